@@ -1,0 +1,14 @@
+#pragma once
+// The application object of every program: an exception that escapes an
+// event handler becomes an error dialog instead of ending the program.
+#include <QApplication>
+
+namespace kv {
+
+class KvApplication : public QApplication {
+ public:
+  KvApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace kv

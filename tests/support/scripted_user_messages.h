@@ -1,0 +1,50 @@
+#pragma once
+// Message dialogs in tests: each one is recorded, and answered from a script
+// the test set up. A dialog the test did not expect fails the test.
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shared/user_messages.h"
+
+namespace kv::test {
+
+class ScriptedUserMessages final : public UserMessages {
+ public:
+  // Installs itself for the lifetime of the object.
+  ScriptedUserMessages();
+  ~ScriptedUserMessages() override;
+
+  // The next dialog is answered with this button.
+  ScriptedUserMessages& Answer(MessageButton button);
+  // Every dialog is answered with its default button, and none is unexpected.
+  ScriptedUserMessages& AnswerAllWithDefault();
+
+  MessageButton Show(const MessageRequest& request) override;
+  void Beep() override { ++beeps_; }
+
+  const std::vector<MessageRequest>& Shown() const { return shown_; }
+  std::vector<std::string> Texts() const;
+  int Beeps() const { return beeps_; }
+  void Clear() { shown_.clear(); beeps_ = 0; }
+
+ private:
+  UserMessages* previous_ = nullptr;
+  std::deque<MessageButton> answers_;
+  bool answerAll_ = false;
+  std::vector<MessageRequest> shown_;
+  int beeps_ = 0;
+};
+
+// Fails any test during which a dialog reached the default (unscripted)
+// implementation.
+class UnexpectedMessageGuard : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override;
+  void OnTestEnd(const ::testing::TestInfo&) override;
+};
+
+}  // namespace kv::test
