@@ -1,21 +1,48 @@
-// The main program. For now it starts, sets the process-wide number and date
-// formats, and ends; the main window takes over here once it exists.
+// The main program. It sets the process-wide formats and creates the main
+// window, whose creation runs the start-up checks and opens the user's
+// settings; the event loop runs until the window closes.
+#include <QGuiApplication>
 #include <QLocale>
-#include <clocale>
-#include <cstdio>
+#include <string>
+#include <vector>
 
+#include "main/main_window.h"
+#include "main/program_startup.h"
+#include "shared/background_copy.h"
+#include "shared/forms/gui_pending_messages.h"
 #include "shared/forms/kv_application.h"
 #include "shared/forms/qt_user_messages.h"
+#include "shared/retry_policy.h"
+#include "shared/shared_startup.h"
 
 int main(int argc, char** argv) {
   kv::KvApplication app(argc, argv);
-  // Qt set the C library locale from the environment; the system's own
-  // number and date texts never depend on it.
-  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setApplicationName(QStringLiteral("Kelvatro"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Kelvatro"));
+  // After the application object: Qt sets the C library locale from the
+  // environment when it starts, and the system's formats must win over it.
+  kv::InitializeSharedUtilities();
   QLocale::setDefault(QLocale::c());
+  // On a platform without a screen nobody could answer a dialog: messages
+  // then go to standard error.
   kv::QtUserMessages messages(QStringLiteral("Kelvatro"));
-  kv::SetUserMessages(&messages);
-  std::printf("Varnok: started with the process-wide formats set; the main window is not built yet.\n");
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) kv::SetUserMessages(&messages);
+  const auto retryPolicy = kv::InstallProgramRetryPolicy();
+  kv::InstallGuiPendingMessagesHandler();
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { kv::RequestBackgroundCopyStop(); });
+
+  // Qt has taken its own options out of argv; the rest are the launcher's
+  // arguments, kept as the bytes of the path names they are.
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  int exitCode = 1;
+  {
+    kv::TfrmMain window(kv::TfrmMain::Environment{arguments, {}, {}, {}});
+    if (!window.AbortApp()) {
+      window.show();
+      exitCode = app.exec();
+    }
+  }
+  kv::RequestBackgroundCopyStop();
   kv::SetUserMessages(nullptr);
-  return 0;
+  return exitCode;
 }

@@ -76,4 +76,8 @@ using ByMaterialType = std::array<T, kMaterialTypeCount + 1>;
 using TMaterialLineCount = ByMaterialType<int>;
 using TTypesPresent = ByMaterialType<bool>;
 
+// True when every field is equal, texts exactly (case and trailing blanks
+// count); the quantity is left out when ignoreQuantity is set.
+bool MaterialItemsAreEqual(const TMaterialItem& a, const TMaterialItem& b, bool ignoreQuantity);
+
 }  // namespace kv

@@ -3,16 +3,18 @@
 // dialog goes to a strict scripted implementation.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <clocale>
 #include <cstdlib>
 
+#include "shared/forms/kv_application.h"
 #include "support/scripted_user_messages.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("KV_FORBID_REAL_SLEEP", "1", 0);
-  QApplication app(argc, argv);
+  // The program's own application object, so an exception escaping an event
+  // handler becomes a dialog here too.
+  kv::KvApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new kv::test::UnexpectedMessageGuard());

@@ -2,12 +2,18 @@
 
 #include <exception>
 
+#include "shared/forms/qt_program_wait.h"
 #include "shared/kv_error.h"
 #include "shared/user_messages.h"
 
 namespace kv {
 
-KvApplication::KvApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+KvApplication::KvApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // A program started and waited for must not freeze the windows.
+  InstallQtProgramWaitPump();
+}
+
+KvApplication::~KvApplication() { SetProgramWaitPump(nullptr); }
 
 bool KvApplication::notify(QObject* receiver, QEvent* event) {
   try {

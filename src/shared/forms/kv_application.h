@@ -8,6 +8,7 @@ namespace kv {
 class KvApplication : public QApplication {
  public:
   KvApplication(int& argc, char** argv);
+  ~KvApplication() override;
   bool notify(QObject* receiver, QEvent* event) override;
 };
 

@@ -1,0 +1,98 @@
+#include "dimensions/weight_round_tube_hss.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "dimensions/dimension_ordinals.h"
+#include "dimensions/weight_units.h"
+#include "store/material_grades.h"
+
+namespace kv {
+
+namespace {
+
+double FindRoundTube(RoundTubeTable table, const std::string& diameter, const std::string& wall) {
+  for (const RoundTubeEntry& entry : table) {
+    if (diameter == entry.Diameter && wall == entry.Wall) return entry.Weight;
+  }
+  return 0.0;
+}
+
+void DecodeOrdinal(int code, bool allowGauge, std::string& text, double& inches) {
+  int working = code;
+  bool found = false;
+  inches = 0.0;
+  LookupDimensionOrdinal(text, working, inches, false, allowGauge, found);
+}
+
+// Inch values of the HSS table are compared with a relative tolerance so
+// that 5.562 and 5.563 stay two sizes.
+bool SameInches(double a, double b) {
+  return std::fabs(a - b) <= std::max(1e-12 * std::min(std::fabs(a), std::fabs(b)), 1e-12);
+}
+
+double DiameterArea(double diameterInches) { return diameterInches / 12.0 * kWeightPi; }
+
+}  // namespace
+
+double CarbonRoundTubeWeightPerFoot(const std::string& diameterText, const std::string& wallText,
+                                    RoundTubeTable table) {
+  return FindRoundTube(table, diameterText, wallText);
+}
+
+void RoundTubeWeightAndArea(int diameterCode, int wallCode, int grade, double& weightPerFoot, double& areaPerFoot,
+                            bool& found, const RoundTubeTables& tables) {
+  found = false;
+  weightPerFoot = 0.0;
+  std::string diameterText;
+  std::string wallText;
+  double diameterInches = 0.0;
+  double wallInches = 0.0;
+  DecodeOrdinal(diameterCode, false, diameterText, diameterInches);
+  DecodeOrdinal(wallCode, true, wallText, wallInches);
+  const int family = MetalFamilyOfGrade(grade);
+  if (family == kCarbonSteel) {
+    weightPerFoot = CarbonRoundTubeWeightPerFoot(diameterText, wallText, tables.Carbon);
+  } else if (grade == 304) {
+    weightPerFoot = FindRoundTube(tables.Stainless304, diameterText, wallText);
+  } else if (grade == 6061 || grade == 6063) {
+    weightPerFoot = FindRoundTube(tables.Aluminium6061And6063, diameterText, wallText);
+    if (grade == 6061) {
+      const double own = FindRoundTube(tables.Aluminium6061, diameterText, wallText);
+      if (own > 0.0) weightPerFoot = own;
+    }
+  }
+  areaPerFoot = DiameterArea(diameterInches);
+  found = weightPerFoot > 0.0;
+}
+
+void RoundHSSWeightAndArea(int diameterCode, int wallCode, int grade, double& weightPerFoot, double& areaPerFoot,
+                           bool& found, const RoundTubeTables& tables) {
+  found = false;
+  weightPerFoot = 0.0;
+  std::string diameterText;
+  std::string wallText;
+  double diameterInches = 0.0;
+  double wallInches = 0.0;
+  DecodeOrdinal(diameterCode, false, diameterText, diameterInches);
+  DecodeOrdinal(wallCode, false, wallText, wallInches);
+  if (MetalFamilyOfGrade(grade) == kCarbonSteel) {
+    for (const RoundHSSEntry& entry : tables.HSS) {
+      if (SameInches(entry.Diameter, diameterInches) && SameInches(entry.Wall, wallInches)) {
+        weightPerFoot = entry.Weight;
+        break;
+      }
+    }
+  }
+  areaPerFoot = DiameterArea(diameterInches);
+  found = weightPerFoot > 0.0;
+}
+
+const RoundTubeTables& BuiltInRoundTubeTables() {
+  static const RoundTubeTables tables{CarbonRoundTubeTable(), Stainless304RoundTubeTable(),
+                                      AluminiumRoundTubeTable(), Aluminium6061RoundTubeTable(), RoundHSSTable()};
+  return tables;
+}
+
+}  // namespace kv

@@ -1,0 +1,272 @@
+// The open job of the main window: choosing and loading it, writing it back,
+// and closing it.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "dimensions/material_list_rows.h"
+#include "main/display_styles.h"
+#include "main/main_window.h"
+#include "main/material_list_model.h"
+#include "main/material_list_view.h"
+#include "main/open_job_form.h"
+#include "processing/price_unit_routines.h"
+#include "shared/forms/background_copy_task.h"
+#include "shared/forms/busy_state.h"
+#include "shared/kv_error.h"
+#include "shared/startup_checks.h"
+#include "shared/user_messages.h"
+#include "store/default_grades.h"
+#include "store/job_files.h"
+#include "store/job_locks.h"
+#include "store/job_save.h"
+#include "store/shipping_history.h"
+#include "store/shipping_workspace.h"
+#include "store/store_state.h"
+
+namespace kv {
+namespace {
+
+const char* const kButtonsDisabledWhileOpeningJob[] = {
+    "btnInsertWShape",          "btnInsertSShape",        "btnInsertMShape", "btnInsertCShape",
+    "btnInsertSquareRectTubes", "btnInsertSquareRectHSS", "btnInsertPipe",   "btnInsertRod",
+};
+
+// Pending events are handled every 250 lines; progress calls come every 25.
+constexpr int kProgressCallsPerEventPass = 10;
+
+// The window's normal pointer comes back however the operation ends.
+class ScreenCursorGuard {
+ public:
+  ScreenCursorGuard() {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QCoreApplication::processEvents();
+  }
+  ~ScreenCursorGuard() {
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    QCoreApplication::processEvents();
+  }
+  ScreenCursorGuard(const ScreenCursorGuard&) = delete;
+  ScreenCursorGuard& operator=(const ScreenCursorGuard&) = delete;
+};
+
+}  // namespace
+
+JobFilesProgress TfrmMain::GaugeProgress(const QString& captionAfterCount) {
+  auto calls = std::make_shared<int>(0);
+  return [this, calls, captionAfterCount](JobFilesPhase, int linesDone, int lineCount) {
+    if (*calls == 0) PrepareTaskLabelAndGauge(QString::number(lineCount) + captionAfterCount);
+    ProgressBar1_->setMaximum(std::max(lineCount, 1));
+    ProgressBar1_->setValue(linesDone);
+    if (++*calls % kProgressCallsPerEventPass == 0) QCoreApplication::processEvents();
+  };
+}
+
+void TfrmMain::OpenJobClick() {
+  EnterEditMaterialItemFormCreated_ = false;
+  if (UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  OpenAJob();
+}
+
+void TfrmMain::OpenAJob() {
+  ScreenCursorGuard cursor;
+  // 2. Keys that would still reach the window stay off while the dialog is up.
+  MainFormGUIDisabled_ = true;
+  std::vector<QObject*> keptOff = {Command("OpenJob"), Command("CloseCurrentJob"), Command("ExitProg")};
+  for (const char* name : kButtonsDisabledWhileOpeningJob) keptOff.push_back(Command(name));
+  for (QObject* command : keptOff) SetEnabled(command, false);
+  QCoreApplication::processEvents();
+
+  // 3.
+  TOpenJobDialogSpecs specs;
+  const TFolderAndJobCombo& current = FolderAndJobSlots[kOpenJobSlot];
+  specs.DefaultSelectionFolderIndex = (current.Folder.Index > 0 && current.Job.Index > 0) ? current.Folder.Index : 0;
+  specs.JobLevel = kOpenJobSlot;
+  bool chosen = false;
+  {
+    TOpenJobForm dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Open Job"));
+    dialog.SetOpenButtonCaption(QStringLiteral("Open"));
+    dialog.SetFolderInstructions(
+        QStringLiteral("Click below to switch to another folder.  If you wish to create a new folder rather than "
+                       "choosing a job from an existing one, click the \"Create New Folder\" button."));
+    dialog.SetJobInstructions(
+        QStringLiteral("To open an existing job, just double-click its name.  To create a new job, type a name "
+                       "that's not already being used, and click the \"Open\" button."));
+    dialog.SetSelectedJobLabel(QStringLiteral("Job to Open:"));
+    dialog.OpenJobDialogSpecs = specs;
+    dialog.exec();
+    // 4.
+    specs = dialog.OpenJobDialogSpecs;
+    chosen = specs.UserSelectionFolderIndex > 0 && specs.UserSelectionJobIndex > 0;
+  }
+
+  if (!chosen) {
+    // 5. The job that was open stays open and unchanged.
+    for (QObject* command : keptOff) SetEnabled(command, true);
+    MainFormGUIDisabled_ = false;
+    const TFolderAndJobCombo& open = FolderAndJobSlots[kOpenJobSlot];
+    if (open.Folder.Index != 0 || open.Job.Index != 0) {
+      EnableJobDependentMenuItems(true);
+    } else {
+      DisableFormForBusyState(this, true, ListView1_, Qt::ArrowCursor);
+      EnableJobDependentMenuItems(false);
+    }
+    EnableOrDisableControlsBasedOnItemCount();
+    return;
+  }
+
+  // 6.
+  DisableFormForBusyState(this, false, ListView1_, Qt::WaitCursor);
+  ClearListView(ListView1_, false);
+  UpdateStatusLabels();
+  QCoreApplication::processEvents();
+  SetJobCaption();
+  QCoreApplication::processEvents();
+  try {
+    ReadOpenJobSettings();
+    LoadOrReloadMainDisplay();
+  } catch (const KvError& e) {
+    // A job whose files cannot be read is not kept open: a later save would
+    // write its damaged or missing parts back over the good ones.
+    ShowErrorMessage(e.Message());
+    AbandonUnreadableJob();
+    return;
+  }
+  // LoadOrReloadMainDisplay has left the busy state.
+  MainFormGUIDisabled_ = false;
+  EnableJobDependentMenuItems(true);
+  EnableOrDisableControlsBasedOnItemCount();
+  StartBackgroundCopyOnce();
+}
+
+void TfrmMain::ReadOpenJobSettings() {
+  const TFolderAndJobCombo& job = FolderAndJobSlots[kOpenJobSlot];
+  const int folder = job.Folder.Index;
+  const int number = job.Job.Index;
+  ReadJobTypes(RootDir, folder, number, OpenJob.dimensionSystem, OpenJob.typesPresentAtLastWrite);
+  OpenJob.metric = OpenJob.dimensionSystem == 'M';
+  OpenJob.inchesOnly = OpenJob.dimensionSystem == 'I';
+  ReadDefaultSequence(RootDir, folder, number, OpenJob.defaultSequence);
+  LoadDefaultGrades(RootDir, folder, number, OpenJob.defaultGradePrefixes, OpenJob.defaultGrades,
+                    OpenJob.defaultGradeSuffixes);
+  TotalShippedQuantitiesByMark(ShippedMarkCount, ShippedMarks, ShippedQuantities);
+  ReadPriceUnitsFile(RootDir, OpenJob.priceUnits);
+}
+
+void TfrmMain::AbandonUnreadableJob() {
+  MaterialList.clear();
+  MaterialListLines = 0;
+  MaterialLines.fill(0);
+  listModel_->ReloadAll();
+  for (int slot = 1; slot <= kJobSlotCount; ++slot) UnlockJob(FolderAndJobSlots[slot], JobLockFiles[slot]);
+  MarkJobSaved();
+  SetNoJobCaption();
+  HideTaskLabelAndGauge();
+  MainFormGUIDisabled_ = false;
+  EnableFormAfterBusyState(this, Qt::ArrowCursor, nullptr);
+  DisableFormForBusyState(this, true, ListView1_, Qt::ArrowCursor);
+  EnableJobDependentMenuItems(false);
+  EnableOrDisableControlsBasedOnItemCount();
+  UpdateStatusLabels();
+}
+
+void TfrmMain::StartBackgroundCopyOnce() { StartBackgroundCopyIfRequested(); }
+
+void TfrmMain::LoadOrReloadMainDisplay() {
+  MarkJobSaved();
+  ReadEntireJob();
+  ProgressBar1_->setValue(0);
+  PrepareTaskLabelAndGauge(QString::number(MaterialListLines) +
+                           QStringLiteral(" items are being loaded into display.  Progress:"));
+  LoadListViewWithEntireJob();
+  HideTaskLabelAndGauge();
+  EnableMainFormGUI();
+}
+
+void TfrmMain::ReadEntireJob() {
+  const TFolderAndJobCombo& job = FolderAndJobSlots[kOpenJobSlot];
+  ProgressBar1_->setRange(0, 1);
+  ProgressBar1_->setValue(0);
+  LoadJobMaterialFiles(RootDir, job.Folder.Index, job.Job.Index, MaterialList, MaterialListLines, MaterialLines,
+                       GaugeProgress(QStringLiteral(" items are being read from file.  Progress:")));
+}
+
+void TfrmMain::LoadListViewWithEntireJob() {
+  ClearListView(ListView1_, false);
+  const bool inchesOnly = OpenJob.inchesOnly;
+  const bool metric = OpenJob.metric;
+  const TPriceUnitArray priceUnits = OpenJob.priceUnits;
+  // Rows are rendered when the list shows them, not here.
+  listModel_->SetLines(&MaterialList, [inchesOnly, metric, priceUnits](const TMaterialItem& item) {
+    ListViewRowTexts row;
+    FillMaterialItemListViewRow(row, inchesOnly, metric, 1, priceUnits, item, false);
+    return row.SubItems;
+  });
+  const int rows = listModel_->rowCount();
+  if (rows > 0) {
+    const QModelIndex last = listModel_->index(rows - 1, 0);
+    ListView1_->selectionModel()->setCurrentIndex(
+        last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ScrollListItemIntoView(ListView1_, rows - 1);
+  }
+  UpdateStatusLabels();
+}
+
+void TfrmMain::WriteJob(TTypesToWrite typesToWrite) {
+  WriteInProgress = true;
+  MainFormGUIDisabled_ = true;
+  DisableFormForBusyState(this, false, ListView1_, Qt::WaitCursor);
+  // The window comes back however the write ends; a failed write keeps the
+  // unsaved count, so the next command tries again.
+  struct Restore {
+    TfrmMain* window;
+    ~Restore() {
+      window->HideTaskLabelAndGauge();
+      EnableFormAfterBusyState(window, Qt::ArrowCursor, window->ButtonToFocusWhenEnablingForm_);
+      window->MainFormGUIDisabled_ = false;
+      WriteInProgress = false;
+      window->ApplyEnablingRules();
+    }
+  } restore{this};
+
+  const TFolderAndJobCombo& job = FolderAndJobSlots[kOpenJobSlot];
+  TTypesPresent typesToRewrite{};
+  for (int type = 1; type <= kMaterialTypeCount; ++type) typesToRewrite[type] = TypeIsWritten(typesToWrite, type);
+  ProgressBar1_->setRange(0, std::max(MaterialListLines, 1));
+  ProgressBar1_->setValue(0);
+  SaveJobMaterialFiles(RootDir, job.Folder.Index, job.Job.Index, OpenJob.dimensionSystem, MaterialList,
+                       MaterialListLines, OpenJob.typesPresentAtLastWrite, typesToRewrite,
+                       GaugeProgress(QStringLiteral(" items are being written to file.  Progress:")));
+  MarkJobSaved();
+}
+
+void TfrmMain::AutoSaveIfDue() {
+  if (AutoSaveIsDue()) WriteJob(TTypesToWrite::AllTypes);
+}
+
+void TfrmMain::CloseCurrentJobClick() {
+  EnterEditMaterialItemFormCreated_ = false;
+  if (UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  {
+    ScreenCursorGuard cursor;
+    MaterialList.clear();
+    MaterialListLines = 0;
+    MaterialLines.fill(0);
+    listModel_->ReloadAll();
+    UpdateStatusLabels();
+  }
+  for (int slot = 1; slot <= kJobSlotCount; ++slot) UnlockJob(FolderAndJobSlots[slot], JobLockFiles[slot]);
+  EnableJobDependentMenuItems(false);
+  EnableOrDisableControlsBasedOnItemCount();
+  DisableFormForBusyState(this, true, ListView1_, Qt::ArrowCursor);
+  SetNoJobCaption();
+  QCoreApplication::processEvents();
+  if (FolderAndJobSlots[kOpenJobSlot].Folder.Index == 0) {
+    InformUserThatMostFunctionsAreNowDisabled(QStringLiteral("You have chosen to close the job."));
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,468 @@
+#include "main/open_job_form.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "main/create_folder_form.h"
+#include "main/dimension_system_form.h"
+#include "main/form_timing.h"
+#include "main/list_name_text.h"
+#include "shared/file_error_messages.h"
+#include "shared/file_variable.h"
+#include "shared/forms/busy_state.h"
+#include "shared/forms/qt_text.h"
+#include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/share_locks.h"
+#include "shared/string_routines.h"
+#include "shared/user_messages.h"
+#include "store/data_tree.h"
+#include "store/forms/folder_combo_box.h"
+#include "store/job_files.h"
+#include "store/job_locks.h"
+#include "store/job_paths.h"
+#include "store/piece_mark_scheme.h"
+#include "store/shipping_workspace.h"
+#include "store/store_state.h"
+
+namespace kv {
+namespace {
+
+constexpr int kMaxJobNameLength = 40;
+constexpr char kJobListName[] = "Directry";
+
+QLabel* WrappedLabel(const char* name, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+// Closes the job list the dialog holds, on every path out of a decision.
+class HeldJobList {
+ public:
+  HeldJobList() : file_(FileKind::Untyped) {}
+  ~HeldJobList() {
+    if (file_.IsOpen()) CloseFileIgnoringErrors(file_);
+  }
+  HeldJobList(const HeldJobList&) = delete;
+  HeldJobList& operator=(const HeldJobList&) = delete;
+  FileVariable& File() { return file_; }
+  void Close() {
+    if (file_.IsOpen()) CloseFileWithRetries(file_);
+  }
+
+ private:
+  FileVariable file_;
+};
+
+bool SameJob(const TFolderAndJobCombo& record, int folder, int job) {
+  return record.Folder.Index == folder && record.Job.Index == job;
+}
+
+}  // namespace
+
+TOpenJobForm::TOpenJobForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(QStringLiteral("OpenJobForm"));
+  setWindowTitle(QStringLiteral("Open Job"));
+
+  Label1_ = new QLabel(QStringLiteral("Folder:"), this);
+  Label1_->setObjectName(QStringLiteral("Label1"));
+  FolderInstructionsLabel_ = WrappedLabel("FolderInstructionsLabel", this);
+  JobInstructionsLabel_ = WrappedLabel("JobInstructionsLabel", this);
+  SelectedJobLabel_ = new QLabel(QStringLiteral("Job to Open:"), this);
+  SelectedJobLabel_->setObjectName(QStringLiteral("SelectedJobLabel"));
+  Label3_ = new QLabel(QStringLiteral("Existing Jobs:"), this);
+  Label3_->setObjectName(QStringLiteral("Label3"));
+  cbFolders_ = new QComboBox(this);
+  cbFolders_->setObjectName(QStringLiteral("cbFolders"));
+  cbFolders_->setEditable(false);
+  cbFolders_->setMinimumContentsLength(30);
+  Label1_->setBuddy(cbFolders_);
+  bCreateNewFolder_ = new QPushButton(QStringLiteral("Create New Folder"), this);
+  bCreateNewFolder_->setObjectName(QStringLiteral("bCreateNewFolder"));
+  bCreateNewFolder_->setAutoDefault(false);
+  eJobName_ = new QLineEdit(this);
+  eJobName_->setObjectName(QStringLiteral("eJobName"));
+  eJobName_->setMaxLength(kMaxJobNameLength);
+  SelectedJobLabel_->setBuddy(eJobName_);
+  lbJobs_ = new QListWidget(this);
+  lbJobs_->setObjectName(QStringLiteral("lbJobs"));
+  Label3_->setBuddy(lbJobs_);
+  bOpen_ = new QPushButton(QStringLiteral("Open"), this);
+  bOpen_->setObjectName(QStringLiteral("bOpen"));
+  bOpen_->setDefault(true);
+  bCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+  bCancel_->setObjectName(QStringLiteral("bCancel"));
+  bCancel_->setAutoDefault(false);
+  Timer1_ = new QTimer(this);
+  Timer1_->setObjectName(QStringLiteral("Timer1"));
+  Timer1_->setSingleShot(true);
+
+  auto* folderRow = new QHBoxLayout;
+  folderRow->addWidget(Label1_);
+  folderRow->addWidget(cbFolders_, 1);
+  folderRow->addWidget(bCreateNewFolder_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(bOpen_);
+  buttons->addWidget(bCancel_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(FolderInstructionsLabel_);
+  layout->addLayout(folderRow);
+  layout->addSpacing(8);
+  layout->addWidget(JobInstructionsLabel_);
+  layout->addWidget(SelectedJobLabel_);
+  layout->addWidget(eJobName_);
+  layout->addWidget(Label3_);
+  layout->addWidget(lbJobs_, 1);
+  layout->addLayout(buttons);
+  resize(520, 520);
+
+  connect(Timer1_, &QTimer::timeout, this, &TOpenJobForm::Timer1Timer);
+  connect(cbFolders_, &QComboBox::activated, this, &TOpenJobForm::cbFoldersChange);
+  connect(lbJobs_, &QListWidget::currentItemChanged, this, &TOpenJobForm::lbJobsClick);
+  connect(lbJobs_, &QListWidget::itemClicked, this, &TOpenJobForm::lbJobsClick);
+  connect(lbJobs_, &QListWidget::itemDoubleClicked, this, &TOpenJobForm::bOpenClick);
+  connect(eJobName_, &QLineEdit::textChanged, this, &TOpenJobForm::eJobNameChange);
+  connect(bCreateNewFolder_, &QPushButton::clicked, this, &TOpenJobForm::bCreateNewFolderClick);
+  connect(bOpen_, &QPushButton::clicked, this, &TOpenJobForm::bOpenClick);
+  connect(bCancel_, &QPushButton::clicked, this, &TOpenJobForm::bCancelClick);
+
+  // FormCreate
+  bOpen_->setEnabled(false);
+  busy_ = false;
+}
+
+TOpenJobForm::~TOpenJobForm() = default;
+
+void TOpenJobForm::SetOpenButtonCaption(const QString& caption) { bOpen_->setText(caption); }
+void TOpenJobForm::SetFolderInstructions(const QString& text) { FolderInstructionsLabel_->setText(text); }
+void TOpenJobForm::SetJobInstructions(const QString& text) { JobInstructionsLabel_->setText(text); }
+void TOpenJobForm::SetSelectedJobLabel(const QString& text) { SelectedJobLabel_->setText(text); }
+
+void TOpenJobForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (OnShowEventPreviouslyEncountered) return;
+  OnShowEventPreviouslyEncountered = true;
+  Timer1_->start(DeferredStartMilliseconds(300));
+}
+
+void TOpenJobForm::Timer1Timer() {
+  Timer1_->stop();
+  RefillInBusyState();
+}
+
+void TOpenJobForm::RefillInBusyState() {
+  busy_ = true;
+  DisableFormAndMenusForBusyState(this, nullptr, Qt::WaitCursor);
+  try {
+    FillFolderAndJobLists();
+  } catch (const KvError& e) {
+    ShowErrorMessage(e.Message());
+  }
+  EnableFormAfterBusyState(this, Qt::ArrowCursor, eJobName_);
+  bCreateNewFolder_->setEnabled(!OpenJobDialogSpecs.MustOpenExistingJob);
+  busy_ = false;
+  QCoreApplication::processEvents();
+}
+
+void TOpenJobForm::FillFolderAndJobLists() {
+  eJobName_->clear();
+  {
+    const QSignalBlocker blocker(cbFolders_);
+    LoadFolderComboBox(*cbFolders_, folders_, OpenJobDialogSpecs.DefaultSelectionFolderIndex,
+                       OpenJobDialogSpecs.DefaultSelectionJobIndex);
+  }
+  FillJobList(GetSelectedFolderIndex(*cbFolders_));
+}
+
+void TOpenJobForm::FillJobList(int folderIndex) {
+  const QSignalBlocker blocker(lbJobs_);
+  lbJobs_->clear();
+  if (folderIndex <= 0) return;
+  FileVariable file(FileKind::Untyped);
+  int used = 0;
+  int free = 0;
+  const int code = ReadJobDirectory(file, RootDir, folderIndex, jobs_, used, free, false);
+  if (code == kFileOpenInUse) {
+    ShowFileInUseMessage(kJobListName);
+    return;
+  }
+  if (code != kFileOpenDone) {
+    ShowFileOpenError(kJobListName, code);
+    return;
+  }
+  TJobList sorted = jobs_;
+  SortJobsByName(sorted);
+  int selectedRow = -1;
+  for (const TJob& job : sorted) {
+    if (job.Name.empty()) continue;
+    auto* item = new QListWidgetItem(AnsiToQString(job.Name), lbJobs_);
+    item->setData(Qt::UserRole, job.Index);
+    if (OpenJobDialogSpecs.DefaultSelectionJobIndex != 0 && job.Index == OpenJobDialogSpecs.DefaultSelectionJobIndex) {
+      selectedRow = lbJobs_->count() - 1;
+    }
+  }
+  if (OpenJobDialogSpecs.DefaultSelectionJobIndex != 0 && selectedRow < 0) {
+    OpenJobDialogSpecs.DefaultSelectionJobIndex = 0;
+  }
+  if (selectedRow < 0 && lbJobs_->count() > 0) selectedRow = 0;
+  if (selectedRow >= 0) lbJobs_->setCurrentRow(selectedRow);
+}
+
+void TOpenJobForm::cbFoldersChange(int row) {
+  if (busy_) return;
+  OpenJobDialogSpecs.DefaultSelectionFolderIndex = cbFolders_->itemData(row).toInt();
+  OpenJobDialogSpecs.DefaultSelectionJobIndex = 0;
+  eJobName_->clear();
+  eJobName_->setFocus();
+  busy_ = true;
+  DisableFormAndMenusForBusyState(this, nullptr, Qt::WaitCursor);
+  try {
+    FillJobList(OpenJobDialogSpecs.DefaultSelectionFolderIndex);
+  } catch (const KvError& e) {
+    ShowErrorMessage(e.Message());
+  }
+  EnableFormAfterBusyState(this, Qt::ArrowCursor, eJobName_);
+  bCreateNewFolder_->setEnabled(!OpenJobDialogSpecs.MustOpenExistingJob);
+  busy_ = false;
+}
+
+void TOpenJobForm::lbJobsClick() {
+  if (QListWidgetItem* item = lbJobs_->currentItem()) eJobName_->setText(item->text());
+}
+
+void TOpenJobForm::eJobNameChange(const QString& text) { bOpen_->setEnabled(!text.isEmpty()); }
+
+void TOpenJobForm::bCreateNewFolderClick() {
+  if (busy_) return;
+  {
+    TCreateNewFolderDialog dialog(this);
+    dialog.DefaultSelectionFolderIndex = OpenJobDialogSpecs.DefaultSelectionFolderIndex;
+    dialog.DefaultSelectionJobIndex = OpenJobDialogSpecs.DefaultSelectionJobIndex;
+    dialog.exec();
+    OpenJobDialogSpecs.DefaultSelectionFolderIndex = dialog.DefaultSelectionFolderIndex;
+    OpenJobDialogSpecs.DefaultSelectionJobIndex = dialog.DefaultSelectionJobIndex;
+  }
+  RefillInBusyState();
+}
+
+void TOpenJobForm::bCancelClick() {
+  if (busy_) return;
+  OpenJobDialogSpecs.UserSelectionFolderIndex = 0;
+  OpenJobDialogSpecs.UserSelectionJobIndex = 0;
+  QDialog::reject();
+}
+
+void TOpenJobForm::reject() { bCancelClick(); }
+
+void TOpenJobForm::closeEvent(QCloseEvent* event) {
+  // Only Open and Cancel end the dialog.
+  if (result() == QDialog::Accepted) {
+    QDialog::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  bCancelClick();
+}
+
+void TOpenJobForm::bOpenClick() {
+  if (busy_) return;
+  busy_ = true;
+  DisableFormAndMenusForBusyState(this, nullptr, Qt::WaitCursor);
+  bool accepted = false;
+  try {
+    accepted = ChooseJob();
+    if (!accepted) FillFolderAndJobLists();
+  } catch (const KvError& e) {
+    ShowErrorMessage(e.Message());
+    accepted = false;
+  }
+  EnableFormAfterBusyState(this, Qt::ArrowCursor, eJobName_);
+  bCreateNewFolder_->setEnabled(!OpenJobDialogSpecs.MustOpenExistingJob);
+  busy_ = false;
+  QCoreApplication::processEvents();
+  if (accepted) {
+    QDialog::accept();
+  } else {
+    OpenJobDialogSpecs.UserSelectionFolderIndex = 0;
+    OpenJobDialogSpecs.UserSelectionJobIndex = 0;
+  }
+}
+
+bool TOpenJobForm::ChooseJob() {
+  TOpenJobDialogSpecs& specs = OpenJobDialogSpecs;
+  // 2.
+  specs.UserSelectionFolderIndex = GetSelectedFolderIndex(*cbFolders_);
+  const int folder = specs.UserSelectionFolderIndex;
+  if (folder <= 0) {
+    BeepOnce();
+    return false;
+  }
+  if (SelectedFolderNoLongerExists(QStringToAnsi(cbFolders_->currentText()), folder)) return false;
+  // 3.
+  specs.UserSelectionJobIndex = 0;
+  const QString typed = eJobName_->text().trimmed();
+  const std::string name = TrimSpaces(QStringToAnsi(eJobName_->text()));
+  if (name.empty()) {
+    BeepOnce();
+    return false;
+  }
+  // 4. The folder's job list is held from here until the job is found,
+  // refused or entered, so no other user changes it meanwhile.
+  HeldJobList held;
+  int used = 0;
+  int free = 0;
+  const int code = ReadJobDirectory(held.File(), RootDir, folder, jobs_, used, free, true);
+  if (code == kFileOpenInUse) {
+    ShowFileInUseMessage(kJobListName);
+    return false;
+  }
+  if (code != kFileOpenDone) {
+    ShowFileOpenError(kJobListName, code);
+    return false;
+  }
+  // 5.
+  int found = 0;
+  for (int slot = 1; slot <= kListSlotCount && found == 0; ++slot) {
+    const TJob& job = jobs_[static_cast<std::size_t>(slot - 1)];
+    if (!job.Name.empty() && CompareStringsNaturally(job.Name, name, false) == 0) found = slot;
+  }
+  const int level = specs.JobLevel;
+  // The new job's lock is taken before anybody else can see the job.
+  FileVariable lock(FileKind::Untyped);
+  int jobIndex = 0;
+  if (found > 0) {
+    // 6.
+    held.Close();
+    if (SameJob(FolderAndJobSlots[kOpenJobSlot], folder, found)) {
+      ShowErrorMessage("This is already open as the main job.");
+      return false;
+    }
+    if (SameJob(FolderAndJobSlots[kSecondJobSlot], folder, found)) {
+      ShowErrorMessage("You have selected a Job that is already open." + LineBreak +
+                       "It is not the main job that is currently active, " +
+                       "but perhaps has already been selected as the source of " + "inventory for nesting.");
+      return false;
+    }
+    if (specs.MustCreateNewJob) {
+      ShowErrorMessage("This function requires that you create a new job rather than open an existing one.  You "
+                       "can create a new job by typing a job name that is not already listed.");
+      return false;
+    }
+    if (JobIsLocked(folder, found)) {
+      ShowJobInUseMessage();
+      return false;
+    }
+    const char dimension = ReadJobDimensionSystem(RootDir, folder, found);
+    if (dimension != 'E' && dimension != 'I' && specs.MustSelectFeetInchesOrJustInchesJob) {
+      ShowErrorMessage("This operation requires a job which has dimensions expressed in Feet and Inches or just "
+                       "Inches.  Metric jobs are not acceptable.");
+      return false;
+    }
+    if (dimension != 'M' && specs.MustSelectMetricJob) {
+      ShowErrorMessage("This operation requires a Metric job which has dimensions expressed in millimeters.  Jobs "
+                       "using Feet and Inches or just Inches are not acceptable.");
+      return false;
+    }
+    if (!LockJob(folder, found, lock)) return false;
+    jobIndex = found;
+  } else {
+    // 7.
+    if (specs.MustOpenExistingJob) {
+      ShowErrorMessage("This function requires that you select an existing job rather than typing the name of a "
+                       "new one to create.");
+      return false;
+    }
+    if (!ListNameTextCanBeStored(typed)) {
+      ShowErrorMessage("The job name contains a character that cannot be stored in a job name.  Please choose "
+                       "another name.");
+      return false;
+    }
+    if (!specs.MustCreateNewJob && !AskYesNo("This job does not exist." + DoubleLineBreak + "Do you want to create it?")) {
+      return false;
+    }
+    int freeSlot = 0;
+    for (int slot = 1; slot <= kListSlotCount && freeSlot == 0; ++slot) {
+      if (jobs_[static_cast<std::size_t>(slot - 1)].Name.empty()) freeSlot = slot;
+    }
+    if (freeSlot == 0) {
+      held.Close();
+      ShowMaximumJobsReachedMessage();
+      return false;
+    }
+    // A lock file left by an earlier job of this slot is free; it is ours now.
+    if (!LockJob(folder, freeSlot, lock)) return false;
+    TJob& job = jobs_[static_cast<std::size_t>(freeSlot - 1)];
+    job.Name = name;
+    job.Index = freeSlot;
+    job.FilenameSuffix = GetJobFileSuffix(freeSlot);
+    WriteJobDirectory(held.File(), jobs_, RootDir, folder, true, true);
+    char dimension = 'E';
+    if (specs.InheritPrimaryJobDimensionSystem) {
+      const TFolderAndJobCombo& main = FolderAndJobSlots[kOpenJobSlot];
+      dimension = ReadJobDimensionSystem(RootDir, main.Folder.Index, main.Job.Index);
+    } else if (!specs.NewJobMustBeInFeetInches) {
+      TDimensionSystemForm form(this);
+      form.exec();
+      dimension = form.ReturnValue;
+    }
+    // Nothing an earlier job of this slot left behind comes with the new one.
+    DeleteJobMaterialFiles(RootDir, folder, freeSlot);
+    DeleteJobSortedFiles(RootDir, folder, freeSlot);
+    DeleteJobNestingResults(RootDir, folder, freeSlot);
+    DeleteJobSettingsFiles(RootDir, folder, freeSlot);
+    WriteEmptyJobTypes(RootDir, folder, freeSlot, dimension);
+    jobIndex = freeSlot;
+  }
+
+  // 8. Accepted.
+  specs.UserSelectionJobIndex = jobIndex;
+  TFolderAndJobCombo& record = FolderAndJobSlots[static_cast<std::size_t>(level)];
+  UnlockJob(record, JobLockFiles[static_cast<std::size_t>(level)]);
+  record.Folder.Name = static_cast<std::size_t>(folder) <= folders_.size()
+                           ? folders_[static_cast<std::size_t>(folder - 1)].Name
+                           : QStringToAnsi(cbFolders_->currentText());
+  record.Folder.Index = folder;
+  record.Folder.WorkingDirectory = GetFolderDirectory(RootDir, folder);
+  const TJob& chosenJob = jobs_[static_cast<std::size_t>(jobIndex - 1)];
+  record.Job.Name = chosenJob.Name;
+  record.Job.Index = jobIndex;
+  record.Job.FilenameSuffix = GetJobFileSuffix(jobIndex);
+  JobLockFiles[static_cast<std::size_t>(level)] = std::move(lock);
+  if (level == kOpenJobSlot) EnterFolderDirectory(record.Folder);
+  const TFolderAndJobCombo& main = FolderAndJobSlots[kOpenJobSlot];
+  try {
+    JobUsesNormalPieceMarkScheme = ReadPieceMarkScheme(RootDir, main.Folder.Index, main.Job.Index);
+  } catch (const KvError& e) {
+    // The job is open all the same; it keeps the scheme in effect.
+    ShowErrorMessage(e.Message());
+  }
+  return true;
+}
+
+void TOpenJobForm::ShowMaximumJobsReachedMessage() {
+  BeepOnce();
+  Messages().Show({MessageKind::Error,
+                   "The maximum number of jobs permitted by Kelvatro in any one folder has already been reached." +
+                       DoubleLineBreak + "Please try again after deleting" +
+                       " one or more unnecessary jobs, or try another folder.",
+                   {MessageButton::Cancel},
+                   {},
+                   MessageButton::Cancel});
+}
+
+}  // namespace kv

@@ -1,0 +1,56 @@
+#include "main/program_startup.h"
+
+#include "platform/private_folder.h"
+#include "shared/app_state.h"
+#include "shared/background_copy.h"
+#include "shared/drives.h"
+#include "shared/environment.h"
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/startup_checks.h"
+#include "shared/string_routines.h"
+#include "shared/user_messages.h"
+#include "store/store_state.h"
+
+namespace kv {
+
+std::unique_ptr<ScopedRetryPolicy> InstallProgramRetryPolicy() {
+  RetryPolicy policy = RetryPolicy::Defaults();
+  policy.stopRequested = [] { return BackgroundCopyStopRequested(); };
+  return std::make_unique<ScopedRetryPolicy>(std::move(policy));
+}
+
+bool OpenUserSettings() {
+  const std::string root = RootDir.size() > 1 && RootDir.back() == '/' ? RootDir.substr(0, RootDir.size() - 1) : RootDir;
+  const std::string folder =
+      UserSettingsFolderFor(root, WindowsUserName(), VolumeSerialOfDrive(GetWindowsDriveLetter(), true));
+  try {
+    const std::string usersFolder = root + "/OruUsers";
+    if (!FolderExists(usersFolder)) CreateDirectoryVerified(usersFolder);
+    if (!FolderExists(folder)) CreateDirectoryVerified(folder);
+  } catch (const KvError& e) {
+    ShowErrorMessage(e.Message());
+    return false;
+  }
+  // The users' folder is shared by everyone who works in the data tree; a
+  // planted link or someone else's folder must not receive this user's
+  // settings.
+  if (EnsurePrivateFolder(folder, false) != 0) {
+    ShowErrorMessage("The folder for your personal settings is not a folder of your own:" + LineBreak + folder +
+                     DoubleLineBreak + "Your settings will not be kept while the program runs this time.");
+    return false;
+  }
+  UserSettingsFolder = folder;
+  AppStateFileName = folder + "/" + kAppStateFileLeafName;
+  ReadAppStateFile();
+  return true;
+}
+
+bool PerformProgramStartup(const std::vector<std::string>& arguments) {
+  if (PerformStartupChecks(arguments)) return true;
+  OpenUserSettings();
+  return false;
+}
+
+}  // namespace kv

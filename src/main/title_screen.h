@@ -1,0 +1,31 @@
+#pragma once
+// The title screen: shown at start, before any other window, and by
+// Help > About. Creating it puts the user's display style into effect.
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace kv {
+
+class TTitleScreen final : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TTitleScreen(QWidget* parent = nullptr);
+
+ private:
+  QLabel* Image1_;
+  QLabel* lblAppTitle_;
+  QLabel* lblBy_;
+  QLabel* lblCompany_;
+  QLabel* lblVersion_;
+  QLabel* lblReleaseDate_;
+  QLabel* lblSiteHeading_;
+  QLabel* lblSiteCompanyName_;
+  QLabel* lblSiteAddress_;
+  QLabel* lblSiteCityStateZip_;
+  QPushButton* BitBtn1_;
+};
+
+}  // namespace kv

@@ -1,0 +1,62 @@
+#include "platform/file_system_facts.h"
+
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace kv {
+namespace {
+
+// f_type values of network file systems (linux/magic.h and the FUSE and
+// Ceph sources); FUSE counts as remote since sshfs and the like use it.
+constexpr std::uint32_t kNetworkFileSystemTypes[] = {
+    0x6969,      // NFS
+    0x517B,      // SMB
+    0xFF534D42,  // CIFS
+    0xFE534D42,  // SMB2
+    0x65735546,  // FUSE
+    0x00C36400,  // Ceph
+    0x5346414F,  // AFS
+    0x6B414653,  // kAFS
+    0x01021997,  // 9P
+    0x47504653,  // GPFS
+    0x0BD00BD0,  // Lustre
+    0x73757245,  // Coda
+    0x564C,      // NCP
+};
+
+std::string ReadSmallTextFile(const char* name) {
+  std::ifstream in(name);
+  if (!in) return {};
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+bool PathIsOnNetworkFileSystem(const std::string& path) {
+  struct statfs info {};
+  if (path.empty() || statfs(path.c_str(), &info) != 0) return false;
+  const auto type = static_cast<std::uint32_t>(info.f_type);
+  for (std::uint32_t network : kNetworkFileSystemTypes)
+    if (type == network) return true;
+  return false;
+}
+
+bool FileSystemIdentifier(const std::string& path, std::uint64_t& id) {
+  struct statvfs info {};
+  if (path.empty() || statvfs(path.c_str(), &info) != 0) return false;
+  id = static_cast<std::uint64_t>(info.f_fsid);
+  return true;
+}
+
+std::string MachineIdentity() {
+  std::string id = ReadSmallTextFile("/etc/machine-id");
+  if (id.empty()) id = ReadSmallTextFile("/var/lib/dbus/machine-id");
+  return id;
+}
+
+}  // namespace kv

@@ -1,0 +1,21 @@
+#pragma once
+// What the system can learn about the file system a path lies on, and about
+// the machine.
+#include <cstdint>
+#include <string>
+
+namespace kv {
+
+// True when the path lies on a network file system (NFS, SMB/CIFS, AFS,
+// Ceph, 9P, a FUSE mount such as sshfs, ...); false when it is local or
+// cannot be examined.
+bool PathIsOnNetworkFileSystem(const std::string& path);
+
+// The file system's identifier (statvfs f_fsid); false when it cannot be read.
+bool FileSystemIdentifier(const std::string& path, std::uint64_t& id);
+
+// The machine's identity (/etc/machine-id, else the D-Bus copy of it),
+// trimmed; empty when neither can be read.
+std::string MachineIdentity();
+
+}  // namespace kv

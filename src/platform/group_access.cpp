@@ -1,0 +1,138 @@
+#include "platform/group_access.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+namespace kv {
+namespace {
+
+// The on-disk form of a POSIX ACL in its extended attribute (little-endian).
+void AppendLe16(std::string& out, std::uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>(v >> 8));
+}
+void AppendLe32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void AppendAclEntry(std::string& out, std::uint16_t tag, std::uint16_t perm) {
+  AppendLe16(out, tag);
+  AppendLe16(out, perm);
+  AppendLe32(out, static_cast<std::uint32_t>(ACL_UNDEFINED_ID));
+}
+
+std::string DefaultAclFor(mode_t folderMode) {
+  std::string acl;
+  AppendLe32(acl, POSIX_ACL_XATTR_VERSION);
+  AppendAclEntry(acl, ACL_USER_OBJ, ACL_READ | ACL_WRITE | ACL_EXECUTE);
+  AppendAclEntry(acl, ACL_GROUP_OBJ, ACL_READ | ACL_WRITE | ACL_EXECUTE);
+  std::uint16_t other = 0;
+  if (folderMode & S_IROTH) other |= ACL_READ;
+  if (folderMode & S_IXOTH) other |= ACL_EXECUTE;
+  AppendAclEntry(acl, ACL_OTHER, other);
+  return acl;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Works through the descriptor's /proc name, which names the object itself:
+// a link swapped in after the descriptor was opened cannot redirect it.
+int GrantOnDescriptor(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return errno;
+  if (S_ISLNK(st.st_mode)) return 0;
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return 0;
+  const std::string viaFd = "/proc/self/fd/" + std::to_string(fd);
+  mode_t mode = st.st_mode & 07777;
+  if (S_ISDIR(st.st_mode)) {
+    mode |= S_IRGRP | S_IWGRP | S_IXGRP | S_ISGID;
+  } else {
+    mode |= S_IRGRP | S_IWGRP;
+    if (mode & S_IXUSR) mode |= S_IXGRP;
+  }
+  mode &= ~static_cast<mode_t>(S_IWOTH);
+  if (mode != (st.st_mode & 07777) && chmod(viaFd.c_str(), mode) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) {
+    const std::string acl = DefaultAclFor(mode);
+    if (setxattr(viaFd.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0 &&
+        errno != ENOTSUP && errno != EOPNOTSUPP)
+      return errno;
+  }
+  return 0;
+}
+
+int GrantFolderContents(int folderFd, const std::function<void()>& beforeEachSubfolder) {
+  if (const int e = GrantOnDescriptor(folderFd); e != 0) return e;
+  const int listFd = dup(folderFd);
+  if (listFd < 0) return errno;
+  DIR* dir = fdopendir(listFd);
+  if (!dir) {
+    const int e = errno;
+    close(listFd);
+    return e;
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* d = readdir(dir)) {
+    if (d->d_name[0] != '.') names.emplace_back(d->d_name);
+    errno = 0;
+  }
+  const int readError = errno;
+  closedir(dir);
+  if (readError != 0) return readError;
+
+  for (const std::string& name : names) {
+    Descriptor entry(openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (entry.Get() < 0) {
+      if (errno == ENOENT) continue;  // gone meanwhile
+      return errno;
+    }
+    struct stat st {};
+    if (fstat(entry.Get(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) {
+      if (beforeEachSubfolder) beforeEachSubfolder();
+      Descriptor sub(openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (sub.Get() < 0) return errno;
+      if (const int e = GrantFolderContents(sub.Get(), beforeEachSubfolder); e != 0) return e;
+    } else if (const int e = GrantOnDescriptor(entry.Get()); e != 0) {
+      return e;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int GrantGroupAccessToPath(const std::string& path) {
+  Descriptor fd(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.Get() < 0) return errno;
+  return GrantOnDescriptor(fd.Get());
+}
+
+int GrantGroupAccessToTree(const std::string& folder, const std::function<void()>& beforeEachSubfolder) {
+  Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Get() < 0) return errno;
+  return GrantFolderContents(fd.Get(), beforeEachSubfolder);
+}
+
+}  // namespace kv

@@ -1,0 +1,25 @@
+#pragma once
+// Shared access to a system folder for the users of one group. A data tree
+// that several users work in belongs to a group; its members get read and
+// write access, and folders pass that on to what is created inside them.
+// Nothing is ever made writable by all users.
+#include <functional>
+#include <string>
+
+namespace kv {
+
+// Gives the owning group of one file or folder read and write access (search
+// on folders, execute on files the owner may execute) and takes write access
+// away from others. A folder also gets the setgid bit and a default ACL with
+// the same rights, so new files and folders inherit both group and rights
+// (file systems without ACLs keep the setgid bit alone). A link as the last
+// component is left as it is. Returns 0 or the errno of the failure.
+int GrantGroupAccessToPath(const std::string& path);
+
+// The same for a folder (a link to it is followed) and everything below it,
+// entries whose names begin with "." excepted. Links inside are never
+// followed, even when one is swapped in while the walk runs. Stops at the
+// first failure. beforeEachSubfolder runs before a subfolder is entered.
+int GrantGroupAccessToTree(const std::string& folder, const std::function<void()>& beforeEachSubfolder);
+
+}  // namespace kv

@@ -1,0 +1,22 @@
+#pragma once
+// The machine's clocks, read through the C library.
+#include <cstdint>
+
+namespace kv::posix {
+
+struct LocalClockReading {
+  int year = 0;
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;  // 0..59; a leap second reads as 59
+  int millisecond = 0;
+};
+
+// The wall clock in the machine's local time zone.
+LocalClockReading ReadLocalClock();
+// A clock that never steps back, in milliseconds from an arbitrary start.
+std::int64_t ReadSteadyMilliseconds();
+
+}  // namespace kv::posix

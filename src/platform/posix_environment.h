@@ -1,0 +1,33 @@
+#pragma once
+// Who and where the program runs: the user, the home folder, the kernel.
+#include <string>
+
+namespace kv::posix {
+
+// The effective user's name and home folder from the password database;
+// false when the user has no entry.
+bool ReadEffectiveUser(std::string& name, std::string& home);
+bool EffectiveUserIsRoot();
+
+struct KernelRelease {
+  std::string system;   // "Linux"
+  std::string release;  // "6.1.0-18-amd64"
+  std::string version;  // "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)"
+  std::string machine;  // "x86_64"
+};
+bool ReadKernelRelease(KernelRelease& release);
+
+// An environment variable; empty when unset.
+std::string EnvironmentValue(const char* name);
+
+// Makes the folder and its missing parents (new levels get mode 0700). True
+// when path then is a real folder (not a link) of ours, to which only we
+// have access (its mode is narrowed to 0700 when it is wider).
+bool EnsurePrivateFolder(const std::string& path);
+// Makes the folder and its missing parents (mode 0700 for new levels); true
+// when path is a folder afterwards.
+bool EnsureFolder(const std::string& path);
+
+bool PathExists(const std::string& path);
+
+}  // namespace kv::posix

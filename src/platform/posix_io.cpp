@@ -1,0 +1,456 @@
+#include "platform/posix_io.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace kv::posix {
+namespace {
+
+std::atomic<FaultInjector*> installedInjector{nullptr};
+
+// Asks the injector, when one is installed, about this call.
+FaultInjector::Decision Consult(Call call, const std::string& path = {}) {
+  FaultInjector* injector = installedInjector.load();
+  if (!injector) return {};
+  return injector->Decide(call, path);
+}
+
+Result Failure(int error) { return Result{-1, error}; }
+
+Result FromReturn(long long value) {
+  if (value < 0) return Failure(errno);
+  return Result{value, 0};
+}
+
+int NativeFlags(unsigned flags) {
+  int native = O_CLOEXEC;
+  const bool read = flags & kOpenRead;
+  const bool write = flags & kOpenWrite;
+  if (read && write)
+    native |= O_RDWR;
+  else if (write)
+    native |= O_WRONLY;
+  else
+    native |= O_RDONLY;
+  if (flags & kOpenCreate) native |= O_CREAT;
+  if (flags & kOpenExclusive) native |= O_EXCL;
+  if (flags & kOpenTruncate) native |= O_TRUNC;
+  if (flags & kOpenNoFollow) native |= O_NOFOLLOW;
+  if (flags & kOpenDirectory) native |= O_DIRECTORY;
+  if (flags & kOpenNonBlocking) native |= O_NONBLOCK;
+  return native;
+}
+
+FileType TypeOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileType::Regular;
+  if (S_ISDIR(mode)) return FileType::Directory;
+  if (S_ISLNK(mode)) return FileType::Link;
+  return FileType::Other;
+}
+
+void FillStatus(const struct stat& st, FileStatus& status) {
+  status.type = TypeOfMode(st.st_mode);
+  status.size = st.st_size;
+  status.modifiedSeconds = st.st_mtim.tv_sec;
+  status.modifiedNanoseconds = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
+  status.mode = st.st_mode & 07777;
+  status.device = st.st_dev;
+  status.inode = st.st_ino;
+  status.owner = st.st_uid;
+}
+
+Result StatusResult(int rc, const struct stat& st, FileStatus& status) {
+  status = FileStatus{};
+  if (rc != 0) {
+    int error = errno;
+    return Failure(error);
+  }
+  FillStatus(st, status);
+  return {};
+}
+
+FileType TypeOfDirent(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return FileType::Regular;
+    case DT_DIR:
+      return FileType::Directory;
+    case DT_LNK:
+      return FileType::Link;
+    default:
+      return FileType::Other;
+  }
+}
+
+Result ReadEntries(DIR* dir, int folderFd, std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = readdir(dir);
+    if (!entry) {
+      int error = errno;
+      return error ? Failure(error) : Result{};
+    }
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    FileType type = TypeOfDirent(entry->d_type);
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat st{};
+      type = fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? TypeOfMode(st.st_mode)
+                                                                             : FileType::Other;
+    }
+    entries.push_back({std::move(name), type});
+  }
+}
+
+Result LockCall(int fd, int command, LockType type, std::int64_t start, std::int64_t length,
+                struct flock& lock) {
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = type == LockType::Shared ? F_RDLCK : type == LockType::Exclusive ? F_WRLCK : F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  lock.l_pid = 0;
+  for (;;) {
+    if (fcntl(fd, command, &lock) == 0) return {};
+    if (errno != EINTR) return Failure(errno);
+  }
+}
+
+}  // namespace
+
+Result Open(const std::string& path, unsigned flags, unsigned mode) {
+  if (auto d = Consult(Call::Open, path); d.error) return Failure(d.error);
+  for (;;) {
+    int fd = ::open(path.c_str(), NativeFlags(flags), static_cast<mode_t>(mode));
+    if (fd >= 0) return Result{fd, 0};
+    if (errno != EINTR) return Failure(errno);
+  }
+}
+
+Result OpenAt(int folderFd, const std::string& name, unsigned flags, unsigned mode) {
+  if (auto d = Consult(Call::Open, name); d.error) return Failure(d.error);
+  for (;;) {
+    int fd = ::openat(folderFd, name.c_str(), NativeFlags(flags), static_cast<mode_t>(mode));
+    if (fd >= 0) return Result{fd, 0};
+    if (errno != EINTR) return Failure(errno);
+  }
+}
+
+Result Read(int fd, void* buffer, std::size_t count) {
+  auto d = Consult(Call::Read);
+  if (d.error) return Failure(d.error);
+  if (d.shorten && d.limit < count) count = d.limit;
+  if (count == 0) return {};
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, count);
+    if (n >= 0) return Result{n, 0};
+    if (errno != EINTR) return Failure(errno);
+  }
+}
+
+Result Write(int fd, const void* buffer, std::size_t count) {
+  auto d = Consult(Call::Write);
+  if (d.error) return Failure(d.error);
+  if (d.shorten && d.limit < count) count = d.limit;
+  if (count == 0) return {};
+  for (;;) {
+    ssize_t n = ::write(fd, buffer, count);
+    if (n >= 0) return Result{n, 0};
+    if (errno != EINTR) return Failure(errno);
+  }
+}
+
+Result Seek(int fd, std::int64_t offset, Whence whence) {
+  if (auto d = Consult(Call::Seek); d.error) return Failure(d.error);
+  int native = whence == Whence::Start ? SEEK_SET : whence == Whence::Current ? SEEK_CUR : SEEK_END;
+  return FromReturn(::lseek(fd, offset, native));
+}
+
+Result Truncate(int fd, std::int64_t length) {
+  if (auto d = Consult(Call::Truncate); d.error) return Failure(d.error);
+  for (;;) {
+    if (::ftruncate(fd, length) == 0) return {};
+    if (errno != EINTR) return Failure(errno);
+  }
+}
+
+Result Sync(int fd) {
+  if (auto d = Consult(Call::Sync); d.error) return Failure(d.error);
+  for (;;) {
+    if (::fsync(fd) == 0) return {};
+    if (errno != EINTR) return Failure(errno);
+  }
+}
+
+Result Close(int fd) {
+  if (auto d = Consult(Call::Close); d.error) return Result{0, d.error};
+  // Linux releases the descriptor even when close reports an error (EINTR
+  // included), so it is never closed twice.
+  if (::close(fd) == 0) return Result{1, 0};
+  return Result{1, errno};
+}
+
+Result Status(const std::string& path, bool followLinks, FileStatus& status) {
+  if (auto d = Consult(Call::Status, path); d.error) {
+    status = FileStatus{};
+    return Failure(d.error);
+  }
+  struct stat st{};
+  int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  return StatusResult(rc, st, status);
+}
+
+Result StatusAt(int folderFd, const std::string& name, bool followLinks, FileStatus& status) {
+  if (auto d = Consult(Call::Status, name); d.error) {
+    status = FileStatus{};
+    return Failure(d.error);
+  }
+  struct stat st{};
+  int rc = ::fstatat(folderFd, name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+  return StatusResult(rc, st, status);
+}
+
+Result StatusOfDescriptor(int fd, FileStatus& status) {
+  if (auto d = Consult(Call::Status); d.error) {
+    status = FileStatus{};
+    return Failure(d.error);
+  }
+  struct stat st{};
+  int rc = ::fstat(fd, &st);
+  return StatusResult(rc, st, status);
+}
+
+Result Unlink(const std::string& path) {
+  if (auto d = Consult(Call::Unlink, path); d.error) return Failure(d.error);
+  return FromReturn(::unlink(path.c_str()));
+}
+
+Result UnlinkAt(int folderFd, const std::string& name, bool isDirectory) {
+  Call call = isDirectory ? Call::RemoveDirectory : Call::Unlink;
+  if (auto d = Consult(call, name); d.error) return Failure(d.error);
+  return FromReturn(::unlinkat(folderFd, name.c_str(), isDirectory ? AT_REMOVEDIR : 0));
+}
+
+Result RenameNoReplace(const std::string& from, const std::string& to) {
+  if (auto d = Consult(Call::Rename, from); d.error) return Failure(d.error);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  int error = errno;
+  if (error != EINVAL && error != ENOSYS) return Failure(error);
+  // File systems without the flag (some network ones): a hard link cannot
+  // replace either, and the old name goes once the new one is in place.
+  if (::link(from.c_str(), to.c_str()) != 0) return Failure(errno);
+  if (::unlink(from.c_str()) != 0) {
+    error = errno;
+    ::unlink(to.c_str());
+    return Failure(error);
+  }
+  return {};
+}
+
+Result RenameReplacing(const std::string& from, const std::string& to) {
+  if (auto d = Consult(Call::Rename, from); d.error) return Failure(d.error);
+  return FromReturn(::rename(from.c_str(), to.c_str()));
+}
+
+Result MakeDirectory(const std::string& path, unsigned mode) {
+  if (auto d = Consult(Call::MakeDirectory, path); d.error) return Failure(d.error);
+  return FromReturn(::mkdir(path.c_str(), static_cast<mode_t>(mode)));
+}
+
+Result RemoveDirectory(const std::string& path) {
+  if (auto d = Consult(Call::RemoveDirectory, path); d.error) return Failure(d.error);
+  return FromReturn(::rmdir(path.c_str()));
+}
+
+Result ChangeDirectory(const std::string& path) {
+  if (auto d = Consult(Call::ChangeDirectory, path); d.error) return Failure(d.error);
+  return FromReturn(::chdir(path.c_str()));
+}
+
+std::string CurrentDirectory() {
+  std::string buffer(4096, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size())) return std::string(buffer.c_str());
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+Result ChangeMode(const std::string& path, unsigned mode) {
+  if (auto d = Consult(Call::ChangeMode, path); d.error) return Failure(d.error);
+  return FromReturn(::chmod(path.c_str(), static_cast<mode_t>(mode)));
+}
+
+Result ChangeModeOfDescriptor(int fd, unsigned mode) {
+  if (auto d = Consult(Call::ChangeMode); d.error) return Failure(d.error);
+  return FromReturn(::fchmod(fd, static_cast<mode_t>(mode)));
+}
+
+Result SetModificationTime(const std::string& path, std::int64_t secondsSinceEpoch) {
+  if (auto d = Consult(Call::SetTimes, path); d.error) return Failure(d.error);
+  // The last-access time is kept as it is.
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return Failure(errno);
+  struct utimbuf times{};
+  times.actime = st.st_atime;
+  times.modtime = static_cast<time_t>(secondsSinceEpoch);
+  return FromReturn(::utime(path.c_str(), &times));
+}
+
+Result ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  if (auto d = Consult(Call::ListDirectory, path); d.error) return Failure(d.error);
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Failure(errno);
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    int error = errno;
+    ::close(fd);
+    return Failure(error);
+  }
+  Result result = ReadEntries(dir, dirfd(dir), entries);
+  ::closedir(dir);
+  return result;
+}
+
+Result ListDirectoryOfDescriptor(int folderFd, std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  if (auto d = Consult(Call::ListDirectory); d.error) return Failure(d.error);
+  // The listing gets its own descriptor, so the caller's stays usable.
+  int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Failure(errno);
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    int error = errno;
+    ::close(fd);
+    return Failure(error);
+  }
+  Result result = ReadEntries(dir, folderFd, entries);
+  ::closedir(dir);
+  return result;
+}
+
+Result SetLock(int fd, LockType type, std::int64_t start, std::int64_t length) {
+  if (auto d = Consult(Call::Lock); d.error) return Failure(d.error);
+  struct flock lock{};
+  Result result = LockCall(fd, F_OFD_SETLK, type, start, length, lock);
+  if (!result.Ok() && result.error == EACCES) result.error = EAGAIN;
+  return result;
+}
+
+Result TestLock(int fd, LockType type, std::int64_t start, std::int64_t length, bool& conflict) {
+  conflict = false;
+  if (auto d = Consult(Call::Lock); d.error) return Failure(d.error);
+  struct flock lock{};
+  Result result = LockCall(fd, F_OFD_GETLK, type, start, length, lock);
+  if (result.Ok()) conflict = lock.l_type != F_UNLCK;
+  return result;
+}
+
+std::string ErrorText(int error) {
+  const char* text = ::strerrordesc_np(error);
+  if (text) return text;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "Error %d", error);
+  return buffer;
+}
+
+LocalTime LocalTimeNow() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+  LocalTime time;
+  LocalTimeOf(milliseconds / 1000, time);
+  time.millisecond = static_cast<int>(milliseconds % 1000);
+  return time;
+}
+
+bool LocalTimeOf(std::int64_t secondsSinceEpoch, LocalTime& time) {
+  time_t seconds = static_cast<time_t>(secondsSinceEpoch);
+  struct tm parts{};
+  if (!::localtime_r(&seconds, &parts)) return false;
+  time.year = parts.tm_year + 1900;
+  time.month = parts.tm_mon + 1;
+  time.day = parts.tm_mday;
+  time.hour = parts.tm_hour;
+  time.minute = parts.tm_min;
+  time.second = parts.tm_sec;
+  time.millisecond = 0;
+  return true;
+}
+
+bool SecondsOfLocalTime(const LocalTime& time, std::int64_t& secondsSinceEpoch) {
+  struct tm parts{};
+  parts.tm_year = time.year - 1900;
+  parts.tm_mon = time.month - 1;
+  parts.tm_mday = time.day;
+  parts.tm_hour = time.hour;
+  parts.tm_min = time.minute;
+  parts.tm_sec = time.second;
+  parts.tm_isdst = -1;
+  errno = 0;
+  time_t seconds = ::mktime(&parts);
+  if (seconds == static_cast<time_t>(-1) && errno != 0) return false;
+  secondsSinceEpoch = seconds;
+  return true;
+}
+
+FaultInjector::FaultInjector() : counts_(static_cast<int>(Call::ListDirectory) + 1, 0) {
+  installedInjector.store(this);
+}
+
+FaultInjector::~FaultInjector() { installedInjector.store(nullptr); }
+
+FaultInjector& FaultInjector::Fail(Call call, int error, int times, int skip, std::string pathPart) {
+  std::lock_guard lock(mutex_);
+  rules_.push_back({call, error, false, 0, times, skip, std::move(pathPart)});
+  return *this;
+}
+
+FaultInjector& FaultInjector::Shorten(Call call, std::size_t limit, int times, int skip) {
+  std::lock_guard lock(mutex_);
+  rules_.push_back({call, 0, true, limit, times, skip, {}});
+  return *this;
+}
+
+int FaultInjector::Calls(Call call) const {
+  std::lock_guard lock(mutex_);
+  return counts_[static_cast<int>(call)];
+}
+
+void FaultInjector::ClearRules() {
+  std::lock_guard lock(mutex_);
+  rules_.clear();
+}
+
+FaultInjector::Decision FaultInjector::Decide(Call call, const std::string& path) {
+  std::lock_guard lock(mutex_);
+  ++counts_[static_cast<int>(call)];
+  for (Rule& rule : rules_) {
+    if (rule.call != call || rule.times <= 0) continue;
+    if (!rule.pathPart.empty() && path.find(rule.pathPart) == std::string::npos) continue;
+    if (rule.skip > 0) {
+      --rule.skip;
+      continue;
+    }
+    --rule.times;
+    Decision decision;
+    decision.error = rule.error;
+    decision.shorten = rule.shorten;
+    decision.limit = rule.limit;
+    return decision;
+  }
+  return {};
+}
+
+}  // namespace kv::posix

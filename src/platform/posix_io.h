@@ -1,0 +1,174 @@
+#pragma once
+// The thin seam over the system's file calls. Nothing outside src/platform
+// calls them directly, so a test can make any call fail, or move fewer bytes
+// than asked, through the fault injector at the end of this file. These
+// routines never throw: each returns the call's value or its errno.
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kv::posix {
+
+// One call's outcome: value is a descriptor, a byte count or an offset.
+struct Result {
+  std::int64_t value = 0;
+  int error = 0;  // errno; 0 when the call succeeded
+  bool Ok() const { return error == 0; }
+};
+
+// The calls the fault injector can intercept.
+enum class Call {
+  Open,
+  Read,
+  Write,
+  Seek,
+  Truncate,
+  Sync,
+  Close,
+  Status,
+  Unlink,
+  Rename,
+  MakeDirectory,
+  RemoveDirectory,
+  ChangeDirectory,
+  ChangeMode,
+  SetTimes,
+  Lock,
+  ListDirectory,
+};
+
+// Flags of Open and OpenAt. Descriptors are always close-on-exec.
+enum OpenFlag : unsigned {
+  kOpenRead = 1u << 0,
+  kOpenWrite = 1u << 1,  // with kOpenRead: reading and writing
+  kOpenCreate = 1u << 2,
+  kOpenExclusive = 1u << 3,  // with kOpenCreate: fail with EEXIST when the name exists
+  kOpenTruncate = 1u << 4,
+  kOpenNoFollow = 1u << 5,  // the last component must not be a link
+  kOpenDirectory = 1u << 6,
+  kOpenNonBlocking = 1u << 7,  // a FIFO never blocks the open
+};
+
+enum class Whence { Start, Current, End };
+
+enum class FileType { Missing, Regular, Directory, Link, Other };
+
+struct FileStatus {
+  FileType type = FileType::Missing;
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0;  // seconds since the epoch, UTC
+  std::int32_t modifiedNanoseconds = 0;
+  unsigned mode = 0;  // permission bits only
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  unsigned owner = 0;
+};
+
+struct DirectoryEntry {
+  std::string name;
+  FileType type = FileType::Other;  // links are reported as links, never followed
+};
+
+Result Open(const std::string& path, unsigned flags, unsigned mode = 0666);
+// Relative to an open folder; name is one component.
+Result OpenAt(int folderFd, const std::string& name, unsigned flags, unsigned mode = 0666);
+// One read call (interrupted calls are repeated); 0 bytes at the end of the file.
+Result Read(int fd, void* buffer, std::size_t count);
+// One write call (interrupted calls are repeated); may write fewer bytes.
+Result Write(int fd, const void* buffer, std::size_t count);
+Result Seek(int fd, std::int64_t offset, Whence whence);
+Result Truncate(int fd, std::int64_t length);
+Result Sync(int fd);
+// value is 1 when the descriptor is gone afterwards (a real close always
+// releases it, even when it reports an error), 0 when it is still open.
+Result Close(int fd);
+
+Result Status(const std::string& path, bool followLinks, FileStatus& status);
+Result StatusAt(int folderFd, const std::string& name, bool followLinks, FileStatus& status);
+Result StatusOfDescriptor(int fd, FileStatus& status);
+
+Result Unlink(const std::string& path);
+Result UnlinkAt(int folderFd, const std::string& name, bool isDirectory);
+// Never replaces an existing target (EEXIST instead).
+Result RenameNoReplace(const std::string& from, const std::string& to);
+// Replaces the target atomically.
+Result RenameReplacing(const std::string& from, const std::string& to);
+
+Result MakeDirectory(const std::string& path, unsigned mode = 0777);
+Result RemoveDirectory(const std::string& path);
+Result ChangeDirectory(const std::string& path);
+std::string CurrentDirectory();  // empty when it cannot be had
+
+Result ChangeMode(const std::string& path, unsigned mode);
+Result ChangeModeOfDescriptor(int fd, unsigned mode);
+Result SetModificationTime(const std::string& path, std::int64_t secondsSinceEpoch);
+
+// Entries other than "." and "..", in the order the system gives them.
+Result ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries);
+Result ListDirectoryOfDescriptor(int folderFd, std::vector<DirectoryEntry>& entries);
+
+// Open-file-description byte-range locks: they belong to the open file, not
+// to the process, so two opens in one process conflict like two programs.
+enum class LockType { Shared, Exclusive, Unlock };
+// Never waits: a conflicting lock gives EAGAIN.
+Result SetLock(int fd, LockType type, std::int64_t start, std::int64_t length);
+// conflict is true when another open file holds a lock that `type` would meet.
+Result TestLock(int fd, LockType type, std::int64_t start, std::int64_t length, bool& conflict);
+
+// The system's English text for an errno, independent of the locale.
+std::string ErrorText(int error);
+
+// Local civil time.
+struct LocalTime {
+  int year = 0, month = 0, day = 0;
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+LocalTime LocalTimeNow();
+bool LocalTimeOf(std::int64_t secondsSinceEpoch, LocalTime& time);
+bool SecondsOfLocalTime(const LocalTime& time, std::int64_t& secondsSinceEpoch);
+
+// Test seam: while an injector is installed every call above asks it first.
+// Rules are matched in the order they were added; a rule with a path part
+// applies only to calls whose path (or name) contains it.
+class FaultInjector {
+ public:
+  FaultInjector();  // installs itself; one at a time
+  ~FaultInjector();
+  FaultInjector(const FaultInjector&) = delete;
+  FaultInjector& operator=(const FaultInjector&) = delete;
+
+  // After `skip` matching calls pass, the next `times` calls fail with `error`
+  // and do nothing (an injected close leaves the descriptor open).
+  FaultInjector& Fail(Call call, int error, int times = 1, int skip = 0, std::string pathPart = {});
+  // A read or write that moves at most `limit` bytes; limit 0 on a read looks
+  // like the end of the file.
+  FaultInjector& Shorten(Call call, std::size_t limit, int times = 1, int skip = 0);
+  // How many calls of this kind were made since installation.
+  int Calls(Call call) const;
+  void ClearRules();
+
+  struct Decision {
+    int error = 0;
+    bool shorten = false;
+    std::size_t limit = 0;
+  };
+  Decision Decide(Call call, const std::string& path);
+
+ private:
+  struct Rule {
+    Call call;
+    int error;
+    bool shorten;
+    std::size_t limit;
+    int times;
+    int skip;
+    std::string pathPart;
+  };
+  mutable std::mutex mutex_;
+  std::vector<Rule> rules_;
+  std::vector<int> counts_;
+};
+
+}  // namespace kv::posix

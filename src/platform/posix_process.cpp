@@ -1,0 +1,245 @@
+#include "platform/posix_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "platform/posix_clock.h"
+
+extern char** environ;
+
+namespace kv::posix {
+namespace {
+
+int OpenProcessDescriptor(int pid) {
+#ifdef SYS_pidfd_open
+  const long fd = syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
+  }
+#endif
+  return -1;
+}
+
+int DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return status;
+}
+
+std::vector<char*> ArgumentVector(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Spawns with the given file actions added to the defaults.
+int Spawn(const std::string& program, const std::vector<std::string>& arguments,
+          const std::string& workingFolder, posix_spawn_file_actions_t& actions, int& pid) {
+  const std::string path = FindExecutable(program);
+  if (path.empty()) return ENOENT;
+  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // The child starts with default signal handling and an empty mask, whatever ours are.
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<char*> argv = ArgumentVector(program, arguments);
+  pid_t child = -1;
+  const int error = posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  pid = error == 0 ? child : -1;
+  return error;
+}
+
+void ReapInBackground(int pid) {
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess() { Release(); }
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(other.pid_), pidfd_(other.pidfd_), ended_(other.ended_), exitCode_(other.exitCode_) {
+  other.pid_ = -1;
+  other.pidfd_ = -1;
+}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    Release();
+    pid_ = other.pid_;
+    pidfd_ = other.pidfd_;
+    ended_ = other.ended_;
+    exitCode_ = other.exitCode_;
+    other.pid_ = -1;
+    other.pidfd_ = -1;
+  }
+  return *this;
+}
+
+void ChildProcess::Release() {
+  if (pid_ > 0 && !ended_) ReapInBackground(pid_);
+  if (pidfd_ >= 0) close(pidfd_);
+  pid_ = -1;
+  pidfd_ = -1;
+}
+
+int ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& workingFolder) {
+  Release();
+  ended_ = false;
+  exitCode_ = 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int pid = -1;
+  const int error = Spawn(program, arguments, workingFolder, actions, pid);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return error;
+  pid_ = pid;
+  pidfd_ = OpenProcessDescriptor(pid);
+  return 0;
+}
+
+bool ChildProcess::WaitForExit(int timeoutMs) {
+  if (pid_ <= 0 || ended_) return ended_;
+  int status = 0;
+  if (pidfd_ >= 0) {
+    pollfd p{pidfd_, POLLIN, 0};
+    int ready;
+    do {
+      ready = poll(&p, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return false;
+    pid_t done;
+    do {
+      done = waitpid(pid_, &status, 0);
+    } while (done < 0 && errno == EINTR);
+  } else {
+    // Kernels before 5.3 have no process descriptors: look every few milliseconds.
+    const std::int64_t deadline = ReadSteadyMilliseconds() + timeoutMs;
+    while (true) {
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_ || (done < 0 && errno != EINTR)) break;
+      if (timeoutMs >= 0 && ReadSteadyMilliseconds() >= deadline) return false;
+      const timespec pause{0, 2'000'000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  ended_ = true;
+  exitCode_ = DecodeStatus(status);
+  return true;
+}
+
+void ChildProcess::Kill() {
+  if (pid_ > 0 && !ended_) kill(pid_, SIGKILL);
+}
+
+int RunAndCaptureOutput(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
+                        std::size_t maxOutput, std::string& output, int& exitCode) {
+  output.clear();
+  exitCode = 0;
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return errno;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  int pid = -1;
+  const int error = Spawn(program, arguments, std::string(), actions, pid);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  if (error != 0) {
+    close(pipeEnds[0]);
+    return error;
+  }
+
+  const std::int64_t deadline = ReadSteadyMilliseconds() + timeoutMs;
+  bool timedOut = false;
+  char buffer[4096];
+  while (true) {
+    const std::int64_t left = deadline - ReadSteadyMilliseconds();
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{pipeEnds[0], POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      timedOut = ready == 0;
+      break;
+    }
+    const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const std::size_t room = maxOutput > output.size() ? maxOutput - output.size() : 0;
+    output.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+  }
+  close(pipeEnds[0]);
+
+  int status = 0;
+  if (timedOut) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return ETIMEDOUT;
+  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  exitCode = DecodeStatus(status);
+  return 0;
+}
+
+std::string FindExecutable(const std::string& program) {
+  auto usable = [](const std::string& path) {
+    struct stat s {};
+    return stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode) && access(path.c_str(), X_OK) == 0;
+  };
+  if (program.empty()) return {};
+  if (program.find('/') != std::string::npos) return usable(program) ? program : std::string();
+  const char* pathVariable = std::getenv("PATH");
+  const std::string searchPath = pathVariable ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= searchPath.size()) {
+    std::size_t end = searchPath.find(':', start);
+    if (end == std::string::npos) end = searchPath.size();
+    const std::string folder = searchPath.substr(start, end - start);
+    // An empty entry would mean the current folder; it is skipped on purpose.
+    if (!folder.empty() && folder.front() == '/') {
+      const std::string candidate = folder + "/" + program;
+      if (usable(candidate)) return candidate;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+}  // namespace kv::posix

@@ -1,0 +1,54 @@
+#pragma once
+// Starting other programs. A program gets its arguments as a list, one
+// element per argument, and never passes through a shell, so blanks, quotes
+// and ";" in an argument reach the program as they stand.
+#include <string>
+#include <vector>
+
+namespace kv::posix {
+
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  // A child still running is left to run; it is reaped in the background.
+  ~ChildProcess();
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Starts program (a path, or a name looked up in PATH when it holds no
+  // "/") with the arguments after argv[0]. The child inherits standard input,
+  // output and error and no other descriptor. An empty workingFolder keeps
+  // ours. Returns 0, or the errno of the failed start.
+  int Start(const std::string& program, const std::vector<std::string>& arguments,
+            const std::string& workingFolder);
+
+  // Waits at most timeoutMs (-1: without limit) for the child to end; true
+  // once it has ended. Never sleeps: it waits on the child itself.
+  bool WaitForExit(int timeoutMs);
+  bool Started() const { return pid_ > 0; }
+  bool Ended() const { return ended_; }
+  // The exit status; 128 + the signal number for a child ended by a signal.
+  int ExitCode() const { return exitCode_; }
+  void Kill();
+
+ private:
+  void Release();
+  int pid_ = -1;
+  int pidfd_ = -1;
+  bool ended_ = false;
+  int exitCode_ = 0;
+};
+
+// Runs program with its output captured, waiting at most timeoutMs. Output
+// beyond maxOutput bytes is dropped. Returns 0 (exitCode and output set), the
+// errno of a failed start, or ETIMEDOUT after killing a child that ran over.
+int RunAndCaptureOutput(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
+                        std::size_t maxOutput, std::string& output, int& exitCode);
+
+// The full path of an executable regular file: program itself when it holds
+// a "/", else the first match in PATH. Empty when there is none.
+std::string FindExecutable(const std::string& program);
+
+}  // namespace kv::posix

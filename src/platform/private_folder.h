@@ -1,0 +1,20 @@
+#pragma once
+// Folders that belong to one user alone: the per-user settings folder, the
+// local cache of program files, the user's runtime folder.
+#include <string>
+
+namespace kv {
+
+// Makes sure the folder exists as a real folder (not a link) owned by the
+// effective user, with no access for group or others. A missing folder is
+// created (with its missing parents when createParents is set; those parents
+// are created private too). Returns 0, or the errno of the failure: ENOTDIR
+// when the name is a link or not a folder, EPERM when another user owns it.
+int EnsurePrivateFolder(const std::string& path, bool createParents);
+
+// Makes sure the folder exists, creating it with the default rights when
+// missing (its parent must exist); an existing link to a folder is accepted.
+// Returns 0 or errno.
+int EnsureSharedFolder(const std::string& path);
+
+}  // namespace kv

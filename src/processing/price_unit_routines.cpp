@@ -1,0 +1,118 @@
+#include "processing/price_unit_routines.h"
+
+#include <cfenv>
+#include <cmath>
+#include <memory>
+
+#include "shared/ansi_codec.h"
+#include "shared/atomic_file_save.h"
+#include "shared/file_variable.h"
+#include "shared/kv_error.h"
+#include "shared/string_routines.h"
+#include "shared/user_messages.h"
+
+namespace kv {
+namespace {
+
+constexpr std::int64_t kPriceUnitFileSize = kMaterialTypeCount;
+
+// Sixteenths to feet; a metric length goes through inches kept to four
+// decimals, rounded half to even, as the reports have always done.
+double LengthInFeet(int length, bool metric) {
+  if (!metric) return length / 192.0;
+  const int previous = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  const double inches = std::nearbyint(length / 25.4 * 10000.0) / 10000.0;
+  std::fesetround(previous);
+  return inches / 12.0;
+}
+
+}  // namespace
+
+TPriceUnitInteger PriceUnitFromText(std::string_view text) {
+  const std::string key = TrimTrailingSpaces(AnsiUpperCase(text));
+  if (key == "EACH") return puEach;
+  if (key == "100") return pu100;
+  if (key == "LB.") return puLb;
+  if (key == "CWT") return puCWT;
+  if (key == "FOOT") return puFt;
+  if (key == "SQ FT") return puSqFt;
+  return puError;
+}
+
+void CopyPriceUnits(const TPriceUnitArray& source, TPriceUnitArray& destination) {
+  for (int type = 1; type <= kMaterialTypeCount; ++type) destination[type] = source[type];
+}
+
+void ItemCostByPriceUnit(std::uint8_t priceUnit, bool metric, int quantity, int width, int length,
+                         double lineWeight, double unitPrice, double& cost) {
+  switch (priceUnit) {
+    case puEach: cost = unitPrice * quantity; break;
+    case pu100: cost = unitPrice * quantity / 100; break;
+    case puLb: cost = unitPrice * lineWeight; break;
+    case puCWT: cost = unitPrice * lineWeight / 100; break;
+    case puFt: cost = unitPrice * quantity * LengthInFeet(length, metric); break;
+    case puSqFt: cost = unitPrice * quantity * LengthInFeet(width, metric) * LengthInFeet(length, metric); break;
+    default: break;
+  }
+}
+
+void PackMiscItemWeightIntoRemarks(std::string& remarks, int wholePounds, int hundredths) {
+  remarks.resize(kRemarksWidth, ' ');
+  const int digits[6] = {wholePounds / 1000,        (wholePounds % 1000) / 100, (wholePounds % 100) / 10,
+                         wholePounds % 10,          hundredths / 10,            hundredths % 10};
+  for (int i = 0; i < 6; ++i) remarks[static_cast<std::size_t>(24 + i)] = static_cast<char>('0' + digits[i]);
+}
+
+std::string PriceUnitsFilePath(const std::string& dataRoot) { return dataRoot + "/Estimate.Def"; }
+
+void ReadPriceUnitsFile(const std::string& dataRoot, TPriceUnitArray& priceUnits) {
+  const std::string path = PriceUnitsFilePath(dataRoot);
+  priceUnits.fill(puError);
+  FileVariable file(FileKind::Untyped);
+  AssignFile(file, path);
+  try {
+    OpenFileWithSharing(file, FileAccess::Read, FileSharing::DenyBoth, false, false, 1);
+  } catch (const KvError&) {
+    ShowErrorMessage("Some problem occurred in opening the stream to read the following file: " + DoubleLineBreak +
+                     path);
+    return;
+  }
+  unsigned char bytes[kPriceUnitFileSize];
+  try {
+    BlockReadExactly(file, bytes, kPriceUnitFileSize);
+    CloseFile(file);
+  } catch (const KvError&) {
+    ShowErrorMessage("A stream was successfully opened for the " + path +
+                     " file, but a problem was encounted while reading from it.");
+    return;
+  }
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    priceUnits[type] = static_cast<TPriceUnitInteger>(bytes[type - 1]);
+  }
+}
+
+void WritePriceUnitsFile(const std::string& dataRoot, const TPriceUnitArray& priceUnits) {
+  const std::string path = PriceUnitsFilePath(dataRoot);
+  unsigned char bytes[kPriceUnitFileSize];
+  for (int type = 1; type <= kMaterialTypeCount; ++type) bytes[type - 1] = priceUnits[type];
+  std::unique_ptr<AtomicFileReplacement> replacement;
+  try {
+    replacement = std::make_unique<AtomicFileReplacement>(path, FileKind::Untyped, 1);
+  } catch (const KvError&) {
+    ShowErrorMessage("Some problem occurred in opening the stream to write the following file: " +
+                     DoubleLineBreak + path);
+    return;
+  }
+  try {
+    if (BlockWrite(replacement->File(), bytes, kPriceUnitFileSize) != kPriceUnitFileSize) {
+      throw KvInOutError("Short write");
+    }
+    replacement->Commit();
+  } catch (const KvError&) {
+    ShowErrorMessage("A stream was successfully opened for the " + path +
+                     " file, but a problem was encounted while writing to it.");
+  }
+}
+
+}  // namespace kv

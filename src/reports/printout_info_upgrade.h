@@ -1,0 +1,16 @@
+#pragma once
+// Versions before the text PrntInfo file kept a job's printout options as
+// one binary record of 1325 bytes.
+#include <string>
+
+namespace kv {
+
+constexpr int kBinaryPrintoutInfoBytes = 1325;
+
+// Replaces the job's binary PrntInfo file by the text file with the same
+// options. Nothing happens when the job has no such file. A file that cannot
+// be read or converted is deleted without a word: the job then gets the
+// default options.
+void UpgradeBinaryPrintoutInfoFile(const std::string& rootDir, int folderIndex, int jobIndex);
+
+}  // namespace kv

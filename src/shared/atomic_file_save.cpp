@@ -1,0 +1,109 @@
+#include "shared/atomic_file_save.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include "platform/posix_io.h"
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/share_mode.h"
+
+namespace kv {
+namespace {
+
+constexpr int kTemporaryNameTries = 100;
+
+[[noreturn]] void RaiseErrno(int error) { throw KvInOutError(posix::ErrorText(error), error); }
+
+std::string FolderOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : name.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string RandomTag() {
+  static thread_local std::mt19937 generator{std::random_device{}()};
+  char tag[9];
+  std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(generator()));
+  return tag;
+}
+
+// The folder entry of the rename reaches the disk too; a folder that cannot be
+// flushed (some network file systems) is not an error.
+void SyncFolder(const std::string& folder) {
+  posix::Result opened = posix::Open(folder, posix::kOpenRead | posix::kOpenDirectory);
+  if (!opened.Ok()) return;
+  posix::Sync(static_cast<int>(opened.value));
+  posix::Close(static_cast<int>(opened.value));
+}
+
+}  // namespace
+
+AtomicFileReplacement::AtomicFileReplacement(std::string name, FileKind kind, std::uint32_t recordSize)
+    : name_(std::move(name)), file_(kind) {
+  const std::string folder = FolderOf(name_);
+  const std::string stem = (folder == "/" ? "/" : folder + "/") + "." + BaseOf(name_) + ".~";
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "The following file could not be opened with Rewrite: \r\n" + name_; },
+      [&] {
+        for (int tries = 1;; ++tries) {
+          temporaryName_ = stem + RandomTag() + ".tmp";
+          AssignFile(file_, temporaryName_);
+          try {
+            CreateNewFileWithSharing(file_, FileAccess::ReadWrite, FileSharing::DenyBoth, recordSize);
+            return;
+          } catch (const KvError& e) {
+            if (e.ErrorCode() != EEXIST || tries >= kTemporaryNameTries) throw;
+          }
+        }
+      });
+}
+
+AtomicFileReplacement::~AtomicFileReplacement() {
+  if (committed_) return;
+  AbandonFile(file_);
+  if (!temporaryName_.empty()) posix::Unlink(temporaryName_);
+}
+
+void AtomicFileReplacement::Commit() {
+  if (committed_) return;
+  const RetryPolicy policy = CurrentRetryPolicy();
+  RetryFileOperation(
+      policy.shortPauseMs, [&] { return "A BlockWrite to the following file failed: \r\n" + name_; },
+      [&] {
+        if (file_.Kind() == FileKind::Text) FlushText(file_);
+        if (posix::Result r = posix::Sync(file_.Handle()); !r.Ok()) RaiseErrno(r.error);
+      });
+  posix::FileStatus old;
+  if (posix::Status(name_, true, old).Ok() && old.type == posix::FileType::Regular)
+    posix::ChangeModeOfDescriptor(file_.Handle(), old.mode);
+  CloseFileWithRetries(file_);
+  RetryFileOperation(
+      policy.shortPauseMs,
+      [&] { return "The file " + temporaryName_ + " could not be renamed to " + name_ + "."; },
+      [&] {
+        // A file another user has open is not replaced under them.
+        bool held = false;
+        if (int error = OtherOpensHoldFile(name_, held); error != 0) RaiseErrno(error);
+        if (held) throw KvInOutError(SharingViolationText(), SharingViolationError());
+        if (posix::Result r = posix::RenameReplacing(temporaryName_, name_); !r.Ok()) RaiseErrno(r.error);
+      });
+  committed_ = true;
+  SyncFolder(FolderOf(name_));
+}
+
+void SaveFileAtomically(const std::string& name, std::string_view bytes) {
+  AtomicFileReplacement replacement(name, FileKind::Untyped, 1);
+  BlockWriteWithRetries(replacement.File(), bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  replacement.Commit();
+}
+
+}  // namespace kv

@@ -1,0 +1,67 @@
+#pragma once
+// What the system asks the operating system about its surroundings. The
+// routines keep the names the rest of the system knows them by; on Linux the
+// "Windows folder" is the root of the file system, the user's temporary
+// folder is a private per-user folder, and special folders follow the XDG
+// rules.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// Special-folder numbers the system asks for.
+inline constexpr int kSpecialFolderDesktop = 16;
+inline constexpr int kSpecialFolderProfile = 40;
+
+// Operating-system values, read once at start-up (InitializeOperatingSystemValues)
+// and never changed. Platform 3 is "any other platform": Linux.
+extern std::uint8_t OperatingSystemPlatform;
+extern std::int32_t OperatingSystemMajorVersion;
+extern std::int32_t OperatingSystemMinorVersion;
+extern std::int32_t OperatingSystemBuild;
+extern std::string OperatingSystemServicePack;
+
+void InitializeOperatingSystemValues();
+
+// The kernel's release: platform 3; major and minor from "6.1.0-18-amd64";
+// build the patch level (low 16 bits); service pack the kernel's version
+// text (at most 128 characters).
+void ReadOperatingSystemVersion(std::uint8_t& platform, std::int32_t& major, std::int32_t& minor,
+                                std::int32_t& build, std::string& servicePack);
+bool IsRunningOn64BitWindows();
+// The effective user is root.
+bool UserIsAdministrator();
+
+// "/": the root of the file system that holds the operating system.
+std::string GetWindowsFolder();
+// The same private folder as GetUserTempFolder: this system keeps no work
+// files in a temporary folder that other users can write to.
+std::string GetWindowsTempFolder();
+// A folder only this user can enter ($XDG_CACHE_HOME/kelvatro/temp, made
+// with mode 0700 when missing); "ERROR" when it cannot be had safely.
+std::string GetUserTempFolder();
+// 40 the home folder, 16 the desktop folder (XDG user dirs, else
+// $HOME/Desktop); created when asked. Raises KvError for any other number
+// or a blank result.
+std::string GetSpecialFolderPath(int csidl, bool create);
+// The effective user's login name; "ERROR" after an error dialog when the
+// password database has no name for the user.
+std::string WindowsUserName();
+// The root of the file system that holds the operating system, "/": the
+// volume whose identity names the per-user settings folder.
+std::string GetWindowsDriveLetter();
+
+// There are no critical-error boxes to suppress here; the mode is kept for
+// the callers' pairing and is always 0.
+unsigned SuppressCriticalErrorBoxes();
+void RestoreErrorMode(unsigned mode);
+// Paths have no short form here: an existing path comes back as it is, a
+// missing one as an empty text.
+std::string ShortPathOf(const std::string& path);
+
+// The full path of the program the desktop opens files of this extension
+// with ("pdf" or ".pdf"); empty when there is none or xdg-mime is missing.
+std::string AssociatedProgramForExtension(std::string_view extension);
+
+}  // namespace kv

@@ -1,0 +1,643 @@
+#include "shared/file_folder_ops.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+#include "platform/posix_io.h"
+#include "shared/file_polling.h"
+#include "shared/kv_error.h"
+#include "shared/pending_messages.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/share_mode.h"
+
+namespace kv {
+namespace {
+
+constexpr std::size_t kStreamBuffer = 1048576;
+constexpr std::int64_t kBlockRecords = 5000;
+constexpr unsigned kOwnerWrite = 0200;
+// Names formed again after the digits of the time of day were taken.
+constexpr int kUniqueNameTries = 10000;
+
+[[noreturn]] void RaiseErrno(int error) { throw KvInOutError(posix::ErrorText(error), error); }
+
+// Raises error with its message replaced by text and its details, as the
+// retry rule does after its last attempt.
+[[noreturn]] void RaiseWithDetails(int error, const std::string& text) {
+  try {
+    RaiseErrno(error);
+  } catch (KvError& e) {
+    e.SetMessage(AppendExceptionDetails(text));
+    throw;
+  }
+}
+
+std::string JoinName(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+std::string DropTrailingSlash(std::string path) {
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// One entry to be removed, by path or relative to an open folder.
+struct Removal {
+  std::function<bool()> exists;
+  std::function<int()> attempt;  // 0 or an errno
+  std::function<bool()> clearReadOnly;
+  std::string stillThereText;
+  std::string missingText;
+};
+
+// Deletes (or removes) and verifies: the attempt counts as done when it
+// succeeded or the entry that was there has gone meanwhile.
+void RemoveVerified(const Removal& removal) {
+  const RetryPolicy policy = CurrentRetryPolicy();
+  const bool existed = removal.exists();
+  int lastError = ENOENT;
+  for (int failures = 0;;) {
+    const int error = removal.attempt();
+    if (error == 0 || (existed && !removal.exists())) break;
+    lastError = error;
+    ++failures;
+    if (failures >= policy.attempts || RetryStopRequested())
+      throw KvInOutError(removal.exists() ? removal.stillThereText : removal.missingText, lastError);
+    if (failures == 1 && removal.clearReadOnly && removal.clearReadOnly()) continue;
+    RetryPause(policy.longPauseMs);
+  }
+  if (!PollUntil([&] { return !removal.exists(); })) throw KvInOutError(removal.stillThereText, EEXIST);
+}
+
+int HolderError(int folderFd, const std::string& name) {
+  // Another user's open file must not vanish under them.
+  bool held = false;
+  if (folderFd < 0) {
+    if (OtherOpensHoldFile(name, held) == 0 && held) return SharingViolationError();
+    return 0;
+  }
+  posix::Result opened =
+      posix::OpenAt(folderFd, name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
+  if (!opened.Ok()) return 0;
+  const int fd = static_cast<int>(opened.value);
+  const int error = OtherOpensHoldDescriptor(fd, held);
+  posix::Close(fd);
+  return error == 0 && held ? SharingViolationError() : 0;
+}
+
+bool AddOwnerWrite(const std::string& name) {
+  posix::FileStatus status;
+  if (!posix::Status(name, true, status).Ok()) return false;
+  return posix::ChangeMode(name, status.mode | kOwnerWrite).Ok();
+}
+
+std::string DeleteStillThereText(const std::string& name) {
+  return "Could not delete the file " + name + ", and it has been verified that it does still exist.";
+}
+std::string DeleteMissingText(const std::string& name) {
+  return "Could not delete the file " + name + " as it does not exist.";
+}
+std::string RemoveStillThereText(const std::string& folder) {
+  return "Could not remove the directory " + folder + ", and it has been verified that it does still exist.";
+}
+std::string RemoveMissingText(const std::string& folder) {
+  return "Could not remove the directory " + folder + " as it does not exist.";
+}
+
+bool EntryPresentAt(int folderFd, const std::string& name, bool folder) {
+  posix::FileStatus status;
+  if (!posix::StatusAt(folderFd, name, false, status).Ok()) return false;
+  return (status.type == posix::FileType::Directory) == folder;
+}
+
+void DeleteEntryVerifiedAt(int folderFd, const std::string& name, const std::string& shownName) {
+  Removal removal;
+  removal.exists = [&] { return EntryPresentAt(folderFd, name, false); };
+  removal.attempt = [&] {
+    if (int error = HolderError(folderFd, name)) return error;
+    return posix::UnlinkAt(folderFd, name, false).error;
+  };
+  removal.stillThereText = DeleteStillThereText(shownName);
+  removal.missingText = DeleteMissingText(shownName);
+  RemoveVerified(removal);
+}
+
+void RemoveDirectoryVerifiedAt(int folderFd, const std::string& name, const std::string& shownName) {
+  Removal removal;
+  removal.exists = [&] { return EntryPresentAt(folderFd, name, true); };
+  removal.attempt = [&] { return posix::UnlinkAt(folderFd, name, true).error; };
+  removal.stillThereText = RemoveStillThereText(shownName);
+  removal.missingText = RemoveMissingText(shownName);
+  RemoveVerified(removal);
+}
+
+int OpenFolderNoFollow(int parentFd, const std::string& name, const std::string& shownName) {
+  int fd = -1;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "Could not switch into the following directory: \r\n" + shownName + "."; },
+      [&] {
+        const unsigned flags = posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow;
+        posix::Result opened = parentFd < 0 ? posix::Open(name, flags) : posix::OpenAt(parentFd, name, flags);
+        if (!opened.Ok()) RaiseErrno(opened.error);
+        fd = static_cast<int>(opened.value);
+      });
+  return fd;
+}
+
+class DescriptorCloser {
+ public:
+  explicit DescriptorCloser(int fd) : fd_(fd) {}
+  ~DescriptorCloser() { posix::Close(fd_); }
+  DescriptorCloser(const DescriptorCloser&) = delete;
+  DescriptorCloser& operator=(const DescriptorCloser&) = delete;
+
+ private:
+  int fd_;
+};
+
+// Empties an open folder: its files first, then each subfolder in depth.
+// Everything is reached through the folder's descriptor, so a link is only
+// ever removed, never followed, and nothing outside the folder is touched.
+void EmptyFolderAt(int folderFd, const std::string& shownFolder) {
+  std::vector<posix::DirectoryEntry> entries;
+  RetryFileOperation(
+      CurrentRetryPolicy().longPauseMs,
+      [&] { return "Could not switch into the following directory: \r\n" + shownFolder + "."; },
+      [&] {
+        if (posix::Result r = posix::ListDirectoryOfDescriptor(folderFd, entries); !r.Ok()) RaiseErrno(r.error);
+      });
+  for (const auto& entry : entries) {
+    ProcessPendingMessages();
+    if (entry.type == posix::FileType::Directory) continue;
+    DeleteEntryVerifiedAt(folderFd, entry.name, JoinName(shownFolder, entry.name));
+  }
+  for (const auto& entry : entries) {
+    ProcessPendingMessages();
+    if (entry.type != posix::FileType::Directory) continue;
+    const std::string shown = JoinName(shownFolder, entry.name);
+    {
+      const int childFd = OpenFolderNoFollow(folderFd, entry.name, shown);
+      DescriptorCloser closer(childFd);
+      EmptyFolderAt(childFd, shown);
+    }
+    RemoveDirectoryVerifiedAt(folderFd, entry.name, shown);
+  }
+}
+
+bool ForceDirectories(const std::string& folder) {
+  const std::string path = DropTrailingSlash(folder);
+  if (path.empty()) return false;
+  if (FolderNamePresent(path)) return true;
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
+    if (!prefix.empty() && !FolderNamePresent(prefix)) {
+      posix::Result made = posix::MakeDirectory(prefix);
+      if (!made.Ok() && !(made.error == EEXIST && FolderNamePresent(prefix))) return false;
+    }
+    if (slash == std::string::npos) return true;
+  }
+}
+
+std::mutex timeSourceMutex;
+std::function<TimeOfDay()>& TimeSource() {
+  static std::function<TimeOfDay()> source;
+  return source;
+}
+
+TimeOfDay CurrentTimeOfDay() {
+  {
+    std::lock_guard lock(timeSourceMutex);
+    if (TimeSource()) return TimeSource()();
+  }
+  const posix::LocalTime now = posix::LocalTimeNow();
+  return {now.hour, now.minute, now.second, now.millisecond};
+}
+
+// Forms names from the time of day until `reserve` succeeds; the same digits
+// twice get a counter appended instead of a busy wait for the clock.
+std::string ReserveUniqueName(const std::string& folder, const std::string& extension,
+                              const std::function<int(const std::string&)>& reserve,
+                              const std::string& failureText) {
+  std::string lastDigits;
+  int counter = 0;
+  int error = EEXIST;
+  for (int tries = 0; tries < kUniqueNameTries; ++tries) {
+    const std::string digits = TimeOfDayDigits();
+    if (digits == lastDigits) {
+      ++counter;
+    } else {
+      lastDigits = digits;
+      counter = 0;
+    }
+    const std::string stem = counter == 0 ? digits : digits + "_" + std::to_string(counter);
+    const std::string path = JoinName(folder, stem + extension);
+    error = reserve(path);
+    if (error == 0) return path;
+    if (error != EEXIST) break;
+  }
+  RaiseWithDetails(error, failureText);
+}
+
+bool IsTrimmed(unsigned char c) { return c <= 32; }
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool WildcardMatch(const char* name, const char* mask) {
+  // Iterative match with back-tracking to the last "*".
+  const char* starMask = nullptr;
+  const char* starName = nullptr;
+  while (*name) {
+    if (*mask == '*') {
+      starMask = ++mask;
+      starName = name;
+    } else if (*mask == '?' || (*mask && LowerAscii(*mask) == LowerAscii(*name))) {
+      ++mask;
+      ++name;
+    } else if (starMask) {
+      mask = starMask;
+      name = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (*mask == '*') ++mask;
+  return *mask == '\0';
+}
+
+}  // namespace
+
+bool FileExists(const std::string& name) { return FileNamePresent(name); }
+
+std::int64_t FileSizeByName(const std::string& name) {
+  posix::FileStatus status;
+  if (!posix::Status(name, true, status).Ok()) return -1;
+  return status.type == posix::FileType::Directory ? 0 : status.size;
+}
+
+std::int32_t PackedFileDate(int year, int month, int day, int hour, int minute, int second) {
+  if (year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+      minute < 0 || minute > 59 || second < 0 || second > 59)
+    return -1;
+  const std::uint32_t date = (static_cast<std::uint32_t>(year - 1980) << 9) | (month << 5) | day;
+  const std::uint32_t time = (hour << 11) | (minute << 5) | (second / 2);
+  return static_cast<std::int32_t>((date << 16) | time);
+}
+
+std::int32_t FileAgeWithRetries(const std::string& name) {
+  const RetryPolicy policy = CurrentRetryPolicy();
+  for (int attempt = 1;; ++attempt) {
+    posix::FileStatus status;
+    if (posix::Status(name, true, status).Ok() && status.type != posix::FileType::Directory) {
+      posix::LocalTime local;
+      if (!posix::LocalTimeOf(status.modifiedSeconds, local)) return -1;
+      return PackedFileDate(local.year, local.month, local.day, local.hour, local.minute, local.second);
+    }
+    if (attempt >= policy.attempts || RetryStopRequested()) return -1;
+    RetryPause(policy.shortPauseMs);
+  }
+}
+
+int SetFileAgeWithRetries(const std::string& name, std::int32_t packedDate) {
+  const std::uint32_t packed = static_cast<std::uint32_t>(packedDate);
+  posix::LocalTime local;
+  local.year = static_cast<int>((packed >> 25) & 0x7F) + 1980;
+  local.month = static_cast<int>((packed >> 21) & 0x0F);
+  local.day = static_cast<int>((packed >> 16) & 0x1F);
+  local.hour = static_cast<int>((packed >> 11) & 0x1F);
+  local.minute = static_cast<int>((packed >> 5) & 0x3F);
+  local.second = static_cast<int>(packed & 0x1F) * 2;
+  std::int64_t seconds = 0;
+  if (packedDate == -1 || PackedFileDate(local.year, local.month, local.day, local.hour, local.minute,
+                                         local.second) == -1 ||
+      !posix::SecondsOfLocalTime(local, seconds))
+    return EINVAL;
+  const RetryPolicy policy = CurrentRetryPolicy();
+  for (int attempt = 1;; ++attempt) {
+    posix::Result r = posix::SetModificationTime(name, seconds);
+    if (r.Ok()) return 0;
+    if (attempt >= policy.attempts || RetryStopRequested()) return r.error;
+    RetryPause(policy.shortPauseMs);
+  }
+}
+
+void CopyFileByStreams(const std::string& source, const std::string& destination) {
+  FileVariable in(FileKind::Untyped);
+  FileVariable out(FileKind::Untyped);
+  AssignFile(in, source);
+  OpenFileWithSharing(in, FileAccess::Read, FileSharing::DenyBoth, false, false, 1);
+  try {
+    AssignFile(out, destination);
+    OpenFileWithSharing(out, FileAccess::ReadWrite, FileSharing::DenyBoth, true, true, 1);
+    std::vector<char> buffer(kStreamBuffer);
+    for (std::int64_t remaining = FileSize(in); remaining > 0;) {
+      const std::int64_t chunk = std::min<std::int64_t>(remaining, kStreamBuffer);
+      BlockReadExactly(in, buffer.data(), chunk);
+      if (BlockWrite(out, buffer.data(), chunk) < chunk) RaiseErrno(ENOSPC);
+      remaining -= chunk;
+    }
+    CloseFile(out);
+  } catch (...) {
+    CloseFileIgnoringErrors(out);
+    CloseFileIgnoringErrors(in);
+    throw;
+  }
+  CloseFileIgnoringErrors(in);
+}
+
+void CopyFileWithRetries(const std::string& source, const std::string& destination) {
+  RetryFileOperation(
+      CurrentRetryPolicy().longPauseMs,
+      [&] { return "An error occurred while attempting to copy " + source + " to " + destination + "."; },
+      [&] { CopyFileByStreams(source, destination); });
+}
+
+void AppendFileTail(const std::string& source, std::int32_t offset, const std::string& destination) {
+  FileVariable in(FileKind::Untyped);
+  FileVariable out(FileKind::Untyped);
+  try {
+    AssignFile(in, source);
+    OpenFileWithSharing(in, FileAccess::Read, FileSharing::DenyBoth, false, false, 1);
+    const std::int64_t start = std::max<std::int64_t>(offset, 0);
+    Seek(in, start);
+    AssignFile(out, destination);
+    OpenFileWithSharing(out, FileAccess::ReadWrite, FileSharing::DenyBoth, false, false, 1);
+    Seek(out, FileSize(out));
+    std::vector<char> buffer(kStreamBuffer);
+    for (std::int64_t remaining = FileSize(in) - start; remaining > 0;) {
+      const std::int64_t chunk = std::min<std::int64_t>(remaining, kStreamBuffer);
+      BlockReadExactly(in, buffer.data(), chunk);
+      if (BlockWrite(out, buffer.data(), chunk) < chunk) RaiseErrno(ENOSPC);
+      remaining -= chunk;
+    }
+    CloseFile(out);
+  } catch (...) {
+    CloseFileIgnoringErrors(out);
+    CloseFileIgnoringErrors(in);
+    throw;
+  }
+  CloseFileIgnoringErrors(in);
+}
+
+void CopyBlockBetweenFiles(FileVariable& source, FileVariable& destination, std::int64_t count) {
+  std::vector<char> buffer(static_cast<std::size_t>(kBlockRecords) * source.RecordSize());
+  while (count > 0) {
+    const std::int64_t block = std::min(count, kBlockRecords);
+    BlockReadWithRetries(source, buffer.data(), block);
+    BlockWriteWithRetries(destination, buffer.data(), block);
+    count -= block;
+  }
+}
+
+namespace {
+
+void CopyRestOfFile(FileVariable& source, FileVariable& destination) {
+  std::vector<char> buffer(static_cast<std::size_t>(kBlockRecords) * source.RecordSize());
+  while (!EndOfFile(source)) {
+    const std::int64_t got = BlockRead(source, buffer.data(), kBlockRecords);
+    // Only a part of a record is left: nothing more to copy.
+    if (got == 0) break;
+    BlockWriteWithRetries(destination, buffer.data(), got);
+  }
+}
+
+}  // namespace
+
+void CopyRestOfFileBytes(FileVariable& source, FileVariable& destination) { CopyRestOfFile(source, destination); }
+void CopyRestOfFileWords(FileVariable& source, FileVariable& destination) { CopyRestOfFile(source, destination); }
+void CopyRestOfFileLongs(FileVariable& source, FileVariable& destination) { CopyRestOfFile(source, destination); }
+
+void DeleteFileVerified(const std::string& name, bool clearReadOnly) {
+  Removal removal;
+  removal.exists = [&] { return FileNamePresent(name); };
+  removal.attempt = [&] {
+    if (int error = HolderError(-1, name)) return error;
+    return posix::Unlink(name).error;
+  };
+  if (clearReadOnly) removal.clearReadOnly = [&] { return AddOwnerWrite(name); };
+  removal.stillThereText = DeleteStillThereText(name);
+  removal.missingText = DeleteMissingText(name);
+  RemoveVerified(removal);
+}
+
+void DeleteFileIfPresent(const std::string& name, bool clearReadOnly) {
+  try {
+    if (FileNamePresent(name)) DeleteFileVerified(name, clearReadOnly);
+  } catch (...) {
+  }
+}
+
+void DeleteFilesByMask(const std::string& folder, const std::string& mask) {
+  const std::string listed = folder.empty() ? std::string(".") : folder;
+  std::vector<posix::DirectoryEntry> entries;
+  if (posix::Result r = posix::ListDirectory(listed, entries); !r.Ok()) {
+    if (r.error == ENOENT) return;
+    RaiseErrno(r.error);
+  }
+  for (const auto& entry : entries) {
+    ProcessPendingMessages();
+    if (entry.type == posix::FileType::Directory || !MatchesFileMask(entry.name, mask)) continue;
+    DeleteFileVerified(JoinName(folder, entry.name), true);
+  }
+}
+
+void DeleteFolderTree(const std::string& folder) {
+  const std::string path = DropTrailingSlash(folder);
+  const std::size_t slash = path.rfind('/');
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (path.empty() || path == "/" || last == "." || last == ".." || last.empty())
+    throw KvInOutError("Could not remove the directory " + (folder.empty() ? std::string("\"\"") : folder) +
+                           ": this folder is never deleted as a whole.",
+                       EPERM);
+  posix::FileStatus status;
+  if (posix::Status(path, false, status).Ok() && status.type == posix::FileType::Link) {
+    // The link goes; what it points to stays.
+    DeleteFileVerified(path, false);
+    return;
+  }
+  {
+    const int fd = OpenFolderNoFollow(-1, path, path);
+    DescriptorCloser closer(fd);
+    EmptyFolderAt(fd, path);
+  }
+  RemoveDirectoryVerified(path);
+}
+
+void RenameFileWithRetries(const std::string& oldName, const std::string& newName, bool deleteExistingTarget) {
+  const std::string text = "The file " + oldName + " could not be renamed to " + newName + ".";
+  posix::FileStatus target;
+  if (posix::Status(newName, false, target).Ok()) {
+    if (!deleteExistingTarget) RaiseWithDetails(EEXIST, text);
+    if (FileNamePresent(newName)) DeleteFileVerified(newName, true);
+  }
+  RetryFileOperation(CurrentRetryPolicy().shortPauseMs, [&] { return text; }, [&] {
+    if (int error = HolderError(-1, oldName)) RaiseErrno(error);
+    if (posix::Result r = posix::RenameNoReplace(oldName, newName); !r.Ok()) RaiseErrno(r.error);
+  });
+  if (!PollUntil([&] {
+        posix::FileStatus status;
+        return posix::Status(newName, false, status).Ok();
+      }))
+    throw KvInOutError(text, ENOENT);
+}
+
+void CreateDirectoryVerified(const std::string& folder) {
+  const RetryPolicy policy = CurrentRetryPolicy();
+  RetryFileOperation(
+      policy.shortPauseMs, [&] { return "Could not create the following directory: \r\n" + folder; },
+      [&] {
+        if (posix::Result r = posix::MakeDirectory(folder); !r.Ok()) RaiseErrno(r.error);
+      });
+  for (int test = 1;; ++test) {
+    if (FolderExists(folder)) return;
+    if (test >= policy.attempts)
+      throw KvInOutError(
+          "Folder " + folder + " was successfully created, but for some reason it now cannot be detected.", ENOENT);
+    RetryPause(policy.shortPauseMs);
+  }
+}
+
+void ForceDirectoriesWithRetries(const std::string& folder) {
+  const RetryPolicy policy = CurrentRetryPolicy();
+  for (int attempt = 1;; ++attempt) {
+    if (ForceDirectories(folder)) return;
+    if (attempt >= policy.attempts || RetryStopRequested())
+      throw KvInOutError("Could not create the directory " + folder, EIO);
+    RetryPause(policy.longPauseMs);
+  }
+}
+
+void RemoveDirectoryVerified(const std::string& folder) {
+  Removal removal;
+  removal.exists = [&] { return FolderNamePresent(folder); };
+  removal.attempt = [&] { return posix::RemoveDirectory(folder).error; };
+  removal.stillThereText = RemoveStillThereText(folder);
+  removal.missingText = RemoveMissingText(folder);
+  RemoveVerified(removal);
+}
+
+void ChangeDirectoryWithRetries(const std::string& folder) {
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "Could not switch into the following directory: \r\n" + folder + "."; },
+      [&] {
+        if (posix::Result r = posix::ChangeDirectory(folder); !r.Ok()) RaiseErrno(r.error);
+      });
+}
+
+bool FolderExists(const std::string& folder) { return !folder.empty() && FolderNamePresent(folder); }
+
+bool FolderIsEmpty(const std::string& folder) {
+  if (folder.empty()) return true;
+  std::vector<posix::DirectoryEntry> entries;
+  if (!posix::ListDirectory(folder, entries).Ok()) return true;
+  return entries.empty();
+}
+
+void SplitParentFolder(const std::string& path, std::string& parent, bool& noParent) {
+  const std::string trimmed = DropTrailingSlash(path);
+  parent = trimmed;
+  noParent = true;
+  if (trimmed == "/") return;
+  const std::size_t slash = trimmed.rfind('/');
+  if (slash == std::string::npos) return;
+  parent = slash == 0 ? std::string("/") : trimmed.substr(0, slash);
+  noParent = false;
+}
+
+void ClearFileAttributes(const std::string& name, int attributes) {
+  const RetryPolicy policy = CurrentRetryPolicy();
+  for (int attempt = 1;; ++attempt) {
+    posix::FileStatus status;
+    posix::Result r = posix::Status(name, true, status);
+    if (r.Ok() && (attributes & kFileAttributeReadOnly)) r = posix::ChangeMode(name, status.mode | kOwnerWrite);
+    if (r.Ok()) return;
+    if (attempt >= policy.attempts || RetryStopRequested())
+      throw KvInOutError("Could not set file attribute(s) for " + name, r.error);
+    RetryPause(policy.longPauseMs);
+  }
+}
+
+std::string TimeOfDayDigitsFor(int hour, int minute, int second, int millisecond) {
+  return std::to_string(hour) + std::to_string(minute) + std::to_string(second) +
+         std::to_string(millisecond / 100) + std::to_string(millisecond % 10);
+}
+
+std::string TimeOfDayDigits() {
+  const TimeOfDay now = CurrentTimeOfDay();
+  return TimeOfDayDigitsFor(now.hour, now.minute, now.second, now.millisecond);
+}
+
+std::string UniqueSubfolderPath(const std::string& parent) {
+  return ReserveUniqueName(
+      parent, "", [](const std::string& path) { return posix::MakeDirectory(path).error; },
+      "Could not create the following directory: \r\n" + parent);
+}
+
+std::string UniqueFilePath(const std::string& folder, const std::string& extension) {
+  return ReserveUniqueName(
+      folder, extension,
+      [](const std::string& path) {
+        posix::Result made = posix::Open(path, posix::kOpenRead | posix::kOpenWrite | posix::kOpenCreate |
+                                                   posix::kOpenExclusive | posix::kOpenNoFollow);
+        if (!made.Ok()) return made.error;
+        posix::Close(static_cast<int>(made.value));
+        return 0;
+      },
+      "The following file could not be opened with Rewrite: \r\n" + JoinName(folder, "*" + extension));
+}
+
+std::string SanitizeFileName(const std::string& text, bool longNames) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && IsTrimmed(static_cast<unsigned char>(text[first]))) ++first;
+  while (last > first && IsTrimmed(static_cast<unsigned char>(text[last - 1]))) --last;
+  std::string result = text.substr(first, last - first);
+  if (result.empty()) return "_";
+  static const std::string kUnusable = ",<>|\"\\/:*?";
+  for (char& c : result) {
+    // Control characters inside a name are as unusable as the ten signs
+    // (a NUL would silently cut the path short).
+    if (kUnusable.find(c) != std::string::npos || static_cast<unsigned char>(c) < 32) c = '_';
+  }
+  if (longNames && result.size() > 230) result.resize(230);
+  if (result[0] == '.') result[0] = '_';
+  return result;
+}
+
+bool MatchesFileMask(const std::string& name, const std::string& mask) {
+  if (WildcardMatch(name.c_str(), mask.c_str())) return true;
+  // "Name.*" also finds "Name" and every name without an extension.
+  if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos)
+    return WildcardMatch(name.c_str(), mask.substr(0, mask.size() - 2).c_str());
+  return false;
+}
+
+std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
+  std::vector<posix::DirectoryEntry> entries;
+  if (posix::Result r = posix::ListDirectory(folder.empty() ? std::string(".") : folder, entries); !r.Ok())
+    RaiseErrno(r.error);
+  std::vector<FolderEntry> result;
+  result.reserve(entries.size());
+  for (auto& entry : entries)
+    result.push_back({std::move(entry.name), entry.type == posix::FileType::Directory,
+                      entry.type == posix::FileType::Link});
+  return result;
+}
+
+ScopedTimeOfDaySource::ScopedTimeOfDaySource(std::function<TimeOfDay()> source) {
+  std::lock_guard lock(timeSourceMutex);
+  TimeSource() = std::move(source);
+}
+
+ScopedTimeOfDaySource::~ScopedTimeOfDaySource() {
+  std::lock_guard lock(timeSourceMutex);
+  TimeSource() = nullptr;
+}
+
+}  // namespace kv

@@ -1,0 +1,34 @@
+#include "shared/folder_access_rights.h"
+
+#include "platform/group_access.h"
+#include "shared/environment.h"
+#include "shared/file_folder_ops.h"
+#include "shared/pending_messages.h"
+#include "shared/string_routines.h"
+
+namespace kv {
+
+bool IsWindowsNT() { return OperatingSystemPlatform == 1 || OperatingSystemPlatform == 2; }
+
+bool IsWindowsNT4() { return IsWindowsNT() && OperatingSystemMajorVersion == 4; }
+
+bool GrantEveryoneFullAccess(const std::string& path) { return GrantAccessToFileOrFolderTree(path); }
+
+bool GrantAccessToFileOrFolderTree(const std::string& path) {
+  std::string trimmed = TrimSpaces(path);
+  if (trimmed.empty()) return false;
+  if (FolderExists(trimmed)) {
+    if (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    ProcessPendingMessages();
+    return GrantAccessToFolderContents(trimmed);
+  }
+  return GrantAccessToObject(trimmed);
+}
+
+bool GrantAccessToFolderContents(const std::string& folder) {
+  return GrantGroupAccessToTree(folder, [] { ProcessPendingMessages(); }) == 0;
+}
+
+bool GrantAccessToObject(const std::string& path) { return GrantGroupAccessToPath(path) == 0; }
+
+}  // namespace kv

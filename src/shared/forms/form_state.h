@@ -1,0 +1,37 @@
+#pragma once
+// The per-user settings of windows and list views: where a form was and how
+// large, and the column widths and colours of a list. Keys are formed from
+// the object names the forms' designers gave (see shared/app_state.h).
+#include <QString>
+#include <string>
+
+class QAbstractItemView;
+class QObject;
+class QWidget;
+
+namespace kv {
+
+class TAppStateList;
+
+// The component's object name, or "(NotForm-Specific)" without one.
+std::string StateOwnerName(const QObject* component);
+
+void StoreFormPlacement(QWidget* form, TAppStateList& list);
+// Applies the stored placement: a stored size only with restoreSize and
+// only when it fits the screen; without a stored position and with
+// centreWhenNoPosition, centred on the main window; then kept on its
+// monitor. A stored minimized state counts only with allowMinimized;
+// without a state, maximizeWhenNoState maximizes.
+void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restoreSize, bool maximizeWhenNoState,
+                          bool centreWhenNoPosition, bool allowMinimized);
+
+// One key per column, named by its caption without surrounding blanks.
+void StoreListViewColumnWidths(QWidget* form, QAbstractItemView* view, TAppStateList& list);
+void RestoreListViewColumnWidths(QWidget* form, QAbstractItemView* view, const TAppStateList& list);
+// Colours are kept as the signed decimal of 0x00BBGGRR.
+void StoreListViewFontColor(QWidget* form, QAbstractItemView* view, TAppStateList& list);
+void RestoreListViewFontColor(QWidget* form, QAbstractItemView* view, const TAppStateList& list);
+void StoreListViewBackgroundColor(QWidget* form, QAbstractItemView* view, TAppStateList& list);
+void RestoreListViewBackgroundColor(QWidget* form, QAbstractItemView* view, const TAppStateList& list);
+
+}  // namespace kv

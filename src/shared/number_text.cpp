@@ -1,0 +1,179 @@
+#include "shared/number_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "shared/string_routines.h"
+
+namespace kv {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Beyond 22 places a double has no more decimals to keep.
+double PowerOfTen(int digits) {
+  digits = std::clamp(digits, 0, 22);
+  double m = 1;
+  for (int i = 0; i < digits; ++i) m *= 10;
+  return m;
+}
+
+// Blanks and control characters at both ends go, as the entry fields may
+// hold either.
+std::string_view TrimControlsAndBlanks(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
+  return s;
+}
+
+TWholeAndFractionParse ParseWholeAndPlaces(std::string_view text, int maxWhole, int maxPlaces) {
+  TWholeAndFractionParse result;
+  std::string cleaned(TrimControlsAndBlanks(text));
+  RemoveValidThousandSeparators(cleaned);
+
+  const std::optional<double> value = TextToNumber(cleaned);
+  if (!value || cleaned.front() == '-') {
+    result.invalid = true;
+    return result;
+  }
+  result.value = *value;
+
+  const double whole = std::trunc(*value);
+  const bool wholeFits = whole <= static_cast<double>(std::numeric_limits<int>::max());
+  result.whole = wholeFits ? static_cast<int>(whole) : 0;
+
+  if (cleaned.find(kDecimalSeparator) != std::string::npos) {
+    // Places are counted on the value's shortest text, so "1.500" has one.
+    const std::string general = NumberToGeneralText(*value);
+    const std::size_t point = general.find(kDecimalSeparator);
+    const bool scientific = general.find('e') != std::string::npos;
+    if (scientific && *value < 1) {
+      result.tooManyDecimals = *value != 0;
+    } else if (point != std::string::npos && !scientific) {
+      int places = 0;
+      std::int64_t fraction = 0;
+      for (std::size_t i = point + 1; i < general.size() && IsDigit(general[i]); ++i) {
+        ++places;
+        if (fraction <= std::numeric_limits<int>::max()) fraction = fraction * 10 + (general[i] - '0');
+      }
+      if (places > maxPlaces) result.tooManyDecimals = true;
+      if (!result.tooManyDecimals) {
+        for (int scale = places; scale < maxPlaces; ++scale) fraction *= 10;
+      }
+      result.fraction = static_cast<int>(std::min<std::int64_t>(fraction, std::numeric_limits<int>::max()));
+    }
+  }
+
+  if (!wholeFits) {
+    result.tooBig = true;
+  } else if (!result.tooManyDecimals && maxWhole > 0 && result.whole > maxWhole) {
+    result.tooBig = true;
+  }
+  return result;
+}
+
+void CopyOut(const TWholeAndFractionParse& r, bool& invalid, bool& tooBig, bool& tooManyDecimals,
+             double& value, int& whole, int& fraction) {
+  invalid = r.invalid;
+  tooBig = r.tooBig;
+  tooManyDecimals = r.tooManyDecimals;
+  value = r.value;
+  whole = r.whole;
+  fraction = r.fraction;
+}
+
+}  // namespace
+
+double RoundToDecimals(double x, int digits, bool roundUp) {
+  const double m = PowerOfTen(digits);
+  return std::trunc(x * m + (roundUp ? 0.99999 : 0.5)) / m;
+}
+
+void RemoveValidThousandSeparators(std::string& text) {
+  if (text.find(kThousandSeparator) == std::string::npos) return;
+  std::string probe = TrimSpaces(text);
+  RemoveCharacter(probe, kThousandSeparator);
+  if (!TextToNumber(probe)) return;
+
+  text = TrimSpaces(text);
+  const std::size_t point = text.find(kDecimalSeparator);
+  std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? std::string() : text.substr(point);
+
+  const std::size_t separator = whole.find(kThousandSeparator);
+  const bool grouped = separator != std::string::npos && separator > 0 && IsDigit(whole[separator - 1]) &&
+                       whole.size() == separator + 4 && IsDigit(whole[separator + 1]) &&
+                       IsDigit(whole[separator + 2]) && IsDigit(whole[separator + 3]);
+  if (!grouped) return;
+  RemoveCharacter(whole, kThousandSeparator);
+  text = whole + fraction;
+}
+
+std::optional<double> TextToNumber(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const std::size_t mantissaStart = i;
+  std::size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == kDecimalSeparator) {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t exponentDigits = 0;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++exponentDigits;
+    if (exponentDigits == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+
+  // from_chars takes no "+" and ignores the locale.
+  double value = 0;
+  const char* first = text.data() + mantissaStart;
+  const char* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+  if (error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
+  return text.front() == '-' ? -value : value;
+}
+
+std::string NumberToGeneralText(double x) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 15);
+  if (error != std::errc()) return "0";
+  return std::string(buffer, end);
+}
+
+void ParseWholeAndHundredths(std::string_view text, int maxWhole, bool& invalid, bool& tooBig,
+                             bool& tooManyDecimals, double& value, int& whole, int& hundredths) {
+  CopyOut(ParseWholeAndHundredths(text, maxWhole), invalid, tooBig, tooManyDecimals, value, whole,
+          hundredths);
+}
+
+void ParseWholeAndTenThousandths(std::string_view text, int maxWhole, bool& invalid, bool& tooBig,
+                                 bool& tooManyDecimals, double& value, int& whole, int& tenThousandths) {
+  CopyOut(ParseWholeAndTenThousandths(text, maxWhole), invalid, tooBig, tooManyDecimals, value, whole,
+          tenThousandths);
+}
+
+TWholeAndFractionParse ParseWholeAndHundredths(std::string_view text, int maxWhole) {
+  return ParseWholeAndPlaces(text, maxWhole, 2);
+}
+
+TWholeAndFractionParse ParseWholeAndTenThousandths(std::string_view text, int maxWhole) {
+  return ParseWholeAndPlaces(text, maxWhole, 4);
+}
+
+std::string ZeroPaddedNumber(int n, int width) {
+  const std::int64_t wide = n;
+  std::string digits = std::to_string(wide < 0 ? -wide : wide);
+  if (width > 0 && digits.size() < static_cast<std::size_t>(width))
+    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+  return wide < 0 ? "-" + digits : digits;
+}
+
+}  // namespace kv

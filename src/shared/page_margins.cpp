@@ -1,0 +1,15 @@
+#include "shared/page_margins.h"
+
+namespace kv {
+
+// The values hold from the first moment, so nothing reads zero margins even
+// before the start-up has run.
+TPageMargins DefaultPageMargins{0.525, 0.25, 0.335, 0.335};
+TPageMarginOffsets PageMarginOffsets{};
+
+void InitializeDefaultPageMargins() {
+  PageMarginOffsets = {0, 0, 0, 0};
+  DefaultPageMargins = {0.525, 0.25, 0.335, 0.335};
+}
+
+}  // namespace kv

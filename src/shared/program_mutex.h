@@ -1,0 +1,41 @@
+#pragma once
+// The launcher's mutex: the launcher starts the main program with a name
+// and waits until a mutex of that name exists, which tells it the main
+// program is up. Here the named mutex is a lock held on a file of that name
+// in the user's private runtime folder, so that it is seen only by the same
+// user's programs and vanishes with the process that holds it.
+#include <memory>
+#include <string>
+
+namespace kv {
+
+class FileVariable;
+
+// The file that stands for the mutex of that name; empty when the name
+// cannot be one (empty, or not a plain file name) or no private folder can
+// be had.
+std::string NamedProgramMutexPath(const std::string& name);
+
+class NamedProgramMutex {
+ public:
+  NamedProgramMutex();
+  ~NamedProgramMutex();
+  NamedProgramMutex(const NamedProgramMutex&) = delete;
+  NamedProgramMutex& operator=(const NamedProgramMutex&) = delete;
+
+  // One attempt to create the mutex. False when another process holds one
+  // of that name already, or it cannot be made.
+  bool Create(const std::string& name);
+  bool Held() const;
+  // Gives the mutex up; nothing when none is held.
+  void Release();
+
+ private:
+  std::unique_ptr<FileVariable> file_;
+};
+
+// True while some process holds the mutex of that name (what the launcher
+// waits for).
+bool NamedProgramMutexExists(const std::string& name);
+
+}  // namespace kv

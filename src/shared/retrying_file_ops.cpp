@@ -1,0 +1,226 @@
+#include "shared/retrying_file_ops.h"
+
+#include <cerrno>
+#include <exception>
+
+#include "platform/posix_io.h"
+#include "shared/file_polling.h"
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/share_mode.h"
+
+namespace kv {
+namespace {
+
+const std::string kLineBreak = "\r\n";
+const std::string kBlankLine = "\r\n\r\n";
+
+std::string NamedText(const char* text, const FileVariable& file) { return text + kLineBreak + file.Name(); }
+
+}  // namespace
+
+std::string AppendExceptionDetails(const std::string& text) {
+  std::string result = text.empty() ? std::string() : text + kBlankLine;
+  std::exception_ptr current = std::current_exception();
+  if (!current) return result + "There is no exception currently raised.";
+  std::string message;
+  std::uintptr_t address = 0;
+  try {
+    std::rethrow_exception(current);
+  } catch (const KvError& e) {
+    message = e.Message();
+    address = e.Address();
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+  }
+  return result + "Standard exception message: " + message + kBlankLine +
+         "Exception occurred at address: " + std::to_string(address);
+}
+
+void RetryFileOperation(int pauseMs, const std::function<std::string()>& failureText,
+                        const std::function<void()>& op) {
+  const int attempts = CurrentRetryPolicy().attempts;
+  for (int failures = 0;;) {
+    try {
+      op();
+      return;
+    } catch (KvError& e) {
+      ++failures;
+      if (failures >= attempts || RetryStopRequested()) {
+        e.SetMessage(AppendExceptionDetails(failureText()));
+        throw;
+      }
+    }
+    RetryPause(pauseMs);
+  }
+}
+
+void ResetWithRetries(FileVariable& file, std::uint32_t recordSize) {
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return NamedText("The following file could not be opened with Reset: ", file); },
+      [&] { Reset(file, recordSize); });
+}
+
+void ResetTextWithRetries(FileVariable& file) {
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return NamedText("The following file could not be opened with Reset: ", file); },
+      [&] { ResetText(file); });
+}
+
+void RewriteWithRetries(FileVariable& file, std::uint32_t recordSize) {
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return NamedText("The following file could not be opened with Rewrite: ", file); },
+      [&] { Rewrite(file, recordSize); });
+}
+
+void RewriteTextWithRetries(FileVariable& file) {
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return NamedText("The following file could not be opened with Rewrite: ", file); },
+      [&] { RewriteText(file); });
+}
+
+void AppendTextWithRetries(FileVariable& file) {
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return NamedText("The following file could not be opened with Append: ", file); },
+      [&] { AppendText(file); });
+}
+
+void BlockReadWithRetries(FileVariable& file, void* buffer, std::int64_t count) {
+  if (count <= 0) return;
+  const RetryPolicy policy = CurrentRetryPolicy();
+  for (int shortReads = 0;;) {
+    const std::int64_t got = BlockRead(file, buffer, count);
+    if (got >= count) return;
+    ++shortReads;
+    const bool lastTry = shortReads >= policy.attempts || RetryStopRequested();
+    if (!lastTry) RetryPause(policy.shortPauseMs);
+    // The next read starts where this one started.
+    if (got > 0) SeekWithRetries(file, FilePosition(file) - got);
+    if (lastTry) break;
+  }
+  try {
+    BlockReadExactly(file, buffer, count);
+  } catch (KvError& e) {
+    e.SetMessage(AppendExceptionDetails(NamedText("A BlockRead from the following file failed: ", file)));
+    throw;
+  }
+}
+
+void BlockWriteWithRetries(FileVariable& file, const void* buffer, std::int64_t count) {
+  if (count <= 0) return;
+  const RetryPolicy policy = CurrentRetryPolicy();
+  const std::int64_t start = FilePosition(file);
+  for (int failures = 0;;) {
+    try {
+      if (BlockWrite(file, buffer, count) < count)
+        throw KvInOutError("AmtTransferred does not match Count after BlockWrite.", EIO);
+      return;
+    } catch (KvError& e) {
+      ++failures;
+      if (failures >= policy.attempts || RetryStopRequested()) {
+        e.SetMessage(AppendExceptionDetails(NamedText("A BlockWrite to the following file failed: ", file)));
+        throw;
+      }
+    }
+    RetryPause(policy.shortPauseMs);
+    // A partly written block is written again in the same place, not appended.
+    SeekWithRetries(file, start);
+  }
+}
+
+void SeekWithRetries(FileVariable& file, std::int64_t record) {
+  RetryFileOperation(
+      CurrentRetryPolicy().longPauseMs,
+      [&] { return NamedText("A Seek within following file failed: ", file); },
+      [&] { Seek(file, record); });
+}
+
+void TruncateWithRetries(FileVariable& file) {
+  RetryFileOperation(
+      CurrentRetryPolicy().longPauseMs,
+      [&] { return NamedText("A Truncate operation on the following file failed: ", file); },
+      [&] { Truncate(file); });
+}
+
+namespace {
+
+// A close that failed after the system released the descriptor cannot be
+// tried again; its failure (a write-back error on a network drive, say) is
+// reported at once instead of being hidden behind "File not open".
+void CloseWithRetries(FileVariable& file) {
+  const RetryPolicy policy = CurrentRetryPolicy();
+  for (int failures = 0;;) {
+    try {
+      CloseFile(file);
+      return;
+    } catch (KvError& e) {
+      ++failures;
+      if (failures >= policy.attempts || !file.IsOpen() || RetryStopRequested()) {
+        e.SetMessage(AppendExceptionDetails(NamedText("The following file could not be closed: ", file)));
+        throw;
+      }
+    }
+    RetryPause(policy.longPauseMs);
+  }
+}
+
+}  // namespace
+
+void CloseFileWithRetries(FileVariable& file) { CloseWithRetries(file); }
+
+void CloseTextFileWithRetries(FileVariable& file) { CloseWithRetries(file); }
+
+void EraseWithRetries(FileVariable& file, const std::string& name) {
+  const std::string text = NamedText("Could not erase the following file: ", file);
+  RetryFileOperation(CurrentRetryPolicy().longPauseMs, [&] { return text; }, [&] { Erase(file); });
+  if (!PollUntil([&] { return !FileNamePresent(name); })) throw KvInOutError(text, EEXIST);
+}
+
+void CloseFileIgnoringErrors(FileVariable& file) {
+  try {
+    CloseFile(file);
+  } catch (...) {
+  }
+}
+
+void CloseTextFileIgnoringErrors(FileVariable& file) {
+  try {
+    CloseFile(file);
+  } catch (...) {
+    // The text could not be written: the file is let go without it.
+    AbandonFile(file);
+  }
+}
+
+void EraseHeldFileAndClose(FileVariable& file) {
+  const std::string name = file.Name();
+  const std::string text = NamedText("Could not erase the following file: ", file);
+  if (!file.IsOpen()) throw KvInOutError("File not open", EBADF);
+  RetryFileOperation(CurrentRetryPolicy().longPauseMs, [&] { return text; }, [&] {
+    bool held = false;
+    if (int error = OtherOpensHoldDescriptor(file.Handle(), held); error != 0)
+      throw KvInOutError(posix::ErrorText(error), error);
+    if (held) throw KvInOutError(SharingViolationText(), SharingViolationError());
+    posix::FileStatus mine;
+    posix::FileStatus there;
+    if (posix::Result r = posix::StatusOfDescriptor(file.Handle(), mine); !r.Ok())
+      throw KvInOutError(posix::ErrorText(r.error), r.error);
+    posix::Result found = posix::Status(name, false, there);
+    if (!found.Ok()) {
+      if (found.error == ENOENT) return;
+      throw KvInOutError(posix::ErrorText(found.error), found.error);
+    }
+    // The name names another file now: it is not ours to delete.
+    if (there.device != mine.device || there.inode != mine.inode) return;
+    if (posix::Result r = posix::Unlink(name); !r.Ok()) throw KvInOutError(posix::ErrorText(r.error), r.error);
+  });
+  CloseFileWithRetries(file);
+}
+
+}  // namespace kv

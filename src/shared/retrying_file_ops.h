@@ -1,0 +1,56 @@
+#pragma once
+// The retrying operations on file variables. Each repeats a failed attempt up
+// to the policy's attempts (18) with its pause (1000 ms or 2500 ms); after the
+// last failure it raises that same KvError again, its message replaced by the
+// operation's failure text followed by AppendExceptionDetails. Exceptions that
+// are not KvError pass through at once, unchanged. Nothing here shows a
+// dialog or beeps (the file-error dialogs are in file_error_messages.h).
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "shared/file_variable.h"
+
+namespace kv {
+
+void ResetWithRetries(FileVariable& file, std::uint32_t recordSize = 128);
+void ResetTextWithRetries(FileVariable& file);
+void RewriteWithRetries(FileVariable& file, std::uint32_t recordSize = 128);
+void RewriteTextWithRetries(FileVariable& file);
+void AppendTextWithRetries(FileVariable& file);
+// Retries short reads only (moving back to where the call started); an error
+// of the read itself passes through at once.
+void BlockReadWithRetries(FileVariable& file, void* buffer, std::int64_t count);
+// A failed or short write is written again at the position the call started at.
+void BlockWriteWithRetries(FileVariable& file, const void* buffer, std::int64_t count);
+void SeekWithRetries(FileVariable& file, std::int64_t record);
+void TruncateWithRetries(FileVariable& file);
+void CloseFileWithRetries(FileVariable& file);
+void CloseTextFileWithRetries(FileVariable& file);
+// The variable must be closed. Deletes its file (waiting while another open
+// holds it), then checks that `name` is gone.
+void EraseWithRetries(FileVariable& file, const std::string& name);
+void CloseFileIgnoringErrors(FileVariable& file);
+void CloseTextFileIgnoringErrors(FileVariable& file);
+
+// Deletes the file that this variable holds open, then closes it. Another
+// open of the file makes it wait like EraseWithRetries; the variable's own
+// hold does not. Nothing is deleted when the name no longer names the file
+// the variable has open (somebody replaced it). For job lock files, which only
+// their holder may remove.
+void EraseHeldFileAndClose(FileVariable& file);
+
+// The text followed by the details of the exception being handled: a blank
+// line, "Standard exception message: " and its message, a blank line,
+// "Exception occurred at address: " and the address.
+std::string AppendExceptionDetails(const std::string& text);
+
+// The retry rule for any operation: op is attempted until it raises no
+// KvError, at most the policy's attempts, pausing pauseMs between attempts;
+// the last KvError is raised again with its message replaced by
+// AppendExceptionDetails(failureText()). For routines of other subsystems
+// that follow the same rule.
+void RetryFileOperation(int pauseMs, const std::function<std::string()>& failureText,
+                        const std::function<void()>& op);
+
+}  // namespace kv

@@ -1,0 +1,117 @@
+#include "shared/share_locks.h"
+
+#include "platform/posix_io.h"
+#include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/user_messages.h"
+
+namespace kv {
+namespace {
+
+bool ProbeWithMode(const std::string& name, std::uint8_t mode, const char* routineName) {
+  if (!FileNamePresent(name)) return false;
+  FileVariable probe(FileKind::Untyped);
+  {
+    ScopedOpenMode scopedMode(mode);
+    try {
+      AssignFile(probe, name);
+      Reset(probe, 128);
+    } catch (const KvError&) {
+      return true;
+    }
+  }
+  try {
+    CloseFileWithRetries(probe);
+  } catch (const KvError&) {
+    RetryPause(CurrentRetryPolicy().longPauseMs);
+    try {
+      CloseFileWithRetries(probe);
+    } catch (const KvError&) {
+      ShowErrorMessage(std::string("A test file ") + name + " was successfully opened by the \"" +
+                       routineName + "\" function, but it subsequently could not be closed.");
+    }
+  }
+  return false;
+}
+
+// Probes until the file is free; false when every probe found it held.
+bool WaitUntilFree(const std::string& name, bool (*held)(const std::string&)) {
+  const RetryPolicy policy = CurrentRetryPolicy();
+  for (int probe = 1; probe <= policy.probes; ++probe) {
+    if (!held(name)) return true;
+    RetryPause(policy.probePauseMs);
+    if (RetryStopRequested()) return false;
+  }
+  return false;
+}
+
+void PositionAt(FileVariable& file, bool atEnd) { SeekWithRetries(file, atEnd ? FileSize(file) : 0); }
+
+}  // namespace
+
+bool FileIsLockedInSomeSharingMode(const std::string& name) {
+  return ProbeWithMode(name, kOpenModeExclusiveRead, "FileIsLockedInSomeSharingMode");
+}
+
+bool FileIsLockedInShareExclusiveMode(const std::string& name) {
+  return ProbeWithMode(name, kOpenModeRead, "FileIsLockedInShareExclusiveMode");
+}
+
+int OpenFileForSharedReading(const std::string& name, std::uint32_t recordSize, FileVariable& file) {
+  if (!FileNamePresent(name)) return kFileOpenNotFound;
+  if (!WaitUntilFree(name, FileIsLockedInShareExclusiveMode)) return kFileOpenInUse;
+  ScopedOpenMode scopedMode(kOpenModeReadDenyWrite);
+  try {
+    AssignFile(file, name);
+    ResetWithRetries(file, recordSize);
+    PositionAt(file, false);
+    return kFileOpenDone;
+  } catch (const KvError&) {
+    CloseFileIgnoringErrors(file);
+    return kFileOpenError;
+  }
+}
+
+int OpenFileExclusively(const std::string& name, std::uint32_t recordSize, bool positionAtEnd,
+                        bool readOnly, FileVariable& file) {
+  if (!FileNamePresent(name)) return kFileOpenNotFound;
+  if (!WaitUntilFree(name, FileIsLockedInSomeSharingMode)) return kFileOpenInUse;
+  ScopedOpenMode scopedMode(readOnly ? kOpenModeExclusiveRead : kOpenModeExclusiveReadWrite);
+  try {
+    AssignFile(file, name);
+    ResetWithRetries(file, recordSize);
+    PositionAt(file, positionAtEnd);
+    return kFileOpenDone;
+  } catch (const KvError&) {
+    CloseFileIgnoringErrors(file);
+    return kFileOpenError;
+  }
+}
+
+int CreateFileExclusively(const std::string& name, std::uint32_t recordSize, FileVariable& file) {
+  if (!WaitUntilFree(name, FileIsLockedInSomeSharingMode)) return kFileOpenInUse;
+  try {
+    AssignFile(file, name);
+    if (FileNamePresent(name)) DeleteFileVerified(name, true);
+    // The new file is held from the moment it exists: no other user can open
+    // it between its creation and our hold.
+    CreateNewFileWithSharing(file, FileAccess::ReadWrite, FileSharing::DenyBoth, recordSize);
+    posix::FileStatus mine;
+    posix::FileStatus there;
+    if (!posix::StatusOfDescriptor(file.Handle(), mine).Ok() || !posix::Status(name, false, there).Ok() ||
+        mine.device != there.device || mine.inode != there.inode) {
+      CloseFileIgnoringErrors(file);
+      return kFileOpenError;
+    }
+    PositionAt(file, true);
+    return kFileOpenDone;
+  } catch (const KvError&) {
+    CloseFileIgnoringErrors(file);
+    return kFileOpenError;
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,40 @@
+#pragma once
+// Lock probes and the opens that wait while another user holds a file. There
+// is no server: share modes alone keep users apart. The opens return a result
+// code instead of raising; callers show ShowFileInUseMessage for code 3 and
+// ShowFileOpenError for codes 1 and 2.
+#include <cstdint>
+#include <string>
+
+#include "shared/file_variable.h"
+
+namespace kv {
+
+// File-layer result codes.
+constexpr int kFileOpenDone = 0;
+constexpr int kFileOpenNotFound = 1;
+constexpr int kFileOpenError = 2;
+constexpr int kFileOpenInUse = 3;
+
+// True when the file exists and cannot be opened for reading with nothing
+// shared: somebody (this program included) has it open in any mode, or it
+// cannot be read at all.
+bool FileIsLockedInSomeSharingMode(const std::string& name);
+// True when the file exists and cannot be opened for reading with everything
+// shared: somebody holds it denying reading (an exclusive hold).
+bool FileIsLockedInShareExclusiveMode(const std::string& name);
+
+// Waits (probes) while the file is held exclusively, then opens it for
+// reading with others denied writing, at record 0.
+int OpenFileForSharedReading(const std::string& name, std::uint32_t recordSize, FileVariable& file);
+// Waits while anybody has the file open, then opens it with nobody else
+// allowed: for reading only or for reading and writing, at record 0 or after
+// the last whole record.
+int OpenFileExclusively(const std::string& name, std::uint32_t recordSize, bool positionAtEnd,
+                        bool readOnly, FileVariable& file);
+// Waits while anybody has the file open, deletes an existing file and creates
+// a new empty one, held with nobody else allowed, open for reading and writing
+// at its end. Never returns 1.
+int CreateFileExclusively(const std::string& name, std::uint32_t recordSize, FileVariable& file);
+
+}  // namespace kv

@@ -1,0 +1,7 @@
+#include "shared/start_tag.h"
+
+namespace kv {
+
+std::string StartTag;
+
+}  // namespace kv

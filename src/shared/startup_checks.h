@@ -1,0 +1,44 @@
+#pragma once
+// The checks the main program makes before it builds anything: a supported
+// operating system, a program folder and data root taken from the command
+// line, both holding a complete system of the current version, and both
+// writable. Every refusal is explained to the user, followed by the notice
+// that the program will shut down.
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// Set by PerformStartupChecks and read for the rest of the run. The data
+// root is RootDir (store/store_state.h).
+extern std::string ProgramFolder;
+// The launcher asked for the background copy of program files; the main
+// window starts it once, after the first job is opened, and clears this.
+extern bool BackgroundCopyRequested;
+
+// Linux with a kernel of at least 3.15 (open-file-description locks). With
+// showMessage, a refusal shows why.
+bool OperatingSystemIsSupported(bool showMessage);
+
+// The program folder must be an absolute path below the root whose first
+// name begins with a letter or a digit.
+bool ProgramFolderPassesLocationTest(const std::string& folder);
+std::string LocationMessage(const std::string& programFolder);
+std::string ProgramFolderComponentsMessage(const std::string& programFolder);
+std::string DataFolderComponentsMessage(const std::string& dataRoot, const std::string& programFolder);
+inline constexpr const char* kShutDownNotice = "The program will now be shut down.";
+inline constexpr const char* kDoBackgroundCopyArgument = "DoBackgroundCopy";
+
+// The folder the program runs from: the parent of the running program's
+// folder (the programs lie in subfolders of the system folder).
+std::string DefaultProgramFolder(const std::string& runningProgram);
+
+// arguments are the command-line arguments after the program's own name:
+// the mutex name, the program folder, the data root and "DoBackgroundCopy"
+// (or anything else), each optional from the end. Sets ProgramFolder,
+// RootDir and BackgroundCopyRequested. Returns true when the program must
+// shut down.
+bool PerformStartupChecks(const std::vector<std::string>& arguments, const std::string& runningProgram);
+bool PerformStartupChecks(const std::vector<std::string>& arguments);
+
+}  // namespace kv

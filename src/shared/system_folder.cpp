@@ -1,0 +1,123 @@
+#include "shared/system_folder.h"
+
+#include <charconv>
+
+#include "platform/posix_io.h"
+#include "shared/ansi_codec.h"
+#include "shared/file_folder_ops.h"
+#include "shared/file_variable.h"
+#include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
+
+namespace kv {
+namespace {
+
+// Files that only older releases installed, one per release, tested in this
+// order; the first found gives the folder's version. These names are the
+// system's record of what those releases left in a program folder.
+struct OlderReleaseMarker {
+  const char* name;
+  int version;
+};
+constexpr OlderReleaseMarker kOlderReleaseMarkers[] = {
+    {"Oru55.Exe", 55}, {"Oru54.Exe", 54}, {"Oru53.Exe", 53}, {"Oru52.Exe", 52},
+    {"Oru51.Exe", 51}, {"Oru50.Exe", 50}, {"Oru42.Exe", 42}, {"Sample12.Job", 12},
+};
+
+// The components that make a complete system, in the order they are tested.
+constexpr const char* kSystemComponents[] = {
+    kLauncherFileName,
+    kVersionFileName,
+    "Data/Data_0001/Directry",
+    "Data/Data_0052/Directry",
+};
+
+bool PathExists(const std::string& path) {
+  posix::FileStatus status;
+  return posix::Status(path, true, status).Ok() && status.type != posix::FileType::Missing;
+}
+
+int ParseVersionLine(const std::string& line) {
+  const std::string text = TrimSpaces(line);
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return 0;
+  return value;
+}
+
+}  // namespace
+
+std::string FindInFolderIgnoringCase(const std::string& folder, const std::string& relativePath) {
+  std::string current = folder;
+  if (current.size() > 1 && current.back() == '/') current.pop_back();
+  std::size_t start = 0;
+  while (start <= relativePath.size()) {
+    const std::size_t slash = relativePath.find('/', start);
+    const std::string component =
+        relativePath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    start = slash == std::string::npos ? relativePath.size() + 1 : slash + 1;
+    if (component.empty()) continue;
+    const std::string exact = current + "/" + component;
+    if (PathExists(exact)) {
+      current = exact;
+      continue;
+    }
+    std::vector<posix::DirectoryEntry> entries;
+    if (!posix::ListDirectory(current, entries).Ok()) return {};
+    std::string found;
+    for (const auto& entry : entries) {
+      if (SameTextAscii(entry.name, component)) {
+        found = current + "/" + entry.name;
+        break;
+      }
+    }
+    if (found.empty() || !PathExists(found)) return {};
+    current = found;
+  }
+  return current;
+}
+
+TSystemVersion ReadSystemVersion(const std::string& folder) {
+  TSystemVersion result;
+  if (!FolderExists(folder)) return result;
+  const std::string versionFile = FindInFolderIgnoringCase(folder, kVersionFileName);
+  if (!versionFile.empty()) {
+    try {
+      FileVariable file(FileKind::Text);
+      AssignFile(file, versionFile);
+      ResetTextWithRetries(file);
+      std::string line;
+      if (ReadTextLine(file, line)) result.Version = ParseVersionLine(line);
+      if (ReadTextLine(file, line)) result.VersionText = line;
+      if (ReadTextLine(file, line)) result.ReleaseText = line;
+      CloseTextFileWithRetries(file);
+    } catch (const KvError&) {
+      // A version file that cannot be read makes no valid system.
+      result = TSystemVersion{};
+    }
+    return result;
+  }
+  for (const auto& marker : kOlderReleaseMarkers) {
+    if (!FindInFolderIgnoringCase(folder, marker.name).empty()) {
+      result.Version = marker.version;
+      break;
+    }
+  }
+  return result;
+}
+
+int ReadSystemVersion(const std::string& folder, std::string& versionText, std::string& releaseText) {
+  TSystemVersion v = ReadSystemVersion(folder);
+  versionText = std::move(v.VersionText);
+  releaseText = std::move(v.ReleaseText);
+  return v.Version;
+}
+
+bool IsValidSystemFolder(const std::string& folder) {
+  for (const char* component : kSystemComponents)
+    if (FindInFolderIgnoringCase(folder, component).empty()) return false;
+  return ReadSystemVersion(folder).Version == kCurrentSystemVersion;
+}
+
+}  // namespace kv

@@ -1,0 +1,39 @@
+#pragma once
+// The installed system folder: the names that make a complete system of the
+// current version, and the version file Ver.Txt that the setup program puts
+// there (line 1 the version number, line 2 the version text, line 3 the
+// release text).
+#include <string>
+
+namespace kv {
+
+inline constexpr int kCurrentSystemVersion = 172;
+
+inline constexpr const char* kVersionFileName = "Ver.Txt";
+inline constexpr const char* kLauncherFileName = "Oru.Exe";
+
+struct TSystemVersion {
+  int Version = 0;
+  std::string VersionText;
+  std::string ReleaseText;
+};
+
+// Version 0 and empty texts when the folder does not exist. Without a version
+// file the version is that of the first marker file of an older release found
+// in the folder (see system_folder.cpp), else 0. A first line that is not a
+// whole number, or a version file that cannot be read, gives version 0.
+TSystemVersion ReadSystemVersion(const std::string& folder);
+int ReadSystemVersion(const std::string& folder, std::string& versionText, std::string& releaseText);
+
+// True when the folder holds the launcher, the version file and the job
+// lists of data folders 1 and 52, and its version file reads the current
+// version. Names are found in the spelling the system writes them, else in
+// any letter case (a tree copied from another system).
+bool IsValidSystemFolder(const std::string& folder);
+
+// The existing entry below the folder that the relative path (with "/")
+// names, each component matched exactly or, failing that, without regard to
+// case; empty when there is none.
+std::string FindInFolderIgnoringCase(const std::string& folder, const std::string& relativePath);
+
+}  // namespace kv

@@ -1,0 +1,133 @@
+#include "store/data_tree.h"
+
+#include <algorithm>
+
+#include "shared/file_error_messages.h"
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/share_locks.h"
+#include "shared/string_routines.h"
+#include "shared/user_messages.h"
+#include "store/job_paths.h"
+#include "store/store_state.h"
+
+namespace kv {
+
+void CreateFolderDirectory(const std::string& dataRoot, int folderNumber) {
+  const std::string path = GetFolderDirectory(dataRoot, folderNumber);
+  if (!FolderExists(path)) {
+    try {
+      CreateDirectoryVerified(path);
+    } catch (const KvError&) {
+      ShowErrorMessage("Could not create directory " + path + ".");
+      throw;
+    }
+  }
+  const std::string listFailed = "The " + path + " folder was successfully created, but " +
+                                 "an attempt to create the initial directory file within " + path + " failed.";
+  int code = kFileOpenDone;
+  try {
+    code = CreateEmptyJobDirectory(dataRoot, folderNumber);
+  } catch (const KvError&) {
+    ShowErrorMessage(listFailed);
+    throw;
+  }
+  // The open failure has been shown already; the caller still must not take
+  // a folder without a job list for a made one.
+  if (code != kFileOpenDone) throw KvInOutError(listFailed);
+}
+
+int CreateEmptyJobDirectory(const std::string& dataRoot, int folderNumber) {
+  TJobList jobs(kListSlotCount);
+  for (int slot = 1; slot <= kListSlotCount; ++slot) {
+    jobs[static_cast<std::size_t>(slot - 1)].Index = slot;
+    jobs[static_cast<std::size_t>(slot - 1)].FilenameSuffix = GetJobFileSuffix(slot);
+  }
+  FileVariable file;
+  const int code = WriteJobDirectory(file, jobs, dataRoot, folderNumber, false, true);
+  if (code != kFileOpenDone) ShowFileOpenError("Directry", code, true);
+  return code;
+}
+
+bool SelectedFolderNoLongerExists(const std::string& folderName, int folderNumber) {
+  FileVariable file;
+  TFolderList folders;
+  int used = 0;
+  int free = 0;
+  const int code = ReadFolderList(file, RootDir, folders, used, free, false);
+  if (code != kFileOpenDone) {
+    ShowFileOpenError("folders.txt", code, true);
+    return false;
+  }
+  const bool inRange = folderNumber >= 1 && folderNumber <= kListSlotCount;
+  if (inRange && folders[static_cast<std::size_t>(folderNumber - 1)].Name == folderName) return false;
+  ShowErrorMessage("The selected folder no longer exists." + DoubleLineBreak +
+                   "It is possible that another network user has renamed or deleted it.");
+  return true;
+}
+
+bool SelectedJobNoLongerExists(int folderNumber, const std::string& jobName, int jobNumber) {
+  FileVariable file;
+  TJobList jobs;
+  int used = 0;
+  int free = 0;
+  const int code = ReadJobDirectory(file, RootDir, folderNumber, jobs, used, free, false);
+  if (code != kFileOpenDone) {
+    ShowFileOpenError("Directry", code, true);
+    return false;
+  }
+  const bool inRange = jobNumber >= 1 && jobNumber <= kListSlotCount;
+  if (inRange && jobs[static_cast<std::size_t>(jobNumber - 1)].Name == jobName) return false;
+  ShowErrorMessage(
+      "The selected job no longer exists.  It is possible that another network user has renamed or deleted it.");
+  return true;
+}
+
+void ShowMaximumFoldersReachedMessage() {
+  BeepOnce();
+  Messages().Show({MessageKind::Error,
+                   "The maximum number of folders" + LineBreak + "permitted by Kelvatro" + LineBreak +
+                       "has already been reached." + DoubleLineBreak + "Please try again after deleting " +
+                       LineBreak + "one or more unnecessary folders.",
+                   {MessageButton::Cancel},
+                   {},
+                   MessageButton::Cancel});
+}
+
+void EnterFolderDirectory(const TFolder& folder) { ChangeDirectoryWithRetries(folder.WorkingDirectory); }
+
+bool ReadFolderChoices(TFolderList& folders, std::vector<FolderChoice>& choices, int& folderNumber,
+                       int& jobNumber, int& selectedRow) {
+  choices.clear();
+  selectedRow = 0;
+  FileVariable file;
+  TFolderList read;
+  int used = 0;
+  int free = 0;
+  const int code = ReadFolderList(file, RootDir, read, used, free, false);
+  if (code == kFileOpenInUse) {
+    ShowFileInUseMessage("folders.txt", true);
+    return false;
+  }
+  if (code != kFileOpenDone) {
+    ShowFileOpenError("folders.txt", code, true);
+    return false;
+  }
+  folders = read;
+  SortFoldersByName(read);
+  for (const TFolder& folder : read)
+    if (!folder.Name.empty()) choices.push_back({folder.Name, folder.Index});
+  if (folderNumber != 0) {
+    const auto found = std::find_if(choices.begin(), choices.end(),
+                                    [&](const FolderChoice& choice) { return choice.FolderNumber == folderNumber; });
+    if (found == choices.end()) {
+      folderNumber = 0;
+      jobNumber = 0;
+    } else {
+      selectedRow = static_cast<int>(found - choices.begin());
+    }
+  }
+  return true;
+}
+
+}  // namespace kv

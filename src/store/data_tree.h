@@ -1,0 +1,52 @@
+#pragma once
+// The data tree under the data root: folder directories and their job lists,
+// the checks that a chosen folder or job still exists, and the choice of
+// folders that the folder drop-downs offer (their Qt side is in
+// store/forms/folder_combo_box.h).
+#include <string>
+#include <vector>
+
+#include "store/job_lists.h"
+#include "store/store_types.h"
+
+namespace kv {
+
+// Creates the folder directory when it is missing and writes its empty job
+// list. A directory that cannot be created shows "Could not create directory
+// <path>." and raises; a job list that cannot be written raises too, after
+// its own message.
+void CreateFolderDirectory(const std::string& dataRoot, int folderNumber);
+
+// Writes a job list of 9999 free slots. An open that fails shows the file
+// layer's open-error message for "Directry" and returns the open code
+// (0 when written); a failure of the write itself is raised.
+int CreateEmptyJobDirectory(const std::string& dataRoot, int folderNumber);
+
+// True, after telling the user, when the slot under RootDir no longer holds
+// exactly this name (another user renamed or deleted it). False when the list
+// cannot be read (after its open-error message).
+bool SelectedFolderNoLongerExists(const std::string& folderName, int folderNumber);
+bool SelectedJobNoLongerExists(int folderNumber, const std::string& jobName, int jobNumber);
+
+// Warning beep, then the error dialog that every folder slot is taken.
+void ShowMaximumFoldersReachedMessage();
+
+// Makes the folder's working directory the process's current directory.
+void EnterFolderDirectory(const TFolder& folder);
+
+// What a folder drop-down shows: the used folders in natural order of their
+// names, each with its folder number.
+struct FolderChoice {
+  std::string Name;
+  int FolderNumber = 0;
+};
+
+// Reads the folder list under RootDir into folders (slot order) and choices.
+// selectedRow is the row of folderNumber, or row 0 when folderNumber is 0 or
+// its folder is gone, in which case folderNumber and jobNumber become 0.
+// Returns false, after the file-in-use or open-error message for
+// "folders.txt" with a beep, when the list cannot be read; choices are empty then.
+bool ReadFolderChoices(TFolderList& folders, std::vector<FolderChoice>& choices, int& folderNumber,
+                       int& jobNumber, int& selectedRow);
+
+}  // namespace kv

@@ -1,0 +1,116 @@
+#include "store/default_grades.h"
+
+#include "shared/atomic_file_save.h"
+#include "shared/file_folder_ops.h"
+#include "shared/file_variable.h"
+#include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
+#include "store/item_record_fields.h"
+#include "store/job_paths.h"
+#include "store/material_item.h"
+
+namespace kv {
+namespace {
+
+std::string GradesPath(const std::string& dataRoot, int folderNumber, int jobNumber, bool defaultFile) {
+  return defaultFile ? GetDefaultGradesPath(dataRoot) : GetJobGradesPath(dataRoot, folderNumber, jobNumber);
+}
+
+struct BuiltInGrade {
+  char prefix;
+  int grade;
+};
+
+BuiltInGrade BuiltInGradeOfType(int type) {
+  switch (type) {
+    case kTypeBarGrating:
+      return {'A', 569};
+    case kTypeTube:
+    case kTypeRectHSS:
+    case kTypeRoundHSS:
+      return {'A', 500};
+    case kTypeRoundTube:
+      return {'A', 513};
+    case kTypePipe:
+      return {'A', 53};
+    case kTypeRebar:
+      return {'A', 615};
+    case kTypeBolt:
+      return {'A', 325};
+    case kTypeMiscItem:
+      return {' ', 0};
+    default:
+      return {'A', 36};
+  }
+}
+
+}  // namespace
+
+void WriteDefaultGrades(const std::string& dataRoot, int folderNumber, int jobNumber, bool toDefaultFile,
+                        const TDefaultGradePrefixList& prefixes, const TDefaultGradeList& grades,
+                        const TDefaultGradeSuffixList& suffixes) {
+  std::string bytes;
+  bytes.reserve(kDefaultGradesFileBytes);
+  for (int type = 1; type <= kTypesWithDefaultGrade; ++type) {
+    const auto t = static_cast<std::size_t>(type);
+    if (grades[t] < 0 || grades[t] > 0xFFFF)
+      throw KvError("The default grade " + std::to_string(grades[t]) + " of material type " +
+                    std::to_string(type) + " cannot be stored.");
+    bytes += prefixes[t];
+    bytes += static_cast<char>((grades[t] >> 8) & 0xFF);
+    bytes += static_cast<char>(grades[t] & 0xFF);
+    std::string suffix = suffixes[t].substr(0, kGradeSuffixWidth);
+    suffix.resize(kGradeSuffixWidth, ' ');
+    bytes += suffix;
+  }
+  SaveFileAtomically(GradesPath(dataRoot, folderNumber, jobNumber, toDefaultFile), bytes);
+}
+
+void ReadDefaultGradesFile(const std::string& dataRoot, int folderNumber, int jobNumber, bool fromDefaultFile,
+                           bool& found, TDefaultGradePrefixList& prefixes, TDefaultGradeList& grades,
+                           TDefaultGradeSuffixList& suffixes) {
+  const std::string path = GradesPath(dataRoot, folderNumber, jobNumber, fromDefaultFile);
+  found = FileExists(path);
+  if (!found) return;
+  FileVariable file;
+  AssignFile(file, path);
+  {
+    ScopedOpenMode mode(kOpenModeReadDenyWrite);
+    ResetWithRetries(file, 1);
+  }
+  try {
+    for (int type = 1; type <= kTypesWithDefaultGrade; ++type) {
+      const auto t = static_cast<std::size_t>(type);
+      prefixes[t] = ReadByteAsWord(file);
+      grades[t] = ReadBigEndianWord(file);
+      ReadGradeSuffixString(file, suffixes[t]);
+    }
+    CloseFileWithRetries(file);
+  } catch (...) {
+    CloseFileIgnoringErrors(file);
+    throw;
+  }
+}
+
+void SetBuiltInDefaultGrades(TDefaultGradePrefixList& prefixes, TDefaultGradeList& grades,
+                             TDefaultGradeSuffixList& suffixes) {
+  for (int type = 1; type <= kTypesWithDefaultGrade; ++type) {
+    const auto t = static_cast<std::size_t>(type);
+    const BuiltInGrade builtIn = BuiltInGradeOfType(type);
+    prefixes[t] = builtIn.prefix;
+    grades[t] = builtIn.grade;
+    suffixes[t].clear();
+  }
+}
+
+void LoadDefaultGrades(const std::string& dataRoot, int folderNumber, int jobNumber,
+                       TDefaultGradePrefixList& prefixes, TDefaultGradeList& grades,
+                       TDefaultGradeSuffixList& suffixes) {
+  bool found = false;
+  ReadDefaultGradesFile(dataRoot, folderNumber, jobNumber, false, found, prefixes, grades, suffixes);
+  if (!found)
+    ReadDefaultGradesFile(dataRoot, folderNumber, jobNumber, true, found, prefixes, grades, suffixes);
+  if (!found) SetBuiltInDefaultGrades(prefixes, grades, suffixes);
+}
+
+}  // namespace kv

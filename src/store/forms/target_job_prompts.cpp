@@ -1,0 +1,39 @@
+#include "store/forms/target_job_prompts.h"
+
+#include <QCheckBox>
+#include <QWidget>
+
+#include "shared/app_state.h"
+#include "shared/forms/qt_text.h"
+#include "store/forms/buy_list_information_form.h"
+#include "store/target_job_handover.h"
+
+namespace kv {
+namespace {
+
+constexpr const char* kMainWindowOwner = "frmMain";
+constexpr const char* kHideBuyListNotice = "HideDoNotNestBuyListInformationDialog";
+
+}  // namespace
+
+void OfferToOpenTargetJob(QWidget* mainWindow, int mode) {
+  AskToOpenTargetJob(mode, [mainWindow](const std::string& caption) {
+    if (mainWindow) mainWindow->setWindowTitle(AnsiToQString(caption));
+  });
+}
+
+void OfferToOpenCopiedJob(QWidget* mainWindow) { OfferToOpenTargetJob(mainWindow, kTargetJobCopied); }
+
+void OfferToOpenExtractedSequencesJob(QWidget* mainWindow) {
+  OfferToOpenTargetJob(mainWindow, kTargetJobExtractedSequences);
+}
+
+void OfferToOpenBuyListJob(QWidget* mainWindow) {
+  OfferToOpenTargetJob(mainWindow, kTargetJobBuyList);
+  if (ReadStateBoolean(kMainWindowOwner, kHideBuyListNotice, AppStateList)) return;
+  TfrmInformationBuyListShouldNotBeNested form(mainWindow);
+  form.exec();
+  StoreStateBoolean(kMainWindowOwner, kHideBuyListNotice, form.cbHideDialogInFuture()->isChecked(), AppStateList);
+}
+
+}  // namespace kv

@@ -1,0 +1,188 @@
+#include "store/item_files.h"
+
+#include <cerrno>
+
+#include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/user_messages.h"
+#include "store/item_record_codec.h"
+#include "store/item_record_fields.h"
+#include "store/job_paths.h"
+
+namespace kv {
+namespace {
+
+constexpr int kMaxItemFileCount = 65535;
+
+void CheckMaterialType(int materialType) {
+  if (!IsValidMaterialType(materialType)) {
+    throw KvError("Material type " + std::to_string(materialType) + " has no item file.");
+  }
+}
+
+[[noreturn]] void RaiseReadPastEnd(const std::string& name) {
+  throw KvInOutError(
+      "A BlockRead from the following file failed: \r\n" + name + "\r\n\r\nRead beyond end of file", EIO);
+}
+
+[[noreturn]] void RaiseDamagedRecord(const std::string& name) {
+  throw KvInOutError("The following file holds a damaged item record: \r\n" + name, EIO);
+}
+
+void ShowItemReadError(int materialType, const std::string& pieceMark) {
+  ShowErrorMessage(ItemReadErrorMessage(materialType, pieceMark));
+}
+
+}  // namespace
+
+void WriteMaterialItemRecord(FileVariable& file, int materialType, TMaterialItem& item) {
+  std::string bytes;
+  EncodeMaterialItemRecord(materialType, item, bytes);
+  BlockWriteWithRetries(file, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+}
+
+void ReadMaterialItemRecord(bool reRaise, FileVariable& file, int materialType, TMaterialItem& item,
+                            int& recordLength) {
+  CheckMaterialType(materialType);
+  item = TMaterialItem{};
+  item.MaterialType = materialType;
+  try {
+    std::string bytes(2, '\0');
+    ReadRecordsOrFail(file, bytes.data(), 2);
+    ItemRecordHeader header;
+    const bool valid = DecodeItemRecordHeaderBytes(static_cast<unsigned char>(bytes[0]),
+                                                   static_cast<unsigned char>(bytes[1]), header);
+    recordLength = ItemRecordLength(materialType, header);
+    if (!valid) RaiseDamagedRecord(file.Name());
+
+    const std::int64_t rest = recordLength - 2;
+    bytes.resize(recordLength);
+    // The file layer's read takes everything there is, so a short read is the end of the file.
+    if (const std::int64_t got = BlockRead(file, bytes.data() + 2, rest); got < rest) {
+      if (got >= header.MarkLength) item.PieceMark.assign(bytes, 2, header.MarkLength);
+      RaiseReadPastEnd(file.Name());
+    }
+    std::size_t position = 0;
+    DecodeMaterialItemRecord(bytes, position, materialType, item, recordLength);
+  } catch (const KvError&) {
+    if (reRaise) throw;
+    const std::string pieceMark = item.PieceMark;
+    try {
+      SeekWithRetries(file, FileSize(file));
+    } catch (const KvError&) {
+      // The reader of the next record fails on its own then.
+    }
+    ShowItemReadError(materialType, pieceMark);
+    item = DataReadErrorPlaceholder(materialType, pieceMark);
+  }
+}
+
+int ReadMaterialFileItemCount(int materialType, const std::string& dataRoot, int folderNumber,
+                              int jobNumber) {
+  FileVariable file(FileKind::Untyped);
+  AssignFile(file, GetMaterialFilePath(materialType, dataRoot, folderNumber, jobNumber));
+  ResetWithRetries(file, 1);
+  int count = 0;
+  try {
+    count = ReadBigEndianWord(file);
+  } catch (...) {
+    CloseFileIgnoringErrors(file);
+    throw;
+  }
+  CloseFileWithRetries(file);
+  return count;
+}
+
+MaterialItemFileReader::MaterialItemFileReader(int materialType) : materialType_(materialType) {
+  CheckMaterialType(materialType);
+}
+
+void MaterialItemFileReader::Load(FileVariable& file) {
+  const std::int64_t size = FileSize(file) - FilePosition(file);
+  if (size < 2) RaiseReadPastEnd(file.Name());
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  ReadRecordsOrFail(file, bytes.data(), size);
+  LoadBytes(std::move(bytes), file.Name());
+}
+
+void MaterialItemFileReader::LoadBytes(std::string bytes, const std::string& name) {
+  name_ = name;
+  if (bytes.size() < 2) RaiseReadPastEnd(name_);
+  bytes_ = std::move(bytes);
+  count_ = (static_cast<unsigned char>(bytes_[0]) << 8) | static_cast<unsigned char>(bytes_[1]);
+  position_ = 2;
+  failed_ = false;
+}
+
+bool MaterialItemFileReader::ReadNext(bool reRaise, TMaterialItem& item, int& recordLength) {
+  if (!failed_) {
+    const auto result = DecodeMaterialItemRecord(bytes_, position_, materialType_, item, recordLength);
+    if (result == ItemRecordDecodeResult::Ok) return true;
+    if (reRaise) {
+      if (result == ItemRecordDecodeResult::Damaged) RaiseDamagedRecord(name_);
+      RaiseReadPastEnd(name_);
+    }
+    failed_ = true;
+    const std::string pieceMark = item.PieceMark;
+    ShowItemReadError(materialType_, pieceMark);
+    item = DataReadErrorPlaceholder(materialType_, pieceMark);
+    return false;
+  }
+  if (reRaise) RaiseReadPastEnd(name_);
+  item = DataReadErrorPlaceholder(materialType_, "");
+  return false;
+}
+
+TMaterialItemFile ReadMaterialItemFile(FileVariable& file, int materialType, bool reRaise) {
+  MaterialItemFileReader reader(materialType);
+  reader.Load(file);
+  TMaterialItemFile contents;
+  contents.Count = reader.Count();
+  contents.Items.reserve(static_cast<std::size_t>(contents.Count));
+  for (int i = 0; i < contents.Count; ++i) {
+    TMaterialItem item;
+    int recordLength = 0;
+    const bool read = reader.ReadNext(reRaise, item, recordLength);
+    contents.Items.push_back(std::move(item));
+    if (!read) {
+      contents.Damaged = true;
+      break;
+    }
+  }
+  return contents;
+}
+
+TMaterialItemFile ReadMaterialItemFile(const std::string& path, int materialType, bool reRaise) {
+  FileVariable file(FileKind::Untyped);
+  AssignFile(file, path);
+  ResetWithRetries(file, 1);
+  TMaterialItemFile contents;
+  try {
+    contents = ReadMaterialItemFile(file, materialType, reRaise);
+  } catch (...) {
+    CloseFileIgnoringErrors(file);
+    throw;
+  }
+  CloseFileWithRetries(file);
+  return contents;
+}
+
+std::string EncodeMaterialItemFile(int materialType, std::vector<TMaterialItem>& items) {
+  CheckMaterialType(materialType);
+  if (items.size() > static_cast<std::size_t>(kMaxItemFileCount)) {
+    throw KvError("An item file holds at most 65535 lines; " + std::to_string(items.size()) + " were given.");
+  }
+  std::string bytes;
+  bytes.reserve(2 + items.size() * 48);
+  bytes.push_back(static_cast<char>(items.size() >> 8));
+  bytes.push_back(static_cast<char>(items.size() & 0xFF));
+  for (TMaterialItem& item : items) EncodeMaterialItemRecord(materialType, item, bytes);
+  return bytes;
+}
+
+void WriteMaterialItemFile(FileVariable& file, int materialType, std::vector<TMaterialItem>& items) {
+  const std::string bytes = EncodeMaterialItemFile(materialType, items);
+  BlockWriteWithRetries(file, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+}
+
+}  // namespace kv

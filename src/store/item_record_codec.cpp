@@ -1,0 +1,291 @@
+#include "store/item_record_codec.h"
+
+#include <algorithm>
+
+#include "shared/kv_error.h"
+#include "store/material_types.h"
+#include "store/store_types.h"
+
+namespace kv {
+namespace {
+
+constexpr int kFixedRecordBytes = 35;
+constexpr int kMaxByte = 255;
+constexpr int kMaxWord = 65535;
+
+// Bytes of the size fields and the camber by material type; 0 means absent.
+struct TypeLayout {
+  int desc1 = 1;
+  int desc2 = 0;
+  int desc3 = 0;
+  int camber = 0;
+};
+
+TypeLayout LayoutOf(int t) {
+  TypeLayout layout;
+  if ((t >= 1 && t <= 9) || t == 12 || t == 13 || (t >= 15 && t <= 19)) layout.desc1 = 2;
+  if ((t >= 1 && t <= 12) || (t >= 15 && t <= 18))
+    layout.desc2 = 2;
+  else if (t == 13 || t == 14 || t == 19)
+    layout.desc2 = 1;
+  if (t == 12 || (t >= 14 && t <= 16)) layout.desc3 = 1;
+  if ((t >= 1 && t <= 11) || t == 23 || t == 24) layout.camber = 1;
+  return layout;
+}
+
+int MaxOfWidth(int width) { return width == 2 ? kMaxWord : kMaxByte; }
+
+void PutByte(std::string& bytes, int value) { bytes.push_back(static_cast<char>(value & 0xFF)); }
+
+void PutNumber(std::string& bytes, int value, int width) {
+  if (width == 2) PutByte(bytes, value >> 8);
+  PutByte(bytes, value);
+}
+
+// Blank-padded or cut to width.
+void PutFixedText(std::string& bytes, std::string_view text, std::size_t width) {
+  const std::size_t used = std::min(text.size(), width);
+  bytes.append(text.substr(0, used));
+  bytes.append(width - used, ' ');
+}
+
+// Reads fields of one record whose bytes the caller has checked are all there.
+class RecordCursor {
+ public:
+  RecordCursor(std::string_view bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
+  int Number(int width) {
+    int value = Byte();
+    if (width == 2) value = (value << 8) | Byte();
+    return value;
+  }
+  int Byte() { return static_cast<unsigned char>(bytes_[pos_++]); }
+  std::string Text(std::size_t count) {
+    std::string text(bytes_.substr(pos_, count));
+    pos_ += count;
+    return text;
+  }
+  std::size_t Position() const { return pos_; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_;
+};
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string OutOfRange(const char* field, long long value, int max) {
+  return std::string(field) + " " + std::to_string(value) + " is outside the range 0.." +
+         std::to_string(max) + " that the item record can hold.";
+}
+
+std::string TooLong(const char* field, std::size_t length, int max) {
+  return std::string(field) + " has " + std::to_string(length) +
+         " characters; the item record holds at most " + std::to_string(max) + ".";
+}
+
+}  // namespace
+
+std::string_view TrimItemRecordTextEnd(std::string_view text) {
+  while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view TrimItemRecordText(std::string_view text) {
+  while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
+  return TrimItemRecordTextEnd(text);
+}
+
+int ItemRecordExtraBytes(int materialType) {
+  if (!IsValidMaterialType(materialType)) return 0;
+  const TypeLayout layout = LayoutOf(materialType);
+  return (layout.desc1 - 1) + layout.desc2 + layout.desc3 + layout.camber;
+}
+
+ItemRecordHeader ItemRecordHeaderOf(const TMaterialItem& item) {
+  ItemRecordHeader header;
+  header.MarkLength = static_cast<int>(item.PieceMark.size());
+  header.MillLength = static_cast<int>(item.MillMark.size());
+  header.RemarksLength = static_cast<int>(item.Remarks.size());
+  header.QuantityWidth = item.Quantity >= 256 ? 2 : 1;
+  return header;
+}
+
+void EncodeItemRecordHeader(const ItemRecordHeader& header, unsigned char& byte1, unsigned char& byte2) {
+  byte1 = static_cast<unsigned char>(header.MarkLength * 10 + header.MillLength);
+  byte2 = static_cast<unsigned char>(header.RemarksLength + (header.QuantityWidth == 1 ? 100 : 200));
+}
+
+bool DecodeItemRecordHeaderBytes(unsigned char byte1, unsigned char byte2, ItemRecordHeader& header) {
+  header.MarkLength = byte1 / 10;
+  header.MillLength = byte1 % 10;
+  header.RemarksLength = byte2 % 100;
+  header.QuantityWidth = byte2 / 100 == 1 ? 1 : 2;
+  return header.MarkLength <= kPieceMarkWidth && header.MillLength <= kMillMarkWidth &&
+         header.RemarksLength <= kRemarksWidth;
+}
+
+int ItemRecordLength(int materialType, const ItemRecordHeader& header) {
+  return kFixedRecordBytes + header.MarkLength + header.QuantityWidth + ItemRecordExtraBytes(materialType) +
+         header.MillLength + header.RemarksLength;
+}
+
+std::string ItemRecordRangeProblem(int materialType, const TMaterialItem& item) {
+  if (!IsValidMaterialType(materialType)) {
+    return "Material type " + std::to_string(materialType) + " has no item record.";
+  }
+  if (item.PieceMark.size() > kPieceMarkWidth)
+    return TooLong("The piece mark", item.PieceMark.size(), kPieceMarkWidth);
+  if (item.MillMark.size() > kMillMarkWidth)
+    return TooLong("The mill mark", item.MillMark.size(), kMillMarkWidth);
+  if (item.Remarks.size() > kRemarksWidth) return TooLong("The remarks", item.Remarks.size(), kRemarksWidth);
+
+  const TypeLayout layout = LayoutOf(materialType);
+  struct NumberField {
+    const char* name;
+    int value;
+    int width;  // 0: not stored for this type
+  };
+  const NumberField fields[] = {
+      {"The quantity", item.Quantity, 2},
+      {"Desc1", item.Desc1, layout.desc1},
+      {"Desc2", item.Desc2, layout.desc2},
+      {"Desc3", item.Desc3, layout.desc3},
+      {"The length", item.ItemLength, 2},
+      {"The grade", item.Grade, 2},
+      {"The camber", item.Camber, layout.camber},
+      {"The whole price", item.WholePrice, 2},
+      {"The price hundredths", item.DecimalPrice, 1},
+      {"The whole shop hours", item.WholeShop, 1},
+      {"The shop hours hundredths", item.DecimalShop, 1},
+      {"The whole field hours", item.WholeField, 1},
+      {"The field hours hundredths", item.DecimalField, 1},
+      {"The whole equipment hours", item.WholeEquipment, 1},
+      {"The equipment hours hundredths", item.DecimalEquipment, 1},
+      {"The whole crane hours", item.WholeCrane, 1},
+      {"The crane hours hundredths", item.DecimalCrane, 1},
+  };
+  for (const auto& field : fields) {
+    if (field.width == 0) continue;
+    if (field.value < 0 || field.value > MaxOfWidth(field.width)) {
+      return OutOfRange(field.name, field.value, MaxOfWidth(field.width));
+    }
+  }
+  return {};
+}
+
+void EncodeMaterialItemRecord(int materialType, TMaterialItem& item, std::string& bytes) {
+  if (const std::string problem = ItemRecordRangeProblem(materialType, item); !problem.empty()) {
+    throw KvError("The item could not be written. " + problem);
+  }
+  if (item.Sequence.size() < kSequenceWidth) item.Sequence.append(kSequenceWidth - item.Sequence.size(), ' ');
+
+  const TypeLayout layout = LayoutOf(materialType);
+  const ItemRecordHeader header = ItemRecordHeaderOf(item);
+  unsigned char byte1 = 0;
+  unsigned char byte2 = 0;
+  EncodeItemRecordHeader(header, byte1, byte2);
+
+  bytes.reserve(bytes.size() + ItemRecordLength(materialType, header));
+  PutByte(bytes, byte1);
+  PutByte(bytes, byte2);
+  bytes.append(item.PieceMark);
+  PutNumber(bytes, item.Quantity, header.QuantityWidth);
+  PutNumber(bytes, item.Desc1, layout.desc1);
+  if (layout.desc2) PutNumber(bytes, item.Desc2, layout.desc2);
+  if (layout.desc3) PutNumber(bytes, item.Desc3, layout.desc3);
+  PutNumber(bytes, item.ItemLength, 2);
+  bytes.append(item.MillMark);
+  PutFixedText(bytes, item.Sequence, kSequenceWidth);
+  PutByte(bytes, static_cast<unsigned char>(item.GradePrefix));
+  PutNumber(bytes, item.Grade, 2);
+  PutFixedText(bytes, item.GradeSuffix, kGradeSuffixWidth);
+  if (layout.camber) PutNumber(bytes, item.Camber, layout.camber);
+  bytes.append(item.Remarks);
+  PutNumber(bytes, item.WholePrice, 2);
+  for (int part : {item.DecimalPrice, item.WholeShop, item.DecimalShop, item.WholeField, item.DecimalField,
+                   item.WholeEquipment, item.DecimalEquipment, item.WholeCrane, item.DecimalCrane}) {
+    PutByte(bytes, part);
+  }
+}
+
+ItemRecordDecodeResult DecodeMaterialItemRecord(std::string_view bytes, std::size_t& pos, int materialType,
+                                                TMaterialItem& item, int& recordLength) {
+  item = TMaterialItem{};
+  item.MaterialType = materialType;
+  if (!IsValidMaterialType(materialType)) {
+    throw KvError("Material type " + std::to_string(materialType) + " has no item file.");
+  }
+  if (pos > bytes.size() || bytes.size() - pos < 2) return ItemRecordDecodeResult::Truncated;
+
+  ItemRecordHeader header;
+  const bool headerValid = DecodeItemRecordHeaderBytes(static_cast<unsigned char>(bytes[pos]),
+                                                       static_cast<unsigned char>(bytes[pos + 1]), header);
+  recordLength = ItemRecordLength(materialType, header);
+  if (!headerValid) return ItemRecordDecodeResult::Damaged;
+
+  const std::size_t available = bytes.size() - pos;
+  if (available < static_cast<std::size_t>(recordLength)) {
+    if (available >= 2 + static_cast<std::size_t>(header.MarkLength)) {
+      item.PieceMark.assign(bytes.substr(pos + 2, header.MarkLength));
+    }
+    return ItemRecordDecodeResult::Truncated;
+  }
+
+  const TypeLayout layout = LayoutOf(materialType);
+  RecordCursor in(bytes, pos + 2);
+  item.PieceMark = in.Text(header.MarkLength);
+  item.Quantity = in.Number(header.QuantityWidth);
+  item.Desc1 = in.Number(layout.desc1);
+  if (layout.desc2) item.Desc2 = in.Number(layout.desc2);
+  if (layout.desc3) item.Desc3 = in.Number(layout.desc3);
+  item.ItemLength = in.Number(2);
+  item.MillMark = in.Text(header.MillLength);
+  item.Sequence = std::string(TrimItemRecordText(in.Text(kSequenceWidth)));
+  item.GradePrefix = static_cast<char>(in.Byte());
+  item.Grade = in.Number(2);
+  item.GradeSuffix = std::string(TrimItemRecordTextEnd(in.Text(kGradeSuffixWidth)));
+  if (layout.camber) item.Camber = in.Number(layout.camber);
+  item.Remarks = in.Text(header.RemarksLength);
+  item.WholePrice = in.Number(2);
+  for (int* part :
+       {&item.DecimalPrice, &item.WholeShop, &item.DecimalShop, &item.WholeField, &item.DecimalField,
+        &item.WholeEquipment, &item.DecimalEquipment, &item.WholeCrane, &item.DecimalCrane}) {
+    *part = in.Byte();
+  }
+  pos = in.Position();
+  return ItemRecordDecodeResult::Ok;
+}
+
+TMaterialItem DataReadErrorPlaceholder(int materialType, std::string_view pieceMark) {
+  TMaterialItem item;
+  item.MaterialType = materialType;
+  item.PieceMark = std::string(TrimBlanks(pieceMark).substr(0, kPieceMarkWidth));
+  item.Quantity = 1;
+  item.Desc1 = 10;
+  item.Desc2 = 10;
+  item.Desc3 = 10;
+  item.ItemLength = 1;
+  item.Remarks = std::string(kDataReadErrorRemark);
+  return item;
+}
+
+std::string ItemReadErrorMessage(int materialType, std::string_view pieceMark) {
+  const std::string blankLine = "\r\n\r\n";
+  std::string text =
+      "An error occurred while reading an item from an unsorted material file." + blankLine +
+      "The affected item is of this material type: " + MaterialTypeName(materialType, true, true, false);
+  if (const std::string_view mark = TrimItemRecordText(pieceMark); !mark.empty()) {
+    text += blankLine + "The item has this piece mark: " + std::string(mark);
+  }
+  text += blankLine + "Later, look for a special item remark of \"" + std::string(kDataReadErrorRemark) +
+          "\", and delete that item.";
+  return text;
+}
+
+}  // namespace kv

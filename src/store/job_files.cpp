@@ -1,0 +1,271 @@
+#include "store/job_files.h"
+
+#include "shared/atomic_file_save.h"
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
+#include "store/job_paths.h"
+#include "store/job_save.h"
+#include "store/store_state.h"
+
+namespace kv {
+namespace {
+
+void DeleteWherePresent(const std::string& path) {
+  if (FileExists(path)) DeleteFileVerified(path, true);
+}
+
+void CopyWherePresent(const std::string& source, const std::string& target) {
+  if (FileExists(source)) CopyFileWithRetries(source, target);
+}
+
+// A short file raises the block read's failure at once: waiting for more
+// bytes of a file that is too short cannot bring them.
+void ReadExactly(FileVariable& file, void* buffer, std::int64_t count) {
+  try {
+    BlockReadExactly(file, buffer, count);
+  } catch (KvError& error) {
+    error.SetMessage(AppendExceptionDetails("A BlockRead from the following file failed: " + LineBreak +
+                                            file.Name()));
+    throw;
+  }
+}
+
+// count bytes from the start of the file, or the whole file when count is
+// negative. A missing file raises the open failure after the file layer's
+// retries; a whole file longer than tooLong is not read (returns false).
+bool ReadFileStart(const std::string& path, std::int64_t count, std::string& bytes, std::uint32_t recordSize = 1,
+                   std::int64_t tooLong = -1) {
+  FileVariable file;
+  AssignFile(file, path);
+  {
+    ScopedOpenMode mode(kOpenModeRead);
+    ResetWithRetries(file, recordSize);
+  }
+  try {
+    const std::int64_t records = count < 0 ? FileSize(file) : count / recordSize;
+    if (count < 0 && tooLong >= 0 && records > tooLong) {
+      CloseFileWithRetries(file);
+      return false;
+    }
+    bytes.resize(static_cast<std::size_t>(records * recordSize));
+    if (records > 0) ReadExactly(file, bytes.data(), records);
+    CloseFileWithRetries(file);
+  } catch (...) {
+    CloseFileIgnoringErrors(file);
+    throw;
+  }
+  return true;
+}
+
+std::string ReadFileStart(const std::string& path, std::int64_t count, std::uint32_t recordSize = 1) {
+  std::string bytes;
+  ReadFileStart(path, count, bytes, recordSize);
+  return bytes;
+}
+
+void CopySettingsFiles(const std::string& root, int sf, int sj, int tf, int tj) {
+  using Namer = std::string (*)(const std::string&, int, int);
+  static constexpr Namer kInCopyOrder[] = {
+      GetDefaultSequencePath,     GetFunctionKeyTextsPath,     PrintoutInfoFileNameForJob,
+      GetJobGradesPath,           GetPieceMarkSchemePath,      ShearingThresholdsFileName,
+      ExtendedEstimatingFileName, BuyListOptionsFileName,      GetLengthNestingValuesPath,
+      PlateStockFileName,
+  };
+  for (Namer name : kInCopyOrder) CopyWherePresent(name(root, sf, sj), name(root, tf, tj));
+}
+
+}  // namespace
+
+std::string JobTypesFileBytes(char dimensionSystem, const TTypesPresent& typesPresent) {
+  std::string bytes(kJobTypesFileSize, '0');
+  bytes[0] = dimensionSystem;
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    if (typesPresent[static_cast<std::size_t>(type)]) bytes[static_cast<std::size_t>(type)] = '1';
+  return bytes;
+}
+
+void ReadJobTypes(const std::string& dataRoot, int folderNumber, int jobNumber, char& dimensionSystem,
+                  TTypesPresent& typesPresent) {
+  const std::string bytes = ReadFileStart(GetJobTypesPath(dataRoot, folderNumber, jobNumber), kJobTypesFileSize);
+  dimensionSystem = bytes[0];
+  typesPresent.fill(false);
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    typesPresent[static_cast<std::size_t>(type)] = bytes[static_cast<std::size_t>(type)] == '1';
+}
+
+void WriteJobTypes(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,
+                   const TTypesPresent& typesPresent) {
+  SaveFileAtomically(GetJobTypesPath(dataRoot, folderNumber, jobNumber),
+                     JobTypesFileBytes(dimensionSystem, typesPresent));
+}
+
+void WriteEmptyJobTypes(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem) {
+  WriteJobTypes(dataRoot, folderNumber, jobNumber, dimensionSystem, TTypesPresent{});
+}
+
+char ReadJobDimensionSystem(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return ReadFileStart(GetJobTypesPath(dataRoot, folderNumber, jobNumber), 1)[0];
+}
+
+std::string UnsortBytesProblem(const std::string& bytes) {
+  if (bytes.size() > static_cast<std::size_t>(kMaxMaterialListLines))
+    return "length is more than the " + std::to_string(kMaxMaterialListLines) + " lines a job can hold";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const int type = static_cast<unsigned char>(bytes[i]);
+    if (!IsValidMaterialType(type))
+      return "byte " + std::to_string(i + 1) + " is " + std::to_string(type) + ", which is no material type";
+  }
+  return {};
+}
+
+void ReadUnsortFile(const std::string& dataRoot, int folderNumber, int jobNumber, std::string& bytes) {
+  const std::string path = GetUnsortPath(dataRoot, folderNumber, jobNumber);
+  std::string read;
+  std::string problem;
+  if (!ReadFileStart(path, -1, read, 1, kMaxMaterialListLines))
+    problem = "length is more than the " + std::to_string(kMaxMaterialListLines) + " lines a job can hold";
+  else
+    problem = UnsortBytesProblem(read);
+  if (!problem.empty())
+    throw KvError("The following file is damaged and cannot be read: " + LineBreak + path + DoubleLineBreak +
+                  "Its " + problem + ".");
+  bytes = std::move(read);
+}
+
+void WriteUnsortFile(const std::string& dataRoot, int folderNumber, int jobNumber, const std::string& bytes) {
+  SaveFileAtomically(GetUnsortPath(dataRoot, folderNumber, jobNumber), bytes);
+}
+
+void WriteItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix,
+                         const TPieceTotals& totals) {
+  std::string bytes;
+  bytes.reserve(4 * kTypesWithPieceTotals);
+  for (int type = 1; type <= kTypesWithPieceTotals; ++type) {
+    const auto value = static_cast<std::uint32_t>(totals[static_cast<std::size_t>(type)]);
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+  }
+  SaveFileAtomically(GetItemQuantitiesPath(folderDirectory, jobSuffix), bytes);
+}
+
+void ReadItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix, TPieceTotals& totals) {
+  const std::string bytes =
+      ReadFileStart(GetItemQuantitiesPath(folderDirectory, jobSuffix), 4 * kTypesWithPieceTotals, 4);
+  totals.fill(0);
+  for (int type = 1; type <= kTypesWithPieceTotals; ++type) {
+    std::uint32_t value = 0;
+    for (int b = 3; b >= 0; --b)
+      value = (value << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(4 * (type - 1) + b)]);
+    totals[static_cast<std::size_t>(type)] = static_cast<std::int32_t>(value);
+  }
+}
+
+void WriteDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber,
+                          const sequence_type& sequence) {
+  const std::string path = GetDefaultSequencePath(dataRoot, folderNumber, jobNumber);
+  const std::string text = FixedCharsToString(sequence);
+  if (text.find_first_not_of(' ') == std::string::npos) {
+    DeleteWherePresent(path);
+    return;
+  }
+  SaveFileAtomically(path, text + LineBreak);
+}
+
+void ReadDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber, sequence_type& sequence) {
+  const std::string path = GetDefaultSequencePath(dataRoot, folderNumber, jobNumber);
+  sequence.fill(' ');
+  if (!FileExists(path)) return;
+  FileVariable file(FileKind::Text);
+  AssignFile(file, path);
+  ResetTextWithRetries(file);
+  std::string line;
+  try {
+    ReadTextLine(file, line);
+    CloseTextFileWithRetries(file);
+  } catch (...) {
+    CloseTextFileIgnoringErrors(file);
+    throw;
+  }
+  sequence = ToFixedChars<kSequenceWidth>(line);
+}
+
+int GetJobProcessingState(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  if (FileExists(LengthNestingResultFileName(dataRoot, folderNumber, jobNumber))) return kJobNested;
+  if (FileExists(PlateNestingResultFileName(dataRoot, folderNumber, jobNumber))) return kJobNested;
+  const std::string folder = GetFolderDirectory(dataRoot, folderNumber);
+  if (FileExists(GetItemQuantitiesPath(folder, GetJobFileSuffix(jobNumber)))) return kJobSorted;
+  return kJobNotProcessed;
+}
+
+void CopyJobFiles(const std::string& dataRoot, int sourceFolder, int sourceJob, int targetFolder, int targetJob,
+                  bool includeHistory) {
+  // A save of the source that a crash cut short is finished first, so the
+  // copy gets one whole version of the job.
+  CompleteInterruptedJobSave(dataRoot, sourceFolder, sourceJob);
+  const std::string& root = dataRoot;
+  const int sf = sourceFolder, sj = sourceJob, tf = targetFolder, tj = targetJob;
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    CopyWherePresent(GetMaterialFilePath(type, root, sf, sj), GetMaterialFilePath(type, root, tf, tj));
+    CopyWherePresent(GetSortedMaterialFilePath(type, root, sf, sj), GetSortedMaterialFilePath(type, root, tf, tj));
+  }
+  CopyWherePresent(GetItemQuantitiesPath(GetFolderDirectory(root, sf), GetJobFileSuffix(sj)),
+                   GetItemQuantitiesPath(GetFolderDirectory(root, tf), GetJobFileSuffix(tj)));
+  CopyWherePresent(LengthNestingResultFileName(root, sf, sj), LengthNestingResultFileName(root, tf, tj));
+  CopyWherePresent(PlateNestingResultFileName(root, sf, sj), PlateNestingResultFileName(root, tf, tj));
+  CopyWherePresent(GetJobTypesPath(root, sf, sj), GetJobTypesPath(root, tf, tj));
+  CopyWherePresent(GetUnsortPath(root, sf, sj), GetUnsortPath(root, tf, tj));
+  if (includeHistory) CopyWherePresent(GetShippedHistoryPath(root, sf, sj), GetShippedHistoryPath(root, tf, tj));
+  CopySettingsFiles(root, sf, sj, tf, tj);
+}
+
+void CopyJobSettingsFiles(const std::string& dataRoot, int sourceFolder, int sourceJob, int targetFolder,
+                          int targetJob) {
+  CopySettingsFiles(dataRoot, sourceFolder, sourceJob, targetFolder, targetJob);
+}
+
+void DeleteJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  DiscardJobSaveLeftovers(dataRoot, folderNumber, jobNumber);
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    DeleteWherePresent(GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber));
+  DeleteWherePresent(GetJobTypesPath(dataRoot, folderNumber, jobNumber));
+  DeleteWherePresent(GetUnsortPath(dataRoot, folderNumber, jobNumber));
+}
+
+void DeleteJobSortedFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  for (int type = 1; type <= kTypesWithPieceTotals; ++type)
+    DeleteWherePresent(GetSortedMaterialFilePath(type, dataRoot, folderNumber, jobNumber));
+  DeleteWherePresent(
+      GetItemQuantitiesPath(GetFolderDirectory(dataRoot, folderNumber), GetJobFileSuffix(jobNumber)));
+}
+
+void DeleteJobNestingResults(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  DeleteWherePresent(LengthNestingResultFileName(dataRoot, folderNumber, jobNumber));
+  DeleteWherePresent(PlateNestingResultFileName(dataRoot, folderNumber, jobNumber));
+}
+
+void DeleteJobSettingsFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  using Namer = std::string (*)(const std::string&, int, int);
+  static constexpr Namer kInDeleteOrder[] = {
+      GetLengthNestingValuesPath, PlateStockFileName,         GetJobGradesPath,
+      GetFunctionKeyTextsPath,    PrintoutInfoFileNameForJob, ShearingThresholdsFileName,
+      ExtendedEstimatingFileName, GetDefaultSequencePath,     GetPieceMarkSchemePath,
+      GetShippedHistoryPath,      BuyListOptionsFileName,
+  };
+  for (Namer name : kInDeleteOrder) DeleteWherePresent(name(dataRoot, folderNumber, jobNumber));
+}
+
+int DeleteJob(FileVariable& jobListFile, int folderNumber, TJobList& jobs, int jobNumber, bool alreadyOpen,
+              bool closeAfter) {
+  const bool listed = jobNumber >= 1 && static_cast<std::size_t>(jobNumber) <= jobs.size();
+  if (listed) jobs[static_cast<std::size_t>(jobNumber - 1)].Name.clear();
+  const int code = WriteJobDirectory(jobListFile, jobs, RootDir, folderNumber, alreadyOpen, closeAfter);
+  if (code != 0 || !listed) return code;
+  DeleteJobMaterialFiles(RootDir, folderNumber, jobNumber);
+  DeleteJobSortedFiles(RootDir, folderNumber, jobNumber);
+  DeleteJobNestingResults(RootDir, folderNumber, jobNumber);
+  DeleteJobSettingsFiles(RootDir, folderNumber, jobNumber);
+  return 0;
+}
+
+}  // namespace kv

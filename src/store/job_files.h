@@ -1,0 +1,100 @@
+#pragma once
+// The small files that describe a job, and the copying and deleting of all
+// of a job's files. Every file lies in the job's folder directory and carries
+// the job's suffix (_0012); their names are built in job_paths.h.
+//
+// Type-presence file (Types_0012): 25 bytes, the dimension system ('E', 'I'
+// or 'M') and then '1' or '0' for each material type 1..24.
+// Entry-order file (Unsort_0012): one byte per line of the job, in list
+// order, the line's material type; a job without lines has none.
+// Piece-total file (ItmQuan_0012): 23 little-endian signed 32-bit totals, by
+// type 1..23; its presence marks the job as sorted.
+// Default-sequence file (Sequence._0012): one text line, the four characters
+// of the default sequence; it exists only while that is not all blanks.
+//
+// Writers replace a file whole and crash-safe: a crash leaves the old file or
+// the new one. Callers hold the job's lock.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "shared/file_variable.h"
+#include "store/job_lists.h"
+#include "store/store_types.h"
+
+namespace kv {
+
+constexpr int kJobTypesFileSize = 1 + kMaterialTypeCount;
+constexpr int kTypesWithPieceTotals = 23;
+// Piece totals by material type 1..23; element 0 is unused.
+using TPieceTotals = std::array<std::int32_t, kTypesWithPieceTotals + 1>;
+
+// Processing states of a job.
+constexpr int kJobNotProcessed = 0;
+constexpr int kJobSorted = 1;
+constexpr int kJobNested = 2;
+
+// The 25 bytes of a type-presence file.
+std::string JobTypesFileBytes(char dimensionSystem, const TTypesPresent& typesPresent);
+
+// Raise the file layer's failure for a missing or short file.
+void ReadJobTypes(const std::string& dataRoot, int folderNumber, int jobNumber, char& dimensionSystem,
+                  TTypesPresent& typesPresent);
+void WriteJobTypes(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,
+                   const TTypesPresent& typesPresent);
+// A new job: no type present.
+void WriteEmptyJobTypes(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem);
+char ReadJobDimensionSystem(const std::string& dataRoot, int folderNumber, int jobNumber);
+
+// The whole entry-order file. Raises KvError for a file that cannot be a job's
+// (a byte that is no material type, more lines than a job can hold), so no
+// caller indexes with a damaged byte.
+void ReadUnsortFile(const std::string& dataRoot, int folderNumber, int jobNumber, std::string& bytes);
+void WriteUnsortFile(const std::string& dataRoot, int folderNumber, int jobNumber, const std::string& bytes);
+// Empty when the bytes can be a job's entry order, else what is wrong.
+std::string UnsortBytesProblem(const std::string& bytes);
+
+void WriteItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix,
+                         const TPieceTotals& totals);
+void ReadItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix, TPieceTotals& totals);
+
+// All blanks removes the job's file.
+void WriteDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber,
+                          const sequence_type& sequence);
+// Four blanks when the job has no file.
+void ReadDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber, sequence_type& sequence);
+
+// kJobNested when a nesting result exists, else kJobSorted when the piece
+// totals exist, else kJobNotProcessed.
+int GetJobProcessingState(const std::string& dataRoot, int folderNumber, int jobNumber);
+
+// Copies every file of the source job that exists to the target job (the
+// production-control history only with includeHistory), then its settings
+// files. An existing target file is replaced. A failure stops the copy there.
+void CopyJobFiles(const std::string& dataRoot, int sourceFolder, int sourceJob, int targetFolder, int targetJob,
+                  bool includeHistory);
+// Default sequence, function-key texts, printout options, default grades,
+// piece-mark scheme, shearing thresholds, extended estimating values,
+// buy-list options, length-nesting values, plate-nesting stock plates.
+void CopyJobSettingsFiles(const std::string& dataRoot, int sourceFolder, int sourceJob, int targetFolder,
+                          int targetJob);
+
+// Each deletes the named files where present.
+// The 24 item files, the type-presence and entry-order files (and what an
+// interrupted save left of them).
+void DeleteJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber);
+// The sorted item files of types 1..23 and the piece totals.
+void DeleteJobSortedFiles(const std::string& dataRoot, int folderNumber, int jobNumber);
+// The length-nesting and plate-nesting results.
+void DeleteJobNestingResults(const std::string& dataRoot, int folderNumber, int jobNumber);
+// The settings files and the production-control history.
+void DeleteJobSettingsFiles(const std::string& dataRoot, int folderNumber, int jobNumber);
+
+// Removes the job from its folder's list through the caller's list file
+// (held open by the caller when alreadyOpen), then deletes all its files
+// under RootDir. Returns the list's open code; when it is not 0 the job is
+// still listed and no file is deleted.
+int DeleteJob(FileVariable& jobListFile, int folderNumber, TJobList& jobs, int jobNumber, bool alreadyOpen,
+              bool closeAfter);
+
+}  // namespace kv

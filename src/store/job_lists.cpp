@@ -1,0 +1,184 @@
+#include "store/job_lists.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/share_locks.h"
+#include "shared/string_routines.h"
+#include "store/job_paths.h"
+
+namespace kv {
+namespace {
+
+// A list of 9999 names of a few dozen bytes is well under a megabyte; a
+// file far larger than any list can be is damaged, and is not read into memory.
+constexpr std::int64_t kLargestReadableList = 64 * 1024 * 1024;
+
+int ReadListFile(FileVariable& file, const std::string& path, bool keepOpen, std::vector<std::string>& names,
+                 int& usedCount, int& freeCount) {
+  const int code = keepOpen ? OpenFileExclusively(path, 1, false, false, file)
+                            : OpenFileForSharedReading(path, 1, file);
+  if (code != kFileOpenDone) return code;
+  std::string bytes;
+  try {
+    const std::int64_t size = FileSize(file);
+    if (size > kLargestReadableList) {
+      CloseFileIgnoringErrors(file);
+      return kFileOpenError;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    if (size > 0) BlockReadWithRetries(file, bytes.data(), size);
+    if (!keepOpen) CloseFileWithRetries(file);
+  } catch (...) {
+    // Nothing stays held after a failure, not even for a keepOpen caller.
+    CloseFileIgnoringErrors(file);
+    throw;
+  }
+  names = DecodeListSlotNames(bytes, usedCount, freeCount);
+  return kFileOpenDone;
+}
+
+int WriteListFile(FileVariable& file, const std::string& path, const std::vector<std::string>& names,
+                  bool alreadyOpen, bool closeAfter) {
+  std::string bytes;
+  try {
+    bytes = EncodeListSlotNames(names);
+  } catch (...) {
+    if (alreadyOpen && closeAfter) CloseFileIgnoringErrors(file);
+    throw;
+  }
+  if (alreadyOpen) {
+    try {
+      SeekWithRetries(file, 0);
+    } catch (...) {
+      if (closeAfter) CloseFileIgnoringErrors(file);
+      throw;
+    }
+  } else if (const int code = CreateFileExclusively(path, 1, file); code != kFileOpenDone) {
+    return code;
+  }
+  try {
+    BlockWriteWithRetries(file, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    if (alreadyOpen) TruncateWithRetries(file);
+    if (closeAfter) CloseFileWithRetries(file);
+  } catch (...) {
+    if (closeAfter) CloseFileIgnoringErrors(file);
+    throw;
+  }
+  return kFileOpenDone;
+}
+
+// Shell sort over every element, free slots included, as the lists have
+// always been ordered for display.
+template <typename Record>
+void SortByName(std::vector<Record>& records) {
+  const int count = static_cast<int>(records.size());
+  for (int gap = count - 1; gap >= 1; gap /= 2) {
+    for (int i = 1; i <= count - gap; ++i) {
+      for (int j = i; j >= 1; j -= gap) {
+        Record& first = records[static_cast<std::size_t>(j - 1)];
+        Record& second = records[static_cast<std::size_t>(j - 1 + gap)];
+        if (CompareStringsNaturally(first.Name, second.Name, false) <= 0) break;
+        std::swap(first, second);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> DecodeListSlotNames(std::string_view bytes, int& usedCount, int& freeCount) {
+  std::vector<std::string> names(kListSlotCount);
+  usedCount = 0;
+  freeCount = 0;
+  std::size_t pos = 0;
+  for (int slot = 0; slot < kListSlotCount; ++slot) {
+    const std::size_t end = bytes.find(static_cast<char>(kListEntryEnd), pos);
+    if (end == std::string_view::npos || end == pos) {
+      ++freeCount;
+    } else {
+      names[static_cast<std::size_t>(slot)] = std::string(bytes.substr(pos, end - pos));
+      ++usedCount;
+    }
+    if (end != std::string_view::npos) pos = end + 1;
+  }
+  return names;
+}
+
+bool ListNameIsStorable(std::string_view name) {
+  return name.find(static_cast<char>(kListEntryEnd)) == std::string_view::npos;
+}
+
+std::string EncodeListSlotNames(const std::vector<std::string>& names) {
+  std::string bytes;
+  std::size_t total = kListSlotCount;
+  for (std::size_t i = 0; i < names.size() && i < static_cast<std::size_t>(kListSlotCount); ++i)
+    total += names[i].size();
+  bytes.reserve(total);
+  for (int slot = 0; slot < kListSlotCount; ++slot) {
+    if (static_cast<std::size_t>(slot) < names.size()) {
+      const std::string& name = names[static_cast<std::size_t>(slot)];
+      if (!ListNameIsStorable(name))
+        throw KvError("The name in slot " + std::to_string(slot + 1) +
+                      " holds a character that a folder or job list cannot store.");
+      bytes += name;
+    }
+    bytes += static_cast<char>(kListEntryEnd);
+  }
+  return bytes;
+}
+
+int ReadFolderList(FileVariable& file, const std::string& dataRoot, TFolderList& folders, int& usedCount,
+                   int& freeCount, bool keepOpen) {
+  std::vector<std::string> names;
+  const int code = ReadListFile(file, GetFolderListPath(dataRoot), keepOpen, names, usedCount, freeCount);
+  if (code != kFileOpenDone) return code;
+  folders.assign(kListSlotCount, TFolder{});
+  for (int slot = 1; slot <= kListSlotCount; ++slot) {
+    TFolder& folder = folders[static_cast<std::size_t>(slot - 1)];
+    folder.Name = std::move(names[static_cast<std::size_t>(slot - 1)]);
+    folder.Index = slot;
+    folder.WorkingDirectory = GetFolderDirectory(dataRoot, slot);
+  }
+  return kFileOpenDone;
+}
+
+int ReadJobDirectory(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
+                     int& usedCount, int& freeCount, bool keepOpen) {
+  std::vector<std::string> names;
+  const int code =
+      ReadListFile(file, GetJobDirectoryPath(dataRoot, folderNumber), keepOpen, names, usedCount, freeCount);
+  if (code != kFileOpenDone) return code;
+  jobs.assign(kListSlotCount, TJob{});
+  for (int slot = 1; slot <= kListSlotCount; ++slot) {
+    TJob& job = jobs[static_cast<std::size_t>(slot - 1)];
+    job.Name = std::move(names[static_cast<std::size_t>(slot - 1)]);
+    job.Index = slot;
+    job.FilenameSuffix = GetJobFileSuffix(slot);
+  }
+  return kFileOpenDone;
+}
+
+int WriteFolderList(FileVariable& file, const TFolderList& folders, const std::string& dataRoot,
+                    bool alreadyOpen, bool closeAfter) {
+  std::vector<std::string> names;
+  names.reserve(folders.size());
+  for (const TFolder& folder : folders) names.push_back(folder.Name);
+  return WriteListFile(file, GetFolderListPath(dataRoot), names, alreadyOpen, closeAfter);
+}
+
+int WriteJobDirectory(FileVariable& file, const TJobList& jobs, const std::string& dataRoot, int folderNumber,
+                      bool alreadyOpen, bool closeAfter) {
+  std::vector<std::string> names;
+  names.reserve(jobs.size());
+  for (const TJob& job : jobs) names.push_back(job.Name);
+  return WriteListFile(file, GetJobDirectoryPath(dataRoot, folderNumber), names, alreadyOpen, closeAfter);
+}
+
+void SortFoldersByName(TFolderList& folders) { SortByName(folders); }
+
+void SortJobsByName(TJobList& jobs) { SortByName(jobs); }
+
+}  // namespace kv

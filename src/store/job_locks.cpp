@@ -1,0 +1,92 @@
+#include "store/job_locks.h"
+
+#include "platform/posix_io.h"
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/share_locks.h"
+#include "shared/share_mode.h"
+#include "shared/user_messages.h"
+#include "store/item_errors.h"
+#include "store/job_paths.h"
+#include "store/job_save.h"
+
+namespace kv {
+
+std::array<FileVariable, kJobSlotCount + 1> JobLockFiles;
+
+namespace {
+
+// The lock is ours only while the name still names the file we hold: a
+// holder that unlocked in between removed the name, and whoever created it
+// anew holds a different file.
+bool NameStillNamesHeldFile(const FileVariable& file) {
+  posix::FileStatus mine;
+  posix::FileStatus there;
+  return posix::StatusOfDescriptor(file.Handle(), mine).Ok() && posix::Status(file.Name(), false, there).Ok() &&
+         mine.device == there.device && mine.inode == there.inode;
+}
+
+// Opens the lock file, creating it when missing but never deleting or
+// emptying one, held with nobody else allowed. A file another user holds
+// makes it wait like the file layer's exclusive opens.
+bool TakeLockFile(const std::string& path, FileVariable& lockFile) {
+  const RetryPolicy policy = CurrentRetryPolicy();
+  for (int attempt = 1; attempt <= policy.probes; ++attempt) {
+    try {
+      AssignFile(lockFile, path);
+      OpenFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, true, false, 1);
+      if (NameStillNamesHeldFile(lockFile)) return true;
+      CloseFileIgnoringErrors(lockFile);
+    } catch (const KvError& error) {
+      CloseFileIgnoringErrors(lockFile);
+      // Only another user's hold passes; a missing folder or a refused
+      // create does not.
+      if (error.ErrorCode() != SharingViolationError()) return false;
+    }
+    if (attempt < policy.probes) {
+      RetryPause(policy.probePauseMs);
+      if (RetryStopRequested()) break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool JobIsLocked(int folderNumber, int jobNumber) {
+  return FileIsLockedInShareExclusiveMode(GetJobLockFilePath(folderNumber, jobNumber));
+}
+
+bool LockJob(int folderNumber, int jobNumber, FileVariable& lockFile) {
+  if (lockFile.IsOpen()) CloseFileIgnoringErrors(lockFile);
+  if (!TakeLockFile(GetJobLockFilePath(folderNumber, jobNumber), lockFile)) {
+    ShowErrorWithRestartAdvice("Job could not be locked.", true);
+    return false;
+  }
+  // A failure here is met again, and reported, by the job's next read or save.
+  try {
+    CompleteInterruptedJobSave(RootDir, folderNumber, jobNumber);
+  } catch (const KvError&) {
+  }
+  return true;
+}
+
+void UnlockJob(TFolderAndJobCombo& record, FileVariable& lockFile) {
+  if (record.Folder.Index == 0 || record.Job.Index == 0) return;
+  if (lockFile.IsOpen()) {
+    try {
+      EraseHeldFileAndClose(lockFile);
+    } catch (const KvError&) {
+      CloseFileIgnoringErrors(lockFile);
+    }
+  }
+  record.Folder.Index = 0;
+  record.Job.Index = 0;
+}
+
+void ShowJobInUseMessage() {
+  ShowErrorMessage("This Job could not be accessed.  It is probably being used by another network user.");
+}
+
+}  // namespace kv

@@ -1,0 +1,41 @@
+#pragma once
+// Job locks. A job is in use while some program holds its lock file
+// (Job_NNNN.Lck in its folder) open with nobody else allowed. The holder is
+// whoever holds that open: a lock file left behind by a program that ended
+// without unlocking is free, and the next user simply locks it. Only the
+// holder removes a lock file, and only while it still holds it.
+#include <array>
+
+#include "shared/file_variable.h"
+#include "store/store_state.h"
+#include "store/store_types.h"
+
+namespace kv {
+
+// The open lock file of each job slot (element 0 unused); LockJob and
+// UnlockJob keep them.
+extern std::array<FileVariable, kJobSlotCount + 1> JobLockFiles;
+
+// True when some program, this one included, holds the job's lock file.
+bool JobIsLocked(int folderNumber, int jobNumber);
+
+// Takes the job's lock into lockFile and keeps it open. Waits while another
+// user holds it, within the file layer's limits. Returns false, after the
+// restart advice "Job could not be locked." with a beep, when the lock
+// cannot be had; callers must not open the job then. A lockFile that still
+// holds another lock is released first. Once locked, a save of the job that
+// a crash interrupted is completed (see job_save.h).
+bool LockJob(int folderNumber, int jobNumber, FileVariable& lockFile);
+
+// Releases the lock held for the record: when its folder and job numbers are
+// both non-zero, removes the lock file (only while it is still ours) and
+// closes it, then sets both numbers to 0. Names, directory and suffix stay.
+// A record whose lock was never taken (lockFile closed) removes nothing: the
+// lock file there may be another user's. A lock file that cannot be removed
+// is left behind closed, which frees it all the same.
+void UnlockJob(TFolderAndJobCombo& record, FileVariable& lockFile);
+
+// Error dialog for a job that another user has open.
+void ShowJobInUseMessage();
+
+}  // namespace kv

@@ -1,0 +1,182 @@
+#include "store/job_paths.h"
+
+#include <string_view>
+
+#include "shared/number_text.h"
+#include "store/material_types.h"
+#include "store/store_state.h"
+
+namespace kv {
+namespace {
+
+std::string FourDigits(int n) { return ZeroPaddedNumber(n, 4); }
+
+// A root given with a trailing "/" must not double it.
+std::string_view WithoutTrailingSlash(std::string_view root) {
+  while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);
+  if (root == "/") root = "";
+  return root;
+}
+
+// folder directory + "/" + start + suffix + end
+std::string JobFileInFolder(const std::string& dataRoot, int folderNumber, int jobNumber,
+                            std::string_view start, std::string_view end = {}) {
+  std::string path = GetFolderDirectory(dataRoot, folderNumber);
+  path += '/';
+  path += start;
+  path += GetJobFileSuffix(jobNumber);
+  path += end;
+  return path;
+}
+
+}  // namespace
+
+std::string GetFolderDirectory(const std::string& dataRoot, int folderNumber) {
+  return std::string(WithoutTrailingSlash(dataRoot)) + "/Data/Data_" + FourDigits(folderNumber);
+}
+
+std::string GetJobFileSuffix(int jobNumber) { return "_" + FourDigits(jobNumber); }
+
+std::string GetMaterialFilePath(int materialType, const std::string& dataRoot, int folderNumber,
+                                int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, MaterialTypeFileCode(materialType));
+}
+
+std::string GetSortedMaterialFilePath(int materialType, const std::string& dataRoot, int folderNumber,
+                                      int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, MaterialTypeFileCode(materialType) + "S");
+}
+
+std::string ExtendedEstimatingFileName(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "ExtdEst.");
+}
+
+std::string PrintoutInfoFileNameForJob(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "PrntInfo.");
+}
+
+std::string PrintoutInfoFileNameInFolder(const std::string& folderDirectory, int jobNumber) {
+  return folderDirectory + "/PrntInfo." + GetJobFileSuffix(jobNumber);
+}
+
+std::string PrintoutInfoFileName(const TFolderAndJobCombo& record) {
+  return record.Folder.WorkingDirectory + "/PrntInfo." + record.Job.FilenameSuffix;
+}
+
+std::string GetLengthNestingValuesPath(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "LenVals.");
+}
+
+std::string PlateStockFileName(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "PlatVals.");
+}
+
+std::string ShearingThresholdsFileName(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "ShearingThresholds.");
+}
+
+std::string BuyListOptionsFileName(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "BuyList", ".Def");
+}
+
+std::string LengthNestingResultFileName(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "Linnest");
+}
+
+std::string PlateNestingResultFileName(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "Plates", ".Nst");
+}
+
+// --- The data tree: lists and job locks ---
+
+std::string GetFolderListPath(const std::string& dataRoot) {
+  return std::string(WithoutTrailingSlash(dataRoot)) + "/folders.txt";
+}
+
+std::string GetJobDirectoryPath(const std::string& dataRoot, int folderNumber) {
+  return GetFolderDirectory(dataRoot, folderNumber) + "/Directry";
+}
+
+std::string JobLockFilePathUnder(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "Job", ".Lck");
+}
+
+std::string GetJobLockFilePath(int folderNumber, int jobNumber) {
+  return JobLockFilePathUnder(RootDir, folderNumber, jobNumber);
+}
+
+// --- Files that describe a job ---
+
+std::string GetJobTypesPath(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "Types");
+}
+
+std::string GetUnsortPath(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "Unsort");
+}
+
+std::string GetUnsortPathInFolder(const std::string& folderDirectory, const std::string& jobSuffix) {
+  return folderDirectory + "/Unsort" + jobSuffix;
+}
+
+std::string GetItemQuantitiesPath(const std::string& folderDirectory, const std::string& jobSuffix) {
+  return folderDirectory + "/ItmQuan" + jobSuffix;
+}
+
+std::string GetDefaultSequencePath(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "Sequence.");
+}
+
+std::string GetFunctionKeyTextsPath(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "FK");
+}
+
+std::string GetJobGradesPath(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "Grades", ".Def");
+}
+
+std::string GetPieceMarkSchemePath(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "MkScheme.");
+}
+
+std::string GetShippedHistoryPath(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "Shipped");
+}
+
+std::string UnconvertedShippedHistoryPath(const std::string& historyFileName, int attempt) {
+  return historyFileName + ".Unconverted" + (attempt > 1 ? std::to_string(attempt) : std::string());
+}
+
+std::string JobSaveJournalPath(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return JobFileInFolder(dataRoot, folderNumber, jobNumber, "SaveJrnl");
+}
+
+std::string JobSaveStagingPath(const std::string& finalPath) { return finalPath + ".Sav"; }
+
+// --- The data root ---
+
+std::string GetDefaultGradesPath(const std::string& dataRoot) {
+  return std::string(WithoutTrailingSlash(dataRoot)) + "/Grades.Def";
+}
+
+std::string GetDefaultPieceMarkSchemePath(const std::string& dataRoot) {
+  return std::string(WithoutTrailingSlash(dataRoot)) + "/MkScheme.Def";
+}
+
+std::string DefaultReportTextFileName(const std::string& dataRoot) {
+  return std::string(WithoutTrailingSlash(dataRoot)) + "/Printout.Txt";
+}
+
+std::string DefaultReportPDFFileName(const std::string& dataRoot) {
+  return std::string(WithoutTrailingSlash(dataRoot)) + "/Oru.Pdf";
+}
+
+std::string DefaultPrintoutFontFileName(const std::string& userSettingsFolder) {
+  return std::string(WithoutTrailingSlash(userSettingsFolder)) + "/DfltFont.Txt";
+}
+
+std::string SiteInformationFileName(const std::string& dataRoot) {
+  return std::string(WithoutTrailingSlash(dataRoot)) + "/SiteInfo.Txt";
+}
+
+}  // namespace kv

@@ -1,0 +1,95 @@
+#pragma once
+// Every path of a folder or job of the data tree is built here, with "/"
+// separators and each file name in the one spelling its writer uses. Job 12
+// of folder 7 lives in <root>/Data/Data_0007 with names ending in _0012.
+// Pure name building: numbers outside 1..9999 give longer digit runs, never
+// a failure.
+#include <string>
+
+#include "store/store_types.h"
+
+namespace kv {
+
+// dataRoot + "/Data/Data_" + the folder number as four digits.
+std::string GetFolderDirectory(const std::string& dataRoot, int folderNumber);
+
+// "_" + the job number as four digits.
+std::string GetJobFileSuffix(int jobNumber);
+
+// The item file of one material type ("Ww_0012"); a number outside 1..24
+// gives the folder directory + "/" + the suffix.
+std::string GetMaterialFilePath(int materialType, const std::string& dataRoot, int folderNumber,
+                                int jobNumber);
+// Its sorted twin ("WwS_0012").
+std::string GetSortedMaterialFilePath(int materialType, const std::string& dataRoot, int folderNumber,
+                                      int jobNumber);
+
+std::string ExtendedEstimatingFileName(const std::string& dataRoot, int folderNumber, int jobNumber);
+std::string PrintoutInfoFileNameForJob(const std::string& dataRoot, int folderNumber, int jobNumber);
+std::string PrintoutInfoFileNameInFolder(const std::string& folderDirectory, int jobNumber);
+// The same from an open-job record: its folder's working directory and its
+// job's file-name suffix.
+std::string PrintoutInfoFileName(const TFolderAndJobCombo& record);
+std::string GetLengthNestingValuesPath(const std::string& dataRoot, int folderNumber, int jobNumber);
+std::string PlateStockFileName(const std::string& dataRoot, int folderNumber, int jobNumber);
+std::string ShearingThresholdsFileName(const std::string& dataRoot, int folderNumber, int jobNumber);
+std::string BuyListOptionsFileName(const std::string& dataRoot, int folderNumber, int jobNumber);
+
+// The results of length and plate nesting; a job with either is nested.
+std::string LengthNestingResultFileName(const std::string& dataRoot, int folderNumber, int jobNumber);
+std::string PlateNestingResultFileName(const std::string& dataRoot, int folderNumber, int jobNumber);
+
+// --- The data tree: lists and job locks ---
+
+// dataRoot + "/folders.txt": the folder list.
+std::string GetFolderListPath(const std::string& dataRoot);
+// The folder's job list, "Directry" in its folder directory.
+std::string GetJobDirectoryPath(const std::string& dataRoot, int folderNumber);
+// The job's lock file, "Job_0012.Lck" in its folder directory.
+std::string JobLockFilePathUnder(const std::string& dataRoot, int folderNumber, int jobNumber);
+// The same under RootDir.
+std::string GetJobLockFilePath(int folderNumber, int jobNumber);
+
+// --- Files that describe a job ---
+
+std::string GetJobTypesPath(const std::string& dataRoot, int folderNumber, int jobNumber);  // Types_0012
+std::string GetUnsortPath(const std::string& dataRoot, int folderNumber, int jobNumber);    // Unsort_0012
+std::string GetUnsortPathInFolder(const std::string& folderDirectory, const std::string& jobSuffix);
+std::string GetItemQuantitiesPath(const std::string& folderDirectory, const std::string& jobSuffix);  // ItmQuan_0012
+std::string GetDefaultSequencePath(const std::string& dataRoot, int folderNumber, int jobNumber);  // Sequence._0012
+// The Alt function-key texts, spelled "FK" as the main window writes them.
+std::string GetFunctionKeyTextsPath(const std::string& dataRoot, int folderNumber, int jobNumber);  // FK_0012
+
+// Per-job files whose formats other parts of the store own.
+std::string GetJobGradesPath(const std::string& dataRoot, int folderNumber, int jobNumber);        // Grades_0012.Def
+std::string GetPieceMarkSchemePath(const std::string& dataRoot, int folderNumber, int jobNumber);  // MkScheme._0012
+std::string GetShippedHistoryPath(const std::string& dataRoot, int folderNumber, int jobNumber);   // Shipped_0012
+// Where the upgrade keeps a history it could not convert, beside it:
+// "Shipped_0012.Unconverted", then "Shipped_0012.Unconverted2" and so on
+// when an earlier one is still there.
+std::string UnconvertedShippedHistoryPath(const std::string& historyFileName, int attempt);
+
+// A save of a job's lines stages each new file as its final name + ".Sav"
+// and lists the renames in the journal "SaveJrnl_0012" before it makes any
+// of them, so that an interrupted save can be completed by the next holder.
+std::string JobSaveJournalPath(const std::string& dataRoot, int folderNumber, int jobNumber);
+std::string JobSaveStagingPath(const std::string& finalPath);
+
+// --- The data root ---
+
+// The system-wide defaults for jobs without their own file.
+std::string GetDefaultGradesPath(const std::string& dataRoot);             // Grades.Def
+std::string GetDefaultPieceMarkSchemePath(const std::string& dataRoot);    // MkScheme.Def
+
+// Where reports go to a text file or a PDF unless the user names another.
+std::string DefaultReportTextFileName(const std::string& dataRoot);  // Printout.Txt
+std::string DefaultReportPDFFileName(const std::string& dataRoot);   // Oru.Pdf
+
+// The user's default print font, in the per-user settings folder: "DfltFont.Txt".
+std::string DefaultPrintoutFontFileName(const std::string& userSettingsFolder);
+
+// The site information (the shop's name, address and numbers), a text file of
+// CRLF-ended key=value lines at the data root: "SiteInfo.Txt".
+std::string SiteInformationFileName(const std::string& dataRoot);
+
+}  // namespace kv

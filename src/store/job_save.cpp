@@ -1,0 +1,351 @@
+#include "store/job_save.h"
+
+#include <array>
+#include <cerrno>
+#include <set>
+#include <vector>
+
+#include "platform/posix_io.h"
+#include "shared/atomic_file_save.h"
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
+#include "shared/user_messages.h"
+#include "store/item_record_codec.h"
+#include "store/job_files.h"
+#include "store/job_paths.h"
+
+namespace kv {
+namespace {
+
+constexpr int kProgressStep = 25;
+constexpr int kLargestItemCount = 65535;
+// An item file of 65535 records of the longest kind is under 7 MB; a longer
+// one is damaged and is not read into memory.
+constexpr std::int64_t kLargestReadableItemFile = 16 * 1024 * 1024;
+constexpr std::int64_t kLargestReadableJournal = 1024 * 1024;
+
+constexpr std::string_view kJournalHeader = "Kelvatro job save";
+constexpr std::string_view kJournalEnd = "End";
+
+std::function<void(const std::string&)>& StepHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+void Step(const std::string& step) {
+  if (StepHook()) StepHook()(step);
+}
+
+std::string LeafOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The files a save replaces or removes; a journal may name no other.
+std::vector<std::string> SaveableFilePaths(const std::string& root, int folder, int job) {
+  std::vector<std::string> paths;
+  for (int type = 1; type <= kMaterialTypeCount; ++type) paths.push_back(GetMaterialFilePath(type, root, folder, job));
+  for (int type = 1; type <= kTypesWithPieceTotals; ++type)
+    paths.push_back(GetSortedMaterialFilePath(type, root, folder, job));
+  paths.push_back(GetItemQuantitiesPath(GetFolderDirectory(root, folder), GetJobFileSuffix(job)));
+  paths.push_back(LengthNestingResultFileName(root, folder, job));
+  paths.push_back(PlateNestingResultFileName(root, folder, job));
+  paths.push_back(GetJobTypesPath(root, folder, job));
+  paths.push_back(GetUnsortPath(root, folder, job));
+  return paths;
+}
+
+struct JournalEntry {
+  bool replace = false;  // replace the file by its staged copy; otherwise remove it
+  std::string path;
+};
+
+std::string JournalText(const std::vector<JournalEntry>& entries) {
+  std::string text(kJournalHeader);
+  text += LineBreak;
+  for (const JournalEntry& entry : entries) text += (entry.replace ? "R " : "D ") + LeafOf(entry.path) + LineBreak;
+  text += kJournalEnd;
+  text += LineBreak;
+  return text;
+}
+
+bool ParseJournal(const std::string& text, const std::string& root, int folder, int job,
+                  std::vector<JournalEntry>& entries) {
+  std::set<std::string> allowed;
+  for (const std::string& path : SaveableFilePaths(root, folder, job)) allowed.insert(LeafOf(path));
+  const std::string folderDirectory = GetFolderDirectory(root, folder);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  if (lines.size() < 2 || lines.front() != kJournalHeader || lines.back() != kJournalEnd) return false;
+  entries.clear();
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.size() < 3 || (line[0] != 'R' && line[0] != 'D') || line[1] != ' ') return false;
+    const std::string leaf = line.substr(2);
+    if (allowed.count(leaf) == 0) return false;
+    entries.push_back({line[0] == 'R', folderDirectory + "/" + leaf});
+  }
+  return true;
+}
+
+// The whole file, or false when it is longer than tooLong.
+bool ReadWholeFile(const std::string& path, std::int64_t tooLong, std::string& bytes) {
+  FileVariable file;
+  AssignFile(file, path);
+  {
+    ScopedOpenMode mode(kOpenModeRead);
+    ResetWithRetries(file, 1);
+  }
+  try {
+    const std::int64_t size = FileSize(file);
+    if (size > tooLong) {
+      CloseFileWithRetries(file);
+      return false;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    if (size > 0) BlockReadWithRetries(file, bytes.data(), size);
+    CloseFileWithRetries(file);
+  } catch (...) {
+    CloseFileIgnoringErrors(file);
+    throw;
+  }
+  return true;
+}
+
+void RemoveWherePresent(const std::string& path) {
+  if (FileExists(path)) DeleteFileVerified(path, true);
+}
+
+void ReplaceByStagedCopy(const std::string& path) {
+  const std::string staged = JobSaveStagingPath(path);
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "The file " + staged + " could not be renamed to " + path + "."; },
+      [&] {
+        // Gone means an earlier run of this journal already put it in place.
+        if (!FileExists(staged)) return;
+        if (posix::Result r = posix::RenameReplacing(staged, path); !r.Ok() && r.error != ENOENT)
+          throw KvInOutError(posix::ErrorText(r.error), r.error);
+      });
+}
+
+void CarryOut(const std::vector<JournalEntry>& entries, const std::string& journalPath) {
+  for (const JournalEntry& entry : entries) {
+    if (entry.replace) {
+      ReplaceByStagedCopy(entry.path);
+      Step("replaced " + LeafOf(entry.path));
+    } else {
+      RemoveWherePresent(entry.path);
+      Step("removed " + LeafOf(entry.path));
+    }
+  }
+  DeleteFileVerified(journalPath, true);
+}
+
+void RemoveStagedCopies(const std::string& root, int folder, int job) {
+  for (const std::string& path : SaveableFilePaths(root, folder, job)) RemoveWherePresent(JobSaveStagingPath(path));
+}
+
+void PutBigEndianWord(std::string& bytes, int value) {
+  bytes += static_cast<char>((value >> 8) & 0xFF);
+  bytes += static_cast<char>(value & 0xFF);
+}
+
+// Reads the records of one type's item file strictly forward, once.
+struct ItemFileCursor {
+  bool opened = false;
+  bool failed = false;
+  std::string bytes;
+  std::size_t position = 2;
+};
+
+void ReportUnreadableRecord(int type, const std::string& pieceMark) {
+  ShowErrorMessage(ItemReadErrorMessage(type, pieceMark));
+}
+
+}  // namespace
+
+void SetJobSaveStepHook(std::function<void(const std::string& step)> hook) { StepHook() = std::move(hook); }
+
+bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  const std::string journalPath = JobSaveJournalPath(dataRoot, folderNumber, jobNumber);
+  bool carriedOut = false;
+  if (FileExists(journalPath)) {
+    std::string text;
+    std::vector<JournalEntry> entries;
+    if (!ReadWholeFile(journalPath, kLargestReadableJournal, text) ||
+        !ParseJournal(text, dataRoot, folderNumber, jobNumber, entries))
+      throw KvError("The following file is damaged, so an interrupted save of the job cannot be completed: " +
+                    LineBreak + journalPath);
+    CarryOut(entries, journalPath);
+    carriedOut = true;
+  }
+  RemoveStagedCopies(dataRoot, folderNumber, jobNumber);
+  return carriedOut;
+}
+
+void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  RemoveWherePresent(JobSaveJournalPath(dataRoot, folderNumber, jobNumber));
+  RemoveStagedCopies(dataRoot, folderNumber, jobNumber);
+}
+
+void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,
+                          TMaterialList& lines, int lineCount, TTypesPresent& typesPresentAtLastWrite,
+                          const TTypesPresent& typesToRewrite, const JobFilesProgress& progress) {
+  if (lineCount < 0 || lineCount > kMaxMaterialListLines || static_cast<std::size_t>(lineCount) > lines.size())
+    throw KvError("A job can hold at most " + std::to_string(kMaxMaterialListLines) + " lines; this one has " +
+                  std::to_string(lineCount) + ".");
+
+  // Everything is built in memory first: a line that cannot be stored stops
+  // the save before any file has changed.
+  std::string entryOrder;
+  entryOrder.reserve(static_cast<std::size_t>(lineCount));
+  TTypesPresent present{};
+  TMaterialLineCount counts{};
+  for (int i = 0; i < lineCount; ++i) {
+    const int type = lines[static_cast<std::size_t>(i)].MaterialType;
+    if (!IsValidMaterialType(type))
+      throw KvError("Line " + std::to_string(i + 1) + " cannot be saved: its material type " + std::to_string(type) +
+                    " does not exist.");
+    present[static_cast<std::size_t>(type)] = true;
+    ++counts[static_cast<std::size_t>(type)];
+    entryOrder += static_cast<char>(type);
+    if (progress && ((i + 1) % kProgressStep == 0)) progress(JobFilesPhase::EntryOrder, i + 1, lineCount);
+  }
+  if (progress) progress(JobFilesPhase::EntryOrder, lineCount, lineCount);
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    if (counts[static_cast<std::size_t>(type)] > kLargestItemCount)
+      throw KvError("An item file can hold at most " + std::to_string(kLargestItemCount) + " lines of one type.");
+
+  std::array<std::string, kMaterialTypeCount + 1> itemFiles;
+  auto rewritten = [&](int type) {
+    return present[static_cast<std::size_t>(type)] && typesToRewrite[static_cast<std::size_t>(type)];
+  };
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    if (rewritten(type)) PutBigEndianWord(itemFiles[static_cast<std::size_t>(type)], counts[static_cast<std::size_t>(type)]);
+  for (int i = 0; i < lineCount; ++i) {
+    TMaterialItem& line = lines[static_cast<std::size_t>(i)];
+    if (rewritten(line.MaterialType)) {
+      try {
+        EncodeMaterialItemRecord(line.MaterialType, line, itemFiles[static_cast<std::size_t>(line.MaterialType)]);
+      } catch (KvError& error) {
+        error.SetMessage("Line " + std::to_string(i + 1) + " cannot be saved." + DoubleLineBreak + error.Message());
+        throw;
+      }
+    }
+    if (progress && ((i + 1) % kProgressStep == 0)) progress(JobFilesPhase::Items, i + 1, lineCount);
+  }
+  if (progress) progress(JobFilesPhase::Items, lineCount, lineCount);
+
+  // A save that failed after its journal is finished before this one starts.
+  CompleteInterruptedJobSave(dataRoot, folderNumber, jobNumber);
+
+  std::vector<std::pair<std::string, std::string>> staged;  // final path, content
+  if (lineCount > 0) staged.emplace_back(GetUnsortPath(dataRoot, folderNumber, jobNumber), std::move(entryOrder));
+  staged.emplace_back(GetJobTypesPath(dataRoot, folderNumber, jobNumber), JobTypesFileBytes(dimensionSystem, present));
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    if (rewritten(type))
+      staged.emplace_back(GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber),
+                          std::move(itemFiles[static_cast<std::size_t>(type)]));
+
+  std::vector<JournalEntry> entries;
+  for (const auto& [path, content] : staged) entries.push_back({true, path});
+  if (lineCount == 0) entries.push_back({false, GetUnsortPath(dataRoot, folderNumber, jobNumber)});
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    if (typesPresentAtLastWrite[static_cast<std::size_t>(type)] && !present[static_cast<std::size_t>(type)])
+      entries.push_back({false, GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber)});
+  // Any change of the lines makes the job unsorted and un-nested.
+  const int state = GetJobProcessingState(dataRoot, folderNumber, jobNumber);
+  if (state >= kJobSorted) {
+    for (int type = 1; type <= kTypesWithPieceTotals; ++type)
+      entries.push_back({false, GetSortedMaterialFilePath(type, dataRoot, folderNumber, jobNumber)});
+    entries.push_back(
+        {false, GetItemQuantitiesPath(GetFolderDirectory(dataRoot, folderNumber), GetJobFileSuffix(jobNumber))});
+  }
+  if (state == kJobNested) {
+    entries.push_back({false, LengthNestingResultFileName(dataRoot, folderNumber, jobNumber)});
+    entries.push_back({false, PlateNestingResultFileName(dataRoot, folderNumber, jobNumber)});
+  }
+
+  try {
+    for (const auto& [path, content] : staged) SaveFileAtomically(JobSaveStagingPath(path), content);
+  } catch (...) {
+    for (const auto& [path, content] : staged) DeleteFileIfPresent(JobSaveStagingPath(path), true);
+    throw;
+  }
+  Step("staged");
+  const std::string journalPath = JobSaveJournalPath(dataRoot, folderNumber, jobNumber);
+  try {
+    SaveFileAtomically(journalPath, JournalText(entries));
+  } catch (...) {
+    for (const auto& [path, content] : staged) DeleteFileIfPresent(JobSaveStagingPath(path), true);
+    throw;
+  }
+  Step("journal");
+  // From here on the new job stands: a failure leaves the journal for the
+  // next holder of the lock to carry out.
+  CarryOut(entries, journalPath);
+  typesPresentAtLastWrite = present;
+  Step("done");
+}
+
+void LoadJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, TMaterialList& lines,
+                          int& lineCount, TMaterialLineCount& lineCounts, const JobFilesProgress& progress) {
+  CompleteInterruptedJobSave(dataRoot, folderNumber, jobNumber);
+  lines.clear();
+  lineCount = 0;
+  lineCounts.fill(0);
+  if (!FileExists(GetUnsortPath(dataRoot, folderNumber, jobNumber))) return;
+  std::string entryOrder;
+  ReadUnsortFile(dataRoot, folderNumber, jobNumber, entryOrder);
+
+  const int count = static_cast<int>(entryOrder.size());
+  lines.resize(entryOrder.size());
+  std::array<ItemFileCursor, kMaterialTypeCount + 1> cursors;
+  for (int i = 0; i < count; ++i) {
+    const int type = static_cast<unsigned char>(entryOrder[static_cast<std::size_t>(i)]);
+    ItemFileCursor& cursor = cursors[static_cast<std::size_t>(type)];
+    TMaterialItem& line = lines[static_cast<std::size_t>(i)];
+    if (!cursor.opened) {
+      cursor.opened = true;
+      const std::string path = GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber);
+      if (!FileExists(path) || !ReadWholeFile(path, kLargestReadableItemFile, cursor.bytes) ||
+          cursor.bytes.size() < 2) {
+        cursor.failed = true;
+        ReportUnreadableRecord(type, {});
+      }
+    }
+    if (cursor.failed) {
+      line = DataReadErrorPlaceholder(type, {});
+    } else {
+      TMaterialItem item;
+      int recordLength = 0;
+      if (DecodeMaterialItemRecord(cursor.bytes, cursor.position, type, item, recordLength) ==
+          ItemRecordDecodeResult::Ok) {
+        line = std::move(item);
+      } else {
+        // Without a sound record length the next record cannot be found.
+        cursor.failed = true;
+        ReportUnreadableRecord(type, item.PieceMark);
+        line = DataReadErrorPlaceholder(type, item.PieceMark);
+      }
+    }
+    ++lineCounts[static_cast<std::size_t>(type)];
+    if (progress && ((i + 1) % kProgressStep == 0)) progress(JobFilesPhase::Items, i + 1, count);
+  }
+  lineCount = count;
+  if (progress) progress(JobFilesPhase::Items, count, count);
+}
+
+}  // namespace kv

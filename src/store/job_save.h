@@ -1,0 +1,66 @@
+#pragma once
+// Saving and loading a job's lines through its entry-order, type-presence and
+// item files, as one change. A save first writes every new file under a
+// staging name, then records in a journal which files replace which and
+// which are removed, and only then makes those changes; the journal goes
+// last. A crash or failure before the journal exists leaves the old job; one
+// after it leaves a journal that the next holder of the job's lock carries
+// out (LockJob, a load or a save do so), giving the new job. Either way the
+// job reads whole, never half old and half new. The files themselves are
+// byte for byte as the item codec and job_files.h describe them.
+#include <functional>
+#include <string>
+
+#include "store/store_types.h"
+
+namespace kv {
+
+enum class JobFilesPhase {
+  EntryOrder,  // the lines' types are being collected (save)
+  Items,       // the lines are being written or read
+};
+
+// Called every 25 lines and at the end of a phase, with the lines done so far.
+using JobFilesProgress = std::function<void(JobFilesPhase phase, int linesDone, int lineCount)>;
+
+// Writes lines 1..lineCount of lines (elements 0..lineCount-1) as the job's
+// files. typesPresentAtLastWrite holds the types the job had when it was last
+// read or written, and receives the types it has now; item files of types
+// that vanished are removed. Only the item files of types set in
+// typesToRewrite are written (the entry-order and type-presence files always
+// are); the caller may leave a type out only when none of its lines changed.
+// The sorted files and piece totals of a sorted or nested job, and the
+// nesting results of a nested one, are removed: the lines changed. Pads each
+// line's Sequence in place to four characters, as the item codec does.
+// Raises KvError, changing no file, for a line that the item record cannot
+// hold or more lines than a job may have; raises the file layer's failures.
+void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,
+                          TMaterialList& lines, int lineCount, TTypesPresent& typesPresentAtLastWrite,
+                          const TTypesPresent& typesToRewrite, const JobFilesProgress& progress = {});
+
+// Reads the job's lines in entry order into lines (resized to the count) and
+// the number of lines of each type into lineCounts. A job without an
+// entry-order file has no lines. A record that cannot be read becomes the
+// placeholder line with the remark "*** DATA READ ERROR! ***"; the first such
+// record of an item file is reported in an error dialog, and the lines after
+// it in that file, which can no longer be found, become placeholders too.
+// Raises KvError for a damaged entry-order file.
+void LoadJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, TMaterialList& lines,
+                          int& lineCount, TMaterialLineCount& lineCounts, const JobFilesProgress& progress = {});
+
+// Carries out the journal of a save that was cut short, when there is one,
+// and removes what a save cut short before its journal left staged. Returns
+// true when a journal was carried out. The caller holds the job's lock.
+// Raises KvError for a journal that is damaged (it is left in place).
+bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, int jobNumber);
+
+// Removes the journal and staged files of the job without carrying anything
+// out (the job's files are being deleted).
+void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int jobNumber);
+
+// Test seam: called at each step of a save ("staged", "journal", "replaced
+// <file>", "removed <file>", "done"), so a test can end the process at any of
+// them as a crash would.
+void SetJobSaveStepHook(std::function<void(const std::string& step)> hook);
+
+}  // namespace kv

@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+namespace kv {
+
+// Tells the user that list colours can be chosen only under the display
+// style named "Windows"; styleName is the style in effect.
+void ShowListColorsNeedWindowsStyleMessage(const std::string& styleName);
+
+}  // namespace kv

@@ -1,0 +1,68 @@
+#include "store/piece_mark_scheme.h"
+
+#include "shared/atomic_file_save.h"
+#include "shared/file_folder_ops.h"
+#include "shared/file_variable.h"
+#include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
+#include "store/job_paths.h"
+
+namespace kv {
+namespace {
+
+bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+void WriteSchemeFile(const std::string& path, bool normalScheme) {
+  SaveFileAtomically(path, std::string(normalScheme ? "N" : "A") + LineBreak);
+}
+
+}  // namespace
+
+bool ReadPieceMarkScheme(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  std::string path = GetPieceMarkSchemePath(dataRoot, folderNumber, jobNumber);
+  if (!FileExists(path)) path = GetDefaultPieceMarkSchemePath(dataRoot);
+  FileVariable file(FileKind::Text);
+  AssignFile(file, path);
+  if (FileExists(path)) {
+    ResetTextWithRetries(file);
+  } else {
+    // Neither file is there, and waiting will not bring one: fail at once.
+    try {
+      ResetText(file);
+    } catch (KvError& e) {
+      e.SetMessage(
+          AppendExceptionDetails("The following file could not be opened with Reset: " + LineBreak + path));
+      throw;
+    }
+  }
+  std::string line;
+  try {
+    ReadTextLine(file, line);
+    CloseTextFileWithRetries(file);
+  } catch (...) {
+    CloseTextFileIgnoringErrors(file);
+    throw;
+  }
+  return !line.empty() && line[0] == 'N';
+}
+
+void WritePieceMarkScheme(const std::string& dataRoot, int folderNumber, int jobNumber, bool normalScheme,
+                          bool alsoDefault) {
+  WriteSchemeFile(GetPieceMarkSchemePath(dataRoot, folderNumber, jobNumber), normalScheme);
+  if (alsoDefault) WriteSchemeFile(GetDefaultPieceMarkSchemePath(dataRoot), normalScheme);
+}
+
+bool IsMajorPieceMark(std::string_view mark, bool normalScheme) {
+  if (mark.empty()) return false;
+  if (!normalScheme) return IsUpperLetter(mark[0]) || IsLowerLetter(mark[0]);
+  bool hasUpper = false;
+  for (char c : mark) {
+    if (IsLowerLetter(c)) return false;
+    if (IsUpperLetter(c)) hasUpper = true;
+  }
+  return hasUpper;
+}
+
+}  // namespace kv

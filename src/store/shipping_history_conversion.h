@@ -1,0 +1,33 @@
+#pragma once
+// Turns a production-control history written by an older data version into
+// the current layout. Versions 80 to 123 wrote 16-bit cells and marks of 9
+// characters; later ones 32-bit cells and marks of 19. Neither wrote ticket
+// headers: each converted ticket gets one from the job's printout options
+// (Contract, Project and CustomerPo; the other texts blank, not a complete
+// shipment), or 596 blank cells when the job has none.
+#include <functional>
+#include <string>
+
+#include "store/shipping_workspace.h"
+
+namespace kv {
+
+// Reads a job's printout options file and gives the three texts a converted
+// ticket takes from it (the rest of texts is not used); raises when the file
+// cannot be read. The reports provide it (ReadTicketTextsFromPrintoutInfo).
+using PrintoutTicketTextsReader =
+    std::function<void(const std::string& printoutInfoFileName, TTicketSpecificInformation& texts)>;
+
+// True when the history was converted in place (through a temporary file
+// beside it, so a crash leaves the old file whole). False when its content
+// could not be converted, or the new file could not be written or put in
+// place: the old history is then kept aside under
+// UnconvertedShippedHistoryPath (job_paths.h) and the job has none. A
+// printout options file that cannot be read is deleted, and the tickets get
+// blank headers. A failure to open the old file or to create the new one
+// reaches the caller.
+bool ConvertShippedHistoryFile(const std::string& historyFileName, const std::string& folderDirectory,
+                               int jobNumber, int dataVersion,
+                               const PrintoutTicketTextsReader& readPrintoutTexts);
+
+}  // namespace kv

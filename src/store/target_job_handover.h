@@ -1,0 +1,35 @@
+#pragma once
+// After a command wrote material into another job than the open one (a copy
+// of the job, extracted sequences, a buy list), the user is told where it went
+// and may make that target job the open job. The open job is in slot 1 of
+// FolderAndJobSlots and the target in slot 2, each holding its lock. The Qt
+// side (the main window's caption, the buy-list notice) is in
+// store/forms/target_job_prompts.h.
+#include <functional>
+#include <string>
+
+#include "store/store_types.h"
+
+namespace kv {
+
+// Modes of the prompt.
+constexpr int kTargetJobCopied = 1;
+constexpr int kTargetJobExtractedSequences = 2;
+constexpr int kTargetJobBuyList = 3;
+
+// The prompt's text for the two jobs; folders are named only when they differ.
+std::string TargetJobPromptText(int mode, const TFolderAndJobCombo& openJob, const TFolderAndJobCombo& targetJob);
+
+// The main window's caption while a job is open.
+std::string OpenJobCaption(const std::string& jobName);
+
+// Shows the prompt (Yes/No) for slots 1 and 2. No: the target's lock is
+// released and the open job stays. Yes: the old open job's lock is released,
+// the target becomes slot 1 and keeps its lock throughout (it is handed from
+// slot 2 to slot 1 without being released, so no other user can take the job
+// in between), its folder becomes the current directory, setCaption gets the
+// new caption and pending window messages are processed. Slot 2 is free
+// afterwards either way. Returns true when the target became the open job.
+bool AskToOpenTargetJob(int mode, const std::function<void(const std::string& caption)>& setCaption);
+
+}  // namespace kv

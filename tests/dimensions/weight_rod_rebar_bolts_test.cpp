@@ -1,0 +1,147 @@
+// Weights and areas of rod and rebar, and the weight of one bolt.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dimensions/weight_rod_rebar_bolts.h"
+#include "shared/number_text.h"
+
+namespace kv {
+namespace {
+
+constexpr int kCarbon = 36;
+
+TEST(RodWeights, SteelAluminiumAndDecimals) {
+  const struct {
+    const char* what;
+    int diameter, grade;
+    double weight;
+  } cases[] = {
+      {"steel 1 in, 3 decimals", 16, kCarbon, 2.673},
+      {"steel 3 in, 2 decimals", 48, kCarbon, 24.05},
+      {"steel 2 15/16 in keeps 3 decimals", 47, kCarbon, 23.061},
+      {"stainless weighs as steel", 16, 304, 2.673},
+      {"6061 1/2 in", 8, 6061, 0.231},
+      {"6262 shares the 6061 table", 8, 6262, 0.231},
+      {"6061 1 in", 16, 6061, 0.924},
+      {"6061 12 in", 192, 6061, 132.9},
+      {"1100 1/2 in", 8, 1100, 0.2309},
+      {"1100 1 in", 16, 1100, 0.9236},
+      {"1100 4 in", 64, 1100, 14.78},
+      {"6063 1 in", 16, 6063, 0.9142},
+      {"2011 1 in", 16, 2011, 0.9613},
+      {"2011 6 1/4 in", 100, 2011, 37.55},
+      {"5086 1 in", 16, 5086, 0.904},
+      {"2024 1 in", 16, 2024, 0.95},
+      {"7075 8 in", 128, 7075, 60.82},
+      {"3003 has no rod", 8, 3003, 0},
+      {"1100 lacks 9/16 in", 9, 1100, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DOUBLE_EQ(RodWeightPerFoot(c.diameter, c.grade), c.weight);
+  }
+}
+
+TEST(RodWeights, AluminiumDecimalsFollowTheDiameter) {
+  const std::vector<AluminiumRodEntry> rods{{16, 12345}, {17, 12345}, {63, 123456}, {64, 123456}};
+  AluminiumRodTables tables{};
+  tables.Alloy1100 = rods;
+  EXPECT_DOUBLE_EQ(RodWeightPerFoot(16, 1100, tables), 1.2345);
+  EXPECT_DOUBLE_EQ(RodWeightPerFoot(17, 1100, tables), 1.235);
+  EXPECT_DOUBLE_EQ(RodWeightPerFoot(63, 1100, tables), 12.346);
+  EXPECT_DOUBLE_EQ(RodWeightPerFoot(64, 1100, tables), 12.35);
+}
+
+TEST(RodAndRebarAreas, DiameterTimesPi) {
+  double area = 0;
+  RodSurfaceAreaPerFoot(16, area);
+  EXPECT_DOUBLE_EQ(area, 16.0 / 192 * 3.1415926536);
+  RebarSurfaceAreaPerFoot(18, area);
+  EXPECT_DOUBLE_EQ(RoundToDecimals(area, 5, false), 0.29531);
+  RebarSurfaceAreaPerFoot(8, area);
+  EXPECT_DOUBLE_EQ(area, 0.5 / 12 * 3.1415926536);
+  RebarSurfaceAreaPerFoot(36, area);
+  EXPECT_DOUBLE_EQ(area, 2.257 / 12 * 3.1415926536);
+}
+
+TEST(RebarWeights, TableAndPlainBar) {
+  EXPECT_DOUBLE_EQ(RebarWeightPerFoot(4), 0.167);
+  EXPECT_DOUBLE_EQ(RebarWeightPerFoot(6), 0.376);
+  EXPECT_DOUBLE_EQ(RebarWeightPerFoot(18), 3.4);
+  EXPECT_DOUBLE_EQ(RebarWeightPerFoot(36), 13.6);
+  EXPECT_EQ(RebarWeightPerFoot(24), 0);
+  EXPECT_EQ(RebarWeightPerFoot(5), 0);
+}
+
+TEST(BoltWeights, ReferenceCases) {
+  const struct {
+    const char* what;
+    int diameter, length, grade;
+    double weight;
+  } cases[] = {
+      {"3/4 x 2 ordinary", 12, 32, kCarbon, 0.612},
+      {"3/4 x 2 grade 325", 12, 32, 325, 0.632},
+      {"3/4 x 18 ordinary, 2 in past the row", 12, 288, kCarbon, 2.543},
+      {"3/4 x 10 grade 325, 2 in past the row", 12, 160, 325, 1.626},
+      {"3/4 x 8 1/8 ordinary, between steps", 12, 130, kCarbon, 0},
+      {"3/4 x 8 1/16 grade 325, past the row", 12, 129, 325, RoundToDecimals((133 + 12.4 / 16 + 4.8) / 100, 4, false)},
+      {"1 1/2 ordinary has no row", 24, 32, kCarbon, 0},
+      {"1 1/2 x 9 grade 490", 24, 144, 490, 7.09},
+      {"3/8 grade 325 uses the ordinary row", 6, 192, 325, 0.403},
+      {"1/4 x 1", 4, 16, kCarbon, 0.0278},
+      {"below the first length", 12, 8, kCarbon, 0},
+      {"1/2 x 6 grade 325", 8, 96, 325, 0.461},
+      {"1 x 4 ordinary", 16, 64, kCarbon, 1.661},
+      {"1 1/4 x 16 ordinary", 20, 256, kCarbon, 6.865},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DOUBLE_EQ(BoltWeightEach(c.diameter, c.length, c.grade), c.weight);
+  }
+}
+
+TEST(BoltWeights, RowRulesOnAFixture) {
+  const std::vector<BoltCell> cells{{16, 1000}, {20, 1200}, {32, 2000}};
+  const std::vector<BoltRow> ordinary{{12, 1.0, 10.0, 2.0, cells}};
+  const std::vector<BoltRow> strong{{12, 0.0, 20.0, 3.0, cells}};
+  const BoltTables tables{ordinary, strong};
+  EXPECT_DOUBLE_EQ(BoltWeightEach(12, 20, kCarbon, tables), (12 + 1 + 2) / 100.0);
+  EXPECT_DOUBLE_EQ(BoltWeightEach(12, 20, 490, tables), (12 + 3) / 100.0);
+  EXPECT_EQ(BoltWeightEach(12, 24, kCarbon, tables), 0);  // between two steps
+  EXPECT_DOUBLE_EQ(BoltWeightEach(12, 40, kCarbon, tables), (20 + 1 + 0.5 * 10 + 2) / 100.0);
+  EXPECT_EQ(BoltWeightEach(14, 20, kCarbon, tables), 0);
+}
+
+TEST(BoltWeights, ClampBoltLength) {
+  int length = 300;
+  int excess = -1;
+  ClampBoltLength(length, 256, excess);
+  EXPECT_EQ(length, 256);
+  EXPECT_EQ(excess, 44);
+  length = 200;
+  ClampBoltLength(length, 256, excess);
+  EXPECT_EQ(length, 200);
+  EXPECT_EQ(excess, 0);
+}
+
+TEST(BoltTablesContent, RowsHaveTheirSteps) {
+  const BoltTables& t = BuiltInBoltTables();
+  std::size_t ordinary = 0;
+  std::size_t strong = 0;
+  for (const BoltRow& row : t.Ordinary) ordinary += row.Cells.size();
+  for (const BoltRow& row : t.HighStrength) strong += row.Cells.size();
+  EXPECT_EQ(ordinary, 367u);
+  EXPECT_EQ(strong, 259u);
+  for (auto rows : {t.Ordinary, t.HighStrength}) {
+    for (const BoltRow& row : rows) {
+      for (std::size_t i = 1; i < row.Cells.size(); ++i) {
+        EXPECT_LT(row.Cells[i - 1].Length, row.Cells[i].Length);
+        EXPECT_LT(row.Cells[i - 1].Hundredths, row.Cells[i].Hundredths) << row.Diameter;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,138 @@
+// The material list's model: rows are the renderer's cells, numbered from 1,
+// rendered only when shown, and every change of the lines reaches the view
+// with the signals Qt's item views rely on.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include "dimensions/material_list_rows.h"
+#include "main/material_list_model.h"
+#include "shared/forms/qt_text.h"
+
+namespace kv {
+namespace {
+
+TMaterialItem Line(int type, const std::string& mark, int quantity) {
+  TMaterialItem item;
+  item.MaterialType = type;
+  item.PieceMark = mark;
+  item.Quantity = quantity;
+  item.Desc1 = type == kTypeW ? 1400 : 8;
+  item.Desc2 = type == kTypeW ? 220 : 768;
+  item.ItemLength = 2408;
+  item.GradePrefix = 'A';
+  item.Grade = 36;
+  item.Sequence = "1   ";
+  item.Remarks = "ERECT FIRST";
+  return item;
+}
+
+TPriceUnitArray Units() {
+  TPriceUnitArray units{};
+  for (int type = 1; type <= kMaterialTypeCount; ++type) units[type] = puEach;
+  return units;
+}
+
+std::vector<std::string> RenderedCells(const TMaterialItem& item) {
+  ListViewRowTexts row;
+  FillMaterialItemListViewRow(row, false, false, 1, Units(), item, false);
+  return row.SubItems;
+}
+
+class MaterialListModelTest : public ::testing::Test {
+ protected:
+  MaterialListModelTest() {
+    lines = {Line(kTypeW, "B1", 2), Line(kTypePlate, "p7", 4), Line(kTypeW, "B2", 1)};
+    model.SetLines(&lines, [this](const TMaterialItem& item) {
+      ++renders;
+      return RenderedCells(item);
+    });
+  }
+  std::vector<TMaterialItem> lines;
+  MaterialListModel model;
+  QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+  int renders = 0;
+};
+
+TEST_F(MaterialListModelTest, RowsAreTheRenderersCellsAfterTheRowNumber) {
+  ASSERT_EQ(model.rowCount(), 3);
+  ASSERT_EQ(model.columnCount(), 17);
+  for (int row = 0; row < 3; ++row) {
+    const QStringList texts = model.RowTexts(row);
+    const std::vector<std::string> cells = RenderedCells(lines[static_cast<std::size_t>(row)]);
+    ASSERT_EQ(cells.size(), 16u);
+    EXPECT_EQ(texts[0], QString::number(row + 1));
+    for (int column = 1; column < 17; ++column) {
+      EXPECT_EQ(texts[column], AnsiToQString(cells[static_cast<std::size_t>(column - 1)])) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(model.RowTexts(1)[1].trimmed(), QStringLiteral("p7"));
+}
+
+TEST_F(MaterialListModelTest, CaptionsCarryTheirWidthBlanksAndQuantityIsRightAligned) {
+  const QStringList expected = {"Item", "Piece Mark         ", "Qty.  ", "Type", "Description                     ",
+                                "Length       ", "Mill Mark", "Grade          ", "Camber/M.O.",
+                                "Remarks                       ", "Price   ", "Price Unit", "Shop Hours",
+                                "Field Hours", "Equip. Hours", "Crane Hours", "Seq. "};
+  for (int column = 0; column < 17; ++column) {
+    EXPECT_EQ(model.headerData(column, Qt::Horizontal).toString(), expected[column]);
+  }
+  const auto alignment = [this](int column) {
+    return model.data(model.index(0, column), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
+  };
+  EXPECT_EQ(alignment(2), Qt::AlignRight);
+  EXPECT_EQ(alignment(1), Qt::AlignLeft);
+}
+
+TEST_F(MaterialListModelTest, RowsAreRenderedOnlyWhenAskedAndThenKept) {
+  EXPECT_EQ(renders, 0);
+  model.data(model.index(1, 4));
+  model.data(model.index(1, 5));
+  EXPECT_EQ(renders, 1);
+  model.LineChanged(1);
+  model.data(model.index(1, 4));
+  EXPECT_EQ(renders, 2);
+}
+
+TEST_F(MaterialListModelTest, InsertedLinesShiftTheRowsBehindThemAndRenumberThem) {
+  model.data(model.index(1, 1));  // cached before the insert
+  lines.insert(lines.begin() + 1, Line(kTypeBar, "b9", 6));
+  QSignalSpy renumbered(&model, &QAbstractItemModel::dataChanged);
+  model.LinesInserted(1, 1);
+  ASSERT_EQ(model.rowCount(), 4);
+  EXPECT_EQ(model.RowTexts(1)[1].trimmed(), QStringLiteral("b9"));
+  EXPECT_EQ(model.RowTexts(2)[1].trimmed(), QStringLiteral("p7"));
+  EXPECT_EQ(model.RowTexts(3)[0], QStringLiteral("4"));
+  ASSERT_EQ(renumbered.count(), 1);
+  EXPECT_EQ(renumbered[0][0].value<QModelIndex>().row(), 2);
+  EXPECT_EQ(renumbered[0][1].value<QModelIndex>().row(), 3);
+
+  lines.erase(lines.begin(), lines.begin() + 2);
+  model.LinesRemoved(0, 2);
+  ASSERT_EQ(model.rowCount(), 2);
+  EXPECT_EQ(model.RowTexts(0)[1].trimmed(), QStringLiteral("p7"));
+  EXPECT_EQ(model.RowTexts(0)[0], QStringLiteral("1"));
+}
+
+TEST_F(MaterialListModelTest, ClearingTheViewHidesTheLinesUntilTheyAreShownAgain) {
+  EXPECT_FALSE(model.removeRows(0, 1));  // only the whole list
+  EXPECT_TRUE(model.removeRows(0, 3));
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(lines.size(), 3u);
+  model.ReloadAll();
+  EXPECT_EQ(model.rowCount(), 3);
+}
+
+TEST(MaterialListModel, AnEmptyOrMissingListHasNoRows) {
+  MaterialListModel model;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  EXPECT_EQ(model.rowCount(), 0);
+  std::vector<TMaterialItem> none;
+  model.SetLines(&none, RenderedCells);
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_FALSE(model.data(model.index(0, 0)).isValid());
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,150 @@
+// The main program's start: the user's settings folder, and the program
+// itself run with the launcher's command line.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "main/program_startup.h"
+#include "platform/posix_io.h"
+#include "shared/app_state.h"
+#include "shared/drives.h"
+#include "shared/environment.h"
+#include "shared/file_folder_ops.h"
+#include "store/store_state.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+using test::ScriptedUserMessages;
+using test::TempFolder;
+using test::WriteFileBytes;
+
+void MakeSystemFolder(const std::string& folder) {
+  mkdir(folder.c_str(), 0755);
+  mkdir((folder + "/Data").c_str(), 0755);
+  for (const char* sub : {"/Data/Data_0001", "/Data/Data_0052"}) {
+    mkdir((folder + sub).c_str(), 0755);
+    WriteFileBytes(folder + sub + "/Directry", "");
+  }
+  WriteFileBytes(folder + "/Oru.Exe", "MZ");
+  WriteFileBytes(folder + "/Ver.Txt", "172\r\n1.72\r\nMarch 2025\r\n");
+}
+
+std::string ExpectedSettingsFolder(const std::string& root) {
+  return UserSettingsFolderFor(root, WindowsUserName(), VolumeSerialOfDrive(GetWindowsDriveLetter(), true));
+}
+
+class UserSettingsStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RootDir = dir_ / "Morvane";
+    mkdir(RootDir.c_str(), 0755);
+  }
+  void TearDown() override {
+    RootDir.clear();
+    AppStateFileName.clear();
+    UserSettingsFolder.clear();
+    AppStateList.Clear();
+  }
+  TempFolder dir_;
+};
+
+TEST_F(UserSettingsStart, CreatesThePrivateFolderAndReadsTheFile) {
+  const std::string folder = ExpectedSettingsFolder(RootDir);
+  ASSERT_TRUE(OpenUserSettings());
+  EXPECT_EQ(UserSettingsFolder, folder);
+  EXPECT_EQ(AppStateFileName, folder + "/StateInfo.Ini");
+  posix::FileStatus status;
+  ASSERT_TRUE(posix::Status(folder, false, status).Ok());
+  EXPECT_EQ(status.type, posix::FileType::Directory);
+  EXPECT_EQ(status.mode & 0777, 0700u);
+
+  WriteFileBytes(AppStateFileName, "frmMain-Width=900\r\n");
+  AppStateList.Clear();
+  ASSERT_TRUE(OpenUserSettings()) << "an existing folder is used as it is";
+  int width = 0;
+  ASSERT_TRUE(ReadStateInteger("frmMain-Width", AppStateList, width));
+  EXPECT_EQ(width, 900);
+}
+
+TEST_F(UserSettingsStart, APlantedLinkIsRefusedAndNothingIsWrittenThrough) {
+  const std::string folder = ExpectedSettingsFolder(RootDir);
+  mkdir((RootDir + "/OruUsers").c_str(), 0777);
+  const std::string elsewhere = dir_ / "elsewhere";
+  mkdir(elsewhere.c_str(), 0777);
+  ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
+  ScriptedUserMessages messages;
+  EXPECT_FALSE(OpenUserSettings());
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0], "The folder for your personal settings is not a folder of your own:\r\n" + folder +
+                                     "\r\n\r\nYour settings will not be kept while the program runs this time.");
+  EXPECT_TRUE(AppStateFileName.empty());
+  WriteAppStateFile();
+  EXPECT_TRUE(FolderIsEmpty(elsewhere));
+}
+
+// The program itself, in a child process with its own private folders.
+struct VarnokRun {
+  TempFolder home;
+  QProcess process;
+  explicit VarnokRun(const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home / "config"));
+    environment.insert("XDG_CACHE_HOME", QString::fromStdString(home / "cache"));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home / "runtime"));
+    mkdir((home / "runtime").c_str(), 0700);
+    environment.remove("KV_FORBID_REAL_SLEEP");
+    process.setProcessEnvironment(environment);
+    process.start(KV_VARNOK_PATH, arguments);
+  }
+  ~VarnokRun() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished(10000);
+    }
+  }
+};
+
+TEST(VarnokProgram, ABadProgramFolderIsExplainedAndEndsWithAnError) {
+  TempFolder dir;
+  VarnokRun run({"Oru_1_main", QString::fromStdString(dir / "NotASystem"), QString::fromStdString(dir / "NotASystem"),
+                 "DoBackgroundCopy"});
+  ASSERT_TRUE(run.process.waitForFinished(60000));
+  EXPECT_NE(run.process.exitCode(), 0);
+  const std::string errors = run.process.readAllStandardError().toStdString();
+  EXPECT_NE(errors.find("One or more of Kelvatro's components cannot be located or is outdated.  The program cannot "
+                        "run in this state."),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("This error was detected while checking the following executable drive and path:" +
+                        dir.Path() + "/NotASystem"),
+            std::string::npos);
+  EXPECT_NE(errors.find("The program will now be shut down."), std::string::npos);
+}
+
+TEST(VarnokProgram, AFreshDataFolderStartsAndGetsTheUsersSettingsFolder) {
+  TempFolder dir;
+  const std::string system = dir / "Morvane";
+  MakeSystemFolder(system);
+  const std::string settings = ExpectedSettingsFolder(system);
+  VarnokRun run({"Oru_1_main", QString::fromStdString(system), QString::fromStdString(system), "DoBackgroundCopy"});
+  ASSERT_TRUE(run.process.waitForStarted(30000));
+  // The window stays open until a user closes it: the run has succeeded
+  // once the start-up is past the checks and the settings folder is there.
+  bool created = false;
+  for (int i = 0; i < 600 && !created; ++i) {
+    created = FolderExists(settings);
+    if (!created && run.process.waitForFinished(100)) break;
+  }
+  EXPECT_TRUE(created) << run.process.readAllStandardError().toStdString();
+  EXPECT_EQ(run.process.state(), QProcess::Running) << "the start-up checks passed";
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,197 @@
+#pragma once
+// Helpers of the main window's tests: a driver that answers modal dialogs as
+// a user would, a data tree that passes the start-up checks, and the
+// environment a test window runs in.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "main/form_timing.h"
+#include "shared/app_state.h"
+#include "shared/shared_startup.h"
+#include "store/job_paths.h"
+#include "store/store_state.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+
+// Runs the event loop until done() holds or the time is up; false on time-out.
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+template <typename T>
+T* Child(QWidget* parent, const char* name) {
+  T* child = parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+  EXPECT_NE(child, nullptr) << "no " << name << " in " << (parent ? parent->objectName().toStdString() : "nothing");
+  return child;
+}
+
+// Answers modal dialogs in order: each step names the dialog it expects (by
+// object name), may wait until the dialog is ready, and then acts on it.
+// Every action runs outside the poll, so an action that opens another modal
+// dialog is answered by the next step.
+class ModalDriver {
+ public:
+  struct Step {
+    QString dialogName;
+    std::function<void(QWidget*)> act;
+    std::function<bool(QWidget*)> ready;
+  };
+
+  ModalDriver() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+  ~ModalDriver() {
+    timer_.stop();
+    EXPECT_TRUE(steps_.empty()) << steps_.size() << " dialog step(s) never ran; next: "
+                                << (steps_.empty() ? std::string() : steps_.front().dialogName.toStdString());
+  }
+
+  ModalDriver& Then(const char* dialogName, std::function<void(QWidget*)> act,
+                    std::function<bool(QWidget*)> ready = {}) {
+    steps_.push_back({QString::fromLatin1(dialogName), std::move(act), std::move(ready)});
+    return *this;
+  }
+
+  bool Done() const { return steps_.empty() && !acting_; }
+  std::vector<QString> Seen() const { return seen_; }
+
+ private:
+  void Poll() {
+    if (acting_ || steps_.empty()) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->objectName() != steps_.front().dialogName || !modal->isVisible()) return;
+    if (steps_.front().ready && !steps_.front().ready(modal)) return;
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    seen_.push_back(modal->objectName());
+    acting_ = true;
+    QPointer<QWidget> target(modal);
+    QTimer::singleShot(0, [this, step, target] {
+      acting_ = false;
+      if (target) step.act(target);
+    });
+  }
+
+  QTimer timer_;
+  std::deque<Step> steps_;
+  std::vector<QString> seen_;
+  bool acting_ = false;
+};
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      had_ = true;
+      old_ = old;
+    }
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (had_) {
+      setenv(name_.c_str(), old_.c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+// Timers of forms fire at once, for the lifetime of the object.
+class ImmediateFormTimers {
+ public:
+  ImmediateFormTimers() { SetDeferredStartOverride(0); }
+  ~ImmediateFormTimers() { SetDeferredStartOverride(-1); }
+};
+
+// A system folder that is also the data root: the launcher, Ver.Txt (this
+// release), the job lists of folders 1 and 52 and a folders.txt naming them,
+// and the price units of every type.
+inline void WriteSystemFolder(const std::string& root) {
+  WriteFileBytes(root + "/Oru.Exe", "");
+  WriteFileBytes(root + "/Ver.Txt", "172\r\n1.72 for Linux\r\nMarch 2026\r\n");
+  std::string folders;
+  for (int slot = 1; slot <= 9999; ++slot) {
+    if (slot == 1) folders += "Jobs";
+    if (slot == 52) folders += "Warehouse";
+    folders += '\xFF';
+  }
+  WriteFileBytes(root + "/folders.txt", folders);
+  const std::string emptyList(9999, '\xFF');
+  for (int folder : {1, 52}) {
+    const std::string directory = GetFolderDirectory(root, folder);
+    std::filesystem::create_directories(directory);
+    WriteFileBytes(directory + "/Directry", emptyList);
+  }
+  // Each, per hundred, per pound, per hundredweight, per foot, per square
+  // foot, in turn.
+  std::string units;
+  for (int type = 1; type <= 24; ++type) units += static_cast<char>(1 + (type - 1) % 6);
+  WriteFileBytes(root + "/Estimate.Def", units);
+  WriteFileBytes(root + "/SiteInfo.Txt",
+                 "CompanyName=Ridgeback Steel Works\r\nCompanyAddress=12 Mill Lane\r\n"
+                 "CompanyCityStateZip=Harlow Springs, PA 17032\r\n");
+}
+
+// Everything a test window needs apart from its data tree: private XDG
+// folders (settings location file, runtime folder of the mutex) and
+// immediate form timers.
+class WindowTestEnvironment {
+ public:
+  WindowTestEnvironment()
+      : config_("XDG_CONFIG_HOME", home_ / "config"),
+        runtime_("XDG_RUNTIME_DIR", home_ / "runtime"),
+        cache_("XDG_CACHE_HOME", home_ / "cache") {
+    for (const char* folder : {"config", "runtime", "cache"}) {
+      std::filesystem::create_directories(home_ / folder);
+      std::filesystem::permissions(home_ / folder, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace);
+    }
+    // What the program does before its window exists.
+    InitializeSharedUtilities();
+    AppStateList.Clear();
+    AppStateFileName.clear();
+    UserSettingsFolder.clear();
+  }
+  ~WindowTestEnvironment() {
+    AppStateList.Clear();
+    AppStateFileName.clear();
+  }
+  const TempFolder& Home() const { return home_; }
+
+ private:
+  TempFolder home_;
+  ScopedEnvironment config_;
+  ScopedEnvironment runtime_;
+  ScopedEnvironment cache_;
+  ImmediateFormTimers timers_;
+};
+
+}  // namespace kv::test

@@ -1,0 +1,124 @@
+// The background copy of program files into the user's private folder.
+#include <gtest/gtest.h>
+
+#include <QThreadPool>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "platform/posix_io.h"
+#include "shared/background_copy.h"
+#include "shared/file_folder_ops.h"
+#include "shared/forms/background_copy_task.h"
+#include "shared/retry_policy.h"
+#include "shared/startup_checks.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempFolder;
+using test::WriteFileBytes;
+
+posix::FileStatus StatusOf(const std::string& path) {
+  posix::FileStatus status;
+  posix::Status(path, false, status);
+  return status;
+}
+
+class BackgroundCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_CACHE_HOME");
+    oldCache_ = old ? old : "";
+    hadCache_ = old != nullptr;
+    setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
+    ProgramFolder = dir_ / "Morvane";
+    shadow32_ = ProgramFolder + "/Shadow/Oru32";
+    ForceDirectoriesWithRetries(shadow32_);
+    WriteFileBytes(shadow32_ + "/Oru32.Exe", "new program");
+    // An even second: file dates are kept in two-second steps.
+    ASSERT_TRUE(posix::SetModificationTime(shadow32_ + "/Oru32.Exe", 1700000000).Ok());
+    local_ = dir_ / "cache/kelvatro/temp";
+    RetryPolicy fake = RetryPolicy::Defaults();
+    fake.sleep = [this](int ms) { pauses_.push_back(ms); };
+    policy_ = std::make_unique<ScopedRetryPolicy>(fake);
+  }
+  void TearDown() override {
+    policy_.reset();
+    ProgramFolder.clear();
+    if (hadCache_)
+      setenv("XDG_CACHE_HOME", oldCache_.c_str(), 1);
+    else
+      unsetenv("XDG_CACHE_HOME");
+  }
+
+  TempFolder dir_;
+  std::string shadow32_, local_, oldCache_;
+  bool hadCache_ = false;
+  std::vector<int> pauses_;
+  std::unique_ptr<ScopedRetryPolicy> policy_;
+};
+
+TEST_F(BackgroundCopy, CopiesThe32BitProgramWithItsDateIntoThePrivateFolder) {
+  CopyProgramFilesToLocalTemp();
+  EXPECT_EQ(ReadFileBytes(local_ + "/Oru32/Oru32.Exe"), "new program");
+  const posix::FileStatus copy = StatusOf(local_ + "/Oru32/Oru32.Exe");
+  EXPECT_EQ(copy.modifiedSeconds, 1700000000);
+  EXPECT_EQ(copy.mode & 0777, 0755u);
+  EXPECT_EQ(StatusOf(local_).mode & 0777, 0700u);
+  EXPECT_EQ(StatusOf(local_ + "/Oru64").type, posix::FileType::Directory);
+  EXPECT_TRUE(FolderIsEmpty(local_ + "/Oru64"));
+  std::vector<posix::DirectoryEntry> entries;
+  ASSERT_TRUE(posix::ListDirectory(local_ + "/Oru32", entries).Ok());
+  EXPECT_EQ(entries.size(), 1u) << "no temporary file is left";
+}
+
+TEST_F(BackgroundCopy, AnOlderCopyIsReplacedAndTakesTheShadowsDate) {
+  ForceDirectoriesWithRetries(local_ + "/Oru32");
+  WriteFileBytes(local_ + "/Oru32/Oru32.Exe", "old program, longer than the new one");
+  CopyProgramFilesToLocalTemp();
+  EXPECT_EQ(ReadFileBytes(local_ + "/Oru32/Oru32.Exe"), "new program");
+  EXPECT_EQ(StatusOf(local_ + "/Oru32/Oru32.Exe").modifiedSeconds, 1700000000);
+}
+
+TEST_F(BackgroundCopy, AFailingCopyIsSilentAndKeepsTheOldCopy) {
+  ForceDirectoriesWithRetries(local_ + "/Oru32");
+  WriteFileBytes(local_ + "/Oru32/Oru32.Exe", "old program");
+  test::ScriptedUserMessages messages;
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Open, EIO, 1000, 0, "Shadow/Oru32/Oru32.Exe");
+    CopyProgramFilesToLocalTemp();
+  }
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_EQ(ReadFileBytes(local_ + "/Oru32/Oru32.Exe"), "old program");
+  std::vector<posix::DirectoryEntry> entries;
+  ASSERT_TRUE(posix::ListDirectory(local_ + "/Oru32", entries).Ok());
+  EXPECT_EQ(entries.size(), 1u);
+  EXPECT_FALSE(pauses_.empty()) << "the copy was retried before it gave up";
+}
+
+TEST_F(BackgroundCopy, StartsOncePerRunAndOnlyWhenAsked) {
+  BackgroundCopyRequested = false;
+  EXPECT_FALSE(StartBackgroundCopyIfRequested());
+  BackgroundCopyRequested = true;
+  EXPECT_TRUE(StartBackgroundCopyIfRequested());
+  EXPECT_FALSE(BackgroundCopyRequested);
+  EXPECT_FALSE(StartBackgroundCopyIfRequested());
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_EQ(ReadFileBytes(local_ + "/Oru32/Oru32.Exe"), "new program");
+}
+
+// Last: the stop request lasts for the rest of the process.
+TEST_F(BackgroundCopy, TheEndOfTheProgramStopsOnlyTheCopysRetries) {
+  EXPECT_FALSE(BackgroundCopyStopRequested());
+  RequestBackgroundCopyStop();
+  EXPECT_FALSE(BackgroundCopyStopRequested()) << "other threads keep retrying";
+  BackgroundCopyThreadScope scope;
+  EXPECT_TRUE(BackgroundCopyStopRequested());
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,552 @@
+// Operations on files and folders by name: verified deletes and renames,
+// folder trees, copies, dates and the name routines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/posix_io.h"
+#include "shared/file_folder_ops.h"
+#include "shared/file_variable.h"
+#include "shared/kv_error.h"
+#include "shared/pending_messages.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/share_locks.h"
+#include "support/fake_sleeper.h"
+#include "support/lock_holder_process.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using posix::Call;
+using test::FakeSleeper;
+using test::TempFolder;
+
+std::string MessageOf(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (const KvError& e) {
+    return e.Message();
+  }
+  ADD_FAILURE() << "no KvError was raised";
+  return {};
+}
+
+std::string Pattern(std::size_t n) {
+  std::string bytes(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  return bytes;
+}
+
+// --- deletes -------------------------------------------------------------
+
+TEST(DeleteFileVerified, ReadOnlyFileGoesAtOnce) {
+  TempFolder folder;
+  const std::string path = folder / "Items_0001";
+  test::WriteFileBytes(path, "x");
+  fs::permissions(path, fs::perms::owner_read);
+  FakeSleeper sleeper;
+  DeleteFileVerified(path, true);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(sleeper.Count(), 0);
+}
+
+TEST(DeleteFileVerified, FileSomebodyElseDeletedMeanwhileIsDone) {
+  TempFolder folder;
+  const std::string path = folder / "Items_0002";
+  test::WriteFileBytes(path, "x");
+  FakeSleeper sleeper;
+  posix::FaultInjector faults;
+  faults.Fail(Call::Unlink, EIO, 3);
+  sleeper.After(1, [&] { fs::remove(path); });
+  DeleteFileVerified(path, false);
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>{2500});
+}
+
+TEST(DeleteFileVerified, MissingFileIsReportedAfterTheLastAttempt) {
+  TempFolder folder;
+  const std::string path = folder / "Items_0003";
+  FakeSleeper sleeper;
+  EXPECT_EQ(MessageOf([&] { DeleteFileVerified(path, true); }),
+            "Could not delete the file " + path + " as it does not exist.");
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
+  sleeper.Clear();
+  DeleteFileIfPresent(path, true);
+  EXPECT_EQ(sleeper.Count(), 0);
+}
+
+TEST(DeleteFileVerified, FileThatStaysIsReportedAsStillThere) {
+  TempFolder folder;
+  const std::string path = folder / "Items_0004";
+  test::WriteFileBytes(path, "x");
+  FakeSleeper sleeper;
+  posix::FaultInjector faults;
+  faults.Fail(Call::Unlink, EACCES, 18);
+  EXPECT_EQ(MessageOf([&] { DeleteFileVerified(path, false); }),
+            "Could not delete the file " + path + ", and it has been verified that it does still exist.");
+  EXPECT_TRUE(fs::exists(path));
+  // DeleteFileIfPresent swallows the same failure.
+  faults.Fail(Call::Unlink, EACCES, 18);
+  DeleteFileIfPresent(path, false);
+  EXPECT_TRUE(fs::exists(path));
+}
+
+TEST(DeleteFileVerified, WaitsWhileAnotherProgramHoldsTheFile) {
+  TempFolder folder;
+  const std::string path = folder / "Lock_0001";
+  test::WriteFileBytes(path, "x");
+  test::LockHolderProcess holder(path, "32");
+  ASSERT_TRUE(holder.Held());
+  FakeSleeper sleeper;
+  sleeper.After(3, [&] {
+    EXPECT_TRUE(fs::exists(path));
+    holder.Release();
+  });
+  DeleteFileVerified(path, true);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(3, 2500));
+}
+
+TEST(DeleteFilesByMask, MatchesLikeTheSystemAndLeavesFolders) {
+  TempFolder folder;
+  for (const char* name : {"Directry", ".hidden", "Items_0001", "ITEMS_0002.tmp", "Sort01_0001", "keep.txt"})
+    test::WriteFileBytes(folder / name, "x");
+  fs::create_directory(folder / "Sub.dir");
+  test::WriteFileBytes(folder / "Sub.dir/inside", "x");
+  int pumped = 0;
+  SetPendingMessagesHandler([&] { ++pumped; });
+  FakeSleeper sleeper;
+
+  DeleteFilesByMask(folder.Path() + "/", "items_*.*");
+  EXPECT_FALSE(fs::exists(folder / "Items_0001"));
+  EXPECT_FALSE(fs::exists(folder / "ITEMS_0002.tmp"));
+  EXPECT_TRUE(fs::exists(folder / "Sort01_0001"));
+
+  DeleteFilesByMask(folder.Path(), "*.*");
+  SetPendingMessagesHandler(nullptr);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder.Path())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"Sub.dir"});
+  EXPECT_TRUE(fs::exists(folder / "Sub.dir/inside"));
+  EXPECT_GT(pumped, 0);
+}
+
+TEST(PendingMessages, RunOnlyOnTheThreadThatInstalledThem) {
+  int pumped = 0;
+  SetPendingMessagesHandler([&] { ++pumped; });
+  std::thread([] { ProcessPendingMessages(); }).join();
+  EXPECT_EQ(pumped, 0);
+  ProcessPendingMessages();
+  EXPECT_EQ(pumped, 1);
+  SetPendingMessagesHandler(nullptr);
+}
+
+TEST(FileMask, Table) {
+  struct Row {
+    const char* name;
+    const char* mask;
+    bool matches;
+  };
+  const Row rows[] = {
+      {"Directry", "*.*", true},       {".x", "*.*", true},          {"a.b.c", "*.*", true},
+      {"Linnest_0001", "Linnest*.*", true}, {"Plates_0001.Nst", "plates*.nst", true},
+      {"Plates_0001.Nst", "*.Tmp", false}, {"Sort1_0001", "Sort?_0001", true}, {"Sort12_0001", "Sort?_0001", false},
+      {"abc", "a*c*", true},           {"abc", "*b", false},         {"", "*", true},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(MatchesFileMask(row.name, row.mask), row.matches) << row.name << " vs " << row.mask;
+}
+
+TEST(DeleteFolderTree, RemovesEverythingInsideAndNothingOutside) {
+  TempFolder outside;
+  test::WriteFileBytes(outside / "precious", "keep");
+  fs::create_directory(outside / "precious_dir");
+  test::WriteFileBytes(outside / "precious_dir/file", "keep");
+
+  TempFolder folder;
+  const std::string tree = folder / "Data_0007";
+  fs::create_directories(tree + "/a/b/c");
+  test::WriteFileBytes(tree + "/Directry", "x");
+  test::WriteFileBytes(tree + "/a/.hidden", "x");
+  test::WriteFileBytes(tree + "/a/b/c/deep", "x");
+  fs::permissions(tree + "/a/b/c/deep", fs::perms::owner_read);
+  fs::create_symlink(outside / "precious_dir", tree + "/a/link_to_dir");
+  fs::create_symlink(outside / "precious", tree + "/a/b/link_to_file");
+  fs::create_symlink("/", tree + "/root_link");
+
+  const std::string cwdBefore = fs::current_path();
+  FakeSleeper sleeper;
+  DeleteFolderTree(tree + "/");
+  EXPECT_FALSE(fs::exists(tree));
+  EXPECT_EQ(fs::current_path().string(), cwdBefore);
+  EXPECT_EQ(test::ReadFileBytes(outside / "precious"), "keep");
+  EXPECT_EQ(test::ReadFileBytes(outside / "precious_dir/file"), "keep");
+  EXPECT_TRUE(fs::exists("/bin"));
+  EXPECT_EQ(sleeper.Count(), 0);
+}
+
+TEST(DeleteFolderTree, LinkGivenAsTheFolderIsRemovedItself) {
+  TempFolder outside;
+  test::WriteFileBytes(outside / "precious", "keep");
+  TempFolder folder;
+  fs::create_directory_symlink(outside.Path(), folder / "Data_0001");
+  FakeSleeper sleeper;
+  DeleteFolderTree(folder / "Data_0001");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "Data_0001")));
+  EXPECT_EQ(test::ReadFileBytes(outside / "precious"), "keep");
+}
+
+TEST(DeleteFolderTree, RefusesTheRootAndParentReferences) {
+  TempFolder folder;
+  fs::create_directory(folder / "sub");
+  test::WriteFileBytes(folder / "file", "x");
+  FakeSleeper sleeper;
+  for (const std::string& path : {std::string("/"), std::string(""), folder / "sub/..", folder / "sub/.",
+                                  std::string("//")}) {
+    SCOPED_TRACE(path);
+    EXPECT_THROW(DeleteFolderTree(path), KvInOutError);
+  }
+  EXPECT_TRUE(fs::exists(folder / "file"));
+  EXPECT_TRUE(fs::exists(folder / "sub"));
+  EXPECT_EQ(sleeper.Count(), 0);
+}
+
+TEST(DeleteFolderTree, HeldFileStopsTheDeleteAndIsKept) {
+  TempFolder folder;
+  const std::string tree = folder / "Data_0002";
+  fs::create_directory(tree);
+  test::WriteFileBytes(tree + "/Lock_0001", "x");
+  FakeSleeper sleeper;
+  FileVariable lock;
+  ASSERT_EQ(OpenFileExclusively(tree + "/Lock_0001", 1, false, false, lock), kFileOpenDone);
+  EXPECT_EQ(MessageOf([&] { DeleteFolderTree(tree); }),
+            "Could not delete the file " + tree + "/Lock_0001, and it has been verified that it does still exist.");
+  EXPECT_TRUE(fs::exists(tree + "/Lock_0001"));
+}
+
+// --- renames and folders ------------------------------------------------
+
+TEST(RenameFileWithRetries, NeverReplacesAnExistingTarget) {
+  TempFolder folder;
+  const std::string from = folder / "Temp.Tmp";
+  const std::string to = folder / "Items_0001";
+  test::WriteFileBytes(from, "new");
+  test::WriteFileBytes(to, "old");
+  FakeSleeper sleeper;
+  EXPECT_EQ(MessageOf([&] { RenameFileWithRetries(from, to, false); })
+                .rfind("The file " + from + " could not be renamed to " + to + ".\r\n\r\nStandard exception message: ",
+                       0),
+            0u);
+  EXPECT_EQ(test::ReadFileBytes(to), "old");
+  EXPECT_EQ(sleeper.Count(), 0);
+
+  RenameFileWithRetries(from, to, true);
+  EXPECT_EQ(test::ReadFileBytes(to), "new");
+  EXPECT_FALSE(fs::exists(from));
+  EXPECT_EQ(sleeper.Count(), 0);
+}
+
+TEST(RenameFileWithRetries, TargetThatAppearsMeanwhileIsNotReplaced) {
+  TempFolder folder;
+  const std::string from = folder / "a";
+  const std::string to = folder / "b";
+  test::WriteFileBytes(from, "mine");
+  FakeSleeper sleeper;
+  posix::FaultInjector faults;
+  faults.Fail(Call::Rename, EIO);
+  // Another user's file takes the name during the pause.
+  sleeper.After(1, [&] { test::WriteFileBytes(to, "theirs"); });
+  EXPECT_THROW(RenameFileWithRetries(from, to, true), KvInOutError);
+  EXPECT_EQ(test::ReadFileBytes(to), "theirs");
+  EXPECT_EQ(test::ReadFileBytes(from), "mine");
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
+}
+
+TEST(RenameFileWithRetries, WaitsWhileTheFileIsHeld) {
+  TempFolder folder;
+  const std::string from = folder / "a";
+  const std::string to = folder / "b";
+  test::WriteFileBytes(from, "x");
+  FakeSleeper sleeper;
+  auto holder = std::make_unique<FileVariable>();
+  ASSERT_EQ(OpenFileForSharedReading(from, 1, *holder), kFileOpenDone);
+  sleeper.After(2, [&] { holder.reset(); });
+  RenameFileWithRetries(from, to, false);
+  EXPECT_TRUE(fs::exists(to));
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(2, 1000));
+}
+
+TEST(Folders, CreateRemoveAndTheirTexts) {
+  TempFolder folder;
+  const std::string made = folder / "Data_0003";
+  FakeSleeper sleeper;
+  CreateDirectoryVerified(made);
+  EXPECT_TRUE(FolderExists(made));
+  EXPECT_TRUE(FolderIsEmpty(made));
+  EXPECT_EQ(sleeper.Count(), 0);
+
+  EXPECT_EQ(MessageOf([&] { CreateDirectoryVerified(made); })
+                .rfind("Could not create the following directory: \r\n" + made +
+                           "\r\n\r\nStandard exception message: File exists",
+                       0),
+            0u);
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
+  sleeper.Clear();
+
+  test::WriteFileBytes(made + "/.hidden", "x");
+  EXPECT_FALSE(FolderIsEmpty(made));
+  EXPECT_EQ(MessageOf([&] { RemoveDirectoryVerified(made); }),
+            "Could not remove the directory " + made + ", and it has been verified that it does still exist.");
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
+  sleeper.Clear();
+  fs::remove(made + "/.hidden");
+  RemoveDirectoryVerified(made);
+  EXPECT_FALSE(FolderExists(made));
+  EXPECT_TRUE(FolderIsEmpty(made));  // a missing folder counts as empty
+  EXPECT_EQ(MessageOf([&] { RemoveDirectoryVerified(made); }),
+            "Could not remove the directory " + made + " as it does not exist.");
+
+  sleeper.Clear();
+  const std::string deep = folder / "x/y/z/";
+  ForceDirectoriesWithRetries(deep);
+  EXPECT_TRUE(FolderExists(deep));
+  ForceDirectoriesWithRetries(deep);  // already there
+  test::WriteFileBytes(folder / "file", "x");
+  EXPECT_EQ(MessageOf([&] { ForceDirectoriesWithRetries(folder / "file/sub"); }),
+            "Could not create the directory " + folder / "file/sub");
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
+}
+
+TEST(Folders, ChangeDirectoryText) {
+  TempFolder folder;
+  FakeSleeper sleeper;
+  const std::string missing = folder / "nowhere";
+  EXPECT_EQ(MessageOf([&] { ChangeDirectoryWithRetries(missing); })
+                .rfind("Could not switch into the following directory: \r\n" + missing + ".\r\n\r\n", 0),
+            0u);
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
+}
+
+TEST(Folders, SplitParentFolderTable) {
+  struct Row {
+    const char* path;
+    const char* parent;
+    bool noParent;
+  };
+  const Row rows[] = {
+      {"/data/jobs/", "/data", false}, {"/data/jobs", "/data", false}, {"/data", "/", false},
+      {"/", "/", true},                {"data/jobs", "data", false},   {"data", "data", true},
+  };
+  for (const Row& row : rows) {
+    std::string parent;
+    bool noParent = false;
+    SplitParentFolder(row.path, parent, noParent);
+    EXPECT_EQ(parent, row.parent) << row.path;
+    EXPECT_EQ(noParent, row.noParent) << row.path;
+  }
+}
+
+// --- sizes, dates and attributes ------------------------------------------
+
+TEST(FileFacts, SizesDatesAndAttributes) {
+  TempFolder folder;
+  const std::string path = folder / "Ver.Txt";
+  FakeSleeper sleeper;
+  EXPECT_EQ(FileSizeByName(path), -1);
+  test::WriteFileBytes(path, "");
+  EXPECT_EQ(FileSizeByName(path), 0);
+  test::WriteFileBytes(path, "172\r\n");
+  EXPECT_EQ(FileSizeByName(path), 5);
+
+  const std::int32_t date = PackedFileDate(2024, 2, 29, 13, 45, 58);
+  EXPECT_EQ(date, static_cast<std::int32_t>((44u << 25 | 2u << 21 | 29u << 16) | (13u << 11 | 45u << 5 | 29u)));
+  EXPECT_EQ(SetFileAgeWithRetries(path, date), 0);
+  EXPECT_EQ(FileAgeWithRetries(path), date);
+  EXPECT_EQ(PackedFileDate(1979, 12, 31, 0, 0, 0), -1);
+  EXPECT_EQ(sleeper.Count(), 0);
+
+  EXPECT_EQ(FileAgeWithRetries(folder / "missing"), -1);
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
+  sleeper.Clear();
+  EXPECT_EQ(SetFileAgeWithRetries(folder / "missing", date), ENOENT);
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
+  sleeper.Clear();
+
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+  ClearFileAttributes(path, kFileAttributeReadOnly);
+  EXPECT_TRUE((fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none);
+  EXPECT_EQ(MessageOf([&] { ClearFileAttributes(folder / "missing", kFileAttributeReadOnly); }),
+            "Could not set file attribute(s) for " + folder / "missing");
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
+}
+
+// --- copies ----------------------------------------------------------------
+
+TEST(Copies, StreamCopyAndItsRetries) {
+  TempFolder folder;
+  const std::string source = folder / "Oru64.Exe";
+  const std::string destination = folder / "copy";
+  const std::string data = Pattern(3 * 1048576 + 17);
+  test::WriteFileBytes(source, data);
+  test::WriteFileBytes(destination, std::string(5 * 1048576, 'z'));
+  FakeSleeper sleeper;
+  CopyFileWithRetries(source, destination);
+  EXPECT_EQ(test::ReadFileBytes(destination), data);
+
+  // A source that another program has open is copied once it is let go.
+  auto holder = std::make_unique<FileVariable>();
+  ASSERT_EQ(OpenFileForSharedReading(source, 1, *holder), kFileOpenDone);
+  sleeper.After(2, [&] { holder.reset(); });
+  fs::remove(destination);
+  CopyFileWithRetries(source, destination);
+  EXPECT_EQ(test::ReadFileBytes(destination), data);
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(2, 2500));
+
+  sleeper.Clear();
+  EXPECT_EQ(MessageOf([&] { CopyFileWithRetries(folder / "none", destination); })
+                .rfind("An error occurred while attempting to copy " + folder / "none" + " to " + destination +
+                           ".\r\n\r\nStandard exception message: No such file or directory",
+                       0),
+            0u);
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
+}
+
+TEST(Copies, AppendFileTail) {
+  TempFolder folder;
+  test::WriteFileBytes(folder / "src", "0123456789");
+  test::WriteFileBytes(folder / "dst", "ab");
+  AppendFileTail(folder / "src", 6, folder / "dst");
+  EXPECT_EQ(test::ReadFileBytes(folder / "dst"), "ab6789");
+  EXPECT_THROW(AppendFileTail(folder / "src", 0, folder / "missing"), KvInOutError);
+  EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+TEST(Copies, BlockCopiesMoveAtMostFiveThousandRecordsAtATime) {
+  TempFolder folder;
+  const std::string data = Pattern(40000);
+  test::WriteFileBytes(folder / "src", data);
+  FakeSleeper sleeper;
+  struct Row {
+    std::uint32_t recordSize;
+    std::int64_t start;  // records
+    std::int64_t count;  // records; -1 = to the end
+    std::vector<int> expectedWrites;
+  };
+  const Row rows[] = {
+      {1, 3, 12345, {5000, 5000, 2345}},
+      {1, 0, 0, {}},
+      {1, 40000, -1, {}},
+      {1, 100, -1, {5000, 5000, 5000, 5000, 5000, 5000, 5000, 4900}},
+      {2, 1000, -1, {5000, 5000, 5000, 4000}},
+      {4, 2500, -1, {5000, 2500}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.recordSize) + "/" + std::to_string(row.start));
+    FileVariable source;
+    FileVariable destination;
+    AssignFile(source, folder / "src");
+    AssignFile(destination, folder / "dst");
+    {
+      ScopedOpenMode mode(kOpenModeRead);
+      ResetWithRetries(source, row.recordSize);
+    }
+    RewriteWithRetries(destination, row.recordSize);
+    SeekWithRetries(source, row.start);
+    posix::FaultInjector counter;
+    if (row.count >= 0)
+      CopyBlockBetweenFiles(source, destination, row.count);
+    else if (row.recordSize == 1)
+      CopyRestOfFileBytes(source, destination);
+    else if (row.recordSize == 2)
+      CopyRestOfFileWords(source, destination);
+    else
+      CopyRestOfFileLongs(source, destination);
+    EXPECT_EQ(counter.Calls(Call::Write), static_cast<int>(row.expectedWrites.size()));
+    CloseFileWithRetries(destination);
+    CloseFileWithRetries(source);
+    std::int64_t records = 0;
+    for (int n : row.expectedWrites) records += n;
+    EXPECT_EQ(test::ReadFileBytes(folder / "dst"),
+              data.substr(row.start * row.recordSize, records * row.recordSize));
+  }
+  EXPECT_EQ(sleeper.Count(), 0);
+}
+
+// --- names -------------------------------------------------------------------
+
+TEST(Names, SanitizeFileNameTable) {
+  struct Row {
+    std::string text;
+    bool longNames;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"  a/b:c  ", true, "a_b_c"},
+      {"   ", true, "_"},
+      {"", true, "_"},
+      {".profile", true, "_profile"},
+      {std::string(300, 'k'), true, std::string(230, 'k')},
+      {std::string(300, 'k'), false, std::string(300, 'k')},
+      {",<>|\"\\/:*?", true, "__________"},
+      {"\tJohn Smith\r\n", true, "John Smith"},
+      {std::string("a\0b", 3), true, "a_b"},
+      {"Job #5 (rev. 2)", true, "Job #5 (rev. 2)"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(SanitizeFileName(row.text, row.longNames), row.expected) << row.text;
+}
+
+TEST(Names, TimeOfDayDigitsTable) {
+  EXPECT_EQ(TimeOfDayDigitsFor(9, 5, 7, 45), "95705");
+  EXPECT_EQ(TimeOfDayDigitsFor(14, 30, 0, 999), "1430099");
+  EXPECT_EQ(TimeOfDayDigitsFor(0, 0, 0, 0), "00000");
+  ScopedTimeOfDaySource clock([] { return TimeOfDay{9, 5, 7, 45}; });
+  EXPECT_EQ(TimeOfDayDigits(), "95705");
+}
+
+TEST(Names, UniqueNamesInTheSameMillisecondDiffer) {
+  TempFolder folder;
+  ScopedTimeOfDaySource clock([] { return TimeOfDay{14, 30, 0, 999}; });
+  const std::string first = UniqueFilePath(folder.Path(), ".Tmp");
+  const std::string second = UniqueFilePath(folder.Path(), ".Tmp");
+  EXPECT_EQ(first, folder / "1430099.Tmp");
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(fs::is_regular_file(first));
+  EXPECT_TRUE(fs::is_regular_file(second));
+
+  const std::string sub1 = UniqueSubfolderPath(folder.Path());
+  const std::string sub2 = UniqueSubfolderPath(folder.Path());
+  EXPECT_EQ(sub1, folder / "1430099");
+  EXPECT_NE(sub1, sub2);
+  EXPECT_TRUE(fs::is_directory(sub1));
+  EXPECT_TRUE(fs::is_directory(sub2));
+
+  EXPECT_THROW(UniqueFilePath(folder / "missing", ".Tmp"), KvInOutError);
+}
+
+TEST(Names, ListFolderEntriesTellsFoldersAndLinks) {
+  TempFolder folder;
+  fs::create_directory(folder / "sub");
+  test::WriteFileBytes(folder / "file", "x");
+  fs::create_directory_symlink(folder / "sub", folder / "link");
+  auto entries = ListFolderEntries(folder.Path());
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "file");
+  EXPECT_FALSE(entries[0].isFolder);
+  EXPECT_EQ(entries[1].name, "link");
+  EXPECT_TRUE(entries[1].isLink);
+  EXPECT_FALSE(entries[1].isFolder);
+  EXPECT_EQ(entries[2].name, "sub");
+  EXPECT_TRUE(entries[2].isFolder);
+  EXPECT_THROW(ListFolderEntries(folder / "missing"), KvInOutError);
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,334 @@
+// The per-user settings: the StateInfo.Ini format, the accessors, the
+// placement of forms and list views, and the program location file.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QScreen>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <cstdlib>
+
+#include "platform/posix_io.h"
+#include "shared/app_state.h"
+#include "shared/retry_policy.h"
+#include "shared/forms/form_state.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempFolder;
+using test::WriteFileBytes;
+
+// Points the process-wide settings at a file of the test's own.
+class SettingsFile {
+ public:
+  explicit SettingsFile(const std::string& name) {
+    AppStateList.Clear();
+    AppStateFileName = name;
+  }
+  ~SettingsFile() {
+    AppStateList.Clear();
+    AppStateFileName.clear();
+  }
+};
+
+TEST(PerUserSettings, FileIsSortedCrlfNameValueLinesThatReadBackWhole) {
+  TempFolder dir;
+  SettingsFile settings(dir / "StateInfo.Ini");
+  StoreStateBoolean("frmMain", "HideNoOpenJobInformationDialog", true, AppStateList);
+  StoreStatePath("ExportDataForm", "ExternalDataInterfaceExportFilePath", "/srv/a\\b c/", AppStateList);
+  StoreStateInteger("frmMain-Width", 1024, AppStateList);
+  StoreAppStyle("Kelvatro", "Cyan Dusk", AppStateList);
+  StoreStateBoolean("ImportData", "x", false, AppStateList);
+  WriteAppStateFile();
+
+  EXPECT_EQ(ReadFileBytes(AppStateFileName),
+            "ExportDataForm-Path-ExternalDataInterfaceExportFilePath=/srv/a\\b c\r\n"
+            "frmMain-Boolean-HideNoOpenJobInformationDialog=True\r\n"
+            "frmMain-Width=1024\r\n"
+            "ImportData-Boolean-x=False\r\n"
+            "Kelvatro-AppStyle=Cyan Dusk\r\n");
+
+  AppStateList.Clear();
+  ASSERT_TRUE(ReadAppStateFile());
+  std::string value;
+  ASSERT_TRUE(AppStateList.ValueOf("exportdataform-path-externaldatainterfaceexportfilepath", value));
+  EXPECT_EQ(value, "/srv/a\\b c");
+  EXPECT_TRUE(ReadStateBoolean("frmMain", "HideNoOpenJobInformationDialog", AppStateList));
+  EXPECT_EQ(StoredAppStyle("Kelvatro", AppStateList, "Windows"), "Cyan Dusk");
+}
+
+TEST(PerUserSettings, LookupIgnoresCaseFirstMatchWinsAndStoresReplaceInPlace) {
+  TAppStateList list;
+  list.SetLines({"frmMain-Width=1024", "FRMMAIN-WIDTH=5", "a=b=c", "noseparator"});
+  int width = 0;
+  ASSERT_TRUE(ReadStateInteger("FRMMAIN-WIDTH", list, width));
+  EXPECT_EQ(width, 1024);
+  std::string value;
+  ASSERT_TRUE(list.ValueOf("A", value));
+  EXPECT_EQ(value, "b=c");
+  EXPECT_FALSE(list.HasName("noseparator"));
+
+  StoreStateInteger("frmmain-width", 800, list);
+  EXPECT_EQ(list.Lines()[0], "frmmain-width=800");
+  EXPECT_EQ(list.Lines()[1], "FRMMAIN-WIDTH=5");
+  EXPECT_EQ(list.Lines().size(), 4u);
+
+  // Sorting compares whole lines without regard to case.
+  list.Sort();
+  EXPECT_EQ(list.Lines(), (std::vector<std::string>{"a=b=c", "FRMMAIN-WIDTH=5", "frmmain-width=800", "noseparator"}));
+}
+
+TEST(PerUserSettings, TypedReadersTable) {
+  TempFolder dir;
+  WriteFileBytes(dir / "kept.txt", "x");
+  TAppStateList list;
+  list.SetLines({"o-Boolean-lower=true", "o-Boolean-upper=True", "o-Boolean-yes=1",
+                 "o-FileName-gone=" + dir.Path() + "/missing.txt", "o-FileName-kept=" + dir.Path() + "/kept.txt",
+                 "o-Path-gone=" + dir.Path() + "/nothing", "o-Path-kept=" + dir.Path(), "o-Width=12x",
+                 "o-Height=-7"});
+  EXPECT_FALSE(ReadStateBoolean("o", "lower", list));
+  EXPECT_TRUE(ReadStateBoolean("o", "upper", list));
+  EXPECT_FALSE(ReadStateBoolean("o", "yes", list));
+  EXPECT_FALSE(ReadStateBoolean("o", "absent", list));
+  EXPECT_EQ(ReadStateFileName("o", "gone", "default", list), "default");
+  EXPECT_EQ(ReadStateFileName("o", "kept", "default", list), dir.Path() + "/kept.txt");
+  EXPECT_EQ(ReadStatePath("o", "gone", "d", list), "d");
+  EXPECT_EQ(ReadStatePath("o", "kept", "d", list), dir.Path());
+  int value = 99;
+  EXPECT_FALSE(ReadStateInteger("o-Width", list, value));  // hand-edited junk keeps the default
+  EXPECT_EQ(value, 99);
+  ASSERT_TRUE(ReadStateInteger("o-Height", list, value));
+  EXPECT_EQ(value, -7);
+
+  StoreStatePath("o", "exports", "/srv/exports/", list);
+  StoreStateFileName("o", "file", "/srv/f.txt/", list);
+  StoreStatePath("o", "root", "/", list);
+  std::string stored;
+  ASSERT_TRUE(list.ValueOf("o-Path-exports", stored));
+  EXPECT_EQ(stored, "/srv/exports");
+  ASSERT_TRUE(list.ValueOf("o-FileName-file", stored));
+  EXPECT_EQ(stored, "/srv/f.txt");
+  ASSERT_TRUE(list.ValueOf("o-Path-root", stored));
+  EXPECT_EQ(stored, "/");
+  EXPECT_EQ(StateOwnerName(std::string_view()), "(NotForm-Specific)");
+}
+
+TEST(PerUserSettings, AValueWithALineBreakCannotForgeAnotherSetting) {
+  TAppStateList list;
+  StoreStateFileName("ImportData", "Last", "/tmp/a\r\nfrmMain-Boolean-HideX=True", list);
+  EXPECT_TRUE(list.Lines().empty());
+  EXPECT_FALSE(ReadStateBoolean("frmMain", "HideX", list));
+}
+
+TEST(PerUserSettings, ReadingAcceptsLfAndAMissingFileKeepsTheList) {
+  TempFolder dir;
+  SettingsFile settings(dir / "StateInfo.Ini");
+  AppStateList.SetLines({"kept=1"});
+  ASSERT_TRUE(ReadAppStateFile());
+  EXPECT_EQ(AppStateList.Lines(), std::vector<std::string>{"kept=1"});
+
+  WriteFileBytes(AppStateFileName, "b=2\na=1");
+  ASSERT_TRUE(ReadAppStateFile());
+  EXPECT_EQ(AppStateList.Lines(), (std::vector<std::string>{"b=2", "a=1"}));
+}
+
+TEST(PerUserSettings, AFailedSaveLeavesTheOldFileWhole) {
+  TempFolder dir;
+  SettingsFile settings(dir / "StateInfo.Ini");
+  WriteFileBytes(AppStateFileName, "old=1\r\n");
+  AppStateList.SetLines({"new=2"});
+  std::vector<int> pauses;
+  RetryPolicy fake = RetryPolicy::Defaults();
+  fake.sleep = [&pauses](int ms) { pauses.push_back(ms); };
+  ScopedRetryPolicy policy(fake);
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Write, ENOSPC, 1000);
+    EXPECT_ANY_THROW(WriteAppStateFile());
+  }
+  EXPECT_EQ(ReadFileBytes(AppStateFileName), "old=1\r\n");
+  std::vector<posix::DirectoryEntry> entries;
+  ASSERT_TRUE(posix::ListDirectory(dir.Path(), entries).Ok());
+  EXPECT_EQ(entries.size(), 1u) << "the temporary file of the failed save stays behind";
+}
+
+TEST(PerUserSettings, SettingsFolderIsUserWithoutBlanksAndSerial) {
+  EXPECT_EQ(UserSettingsFolderFor("/srv/kv/", " Jo Ann ", "0A1B2C3D"), "/srv/kv/OruUsers/JoAnn_0A1B2C3D");
+  EXPECT_EQ(UserSettingsFolderFor("/srv/kv", "a/b:c", "00000000"), "/srv/kv/OruUsers/a_b_c_00000000");
+  EXPECT_EQ(UserSettingsFolderFor("/srv/kv", ".profile", "1"), "/srv/kv/OruUsers/_profile_1");
+}
+
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (hadOld_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool hadOld_ = false;
+};
+
+TEST(PerUserSettings, ProgramLocationGoesToTheUsersConfigFileAndKeepsOtherLines) {
+  TempFolder dir;
+  ScopedEnvironment config("XDG_CONFIG_HOME", dir.Path());
+  const std::string file = dir / "Morvane/Kelvatro.ini";
+  EXPECT_EQ(ProgramLocationFileName("Morvane", "Kelvatro"), file);
+
+  WriteProgramLocationToRegistry("Morvane", "Kelvatro", "/srv/Morvane");
+  EXPECT_EQ(ReadFileBytes(file), "Location=/srv/Morvane\r\n");
+  posix::FileStatus status;
+  ASSERT_TRUE(posix::Status(dir / "Morvane", false, status).Ok());
+  EXPECT_EQ(status.mode & 0777, 0700u);
+
+  WriteFileBytes(file, "Other=x\r\nLOCATION=/old\r\n");
+  WriteProgramLocationToRegistry("Morvane", "Kelvatro", "/opt/Morvane");
+  EXPECT_EQ(ReadFileBytes(file), "Other=x\r\nLocation=/opt/Morvane\r\n");
+}
+
+TEST(PerUserSettings, ProgramLocationFailsSilentlyWhenTheFolderCannotBeMade) {
+  TempFolder dir;
+  WriteFileBytes(dir / "Morvane", "a file where the folder should be");
+  ScopedEnvironment config("XDG_CONFIG_HOME", dir.Path());
+  WriteProgramLocationToRegistry("Morvane", "Kelvatro", "/srv/Morvane");
+  EXPECT_EQ(ReadFileBytes(dir / "Morvane"), "a file where the folder should be");
+}
+
+// Forms.
+
+QRect ScreenRect() { return QGuiApplication::primaryScreen()->geometry(); }
+
+TEST(FormPlacement, StoresAndRestoresTheFiveKeys) {
+  TAppStateList list;
+  QWidget form;
+  form.setObjectName("frmEnterEditMaterialItem");
+  form.resize(300, 200);
+  form.move(40, 30);
+  StoreFormPlacement(&form, list);
+  int value = 0;
+  ASSERT_TRUE(ReadStateInteger("frmEnterEditMaterialItem-UpperLeftXCoord", list, value));
+  EXPECT_EQ(value, 40);
+  ASSERT_TRUE(ReadStateInteger("frmEnterEditMaterialItem-Height", list, value));
+  EXPECT_EQ(value, 200);
+  ASSERT_TRUE(ReadStateInteger("frmEnterEditMaterialItem-WindowState", list, value));
+  EXPECT_EQ(value, 0);
+
+  QWidget again;
+  again.setObjectName("frmEnterEditMaterialItem");
+  RestoreFormPlacement(&again, list, true, false, false, false);
+  EXPECT_EQ(again.pos(), QPoint(40, 30));
+  EXPECT_EQ(again.size(), QSize(300, 200));
+}
+
+TEST(FormPlacement, ASizeLargerThanTheScreenIsIgnoredButThePositionApplies) {
+  TAppStateList list;
+  list.SetLines({"f-Width=" + std::to_string(ScreenRect().width() + 1), "f-Height=150", "f-UpperLeftXCoord=10",
+                 "f-UpperLeftYCoord=20"});
+  QWidget form;
+  form.setObjectName("f");
+  form.resize(100, 100);
+  RestoreFormPlacement(&form, list, true, false, false, false);
+  EXPECT_EQ(form.size(), QSize(100, 150));
+  EXPECT_EQ(form.pos(), QPoint(10, 20));
+}
+
+TEST(FormPlacement, KeptOnItsMonitor) {
+  const QRect screen = ScreenRect();
+  TAppStateList list;
+  list.SetLines({"f-UpperLeftXCoord=" + std::to_string(screen.right() - 10),
+                 "f-UpperLeftYCoord=" + std::to_string(screen.bottom() - 10)});
+  QWidget form;
+  form.setObjectName("f");
+  form.resize(200, 100);
+  RestoreFormPlacement(&form, list, false, false, false, false);
+  EXPECT_EQ(form.pos(), QPoint(screen.x() + screen.width() - 200, screen.y() + screen.height() - 100));
+}
+
+TEST(FormPlacement, CentredOnTheMainWindowWithoutAStoredPosition) {
+  QMainWindow main;
+  main.setGeometry(100, 100, 400, 300);
+  TAppStateList list;
+  QWidget form;
+  form.setObjectName("frmPlateNestingValues");
+  form.resize(200, 100);
+  RestoreFormPlacement(&form, list, true, false, true, false);
+  EXPECT_EQ(form.pos(), QPoint(100 + 200 - 100, 100 + 150 - 50));
+}
+
+TEST(FormPlacement, WindowStateRules) {
+  struct Row {
+    std::vector<std::string> lines;
+    bool maximizeWhenNoState, allowMinimized;
+    Qt::WindowStates expected;
+  } rows[] = {
+      {{"f-WindowState=1"}, true, false, Qt::WindowMaximized},  // a stored minimized main window is not restored
+      {{"f-WindowState=1"}, false, true, Qt::WindowMinimized},
+      {{}, true, false, Qt::WindowMaximized},
+      {{}, false, false, Qt::WindowNoState},
+      {{"f-WindowState=0"}, true, false, Qt::WindowNoState},
+      {{"f-WindowState=2"}, false, false, Qt::WindowMaximized},
+  };
+  for (const Row& row : rows) {
+    TAppStateList list;
+    list.SetLines(row.lines);
+    QWidget form;
+    form.setObjectName("f");
+    RestoreFormPlacement(&form, list, true, row.maximizeWhenNoState, false, row.allowMinimized);
+    EXPECT_EQ(form.windowState(), row.expected) << (row.lines.empty() ? "no state" : row.lines[0]);
+  }
+}
+
+TEST(ListViewSettings, ColumnWidthsAndColoursByTrimmedCaption) {
+  QWidget form;
+  form.setObjectName("frmMain");
+  auto* view = new QTableView(&form);
+  view->setObjectName("ListView1");
+  QStandardItemModel model(0, 2);
+  model.setHorizontalHeaderLabels({"  Qty ", "Mark"});
+  view->setModel(&model);
+  view->horizontalHeader()->resizeSection(0, 77);
+  view->horizontalHeader()->resizeSection(1, 55);
+  QPalette palette = view->palette();
+  palette.setColor(QPalette::Text, QColor(0x11, 0x22, 0x33));
+  palette.setColor(QPalette::Base, QColor(0xEB, 0xFF, 0xFF));
+  view->setPalette(palette);
+
+  TAppStateList list;
+  StoreListViewColumnWidths(&form, view, list);
+  StoreListViewFontColor(&form, view, list);
+  StoreListViewBackgroundColor(&form, view, list);
+  int value = 0;
+  ASSERT_TRUE(ReadStateInteger("frmMain-ListView1-Qty", list, value));
+  EXPECT_EQ(value, 77);
+  ASSERT_TRUE(ReadStateInteger("frmMain-ListView1-ForegroundColor", list, value));
+  EXPECT_EQ(value, 0x332211);
+  ASSERT_TRUE(ReadStateInteger("frmMain-ListView1-BackgroundColor", list, value));
+  EXPECT_EQ(value, 0xFFFFEB);
+
+  view->horizontalHeader()->resizeSection(0, 10);
+  view->setPalette(QPalette());
+  list.SetValue("frmMain-ListView1-Mark", "junk");
+  RestoreListViewColumnWidths(&form, view, list);
+  RestoreListViewFontColor(&form, view, list);
+  RestoreListViewBackgroundColor(&form, view, list);
+  EXPECT_EQ(view->horizontalHeader()->sectionSize(0), 77);
+  EXPECT_EQ(view->horizontalHeader()->sectionSize(1), 55);
+  EXPECT_EQ(view->palette().color(QPalette::Text), QColor(0x11, 0x22, 0x33));
+  EXPECT_EQ(view->palette().color(QPalette::Base), QColor(0xEB, 0xFF, 0xFF));
+}
+
+}  // namespace
+}  // namespace kv

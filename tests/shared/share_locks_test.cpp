@@ -1,0 +1,304 @@
+// Share modes between opens of this program and of another process, and the
+// probes and waiting opens built on them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "shared/file_folder_ops.h"
+#include "shared/file_variable.h"
+#include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/share_locks.h"
+#include "support/fake_sleeper.h"
+#include "support/lock_holder_process.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+using test::FakeSleeper;
+using test::LockHolderProcess;
+using test::TempFolder;
+
+// Holds a file in one of the modes the system opens files with.
+class InProcessHolder {
+ public:
+  InProcessHolder(const std::string& path, const std::string& mode)
+      : file_(mode.rfind("text-", 0) == 0 ? FileKind::Text : FileKind::Untyped) {
+    AssignFile(file_, path);
+    if (mode == "text-read") {
+      ResetText(file_);
+    } else if (mode == "text-write") {
+      AppendText(file_);
+    } else {
+      ScopedOpenMode scoped(static_cast<std::uint8_t>(std::stoi(mode)));
+      Reset(file_, 1);
+    }
+  }
+  void Release() { CloseFileIgnoringErrors(file_); }
+
+ private:
+  FileVariable file_;
+};
+
+struct ShareRow {
+  const char* holder;  // "" = nobody holds the file
+  bool someLocked;     // FileIsLockedInSomeSharingMode
+  bool exclusiveLocked;  // FileIsLockedInShareExclusiveMode
+  int sharedCode;      // OpenFileForSharedReading
+  std::vector<int> sharedPauses;
+  int exclusiveCode;  // OpenFileExclusively, and CreateFileExclusively
+  std::vector<int> exclusivePauses;
+  bool defaultResetOpens;  // ResetWithRetries with open mode 2
+};
+
+const std::vector<int> kNoPauses;
+const std::vector<int> kProbePauses(18, 2500);
+const std::vector<int> kResetPauses(17, 1000);
+
+const ShareRow kShareRows[] = {
+    {"", false, false, 0, kNoPauses, 0, kNoPauses, true},
+    {"0", true, false, 0, kNoPauses, 3, kProbePauses, true},
+    {"2", true, false, 2, kResetPauses, 3, kProbePauses, true},
+    {"16", true, true, 3, kProbePauses, 3, kProbePauses, false},
+    {"18", true, true, 3, kProbePauses, 3, kProbePauses, false},
+    {"32", true, false, 0, kNoPauses, 3, kProbePauses, false},
+    {"text-read", true, false, 0, kNoPauses, 3, kProbePauses, false},
+    {"text-write", true, false, 2, kResetPauses, 3, kProbePauses, false},
+};
+
+class ShareMatrix : public ::testing::TestWithParam<bool> {};
+
+// Every open mode the system uses against every mode a holder may have, with
+// the holder in this process or in another one.
+TEST_P(ShareMatrix, ProbesAndOpensAgainstEveryHolderMode) {
+  const bool otherProcess = GetParam();
+  for (const ShareRow& row : kShareRows) {
+    SCOPED_TRACE(std::string("holder mode ") + (*row.holder ? row.holder : "(none)"));
+    TempFolder folder;
+    const std::string path = folder / "Directry";
+    test::WriteFileBytes(path, "0123456789");
+
+    std::unique_ptr<InProcessHolder> local;
+    std::unique_ptr<LockHolderProcess> remote;
+    if (*row.holder) {
+      if (otherProcess) {
+        remote = std::make_unique<LockHolderProcess>(path, row.holder);
+        ASSERT_TRUE(remote->Held());
+      } else {
+        local = std::make_unique<InProcessHolder>(path, row.holder);
+      }
+    }
+
+    FakeSleeper sleeper;
+    EXPECT_EQ(FileIsLockedInSomeSharingMode(path), row.someLocked);
+    EXPECT_EQ(FileIsLockedInShareExclusiveMode(path), row.exclusiveLocked);
+    EXPECT_EQ(sleeper.Count(), 0);
+
+    {
+      FileVariable file;
+      EXPECT_EQ(OpenFileForSharedReading(path, 1, file), row.sharedCode);
+      EXPECT_EQ(sleeper.Pauses(), row.sharedPauses);
+      EXPECT_EQ(file.IsOpen(), row.sharedCode == kFileOpenDone);
+      if (file.IsOpen()) {
+        EXPECT_EQ(file.State(), FileState::Input);
+        // While it reads, nobody may write.
+        EXPECT_TRUE(FileIsLockedInSomeSharingMode(path));
+      }
+      CloseFileIgnoringErrors(file);
+      EXPECT_EQ(OpenMode(), kOpenModeDefault);
+    }
+    sleeper.Clear();
+    {
+      FileVariable file;
+      EXPECT_EQ(OpenFileExclusively(path, 1, false, false, file), row.exclusiveCode);
+      EXPECT_EQ(sleeper.Pauses(), row.exclusivePauses);
+      EXPECT_EQ(file.IsOpen(), row.exclusiveCode == kFileOpenDone);
+      if (file.IsOpen()) EXPECT_TRUE(FileIsLockedInShareExclusiveMode(path));
+      CloseFileIgnoringErrors(file);
+      EXPECT_EQ(OpenMode(), kOpenModeDefault);
+    }
+    sleeper.Clear();
+    {
+      FileVariable file(FileKind::Untyped);
+      AssignFile(file, path);
+      if (row.defaultResetOpens) {
+        EXPECT_NO_THROW(ResetWithRetries(file, 1));
+        EXPECT_EQ(file.State(), FileState::InOut);
+        EXPECT_EQ(sleeper.Count(), 0);
+      } else {
+        EXPECT_THROW(ResetWithRetries(file, 1), KvInOutError);
+        EXPECT_EQ(sleeper.Pauses(), kResetPauses);
+      }
+      CloseFileIgnoringErrors(file);
+    }
+    sleeper.Clear();
+    {
+      FileVariable file;
+      EXPECT_EQ(CreateFileExclusively(path, 1, file), row.exclusiveCode);
+      EXPECT_EQ(sleeper.Pauses(), row.exclusivePauses);
+      if (row.exclusiveCode == kFileOpenDone) {
+        EXPECT_EQ(FileSize(file), 0);
+        EXPECT_TRUE(FileIsLockedInShareExclusiveMode(path));
+      } else {
+        // The held file was left as it was.
+        EXPECT_EQ(test::ReadFileBytes(path), "0123456789");
+      }
+      CloseFileIgnoringErrors(file);
+      EXPECT_EQ(OpenMode(), kOpenModeDefault);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Holder, ShareMatrix, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InAnotherProcess" : "InThisProcess"; });
+
+TEST(ShareLocks, MissingFileIsNeitherLockedNorOpened) {
+  TempFolder folder;
+  FakeSleeper sleeper;
+  const std::string path = folder / "missing.txt";
+  EXPECT_FALSE(FileIsLockedInSomeSharingMode(path));
+  EXPECT_FALSE(FileIsLockedInShareExclusiveMode(path));
+  FileVariable file;
+  EXPECT_EQ(OpenFileForSharedReading(path, 1, file), kFileOpenNotFound);
+  EXPECT_EQ(OpenFileExclusively(path, 1, false, false, file), kFileOpenNotFound);
+  EXPECT_EQ(sleeper.Count(), 0);
+  EXPECT_FALSE(file.IsOpen());
+  // Creating needs no existing file.
+  EXPECT_EQ(CreateFileExclusively(path, 1, file), kFileOpenDone);
+  EXPECT_TRUE(FileExists(path));
+}
+
+TEST(ShareLocks, ExclusiveOpenWaitsForAnotherProgramToLetGo) {
+  TempFolder folder;
+  const std::string path = folder / "folders.txt";
+  test::WriteFileBytes(path, "x");
+  LockHolderProcess holder(path, "18");
+  ASSERT_TRUE(holder.Held());
+  FakeSleeper sleeper;
+  // The other program closes the file during the fourth pause (about 9 s in).
+  sleeper.After(4, [&] { holder.Release(); });
+  FileVariable file;
+  EXPECT_EQ(OpenFileExclusively(path, 1, false, false, file), kFileOpenDone);
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(4, 2500));
+  CloseFileWithRetries(file);
+}
+
+TEST(ShareLocks, ExclusiveOpenPositionsAfterTheLastWholeRecord) {
+  TempFolder folder;
+  const std::string path = folder / "LenVals._0001";
+  test::WriteFileBytes(path, std::string(1000, 'a'));
+  FakeSleeper sleeper;
+  for (auto [recordSize, expected] : {std::pair<std::uint32_t, std::int64_t>{1, 1000}, {128, 7}}) {
+    FileVariable file;
+    ASSERT_EQ(OpenFileExclusively(path, recordSize, true, false, file), kFileOpenDone);
+    EXPECT_EQ(FilePosition(file), expected);
+    CloseFileWithRetries(file);
+  }
+  FileVariable readOnly;
+  ASSERT_EQ(OpenFileExclusively(path, 1, false, true, readOnly), kFileOpenDone);
+  EXPECT_EQ(readOnly.State(), FileState::Input);
+  EXPECT_EQ(FilePosition(readOnly), 0);
+  EXPECT_TRUE(FileIsLockedInShareExclusiveMode(path));
+}
+
+TEST(ShareLocks, CreateReplacesAReadOnlyFileWithAnEmptyHeldOne) {
+  TempFolder folder;
+  const std::string path = folder / "Lock_0001";
+  test::WriteFileBytes(path, "old content");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  FakeSleeper sleeper;
+  FileVariable file;
+  ASSERT_EQ(CreateFileExclusively(path, 1, file), kFileOpenDone);
+  EXPECT_EQ(file.State(), FileState::InOut);
+  EXPECT_EQ(FileSize(file), 0);
+  EXPECT_EQ(FilePosition(file), 0);
+  const char byte = 'z';
+  BlockWriteWithRetries(file, &byte, 1);
+  // Nobody else may open it, this program included.
+  EXPECT_TRUE(FileIsLockedInShareExclusiveMode(path));
+  EXPECT_EQ(sleeper.Count(), 0);
+  CloseFileWithRetries(file);
+  EXPECT_EQ(test::ReadFileBytes(path), "z");
+}
+
+TEST(ShareLocks, HeldFileCanBeErasedOnlyByItsHolder) {
+  TempFolder folder;
+  const std::string path = folder / "Lock_0002";
+  FakeSleeper sleeper;
+  FileVariable lock;
+  ASSERT_EQ(CreateFileExclusively(path, 1, lock), kFileOpenDone);
+
+  // Anybody else waits and finally fails; the file stays.
+  EXPECT_THROW(DeleteFileVerified(path, true), KvInOutError);
+  EXPECT_TRUE(FileExists(path));
+  // After the first failure the read-only bit is cleared and the delete tried at once.
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(16, 2500));
+  sleeper.Clear();
+
+  EraseHeldFileAndClose(lock);
+  EXPECT_FALSE(lock.IsOpen());
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ(sleeper.Count(), 0);
+}
+
+TEST(ShareLocks, HolderDoesNotDeleteAFileThatReplacedItsOwn) {
+  TempFolder folder;
+  const std::string path = folder / "Lock_0003";
+  FakeSleeper sleeper;
+  FileVariable lock;
+  ASSERT_EQ(CreateFileExclusively(path, 1, lock), kFileOpenDone);
+  // Somebody swaps another file in under the same name.
+  std::filesystem::rename(path, folder / "moved");
+  test::WriteFileBytes(path, "theirs");
+  EraseHeldFileAndClose(lock);
+  EXPECT_EQ(test::ReadFileBytes(path), "theirs");
+}
+
+// Opens that race for the same file may both fail, never both succeed.
+TEST(ShareLocks, RacingExclusiveOpensNeverBothSucceed) {
+  TempFolder folder;
+  const std::string path = folder / "Lock_0004";
+  test::WriteFileBytes(path, "x");
+  std::atomic<int> holders{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> successes{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&] {
+      ScopedOpenMode mode(kOpenModeExclusiveReadWrite);
+      for (int i = 0; i < 300; ++i) {
+        FileVariable file;
+        AssignFile(file, path);
+        try {
+          Reset(file, 1);
+        } catch (const KvError&) {
+          continue;
+        }
+        if (holders.fetch_add(1) != 0) overlaps.fetch_add(1);
+        successes.fetch_add(1);
+        holders.fetch_sub(1);
+        CloseFile(file);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_GT(successes.load(), 0);
+}
+
+TEST(ShareLocks, OpenModeIsKeptPerThread) {
+  ScopedOpenMode mode(kOpenModeExclusiveReadWrite);
+  std::uint8_t seenOnOtherThread = 0;
+  std::thread([&] { seenOnOtherThread = OpenMode(); }).join();
+  EXPECT_EQ(seenOnOtherThread, kOpenModeDefault);
+  EXPECT_EQ(OpenMode(), kOpenModeExclusiveReadWrite);
+}
+
+}  // namespace
+}  // namespace kv

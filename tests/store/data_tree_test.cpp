@@ -1,0 +1,365 @@
+// The folder and job lists of the data tree: their bytes, damaged lists,
+// holding a list to change it, natural order, folder creation and the
+// still-exists checks.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/share_locks.h"
+#include "store/data_tree.h"
+#include "store/forms/folder_combo_box.h"
+#include "store/job_lists.h"
+#include "store/job_locks.h"
+#include "store/job_paths.h"
+#include "store/store_state.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+const std::string kFF(1, '\xFF');
+
+std::string AllFree() { return std::string(kListSlotCount, '\xFF'); }
+
+struct ReadCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::pair<int, std::string>> names;  // slot, name; every other slot free
+};
+
+TEST(ListBytes, DamagedAndUnusualListsReadAsTheFormatSays) {
+  const std::vector<ReadCase> cases = {
+      {"empty file", "", {}},
+      {"all free", AllFree(), {}},
+      {"short file", "Alpha" + kFF + kFF + "Gamma" + kFF, {{1, "Alpha"}, {3, "Gamma"}}},
+      {"last name without its end", "Alpha" + kFF + "Beta", {{1, "Alpha"}}},
+      {"no end at all", "Alpha", {}},
+      {"Windows-1252 name", "Caf\xE9 \x80" + kFF, {{1, "Caf\xE9 \x80"}}},
+      {"bytes after the 9999th entry", "Job 1" + kFF + std::string(kListSlotCount - 1, '\xFF') + "Extra" + kFF,
+       {{1, "Job 1"}}},
+  };
+  for (const ReadCase& c : cases) {
+    int used = -1;
+    int free = -1;
+    const std::vector<std::string> names = DecodeListSlotNames(c.bytes, used, free);
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(kListSlotCount)) << c.what;
+    EXPECT_EQ(used, static_cast<int>(c.names.size())) << c.what;
+    EXPECT_EQ(free, kListSlotCount - used) << c.what;
+    std::vector<std::string> expected(kListSlotCount);
+    for (const auto& [slot, name] : c.names) expected[static_cast<std::size_t>(slot - 1)] = name;
+    EXPECT_EQ(names, expected) << c.what;
+  }
+}
+
+TEST(ListBytes, WritesExactly9999EntriesAndRefusesTheEndByteInAName) {
+  EXPECT_EQ(EncodeListSlotNames({}), AllFree());
+  std::vector<std::string> names(3);
+  names[0] = "A";
+  names[2] = "Caf\xE9";
+  const std::string bytes = EncodeListSlotNames(names);
+  EXPECT_EQ(bytes, "A" + kFF + kFF + "Caf\xE9" + kFF + std::string(kListSlotCount - 3, '\xFF'));
+
+  names[1] = "bad\xFFname";
+  EXPECT_FALSE(ListNameIsStorable(names[1]));
+  EXPECT_THROW(EncodeListSlotNames(names), KvError);
+}
+
+class DataTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RootDir = root_.Path();
+    ForceDirectoriesWithRetries(root_.Path() + "/Data");
+  }
+  void TearDown() override { RootDir.clear(); }
+
+  void WriteFolders(const std::vector<std::string>& names) {
+    test::WriteFileBytes(GetFolderListPath(root_.Path()), EncodeListSlotNames(names));
+  }
+
+  test::TempFolder root_;
+  test::FakeSleeper sleeper_;
+};
+
+TEST_F(DataTreeTest, CreatedFolderHasAnAllFreeJobList) {
+  test::ScriptedUserMessages messages;
+  CreateFolderDirectory(root_.Path(), 7);
+  const std::string list = GetJobDirectoryPath(root_.Path(), 7);
+  EXPECT_EQ(list, root_.Path() + "/Data/Data_0007/Directry");
+  EXPECT_EQ(test::ReadFileBytes(list), AllFree());
+
+  FileVariable file;
+  TJobList jobs;
+  int used = -1;
+  int free = -1;
+  ASSERT_EQ(ReadJobDirectory(file, root_.Path(), 7, jobs, used, free, false), kFileOpenDone);
+  EXPECT_EQ(used, 0);
+  EXPECT_EQ(free, kListSlotCount);
+  EXPECT_EQ(jobs[11].Index, 12);
+  EXPECT_EQ(jobs[11].FilenameSuffix, "_0012");
+  EXPECT_FALSE(file.IsOpen());
+
+  // Creating it again keeps the folder and starts its list afresh.
+  CreateFolderDirectory(root_.Path(), 7);
+  EXPECT_EQ(test::ReadFileBytes(list), AllFree());
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+TEST_F(DataTreeTest, FolderThatCannotBeMadeIsReportedAndRaised) {
+  test::ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
+  // A file where the Data directory should be.
+  const test::TempFolder other;
+  test::WriteFileBytes(other / "Data", "not a folder");
+  EXPECT_THROW(CreateFolderDirectory(other.Path(), 3), KvError);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0], "Could not create directory " + other.Path() + "/Data/Data_0003.");
+}
+
+TEST_F(DataTreeTest, JobListThatCannotBeWrittenFailsTheFolderCreation) {
+  CreateFolderDirectory(root_.Path(), 5);
+  FileVariable held;
+  TJobList jobs;
+  int used = 0;
+  int free = 0;
+  ASSERT_EQ(ReadJobDirectory(held, root_.Path(), 5, jobs, used, free, true), kFileOpenDone);
+
+  test::ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
+  const std::string dir = GetFolderDirectory(root_.Path(), 5);
+  try {
+    CreateFolderDirectory(root_.Path(), 5);
+    FAIL() << "a folder without its job list was taken for made";
+  } catch (const KvError& error) {
+    EXPECT_EQ(error.Message(), "The " + dir + " folder was successfully created, but an attempt to create the initial "
+                                              "directory file within " + dir + " failed.");
+  }
+  // One message for the one failure: the list is in use.
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0],
+            "An error occurred when trying to open the file Directry.\r\n\r\nThe file is currently being accessed by "
+            "another user or application.\r\n");
+  CloseFileWithRetries(held);
+}
+
+TEST_F(DataTreeTest, FolderListReadFillsEverySlot) {
+  WriteFolders({"Shop", "", "Inventory"});
+  FileVariable file;
+  TFolderList folders;
+  int used = 0;
+  int free = 0;
+  ASSERT_EQ(ReadFolderList(file, root_.Path(), folders, used, free, false), kFileOpenDone);
+  EXPECT_EQ(used, 2);
+  EXPECT_EQ(free, kListSlotCount - 2);
+  ASSERT_EQ(folders.size(), static_cast<std::size_t>(kListSlotCount));
+  EXPECT_EQ(folders[0].Name, "Shop");
+  EXPECT_EQ(folders[1].Name, "");
+  EXPECT_EQ(folders[1].Index, 2);
+  EXPECT_EQ(folders[1].WorkingDirectory, root_.Path() + "/Data/Data_0002");
+  EXPECT_EQ(folders[9998].WorkingDirectory, root_.Path() + "/Data/Data_9999");
+}
+
+TEST_F(DataTreeTest, MissingFolderListGivesNotFoundWithoutWaiting) {
+  FileVariable file;
+  TFolderList folders;
+  int used = 0;
+  int free = 0;
+  EXPECT_EQ(ReadFolderList(file, root_.Path(), folders, used, free, false), kFileOpenNotFound);
+  EXPECT_EQ(ReadFolderList(file, root_.Path(), folders, used, free, true), kFileOpenNotFound);
+  EXPECT_EQ(sleeper_.Count(), 0);
+}
+
+TEST_F(DataTreeTest, HeldListKeepsOthersOutUntilWrittenAndLeavesExactlyTheNewLength) {
+  std::vector<std::string> names(2);
+  names[0] = "A rather long folder name";
+  names[1] = "Second";
+  WriteFolders(names);
+
+  FileVariable held;
+  TFolderList folders;
+  int used = 0;
+  int free = 0;
+  ASSERT_EQ(ReadFolderList(held, root_.Path(), folders, used, free, true), kFileOpenDone);
+  ASSERT_TRUE(held.IsOpen());
+
+  // Another reader waits out every probe and is told the list is in use.
+  FileVariable other;
+  TFolderList seen;
+  EXPECT_EQ(ReadFolderList(other, root_.Path(), seen, used, free, false), kFileOpenInUse);
+  EXPECT_EQ(sleeper_.Count(), CurrentRetryPolicy().probes);
+
+  folders[0].Name = "A";
+  folders[2].Name = "Third";
+  ASSERT_EQ(WriteFolderList(held, folders, root_.Path(), true, true), kFileOpenDone);
+  EXPECT_FALSE(held.IsOpen());
+  const std::string expected = "A" + kFF + "Second" + kFF + "Third" + kFF + std::string(kListSlotCount - 3, '\xFF');
+  EXPECT_EQ(test::ReadFileBytes(GetFolderListPath(root_.Path())), expected);
+
+  ASSERT_EQ(ReadFolderList(other, root_.Path(), seen, used, free, false), kFileOpenDone);
+  EXPECT_EQ(seen[2].Name, "Third");
+}
+
+TEST_F(DataTreeTest, RefusedNameLeavesTheHeldListUnchangedAndReleased) {
+  WriteFolders({"Shop"});
+  FileVariable held;
+  TFolderList folders;
+  int used = 0;
+  int free = 0;
+  ASSERT_EQ(ReadFolderList(held, root_.Path(), folders, used, free, true), kFileOpenDone);
+  folders[1].Name = "x\xFFy";
+  EXPECT_THROW(WriteFolderList(held, folders, root_.Path(), true, true), KvError);
+  EXPECT_FALSE(held.IsOpen());
+  EXPECT_EQ(test::ReadFileBytes(GetFolderListPath(root_.Path())), "Shop" + kFF + std::string(kListSlotCount - 1, '\xFF'));
+}
+
+TEST_F(DataTreeTest, WriteWithoutHoldCreatesTheList) {
+  TFolderList folders(kListSlotCount);
+  folders[8].Name = "Inventory";
+  FileVariable file;
+  ASSERT_EQ(WriteFolderList(file, folders, root_.Path(), false, true), kFileOpenDone);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(test::ReadFileBytes(GetFolderListPath(root_.Path())),
+            std::string(8, '\xFF') + "Inventory" + std::string(kListSlotCount - 8, '\xFF'));
+}
+
+TEST(ListSort, NaturalOrderCaseIgnoredFreeSlotsFirst) {
+  TJobList jobs(kListSlotCount);
+  for (int i = 0; i < kListSlotCount; ++i) jobs[static_cast<std::size_t>(i)].Index = i + 1;
+  jobs[0].Name = "Job 10";
+  jobs[4].Name = "job 9";
+  jobs[100].Name = "Beam";
+  jobs[9998].Name = "alpha";
+  SortJobsByName(jobs);
+  const std::size_t firstUsed = kListSlotCount - 4;
+  for (std::size_t i = 0; i < firstUsed; ++i) ASSERT_TRUE(jobs[i].Name.empty()) << i;
+  EXPECT_EQ(jobs[firstUsed].Name, "alpha");
+  EXPECT_EQ(jobs[firstUsed].Index, 9999);
+  EXPECT_EQ(jobs[firstUsed + 1].Name, "Beam");
+  EXPECT_EQ(jobs[firstUsed + 2].Name, "job 9");
+  EXPECT_EQ(jobs[firstUsed + 2].Index, 5);
+  EXPECT_EQ(jobs[firstUsed + 3].Name, "Job 10");
+  EXPECT_EQ(jobs[firstUsed + 3].Index, 1);
+}
+
+TEST_F(DataTreeTest, StillExistsChecksCompareTheExactName) {
+  WriteFolders({"Shop", "Yard"});
+  CreateFolderDirectory(root_.Path(), 2);
+  TJobList jobs(kListSlotCount);
+  jobs[11].Name = "Job A";
+  FileVariable file;
+  ASSERT_EQ(WriteJobDirectory(file, jobs, root_.Path(), 2, false, true), kFileOpenDone);
+
+  test::ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
+  EXPECT_FALSE(SelectedFolderNoLongerExists("Yard", 2));
+  EXPECT_FALSE(SelectedJobNoLongerExists(2, "Job A", 12));
+  EXPECT_TRUE(messages.Shown().empty());
+
+  EXPECT_TRUE(SelectedFolderNoLongerExists("yard", 2));
+  EXPECT_TRUE(SelectedJobNoLongerExists(2, "Job A", 13));
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[0],
+            "The selected folder no longer exists.\r\n\r\nIt is possible that another network user has renamed or "
+            "deleted it.");
+  EXPECT_EQ(messages.Texts()[1],
+            "The selected job no longer exists.  It is possible that another network user has renamed or deleted "
+            "it.");
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
+  EXPECT_EQ(messages.Beeps(), 0);
+
+  // A list that cannot be read: the open error, and not "gone".
+  messages.Clear();
+  EXPECT_FALSE(SelectedJobNoLongerExists(5, "Job A", 12));
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find("Directry"), std::string::npos);
+  EXPECT_NE(messages.Texts()[0].find("The file was not found."), std::string::npos);
+  EXPECT_GT(messages.Beeps(), 0);
+}
+
+TEST_F(DataTreeTest, MaximumFoldersAndJobInUseMessages) {
+  test::ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
+  ShowMaximumFoldersReachedMessage();
+  ShowJobInUseMessage();
+  ASSERT_EQ(messages.Shown().size(), 2u);
+  EXPECT_EQ(messages.Texts()[0],
+            "The maximum number of folders\r\npermitted by Kelvatro\r\nhas already been reached.\r\n\r\nPlease try "
+            "again after deleting \r\none or more unnecessary folders.");
+  EXPECT_EQ(messages.Shown()[0].buttons, std::vector<MessageButton>{MessageButton::Cancel});
+  EXPECT_EQ(messages.Texts()[1], "This Job could not be accessed.  It is probably being used by another network user.");
+  EXPECT_EQ(messages.Beeps(), 1);
+}
+
+TEST_F(DataTreeTest, FolderDropDownListsUsedFoldersInNaturalOrder) {
+  std::vector<std::string> names(12);
+  names[0] = "Folder 10";
+  names[3] = "folder 9";
+  names[8] = "Inventory";
+  WriteFolders(names);
+
+  QComboBox combo;
+  TFolderList folders;
+  int folderNumber = 9;
+  int jobNumber = 12;
+  LoadFolderComboBox(combo, folders, folderNumber, jobNumber);
+  ASSERT_EQ(combo.count(), 3);
+  EXPECT_EQ(combo.itemText(0), "folder 9");
+  EXPECT_EQ(combo.itemText(1), "Folder 10");
+  EXPECT_EQ(combo.itemText(2), "Inventory");
+  EXPECT_EQ(GetSelectedFolderIndex(combo), 9);
+  EXPECT_EQ(folderNumber, 9);
+  EXPECT_EQ(jobNumber, 12);
+  EXPECT_EQ(folders[3].Name, "folder 9");
+
+  // The chosen folder has gone: both numbers drop to 0, the first item is chosen.
+  folderNumber = 2;
+  LoadFolderComboBox(combo, folders, folderNumber, jobNumber);
+  EXPECT_EQ(folderNumber, 0);
+  EXPECT_EQ(jobNumber, 0);
+  EXPECT_EQ(GetSelectedFolderIndex(combo), 4);
+}
+
+TEST_F(DataTreeTest, FolderDropDownStaysEmptyWhenTheListCannotBeRead) {
+  QComboBox combo;
+  combo.addItem("stale", 3);
+  TFolderList folders;
+  int folderNumber = 3;
+  int jobNumber = 1;
+  test::ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
+  LoadFolderComboBox(combo, folders, folderNumber, jobNumber);
+  EXPECT_EQ(combo.count(), 0);
+  EXPECT_EQ(GetSelectedFolderIndex(combo), 0);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0],
+            "An error occurred when trying to open the file folders.txt.\r\n\r\nThe file was not found.\r\n");
+}
+
+TEST(SelectedJob, ListBoxGivesTheNumberOfTheSelectedItemOrZero) {
+  QListWidget list;
+  EXPECT_EQ(GetSelectedJobIndex(list), 0);
+  auto* item = new QListWidgetItem("Job A", &list);
+  item->setData(Qt::UserRole, 12);
+  EXPECT_EQ(GetSelectedJobIndex(list), 0);
+  list.setCurrentItem(item);
+  EXPECT_EQ(GetSelectedJobIndex(list), 12);
+}
+
+TEST_F(DataTreeTest, EnterFolderDirectoryMakesItCurrent) {
+  CreateFolderDirectory(root_.Path(), 4);
+  const std::string before = QDir::currentPath().toStdString();
+  TFolder folder;
+  folder.WorkingDirectory = GetFolderDirectory(root_.Path(), 4);
+  EnterFolderDirectory(folder);
+  EXPECT_TRUE(FileExists("Directry"));
+  ChangeDirectoryWithRetries(before);
+}
+
+}  // namespace
+}  // namespace kv

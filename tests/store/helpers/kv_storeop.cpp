@@ -1,0 +1,199 @@
+// Runs one store operation in a process of its own, for the tests of locks
+// and lists shared between users, and reports on standard output:
+//   hold-lock ROOT FOLDER JOB            locks, prints "locked" or "failed", holds
+//                                        until standard input ends, then unlocks
+//   try-lock ROOT FOLDER JOB             prints "locked" or "failed"
+//   lock-stress ROOT FOLDER JOB N MARKER locks and unlocks N times; while it holds
+//                                        the lock it creates MARKER, which must not
+//                                        exist; prints "holds H overlaps V"
+//   create-jobs ROOT FOLDER PREFIX N     adds jobs PREFIX1..PREFIXN to the folder's
+//                                        list; prints "created N"
+//   read-lists ROOT FOLDER N             reads the folder's list N times; prints
+//                                        "reads R bad B" (B: a read that went back)
+//   save-crash ROOT FOLDER JOB STEP      saves ChangedJobLines over the job and ends
+//                                        the process at once at save step STEP, as
+//                                        a crash would; prints "saved" when the save
+//                                        has fewer steps
+// The pauses of the file layer only yield: the processes contend for real.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/user_messages.h"
+#include "store/helpers/store_fixtures.h"
+#include "store/job_files.h"
+#include "store/job_lists.h"
+#include "store/job_locks.h"
+#include "store/job_save.h"
+#include "store/store_state.h"
+
+namespace {
+
+class SilentMessages final : public kv::UserMessages {
+ public:
+  kv::MessageButton Show(const kv::MessageRequest& request) override { return request.defaultButton; }
+  void Beep() override {}
+};
+
+kv::TFolderAndJobCombo Record(int folder, int job) {
+  kv::TFolderAndJobCombo record;
+  record.Folder.Index = folder;
+  record.Job.Index = job;
+  return record;
+}
+
+void Say(const std::string& line) { std::cout << line << std::endl; }
+
+int HoldLock(int folder, int job) {
+  kv::FileVariable lock;
+  if (!kv::LockJob(folder, job, lock)) {
+    Say("failed");
+    return 1;
+  }
+  Say("locked");
+  std::string ignored;
+  while (std::getline(std::cin, ignored)) {
+  }
+  kv::TFolderAndJobCombo record = Record(folder, job);
+  kv::UnlockJob(record, lock);
+  return 0;
+}
+
+int TryLock(int folder, int job) {
+  kv::FileVariable lock;
+  const bool locked = kv::LockJob(folder, job, lock);
+  Say(locked ? "locked" : "failed");
+  kv::TFolderAndJobCombo record = Record(folder, job);
+  if (locked) kv::UnlockJob(record, lock);
+  return 0;
+}
+
+int LockStress(int folder, int job, int iterations, const std::string& marker) {
+  int holds = 0;
+  int overlaps = 0;
+  for (int i = 0; i < iterations; ++i) {
+    kv::FileVariable lock;
+    if (!kv::LockJob(folder, job, lock)) continue;
+    ++holds;
+    kv::FileVariable mark;
+    kv::AssignFile(mark, marker);
+    try {
+      kv::CreateNewFileWithSharing(mark, kv::FileAccess::ReadWrite, kv::FileSharing::DenyNone, 1);
+      kv::CloseFile(mark);
+      for (int spin = 0; spin < 20; ++spin) std::this_thread::yield();
+      kv::DeleteFileVerified(marker, true);
+    } catch (const kv::KvError& error) {
+      // The marker is there: another process holds the lock as well.
+      if (error.ErrorCode() == EEXIST) ++overlaps;
+    }
+    kv::TFolderAndJobCombo record = Record(folder, job);
+    kv::UnlockJob(record, lock);
+  }
+  Say("holds " + std::to_string(holds) + " overlaps " + std::to_string(overlaps));
+  return 0;
+}
+
+bool CreateOneJob(int folder, const std::string& name) {
+  kv::FileVariable list;
+  kv::TJobList jobs;
+  int used = 0;
+  int free = 0;
+  if (kv::ReadJobDirectory(list, kv::RootDir, folder, jobs, used, free, true) != kv::kFileOpenDone) return false;
+  for (kv::TJob& job : jobs) {
+    if (!job.Name.empty()) continue;
+    job.Name = name;
+    return kv::WriteJobDirectory(list, jobs, kv::RootDir, folder, true, true) == kv::kFileOpenDone;
+  }
+  kv::CloseFileWithRetries(list);
+  return false;
+}
+
+int CreateJobs(int folder, const std::string& prefix, int count) {
+  int created = 0;
+  for (int n = 1; n <= count; ++n) {
+    for (int attempt = 0; attempt < 100000; ++attempt) {
+      if (CreateOneJob(folder, prefix + std::to_string(n))) {
+        ++created;
+        break;
+      }
+    }
+  }
+  Say("created " + std::to_string(created));
+  return 0;
+}
+
+int ReadLists(int folder, int iterations) {
+  int reads = 0;
+  int bad = 0;
+  int lastUsed = 0;
+  for (int i = 0; i < iterations; ++i) {
+    kv::FileVariable list;
+    kv::TJobList jobs;
+    int used = 0;
+    int free = 0;
+    if (kv::ReadJobDirectory(list, kv::RootDir, folder, jobs, used, free, false) != kv::kFileOpenDone) continue;
+    ++reads;
+    if (used < lastUsed || used + free != kv::kListSlotCount) ++bad;
+    lastUsed = used;
+  }
+  Say("reads " + std::to_string(reads) + " bad " + std::to_string(bad));
+  return 0;
+}
+
+int SaveCrash(int folder, int job, int crashStep) {
+  kv::FileVariable lock;
+  if (!kv::LockJob(folder, job, lock)) {
+    Say("failed");
+    return 1;
+  }
+  int step = 0;
+  kv::SetJobSaveStepHook([&](const std::string&) {
+    if (++step == crashStep) std::_Exit(0);
+  });
+  kv::TMaterialList lines = kv::test::ChangedJobLines();
+  kv::TTypesPresent before{};
+  for (const kv::TMaterialItem& line : kv::test::SampleJobLines()) before[line.MaterialType] = true;
+  kv::TTypesPresent all;
+  all.fill(true);
+  kv::SaveJobMaterialFiles(kv::RootDir, folder, job, 'E', lines, static_cast<int>(lines.size()), before, all);
+  Say("saved");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::cerr << "usage: kv_storeop OPERATION ROOT FOLDER ...\n";
+    return 2;
+  }
+  SilentMessages messages;
+  kv::SetUserMessages(&messages);
+  kv::RetryPolicy policy = kv::RetryPolicy::Defaults();
+  policy.sleep = [](int) { std::this_thread::yield(); };
+  kv::ScopedRetryPolicy scopedPolicy(policy);
+
+  const std::string op = argv[1];
+  kv::RootDir = argv[2];
+  const int folder = std::atoi(argv[3]);
+  try {
+    if (op == "hold-lock") return HoldLock(folder, std::atoi(argv[4]));
+    if (op == "try-lock") return TryLock(folder, std::atoi(argv[4]));
+    if (op == "lock-stress" && argc == 7) return LockStress(folder, std::atoi(argv[4]), std::atoi(argv[5]), argv[6]);
+    if (op == "create-jobs" && argc == 6) return CreateJobs(folder, argv[4], std::atoi(argv[5]));
+    if (op == "read-lists") return ReadLists(folder, std::atoi(argv[4]));
+    if (op == "save-crash" && argc == 6) return SaveCrash(folder, std::atoi(argv[4]), std::atoi(argv[5]));
+  } catch (const kv::KvError& error) {
+    std::cerr << error.what() << '\n';
+    return 3;
+  }
+  std::cerr << "unknown operation " << op << '\n';
+  return 2;
+}

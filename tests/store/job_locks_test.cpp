@@ -1,0 +1,213 @@
+// Job locks: one holder at a time, in this program and across processes;
+// a lock left by a program that was killed is free; only the holder removes
+// a lock file.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+
+#include "shared/file_folder_ops.h"
+#include "store/data_tree.h"
+#include "store/job_locks.h"
+#include "store/job_paths.h"
+#include "store/store_state.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+constexpr const char* kRestartAdvice =
+    "Job could not be locked.\r\n\r\nClose the Kelvatro program as well as all other applications.  Once this is "
+    "done, shut down and re-start the PC.  You should then re-try the operation that failed.";
+
+TFolderAndJobCombo Record(int folder, int job) {
+  TFolderAndJobCombo record;
+  record.Folder.Index = folder;
+  record.Folder.Name = "Shop";
+  record.Job.Index = job;
+  record.Job.Name = "Job A";
+  return record;
+}
+
+QString Helper() { return QStringLiteral(KV_TEST_HELPERS_DIR "/kv_storeop"); }
+
+class JobLocksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RootDir = root_.Path();
+    test::ScriptedUserMessages quiet;
+    ForceDirectoriesWithRetries(RootDir + "/Data");
+    CreateFolderDirectory(RootDir, 7);
+  }
+  void TearDown() override { RootDir.clear(); }
+
+  QStringList Args(const QString& op, int job) const {
+    return {op, QString::fromStdString(root_.Path()), "7", QString::number(job)};
+  }
+
+  // Runs the helper to its end and returns its standard output, trimmed.
+  QString Run(const QStringList& args) {
+    QProcess process;
+    process.start(Helper(), args);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+  }
+
+  test::TempFolder root_;
+  test::FakeSleeper sleeper_;
+};
+
+TEST_F(JobLocksTest, OneHolderInThisProgramAndTheProbeSeesOurOwnLock) {
+  const std::string path = GetJobLockFilePath(7, 12);
+  EXPECT_EQ(path, root_.Path() + "/Data/Data_0007/Job_0012.Lck");
+  EXPECT_FALSE(JobIsLocked(7, 12));
+
+  FileVariable first;
+  ASSERT_TRUE(LockJob(7, 12, first));
+  EXPECT_TRUE(FileExists(path));
+  EXPECT_EQ(FileSizeByName(path), 0);
+  EXPECT_TRUE(JobIsLocked(7, 12));
+  EXPECT_FALSE(JobIsLocked(7, 13));
+
+  // A second lock of the same job, even from this program, waits and fails.
+  test::ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
+  FileVariable second;
+  EXPECT_FALSE(LockJob(7, 12, second));
+  EXPECT_FALSE(second.IsOpen());
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0], kRestartAdvice);
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
+  EXPECT_EQ(messages.Beeps(), 1);
+  EXPECT_GE(sleeper_.Count(), 1);
+
+  TFolderAndJobCombo record = Record(7, 12);
+  UnlockJob(record, first);
+  EXPECT_FALSE(first.IsOpen());
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_FALSE(JobIsLocked(7, 12));
+  EXPECT_EQ(record.Folder.Index, 0);
+  EXPECT_EQ(record.Job.Index, 0);
+  EXPECT_EQ(record.Job.Name, "Job A");
+  EXPECT_EQ(record.Folder.Name, "Shop");
+}
+
+TEST_F(JobLocksTest, UnlockWithoutAJobOrWithoutTheLockRemovesNothing) {
+  FileVariable mine;
+  ASSERT_TRUE(LockJob(7, 12, mine));
+
+  // A record without a folder or job number: nothing happens at all.
+  TFolderAndJobCombo noFolder = Record(0, 12);
+  UnlockJob(noFolder, mine);
+  EXPECT_TRUE(mine.IsOpen());
+  EXPECT_TRUE(JobIsLocked(7, 12));
+
+  // A slot that names the job but never got its lock must not remove the
+  // lock file of whoever holds it.
+  TFolderAndJobCombo stranger = Record(7, 12);
+  FileVariable neverLocked;
+  UnlockJob(stranger, neverLocked);
+  EXPECT_EQ(stranger.Job.Index, 0);
+  EXPECT_TRUE(FileExists(GetJobLockFilePath(7, 12)));
+  EXPECT_TRUE(JobIsLocked(7, 12));
+
+  TFolderAndJobCombo record = Record(7, 12);
+  UnlockJob(record, mine);
+  EXPECT_FALSE(JobIsLocked(7, 12));
+}
+
+TEST_F(JobLocksTest, LeftoverLockFileIsFreeAndIsNotReplaced) {
+  const std::string path = GetJobLockFilePath(7, 12);
+  test::WriteFileBytes(path, "");
+  EXPECT_FALSE(JobIsLocked(7, 12));
+  FileVariable lock;
+  ASSERT_TRUE(LockJob(7, 12, lock));
+  EXPECT_EQ(sleeper_.Count(), 0);
+  EXPECT_TRUE(JobIsLocked(7, 12));
+  TFolderAndJobCombo record = Record(7, 12);
+  UnlockJob(record, lock);
+  EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(JobLocksTest, LockInAMissingFolderFailsWithoutWaiting) {
+  test::ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
+  FileVariable lock;
+  EXPECT_FALSE(LockJob(55, 1, lock));
+  EXPECT_FALSE(lock.IsOpen());
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{kRestartAdvice});
+  EXPECT_EQ(sleeper_.Count(), 0);
+}
+
+TEST_F(JobLocksTest, AnotherProcessCannotLockAHeldJob) {
+  FileVariable mine;
+  ASSERT_TRUE(LockJob(7, 12, mine));
+  EXPECT_EQ(Run(Args("try-lock", 12)), "failed");
+  EXPECT_EQ(Run(Args("try-lock", 13)), "locked");
+  TFolderAndJobCombo record = Record(7, 12);
+  UnlockJob(record, mine);
+  EXPECT_EQ(Run(Args("try-lock", 12)), "locked");
+}
+
+TEST_F(JobLocksTest, LockOfAKilledHolderCanBeTakenAgain) {
+  QProcess holder;
+  holder.start(Helper(), Args("hold-lock", 12));
+  ASSERT_TRUE(holder.waitForStarted(30000));
+  QByteArray said;
+  while (!said.contains('\n') && holder.waitForReadyRead(30000)) said += holder.readAllStandardOutput();
+  ASSERT_EQ(said.trimmed(), "locked");
+
+  EXPECT_TRUE(JobIsLocked(7, 12));
+  {
+    test::ScriptedUserMessages messages;
+    messages.AnswerAllWithDefault();
+    FileVariable refused;
+    EXPECT_FALSE(LockJob(7, 12, refused));
+    EXPECT_EQ(messages.Texts().size(), 1u);
+  }
+
+  holder.kill();  // SIGKILL: no unlock, the lock file stays behind
+  ASSERT_TRUE(holder.waitForFinished(30000));
+  EXPECT_TRUE(FileExists(GetJobLockFilePath(7, 12)));
+  EXPECT_FALSE(JobIsLocked(7, 12));
+
+  FileVariable mine;
+  ASSERT_TRUE(LockJob(7, 12, mine));
+  EXPECT_TRUE(JobIsLocked(7, 12));
+  TFolderAndJobCombo record = Record(7, 12);
+  UnlockJob(record, mine);
+}
+
+TEST_F(JobLocksTest, ThreeProcessesLockingInLoopsNeverHoldTogether) {
+  const QString marker = QString::fromStdString(root_ / "holder.marker");
+  constexpr int kLoops = 300;
+  std::vector<std::unique_ptr<QProcess>> workers;
+  for (int i = 0; i < 3; ++i) {
+    auto worker = std::make_unique<QProcess>();
+    QStringList args = Args("lock-stress", 12);
+    args << QString::number(kLoops) << marker;
+    worker->start(Helper(), args);
+    workers.push_back(std::move(worker));
+  }
+  int holds = 0;
+  for (auto& worker : workers) {
+    ASSERT_TRUE(worker->waitForFinished(110000)) << "a worker hung";
+    ASSERT_EQ(worker->exitCode(), 0) << worker->readAllStandardError().toStdString();
+    const QStringList words = QString::fromUtf8(worker->readAllStandardOutput()).trimmed().split(' ');
+    ASSERT_EQ(words.size(), 4) << words.join(' ').toStdString();
+    EXPECT_EQ(words[3], "0") << "two processes held the lock at once";
+    holds += words[1].toInt();
+  }
+  EXPECT_GT(holds, 0);
+  EXPECT_FALSE(JobIsLocked(7, 12));
+  FileVariable mine;
+  EXPECT_TRUE(LockJob(7, 12, mine));
+  TFolderAndJobCombo record = Record(7, 12);
+  UnlockJob(record, mine);
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,347 @@
+// Saving and loading a job's lines: the bytes of the files, entry order kept
+// across several types, what a save removes, and saves cut short by a failure
+// or by a crash at any step, after which the job reads whole, old or new.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <cerrno>
+
+#include "platform/posix_io.h"
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "store/data_tree.h"
+#include "store/helpers/store_fixtures.h"
+#include "store/item_record_codec.h"
+#include "store/job_files.h"
+#include "store/job_locks.h"
+#include "store/job_paths.h"
+#include "store/job_save.h"
+#include "store/store_state.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+using test::ChangedJobLines;
+using test::SampleJobLines;
+using test::StoreLine;
+
+TTypesPresent AllTypes() {
+  TTypesPresent all;
+  all.fill(true);
+  return all;
+}
+
+TTypesPresent TypesOf(const TMaterialList& lines) {
+  TTypesPresent types{};
+  for (const TMaterialItem& line : lines) types[static_cast<std::size_t>(line.MaterialType)] = true;
+  return types;
+}
+
+// The bytes of an item file holding these lines, as the codec writes them.
+std::string ItemFileBytes(const TMaterialList& lines, int type) {
+  int count = 0;
+  std::string records;
+  for (TMaterialItem line : lines) {
+    if (line.MaterialType != type) continue;
+    ++count;
+    EncodeMaterialItemRecord(type, line, records);
+  }
+  return std::string{static_cast<char>(count >> 8), static_cast<char>(count & 0xFF)} + records;
+}
+
+// Every file in the folder with its bytes.
+std::map<std::string, std::string> FolderContent(const std::string& folder) {
+  std::map<std::string, std::string> content;
+  for (const FolderEntry& entry : ListFolderEntries(folder))
+    if (!entry.isFolder) content[entry.name] = test::ReadFileBytes(folder + "/" + entry.name);
+  return content;
+}
+
+class JobSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RootDir = root_.Path();
+    ForceDirectoriesWithRetries(root_.Path() + "/Data");
+    CreateFolderDirectory(root_.Path(), 7);
+    dir_ = GetFolderDirectory(root_.Path(), 7);
+  }
+  void TearDown() override {
+    SetJobSaveStepHook({});
+    RootDir.clear();
+  }
+
+  void Save(TMaterialList lines, TTypesPresent& before, const TTypesPresent& rewrite = AllTypes()) {
+    SaveJobMaterialFiles(root_.Path(), 7, 12, 'E', lines, static_cast<int>(lines.size()), before, rewrite);
+  }
+  void SaveSample() {
+    TTypesPresent before{};
+    Save(SampleJobLines(), before);
+  }
+  TMaterialList Load(TMaterialLineCount* counts = nullptr) {
+    TMaterialList lines;
+    int count = -1;
+    TMaterialLineCount lineCounts{};
+    LoadJobMaterialFiles(root_.Path(), 7, 12, lines, count, lineCounts);
+    EXPECT_EQ(count, static_cast<int>(lines.size()));
+    if (counts) *counts = lineCounts;
+    return lines;
+  }
+  void Put(const std::string& leaf) { test::WriteFileBytes(dir_ + "/" + leaf, "x"); }
+
+  test::TempFolder root_;
+  test::FakeSleeper sleeper_;
+  std::string dir_;
+};
+
+TEST_F(JobSaveTest, SeveralTypesSaveAsTheFilesSayAndReloadInEntryOrder) {
+  TTypesPresent before{};
+  TMaterialList lines = SampleJobLines();
+  lines[1].Sequence = "A";
+  Save(lines, before);
+  EXPECT_EQ(before, TypesOf(lines));
+
+  const std::map<std::string, std::string> files = FolderContent(dir_);
+  EXPECT_EQ(files.at("Unsort_0012"), std::string({1, 10, 1, 13, 10}));
+  EXPECT_EQ(files.at("Types_0012"), "E100000000100100000000000");
+  EXPECT_EQ(files.at("Ww_0012"), ItemFileBytes(lines, kTypeW));
+  EXPECT_EQ(files.at("Ww_0012").substr(0, 2), std::string("\x00\x02", 2));
+  EXPECT_EQ(files.at("Pl_0012"), ItemFileBytes(lines, kTypePlate));
+  EXPECT_EQ(files.at("Bb_0012"), ItemFileBytes(lines, kTypeBar));
+  // Nothing else: no staging, no journal.
+  EXPECT_EQ(files.size(), 6u) << "Directry and the five job files";
+
+  TMaterialLineCount counts{};
+  const TMaterialList loaded = Load(&counts);
+  TMaterialList expected = SampleJobLines();
+  expected[1].Sequence = "A";
+  EXPECT_EQ(loaded, expected);
+  EXPECT_EQ(counts[kTypeW], 2);
+  EXPECT_EQ(counts[kTypePlate], 2);
+  EXPECT_EQ(counts[kTypeBar], 1);
+  EXPECT_EQ(counts[kTypeAngle], 0);
+}
+
+TEST_F(JobSaveTest, SavingAnEmptiedJobRemovesWhatItMust) {
+  SaveSample();
+  // The job was sorted and nested since.
+  for (const char* leaf : {"WwS_0012", "PlS_0012", "ItmQuan_0012", "Linnest_0012", "Plates_0012.Nst"}) Put(leaf);
+  Put("LenVals._0012");
+  ASSERT_EQ(GetJobProcessingState(root_.Path(), 7, 12), kJobNested);
+
+  TTypesPresent before = TypesOf(SampleJobLines());
+  Save({}, before);
+  const std::map<std::string, std::string> files = FolderContent(dir_);
+  EXPECT_EQ(files.count("Unsort_0012"), 0u);
+  EXPECT_EQ(files.at("Types_0012"), "E000000000000000000000000");
+  for (const char* gone : {"Ww_0012", "Pl_0012", "Bb_0012", "WwS_0012", "PlS_0012", "ItmQuan_0012", "Linnest_0012",
+                           "Plates_0012.Nst"})
+    EXPECT_EQ(files.count(gone), 0u) << gone;
+  EXPECT_EQ(files.count("LenVals._0012"), 1u) << "settings are not the lines' files";
+  EXPECT_EQ(before, TTypesPresent{});
+  EXPECT_TRUE(Load().empty());
+  EXPECT_EQ(GetJobProcessingState(root_.Path(), 7, 12), kJobNotProcessed);
+}
+
+TEST_F(JobSaveTest, SortedJobLosesItsSortedFilesAndAVanishedTypeItsItemFile) {
+  SaveSample();
+  Put("WwS_0012");
+  Put("ItmQuan_0012");
+  TMaterialList lines = SampleJobLines();
+  lines.erase(lines.begin() + 3);  // the only bar
+  TTypesPresent before = TypesOf(SampleJobLines());
+  Save(lines, before);
+  const std::map<std::string, std::string> files = FolderContent(dir_);
+  EXPECT_EQ(files.count("Bb_0012"), 0u);
+  EXPECT_EQ(files.count("WwS_0012"), 0u);
+  EXPECT_EQ(files.count("ItmQuan_0012"), 0u);
+  EXPECT_EQ(files.at("Unsort_0012"), std::string({1, 10, 1, 10}));
+  EXPECT_EQ(Load(), lines);
+}
+
+TEST_F(JobSaveTest, OnlyTheChosenTypesItemFilesAreRewritten) {
+  SaveSample();
+  const std::string barFile = test::ReadFileBytes(dir_ + "/Bb_0012");
+  TMaterialList lines = SampleJobLines();
+  lines[1].Remarks = "standardized";
+  TTypesPresent before = TypesOf(lines);
+  TTypesPresent platesOnly{};
+  platesOnly[kTypePlate] = true;
+  Save(lines, before, platesOnly);
+  EXPECT_EQ(test::ReadFileBytes(dir_ + "/Pl_0012"), ItemFileBytes(lines, kTypePlate));
+  EXPECT_EQ(test::ReadFileBytes(dir_ + "/Bb_0012"), barFile);
+  EXPECT_EQ(Load(), lines);
+}
+
+TEST_F(JobSaveTest, LineThatCannotBeStoredChangesNoFile) {
+  SaveSample();
+  const auto before = FolderContent(dir_);
+  TMaterialList lines = SampleJobLines();
+  lines[3].Desc2 = 300;  // a bar's width is one byte
+  TTypesPresent types = TypesOf(lines);
+  try {
+    Save(lines, types);
+    FAIL() << "an out-of-range line was saved";
+  } catch (const KvError& error) {
+    EXPECT_EQ(error.Message().rfind("Line 4 cannot be saved.", 0), 0u) << error.Message();
+  }
+  EXPECT_EQ(FolderContent(dir_), before);
+
+  TMaterialList wrongType = {StoreLine(kTypeW, "B1", 1, 10)};
+  wrongType[0].MaterialType = 25;
+  EXPECT_THROW(Save(wrongType, types), KvError);
+  EXPECT_EQ(FolderContent(dir_), before);
+}
+
+TEST_F(JobSaveTest, FailureWhileStagingLeavesTheOldJob) {
+  SaveSample();
+  const auto before = FolderContent(dir_);
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Rename, EIO, 1000, 0, "/.Types_0012.Sav");
+    TTypesPresent types = TypesOf(SampleJobLines());
+    EXPECT_THROW(Save(ChangedJobLines(), types), KvError);
+    EXPECT_EQ(types, TypesOf(SampleJobLines()));
+  }
+  EXPECT_EQ(FolderContent(dir_), before);
+  EXPECT_EQ(Load(), SampleJobLines());
+}
+
+TEST_F(JobSaveTest, FailureAfterTheJournalIsCompletedByTheNextHolder) {
+  SaveSample();
+  {
+    posix::FaultInjector faults;
+    // The item files are put in place after the entry-order and type files:
+    // failing there leaves the folder half old, half new.
+    faults.Fail(posix::Call::Rename, EIO, 1000, 0, "/Ww_0012.Sav");
+    TTypesPresent types = TypesOf(SampleJobLines());
+    EXPECT_THROW(Save(ChangedJobLines(), types), KvError);
+  }
+  EXPECT_TRUE(FileExists(JobSaveJournalPath(root_.Path(), 7, 12)));
+  EXPECT_EQ(test::ReadFileBytes(dir_ + "/Types_0012"), "E100000000100010000000000");
+
+  // Taking the lock completes the save before anybody reads the job.
+  FileVariable lock;
+  ASSERT_TRUE(LockJob(7, 12, lock));
+  EXPECT_FALSE(FileExists(JobSaveJournalPath(root_.Path(), 7, 12)));
+  const std::map<std::string, std::string> files = FolderContent(dir_);
+  EXPECT_EQ(files.count("Bb_0012"), 0u);
+  EXPECT_EQ(files.count("Ww_0012.Sav"), 0u);
+  EXPECT_EQ(Load(), ChangedJobLines());
+  TFolderAndJobCombo record;
+  record.Folder.Index = 7;
+  record.Job.Index = 12;
+  UnlockJob(record, lock);
+}
+
+TEST_F(JobSaveTest, DamagedJournalIsReportedAndLeftAlone) {
+  SaveSample();
+  const std::string journal = JobSaveJournalPath(root_.Path(), 7, 12);
+  for (const std::string& text :
+       {std::string("Kelvatro job save\r\nR ../../elsewhere\r\nEnd\r\n"), std::string("Kelvatro job save\r\nR Ww_0012\r\n"),
+        std::string("garbage")}) {
+    test::WriteFileBytes(journal, text);
+    EXPECT_THROW(CompleteInterruptedJobSave(root_.Path(), 7, 12), KvError) << text;
+    EXPECT_EQ(test::ReadFileBytes(journal), text);
+  }
+  DiscardJobSaveLeftovers(root_.Path(), 7, 12);
+  EXPECT_FALSE(FileExists(journal));
+  EXPECT_EQ(Load(), SampleJobLines());
+}
+
+TEST_F(JobSaveTest, CrashAtAnyStepLeavesTheOldJobOrTheNewOne) {
+  const QString helper = QStringLiteral(KV_TEST_HELPERS_DIR "/kv_storeop");
+  bool finished = false;
+  for (int step = 1; step <= 40 && !finished; ++step) {
+    DiscardJobSaveLeftovers(root_.Path(), 7, 12);
+    DeleteJobMaterialFiles(root_.Path(), 7, 12);
+    SaveSample();
+
+    QProcess process;
+    process.start(helper, {"save-crash", QString::fromStdString(root_.Path()), "7", "12", QString::number(step)});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    finished = QString::fromUtf8(process.readAllStandardOutput()).trimmed() == "saved";
+
+    FileVariable lock;
+    ASSERT_TRUE(LockJob(7, 12, lock));
+    const TMaterialList loaded = Load();
+    // Step 1 is the end of staging: only from the journal on is the new job the job.
+    if (step == 1) {
+      EXPECT_EQ(loaded, SampleJobLines()) << "crash at step " << step;
+    } else {
+      EXPECT_EQ(loaded, ChangedJobLines()) << "crash at step " << step;
+    }
+    char dimension = 0;
+    TTypesPresent types{};
+    ReadJobTypes(root_.Path(), 7, 12, dimension, types);
+    EXPECT_EQ(types, TypesOf(loaded)) << "crash at step " << step;
+    for (const FolderEntry& entry : ListFolderEntries(dir_))
+      EXPECT_EQ(entry.name.find(".Sav"), std::string::npos) << entry.name << " after a crash at step " << step;
+    TFolderAndJobCombo record;
+    record.Folder.Index = 7;
+    record.Job.Index = 12;
+    UnlockJob(record, lock);
+  }
+  EXPECT_TRUE(finished) << "the save never ran to its end";
+}
+
+TEST_F(JobSaveTest, UnreadableRecordsBecomePlaceholdersReportedOncePerFile) {
+  TMaterialList lines = SampleJobLines();
+  lines.push_back(StoreLine(kTypeW, "B3", 1, 100));
+  TTypesPresent before{};
+  Save(lines, before);
+  // Cut the W file inside its second record; remove the bar file.
+  const std::string ww = test::ReadFileBytes(dir_ + "/Ww_0012");
+  TMaterialItem first = lines[0];
+  std::string firstRecord;
+  EncodeMaterialItemRecord(kTypeW, first, firstRecord);
+  test::WriteFileBytes(dir_ + "/Ww_0012", ww.substr(0, 2 + firstRecord.size() + 5));
+  DeleteFileVerified(dir_ + "/Bb_0012", true);
+
+  test::ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
+  const TMaterialList loaded = Load();
+  ASSERT_EQ(loaded.size(), lines.size());
+  EXPECT_EQ(loaded[0], lines[0]);
+  EXPECT_EQ(loaded[1], lines[1]);
+  EXPECT_EQ(loaded[4], lines[4]);
+  EXPECT_EQ(loaded[2], DataReadErrorPlaceholder(kTypeW, "B2"));
+  EXPECT_EQ(loaded[5], DataReadErrorPlaceholder(kTypeW, ""));
+  EXPECT_EQ(loaded[3], DataReadErrorPlaceholder(kTypeBar, ""));
+  EXPECT_EQ(loaded[3].Remarks, "*** DATA READ ERROR! ***");
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[0], ItemReadErrorMessage(kTypeW, "B2"));
+  EXPECT_EQ(messages.Texts()[1], ItemReadErrorMessage(kTypeBar, ""));
+}
+
+TEST_F(JobSaveTest, DamagedEntryOrderIsRefusedWithAClearMessage) {
+  SaveSample();
+  test::WriteFileBytes(dir_ + "/Unsort_0012", std::string({1, 10, 77}));
+  TMaterialList lines = SampleJobLines();
+  int count = 5;
+  TMaterialLineCount counts{};
+  EXPECT_THROW(LoadJobMaterialFiles(root_.Path(), 7, 12, lines, count, counts), KvError);
+}
+
+TEST_F(JobSaveTest, ProgressIsReportedEvery25LinesAndAtTheEnd) {
+  TMaterialList lines;
+  for (int i = 0; i < 60; ++i) lines.push_back(StoreLine(i % 2 ? kTypeW : kTypePlate, "M" + std::to_string(i), 1, 10));
+  std::vector<std::pair<JobFilesPhase, int>> reports;
+  TTypesPresent before{};
+  SaveJobMaterialFiles(root_.Path(), 7, 12, 'E', lines, 60, before, AllTypes(),
+                       [&](JobFilesPhase phase, int done, int total) {
+                         EXPECT_EQ(total, 60);
+                         reports.emplace_back(phase, done);
+                       });
+  const std::vector<std::pair<JobFilesPhase, int>> expected = {
+      {JobFilesPhase::EntryOrder, 25}, {JobFilesPhase::EntryOrder, 50}, {JobFilesPhase::EntryOrder, 60},
+      {JobFilesPhase::Items, 25},      {JobFilesPhase::Items, 50},      {JobFilesPhase::Items, 60}};
+  EXPECT_EQ(reports, expected);
+}
+
+}  // namespace
+}  // namespace kv

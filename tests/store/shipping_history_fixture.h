@@ -1,0 +1,119 @@
+#pragma once
+// A data tree with job 12 of folder 7 open, for the tests of the
+// production-control history, and history cells written out by hand.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "shared/file_folder_ops.h"
+#include "store/job_paths.h"
+#include "store/shipping_history.h"
+#include "store/shipping_workspace.h"
+#include "store/store_state.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+
+// Signed 32-bit little-endian cells.
+inline std::string Cells(std::initializer_list<std::int32_t> values) {
+  std::string bytes;
+  for (std::int32_t v : values) {
+    const auto u = static_cast<std::uint32_t>(v);
+    bytes += {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+              static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
+  }
+  return bytes;
+}
+
+inline std::string RepeatedCells(std::int32_t value, int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += Cells({value});
+  return bytes;
+}
+
+// ASCII text as one cell per character, blank cells up to width.
+inline std::string AsciiCells(std::string_view text, int width) {
+  std::string bytes;
+  for (char c : text) bytes += Cells({static_cast<unsigned char>(c)});
+  return bytes + RepeatedCells(32, width - static_cast<int>(text.size()));
+}
+
+// A ticket of ASCII marks with a blank header (every header cell 32).
+inline std::string BlankHeaderTicket(const std::vector<std::pair<std::string, int>>& lines, int year,
+                                     int month, int day) {
+  std::string bytes = Cells({static_cast<std::int32_t>(lines.size()), year, month, day});
+  for (const auto& [mark, quantity] : lines) bytes += AsciiCells(mark, 19) + Cells({quantity});
+  return bytes + RepeatedCells(32, 596);
+}
+
+inline ship_tick_rec_array RecordsOf(std::initializer_list<std::string> marks) {
+  ship_tick_rec_array records;
+  for (const std::string& mark : marks) {
+    shipping_ticket_record record;
+    record.major_mark = ToFixedChars<kPieceMarkWidth>(mark);
+    records.push_back(record);
+  }
+  return records;
+}
+
+class OpenJobFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedRoot_ = RootDir;
+    savedSlot_ = FolderAndJobSlots[kOpenJobSlot];
+    savedMainMarks_ = num_main_marks;
+    RootDir = root_.Path();
+    TFolderAndJobCombo& open = FolderAndJobSlots[kOpenJobSlot];
+    open.Folder.Index = 7;
+    open.Folder.WorkingDirectory = GetFolderDirectory(RootDir, 7);
+    open.Job.Index = 12;
+    open.Job.FilenameSuffix = GetJobFileSuffix(12);
+    ForceDirectoriesWithRetries(open.Folder.WorkingDirectory);
+  }
+  void TearDown() override {
+    RootDir = savedRoot_;
+    FolderAndJobSlots[kOpenJobSlot] = savedSlot_;
+    num_main_marks = savedMainMarks_;
+  }
+
+  std::string FolderPath() const { return GetFolderDirectory(root_.Path(), 7); }
+  std::string HistoryPath() const { return GetShippedHistoryPath(root_.Path(), 7, 12); }
+
+  // The records become the open job's major marks.
+  void UseRecords(ship_tick_rec_array records) {
+    records_ = std::move(records);
+    num_main_marks = static_cast<int>(records_.size());
+  }
+
+  // Stores a ticket of (mark position, quantity) lines.
+  void Store(const std::vector<std::pair<int, int>>& lines, const std::string& date = "3/7/2026",
+             const TTicketSpecificInformation& info = {}, bool replace = false, int ticketNumber = 0) {
+    TTicketLineIntegers positions;
+    TTicketLineIntegers quantities;
+    for (const auto& [position, quantity] : lines) {
+      positions.push_back(position);
+      quantities.push_back(quantity);
+    }
+    WriteShippingTicket(static_cast<int>(lines.size()), records_, positions, quantities, true, replace,
+                        ticketNumber, date, info);
+  }
+
+  TempFolder root_;
+  FakeSleeper sleeper_;
+  ScriptedUserMessages messages_;
+  ship_tick_rec_array records_;
+
+ private:
+  std::string savedRoot_;
+  TFolderAndJobCombo savedSlot_;
+  int savedMainMarks_ = 0;
+};
+
+}  // namespace kv::test

@@ -1,0 +1,230 @@
+// The prompts that offer to open the job a copy, a sequence extraction or a
+// buy list went to: their texts, the locks after Yes and after No, and the
+// buy-list notice with its "do not show again" setting.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include "shared/app_state.h"
+#include "shared/file_folder_ops.h"
+#include "store/data_tree.h"
+#include "store/forms/buy_list_information_form.h"
+#include "store/forms/target_job_prompts.h"
+#include "store/job_locks.h"
+#include "store/job_paths.h"
+#include "store/store_state.h"
+#include "store/target_job_handover.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+TFolderAndJobCombo Slot(int folder, const std::string& folderName, int job, const std::string& jobName) {
+  TFolderAndJobCombo slot;
+  slot.Folder.Index = folder;
+  slot.Folder.Name = folderName;
+  slot.Folder.WorkingDirectory = GetFolderDirectory(RootDir, folder);
+  slot.Job.Index = job;
+  slot.Job.Name = jobName;
+  slot.Job.FilenameSuffix = GetJobFileSuffix(job);
+  return slot;
+}
+
+TEST(TargetJobPromptText, ByModeWithFoldersNamedOnlyWhenTheyDiffer) {
+  const TFolderAndJobCombo open = Slot(7, "Shop", 12, "Job A");
+  const TFolderAndJobCombo sameFolder = Slot(7, "Shop", 13, "Job B");
+  const TFolderAndJobCombo otherFolder = Slot(8, "Yard", 13, "Job B");
+  struct Case {
+    int mode;
+    const TFolderAndJobCombo& target;
+    std::string text;
+  };
+  const Case cases[] = {
+      {kTargetJobCopied, sameFolder,
+       "Job \"Job A\" has been copied to Job \"Job B\".\r\n\r\nThe act of copying a job to a new one does not "
+       "automatically open the copy.  Would you like to close the currently-open job, and open job \"Job B\"?  "
+       "Click Yes to do so, or click No if you want Job \"Job A\" to remain open."},
+      {kTargetJobCopied, otherFolder,
+       "Job \"Job A\" in Folder \"Shop\" has been copied to Job \"Job B\" in Folder \"Yard\".\r\n\r\nThe act of "
+       "copying a job to a new one does not automatically open the copy.  Would you like to close the "
+       "currently-open job, and open job \"Job B\" in Folder \"Yard\"?  Click Yes to do so, or click No if you "
+       "want Job \"Job A\" in Folder \"Shop\" to remain open."},
+      {kTargetJobExtractedSequences, sameFolder,
+       "Items containing selected sequences in Job \"Job A\" have been copied to Job \"Job B\".\r\n\r\nThe act of "
+       "extracting sequences to a new job does not automatically open the job that received those sequences.  "
+       "Would you like to close the currently-open job, and open job \"Job B\"?  Click Yes to do so, or click No "
+       "if you want Job \"Job A\" to remain open."},
+      {kTargetJobBuyList, otherFolder,
+       "A buy list of the gross material required for Job \"Job A\" in Folder \"Shop\" has been sent to Job \"Job "
+       "B\" in Folder \"Yard\".\r\n\r\nThe act of building a buy list does not automatically open the buy list.  "
+       "Would you like to close the currently-open job, and open job \"Job B\" in Folder \"Yard\"?  Click Yes to "
+       "do so, or click No if you want Job \"Job A\" in Folder \"Shop\" to remain open."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TargetJobPromptText(c.mode, open, c.target), c.text) << c.mode;
+}
+
+// Answers the buy-list notice whenever it is shown: ticks the box as told
+// and presses Ok.
+class BuyListNoticeAnswerer {
+ public:
+  explicit BuyListNoticeAnswerer(bool tick) : tick_(tick) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* form = qobject_cast<TfrmInformationBuyListShouldNotBeNested*>(QApplication::activeModalWidget());
+      if (form == nullptr || !form->isVisible()) return;
+      ++shown_;
+      caption_ = form->windowTitle();
+      text_ = form->lblInfo()->text();
+      form->cbHideDialogInFuture()->setChecked(tick_);
+      form->btnOk()->click();
+    });
+    timer_.start(0);
+  }
+  int Shown() const { return shown_; }
+  const QString& Caption() const { return caption_; }
+  const QString& Text() const { return text_; }
+
+ private:
+  bool tick_;
+  int shown_ = 0;
+  QString caption_;
+  QString text_;
+  QTimer timer_;
+};
+
+class TargetJobPromptsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RootDir = root_.Path();
+    startFolder_ = QDir::currentPath().toStdString();
+    ForceDirectoriesWithRetries(RootDir + "/Data");
+    CreateFolderDirectory(RootDir, 7);
+    CreateFolderDirectory(RootDir, 8);
+    FolderAndJobSlots[kOpenJobSlot] = Slot(7, "Shop", 12, "Job A");
+    FolderAndJobSlots[kSecondJobSlot] = Slot(8, "Yard", 13, "Job B");
+    ASSERT_TRUE(LockJob(7, 12, JobLockFiles[kOpenJobSlot]));
+    ASSERT_TRUE(LockJob(8, 13, JobLockFiles[kSecondJobSlot]));
+    AppStateList.Clear();
+  }
+  void TearDown() override {
+    for (int slot = 1; slot <= kJobSlotCount; ++slot) {
+      UnlockJob(FolderAndJobSlots[slot], JobLockFiles[slot]);
+      FolderAndJobSlots[slot] = TFolderAndJobCombo{};
+    }
+    AppStateList.Clear();
+    ChangeDirectoryWithRetries(startFolder_);
+    RootDir.clear();
+  }
+
+  test::TempFolder root_;
+  test::FakeSleeper sleeper_;
+  std::string startFolder_;
+  QWidget mainWindow_;
+};
+
+TEST_F(TargetJobPromptsTest, NoReleasesTheTargetAndKeepsTheOpenJob) {
+  test::ScriptedUserMessages messages;
+  messages.Answer(MessageButton::No);
+  mainWindow_.setWindowTitle("Kelvatro   <Job A>");
+  OfferToOpenCopiedJob(&mainWindow_);
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Information);
+  EXPECT_EQ(messages.Shown()[0].buttons, (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No}));
+  EXPECT_EQ(messages.Texts()[0], TargetJobPromptText(kTargetJobCopied, Slot(7, "Shop", 12, "Job A"),
+                                                     Slot(8, "Yard", 13, "Job B")));
+
+  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Job.Index, 12);
+  EXPECT_TRUE(JobLockFiles[kOpenJobSlot].IsOpen());
+  EXPECT_TRUE(JobIsLocked(7, 12));
+  EXPECT_FALSE(FileExists(GetJobLockFilePath(8, 13)));
+  EXPECT_FALSE(JobLockFiles[kSecondJobSlot].IsOpen());
+  EXPECT_EQ(FolderAndJobSlots[kSecondJobSlot].Folder.Index, 0);
+  EXPECT_EQ(FolderAndJobSlots[kSecondJobSlot].Job.Index, 0);
+  EXPECT_EQ(mainWindow_.windowTitle(), "Kelvatro   <Job A>");
+}
+
+TEST_F(TargetJobPromptsTest, YesMakesTheTargetTheOpenJobStillLockedByThisProgram) {
+  test::ScriptedUserMessages messages;
+  messages.Answer(MessageButton::Yes);
+  OfferToOpenExtractedSequencesJob(&mainWindow_);
+
+  const TFolderAndJobCombo& open = FolderAndJobSlots[kOpenJobSlot];
+  EXPECT_EQ(open.Folder.Index, 8);
+  EXPECT_EQ(open.Folder.Name, "Yard");
+  EXPECT_EQ(open.Job.Index, 13);
+  EXPECT_EQ(open.Job.Name, "Job B");
+  EXPECT_EQ(open.Job.FilenameSuffix, "_0013");
+  EXPECT_TRUE(JobLockFiles[kOpenJobSlot].IsOpen());
+  EXPECT_EQ(JobLockFiles[kOpenJobSlot].Name(), GetJobLockFilePath(8, 13));
+  EXPECT_TRUE(JobIsLocked(8, 13));
+  EXPECT_FALSE(FileExists(GetJobLockFilePath(7, 12)));
+  EXPECT_FALSE(JobLockFiles[kSecondJobSlot].IsOpen());
+  EXPECT_EQ(FolderAndJobSlots[kSecondJobSlot].Job.Index, 0);
+  EXPECT_EQ(QDir::currentPath().toStdString(), GetFolderDirectory(RootDir, 8));
+  EXPECT_EQ(mainWindow_.windowTitle(), "Kelvatro   <Job B>");
+  // The target was never free: no wait for a lock, no message but the prompt.
+  EXPECT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(sleeper_.Count(), 0);
+}
+
+TEST_F(TargetJobPromptsTest, BuyListNoticeFollowsTheSetting) {
+  test::ScriptedUserMessages messages;
+  messages.Answer(MessageButton::No).Answer(MessageButton::No).Answer(MessageButton::No);
+  const std::string key = "frmMain-Boolean-HideDoNotNestBuyListInformationDialog";
+  std::string value;
+  {
+    BuyListNoticeAnswerer answerer(false);
+    OfferToOpenBuyListJob(&mainWindow_);
+    EXPECT_EQ(answerer.Shown(), 1);
+    EXPECT_EQ(answerer.Caption(), "Information");
+    EXPECT_EQ(answerer.Text(), TfrmInformationBuyListShouldNotBeNested::InformationText());
+    EXPECT_TRUE(answerer.Text().contains(QString::fromUtf8("the Buy List\u2019s two most useful printouts.")));
+    EXPECT_TRUE(answerer.Text().contains(QString::fromUtf8("\u201CBuilding a Buy List\u201D section")));
+  }
+  ASSERT_TRUE(AppStateList.ValueOf(key, value));
+  EXPECT_EQ(value, "False");
+
+  // Left unticked, it shows again after the next buy list; ticked, never more.
+  ASSERT_TRUE(LockJob(8, 13, JobLockFiles[kSecondJobSlot]));
+  FolderAndJobSlots[kSecondJobSlot] = Slot(8, "Yard", 13, "Job B");
+  {
+    BuyListNoticeAnswerer answerer(true);
+    OfferToOpenBuyListJob(&mainWindow_);
+    EXPECT_EQ(answerer.Shown(), 1);
+  }
+  ASSERT_TRUE(AppStateList.ValueOf(key, value));
+  EXPECT_EQ(value, "True");
+
+  ASSERT_TRUE(LockJob(8, 13, JobLockFiles[kSecondJobSlot]));
+  FolderAndJobSlots[kSecondJobSlot] = Slot(8, "Yard", 13, "Job B");
+  {
+    BuyListNoticeAnswerer answerer(false);
+    OfferToOpenBuyListJob(&mainWindow_);
+    QApplication::processEvents();
+    EXPECT_EQ(answerer.Shown(), 0);
+  }
+  EXPECT_EQ(messages.Shown().size(), 3u);
+  EXPECT_FALSE(JobIsLocked(8, 13));
+}
+
+TEST_F(TargetJobPromptsTest, BuyListNoticeLayout) {
+  TfrmInformationBuyListShouldNotBeNested form;
+  EXPECT_EQ(form.size(), QSize(556, 208));
+  EXPECT_EQ(form.lblInfo()->geometry(), QRect(8, 8, 524, 130));
+  EXPECT_EQ(form.btnOk()->text(), "Ok");
+  EXPECT_TRUE(form.btnOk()->isDefault());
+  EXPECT_EQ(form.btnOk()->geometry(), QRect(233, 144, 75, 25));
+  EXPECT_EQ(form.cbHideDialogInFuture()->text(), "Do not show this message again");
+  EXPECT_EQ(form.cbHideDialogInFuture()->geometry(), QRect(8, 180, 225, 17));
+  EXPECT_EQ(form.font().pixelSize(), 13);
+}
+
+}  // namespace
+}  // namespace kv
