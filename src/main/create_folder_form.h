@@ -17,6 +17,7 @@ class TCreateNewFolderDialog final : public QDialog {
 
  public:
   explicit TCreateNewFolderDialog(QWidget* parent = nullptr);
+  void reject() override;
 
   // In from the caller; out: the new folder's index and 0 when a folder
   // was created, unchanged otherwise.
@@ -27,7 +28,6 @@ class TCreateNewFolderDialog final : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void reject() override;
   void closeEvent(QCloseEvent* event) override;
 
  private:

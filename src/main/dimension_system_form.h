@@ -15,13 +15,13 @@ class TDimensionSystemForm final : public QDialog {
 
  public:
   explicit TDimensionSystemForm(QWidget* parent = nullptr);
+  // Neither Escape nor the window manager closes it.
+  void reject() override;
 
   // 'E', 'I' or 'M' once Ok was pressed.
   char ReturnValue = 'E';
 
  protected:
-  // Neither Escape nor the window manager closes it.
-  void reject() override;
   void closeEvent(QCloseEvent* event) override;
 
  private:

@@ -41,6 +41,9 @@ class TOpenJobForm final : public QDialog {
  public:
   explicit TOpenJobForm(QWidget* parent = nullptr);
   ~TOpenJobForm() override;
+  // Escape and the window's close button act as Cancel, which waits while
+  // the dialog is busy.
+  void reject() override;
 
   TOpenJobDialogSpecs OpenJobDialogSpecs;
 
@@ -56,9 +59,6 @@ class TOpenJobForm final : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // Escape and the window's close button act as Cancel, which waits while
-  // the dialog is busy.
-  void reject() override;
   void closeEvent(QCloseEvent* event) override;
 
  private:

@@ -18,6 +18,8 @@ class TfrmStyleEntireApplication final : public QDialog {
 
  public:
   explicit TfrmStyleEntireApplication(QWidget* parent = nullptr);
+  // Escape and the window's close button act as Cancel.
+  void reject() override;
 
   // Set by the caller: the program offers the chooser by itself at start.
   bool CalledAutomatically = false;
@@ -29,8 +31,6 @@ class TfrmStyleEntireApplication final : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // Escape and the window's close button act as Cancel.
-  void reject() override;
 
  private:
   void Timer1Timer();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "main/machine_format_settings.h"
 #include "main/main_window.h"
 #include "main/program_startup.h"
 #include "shared/background_copy.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   // After the application object: Qt sets the C library locale from the
   // environment when it starts, and the system's formats must win over it.
   kv::InitializeSharedUtilities();
+  kv::InitializeFormatSettingsFromMachine();
   QLocale::setDefault(QLocale::c());
   // On a platform without a screen nobody could answer a dialog: messages
   // then go to standard error.

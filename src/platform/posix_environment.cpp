@@ -62,19 +62,6 @@ bool MakeFolders(const std::string& path) {
 
 bool EnsureFolder(const std::string& path) { return MakeFolders(path); }
 
-bool EnsurePrivateFolder(const std::string& path) {
-  if (!MakeFolders(path)) return false;
-  // Checked and narrowed through one descriptor, so a link swapped in
-  // between cannot redirect the change.
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat s {};
-  bool ok = fstat(fd, &s) == 0 && S_ISDIR(s.st_mode) && s.st_uid == geteuid();
-  if (ok && (s.st_mode & 077) != 0) ok = fchmod(fd, 0700) == 0;
-  close(fd);
-  return ok;
-}
-
 bool PathExists(const std::string& path) {
   struct stat s {};
   return stat(path.c_str(), &s) == 0;

@@ -20,10 +20,6 @@ bool ReadKernelRelease(KernelRelease& release);
 // An environment variable; empty when unset.
 std::string EnvironmentValue(const char* name);
 
-// Makes the folder and its missing parents (new levels get mode 0700). True
-// when path then is a real folder (not a link) of ours, to which only we
-// have access (its mode is narrowed to 0700 when it is wider).
-bool EnsurePrivateFolder(const std::string& path);
 // Makes the folder and its missing parents (mode 0700 for new levels); true
 // when path is a folder afterwards.
 bool EnsureFolder(const std::string& path);

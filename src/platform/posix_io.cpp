@@ -7,8 +7,8 @@
 #include <utime.h>
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -105,7 +105,7 @@ Result ReadEntries(DIR* dir, int folderFd, std::vector<DirectoryEntry>& entries)
     if (name == "." || name == "..") continue;
     FileType type = TypeOfDirent(entry->d_type);
     if (entry->d_type == DT_UNKNOWN) {
-      struct stat st{};
+      struct stat st {};
       type = fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? TypeOfMode(st.st_mode)
                                                                              : FileType::Other;
     }
@@ -206,7 +206,7 @@ Result Status(const std::string& path, bool followLinks, FileStatus& status) {
     status = FileStatus{};
     return Failure(d.error);
   }
-  struct stat st{};
+  struct stat st {};
   int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
   return StatusResult(rc, st, status);
 }
@@ -216,7 +216,7 @@ Result StatusAt(int folderFd, const std::string& name, bool followLinks, FileSta
     status = FileStatus{};
     return Failure(d.error);
   }
-  struct stat st{};
+  struct stat st {};
   int rc = ::fstatat(folderFd, name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
   return StatusResult(rc, st, status);
 }
@@ -226,24 +226,30 @@ Result StatusOfDescriptor(int fd, FileStatus& status) {
     status = FileStatus{};
     return Failure(d.error);
   }
-  struct stat st{};
+  struct stat st {};
   int rc = ::fstat(fd, &st);
   return StatusResult(rc, st, status);
 }
 
 Result Unlink(const std::string& path) {
-  if (auto d = Consult(Call::Unlink, path); d.error) return Failure(d.error);
+  auto d = Consult(Call::Unlink, path);
+  if (d.error) return Failure(d.error);
+  if (d.pretend) return {};
   return FromReturn(::unlink(path.c_str()));
 }
 
 Result UnlinkAt(int folderFd, const std::string& name, bool isDirectory) {
   Call call = isDirectory ? Call::RemoveDirectory : Call::Unlink;
-  if (auto d = Consult(call, name); d.error) return Failure(d.error);
+  auto d = Consult(call, name);
+  if (d.error) return Failure(d.error);
+  if (d.pretend) return {};
   return FromReturn(::unlinkat(folderFd, name.c_str(), isDirectory ? AT_REMOVEDIR : 0));
 }
 
 Result RenameNoReplace(const std::string& from, const std::string& to) {
-  if (auto d = Consult(Call::Rename, from); d.error) return Failure(d.error);
+  auto d = Consult(Call::Rename, from);
+  if (d.error) return Failure(d.error);
+  if (d.pretend) return {};
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   int error = errno;
   if (error != EINVAL && error != ENOSYS) return Failure(error);
@@ -259,17 +265,23 @@ Result RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 Result RenameReplacing(const std::string& from, const std::string& to) {
-  if (auto d = Consult(Call::Rename, from); d.error) return Failure(d.error);
+  auto d = Consult(Call::Rename, from);
+  if (d.error) return Failure(d.error);
+  if (d.pretend) return {};
   return FromReturn(::rename(from.c_str(), to.c_str()));
 }
 
 Result MakeDirectory(const std::string& path, unsigned mode) {
-  if (auto d = Consult(Call::MakeDirectory, path); d.error) return Failure(d.error);
+  auto d = Consult(Call::MakeDirectory, path);
+  if (d.error) return Failure(d.error);
+  if (d.pretend) return {};
   return FromReturn(::mkdir(path.c_str(), static_cast<mode_t>(mode)));
 }
 
 Result RemoveDirectory(const std::string& path) {
-  if (auto d = Consult(Call::RemoveDirectory, path); d.error) return Failure(d.error);
+  auto d = Consult(Call::RemoveDirectory, path);
+  if (d.error) return Failure(d.error);
+  if (d.pretend) return {};
   return FromReturn(::rmdir(path.c_str()));
 }
 
@@ -300,9 +312,9 @@ Result ChangeModeOfDescriptor(int fd, unsigned mode) {
 Result SetModificationTime(const std::string& path, std::int64_t secondsSinceEpoch) {
   if (auto d = Consult(Call::SetTimes, path); d.error) return Failure(d.error);
   // The last-access time is kept as it is.
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Failure(errno);
-  struct utimbuf times{};
+  struct utimbuf times {};
   times.actime = st.st_atime;
   times.modtime = static_cast<time_t>(secondsSinceEpoch);
   return FromReturn(::utime(path.c_str(), &times));
@@ -343,7 +355,7 @@ Result ListDirectoryOfDescriptor(int folderFd, std::vector<DirectoryEntry>& entr
 
 Result SetLock(int fd, LockType type, std::int64_t start, std::int64_t length) {
   if (auto d = Consult(Call::Lock); d.error) return Failure(d.error);
-  struct flock lock{};
+  struct flock lock {};
   Result result = LockCall(fd, F_OFD_SETLK, type, start, length, lock);
   if (!result.Ok() && result.error == EACCES) result.error = EAGAIN;
   return result;
@@ -352,7 +364,7 @@ Result SetLock(int fd, LockType type, std::int64_t start, std::int64_t length) {
 Result TestLock(int fd, LockType type, std::int64_t start, std::int64_t length, bool& conflict) {
   conflict = false;
   if (auto d = Consult(Call::Lock); d.error) return Failure(d.error);
-  struct flock lock{};
+  struct flock lock {};
   Result result = LockCall(fd, F_OFD_GETLK, type, start, length, lock);
   if (result.Ok()) conflict = lock.l_type != F_UNLCK;
   return result;
@@ -377,7 +389,7 @@ LocalTime LocalTimeNow() {
 
 bool LocalTimeOf(std::int64_t secondsSinceEpoch, LocalTime& time) {
   time_t seconds = static_cast<time_t>(secondsSinceEpoch);
-  struct tm parts{};
+  struct tm parts {};
   if (!::localtime_r(&seconds, &parts)) return false;
   time.year = parts.tm_year + 1900;
   time.month = parts.tm_mon + 1;
@@ -390,7 +402,7 @@ bool LocalTimeOf(std::int64_t secondsSinceEpoch, LocalTime& time) {
 }
 
 bool SecondsOfLocalTime(const LocalTime& time, std::int64_t& secondsSinceEpoch) {
-  struct tm parts{};
+  struct tm parts {};
   parts.tm_year = time.year - 1900;
   parts.tm_mon = time.month - 1;
   parts.tm_mday = time.day;
@@ -413,13 +425,19 @@ FaultInjector::~FaultInjector() { installedInjector.store(nullptr); }
 
 FaultInjector& FaultInjector::Fail(Call call, int error, int times, int skip, std::string pathPart) {
   std::lock_guard lock(mutex_);
-  rules_.push_back({call, error, false, 0, times, skip, std::move(pathPart)});
+  rules_.push_back({call, error, false, false, 0, times, skip, std::move(pathPart)});
   return *this;
 }
 
 FaultInjector& FaultInjector::Shorten(Call call, std::size_t limit, int times, int skip) {
   std::lock_guard lock(mutex_);
-  rules_.push_back({call, 0, true, limit, times, skip, {}});
+  rules_.push_back({call, 0, false, true, limit, times, skip, {}});
+  return *this;
+}
+
+FaultInjector& FaultInjector::Pretend(Call call, int times) {
+  std::lock_guard lock(mutex_);
+  rules_.push_back({call, 0, true, false, 0, times, 0, {}});
   return *this;
 }
 
@@ -446,6 +464,7 @@ FaultInjector::Decision FaultInjector::Decide(Call call, const std::string& path
     --rule.times;
     Decision decision;
     decision.error = rule.error;
+    decision.pretend = rule.pretend;
     decision.shorten = rule.shorten;
     decision.limit = rule.limit;
     return decision;

@@ -145,12 +145,16 @@ class FaultInjector {
   // A read or write that moves at most `limit` bytes; limit 0 on a read looks
   // like the end of the file.
   FaultInjector& Shorten(Call call, std::size_t limit, int times = 1, int skip = 0);
+  // The next `times` calls report success and do nothing (a delete, rename or
+  // folder call that a network drive acknowledged but did not carry out).
+  FaultInjector& Pretend(Call call, int times = 1);
   // How many calls of this kind were made since installation.
   int Calls(Call call) const;
   void ClearRules();
 
   struct Decision {
     int error = 0;
+    bool pretend = false;
     bool shorten = false;
     std::size_t limit = 0;
   };
@@ -160,6 +164,7 @@ class FaultInjector {
   struct Rule {
     Call call;
     int error;
+    bool pretend;
     bool shorten;
     std::size_t limit;
     int times;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/posix_environment.h"
+#include "platform/private_folder.h"
 #include "shared/ansi_codec.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
@@ -229,7 +230,7 @@ void WriteProgramLocationToRegistry(std::string_view maker, std::string_view app
     std::string folder;
     bool noParent = false;
     SplitParentFolder(fileName, folder, noParent);
-    if (noParent || !posix::EnsurePrivateFolder(folder)) return;
+    if (noParent || EnsurePrivateFolder(folder, true) != 0) return;
     TAppStateList lines;
     if (FileExists(fileName)) {
       FileVariable file(FileKind::Untyped);

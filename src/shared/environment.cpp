@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/posix_environment.h"
+#include "platform/private_folder.h"
 #include "platform/posix_process.h"
 #include "shared/ansi_codec.h"
 #include "shared/kv_error.h"
@@ -215,7 +216,7 @@ std::string GetUserTempFolder() {
   const std::string cache = XdgFolder("XDG_CACHE_HOME", ".cache");
   if (cache.empty()) return "ERROR";
   const std::string folder = cache + "/kelvatro/temp";
-  return posix::EnsurePrivateFolder(folder) ? folder : "ERROR";
+  return EnsurePrivateFolder(folder, true) == 0 ? folder : "ERROR";
 }
 
 std::string GetSpecialFolderPath(int csidl, bool create) {

@@ -170,7 +170,8 @@ void EmptyFolderAt(int folderFd, const std::string& shownFolder) {
       CurrentRetryPolicy().longPauseMs,
       [&] { return "Could not switch into the following directory: \r\n" + shownFolder + "."; },
       [&] {
-        if (posix::Result r = posix::ListDirectoryOfDescriptor(folderFd, entries); !r.Ok()) RaiseErrno(r.error);
+        if (posix::Result r = posix::ListDirectoryOfDescriptor(folderFd, entries); !r.Ok())
+          RaiseErrno(r.error);
       });
   for (const auto& entry : entries) {
     ProcessPendingMessages();
@@ -313,8 +314,8 @@ int SetFileAgeWithRetries(const std::string& name, std::int32_t packedDate) {
   local.minute = static_cast<int>((packed >> 5) & 0x3F);
   local.second = static_cast<int>(packed & 0x1F) * 2;
   std::int64_t seconds = 0;
-  if (packedDate == -1 || PackedFileDate(local.year, local.month, local.day, local.hour, local.minute,
-                                         local.second) == -1 ||
+  if (packedDate == -1 ||
+      PackedFileDate(local.year, local.month, local.day, local.hour, local.minute, local.second) == -1 ||
       !posix::SecondsOfLocalTime(local, seconds))
     return EINVAL;
   const RetryPolicy policy = CurrentRetryPolicy();
@@ -408,9 +409,15 @@ void CopyRestOfFile(FileVariable& source, FileVariable& destination) {
 
 }  // namespace
 
-void CopyRestOfFileBytes(FileVariable& source, FileVariable& destination) { CopyRestOfFile(source, destination); }
-void CopyRestOfFileWords(FileVariable& source, FileVariable& destination) { CopyRestOfFile(source, destination); }
-void CopyRestOfFileLongs(FileVariable& source, FileVariable& destination) { CopyRestOfFile(source, destination); }
+void CopyRestOfFileBytes(FileVariable& source, FileVariable& destination) {
+  CopyRestOfFile(source, destination);
+}
+void CopyRestOfFileWords(FileVariable& source, FileVariable& destination) {
+  CopyRestOfFile(source, destination);
+}
+void CopyRestOfFileLongs(FileVariable& source, FileVariable& destination) {
+  CopyRestOfFile(source, destination);
+}
 
 void DeleteFileVerified(const std::string& name, bool clearReadOnly) {
   Removal removal;
@@ -468,17 +475,20 @@ void DeleteFolderTree(const std::string& folder) {
   RemoveDirectoryVerified(path);
 }
 
-void RenameFileWithRetries(const std::string& oldName, const std::string& newName, bool deleteExistingTarget) {
+void RenameFileWithRetries(const std::string& oldName, const std::string& newName,
+                           bool deleteExistingTarget) {
   const std::string text = "The file " + oldName + " could not be renamed to " + newName + ".";
   posix::FileStatus target;
   if (posix::Status(newName, false, target).Ok()) {
     if (!deleteExistingTarget) RaiseWithDetails(EEXIST, text);
     if (FileNamePresent(newName)) DeleteFileVerified(newName, true);
   }
-  RetryFileOperation(CurrentRetryPolicy().shortPauseMs, [&] { return text; }, [&] {
-    if (int error = HolderError(-1, oldName)) RaiseErrno(error);
-    if (posix::Result r = posix::RenameNoReplace(oldName, newName); !r.Ok()) RaiseErrno(r.error);
-  });
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs, [&] { return text; },
+      [&] {
+        if (int error = HolderError(-1, oldName)) RaiseErrno(error);
+        if (posix::Result r = posix::RenameNoReplace(oldName, newName); !r.Ok()) RaiseErrno(r.error);
+      });
   if (!PollUntil([&] {
         posix::FileStatus status;
         return posix::Status(newName, false, status).Ok();
@@ -497,7 +507,8 @@ void CreateDirectoryVerified(const std::string& folder) {
     if (FolderExists(folder)) return;
     if (test >= policy.attempts)
       throw KvInOutError(
-          "Folder " + folder + " was successfully created, but for some reason it now cannot be detected.", ENOENT);
+          "Folder " + folder + " was successfully created, but for some reason it now cannot be detected.",
+          ENOENT);
     RetryPause(policy.shortPauseMs);
   }
 }
@@ -555,7 +566,8 @@ void ClearFileAttributes(const std::string& name, int attributes) {
   for (int attempt = 1;; ++attempt) {
     posix::FileStatus status;
     posix::Result r = posix::Status(name, true, status);
-    if (r.Ok() && (attributes & kFileAttributeReadOnly)) r = posix::ChangeMode(name, status.mode | kOwnerWrite);
+    if (r.Ok() && (attributes & kFileAttributeReadOnly))
+      r = posix::ChangeMode(name, status.mode | kOwnerWrite);
     if (r.Ok()) return;
     if (attempt >= policy.attempts || RetryStopRequested())
       throw KvInOutError("Could not set file attribute(s) for " + name, r.error);

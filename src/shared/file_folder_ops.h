@@ -59,8 +59,7 @@ void DeleteFolderTree(const std::string& folder);
 
 // Renames a file; an existing target is never replaced: with
 // deleteExistingTarget it is deleted first, otherwise the rename fails at once.
-void RenameFileWithRetries(const std::string& oldName, const std::string& newName,
-                           bool deleteExistingTarget);
+void RenameFileWithRetries(const std::string& oldName, const std::string& newName, bool deleteExistingTarget);
 
 // Creates one folder (its parent must exist) and makes sure it is seen; an
 // existing folder cannot be created.

@@ -41,10 +41,12 @@ struct FileVariableAccess {
   // Using a text file as a record file (or the reverse) is a fault of the
   // program, not of the file: it is not retried.
   static void RequireRecords(const FileVariable& f) {
-    if (f.kind_ == FileKind::Text) throw std::logic_error("A text file was used as a file of records: " + f.name_);
+    if (f.kind_ == FileKind::Text)
+      throw std::logic_error("A text file was used as a file of records: " + f.name_);
   }
   static void RequireText(const FileVariable& f) {
-    if (f.kind_ != FileKind::Text) throw std::logic_error("A file of records was used as a text file: " + f.name_);
+    if (f.kind_ != FileKind::Text)
+      throw std::logic_error("A file of records was used as a text file: " + f.name_);
   }
   static void ClearText(FileVariable& f) {
     f.textBuffer_.clear();
@@ -141,7 +143,8 @@ FileVariable& FileVariable::operator=(FileVariable&& other) noexcept {
 void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sharing, bool create,
                               bool mustBeNew, bool truncate, std::uint32_t recordSize, FileState state) {
   if (recordSize < 1 || recordSize > 65535)
-    throw std::logic_error("Record size " + std::to_string(recordSize) + " is outside 1 to 65535: " + f.name_);
+    throw std::logic_error("Record size " + std::to_string(recordSize) +
+                           " is outside 1 to 65535: " + f.name_);
   if (f.name_.empty()) RaiseText("File not assigned", ENOENT);
   // Reopening an open variable closes it first.
   if (f.state_ != FileState::Closed) {

@@ -20,8 +20,7 @@ RetryPolicy& InstalledPolicy() {
 void RealSleep(int milliseconds) {
   const char* forbid = std::getenv("KV_FORBID_REAL_SLEEP");
   if (forbid && std::strcmp(forbid, "1") == 0) {
-    std::fprintf(stderr, "A real pause of %d ms was asked for while KV_FORBID_REAL_SLEEP=1.\n",
-                 milliseconds);
+    std::fprintf(stderr, "A real pause of %d ms was asked for while KV_FORBID_REAL_SLEEP=1.\n", milliseconds);
     std::abort();
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

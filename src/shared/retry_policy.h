@@ -9,14 +9,14 @@
 namespace kv {
 
 struct RetryPolicy {
-  int attempts = 18;             // attempts of one retried operation
-  int shortPauseMs = 1000;       // opens, reads, writes, renames, dates, folder creation and change
-  int longPauseMs = 2500;        // seeks, truncates, closes, erases, copies, deletes, removals
-  int probes = 18;               // lock probes before "in use by another user"
-  int probePauseMs = 2500;       // after each probe that finds the file held
-  int writeTestAttempts = 3;     // each step of the folder write test
+  int attempts = 18;          // attempts of one retried operation
+  int shortPauseMs = 1000;    // opens, reads, writes, renames, dates, folder creation and change
+  int longPauseMs = 2500;     // seeks, truncates, closes, erases, copies, deletes, removals
+  int probes = 18;            // lock probes before "in use by another user"
+  int probePauseMs = 2500;    // after each probe that finds the file held
+  int writeTestAttempts = 3;  // each step of the folder write test
   int writeTestPauseMs = 300;
-  int pollLimit = 18;            // checks that a deleted name is gone or a renamed one is there
+  int pollLimit = 18;  // checks that a deleted name is gone or a renamed one is there
   int pollPauseMs = 100;
 
   // Pauses the calling thread; empty means the real sleeper.

@@ -137,8 +137,7 @@ void BlockWriteWithRetries(FileVariable& file, const void* buffer, std::int64_t 
 void SeekWithRetries(FileVariable& file, std::int64_t record) {
   RetryFileOperation(
       CurrentRetryPolicy().longPauseMs,
-      [&] { return NamedText("A Seek within following file failed: ", file); },
-      [&] { Seek(file, record); });
+      [&] { return NamedText("A Seek within following file failed: ", file); }, [&] { Seek(file, record); });
 }
 
 void TruncateWithRetries(FileVariable& file) {
@@ -178,7 +177,8 @@ void CloseTextFileWithRetries(FileVariable& file) { CloseWithRetries(file); }
 
 void EraseWithRetries(FileVariable& file, const std::string& name) {
   const std::string text = NamedText("Could not erase the following file: ", file);
-  RetryFileOperation(CurrentRetryPolicy().longPauseMs, [&] { return text; }, [&] { Erase(file); });
+  RetryFileOperation(
+      CurrentRetryPolicy().longPauseMs, [&] { return text; }, [&] { Erase(file); });
   if (!PollUntil([&] { return !FileNamePresent(name); })) throw KvInOutError(text, EEXIST);
 }
 
@@ -202,24 +202,27 @@ void EraseHeldFileAndClose(FileVariable& file) {
   const std::string name = file.Name();
   const std::string text = NamedText("Could not erase the following file: ", file);
   if (!file.IsOpen()) throw KvInOutError("File not open", EBADF);
-  RetryFileOperation(CurrentRetryPolicy().longPauseMs, [&] { return text; }, [&] {
-    bool held = false;
-    if (int error = OtherOpensHoldDescriptor(file.Handle(), held); error != 0)
-      throw KvInOutError(posix::ErrorText(error), error);
-    if (held) throw KvInOutError(SharingViolationText(), SharingViolationError());
-    posix::FileStatus mine;
-    posix::FileStatus there;
-    if (posix::Result r = posix::StatusOfDescriptor(file.Handle(), mine); !r.Ok())
-      throw KvInOutError(posix::ErrorText(r.error), r.error);
-    posix::Result found = posix::Status(name, false, there);
-    if (!found.Ok()) {
-      if (found.error == ENOENT) return;
-      throw KvInOutError(posix::ErrorText(found.error), found.error);
-    }
-    // The name names another file now: it is not ours to delete.
-    if (there.device != mine.device || there.inode != mine.inode) return;
-    if (posix::Result r = posix::Unlink(name); !r.Ok()) throw KvInOutError(posix::ErrorText(r.error), r.error);
-  });
+  RetryFileOperation(
+      CurrentRetryPolicy().longPauseMs, [&] { return text; },
+      [&] {
+        bool held = false;
+        if (int error = OtherOpensHoldDescriptor(file.Handle(), held); error != 0)
+          throw KvInOutError(posix::ErrorText(error), error);
+        if (held) throw KvInOutError(SharingViolationText(), SharingViolationError());
+        posix::FileStatus mine;
+        posix::FileStatus there;
+        if (posix::Result r = posix::StatusOfDescriptor(file.Handle(), mine); !r.Ok())
+          throw KvInOutError(posix::ErrorText(r.error), r.error);
+        posix::Result found = posix::Status(name, false, there);
+        if (!found.Ok()) {
+          if (found.error == ENOENT) return;
+          throw KvInOutError(posix::ErrorText(found.error), found.error);
+        }
+        // The name names another file now: it is not ours to delete.
+        if (there.device != mine.device || there.inode != mine.inode) return;
+        if (posix::Result r = posix::Unlink(name); !r.Ok())
+          throw KvInOutError(posix::ErrorText(r.error), r.error);
+      });
   CloseFileWithRetries(file);
 }
 

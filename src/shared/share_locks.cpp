@@ -75,8 +75,8 @@ int OpenFileForSharedReading(const std::string& name, std::uint32_t recordSize, 
   }
 }
 
-int OpenFileExclusively(const std::string& name, std::uint32_t recordSize, bool positionAtEnd,
-                        bool readOnly, FileVariable& file) {
+int OpenFileExclusively(const std::string& name, std::uint32_t recordSize, bool positionAtEnd, bool readOnly,
+                        FileVariable& file) {
   if (!FileNamePresent(name)) return kFileOpenNotFound;
   if (!WaitUntilFree(name, FileIsLockedInSomeSharingMode)) return kFileOpenInUse;
   ScopedOpenMode scopedMode(readOnly ? kOpenModeExclusiveRead : kOpenModeExclusiveReadWrite);

@@ -30,8 +30,8 @@ int OpenFileForSharedReading(const std::string& name, std::uint32_t recordSize, 
 // Waits while anybody has the file open, then opens it with nobody else
 // allowed: for reading only or for reading and writing, at record 0 or after
 // the last whole record.
-int OpenFileExclusively(const std::string& name, std::uint32_t recordSize, bool positionAtEnd,
-                        bool readOnly, FileVariable& file);
+int OpenFileExclusively(const std::string& name, std::uint32_t recordSize, bool positionAtEnd, bool readOnly,
+                        FileVariable& file);
 // Waits while anybody has the file open, deletes an existing file and creates
 // a new empty one, held with nobody else allowed, open for reading and writing
 // at its end. Never returns 1.

@@ -49,7 +49,9 @@ void InitializeFormatSettings(const TFormatSettings& machineDefaults) {
   LocaleFormatSettings = machineDefaults;
   MonthDayYearFormatSettings = WithMonthDayYear(machineDefaults);
   TwoDigitYearFormatSettings = WithTwoDigitYear(machineDefaults);
-  DefaultFormatSettings = WithFixedNumberSeparators(machineDefaults);
+  // The process-wide settings keep their date form (month/day/year, set by
+  // the date routines); only the number separators are forced here.
+  DefaultFormatSettings = WithFixedNumberSeparators(DefaultFormatSettings);
 }
 
 }  // namespace kv

@@ -40,8 +40,8 @@ bool TakeLockFile(const std::string& path, FileVariable& lockFile) {
       CloseFileIgnoringErrors(lockFile);
     } catch (const KvError& error) {
       CloseFileIgnoringErrors(lockFile);
-      // Only another user's hold passes; a missing folder or a refused
-      // create does not.
+      // Only another user's hold is worth waiting for; a missing folder or
+      // a refused create stays so.
       if (error.ErrorCode() != SharingViolationError()) return false;
     }
     if (attempt < policy.probes) {

@@ -1,4 +1,6 @@
 // Crash-safe saves: the old content or the new one, never a half.
+#include "shared/atomic_file_save.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "platform/posix_io.h"
-#include "shared/atomic_file_save.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"

@@ -1,5 +1,7 @@
 // The file-error dialogs and the one dialog of the lock probes: exact texts,
 // beeps, and that they go through the message seam.
+#include "shared/file_error_messages.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "platform/posix_io.h"
-#include "shared/file_error_messages.h"
 #include "shared/share_locks.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
@@ -21,8 +22,9 @@ TEST(FileErrorMessages, OpenErrorTextForEachCode) {
   const std::pair<int, std::string> rows[] = {
       {0, "The nature of the error could not be determined."},
       {1, "The file was not found."},
-      {2, "The exact nature of the error could not be determined, but improper file attributes or insufficient "
-          "user permissions can sometimes cause such errors."},
+      {2,
+       "The exact nature of the error could not be determined, but improper file attributes or insufficient "
+       "user permissions can sometimes cause such errors."},
       {3, "The file is currently being accessed by another user or application."},
       {7, "The nature of the error could not be determined."},
   };
@@ -47,13 +49,14 @@ TEST(FileErrorMessages, InUseAndNotFoundTextsAndBeeps) {
   ShowFileInUseMessage("Directry", false);
   ShowFileNotFoundMessage("x", false);
   EXPECT_EQ(messages.Beeps(), 2);
-  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{
-                                  "The File Directry is being accessed by another user.\r\n\r\nPlease wait, and try again.",
-                                  "The following file could not be found:\r\n/data/import.kss",
-                                  "An error occurred when trying to open the file Directry.\r\n\r\nThe file was not found.\r\n",
-                                  "The File Directry is being accessed by another user.\r\n\r\nPlease wait, and try again.",
-                                  "The following file could not be found:\r\nx",
-                              }));
+  EXPECT_EQ(messages.Texts(),
+            (std::vector<std::string>{
+                "The File Directry is being accessed by another user.\r\n\r\nPlease wait, and try again.",
+                "The following file could not be found:\r\n/data/import.kss",
+                "An error occurred when trying to open the file Directry.\r\n\r\nThe file was not found.\r\n",
+                "The File Directry is being accessed by another user.\r\n\r\nPlease wait, and try again.",
+                "The following file could not be found:\r\nx",
+            }));
 }
 
 TEST(FileErrorMessages, ProbeThatCannotCloseItsTestFileSaysSo) {
@@ -66,10 +69,11 @@ TEST(FileErrorMessages, ProbeThatCannotCloseItsTestFileSaysSo) {
   faults.Fail(posix::Call::Close, EIO, 36);
   // The file could be opened, so it is not locked, whatever the close did.
   EXPECT_FALSE(FileIsLockedInShareExclusiveMode(path));
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{
-                                  "A test file " + path +
-                                  " was successfully opened by the \"FileIsLockedInShareExclusiveMode\" function, "
-                                  "but it subsequently could not be closed."});
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{
+                "A test file " + path +
+                " was successfully opened by the \"FileIsLockedInShareExclusiveMode\" function, "
+                "but it subsequently could not be closed."});
   EXPECT_EQ(messages.Beeps(), 0);
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>(35, 2500));
 }

@@ -1,5 +1,7 @@
 // Operations on files and folders by name: verified deletes and renames,
 // folder trees, copies, dates and the name routines.
+#include "shared/file_folder_ops.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +13,10 @@
 #include <vector>
 
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/pending_messages.h"
+#include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
 #include "support/fake_sleeper.h"
@@ -114,6 +116,51 @@ TEST(DeleteFileVerified, WaitsWhileAnotherProgramHoldsTheFile) {
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>(3, 2500));
 }
 
+// A delete or rename that the drive acknowledged but did not carry out is
+// checked a limited number of times, then reported; nothing waits forever.
+TEST(VerifiedOperations, PollsForTheResultAreBounded) {
+  TempFolder folder;
+  const std::string path = folder / "Items_0005";
+  test::WriteFileBytes(path, "x");
+  const RetryPolicy policy = RetryPolicy::Defaults();
+  const std::vector<int> polls(policy.pollLimit - 1, policy.pollPauseMs);
+  FakeSleeper sleeper;
+  posix::FaultInjector faults;
+
+  faults.Pretend(Call::Unlink, 1000);
+  EXPECT_EQ(MessageOf([&] { DeleteFileVerified(path, true); }),
+            "Could not delete the file " + path + ", and it has been verified that it does still exist.");
+  EXPECT_EQ(sleeper.Pauses(), polls);
+
+  sleeper.Clear();
+  FileVariable file;
+  AssignFile(file, path);
+  EXPECT_EQ(MessageOf([&] { EraseWithRetries(file, path); }),
+            "Could not erase the following file: \r\n" + path);
+  EXPECT_EQ(sleeper.Pauses(), polls);
+
+  sleeper.Clear();
+  faults.Pretend(Call::Rename, 1000);
+  EXPECT_EQ(MessageOf([&] { RenameFileWithRetries(path, folder / "b", false); }),
+            "The file " + path + " could not be renamed to " + folder / "b" + ".");
+  EXPECT_EQ(sleeper.Pauses(), polls);
+
+  sleeper.Clear();
+  fs::create_directory(folder / "sub");
+  faults.Pretend(Call::RemoveDirectory, 1000);
+  EXPECT_EQ(MessageOf([&] { RemoveDirectoryVerified(folder / "sub"); }),
+            "Could not remove the directory " + folder / "sub" +
+                ", and it has been verified that it does still exist.");
+  EXPECT_EQ(sleeper.Pauses(), polls);
+
+  sleeper.Clear();
+  faults.Pretend(Call::MakeDirectory, 1000);
+  EXPECT_EQ(MessageOf([&] { CreateDirectoryVerified(folder / "new"); }),
+            "Folder " + folder / "new" +
+                " was successfully created, but for some reason it now cannot be detected.");
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
+}
+
 TEST(DeleteFilesByMask, MatchesLikeTheSystemAndLeavesFolders) {
   TempFolder folder;
   for (const char* name : {"Directry", ".hidden", "Items_0001", "ITEMS_0002.tmp", "Sort01_0001", "keep.txt"})
@@ -155,10 +202,17 @@ TEST(FileMask, Table) {
     bool matches;
   };
   const Row rows[] = {
-      {"Directry", "*.*", true},       {".x", "*.*", true},          {"a.b.c", "*.*", true},
-      {"Linnest_0001", "Linnest*.*", true}, {"Plates_0001.Nst", "plates*.nst", true},
-      {"Plates_0001.Nst", "*.Tmp", false}, {"Sort1_0001", "Sort?_0001", true}, {"Sort12_0001", "Sort?_0001", false},
-      {"abc", "a*c*", true},           {"abc", "*b", false},         {"", "*", true},
+      {"Directry", "*.*", true},
+      {".x", "*.*", true},
+      {"a.b.c", "*.*", true},
+      {"Linnest_0001", "Linnest*.*", true},
+      {"Plates_0001.Nst", "plates*.nst", true},
+      {"Plates_0001.Nst", "*.Tmp", false},
+      {"Sort1_0001", "Sort?_0001", true},
+      {"Sort12_0001", "Sort?_0001", false},
+      {"abc", "a*c*", true},
+      {"abc", "*b", false},
+      {"", "*", true},
   };
   for (const Row& row : rows)
     EXPECT_EQ(MatchesFileMask(row.name, row.mask), row.matches) << row.name << " vs " << row.mask;
@@ -208,8 +262,8 @@ TEST(DeleteFolderTree, RefusesTheRootAndParentReferences) {
   fs::create_directory(folder / "sub");
   test::WriteFileBytes(folder / "file", "x");
   FakeSleeper sleeper;
-  for (const std::string& path : {std::string("/"), std::string(""), folder / "sub/..", folder / "sub/.",
-                                  std::string("//")}) {
+  for (const std::string& path :
+       {std::string("/"), std::string(""), folder / "sub/..", folder / "sub/.", std::string("//")}) {
     SCOPED_TRACE(path);
     EXPECT_THROW(DeleteFolderTree(path), KvInOutError);
   }
@@ -226,8 +280,9 @@ TEST(DeleteFolderTree, HeldFileStopsTheDeleteAndIsKept) {
   FakeSleeper sleeper;
   FileVariable lock;
   ASSERT_EQ(OpenFileExclusively(tree + "/Lock_0001", 1, false, false, lock), kFileOpenDone);
-  EXPECT_EQ(MessageOf([&] { DeleteFolderTree(tree); }),
-            "Could not delete the file " + tree + "/Lock_0001, and it has been verified that it does still exist.");
+  EXPECT_EQ(
+      MessageOf([&] { DeleteFolderTree(tree); }),
+      "Could not delete the file " + tree + "/Lock_0001, and it has been verified that it does still exist.");
   EXPECT_TRUE(fs::exists(tree + "/Lock_0001"));
 }
 
@@ -241,7 +296,8 @@ TEST(RenameFileWithRetries, NeverReplacesAnExistingTarget) {
   test::WriteFileBytes(to, "old");
   FakeSleeper sleeper;
   EXPECT_EQ(MessageOf([&] { RenameFileWithRetries(from, to, false); })
-                .rfind("The file " + from + " could not be renamed to " + to + ".\r\n\r\nStandard exception message: ",
+                .rfind("The file " + from + " could not be renamed to " + to +
+                           ".\r\n\r\nStandard exception message: ",
                        0),
             0u);
   EXPECT_EQ(test::ReadFileBytes(to), "old");
@@ -302,8 +358,9 @@ TEST(Folders, CreateRemoveAndTheirTexts) {
 
   test::WriteFileBytes(made + "/.hidden", "x");
   EXPECT_FALSE(FolderIsEmpty(made));
-  EXPECT_EQ(MessageOf([&] { RemoveDirectoryVerified(made); }),
-            "Could not remove the directory " + made + ", and it has been verified that it does still exist.");
+  EXPECT_EQ(
+      MessageOf([&] { RemoveDirectoryVerified(made); }),
+      "Could not remove the directory " + made + ", and it has been verified that it does still exist.");
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
   sleeper.Clear();
   fs::remove(made + "/.hidden");
@@ -328,8 +385,9 @@ TEST(Folders, ChangeDirectoryText) {
   TempFolder folder;
   FakeSleeper sleeper;
   const std::string missing = folder / "nowhere";
-  EXPECT_EQ(MessageOf([&] { ChangeDirectoryWithRetries(missing); })
-                .rfind("Could not switch into the following directory: \r\n" + missing + ".\r\n\r\n", 0),
+  EXPECT_EQ(MessageOf([&] {
+              ChangeDirectoryWithRetries(missing);
+            }).rfind("Could not switch into the following directory: \r\n" + missing + ".\r\n\r\n", 0),
             0u);
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
 }
@@ -341,8 +399,9 @@ TEST(Folders, SplitParentFolderTable) {
     bool noParent;
   };
   const Row rows[] = {
-      {"/data/jobs/", "/data", false}, {"/data/jobs", "/data", false}, {"/data", "/", false},
-      {"/", "/", true},                {"data/jobs", "data", false},   {"data", "data", true},
+      {"/data/jobs/", "/data", false}, {"/data/jobs", "/data", false},
+      {"/data", "/", false},           {"/", "/", true},
+      {"data/jobs", "data", false},    {"data", "data", true},
   };
   for (const Row& row : rows) {
     std::string parent;
@@ -366,7 +425,8 @@ TEST(FileFacts, SizesDatesAndAttributes) {
   EXPECT_EQ(FileSizeByName(path), 5);
 
   const std::int32_t date = PackedFileDate(2024, 2, 29, 13, 45, 58);
-  EXPECT_EQ(date, static_cast<std::int32_t>((44u << 25 | 2u << 21 | 29u << 16) | (13u << 11 | 45u << 5 | 29u)));
+  EXPECT_EQ(date,
+            static_cast<std::int32_t>((44u << 25 | 2u << 21 | 29u << 16) | (13u << 11 | 45u << 5 | 29u)));
   EXPECT_EQ(SetFileAgeWithRetries(path, date), 0);
   EXPECT_EQ(FileAgeWithRetries(path), date);
   EXPECT_EQ(PackedFileDate(1979, 12, 31, 0, 0, 0), -1);
@@ -411,8 +471,8 @@ TEST(Copies, StreamCopyAndItsRetries) {
 
   sleeper.Clear();
   EXPECT_EQ(MessageOf([&] { CopyFileWithRetries(folder / "none", destination); })
-                .rfind("An error occurred while attempting to copy " + folder / "none" + " to " + destination +
-                           ".\r\n\r\nStandard exception message: No such file or directory",
+                .rfind("An error occurred while attempting to copy " + folder / "none" + " to " +
+                           destination + ".\r\n\r\nStandard exception message: No such file or directory",
                        0),
             0u);
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));

@@ -1,5 +1,7 @@
 // The retry rule of the file layer: attempts, pauses, final texts, and the
 // block reads and writes under injected system-call faults.
+#include "shared/retrying_file_ops.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,7 +15,6 @@
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
-#include "shared/retrying_file_ops.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
 
@@ -73,10 +74,10 @@ TEST(RetryRule, FailureTextsAfterTheLastAttempt) {
   const Row rows[] = {
       {"The following file could not be opened with Reset: ", [](FileVariable& f) { ResetWithRetries(f, 1); },
        FileKind::Untyped},
-      {"The following file could not be opened with Reset: ", [](FileVariable& f) { ResetTextWithRetries(f); },
-       FileKind::Text},
-      {"The following file could not be opened with Append: ", [](FileVariable& f) { AppendTextWithRetries(f); },
-       FileKind::Text},
+      {"The following file could not be opened with Reset: ",
+       [](FileVariable& f) { ResetTextWithRetries(f); }, FileKind::Text},
+      {"The following file could not be opened with Append: ",
+       [](FileVariable& f) { AppendTextWithRetries(f); }, FileKind::Text},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -120,15 +121,18 @@ TEST(RetryRule, RewriteAndCloseAndSeekTexts) {
   {
     FakeSleeper sleeper;
     faults.Fail(Call::Seek, EIO, 18);
-    EXPECT_EQ(MessageOf([&] { SeekWithRetries(file, 3); }).rfind("A Seek within following file failed: \r\n" + path, 0),
+    EXPECT_EQ(MessageOf([&] {
+                SeekWithRetries(file, 3);
+              }).rfind("A Seek within following file failed: \r\n" + path, 0),
               0u);
     EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
   }
   {
     FakeSleeper sleeper;
     faults.Fail(Call::Truncate, EIO, 18);
-    EXPECT_EQ(MessageOf([&] { TruncateWithRetries(file); })
-                  .rfind("A Truncate operation on the following file failed: \r\n" + path, 0),
+    EXPECT_EQ(MessageOf([&] {
+                TruncateWithRetries(file);
+              }).rfind("A Truncate operation on the following file failed: \r\n" + path, 0),
               0u);
     EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
   }
@@ -151,9 +155,11 @@ TEST(RetryRule, ErasePausesLongAndNamesTheFile) {
   FakeSleeper sleeper;
   FileVariable file;
   AssignFile(file, path);
-  EXPECT_EQ(MessageOf([&] { EraseWithRetries(file, path); })
-                .rfind("Could not erase the following file: \r\n" + path + "\r\n\r\nStandard exception message: ", 0),
-            0u);
+  EXPECT_EQ(
+      MessageOf([&] {
+        EraseWithRetries(file, path);
+      }).rfind("Could not erase the following file: \r\n" + path + "\r\n\r\nStandard exception message: ", 0),
+      0u);
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
   EXPECT_TRUE(std::filesystem::exists(path));
 
@@ -182,10 +188,12 @@ TEST(RetryRule, OtherExceptionsPassThroughAtOnceUnchanged) {
   FakeSleeper sleeper;
   int attempts = 0;
   try {
-    RetryFileOperation(1000, [] { return std::string("never used"); }, [&] {
-      ++attempts;
-      throw std::runtime_error("not a file failure");
-    });
+    RetryFileOperation(
+        1000, [] { return std::string("never used"); },
+        [&] {
+          ++attempts;
+          throw std::runtime_error("not a file failure");
+        });
     FAIL();
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "not a file failure");
@@ -197,8 +205,8 @@ TEST(RetryRule, OtherExceptionsPassThroughAtOnceUnchanged) {
 TEST(RetryRule, LastFailureKeepsItsClassAndCode) {
   FakeSleeper sleeper;
   try {
-    RetryFileOperation(2500, [] { return std::string("Operation text"); },
-                       [] { throw KvInOutError("Disk full", ENOSPC); });
+    RetryFileOperation(
+        2500, [] { return std::string("Operation text"); }, [] { throw KvInOutError("Disk full", ENOSPC); });
     FAIL();
   } catch (const KvInOutError& e) {
     EXPECT_EQ(e.ErrorCode(), ENOSPC);
@@ -214,11 +222,12 @@ TEST(RetryRule, StopRequestEndsTheWaitingAtOnce) {
   policy.stopRequested = [] { return true; };
   FakeSleeper sleeper(policy);
   int attempts = 0;
-  EXPECT_THROW(RetryFileOperation(1000, [] { return std::string("x"); },
-                                  [&] {
-                                    ++attempts;
-                                    throw KvInOutError("busy", EBUSY);
-                                  }),
+  EXPECT_THROW(RetryFileOperation(
+                   1000, [] { return std::string("x"); },
+                   [&] {
+                     ++attempts;
+                     throw KvInOutError("busy", EBUSY);
+                   }),
                KvInOutError);
   EXPECT_EQ(attempts, 1);
   EXPECT_EQ(sleeper.Count(), 0);
@@ -230,9 +239,10 @@ TEST(ExceptionDetails, Texts) {
   try {
     throw KvError("Inner message");
   } catch (const KvError& e) {
-    EXPECT_EQ(AppendExceptionDetails(""), "Standard exception message: Inner message\r\n\r\n"
-                                          "Exception occurred at address: " +
-                                              std::to_string(e.Address()));
+    EXPECT_EQ(AppendExceptionDetails(""),
+              "Standard exception message: Inner message\r\n\r\n"
+              "Exception occurred at address: " +
+                  std::to_string(e.Address()));
     EXPECT_NE(e.Address(), 0u);
   }
 }
@@ -314,8 +324,9 @@ TEST(BlockWrite, FullDiskIsReportedNotSwallowed) {
     BlockWriteWithRetries(file, data.data(), 4);
     FAIL();
   } catch (const KvInOutError& e) {
-    EXPECT_NE(e.Message().find("Standard exception message: AmtTransferred does not match Count after BlockWrite."),
-              std::string::npos);
+    EXPECT_NE(
+        e.Message().find("Standard exception message: AmtTransferred does not match Count after BlockWrite."),
+        std::string::npos);
   }
 }
 

@@ -1,19 +1,20 @@
 // Share modes between opens of this program and of another process, and the
 // probes and waiting opens built on them.
+#include "shared/share_locks.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
-#include "shared/share_locks.h"
 #include "support/fake_sleeper.h"
 #include "support/lock_holder_process.h"
 #include "support/temp_folder.h"
@@ -47,10 +48,10 @@ class InProcessHolder {
 };
 
 struct ShareRow {
-  const char* holder;  // "" = nobody holds the file
-  bool someLocked;     // FileIsLockedInSomeSharingMode
+  const char* holder;    // "" = nobody holds the file
+  bool someLocked;       // FileIsLockedInSomeSharingMode
   bool exclusiveLocked;  // FileIsLockedInShareExclusiveMode
-  int sharedCode;      // OpenFileForSharedReading
+  int sharedCode;        // OpenFileForSharedReading
   std::vector<int> sharedPauses;
   int exclusiveCode;  // OpenFileExclusively, and CreateFileExclusively
   std::vector<int> exclusivePauses;

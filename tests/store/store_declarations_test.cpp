@@ -81,6 +81,7 @@ TEST(FormatSettings, StartUpDerivesTheFourSettings) {
   EXPECT_EQ(TwoDigitYearFormatSettings.DateSeparator, '.');
   EXPECT_EQ(DefaultFormatSettings.DecimalSeparator, '.');
   EXPECT_EQ(DefaultFormatSettings.ThousandSeparator, ',');
+  EXPECT_EQ(DefaultFormatSettings.ShortDateFormat, "m/d/yyyy");  // the machine's form stays out
 
   LocaleFormatSettings = saved[0];
   MonthDayYearFormatSettings = saved[1];

@@ -16,6 +16,8 @@ class TfrmPriceUnits final : public QDialog {
  public:
   // Reads the units of the data root's Estimate.Def.
   explicit TfrmPriceUnits(const std::string& dataRoot, QWidget* parent = nullptr);
+  // Escape and the window's close button act as Cancel.
+  void reject() override;
 
   // The units as read from the file, and as saved.
   TPriceUnitArray PriceUnit{};
@@ -23,8 +25,6 @@ class TfrmPriceUnits final : public QDialog {
   bool PriceUnitsWereChanged() const;
 
  protected:
-  // Escape and the window's close button act as Cancel.
-  void reject() override;
 
  private:
   void btbtnOkClick();

@@ -1,0 +1,127 @@
+// Opening a job of 50,000 lines until the main window's list can show it:
+// reading the job's files and handing the lines to the list's model, which
+// renders the rows in view. And scrolling through all of it, row by row.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dimensions/material_list_rows.h"
+#include "main/material_list_model.h"
+#include "store/job_files.h"
+#include "store/job_lists.h"
+#include "store/job_paths.h"
+#include "store/job_save.h"
+#include "store/store_state.h"
+
+namespace {
+
+constexpr int kJobLines = 50000;
+constexpr int kRowsInView = 40;
+
+// Sizes each type's record holds, so every line survives the save.
+kv::TMaterialItem LineOfType(int type, int n, std::mt19937& random) {
+  kv::TMaterialItem item;
+  item.MaterialType = type;
+  item.PieceMark = (n % 3 ? "b" : "B") + std::to_string(n % 9973);
+  item.Quantity = 1 + static_cast<int>(random() % 400);
+  const bool oneByteDesc1 = type == kv::kTypePlate || type == kv::kTypeCheckeredPlate || type == kv::kTypeAngle ||
+                            type >= kv::kTypeRod;
+  item.Desc1 = oneByteDesc1 ? 1 + static_cast<int>(random() % 200) : 400 + static_cast<int>(random() % 3000);
+  item.Desc2 = type >= kv::kTypeRod ? 0 : 1 + static_cast<int>(random() % 200);
+  item.Desc3 = (type == kv::kTypeBarGrating || type == kv::kTypeAngle || type == kv::kTypeTube ||
+                type == kv::kTypeRectHSS)
+                   ? 1 + static_cast<int>(random() % 20)
+                   : 0;
+  item.ItemLength = static_cast<int>(random() % 60000);
+  item.GradePrefix = 'A';
+  item.Grade = 36;
+  item.GradeSuffix = n % 5 == 0 ? "-50" : "";
+  item.Camber = type <= kv::kTypeCheckeredPlate ? static_cast<int>(random() % 6)
+                : type >= kv::kTypeMiscItem   ? 1
+                                              : 0;
+  item.MillMark = n % 7 == 0 ? "HEAT12" : "";
+  item.Remarks = n % 3 == 0 ? "GALVANIZE AFTER FAB" : "";
+  item.Sequence = std::to_string(n % 12);
+  item.WholePrice = static_cast<int>(random() % 5000);
+  item.DecimalPrice = static_cast<int>(random() % 100);
+  item.WholeShop = static_cast<int>(random() % 20);
+  return item;
+}
+
+class DataTree {
+ public:
+  DataTree() {
+    root_ = std::filesystem::temp_directory_path() / ("kv_open_job_bench_" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(kv::GetFolderDirectory(root_.string(), 1));
+    kv::TMaterialList lines;
+    std::mt19937 random(7);
+    for (int n = 0; n < kJobLines; ++n) lines.push_back(LineOfType(1 + n % kv::kMaterialTypeCount, n, random));
+    kv::WriteEmptyJobTypes(Root(), 1, 1, 'E');
+    kv::TTypesPresent before{};
+    kv::TTypesPresent all;
+    all.fill(true);
+    kv::SaveJobMaterialFiles(Root(), 1, 1, 'E', lines, kJobLines, before, all);
+  }
+  ~DataTree() { std::filesystem::remove_all(root_); }
+  std::string Root() const { return root_.string(); }
+
+ private:
+  std::filesystem::path root_;
+};
+
+kv::TPriceUnitArray Units() {
+  kv::TPriceUnitArray units{};
+  for (int type = 1; type <= kv::kMaterialTypeCount; ++type) units[type] = kv::puEach;
+  return units;
+}
+
+std::vector<std::string> Row(const kv::TMaterialItem& item) {
+  kv::ListViewRowTexts row;
+  kv::FillMaterialItemListViewRow(row, false, false, 1, Units(), item, false);
+  return row.SubItems;
+}
+
+void BM_OpenJobUntilTheListCanShowIt(benchmark::State& state) {
+  DataTree tree;
+  kv::MaterialListModel model;
+  for (auto _ : state) {
+    int count = 0;
+    kv::TMaterialLineCount counts{};
+    kv::LoadJobMaterialFiles(tree.Root(), 1, 1, kv::MaterialList, count, counts);
+    model.SetLines(&kv::MaterialList, Row);
+    // The rows of the first screen, as the view asks for them.
+    for (int row = count - kRowsInView; row < count; ++row) {
+      for (int column = 0; column < kv::kMaterialListColumnCount; ++column) {
+        benchmark::DoNotOptimize(model.data(model.index(row, column)));
+      }
+    }
+    if (count != kJobLines) state.SkipWithError("the job did not read whole");
+  }
+  state.SetItemsProcessed(state.iterations() * kJobLines);
+  state.SetLabel("items = job lines read and listed");
+}
+BENCHMARK(BM_OpenJobUntilTheListCanShowIt)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollThroughTheWholeList(benchmark::State& state) {
+  DataTree tree;
+  int count = 0;
+  kv::TMaterialLineCount counts{};
+  kv::LoadJobMaterialFiles(tree.Root(), 1, 1, kv::MaterialList, count, counts);
+  kv::MaterialListModel model;
+  for (auto _ : state) {
+    model.SetLines(&kv::MaterialList, Row);
+    for (int row = 0; row < count; ++row) {
+      for (int column = 0; column < kv::kMaterialListColumnCount; ++column) {
+        benchmark::DoNotOptimize(model.data(model.index(row, column)));
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.SetLabel("items = rows rendered and shown once");
+}
+BENCHMARK(BM_ScrollThroughTheWholeList)->Unit(benchmark::kMillisecond);
+
+}  // namespace

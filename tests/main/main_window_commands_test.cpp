@@ -1,0 +1,97 @@
+// Commands of the main window that work on the open job's settings: price
+// units (the list shows the new unit at once) and the piece-mark scheme.
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include "main/main_window_fixture.h"
+#include "main/material_list_model.h"
+#include "store/helpers/store_fixtures.h"
+#include "store/shipping_workspace.h"
+
+namespace kv::test {
+namespace {
+
+class MainWindowCommandsTest : public MainWindowTest {
+ protected:
+  void OpenSampleJob() {
+    CreateFixtureJob(root.Path(), 1, 6, "Bridge 6", 'E', SampleJobLines());
+    SeedQuietSettings();
+    ModalDriver driver;
+    driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
+        .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
+    Start(driver, LauncherEnvironment());
+    ASSERT_EQ(window->ListModel()->rowCount(), 5);
+  }
+};
+
+TEST_F(MainWindowCommandsTest, NewPriceUnitsShowInTheListAndUnsavedLinesAreWrittenFirst) {
+  ScriptedUserMessages messages;
+  OpenSampleJob();
+  constexpr int kPriceUnitColumn = 11;
+  EXPECT_EQ(window->ListModel()->RowTexts(0)[kPriceUnitColumn], QStringLiteral("Each "));  // W: type 1
+  // A change in memory that the command writes before the dialog reads the files.
+  MaterialList[0].Quantity = 77;
+  UnsavedChangeCount = 1;
+  messages.Answer(MessageButton::Yes);
+  ModalDriver driver;
+  driver.Then("frmPriceUnits", [](QWidget* w) {
+    auto* table = Child<QTableWidget>(w, "ValueListEditor1");
+    qobject_cast<QComboBox*>(table->cellWidget(0, 1))->setCurrentText(QStringLiteral("CWT"));
+    Child<QPushButton>(w, "btbtnOk")->click();
+  });
+  window->SetUpPriceUnitsClick();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(UnsavedChangeCount, 0);
+  EXPECT_EQ(OpenJob.priceUnits[kTypeW], puCWT);
+  EXPECT_EQ(window->ListModel()->RowTexts(0)[kPriceUnitColumn], QStringLiteral("CWT  "));
+  EXPECT_EQ(window->ListModel()->RowTexts(0)[2].trimmed(), QStringLiteral("77"));
+  EXPECT_EQ(ReadFileBytes(root / "Estimate.Def")[0], puCWT);
+}
+
+TEST_F(MainWindowCommandsTest, ThePieceMarkSchemeIsWrittenForTheJobAndOnYesForAll) {
+  ScriptedUserMessages messages;
+  OpenSampleJob();
+  EXPECT_TRUE(JobUsesNormalPieceMarkScheme);
+  const std::string jobScheme = JobFile(1, "MkScheme._0006");
+  struct Case {
+    bool alternate;
+    MessageButton answer;
+    const char* jobFile;
+    const char* defaultFile;
+  } cases[] = {{false, MessageButton::No, "N", "N"}, {true, MessageButton::Yes, "A", "A"}};
+  for (const Case& c : cases) {
+    messages.Clear();
+    messages.Answer(c.answer);
+    ModalDriver driver;
+    driver.Then("frmPieceMarkScheme", [c](QWidget* w) {
+      if (c.alternate) Child<QRadioButton>(w, "rbAlternatePieceMarkScheme")->setChecked(true);
+      Child<QPushButton>(w, "btbtnOk")->click();
+    });
+    window->SpecifyPieceMarkSchemeClick();
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0].rfind(c.alternate ? "The alternate piece mark scheme has been chosen instead of the "
+                                                      "normal one."
+                                                    : "The normal piece mark scheme has been chosen instead of the "
+                                                      "alternate one.",
+                                        0),
+              0u);
+    EXPECT_EQ(JobUsesNormalPieceMarkScheme, !c.alternate);
+    EXPECT_EQ(ReadFileBytes(jobScheme).substr(0, 1), c.jobFile);
+    EXPECT_EQ(ReadFileBytes(root / "MkScheme.Def").substr(0, 1), c.defaultFile);
+  }
+  // Cancel writes nothing and keeps the scheme read when the dialog opened.
+  ModalDriver driver;
+  driver.Then("frmPieceMarkScheme", [](QWidget* w) {
+    Child<QRadioButton>(w, "rbNormalPieceMarkScheme")->setChecked(true);
+    Child<QPushButton>(w, "btbtnCancel")->click();
+  });
+  messages.Clear();
+  window->SpecifyPieceMarkSchemeClick();
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_FALSE(JobUsesNormalPieceMarkScheme);
+  EXPECT_EQ(ReadFileBytes(jobScheme).substr(0, 1), "A");
+}
+
+}  // namespace
+}  // namespace kv::test
