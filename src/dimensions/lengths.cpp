@@ -59,6 +59,23 @@ void Fail(int& sixteenths, bool& error) {
   error = true;
 }
 
+// Clears the printer's outputs; a negative length is an error with no text.
+bool StartPrinting(int sixteenths, std::string& text, bool& error) {
+  text.clear();
+  error = sixteenths < 0;
+  return !error;
+}
+
+// A whole number of inches or feet; an empty part counts as 0.
+bool ReadWholePart(const std::string& part, std::int64_t& value) {
+  value = 0;
+  if (part.empty()) return true;
+  const auto whole = WholeTextToInteger(part);
+  if (!whole) return false;
+  value = *whole;
+  return true;
+}
+
 void ParseDecimalWithUnit(std::string_view text, char mark, double unitSixteenths, int& sixteenths,
                           bool& error) {
   sixteenths = 0;
@@ -114,11 +131,7 @@ void ParseInchesAndFractionToSixteenths(std::string_view text, int& sixteenths, 
   }
 
   std::int64_t whole = 0;
-  if (!wholePart.empty()) {
-    const auto value = WholeTextToInteger(wholePart);
-    if (!value) return Fail(sixteenths, error);
-    whole = *value;
-  }
+  if (!ReadWholePart(wholePart, whole)) return Fail(sixteenths, error);
   int fraction = 0;
   if (!fractionPart.empty()) {
     const auto value = AcceptedFractionSixteenths(fractionPart);
@@ -158,11 +171,7 @@ void ParseFeetInchesToSixteenths(std::string_view text, int& sixteenths, bool& e
     hasInches = true;
   }
   std::int64_t feet = 0;
-  if (!feetPart.empty()) {
-    const auto value = WholeTextToInteger(feetPart);
-    if (!value) return Fail(sixteenths, error);
-    feet = *value;
-  }
+  if (!ReadWholePart(feetPart, feet)) return Fail(sixteenths, error);
   int inches = 0;
   if (hasInches) {
     bool inchesError = false;
@@ -188,12 +197,7 @@ std::string SixteenthsFractionText(int n) {
 }
 
 void SixteenthsToInchesText(int sixteenths, bool appendInchMark, std::string& text, bool& error) {
-  text.clear();
-  error = false;
-  if (sixteenths < 0) {
-    error = true;
-    return;
-  }
+  if (!StartPrinting(sixteenths, text, error)) return;
   if (sixteenths == 0) {
     text = "0";
   } else {
@@ -207,12 +211,7 @@ void SixteenthsToInchesText(int sixteenths, bool appendInchMark, std::string& te
 }
 
 void SixteenthsToFeetInchesText(int sixteenths, std::string& text, bool& error) {
-  text.clear();
-  error = false;
-  if (sixteenths < 0) {
-    error = true;
-    return;
-  }
+  if (!StartPrinting(sixteenths, text, error)) return;
   if (sixteenths == 0) {
     text = "0'-0";
     return;

@@ -155,9 +155,7 @@ void WriteDescription(RenderedLine& line, int& pos, bool reportLayout, bool metr
       pos = kUntypedDescriptionStart + 24;
       gMarks.Part1End = gColumns.LengthStart - 1;
       gMarks.Part2Start = gColumns.RemarksStart;
-      int wholePounds = 0, hundredths = 0;
-      double weight = 0.0;
-      UnpackMiscItemWeightFromRemarks(remarks, wholePounds, hundredths, weight);
+      const double weight = MiscItemUnitWeightFromRemarks(remarks);
       if (showMiscWeight && weight > 0.0) {
         int weightPos = gColumns.RemarksStart;
         FormatRealInLine(line, weightPos, weight, 1, 2);

@@ -1,7 +1,5 @@
 #include "dimensions/weight_dispatch.h"
 
-#include <cstdint>
-
 #include "dimensions/weight_angles_tubes.h"
 #include "dimensions/weight_bar_grating.h"
 #include "dimensions/weight_pipe.h"
@@ -17,57 +15,29 @@
 
 namespace kv {
 
-namespace {
-
-std::uint8_t LowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
-
-// The last six remarks characters hold the weight as digits. Anything else
-// there unpacks to nonsense, negative or positive, and is no weight.
-double MiscItemUnitWeight(const TMaterialItem& item) {
-  const remarks_type remarks = ToFixedChars<kRemarksWidth>(item.Remarks);
-  for (int i = kRemarksWidth - 6; i < kRemarksWidth; ++i) {
-    if (remarks[i] < '0' || remarks[i] > '9') return 0.0;
-  }
-  int whole = 0;
-  int hundredths = 0;
-  double weight = 0.0;
-  UnpackMiscItemWeightFromRemarks(remarks, whole, hundredths, weight);
-  return weight > 0.0 ? weight : 0.0;
-}
-
-}  // namespace
-
 double MaterialItemWeightPerFoot(const TMaterialItem& item, bool metric) {
+  // A rolled shape weighs what its designation says; its tables give only the area.
+  if (IsRolledShape(item.MaterialType)) return RolledShapeWeightPerFoot(item.Desc1, item.Desc2, item.MaterialType);
   double weight = 0.0;
   double area = 0.0;
   bool found = false;
   switch (item.MaterialType) {
-    case kTypeW:
-    case kTypeS:
-    case kTypeM:
-    case kTypeHP:
-    case kTypeWT:
-    case kTypeST:
-    case kTypeMT:
-    case kTypeC:
-    case kTypeMC:
-      return RolledShapeWeightPerFoot(item.Desc1, item.Desc2, item.MaterialType);
     case kTypePlate:
-      return PlateWeightPerFoot(LowByte(item.Desc1), item.Desc2, item.Grade, metric);
+      return PlateWeightPerFoot(ThicknessCodeByte(item.Desc1), item.Desc2, item.Grade, metric);
     case kTypeCheckeredPlate:
-      return CheckeredPlateWeightPerFoot(LowByte(item.Desc1), item.Desc2, item.Grade, metric);
+      return CheckeredPlateWeightPerFoot(ThicknessCodeByte(item.Desc1), item.Desc2, item.Grade, metric);
     case kTypeBarGrating:
       BarGratingWeightAndArea(item.Desc1, item.Desc2, item.Desc3, item.ItemLength, item.Grade, metric, weight, area,
                               found);
       return weight;
     case kTypeBar:
-      return BarWeightPerFoot(LowByte(item.Desc2), item.Desc1, item.Grade, metric);
+      return BarWeightPerFoot(ThicknessCodeByte(item.Desc2), item.Desc1, item.Grade, metric);
     case kTypeAngle:
-      return AngleWeightPerFoot(LowByte(item.Desc3), item.Desc1, item.Desc2, item.Grade);
+      return AngleWeightPerFoot(ThicknessCodeByte(item.Desc3), item.Desc1, item.Desc2, item.Grade);
     case kTypeTube:
-      return TubeWeightPerFoot(LowByte(item.Desc3), item.Desc1, item.Desc2, item.Grade);
+      return TubeWeightPerFoot(ThicknessCodeByte(item.Desc3), item.Desc1, item.Desc2, item.Grade);
     case kTypeRectHSS:
-      return SquareRectHSSWeightPerFoot(LowByte(item.Desc3), item.Desc1, item.Desc2, item.Grade, true);
+      return SquareRectHSSWeightPerFoot(ThicknessCodeByte(item.Desc3), item.Desc1, item.Desc2, item.Grade, true);
     case kTypeRoundTube:
       RoundTubeWeightAndArea(item.Desc1, item.Desc2, item.Grade, weight, area, found);
       return weight;
@@ -83,7 +53,7 @@ double MaterialItemWeightPerFoot(const TMaterialItem& item, bool metric) {
     case kTypeBolt:
       return BoltWeightEach(item.Desc1, item.ItemLength, item.Grade);
     case kTypeMiscItem:
-      return MiscItemUnitWeight(item);
+      return MiscItemUnitWeightFromRemarks(ToFixedChars<kRemarksWidth>(item.Remarks));
     default:
       return 0.0;
   }
@@ -93,21 +63,14 @@ double MaterialItemAreaPerFoot(const TMaterialItem& item, bool metric) {
   double weight = 0.0;
   double area = 0.0;
   bool found = false;
+  if (IsRolledShape(item.MaterialType)) {
+    RolledShapeSurfaceAreaPerFoot(item.MaterialType, item.Desc1, item.Desc2, item.Grade, area, found);
+    return area;
+  }
   switch (item.MaterialType) {
-    case kTypeW:
-    case kTypeS:
-    case kTypeM:
-    case kTypeHP:
-    case kTypeWT:
-    case kTypeST:
-    case kTypeMT:
-    case kTypeC:
-    case kTypeMC:
-      RolledShapeSurfaceAreaPerFoot(item.MaterialType, item.Desc1, item.Desc2, item.Grade, area, found);
-      break;
     case kTypePlate:
     case kTypeCheckeredPlate:
-      PlateSurfaceAreaPerFoot(LowByte(item.Desc1), item.Desc2, metric, area);
+      PlateSurfaceAreaPerFoot(ThicknessCodeByte(item.Desc1), item.Desc2, metric, area);
       break;
     case kTypeBarGrating:
       BarGratingWeightAndArea(item.Desc1, item.Desc2, item.Desc3, item.ItemLength, item.Grade, metric, weight, area,

@@ -19,11 +19,18 @@ double FindRoundTube(RoundTubeTable table, const std::string& diameter, const st
   return 0.0;
 }
 
-void DecodeOrdinal(int code, bool allowGauge, std::string& text, double& inches) {
-  int working = code;
+// The canonical texts and inches of a line's diameter and wall codes.
+struct RoundSection {
+  std::string DiameterText, WallText;
+  double DiameterInches = 0.0, WallInches = 0.0;
+};
+
+RoundSection DecodeRoundSection(int diameterCode, int wallCode, bool wallMayBeGauge) {
+  RoundSection section;
   bool found = false;
-  inches = 0.0;
-  LookupDimensionOrdinal(text, working, inches, false, allowGauge, found);
+  LookupDimensionOrdinal(section.DiameterText, diameterCode, section.DiameterInches, false, false, found);
+  LookupDimensionOrdinal(section.WallText, wallCode, section.WallInches, false, wallMayBeGauge, found);
+  return section;
 }
 
 // Inch values of the HSS table are compared with a relative tolerance so
@@ -43,49 +50,37 @@ double CarbonRoundTubeWeightPerFoot(const std::string& diameterText, const std::
 
 void RoundTubeWeightAndArea(int diameterCode, int wallCode, int grade, double& weightPerFoot, double& areaPerFoot,
                             bool& found, const RoundTubeTables& tables) {
-  found = false;
+  const RoundSection s = DecodeRoundSection(diameterCode, wallCode, true);
   weightPerFoot = 0.0;
-  std::string diameterText;
-  std::string wallText;
-  double diameterInches = 0.0;
-  double wallInches = 0.0;
-  DecodeOrdinal(diameterCode, false, diameterText, diameterInches);
-  DecodeOrdinal(wallCode, true, wallText, wallInches);
   const int family = MetalFamilyOfGrade(grade);
   if (family == kCarbonSteel) {
-    weightPerFoot = CarbonRoundTubeWeightPerFoot(diameterText, wallText, tables.Carbon);
+    weightPerFoot = CarbonRoundTubeWeightPerFoot(s.DiameterText, s.WallText, tables.Carbon);
   } else if (grade == 304) {
-    weightPerFoot = FindRoundTube(tables.Stainless304, diameterText, wallText);
+    weightPerFoot = FindRoundTube(tables.Stainless304, s.DiameterText, s.WallText);
   } else if (grade == 6061 || grade == 6063) {
-    weightPerFoot = FindRoundTube(tables.Aluminium6061And6063, diameterText, wallText);
+    weightPerFoot = FindRoundTube(tables.Aluminium6061And6063, s.DiameterText, s.WallText);
     if (grade == 6061) {
-      const double own = FindRoundTube(tables.Aluminium6061, diameterText, wallText);
+      const double own = FindRoundTube(tables.Aluminium6061, s.DiameterText, s.WallText);
       if (own > 0.0) weightPerFoot = own;
     }
   }
-  areaPerFoot = DiameterArea(diameterInches);
+  areaPerFoot = DiameterArea(s.DiameterInches);
   found = weightPerFoot > 0.0;
 }
 
 void RoundHSSWeightAndArea(int diameterCode, int wallCode, int grade, double& weightPerFoot, double& areaPerFoot,
                            bool& found, const RoundTubeTables& tables) {
-  found = false;
+  const RoundSection s = DecodeRoundSection(diameterCode, wallCode, false);
   weightPerFoot = 0.0;
-  std::string diameterText;
-  std::string wallText;
-  double diameterInches = 0.0;
-  double wallInches = 0.0;
-  DecodeOrdinal(diameterCode, false, diameterText, diameterInches);
-  DecodeOrdinal(wallCode, false, wallText, wallInches);
   if (MetalFamilyOfGrade(grade) == kCarbonSteel) {
     for (const RoundHSSEntry& entry : tables.HSS) {
-      if (SameInches(entry.Diameter, diameterInches) && SameInches(entry.Wall, wallInches)) {
+      if (SameInches(entry.Diameter, s.DiameterInches) && SameInches(entry.Wall, s.WallInches)) {
         weightPerFoot = entry.Weight;
         break;
       }
     }
   }
-  areaPerFoot = DiameterArea(diameterInches);
+  areaPerFoot = DiameterArea(s.DiameterInches);
   found = weightPerFoot > 0.0;
 }
 

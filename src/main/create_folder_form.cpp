@@ -41,7 +41,7 @@ TCreateNewFolderDialog::TCreateNewFolderDialog(QWidget* parent)
   auto* nameLabel = new QLabel(QStringLiteral("New Folder Name"), this);
   eNewFolderName_ = new QLineEdit(this);
   eNewFolderName_->setObjectName(QStringLiteral("eNewFolderName"));
-  eNewFolderName_->setMaxLength(kMaxFolderNameLength);
+  LimitTypedLength(eNewFolderName_, kMaxFolderNameLength);
   nameLabel->setBuddy(eNewFolderName_);
   auto* listLabel = new QLabel(QStringLiteral("Existing Folders"), this);
   lbExistingFolders_ = new QListWidget(this);

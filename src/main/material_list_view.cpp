@@ -35,6 +35,16 @@ void MaterialListView::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     return;
   }
+  // Rows are selected whole, so Home and End go to the first and last line,
+  // as in any list, not to the first and last column.
+  if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) &&
+      (event->modifiers() & ~Qt::ShiftModifier & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    QKeyEvent lineKey(event->type(), event->key(), event->modifiers() | Qt::ControlModifier, event->text(),
+                      event->isAutoRepeat(), static_cast<ushort>(event->count()));
+    QTableView::keyPressEvent(&lineKey);
+    event->setAccepted(lineKey.isAccepted());
+    return;
+  }
   QTableView::keyPressEvent(event);
 }
 

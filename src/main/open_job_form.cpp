@@ -96,7 +96,7 @@ TOpenJobForm::TOpenJobForm(QWidget* parent)
   bCreateNewFolder_->setAutoDefault(false);
   eJobName_ = new QLineEdit(this);
   eJobName_->setObjectName(QStringLiteral("eJobName"));
-  eJobName_->setMaxLength(kMaxJobNameLength);
+  LimitTypedLength(eJobName_, kMaxJobNameLength);
   SelectedJobLabel_->setBuddy(eJobName_);
   lbJobs_ = new QListWidget(this);
   lbJobs_->setObjectName(QStringLiteral("lbJobs"));

@@ -8,7 +8,6 @@
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
-#include "shared/startup_checks.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/store_state.h"
@@ -45,12 +44,6 @@ bool OpenUserSettings() {
   AppStateFileName = folder + "/" + kAppStateFileLeafName;
   ReadAppStateFile();
   return true;
-}
-
-bool PerformProgramStartup(const std::vector<std::string>& arguments) {
-  if (PerformStartupChecks(arguments)) return true;
-  OpenUserSettings();
-  return false;
 }
 
 }  // namespace kv

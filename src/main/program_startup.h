@@ -1,11 +1,8 @@
 #pragma once
-// The main program's start before its windows: the start-up checks of the
-// program and data folders, and the user's settings. The main window's
-// creation runs these steps; they are kept apart from it so that a run
-// without a window (a script, a test) goes through the same checks.
+// The main program's start before its windows: the retry policy of the run
+// and the user's settings, which the main window's creation opens right
+// after the start-up checks (shared/startup_checks.h).
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace kv {
 
@@ -21,9 +18,5 @@ std::unique_ptr<ScopedRetryPolicy> InstallProgramRetryPolicy();
 // False, after a message, when the folder cannot be had: the run then keeps
 // no settings.
 bool OpenUserSettings();
-
-// The start-up checks, then the user's settings. True when the program must
-// shut down; the user has been told why.
-bool PerformProgramStartup(const std::vector<std::string>& arguments);
 
 }  // namespace kv

@@ -22,7 +22,9 @@ std::atomic<FaultInjector*> installedInjector{nullptr};
 FaultInjector::Decision Consult(Call call, const std::string& path = {}) {
   FaultInjector* injector = installedInjector.load();
   if (!injector) return {};
-  return injector->Decide(call, path);
+  FaultInjector::Decision decision = injector->Decide(call, path);
+  if (decision.action) decision.action();
+  return decision;
 }
 
 Result Failure(int error) { return Result{-1, error}; }
@@ -425,19 +427,25 @@ FaultInjector::~FaultInjector() { installedInjector.store(nullptr); }
 
 FaultInjector& FaultInjector::Fail(Call call, int error, int times, int skip, std::string pathPart) {
   std::lock_guard lock(mutex_);
-  rules_.push_back({call, error, false, false, 0, times, skip, std::move(pathPart)});
+  rules_.push_back({call, error, false, false, 0, times, skip, std::move(pathPart), {}});
   return *this;
 }
 
 FaultInjector& FaultInjector::Shorten(Call call, std::size_t limit, int times, int skip) {
   std::lock_guard lock(mutex_);
-  rules_.push_back({call, 0, false, true, limit, times, skip, {}});
+  rules_.push_back({call, 0, false, true, limit, times, skip, {}, {}});
   return *this;
 }
 
 FaultInjector& FaultInjector::Pretend(Call call, int times) {
   std::lock_guard lock(mutex_);
-  rules_.push_back({call, 0, true, false, 0, times, 0, {}});
+  rules_.push_back({call, 0, true, false, 0, times, 0, {}, {}});
+  return *this;
+}
+
+FaultInjector& FaultInjector::Before(Call call, std::function<void()> action, int skip) {
+  std::lock_guard lock(mutex_);
+  rules_.push_back({call, 0, false, false, 0, 1, skip, {}, std::move(action)});
   return *this;
 }
 
@@ -467,6 +475,7 @@ FaultInjector::Decision FaultInjector::Decide(Call call, const std::string& path
     decision.pretend = rule.pretend;
     decision.shorten = rule.shorten;
     decision.limit = rule.limit;
+    decision.action = rule.action;
     return decision;
   }
   return {};

@@ -5,6 +5,7 @@
 // routines never throw: each returns the call's value or its errno.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -148,6 +149,9 @@ class FaultInjector {
   // The next `times` calls report success and do nothing (a delete, rename or
   // folder call that a network drive acknowledged but did not carry out).
   FaultInjector& Pretend(Call call, int times = 1);
+  // Runs action at the next matching call, after `skip` of them, and then
+  // lets the call go on (another user acting between two steps of ours).
+  FaultInjector& Before(Call call, std::function<void()> action, int skip = 0);
   // How many calls of this kind were made since installation.
   int Calls(Call call) const;
   void ClearRules();
@@ -157,6 +161,7 @@ class FaultInjector {
     bool pretend = false;
     bool shorten = false;
     std::size_t limit = 0;
+    std::function<void()> action;  // run before the call, outside the injector's lock
   };
   Decision Decide(Call call, const std::string& path);
 
@@ -170,6 +175,7 @@ class FaultInjector {
     int times;
     int skip;
     std::string pathPart;
+    std::function<void()> action;
   };
   mutable std::mutex mutex_;
   std::vector<Rule> rules_;

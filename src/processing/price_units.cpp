@@ -44,4 +44,16 @@ void UnpackMiscItemWeightFromRemarks(const remarks_type& remarks, int& wholePoun
   weight = wholePounds + hundredths / 100.0;
 }
 
+double MiscItemUnitWeightFromRemarks(const remarks_type& remarks) {
+  for (int position = 25; position <= kRemarksWidth; ++position) {
+    const char c = remarks[position - 1];
+    if (c < '0' || c > '9') return 0.0;
+  }
+  int wholePounds = 0;
+  int hundredths = 0;
+  double weight = 0.0;
+  UnpackMiscItemWeightFromRemarks(remarks, wholePounds, hundredths, weight);
+  return weight;
+}
+
 }  // namespace kv

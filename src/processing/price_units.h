@@ -32,4 +32,9 @@ std::string PriceUnitText(std::uint8_t priceUnit, bool upperCase, bool keepPaddi
 void UnpackMiscItemWeightFromRemarks(const remarks_type& remarks, int& wholePounds, int& hundredths,
                                      double& weight);
 
+// The unit weight as the weights, totals and list lines use it: 0 unless all
+// six characters are digits. Letters there unpack to a number that may be
+// positive and would pass for a weight.
+double MiscItemUnitWeightFromRemarks(const remarks_type& remarks);
+
 }  // namespace kv

@@ -47,6 +47,19 @@ std::string Joined(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
+// The lines of a name=value file, read whole while nobody may write it.
+// Raises the file layer's error when it cannot be read.
+std::vector<std::string> ReadNameValueLines(const std::string& name) {
+  FileVariable file(FileKind::Untyped);
+  AssignFile(file, name);
+  ScopedOpenMode readOnly(kOpenModeReadDenyWrite);
+  Reset(file, 1);
+  std::string bytes(static_cast<std::size_t>(FileSize(file)), '\0');
+  BlockReadExactly(file, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  CloseFile(file);
+  return SplitAppStateFileText(bytes);
+}
+
 }  // namespace
 
 int TAppStateList::IndexOfName(std::string_view name) const {
@@ -109,14 +122,7 @@ std::string AppStateFileText(const TAppStateList& list) {
 bool ReadAppStateFile() {
   if (AppStateFileName.empty() || !FileExists(AppStateFileName)) return true;
   try {
-    FileVariable file(FileKind::Untyped);
-    AssignFile(file, AppStateFileName);
-    ScopedOpenMode readOnly(kOpenModeReadDenyWrite);
-    Reset(file, 1);
-    std::string bytes(static_cast<std::size_t>(FileSize(file)), '\0');
-    BlockReadExactly(file, bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    CloseFile(file);
-    AppStateList.SetLines(SplitAppStateFileText(bytes));
+    AppStateList.SetLines(ReadNameValueLines(AppStateFileName));
     return true;
   } catch (const KvError&) {
     return false;
@@ -232,16 +238,7 @@ void WriteProgramLocationToRegistry(std::string_view maker, std::string_view app
     SplitParentFolder(fileName, folder, noParent);
     if (noParent || EnsurePrivateFolder(folder, true) != 0) return;
     TAppStateList lines;
-    if (FileExists(fileName)) {
-      FileVariable file(FileKind::Untyped);
-      AssignFile(file, fileName);
-      ScopedOpenMode readOnly(kOpenModeReadDenyWrite);
-      Reset(file, 1);
-      std::string bytes(static_cast<std::size_t>(FileSize(file)), '\0');
-      BlockReadExactly(file, bytes.data(), static_cast<std::int64_t>(bytes.size()));
-      CloseFile(file);
-      lines.SetLines(SplitAppStateFileText(bytes));
-    }
+    if (FileExists(fileName)) lines.SetLines(ReadNameValueLines(fileName));
     lines.SetValue("Location", programFolder);
     SaveFileAtomically(fileName, AppStateFileText(lines));
   } catch (const KvError&) {

@@ -73,11 +73,10 @@ AtomicFileReplacement::~AtomicFileReplacement() {
   if (!temporaryName_.empty()) posix::Unlink(temporaryName_);
 }
 
-void AtomicFileReplacement::Commit() {
-  if (committed_) return;
-  const RetryPolicy policy = CurrentRetryPolicy();
+void AtomicFileReplacement::FlushToDisk() {
   RetryFileOperation(
-      policy.shortPauseMs, [&] { return "A BlockWrite to the following file failed: \r\n" + name_; },
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "A BlockWrite to the following file failed: \r\n" + name_; },
       [&] {
         if (file_.Kind() == FileKind::Text) FlushText(file_);
         if (posix::Result r = posix::Sync(file_.Handle()); !r.Ok()) RaiseErrno(r.error);
@@ -85,10 +84,18 @@ void AtomicFileReplacement::Commit() {
   posix::FileStatus old;
   if (posix::Status(name_, true, old).Ok() && old.type == posix::FileType::Regular)
     posix::ChangeModeOfDescriptor(file_.Handle(), old.mode);
+}
+
+std::string AtomicFileReplacement::RenameFailureText() const {
+  return "The file " + temporaryName_ + " could not be renamed to " + name_ + ".";
+}
+
+void AtomicFileReplacement::Commit() {
+  if (committed_) return;
+  FlushToDisk();
   CloseFileWithRetries(file_);
   RetryFileOperation(
-      policy.shortPauseMs,
-      [&] { return "The file " + temporaryName_ + " could not be renamed to " + name_ + "."; },
+      CurrentRetryPolicy().shortPauseMs, [&] { return RenameFailureText(); },
       [&] {
         // A file another user has open is not replaced under them.
         bool held = false;
@@ -97,6 +104,25 @@ void AtomicFileReplacement::Commit() {
         if (posix::Result r = posix::RenameReplacing(temporaryName_, name_); !r.Ok()) RaiseErrno(r.error);
       });
   committed_ = true;
+  SyncFolder(FolderOf(name_));
+}
+
+void AtomicFileReplacement::CommitKeepingHold(FileVariable& held) {
+  if (committed_) return;
+  FlushToDisk();
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs, [&] { return RenameFailureText(); },
+      [&] {
+        if (!held.IsOpen()) {
+          bool others = false;
+          if (int error = OtherOpensHoldFile(name_, others); error != 0) RaiseErrno(error);
+          if (others) throw KvInOutError(SharingViolationText(), SharingViolationError());
+        }
+        RenameOpenFile(file_, name_);
+      });
+  committed_ = true;
+  // The old file is let go only now that the new one, held, has its name.
+  held = std::move(file_);
   SyncFolder(FolderOf(name_));
 }
 

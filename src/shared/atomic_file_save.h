@@ -33,8 +33,18 @@ class AtomicFileReplacement {
   // and renames it over name. Raises KvInOutError (after the retries) when it
   // cannot; name then still holds its old content.
   void Commit();
+  // For a file that is itself the lock on what it holds (a list that users
+  // change in turn): held holds the file `name` with nobody else allowed, or
+  // is closed when nobody has it open. The temporary file, still held, takes
+  // the name; then held lets the old file go and holds the new one instead,
+  // open for reading and writing after its content. Another user never finds
+  // the name free in between. Raises as Commit() does.
+  void CommitKeepingHold(FileVariable& held);
 
  private:
+  void FlushToDisk();
+  std::string RenameFailureText() const;
+
   std::string name_;
   std::string temporaryName_;
   FileVariable file_;

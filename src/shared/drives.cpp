@@ -83,8 +83,9 @@ bool DeleteWithAttempts(const std::string& name) {
 
 // Creates a new file in the folder, closes it and deletes it again.
 void CreateAndDeleteFile(const std::string& folder, Steps& steps, Step createStep, Step deleteStep) {
+  std::string name;
   try {
-    const std::string name = UniqueFilePath(folder, ".Tmp");
+    name = UniqueFilePath(folder, ".Tmp");
     FileVariable file(FileKind::Untyped);
     AssignFile(file, name);
     {
@@ -94,10 +95,14 @@ void CreateAndDeleteFile(const std::string& folder, Steps& steps, Step createSte
     steps[createStep] = StepState::Success;
     if (CloseWithAttempts(file)) steps[deleteStep] = DeleteWithAttempts(name) ? StepState::Success : StepState::Failure;
   } catch (const KvError&) {
-    if (steps[createStep] == StepState::Success)
+    if (steps[createStep] == StepState::Success) {
       steps[deleteStep] = StepState::Failure;
-    else
+    } else {
       steps[createStep] = StepState::Failure;
+      // The name was reserved as an empty file before the open failed; it is
+      // not the test's to leave behind.
+      if (!name.empty()) posix::Unlink(name);
+    }
   }
 }
 

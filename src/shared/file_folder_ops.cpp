@@ -327,47 +327,21 @@ int SetFileAgeWithRetries(const std::string& name, std::int32_t packedDate) {
   }
 }
 
-void CopyFileByStreams(const std::string& source, const std::string& destination) {
-  FileVariable in(FileKind::Untyped);
-  FileVariable out(FileKind::Untyped);
-  AssignFile(in, source);
-  OpenFileWithSharing(in, FileAccess::Read, FileSharing::DenyBoth, false, false, 1);
-  try {
-    AssignFile(out, destination);
-    OpenFileWithSharing(out, FileAccess::ReadWrite, FileSharing::DenyBoth, true, true, 1);
-    std::vector<char> buffer(kStreamBuffer);
-    for (std::int64_t remaining = FileSize(in); remaining > 0;) {
-      const std::int64_t chunk = std::min<std::int64_t>(remaining, kStreamBuffer);
-      BlockReadExactly(in, buffer.data(), chunk);
-      if (BlockWrite(out, buffer.data(), chunk) < chunk) RaiseErrno(ENOSPC);
-      remaining -= chunk;
-    }
-    CloseFile(out);
-  } catch (...) {
-    CloseFileIgnoringErrors(out);
-    CloseFileIgnoringErrors(in);
-    throw;
-  }
-  CloseFileIgnoringErrors(in);
-}
+namespace {
 
-void CopyFileWithRetries(const std::string& source, const std::string& destination) {
-  RetryFileOperation(
-      CurrentRetryPolicy().longPauseMs,
-      [&] { return "An error occurred while attempting to copy " + source + " to " + destination + "."; },
-      [&] { CopyFileByStreams(source, destination); });
-}
-
-void AppendFileTail(const std::string& source, std::int32_t offset, const std::string& destination) {
+// Streams the source from byte `start` to its end onto the end of the
+// destination (created or emptied first when asked), both held with nobody
+// else allowed; both are closed on every path.
+void StreamFileTail(const std::string& source, std::int64_t start, const std::string& destination,
+                    bool createDestination) {
   FileVariable in(FileKind::Untyped);
   FileVariable out(FileKind::Untyped);
   try {
     AssignFile(in, source);
     OpenFileWithSharing(in, FileAccess::Read, FileSharing::DenyBoth, false, false, 1);
-    const std::int64_t start = std::max<std::int64_t>(offset, 0);
     Seek(in, start);
     AssignFile(out, destination);
-    OpenFileWithSharing(out, FileAccess::ReadWrite, FileSharing::DenyBoth, false, false, 1);
+    OpenFileWithSharing(out, FileAccess::ReadWrite, FileSharing::DenyBoth, createDestination, createDestination, 1);
     Seek(out, FileSize(out));
     std::vector<char> buffer(kStreamBuffer);
     for (std::int64_t remaining = FileSize(in) - start; remaining > 0;) {
@@ -383,6 +357,23 @@ void AppendFileTail(const std::string& source, std::int32_t offset, const std::s
     throw;
   }
   CloseFileIgnoringErrors(in);
+}
+
+}  // namespace
+
+void CopyFileByStreams(const std::string& source, const std::string& destination) {
+  StreamFileTail(source, 0, destination, true);
+}
+
+void CopyFileWithRetries(const std::string& source, const std::string& destination) {
+  RetryFileOperation(
+      CurrentRetryPolicy().longPauseMs,
+      [&] { return "An error occurred while attempting to copy " + source + " to " + destination + "."; },
+      [&] { CopyFileByStreams(source, destination); });
+}
+
+void AppendFileTail(const std::string& source, std::int32_t offset, const std::string& destination) {
+  StreamFileTail(source, std::max<std::int64_t>(offset, 0), destination, false);
 }
 
 void CopyBlockBetweenFiles(FileVariable& source, FileVariable& destination, std::int64_t count) {

@@ -21,6 +21,13 @@ thread_local std::uint8_t threadOpenMode = kOpenModeDefault;
 
 [[noreturn]] void RaiseText(const char* text, int error) { throw KvInOutError(text, error); }
 
+bool NameNamesDescriptor(const std::string& name, int fd) {
+  posix::FileStatus opened;
+  posix::FileStatus named;
+  return posix::StatusOfDescriptor(fd, opened).Ok() && posix::Status(name, true, named).Ok() &&
+         opened.device == named.device && opened.inode == named.inode;
+}
+
 }  // namespace
 
 // The plain operations reach into the variable through this one door.
@@ -170,6 +177,12 @@ void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sh
     posix::Close(fd);
     throw KvInOutError(error == SharingViolationError() ? SharingViolationText() : posix::ErrorText(error),
                        error);
+  }
+  // Locks on a file the name no longer names guard nothing: its holder put a
+  // new file in its place (or removed it) while we were opening it.
+  if (!NameNamesDescriptor(f.name_, fd)) {
+    posix::Close(fd);
+    throw KvInOutError(SharingViolationText(), SharingViolationError());
   }
   // Emptied only once the share check passed, so a file another user holds is never cut.
   if (truncate) {
@@ -379,6 +392,17 @@ void Erase(FileVariable& file) {
   if (held) throw KvInOutError(SharingViolationText(), SharingViolationError());
   posix::Result r = posix::Unlink(file.Name());
   if (!r.Ok()) RaiseError(r.error);
+}
+
+void RenameOpenFile(FileVariable& file, const std::string& newName) {
+  FileVariableAccess::RequireOpen(file);
+  posix::Result r = posix::RenameReplacing(file.Name(), newName);
+  if (!r.Ok()) RaiseError(r.error);
+  FileVariableAccess::Assign(file, newName);
+}
+
+bool NameStillNamesOpenFile(const FileVariable& file) {
+  return file.IsOpen() && NameNamesDescriptor(file.Name(), file.Handle());
 }
 
 bool ReadTextLine(FileVariable& file, std::string& line) {

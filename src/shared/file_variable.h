@@ -7,6 +7,9 @@
 // Share modes: every open holds share locks that say what it accesses and what
 // it denies to other opens, and fails as a sharing violation when another open
 // (of this or any other program) denies what it asks or asks what it denies.
+// An open also fails as a sharing violation when the name stopped naming the
+// file between the open and its locks (a crash-safe save put a new file in
+// its place): the retrying opens then open the file the name names now.
 //
 // Every failure raises KvInOutError with the system's text of the failure and
 // its errno; a text file used as a record file (or the reverse) and a record
@@ -131,6 +134,12 @@ void AbandonFile(FileVariable& file);
 // Deletes the file of the assigned name; the variable must be closed. A file
 // that another open holds is not deleted (a sharing violation is raised).
 void Erase(FileVariable& file);
+// Renames the file of an open variable to newName, replacing a file of that
+// name; the variable keeps the file open under its new name.
+void RenameOpenFile(FileVariable& file, const std::string& newName);
+// The assigned name of an open variable still names the file it has open:
+// nobody removed it or put another file in its place.
+bool NameStillNamesOpenFile(const FileVariable& file);
 
 // Text files: lines end with CR LF, LF or a lone CR; the end is not a line.
 bool ReadTextLine(FileVariable& file, std::string& line);  // false at the end

@@ -56,39 +56,40 @@ void RetryFileOperation(int pauseMs, const std::function<std::string()>& failure
   }
 }
 
+namespace {
+
+// The retry rule for one operation on a file variable; its failure text
+// names the file.
+void RetryOnFile(FileVariable& file, int pauseMs, const char* text, const std::function<void()>& op) {
+  RetryFileOperation(pauseMs, [&] { return NamedText(text, file); }, op);
+}
+
+int OpenPause() { return CurrentRetryPolicy().shortPauseMs; }
+int LongPause() { return CurrentRetryPolicy().longPauseMs; }
+
+constexpr const char* kResetText = "The following file could not be opened with Reset: ";
+constexpr const char* kRewriteText = "The following file could not be opened with Rewrite: ";
+
+}  // namespace
+
 void ResetWithRetries(FileVariable& file, std::uint32_t recordSize) {
-  RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs,
-      [&] { return NamedText("The following file could not be opened with Reset: ", file); },
-      [&] { Reset(file, recordSize); });
+  RetryOnFile(file, OpenPause(), kResetText, [&] { Reset(file, recordSize); });
 }
 
 void ResetTextWithRetries(FileVariable& file) {
-  RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs,
-      [&] { return NamedText("The following file could not be opened with Reset: ", file); },
-      [&] { ResetText(file); });
+  RetryOnFile(file, OpenPause(), kResetText, [&] { ResetText(file); });
 }
 
 void RewriteWithRetries(FileVariable& file, std::uint32_t recordSize) {
-  RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs,
-      [&] { return NamedText("The following file could not be opened with Rewrite: ", file); },
-      [&] { Rewrite(file, recordSize); });
+  RetryOnFile(file, OpenPause(), kRewriteText, [&] { Rewrite(file, recordSize); });
 }
 
 void RewriteTextWithRetries(FileVariable& file) {
-  RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs,
-      [&] { return NamedText("The following file could not be opened with Rewrite: ", file); },
-      [&] { RewriteText(file); });
+  RetryOnFile(file, OpenPause(), kRewriteText, [&] { RewriteText(file); });
 }
 
 void AppendTextWithRetries(FileVariable& file) {
-  RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs,
-      [&] { return NamedText("The following file could not be opened with Append: ", file); },
-      [&] { AppendText(file); });
+  RetryOnFile(file, OpenPause(), "The following file could not be opened with Append: ", [&] { AppendText(file); });
 }
 
 void BlockReadWithRetries(FileVariable& file, void* buffer, std::int64_t count) {
@@ -135,16 +136,11 @@ void BlockWriteWithRetries(FileVariable& file, const void* buffer, std::int64_t 
 }
 
 void SeekWithRetries(FileVariable& file, std::int64_t record) {
-  RetryFileOperation(
-      CurrentRetryPolicy().longPauseMs,
-      [&] { return NamedText("A Seek within following file failed: ", file); }, [&] { Seek(file, record); });
+  RetryOnFile(file, LongPause(), "A Seek within following file failed: ", [&] { Seek(file, record); });
 }
 
 void TruncateWithRetries(FileVariable& file) {
-  RetryFileOperation(
-      CurrentRetryPolicy().longPauseMs,
-      [&] { return NamedText("A Truncate operation on the following file failed: ", file); },
-      [&] { Truncate(file); });
+  RetryOnFile(file, LongPause(), "A Truncate operation on the following file failed: ", [&] { Truncate(file); });
 }
 
 namespace {
@@ -196,6 +192,37 @@ void CloseTextFileIgnoringErrors(FileVariable& file) {
     // The text could not be written: the file is let go without it.
     AbandonFile(file);
   }
+}
+
+bool ReadFileStartWithRetries(const std::string& name, std::int64_t count, std::string& bytes,
+                              std::int64_t tooLong) {
+  FileVariable file;
+  AssignFile(file, name);
+  {
+    ScopedOpenMode mode(kOpenModeRead);
+    ResetWithRetries(file, 1);
+  }
+  try {
+    const std::int64_t size = count < 0 ? FileSize(file) : count;
+    if (count < 0 && tooLong >= 0 && size > tooLong) {
+      CloseFileWithRetries(file);
+      return false;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    if (size > 0) {
+      try {
+        BlockReadExactly(file, bytes.data(), size);
+      } catch (KvError& e) {
+        e.SetMessage(AppendExceptionDetails(NamedText("A BlockRead from the following file failed: ", file)));
+        throw;
+      }
+    }
+    CloseFileWithRetries(file);
+  } catch (...) {
+    CloseFileIgnoringErrors(file);
+    throw;
+  }
+  return true;
 }
 
 void EraseHeldFileAndClose(FileVariable& file) {

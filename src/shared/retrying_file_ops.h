@@ -40,6 +40,15 @@ void CloseTextFileIgnoringErrors(FileVariable& file);
 // their holder may remove.
 void EraseHeldFileAndClose(FileVariable& file);
 
+// Opens the file for reading, others allowed to read and write (with the
+// retries of ResetWithRetries), reads count bytes from its start, or the
+// whole file when count is negative, and closes it. A file shorter than
+// count raises the BlockRead failure at once: waiting cannot lengthen it. A
+// whole file longer than tooLong bytes (when tooLong is not negative) is not
+// read: the result is false.
+bool ReadFileStartWithRetries(const std::string& name, std::int64_t count, std::string& bytes,
+                              std::int64_t tooLong = -1);
+
 // The text followed by the details of the exception being handled: a blank
 // line, "Standard exception message: " and its message, a blank line,
 // "Exception occurred at address: " and the address.

@@ -1,6 +1,5 @@
 #include "shared/share_locks.h"
 
-#include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
@@ -48,7 +47,23 @@ bool WaitUntilFree(const std::string& name, bool (*held)(const std::string&)) {
   return false;
 }
 
-void PositionAt(FileVariable& file, bool atEnd) { SeekWithRetries(file, atEnd ? FileSize(file) : 0); }
+// The waiting opens: once the probe finds the file free, a reset with the
+// given open mode, at record 0 or after the last whole record.
+int OpenWhenFree(const std::string& name, std::uint32_t recordSize, bool (*held)(const std::string&),
+                 std::uint8_t mode, bool positionAtEnd, FileVariable& file) {
+  if (!FileNamePresent(name)) return kFileOpenNotFound;
+  if (!WaitUntilFree(name, held)) return kFileOpenInUse;
+  ScopedOpenMode scopedMode(mode);
+  try {
+    AssignFile(file, name);
+    ResetWithRetries(file, recordSize);
+    SeekWithRetries(file, positionAtEnd ? FileSize(file) : 0);
+    return kFileOpenDone;
+  } catch (const KvError&) {
+    CloseFileIgnoringErrors(file);
+    return kFileOpenError;
+  }
+}
 
 }  // namespace
 
@@ -60,53 +75,29 @@ bool FileIsLockedInShareExclusiveMode(const std::string& name) {
   return ProbeWithMode(name, kOpenModeRead, "FileIsLockedInShareExclusiveMode");
 }
 
+bool WaitUntilNobodyHasFileOpen(const std::string& name) {
+  return WaitUntilFree(name, FileIsLockedInSomeSharingMode);
+}
+
 int OpenFileForSharedReading(const std::string& name, std::uint32_t recordSize, FileVariable& file) {
-  if (!FileNamePresent(name)) return kFileOpenNotFound;
-  if (!WaitUntilFree(name, FileIsLockedInShareExclusiveMode)) return kFileOpenInUse;
-  ScopedOpenMode scopedMode(kOpenModeReadDenyWrite);
-  try {
-    AssignFile(file, name);
-    ResetWithRetries(file, recordSize);
-    PositionAt(file, false);
-    return kFileOpenDone;
-  } catch (const KvError&) {
-    CloseFileIgnoringErrors(file);
-    return kFileOpenError;
-  }
+  return OpenWhenFree(name, recordSize, FileIsLockedInShareExclusiveMode, kOpenModeReadDenyWrite, false, file);
 }
 
 int OpenFileExclusively(const std::string& name, std::uint32_t recordSize, bool positionAtEnd, bool readOnly,
                         FileVariable& file) {
-  if (!FileNamePresent(name)) return kFileOpenNotFound;
-  if (!WaitUntilFree(name, FileIsLockedInSomeSharingMode)) return kFileOpenInUse;
-  ScopedOpenMode scopedMode(readOnly ? kOpenModeExclusiveRead : kOpenModeExclusiveReadWrite);
-  try {
-    AssignFile(file, name);
-    ResetWithRetries(file, recordSize);
-    PositionAt(file, positionAtEnd);
-    return kFileOpenDone;
-  } catch (const KvError&) {
-    CloseFileIgnoringErrors(file);
-    return kFileOpenError;
-  }
+  return OpenWhenFree(name, recordSize, FileIsLockedInSomeSharingMode,
+                      readOnly ? kOpenModeExclusiveRead : kOpenModeExclusiveReadWrite, positionAtEnd, file);
 }
 
 int CreateFileExclusively(const std::string& name, std::uint32_t recordSize, FileVariable& file) {
-  if (!WaitUntilFree(name, FileIsLockedInSomeSharingMode)) return kFileOpenInUse;
+  if (!WaitUntilNobodyHasFileOpen(name)) return kFileOpenInUse;
   try {
     AssignFile(file, name);
     if (FileNamePresent(name)) DeleteFileVerified(name, true);
     // The new file is held from the moment it exists: no other user can open
     // it between its creation and our hold.
     CreateNewFileWithSharing(file, FileAccess::ReadWrite, FileSharing::DenyBoth, recordSize);
-    posix::FileStatus mine;
-    posix::FileStatus there;
-    if (!posix::StatusOfDescriptor(file.Handle(), mine).Ok() || !posix::Status(name, false, there).Ok() ||
-        mine.device != there.device || mine.inode != there.inode) {
-      CloseFileIgnoringErrors(file);
-      return kFileOpenError;
-    }
-    PositionAt(file, true);
+    SeekWithRetries(file, FileSize(file));
     return kFileOpenDone;
   } catch (const KvError&) {
     CloseFileIgnoringErrors(file);

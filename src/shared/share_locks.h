@@ -24,6 +24,10 @@ bool FileIsLockedInSomeSharingMode(const std::string& name);
 // shared: somebody holds it denying reading (an exclusive hold).
 bool FileIsLockedInShareExclusiveMode(const std::string& name);
 
+// Probes until nobody has the file open (a missing file is free), pausing
+// after each probe that finds it held; false when every probe found it held.
+bool WaitUntilNobodyHasFileOpen(const std::string& name);
+
 // Waits (probes) while the file is held exclusively, then opens it for
 // reading with others denied writing, at record 0.
 int OpenFileForSharedReading(const std::string& name, std::uint32_t recordSize, FileVariable& file);

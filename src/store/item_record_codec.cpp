@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/kv_error.h"
+#include "shared/string_routines.h"
 #include "store/material_types.h"
 #include "store/store_types.h"
 
@@ -70,12 +71,6 @@ class RecordCursor {
   std::string_view bytes_;
   std::size_t pos_;
 };
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
@@ -265,7 +260,7 @@ ItemRecordDecodeResult DecodeMaterialItemRecord(std::string_view bytes, std::siz
 TMaterialItem DataReadErrorPlaceholder(int materialType, std::string_view pieceMark) {
   TMaterialItem item;
   item.MaterialType = materialType;
-  item.PieceMark = std::string(TrimBlanks(pieceMark).substr(0, kPieceMarkWidth));
+  item.PieceMark = TrimSpaces(pieceMark).substr(0, kPieceMarkWidth);
   item.Quantity = 1;
   item.Desc1 = 10;
   item.Desc2 = 10;

@@ -4,6 +4,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
@@ -20,48 +21,9 @@ void CopyWherePresent(const std::string& source, const std::string& target) {
   if (FileExists(source)) CopyFileWithRetries(source, target);
 }
 
-// A short file raises the block read's failure at once: waiting for more
-// bytes of a file that is too short cannot bring them.
-void ReadExactly(FileVariable& file, void* buffer, std::int64_t count) {
-  try {
-    BlockReadExactly(file, buffer, count);
-  } catch (KvError& error) {
-    error.SetMessage(AppendExceptionDetails("A BlockRead from the following file failed: " + LineBreak +
-                                            file.Name()));
-    throw;
-  }
-}
-
-// count bytes from the start of the file, or the whole file when count is
-// negative. A missing file raises the open failure after the file layer's
-// retries; a whole file longer than tooLong is not read (returns false).
-bool ReadFileStart(const std::string& path, std::int64_t count, std::string& bytes, std::uint32_t recordSize = 1,
-                   std::int64_t tooLong = -1) {
-  FileVariable file;
-  AssignFile(file, path);
-  {
-    ScopedOpenMode mode(kOpenModeRead);
-    ResetWithRetries(file, recordSize);
-  }
-  try {
-    const std::int64_t records = count < 0 ? FileSize(file) : count / recordSize;
-    if (count < 0 && tooLong >= 0 && records > tooLong) {
-      CloseFileWithRetries(file);
-      return false;
-    }
-    bytes.resize(static_cast<std::size_t>(records * recordSize));
-    if (records > 0) ReadExactly(file, bytes.data(), records);
-    CloseFileWithRetries(file);
-  } catch (...) {
-    CloseFileIgnoringErrors(file);
-    throw;
-  }
-  return true;
-}
-
-std::string ReadFileStart(const std::string& path, std::int64_t count, std::uint32_t recordSize = 1) {
+std::string ReadFileStart(const std::string& path, std::int64_t count) {
   std::string bytes;
-  ReadFileStart(path, count, bytes, recordSize);
+  ReadFileStartWithRetries(path, count, bytes);
   return bytes;
 }
 
@@ -124,7 +86,7 @@ void ReadUnsortFile(const std::string& dataRoot, int folderNumber, int jobNumber
   const std::string path = GetUnsortPath(dataRoot, folderNumber, jobNumber);
   std::string read;
   std::string problem;
-  if (!ReadFileStart(path, -1, read, 1, kMaxMaterialListLines))
+  if (!ReadFileStartWithRetries(path, -1, read, kMaxMaterialListLines))
     problem = "length is more than the " + std::to_string(kMaxMaterialListLines) + " lines a job can hold";
   else
     problem = UnsortBytesProblem(read);
@@ -151,7 +113,7 @@ void WriteItemQuantities(const std::string& folderDirectory, const std::string& 
 
 void ReadItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix, TPieceTotals& totals) {
   const std::string bytes =
-      ReadFileStart(GetItemQuantitiesPath(folderDirectory, jobSuffix), 4 * kTypesWithPieceTotals, 4);
+      ReadFileStart(GetItemQuantitiesPath(folderDirectory, jobSuffix), 4 * kTypesWithPieceTotals);
   totals.fill(0);
   for (int type = 1; type <= kTypesWithPieceTotals; ++type) {
     std::uint32_t value = 0;
@@ -259,13 +221,23 @@ int DeleteJob(FileVariable& jobListFile, int folderNumber, TJobList& jobs, int j
               bool closeAfter) {
   const bool listed = jobNumber >= 1 && static_cast<std::size_t>(jobNumber) <= jobs.size();
   if (listed) jobs[static_cast<std::size_t>(jobNumber - 1)].Name.clear();
-  const int code = WriteJobDirectory(jobListFile, jobs, RootDir, folderNumber, alreadyOpen, closeAfter);
-  if (code != 0 || !listed) return code;
-  DeleteJobMaterialFiles(RootDir, folderNumber, jobNumber);
-  DeleteJobSortedFiles(RootDir, folderNumber, jobNumber);
-  DeleteJobNestingResults(RootDir, folderNumber, jobNumber);
-  DeleteJobSettingsFiles(RootDir, folderNumber, jobNumber);
-  return 0;
+  // The list stays held until the files are gone: a user who created a job
+  // in the freed slot meanwhile would lose the new job's files to our deletes.
+  const int code = WriteJobDirectory(jobListFile, jobs, RootDir, folderNumber, alreadyOpen, false);
+  if (code != kFileOpenDone) return code;
+  try {
+    if (listed) {
+      DeleteJobMaterialFiles(RootDir, folderNumber, jobNumber);
+      DeleteJobSortedFiles(RootDir, folderNumber, jobNumber);
+      DeleteJobNestingResults(RootDir, folderNumber, jobNumber);
+      DeleteJobSettingsFiles(RootDir, folderNumber, jobNumber);
+    }
+  } catch (...) {
+    if (closeAfter) CloseFileIgnoringErrors(jobListFile);
+    throw;
+  }
+  if (closeAfter) CloseFileWithRetries(jobListFile);
+  return kFileOpenDone;
 }
 
 }  // namespace kv

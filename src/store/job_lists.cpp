@@ -1,8 +1,10 @@
 #include "store/job_lists.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
+#include "shared/atomic_file_save.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
@@ -40,28 +42,27 @@ int ReadListFile(FileVariable& file, const std::string& path, bool keepOpen, std
   return kFileOpenDone;
 }
 
+// The new list goes to a temporary file that takes the list's name whole,
+// so a failure or a crash part way leaves the old list, never a torn one in
+// which names have slid into other slots. The list stays held throughout:
+// the writer lets the old file go only once the new one, held, has its name.
 int WriteListFile(FileVariable& file, const std::string& path, const std::vector<std::string>& names,
                   bool alreadyOpen, bool closeAfter) {
   std::string bytes;
+  std::unique_ptr<AtomicFileReplacement> replacement;
   try {
     bytes = EncodeListSlotNames(names);
-  } catch (...) {
-    if (alreadyOpen && closeAfter) CloseFileIgnoringErrors(file);
-    throw;
-  }
-  if (alreadyOpen) {
+    // Without a hold, the write is an exclusive create: nobody else may have
+    // the list open.
+    if (!alreadyOpen && !WaitUntilNobodyHasFileOpen(path)) return kFileOpenInUse;
     try {
-      SeekWithRetries(file, 0);
-    } catch (...) {
-      if (closeAfter) CloseFileIgnoringErrors(file);
+      replacement = std::make_unique<AtomicFileReplacement>(path, FileKind::Untyped, 1);
+    } catch (const KvError&) {
+      if (!alreadyOpen) return kFileOpenError;
       throw;
     }
-  } else if (const int code = CreateFileExclusively(path, 1, file); code != kFileOpenDone) {
-    return code;
-  }
-  try {
-    BlockWriteWithRetries(file, bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    if (alreadyOpen) TruncateWithRetries(file);
+    BlockWriteWithRetries(replacement->File(), bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    replacement->CommitKeepingHold(file);
     if (closeAfter) CloseFileWithRetries(file);
   } catch (...) {
     if (closeAfter) CloseFileIgnoringErrors(file);

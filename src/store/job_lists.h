@@ -46,10 +46,13 @@ int ReadFolderList(FileVariable& file, const std::string& dataRoot, TFolderList&
 int ReadJobDirectory(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
                      int& usedCount, int& freeCount, bool keepOpen);
 
-// The writers put all 9999 slots back in one write. With alreadyOpen they
-// write through the file the reader kept open (and cut it to the new
-// length); otherwise they create the file anew, held with nobody else allowed.
-// With closeAfter the file is closed afterwards. Returns the open code.
+// The writers put all 9999 slots back in one write, crash-safe: a new file
+// takes the list's name whole, so a failure part way leaves the old list.
+// With alreadyOpen the list stays held through `file` from the read to the
+// end (file then holds the new list); otherwise the writer waits until nobody
+// has the list open and holds the new one the same way. With closeAfter the
+// file is closed afterwards. Returns the open code; a failure after the open
+// raises the file layer's failure (the old list is then still in place).
 int WriteFolderList(FileVariable& file, const TFolderList& folders, const std::string& dataRoot,
                     bool alreadyOpen, bool closeAfter);
 int WriteJobDirectory(FileVariable& file, const TJobList& jobs, const std::string& dataRoot, int folderNumber,

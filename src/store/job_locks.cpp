@@ -1,6 +1,5 @@
 #include "store/job_locks.h"
 
-#include "platform/posix_io.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -17,27 +16,19 @@ std::array<FileVariable, kJobSlotCount + 1> JobLockFiles;
 
 namespace {
 
-// The lock is ours only while the name still names the file we hold: a
-// holder that unlocked in between removed the name, and whoever created it
-// anew holds a different file.
-bool NameStillNamesHeldFile(const FileVariable& file) {
-  posix::FileStatus mine;
-  posix::FileStatus there;
-  return posix::StatusOfDescriptor(file.Handle(), mine).Ok() && posix::Status(file.Name(), false, there).Ok() &&
-         mine.device == there.device && mine.inode == there.inode;
-}
-
 // Opens the lock file, creating it when missing but never deleting or
 // emptying one, held with nobody else allowed. A file another user holds
-// makes it wait like the file layer's exclusive opens.
+// makes it wait like the file layer's exclusive opens. The lock is ours only
+// while the name still names the file we hold: a holder that unlocked in
+// between removed the name, and whoever created it anew holds a different
+// file; the open refuses such a file as held, and we try again.
 bool TakeLockFile(const std::string& path, FileVariable& lockFile) {
   const RetryPolicy policy = CurrentRetryPolicy();
   for (int attempt = 1; attempt <= policy.probes; ++attempt) {
     try {
       AssignFile(lockFile, path);
       OpenFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, true, false, 1);
-      if (NameStillNamesHeldFile(lockFile)) return true;
-      CloseFileIgnoringErrors(lockFile);
+      return true;
     } catch (const KvError& error) {
       CloseFileIgnoringErrors(lockFile);
       // Only another user's hold is worth waiting for; a missing folder or

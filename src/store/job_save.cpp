@@ -99,30 +99,6 @@ bool ParseJournal(const std::string& text, const std::string& root, int folder, 
   return true;
 }
 
-// The whole file, or false when it is longer than tooLong.
-bool ReadWholeFile(const std::string& path, std::int64_t tooLong, std::string& bytes) {
-  FileVariable file;
-  AssignFile(file, path);
-  {
-    ScopedOpenMode mode(kOpenModeRead);
-    ResetWithRetries(file, 1);
-  }
-  try {
-    const std::int64_t size = FileSize(file);
-    if (size > tooLong) {
-      CloseFileWithRetries(file);
-      return false;
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    if (size > 0) BlockReadWithRetries(file, bytes.data(), size);
-    CloseFileWithRetries(file);
-  } catch (...) {
-    CloseFileIgnoringErrors(file);
-    throw;
-  }
-  return true;
-}
-
 void RemoveWherePresent(const std::string& path) {
   if (FileExists(path)) DeleteFileVerified(path, true);
 }
@@ -184,7 +160,7 @@ bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, i
   if (FileExists(journalPath)) {
     std::string text;
     std::vector<JournalEntry> entries;
-    if (!ReadWholeFile(journalPath, kLargestReadableJournal, text) ||
+    if (!ReadFileStartWithRetries(journalPath, -1, text, kLargestReadableJournal) ||
         !ParseJournal(text, dataRoot, folderNumber, jobNumber, entries))
       throw KvError("The following file is damaged, so an interrupted save of the job cannot be completed: " +
                     LineBreak + journalPath);
@@ -320,7 +296,7 @@ void LoadJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
     if (!cursor.opened) {
       cursor.opened = true;
       const std::string path = GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber);
-      if (!FileExists(path) || !ReadWholeFile(path, kLargestReadableItemFile, cursor.bytes) ||
+      if (!FileExists(path) || !ReadFileStartWithRetries(path, -1, cursor.bytes, kLargestReadableItemFile) ||
           cursor.bytes.size() < 2) {
         cursor.failed = true;
         ReportUnreadableRecord(type, {});

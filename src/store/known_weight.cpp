@@ -1,7 +1,5 @@
 #include "store/known_weight.h"
 
-#include <cstdint>
-
 #include "dimensions/weight_angles_tubes.h"
 #include "dimensions/weight_bar_grating.h"
 #include "dimensions/weight_pipe.h"
@@ -9,14 +7,9 @@
 #include "dimensions/weight_rod_rebar_bolts.h"
 #include "dimensions/weight_rolled_shapes.h"
 #include "dimensions/weight_round_tube_hss.h"
+#include "dimensions/weight_units.h"
 
 namespace kv {
-
-namespace {
-
-std::uint8_t LowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
-
-}  // namespace
 
 bool MaterialItemHasKnownWeight(const TMaterialItem& item, bool metric) {
   const int type = item.MaterialType;
@@ -31,21 +24,21 @@ bool MaterialItemHasKnownWeight(const TMaterialItem& item, bool metric) {
   bool found = false;
   switch (type) {
     case kTypePlate:
-      return PlateWeightPerFoot(LowByte(item.Desc1), item.Desc2, item.Grade, metric) > 0.0;
+      return PlateWeightPerFoot(ThicknessCodeByte(item.Desc1), item.Desc2, item.Grade, metric) > 0.0;
     case kTypeCheckeredPlate:
-      return CheckeredPlateWeightPerFoot(LowByte(item.Desc1), item.Desc2, item.Grade, metric) > 0.0;
+      return CheckeredPlateWeightPerFoot(ThicknessCodeByte(item.Desc1), item.Desc2, item.Grade, metric) > 0.0;
     case kTypeBarGrating:
       BarGratingWeightAndArea(item.Desc1, item.Desc2, item.Desc3, item.ItemLength, item.Grade, metric, weight, area,
                               found);
       return found;
     case kTypeBar:
-      return BarWeightPerFoot(LowByte(item.Desc2), item.Desc1, item.Grade, metric) > 0.0;
+      return BarWeightPerFoot(ThicknessCodeByte(item.Desc2), item.Desc1, item.Grade, metric) > 0.0;
     case kTypeAngle:
-      return AngleWeightPerFoot(LowByte(item.Desc3), item.Desc1, item.Desc2, item.Grade) > 0.0;
+      return AngleWeightPerFoot(ThicknessCodeByte(item.Desc3), item.Desc1, item.Desc2, item.Grade) > 0.0;
     case kTypeTube:
-      return TubeWeightPerFoot(LowByte(item.Desc3), item.Desc1, item.Desc2, item.Grade) > 0.0;
+      return TubeWeightPerFoot(ThicknessCodeByte(item.Desc3), item.Desc1, item.Desc2, item.Grade) > 0.0;
     case kTypeRectHSS:
-      return SquareRectHSSWeightPerFoot(LowByte(item.Desc3), item.Desc1, item.Desc2, item.Grade, true) > 0.0;
+      return SquareRectHSSWeightPerFoot(ThicknessCodeByte(item.Desc3), item.Desc1, item.Desc2, item.Grade, true) > 0.0;
     case kTypeRoundTube:
       RoundTubeWeightAndArea(item.Desc1, item.Desc2, item.Grade, weight, area, found);
       return found;

@@ -7,15 +7,10 @@
 
 #include "shared/ansi_codec.h"
 #include "shared/number_text.h"
+#include "shared/string_routines.h"
 
 namespace kv {
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 // The unit written after the number, in any of its spellings. The longer
 // spellings go first so that "25 MM." loses its blank and full stop too.
@@ -30,7 +25,7 @@ std::string WithoutMillimetreUnit(std::string_view text) {
 
 // The system's number conversion; blanks around the number are allowed.
 bool TextToFloat(std::string_view text, double& value) {
-  const auto number = TextToNumber(TrimBlanks(text));
+  const auto number = TextToNumber(TrimSpaces(text));
   if (!number || !std::isfinite(*number)) return false;
   value = *number;
   return true;
@@ -39,7 +34,8 @@ bool TextToFloat(std::string_view text, double& value) {
 double RoundHalfUp(double x, int digits) { return RoundToDecimals(x, digits, false); }
 
 bool TextToInteger(std::string_view text, int& value) {
-  std::string_view t = TrimBlanks(text);
+  const std::string trimmed = TrimSpaces(text);
+  std::string_view t = trimmed;
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   if (t.empty()) return false;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);

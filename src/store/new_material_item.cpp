@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "store/item_record_codec.h"
+
 namespace kv {
 
 void InitializeNewMaterialItem(TMaterialItem& item, const sequence_type& defaultSequence,
@@ -11,11 +13,8 @@ void InitializeNewMaterialItem(TMaterialItem& item, const sequence_type& default
   TMaterialItem fresh;
   fresh.MaterialType = type;
 
-  std::string_view sequence(defaultSequence.data(), defaultSequence.size());
-  auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!sequence.empty() && isBlank(sequence.front())) sequence.remove_prefix(1);
-  while (!sequence.empty() && isBlank(sequence.back())) sequence.remove_suffix(1);
-  fresh.Sequence = std::string(sequence);
+  // Trimmed as a sequence read from an item record is.
+  fresh.Sequence = std::string(TrimItemRecordText(std::string_view(defaultSequence.data(), defaultSequence.size())));
   fresh.Quantity = 1;
 
   if (type >= 1 && type <= kTypesWithDefaultGrade) {

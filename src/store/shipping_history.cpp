@@ -137,20 +137,6 @@ std::string TicketStartAndLineCells(int lineCount, const ship_tick_rec_array& re
   return bytes;
 }
 
-void WriteTicketHeader(FileVariable& file, const TTicketSpecificInformation& info) {
-  WriteCellString(file, info.Contract, kTicketContractCells);
-  WriteCellString(file, info.Project, kTicketProjectCells);
-  WriteCellString(file, info.Remarks, kTicketRemarksCells);
-  for (const std::string* text :
-       {&info.CustomerPo, &info.ShipVia, &info.ShipmentTrackingNum, &info.ShipToLine1, &info.ShipToLine2,
-        &info.ShipToLine3, &info.AttentionName, &info.JobPhone, &info.BillToLine1, &info.BillToLine2,
-        &info.BillToLine3})
-    WriteCellString(file, *text, kTicketTextCells);
-  std::string flag;
-  AppendCell(flag, info.CompleteShipment ? 1 : 0);
-  BlockWriteWithRetries(file, flag.data(), 1);
-}
-
 void CheckTicketToWrite(int lineCount, const ship_tick_rec_array& records,
                         const TTicketLineIntegers& markPositions, const TTicketLineIntegers& quantities) {
   const auto listed = static_cast<int>(std::min(markPositions.size(), quantities.size()));
@@ -181,16 +167,43 @@ std::string ReadTicketLines(FileVariable& file, const TicketStart& t) {
 
 void SkipTicketHeader(FileVariable& file) { SkipCells(file, kTicketHeaderCells); }
 
-// Calls visit(ticketNumber, start, lines) for each ticket of the history, the
-// file standing behind the ticket's header afterwards.
-template <typename Visit>
-void ForEachTicket(FileVariable& file, Visit visit) {
-  for (int ticket = 1; !AtEndOfHistory(file); ++ticket) {
-    const TicketStart t = ReadTicketStart(file, ticket);
-    const std::string lines = ReadTicketLines(file, t);
-    visit(ticket, t, lines);
-    SkipTicketHeader(file);
+// Runs read(file) on the history opened for reading, and closes it after.
+template <typename Read>
+void ReadHistory(const std::string& path, Read read) {
+  FileVariable file;
+  try {
+    OpenHistoryForReading(file, path);
+    read(file);
+    CloseFileWithRetries(file);
+  } catch (...) {
+    CloseAfterFailure(file);
+    throw;
   }
+}
+
+// Calls visit(ticketNumber, start, lines) for each ticket of the history.
+template <typename Visit>
+void ReadEachTicket(const std::string& path, Visit visit) {
+  ReadHistory(path, [&visit](FileVariable& file) {
+    for (int ticket = 1; !AtEndOfHistory(file); ++ticket) {
+      const TicketStart t = ReadTicketStart(file, ticket);
+      const std::string lines = ReadTicketLines(file, t);
+      visit(ticket, t, lines);
+      SkipTicketHeader(file);
+    }
+  });
+}
+
+// Moves to the start of ticket n (from 1). False when the history holds
+// fewer tickets; held is then how many it holds.
+bool MoveToTicket(FileVariable& file, int n, int& held) {
+  held = 0;
+  while (!AtEndOfHistory(file)) {
+    if (held == n - 1) return true;
+    SeekWithRetries(file, ReadTicketStart(file, held + 1).endCell);
+    ++held;
+  }
+  return false;
 }
 
 // Adds a line's quantity into the mark's slot of that date, or into its
@@ -234,13 +247,7 @@ void ReadCellString(FileVariable& file, std::string& text, int width) {
 }
 
 void ReadTicketSpecificInformation(FileVariable& file, TTicketSpecificInformation& info) {
-  ReadCellString(file, info.Contract, kTicketContractCells);
-  ReadCellString(file, info.Project, kTicketProjectCells);
-  ReadCellString(file, info.Remarks, kTicketRemarksCells);
-  for (std::string* text : {&info.CustomerPo, &info.ShipVia, &info.ShipmentTrackingNum, &info.ShipToLine1,
-                            &info.ShipToLine2, &info.ShipToLine3, &info.AttentionName, &info.JobPhone,
-                            &info.BillToLine1, &info.BillToLine2, &info.BillToLine3})
-    ReadCellString(file, *text, kTicketTextCells);
+  ForEachTicketHeaderText(info, [&file](std::string& text, int width) { ReadCellString(file, text, width); });
   info.CompleteShipment = CellAt(ReadCellBlock(file, 1), 0) == 1;
 }
 
@@ -274,11 +281,11 @@ void WriteShippingTicket(int lineCount, const ship_tick_rec_array& records,
       OpenHistoryForReading(old, path);
       oldSize = FileSize(old);
       if (replace) {
-        SkipShippingTickets(old, ticketNumber);
-        if (AtEndOfHistory(old))
+        int held = 0;
+        if (!MoveToTicket(old, ticketNumber, held))
           throw KvError("Shipping ticket " + std::to_string(ticketNumber) +
                         " cannot be replaced: the job's Production-Control History holds only " +
-                        std::to_string(ticketNumber - 1) + " tickets.");
+                        std::to_string(held) + " tickets.");
         const TicketStart replaced = ReadTicketStart(old, ticketNumber);
         keepBefore = replaced.startCell;
         keepAfterFrom = replaced.endCell;
@@ -287,7 +294,8 @@ void WriteShippingTicket(int lineCount, const ship_tick_rec_array& records,
         keepAfterFrom = oldSize;
       }
     }
-    const std::string ticket = TicketStartAndLineCells(lineCount, records, markPositions, quantities, date);
+    const std::string ticket = TicketStartAndLineCells(lineCount, records, markPositions, quantities, date) +
+                               TicketHeaderCells(info);
 
     AtomicFileReplacement replacement(path, FileKind::Untyped, 4);
     FileVariable& out = replacement.File();
@@ -296,7 +304,6 @@ void WriteShippingTicket(int lineCount, const ship_tick_rec_array& records,
       CopyCells(old, out, keepBefore);
     }
     BlockWriteWithRetries(out, ticket.data(), static_cast<std::int64_t>(ticket.size() / 4));
-    WriteTicketHeader(out, info);
     if (keepOld) {
       SeekWithRetries(old, keepAfterFrom);
       CopyCells(old, out, oldSize - keepAfterFrom);
@@ -315,11 +322,9 @@ void ReadShippingTicket(const ship_tick_rec_array& records, TTicketLineIntegers&
                         TTicketSpecificInformation& info) {
   info = TTicketSpecificInformation{};
   lineCount = 0;
-  FileVariable file;
-  try {
-    OpenHistoryForReading(file, OpenJobHistoryPath());
-    SkipShippingTickets(file, ticketNumber);
-    if (ticketNumber < 1 || AtEndOfHistory(file))
+  ReadHistory(OpenJobHistoryPath(), [&](FileVariable& file) {
+    int held = 0;
+    if (ticketNumber < 1 || !MoveToTicket(file, ticketNumber, held))
       throw KvError("The job's Production-Control History holds no shipping ticket " +
                     std::to_string(ticketNumber) + ".");
     const TicketStart t = ReadTicketStart(file, ticketNumber);
@@ -338,8 +343,7 @@ void ReadShippingTicket(const ship_tick_rec_array& records, TTicketLineIntegers&
         ShowErrorMessage(
             "A blank piece mark was somehow found while reading one of this job's Production-Control History "
             "files.  This is an indication that the Production-Control history is somehow corrupted.  "
-            "Results may "
-            "be unpredictable.");
+            "Results may be unpredictable.");
       }
       const int position = FindRecordOfMark(records, recordCount, mark);
       if (position == 0) {
@@ -352,11 +356,7 @@ void ReadShippingTicket(const ship_tick_rec_array& records, TTicketLineIntegers&
     }
     lineCount = kept;
     ReadTicketSpecificInformation(file, info);
-    CloseFileWithRetries(file);
-  } catch (...) {
-    CloseAfterFailure(file);
-    throw;
-  }
+  });
 }
 
 void CollectShippedMarks(const TFolderAndJobCombo& job, int& count, TShippingMarkList& marks) {
@@ -364,27 +364,19 @@ void CollectShippedMarks(const TFolderAndJobCombo& job, int& count, TShippingMar
   marks.clear();
   const std::string path = GetShippedHistoryPath(RootDir, job.Folder.Index, job.Job.Index);
   if (!FileExists(path)) return;
-  FileVariable file;
-  try {
-    OpenHistoryForReading(file, path);
-    ForEachTicket(file, [&](int, const TicketStart& t, const std::string& lines) {
-      for (int k = 0; k < t.lines; ++k) {
-        const std::string mark = TrimTrailingSpaces(
-            FixedCharsToString(MarkFromCells(lines, static_cast<std::size_t>(k) * kTicketLineCells)));
-        int position = 0;
-        bool found = false;
-        FindStringInMarkList(count, marks, mark, position, found);
-        if (!found) {
-          marks.push_back(mark);
-          ++count;
-        }
+  ReadEachTicket(path, [&](int, const TicketStart& t, const std::string& lines) {
+    for (int k = 0; k < t.lines; ++k) {
+      const std::string mark = TrimTrailingSpaces(
+          FixedCharsToString(MarkFromCells(lines, static_cast<std::size_t>(k) * kTicketLineCells)));
+      int position = 0;
+      bool found = false;
+      FindStringInMarkList(count, marks, mark, position, found);
+      if (!found) {
+        marks.push_back(mark);
+        ++count;
       }
-    });
-    CloseFileWithRetries(file);
-  } catch (...) {
-    CloseAfterFailure(file);
-    throw;
-  }
+    }
+  });
 }
 
 void TotalShippedQuantitiesByMark(int& count, std::vector<piece_mark_type>& marks,
@@ -394,30 +386,22 @@ void TotalShippedQuantitiesByMark(int& count, std::vector<piece_mark_type>& mark
   quantities.clear();
   const std::string path = OpenJobHistoryPath();
   if (!FileExists(path)) return;
-  FileVariable file;
-  try {
-    OpenHistoryForReading(file, path);
-    ForEachTicket(file, [&](int, const TicketStart& t, const std::string& lines) {
-      for (int k = 0; k < t.lines; ++k) {
-        const std::size_t cell = static_cast<std::size_t>(k) * kTicketLineCells;
-        const piece_mark_type mark = MarkFromCells(lines, cell);
-        int position = 0;
-        bool found = false;
-        FindMarkInMarkArray(count, marks, mark, position, found);
-        if (!found) {
-          marks.push_back(mark);
-          quantities.push_back(0);
-          position = ++count;
-        }
-        std::int32_t& total = quantities[static_cast<std::size_t>(position - 1)];
-        total = SaturatingAdd(total, CellAt(lines, cell + kPieceMarkWidth));
+  ReadEachTicket(path, [&](int, const TicketStart& t, const std::string& lines) {
+    for (int k = 0; k < t.lines; ++k) {
+      const std::size_t cell = static_cast<std::size_t>(k) * kTicketLineCells;
+      const piece_mark_type mark = MarkFromCells(lines, cell);
+      int position = 0;
+      bool found = false;
+      FindMarkInMarkArray(count, marks, mark, position, found);
+      if (!found) {
+        marks.push_back(mark);
+        quantities.push_back(0);
+        position = ++count;
       }
-    });
-    CloseFileWithRetries(file);
-  } catch (...) {
-    CloseAfterFailure(file);
-    throw;
-  }
+      std::int32_t& total = quantities[static_cast<std::size_t>(position - 1)];
+      total = SaturatingAdd(total, CellAt(lines, cell + kPieceMarkWidth));
+    }
+  });
 }
 
 void BuildShipmentHistoryByMark(bool& historyExists, const ship_tick_rec_array& records,
@@ -430,44 +414,36 @@ void BuildShipmentHistoryByMark(bool& historyExists, const ship_tick_rec_array& 
   if (!historyExists) return;
   if (dates.size() < static_cast<std::size_t>(kMaxTicketDates)) dates.resize(kMaxTicketDates);
   const int recordCount = RecordCount(records);
-  FileVariable file;
-  try {
-    OpenHistoryForReading(file, path);
-    ForEachTicket(file, [&](int ticket, const TicketStart& t, const std::string& lines) {
-      TDateRecord date;
-      const bool representable =
-          t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31;
-      if (representable) {
-        date.Year = static_cast<std::uint16_t>(t.year);
-        date.Month = static_cast<std::uint16_t>(t.month);
-        date.Day = static_cast<std::uint16_t>(t.day);
+  ReadEachTicket(path, [&](int ticket, const TicketStart& t, const std::string& lines) {
+    TDateRecord date;
+    const bool representable =
+        t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31;
+    if (representable) {
+      date.Year = static_cast<std::uint16_t>(t.year);
+      date.Month = static_cast<std::uint16_t>(t.month);
+      date.Day = static_cast<std::uint16_t>(t.day);
+    }
+    if (!representable || !IsValidDateRecord(date))
+      RaiseDamagedHistory(path, ticket, "has no valid shipment date");
+    const auto year = static_cast<std::uint8_t>(date.Year % 100);
+    const auto month = static_cast<std::uint8_t>(date.Month);
+    const auto day = static_cast<std::uint8_t>(date.Day);
+    if (ticket <= kMaxTicketDates) {
+      ++dateCount;
+      dates[static_cast<std::size_t>(ticket - 1)] = DateRecordToText(date);
+    }
+    for (int k = 0; k < t.lines; ++k) {
+      const std::size_t cell = static_cast<std::size_t>(k) * kTicketLineCells;
+      const piece_mark_type mark = MarkFromCells(lines, cell);
+      const int row = FindRecordOfMark(records, recordCount, mark);
+      if (row == 0) {
+        ShowErrorMessage(ShippedMarkNotInJobMessage(TrimmedMark(mark)));
+        continue;
       }
-      if (!representable || !IsValidDateRecord(date))
-        RaiseDamagedHistory(path, ticket, "has no valid shipment date");
-      const auto year = static_cast<std::uint8_t>(date.Year % 100);
-      const auto month = static_cast<std::uint8_t>(date.Month);
-      const auto day = static_cast<std::uint8_t>(date.Day);
-      if (ticket <= kMaxTicketDates) {
-        ++dateCount;
-        dates[static_cast<std::size_t>(ticket - 1)] = DateRecordToText(date);
-      }
-      for (int k = 0; k < t.lines; ++k) {
-        const std::size_t cell = static_cast<std::size_t>(k) * kTicketLineCells;
-        const piece_mark_type mark = MarkFromCells(lines, cell);
-        const int row = FindRecordOfMark(records, recordCount, mark);
-        if (row == 0) {
-          ShowErrorMessage(ShippedMarkNotInJobMessage(TrimmedMark(mark)));
-          continue;
-        }
-        AddShipmentToRow(row, CellAt(lines, cell + kPieceMarkWidth), year, month, day, quantities, years,
-                         months, days);
-      }
-    });
-    CloseFileWithRetries(file);
-  } catch (...) {
-    CloseAfterFailure(file);
-    throw;
-  }
+      AddShipmentToRow(row, CellAt(lines, cell + kPieceMarkWidth), year, month, day, quantities, years,
+                       months, days);
+    }
+  });
 }
 
 }  // namespace kv

@@ -4,7 +4,6 @@
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
-#include "store/shipping_history.h"
 
 namespace kv {
 
@@ -48,14 +47,8 @@ void AppendTextCells(std::string& bytes, std::string_view text, int width) {
 std::string TicketHeaderCells(const TTicketSpecificInformation& info) {
   std::string bytes;
   bytes.reserve(4 * kTicketHeaderCells);
-  AppendTextCells(bytes, info.Contract, kTicketContractCells);
-  AppendTextCells(bytes, info.Project, kTicketProjectCells);
-  AppendTextCells(bytes, info.Remarks, kTicketRemarksCells);
-  for (const std::string* text :
-       {&info.CustomerPo, &info.ShipVia, &info.ShipmentTrackingNum, &info.ShipToLine1, &info.ShipToLine2,
-        &info.ShipToLine3, &info.AttentionName, &info.JobPhone, &info.BillToLine1, &info.BillToLine2,
-        &info.BillToLine3})
-    AppendTextCells(bytes, *text, kTicketTextCells);
+  ForEachTicketHeaderText(
+      info, [&bytes](const std::string& text, int width) { AppendTextCells(bytes, text, width); });
   AppendCell(bytes, info.CompleteShipment ? 1 : 0);
   return bytes;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "shared/file_variable.h"
+#include "store/shipping_history.h"
 #include "store/shipping_workspace.h"
 
 namespace kv {
@@ -23,8 +24,20 @@ piece_mark_type MarkFromCells(std::string_view bytes, std::size_t cellIndex);
 // The text cut or blank-padded to width, one byte per cell.
 void AppendTextCells(std::string& bytes, std::string_view text, int width);
 
-// The ticket header: the texts in the order and widths of the layout, then
-// the CompleteShipment cell.
+// Calls visit(text, width) for each text of the ticket header, in the order
+// and widths of the layout; Info is TTicketSpecificInformation, const or not.
+template <typename Info, typename Visit>
+void ForEachTicketHeaderText(Info& info, Visit visit) {
+  visit(info.Contract, kTicketContractCells);
+  visit(info.Project, kTicketProjectCells);
+  visit(info.Remarks, kTicketRemarksCells);
+  for (auto* text : {&info.CustomerPo, &info.ShipVia, &info.ShipmentTrackingNum, &info.ShipToLine1,
+                     &info.ShipToLine2, &info.ShipToLine3, &info.AttentionName, &info.JobPhone,
+                     &info.BillToLine1, &info.BillToLine2, &info.BillToLine3})
+    visit(*text, kTicketTextCells);
+}
+
+// The ticket header: its texts, then the CompleteShipment cell.
 std::string TicketHeaderCells(const TTicketSpecificInformation& info);
 
 // Reads count cells at the file's position (4-byte records).

@@ -8,9 +8,20 @@
 namespace kv {
 namespace {
 
-template <typename List>
-int SearchableCount(int count, const List& list) {
-  return std::clamp(count, 0, static_cast<int>(list.size()));
+// Position from 1 of the first of the first count entries equal to value;
+// count + 1 when there is none.
+template <typename List, typename Value>
+void FindInList(int count, const List& list, const Value& value, int& position, bool& found) {
+  const int searched = std::clamp(count, 0, static_cast<int>(list.size()));
+  for (int i = 1; i <= searched; ++i) {
+    if (list[static_cast<std::size_t>(i - 1)] == value) {
+      position = i;
+      found = true;
+      return;
+    }
+  }
+  position = count + 1;
+  found = false;
 }
 
 double ShippedPart(double valueOfAll, int mainMemberQuantity, int quantityShipped) {
@@ -22,30 +33,12 @@ double ShippedPart(double valueOfAll, int mainMemberQuantity, int quantityShippe
 
 void FindStringInMarkList(int count, const TShippingMarkList& marks, std::string_view text, int& position,
                           bool& found) {
-  const int searched = SearchableCount(count, marks);
-  for (int i = 1; i <= searched; ++i) {
-    if (marks[static_cast<std::size_t>(i - 1)] == text) {
-      position = i;
-      found = true;
-      return;
-    }
-  }
-  position = count + 1;
-  found = false;
+  FindInList(count, marks, text, position, found);
 }
 
 void FindMarkInMarkArray(int count, const std::vector<piece_mark_type>& marks, const piece_mark_type& mark,
                          int& position, bool& found) {
-  const int searched = SearchableCount(count, marks);
-  for (int i = 1; i <= searched; ++i) {
-    if (marks[static_cast<std::size_t>(i - 1)] == mark) {
-      position = i;
-      found = true;
-      return;
-    }
-  }
-  position = count + 1;
-  found = false;
+  FindInList(count, marks, mark, position, found);
 }
 
 void FindMarkTextInMarkArray(int count, const std::vector<piece_mark_type>& marks, std::string_view text,

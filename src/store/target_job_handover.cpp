@@ -69,17 +69,19 @@ bool AskToOpenTargetJob(int mode, const std::function<void(const std::string& ca
     return false;
   }
 
-  UnlockJob(open, JobLockFiles[kOpenJobSlot]);
-  open = target;
-  if (JobLockFiles[kSecondJobSlot].IsOpen()) {
-    JobLockFiles[kOpenJobSlot] = std::move(JobLockFiles[kSecondJobSlot]);
+  // A target whose lock was never had is locked first; when that fails
+  // (after LockJob's message) the open job stays open and locked.
+  if (!JobLockFiles[kSecondJobSlot].IsOpen() &&
+      !LockJob(target.Folder.Index, target.Job.Index, JobLockFiles[kSecondJobSlot])) {
     target.Folder.Index = 0;
     target.Job.Index = 0;
-  } else {
-    // The target's lock was never had: take it now.
-    UnlockJob(target, JobLockFiles[kSecondJobSlot]);
-    LockJob(open.Folder.Index, open.Job.Index, JobLockFiles[kOpenJobSlot]);
+    return false;
   }
+  UnlockJob(open, JobLockFiles[kOpenJobSlot]);
+  open = target;
+  JobLockFiles[kOpenJobSlot] = std::move(JobLockFiles[kSecondJobSlot]);
+  target.Folder.Index = 0;
+  target.Job.Index = 0;
   EnterFolderDirectory(open.Folder);
   if (setCaption) setCaption(OpenJobCaption(open.Job.Name));
   ProcessPendingMessages();

@@ -28,8 +28,10 @@ std::string OpenJobCaption(const std::string& jobName);
 // the target becomes slot 1 and keeps its lock throughout (it is handed from
 // slot 2 to slot 1 without being released, so no other user can take the job
 // in between), its folder becomes the current directory, setCaption gets the
-// new caption and pending window messages are processed. Slot 2 is free
-// afterwards either way. Returns true when the target became the open job.
+// new caption and pending window messages are processed. A target whose lock
+// slot 2 does not hold is locked first; when it cannot be (LockJob has told
+// the user), the open job stays open and locked. Slot 2 is free afterwards
+// either way. Returns true when the target became the open job.
 bool AskToOpenTargetJob(int mode, const std::function<void(const std::string& caption)>& setCaption);
 
 }  // namespace kv

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 #include <string>
+
+#include "dimensions/dimension_ordinals.h"
+#include "dimensions/line_writers.h"
+#include "dimensions/thickness_codes.h"
 
 namespace kv {
 namespace {
@@ -173,6 +178,41 @@ TEST(Lengths, PrintedLengthsParseBackToThemselves) {
     ASSERT_FALSE(error) << text;
     ASSERT_EQ(back, sixteenths) << text;
   }
+}
+
+// A machine whose locale writes "3,5" changes nothing the dimension routines
+// read or write.
+TEST(Lengths, DimensionTextsIgnoreTheProcessLocale) {
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+  ExpectParses({"decimal inches", ParseDecimalInchesToSixteenths, "3.5", 56, false});
+  ExpectParses({"comma is no decimal point", ParseDecimalInchesToSixteenths, "3,5", 0, true});
+  ExpectParses({"decimal feet", ParseDecimalFeetToSixteenths, "12.5'", 2400, false});
+  ExpectParses({"whole decimal", ParseInchesAndFractionToSixteenths, "3.0", 48, false});
+
+  int code = 0;
+  bool error = true;
+  bool tooBig = true;
+  ParsePlateThicknessToCode("0.1345", code, error, tooBig);
+  EXPECT_EQ(code, 219);
+  ParsePlateThicknessToCode("0.5", code, error, tooBig);
+  EXPECT_EQ(code, 8);
+
+  std::string typed = "1.500";
+  double inches = 0;
+  bool found = false;
+  LookupDimensionOrdinal(typed, code, inches, true, false, found);
+  EXPECT_EQ(code, 1605);
+  std::string text;
+  LookupDimensionOrdinal(text, code, inches, false, false, found);
+  EXPECT_EQ(text, "1 1/2");
+
+  RenderedLine line;
+  int pos = 1;
+  FormatRealInLine(line, pos, 12.5, 5, 2);
+  FormatOrdinalInLine(line, pos, 2360, false, false, true);
+  EXPECT_EQ(line.Columns(1, pos - 1), "12.506.625");
+  std::setlocale(LC_ALL, previous.c_str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dimensions/dimension_ordinals.h"
+#include "sample_material_line.h"
 #include "store/material_item.h"
 #include "support/scripted_user_messages.h"
 
@@ -14,39 +15,10 @@ namespace {
 enum class Layout { Report, Screen };
 enum class Dimensions { FeetInches, Inches, Metric };
 
-TPriceUnitArray EachPriceUnits() {
-  TPriceUnitArray units;
-  units.fill(puEach);
-  return units;
-}
+using test::EachPriceUnits;
 
-// A line with every field set; each test changes what it looks at.
 TMaterialItem SampleItem(int type, int desc1, int desc2, int desc3 = 0) {
-  TMaterialItem m;
-  m.MaterialType = type;
-  m.PieceMark = "B1001";
-  m.Quantity = 12;
-  m.Desc1 = desc1;
-  m.Desc2 = desc2;
-  m.Desc3 = desc3;
-  m.ItemLength = 2408;
-  m.GradePrefix = 'A';
-  m.Grade = 36;
-  m.Camber = 8;
-  m.MillMark = "MM123";
-  m.Remarks = "REMARK TEXT";
-  m.Sequence = "S1";
-  m.WholePrice = 12;
-  m.DecimalPrice = 5;
-  m.WholeShop = 1;
-  m.DecimalShop = 50;
-  m.WholeField = 0;
-  m.DecimalField = 25;
-  m.WholeEquipment = 2;
-  m.DecimalEquipment = 0;
-  m.WholeCrane = 10;
-  m.DecimalCrane = 75;
-  return m;
+  return test::SampleMaterialLine(type, desc1, desc2, desc3);
 }
 
 RenderedLine Render(const TMaterialItem& m, Layout layout, Dimensions dims = Dimensions::FeetInches,
@@ -404,7 +376,8 @@ TEST(MaterialLineRendering, MiscItemWeight) {
   EXPECT_EQ(line.Columns(108, 137), std::string(30, ' '));
   EXPECT_EQ(DescriptionPartMarks().Part2End, 108);
 
-  for (const char* tail : {"000000", "      ", "-12345"}) {
+  // Letters there would unpack to a positive number; it is no weight either.
+  for (const char* tail : {"000000", "      ", "-12345", "R ASSY"}) {
     misc.Remarks = std::string("BRACKET", 7) + std::string(17, ' ') + tail;
     line = Render(misc, Layout::Screen);
     EXPECT_EQ(line.Columns(115, 144), std::string(30, ' ')) << "no weight from [" << tail << "]";

@@ -5,41 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "sample_material_line.h"
 #include "store/material_item.h"
 
 namespace kv {
 namespace {
 
-TPriceUnitArray EachPriceUnits() {
-  TPriceUnitArray units;
-  units.fill(puEach);
-  return units;
-}
+using test::EachPriceUnits;
 
+// The sample line with a grade that has a suffix.
 TMaterialItem Item(int type, int desc1, int desc2, int desc3 = 0) {
-  TMaterialItem m;
-  m.MaterialType = type;
-  m.PieceMark = "B1001";
-  m.Quantity = 12;
-  m.Desc1 = desc1;
-  m.Desc2 = desc2;
-  m.Desc3 = desc3;
-  m.ItemLength = 2408;
-  m.GradePrefix = 'A';
+  TMaterialItem m = test::SampleMaterialLine(type, desc1, desc2, desc3);
   m.Grade = 572;
   m.GradeSuffix = "-50";
-  m.Camber = 8;
-  m.MillMark = "MM123";
-  m.Remarks = "REMARK TEXT";
-  m.Sequence = "S1";
-  m.WholePrice = 12;
-  m.DecimalPrice = 5;
-  m.WholeShop = 1;
-  m.DecimalShop = 50;
-  m.DecimalField = 25;
-  m.WholeEquipment = 2;
-  m.WholeCrane = 10;
-  m.DecimalCrane = 75;
   return m;
 }
 

@@ -89,6 +89,30 @@ TEST(BarGratingPieces, PiecesWithoutWeight) {
   EXPECT_EQ(p.weight, 0);
 }
 
+// The rules of the lookup on a table of three rows.
+TEST(BarGratingPieces, LookupRulesOnASmallTable) {
+  const std::vector<BarGratingWeight> thin{{5, 1000}};
+  const std::vector<BarGratingWeight> other{{5, 2000}};
+  const std::vector<BarGratingRow> rows{{16, 3, 8, thin}, {16, 16, 8, other}, {16, 0, 8, other}};
+  Piece p;
+  BarGratingWeightAndArea(1603, 192, 5, 1920, kCarbon, false, p.weight, p.area, p.found, rows);
+  EXPECT_TRUE(p.found);
+  EXPECT_DOUBLE_EQ(p.weight, 10.0);
+  // The row's own cross bar, 1/2 in square here: 11 bearing bars over 10 ft, 30 cross bars over 1 ft.
+  EXPECT_DOUBLE_EQ(p.area, 38.0 / 192 * 11 * 10 + 32.0 / 192 * 30 * 1);
+
+  // Bearing bars 1 in thick or of no thickness match no row, even one the table holds.
+  for (int bar : {1616, 1600}) {
+    BarGratingWeightAndArea(bar, 192, 5, 1920, kCarbon, false, p.weight, p.area, p.found, rows);
+    EXPECT_FALSE(p.found) << bar;
+    EXPECT_EQ(p.area, 0) << bar;
+  }
+  // A designation the row does not list.
+  BarGratingWeightAndArea(1603, 192, 10, 1920, kCarbon, false, p.weight, p.area, p.found, rows);
+  EXPECT_FALSE(p.found);
+  EXPECT_EQ(p.weight, 0);
+}
+
 TEST(BarGratingTableContent, ReferenceWeights) {
   const struct {
     int bar;

@@ -1,6 +1,9 @@
 // Weights and areas of rod and rebar, and the weight of one bolt.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "dimensions/weight_rod_rebar_bolts.h"
@@ -123,6 +126,89 @@ TEST(BoltWeights, ClampBoltLength) {
   ClampBoltLength(length, 256, excess);
   EXPECT_EQ(length, 200);
   EXPECT_EQ(excess, 0);
+}
+
+// The rows as the bolt tables define them: lengths from, to and by (inches),
+// the allowances and the rate per inch beyond the longest length.
+struct BoltRowDefinition {
+  int diameter;
+  std::vector<std::array<double, 3>> lengths;
+  double tableAllowance, rate, fixedAllowance;
+};
+
+void ExpectRowsAsDefined(std::span<const BoltRow> rows, const std::vector<BoltRowDefinition>& definitions) {
+  ASSERT_EQ(rows.size(), definitions.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const BoltRow& row = rows[r];
+    const BoltRowDefinition& d = definitions[r];
+    SCOPED_TRACE("diameter " + std::to_string(d.diameter));
+    EXPECT_EQ(row.Diameter, d.diameter);
+    EXPECT_DOUBLE_EQ(row.TableAllowance, d.tableAllowance);
+    EXPECT_DOUBLE_EQ(row.RatePerInch, d.rate);
+    EXPECT_DOUBLE_EQ(row.FixedAllowance, d.fixedAllowance);
+    std::vector<int> expected;
+    for (const auto& [from, to, by] : d.lengths)
+      for (double inches = from; inches <= to + 1e-9; inches += by) expected.push_back(static_cast<int>(inches * 16));
+    std::vector<int> lengths;
+    for (const BoltCell& cell : row.Cells) lengths.push_back(cell.Length);
+    EXPECT_EQ(lengths, expected);
+  }
+}
+
+TEST(BoltTablesContent, RowsLengthsAllowancesAndRates) {
+  const BoltTables& t = BuiltInBoltTables();
+  using L = std::vector<std::array<double, 3>>;
+  const L toEight{{1, 8, 0.25}};
+  const L toSixteen{{1, 8, 0.25}, {8.5, 16, 0.5}};
+  ExpectRowsAsDefined(t.Ordinary, {
+                                      {4, toEight, 0.4, 1.3, 0},
+                                      {6, {{1, 8, 0.25}, {8.5, 12, 0.5}}, 1.1, 3, 0},
+                                      {8, toSixteen, 3.4, 5.4, 2.1},
+                                      {10, toSixteen, 4.9, 8.4, 3.6},
+                                      {12, toSixteen, 7.3, 12.1, 4.8},
+                                      {14, {{1.5, 8, 0.25}, {8.5, 16, 0.5}}, 10, 16.5, 7},
+                                      {16, {{1.5, 8, 0.25}, {8.5, 16, 0.5}}, 11.7, 21.4, 9.4},
+                                      {18, {{2, 8, 0.25}, {8.5, 16, 0.5}}, 13.8, 27.2, 11.3},
+                                      {20, {{2.5, 8, 0.25}, {8.5, 16, 0.5}}, 16.7, 33.6, 13.8},
+                                  });
+  ExpectRowsAsDefined(t.HighStrength, {
+                                          {8, {{1, 6, 0.25}}, 0, 5.5, 2.1},
+                                          {10, toEight, 0, 8.6, 3.6},
+                                          {12, toEight, 0, 12.4, 4.8},
+                                          {14, {{1.25, 8.5, 0.25}}, 0, 16.9, 7},
+                                          {16, {{1.25, 8.5, 0.25}}, 0, 22.1, 9.4},
+                                          {18, {{1.5, 8.5, 0.25}}, 0, 28, 11.3},
+                                          {20, {{1.5, 9, 0.25}}, 0, 34.4, 13.8},
+                                          {22, {{1.75, 9, 0.25}}, 0, 42.5, 16.8},
+                                          {24, {{1.75, 9, 0.25}}, 0, 49.7, 20},
+                                      });
+}
+
+// Every cell the bolt tables state, in pounds per 100 bolts.
+TEST(BoltTablesContent, ReferenceCells) {
+  const BoltTables& t = BuiltInBoltTables();
+  auto cell = [](std::span<const BoltRow> rows, int diameter, int length) {
+    for (const BoltRow& row : rows)
+      if (row.Diameter == diameter)
+        for (const BoltCell& c : row.Cells)
+          if (c.Length == length) return c.Hundredths;
+    return -1;
+  };
+  const struct {
+    bool highStrength;
+    int diameter, length;
+    int hundredths;
+  } cells[] = {
+      {false, 4, 16, 238},    {false, 4, 128, 1170},  {false, 6, 192, 3920},   {false, 8, 16, 1300},
+      {false, 8, 256, 9290},  {false, 12, 32, 4910},  {false, 12, 128, 12100}, {false, 12, 256, 21800},
+      {false, 16, 64, 14500}, {false, 20, 256, 65600}, {true, 8, 96, 4400},    {true, 12, 32, 5840},
+      {true, 12, 128, 13300}, {true, 16, 64, 16200},  {true, 24, 28, 33300},   {true, 24, 144, 68900},
+  };
+  for (const auto& c : cells) {
+    SCOPED_TRACE((c.highStrength ? "high strength " : "ordinary ") + std::to_string(c.diameter) + " x " +
+                 std::to_string(c.length));
+    EXPECT_EQ(cell(c.highStrength ? t.HighStrength : t.Ordinary, c.diameter, c.length), c.hundredths);
+  }
 }
 
 TEST(BoltTablesContent, RowsHaveTheirSteps) {

@@ -82,6 +82,40 @@ TEST(RolledShapeAreas, ReferenceRowsOfTheProgramTables) {
   }
 }
 
+// The reference shapes carry the stated web thickness too: the tees cut from
+// them depend on it.
+TEST(RolledShapeAreas, ReferenceWebThicknesses) {
+  const RolledShapeTables& t = BuiltInRolledShapeTables();
+  const struct {
+    const char* shape;
+    RolledShapeTable table;
+    int desc1, desc2;
+    double area, web;
+  } rows[] = {
+      {"W44x198", t.WMain, 4400, 1980, 10.90, 0.709}, {"W14x22", t.WMain, 1400, 220, 3.85, 0.230},
+      {"S24x121", t.S, 2400, 12100, 6.38, 0.800},     {"S24x80", t.S, 2400, 8000, 6.02, 0.500},
+      {"S24x79.9", t.S, 2400, 7990, 6.25, 0.500},     {"M14x18", t.M, 1400, 1800, 3.63, 0.215},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.shape);
+    RolledShapeEntry entry{};
+    ASSERT_TRUE(FindRolledShape(r.table, r.desc1, r.desc2, entry));
+    EXPECT_DOUBLE_EQ(entry.Area, r.area);
+    EXPECT_DOUBLE_EQ(entry.Web, r.web);
+  }
+  // WT7x11 is half of W14x22 and its web; WT20x74.5 half of W40x149.
+  bool found = false;
+  EXPECT_DOUBLE_EQ(Area(kTypeWT, 700, 110, kCarbon, found), 3.85 / 2 + 0.230 / 12);
+  RolledShapeEntry w40{};
+  ASSERT_TRUE(FindRolledShape(t.WMain, 4000, 1490, w40));
+  EXPECT_DOUBLE_EQ(Area(kTypeWT, 2000, 745, kCarbon, found), w40.Area / 2 + w40.Web / 12);
+
+  // The 6061 channel table holds C12x8.27 twice; the later entry is the one that counts.
+  int entries = 0;
+  for (const RolledShapeEntry& e : t.CAluminium6061) entries += e.DepthCode == 1200 && e.WeightCode == 827;
+  EXPECT_EQ(entries, 2);
+}
+
 TEST(RolledShapeAreas, StainlessShapesHaveTheCarbonSteelArea) {
   const struct {
     int type, desc1, desc2;

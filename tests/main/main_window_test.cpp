@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
+#include <QTest>
 
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
@@ -404,6 +405,59 @@ TEST_F(MainWindowTest, CancellingAtStartLeavesNoJobOpen) {
   // The window's controls are off, the list stays usable.
   EXPECT_FALSE(window->findChild<QRadioButton*>("rbAddToEndOfList")->isEnabled());
   EXPECT_TRUE(window->ListView()->isEnabled());
+}
+
+// A name longer than a user may type, made elsewhere, still opens the job it
+// names when picked from the list; typing stops at 40 characters.
+TEST_F(MainWindowTest, APickedNameKeepsItsLengthAndATypedOneIsCut) {
+  const std::string longName = "Riverside Parking Structure Level 3 Ramp Steel";  // 46 characters
+  CreateFixtureJob(root.Path(), 1, 1, longName, 'E', SampleJobLines());
+  SeedQuietSettings();
+  ScriptedUserMessages messages;
+  QString typed;
+  ModalDriver driver;
+  driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
+      .Then(
+          "OpenJobForm",
+          [&typed](QWidget* w) {
+            auto* name = Child<QLineEdit>(w, "eJobName");
+            QTest::keyClicks(name, QStringLiteral("A12345678901234567890123456789012345678901234"));
+            typed = name->text();
+            auto* jobs = Child<QListWidget>(w, "lbJobs");
+            jobs->setCurrentRow(0);
+            emit jobs->itemClicked(jobs->item(0));
+            Child<QPushButton>(w, "bOpen")->click();
+          },
+          ListsReady);
+  Start(driver, LauncherEnvironment());
+  EXPECT_EQ(typed.size(), 40);
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Job.Name, longName);
+  EXPECT_EQ(window->ListModel()->rowCount(), 5);
+}
+
+// A job whose files cannot be read is reported and not kept open, so that
+// nothing of it is written back.
+TEST_F(MainWindowTest, AJobWhoseFilesCannotBeReadIsNotOpened) {
+  CreateFixtureJob(root.Path(), 1, 2, "Damaged", 'E', SampleJobLines());
+  const std::string unsort = JobFile(1, "Unsort_0002");
+  WriteFileBytes(unsort, std::string("\x01\x63\x0A", 3));  // 99 is no material type
+  SeedQuietSettings();
+  ScriptedUserMessages messages;
+  ModalDriver driver;
+  driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
+      .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Damaged")); }, ListsReady);
+  Start(driver, LauncherEnvironment());
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvatro   <no job open>"));
+  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Folder.Index, 0);
+  EXPECT_FALSE(JobIsLocked(1, 2));
+  EXPECT_EQ(window->ListModel()->rowCount(), 0);
+  EXPECT_FALSE(ActionEnabled("CloseCurrentJob"));
+  EXPECT_TRUE(ActionEnabled("OpenJob"));
+  EXPECT_FALSE(window->MainFormGUIDisabled());
+  window->close();
+  EXPECT_EQ(ReadFileBytes(unsort), std::string("\x01\x63\x0A", 3));
 }
 
 // The launcher's mutex is held while the window lives; a name that is taken

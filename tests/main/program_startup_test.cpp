@@ -15,25 +15,16 @@
 #include "shared/file_folder_ops.h"
 #include "store/store_state.h"
 #include "support/scripted_user_messages.h"
+#include "support/system_folder_fixture.h"
 #include "support/temp_folder.h"
 
 namespace kv {
 namespace {
 
+using test::MakeSystemFolder;
 using test::ScriptedUserMessages;
 using test::TempFolder;
 using test::WriteFileBytes;
-
-void MakeSystemFolder(const std::string& folder) {
-  mkdir(folder.c_str(), 0755);
-  mkdir((folder + "/Data").c_str(), 0755);
-  for (const char* sub : {"/Data/Data_0001", "/Data/Data_0052"}) {
-    mkdir((folder + sub).c_str(), 0755);
-    WriteFileBytes(folder + sub + "/Directry", "");
-  }
-  WriteFileBytes(folder + "/Oru.Exe", "MZ");
-  WriteFileBytes(folder + "/Ver.Txt", "172\r\n1.72\r\nMarch 2025\r\n");
-}
 
 std::string ExpectedSettingsFolder(const std::string& root) {
   return UserSettingsFolderFor(root, WindowsUserName(), VolumeSerialOfDrive(GetWindowsDriveLetter(), true));

@@ -44,5 +44,30 @@ TEST(MiscItemWeight, ReadFromTheLastSixRemarksCharacters) {
   EXPECT_LT(weight, 0);
 }
 
+// What the weights, totals and list lines take as the unit weight: only six
+// digits are a weight; letters unpack to a positive number that is not one.
+TEST(MiscItemWeight, UnitWeightNeedsSixDigits) {
+  const struct {
+    const char* remarks;
+    double weight;
+  } rows[] = {
+      {"HANDRAIL SECTION        012345", 123.45},
+      {"X                       000050", 0.5},
+      {"X                       000000", 0},
+      {"GALVANIZED STAIR STRINGER ASSY", 0},  // unpacks to 32,608.91
+      {"NO WEIGHT", 0},
+      {"X                       01234Z", 0},
+      {"X                       -12345", 0},
+  };
+  for (const auto& r : rows) {
+    EXPECT_DOUBLE_EQ(MiscItemUnitWeightFromRemarks(ToFixedChars<30>(r.remarks)), r.weight) << r.remarks;
+  }
+  int whole = 0;
+  int hundredths = 0;
+  double unpacked = 0;
+  UnpackMiscItemWeightFromRemarks(ToFixedChars<30>("GALVANIZED STAIR STRINGER ASSY"), whole, hundredths, unpacked);
+  EXPECT_GT(unpacked, 0);
+}
+
 }  // namespace
 }  // namespace kv

@@ -2,15 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QThreadPool>
-#include <cstdlib>
 #include <sys/stat.h>
 
 #include "platform/posix_io.h"
 #include "shared/background_copy.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/background_copy_task.h"
-#include "shared/retry_policy.h"
 #include "shared/startup_checks.h"
+#include "support/fake_sleeper.h"
+#include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -30,10 +30,6 @@ posix::FileStatus StatusOf(const std::string& path) {
 class BackgroundCopy : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* old = std::getenv("XDG_CACHE_HOME");
-    oldCache_ = old ? old : "";
-    hadCache_ = old != nullptr;
-    setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
     ProgramFolder = dir_ / "Morvane";
     shadow32_ = ProgramFolder + "/Shadow/Oru32";
     ForceDirectoriesWithRetries(shadow32_);
@@ -41,24 +37,13 @@ class BackgroundCopy : public ::testing::Test {
     // An even second: file dates are kept in two-second steps.
     ASSERT_TRUE(posix::SetModificationTime(shadow32_ + "/Oru32.Exe", 1700000000).Ok());
     local_ = dir_ / "cache/kelvatro/temp";
-    RetryPolicy fake = RetryPolicy::Defaults();
-    fake.sleep = [this](int ms) { pauses_.push_back(ms); };
-    policy_ = std::make_unique<ScopedRetryPolicy>(fake);
   }
-  void TearDown() override {
-    policy_.reset();
-    ProgramFolder.clear();
-    if (hadCache_)
-      setenv("XDG_CACHE_HOME", oldCache_.c_str(), 1);
-    else
-      unsetenv("XDG_CACHE_HOME");
-  }
+  void TearDown() override { ProgramFolder.clear(); }
 
   TempFolder dir_;
-  std::string shadow32_, local_, oldCache_;
-  bool hadCache_ = false;
-  std::vector<int> pauses_;
-  std::unique_ptr<ScopedRetryPolicy> policy_;
+  test::ScopedEnvironment cache_{"XDG_CACHE_HOME", dir_ / "cache"};
+  test::FakeSleeper sleeper_;
+  std::string shadow32_, local_;
 };
 
 TEST_F(BackgroundCopy, CopiesThe32BitProgramWithItsDateIntoThePrivateFolder) {
@@ -97,7 +82,7 @@ TEST_F(BackgroundCopy, AFailingCopyIsSilentAndKeepsTheOldCopy) {
   std::vector<posix::DirectoryEntry> entries;
   ASSERT_TRUE(posix::ListDirectory(local_ + "/Oru32", entries).Ok());
   EXPECT_EQ(entries.size(), 1u);
-  EXPECT_FALSE(pauses_.empty()) << "the copy was retried before it gave up";
+  EXPECT_GT(sleeper_.Count(), 0) << "the copy was retried before it gave up";
 }
 
 TEST_F(BackgroundCopy, StartsOncePerRunAndOnlyWhenAsked) {

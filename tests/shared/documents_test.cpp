@@ -5,10 +5,10 @@
 #include <QFileDialog>
 #include <QProcess>
 #include <QTimer>
-#include <cstdlib>
 #include <sys/stat.h>
 
 #include "shared/forms/documents.h"
+#include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -16,28 +16,10 @@ namespace kv {
 namespace {
 
 using test::ReadFileBytes;
+using test::ScopedEnvironment;
 using test::ScriptedUserMessages;
 using test::TempFolder;
 using test::WriteFileBytes;
-
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (hadOld_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool hadOld_ = false;
-};
 
 void WriteScript(const std::string& path, const std::string& body) {
   WriteFileBytes(path, "#!/bin/sh\n" + body);

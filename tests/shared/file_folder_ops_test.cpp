@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
+#include "support/error_message_of.h"
 #include "support/fake_sleeper.h"
 #include "support/lock_holder_process.h"
 #include "support/temp_folder.h"
@@ -29,17 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using posix::Call;
 using test::FakeSleeper;
+using test::MessageOf;
 using test::TempFolder;
-
-std::string MessageOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const KvError& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "no KvError was raised";
-  return {};
-}
 
 std::string Pattern(std::size_t n) {
   std::string bytes(n, '\0');
@@ -100,20 +93,46 @@ TEST(DeleteFileVerified, FileThatStaysIsReportedAsStillThere) {
   EXPECT_TRUE(fs::exists(path));
 }
 
-TEST(DeleteFileVerified, WaitsWhileAnotherProgramHoldsTheFile) {
-  TempFolder folder;
-  const std::string path = folder / "Lock_0001";
-  test::WriteFileBytes(path, "x");
-  test::LockHolderProcess holder(path, "32");
-  ASSERT_TRUE(holder.Held());
-  FakeSleeper sleeper;
-  sleeper.After(3, [&] {
-    EXPECT_TRUE(fs::exists(path));
-    holder.Release();
-  });
-  DeleteFileVerified(path, true);
-  EXPECT_FALSE(fs::exists(path));
-  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(3, 2500));
+// Another program has the file open: delete, erase and rename wait (the
+// system would otherwise pull the file from under it), and go ahead once it
+// lets go.
+TEST(VerifiedOperations, WaitWhileAnotherProgramHoldsTheFile) {
+  struct Row {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& other)> op;
+    int pauseMs;
+  };
+  const Row rows[] = {
+      {"delete", [](const std::string& path, const std::string&) { DeleteFileVerified(path, true); }, 2500},
+      {"erase",
+       [](const std::string& path, const std::string&) {
+         FileVariable file;
+         AssignFile(file, path);
+         EraseWithRetries(file, path);
+       },
+       2500},
+      {"rename",
+       [](const std::string& path, const std::string& other) { RenameFileWithRetries(path, other, false); },
+       1000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder folder;
+    const std::string path = folder / "Lock_0001";
+    const std::string other = folder / "Lock_0002";
+    test::WriteFileBytes(path, "held");
+    test::LockHolderProcess holder(path, "32");
+    ASSERT_TRUE(holder.Held());
+    FakeSleeper sleeper;
+    sleeper.After(3, [&] {
+      EXPECT_TRUE(fs::exists(path));
+      EXPECT_FALSE(fs::exists(other));
+      holder.Release();
+    });
+    row.op(path, other);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(sleeper.Pauses(), std::vector<int>(3, row.pauseMs));
+  }
 }
 
 // A delete or rename that the drive acknowledged but did not carry out is
@@ -588,6 +607,36 @@ TEST(Names, UniqueNamesInTheSameMillisecondDiffer) {
   EXPECT_TRUE(fs::is_directory(sub2));
 
   EXPECT_THROW(UniqueFilePath(folder / "missing", ".Tmp"), KvInOutError);
+}
+
+// Users of one folder who ask for a name in the same millisecond each get
+// their own: the name is taken by creating it, never by testing first.
+TEST(Names, RacingCallersNeverGetTheSameName) {
+  TempFolder folder;
+  ScopedTimeOfDaySource clock([] { return TimeOfDay{9, 5, 7, 45}; });
+  constexpr int kThreads = 6;
+  constexpr int kNamesEach = 15;
+  std::vector<std::vector<std::string>> names(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kNamesEach; ++i) {
+        names[t].push_back(UniqueFilePath(folder.Path(), ".Tmp"));
+        names[t].push_back(UniqueSubfolderPath(folder.Path()));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::vector<std::string> all;
+  for (const auto& some : names) all.insert(all.end(), some.begin(), some.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+  EXPECT_EQ(all.size(), static_cast<std::size_t>(2 * kThreads * kNamesEach));
+  std::size_t files = 0;
+  std::size_t folders = 0;
+  for (const auto& entry : fs::directory_iterator(folder.Path())) (entry.is_directory() ? folders : files)++;
+  EXPECT_EQ(files, static_cast<std::size_t>(kThreads * kNamesEach));
+  EXPECT_EQ(folders, static_cast<std::size_t>(kThreads * kNamesEach));
 }
 
 TEST(Names, ListFolderEntriesTellsFoldersAndLinks) {

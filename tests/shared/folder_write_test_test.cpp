@@ -1,6 +1,7 @@
 // Drives and the folder write test.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <sys/stat.h>
@@ -10,13 +11,14 @@
 
 #include "platform/posix_io.h"
 #include "shared/drives.h"
-#include "shared/retry_policy.h"
+#include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
 namespace kv {
 namespace {
 
+using test::FakeSleeper;
 using test::ReadFileBytes;
 using test::ScriptedUserMessages;
 using test::TempFolder;
@@ -41,24 +43,14 @@ std::vector<std::string> Entries(const std::string& folder) {
   return names;
 }
 
-struct RecordedPauses {
-  std::vector<int> pauses;
-  RetryPolicy Policy() {
-    RetryPolicy policy = RetryPolicy::Defaults();
-    policy.sleep = [this](int ms) { pauses.push_back(ms); };
-    return policy;
-  }
-};
-
 TEST(FolderWriteTest, AWritableFolderPassesAndKeepsOnlyWhatItHad) {
   TempFolder dir;
   WriteFileBytes(dir / "data.txt", "keep");
-  RecordedPauses pauses;
-  ScopedRetryPolicy policy(pauses.Policy());
+  FakeSleeper sleeper;
   EXPECT_TRUE(TestFolderWriteAccess(dir.Path() + "/", true, true));
   EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"data.txt"});
   EXPECT_EQ(ReadFileBytes(dir / "data.txt"), "keep");
-  EXPECT_TRUE(pauses.pauses.empty());
+  EXPECT_EQ(sleeper.Count(), 0);
 }
 
 TEST(FolderWriteTest, FilesThatAreProgramsAreNeverOpened) {
@@ -76,22 +68,20 @@ TEST(FolderWriteTest, FilesThatAreProgramsAreNeverOpened) {
   WriteFileBytes(dir / ".hidden", "x");
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0666), 0);
   ASSERT_EQ(symlink("/etc/hostname", (dir / "link").c_str()), 0);
-  RecordedPauses pauses;
-  ScopedRetryPolicy policy(pauses.Policy());
+  FakeSleeper sleeper;
   // An open of any of them would fail, and the test would report it.
   posix::FaultInjector faults;
   for (const char* name : {"/tool", "/Oru.Exe", "/libkv.so.1", "/.hidden", "/pipe", "/link"})
     faults.Fail(posix::Call::Open, EACCES, 1000, 0, name);
   EXPECT_TRUE(TestFolderWriteAccess(dir.Path(), true, false));
-  EXPECT_TRUE(pauses.pauses.empty());
+  EXPECT_EQ(sleeper.Count(), 0);
   if (linkedSelf) unlink((dir / "running_program").c_str());
 }
 
 TEST(FolderWriteTest, CreateButNotDeleteReportsEveryStep) {
   TempFolder dir;
   WriteFileBytes(dir / "data.txt", "keep");
-  RecordedPauses pauses;
-  ScopedRetryPolicy policy(pauses.Policy());
+  FakeSleeper sleeper;
   ScriptedUserMessages messages;
   posix::FaultInjector faults;
   faults.Fail(posix::Call::Unlink, EACCES, 1000).Fail(posix::Call::RemoveDirectory, EACCES, 1000);
@@ -111,15 +101,34 @@ TEST(FolderWriteTest, CreateButNotDeleteReportsEveryStep) {
                                      "     Open existing file at top level of path for Read/Write access: Success.\r\n" +
                                      kSummaryTail);
   // Three failing steps, each tried three times with two pauses of 300 ms.
-  EXPECT_EQ(pauses.pauses, std::vector<int>(6, 300));
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(6, 300));
+}
+
+TEST(FolderWriteTest, ANameTakenForAFileThatThenCannotBeOpenedIsNotLeftBehind) {
+  TempFolder dir;
+  WriteFileBytes(dir / "data.txt", "keep");
+  FakeSleeper sleeper;
+  ScriptedUserMessages messages;
+  posix::FaultInjector faults;
+  // The first name is taken; every open of a test file after that fails.
+  faults.Fail(posix::Call::Open, EACCES, 1000, 1, ".Tmp");
+  EXPECT_FALSE(TestFolderWriteAccess(dir.Path(), true, true));
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0], kSummaryHead + dir.Path() + kSummaryMiddle +
+                                     "     Create new subfolder: Success.\r\n"
+                                     "     Delete subfolder: Success.\r\n"
+                                     "     Create new file within subfolder: Failure.\r\n"
+                                     "     Create new file at top level of path: Failure.\r\n"
+                                     "     Open existing file at top level of path for Read/Write access: Success.\r\n" +
+                                     kSummaryTail);
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"data.txt"});
 }
 
 TEST(FolderWriteTest, AFolderOfProgramsOnlyListsNoOpenSteps) {
   TempFolder dir;
   WriteFileBytes(dir / "Oru.Exe", "MZ");
   WriteFileBytes(dir / "ZIP.DLL", "MZ");
-  RecordedPauses pauses;
-  ScopedRetryPolicy policy(pauses.Policy());
+  FakeSleeper sleeper;
   ScriptedUserMessages messages;
   posix::FaultInjector faults;
   faults.Fail(posix::Call::RemoveDirectory, EBUSY, 1000);
@@ -145,10 +154,23 @@ TEST(FolderWriteTest, ARefusedFolderFailsForAnUnprivilegedUser) {
   WriteFileBytes(folder + "/data.txt", "x");
   ASSERT_EQ(chmod((folder + "/data.txt").c_str(), 0644), 0);
   ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  // The helper runs from a copy in the test's folder: the build folder may
+  // lie where the other user cannot reach it (a clone in root's home).
+  const std::string helper = dir / "kv_write_test_cli";
+  ASSERT_TRUE(QFile::copy(KV_TEST_HELPERS_DIR "/kv_write_test_cli", QString::fromStdString(helper)));
+  ASSERT_EQ(chmod(helper.c_str(), 0755), 0);
+  const QStringList asNobody{"--reuid=65534", "--regid=65534", "--clear-groups", QString::fromStdString(helper)};
+
+  // Without a folder argument the helper only ends with code 2; anything
+  // else means this machine does not let root act as another user.
+  QProcess probe;
+  probe.start(setpriv, asNobody);
+  ASSERT_TRUE(probe.waitForFinished(60000));
+  if (probe.exitCode() != 2)
+    GTEST_SKIP() << "setpriv cannot run a program as user 65534 here: " << probe.readAllStandardError().toStdString();
 
   QProcess process;
-  process.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups",
-                          QString(KV_TEST_HELPERS_DIR) + "/kv_write_test_cli", QString::fromStdString(folder)});
+  process.start(setpriv, asNobody + QStringList{QString::fromStdString(folder)});
   ASSERT_TRUE(process.waitForFinished(60000));
   const std::string output = process.readAllStandardOutput().toStdString();
   ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
@@ -165,8 +187,7 @@ TEST(FolderWriteTest, ARefusedFolderFailsForAnUnprivilegedUser) {
 
 TEST(Drives, LocalAndWritablePathRules) {
   TempFolder dir;
-  RecordedPauses pauses;
-  ScopedRetryPolicy policy(pauses.Policy());
+  FakeSleeper sleeper;
   EXPECT_TRUE(PathIsLocalAndWritable(dir.Path()));
   EXPECT_FALSE(PathIsLocalAndWritable("relative/path"));
   EXPECT_FALSE(PathIsLocalAndWritable(""));

@@ -8,18 +8,19 @@
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <cstdlib>
 
 #include "platform/posix_io.h"
 #include "shared/app_state.h"
-#include "shared/retry_policy.h"
 #include "shared/forms/form_state.h"
+#include "support/fake_sleeper.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
 namespace kv {
 namespace {
 
 using test::ReadFileBytes;
+using test::ScopedEnvironment;
 using test::TempFolder;
 using test::WriteFileBytes;
 
@@ -142,10 +143,7 @@ TEST(PerUserSettings, AFailedSaveLeavesTheOldFileWhole) {
   SettingsFile settings(dir / "StateInfo.Ini");
   WriteFileBytes(AppStateFileName, "old=1\r\n");
   AppStateList.SetLines({"new=2"});
-  std::vector<int> pauses;
-  RetryPolicy fake = RetryPolicy::Defaults();
-  fake.sleep = [&pauses](int ms) { pauses.push_back(ms); };
-  ScopedRetryPolicy policy(fake);
+  test::FakeSleeper sleeper;
   {
     posix::FaultInjector faults;
     faults.Fail(posix::Call::Write, ENOSPC, 1000);
@@ -154,7 +152,7 @@ TEST(PerUserSettings, AFailedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadFileBytes(AppStateFileName), "old=1\r\n");
   std::vector<posix::DirectoryEntry> entries;
   ASSERT_TRUE(posix::ListDirectory(dir.Path(), entries).Ok());
-  EXPECT_EQ(entries.size(), 1u) << "the temporary file of the failed save stays behind";
+  EXPECT_EQ(entries.size(), 1u) << "the temporary file of the failed save was left behind";
 }
 
 TEST(PerUserSettings, SettingsFolderIsUserWithoutBlanksAndSerial) {
@@ -162,25 +160,6 @@ TEST(PerUserSettings, SettingsFolderIsUserWithoutBlanksAndSerial) {
   EXPECT_EQ(UserSettingsFolderFor("/srv/kv", "a/b:c", "00000000"), "/srv/kv/OruUsers/a_b_c_00000000");
   EXPECT_EQ(UserSettingsFolderFor("/srv/kv", ".profile", "1"), "/srv/kv/OruUsers/_profile_1");
 }
-
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (hadOld_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool hadOld_ = false;
-};
 
 TEST(PerUserSettings, ProgramLocationGoesToTheUsersConfigFileAndKeepsOtherLines) {
   TempFolder dir;

@@ -15,6 +15,7 @@
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
+#include "support/error_message_of.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
 
@@ -23,22 +24,13 @@ namespace {
 
 using posix::Call;
 using test::FakeSleeper;
+using test::MessageOf;
 using test::TempFolder;
 
 std::string Pattern(std::size_t n) {
   std::string bytes(n, '\0');
   for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>('A' + i % 26);
   return bytes;
-}
-
-std::string MessageOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const KvError& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "no KvError was raised";
-  return {};
 }
 
 TEST(RetryPolicy, DefaultsAreTheSystemsAttemptsAndPauses) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
@@ -120,7 +121,9 @@ TEST_P(ShareMatrix, ProbesAndOpensAgainstEveryHolderMode) {
       EXPECT_EQ(OpenFileExclusively(path, 1, false, false, file), row.exclusiveCode);
       EXPECT_EQ(sleeper.Pauses(), row.exclusivePauses);
       EXPECT_EQ(file.IsOpen(), row.exclusiveCode == kFileOpenDone);
-      if (file.IsOpen()) EXPECT_TRUE(FileIsLockedInShareExclusiveMode(path));
+      if (file.IsOpen()) {
+        EXPECT_TRUE(FileIsLockedInShareExclusiveMode(path));
+      }
       CloseFileIgnoringErrors(file);
       EXPECT_EQ(OpenMode(), kOpenModeDefault);
     }
@@ -259,6 +262,30 @@ TEST(ShareLocks, HolderDoesNotDeleteAFileThatReplacedItsOwn) {
   test::WriteFileBytes(path, "theirs");
   EraseHeldFileAndClose(lock);
   EXPECT_EQ(test::ReadFileBytes(path), "theirs");
+}
+
+// A crash-safe save of another user puts a new file in the name's place
+// while this open is between its open and its locks: the locks would guard
+// a file nobody reads any more, so the open tries again and gets the new one.
+TEST(ShareLocks, OpenOfANameReplacedMeanwhileGetsTheNewFile) {
+  TempFolder folder;
+  const std::string path = folder / "Directry";
+  test::WriteFileBytes(path, "old list");
+  test::WriteFileBytes(folder / "new", "new list");
+  FakeSleeper sleeper;
+  posix::FaultInjector faults;
+  faults.Before(posix::Call::Lock, [&] { std::filesystem::rename(folder / "new", path); });
+  FileVariable file;
+  AssignFile(file, path);
+  {
+    ScopedOpenMode mode(kOpenModeExclusiveReadWrite);
+    ResetWithRetries(file, 1);
+  }
+  std::string bytes(8, '\0');
+  BlockReadWithRetries(file, bytes.data(), 8);
+  EXPECT_EQ(bytes, "new list");
+  EXPECT_TRUE(NameStillNamesOpenFile(file));
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>{1000});
 }
 
 // Opens that race for the same file may both fail, never both succeed.

@@ -5,16 +5,18 @@
 
 #include "platform/posix_io.h"
 #include "shared/environment.h"
-#include "shared/retry_policy.h"
 #include "shared/startup_checks.h"
 #include "shared/system_folder.h"
 #include "store/store_state.h"
+#include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
+#include "support/system_folder_fixture.h"
 #include "support/temp_folder.h"
 
 namespace kv {
 namespace {
 
+using test::MakeSystemFolder;
 using test::ScriptedUserMessages;
 using test::TempFolder;
 using test::WriteFileBytes;
@@ -29,20 +31,6 @@ const std::string kLocationTail =
     "Kelvatro's Setup program; simply run the setup program, and view the User's Guide in either a PDF or HTML "
     "format.";
 
-void MakeSystemFolder(const std::string& folder, const std::string& versionFile = "172\r\n1.72\r\nMarch 2025\r\n",
-                      bool mixedCase = false) {
-  mkdir(folder.c_str(), 0755);
-  const std::string data = folder + (mixedCase ? "/DATA" : "/Data");
-  mkdir(data.c_str(), 0755);
-  for (const char* sub : {"/Data_0001", "/Data_0052"}) {
-    const std::string dir = data + (mixedCase ? std::string(sub).replace(1, 4, "DATA") : std::string(sub));
-    mkdir(dir.c_str(), 0755);
-    WriteFileBytes(dir + (mixedCase ? "/DIRECTRY" : "/Directry"), "");
-  }
-  WriteFileBytes(folder + (mixedCase ? "/ORU.EXE" : "/Oru.Exe"), "MZ");
-  if (!versionFile.empty()) WriteFileBytes(folder + (mixedCase ? "/VER.TXT" : "/Ver.Txt"), versionFile);
-}
-
 class StartupChecks : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,18 +38,13 @@ class StartupChecks : public ::testing::Test {
     ProgramFolder.clear();
     RootDir.clear();
     BackgroundCopyRequested = false;
-    RetryPolicy fake = RetryPolicy::Defaults();
-    fake.sleep = [this](int ms) { pauses_.push_back(ms); };
-    policy_ = std::make_unique<ScopedRetryPolicy>(fake);
   }
   void TearDown() override {
-    policy_.reset();
     ProgramFolder.clear();
     RootDir.clear();
     BackgroundCopyRequested = false;
   }
-  std::vector<int> pauses_;
-  std::unique_ptr<ScopedRetryPolicy> policy_;
+  test::FakeSleeper sleeper_;
 };
 
 TEST_F(StartupChecks, FixtureTable) {
@@ -150,7 +133,26 @@ TEST_F(StartupChecks, FixtureTable) {
       EXPECT_EQ(RootDir, row.arguments.size() >= 3 ? row.arguments[2] : row.arguments[1]);
     }
   }
-  EXPECT_TRUE(pauses_.empty());
+  EXPECT_EQ(sleeper_.Count(), 0);
+}
+
+TEST_F(StartupChecks, ADataRootEqualToTheProgramFolderIsTestedOnce) {
+  TempFolder dir;
+  const std::string system = dir / "Morvane";
+  MakeSystemFolder(system);
+  const std::string data = dir / "Data";
+  MakeSystemFolder(data);
+  struct Row {
+    std::vector<std::string> arguments;
+    int writeTests;
+  } rows[] = {{{"m", system}, 1}, {{"m", system, system}, 1}, {{"m", system, data}, 2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments.back());
+    posix::FaultInjector calls;
+    EXPECT_FALSE(PerformStartupChecks(row.arguments, "/x/y/z"));
+    // Each write test makes one subfolder.
+    EXPECT_EQ(calls.Calls(posix::Call::MakeDirectory), row.writeTests);
+  }
 }
 
 TEST_F(StartupChecks, WithoutArgumentsTheProgramFolderIsAboveTheProgramsFolder) {

@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QListWidget>
 
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
@@ -82,9 +86,15 @@ class DataTreeTest : public ::testing::Test {
   void WriteFolders(const std::vector<std::string>& names) {
     test::WriteFileBytes(GetFolderListPath(root_.Path()), EncodeListSlotNames(names));
   }
+  // ReadFolderList under the test's root; the counts land in used_ and free_.
+  int ReadFolders(FileVariable& file, TFolderList& folders, bool keepOpen) {
+    return ReadFolderList(file, root_.Path(), folders, used_, free_, keepOpen);
+  }
 
   test::TempFolder root_;
   test::FakeSleeper sleeper_;
+  int used_ = -1;
+  int free_ = -1;
 };
 
 TEST_F(DataTreeTest, CreatedFolderHasAnAllFreeJobList) {
@@ -152,11 +162,9 @@ TEST_F(DataTreeTest, FolderListReadFillsEverySlot) {
   WriteFolders({"Shop", "", "Inventory"});
   FileVariable file;
   TFolderList folders;
-  int used = 0;
-  int free = 0;
-  ASSERT_EQ(ReadFolderList(file, root_.Path(), folders, used, free, false), kFileOpenDone);
-  EXPECT_EQ(used, 2);
-  EXPECT_EQ(free, kListSlotCount - 2);
+  ASSERT_EQ(ReadFolders(file, folders, false), kFileOpenDone);
+  EXPECT_EQ(used_, 2);
+  EXPECT_EQ(free_, kListSlotCount - 2);
   ASSERT_EQ(folders.size(), static_cast<std::size_t>(kListSlotCount));
   EXPECT_EQ(folders[0].Name, "Shop");
   EXPECT_EQ(folders[1].Name, "");
@@ -168,10 +176,8 @@ TEST_F(DataTreeTest, FolderListReadFillsEverySlot) {
 TEST_F(DataTreeTest, MissingFolderListGivesNotFoundWithoutWaiting) {
   FileVariable file;
   TFolderList folders;
-  int used = 0;
-  int free = 0;
-  EXPECT_EQ(ReadFolderList(file, root_.Path(), folders, used, free, false), kFileOpenNotFound);
-  EXPECT_EQ(ReadFolderList(file, root_.Path(), folders, used, free, true), kFileOpenNotFound);
+  EXPECT_EQ(ReadFolders(file, folders, false), kFileOpenNotFound);
+  EXPECT_EQ(ReadFolders(file, folders, true), kFileOpenNotFound);
   EXPECT_EQ(sleeper_.Count(), 0);
 }
 
@@ -183,15 +189,13 @@ TEST_F(DataTreeTest, HeldListKeepsOthersOutUntilWrittenAndLeavesExactlyTheNewLen
 
   FileVariable held;
   TFolderList folders;
-  int used = 0;
-  int free = 0;
-  ASSERT_EQ(ReadFolderList(held, root_.Path(), folders, used, free, true), kFileOpenDone);
+  ASSERT_EQ(ReadFolders(held, folders, true), kFileOpenDone);
   ASSERT_TRUE(held.IsOpen());
 
   // Another reader waits out every probe and is told the list is in use.
   FileVariable other;
   TFolderList seen;
-  EXPECT_EQ(ReadFolderList(other, root_.Path(), seen, used, free, false), kFileOpenInUse);
+  EXPECT_EQ(ReadFolders(other, seen, false), kFileOpenInUse);
   EXPECT_EQ(sleeper_.Count(), CurrentRetryPolicy().probes);
 
   folders[0].Name = "A";
@@ -201,17 +205,68 @@ TEST_F(DataTreeTest, HeldListKeepsOthersOutUntilWrittenAndLeavesExactlyTheNewLen
   const std::string expected = "A" + kFF + "Second" + kFF + "Third" + kFF + std::string(kListSlotCount - 3, '\xFF');
   EXPECT_EQ(test::ReadFileBytes(GetFolderListPath(root_.Path())), expected);
 
-  ASSERT_EQ(ReadFolderList(other, root_.Path(), seen, used, free, false), kFileOpenDone);
+  ASSERT_EQ(ReadFolders(other, seen, false), kFileOpenDone);
   EXPECT_EQ(seen[2].Name, "Third");
+}
+
+// A write that breaks off part way (a network error, a full disk) must not
+// leave a list whose names have slid into other slots: the old list stays.
+TEST_F(DataTreeTest, ListWriteThatFailsPartWayLeavesTheOldList) {
+  std::vector<std::string> names(3);
+  names[1] = "Second";
+  names[2] = "Third";
+  WriteFolders(names);
+  const std::string before = test::ReadFileBytes(GetFolderListPath(root_.Path()));
+
+  FileVariable held;
+  TFolderList folders;
+  ASSERT_EQ(ReadFolders(held, folders, true), kFileOpenDone);
+  folders[0].Name = "First";
+  {
+    posix::FaultInjector faults;
+    // Three bytes of the new list arrive, then every write fails.
+    faults.Shorten(posix::Call::Write, 3);
+    faults.Fail(posix::Call::Write, EIO, 1000);
+    EXPECT_THROW(WriteFolderList(held, folders, root_.Path(), true, true), KvInOutError);
+  }
+  EXPECT_FALSE(held.IsOpen());
+  EXPECT_EQ(test::ReadFileBytes(GetFolderListPath(root_.Path())), before);
+  EXPECT_EQ(ListFolderEntries(root_.Path()).size(), 2u) << "folders.txt and Data, no leftover";
+}
+
+// The list stays held from the read through the write to the close: the new
+// list takes the name while the old one is still held, and the writer then
+// holds the new one.
+TEST_F(DataTreeTest, WrittenListStaysHeldAndKeepsItsPermissions) {
+  WriteFolders({"Shop"});
+  const std::string path = GetFolderListPath(root_.Path());
+  const auto shared = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::group_read | std::filesystem::perms::group_write;
+  std::filesystem::permissions(path, shared);
+
+  FileVariable held;
+  TFolderList folders;
+  ASSERT_EQ(ReadFolders(held, folders, true), kFileOpenDone);
+  folders[1].Name = "Yard";
+  ASSERT_EQ(WriteFolderList(held, folders, root_.Path(), true, false), kFileOpenDone);
+  ASSERT_TRUE(held.IsOpen());
+  EXPECT_TRUE(NameStillNamesOpenFile(held));
+  EXPECT_TRUE(FileIsLockedInShareExclusiveMode(path));
+  EXPECT_EQ(std::filesystem::status(path).permissions(), shared);
+
+  folders[2].Name = "Annex";
+  ASSERT_EQ(WriteFolderList(held, folders, root_.Path(), true, true), kFileOpenDone);
+  EXPECT_FALSE(held.IsOpen());
+  EXPECT_FALSE(FileIsLockedInSomeSharingMode(path));
+  EXPECT_EQ(test::ReadFileBytes(path), "Shop" + kFF + "Yard" + kFF + "Annex" + kFF +
+                                           std::string(kListSlotCount - 3, '\xFF'));
 }
 
 TEST_F(DataTreeTest, RefusedNameLeavesTheHeldListUnchangedAndReleased) {
   WriteFolders({"Shop"});
   FileVariable held;
   TFolderList folders;
-  int used = 0;
-  int free = 0;
-  ASSERT_EQ(ReadFolderList(held, root_.Path(), folders, used, free, true), kFileOpenDone);
+  ASSERT_EQ(ReadFolders(held, folders, true), kFileOpenDone);
   folders[1].Name = "x\xFFy";
   EXPECT_THROW(WriteFolderList(held, folders, root_.Path(), true, true), KvError);
   EXPECT_FALSE(held.IsOpen());

@@ -127,6 +127,7 @@ TEST(ItemErrors, EveryKnownCodeHasItsText) {
     codes.insert(row.code);
   }
   EXPECT_EQ(codes.size(), std::size(kExpected));  // no code listed twice above
+  EXPECT_EQ(codes.size(), 80u);
   EXPECT_EQ(GetItemErrorText(16), GetItemErrorText(486));
 }
 

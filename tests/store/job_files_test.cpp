@@ -3,9 +3,11 @@
 // and deleting every file of a job.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <set>
 
+#include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
@@ -35,6 +37,12 @@ class JobFilesTest : public ::testing::Test {
 
   std::string Dir(int folder = 7) const { return GetFolderDirectory(root_.Path(), folder); }
   void Put(const std::string& path, const std::string& bytes = "x") { test::WriteFileBytes(path, bytes); }
+  // Folder 7's job list, held with keepOpen or only read.
+  int ReadJobs(FileVariable& list, TJobList& jobs, bool keepOpen) {
+    int used = 0;
+    int free = 0;
+    return ReadJobDirectory(list, root_.Path(), 7, jobs, used, free, keepOpen);
+  }
 
   test::TempFolder root_;
   test::FakeSleeper sleeper_;
@@ -301,31 +309,51 @@ TEST_F(JobFilesTest, DeletersRemoveTheirGroupsAndNothingElse) {
 TEST_F(JobFilesTest, DeleteJobClearsItsSlotThenRemovesAllItsFiles) {
   FileVariable list;
   TJobList jobs;
-  int used = 0;
-  int free = 0;
-  ASSERT_EQ(ReadJobDirectory(list, root_.Path(), 7, jobs, used, free, true), kFileOpenDone);
+  ASSERT_EQ(ReadJobs(list, jobs, true), kFileOpenDone);
   jobs[11].Name = "Job A";
   jobs[12].Name = "Job B";
   ASSERT_EQ(WriteJobDirectory(list, jobs, root_.Path(), 7, true, true), kFileOpenDone);
   for (const std::string& path : EveryJobFile(root_.Path(), 7, 12)) Put(path);
   Put(Dir() + "/Ww_0013");
 
-  ASSERT_EQ(ReadJobDirectory(list, root_.Path(), 7, jobs, used, free, true), kFileOpenDone);
+  ASSERT_EQ(ReadJobs(list, jobs, true), kFileOpenDone);
   EXPECT_EQ(DeleteJob(list, 7, jobs, 12, true, true), kFileOpenDone);
   EXPECT_FALSE(list.IsOpen());
-  ASSERT_EQ(ReadJobDirectory(list, root_.Path(), 7, jobs, used, free, false), kFileOpenDone);
+  ASSERT_EQ(ReadJobs(list, jobs, false), kFileOpenDone);
   EXPECT_EQ(jobs[11].Name, "");
   EXPECT_EQ(jobs[12].Name, "Job B");
   for (const std::string& path : EveryJobFile(root_.Path(), 7, 12)) EXPECT_FALSE(FileExists(path)) << path;
   EXPECT_TRUE(FileExists(Dir() + "/Ww_0013"));
 }
 
+// Until the last file is gone nobody may take the freed slot: a new job
+// there would lose its files to the deletes still under way.
+TEST_F(JobFilesTest, DeleteJobHoldsTheListUntilTheFilesAreGone) {
+  FileVariable list;
+  TJobList jobs;
+  ASSERT_EQ(ReadJobs(list, jobs, true), kFileOpenDone);
+  jobs[11].Name = "Job A";
+  Put(GetMaterialFilePath(kTypeW, root_.Path(), 7, 12));
+  Put(GetShippedHistoryPath(root_.Path(), 7, 12));
+  const std::string listPath = GetJobDirectoryPath(root_.Path(), 7);
+  posix::FaultInjector faults;
+  // The item file resists twice, long enough for a pause.
+  faults.Fail(posix::Call::Unlink, EIO, 2, 0, "Ww_0012");
+  bool heldDuringDelete = false;
+  sleeper_.After(1, [&] { heldDuringDelete = FileIsLockedInSomeSharingMode(listPath); });
+  EXPECT_EQ(DeleteJob(list, 7, jobs, 12, true, true), kFileOpenDone);
+  EXPECT_TRUE(heldDuringDelete);
+  EXPECT_EQ(sleeper_.Pauses(), std::vector<int>{2500});
+  EXPECT_FALSE(list.IsOpen());
+  EXPECT_FALSE(FileIsLockedInSomeSharingMode(listPath));
+  EXPECT_FALSE(FileExists(GetMaterialFilePath(kTypeW, root_.Path(), 7, 12)));
+  EXPECT_FALSE(FileExists(GetShippedHistoryPath(root_.Path(), 7, 12)));
+}
+
 TEST_F(JobFilesTest, DeleteJobThatCannotWriteTheListKeepsTheFiles) {
   FileVariable held;
   TJobList jobs;
-  int used = 0;
-  int free = 0;
-  ASSERT_EQ(ReadJobDirectory(held, root_.Path(), 7, jobs, used, free, true), kFileOpenDone);
+  ASSERT_EQ(ReadJobs(held, jobs, true), kFileOpenDone);
   Put(GetMaterialFilePath(1, root_.Path(), 7, 12));
   // Another user holds the list: the write cannot create it.
   FileVariable mine;

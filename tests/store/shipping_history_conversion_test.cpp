@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/posix_io.h"
@@ -15,6 +14,7 @@ namespace {
 
 using test::AsciiCells;
 using test::Cells;
+using test::FolderNames;
 using test::RepeatedCells;
 
 // Signed 16-bit little-endian cells of the oldest layout.
@@ -25,13 +25,6 @@ std::string ShortCells(std::initializer_list<int> values) {
     bytes += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
   }
   return bytes;
-}
-
-std::vector<std::string> FolderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const FolderEntry& entry : ListFolderEntries(folder)) names.push_back(entry.name);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class ShippingHistoryConversion : public test::OpenJobFixture {

@@ -2,7 +2,6 @@
 // production-control history.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/posix_io.h"
@@ -15,14 +14,8 @@ namespace {
 
 using test::AsciiCells;
 using test::Cells;
+using test::FolderNames;
 using test::RepeatedCells;
-
-std::vector<std::string> FolderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const FolderEntry& entry : ListFolderEntries(folder)) names.push_back(entry.name);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class ShippingHistoryFile : public test::OpenJobFixture {
  protected:
@@ -61,18 +54,29 @@ TEST_F(ShippingHistoryFile, TicketIsWrittenCellForCell) {
   info.CompleteShipment = true;
   Store({{1, 3}, {3, 5}}, "3/7/2026", info);
 
-  const std::string expected = Cells({2, 2026, 3, 7}) +                                     //
-                               Cells({'B', '1'}) + RepeatedCells(32, 17) + Cells({3}) +     // line 1
-                               Cells({0x20AC, '3'}) + RepeatedCells(32, 17) + Cells({5}) +  // line 2
-                               AsciiCells("C-100", 40) + AsciiCells("Tower", 40) + RepeatedCells(32, 75) +
-                               AsciiCells("PO 7", 40) + RepeatedCells(32, 9 * 40) +  // ShipVia .. BillToLine2
-                               Cells({0x80}) + RepeatedCells(32, 39) +               // BillToLine3
-                               Cells({1});                                           // complete shipment
-  const std::string bytes = test::ReadFileBytes(HistoryPath());
-  ASSERT_EQ(bytes.size(), 2560u);
-  EXPECT_EQ(bytes.substr(0, 16), std::string("\x02\0\0\0\xEA\x07\0\0\x03\0\0\0\x07\0\0\0", 16));
-  EXPECT_EQ(bytes.substr(96, 4), std::string("\xAC\x20\0\0", 4));
-  EXPECT_EQ(bytes, expected);
+  // Worked out by hand from the layout: 600 + 20 x 2 cells.
+  const std::string expected = test::HexRuns({
+      {"02000000 EA070000 03000000 07000000", 1},  // 2 lines, 2026-03-07
+      {"42000000 31000000", 1},                    // B1
+      {"20000000", 17},
+      {"03000000", 1},           // 3 pieces
+      {"AC200000 33000000", 1},  // the euro sign as U+20AC, then 3
+      {"20000000", 17},
+      {"05000000", 1},                                      // 5 pieces
+      {"43000000 2D000000 31000000 30000000 30000000", 1},  // Contract C-100
+      {"20000000", 35},
+      {"54000000 6F000000 77000000 65000000 72000000", 1},  // Project Tower
+      {"20000000", 35},
+      {"20000000", 75},                            // Remarks
+      {"50000000 4F000000 20000000 37000000", 1},  // CustomerPo PO 7
+      {"20000000", 36},
+      {"20000000", 9 * 40},  // ShipVia .. BillToLine2
+      {"80000000", 1},       // BillToLine3: the euro sign's byte
+      {"20000000", 39},
+      {"01000000", 1},  // complete shipment
+  });
+  ASSERT_EQ(expected.size(), 2560u);
+  EXPECT_EQ(test::ReadFileBytes(HistoryPath()), expected);
 
   const ReadBack back = Read(1);
   EXPECT_EQ(back.positions, (TTicketLineIntegers{1, 3}));
@@ -237,7 +241,7 @@ TEST_F(ShippingHistoryFile, AFailedStoreLeavesTheOldHistory) {
   };
   const Case cases[] = {
       {"disk full at the first write", posix::Call::Write, ENOSPC, 0},
-      {"disk full halfway through", posix::Call::Write, ENOSPC, 2},
+      {"disk full halfway through", posix::Call::Write, ENOSPC, 1},
       {"flush fails", posix::Call::Sync, EIO, 0},
       {"rename fails", posix::Call::Rename, EACCES, 0},
       {"work file cannot be made", posix::Call::Open, EDQUOT, 1},
@@ -315,14 +319,34 @@ TEST_F(ShippingHistoryFile, ReadingATicketFindsItsMarksAmongTheJobsCurrentRecord
           "corrupted.  Results may be unpredictable."});
 }
 
-TEST_F(ShippingHistoryFile, ReadingATicketTheHistoryDoesNotHoldIsAnError) {
+// A ticket number past the last ticket is no damage of the history.
+TEST_F(ShippingHistoryFile, ATicketTheHistoryDoesNotHoldIsNamedAsSuch) {
   Store({{1, 3}});
-  int lineCount = -1;
-  TTicketLineIntegers positions, quantities;
-  TTicketSpecificInformation info;
-  EXPECT_THROW(ReadShippingTicket(records_, positions, quantities, lineCount, 2, info), KvError);
-  EXPECT_THROW(ReadShippingTicket(records_, positions, quantities, lineCount, 0, info), KvError);
-  EXPECT_EQ(lineCount, 0);
+  const std::string before = test::ReadFileBytes(HistoryPath());
+  for (int ticket : {0, 2, 3, 40}) {
+    SCOPED_TRACE(ticket);
+    int lineCount = -1;
+    TTicketLineIntegers positions, quantities;
+    TTicketSpecificInformation info;
+    try {
+      ReadShippingTicket(records_, positions, quantities, lineCount, ticket, info);
+      ADD_FAILURE() << "read a ticket the history does not hold";
+    } catch (const KvError& e) {
+      EXPECT_EQ(e.Message(), "The job's Production-Control History holds no shipping ticket " +
+                                 std::to_string(ticket) + ".");
+    }
+    EXPECT_EQ(lineCount, 0);
+    if (ticket < 1) continue;
+    try {
+      Store({{2, 1}}, "3/7/2026", {}, true, ticket);
+      ADD_FAILURE() << "replaced a ticket the history does not hold";
+    } catch (const KvError& e) {
+      EXPECT_EQ(e.Message(),
+                "Shipping ticket " + std::to_string(ticket) +
+                    " cannot be replaced: the job's Production-Control History holds only 1 tickets.");
+    }
+    EXPECT_EQ(test::ReadFileBytes(HistoryPath()), before);
+  }
 }
 
 // Counts and lengths read from the file are checked before they move the

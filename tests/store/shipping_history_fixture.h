@@ -3,6 +3,7 @@
 // production-control history, and history cells written out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -51,6 +52,31 @@ inline std::string BlankHeaderTicket(const std::vector<std::pair<std::string, in
   std::string bytes = Cells({static_cast<std::int32_t>(lines.size()), year, month, day});
   for (const auto& [mark, quantity] : lines) bytes += AsciiCells(mark, 19) + Cells({quantity});
   return bytes + RepeatedCells(32, 596);
+}
+
+// Bytes written out as hexadecimal runs: each text (blanks ignored) repeated
+// its count of times.
+inline std::string HexRuns(std::initializer_list<std::pair<std::string_view, int>> runs) {
+  auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+  std::string bytes;
+  for (const auto& [hex, count] : runs) {
+    std::string once;
+    std::string digits;
+    for (char c : hex)
+      if (c != ' ') digits += c;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+      once += static_cast<char>(nibble(digits[i]) * 16 + nibble(digits[i + 1]));
+    for (int n = 0; n < count; ++n) bytes += once;
+  }
+  return bytes;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : ListFolderEntries(folder)) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline ship_tick_rec_array RecordsOf(std::initializer_list<std::string> marks) {

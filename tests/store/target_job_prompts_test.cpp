@@ -108,10 +108,14 @@ class TargetJobPromptsTest : public ::testing::Test {
     CreateFolderDirectory(RootDir, 7);
     CreateFolderDirectory(RootDir, 8);
     FolderAndJobSlots[kOpenJobSlot] = Slot(7, "Shop", 12, "Job A");
-    FolderAndJobSlots[kSecondJobSlot] = Slot(8, "Yard", 13, "Job B");
     ASSERT_TRUE(LockJob(7, 12, JobLockFiles[kOpenJobSlot]));
-    ASSERT_TRUE(LockJob(8, 13, JobLockFiles[kSecondJobSlot]));
+    ASSERT_TRUE(SendToTarget());
     AppStateList.Clear();
+  }
+  // A command has just written into job B of folder Yard, held in slot 2.
+  bool SendToTarget() {
+    FolderAndJobSlots[kSecondJobSlot] = Slot(8, "Yard", 13, "Job B");
+    return LockJob(8, 13, JobLockFiles[kSecondJobSlot]);
   }
   void TearDown() override {
     for (int slot = 1; slot <= kJobSlotCount; ++slot) {
@@ -174,6 +178,43 @@ TEST_F(TargetJobPromptsTest, YesMakesTheTargetTheOpenJobStillLockedByThisProgram
   EXPECT_EQ(sleeper_.Count(), 0);
 }
 
+// A target whose lock slot 2 does not hold is locked before anything
+// changes; when another user has it, the open job stays open and locked.
+TEST_F(TargetJobPromptsTest, YesForATargetThatCannotBeLockedKeepsTheOpenJob) {
+  TFolderAndJobCombo released = FolderAndJobSlots[kSecondJobSlot];
+  UnlockJob(released, JobLockFiles[kSecondJobSlot]);
+  FileVariable otherUser;
+  ASSERT_TRUE(LockJob(8, 13, otherUser));
+
+  test::ScriptedUserMessages messages;
+  messages.Answer(MessageButton::Yes).Answer(MessageButton::Ok);
+  mainWindow_.setWindowTitle("Kelvatro   <Job A>");
+  EXPECT_FALSE(AskToOpenTargetJob(kTargetJobCopied, [&](const std::string& caption) {
+    mainWindow_.setWindowTitle(QString::fromStdString(caption));
+  }));
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[1].rfind("Job could not be locked.", 0), 0u) << messages.Texts()[1];
+
+  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Job.Index, 12);
+  EXPECT_TRUE(JobLockFiles[kOpenJobSlot].IsOpen());
+  EXPECT_TRUE(FileExists(GetJobLockFilePath(7, 12)));
+  EXPECT_EQ(FolderAndJobSlots[kSecondJobSlot].Job.Index, 0);
+  EXPECT_FALSE(JobLockFiles[kSecondJobSlot].IsOpen());
+  EXPECT_EQ(mainWindow_.windowTitle(), "Kelvatro   <Job A>");
+
+  // Once the other user lets go, Yes makes it the open job, locked.
+  TFolderAndJobCombo theirs = Slot(8, "Yard", 13, "Job B");
+  UnlockJob(theirs, otherUser);
+  FolderAndJobSlots[kSecondJobSlot] = Slot(8, "Yard", 13, "Job B");  // named, not locked
+  messages.Answer(MessageButton::Yes);
+  EXPECT_TRUE(AskToOpenTargetJob(kTargetJobCopied, {}));
+  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Job.Index, 13);
+  EXPECT_EQ(JobLockFiles[kOpenJobSlot].Name(), GetJobLockFilePath(8, 13));
+  EXPECT_TRUE(JobIsLocked(8, 13));
+  EXPECT_FALSE(FileExists(GetJobLockFilePath(7, 12)));
+  EXPECT_FALSE(JobLockFiles[kSecondJobSlot].IsOpen());
+}
+
 TEST_F(TargetJobPromptsTest, BuyListNoticeFollowsTheSetting) {
   test::ScriptedUserMessages messages;
   messages.Answer(MessageButton::No).Answer(MessageButton::No).Answer(MessageButton::No);
@@ -192,8 +233,7 @@ TEST_F(TargetJobPromptsTest, BuyListNoticeFollowsTheSetting) {
   EXPECT_EQ(value, "False");
 
   // Left unticked, it shows again after the next buy list; ticked, never more.
-  ASSERT_TRUE(LockJob(8, 13, JobLockFiles[kSecondJobSlot]));
-  FolderAndJobSlots[kSecondJobSlot] = Slot(8, "Yard", 13, "Job B");
+  ASSERT_TRUE(SendToTarget());
   {
     BuyListNoticeAnswerer answerer(true);
     OfferToOpenBuyListJob(&mainWindow_);
@@ -202,8 +242,7 @@ TEST_F(TargetJobPromptsTest, BuyListNoticeFollowsTheSetting) {
   ASSERT_TRUE(AppStateList.ValueOf(key, value));
   EXPECT_EQ(value, "True");
 
-  ASSERT_TRUE(LockJob(8, 13, JobLockFiles[kSecondJobSlot]));
-  FolderAndJobSlots[kSecondJobSlot] = Slot(8, "Yard", 13, "Job B");
+  ASSERT_TRUE(SendToTarget());
   {
     BuyListNoticeAnswerer answerer(false);
     OfferToOpenBuyListJob(&mainWindow_);

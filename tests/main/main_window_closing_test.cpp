@@ -1,0 +1,139 @@
+// Closing the job and the window: nothing is lost on the way out, and the
+// window does not close while an operation runs or while the job cannot be
+// written.
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableView>
+
+#include "main/main_window_fixture.h"
+#include "main/material_list_model.h"
+#include "store/helpers/store_fixtures.h"
+
+namespace kv::test {
+namespace {
+
+class MainWindowClosingTest : public MainWindowTest {
+ protected:
+  void OpenSampleJob(std::vector<std::string> settings = {"Kelvatro-AppStyle=Windows",
+                                                          "frmMain-Boolean-DoNotPopUpStyleChooserAutomatically=True",
+                                                          "frmMain-Boolean-HideNoOpenJobInformationDialog=True"}) {
+    CreateFixtureJob(root.Path(), 1, 3, "Canopy", 'E', SampleJobLines());
+    SeedSettings(settings);
+    ModalDriver driver;
+    driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
+        .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Canopy")); }, ListsReady);
+    Start(driver, LauncherEnvironment());
+    ASSERT_EQ(window->ListModel()->rowCount(), 5);
+  }
+  void ChangeFirstLine() {
+    MaterialList[0].Remarks = "REVISED";
+    window->ListModel()->LineChanged(0);
+    UnsavedChangeCount = 1;
+  }
+};
+
+TEST_F(MainWindowClosingTest, ClosingTheJobWritesItEmptiesTheListAndReleasesIt) {
+  ScriptedUserMessages messages;
+  OpenSampleJob({"Kelvatro-AppStyle=Windows", "frmMain-Boolean-DoNotPopUpStyleChooserAutomatically=True"});
+  ChangeFirstLine();
+  QString notice;
+  ModalDriver driver;
+  driver.Then("frmInformationOpenJobRequiredToAccessMostFunctions", [&notice](QWidget* w) {
+    notice = Child<QLabel>(w, "lblInfo")->text();
+    Child<QPushButton>(w, "btnOk")->click();
+  });
+  window->CloseCurrentJobClick();
+  EXPECT_TRUE(notice.startsWith(QStringLiteral("You have chosen to close the job.")));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvatro   <no job open>"));
+  EXPECT_EQ(window->ListModel()->rowCount(), 0);
+  EXPECT_EQ(window->findChild<QLabel*>("lblLineCount")->text(), QStringLiteral("0"));
+  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Folder.Index, 0);
+  EXPECT_FALSE(JobIsLocked(1, 3));
+  EXPECT_FALSE(ActionEnabled("CloseCurrentJob"));
+  EXPECT_TRUE(ActionEnabled("OpenJob"));
+  int count = 0;
+  TMaterialList lines;
+  TMaterialLineCount counts{};
+  LoadJobMaterialFiles(root.Path(), 1, 3, lines, count, counts);
+  ASSERT_EQ(count, 5);
+  EXPECT_EQ(lines[0].Remarks, "REVISED");
+}
+
+TEST_F(MainWindowClosingTest, CutLinesOnTheClipboardAreAskedAboutAndNoKeepsTheProgramRunning) {
+  ScriptedUserMessages messages;
+  OpenSampleJob();
+  ClipboardHoldsCutItems = true;
+  ClipboardItemCount = 2;
+  messages.Answer(MessageButton::Cancel).Answer(MessageButton::No);  // closed without an answer: asked again
+  window->close();
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[0],
+            "The clipboard currently contains one or more items that were cut from the material list.  These items "
+            "have not yet been pasted back into the list.  If you exit the program now, these clipboard items will "
+            "not be able to retrieved.\r\n\r\nAre you sure you want to exit?");
+  EXPECT_TRUE(JobIsLocked(1, 3));
+  messages.Answer(MessageButton::Yes);
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(JobIsLocked(1, 3));
+}
+
+TEST_F(MainWindowClosingTest, TheWindowDoesNotCloseWhileAnOperationRuns) {
+  ScriptedUserMessages messages;
+  OpenSampleJob();
+  for (bool* flag : {&InsertInProgress, &PasteInProgress, &WriteInProgress}) {
+    *flag = true;
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    *flag = false;
+  }
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_TRUE(JobIsLocked(1, 3));
+}
+
+TEST_F(MainWindowClosingTest, AJobThatCannotBeWrittenKeepsTheWindowOpenWithItsChanges) {
+  ScriptedUserMessages messages;
+  OpenSampleJob();
+  ChangeFirstLine();
+  const std::string folder = GetFolderDirectory(root.Path(), 1);
+  std::filesystem::rename(folder, folder + ".away");
+  window->close();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(UnsavedChangeCount, 1);
+  ASSERT_FALSE(messages.Texts().empty());
+  EXPECT_FALSE(window->MainFormGUIDisabled());
+  EXPECT_FALSE(WriteInProgress);
+
+  std::filesystem::rename(folder + ".away", folder);
+  messages.Clear();
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(messages.Texts().empty());
+  TMaterialList lines;
+  int count = 0;
+  TMaterialLineCount counts{};
+  LoadJobMaterialFiles(root.Path(), 1, 3, lines, count, counts);
+  EXPECT_EQ(lines[0].Remarks, "REVISED");
+}
+
+// Up and Down move in the list wherever the focus is, a button included.
+TEST_F(MainWindowClosingTest, NavigationKeysReachTheListFromAnywhereInTheWindow) {
+  ScriptedUserMessages messages;
+  OpenSampleJob();
+  QTableView* list = window->ListView();
+  ASSERT_EQ(list->currentIndex().row(), 4);
+  auto* button = window->findChild<QPushButton*>("btnSelectAllItems");
+  window->activateWindow();
+  button->setFocus();
+  QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+  QCoreApplication::sendEvent(button, &up);
+  ASSERT_TRUE(WaitFor([&] { return list->currentIndex().row() == 3; }, 5000));
+  EXPECT_TRUE(list->hasFocus() || QApplication::focusWidget() == list);
+  QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+  QCoreApplication::sendEvent(list, &home);
+  EXPECT_EQ(list->currentIndex().row(), 0);
+}
+
+}  // namespace
+}  // namespace kv::test
