@@ -27,14 +27,6 @@ std::optional<int> WholeTextToInteger(std::string_view text) {
 
 std::optional<double> DecimalTextToNumber(std::string_view text) { return TextToNumber(TrimSpaces(text)); }
 
-std::string TrimBlanksAndControls(std::string_view text) {
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return std::string(text.substr(first, last - first));
-}
-
 std::string ReplaceEvery(std::string_view text, std::string_view from, std::string_view to) {
   if (from.empty()) return std::string(text);
   std::string result;

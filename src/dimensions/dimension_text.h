@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/string_routines.h"
+
 namespace kv {
 
 // A signed whole number in 32 bits: optional sign and decimal digits only.
@@ -12,10 +14,6 @@ std::optional<int> WholeTextToInteger(std::string_view text);
 
 // A decimal number in the system's number format, blanks around allowed.
 std::optional<double> DecimalTextToNumber(std::string_view text);
-
-// Removes every character up to and including the blank (controls too) from
-// both ends.
-std::string TrimBlanksAndControls(std::string_view text);
 
 // Every occurrence of from, left to right without overlap, in one pass
 // ("---" with "--" to "-" gives "--").

@@ -14,15 +14,6 @@
 namespace kv {
 namespace {
 
-// Blanks and control characters off both ends.
-std::string TrimmedFace(const std::string& line) {
-  std::size_t first = 0;
-  std::size_t last = line.size();
-  while (first < last && static_cast<unsigned char>(line[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(line[last - 1]) <= ' ') --last;
-  return line.substr(first, last - first);
-}
-
 bool ParseLinesPerInch(const std::string& line, std::uint16_t& linesPerInch) {
   const std::string text = TrimSpaces(line);
   unsigned value = 0;
@@ -59,7 +50,7 @@ void ReadDefaultPrintoutFont(std::string& fontFace, std::uint16_t& linesPerInch)
     if (file.IsOpen()) CloseTextFileIgnoringErrors(file);
     throw;
   }
-  const std::string face = TrimmedFace(faceLine);
+  const std::string face = TrimBlanksAndControls(faceLine);
   if (!face.empty()) fontFace = face;
   ParseLinesPerInch(linesLine, linesPerInch);
 }

@@ -9,6 +9,7 @@
 #include "platform/posix_process.h"
 #include "shared/ansi_codec.h"
 #include "shared/kv_error.h"
+#include "shared/string_routines.h"
 #include "shared/user_messages.h"
 
 namespace kv {
@@ -64,14 +65,6 @@ std::vector<std::string> XdgDataFolders() {
   return folders;
 }
 
-std::string TrimControlsAndBlanks(std::string s) {
-  std::size_t first = 0;
-  while (first < s.size() && static_cast<unsigned char>(s[first]) <= 32) ++first;
-  std::size_t last = s.size();
-  while (last > first && static_cast<unsigned char>(s[last - 1]) <= 32) --last;
-  return s.substr(first, last - first);
-}
-
 // The desktop folder named in user-dirs.dirs: XDG_DESKTOP_DIR="$HOME/Desktop".
 std::string DesktopFolderFromUserDirs(const std::string& home) {
   const std::string configHome = XdgFolder("XDG_CONFIG_HOME", ".config");
@@ -81,7 +74,7 @@ std::string DesktopFolderFromUserDirs(const std::string& home) {
   const std::string key = "XDG_DESKTOP_DIR=";
   while (std::getline(in, line)) {
     if (line.rfind(key, 0) != 0) continue;
-    std::string value = TrimControlsAndBlanks(line.substr(key.size()));
+    std::string value = TrimBlanksAndControls(line.substr(key.size()));
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
     value = value.substr(1, value.size() - 2);
     std::string unescaped;
@@ -152,7 +145,7 @@ std::string ProgramOfDesktopEntry(const std::string& desktopId) {
           continue;
         }
         if (!inEntry || line.rfind("Exec=", 0) != 0) continue;
-        const std::string exec = TrimControlsAndBlanks(line.substr(5));
+        const std::string exec = TrimBlanksAndControls(line.substr(5));
         std::string program;
         if (!exec.empty() && exec.front() == '"') {
           for (std::size_t i = 1; i < exec.size() && exec[i] != '"'; ++i) {
@@ -236,7 +229,7 @@ std::string GetSpecialFolderPath(int csidl, bool create) {
         "CSIDL constant " +
         std::to_string(csidl) + " (hex " + Hex4(csidl) + ").");
   }
-  path = WithoutTrailingSlash(TrimControlsAndBlanks(path));
+  path = WithoutTrailingSlash(TrimBlanksAndControls(path));
   if (path.empty()) {
     throw KvError(
         "The ShGetFolderPath function succeeded for the special Windows folder corresponding to CSIDL "
@@ -280,7 +273,7 @@ std::string AssociatedProgramForExtension(std::string_view extension) {
       exitCode != 0) {
     return {};
   }
-  const std::string desktopId = TrimControlsAndBlanks(output.substr(0, output.find('\n')));
+  const std::string desktopId = TrimBlanksAndControls(output.substr(0, output.find('\n')));
   if (desktopId.empty() || desktopId.find('/') != std::string::npos) return {};
   return ProgramOfDesktopEntry(desktopId);
 }

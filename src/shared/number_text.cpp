@@ -21,17 +21,11 @@ double PowerOfTen(int digits) {
   return m;
 }
 
-// Blanks and control characters at both ends go, as the entry fields may
-// hold either.
-std::string_view TrimControlsAndBlanks(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
-  return s;
-}
-
 TWholeAndFractionParse ParseWholeAndPlaces(std::string_view text, int maxWhole, int maxPlaces) {
   TWholeAndFractionParse result;
-  std::string cleaned(TrimControlsAndBlanks(text));
+  // Blanks and control characters at both ends go, as the entry fields may
+  // hold either.
+  std::string cleaned = TrimBlanksAndControls(text);
   RemoveValidThousandSeparators(cleaned);
 
   const std::optional<double> value = TextToNumber(cleaned);

@@ -306,4 +306,10 @@ char IntegerToAnsiChar(std::int32_t value) {
   return static_cast<char>(static_cast<std::uint8_t>(value & 0xFF));
 }
 
+std::string TrimBlanksAndControls(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
+  return std::string(s);
+}
+
 }  // namespace kv

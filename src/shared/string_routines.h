@@ -43,6 +43,8 @@ std::string ReplaceUntilStable(std::string_view text, std::string_view oldText, 
 std::string TrimLeadingSpaces(std::string_view s);
 std::string TrimTrailingSpaces(std::string_view s);
 std::string TrimSpaces(std::string_view s);
+// Blanks and control characters (codes up to 32) off both ends.
+std::string TrimBlanksAndControls(std::string_view s);
 
 void RemoveCharacter(std::string& s, char ch);
 void RemoveAllSpaces(std::string& s);

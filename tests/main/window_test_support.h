@@ -56,6 +56,7 @@ class ModalDriver {
   };
 
   ModalDriver() {
+    waiting_.start();
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
     timer_.start();
@@ -77,22 +78,44 @@ class ModalDriver {
 
  private:
   void Poll() {
-    if (acting_ || steps_.empty()) return;
+    if (acting_ || steps_.empty()) {
+      waiting_.restart();
+      return;
+    }
     QWidget* modal = QApplication::activeModalWidget();
+    // A dialog that never comes would keep the test in another dialog's
+    // event loop for ever: give up on it and close what is open.
+    if (waiting_.elapsed() > kStepTimeoutMs) {
+      ADD_FAILURE() << "no " << steps_.front().dialogName.toStdString() << " appeared; "
+                    << (modal ? modal->objectName().toStdString() : std::string("no dialog")) << " is up";
+      steps_.clear();
+      if (modal) QTimer::singleShot(0, modal, [modal] { modal->close(); });
+      return;
+    }
     if (!modal || modal->objectName() != steps_.front().dialogName || !modal->isVisible()) return;
     if (steps_.front().ready && !steps_.front().ready(modal)) return;
     Step step = std::move(steps_.front());
     steps_.pop_front();
+    waiting_.restart();
     seen_.push_back(modal->objectName());
     acting_ = true;
     QPointer<QWidget> target(modal);
     QTimer::singleShot(0, [this, step, target] {
       acting_ = false;
-      if (target) step.act(target);
+      // The dialog may have gone busy (or away) since the poll saw it ready:
+      // the step waits for the next chance then.
+      if (!target || QApplication::activeModalWidget() != target || (step.ready && !step.ready(target))) {
+        steps_.push_front(step);
+        seen_.pop_back();
+        return;
+      }
+      step.act(target);
     });
   }
 
+  static constexpr int kStepTimeoutMs = 30000;
   QTimer timer_;
+  QElapsedTimer waiting_;
   std::deque<Step> steps_;
   std::vector<QString> seen_;
   bool acting_ = false;
