@@ -128,10 +128,10 @@ void TfrmMain::OpenAJob() {
   try {
     ReadOpenJobSettings();
     LoadOrReloadMainDisplay();
-  } catch (const KvError& e) {
+  } catch (const std::exception& e) {
     // A job whose files cannot be read is not kept open: a later save would
     // write its damaged or missing parts back over the good ones.
-    ShowErrorMessage(e.Message());
+    ShowErrorMessage(e.what());
     AbandonUnreadableJob();
     return;
   }

@@ -251,10 +251,10 @@ void TfrmMain::InformUserThatMostFunctionsAreNowDisabled(const QString& userMess
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  if (!FormCloseQuery()) {
-    event->ignore();
-    return;
-  }
+  // Refused until the job is safely written: an error escaping on the way
+  // must not let the window close over unsaved lines.
+  event->ignore();
+  if (!FormCloseQuery()) return;
   FormClose();
   event->accept();
 }

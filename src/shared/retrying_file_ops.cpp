@@ -194,6 +194,18 @@ void CloseTextFileIgnoringErrors(FileVariable& file) {
   }
 }
 
+std::string ReadFirstTextLineAndClose(FileVariable& file) {
+  std::string line;
+  try {
+    ReadTextLine(file, line);
+    CloseTextFileWithRetries(file);
+  } catch (...) {
+    CloseTextFileIgnoringErrors(file);
+    throw;
+  }
+  return line;
+}
+
 bool ReadFileStartWithRetries(const std::string& name, std::int64_t count, std::string& bytes,
                               std::int64_t tooLong) {
   FileVariable file;

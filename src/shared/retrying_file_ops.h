@@ -33,6 +33,10 @@ void EraseWithRetries(FileVariable& file, const std::string& name);
 void CloseFileIgnoringErrors(FileVariable& file);
 void CloseTextFileIgnoringErrors(FileVariable& file);
 
+// Reads the first line of a text file already reset for reading and closes
+// it, also when the read fails. An empty file gives an empty line.
+std::string ReadFirstTextLineAndClose(FileVariable& file);
+
 // Deletes the file that this variable holds open, then closes it. Another
 // open of the file makes it wait like EraseWithRetries; the variable's own
 // hold does not. Nothing is deleted when the name no longer names the file

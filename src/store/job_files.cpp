@@ -141,15 +141,7 @@ void ReadDefaultSequence(const std::string& dataRoot, int folderNumber, int jobN
   FileVariable file(FileKind::Text);
   AssignFile(file, path);
   ResetTextWithRetries(file);
-  std::string line;
-  try {
-    ReadTextLine(file, line);
-    CloseTextFileWithRetries(file);
-  } catch (...) {
-    CloseTextFileIgnoringErrors(file);
-    throw;
-  }
-  sequence = ToFixedChars<kSequenceWidth>(line);
+  sequence = ToFixedChars<kSequenceWidth>(ReadFirstTextLineAndClose(file));
 }
 
 int GetJobProcessingState(const std::string& dataRoot, int folderNumber, int jobNumber) {

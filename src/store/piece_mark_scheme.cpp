@@ -37,14 +37,7 @@ bool ReadPieceMarkScheme(const std::string& dataRoot, int folderNumber, int jobN
       throw;
     }
   }
-  std::string line;
-  try {
-    ReadTextLine(file, line);
-    CloseTextFileWithRetries(file);
-  } catch (...) {
-    CloseTextFileIgnoringErrors(file);
-    throw;
-  }
+  const std::string line = ReadFirstTextLineAndClose(file);
   return !line.empty() && line[0] == 'N';
 }
 
