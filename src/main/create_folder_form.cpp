@@ -137,8 +137,9 @@ void TCreateNewFolderDialog::bCreateClick() {
   bool closes = false;
   try {
     closes = CreateFolder();
-  } catch (const KvError& e) {
-    ShowErrorMessage(e.Message());
+  } catch (const std::exception& e) {
+    // A dialog left busy could not be closed.
+    ShowErrorMessage(e.what());
   }
   EnableFormAfterBusyState(this, Qt::ArrowCursor, nullptr);
   busy_ = false;

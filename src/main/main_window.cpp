@@ -45,12 +45,12 @@ namespace {
 constexpr char kMainFormName[] = "frmMain";
 constexpr char kListViewName[] = "ListView1";
 
-struct InsertButtonSpec {
+struct InsertButtonEntry {
   const char* name;
   const char* caption;
 };
 // Material types 1..24 in order.
-const InsertButtonSpec kInsertButtons[] = {
+const InsertButtonEntry kInsertButtons[] = {
     {"btnInsertWShape", "&W Shape"},          {"btnInsertSShape", "&S Shape"},
     {"btnInsertMShape", "&M Shape"},          {"btnInsertHPShape", "HP Shape"},
     {"btnInsertWTShape", "WT Shape"},         {"btnInsertSTShape", "ST Shape"},
@@ -181,8 +181,8 @@ void TfrmMain::BuildControls() {
   insertGrid->setVerticalSpacing(3);
   constexpr int kInsertColumns = 6;
   int index = 0;
-  for (const InsertButtonSpec& spec : kInsertButtons) {
-    QPushButton* button = AddButton(grpbxMaterialTypeToInsert_, spec.name, QString::fromLatin1(spec.caption));
+  for (const InsertButtonEntry& entry : kInsertButtons) {
+    QPushButton* button = AddButton(grpbxMaterialTypeToInsert_, entry.name, QString::fromLatin1(entry.caption));
     insertButtons_.push_back(button);
     insertGrid->addWidget(button, index / kInsertColumns, index % kInsertColumns);
     ++index;

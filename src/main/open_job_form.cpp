@@ -12,6 +12,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <exception>
+#include <functional>
 
 #include "main/create_folder_form.h"
 #include "main/dimension_system_form.h"
@@ -165,17 +167,23 @@ void TOpenJobForm::Timer1Timer() {
   RefillInBusyState();
 }
 
-void TOpenJobForm::RefillInBusyState() {
+void TOpenJobForm::RunInBusyState(const std::function<void()>& work) {
   busy_ = true;
   DisableFormAndMenusForBusyState(this, nullptr, Qt::WaitCursor);
+  // Whatever goes wrong is told and the dialog comes back: a dialog left
+  // busy could be neither used nor cancelled.
   try {
-    FillFolderAndJobLists();
-  } catch (const KvError& e) {
-    ShowErrorMessage(e.Message());
+    work();
+  } catch (const std::exception& e) {
+    ShowErrorMessage(e.what());
   }
   EnableFormAfterBusyState(this, Qt::ArrowCursor, eJobName_);
   bCreateNewFolder_->setEnabled(!OpenJobDialogSpecs.MustOpenExistingJob);
   busy_ = false;
+}
+
+void TOpenJobForm::RefillInBusyState() {
+  RunInBusyState([this] { FillFolderAndJobLists(); });
   QCoreApplication::processEvents();
 }
 
@@ -229,16 +237,7 @@ void TOpenJobForm::cbFoldersChange(int row) {
   OpenJobDialogSpecs.DefaultSelectionJobIndex = 0;
   eJobName_->clear();
   eJobName_->setFocus();
-  busy_ = true;
-  DisableFormAndMenusForBusyState(this, nullptr, Qt::WaitCursor);
-  try {
-    FillJobList(OpenJobDialogSpecs.DefaultSelectionFolderIndex);
-  } catch (const KvError& e) {
-    ShowErrorMessage(e.Message());
-  }
-  EnableFormAfterBusyState(this, Qt::ArrowCursor, eJobName_);
-  bCreateNewFolder_->setEnabled(!OpenJobDialogSpecs.MustOpenExistingJob);
-  busy_ = false;
+  RunInBusyState([this] { FillJobList(OpenJobDialogSpecs.DefaultSelectionFolderIndex); });
 }
 
 void TOpenJobForm::lbJobsClick() {
@@ -281,19 +280,11 @@ void TOpenJobForm::closeEvent(QCloseEvent* event) {
 
 void TOpenJobForm::bOpenClick() {
   if (busy_) return;
-  busy_ = true;
-  DisableFormAndMenusForBusyState(this, nullptr, Qt::WaitCursor);
   bool accepted = false;
-  try {
+  RunInBusyState([this, &accepted] {
     accepted = ChooseJob();
     if (!accepted) FillFolderAndJobLists();
-  } catch (const KvError& e) {
-    ShowErrorMessage(e.Message());
-    accepted = false;
-  }
-  EnableFormAfterBusyState(this, Qt::ArrowCursor, eJobName_);
-  bCreateNewFolder_->setEnabled(!OpenJobDialogSpecs.MustOpenExistingJob);
-  busy_ = false;
+  });
   QCoreApplication::processEvents();
   if (accepted) {
     QDialog::accept();

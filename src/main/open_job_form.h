@@ -7,6 +7,7 @@
 // the current one.
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 #include "store/job_lists.h"
 
@@ -65,6 +66,9 @@ class TOpenJobForm final : public QDialog {
   void FillFolderAndJobLists();
   void FillJobList(int folderIndex);
   void ShowMaximumJobsReachedMessage();
+  // Runs work with the dialog busy and gives it back usable however the
+  // work ends.
+  void RunInBusyState(const std::function<void()>& work);
   void RefillInBusyState();
   void cbFoldersChange(int row);
   void lbJobsClick();

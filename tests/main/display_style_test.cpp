@@ -111,12 +111,7 @@ TEST_F(DisplayStyleTest, AStoredStyleTakesEffectAndAnUnknownOneGivesTheDefault) 
 TEST_F(MainWindowTest, ListColoursAreTheUsersUnderThePlainStyleAndKeptAcrossRuns) {
   SeedQuietSettings();
   ScriptedUserMessages messages;
-  {
-    ModalDriver driver;
-    driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
-        .Then("OpenJobForm", [](QWidget* w) { Child<QPushButton>(w, "bCancel")->click(); }, ListsReady);
-    Start(driver, LauncherEnvironment());
-  }
+  StartWithoutAJob(LauncherEnvironment());
   EXPECT_EQ(window->ListView()->palette().color(QPalette::Base), QColor(235, 255, 255));
   QColor initial;
   {
@@ -158,10 +153,7 @@ TEST_F(MainWindowTest, ListColoursAreTheUsersUnderThePlainStyleAndKeptAcrossRuns
   window.reset();
 
   ActivateDisplayStyle("Windows");
-  ModalDriver driver;
-  driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
-      .Then("OpenJobForm", [](QWidget* w) { Child<QPushButton>(w, "bCancel")->click(); }, ListsReady);
-  Start(driver, LauncherEnvironment());
+  StartWithoutAJob(LauncherEnvironment());
   EXPECT_EQ(window->ListView()->palette().color(QPalette::Base), QColor(250, 240, 200));
   EXPECT_EQ(window->ListBackgroundColor(), QColor(250, 240, 200));
 }

@@ -20,7 +20,7 @@ class MainWindowClosingTest : public MainWindowTest {
     CreateFixtureJob(root.Path(), 1, 3, "Canopy", 'E', SampleJobLines());
     SeedSettings(settings);
     ModalDriver driver;
-    driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
+    driver.Then("TitleScreen", CloseTitleScreen)
         .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Canopy")); }, ListsReady);
     Start(driver, LauncherEnvironment());
     ASSERT_EQ(window->ListModel()->rowCount(), 5);
@@ -29,6 +29,15 @@ class MainWindowClosingTest : public MainWindowTest {
     MaterialList[0].Remarks = "REVISED";
     window->ListModel()->LineChanged(0);
     UnsavedChangeCount = 1;
+  }
+  // The remarks of the first line as the job's files hold them.
+  std::string FirstRemarksOnDisk() {
+    TMaterialList lines;
+    int count = 0;
+    TMaterialLineCount counts{};
+    LoadJobMaterialFiles(root.Path(), 1, 3, lines, count, counts);
+    EXPECT_EQ(count, 5);
+    return count > 0 ? lines[0].Remarks : std::string();
   }
 };
 
@@ -51,12 +60,7 @@ TEST_F(MainWindowClosingTest, ClosingTheJobWritesItEmptiesTheListAndReleasesIt) 
   EXPECT_FALSE(JobIsLocked(1, 3));
   EXPECT_FALSE(ActionEnabled("CloseCurrentJob"));
   EXPECT_TRUE(ActionEnabled("OpenJob"));
-  int count = 0;
-  TMaterialList lines;
-  TMaterialLineCount counts{};
-  LoadJobMaterialFiles(root.Path(), 1, 3, lines, count, counts);
-  ASSERT_EQ(count, 5);
-  EXPECT_EQ(lines[0].Remarks, "REVISED");
+  EXPECT_EQ(FirstRemarksOnDisk(), "REVISED");
 }
 
 TEST_F(MainWindowClosingTest, CutLinesOnTheClipboardAreAskedAboutAndNoKeepsTheProgramRunning) {
@@ -110,11 +114,31 @@ TEST_F(MainWindowClosingTest, AJobThatCannotBeWrittenKeepsTheWindowOpenWithItsCh
   window->close();
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(messages.Texts().empty());
-  TMaterialList lines;
-  int count = 0;
-  TMaterialLineCount counts{};
-  LoadJobMaterialFiles(root.Path(), 1, 3, lines, count, counts);
-  EXPECT_EQ(lines[0].Remarks, "REVISED");
+  EXPECT_EQ(FirstRemarksOnDisk(), "REVISED");
+}
+
+// An error nobody foresaw, escaping on the way out, leaves the window open
+// with its changes and its lock; the next close writes the job.
+TEST_F(MainWindowClosingTest, AnUnforeseenErrorWhileClosingKeepsTheWindowAndItsChanges) {
+  ScriptedUserMessages messages;
+  OpenSampleJob();
+  ChangeFirstLine();
+  ClipboardHoldsCutItems = true;
+  {
+    DialogThatThrowsOnce failing("The clipboard currently contains");
+    window->close();
+    EXPECT_TRUE(failing.Thrown());
+  }
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"unforeseen fault"});
+  EXPECT_EQ(UnsavedChangeCount, 1);
+  EXPECT_TRUE(JobIsLocked(1, 3));
+
+  messages.Answer(MessageButton::Yes);
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(JobIsLocked(1, 3));
+  EXPECT_EQ(FirstRemarksOnDisk(), "REVISED");
 }
 
 // Up and Down move in the list wherever the focus is, a button included.

@@ -18,7 +18,7 @@ class MainWindowCommandsTest : public MainWindowTest {
     CreateFixtureJob(root.Path(), 1, 6, "Bridge 6", 'E', SampleJobLines());
     SeedQuietSettings();
     ModalDriver driver;
-    driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
+    driver.Then("TitleScreen", CloseTitleScreen)
         .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
     Start(driver, LauncherEnvironment());
     ASSERT_EQ(window->ListModel()->rowCount(), 5);

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "dimensions/material_list_rows.h"
 #include "main/create_folder_form.h"
@@ -61,6 +63,39 @@ inline void CreateFixtureJob(const std::string& root, int folder, int slot, cons
   all.fill(true);
   SaveJobMaterialFiles(root, folder, slot, dimension, lines, static_cast<int>(lines.size()), before, all);
 }
+
+// The steps most starts begin with: Ok on the title screen, Cancel in the
+// Open Job dialog.
+inline void CloseTitleScreen(QWidget* titleScreen) { Child<QPushButton>(titleScreen, "BitBtn1")->click(); }
+inline void CancelOpenJob(QWidget* openJobForm) { Child<QPushButton>(openJobForm, "bCancel")->click(); }
+
+// One dialog whose showing fails with an error that is no KvError, as an
+// unforeseen fault would; every other dialog goes on to the script
+// installed before.
+class DialogThatThrowsOnce final : public UserMessages {
+ public:
+  explicit DialogThatThrowsOnce(std::string textStart) : textStart_(std::move(textStart)), next_(&Messages()) {
+    SetUserMessages(this);
+  }
+  ~DialogThatThrowsOnce() override { SetUserMessages(next_); }
+  DialogThatThrowsOnce(const DialogThatThrowsOnce&) = delete;
+  DialogThatThrowsOnce& operator=(const DialogThatThrowsOnce&) = delete;
+
+  MessageButton Show(const MessageRequest& request) override {
+    if (!thrown_ && request.text.rfind(textStart_, 0) == 0) {
+      thrown_ = true;
+      throw std::runtime_error("unforeseen fault");
+    }
+    return next_->Show(request);
+  }
+  void Beep() override { next_->Beep(); }
+  bool Thrown() const { return thrown_; }
+
+ private:
+  std::string textStart_;
+  UserMessages* next_;
+  bool thrown_ = false;
+};
 
 inline bool ListsReady(QWidget* dialog) {
   auto* form = qobject_cast<TOpenJobForm*>(dialog);
@@ -124,6 +159,13 @@ class MainWindowTest : public ::testing::Test {
     window = std::make_unique<TfrmMain>(std::move(env));
     window->show();
     ASSERT_TRUE(WaitFor([&] { return driver.Done(); })) << "the start-up dialogs did not all appear";
+  }
+
+  // Starts the window and cancels the first Open Job dialog.
+  void StartWithoutAJob(TfrmMain::Environment env) {
+    ModalDriver driver;
+    driver.Then("TitleScreen", CloseTitleScreen).Then("OpenJobForm", CancelOpenJob, ListsReady);
+    Start(driver, std::move(env));
   }
 
   bool ActionEnabled(const char* name) const {

@@ -61,7 +61,7 @@ TEST_P(MainWindowLayoutTest, EverythingIsInViewAndNothingOverlaps) {
   SeedQuietSettings();
   ScriptedUserMessages messages;
   ModalDriver driver;
-  driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
+  driver.Then("TitleScreen", CloseTitleScreen)
       .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Smith Tower Phase 2")); },
             ListsReady);
   Start(driver, LauncherEnvironment(screen));

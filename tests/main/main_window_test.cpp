@@ -31,7 +31,7 @@ TEST_P(MainWindowDimensionTest, FirstStartCreatesAFolderAndAJobInTheChosenSystem
   ScriptedUserMessages messages;
   messages.Answer(MessageButton::Yes);  // "This job does not exist. Do you want to create it?"
   ModalDriver driver;
-  driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
+  driver.Then("TitleScreen", CloseTitleScreen)
       .Then(
           "frmStyleEntireApplication", [](QWidget* w) { Child<QPushButton>(w, "btnOk")->click(); },
           [](QWidget* w) { return w->findChild<QCheckBox*>("cbDoNotAutomaticallyShowAgain")->isVisible(); })
@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, AnExistingJobOpensAndShowsItsLinesAsRendered) {
   SeedQuietSettings();
   ScriptedUserMessages messages;
   ModalDriver driver;
-  driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
+  driver.Then("TitleScreen", CloseTitleScreen)
       .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("job 01")); }, ListsReady);
   Start(driver, LauncherEnvironment());
 
@@ -152,7 +152,7 @@ TEST_F(MainWindowTest, WritingALoadedJobBackGivesTheSameFilesByteForByte) {
   SeedQuietSettings();
   ScriptedUserMessages messages;
   ModalDriver driver;
-  driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
+  driver.Then("TitleScreen", CloseTitleScreen)
       .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Job 1")); }, ListsReady);
   Start(driver, LauncherEnvironment());
   ASSERT_EQ(window->ListModel()->rowCount(), 5);
@@ -169,7 +169,7 @@ TEST_F(MainWindowTest, ClosingWritesUnsavedChangesAndReleasesTheJob) {
   SeedQuietSettings();
   ScriptedUserMessages messages;
   ModalDriver driver;
-  driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
+  driver.Then("TitleScreen", CloseTitleScreen)
       .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Mezzanine")); }, ListsReady);
   Start(driver, LauncherEnvironment());
   EXPECT_EQ(LockSeenByAnotherProcess(1, 2), "failed");
@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, TheOpenJobDialogRefusesWhatItMust) {
   SeedQuietSettings();
   ScriptedUserMessages messages;
   ModalDriver driver;
-  driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
+  driver.Then("TitleScreen", CloseTitleScreen)
       .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Held Elsewhere")); }, ListsReady)
       .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("   ")); }, ListsReady)
       .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QString::fromUtf8("Tower \u4e00")); }, ListsReady)
@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, TheOpenJobDialogRefusesWhatItMust) {
   // Opening the open job again is refused; Cancel keeps it open.
   ModalDriver again;
   again.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Free")); }, ListsReady)
-      .Then("OpenJobForm", [](QWidget* w) { Child<QPushButton>(w, "bCancel")->click(); }, ListsReady);
+      .Then("OpenJobForm", CancelOpenJob, ListsReady);
   messages.Clear();
   window->OpenJobClick();
   EXPECT_TRUE(again.Done());
@@ -255,7 +255,7 @@ TEST_F(MainWindowTest, TheDialogsRulesForOtherCallers) {
   auto run = [&](TOpenJobDialogSpecs specs, const QString& name) {
     ModalDriver driver;
     driver.Then("OpenJobForm", [name](QWidget* w) { TypeJobAndOpen(w, name); }, ListsReady)
-        .Then("OpenJobForm", [](QWidget* w) { Child<QPushButton>(w, "bCancel")->click(); }, ListsReady);
+        .Then("OpenJobForm", CancelOpenJob, ListsReady);
     TOpenJobForm form;
     form.OpenJobDialogSpecs = specs;
     form.exec();
@@ -289,6 +289,31 @@ TEST_F(MainWindowTest, TheDialogsRulesForOtherCallers) {
                 "create a new job by typing a job name that is not already listed."}));
   EXPECT_FALSE(JobIsLocked(1, 1));
   EXPECT_FALSE(JobIsLocked(1, 2));
+}
+
+// An error nobody foresaw while the dialog decides is told, and the dialog
+// stays usable: nothing was entered, the folder's job list is not held, and
+// Cancel still ends it.
+TEST_F(MainWindowTest, AnUnforeseenErrorLeavesTheOpenJobDialogUsable) {
+  CreateFixtureJob(root.Path(), 1, 1, "Existing", 'E', {});
+  RootDir = root.Path();
+  ScriptedUserMessages messages;
+  DialogThatThrowsOnce failing("This job does not exist.");
+  ModalDriver driver;
+  driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Brand New")); }, ListsReady)
+      .Then("OpenJobForm", CancelOpenJob, ListsReady);
+  TOpenJobForm form;
+  form.exec();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_TRUE(failing.Thrown());
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"unforeseen fault"});
+  EXPECT_EQ(form.OpenJobDialogSpecs.UserSelectionJobIndex, 0);
+  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Job.Index, 0);
+  FileVariable list(FileKind::Untyped);
+  TJobList jobs;
+  int used = 0, free = 0;
+  ASSERT_EQ(ReadJobDirectory(list, root.Path(), 1, jobs, used, free, false), 0);
+  EXPECT_EQ(used, 1);
 }
 
 // A new job in a slot an earlier job used starts clean, in the main job's
@@ -378,8 +403,8 @@ TEST_F(MainWindowTest, CancellingAtStartLeavesNoJobOpen) {
   ScriptedUserMessages messages;
   QString notice;
   ModalDriver driver;
-  driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
-      .Then("OpenJobForm", [](QWidget* w) { Child<QPushButton>(w, "bCancel")->click(); }, ListsReady)
+  driver.Then("TitleScreen", CloseTitleScreen)
+      .Then("OpenJobForm", CancelOpenJob, ListsReady)
       .Then("frmInformationOpenJobRequiredToAccessMostFunctions", [&notice](QWidget* w) {
         notice = Child<QLabel>(w, "lblInfo")->text();
         Child<QCheckBox>(w, "cbHideDialogInFuture")->setChecked(true);
@@ -416,7 +441,7 @@ TEST_F(MainWindowTest, APickedNameKeepsItsLengthAndATypedOneIsCut) {
   ScriptedUserMessages messages;
   QString typed;
   ModalDriver driver;
-  driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
+  driver.Then("TitleScreen", CloseTitleScreen)
       .Then(
           "OpenJobForm",
           [&typed](QWidget* w) {
@@ -445,7 +470,7 @@ TEST_F(MainWindowTest, AJobWhoseFilesCannotBeReadIsNotOpened) {
   SeedQuietSettings();
   ScriptedUserMessages messages;
   ModalDriver driver;
-  driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
+  driver.Then("TitleScreen", CloseTitleScreen)
       .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Damaged")); }, ListsReady);
   Start(driver, LauncherEnvironment());
   ASSERT_EQ(messages.Texts().size(), 1u);
@@ -465,12 +490,7 @@ TEST_F(MainWindowTest, AJobWhoseFilesCannotBeReadIsNotOpened) {
 TEST_F(MainWindowTest, TheLaunchersMutexIsHeldUntilTheWindowCloses) {
   SeedQuietSettings();
   ScriptedUserMessages messages;
-  {
-    ModalDriver driver;
-    driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
-        .Then("OpenJobForm", [](QWidget* w) { Child<QPushButton>(w, "bCancel")->click(); }, ListsReady);
-    Start(driver, LauncherEnvironment());
-  }
+  StartWithoutAJob(LauncherEnvironment());
   EXPECT_TRUE(window->SuccessfullyCreatedMutex());
   EXPECT_TRUE(NamedProgramMutexExists(kTestMutexName));
   EXPECT_EQ(sleeper.Count(), 0);
@@ -481,8 +501,8 @@ TEST_F(MainWindowTest, TheLaunchersMutexIsHeldUntilTheWindowCloses) {
   sleeper.Clear();
   {
     ModalDriver driver;
-    driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
-        .Then("OpenJobForm", [](QWidget* w) { Child<QPushButton>(w, "bCancel")->click(); }, ListsReady);
+    driver.Then("TitleScreen", CloseTitleScreen)
+        .Then("OpenJobForm", CancelOpenJob, ListsReady);
     auto other = std::make_unique<TfrmMain>(LauncherEnvironment());
     other->show();
     ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
@@ -514,12 +534,9 @@ TEST_F(MainWindowTest, AFailedStartClosesWithoutTouchingTheSettings) {
 TEST_F(MainWindowTest, ASmallScreenShortensCaptionsAndWarnsAfterTheFirstDialog) {
   SeedQuietSettings();
   ScriptedUserMessages messages;
-  ModalDriver driver;
-  driver.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
-      .Then("OpenJobForm", [](QWidget* w) { Child<QPushButton>(w, "bCancel")->click(); }, ListsReady);
   TfrmMain::Environment env = LauncherEnvironment(QSize(800, 600));
   env.fixedPitchFontFamilies = [] { return QStringList(); };
-  Start(driver, env);
+  StartWithoutAJob(env);
   EXPECT_EQ(window->findChild<QPushButton*>("btnCutSelectedItemsToClipboard")->text(),
             QStringLiteral("Cut Selected Item(s)"));
   EXPECT_EQ(window->findChild<QPushButton*>("btnCopySelectedItemsToClipboard")->text(),
