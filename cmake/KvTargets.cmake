@@ -11,6 +11,10 @@ endfunction()
 
 # kv_add_area(NAME [QT] [DEPENDS libs...])
 # QT marks an area whose own files are Qt code (the main window, say).
+# DEPENDS names the areas below (and outside libraries); kv_NAME links them
+# and nothing else, so an include from an area above fails to link.
+# kv_NAME_with_forms is the area with its forms and every form library of
+# the areas below: what a program or a test of the area links.
 function(kv_add_area name)
   cmake_parse_arguments(ARG "QT" "" "DEPENDS" ${ARGN})
   set(dir "${PROJECT_SOURCE_DIR}/src/${name}")
@@ -21,17 +25,25 @@ function(kv_add_area name)
   add_library(kv_${name} STATIC ${core_sources} "${empty}")
   target_include_directories(kv_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(kv_${name} PUBLIC ${ARG_DEPENDS})
+  set(lower_forms "")
+  foreach(dep IN LISTS ARG_DEPENDS)
+    if(TARGET ${dep}_with_forms)
+      list(APPEND lower_forms ${dep}_with_forms)
+    endif()
+  endforeach()
   if(ARG_QT)
     set_target_properties(kv_${name} PROPERTIES AUTOMOC ON)
-    target_link_libraries(kv_${name} PUBLIC Qt6::Widgets Qt6::PrintSupport Qt6::Concurrent)
+    target_link_libraries(kv_${name} PUBLIC ${lower_forms} Qt6::Widgets Qt6::PrintSupport Qt6::Concurrent)
   endif()
+  add_library(kv_${name}_with_forms INTERFACE)
+  target_link_libraries(kv_${name}_with_forms INTERFACE kv_${name} ${lower_forms})
 
   kv_area_sources(form_sources "${dir}/forms")
   if(form_sources)
     add_library(kv_${name}_forms STATIC ${form_sources})
     set_target_properties(kv_${name}_forms PROPERTIES AUTOMOC ON)
-    target_link_libraries(kv_${name}_forms PUBLIC kv_${name} Qt6::Widgets Qt6::PrintSupport Qt6::Concurrent)
-    set_property(GLOBAL APPEND PROPERTY KV_ALL_LIBRARIES kv_${name}_forms)
+    target_link_libraries(kv_${name}_forms PUBLIC kv_${name} ${lower_forms} Qt6::Widgets Qt6::PrintSupport
+                          Qt6::Concurrent)
+    target_link_libraries(kv_${name}_with_forms INTERFACE kv_${name}_forms)
   endif()
-  set_property(GLOBAL APPEND PROPERTY KV_ALL_LIBRARIES kv_${name})
 endfunction()

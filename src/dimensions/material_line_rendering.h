@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "dimensions/line_writers.h"
-#include "processing/price_units.h"
+#include "store/price_units.h"
 #include "store/store_types.h"
 
 namespace kv {

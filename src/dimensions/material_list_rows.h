@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "nesting/stock_plate_record.h"
-#include "processing/price_units.h"
+#include "store/stock_plate_record.h"
+#include "store/price_units.h"
 #include "store/material_item.h"
 
 namespace kv {

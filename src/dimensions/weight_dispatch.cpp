@@ -8,7 +8,7 @@
 #include "dimensions/weight_rolled_shapes.h"
 #include "dimensions/weight_round_tube_hss.h"
 #include "dimensions/weight_units.h"
-#include "processing/price_units.h"
+#include "store/price_units.h"
 #include "shared/number_text.h"
 #include "store/material_grades.h"
 #include "store/store_types.h"

@@ -107,7 +107,7 @@ void TfrmMain::FormCreate() {
   }
 
   // 7.
-  AbortApp_ = PerformStartupChecks(environment_.arguments);
+  AbortApp_ = PerformStartupChecks(environment_.arguments, RootDir);
 
   if (!AbortApp_) {
     // 8.1

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "processing/price_units.h"
+#include "store/price_units.h"
 #include "shared/date_time.h"
 #include "store/store_types.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "processing/price_units.h"
+#include "store/price_units.h"
 
 namespace kv {
 

@@ -9,7 +9,6 @@
 #include "shared/string_routines.h"
 #include "shared/system_folder.h"
 #include "shared/user_messages.h"
-#include "store/store_state.h"
 
 namespace kv {
 
@@ -119,7 +118,9 @@ std::string DefaultProgramFolder(const std::string& runningProgram) {
   return noParent ? programDirectory : parent;
 }
 
-bool PerformStartupChecks(const std::vector<std::string>& arguments, const std::string& runningProgram) {
+bool PerformStartupChecks(const std::vector<std::string>& arguments, const std::string& runningProgram,
+                          std::string& dataRoot) {
+  dataRoot.clear();
   if (!OperatingSystemIsSupported(true)) return ShutDown();
 
   ProgramFolder = arguments.size() >= 2 ? arguments[1] : DefaultProgramFolder(runningProgram);
@@ -128,25 +129,25 @@ bool PerformStartupChecks(const std::vector<std::string>& arguments, const std::
     return ShutDown();
   }
 
-  RootDir = arguments.size() >= 3 ? arguments[2] : ProgramFolder;
+  dataRoot = arguments.size() >= 3 ? arguments[2] : ProgramFolder;
   if (arguments.size() >= 4 && arguments[3] == kDoBackgroundCopyArgument) BackgroundCopyRequested = true;
 
   if (!IsValidSystemFolder(ProgramFolder)) {
     ShowErrorMessage(ProgramFolderComponentsMessage(ProgramFolder));
     return ShutDown();
   }
-  const bool separateDataRoot = RootDir != ProgramFolder;
-  if (separateDataRoot && !IsValidSystemFolder(RootDir)) {
-    ShowErrorMessage(DataFolderComponentsMessage(RootDir, ProgramFolder));
+  const bool separateDataRoot = dataRoot != ProgramFolder;
+  if (separateDataRoot && !IsValidSystemFolder(dataRoot)) {
+    ShowErrorMessage(DataFolderComponentsMessage(dataRoot, ProgramFolder));
     return ShutDown();
   }
   if (!FolderPassesWriteTest(ProgramFolder)) return ShutDown();
-  if (separateDataRoot && !FolderPassesWriteTest(RootDir)) return ShutDown();
+  if (separateDataRoot && !FolderPassesWriteTest(dataRoot)) return ShutDown();
   return false;
 }
 
-bool PerformStartupChecks(const std::vector<std::string>& arguments) {
-  return PerformStartupChecks(arguments, RunningProgramPath());
+bool PerformStartupChecks(const std::vector<std::string>& arguments, std::string& dataRoot) {
+  return PerformStartupChecks(arguments, RunningProgramPath(), dataRoot);
 }
 
 }  // namespace kv

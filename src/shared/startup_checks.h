@@ -10,7 +10,7 @@
 namespace kv {
 
 // Set by PerformStartupChecks and read for the rest of the run. The data
-// root is RootDir (store/store_state.h).
+// root it finds goes to the caller, which hands it to the open job.
 extern std::string ProgramFolder;
 // The launcher asked for the background copy of program files; the main
 // window starts it once, after the first job is opened, and clears this.
@@ -35,10 +35,12 @@ std::string DefaultProgramFolder(const std::string& runningProgram);
 
 // arguments are the command-line arguments after the program's own name:
 // the mutex name, the program folder, the data root and "DoBackgroundCopy"
-// (or anything else), each optional from the end. Sets ProgramFolder,
-// RootDir and BackgroundCopyRequested. Returns true when the program must
-// shut down.
-bool PerformStartupChecks(const std::vector<std::string>& arguments, const std::string& runningProgram);
-bool PerformStartupChecks(const std::vector<std::string>& arguments);
+// (or anything else), each optional from the end. Sets ProgramFolder and
+// BackgroundCopyRequested, and dataRoot to the data root it checked (empty
+// when the checks stop before it). Returns true when the program must shut
+// down.
+bool PerformStartupChecks(const std::vector<std::string>& arguments, const std::string& runningProgram,
+                          std::string& dataRoot);
+bool PerformStartupChecks(const std::vector<std::string>& arguments, std::string& dataRoot);
 
 }  // namespace kv

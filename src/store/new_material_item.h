@@ -1,5 +1,5 @@
 #pragma once
-#include "processing/price_units.h"
+#include "store/price_units.h"
 #include "store/store_types.h"
 
 namespace kv {

@@ -1,7 +1,7 @@
 #pragma once
 // A material line with every field of the rendered line set, and price units
 // of "each", shared by the tests of the rendered line and of the list rows.
-#include "processing/price_units.h"
+#include "store/price_units.h"
 #include "store/material_item.h"
 
 namespace kv::test {

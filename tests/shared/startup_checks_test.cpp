@@ -7,7 +7,6 @@
 #include "shared/environment.h"
 #include "shared/startup_checks.h"
 #include "shared/system_folder.h"
-#include "store/store_state.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/system_folder_fixture.h"
@@ -36,15 +35,16 @@ class StartupChecks : public ::testing::Test {
   void SetUp() override {
     InitializeOperatingSystemValues();
     ProgramFolder.clear();
-    RootDir.clear();
+    dataRoot_.clear();
     BackgroundCopyRequested = false;
   }
   void TearDown() override {
     ProgramFolder.clear();
-    RootDir.clear();
+    dataRoot_.clear();
     BackgroundCopyRequested = false;
   }
   test::FakeSleeper sleeper_;
+  std::string dataRoot_;  // what the checks found
 };
 
 TEST_F(StartupChecks, FixtureTable) {
@@ -121,7 +121,7 @@ TEST_F(StartupChecks, FixtureTable) {
     SCOPED_TRACE(row.name);
     BackgroundCopyRequested = false;
     ScriptedUserMessages messages;
-    EXPECT_EQ(PerformStartupChecks(row.arguments, "/unused/Oru64/Varnok"), row.shutDown);
+    EXPECT_EQ(PerformStartupChecks(row.arguments, "/unused/Oru64/Varnok", dataRoot_), row.shutDown);
     EXPECT_EQ(messages.Texts(), row.messages);
     if (!row.messages.empty()) {
       EXPECT_EQ(messages.Shown().front().kind, MessageKind::Error);
@@ -130,7 +130,7 @@ TEST_F(StartupChecks, FixtureTable) {
     EXPECT_EQ(BackgroundCopyRequested, row.copyRequested);
     if (!row.shutDown) {
       EXPECT_EQ(ProgramFolder, row.arguments[1]);
-      EXPECT_EQ(RootDir, row.arguments.size() >= 3 ? row.arguments[2] : row.arguments[1]);
+      EXPECT_EQ(dataRoot_, row.arguments.size() >= 3 ? row.arguments[2] : row.arguments[1]);
     }
   }
   EXPECT_EQ(sleeper_.Count(), 0);
@@ -149,7 +149,7 @@ TEST_F(StartupChecks, ADataRootEqualToTheProgramFolderIsTestedOnce) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arguments.back());
     posix::FaultInjector calls;
-    EXPECT_FALSE(PerformStartupChecks(row.arguments, "/x/y/z"));
+    EXPECT_FALSE(PerformStartupChecks(row.arguments, "/x/y/z", dataRoot_));
     // Each write test makes one subfolder.
     EXPECT_EQ(calls.Calls(posix::Call::MakeDirectory), row.writeTests);
   }
@@ -163,9 +163,9 @@ TEST_F(StartupChecks, WithoutArgumentsTheProgramFolderIsAboveTheProgramsFolder) 
   const std::string system = dir / "Oru";
   MakeSystemFolder(system);
   ScriptedUserMessages messages;
-  EXPECT_FALSE(PerformStartupChecks({}, system + "/Oru64/Varnok"));
+  EXPECT_FALSE(PerformStartupChecks({}, system + "/Oru64/Varnok", dataRoot_));
   EXPECT_EQ(ProgramFolder, system);
-  EXPECT_EQ(RootDir, system);
+  EXPECT_EQ(dataRoot_, system);
   EXPECT_FALSE(BackgroundCopyRequested);
 }
 
@@ -177,7 +177,7 @@ TEST_F(StartupChecks, AFolderThatFailsTheWriteTestShowsTheSummaryThenShutsDown) 
   posix::FaultInjector faults;
   faults.Fail(posix::Call::MakeDirectory, EACCES, 1000, 0, system);
   faults.Fail(posix::Call::Open, EACCES, 1000, 0, ".Tmp");
-  EXPECT_TRUE(PerformStartupChecks({"m", system}, "/x/y/z"));
+  EXPECT_TRUE(PerformStartupChecks({"m", system}, "/x/y/z", dataRoot_));
   ASSERT_EQ(messages.Texts().size(), 2u);
   EXPECT_EQ(messages.Texts()[0].rfind("A test-write to the following folder failed:\r\n" + system + "\r\n", 0), 0u);
   EXPECT_NE(messages.Texts()[0].find("     Create new subfolder: Failure.\r\n"), std::string::npos);
@@ -191,7 +191,7 @@ TEST_F(StartupChecks, AnOldKernelIsRefused) {
   OperatingSystemMajorVersion = 3;
   OperatingSystemMinorVersion = 14;
   ScriptedUserMessages messages;
-  EXPECT_TRUE(PerformStartupChecks({"m", "/srv/Oru"}, "/x"));
+  EXPECT_TRUE(PerformStartupChecks({"m", "/srv/Oru"}, "/x", dataRoot_));
   OperatingSystemMinorVersion = 15;
   EXPECT_TRUE(OperatingSystemIsSupported(false));
   OperatingSystemMajorVersion = major;

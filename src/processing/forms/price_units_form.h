@@ -3,7 +3,7 @@
 // kept for the whole data tree in Estimate.Def.
 #include <QDialog>
 
-#include "processing/price_units.h"
+#include "store/price_units.h"
 
 class QPushButton;
 class QTableWidget;

@@ -1,4 +1,4 @@
-#include "store/known_weight.h"
+#include "dimensions/known_weight.h"
 
 #include "dimensions/weight_angles_tubes.h"
 #include "dimensions/weight_bar_grating.h"

@@ -1,5 +1,5 @@
 // Price-unit texts and the weight of a miscellaneous item kept in its remarks.
-#include "processing/price_units.h"
+#include "store/price_units.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "processing/price_units.h"
+#include "store/price_units.h"
 
 #include "shared/ansi_codec.h"
 
