@@ -61,16 +61,14 @@ kv::TPriceUnitArray Units() {
 void RenderJob(benchmark::State& state, bool reportLayout) {
   const std::vector<kv::TMaterialItem> job = MixedJob();
   const kv::TPriceUnitArray units = Units();
-  kv::RenderedLine line;
+  kv::TLineLayout layout;
+  layout.Report = reportLayout;
+  layout.PriceUnits = units;
   for (auto _ : state) {
     int row = 0;
     for (const kv::TMaterialItem& m : job) {
-      kv::RenderMaterialItemLine(
-          line, reportLayout, false, false, ++row % 100, m.MaterialType, kv::ToFixedChars<kv::kPieceMarkWidth>(m.PieceMark),
-          m.Quantity, m.Desc1, m.Desc2, m.Desc3, m.ItemLength, kv::ToFixedChars<kv::kMillMarkWidth>(m.MillMark),
-          m.GradePrefix, m.Grade, m.GradeSuffix, kv::ToFixedChars<kv::kRemarksWidth>(m.Remarks), m.Camber, units,
-          m.WholePrice, m.DecimalPrice, m.WholeShop, m.DecimalShop, m.WholeField, m.DecimalField, m.WholeEquipment,
-          m.DecimalEquipment, m.WholeCrane, m.DecimalCrane, kv::ToFixedChars<kv::kSequenceWidth>(m.Sequence), true);
+      layout.RowNumber = ++row % 100;
+      kv::TRenderedItemLine line = kv::RenderMaterialItemLine(m, layout);
       benchmark::DoNotOptimize(line);
     }
   }

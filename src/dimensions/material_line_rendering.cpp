@@ -9,9 +9,6 @@ namespace kv {
 
 namespace {
 
-TItemLineColumns gColumns;
-TDescriptionPartMarks gMarks;
-
 // Where an ST shape's weight has a third decimal its stored hundredths lose.
 bool IsStWithThreeDecimalWeight(int depth, int weight) {
   return (depth == 300 && weight == 862) || (depth == 250 && weight == 737);
@@ -30,48 +27,49 @@ void WriteWholeAndHundredths(RenderedLine& line, int column, int whole, int hund
   FORMAT_LONGINT_ON_DISPLAY(line, pos, hundredths, false, 0);
 }
 
-void WriteDescription(RenderedLine& line, int& pos, bool reportLayout, bool metric, int materialType, int desc1,
-                      int desc2, int desc3, const remarks_type& remarks, bool showMiscWeight) {
+void WriteDescription(RenderedLine& line, int& pos, const TItemLineColumns& columns, TDescriptionPartMarks& marks,
+                      bool reportLayout, bool metric, int materialType, int desc1, int desc2, int desc3,
+                      const remarks_type& remarks, bool showMiscWeight) {
   switch (materialType) {
     case kTypeW: case kTypeS: case kTypeM: case kTypeHP: case kTypeWT:
     case kTypeST: case kTypeMT: case kTypeC: case kTypeMC: {
       FormatScaledDecimalInLine(line, pos, desc1 / 100, desc1 % 100, true);
-      gMarks.Part1End = pos;
+      marks.Part1End = pos;
       line.Put(pos++, ' ');
       FormatTimesSeparatorInLine(line, pos);
-      gMarks.Part2Start = pos;
+      marks.Part2Start = pos;
       if (materialType == kTypeW || materialType == kTypeWT) {
         FormatScaledDecimalInLine(line, pos, desc2 / 10, desc2 % 10, false);
       } else {
         FormatScaledDecimalInLine(line, pos, desc2 / 100, desc2 % 100, true);
         if (materialType == kTypeST && IsStWithThreeDecimalWeight(desc1, desc2)) line.Put(pos++, '5');
       }
-      gMarks.Part2End = pos;
+      marks.Part2End = pos;
       break;
     }
     case kTypePlate:
     case kTypeCheckeredPlate:
       FormatThicknessCodeInLine(line, pos, desc1, false, false);
-      gMarks.Part1End = pos;
+      marks.Part1End = pos;
       FormatTimesSeparatorInLine(line, pos);
-      gMarks.Part2Start = pos;
+      marks.Part2Start = pos;
       FormatWidthInLine(line, pos, desc2, metric);
-      gMarks.Part2End = pos;
+      marks.Part2End = pos;
       break;
     case kTypeBarGrating: {
       FormatThicknessCodeInLine(line, pos, desc1 / 100, false, false);
-      gMarks.Part1End = pos;
+      marks.Part1End = pos;
       FormatTimesSeparatorInLine(line, pos);
-      gMarks.Part2Start = pos;
+      marks.Part2Start = pos;
       FormatThicknessCodeInLine(line, pos, desc1 % 100, false, false);
-      gMarks.Part2End = pos;
+      marks.Part2End = pos;
       FormatTimesSeparatorInLine(line, pos);
-      gMarks.Part3Start = pos;
+      marks.Part3Start = pos;
       FormatWidthInLine(line, pos, desc2, metric);
-      gMarks.Part3End = pos;
-      if (reportLayout) TightenDescriptionInLine(line, pos, kDescriptionStart, gColumns.DescriptionEnd - 4);
+      marks.Part3End = pos;
+      if (reportLayout) TightenDescriptionInLine(line, pos, kDescriptionStart, columns.DescriptionEnd - 4);
       // The designation only where it fits whole.
-      if (pos < gColumns.DescriptionEnd && gColumns.DescriptionEnd - pos + 1 >= 5) {
+      if (pos < columns.DescriptionEnd && columns.DescriptionEnd - pos + 1 >= 5) {
         std::string designation;
         int code = desc3;
         double bearing = 0, cross = 0;
@@ -84,36 +82,36 @@ void WriteDescription(RenderedLine& line, int& pos, bool reportLayout, bool metr
     }
     case kTypeBar:
       FormatWidthInLine(line, pos, desc1, metric);
-      gMarks.Part1End = pos;
+      marks.Part1End = pos;
       FormatTimesSeparatorInLine(line, pos);
-      gMarks.Part2Start = pos;
+      marks.Part2Start = pos;
       FormatThicknessCodeInLine(line, pos, desc2, false, false);
-      gMarks.Part2End = pos;
+      marks.Part2End = pos;
       break;
     case kTypeAngle:
     case kTypeTube:
     case kTypeRectHSS:
       FormatSixteenthsInLine(line, pos, desc1, false, false);
-      gMarks.Part1End = pos;
+      marks.Part1End = pos;
       FormatTimesSeparatorInLine(line, pos);
-      gMarks.Part2Start = pos;
+      marks.Part2Start = pos;
       FormatSixteenthsInLine(line, pos, desc2, false, false);
-      gMarks.Part2End = pos;
+      marks.Part2End = pos;
       FormatTimesSeparatorInLine(line, pos);
-      gMarks.Part3Start = pos;
+      marks.Part3Start = pos;
       FormatThicknessCodeInLine(line, pos, desc3, false, false);
-      gMarks.Part3End = pos;
+      marks.Part3End = pos;
       break;
     case kTypeRoundTube:
     case kTypeRoundHSS: {
       // Only a round tube wall may be a gauge; round HSS prints its sizes as decimals.
       const bool decimalForm = materialType == kTypeRoundHSS;
       FormatOrdinalInLine(line, pos, desc1, false, false, decimalForm);
-      gMarks.Part1End = pos;
+      marks.Part1End = pos;
       FormatTimesSeparatorInLine(line, pos);
-      gMarks.Part2Start = pos;
+      marks.Part2Start = pos;
       FormatOrdinalInLine(line, pos, desc2, materialType == kTypeRoundTube, false, decimalForm);
-      gMarks.Part2End = pos;
+      marks.Part2End = pos;
       break;
     }
     case kTypePipe:
@@ -121,9 +119,9 @@ void WriteDescription(RenderedLine& line, int& pos, bool reportLayout, bool metr
         FormatSixteenthsInLine(line, pos, desc1, false, true);
       else
         FormatDiameterInLine(line, pos, desc1);
-      gMarks.Part1End = pos;
+      marks.Part1End = pos;
       line.Put(pos++, ' ');
-      gMarks.Part2Start = pos;
+      marks.Part2Start = pos;
       if (desc2 == 1) {
         WriteTextInLine(line, pos, "Std.");
       } else if (desc2 == 2) {
@@ -134,12 +132,12 @@ void WriteDescription(RenderedLine& line, int& pos, bool reportLayout, bool metr
         WriteTextInLine(line, pos, "Sch. ");
         FORMAT_LONGINT_ON_DISPLAY(line, pos, desc2, false, 0);
       }
-      gMarks.Part2End = pos;
+      marks.Part2End = pos;
       break;
     case kTypeRod:
     case kTypeBolt:
       FormatDiameterInLine(line, pos, desc1);
-      gMarks.Part1End = pos;
+      marks.Part1End = pos;
       break;
     case kTypeRebar:
       if (desc1 == 4) {
@@ -148,28 +146,28 @@ void WriteDescription(RenderedLine& line, int& pos, bool reportLayout, bool metr
         line.Put(pos++, '#');
         FORMAT_LONGINT_ON_DISPLAY(line, pos, desc1 / 2, false, 0);
       }
-      gMarks.Part1End = pos;
+      marks.Part1End = pos;
       break;
     case kTypeMiscItem: {
       WriteFixed(line, kUntypedDescriptionStart, std::string_view(remarks.data(), 24));
       pos = kUntypedDescriptionStart + 24;
-      gMarks.Part1End = gColumns.LengthStart - 1;
-      gMarks.Part2Start = gColumns.RemarksStart;
+      marks.Part1End = columns.LengthStart - 1;
+      marks.Part2Start = columns.RemarksStart;
       const double weight = MiscItemUnitWeightFromRemarks(remarks);
       if (showMiscWeight && weight > 0.0) {
-        int weightPos = gColumns.RemarksStart;
+        int weightPos = columns.RemarksStart;
         FormatRealInLine(line, weightPos, weight, 1, 2);
-        gMarks.Part2End = weightPos;
+        marks.Part2End = weightPos;
         WriteTextInLine(line, weightPos, " LBS. PER 1 ITEM");
       } else {
-        gMarks.Part2End = gColumns.RemarksStart;
+        marks.Part2End = columns.RemarksStart;
       }
       break;
     }
     case kTypeMainMember:
       WriteFixed(line, kUntypedDescriptionStart, std::string_view(remarks.data(), remarks.size()));
       pos = kUntypedDescriptionStart + static_cast<int>(remarks.size());
-      gMarks.Part1End = 60;
+      marks.Part1End = 60;
       break;
     default:
       break;  // a type number the system does not know: no description
@@ -212,63 +210,58 @@ TItemLineColumns ItemLineColumnsOfLayout(bool reportLayout) {
   return c;
 }
 
-const TItemLineColumns& ItemLineColumns() { return gColumns; }
-
-const TDescriptionPartMarks& DescriptionPartMarks() { return gMarks; }
-
-void RenderMaterialItemLine(RenderedLine& line, bool reportLayout, bool inchesOnly, bool metric, int rowNumber,
-                            int materialType, const piece_mark_type& pieceMark, int quantity, int desc1, int desc2,
-                            int desc3, int itemLength, const mill_mark_type& millMark, char gradePrefix, int grade,
-                            std::string_view gradeSuffix, const remarks_type& remarks, int camber,
-                            const TPriceUnitArray& priceUnits, int wholePrice, int decimalPrice, int wholeShop,
-                            int decimalShop, int wholeField, int decimalField, int wholeEquipment,
-                            int decimalEquipment, int wholeCrane, int decimalCrane, const sequence_type& sequence,
-                            bool showMiscWeight) {
-  gColumns = ItemLineColumnsOfLayout(reportLayout);
-  gMarks = TDescriptionPartMarks{};
-  line.BlankFill();
+TRenderedItemLine RenderMaterialItemLine(const TMaterialItem& item, const TLineLayout& layout) {
+  TRenderedItemLine rendered;
+  rendered.Columns = ItemLineColumnsOfLayout(layout.Report);
+  RenderedLine& line = rendered.Line;
+  const TItemLineColumns& columns = rendered.Columns;
+  const int materialType = item.MaterialType;
+  const int camber = item.Camber;
+  const remarks_type remarks = ToFixedChars<kRemarksWidth>(item.Remarks);
   const bool untyped = materialType == kTypeMiscItem || materialType == kTypeMainMember;
 
   int pos = 1;
-  FORMAT_LONGINT_ON_DISPLAY(line, pos, rowNumber, true, 2);
+  FORMAT_LONGINT_ON_DISPLAY(line, pos, layout.RowNumber, true, 2);
   line.Put(pos, ')');
-  WriteFixed(line, 5, std::string_view(pieceMark.data(), pieceMark.size()));
+  WriteFixed(line, 5, std::string_view(item.PieceMark).substr(0, kPieceMarkWidth));
   pos = 25;
-  FORMAT_LONGINT_ON_DISPLAY(line, pos, quantity, true, 5);
+  FORMAT_LONGINT_ON_DISPLAY(line, pos, item.Quantity, true, 5);
 
   if (!untyped) WriteFixed(line, 31, MaterialTypeCode(materialType));
   pos = kDescriptionStart;
-  WriteDescription(line, pos, reportLayout, metric, materialType, desc1, desc2, desc3, remarks, showMiscWeight);
-  if (reportLayout && !untyped) TightenDescriptionInLine(line, pos, kDescriptionStart, gColumns.DescriptionEnd);
+  WriteDescription(line, pos, columns, rendered.Parts, layout.Report, layout.Metric, materialType, item.Desc1,
+                   item.Desc2, item.Desc3, remarks, layout.ShowMiscWeight);
+  if (layout.Report && !untyped) TightenDescriptionInLine(line, pos, kDescriptionStart, columns.DescriptionEnd);
 
-  pos = gColumns.LengthStart;
-  FormatLengthInLine(line, pos, materialType, itemLength, inchesOnly, metric, 3, 4, 5);
-  WriteFixed(line, gColumns.MillMarkStart, std::string_view(millMark.data(), millMark.size()));
+  pos = columns.LengthStart;
+  FormatLengthInLine(line, pos, materialType, item.ItemLength, layout.InchesOnly, layout.Metric, 3, 4, 5);
+  WriteFixed(line, columns.MillMarkStart, std::string_view(item.MillMark).substr(0, kMillMarkWidth));
   if (materialType != kTypeMainMember)
-    WriteFixed(line, gColumns.GradeStart, FormatGradeText(true, gradePrefix, grade, gradeSuffix));
+    WriteFixed(line, columns.GradeStart, FormatGradeText(true, item.GradePrefix, item.Grade, item.GradeSuffix));
 
   if (materialType >= kTypeW && materialType <= kTypeCheckeredPlate && camber > 0) {
     // Small cambers stand right-aligned under the larger ones.
-    pos = gColumns.CamberStart;
+    pos = columns.CamberStart;
     if (camber < 16) pos += 3;
     else if (camber < 160) pos += 1;
     FormatSixteenthsInLine(line, pos, camber, false, false);
   }
-  if (!untyped) WriteFixed(line, gColumns.RemarksStart, std::string_view(remarks.data(), remarks.size()));
+  if (!untyped) WriteFixed(line, columns.RemarksStart, std::string_view(remarks.data(), remarks.size()));
 
-  WriteWholeAndHundredths(line, gColumns.PriceStart, wholePrice, decimalPrice, 4);
+  WriteWholeAndHundredths(line, columns.PriceStart, item.WholePrice, item.DecimalPrice, 4);
   // Miscellaneous items and main members keep their own price unit in the camber field.
   const int priceUnit =
-      untyped ? (camber & 0xFF) : IsValidMaterialType(materialType) ? priceUnits[materialType] : puError;
-  WriteFixed(line, gColumns.PriceUnitStart, PriceUnitText(static_cast<std::uint8_t>(priceUnit), false, true));
+      untyped ? (camber & 0xFF) : IsValidMaterialType(materialType) ? layout.PriceUnits[materialType] : puError;
+  WriteFixed(line, columns.PriceUnitStart, PriceUnitText(static_cast<std::uint8_t>(priceUnit), false, true));
 
   if (materialType != kTypeMainMember) {
-    WriteWholeAndHundredths(line, gColumns.ShopStart, wholeShop, decimalShop, 2);
-    WriteWholeAndHundredths(line, gColumns.FieldHoursStart, wholeField, decimalField, 2);
-    WriteWholeAndHundredths(line, gColumns.EquipmentStart, wholeEquipment, decimalEquipment, 2);
-    WriteWholeAndHundredths(line, gColumns.CraneStart, wholeCrane, decimalCrane, 2);
+    WriteWholeAndHundredths(line, columns.ShopStart, item.WholeShop, item.DecimalShop, 2);
+    WriteWholeAndHundredths(line, columns.FieldHoursStart, item.WholeField, item.DecimalField, 2);
+    WriteWholeAndHundredths(line, columns.EquipmentStart, item.WholeEquipment, item.DecimalEquipment, 2);
+    WriteWholeAndHundredths(line, columns.CraneStart, item.WholeCrane, item.DecimalCrane, 2);
   }
-  WriteFixed(line, gColumns.SequenceStart, std::string_view(sequence.data(), sequence.size()));
+  WriteFixed(line, columns.SequenceStart, std::string_view(item.Sequence).substr(0, kSequenceWidth));
+  return rendered;
 }
 
 }  // namespace kv

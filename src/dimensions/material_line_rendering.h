@@ -5,11 +5,10 @@
 // 36..55 (tightened to end by 54 where it can); the screen layout gives it
 // 36..62 and moves every later column 7 to the right.
 //
-// Not reentrant: every call overwrites the published columns and the
-// description part marks, which readers take before the next call.
-#include <string_view>
-
+// A pure function: the rendered line carries its own columns and
+// description part marks, so threads may render at once.
 #include "dimensions/line_writers.h"
+#include "store/material_item.h"
 #include "store/price_units.h"
 #include "store/store_types.h"
 
@@ -49,17 +48,15 @@ struct TItemLineColumns {
 
 // The columns of a layout, without rendering anything.
 TItemLineColumns ItemLineColumnsOfLayout(bool reportLayout);
-// The columns of the last rendered line (all 0 before the first).
-const TItemLineColumns& ItemLineColumns();
 
 // First column of every description: 31 for miscellaneous items and main
 // members, which have no type code, else 36.
 constexpr int kDescriptionStart = 36;
 constexpr int kUntypedDescriptionStart = 31;
 
-// The parts of the last rendered description: an end mark is the column
-// after the part's last character, a start mark the part's first column;
-// 0 where the description has no such part.
+// The parts of a rendered description: an end mark is the column after the
+// part's last character, a start mark the part's first column; 0 where the
+// description has no such part.
 struct TDescriptionPartMarks {
   int Part1End = 0;
   int Part2Start = 0;
@@ -67,19 +64,29 @@ struct TDescriptionPartMarks {
   int Part3Start = 0;
   int Part3End = 0;
 };
-const TDescriptionPartMarks& DescriptionPartMarks();
 
-// Fills line with one material line. The fields are those of TMaterialItem;
-// inchesOnly and metric give the job's dimension system (both false: feet
-// and inches). showMiscWeight adds a miscellaneous item's unit weight kept
-// in its remarks.
-void RenderMaterialItemLine(RenderedLine& line, bool reportLayout, bool inchesOnly, bool metric, int rowNumber,
-                            int materialType, const piece_mark_type& pieceMark, int quantity, int desc1, int desc2,
-                            int desc3, int itemLength, const mill_mark_type& millMark, char gradePrefix, int grade,
-                            std::string_view gradeSuffix, const remarks_type& remarks, int camber,
-                            const TPriceUnitArray& priceUnits, int wholePrice, int decimalPrice, int wholeShop,
-                            int decimalShop, int wholeField, int decimalField, int wholeEquipment,
-                            int decimalEquipment, int wholeCrane, int decimalCrane, const sequence_type& sequence,
-                            bool showMiscWeight);
+// How a line is laid out: the report or the screen columns, the job's
+// dimension system (InchesOnly and Metric both false: feet and inches), the
+// row number in front, the job's price unit of each type, and whether a
+// miscellaneous item shows the unit weight kept in its remarks.
+struct TLineLayout {
+  bool Report = false;
+  bool InchesOnly = false;
+  bool Metric = false;
+  int RowNumber = 1;
+  TPriceUnitArray PriceUnits{};
+  bool ShowMiscWeight = true;
+};
+
+struct TRenderedItemLine {
+  RenderedLine Line;
+  TItemLineColumns Columns;
+  TDescriptionPartMarks Parts;
+};
+
+// One material line in the layout. Texts longer than their field are cut
+// to the record's widths (piece mark 19, mill mark 8, remarks 30,
+// sequence 4).
+TRenderedItemLine RenderMaterialItemLine(const TMaterialItem& item, const TLineLayout& layout);
 
 }  // namespace kv

@@ -9,8 +9,6 @@ namespace kv {
 
 namespace {
 
-TItemLineDescriptionParts gParts;
-
 void SetSubItems(ListViewRowTexts& item, int rowNumber, std::vector<std::string> subItems, bool replace) {
   item.Caption = std::to_string(rowNumber);
   if (!replace) item.SubItems.clear();
@@ -18,31 +16,30 @@ void SetSubItems(ListViewRowTexts& item, int rowNumber, std::vector<std::string>
   for (std::size_t i = 0; i < subItems.size(); ++i) item.SubItems[i] = std::move(subItems[i]);
 }
 
-void TakeDescriptionParts(const RenderedLine& line, int firstColumn, bool withCamber) {
-  const TDescriptionPartMarks& marks = DescriptionPartMarks();
-  const TItemLineColumns& columns = ItemLineColumns();
-  gParts.DescriptionPart1 = TrimSpaces(line.Columns(firstColumn, marks.Part1End));
-  gParts.DescriptionPart2 = marks.Part2End > 0 ? TrimSpaces(line.Columns(marks.Part2Start, marks.Part2End)) : "";
-  gParts.DescriptionPart3 = marks.Part3End > 0 ? TrimSpaces(line.Columns(marks.Part3Start, marks.Part3End)) : "";
-  gParts.CamberText = withCamber ? TrimSpaces(line.Columns(columns.CamberStart, columns.CamberEnd)) : "";
+TItemLineDescriptionParts DescriptionPartsOf(const TRenderedItemLine& rendered, int firstColumn, bool withCamber) {
+  const RenderedLine& line = rendered.Line;
+  const TDescriptionPartMarks& marks = rendered.Parts;
+  const TItemLineColumns& columns = rendered.Columns;
+  TItemLineDescriptionParts parts;
+  parts.DescriptionPart1 = TrimSpaces(line.Columns(firstColumn, marks.Part1End));
+  parts.DescriptionPart2 = marks.Part2End > 0 ? TrimSpaces(line.Columns(marks.Part2Start, marks.Part2End)) : "";
+  parts.DescriptionPart3 = marks.Part3End > 0 ? TrimSpaces(line.Columns(marks.Part3Start, marks.Part3End)) : "";
+  parts.CamberText = withCamber ? TrimSpaces(line.Columns(columns.CamberStart, columns.CamberEnd)) : "";
+  return parts;
 }
 
 }  // namespace
 
-const TItemLineDescriptionParts& ItemLineDescriptionParts() { return gParts; }
-
 void FillMaterialItemListViewRow(ListViewRowTexts& item, bool inchesOnly, bool metric, int rowNumber,
                                  const TPriceUnitArray& priceUnits, const TMaterialItem& m, bool replace) {
-  const piece_mark_type blankPieceMark = ToFixedChars<kPieceMarkWidth>("");
-  const mill_mark_type blankMillMark = ToFixedChars<kMillMarkWidth>("");
-  const sequence_type blankSequence = ToFixedChars<kSequenceWidth>("");
-  RenderedLine line;
-  RenderMaterialItemLine(line, false, inchesOnly, metric, 1, m.MaterialType, blankPieceMark, m.Quantity, m.Desc1,
-                         m.Desc2, m.Desc3, m.ItemLength, blankMillMark, m.GradePrefix, m.Grade, m.GradeSuffix,
-                         ToFixedChars<kRemarksWidth>(m.Remarks), m.Camber, priceUnits, m.WholePrice,
-                         m.DecimalPrice, m.WholeShop, m.DecimalShop, m.WholeField, m.DecimalField,
-                         m.WholeEquipment, m.DecimalEquipment, m.WholeCrane, m.DecimalCrane, blankSequence, true);
-  const TItemLineColumns& c = ItemLineColumns();
+  TLineLayout layout;
+  layout.InchesOnly = inchesOnly;
+  layout.Metric = metric;
+  layout.PriceUnits = priceUnits;
+  // The piece mark, mill mark and sequence cells come from the item itself.
+  const TRenderedItemLine rendered = RenderMaterialItemLine(m, layout);
+  const RenderedLine& line = rendered.Line;
+  const TItemLineColumns& c = rendered.Columns;
   const bool misc = m.MaterialType == kTypeMiscItem;
   const bool main = m.MaterialType == kTypeMainMember;
   const int descriptionStart = misc || main ? kUntypedDescriptionStart : kDescriptionStart;
@@ -67,20 +64,31 @@ void FillMaterialItemListViewRow(ListViewRowTexts& item, bool inchesOnly, bool m
                   m.Sequence,
               },
               replace);
-  TakeDescriptionParts(line, descriptionStart, m.MaterialType >= kTypeW && m.MaterialType <= kTypeCheckeredPlate);
+  item.DescriptionParts =
+      DescriptionPartsOf(rendered, descriptionStart, m.MaterialType >= kTypeW && m.MaterialType <= kTypeCheckeredPlate);
 }
 
 void FillStockPlateListViewRow(ListViewRowTexts& item, bool inchesOnly, bool metric, int rowNumber,
                                const StockPlateRecord& plate, bool replace) {
-  TPriceUnitArray eachUnits;
-  eachUnits.fill(puEach);
-  RenderedLine line;
-  RenderMaterialItemLine(line, false, inchesOnly, metric, 1, plate.mattype, ToFixedChars<kPieceMarkWidth>(""),
-                         plate.quantity, plate.descrip1, plate.descrip2, plate.descrip3, plate.length,
-                         ToFixedChars<kMillMarkWidth>(""), plate.grade_prefix, plate.grade, plate.grade_suffix,
-                         ToFixedChars<kRemarksWidth>(""), plate.camber, eachUnits, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                         ToFixedChars<kSequenceWidth>(""), false);
-  const TItemLineColumns& c = ItemLineColumns();
+  TMaterialItem asLine;
+  asLine.MaterialType = plate.mattype;
+  asLine.Quantity = plate.quantity;
+  asLine.Desc1 = plate.descrip1;
+  asLine.Desc2 = plate.descrip2;
+  asLine.Desc3 = plate.descrip3;
+  asLine.ItemLength = plate.length;
+  asLine.GradePrefix = plate.grade_prefix;
+  asLine.Grade = plate.grade;
+  asLine.GradeSuffix = plate.grade_suffix;
+  asLine.Camber = plate.camber;
+  TLineLayout layout;
+  layout.InchesOnly = inchesOnly;
+  layout.Metric = metric;
+  layout.PriceUnits.fill(puEach);
+  layout.ShowMiscWeight = false;
+  const TRenderedItemLine rendered = RenderMaterialItemLine(asLine, layout);
+  const RenderedLine& line = rendered.Line;
+  const TItemLineColumns& c = rendered.Columns;
   RenderedLine kerfLine;
   int kerfPos = 1;
   FormatWidthInLine(kerfLine, kerfPos, plate.cut_or_kerf, metric);
@@ -98,9 +106,9 @@ void FillStockPlateListViewRow(ListViewRowTexts& item, bool inchesOnly, bool met
                   plate.flip_indicator ? "Yes" : "No",
               },
               replace);
-  TakeDescriptionParts(line, kDescriptionStart,
-                       plate.mattype == kTypePlate || plate.mattype == kTypeCheckeredPlate);
-  gParts.KerfText = TrimSpaces(kerf);
+  item.DescriptionParts =
+      DescriptionPartsOf(rendered, kDescriptionStart, plate.mattype == kTypePlate || plate.mattype == kTypeCheckeredPlate);
+  item.DescriptionParts.KerfText = TrimSpaces(kerf);
 }
 
 }  // namespace kv

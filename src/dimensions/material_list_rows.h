@@ -11,14 +11,9 @@
 
 namespace kv {
 
-struct ListViewRowTexts {
-  std::string Caption;
-  std::vector<std::string> SubItems;
-};
-
-// The size fields of the last row built, trimmed, for the forms that fill
-// their size fields from a row. CamberText is empty where the type has no
-// camber; KerfText is set by the stock-plate rows only.
+// The size fields of a row, trimmed, for the forms that fill their size
+// fields from a row. CamberText is empty where the type has no camber;
+// KerfText is set by the stock-plate rows only.
 struct TItemLineDescriptionParts {
   std::string DescriptionPart1;
   std::string DescriptionPart2;
@@ -26,7 +21,12 @@ struct TItemLineDescriptionParts {
   std::string CamberText;
   std::string KerfText;
 };
-const TItemLineDescriptionParts& ItemLineDescriptionParts();
+
+struct ListViewRowTexts {
+  std::string Caption;
+  std::vector<std::string> SubItems;
+  TItemLineDescriptionParts DescriptionParts;  // of the line the row was built from
+};
 
 // Sub-items 0..15: piece mark, quantity, type, description, length, mill
 // mark, grade, camber, remarks, price, price unit, shop, field, equipment

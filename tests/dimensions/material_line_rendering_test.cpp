@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "dimensions/dimension_ordinals.h"
 #include "sample_material_line.h"
@@ -21,17 +23,28 @@ TMaterialItem SampleItem(int type, int desc1, int desc2, int desc3 = 0) {
   return test::SampleMaterialLine(type, desc1, desc2, desc3);
 }
 
+TLineLayout LayoutOf(Layout layout, Dimensions dims, const TPriceUnitArray& units, int rowNumber,
+                     bool showMiscWeight) {
+  TLineLayout l;
+  l.Report = layout == Layout::Report;
+  l.InchesOnly = dims == Dimensions::Inches;
+  l.Metric = dims == Dimensions::Metric;
+  l.RowNumber = rowNumber;
+  l.PriceUnits = units;
+  l.ShowMiscWeight = showMiscWeight;
+  return l;
+}
+
+// The last line Render made, for the cases that look at its columns and
+// description parts after its text.
+TRenderedItemLine lastRendered;
+const TItemLineColumns& ItemLineColumns() { return lastRendered.Columns; }
+const TDescriptionPartMarks& DescriptionPartMarks() { return lastRendered.Parts; }
+
 RenderedLine Render(const TMaterialItem& m, Layout layout, Dimensions dims = Dimensions::FeetInches,
                     const TPriceUnitArray& units = EachPriceUnits(), int rowNumber = 1, bool showMiscWeight = true) {
-  RenderedLine line;
-  RenderMaterialItemLine(line, layout == Layout::Report, dims == Dimensions::Inches, dims == Dimensions::Metric,
-                         rowNumber, m.MaterialType, ToFixedChars<kPieceMarkWidth>(m.PieceMark), m.Quantity, m.Desc1,
-                         m.Desc2, m.Desc3, m.ItemLength, ToFixedChars<kMillMarkWidth>(m.MillMark), m.GradePrefix,
-                         m.Grade, m.GradeSuffix, ToFixedChars<kRemarksWidth>(m.Remarks), m.Camber, units,
-                         m.WholePrice, m.DecimalPrice, m.WholeShop, m.DecimalShop, m.WholeField, m.DecimalField,
-                         m.WholeEquipment, m.DecimalEquipment, m.WholeCrane, m.DecimalCrane,
-                         ToFixedChars<kSequenceWidth>(m.Sequence), showMiscWeight);
-  return line;
+  lastRendered = RenderMaterialItemLine(m, LayoutOf(layout, dims, units, rowNumber, showMiscWeight));
+  return lastRendered.Line;
 }
 
 // An expected line, built from texts placed at literal column numbers.
@@ -402,6 +415,39 @@ TEST(MaterialLineRendering, AnUnknownTypeStillRendersItsOtherFields) {
   EXPECT_EQ(line.Columns(31, 62), std::string(32, ' '));
   EXPECT_EQ(line.Columns(154, 158), "Error");
   EXPECT_EQ(line.Columns(184, 187), "S1  ");
+}
+
+// Every type in both layouts and all three dimension systems, as text with
+// its columns and description parts, rendered by the calling thread alone.
+std::vector<std::string> RenderEveryCase(int rounds) {
+  std::vector<std::string> texts;
+  for (int round = 0; round < rounds; ++round) {
+    for (const TypeCase& c : kTypeCases) {
+      for (Layout layout : {Layout::Report, Layout::Screen}) {
+        for (Dimensions dims : {Dimensions::FeetInches, Dimensions::Inches, Dimensions::Metric}) {
+          const TRenderedItemLine r =
+              RenderMaterialItemLine(ItemOf(c), LayoutOf(layout, dims, EachPriceUnits(), round % 100, true));
+          texts.push_back(r.Line.Text() + "|" + std::to_string(r.Columns.DescriptionEnd) + "," +
+                          std::to_string(r.Columns.SequenceEnd) + "|" + std::to_string(r.Parts.Part1End) + "," +
+                          std::to_string(r.Parts.Part2Start) + "," + std::to_string(r.Parts.Part2End) + "," +
+                          std::to_string(r.Parts.Part3Start) + "," + std::to_string(r.Parts.Part3End));
+        }
+      }
+    }
+  }
+  return texts;
+}
+
+TEST(MaterialLineRendering, TwoThreadsAtOnceRenderWhatOneThreadRenders) {
+  constexpr int kRounds = 200;
+  const std::vector<std::string> alone = RenderEveryCase(kRounds);
+  std::vector<std::string> first, second;
+  std::thread a([&] { first = RenderEveryCase(kRounds); });
+  std::thread b([&] { second = RenderEveryCase(kRounds); });
+  a.join();
+  b.join();
+  EXPECT_TRUE(first == alone);
+  EXPECT_TRUE(second == alone);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(MaterialListRows, ItemRowCells) {
       " 0.25",       " 2.00",     "10.75",         "S1"};
   EXPECT_EQ(row.SubItems, expected);
 
-  const TItemLineDescriptionParts& parts = ItemLineDescriptionParts();
+  const TItemLineDescriptionParts& parts = row.DescriptionParts;
   EXPECT_EQ(parts.DescriptionPart1, "14");
   EXPECT_EQ(parts.DescriptionPart2, "22");
   EXPECT_EQ(parts.DescriptionPart3, "");
@@ -69,7 +69,7 @@ TEST(MaterialListRows, DescriptionPartsOfEachKind) {
   for (const auto& c : cases) {
     ListViewRowTexts row;
     FillMaterialItemListViewRow(row, false, c.metric, 1, EachPriceUnits(), c.item, false);
-    const TItemLineDescriptionParts& parts = ItemLineDescriptionParts();
+    const TItemLineDescriptionParts& parts = row.DescriptionParts;
     EXPECT_EQ(parts.DescriptionPart1, c.p1) << "type " << c.item.MaterialType;
     EXPECT_EQ(parts.DescriptionPart2, c.p2) << "type " << c.item.MaterialType;
     EXPECT_EQ(parts.DescriptionPart3, c.p3) << "type " << c.item.MaterialType;
@@ -158,10 +158,10 @@ TEST(MaterialListRows, StockPlateRows) {
   const std::vector<std::string> expected{
       "3", "PL  ", Padded("1/2 x 96", 27), Padded(" 20'- 0", 13), "A36", " 1 1/2  ", "1/8", "Yes"};
   EXPECT_EQ(row.SubItems, expected);
-  EXPECT_EQ(ItemLineDescriptionParts().DescriptionPart1, "1/2");
-  EXPECT_EQ(ItemLineDescriptionParts().DescriptionPart2, "96");
-  EXPECT_EQ(ItemLineDescriptionParts().CamberText, "1 1/2");
-  EXPECT_EQ(ItemLineDescriptionParts().KerfText, "1/8");
+  EXPECT_EQ(row.DescriptionParts.DescriptionPart1, "1/2");
+  EXPECT_EQ(row.DescriptionParts.DescriptionPart2, "96");
+  EXPECT_EQ(row.DescriptionParts.CamberText, "1 1/2");
+  EXPECT_EQ(row.DescriptionParts.KerfText, "1/8");
 
   StockPlateRecord grating = Plate(kTypeBarGrating);
   grating.descrip1 = 1603;
@@ -175,9 +175,9 @@ TEST(MaterialListRows, StockPlateRows) {
   EXPECT_EQ(row.SubItems[5], std::string(8, ' ')) << "grating has no camber";
   EXPECT_EQ(row.SubItems[6], "0");
   EXPECT_EQ(row.SubItems[7], "No");
-  EXPECT_EQ(ItemLineDescriptionParts().DescriptionPart3, "36");
-  EXPECT_EQ(ItemLineDescriptionParts().CamberText, "");
-  EXPECT_EQ(ItemLineDescriptionParts().KerfText, "0");
+  EXPECT_EQ(row.DescriptionParts.DescriptionPart3, "36");
+  EXPECT_EQ(row.DescriptionParts.CamberText, "");
+  EXPECT_EQ(row.DescriptionParts.KerfText, "0");
 
   StockPlateRecord metric = Plate(kTypeCheckeredPlate);
   metric.descrip1 = 4;
@@ -189,8 +189,8 @@ TEST(MaterialListRows, StockPlateRows) {
   EXPECT_EQ(row.SubItems[2], Padded("1/4 x 2438 mm", 27));
   EXPECT_EQ(row.SubItems[3], Padded(" 6096 mm", 13));
   EXPECT_EQ(row.SubItems[6], "3 mm");
-  EXPECT_EQ(ItemLineDescriptionParts().KerfText, "3 mm");
-  EXPECT_EQ(ItemLineDescriptionParts().CamberText, "1 1/2");
+  EXPECT_EQ(row.DescriptionParts.KerfText, "3 mm");
+  EXPECT_EQ(row.DescriptionParts.CamberText, "1 1/2");
 }
 
 }  // namespace
