@@ -14,7 +14,7 @@
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
-#include "store/store_state.h"
+#include "store/open_job.h"
 
 namespace {
 
@@ -86,12 +86,14 @@ std::vector<std::string> Row(const kv::TMaterialItem& item) {
 
 void BM_OpenJobUntilTheListCanShowIt(benchmark::State& state) {
   DataTree tree;
+  kv::OpenJob job;
+  job.RootDir = tree.Root();
   kv::MaterialListModel model;
+  job.ObserveLines([&model] { model.ReloadAll(); });
   for (auto _ : state) {
     int count = 0;
-    kv::TMaterialLineCount counts{};
-    kv::LoadJobMaterialFiles(tree.Root(), 1, 1, kv::MaterialList, count, counts);
-    model.SetLines(&kv::MaterialList, Row);
+    kv::LoadJobMaterialFiles(job.RootDir, 1, 1, job.MaterialList, count, job.MaterialLines);
+    model.SetLines(&job.MaterialList, Row);
     // The rows of the first screen, as the view asks for them.
     for (int row = count - kRowsInView; row < count; ++row) {
       for (int column = 0; column < kv::kMaterialListColumnCount; ++column) {
@@ -107,12 +109,13 @@ BENCHMARK(BM_OpenJobUntilTheListCanShowIt)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollThroughTheWholeList(benchmark::State& state) {
   DataTree tree;
+  kv::OpenJob job;
+  job.RootDir = tree.Root();
   int count = 0;
-  kv::TMaterialLineCount counts{};
-  kv::LoadJobMaterialFiles(tree.Root(), 1, 1, kv::MaterialList, count, counts);
+  kv::LoadJobMaterialFiles(job.RootDir, 1, 1, job.MaterialList, count, job.MaterialLines);
   kv::MaterialListModel model;
   for (auto _ : state) {
-    model.SetLines(&kv::MaterialList, Row);
+    model.SetLines(&job.MaterialList, Row);
     for (int row = 0; row < count; ++row) {
       for (int column = 0; column < kv::kMaterialListColumnCount; ++column) {
         benchmark::DoNotOptimize(model.data(model.index(row, column)));

@@ -106,8 +106,8 @@ void FillStockPlateListViewRow(ListViewRowTexts& item, bool inchesOnly, bool met
                   plate.flip_indicator ? "Yes" : "No",
               },
               replace);
-  item.DescriptionParts =
-      DescriptionPartsOf(rendered, kDescriptionStart, plate.mattype == kTypePlate || plate.mattype == kTypeCheckeredPlate);
+  item.DescriptionParts = DescriptionPartsOf(
+      rendered, kDescriptionStart, plate.mattype == kTypePlate || plate.mattype == kTypeCheckeredPlate);
   item.DescriptionParts.KerfText = TrimSpaces(kerf);
 }
 

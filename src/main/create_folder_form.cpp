@@ -24,7 +24,6 @@
 #include "shared/user_messages.h"
 #include "store/data_tree.h"
 #include "store/job_paths.h"
-#include "store/store_state.h"
 
 namespace kv {
 namespace {
@@ -34,8 +33,8 @@ constexpr char kFolderListName[] = "folders.txt";
 
 }  // namespace
 
-TCreateNewFolderDialog::TCreateNewFolderDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+TCreateNewFolderDialog::TCreateNewFolderDialog(const std::string& dataRoot, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), dataRoot_(dataRoot) {
   setObjectName(QStringLiteral("CreateNewFolderDialog"));
   setWindowTitle(QStringLiteral("Create New Folder"));
   auto* nameLabel = new QLabel(QStringLiteral("New Folder Name"), this);
@@ -78,7 +77,7 @@ TCreateNewFolderDialog::TCreateNewFolderDialog(QWidget* parent)
   TFolderList folders;
   int used = 0;
   int free = 0;
-  const int code = ReadFolderList(file, RootDir, folders, used, free, false);
+  const int code = ReadFolderList(file, dataRoot_, folders, used, free, false);
   if (code == kFileOpenInUse) {
     ShowFileInUseMessage(kFolderListName);
     closeAtOnce_ = true;
@@ -165,7 +164,7 @@ bool TCreateNewFolderDialog::CreateFolder() {
   TFolderList folders;
   int used = 0;
   int free = 0;
-  const int code = ReadFolderList(file, RootDir, folders, used, free, true);
+  const int code = ReadFolderList(file, dataRoot_, folders, used, free, true);
   if (code == kFileOpenInUse) {
     ShowFileInUseMessage(kFolderListName);
     return false;
@@ -195,9 +194,9 @@ bool TCreateNewFolderDialog::CreateFolder() {
     ShowMaximumFoldersReachedMessage();
     return true;
   }
-  if (!FolderExists(GetFolderDirectory(RootDir, freeSlot))) {
+  if (!FolderExists(GetFolderDirectory(dataRoot_, freeSlot))) {
     try {
-      CreateFolderDirectory(RootDir, freeSlot);
+      CreateFolderDirectory(dataRoot_, freeSlot);
     } catch (const KvError&) {
       // CreateFolderDirectory has told the user; nothing is registered.
       CloseFileIgnoringErrors(file);
@@ -209,7 +208,7 @@ bool TCreateNewFolderDialog::CreateFolder() {
   folder.Index = freeSlot;
   DefaultSelectionFolderIndex = freeSlot;
   DefaultSelectionJobIndex = 0;
-  WriteFolderList(file, folders, RootDir, true, true);
+  WriteFolderList(file, folders, dataRoot_, true, true);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // entered in folders.txt while that list is held, so that two users never
 // take the same slot or the same name.
 #include <QDialog>
+#include <string>
 
 #include "store/job_lists.h"
 
@@ -16,7 +17,8 @@ class TCreateNewFolderDialog final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TCreateNewFolderDialog(QWidget* parent = nullptr);
+  // The folder is made under dataRoot.
+  explicit TCreateNewFolderDialog(const std::string& dataRoot, QWidget* parent = nullptr);
   void reject() override;
 
   // In from the caller; out: the new folder's index and 0 when a folder
@@ -37,6 +39,8 @@ class TCreateNewFolderDialog final : public QDialog {
   void bCreateClick();
   // The work of bCreateClick; true when the dialog closes.
   bool CreateFolder();
+
+  std::string dataRoot_;
 
   bool busy_ = true;
   bool closeAtOnce_ = false;

@@ -37,7 +37,7 @@
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/list_colors_message.h"
-#include "store/store_state.h"
+#include "store/open_job.h"
 
 namespace kv {
 namespace {
@@ -134,6 +134,8 @@ void TfrmMain::BuildControls() {
   ListView1_->setObjectName(QString::fromLatin1(kListViewName));
   listModel_ = new MaterialListModel(this);
   ListView1_->setModel(listModel_);
+  // The list shows the open job's lines anew whenever they change wholesale.
+  openJob_.ObserveLines([model = listModel_] { model->ReloadAll(); });
   ListView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "main/open_job_session.h"
 #include "store/job_save.h"
+#include "store/open_job.h"
 
 class QAction;
 class QGroupBox;
@@ -51,6 +51,10 @@ class TfrmMain final : public QMainWindow {
 
   explicit TfrmMain(Environment environment = {});
   ~TfrmMain() override;
+
+  // The open job, which the window owns; commands and dialogs get it from here.
+  OpenJob& Job() { return openJob_; }
+  const OpenJob& Job() const { return openJob_; }
 
   // Part of the window's state that commands and tests look at.
   bool AbortApp() const { return AbortApp_; }
@@ -144,9 +148,11 @@ class TfrmMain final : public QMainWindow {
   void StartBackgroundCopyOnce();
   void ReadOpenJobSettings();
   void AbandonUnreadableJob();
+  void UnlockAllJobSlots();
   JobFilesProgress GaugeProgress(const QString& captionAfterCount);
 
   Environment environment_;
+  OpenJob openJob_;
 
   // Private fields of the window.
   bool AbortApp_ = false;

@@ -28,7 +28,7 @@
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/list_colors_message.h"
-#include "store/store_state.h"
+#include "store/open_job.h"
 
 namespace kv {
 namespace {
@@ -134,16 +134,16 @@ void TfrmMain::ApplyEnablingRules() {
   const bool hasSelection = ListView1_->selectionModel()->hasSelection();
   for (const char* name : kSelectionDependentControls) SetEnabled(Command(name), hasSelection);
   EnableOrDisableControlsBasedOnItemCount();
-  SetEnabled(Command("btnPasteAtInsertionPoint"), ClipboardItemCount > 0);
-  SetEnabled(Command("pmnuPasteatInsertionPoint"), ClipboardItemCount > 0);
-  SetEnabled(Command("btnRepeatPreviousEntry"), PreviousEntryAvailable);
-  SetEnabled(Command("pmnuRepeatPreviousEntry"), PreviousEntryAvailable);
-  const TFolderAndJobCombo& open = FolderAndJobSlots[kOpenJobSlot];
+  SetEnabled(Command("btnPasteAtInsertionPoint"), openJob_.ClipboardItemCount > 0);
+  SetEnabled(Command("pmnuPasteatInsertionPoint"), openJob_.ClipboardItemCount > 0);
+  SetEnabled(Command("btnRepeatPreviousEntry"), openJob_.PreviousEntryAvailable);
+  SetEnabled(Command("pmnuRepeatPreviousEntry"), openJob_.PreviousEntryAvailable);
+  const TFolderAndJobCombo& open = openJob_.FolderAndJobSlots[kOpenJobSlot];
   EnableJobDependentMenuItems(open.Folder.Index != 0 || open.Job.Index != 0);
 }
 
 void TfrmMain::UpdateGUIBasedOnListViewSelection() {
-  if (MainFormGUIDisabled_ || DeleteInProgress || CutInProgress) return;
+  if (MainFormGUIDisabled_ || openJob_.DeleteInProgress || openJob_.CutInProgress) return;
   const int selected = static_cast<int>(ListView1_->selectionModel()->selectedRows().size());
   SetEnabled(Command("btnEditSelectedItem"), selected == 1);
   SetEnabled(Command("pmnuEditSelectedItem"), selected == 1);
@@ -176,7 +176,7 @@ int TfrmMain::DetermineInsertionPoint() const {
 }
 
 void TfrmMain::UpdateStatusLabels() {
-  if (DeleteInProgress || CutInProgress) return;
+  if (openJob_.DeleteInProgress || openJob_.CutInProgress) return;
   const int rows = listModel_->rowCount();
   lblLineCount_->setText(QString::number(rows));
   if (rows == 0) {
@@ -278,18 +278,18 @@ void TfrmMain::pmnuStyleEntireAppClick() {
 }
 
 void TfrmMain::SetUpPriceUnitsClick() {
-  if (UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
   {
-    TfrmPriceUnits dialog(RootDir, this);
+    TfrmPriceUnits dialog(openJob_.RootDir, this);
     dialog.exec();
-    CopyPriceUnits(dialog.PriceUnit, OpenJob.priceUnits);
+    CopyPriceUnits(dialog.PriceUnit, openJob_.Settings.priceUnits);
   }
   LoadOrReloadMainDisplay();
 }
 
 void TfrmMain::SpecifyPieceMarkSchemeClick() {
-  if (UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
-  TfrmPieceMarkScheme dialog(this);
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  TfrmPieceMarkScheme dialog(openJob_, this);
   dialog.exec();
 }
 
@@ -300,8 +300,8 @@ void TfrmMain::ContactMorvaneClick() {
 }
 
 void TfrmMain::AboutClick() {
-  if (UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
-  TTitleScreen title(this);
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  TTitleScreen title(openJob_.OruSystemInfo, this);
   title.exec();
 }
 
@@ -313,7 +313,7 @@ void TfrmMain::btnSelectAllItemsClick() {
 void TfrmMain::SetNoJobCaption() { setWindowTitle(QStringLiteral("Kelvatro   <no job open>")); }
 
 void TfrmMain::SetJobCaption() {
-  setWindowTitle(QStringLiteral("Kelvatro   <") + AnsiToQString(FolderAndJobSlots[kOpenJobSlot].Job.Name) +
+  setWindowTitle(QStringLiteral("Kelvatro   <") + AnsiToQString(openJob_.FolderAndJobSlots[kOpenJobSlot].Job.Name) +
                  QStringLiteral(">"));
 }
 

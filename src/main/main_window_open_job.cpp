@@ -23,8 +23,7 @@
 #include "store/job_locks.h"
 #include "store/job_save.h"
 #include "store/shipping_history.h"
-#include "store/shipping_workspace.h"
-#include "store/store_state.h"
+#include "store/open_job.h"
 
 namespace kv {
 namespace {
@@ -66,7 +65,7 @@ JobFilesProgress TfrmMain::GaugeProgress(const QString& captionAfterCount) {
 
 void TfrmMain::OpenJobClick() {
   EnterEditMaterialItemFormCreated_ = false;
-  if (UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
   OpenAJob();
 }
 
@@ -81,12 +80,12 @@ void TfrmMain::OpenAJob() {
 
   // 3.
   TOpenJobDialogSpecs specs;
-  const TFolderAndJobCombo& current = FolderAndJobSlots[kOpenJobSlot];
+  const TFolderAndJobCombo& current = openJob_.FolderAndJobSlots[kOpenJobSlot];
   specs.DefaultSelectionFolderIndex = (current.Folder.Index > 0 && current.Job.Index > 0) ? current.Folder.Index : 0;
   specs.JobLevel = kOpenJobSlot;
   bool chosen = false;
   {
-    TOpenJobForm dialog(this);
+    TOpenJobForm dialog(openJob_, this);
     dialog.setWindowTitle(QStringLiteral("Open Job"));
     dialog.SetOpenButtonCaption(QStringLiteral("Open"));
     dialog.SetFolderInstructions(
@@ -107,7 +106,7 @@ void TfrmMain::OpenAJob() {
     // 5. The job that was open stays open and unchanged.
     for (QObject* command : keptOff) SetEnabled(command, true);
     MainFormGUIDisabled_ = false;
-    const TFolderAndJobCombo& open = FolderAndJobSlots[kOpenJobSlot];
+    const TFolderAndJobCombo& open = openJob_.FolderAndJobSlots[kOpenJobSlot];
     if (open.Folder.Index != 0 || open.Job.Index != 0) {
       EnableJobDependentMenuItems(true);
     } else {
@@ -143,26 +142,27 @@ void TfrmMain::OpenAJob() {
 }
 
 void TfrmMain::ReadOpenJobSettings() {
-  const TFolderAndJobCombo& job = FolderAndJobSlots[kOpenJobSlot];
+  const TFolderAndJobCombo& job = openJob_.FolderAndJobSlots[kOpenJobSlot];
   const int folder = job.Folder.Index;
   const int number = job.Job.Index;
-  ReadJobTypes(RootDir, folder, number, OpenJob.dimensionSystem, OpenJob.typesPresentAtLastWrite);
-  OpenJob.metric = OpenJob.dimensionSystem == 'M';
-  OpenJob.inchesOnly = OpenJob.dimensionSystem == 'I';
-  ReadDefaultSequence(RootDir, folder, number, OpenJob.defaultSequence);
-  LoadDefaultGrades(RootDir, folder, number, OpenJob.defaultGradePrefixes, OpenJob.defaultGrades,
-                    OpenJob.defaultGradeSuffixes);
-  TotalShippedQuantitiesByMark(ShippedMarkCount, ShippedMarks, ShippedQuantities);
-  ReadPriceUnitsFile(RootDir, OpenJob.priceUnits);
+  OpenJobSettings& settings = openJob_.Settings;
+  ReadJobTypes(openJob_.RootDir, folder, number, settings.dimensionSystem, settings.typesPresentAtLastWrite);
+  settings.metric = settings.dimensionSystem == 'M';
+  settings.inchesOnly = settings.dimensionSystem == 'I';
+  ReadDefaultSequence(openJob_.RootDir, folder, number, settings.defaultSequence);
+  LoadDefaultGrades(openJob_.RootDir, folder, number, settings.defaultGradePrefixes, settings.defaultGrades,
+                    settings.defaultGradeSuffixes);
+  ShippingWorkspace& shipping = openJob_.Shipping;
+  TotalShippedQuantitiesByMark(openJob_, shipping.ShippedMarkCount, shipping.ShippedMarks, shipping.ShippedQuantities);
+  ReadPriceUnitsFile(openJob_.RootDir, settings.priceUnits);
 }
 
 void TfrmMain::AbandonUnreadableJob() {
-  MaterialList.clear();
-  MaterialListLines = 0;
-  MaterialLines.fill(0);
-  listModel_->ReloadAll();
-  for (int slot = 1; slot <= kJobSlotCount; ++slot) UnlockJob(FolderAndJobSlots[slot], JobLockFiles[slot]);
-  MarkJobSaved();
+  openJob_.MaterialList.clear();
+  openJob_.MaterialLines.fill(0);
+  openJob_.LinesChanged();
+  UnlockAllJobSlots();
+  openJob_.MarkJobSaved();
   SetNoJobCaption();
   HideTaskLabelAndGauge();
   MainFormGUIDisabled_ = false;
@@ -175,11 +175,16 @@ void TfrmMain::AbandonUnreadableJob() {
 
 void TfrmMain::StartBackgroundCopyOnce() { StartBackgroundCopyIfRequested(); }
 
+void TfrmMain::UnlockAllJobSlots() {
+  for (int slot = 1; slot <= kJobSlotCount; ++slot)
+    UnlockJob(openJob_.FolderAndJobSlots[slot], openJob_.JobLockFiles[slot]);
+}
+
 void TfrmMain::LoadOrReloadMainDisplay() {
-  MarkJobSaved();
+  openJob_.MarkJobSaved();
   ReadEntireJob();
   ProgressBar1_->setValue(0);
-  PrepareTaskLabelAndGauge(QString::number(MaterialListLines) +
+  PrepareTaskLabelAndGauge(QString::number(openJob_.MaterialList.size()) +
                            QStringLiteral(" items are being loaded into display.  Progress:"));
   LoadListViewWithEntireJob();
   HideTaskLabelAndGauge();
@@ -187,20 +192,22 @@ void TfrmMain::LoadOrReloadMainDisplay() {
 }
 
 void TfrmMain::ReadEntireJob() {
-  const TFolderAndJobCombo& job = FolderAndJobSlots[kOpenJobSlot];
+  const TFolderAndJobCombo& job = openJob_.FolderAndJobSlots[kOpenJobSlot];
   ProgressBar1_->setRange(0, 1);
   ProgressBar1_->setValue(0);
-  LoadJobMaterialFiles(RootDir, job.Folder.Index, job.Job.Index, MaterialList, MaterialListLines, MaterialLines,
+  int lineCount = 0;
+  LoadJobMaterialFiles(openJob_.RootDir, job.Folder.Index, job.Job.Index, openJob_.MaterialList, lineCount,
+                       openJob_.MaterialLines,
                        GaugeProgress(QStringLiteral(" items are being read from file.  Progress:")));
 }
 
 void TfrmMain::LoadListViewWithEntireJob() {
   ClearListView(ListView1_, false);
-  const bool inchesOnly = OpenJob.inchesOnly;
-  const bool metric = OpenJob.metric;
-  const TPriceUnitArray priceUnits = OpenJob.priceUnits;
+  const bool inchesOnly = openJob_.Settings.inchesOnly;
+  const bool metric = openJob_.Settings.metric;
+  const TPriceUnitArray priceUnits = openJob_.Settings.priceUnits;
   // Rows are rendered when the list shows them, not here.
-  listModel_->SetLines(&MaterialList, [inchesOnly, metric, priceUnits](const TMaterialItem& item) {
+  listModel_->SetLines(&openJob_.MaterialList, [inchesOnly, metric, priceUnits](const TMaterialItem& item) {
     ListViewRowTexts row;
     FillMaterialItemListViewRow(row, inchesOnly, metric, 1, priceUnits, item, false);
     return row.SubItems;
@@ -216,7 +223,7 @@ void TfrmMain::LoadListViewWithEntireJob() {
 }
 
 void TfrmMain::WriteJob(TTypesToWrite typesToWrite) {
-  WriteInProgress = true;
+  openJob_.WriteInProgress = true;
   MainFormGUIDisabled_ = true;
   DisableFormForBusyState(this, false, ListView1_, Qt::WaitCursor);
   // The window comes back however the write ends; a failed write keeps the
@@ -227,44 +234,44 @@ void TfrmMain::WriteJob(TTypesToWrite typesToWrite) {
       window->HideTaskLabelAndGauge();
       EnableFormAfterBusyState(window, Qt::ArrowCursor, window->ButtonToFocusWhenEnablingForm_);
       window->MainFormGUIDisabled_ = false;
-      WriteInProgress = false;
+      window->openJob_.WriteInProgress = false;
       window->ApplyEnablingRules();
     }
   } restore{this};
 
-  const TFolderAndJobCombo& job = FolderAndJobSlots[kOpenJobSlot];
+  const TFolderAndJobCombo& job = openJob_.FolderAndJobSlots[kOpenJobSlot];
   TTypesPresent typesToRewrite{};
   for (int type = 1; type <= kMaterialTypeCount; ++type) typesToRewrite[type] = TypeIsWritten(typesToWrite, type);
-  ProgressBar1_->setRange(0, std::max(MaterialListLines, 1));
+  const int lineCount = static_cast<int>(openJob_.MaterialList.size());
+  ProgressBar1_->setRange(0, std::max(lineCount, 1));
   ProgressBar1_->setValue(0);
-  SaveJobMaterialFiles(RootDir, job.Folder.Index, job.Job.Index, OpenJob.dimensionSystem, MaterialList,
-                       MaterialListLines, OpenJob.typesPresentAtLastWrite, typesToRewrite,
+  SaveJobMaterialFiles(openJob_.RootDir, job.Folder.Index, job.Job.Index, openJob_.Settings.dimensionSystem,
+                       openJob_.MaterialList, lineCount, openJob_.Settings.typesPresentAtLastWrite, typesToRewrite,
                        GaugeProgress(QStringLiteral(" items are being written to file.  Progress:")));
-  MarkJobSaved();
+  openJob_.MarkJobSaved();
 }
 
 void TfrmMain::AutoSaveIfDue() {
-  if (AutoSaveIsDue()) WriteJob(TTypesToWrite::AllTypes);
+  if (openJob_.AutoSaveIsDue()) WriteJob(TTypesToWrite::AllTypes);
 }
 
 void TfrmMain::CloseCurrentJobClick() {
   EnterEditMaterialItemFormCreated_ = false;
-  if (UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
   {
     ScreenCursorGuard cursor;
-    MaterialList.clear();
-    MaterialListLines = 0;
-    MaterialLines.fill(0);
-    listModel_->ReloadAll();
+    openJob_.MaterialList.clear();
+    openJob_.MaterialLines.fill(0);
+    openJob_.LinesChanged();
     UpdateStatusLabels();
   }
-  for (int slot = 1; slot <= kJobSlotCount; ++slot) UnlockJob(FolderAndJobSlots[slot], JobLockFiles[slot]);
+  UnlockAllJobSlots();
   EnableJobDependentMenuItems(false);
   EnableOrDisableControlsBasedOnItemCount();
   DisableFormForBusyState(this, true, ListView1_, Qt::ArrowCursor);
   SetNoJobCaption();
   QCoreApplication::processEvents();
-  if (FolderAndJobSlots[kOpenJobSlot].Folder.Index == 0) {
+  if (openJob_.FolderAndJobSlots[kOpenJobSlot].Folder.Index == 0) {
     InformUserThatMostFunctionsAreNowDisabled(QStringLiteral("You have chosen to close the job."));
   }
 }

@@ -33,8 +33,8 @@
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_locks.h"
+#include "store/open_job.h"
 #include "store/site_info.h"
-#include "store/store_state.h"
 
 namespace kv {
 namespace {
@@ -83,7 +83,7 @@ void TfrmMain::FormCreate() {
   ResolutionWarningPending_ = false;
   FontWarningPending_ = false;
   qApp->installEventFilter(this);
-  ResetOpenJobSession();
+  openJob_.ResetSession();
 
   // 5. The launcher waits for the mutex it named.
   SuccessfullyCreatedMutex_ = false;
@@ -107,21 +107,21 @@ void TfrmMain::FormCreate() {
   }
 
   // 7.
-  AbortApp_ = PerformStartupChecks(environment_.arguments, RootDir);
+  AbortApp_ = PerformStartupChecks(environment_.arguments, openJob_.RootDir);
 
   if (!AbortApp_) {
     // 8.1
-    LoadSiteInformation();
+    ReadSiteInformation(openJob_.RootDir, openJob_.OruSystemInfo);
     // 8.2 A run without a settings folder keeps no settings.
-    kv::OpenUserSettings();
+    kv::OpenUserSettings(openJob_.RootDir);
     // 8.3 The title screen is the first window, and puts the user's style
     // into effect.
     {
-      TTitleScreen title(this);
+      TTitleScreen title(openJob_.OruSystemInfo, this);
       title.exec();
     }
     // 8.5
-    for (TFolderAndJobCombo& slot : FolderAndJobSlots) {
+    for (TFolderAndJobCombo& slot : openJob_.FolderAndJobSlots) {
       slot.Folder.Index = 0;
       slot.Job.Index = 0;
     }
@@ -142,8 +142,8 @@ void TfrmMain::FormCreate() {
   SetUpListColumns();
 
   // 11.
-  ClipboardItemCount = 0;
-  ClipboardHoldsCutItems = false;
+  openJob_.ClipboardItemCount = 0;
+  openJob_.ClipboardHoldsCutItems = false;
   EnterEditMaterialItemFormCreated_ = false;
   MainFormGUIDisabled_ = false;
 }
@@ -208,11 +208,11 @@ void TfrmMain::FormShow() {
 void TfrmMain::tmrOpenJobAtProgramStartupTimer() {
   // 1.
   tmrOpenJobAtProgramStartup_->stop();
-  StartTag = TimeOfDayDigits();
+  SetStartTag(TimeOfDayDigits());
   // 2.
   SetEnabled(Command("btnRepeatPreviousEntry"), false);
   SetEnabled(Command("pmnuRepeatPreviousEntry"), false);
-  PreviousEntryAvailable = false;
+  openJob_.PreviousEntryAvailable = false;
   QCoreApplication::processEvents();
   // 3. The style chooser, the first time only.
   if (!ReadStateBoolean(kMainFormName, "DoNotPopUpStyleChooserAutomatically", AppStateList) &&
@@ -227,7 +227,7 @@ void TfrmMain::tmrOpenJobAtProgramStartupTimer() {
   // 4.
   OpenAJob();
   // 5.
-  if (FolderAndJobSlots[kOpenJobSlot].Folder.Index == 0) {
+  if (openJob_.FolderAndJobSlots[kOpenJobSlot].Folder.Index == 0) {
     InformUserThatMostFunctionsAreNowDisabled(QStringLiteral("You have chosen to not open a job."));
   }
   // 6.
@@ -261,9 +261,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 bool TfrmMain::FormCloseQuery() {
   // 1. Nothing while an operation runs.
-  if (MainFormGUIDisabled_ || AnyItemOperationInProgress()) return false;
+  if (MainFormGUIDisabled_ || openJob_.AnyItemOperationInProgress()) return false;
   // 2.
-  if (ClipboardHoldsCutItems) {
+  if (openJob_.ClipboardHoldsCutItems) {
     const std::string question =
         "The clipboard currently contains one or more items that were cut from the material list.  These items "
         "have not yet been pasted back into the list.  If you exit the program now, these clipboard items will "
@@ -277,7 +277,7 @@ bool TfrmMain::FormCloseQuery() {
     if (answer == MessageButton::No) return false;
   }
   // 4. A job that cannot be written keeps the window open, so nothing is lost.
-  if (UnsavedChangeCount > 0) {
+  if (openJob_.UnsavedChangeCount > 0) {
     try {
       WriteJob(TTypesToWrite::AllTypes);
     } catch (const KvError& e) {
@@ -293,7 +293,7 @@ bool TfrmMain::FormCloseQuery() {
       ShowErrorMessage(e.Message());
     }
   }
-  for (int slot = 1; slot <= kJobSlotCount; ++slot) UnlockJob(FolderAndJobSlots[slot], JobLockFiles[slot]);
+  UnlockAllJobSlots();
   return true;
 }
 

@@ -32,10 +32,8 @@
 #include "store/forms/folder_combo_box.h"
 #include "store/job_files.h"
 #include "store/job_locks.h"
+#include "store/job_opening.h"
 #include "store/job_paths.h"
-#include "store/piece_mark_scheme.h"
-#include "store/shipping_workspace.h"
-#include "store/store_state.h"
 
 namespace kv {
 namespace {
@@ -51,32 +49,10 @@ QLabel* WrappedLabel(const char* name, QWidget* parent) {
   return label;
 }
 
-// Closes the job list the dialog holds, on every path out of a decision.
-class HeldJobList {
- public:
-  HeldJobList() : file_(FileKind::Untyped) {}
-  ~HeldJobList() {
-    if (file_.IsOpen()) CloseFileIgnoringErrors(file_);
-  }
-  HeldJobList(const HeldJobList&) = delete;
-  HeldJobList& operator=(const HeldJobList&) = delete;
-  FileVariable& File() { return file_; }
-  void Close() {
-    if (file_.IsOpen()) CloseFileWithRetries(file_);
-  }
-
- private:
-  FileVariable file_;
-};
-
-bool SameJob(const TFolderAndJobCombo& record, int folder, int job) {
-  return record.Folder.Index == folder && record.Job.Index == job;
-}
-
 }  // namespace
 
-TOpenJobForm::TOpenJobForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+TOpenJobForm::TOpenJobForm(OpenJob& openJob, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), openJob_(openJob) {
   setObjectName(QStringLiteral("OpenJobForm"));
   setWindowTitle(QStringLiteral("Open Job"));
 
@@ -191,7 +167,7 @@ void TOpenJobForm::FillFolderAndJobLists() {
   eJobName_->clear();
   {
     const QSignalBlocker blocker(cbFolders_);
-    LoadFolderComboBox(*cbFolders_, folders_, OpenJobDialogSpecs.DefaultSelectionFolderIndex,
+    LoadFolderComboBox(openJob_.RootDir, *cbFolders_, folders_, OpenJobDialogSpecs.DefaultSelectionFolderIndex,
                        OpenJobDialogSpecs.DefaultSelectionJobIndex);
   }
   FillJobList(GetSelectedFolderIndex(*cbFolders_));
@@ -204,7 +180,7 @@ void TOpenJobForm::FillJobList(int folderIndex) {
   FileVariable file(FileKind::Untyped);
   int used = 0;
   int free = 0;
-  const int code = ReadJobDirectory(file, RootDir, folderIndex, jobs_, used, free, false);
+  const int code = ReadJobDirectory(file, openJob_.RootDir, folderIndex, jobs_, used, free, false);
   if (code == kFileOpenInUse) {
     ShowFileInUseMessage(kJobListName);
     return;
@@ -249,7 +225,7 @@ void TOpenJobForm::eJobNameChange(const QString& text) { bOpen_->setEnabled(!tex
 void TOpenJobForm::bCreateNewFolderClick() {
   if (busy_) return;
   {
-    TCreateNewFolderDialog dialog(this);
+    TCreateNewFolderDialog dialog(openJob_.RootDir, this);
     dialog.DefaultSelectionFolderIndex = OpenJobDialogSpecs.DefaultSelectionFolderIndex;
     dialog.DefaultSelectionJobIndex = OpenJobDialogSpecs.DefaultSelectionJobIndex;
     dialog.exec();
@@ -303,7 +279,7 @@ bool TOpenJobForm::ChooseJob() {
     BeepOnce();
     return false;
   }
-  if (SelectedFolderNoLongerExists(QStringToAnsi(cbFolders_->currentText()), folder)) return false;
+  if (SelectedFolderNoLongerExists(openJob_.RootDir, QStringToAnsi(cbFolders_->currentText()), folder)) return false;
   // 3.
   specs.UserSelectionJobIndex = 0;
   const QString typed = eJobName_->text().trimmed();
@@ -317,7 +293,7 @@ bool TOpenJobForm::ChooseJob() {
   HeldJobList held;
   int used = 0;
   int free = 0;
-  const int code = ReadJobDirectory(held.File(), RootDir, folder, jobs_, used, free, true);
+  const int code = ReadJobDirectory(held.File(), openJob_.RootDir, folder, jobs_, used, free, true);
   if (code == kFileOpenInUse) {
     ShowFileInUseMessage(kJobListName);
     return false;
@@ -332,44 +308,17 @@ bool TOpenJobForm::ChooseJob() {
     const TJob& job = jobs_[static_cast<std::size_t>(slot - 1)];
     if (!job.Name.empty() && CompareStringsNaturally(job.Name, name, false) == 0) found = slot;
   }
-  const int level = specs.JobLevel;
+  TJobChoiceRules rules;
+  rules.MustCreateNewJob = specs.MustCreateNewJob;
+  rules.MustSelectFeetInchesOrJustInchesJob = specs.MustSelectFeetInchesOrJustInchesJob;
+  rules.MustSelectMetricJob = specs.MustSelectMetricJob;
   // The new job's lock is taken before anybody else can see the job.
   FileVariable lock(FileKind::Untyped);
   int jobIndex = 0;
   if (found > 0) {
     // 6.
     held.Close();
-    if (SameJob(FolderAndJobSlots[kOpenJobSlot], folder, found)) {
-      ShowErrorMessage("This is already open as the main job.");
-      return false;
-    }
-    if (SameJob(FolderAndJobSlots[kSecondJobSlot], folder, found)) {
-      ShowErrorMessage("You have selected a Job that is already open." + LineBreak +
-                       "It is not the main job that is currently active, " +
-                       "but perhaps has already been selected as the source of " + "inventory for nesting.");
-      return false;
-    }
-    if (specs.MustCreateNewJob) {
-      ShowErrorMessage("This function requires that you create a new job rather than open an existing one.  You "
-                       "can create a new job by typing a job name that is not already listed.");
-      return false;
-    }
-    if (JobIsLocked(folder, found)) {
-      ShowJobInUseMessage();
-      return false;
-    }
-    const char dimension = ReadJobDimensionSystem(RootDir, folder, found);
-    if (dimension != 'E' && dimension != 'I' && specs.MustSelectFeetInchesOrJustInchesJob) {
-      ShowErrorMessage("This operation requires a job which has dimensions expressed in Feet and Inches or just "
-                       "Inches.  Metric jobs are not acceptable.");
-      return false;
-    }
-    if (dimension != 'M' && specs.MustSelectMetricJob) {
-      ShowErrorMessage("This operation requires a Metric job which has dimensions expressed in millimeters.  Jobs "
-                       "using Feet and Inches or just Inches are not acceptable.");
-      return false;
-    }
-    if (!LockJob(folder, found, lock)) return false;
+    if (!ShowRefusal(OpenExistingJob(openJob_, folder, found, rules, lock))) return false;
     jobIndex = found;
   } else {
     // 7.
@@ -386,63 +335,45 @@ bool TOpenJobForm::ChooseJob() {
     if (!specs.MustCreateNewJob && !AskYesNo("This job does not exist." + DoubleLineBreak + "Do you want to create it?")) {
       return false;
     }
-    int freeSlot = 0;
-    for (int slot = 1; slot <= kListSlotCount && freeSlot == 0; ++slot) {
-      if (jobs_[static_cast<std::size_t>(slot - 1)].Name.empty()) freeSlot = slot;
-    }
-    if (freeSlot == 0) {
-      held.Close();
-      ShowMaximumJobsReachedMessage();
-      return false;
-    }
-    // A lock file left by an earlier job of this slot is free; it is ours now.
-    if (!LockJob(folder, freeSlot, lock)) return false;
-    TJob& job = jobs_[static_cast<std::size_t>(freeSlot - 1)];
-    job.Name = name;
-    job.Index = freeSlot;
-    job.FilenameSuffix = GetJobFileSuffix(freeSlot);
-    WriteJobDirectory(held.File(), jobs_, RootDir, folder, true, true);
+    const TJobRefusal refusal = EnterNewJob(openJob_.RootDir, held, jobs_, folder, name, lock, jobIndex);
+    if (refusal.Kind == TJobRefusalKind::NoFreeSlot) held.Close();
+    if (!ShowRefusal(refusal)) return false;
     char dimension = 'E';
     if (specs.InheritPrimaryJobDimensionSystem) {
-      const TFolderAndJobCombo& main = FolderAndJobSlots[kOpenJobSlot];
-      dimension = ReadJobDimensionSystem(RootDir, main.Folder.Index, main.Job.Index);
+      dimension = JobDimensionSystemOf(openJob_, kOpenJobSlot);
     } else if (!specs.NewJobMustBeInFeetInches) {
       TDimensionSystemForm form(this);
       form.exec();
       dimension = form.ReturnValue;
     }
     // Nothing an earlier job of this slot left behind comes with the new one.
-    DeleteJobMaterialFiles(RootDir, folder, freeSlot);
-    DeleteJobSortedFiles(RootDir, folder, freeSlot);
-    DeleteJobNestingResults(RootDir, folder, freeSlot);
-    DeleteJobSettingsFiles(RootDir, folder, freeSlot);
-    WriteEmptyJobTypes(RootDir, folder, freeSlot, dimension);
-    jobIndex = freeSlot;
+    PrepareNewJobFiles(openJob_.RootDir, folder, jobIndex, dimension);
   }
 
   // 8. Accepted.
   specs.UserSelectionJobIndex = jobIndex;
-  TFolderAndJobCombo& record = FolderAndJobSlots[static_cast<std::size_t>(level)];
-  UnlockJob(record, JobLockFiles[static_cast<std::size_t>(level)]);
-  record.Folder.Name = static_cast<std::size_t>(folder) <= folders_.size()
-                           ? folders_[static_cast<std::size_t>(folder - 1)].Name
-                           : QStringToAnsi(cbFolders_->currentText());
-  record.Folder.Index = folder;
-  record.Folder.WorkingDirectory = GetFolderDirectory(RootDir, folder);
-  const TJob& chosenJob = jobs_[static_cast<std::size_t>(jobIndex - 1)];
-  record.Job.Name = chosenJob.Name;
-  record.Job.Index = jobIndex;
-  record.Job.FilenameSuffix = GetJobFileSuffix(jobIndex);
-  JobLockFiles[static_cast<std::size_t>(level)] = std::move(lock);
-  if (level == kOpenJobSlot) EnterFolderDirectory(record.Folder);
-  const TFolderAndJobCombo& main = FolderAndJobSlots[kOpenJobSlot];
+  const std::string folderName = static_cast<std::size_t>(folder) <= folders_.size()
+                                     ? folders_[static_cast<std::size_t>(folder - 1)].Name
+                                     : QStringToAnsi(cbFolders_->currentText());
   try {
-    JobUsesNormalPieceMarkScheme = ReadPieceMarkScheme(RootDir, main.Folder.Index, main.Job.Index);
+    FillJobSlot(openJob_, specs.JobLevel, folderName, folder, jobs_[static_cast<std::size_t>(jobIndex - 1)].Name,
+                jobIndex, std::move(lock));
   } catch (const KvError& e) {
     // The job is open all the same; it keeps the scheme in effect.
     ShowErrorMessage(e.Message());
   }
   return true;
+}
+
+bool TOpenJobForm::ShowRefusal(const TJobRefusal& refusal) {
+  switch (refusal.Kind) {
+    case TJobRefusalKind::None: return true;
+    case TJobRefusalKind::Message: ShowErrorMessage(refusal.Message); break;
+    case TJobRefusalKind::InUse: ShowJobInUseMessage(); break;
+    case TJobRefusalKind::NoFreeSlot: ShowMaximumJobsReachedMessage(); break;
+    case TJobRefusalKind::NotLocked: break;  // LockJob has told the user
+  }
+  return false;
 }
 
 void TOpenJobForm::ShowMaximumJobsReachedMessage() {

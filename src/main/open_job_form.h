@@ -1,15 +1,18 @@
 #pragma once
 // The one dialog through which the user names a job: to open it, to receive
 // a copy, to merge, to hold extracted sequences or a buy list, or as a price
-// or stock list. The caller sets the rules and texts; on acceptance the
-// dialog has entered a new job in its folder, locked the job into the
-// open-job record the caller named, and (for the main job) made its folder
-// the current one.
+// or stock list. The caller sets the rules and texts; the dialog asks and
+// shows, and the store's routines (store/job_opening.h) do the work: on
+// acceptance a new job has been entered in its folder, the job is locked
+// into the slot of the open job the caller named, and (for the main job) its
+// folder is the current one.
 #include <QDialog>
 #include <QString>
 #include <functional>
 
 #include "store/job_lists.h"
+#include "store/job_opening.h"
+#include "store/open_job.h"
 
 class QComboBox;
 class QLabel;
@@ -40,7 +43,7 @@ class TOpenJobForm final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TOpenJobForm(QWidget* parent = nullptr);
+  explicit TOpenJobForm(OpenJob& openJob, QWidget* parent = nullptr);
   ~TOpenJobForm() override;
   // Escape and the window's close button act as Cancel, which waits while
   // the dialog is busy.
@@ -78,7 +81,10 @@ class TOpenJobForm final : public QDialog {
   void bCancelClick();
   // The work of bOpenClick; true when a job was accepted.
   bool ChooseJob();
+  // Tells the user why a job was refused; true when it was not.
+  bool ShowRefusal(const TJobRefusal& refusal);
 
+  OpenJob& openJob_;
   bool OnShowEventPreviouslyEncountered = false;
   bool busy_ = false;
   TFolderList folders_;

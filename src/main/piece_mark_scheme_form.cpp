@@ -10,9 +10,8 @@
 
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
+#include "store/open_job.h"
 #include "store/piece_mark_scheme.h"
-#include "store/shipping_workspace.h"
-#include "store/store_state.h"
 
 namespace kv {
 namespace {
@@ -27,8 +26,8 @@ QLabel* Text(const char* name, const QString& text, QWidget* parent) {
 
 }  // namespace
 
-TfrmPieceMarkScheme::TfrmPieceMarkScheme(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+TfrmPieceMarkScheme::TfrmPieceMarkScheme(OpenJob& openJob, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), openJob_(openJob) {
   setObjectName(QStringLiteral("frmPieceMarkScheme"));
   setWindowTitle(QStringLiteral("Specify Piece Mark Scheme for Currently-Open Job"));
   Label1_ = Text("Label1",
@@ -96,9 +95,10 @@ TfrmPieceMarkScheme::TfrmPieceMarkScheme(QWidget* parent)
   connect(btbtnCancel_, &QPushButton::clicked, this, &TfrmPieceMarkScheme::btbtnCancelClick);
 
   // FormCreate
-  const TFolderAndJobCombo& job = FolderAndJobSlots[kOpenJobSlot];
-  JobUsesNormalPieceMarkScheme = ReadPieceMarkScheme(RootDir, job.Folder.Index, job.Job.Index);
-  (JobUsesNormalPieceMarkScheme ? rbNormalPieceMarkScheme_ : rbAlternatePieceMarkScheme_)->setChecked(true);
+  const TFolderAndJobCombo& job = openJob_.Slot(kOpenJobSlot);
+  bool& normal = openJob_.Shipping.JobUsesNormalPieceMarkScheme;
+  normal = ReadPieceMarkScheme(openJob_.RootDir, job.Folder.Index, job.Job.Index);
+  (normal ? rbNormalPieceMarkScheme_ : rbAlternatePieceMarkScheme_)->setChecked(true);
 }
 
 bool TfrmPieceMarkScheme::eventFilter(QObject* watched, QEvent* event) {
@@ -110,9 +110,10 @@ bool TfrmPieceMarkScheme::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmPieceMarkScheme::btbtnOkClick() {
-  JobUsesNormalPieceMarkScheme = rbNormalPieceMarkScheme_->isChecked();
-  const std::string chosen = JobUsesNormalPieceMarkScheme ? "normal" : "alternate";
-  const std::string other = JobUsesNormalPieceMarkScheme ? "alternate" : "normal";
+  bool& normal = openJob_.Shipping.JobUsesNormalPieceMarkScheme;
+  normal = rbNormalPieceMarkScheme_->isChecked();
+  const std::string chosen = normal ? "normal" : "alternate";
+  const std::string other = normal ? "alternate" : "normal";
   const std::string question = "The " + chosen + " piece mark scheme has been chosen instead of the " + other +
                                " one.  The " + chosen + " scheme will always be applied to this " +
                                "particular job unless you later decide to change it." + DoubleLineBreak +
@@ -126,9 +127,8 @@ void TfrmPieceMarkScheme::btbtnOkClick() {
     answer = Messages().Show({MessageKind::Confirmation, question, {MessageButton::Yes, MessageButton::No}, {},
                               MessageButton::No});
   } while (answer != MessageButton::Yes && answer != MessageButton::No);
-  const TFolderAndJobCombo& job = FolderAndJobSlots[kOpenJobSlot];
-  WritePieceMarkScheme(RootDir, job.Folder.Index, job.Job.Index, JobUsesNormalPieceMarkScheme,
-                       answer == MessageButton::Yes);
+  const TFolderAndJobCombo& job = openJob_.Slot(kOpenJobSlot);
+  WritePieceMarkScheme(openJob_.RootDir, job.Folder.Index, job.Job.Index, normal, answer == MessageButton::Yes);
   accept();
 }
 

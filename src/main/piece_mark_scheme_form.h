@@ -9,12 +9,15 @@ class QRadioButton;
 
 namespace kv {
 
+class OpenJob;
+
 class TfrmPieceMarkScheme final : public QDialog {
   Q_OBJECT
 
  public:
-  // Reads the open job's scheme (open-job record 1).
-  explicit TfrmPieceMarkScheme(QWidget* parent = nullptr);
+  // Reads the open job's scheme (slot 1 of openJob) into its shipping
+  // workspace; Ok writes the choice back.
+  explicit TfrmPieceMarkScheme(OpenJob& openJob, QWidget* parent = nullptr);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -23,6 +26,7 @@ class TfrmPieceMarkScheme final : public QDialog {
   void btbtnOkClick();
   void btbtnCancelClick();
 
+  OpenJob& openJob_;
   QLabel* Label1_;
   QRadioButton* rbNormalPieceMarkScheme_;
   QLabel* lblNormalSchemeDescription_;

@@ -10,7 +10,6 @@
 #include "shared/retry_policy.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
-#include "store/store_state.h"
 
 namespace kv {
 
@@ -20,8 +19,9 @@ std::unique_ptr<ScopedRetryPolicy> InstallProgramRetryPolicy() {
   return std::make_unique<ScopedRetryPolicy>(std::move(policy));
 }
 
-bool OpenUserSettings() {
-  const std::string root = RootDir.size() > 1 && RootDir.back() == '/' ? RootDir.substr(0, RootDir.size() - 1) : RootDir;
+bool OpenUserSettings(const std::string& dataRoot) {
+  const std::string root =
+      dataRoot.size() > 1 && dataRoot.back() == '/' ? dataRoot.substr(0, dataRoot.size() - 1) : dataRoot;
   const std::string folder =
       UserSettingsFolderFor(root, WindowsUserName(), VolumeSerialOfDrive(GetWindowsDriveLetter(), true));
   try {

@@ -3,6 +3,7 @@
 // and the user's settings, which the main window's creation opens right
 // after the start-up checks (shared/startup_checks.h).
 #include <memory>
+#include <string>
 
 namespace kv {
 
@@ -12,11 +13,11 @@ class ScopedRetryPolicy;
 // copy told to stop retrying once the program ends. Kept for the whole run.
 std::unique_ptr<ScopedRetryPolicy> InstallProgramRetryPolicy();
 
-// Forms the user's settings folder (<RootDir>/OruUsers/<user>_<serial>),
+// Forms the user's settings folder (<dataRoot>/OruUsers/<user>_<serial>),
 // creates it when missing, checks that it is the user's own private folder,
 // sets UserSettingsFolder and AppStateFileName and reads the settings file.
 // False, after a message, when the folder cannot be had: the run then keeps
 // no settings.
-bool OpenUserSettings();
+bool OpenUserSettings(const std::string& dataRoot);
 
 }  // namespace kv

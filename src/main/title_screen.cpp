@@ -15,7 +15,6 @@
 #include "shared/startup_checks.h"
 #include "shared/system_folder.h"
 #include "shared/forms/qt_text.h"
-#include "store/store_state.h"
 
 namespace kv {
 namespace {
@@ -63,7 +62,7 @@ QLabel* CentredLabel(const QString& name, const QString& text, QWidget* parent) 
 
 }  // namespace
 
-TTitleScreen::TTitleScreen(QWidget* parent)
+TTitleScreen::TTitleScreen(const TOruSystemInfo& site, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("TitleScreen"));
   setWindowTitle(QStringLiteral("Kelvatro"));
@@ -130,9 +129,9 @@ TTitleScreen::TTitleScreen(QWidget* parent)
   const TSystemVersion version = ReadSystemVersion(ProgramFolder);
   lblVersion_->setText(QStringLiteral("64-bit Version ") + AnsiToQString(version.VersionText));
   lblReleaseDate_->setText(QStringLiteral("Released ") + AnsiToQString(version.ReleaseText));
-  lblSiteCompanyName_->setText(AnsiToQString(OruSystemInfo.CompanyName));
-  lblSiteAddress_->setText(AnsiToQString(OruSystemInfo.CompanyAddress));
-  lblSiteCityStateZip_->setText(AnsiToQString(OruSystemInfo.CompanyCityStateZip));
+  lblSiteCompanyName_->setText(AnsiToQString(site.CompanyName));
+  lblSiteAddress_->setText(AnsiToQString(site.CompanyAddress));
+  lblSiteCityStateZip_->setText(AnsiToQString(site.CompanyCityStateZip));
 }
 
 }  // namespace kv

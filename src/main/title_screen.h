@@ -3,6 +3,8 @@
 // Help > About. Creating it puts the user's display style into effect.
 #include <QDialog>
 
+#include "store/store_types.h"
+
 class QLabel;
 class QPushButton;
 
@@ -12,7 +14,8 @@ class TTitleScreen final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TTitleScreen(QWidget* parent = nullptr);
+  // site: the shop named on the screen.
+  explicit TTitleScreen(const TOruSystemInfo& site, QWidget* parent = nullptr);
 
  private:
   QLabel* Image1_;

@@ -14,7 +14,7 @@
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
-#include "store/store_state.h"
+#include "store/open_job.h"
 
 namespace kv {
 namespace {
@@ -40,7 +40,8 @@ class PrintoutLines {
   FileVariable& file_;
 };
 
-void ReadKeptOptions(FileVariable& file, const std::string& fileName, TPrintoutInfo& info) {
+void ReadKeptOptions(const std::string& dataRoot, FileVariable& file, const std::string& fileName,
+                     TPrintoutInfo& info) {
   PrintoutLines lines(file);
   const std::string versionLine = lines.Text();
   const std::optional<double> version = TextToNumber(TrimSpaces(versionLine));
@@ -66,7 +67,7 @@ void ReadKeptOptions(FileVariable& file, const std::string& fileName, TPrintoutI
     info.ReportPDFFileName = lines.Text();
   } else {
     info.ReportRedirectToPDF = false;
-    info.ReportPDFFileName = DefaultPDFFileName();
+    info.ReportPDFFileName = DefaultPDFFileName(dataRoot);
   }
   if (*version > 2.2) {
     info.LabelsScreenOutput = lines.Boolean();
@@ -79,9 +80,9 @@ void ReadKeptOptions(FileVariable& file, const std::string& fileName, TPrintoutI
     info.LabelsScreenOutput = false;
     info.LabelsRedirectToTextFile = false;
     info.LabelsAppendExistingTextFile = false;
-    info.LabelsTextFileName = DefaultTextFileName();
+    info.LabelsTextFileName = DefaultTextFileName(dataRoot);
     info.LabelsRedirectToPDF = false;
-    info.LabelsPDFFileName = DefaultPDFFileName();
+    info.LabelsPDFFileName = DefaultPDFFileName(dataRoot);
   }
   info.SortedReportSummaryOnly = lines.Boolean();
   info.SortedReportStartEachTypeOnNewPage = lines.Boolean();
@@ -102,12 +103,10 @@ void RequireSingleLine(const std::string& text) {
 
 }  // namespace
 
-TPrintoutInfo PrintoutInfo;
+std::string DefaultTextFileName(const std::string& dataRoot) { return DefaultReportTextFileName(dataRoot); }
+std::string DefaultPDFFileName(const std::string& dataRoot) { return DefaultReportPDFFileName(dataRoot); }
 
-std::string DefaultTextFileName() { return DefaultReportTextFileName(RootDir); }
-std::string DefaultPDFFileName() { return DefaultReportPDFFileName(RootDir); }
-
-void SetPrintoutInfoDefaults(TPrintoutInfo& info, bool resetAll, bool labelsMode) {
+void SetPrintoutInfoDefaults(const std::string& dataRoot, TPrintoutInfo& info, bool resetAll, bool labelsMode) {
   if (resetAll) {
     for (std::string* text :
          {&info.Contract, &info.Project, &info.Date, &info.RegularReportRemarks, &info.ShippingTicketRemarks,
@@ -127,10 +126,10 @@ void SetPrintoutInfoDefaults(TPrintoutInfo& info, bool resetAll, bool labelsMode
     info.LabelsRedirectToTextFile = false;
     info.LabelsAppendExistingTextFile = false;
     info.LabelsRedirectToPDF = false;
-    info.ReportTextFileName = DefaultTextFileName();
-    info.LabelsTextFileName = DefaultTextFileName();
-    info.ReportPDFFileName = DefaultPDFFileName();
-    info.LabelsPDFFileName = DefaultPDFFileName();
+    info.ReportTextFileName = DefaultTextFileName(dataRoot);
+    info.LabelsTextFileName = DefaultTextFileName(dataRoot);
+    info.ReportPDFFileName = DefaultPDFFileName(dataRoot);
+    info.LabelsPDFFileName = DefaultPDFFileName(dataRoot);
     info.SortedReportSummaryOnly = false;
     info.SortedReportStartEachTypeOnNewPage = false;
     info.SortedReportSeparateSequenceSummaries = false;
@@ -164,9 +163,10 @@ void SetPrintoutInfoDefaults(TPrintoutInfo& info, bool resetAll, bool labelsMode
   info.NestedReportPrintSummariesForExcludedTypes = false;
 }
 
-void ReadPrintoutInfoFile(const std::string& fileName, TPrintoutInfo& info, bool labelsMode) {
+void ReadPrintoutInfoFile(const std::string& dataRoot, const std::string& fileName, TPrintoutInfo& info,
+                          bool labelsMode) {
   if (!FileExists(fileName)) {
-    SetPrintoutInfoDefaults(info, true, labelsMode);
+    SetPrintoutInfoDefaults(dataRoot, info, true, labelsMode);
     return;
   }
   FileVariable file(FileKind::Text);
@@ -179,18 +179,19 @@ void ReadPrintoutInfoFile(const std::string& fileName, TPrintoutInfo& info, bool
                                           fileName));
       throw;
     }
-    ReadKeptOptions(file, fileName, info);
+    ReadKeptOptions(dataRoot, file, fileName, info);
     CloseTextFileWithRetries(file);
   } catch (...) {
     if (file.IsOpen()) CloseTextFileIgnoringErrors(file);
-    SetPrintoutInfoDefaults(info, false, labelsMode);
+    SetPrintoutInfoDefaults(dataRoot, info, false, labelsMode);
     throw;
   }
-  SetPrintoutInfoDefaults(info, false, labelsMode);
+  SetPrintoutInfoDefaults(dataRoot, info, false, labelsMode);
 }
 
-void LoadPrintoutInfo(TPrintoutInfo& info, bool labelsMode) {
-  ReadPrintoutInfoFile(PrintoutInfoFileName(FolderAndJobSlots[kOpenJobSlot]), info, labelsMode);
+void LoadPrintoutInfo(const OpenJob& openJob, TPrintoutInfo& info, bool labelsMode) {
+  ReadPrintoutInfoFile(openJob.RootDir, PrintoutInfoFileName(openJob.FolderAndJobSlots[kOpenJobSlot]), info,
+                       labelsMode);
 }
 
 void WritePrintoutInfoFile(const TPrintoutInfo& info, const std::string& fileName) {
@@ -244,8 +245,9 @@ void WritePrintoutInfoFile(const TPrintoutInfo& info, const std::string& fileNam
 }
 
 void ReadTicketTextsFromPrintoutInfo(const std::string& fileName, TTicketSpecificInformation& texts) {
+  // Only texts are taken, so the defaults' data root does not matter.
   TPrintoutInfo info;
-  ReadPrintoutInfoFile(fileName, info, false);
+  ReadPrintoutInfoFile("", fileName, info, false);
   texts.Contract = info.Contract;
   texts.Project = info.Project;
   texts.CustomerPo = info.CustomerPo;

@@ -104,7 +104,7 @@ void UpgradeBinaryPrintoutInfoFile(const std::string& rootDir, int folderIndex, 
     BlockReadWithRetries(file, bytes.data(), 1);
     CloseFileWithRetries(file);
     TPrintoutInfo info;
-    SetPrintoutInfoDefaults(info, true, false);
+    SetPrintoutInfoDefaults(rootDir, info, true, false);
     CopyOldFields(BinaryPrintoutRecord(bytes), info);
     WritePrintoutInfoFile(info, name);
   } catch (const std::exception&) {

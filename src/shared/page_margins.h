@@ -22,8 +22,8 @@ struct TPageMarginOffsets {
   std::int32_t Bottom = 0;
 };
 
-// Set at start-up and never written afterwards.
-extern TPageMargins DefaultPageMargins;
+// Set at start-up (InitializeDefaultPageMargins) and read-only afterwards.
+extern const TPageMargins& DefaultPageMargins;
 // Derived from DefaultPageMargins by the report printing for each output device.
 extern TPageMarginOffsets PageMarginOffsets;
 

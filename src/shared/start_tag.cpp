@@ -1,7 +1,16 @@
 #include "shared/start_tag.h"
 
-namespace kv {
+#include <utility>
 
-std::string StartTag;
+namespace kv {
+namespace {
+
+std::string tagOfThisRun;
+
+}  // namespace
+
+const std::string& StartTag = tagOfThisRun;
+
+void SetStartTag(std::string tag) { tagOfThisRun = std::move(tag); }
 
 }  // namespace kv

@@ -6,7 +6,11 @@
 
 namespace kv {
 
-// Empty until the main window's start-up takes it.
-extern std::string StartTag;
+// Empty until the main window's start-up takes it; read-only to everyone
+// else.
+extern const std::string& StartTag;
+
+// Start-up only: fixes the tag for the rest of the run.
+void SetStartTag(std::string tag);
 
 }  // namespace kv

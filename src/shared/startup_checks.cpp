@@ -1,5 +1,7 @@
 #include "shared/startup_checks.h"
 
+#include <utility>
+
 #include "platform/running_program.h"
 #include "shared/ansi_codec.h"
 #include "shared/drives.h"
@@ -12,7 +14,15 @@
 
 namespace kv {
 
-std::string ProgramFolder;
+namespace {
+
+std::string programFolderOfThisRun;
+
+}  // namespace
+
+const std::string& ProgramFolder = programFolderOfThisRun;
+
+void SetProgramFolder(std::string folder) { programFolderOfThisRun = std::move(folder); }
 bool BackgroundCopyRequested = false;
 
 namespace {
@@ -123,7 +133,7 @@ bool PerformStartupChecks(const std::vector<std::string>& arguments, const std::
   dataRoot.clear();
   if (!OperatingSystemIsSupported(true)) return ShutDown();
 
-  ProgramFolder = arguments.size() >= 2 ? arguments[1] : DefaultProgramFolder(runningProgram);
+  SetProgramFolder(arguments.size() >= 2 ? arguments[1] : DefaultProgramFolder(runningProgram));
   if (!ProgramFolderPassesLocationTest(ProgramFolder)) {
     ShowErrorMessage(LocationMessage(ProgramFolder));
     return ShutDown();

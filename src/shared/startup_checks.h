@@ -9,9 +9,11 @@
 
 namespace kv {
 
-// Set by PerformStartupChecks and read for the rest of the run. The data
-// root it finds goes to the caller, which hands it to the open job.
-extern std::string ProgramFolder;
+// Set by PerformStartupChecks (or SetProgramFolder, start-up only) and read
+// for the rest of the run. The data root the checks find goes to the
+// caller, which hands it to the open job.
+extern const std::string& ProgramFolder;
+void SetProgramFolder(std::string folder);
 // The launcher asked for the background copy of program files; the main
 // window starts it once, after the first job is opened, and clears this.
 extern bool BackgroundCopyRequested;

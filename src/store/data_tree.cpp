@@ -9,7 +9,6 @@
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_paths.h"
-#include "store/store_state.h"
 
 namespace kv {
 
@@ -49,12 +48,12 @@ int CreateEmptyJobDirectory(const std::string& dataRoot, int folderNumber) {
   return code;
 }
 
-bool SelectedFolderNoLongerExists(const std::string& folderName, int folderNumber) {
+bool SelectedFolderNoLongerExists(const std::string& dataRoot, const std::string& folderName, int folderNumber) {
   FileVariable file;
   TFolderList folders;
   int used = 0;
   int free = 0;
-  const int code = ReadFolderList(file, RootDir, folders, used, free, false);
+  const int code = ReadFolderList(file, dataRoot, folders, used, free, false);
   if (code != kFileOpenDone) {
     ShowFileOpenError("folders.txt", code, true);
     return false;
@@ -66,12 +65,13 @@ bool SelectedFolderNoLongerExists(const std::string& folderName, int folderNumbe
   return true;
 }
 
-bool SelectedJobNoLongerExists(int folderNumber, const std::string& jobName, int jobNumber) {
+bool SelectedJobNoLongerExists(const std::string& dataRoot, int folderNumber, const std::string& jobName,
+                               int jobNumber) {
   FileVariable file;
   TJobList jobs;
   int used = 0;
   int free = 0;
-  const int code = ReadJobDirectory(file, RootDir, folderNumber, jobs, used, free, false);
+  const int code = ReadJobDirectory(file, dataRoot, folderNumber, jobs, used, free, false);
   if (code != kFileOpenDone) {
     ShowFileOpenError("Directry", code, true);
     return false;
@@ -96,15 +96,15 @@ void ShowMaximumFoldersReachedMessage() {
 
 void EnterFolderDirectory(const TFolder& folder) { ChangeDirectoryWithRetries(folder.WorkingDirectory); }
 
-bool ReadFolderChoices(TFolderList& folders, std::vector<FolderChoice>& choices, int& folderNumber,
-                       int& jobNumber, int& selectedRow) {
+bool ReadFolderChoices(const std::string& dataRoot, TFolderList& folders, std::vector<FolderChoice>& choices,
+                       int& folderNumber, int& jobNumber, int& selectedRow) {
   choices.clear();
   selectedRow = 0;
   FileVariable file;
   TFolderList read;
   int used = 0;
   int free = 0;
-  const int code = ReadFolderList(file, RootDir, read, used, free, false);
+  const int code = ReadFolderList(file, dataRoot, read, used, free, false);
   if (code == kFileOpenInUse) {
     ShowFileInUseMessage("folders.txt", true);
     return false;

@@ -22,11 +22,12 @@ void CreateFolderDirectory(const std::string& dataRoot, int folderNumber);
 // (0 when written); a failure of the write itself is raised.
 int CreateEmptyJobDirectory(const std::string& dataRoot, int folderNumber);
 
-// True, after telling the user, when the slot under RootDir no longer holds
+// True, after telling the user, when the slot under dataRoot no longer holds
 // exactly this name (another user renamed or deleted it). False when the list
 // cannot be read (after its open-error message).
-bool SelectedFolderNoLongerExists(const std::string& folderName, int folderNumber);
-bool SelectedJobNoLongerExists(int folderNumber, const std::string& jobName, int jobNumber);
+bool SelectedFolderNoLongerExists(const std::string& dataRoot, const std::string& folderName, int folderNumber);
+bool SelectedJobNoLongerExists(const std::string& dataRoot, int folderNumber, const std::string& jobName,
+                               int jobNumber);
 
 // Warning beep, then the error dialog that every folder slot is taken.
 void ShowMaximumFoldersReachedMessage();
@@ -41,12 +42,12 @@ struct FolderChoice {
   int FolderNumber = 0;
 };
 
-// Reads the folder list under RootDir into folders (slot order) and choices.
+// Reads the folder list under dataRoot into folders (slot order) and choices.
 // selectedRow is the row of folderNumber, or row 0 when folderNumber is 0 or
 // its folder is gone, in which case folderNumber and jobNumber become 0.
 // Returns false, after the file-in-use or open-error message for
 // "folders.txt" with a beep, when the list cannot be read; choices are empty then.
-bool ReadFolderChoices(TFolderList& folders, std::vector<FolderChoice>& choices, int& folderNumber,
-                       int& jobNumber, int& selectedRow);
+bool ReadFolderChoices(const std::string& dataRoot, TFolderList& folders, std::vector<FolderChoice>& choices,
+                       int& folderNumber, int& jobNumber, int& selectedRow);
 
 }  // namespace kv

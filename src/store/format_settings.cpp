@@ -31,12 +31,17 @@ void ReplaceFirstIgnoringCase(std::string& text, std::string_view pattern, std::
   if (at != std::string::npos) text.replace(at, pattern.size(), replacement);
 }
 
+TFormatSettings locale;
+TFormatSettings monthDayYear = WithMonthDayYear(TFormatSettings{});
+TFormatSettings twoDigitYear = WithTwoDigitYear(TFormatSettings{});
+TFormatSettings numbers;
+
 }  // namespace
 
-TFormatSettings LocaleFormatSettings;
-TFormatSettings MonthDayYearFormatSettings = WithMonthDayYear(TFormatSettings{});
-TFormatSettings TwoDigitYearFormatSettings = WithTwoDigitYear(TFormatSettings{});
-TFormatSettings DefaultFormatSettings;
+const TFormatSettings& LocaleFormatSettings = locale;
+const TFormatSettings& MonthDayYearFormatSettings = monthDayYear;
+const TFormatSettings& TwoDigitYearFormatSettings = twoDigitYear;
+const TFormatSettings& DefaultFormatSettings = numbers;
 
 std::string TwoDigitYearDateFormat(const std::string& shortDateFormat) {
   std::string result = shortDateFormat;
@@ -46,12 +51,12 @@ std::string TwoDigitYearDateFormat(const std::string& shortDateFormat) {
 }
 
 void InitializeFormatSettings(const TFormatSettings& machineDefaults) {
-  LocaleFormatSettings = machineDefaults;
-  MonthDayYearFormatSettings = WithMonthDayYear(machineDefaults);
-  TwoDigitYearFormatSettings = WithTwoDigitYear(machineDefaults);
+  locale = machineDefaults;
+  monthDayYear = WithMonthDayYear(machineDefaults);
+  twoDigitYear = WithTwoDigitYear(machineDefaults);
   // The process-wide settings keep their date form (month/day/year, set by
   // the date routines); only the number separators are forced here.
-  DefaultFormatSettings = WithFixedNumberSeparators(DefaultFormatSettings);
+  numbers = WithFixedNumberSeparators(numbers);
 }
 
 }  // namespace kv

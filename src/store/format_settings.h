@@ -13,14 +13,16 @@ struct TFormatSettings {
   char ThousandSeparator = ',';
 };
 
+// Fixed once at start-up (InitializeFormatSettings) and only read after, so
+// they stay process-wide; nobody but start-up can change them.
 // The machine's settings, unchanged: dates the user picks are printed with them.
-extern TFormatSettings LocaleFormatSettings;
+extern const TFormatSettings& LocaleFormatSettings;
 // Month/day/year texts the program composes or reads: "m/dd/yyyy" with "/".
-extern TFormatSettings MonthDayYearFormatSettings;
+extern const TFormatSettings& MonthDayYearFormatSettings;
 // The machine's short date form with a two-digit year.
-extern TFormatSettings TwoDigitYearFormatSettings;
+extern const TFormatSettings& TwoDigitYearFormatSettings;
 // Every number conversion: "." and "," whatever the machine says.
-extern TFormatSettings DefaultFormatSettings;
+extern const TFormatSettings& DefaultFormatSettings;
 
 // The short date form with its year cut to two digits: the first "yyyy"
 // (any letter case), then the first "yyy", becomes "yy".

@@ -8,7 +8,6 @@
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
-#include "store/store_state.h"
 
 namespace kv {
 namespace {
@@ -209,20 +208,20 @@ void DeleteJobSettingsFiles(const std::string& dataRoot, int folderNumber, int j
   for (Namer name : kInDeleteOrder) DeleteWherePresent(name(dataRoot, folderNumber, jobNumber));
 }
 
-int DeleteJob(FileVariable& jobListFile, int folderNumber, TJobList& jobs, int jobNumber, bool alreadyOpen,
-              bool closeAfter) {
+int DeleteJob(const std::string& dataRoot, FileVariable& jobListFile, int folderNumber, TJobList& jobs, int jobNumber,
+              bool alreadyOpen, bool closeAfter) {
   const bool listed = jobNumber >= 1 && static_cast<std::size_t>(jobNumber) <= jobs.size();
   if (listed) jobs[static_cast<std::size_t>(jobNumber - 1)].Name.clear();
   // The list stays held until the files are gone: a user who created a job
   // in the freed slot meanwhile would lose the new job's files to our deletes.
-  const int code = WriteJobDirectory(jobListFile, jobs, RootDir, folderNumber, alreadyOpen, false);
+  const int code = WriteJobDirectory(jobListFile, jobs, dataRoot, folderNumber, alreadyOpen, false);
   if (code != kFileOpenDone) return code;
   try {
     if (listed) {
-      DeleteJobMaterialFiles(RootDir, folderNumber, jobNumber);
-      DeleteJobSortedFiles(RootDir, folderNumber, jobNumber);
-      DeleteJobNestingResults(RootDir, folderNumber, jobNumber);
-      DeleteJobSettingsFiles(RootDir, folderNumber, jobNumber);
+      DeleteJobMaterialFiles(dataRoot, folderNumber, jobNumber);
+      DeleteJobSortedFiles(dataRoot, folderNumber, jobNumber);
+      DeleteJobNestingResults(dataRoot, folderNumber, jobNumber);
+      DeleteJobSettingsFiles(dataRoot, folderNumber, jobNumber);
     }
   } catch (...) {
     if (closeAfter) CloseFileIgnoringErrors(jobListFile);

@@ -92,10 +92,10 @@ void DeleteJobSettingsFiles(const std::string& dataRoot, int folderNumber, int j
 
 // Removes the job from its folder's list through the caller's list file
 // (held open by the caller when alreadyOpen), then deletes all its files
-// under RootDir, keeping the list held until they are gone (closed at the
+// under dataRoot, keeping the list held until they are gone (closed at the
 // end with closeAfter). Returns the list's open code; when it is not 0 the
 // job is still listed and no file is deleted.
-int DeleteJob(FileVariable& jobListFile, int folderNumber, TJobList& jobs, int jobNumber, bool alreadyOpen,
-              bool closeAfter);
+int DeleteJob(const std::string& dataRoot, FileVariable& jobListFile, int folderNumber, TJobList& jobs, int jobNumber,
+              bool alreadyOpen, bool closeAfter);
 
 }  // namespace kv

@@ -12,8 +12,6 @@
 
 namespace kv {
 
-std::array<FileVariable, kJobSlotCount + 1> JobLockFiles;
-
 namespace {
 
 // Opens the lock file, creating it when missing but never deleting or
@@ -45,19 +43,19 @@ bool TakeLockFile(const std::string& path, FileVariable& lockFile) {
 
 }  // namespace
 
-bool JobIsLocked(int folderNumber, int jobNumber) {
-  return FileIsLockedInShareExclusiveMode(GetJobLockFilePath(folderNumber, jobNumber));
+bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return FileIsLockedInShareExclusiveMode(JobLockFilePathUnder(dataRoot, folderNumber, jobNumber));
 }
 
-bool LockJob(int folderNumber, int jobNumber, FileVariable& lockFile) {
+bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileVariable& lockFile) {
   if (lockFile.IsOpen()) CloseFileIgnoringErrors(lockFile);
-  if (!TakeLockFile(GetJobLockFilePath(folderNumber, jobNumber), lockFile)) {
+  if (!TakeLockFile(JobLockFilePathUnder(dataRoot, folderNumber, jobNumber), lockFile)) {
     ShowErrorWithRestartAdvice("Job could not be locked.", true);
     return false;
   }
   // A failure here is met again, and reported, by the job's next read or save.
   try {
-    CompleteInterruptedJobSave(RootDir, folderNumber, jobNumber);
+    CompleteInterruptedJobSave(dataRoot, folderNumber, jobNumber);
   } catch (const KvError&) {
   }
   return true;

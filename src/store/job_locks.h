@@ -6,18 +6,18 @@
 // holder removes a lock file, and only while it still holds it.
 #include <array>
 
+#include <string>
+
 #include "shared/file_variable.h"
-#include "store/store_state.h"
 #include "store/store_types.h"
 
 namespace kv {
 
-// The open lock file of each job slot (element 0 unused); LockJob and
-// UnlockJob keep them.
-extern std::array<FileVariable, kJobSlotCount + 1> JobLockFiles;
+// The open job keeps the lock file of each of its slots (OpenJob::JobLockFiles).
 
-// True when some program, this one included, holds the job's lock file.
-bool JobIsLocked(int folderNumber, int jobNumber);
+// True when some program, this one included, holds the job's lock file
+// under dataRoot.
+bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber);
 
 // Takes the job's lock into lockFile and keeps it open. Waits while another
 // user holds it, within the file layer's limits. Returns false, after the
@@ -25,7 +25,7 @@ bool JobIsLocked(int folderNumber, int jobNumber);
 // cannot be had; callers must not open the job then. A lockFile that still
 // holds another lock is released first. Once locked, a save of the job that
 // a crash interrupted is completed (see job_save.h).
-bool LockJob(int folderNumber, int jobNumber, FileVariable& lockFile);
+bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileVariable& lockFile);
 
 // Releases the lock held for the record: when its folder and job numbers are
 // both non-zero, removes the lock file (only while it is still ours) and

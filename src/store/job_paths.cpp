@@ -4,7 +4,6 @@
 
 #include "shared/number_text.h"
 #include "store/material_types.h"
-#include "store/store_state.h"
 
 namespace kv {
 namespace {
@@ -99,10 +98,6 @@ std::string GetJobDirectoryPath(const std::string& dataRoot, int folderNumber) {
 
 std::string JobLockFilePathUnder(const std::string& dataRoot, int folderNumber, int jobNumber) {
   return JobFileInFolder(dataRoot, folderNumber, jobNumber, "Job", ".Lck");
-}
-
-std::string GetJobLockFilePath(int folderNumber, int jobNumber) {
-  return JobLockFilePathUnder(RootDir, folderNumber, jobNumber);
 }
 
 // --- Files that describe a job ---

@@ -47,8 +47,6 @@ std::string GetFolderListPath(const std::string& dataRoot);
 std::string GetJobDirectoryPath(const std::string& dataRoot, int folderNumber);
 // The job's lock file, "Job_0012.Lck" in its folder directory.
 std::string JobLockFilePathUnder(const std::string& dataRoot, int folderNumber, int jobNumber);
-// The same under RootDir.
-std::string GetJobLockFilePath(int folderNumber, int jobNumber);
 
 // --- Files that describe a job ---
 

@@ -14,7 +14,6 @@
 #include "store/job_paths.h"
 #include "store/shipping_history_cells.h"
 #include "store/shipping_marks.h"
-#include "store/store_state.h"
 
 namespace kv {
 namespace {
@@ -30,9 +29,9 @@ struct TicketStart {
   std::int64_t endCell = 0;    // just behind its header
 };
 
-std::string OpenJobHistoryPath() {
-  const TFolderAndJobCombo& open = FolderAndJobSlots[kOpenJobSlot];
-  return GetShippedHistoryPath(RootDir, open.Folder.Index, open.Job.Index);
+std::string OpenJobHistoryPath(const OpenJob& openJob) {
+  const TFolderAndJobCombo& open = openJob.Slot(kOpenJobSlot);
+  return GetShippedHistoryPath(openJob.RootDir, open.Folder.Index, open.Job.Index);
 }
 
 // Readers keep writers out while they read; the job lock keeps other users
@@ -96,8 +95,8 @@ bool MarkIsBlank(const piece_mark_type& mark) {
 
 std::string TrimmedMark(const piece_mark_type& mark) { return TrimSpaces(FixedCharsToString(mark)); }
 
-int RecordCount(const ship_tick_rec_array& records) {
-  return std::clamp(num_main_marks, 0, std::min(static_cast<int>(records.size()), kMaxMajorMarks));
+int RecordCount(const ship_tick_rec_array& records, int mainMarkCount) {
+  return std::clamp(mainMarkCount, 0, std::min(static_cast<int>(records.size()), kMaxMajorMarks));
 }
 
 // Position of the record whose mark is exactly these 19 characters, 0 when none.
@@ -112,7 +111,7 @@ void CloseAfterFailure(FileVariable& file) {
 }
 
 // The cells of a new ticket: its start and its lines.
-std::string TicketStartAndLineCells(int lineCount, const ship_tick_rec_array& records,
+std::string TicketStartAndLineCells(int mainMarkCount, int lineCount, const ship_tick_rec_array& records,
                                     const TTicketLineIntegers& markPositions,
                                     const TTicketLineIntegers& quantities, const TDateRecord& date) {
   std::string bytes;
@@ -129,7 +128,7 @@ std::string TicketStartAndLineCells(int lineCount, const ship_tick_rec_array& re
                        DoubleLineBreak + "current_mark_num = " + std::to_string(k) + DoubleLineBreak +
                        "num_marks_to_print = " + std::to_string(lineCount) + DoubleLineBreak +
                        "mark_index = " + std::to_string(position) + DoubleLineBreak +
-                       "num_main_marks = " + std::to_string(num_main_marks));
+                       "num_main_marks = " + std::to_string(mainMarkCount));
     }
     AppendMarkCells(bytes, mark);
     AppendCell(bytes, quantities[static_cast<std::size_t>(k - 1)]);
@@ -258,14 +257,14 @@ void SkipShippingTickets(FileVariable& file, int n) {
   }
 }
 
-void WriteShippingTicket(int lineCount, const ship_tick_rec_array& records,
+void WriteShippingTicket(const OpenJob& openJob, int lineCount, const ship_tick_rec_array& records,
                          const TTicketLineIntegers& markPositions, const TTicketLineIntegers& quantities,
                          bool append, bool replace, int ticketNumber, const std::string& dateText,
                          const TTicketSpecificInformation& info) {
   static_cast<void>(append);  // the file on disk decides: see the header
   CheckTicketToWrite(lineCount, records, markPositions, quantities);
   const TDateRecord date = ShipmentDateOf(dateText);
-  const std::string path = OpenJobHistoryPath();
+  const std::string path = OpenJobHistoryPath(openJob);
   if (replace && ticketNumber < 1)
     throw KvError("Shipping ticket " + std::to_string(ticketNumber) +
                   " cannot be replaced: there is no such ticket.");
@@ -294,7 +293,8 @@ void WriteShippingTicket(int lineCount, const ship_tick_rec_array& records,
         keepAfterFrom = oldSize;
       }
     }
-    const std::string ticket = TicketStartAndLineCells(lineCount, records, markPositions, quantities, date) +
+    const std::string ticket = TicketStartAndLineCells(openJob.Shipping.num_main_marks, lineCount, records,
+                                                       markPositions, quantities, date) +
                                TicketHeaderCells(info);
 
     AtomicFileReplacement replacement(path, FileKind::Untyped, 4);
@@ -317,12 +317,12 @@ void WriteShippingTicket(int lineCount, const ship_tick_rec_array& records,
   }
 }
 
-void ReadShippingTicket(const ship_tick_rec_array& records, TTicketLineIntegers& markPositions,
+void ReadShippingTicket(const OpenJob& openJob, const ship_tick_rec_array& records, TTicketLineIntegers& markPositions,
                         TTicketLineIntegers& quantities, int& lineCount, int ticketNumber,
                         TTicketSpecificInformation& info) {
   info = TTicketSpecificInformation{};
   lineCount = 0;
-  ReadHistory(OpenJobHistoryPath(), [&](FileVariable& file) {
+  ReadHistory(OpenJobHistoryPath(openJob), [&](FileVariable& file) {
     int held = 0;
     if (ticketNumber < 1 || !MoveToTicket(file, ticketNumber, held))
       throw KvError("The job's Production-Control History holds no shipping ticket " +
@@ -333,7 +333,7 @@ void ReadShippingTicket(const ship_tick_rec_array& records, TTicketLineIntegers&
       markPositions.resize(static_cast<std::size_t>(t.lines));
     if (quantities.size() < static_cast<std::size_t>(t.lines))
       quantities.resize(static_cast<std::size_t>(t.lines));
-    const int recordCount = RecordCount(records);
+    const int recordCount = RecordCount(records, openJob.Shipping.num_main_marks);
     int kept = 0;
     for (int k = 0; k < t.lines; ++k) {
       const std::size_t cell = static_cast<std::size_t>(k) * kTicketLineCells;
@@ -359,10 +359,11 @@ void ReadShippingTicket(const ship_tick_rec_array& records, TTicketLineIntegers&
   });
 }
 
-void CollectShippedMarks(const TFolderAndJobCombo& job, int& count, TShippingMarkList& marks) {
+void CollectShippedMarks(const std::string& dataRoot, const TFolderAndJobCombo& job, int& count,
+                         TShippingMarkList& marks) {
   count = 0;
   marks.clear();
-  const std::string path = GetShippedHistoryPath(RootDir, job.Folder.Index, job.Job.Index);
+  const std::string path = GetShippedHistoryPath(dataRoot, job.Folder.Index, job.Job.Index);
   if (!FileExists(path)) return;
   ReadEachTicket(path, [&](int, const TicketStart& t, const std::string& lines) {
     for (int k = 0; k < t.lines; ++k) {
@@ -379,12 +380,12 @@ void CollectShippedMarks(const TFolderAndJobCombo& job, int& count, TShippingMar
   });
 }
 
-void TotalShippedQuantitiesByMark(int& count, std::vector<piece_mark_type>& marks,
+void TotalShippedQuantitiesByMark(const OpenJob& openJob, int& count, std::vector<piece_mark_type>& marks,
                                   TTicketLineIntegers& quantities) {
   count = 0;
   marks.clear();
   quantities.clear();
-  const std::string path = OpenJobHistoryPath();
+  const std::string path = OpenJobHistoryPath(openJob);
   if (!FileExists(path)) return;
   ReadEachTicket(path, [&](int, const TicketStart& t, const std::string& lines) {
     for (int k = 0; k < t.lines; ++k) {
@@ -404,16 +405,16 @@ void TotalShippedQuantitiesByMark(int& count, std::vector<piece_mark_type>& mark
   });
 }
 
-void BuildShipmentHistoryByMark(bool& historyExists, const ship_tick_rec_array& records,
+void BuildShipmentHistoryByMark(const OpenJob& openJob, bool& historyExists, const ship_tick_rec_array& records,
                                 shipping_history_integer_matrix& quantities, ShippingHistoryByteMatrix& years,
                                 ShippingHistoryByteMatrix& months, ShippingHistoryByteMatrix& days,
                                 int& dateCount, TTicketDateList& dates) {
   dateCount = 0;
-  const std::string path = OpenJobHistoryPath();
+  const std::string path = OpenJobHistoryPath(openJob);
   historyExists = FileExists(path);
   if (!historyExists) return;
   if (dates.size() < static_cast<std::size_t>(kMaxTicketDates)) dates.resize(kMaxTicketDates);
-  const int recordCount = RecordCount(records);
+  const int recordCount = RecordCount(records, openJob.Shipping.num_main_marks);
   ReadEachTicket(path, [&](int ticket, const TicketStart& t, const std::string& lines) {
     TDateRecord date;
     const bool representable =

@@ -14,14 +14,16 @@
 //                   Windows-1252 byte per cell, blank-padded or cut; and the
 //                   CompleteShipment cell, 1 for true (any other value is false)
 //
-// Most routines work on the open job (slot 1 of FolderAndJobSlots under
-// RootDir). A file whose tickets do not add up (a line count below 0 or
-// above 7500, a ticket running past the end) raises KvError naming the file,
-// at once; nothing is read or written past what the file holds.
+// Most routines work on the open job (slot 1 of its FolderAndJobSlots under
+// its RootDir, with its Shipping.num_main_marks records in use). A file whose
+// tickets do not add up (a line count below 0 or above 7500, a ticket
+// running past the end) raises KvError naming the file, at once; nothing is
+// read or written past what the file holds.
 #include <string>
 #include <vector>
 
 #include "shared/file_variable.h"
+#include "store/open_job.h"
 #include "store/shipping_workspace.h"
 #include "store/store_types.h"
 
@@ -57,28 +59,29 @@ void SkipShippingTickets(FileVariable& file, int n);
 // before anything is written: a date text that is no date in the short-date
 // format, a line count outside 0..7500 or beyond the lists, a mark position
 // outside the records, a ticket number that the history does not hold.
-void WriteShippingTicket(int lineCount, const ship_tick_rec_array& records,
+void WriteShippingTicket(const OpenJob& openJob, int lineCount, const ship_tick_rec_array& records,
                          const TTicketLineIntegers& markPositions, const TTicketLineIntegers& quantities,
                          bool append, bool replace, int ticketNumber, const std::string& dateText,
                          const TTicketSpecificInformation& info);
 
 // Reads ticket ticketNumber of the open job's history: for each line the
-// position of its mark among records 1..num_main_marks and its quantity. A
+// position of its mark among records 1..Shipping.num_main_marks and its quantity. A
 // blank mark is reported. A line whose mark is not among the records is
 // reported and left out (lineCount counts only the lines given back), so
 // every position given back names a record.
-void ReadShippingTicket(const ship_tick_rec_array& records, TTicketLineIntegers& markPositions,
+void ReadShippingTicket(const OpenJob& openJob, const ship_tick_rec_array& records, TTicketLineIntegers& markPositions,
                         TTicketLineIntegers& quantities, int& lineCount, int ticketNumber,
                         TTicketSpecificInformation& info);
 
-// Every distinct mark in that job's history (under RootDir), without its
+// Every distinct mark in that job's history (under dataRoot), without its
 // trailing blanks, in order of first appearance; none without a history.
-void CollectShippedMarks(const TFolderAndJobCombo& job, int& count, TShippingMarkList& marks);
+void CollectShippedMarks(const std::string& dataRoot, const TFolderAndJobCombo& job, int& count,
+                         TShippingMarkList& marks);
 
 // Each distinct mark of the open job's history and the total shipped of it.
 // The lists grow with the history; a history of more than 7500 marks is
 // counted whole.
-void TotalShippedQuantitiesByMark(int& count, std::vector<piece_mark_type>& marks,
+void TotalShippedQuantitiesByMark(const OpenJob& openJob, int& count, std::vector<piece_mark_type>& marks,
                                   TTicketLineIntegers& quantities);
 
 // The shipments of each record 1..num_main_marks, by date, added into the
@@ -90,7 +93,7 @@ void TotalShippedQuantitiesByMark(int& count, std::vector<piece_mark_type>& mark
 // element t - 1) and count in dateCount; later tickets count only in the
 // matrices. A mark that is not among the records is reported, once per
 // line, and its quantity left out.
-void BuildShipmentHistoryByMark(bool& historyExists, const ship_tick_rec_array& records,
+void BuildShipmentHistoryByMark(const OpenJob& openJob, bool& historyExists, const ship_tick_rec_array& records,
                                 shipping_history_integer_matrix& quantities, ShippingHistoryByteMatrix& years,
                                 ShippingHistoryByteMatrix& months, ShippingHistoryByteMatrix& days,
                                 int& dateCount, TTicketDateList& dates);

@@ -1,8 +1,8 @@
 #pragma once
-// The records of shipping tickets and the process-wide workspace through
-// which the ticket builder, the ticket dialogs, the shipping reports and the
-// ticket printout hand one ticket to one another. Everything here belongs to
-// the GUI thread.
+// The records of shipping tickets and the workspace through which the
+// ticket builder, the ticket dialogs, the shipping reports and the ticket
+// printout hand one ticket to one another. The open job owns the workspace
+// (OpenJob::Shipping); routines take it by reference.
 //
 // Lists are 1-based in the system's terms: record, line or ticket p is
 // element p - 1. The matrices are addressed by (mark, slot), both from 1.
@@ -96,46 +96,52 @@ struct TTicketSpecificInformation {
   bool CompleteShipment = false;
 };
 
-// --- The workspace ---
-// Set to these values once when the program starts, never reset as a whole.
+// The open job's shipping workspace. A new one holds the values of a
+// program that has just started; it is never reset as a whole.
+struct ShippingWorkspace {
+  int num_marks_to_print = 0;                      // lines of the current ticket
+  int ShippedMarkCount = 0;                        // marks in ShippedMarks
+  std::vector<piece_mark_type> ShippedMarks;       // marks of the open job's history, first appearance first
+  TTicketLineIntegers ShippedQuantities;           // total shipped of each of ShippedMarks
+  shipping_history_integer_matrix quantity_history;  // a cell below 1 is a free slot
+  bool ShippingHistoryExists = false;
+  ShippingHistoryByteMatrix ShipmentYearHistory;  // year modulo 100
+  ShippingHistoryByteMatrix ShipmentMonthHistory;
+  ShippingHistoryByteMatrix ShipmentDayHistory;
+  std::vector<std::string> MiscAndMainDescriptions =
+      std::vector<std::string>(kMaxMajorMarks);  // texts of 30 characters
+  int NumMiscAndMainDescriptions = 0;
+  ship_tick_rec_array shipping_ticket_info = ship_tick_rec_array(kMaxMajorMarks);  // the job's major marks
+  // Per ticket line: its mark's position in shipping_ticket_info.
+  TTicketLineIntegers TicketMarkIndexes = TTicketLineIntegers(kMaxTicketLines);
+  TTicketLineIntegers TicketQuantities = TTicketLineIntegers(kMaxTicketLines);
+  int num_main_marks = 0;  // records used in shipping_ticket_info
+  bool ExistingTicketReloaded = false;
+  int NumTicketDates = 0;
+  int ReloadedTicketNumber = 0;
+  TTicketDateList TicketDates = TTicketDateList(kMaxTicketDates);  // "mm/dd/yyyy" of ticket 1, 2, ...
+  bool JobUsesNormalPieceMarkScheme = true;
+  TDateTime ShipmentDate = TodayAtStart();  // today when the workspace was made
+  std::string ShipmentDateText = "1/1/1980";  // short-date text stored with the ticket
+  bool OfferTicketDateOnPrint = true;
+  bool StoreTicketInHistoryOnPrint = false;
+  TTicketSpecificInformation CurrentTicketInfo;
 
-extern int num_marks_to_print;                     // lines of the current ticket
-extern int ShippedMarkCount;                       // marks in ShippedMarks
-extern std::vector<piece_mark_type> ShippedMarks;  // marks of the open job's history, first appearance first
-extern TTicketLineIntegers ShippedQuantities;      // total shipped of each of ShippedMarks
-extern shipping_history_integer_matrix quantity_history;  // a cell below 1 is a free slot
-extern bool ShippingHistoryExists;
-extern ShippingHistoryByteMatrix ShipmentYearHistory;  // year modulo 100
-extern ShippingHistoryByteMatrix ShipmentMonthHistory;
-extern ShippingHistoryByteMatrix ShipmentDayHistory;
-extern std::vector<std::string> MiscAndMainDescriptions;  // texts of 30 characters
-extern int NumMiscAndMainDescriptions;
-extern ship_tick_rec_array shipping_ticket_info;  // the job's major marks
-extern TTicketLineIntegers TicketMarkIndexes;  // per ticket line: its mark's position in shipping_ticket_info
-extern TTicketLineIntegers TicketQuantities;
-extern int num_main_marks;  // records used in shipping_ticket_info
-extern bool ExistingTicketReloaded;
-extern int NumTicketDates;
-extern int ReloadedTicketNumber;
-extern TTicketDateList TicketDates;  // "mm/dd/yyyy" of ticket 1, 2, ...
-extern bool JobUsesNormalPieceMarkScheme;
-extern TDateTime ShipmentDate;        // today at program start
-extern std::string ShipmentDateText;  // short-date text stored with the ticket
-extern bool OfferTicketDateOnPrint;
-extern bool StoreTicketInHistoryOnPrint;
-extern TTicketSpecificInformation CurrentTicketInfo;
+  // The ticket features know some of the same values by these names.
+  int& NumMainMarks() { return num_main_marks; }
+  ship_tick_rec_array& MajorMarkRecords() { return shipping_ticket_info; }
+  shipping_history_integer_matrix& QuantityHistory() { return quantity_history; }
+  bool& HistoryFileExists() { return ShippingHistoryExists; }
+  int& TicketDateCount() { return NumTicketDates; }
+  bool& RetrieveExistingTicket() { return ExistingTicketReloaded; }
+  int& TicketNumberToRetrieve() { return ReloadedTicketNumber; }
+  int& TicketLineCount() { return num_marks_to_print; }
+  bool& TicketDateChoosableAtPrint() { return OfferTicketDateOnPrint; }
+  bool& HistoryUpdatePending() { return StoreTicketInHistoryOnPrint; }
+  bool& PieceMarkSchemeIsNormal() { return JobUsesNormalPieceMarkScheme; }
 
-// The ticket features know some of the same variables by these names.
-inline int& NumMainMarks = num_main_marks;
-inline ship_tick_rec_array& MajorMarkRecords = shipping_ticket_info;
-inline shipping_history_integer_matrix& QuantityHistory = quantity_history;
-inline bool& HistoryFileExists = ShippingHistoryExists;
-inline int& TicketDateCount = NumTicketDates;
-inline bool& RetrieveExistingTicket = ExistingTicketReloaded;
-inline int& TicketNumberToRetrieve = ReloadedTicketNumber;
-inline int& TicketLineCount = num_marks_to_print;
-inline bool& TicketDateChoosableAtPrint = OfferTicketDateOnPrint;
-inline bool& HistoryUpdatePending = StoreTicketInHistoryOnPrint;
-inline bool& PieceMarkSchemeIsNormal = JobUsesNormalPieceMarkScheme;
+ private:
+  static TDateTime TodayAtStart();
+};
 
 }  // namespace kv

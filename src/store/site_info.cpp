@@ -9,7 +9,6 @@
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
-#include "store/store_state.h"
 
 namespace kv {
 namespace {
@@ -90,7 +89,5 @@ bool ReadSiteInformation(const std::string& dataRoot, TOruSystemInfo& info) {
 void WriteSiteInformation(const std::string& dataRoot, const TOruSystemInfo& info) {
   SaveFileAtomically(SiteInformationFileName(dataRoot), SiteInformationText(info));
 }
-
-void LoadSiteInformation() { ReadSiteInformation(RootDir, OruSystemInfo); }
 
 }  // namespace kv

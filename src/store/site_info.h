@@ -28,7 +28,4 @@ bool ReadSiteInformation(const std::string& dataRoot, TOruSystemInfo& info);
 // Replaces the file whole and crash-safe; raises the file layer's failure.
 void WriteSiteInformation(const std::string& dataRoot, const TOruSystemInfo& info);
 
-// Fills the process-wide OruSystemInfo from the file under RootDir.
-void LoadSiteInformation();
-
 }  // namespace kv

@@ -5,7 +5,6 @@
 #include "shared/user_messages.h"
 #include "store/data_tree.h"
 #include "store/job_locks.h"
-#include "store/store_state.h"
 
 namespace kv {
 namespace {
@@ -58,28 +57,29 @@ std::string TargetJobPromptText(int mode, const TFolderAndJobCombo& openJob, con
 
 std::string OpenJobCaption(const std::string& jobName) { return "Kelvatro   <" + jobName + ">"; }
 
-bool AskToOpenTargetJob(int mode, const std::function<void(const std::string& caption)>& setCaption) {
-  TFolderAndJobCombo& open = FolderAndJobSlots[kOpenJobSlot];
-  TFolderAndJobCombo& target = FolderAndJobSlots[kSecondJobSlot];
+bool AskToOpenTargetJob(OpenJob& openJob, int mode,
+                        const std::function<void(const std::string& caption)>& setCaption) {
+  TFolderAndJobCombo& open = openJob.FolderAndJobSlots[kOpenJobSlot];
+  TFolderAndJobCombo& target = openJob.FolderAndJobSlots[kSecondJobSlot];
   const std::string text = TargetJobPromptText(mode, open, target);
   const MessageButton answer = Messages().Show(
       {MessageKind::Information, text, {MessageButton::Yes, MessageButton::No}, {}, MessageButton::Yes});
   if (answer != MessageButton::Yes) {
-    UnlockJob(target, JobLockFiles[kSecondJobSlot]);
+    UnlockJob(target, openJob.JobLockFiles[kSecondJobSlot]);
     return false;
   }
 
   // A target whose lock was never had is locked first; when that fails
   // (after LockJob's message) the open job stays open and locked.
-  if (!JobLockFiles[kSecondJobSlot].IsOpen() &&
-      !LockJob(target.Folder.Index, target.Job.Index, JobLockFiles[kSecondJobSlot])) {
+  if (!openJob.JobLockFiles[kSecondJobSlot].IsOpen() &&
+      !LockJob(openJob.RootDir, target.Folder.Index, target.Job.Index, openJob.JobLockFiles[kSecondJobSlot])) {
     target.Folder.Index = 0;
     target.Job.Index = 0;
     return false;
   }
-  UnlockJob(open, JobLockFiles[kOpenJobSlot]);
+  UnlockJob(open, openJob.JobLockFiles[kOpenJobSlot]);
   open = target;
-  JobLockFiles[kOpenJobSlot] = std::move(JobLockFiles[kSecondJobSlot]);
+  openJob.JobLockFiles[kOpenJobSlot] = std::move(openJob.JobLockFiles[kSecondJobSlot]);
   target.Folder.Index = 0;
   target.Job.Index = 0;
   EnterFolderDirectory(open.Folder);

@@ -2,12 +2,13 @@
 // After a command wrote material into another job than the open one (a copy
 // of the job, extracted sequences, a buy list), the user is told where it went
 // and may make that target job the open job. The open job is in slot 1 of
-// FolderAndJobSlots and the target in slot 2, each holding its lock. The Qt
+// its FolderAndJobSlots and the target in slot 2, each holding its lock. The Qt
 // side (the main window's caption, the buy-list notice) is in
 // store/forms/target_job_prompts.h.
 #include <functional>
 #include <string>
 
+#include "store/open_job.h"
 #include "store/store_types.h"
 
 namespace kv {
@@ -32,6 +33,7 @@ std::string OpenJobCaption(const std::string& jobName);
 // slot 2 does not hold is locked first; when it cannot be (LockJob has told
 // the user), the open job stays open and locked. Slot 2 is free afterwards
 // either way. Returns true when the target became the open job.
-bool AskToOpenTargetJob(int mode, const std::function<void(const std::string& caption)>& setCaption);
+bool AskToOpenTargetJob(OpenJob& openJob, int mode,
+                        const std::function<void(const std::string& caption)>& setCaption);
 
 }  // namespace kv

@@ -26,9 +26,9 @@ class MainWindowClosingTest : public MainWindowTest {
     ASSERT_EQ(window->ListModel()->rowCount(), 5);
   }
   void ChangeFirstLine() {
-    MaterialList[0].Remarks = "REVISED";
+    Job().MaterialList[0].Remarks = "REVISED";
     window->ListModel()->LineChanged(0);
-    UnsavedChangeCount = 1;
+    Job().UnsavedChangeCount = 1;
   }
   // The remarks of the first line as the job's files hold them.
   std::string FirstRemarksOnDisk() {
@@ -56,8 +56,8 @@ TEST_F(MainWindowClosingTest, ClosingTheJobWritesItEmptiesTheListAndReleasesIt) 
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvatro   <no job open>"));
   EXPECT_EQ(window->ListModel()->rowCount(), 0);
   EXPECT_EQ(window->findChild<QLabel*>("lblLineCount")->text(), QStringLiteral("0"));
-  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Folder.Index, 0);
-  EXPECT_FALSE(JobIsLocked(1, 3));
+  EXPECT_EQ(Job().FolderAndJobSlots[kOpenJobSlot].Folder.Index, 0);
+  EXPECT_FALSE(JobIsLocked(root.Path(), 1, 3));
   EXPECT_FALSE(ActionEnabled("CloseCurrentJob"));
   EXPECT_TRUE(ActionEnabled("OpenJob"));
   EXPECT_EQ(FirstRemarksOnDisk(), "REVISED");
@@ -66,8 +66,8 @@ TEST_F(MainWindowClosingTest, ClosingTheJobWritesItEmptiesTheListAndReleasesIt) 
 TEST_F(MainWindowClosingTest, CutLinesOnTheClipboardAreAskedAboutAndNoKeepsTheProgramRunning) {
   ScriptedUserMessages messages;
   OpenSampleJob();
-  ClipboardHoldsCutItems = true;
-  ClipboardItemCount = 2;
+  Job().ClipboardHoldsCutItems = true;
+  Job().ClipboardItemCount = 2;
   messages.Answer(MessageButton::Cancel).Answer(MessageButton::No);  // closed without an answer: asked again
   window->close();
   EXPECT_TRUE(window->isVisible());
@@ -76,24 +76,24 @@ TEST_F(MainWindowClosingTest, CutLinesOnTheClipboardAreAskedAboutAndNoKeepsThePr
             "The clipboard currently contains one or more items that were cut from the material list.  These items "
             "have not yet been pasted back into the list.  If you exit the program now, these clipboard items will "
             "not be able to retrieved.\r\n\r\nAre you sure you want to exit?");
-  EXPECT_TRUE(JobIsLocked(1, 3));
+  EXPECT_TRUE(JobIsLocked(root.Path(), 1, 3));
   messages.Answer(MessageButton::Yes);
   window->close();
   EXPECT_FALSE(window->isVisible());
-  EXPECT_FALSE(JobIsLocked(1, 3));
+  EXPECT_FALSE(JobIsLocked(root.Path(), 1, 3));
 }
 
 TEST_F(MainWindowClosingTest, TheWindowDoesNotCloseWhileAnOperationRuns) {
   ScriptedUserMessages messages;
   OpenSampleJob();
-  for (bool* flag : {&InsertInProgress, &PasteInProgress, &WriteInProgress}) {
+  for (bool* flag : {&Job().InsertInProgress, &Job().PasteInProgress, &Job().WriteInProgress}) {
     *flag = true;
     window->close();
     EXPECT_TRUE(window->isVisible());
     *flag = false;
   }
   EXPECT_TRUE(messages.Texts().empty());
-  EXPECT_TRUE(JobIsLocked(1, 3));
+  EXPECT_TRUE(JobIsLocked(root.Path(), 1, 3));
 }
 
 TEST_F(MainWindowClosingTest, AJobThatCannotBeWrittenKeepsTheWindowOpenWithItsChanges) {
@@ -104,10 +104,10 @@ TEST_F(MainWindowClosingTest, AJobThatCannotBeWrittenKeepsTheWindowOpenWithItsCh
   std::filesystem::rename(folder, folder + ".away");
   window->close();
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(UnsavedChangeCount, 1);
+  EXPECT_EQ(Job().UnsavedChangeCount, 1);
   ASSERT_FALSE(messages.Texts().empty());
   EXPECT_FALSE(window->MainFormGUIDisabled());
-  EXPECT_FALSE(WriteInProgress);
+  EXPECT_FALSE(Job().WriteInProgress);
 
   std::filesystem::rename(folder + ".away", folder);
   messages.Clear();
@@ -123,7 +123,7 @@ TEST_F(MainWindowClosingTest, AnUnforeseenErrorWhileClosingKeepsTheWindowAndItsC
   ScriptedUserMessages messages;
   OpenSampleJob();
   ChangeFirstLine();
-  ClipboardHoldsCutItems = true;
+  Job().ClipboardHoldsCutItems = true;
   {
     DialogThatThrowsOnce failing("The clipboard currently contains");
     window->close();
@@ -131,13 +131,13 @@ TEST_F(MainWindowClosingTest, AnUnforeseenErrorWhileClosingKeepsTheWindowAndItsC
   }
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"unforeseen fault"});
-  EXPECT_EQ(UnsavedChangeCount, 1);
-  EXPECT_TRUE(JobIsLocked(1, 3));
+  EXPECT_EQ(Job().UnsavedChangeCount, 1);
+  EXPECT_TRUE(JobIsLocked(root.Path(), 1, 3));
 
   messages.Answer(MessageButton::Yes);
   window->close();
   EXPECT_FALSE(window->isVisible());
-  EXPECT_FALSE(JobIsLocked(1, 3));
+  EXPECT_FALSE(JobIsLocked(root.Path(), 1, 3));
   EXPECT_EQ(FirstRemarksOnDisk(), "REVISED");
 }
 

@@ -31,8 +31,8 @@ TEST_F(MainWindowCommandsTest, NewPriceUnitsShowInTheListAndUnsavedLinesAreWritt
   constexpr int kPriceUnitColumn = 11;
   EXPECT_EQ(window->ListModel()->RowTexts(0)[kPriceUnitColumn], QStringLiteral("Each "));  // W: type 1
   // A change in memory that the command writes before the dialog reads the files.
-  MaterialList[0].Quantity = 77;
-  UnsavedChangeCount = 1;
+  Job().MaterialList[0].Quantity = 77;
+  Job().UnsavedChangeCount = 1;
   messages.Answer(MessageButton::Yes);
   ModalDriver driver;
   driver.Then("frmPriceUnits", [](QWidget* w) {
@@ -42,8 +42,8 @@ TEST_F(MainWindowCommandsTest, NewPriceUnitsShowInTheListAndUnsavedLinesAreWritt
   });
   window->SetUpPriceUnitsClick();
   EXPECT_TRUE(driver.Done());
-  EXPECT_EQ(UnsavedChangeCount, 0);
-  EXPECT_EQ(OpenJob.priceUnits[kTypeW], puCWT);
+  EXPECT_EQ(Job().UnsavedChangeCount, 0);
+  EXPECT_EQ(Job().Settings.priceUnits[kTypeW], puCWT);
   EXPECT_EQ(window->ListModel()->RowTexts(0)[kPriceUnitColumn], QStringLiteral("CWT  "));
   EXPECT_EQ(window->ListModel()->RowTexts(0)[2].trimmed(), QStringLiteral("77"));
   EXPECT_EQ(ReadFileBytes(root / "Estimate.Def")[0], puCWT);
@@ -52,7 +52,7 @@ TEST_F(MainWindowCommandsTest, NewPriceUnitsShowInTheListAndUnsavedLinesAreWritt
 TEST_F(MainWindowCommandsTest, ThePieceMarkSchemeIsWrittenForTheJobAndOnYesForAll) {
   ScriptedUserMessages messages;
   OpenSampleJob();
-  EXPECT_TRUE(JobUsesNormalPieceMarkScheme);
+  EXPECT_TRUE(Job().Shipping.JobUsesNormalPieceMarkScheme);
   const std::string jobScheme = JobFile(1, "MkScheme._0006");
   struct Case {
     bool alternate;
@@ -76,7 +76,7 @@ TEST_F(MainWindowCommandsTest, ThePieceMarkSchemeIsWrittenForTheJobAndOnYesForAl
                                                       "alternate one.",
                                         0),
               0u);
-    EXPECT_EQ(JobUsesNormalPieceMarkScheme, !c.alternate);
+    EXPECT_EQ(Job().Shipping.JobUsesNormalPieceMarkScheme, !c.alternate);
     EXPECT_EQ(ReadFileBytes(jobScheme).substr(0, 1), c.jobFile);
     EXPECT_EQ(ReadFileBytes(root / "MkScheme.Def").substr(0, 1), c.defaultFile);
   }
@@ -89,7 +89,7 @@ TEST_F(MainWindowCommandsTest, ThePieceMarkSchemeIsWrittenForTheJobAndOnYesForAl
   messages.Clear();
   window->SpecifyPieceMarkSchemeClick();
   EXPECT_TRUE(messages.Texts().empty());
-  EXPECT_FALSE(JobUsesNormalPieceMarkScheme);
+  EXPECT_FALSE(Job().Shipping.JobUsesNormalPieceMarkScheme);
   EXPECT_EQ(ReadFileBytes(jobScheme).substr(0, 1), "A");
 }
 

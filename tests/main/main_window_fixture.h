@@ -31,7 +31,7 @@
 #include "store/job_lists.h"
 #include "store/job_locks.h"
 #include "store/job_save.h"
-#include "store/store_state.h"
+#include "store/open_job.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -188,9 +188,14 @@ class MainWindowTest : public ::testing::Test {
     return process.readAllStandardOutput().trimmed().toStdString();
   }
 
+  // The open job: the window's once it is started, else the test's own,
+  // for the dialogs a test runs without a window.
+  OpenJob& Job() { return window ? window->Job() : ownJob; }
+
   WindowTestEnvironment environment;
   FakeSleeper sleeper;
   TempFolder root;
+  OpenJob ownJob;
   std::unique_ptr<TfrmMain> window;
 };
 

@@ -10,7 +10,6 @@
 
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
-#include "main/open_job_session.h"
 #include "shared/ansi_codec.h"
 #include "shared/program_mutex.h"
 #include "store/helpers/store_fixtures.h"
@@ -63,15 +62,15 @@ TEST_P(MainWindowDimensionTest, FirstStartCreatesAFolderAndAJobInTheChosenSystem
   EXPECT_EQ(used, 1);
   EXPECT_EQ(ReadFileBytes(JobFile(2, "Types_0001")), TypesFileOf(dimension));
 
-  const TFolderAndJobCombo& open = FolderAndJobSlots[kOpenJobSlot];
+  const TFolderAndJobCombo& open = Job().FolderAndJobSlots[kOpenJobSlot];
   EXPECT_EQ(open.Folder.Index, 2);
   EXPECT_EQ(open.Job.Index, 1);
   EXPECT_EQ(open.Job.FilenameSuffix, "_0001");
-  EXPECT_TRUE(JobIsLocked(2, 1));
+  EXPECT_TRUE(JobIsLocked(root.Path(), 2, 1));
   EXPECT_EQ(LockSeenByAnotherProcess(2, 1), "failed");
-  EXPECT_EQ(OpenJob.dimensionSystem, dimension);
-  EXPECT_EQ(OpenJob.metric, dimension == 'M');
-  EXPECT_EQ(OpenJob.inchesOnly, dimension == 'I');
+  EXPECT_EQ(Job().Settings.dimensionSystem, dimension);
+  EXPECT_EQ(Job().Settings.metric, dimension == 'M');
+  EXPECT_EQ(Job().Settings.inchesOnly, dimension == 'I');
 
   // A job is open but has no lines.
   EXPECT_TRUE(ActionEnabled("CloseCurrentJob"));
@@ -116,8 +115,8 @@ TEST_F(MainWindowTest, AnExistingJobOpensAndShowsItsLinesAsRendered) {
   for (int type = 1; type <= 24; ++type) units[type] = static_cast<TPriceUnitInteger>(1 + (type - 1) % 6);
   for (int row = 0; row < model->rowCount(); ++row) {
     ListViewRowTexts expected;
-    FillMaterialItemListViewRow(expected, false, false, row + 1, units, MaterialList[static_cast<std::size_t>(row)],
-                                false);
+    FillMaterialItemListViewRow(expected, false, false, row + 1, units,
+                                Job().MaterialList[static_cast<std::size_t>(row)], false);
     const QStringList texts = model->RowTexts(row);
     EXPECT_EQ(texts[0], QString::number(row + 1));
     for (int column = 1; column < 17; ++column) {
@@ -125,7 +124,7 @@ TEST_F(MainWindowTest, AnExistingJobOpensAndShowsItsLinesAsRendered) {
           << "row " << row << " column " << column;
     }
   }
-  EXPECT_EQ(MaterialList[3].Remarks, "\xC9POXY");
+  EXPECT_EQ(Job().MaterialList[3].Remarks, "\xC9POXY");
   QTableView* view = window->ListView();
   EXPECT_EQ(view->selectionModel()->currentIndex().row(), model->rowCount() - 1);
   EXPECT_TRUE(view->selectionModel()->isRowSelected(model->rowCount() - 1, QModelIndex()));
@@ -134,9 +133,9 @@ TEST_F(MainWindowTest, AnExistingJobOpensAndShowsItsLinesAsRendered) {
   EXPECT_TRUE(window->findChild<QPushButton*>("btnSelectAllItems")->isEnabled());
   EXPECT_FALSE(ActionEnabled("PrintUnsortedReport"));
   EXPECT_EQ(window->findChild<QLabel*>("lblLineCount")->text(), QStringLiteral("5"));
-  EXPECT_EQ(MaterialLines[kTypeW], 2);
-  EXPECT_EQ(MaterialLines[kTypePlate], 2);
-  EXPECT_EQ(MaterialLines[kTypeBar], 1);
+  EXPECT_EQ(Job().MaterialLines[kTypeW], 2);
+  EXPECT_EQ(Job().MaterialLines[kTypePlate], 2);
+  EXPECT_EQ(Job().MaterialLines[kTypeBar], 1);
 }
 
 // Writing the job back changes nothing on disk when nothing changed.
@@ -157,9 +156,9 @@ TEST_F(MainWindowTest, WritingALoadedJobBackGivesTheSameFilesByteForByte) {
   Start(driver, LauncherEnvironment());
   ASSERT_EQ(window->ListModel()->rowCount(), 5);
 
-  UnsavedChangeCount = 1;
+  Job().UnsavedChangeCount = 1;
   window->WriteJob(TTypesToWrite::AllTypes);
-  EXPECT_EQ(UnsavedChangeCount, 0);
+  EXPECT_EQ(Job().UnsavedChangeCount, 0);
   for (const std::string& file : files) EXPECT_EQ(ReadFileBytes(JobFile(1, file)), before[file]) << file;
 }
 
@@ -175,16 +174,15 @@ TEST_F(MainWindowTest, ClosingWritesUnsavedChangesAndReleasesTheJob) {
   EXPECT_EQ(LockSeenByAnotherProcess(1, 2), "failed");
 
   // A line removed in memory, as a delete would leave it.
-  ASSERT_EQ(MaterialList.size(), 5u);
-  MaterialList.erase(MaterialList.begin() + 3);  // the only bar
-  MaterialListLines = 4;
-  --MaterialLines[kTypeBar];
+  ASSERT_EQ(Job().MaterialList.size(), 5u);
+  Job().MaterialList.erase(Job().MaterialList.begin() + 3);  // the only bar
+  --Job().MaterialLines[kTypeBar];
   window->ListModel()->LinesRemoved(3, 1);
-  UnsavedChangeCount = 1;
+  Job().UnsavedChangeCount = 1;
 
   window->close();
   EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(UnsavedChangeCount, 0);
+  EXPECT_EQ(Job().UnsavedChangeCount, 0);
   EXPECT_FALSE(std::filesystem::exists(JobFile(1, "Bb_0002")));
   EXPECT_EQ(ReadFileBytes(JobFile(1, "Unsort_0002")), std::string("\x01\x0A\x01\x0A", 4));
   EXPECT_EQ(LockSeenByAnotherProcess(1, 2), "locked");
@@ -221,7 +219,7 @@ TEST_F(MainWindowTest, TheOpenJobDialogRefusesWhatItMust) {
                 "name."}));
   EXPECT_GE(messages.Beeps(), 1);  // the blank name
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvatro   <Free>"));
-  EXPECT_EQ(OpenJob.dimensionSystem, 'M');
+  EXPECT_EQ(Job().Settings.dimensionSystem, 'M');
   // Nothing was created for the refused names.
   int used = 0, free = 0;
   FileVariable list(FileKind::Untyped);
@@ -238,8 +236,8 @@ TEST_F(MainWindowTest, TheOpenJobDialogRefusesWhatItMust) {
   EXPECT_TRUE(again.Done());
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"This is already open as the main job."});
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvatro   <Free>"));
-  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Job.Index, 2);
-  EXPECT_TRUE(JobIsLocked(1, 2));
+  EXPECT_EQ(Job().FolderAndJobSlots[kOpenJobSlot].Job.Index, 2);
+  EXPECT_TRUE(JobIsLocked(root.Path(), 1, 2));
   EXPECT_EQ(window->ListModel()->rowCount(), 5);
 
   holder.closeWriteChannel();
@@ -250,13 +248,13 @@ TEST_F(MainWindowTest, TheOpenJobDialogRefusesWhatItMust) {
 TEST_F(MainWindowTest, TheDialogsRulesForOtherCallers) {
   CreateFixtureJob(root.Path(), 1, 1, "Imperial", 'E', {});
   CreateFixtureJob(root.Path(), 1, 2, "Metric", 'M', {});
-  RootDir = root.Path();
+  Job().RootDir = root.Path();
   ScriptedUserMessages messages;
   auto run = [&](TOpenJobDialogSpecs specs, const QString& name) {
     ModalDriver driver;
     driver.Then("OpenJobForm", [name](QWidget* w) { TypeJobAndOpen(w, name); }, ListsReady)
         .Then("OpenJobForm", CancelOpenJob, ListsReady);
-    TOpenJobForm form;
+    TOpenJobForm form(Job());
     form.OpenJobDialogSpecs = specs;
     form.exec();
     EXPECT_EQ(form.OpenJobDialogSpecs.UserSelectionFolderIndex, 0);
@@ -287,8 +285,8 @@ TEST_F(MainWindowTest, TheDialogsRulesForOtherCallers) {
                 "Metric jobs are not acceptable.",
                 "This function requires that you create a new job rather than open an existing one.  You can "
                 "create a new job by typing a job name that is not already listed."}));
-  EXPECT_FALSE(JobIsLocked(1, 1));
-  EXPECT_FALSE(JobIsLocked(1, 2));
+  EXPECT_FALSE(JobIsLocked(root.Path(), 1, 1));
+  EXPECT_FALSE(JobIsLocked(root.Path(), 1, 2));
 }
 
 // An error nobody foresaw while the dialog decides is told, and the dialog
@@ -296,19 +294,19 @@ TEST_F(MainWindowTest, TheDialogsRulesForOtherCallers) {
 // Cancel still ends it.
 TEST_F(MainWindowTest, AnUnforeseenErrorLeavesTheOpenJobDialogUsable) {
   CreateFixtureJob(root.Path(), 1, 1, "Existing", 'E', {});
-  RootDir = root.Path();
+  Job().RootDir = root.Path();
   ScriptedUserMessages messages;
   DialogThatThrowsOnce failing("This job does not exist.");
   ModalDriver driver;
   driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Brand New")); }, ListsReady)
       .Then("OpenJobForm", CancelOpenJob, ListsReady);
-  TOpenJobForm form;
+  TOpenJobForm form(Job());
   form.exec();
   EXPECT_TRUE(driver.Done());
   EXPECT_TRUE(failing.Thrown());
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"unforeseen fault"});
   EXPECT_EQ(form.OpenJobDialogSpecs.UserSelectionJobIndex, 0);
-  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Job.Index, 0);
+  EXPECT_EQ(Job().FolderAndJobSlots[kOpenJobSlot].Job.Index, 0);
   FileVariable list(FileKind::Untyped);
   TJobList jobs;
   int used = 0, free = 0;
@@ -333,13 +331,13 @@ TEST_F(MainWindowTest, ANewJobInAReusedSlotStartsWithNothingOfTheOldOne) {
     jobs[1].Name.clear();
     ASSERT_EQ(WriteJobDirectory(list, jobs, root.Path(), 1, true, true), 0);
   }
-  RootDir = root.Path();
-  FolderAndJobSlots[kOpenJobSlot].Folder.Index = 1;
-  FolderAndJobSlots[kOpenJobSlot].Job.Index = 1;
+  Job().RootDir = root.Path();
+  Job().FolderAndJobSlots[kOpenJobSlot].Folder.Index = 1;
+  Job().FolderAndJobSlots[kOpenJobSlot].Job.Index = 1;
   ScriptedUserMessages messages;
   ModalDriver driver;
   driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Copy of Main")); }, ListsReady);
-  TOpenJobForm form;
+  TOpenJobForm form(Job());
   form.OpenJobDialogSpecs.JobLevel = 2;
   form.OpenJobDialogSpecs.MustCreateNewJob = true;
   form.OpenJobDialogSpecs.InheritPrimaryJobDimensionSystem = true;
@@ -351,17 +349,17 @@ TEST_F(MainWindowTest, ANewJobInAReusedSlotStartsWithNothingOfTheOldOne) {
                            "Shipped_0002"}) {
     EXPECT_FALSE(std::filesystem::exists(JobFile(1, leaf))) << leaf;
   }
-  EXPECT_EQ(FolderAndJobSlots[kSecondJobSlot].Job.Name, "Copy of Main");
-  EXPECT_TRUE(JobIsLocked(1, 2));
-  UnlockJob(FolderAndJobSlots[kSecondJobSlot], JobLockFiles[kSecondJobSlot]);
-  EXPECT_FALSE(JobIsLocked(1, 2));
-  FolderAndJobSlots[kOpenJobSlot] = {};
+  EXPECT_EQ(Job().FolderAndJobSlots[kSecondJobSlot].Job.Name, "Copy of Main");
+  EXPECT_TRUE(JobIsLocked(root.Path(), 1, 2));
+  UnlockJob(Job().FolderAndJobSlots[kSecondJobSlot], Job().JobLockFiles[kSecondJobSlot]);
+  EXPECT_FALSE(JobIsLocked(root.Path(), 1, 2));
+  Job().FolderAndJobSlots[kOpenJobSlot] = {};
 }
 
 // A folder whose name another folder has, but for letter case or trailing
 // blanks, is refused; leading blanks make another name.
 TEST_F(MainWindowTest, FolderNamesDifferingOnlyByCaseOrTrailingBlanksAreRefused) {
-  RootDir = root.Path();
+  Job().RootDir = root.Path();
   ScriptedUserMessages messages;
   const std::string refusal = "This folder can't be created, as\r\nanother folder already has this\r\nname.";
   for (const char* name : {"JOBS", "jobs   ", "Warehouse"}) {
@@ -371,7 +369,7 @@ TEST_F(MainWindowTest, FolderNamesDifferingOnlyByCaseOrTrailingBlanksAreRefused)
       Child<QPushButton>(w, "bCreate")->click();
       Child<QPushButton>(w, "bCancel")->click();
     });
-    TCreateNewFolderDialog dialog;
+    TCreateNewFolderDialog dialog(root.Path());
     dialog.exec();
     EXPECT_EQ(dialog.DefaultSelectionFolderIndex, 0) << name;
   }
@@ -383,7 +381,7 @@ TEST_F(MainWindowTest, FolderNamesDifferingOnlyByCaseOrTrailingBlanksAreRefused)
       Child<QLineEdit>(w, "eNewFolderName")->setText(QStringLiteral(" Jobs"));
       Child<QPushButton>(w, "bCreate")->click();
     });
-    TCreateNewFolderDialog dialog;
+    TCreateNewFolderDialog dialog(root.Path());
     dialog.exec();
     EXPECT_EQ(dialog.DefaultSelectionFolderIndex, 2);
   }
@@ -414,7 +412,7 @@ TEST_F(MainWindowTest, CancellingAtStartLeavesNoJobOpen) {
 
   EXPECT_TRUE(notice.startsWith(QStringLiteral("You have chosen to not open a job.\n\nThe material entry screen")));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvatro   <no job open>"));
-  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Folder.Index, 0);
+  EXPECT_EQ(Job().FolderAndJobSlots[kOpenJobSlot].Folder.Index, 0);
   EXPECT_EQ(ReadFileBytes(GetFolderDirectory(root.Path(), 1) + "/Directry"), folderBefore);
   EXPECT_TRUE(ReadStateBoolean("frmMain", "HideNoOpenJobInformationDialog", AppStateList));
   // Of the main menu only these are on without a job.
@@ -457,7 +455,7 @@ TEST_F(MainWindowTest, APickedNameKeepsItsLengthAndATypedOneIsCut) {
   Start(driver, LauncherEnvironment());
   EXPECT_EQ(typed.size(), 40);
   EXPECT_TRUE(messages.Texts().empty());
-  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Job.Name, longName);
+  EXPECT_EQ(Job().FolderAndJobSlots[kOpenJobSlot].Job.Name, longName);
   EXPECT_EQ(window->ListModel()->rowCount(), 5);
 }
 
@@ -475,8 +473,8 @@ TEST_F(MainWindowTest, AJobWhoseFilesCannotBeReadIsNotOpened) {
   Start(driver, LauncherEnvironment());
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvatro   <no job open>"));
-  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Folder.Index, 0);
-  EXPECT_FALSE(JobIsLocked(1, 2));
+  EXPECT_EQ(Job().FolderAndJobSlots[kOpenJobSlot].Folder.Index, 0);
+  EXPECT_FALSE(JobIsLocked(root.Path(), 1, 2));
   EXPECT_EQ(window->ListModel()->rowCount(), 0);
   EXPECT_FALSE(ActionEnabled("CloseCurrentJob"));
   EXPECT_TRUE(ActionEnabled("OpenJob"));

@@ -13,7 +13,6 @@
 #include "shared/drives.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
-#include "store/store_state.h"
 #include "support/scripted_user_messages.h"
 #include "support/system_folder_fixture.h"
 #include "support/temp_folder.h"
@@ -33,21 +32,21 @@ std::string ExpectedSettingsFolder(const std::string& root) {
 class UserSettingsStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    RootDir = dir_ / "Morvane";
-    mkdir(RootDir.c_str(), 0755);
+    dataRoot_ = dir_ / "Morvane";
+    mkdir(dataRoot_.c_str(), 0755);
   }
   void TearDown() override {
-    RootDir.clear();
     AppStateFileName.clear();
     UserSettingsFolder.clear();
     AppStateList.Clear();
   }
   TempFolder dir_;
+  std::string dataRoot_;
 };
 
 TEST_F(UserSettingsStart, CreatesThePrivateFolderAndReadsTheFile) {
-  const std::string folder = ExpectedSettingsFolder(RootDir);
-  ASSERT_TRUE(OpenUserSettings());
+  const std::string folder = ExpectedSettingsFolder(dataRoot_);
+  ASSERT_TRUE(OpenUserSettings(dataRoot_));
   EXPECT_EQ(UserSettingsFolder, folder);
   EXPECT_EQ(AppStateFileName, folder + "/StateInfo.Ini");
   posix::FileStatus status;
@@ -57,20 +56,20 @@ TEST_F(UserSettingsStart, CreatesThePrivateFolderAndReadsTheFile) {
 
   WriteFileBytes(AppStateFileName, "frmMain-Width=900\r\n");
   AppStateList.Clear();
-  ASSERT_TRUE(OpenUserSettings()) << "an existing folder is used as it is";
+  ASSERT_TRUE(OpenUserSettings(dataRoot_)) << "an existing folder is used as it is";
   int width = 0;
   ASSERT_TRUE(ReadStateInteger("frmMain-Width", AppStateList, width));
   EXPECT_EQ(width, 900);
 }
 
 TEST_F(UserSettingsStart, APlantedLinkIsRefusedAndNothingIsWrittenThrough) {
-  const std::string folder = ExpectedSettingsFolder(RootDir);
-  mkdir((RootDir + "/OruUsers").c_str(), 0777);
+  const std::string folder = ExpectedSettingsFolder(dataRoot_);
+  mkdir((dataRoot_ + "/OruUsers").c_str(), 0777);
   const std::string elsewhere = dir_ / "elsewhere";
   mkdir(elsewhere.c_str(), 0777);
   ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
   ScriptedUserMessages messages;
-  EXPECT_FALSE(OpenUserSettings());
+  EXPECT_FALSE(OpenUserSettings(dataRoot_));
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0], "The folder for your personal settings is not a folder of your own:\r\n" + folder +
                                      "\r\n\r\nYour settings will not be kept while the program runs this time.");

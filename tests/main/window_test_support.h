@@ -20,7 +20,6 @@
 #include "shared/app_state.h"
 #include "shared/shared_startup.h"
 #include "store/job_paths.h"
-#include "store/store_state.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {

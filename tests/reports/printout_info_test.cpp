@@ -12,7 +12,7 @@
 #include "shared/kv_error.h"
 #include "store/job_paths.h"
 #include "store/shipping_history_conversion.h"
-#include "store/store_state.h"
+#include "store/open_job.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -29,15 +29,12 @@ std::string Lines(const std::vector<std::string>& lines) {
 class PrintoutOptions : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedRoot_ = RootDir;
     savedSettings_ = UserSettingsFolder;
-    RootDir = root_.Path();
     UserSettingsFolder = root_ / "user";
     ForceDirectoriesWithRetries(UserSettingsFolder);
-    ForceDirectoriesWithRetries(GetFolderDirectory(RootDir, 7));
+    ForceDirectoriesWithRetries(GetFolderDirectory(root_.Path(), 7));
   }
   void TearDown() override {
-    RootDir = savedRoot_;
     UserSettingsFolder = savedSettings_;
   }
 
@@ -46,7 +43,7 @@ class PrintoutOptions : public ::testing::Test {
 
   TPrintoutInfo Read(bool labelsMode = false) {
     TPrintoutInfo info;
-    ReadPrintoutInfoFile(JobFile(), info, labelsMode);
+    ReadPrintoutInfoFile(root_.Path(), JobFile(), info, labelsMode);
     return info;
   }
 
@@ -99,7 +96,6 @@ class PrintoutOptions : public ::testing::Test {
   ScopedClock scopedClock_{clock_};
 
  private:
-  std::string savedRoot_;
   std::string savedSettings_;
 };
 
@@ -131,7 +127,7 @@ TEST_F(PrintoutOptions, WithoutAFileEveryOptionHasItsDefault) {
     SCOPED_TRACE(labelsMode ? "labels" : "reports");
     TPrintoutInfo i = Distinct();
     i.FontFace = "stale";
-    ReadPrintoutInfoFile(JobFile(), i, labelsMode);
+    ReadPrintoutInfoFile(root_.Path(), JobFile(), i, labelsMode);
     ExpectDefaultsOfWhatTheFileDoesNotKeep(i, labelsMode);
     EXPECT_EQ(i.Contract, "");
     EXPECT_EQ(i.BillToLine3, "");
@@ -242,7 +238,7 @@ TEST_F(PrintoutOptions, OlderLayoutsReadWithTheLinesTheyHave) {
 TEST_F(PrintoutOptions, AFileThatEndsEarlyLeavesTheRestEmpty) {
   test::WriteFileBytes(JobFile(), Lines({"2.3", "C", "P"}));
   TPrintoutInfo i = Distinct();
-  ReadPrintoutInfoFile(JobFile(), i, false);
+  ReadPrintoutInfoFile(root_.Path(), JobFile(), i, false);
   EXPECT_EQ(i.Project, "P");
   EXPECT_EQ(i.RegularReportRemarks, "");
   EXPECT_FALSE(i.ReportScreenOutput);
@@ -264,7 +260,7 @@ TEST_F(PrintoutOptions, AFileWhoseFirstLineIsNoLayoutFailsWithTheDefaultsInPlace
   test::WriteFileBytes(JobFile(), Lines({"two point three", "C"}));
   TPrintoutInfo i;
   i.FontFace = "stale";
-  EXPECT_THROW(ReadPrintoutInfoFile(JobFile(), i, false), KvError);
+  EXPECT_THROW(ReadPrintoutInfoFile(root_.Path(), JobFile(), i, false), KvError);
   EXPECT_EQ(i.FontFace, "Courier New");
 }
 
@@ -281,13 +277,13 @@ TEST_F(PrintoutOptions, ATextWithALineBreakIsRefused) {
 }
 
 TEST_F(PrintoutOptions, LoadReadsTheOpenJobsFile) {
-  const TFolderAndJobCombo saved = FolderAndJobSlots[kOpenJobSlot];
-  FolderAndJobSlots[kOpenJobSlot].Folder.WorkingDirectory = GetFolderDirectory(root_.Path(), 7);
-  FolderAndJobSlots[kOpenJobSlot].Job.FilenameSuffix = "_0012";
+  OpenJob openJob;
+  openJob.RootDir = root_.Path();
+  openJob.FolderAndJobSlots[kOpenJobSlot].Folder.WorkingDirectory = GetFolderDirectory(root_.Path(), 7);
+  openJob.FolderAndJobSlots[kOpenJobSlot].Job.FilenameSuffix = "_0012";
   WritePrintoutInfoFile(Distinct(), JobFile());
   TPrintoutInfo i;
-  LoadPrintoutInfo(i, false);
-  FolderAndJobSlots[kOpenJobSlot] = saved;
+  LoadPrintoutInfo(openJob, i, false);
   EXPECT_EQ(i.Contract, "C-14");
 }
 

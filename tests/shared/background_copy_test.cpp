@@ -30,7 +30,7 @@ posix::FileStatus StatusOf(const std::string& path) {
 class BackgroundCopy : public ::testing::Test {
  protected:
   void SetUp() override {
-    ProgramFolder = dir_ / "Morvane";
+    SetProgramFolder(dir_ / "Morvane");
     shadow32_ = ProgramFolder + "/Shadow/Oru32";
     ForceDirectoriesWithRetries(shadow32_);
     WriteFileBytes(shadow32_ + "/Oru32.Exe", "new program");
@@ -38,7 +38,7 @@ class BackgroundCopy : public ::testing::Test {
     ASSERT_TRUE(posix::SetModificationTime(shadow32_ + "/Oru32.Exe", 1700000000).Ok());
     local_ = dir_ / "cache/kelvatro/temp";
   }
-  void TearDown() override { ProgramFolder.clear(); }
+  void TearDown() override { SetProgramFolder(""); }
 
   TempFolder dir_;
   test::ScopedEnvironment cache_{"XDG_CACHE_HOME", dir_ / "cache"};

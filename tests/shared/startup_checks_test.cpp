@@ -34,12 +34,12 @@ class StartupChecks : public ::testing::Test {
  protected:
   void SetUp() override {
     InitializeOperatingSystemValues();
-    ProgramFolder.clear();
+    SetProgramFolder("");
     dataRoot_.clear();
     BackgroundCopyRequested = false;
   }
   void TearDown() override {
-    ProgramFolder.clear();
+    SetProgramFolder("");
     dataRoot_.clear();
     BackgroundCopyRequested = false;
   }

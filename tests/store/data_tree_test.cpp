@@ -20,7 +20,6 @@
 #include "store/job_lists.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
-#include "store/store_state.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -78,10 +77,8 @@ TEST(ListBytes, WritesExactly9999EntriesAndRefusesTheEndByteInAName) {
 class DataTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RootDir = root_.Path();
     ForceDirectoriesWithRetries(root_.Path() + "/Data");
   }
-  void TearDown() override { RootDir.clear(); }
 
   void WriteFolders(const std::vector<std::string>& names) {
     test::WriteFileBytes(GetFolderListPath(root_.Path()), EncodeListSlotNames(names));
@@ -312,12 +309,12 @@ TEST_F(DataTreeTest, StillExistsChecksCompareTheExactName) {
 
   test::ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
-  EXPECT_FALSE(SelectedFolderNoLongerExists("Yard", 2));
-  EXPECT_FALSE(SelectedJobNoLongerExists(2, "Job A", 12));
+  EXPECT_FALSE(SelectedFolderNoLongerExists(root_.Path(), "Yard", 2));
+  EXPECT_FALSE(SelectedJobNoLongerExists(root_.Path(), 2, "Job A", 12));
   EXPECT_TRUE(messages.Shown().empty());
 
-  EXPECT_TRUE(SelectedFolderNoLongerExists("yard", 2));
-  EXPECT_TRUE(SelectedJobNoLongerExists(2, "Job A", 13));
+  EXPECT_TRUE(SelectedFolderNoLongerExists(root_.Path(), "yard", 2));
+  EXPECT_TRUE(SelectedJobNoLongerExists(root_.Path(), 2, "Job A", 13));
   ASSERT_EQ(messages.Texts().size(), 2u);
   EXPECT_EQ(messages.Texts()[0],
             "The selected folder no longer exists.\r\n\r\nIt is possible that another network user has renamed or "
@@ -330,7 +327,7 @@ TEST_F(DataTreeTest, StillExistsChecksCompareTheExactName) {
 
   // A list that cannot be read: the open error, and not "gone".
   messages.Clear();
-  EXPECT_FALSE(SelectedJobNoLongerExists(5, "Job A", 12));
+  EXPECT_FALSE(SelectedJobNoLongerExists(root_.Path(), 5, "Job A", 12));
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_NE(messages.Texts()[0].find("Directry"), std::string::npos);
   EXPECT_NE(messages.Texts()[0].find("The file was not found."), std::string::npos);
@@ -362,7 +359,7 @@ TEST_F(DataTreeTest, FolderDropDownListsUsedFoldersInNaturalOrder) {
   TFolderList folders;
   int folderNumber = 9;
   int jobNumber = 12;
-  LoadFolderComboBox(combo, folders, folderNumber, jobNumber);
+  LoadFolderComboBox(root_.Path(), combo, folders, folderNumber, jobNumber);
   ASSERT_EQ(combo.count(), 3);
   EXPECT_EQ(combo.itemText(0), "folder 9");
   EXPECT_EQ(combo.itemText(1), "Folder 10");
@@ -374,7 +371,7 @@ TEST_F(DataTreeTest, FolderDropDownListsUsedFoldersInNaturalOrder) {
 
   // The chosen folder has gone: both numbers drop to 0, the first item is chosen.
   folderNumber = 2;
-  LoadFolderComboBox(combo, folders, folderNumber, jobNumber);
+  LoadFolderComboBox(root_.Path(), combo, folders, folderNumber, jobNumber);
   EXPECT_EQ(folderNumber, 0);
   EXPECT_EQ(jobNumber, 0);
   EXPECT_EQ(GetSelectedFolderIndex(combo), 4);
@@ -388,7 +385,7 @@ TEST_F(DataTreeTest, FolderDropDownStaysEmptyWhenTheListCannotBeRead) {
   int jobNumber = 1;
   test::ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
-  LoadFolderComboBox(combo, folders, folderNumber, jobNumber);
+  LoadFolderComboBox(root_.Path(), combo, folders, folderNumber, jobNumber);
   EXPECT_EQ(combo.count(), 0);
   EXPECT_EQ(GetSelectedFolderIndex(combo), 0);
   ASSERT_EQ(messages.Texts().size(), 1u);

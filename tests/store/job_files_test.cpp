@@ -17,7 +17,6 @@
 #include "store/job_paths.h"
 #include "store/material_types.h"
 #include "store/site_info.h"
-#include "store/store_state.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -28,12 +27,10 @@ namespace {
 class JobFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RootDir = root_.Path();
     ForceDirectoriesWithRetries(root_.Path() + "/Data");
     CreateFolderDirectory(root_.Path(), 7);
     CreateFolderDirectory(root_.Path(), 8);
   }
-  void TearDown() override { RootDir.clear(); }
 
   std::string Dir(int folder = 7) const { return GetFolderDirectory(root_.Path(), folder); }
   void Put(const std::string& path, const std::string& bytes = "x") { test::WriteFileBytes(path, bytes); }
@@ -317,7 +314,7 @@ TEST_F(JobFilesTest, DeleteJobClearsItsSlotThenRemovesAllItsFiles) {
   Put(Dir() + "/Ww_0013");
 
   ASSERT_EQ(ReadJobs(list, jobs, true), kFileOpenDone);
-  EXPECT_EQ(DeleteJob(list, 7, jobs, 12, true, true), kFileOpenDone);
+  EXPECT_EQ(DeleteJob(root_.Path(), list, 7, jobs, 12, true, true), kFileOpenDone);
   EXPECT_FALSE(list.IsOpen());
   ASSERT_EQ(ReadJobs(list, jobs, false), kFileOpenDone);
   EXPECT_EQ(jobs[11].Name, "");
@@ -341,7 +338,7 @@ TEST_F(JobFilesTest, DeleteJobHoldsTheListUntilTheFilesAreGone) {
   faults.Fail(posix::Call::Unlink, EIO, 2, 0, "Ww_0012");
   bool heldDuringDelete = false;
   sleeper_.After(1, [&] { heldDuringDelete = FileIsLockedInSomeSharingMode(listPath); });
-  EXPECT_EQ(DeleteJob(list, 7, jobs, 12, true, true), kFileOpenDone);
+  EXPECT_EQ(DeleteJob(root_.Path(), list, 7, jobs, 12, true, true), kFileOpenDone);
   EXPECT_TRUE(heldDuringDelete);
   EXPECT_EQ(sleeper_.Pauses(), std::vector<int>{2500});
   EXPECT_FALSE(list.IsOpen());
@@ -357,7 +354,7 @@ TEST_F(JobFilesTest, DeleteJobThatCannotWriteTheListKeepsTheFiles) {
   Put(GetMaterialFilePath(1, root_.Path(), 7, 12));
   // Another user holds the list: the write cannot create it.
   FileVariable mine;
-  EXPECT_EQ(DeleteJob(mine, 7, jobs, 12, false, true), kFileOpenInUse);
+  EXPECT_EQ(DeleteJob(root_.Path(), mine, 7, jobs, 12, false, true), kFileOpenInUse);
   EXPECT_TRUE(FileExists(GetMaterialFilePath(1, root_.Path(), 7, 12)));
   CloseFileWithRetries(held);
 }
@@ -373,9 +370,10 @@ TEST_F(JobFilesTest, SiteInformationRoundTripsThroughItsFile) {
   EXPECT_EQ(test::ReadFileBytes(root_ / "SiteInfo.Txt"),
             "CompanyName=Acme Steel & Iron\r\nCompanyAddress=12 Mill Road\r\nCompanyCityStateZip=Gary, IN "
             "46402\r\nCompanyPhone=(219) 555-0100\r\nCompanyFax=\r\n");
-  LoadSiteInformation();
-  EXPECT_EQ(OruSystemInfo.CompanyName, info.CompanyName);
-  EXPECT_EQ(OruSystemInfo.CompanyCityStateZip, info.CompanyCityStateZip);
+  TOruSystemInfo loaded;
+  ReadSiteInformation(root_.Path(), loaded);
+  EXPECT_EQ(loaded.CompanyName, info.CompanyName);
+  EXPECT_EQ(loaded.CompanyCityStateZip, info.CompanyCityStateZip);
 
   // LF lines, unknown keys, a repeated key (the first wins), "=" in a value,
   // a line break inside a written field.

@@ -12,7 +12,6 @@
 #include "shared/file_folder_ops.h"
 #include "store/data_tree.h"
 #include "store/job_lists.h"
-#include "store/store_state.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -23,7 +22,6 @@ namespace {
 TEST(JobListContention, ConcurrentCreatorsLoseAndDuplicateNothing) {
   test::TempFolder root;
   test::FakeSleeper sleeper;
-  RootDir = root.Path();
   ForceDirectoriesWithRetries(root.Path() + "/Data");
   CreateFolderDirectory(root.Path(), 3);
 
@@ -63,7 +61,6 @@ TEST(JobListContention, ConcurrentCreatorsLoseAndDuplicateNothing) {
   for (int p = 0; p < kCreators; ++p)
     for (int n = 1; n <= kJobsEach; ++n)
       EXPECT_EQ(seen["P" + std::to_string(p) + "-J" + std::to_string(n)], 1) << p << " " << n;
-  RootDir.clear();
 }
 
 }  // namespace

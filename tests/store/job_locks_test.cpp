@@ -10,7 +10,6 @@
 #include "store/data_tree.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
-#include "store/store_state.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -36,12 +35,10 @@ QString Helper() { return QStringLiteral(KV_TEST_HELPERS_DIR "/kv_storeop"); }
 class JobLocksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RootDir = root_.Path();
     test::ScriptedUserMessages quiet;
-    ForceDirectoriesWithRetries(RootDir + "/Data");
-    CreateFolderDirectory(RootDir, 7);
+    ForceDirectoriesWithRetries(root_.Path() + "/Data");
+    CreateFolderDirectory(root_.Path(), 7);
   }
-  void TearDown() override { RootDir.clear(); }
 
   QStringList Args(const QString& op, int job) const {
     return {op, QString::fromStdString(root_.Path()), "7", QString::number(job)};
@@ -61,22 +58,22 @@ class JobLocksTest : public ::testing::Test {
 };
 
 TEST_F(JobLocksTest, OneHolderInThisProgramAndTheProbeSeesOurOwnLock) {
-  const std::string path = GetJobLockFilePath(7, 12);
+  const std::string path = JobLockFilePathUnder(root_.Path(), 7, 12);
   EXPECT_EQ(path, root_.Path() + "/Data/Data_0007/Job_0012.Lck");
-  EXPECT_FALSE(JobIsLocked(7, 12));
+  EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
 
   FileVariable first;
-  ASSERT_TRUE(LockJob(7, 12, first));
+  ASSERT_TRUE(LockJob(root_.Path(), 7, 12, first));
   EXPECT_TRUE(FileExists(path));
   EXPECT_EQ(FileSizeByName(path), 0);
-  EXPECT_TRUE(JobIsLocked(7, 12));
-  EXPECT_FALSE(JobIsLocked(7, 13));
+  EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
+  EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 13));
 
   // A second lock of the same job, even from this program, waits and fails.
   test::ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
   FileVariable second;
-  EXPECT_FALSE(LockJob(7, 12, second));
+  EXPECT_FALSE(LockJob(root_.Path(), 7, 12, second));
   EXPECT_FALSE(second.IsOpen());
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0], kRestartAdvice);
@@ -88,7 +85,7 @@ TEST_F(JobLocksTest, OneHolderInThisProgramAndTheProbeSeesOurOwnLock) {
   UnlockJob(record, first);
   EXPECT_FALSE(first.IsOpen());
   EXPECT_FALSE(FileExists(path));
-  EXPECT_FALSE(JobIsLocked(7, 12));
+  EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
   EXPECT_EQ(record.Folder.Index, 0);
   EXPECT_EQ(record.Job.Index, 0);
   EXPECT_EQ(record.Job.Name, "Job A");
@@ -97,13 +94,13 @@ TEST_F(JobLocksTest, OneHolderInThisProgramAndTheProbeSeesOurOwnLock) {
 
 TEST_F(JobLocksTest, UnlockWithoutAJobOrWithoutTheLockRemovesNothing) {
   FileVariable mine;
-  ASSERT_TRUE(LockJob(7, 12, mine));
+  ASSERT_TRUE(LockJob(root_.Path(), 7, 12, mine));
 
   // A record without a folder or job number: nothing happens at all.
   TFolderAndJobCombo noFolder = Record(0, 12);
   UnlockJob(noFolder, mine);
   EXPECT_TRUE(mine.IsOpen());
-  EXPECT_TRUE(JobIsLocked(7, 12));
+  EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
 
   // A slot that names the job but never got its lock must not remove the
   // lock file of whoever holds it.
@@ -111,22 +108,22 @@ TEST_F(JobLocksTest, UnlockWithoutAJobOrWithoutTheLockRemovesNothing) {
   FileVariable neverLocked;
   UnlockJob(stranger, neverLocked);
   EXPECT_EQ(stranger.Job.Index, 0);
-  EXPECT_TRUE(FileExists(GetJobLockFilePath(7, 12)));
-  EXPECT_TRUE(JobIsLocked(7, 12));
+  EXPECT_TRUE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)));
+  EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
 
   TFolderAndJobCombo record = Record(7, 12);
   UnlockJob(record, mine);
-  EXPECT_FALSE(JobIsLocked(7, 12));
+  EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
 }
 
 TEST_F(JobLocksTest, LeftoverLockFileIsFreeAndIsNotReplaced) {
-  const std::string path = GetJobLockFilePath(7, 12);
+  const std::string path = JobLockFilePathUnder(root_.Path(), 7, 12);
   test::WriteFileBytes(path, "");
-  EXPECT_FALSE(JobIsLocked(7, 12));
+  EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
   FileVariable lock;
-  ASSERT_TRUE(LockJob(7, 12, lock));
+  ASSERT_TRUE(LockJob(root_.Path(), 7, 12, lock));
   EXPECT_EQ(sleeper_.Count(), 0);
-  EXPECT_TRUE(JobIsLocked(7, 12));
+  EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
   TFolderAndJobCombo record = Record(7, 12);
   UnlockJob(record, lock);
   EXPECT_FALSE(FileExists(path));
@@ -136,7 +133,7 @@ TEST_F(JobLocksTest, LockInAMissingFolderFailsWithoutWaiting) {
   test::ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
   FileVariable lock;
-  EXPECT_FALSE(LockJob(55, 1, lock));
+  EXPECT_FALSE(LockJob(root_.Path(), 55, 1, lock));
   EXPECT_FALSE(lock.IsOpen());
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{kRestartAdvice});
   EXPECT_EQ(sleeper_.Count(), 0);
@@ -144,7 +141,7 @@ TEST_F(JobLocksTest, LockInAMissingFolderFailsWithoutWaiting) {
 
 TEST_F(JobLocksTest, AnotherProcessCannotLockAHeldJob) {
   FileVariable mine;
-  ASSERT_TRUE(LockJob(7, 12, mine));
+  ASSERT_TRUE(LockJob(root_.Path(), 7, 12, mine));
   EXPECT_EQ(Run(Args("try-lock", 12)), "failed");
   EXPECT_EQ(Run(Args("try-lock", 13)), "locked");
   TFolderAndJobCombo record = Record(7, 12);
@@ -160,23 +157,23 @@ TEST_F(JobLocksTest, LockOfAKilledHolderCanBeTakenAgain) {
   while (!said.contains('\n') && holder.waitForReadyRead(30000)) said += holder.readAllStandardOutput();
   ASSERT_EQ(said.trimmed(), "locked");
 
-  EXPECT_TRUE(JobIsLocked(7, 12));
+  EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
   {
     test::ScriptedUserMessages messages;
     messages.AnswerAllWithDefault();
     FileVariable refused;
-    EXPECT_FALSE(LockJob(7, 12, refused));
+    EXPECT_FALSE(LockJob(root_.Path(), 7, 12, refused));
     EXPECT_EQ(messages.Texts().size(), 1u);
   }
 
   holder.kill();  // SIGKILL: no unlock, the lock file stays behind
   ASSERT_TRUE(holder.waitForFinished(30000));
-  EXPECT_TRUE(FileExists(GetJobLockFilePath(7, 12)));
-  EXPECT_FALSE(JobIsLocked(7, 12));
+  EXPECT_TRUE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)));
+  EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
 
   FileVariable mine;
-  ASSERT_TRUE(LockJob(7, 12, mine));
-  EXPECT_TRUE(JobIsLocked(7, 12));
+  ASSERT_TRUE(LockJob(root_.Path(), 7, 12, mine));
+  EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
   TFolderAndJobCombo record = Record(7, 12);
   UnlockJob(record, mine);
 }
@@ -202,9 +199,9 @@ TEST_F(JobLocksTest, ThreeProcessesLockingInLoopsNeverHoldTogether) {
     holds += words[1].toInt();
   }
   EXPECT_GT(holds, 0);
-  EXPECT_FALSE(JobIsLocked(7, 12));
+  EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
   FileVariable mine;
-  EXPECT_TRUE(LockJob(7, 12, mine));
+  EXPECT_TRUE(LockJob(root_.Path(), 7, 12, mine));
   TFolderAndJobCombo record = Record(7, 12);
   UnlockJob(record, mine);
 }

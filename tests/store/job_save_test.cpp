@@ -17,7 +17,6 @@
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
-#include "store/store_state.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -64,14 +63,12 @@ std::map<std::string, std::string> FolderContent(const std::string& folder) {
 class JobSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RootDir = root_.Path();
     ForceDirectoriesWithRetries(root_.Path() + "/Data");
     CreateFolderDirectory(root_.Path(), 7);
     dir_ = GetFolderDirectory(root_.Path(), 7);
   }
   void TearDown() override {
     SetJobSaveStepHook({});
-    RootDir.clear();
   }
 
   void Save(TMaterialList lines, TTypesPresent& before, const TTypesPresent& rewrite = AllTypes()) {
@@ -225,7 +222,7 @@ TEST_F(JobSaveTest, FailureAfterTheJournalIsCompletedByTheNextHolder) {
 
   // Taking the lock completes the save before anybody reads the job.
   FileVariable lock;
-  ASSERT_TRUE(LockJob(7, 12, lock));
+  ASSERT_TRUE(LockJob(root_.Path(), 7, 12, lock));
   EXPECT_FALSE(FileExists(JobSaveJournalPath(root_.Path(), 7, 12)));
   const std::map<std::string, std::string> files = FolderContent(dir_);
   EXPECT_EQ(files.count("Bb_0012"), 0u);
@@ -267,7 +264,7 @@ TEST_F(JobSaveTest, CrashAtAnyStepLeavesTheOldJobOrTheNewOne) {
     finished = QString::fromUtf8(process.readAllStandardOutput()).trimmed() == "saved";
 
     FileVariable lock;
-    ASSERT_TRUE(LockJob(7, 12, lock));
+    ASSERT_TRUE(LockJob(root_.Path(), 7, 12, lock));
     const TMaterialList loaded = Load();
     // Step 1 is the end of staging: only from the journal on is the new job the job.
     if (step == 1) {

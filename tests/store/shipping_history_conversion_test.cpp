@@ -72,7 +72,7 @@ TEST_F(ShippingHistoryConversion, SixteenBitHistoryGetsWideCellsLongMarksAndHead
   int lineCount = 0;
   TTicketLineIntegers positions, quantities;
   TTicketSpecificInformation info;
-  ReadShippingTicket(records_, positions, quantities, lineCount, 1, info);
+  ReadShippingTicket(openJob_, records_, positions, quantities, lineCount, 1, info);
   EXPECT_EQ(lineCount, 1);
   EXPECT_EQ(positions[0], 1);
   EXPECT_EQ(quantities[0], -2);

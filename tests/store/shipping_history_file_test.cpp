@@ -38,7 +38,7 @@ class ShippingHistoryFile : public test::OpenJobFixture {
   };
   ReadBack Read(int ticketNumber) {
     ReadBack r;
-    ReadShippingTicket(records_, r.positions, r.quantities, r.lineCount, ticketNumber, r.info);
+    ReadShippingTicket(openJob_, records_, r.positions, r.quantities, r.lineCount, ticketNumber, r.info);
     r.positions.resize(static_cast<std::size_t>(r.lineCount));
     r.quantities.resize(static_cast<std::size_t>(r.lineCount));
     return r;
@@ -128,7 +128,7 @@ TEST_F(ShippingHistoryFile, OnlyAFlagCellOfOneIsACompleteShipment) {
 
 TEST_F(ShippingHistoryFile, BlankMarkIsReportedAndStoredAllTheSame) {
   records_.push_back(shipping_ticket_record{});  // position 8, a blank mark
-  num_main_marks = 8;
+  openJob_.Shipping.num_main_marks = 8;
   Store({{2, 1}, {8, 4}});
   ASSERT_EQ(messages_.Texts().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
@@ -223,7 +223,7 @@ TEST_F(ShippingHistoryFile, AStaleAppendFlagKeepsTheStoredTickets) {
   const std::string first = test::ReadFileBytes(HistoryPath());
   const TTicketLineIntegers positions{2};
   const TTicketLineIntegers quantities{6};
-  WriteShippingTicket(1, records_, positions, quantities, false, false, 0, "6/1/2026", {});
+  WriteShippingTicket(openJob_, 1, records_, positions, quantities, false, false, 0, "6/1/2026", {});
   const std::string both = test::ReadFileBytes(HistoryPath());
   ASSERT_EQ(both.size(), 2 * first.size());
   EXPECT_EQ(both.substr(0, first.size()), first);
@@ -290,7 +290,7 @@ TEST_F(ShippingHistoryFile, TicketsThatCannotBeStoredAreRefusedBeforeAnythingIsW
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TTicketLineIntegers quantities(c.positions.size(), 1);
-    EXPECT_THROW(WriteShippingTicket(c.lineCount, records_, c.positions, quantities, true, c.replace,
+    EXPECT_THROW(WriteShippingTicket(openJob_, c.lineCount, records_, c.positions, quantities, true, c.replace,
                                      c.ticketNumber, c.date, {}),
                  KvError);
     EXPECT_EQ(test::ReadFileBytes(HistoryPath()), before);
@@ -329,7 +329,7 @@ TEST_F(ShippingHistoryFile, ATicketTheHistoryDoesNotHoldIsNamedAsSuch) {
     TTicketLineIntegers positions, quantities;
     TTicketSpecificInformation info;
     try {
-      ReadShippingTicket(records_, positions, quantities, lineCount, ticket, info);
+      ReadShippingTicket(openJob_, records_, positions, quantities, lineCount, ticket, info);
       ADD_FAILURE() << "read a ticket the history does not hold";
     } catch (const KvError& e) {
       EXPECT_EQ(e.Message(), "The job's Production-Control History holds no shipping ticket " +
@@ -372,11 +372,11 @@ TEST_F(ShippingHistoryFile, ADamagedHistoryIsReportedAtOnce) {
     int lineCount = 0;
     TTicketLineIntegers positions, quantities;
     TTicketSpecificInformation info;
-    EXPECT_THROW(ReadShippingTicket(records_, positions, quantities, lineCount, 2, info), KvError);
+    EXPECT_THROW(ReadShippingTicket(openJob_, records_, positions, quantities, lineCount, 2, info), KvError);
     int count = 0;
     std::vector<piece_mark_type> marks;
     try {
-      TotalShippedQuantitiesByMark(count, marks, quantities);
+      TotalShippedQuantitiesByMark(openJob_, count, marks, quantities);
       ADD_FAILURE() << "the damage went unnoticed";
     } catch (const KvError& e) {
       EXPECT_NE(

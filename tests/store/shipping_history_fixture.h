@@ -13,9 +13,9 @@
 
 #include "shared/file_folder_ops.h"
 #include "store/job_paths.h"
+#include "store/open_job.h"
 #include "store/shipping_history.h"
 #include "store/shipping_workspace.h"
-#include "store/store_state.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -92,21 +92,13 @@ inline ship_tick_rec_array RecordsOf(std::initializer_list<std::string> marks) {
 class OpenJobFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedRoot_ = RootDir;
-    savedSlot_ = FolderAndJobSlots[kOpenJobSlot];
-    savedMainMarks_ = num_main_marks;
-    RootDir = root_.Path();
-    TFolderAndJobCombo& open = FolderAndJobSlots[kOpenJobSlot];
+    openJob_.RootDir = root_.Path();
+    TFolderAndJobCombo& open = openJob_.FolderAndJobSlots[kOpenJobSlot];
     open.Folder.Index = 7;
-    open.Folder.WorkingDirectory = GetFolderDirectory(RootDir, 7);
+    open.Folder.WorkingDirectory = GetFolderDirectory(root_.Path(), 7);
     open.Job.Index = 12;
     open.Job.FilenameSuffix = GetJobFileSuffix(12);
     ForceDirectoriesWithRetries(open.Folder.WorkingDirectory);
-  }
-  void TearDown() override {
-    RootDir = savedRoot_;
-    FolderAndJobSlots[kOpenJobSlot] = savedSlot_;
-    num_main_marks = savedMainMarks_;
   }
 
   std::string FolderPath() const { return GetFolderDirectory(root_.Path(), 7); }
@@ -115,7 +107,7 @@ class OpenJobFixture : public ::testing::Test {
   // The records become the open job's major marks.
   void UseRecords(ship_tick_rec_array records) {
     records_ = std::move(records);
-    num_main_marks = static_cast<int>(records_.size());
+    openJob_.Shipping.num_main_marks = static_cast<int>(records_.size());
   }
 
   // Stores a ticket of (mark position, quantity) lines.
@@ -127,19 +119,15 @@ class OpenJobFixture : public ::testing::Test {
       positions.push_back(position);
       quantities.push_back(quantity);
     }
-    WriteShippingTicket(static_cast<int>(lines.size()), records_, positions, quantities, true, replace,
+    WriteShippingTicket(openJob_, static_cast<int>(lines.size()), records_, positions, quantities, true, replace,
                         ticketNumber, date, info);
   }
 
   TempFolder root_;
+  OpenJob openJob_;  // job 12 of folder 7 under root_
   FakeSleeper sleeper_;
   ScriptedUserMessages messages_;
   ship_tick_rec_array records_;
-
- private:
-  std::string savedRoot_;
-  TFolderAndJobCombo savedSlot_;
-  int savedMainMarks_ = 0;
 };
 
 }  // namespace kv::test

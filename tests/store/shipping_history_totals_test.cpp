@@ -36,7 +36,7 @@ class ShippingHistoryTotals : public test::OpenJobFixture {
   void WriteHistory(const std::string& bytes) { test::WriteFileBytes(HistoryPath(), bytes); }
 
   void Build() {
-    BuildShipmentHistoryByMark(exists_, records_, m_->quantities, m_->years, m_->months, m_->days, dateCount_,
+    BuildShipmentHistoryByMark(openJob_, exists_, records_, m_->quantities, m_->years, m_->months, m_->days, dateCount_,
                                dates_);
   }
 
@@ -55,12 +55,12 @@ TEST_F(ShippingHistoryTotals, WithoutAHistoryThereIsNothingToCount) {
   UseRecords(test::RecordsOf({"A1"}));
   int count = -1;
   TShippingMarkList list{"stale"};
-  CollectShippedMarks(FolderAndJobSlots[kOpenJobSlot], count, list);
+  CollectShippedMarks(root_.Path(), openJob_.FolderAndJobSlots[kOpenJobSlot], count, list);
   EXPECT_EQ(count, 0);
   EXPECT_TRUE(list.empty());
   std::vector<piece_mark_type> marks;
   TTicketLineIntegers totals;
-  TotalShippedQuantitiesByMark(count, marks, totals);
+  TotalShippedQuantitiesByMark(openJob_, count, marks, totals);
   EXPECT_EQ(count, 0);
   exists_ = true;
   Build();
@@ -73,15 +73,15 @@ TEST_F(ShippingHistoryTotals, MarksAreCollectedOncePerJobInOrderOfFirstAppearanc
                BlankHeaderTicket({{"A1", 3}, {"a1", 1}, {"C3", 4}, {"B2", 1}}, 2026, 2, 1));
   int count = 0;
   TShippingMarkList marks;
-  CollectShippedMarks(FolderAndJobSlots[kOpenJobSlot], count, marks);
+  CollectShippedMarks(root_.Path(), openJob_.FolderAndJobSlots[kOpenJobSlot], count, marks);
   EXPECT_EQ(count, 4);
   EXPECT_EQ(marks, (TShippingMarkList{"B2", "A1", "a1", "C3"}));
 
   // Another job's history is read by its own record.
-  TFolderAndJobCombo other = FolderAndJobSlots[kOpenJobSlot];
+  TFolderAndJobCombo other = openJob_.FolderAndJobSlots[kOpenJobSlot];
   other.Job.Index = 13;
-  test::WriteFileBytes(GetShippedHistoryPath(RootDir, 7, 13), BlankHeaderTicket({{"Z9", 1}}, 2026, 3, 3));
-  CollectShippedMarks(other, count, marks);
+  test::WriteFileBytes(GetShippedHistoryPath(root_.Path(), 7, 13), BlankHeaderTicket({{"Z9", 1}}, 2026, 3, 3));
+  CollectShippedMarks(root_.Path(), other, count, marks);
   EXPECT_EQ(marks, TShippingMarkList{"Z9"});
 }
 
@@ -91,7 +91,7 @@ TEST_F(ShippingHistoryTotals, TotalsAddUpEveryTicketOfAMark) {
   int count = 0;
   std::vector<piece_mark_type> marks;
   TTicketLineIntegers totals;
-  TotalShippedQuantitiesByMark(count, marks, totals);
+  TotalShippedQuantitiesByMark(openJob_, count, marks, totals);
   ASSERT_EQ(count, 3);
   EXPECT_EQ(marks[0], ToFixedChars<kPieceMarkWidth>("B2"));
   EXPECT_EQ(marks[1], ToFixedChars<kPieceMarkWidth>("A1"));

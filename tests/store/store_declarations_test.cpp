@@ -83,10 +83,12 @@ TEST(FormatSettings, StartUpDerivesTheFourSettings) {
   EXPECT_EQ(DefaultFormatSettings.ThousandSeparator, ',');
   EXPECT_EQ(DefaultFormatSettings.ShortDateFormat, "m/d/yyyy");  // the machine's form stays out
 
-  LocaleFormatSettings = saved[0];
-  MonthDayYearFormatSettings = saved[1];
-  TwoDigitYearFormatSettings = saved[2];
-  DefaultFormatSettings = saved[3];
+  // The four derive from the machine's settings alone: start-up again with
+  // the old ones puts every one back.
+  InitializeFormatSettings(saved[0]);
+  EXPECT_EQ(MonthDayYearFormatSettings.ShortDateFormat, saved[1].ShortDateFormat);
+  EXPECT_EQ(TwoDigitYearFormatSettings.ShortDateFormat, saved[2].ShortDateFormat);
+  EXPECT_EQ(DefaultFormatSettings.DecimalSeparator, saved[3].DecimalSeparator);
 }
 
 TEST(ListColorsMessage, NamesTheStyleInEffect) {

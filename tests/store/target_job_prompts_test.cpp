@@ -18,7 +18,7 @@
 #include "store/forms/target_job_prompts.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
-#include "store/store_state.h"
+#include "store/open_job.h"
 #include "store/target_job_handover.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
@@ -27,11 +27,12 @@
 namespace kv {
 namespace {
 
-TFolderAndJobCombo Slot(int folder, const std::string& folderName, int job, const std::string& jobName) {
+TFolderAndJobCombo Slot(const std::string& root, int folder, const std::string& folderName, int job,
+                        const std::string& jobName) {
   TFolderAndJobCombo slot;
   slot.Folder.Index = folder;
   slot.Folder.Name = folderName;
-  slot.Folder.WorkingDirectory = GetFolderDirectory(RootDir, folder);
+  slot.Folder.WorkingDirectory = GetFolderDirectory(root, folder);
   slot.Job.Index = job;
   slot.Job.Name = jobName;
   slot.Job.FilenameSuffix = GetJobFileSuffix(job);
@@ -39,9 +40,9 @@ TFolderAndJobCombo Slot(int folder, const std::string& folderName, int job, cons
 }
 
 TEST(TargetJobPromptText, ByModeWithFoldersNamedOnlyWhenTheyDiffer) {
-  const TFolderAndJobCombo open = Slot(7, "Shop", 12, "Job A");
-  const TFolderAndJobCombo sameFolder = Slot(7, "Shop", 13, "Job B");
-  const TFolderAndJobCombo otherFolder = Slot(8, "Yard", 13, "Job B");
+  const TFolderAndJobCombo open = Slot("", 7, "Shop", 12, "Job A");
+  const TFolderAndJobCombo sameFolder = Slot("", 7, "Shop", 13, "Job B");
+  const TFolderAndJobCombo otherFolder = Slot("", 8, "Yard", 13, "Job B");
   struct Case {
     int mode;
     const TFolderAndJobCombo& target;
@@ -102,32 +103,32 @@ class BuyListNoticeAnswerer {
 class TargetJobPromptsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RootDir = root_.Path();
+    openJob_.RootDir = root_.Path();
     startFolder_ = QDir::currentPath().toStdString();
-    ForceDirectoriesWithRetries(RootDir + "/Data");
-    CreateFolderDirectory(RootDir, 7);
-    CreateFolderDirectory(RootDir, 8);
-    FolderAndJobSlots[kOpenJobSlot] = Slot(7, "Shop", 12, "Job A");
-    ASSERT_TRUE(LockJob(7, 12, JobLockFiles[kOpenJobSlot]));
+    ForceDirectoriesWithRetries(root_.Path() + "/Data");
+    CreateFolderDirectory(root_.Path(), 7);
+    CreateFolderDirectory(root_.Path(), 8);
+    openJob_.FolderAndJobSlots[kOpenJobSlot] = Slot(root_.Path(), 7, "Shop", 12, "Job A");
+    ASSERT_TRUE(LockJob(root_.Path(), 7, 12, openJob_.JobLockFiles[kOpenJobSlot]));
     ASSERT_TRUE(SendToTarget());
     AppStateList.Clear();
   }
   // A command has just written into job B of folder Yard, held in slot 2.
   bool SendToTarget() {
-    FolderAndJobSlots[kSecondJobSlot] = Slot(8, "Yard", 13, "Job B");
-    return LockJob(8, 13, JobLockFiles[kSecondJobSlot]);
+    openJob_.FolderAndJobSlots[kSecondJobSlot] = Slot(root_.Path(), 8, "Yard", 13, "Job B");
+    return LockJob(root_.Path(), 8, 13, openJob_.JobLockFiles[kSecondJobSlot]);
   }
   void TearDown() override {
     for (int slot = 1; slot <= kJobSlotCount; ++slot) {
-      UnlockJob(FolderAndJobSlots[slot], JobLockFiles[slot]);
-      FolderAndJobSlots[slot] = TFolderAndJobCombo{};
+      UnlockJob(openJob_.FolderAndJobSlots[slot], openJob_.JobLockFiles[slot]);
+      openJob_.FolderAndJobSlots[slot] = TFolderAndJobCombo{};
     }
     AppStateList.Clear();
     ChangeDirectoryWithRetries(startFolder_);
-    RootDir.clear();
   }
 
   test::TempFolder root_;
+  OpenJob openJob_;
   test::FakeSleeper sleeper_;
   std::string startFolder_;
   QWidget mainWindow_;
@@ -137,41 +138,41 @@ TEST_F(TargetJobPromptsTest, NoReleasesTheTargetAndKeepsTheOpenJob) {
   test::ScriptedUserMessages messages;
   messages.Answer(MessageButton::No);
   mainWindow_.setWindowTitle("Kelvatro   <Job A>");
-  OfferToOpenCopiedJob(&mainWindow_);
+  OfferToOpenCopiedJob(openJob_, &mainWindow_);
   ASSERT_EQ(messages.Shown().size(), 1u);
   EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Information);
   EXPECT_EQ(messages.Shown()[0].buttons, (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No}));
-  EXPECT_EQ(messages.Texts()[0], TargetJobPromptText(kTargetJobCopied, Slot(7, "Shop", 12, "Job A"),
-                                                     Slot(8, "Yard", 13, "Job B")));
+  EXPECT_EQ(messages.Texts()[0], TargetJobPromptText(kTargetJobCopied, Slot(root_.Path(), 7, "Shop", 12, "Job A"),
+                                                     Slot(root_.Path(), 8, "Yard", 13, "Job B")));
 
-  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Job.Index, 12);
-  EXPECT_TRUE(JobLockFiles[kOpenJobSlot].IsOpen());
-  EXPECT_TRUE(JobIsLocked(7, 12));
-  EXPECT_FALSE(FileExists(GetJobLockFilePath(8, 13)));
-  EXPECT_FALSE(JobLockFiles[kSecondJobSlot].IsOpen());
-  EXPECT_EQ(FolderAndJobSlots[kSecondJobSlot].Folder.Index, 0);
-  EXPECT_EQ(FolderAndJobSlots[kSecondJobSlot].Job.Index, 0);
+  EXPECT_EQ(openJob_.FolderAndJobSlots[kOpenJobSlot].Job.Index, 12);
+  EXPECT_TRUE(openJob_.JobLockFiles[kOpenJobSlot].IsOpen());
+  EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
+  EXPECT_FALSE(FileExists(JobLockFilePathUnder(root_.Path(), 8, 13)));
+  EXPECT_FALSE(openJob_.JobLockFiles[kSecondJobSlot].IsOpen());
+  EXPECT_EQ(openJob_.FolderAndJobSlots[kSecondJobSlot].Folder.Index, 0);
+  EXPECT_EQ(openJob_.FolderAndJobSlots[kSecondJobSlot].Job.Index, 0);
   EXPECT_EQ(mainWindow_.windowTitle(), "Kelvatro   <Job A>");
 }
 
 TEST_F(TargetJobPromptsTest, YesMakesTheTargetTheOpenJobStillLockedByThisProgram) {
   test::ScriptedUserMessages messages;
   messages.Answer(MessageButton::Yes);
-  OfferToOpenExtractedSequencesJob(&mainWindow_);
+  OfferToOpenExtractedSequencesJob(openJob_, &mainWindow_);
 
-  const TFolderAndJobCombo& open = FolderAndJobSlots[kOpenJobSlot];
+  const TFolderAndJobCombo& open = openJob_.FolderAndJobSlots[kOpenJobSlot];
   EXPECT_EQ(open.Folder.Index, 8);
   EXPECT_EQ(open.Folder.Name, "Yard");
   EXPECT_EQ(open.Job.Index, 13);
   EXPECT_EQ(open.Job.Name, "Job B");
   EXPECT_EQ(open.Job.FilenameSuffix, "_0013");
-  EXPECT_TRUE(JobLockFiles[kOpenJobSlot].IsOpen());
-  EXPECT_EQ(JobLockFiles[kOpenJobSlot].Name(), GetJobLockFilePath(8, 13));
-  EXPECT_TRUE(JobIsLocked(8, 13));
-  EXPECT_FALSE(FileExists(GetJobLockFilePath(7, 12)));
-  EXPECT_FALSE(JobLockFiles[kSecondJobSlot].IsOpen());
-  EXPECT_EQ(FolderAndJobSlots[kSecondJobSlot].Job.Index, 0);
-  EXPECT_EQ(QDir::currentPath().toStdString(), GetFolderDirectory(RootDir, 8));
+  EXPECT_TRUE(openJob_.JobLockFiles[kOpenJobSlot].IsOpen());
+  EXPECT_EQ(openJob_.JobLockFiles[kOpenJobSlot].Name(), JobLockFilePathUnder(root_.Path(), 8, 13));
+  EXPECT_TRUE(JobIsLocked(root_.Path(), 8, 13));
+  EXPECT_FALSE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)));
+  EXPECT_FALSE(openJob_.JobLockFiles[kSecondJobSlot].IsOpen());
+  EXPECT_EQ(openJob_.FolderAndJobSlots[kSecondJobSlot].Job.Index, 0);
+  EXPECT_EQ(QDir::currentPath().toStdString(), GetFolderDirectory(root_.Path(), 8));
   EXPECT_EQ(mainWindow_.windowTitle(), "Kelvatro   <Job B>");
   // The target was never free: no wait for a lock, no message but the prompt.
   EXPECT_EQ(messages.Shown().size(), 1u);
@@ -181,38 +182,38 @@ TEST_F(TargetJobPromptsTest, YesMakesTheTargetTheOpenJobStillLockedByThisProgram
 // A target whose lock slot 2 does not hold is locked before anything
 // changes; when another user has it, the open job stays open and locked.
 TEST_F(TargetJobPromptsTest, YesForATargetThatCannotBeLockedKeepsTheOpenJob) {
-  TFolderAndJobCombo released = FolderAndJobSlots[kSecondJobSlot];
-  UnlockJob(released, JobLockFiles[kSecondJobSlot]);
+  TFolderAndJobCombo released = openJob_.FolderAndJobSlots[kSecondJobSlot];
+  UnlockJob(released, openJob_.JobLockFiles[kSecondJobSlot]);
   FileVariable otherUser;
-  ASSERT_TRUE(LockJob(8, 13, otherUser));
+  ASSERT_TRUE(LockJob(root_.Path(), 8, 13, otherUser));
 
   test::ScriptedUserMessages messages;
   messages.Answer(MessageButton::Yes).Answer(MessageButton::Ok);
   mainWindow_.setWindowTitle("Kelvatro   <Job A>");
-  EXPECT_FALSE(AskToOpenTargetJob(kTargetJobCopied, [&](const std::string& caption) {
+  EXPECT_FALSE(AskToOpenTargetJob(openJob_, kTargetJobCopied, [&](const std::string& caption) {
     mainWindow_.setWindowTitle(QString::fromStdString(caption));
   }));
   ASSERT_EQ(messages.Texts().size(), 2u);
   EXPECT_EQ(messages.Texts()[1].rfind("Job could not be locked.", 0), 0u) << messages.Texts()[1];
 
-  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Job.Index, 12);
-  EXPECT_TRUE(JobLockFiles[kOpenJobSlot].IsOpen());
-  EXPECT_TRUE(FileExists(GetJobLockFilePath(7, 12)));
-  EXPECT_EQ(FolderAndJobSlots[kSecondJobSlot].Job.Index, 0);
-  EXPECT_FALSE(JobLockFiles[kSecondJobSlot].IsOpen());
+  EXPECT_EQ(openJob_.FolderAndJobSlots[kOpenJobSlot].Job.Index, 12);
+  EXPECT_TRUE(openJob_.JobLockFiles[kOpenJobSlot].IsOpen());
+  EXPECT_TRUE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)));
+  EXPECT_EQ(openJob_.FolderAndJobSlots[kSecondJobSlot].Job.Index, 0);
+  EXPECT_FALSE(openJob_.JobLockFiles[kSecondJobSlot].IsOpen());
   EXPECT_EQ(mainWindow_.windowTitle(), "Kelvatro   <Job A>");
 
   // Once the other user lets go, Yes makes it the open job, locked.
-  TFolderAndJobCombo theirs = Slot(8, "Yard", 13, "Job B");
+  TFolderAndJobCombo theirs = Slot(root_.Path(), 8, "Yard", 13, "Job B");
   UnlockJob(theirs, otherUser);
-  FolderAndJobSlots[kSecondJobSlot] = Slot(8, "Yard", 13, "Job B");  // named, not locked
+  openJob_.FolderAndJobSlots[kSecondJobSlot] = Slot(root_.Path(), 8, "Yard", 13, "Job B");  // named, not locked
   messages.Answer(MessageButton::Yes);
-  EXPECT_TRUE(AskToOpenTargetJob(kTargetJobCopied, {}));
-  EXPECT_EQ(FolderAndJobSlots[kOpenJobSlot].Job.Index, 13);
-  EXPECT_EQ(JobLockFiles[kOpenJobSlot].Name(), GetJobLockFilePath(8, 13));
-  EXPECT_TRUE(JobIsLocked(8, 13));
-  EXPECT_FALSE(FileExists(GetJobLockFilePath(7, 12)));
-  EXPECT_FALSE(JobLockFiles[kSecondJobSlot].IsOpen());
+  EXPECT_TRUE(AskToOpenTargetJob(openJob_, kTargetJobCopied, {}));
+  EXPECT_EQ(openJob_.FolderAndJobSlots[kOpenJobSlot].Job.Index, 13);
+  EXPECT_EQ(openJob_.JobLockFiles[kOpenJobSlot].Name(), JobLockFilePathUnder(root_.Path(), 8, 13));
+  EXPECT_TRUE(JobIsLocked(root_.Path(), 8, 13));
+  EXPECT_FALSE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)));
+  EXPECT_FALSE(openJob_.JobLockFiles[kSecondJobSlot].IsOpen());
 }
 
 TEST_F(TargetJobPromptsTest, BuyListNoticeFollowsTheSetting) {
@@ -222,7 +223,7 @@ TEST_F(TargetJobPromptsTest, BuyListNoticeFollowsTheSetting) {
   std::string value;
   {
     BuyListNoticeAnswerer answerer(false);
-    OfferToOpenBuyListJob(&mainWindow_);
+    OfferToOpenBuyListJob(openJob_, &mainWindow_);
     EXPECT_EQ(answerer.Shown(), 1);
     EXPECT_EQ(answerer.Caption(), "Information");
     EXPECT_EQ(answerer.Text(), TfrmInformationBuyListShouldNotBeNested::InformationText());
@@ -236,7 +237,7 @@ TEST_F(TargetJobPromptsTest, BuyListNoticeFollowsTheSetting) {
   ASSERT_TRUE(SendToTarget());
   {
     BuyListNoticeAnswerer answerer(true);
-    OfferToOpenBuyListJob(&mainWindow_);
+    OfferToOpenBuyListJob(openJob_, &mainWindow_);
     EXPECT_EQ(answerer.Shown(), 1);
   }
   ASSERT_TRUE(AppStateList.ValueOf(key, value));
@@ -245,12 +246,12 @@ TEST_F(TargetJobPromptsTest, BuyListNoticeFollowsTheSetting) {
   ASSERT_TRUE(SendToTarget());
   {
     BuyListNoticeAnswerer answerer(false);
-    OfferToOpenBuyListJob(&mainWindow_);
+    OfferToOpenBuyListJob(openJob_, &mainWindow_);
     QApplication::processEvents();
     EXPECT_EQ(answerer.Shown(), 0);
   }
   EXPECT_EQ(messages.Shown().size(), 3u);
-  EXPECT_FALSE(JobIsLocked(8, 13));
+  EXPECT_FALSE(JobIsLocked(root_.Path(), 8, 13));
 }
 
 TEST_F(TargetJobPromptsTest, BuyListNoticeLayout) {

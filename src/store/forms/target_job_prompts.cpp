@@ -16,20 +16,22 @@ constexpr const char* kHideBuyListNotice = "HideDoNotNestBuyListInformationDialo
 
 }  // namespace
 
-void OfferToOpenTargetJob(QWidget* mainWindow, int mode) {
-  AskToOpenTargetJob(mode, [mainWindow](const std::string& caption) {
+void OfferToOpenTargetJob(OpenJob& openJob, QWidget* mainWindow, int mode) {
+  AskToOpenTargetJob(openJob, mode, [mainWindow](const std::string& caption) {
     if (mainWindow) mainWindow->setWindowTitle(AnsiToQString(caption));
   });
 }
 
-void OfferToOpenCopiedJob(QWidget* mainWindow) { OfferToOpenTargetJob(mainWindow, kTargetJobCopied); }
-
-void OfferToOpenExtractedSequencesJob(QWidget* mainWindow) {
-  OfferToOpenTargetJob(mainWindow, kTargetJobExtractedSequences);
+void OfferToOpenCopiedJob(OpenJob& openJob, QWidget* mainWindow) {
+  OfferToOpenTargetJob(openJob, mainWindow, kTargetJobCopied);
 }
 
-void OfferToOpenBuyListJob(QWidget* mainWindow) {
-  OfferToOpenTargetJob(mainWindow, kTargetJobBuyList);
+void OfferToOpenExtractedSequencesJob(OpenJob& openJob, QWidget* mainWindow) {
+  OfferToOpenTargetJob(openJob, mainWindow, kTargetJobExtractedSequences);
+}
+
+void OfferToOpenBuyListJob(OpenJob& openJob, QWidget* mainWindow) {
+  OfferToOpenTargetJob(openJob, mainWindow, kTargetJobBuyList);
   if (ReadStateBoolean(kMainWindowOwner, kHideBuyListNotice, AppStateList)) return;
   TfrmInformationBuyListShouldNotBeNested form(mainWindow);
   form.exec();

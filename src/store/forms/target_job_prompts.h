@@ -6,13 +6,15 @@ class QWidget;
 
 namespace kv {
 
-void OfferToOpenCopiedJob(QWidget* mainWindow);
-void OfferToOpenExtractedSequencesJob(QWidget* mainWindow);
+class OpenJob;
+
+void OfferToOpenCopiedJob(OpenJob& openJob, QWidget* mainWindow);
+void OfferToOpenExtractedSequencesJob(OpenJob& openJob, QWidget* mainWindow);
 // Then, unless the user asked not to see it again, the notice that a buy list
 // is never to be nested; the check box's state is stored as the setting
 // frmMain-Boolean-HideDoNotNestBuyListInformationDialog.
-void OfferToOpenBuyListJob(QWidget* mainWindow);
+void OfferToOpenBuyListJob(OpenJob& openJob, QWidget* mainWindow);
 // mode: kTargetJobCopied, kTargetJobExtractedSequences or kTargetJobBuyList.
-void OfferToOpenTargetJob(QWidget* mainWindow, int mode);
+void OfferToOpenTargetJob(OpenJob& openJob, QWidget* mainWindow, int mode);
 
 }  // namespace kv

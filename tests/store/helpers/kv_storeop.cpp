@@ -32,9 +32,11 @@
 #include "store/job_lists.h"
 #include "store/job_locks.h"
 #include "store/job_save.h"
-#include "store/store_state.h"
 
 namespace {
+
+// The data root named on the command line; set once before any operation.
+std::string dataRoot;
 
 class SilentMessages final : public kv::UserMessages {
  public:
@@ -53,7 +55,7 @@ void Say(const std::string& line) { std::cout << line << std::endl; }
 
 int HoldLock(int folder, int job) {
   kv::FileVariable lock;
-  if (!kv::LockJob(folder, job, lock)) {
+  if (!kv::LockJob(dataRoot, folder, job, lock)) {
     Say("failed");
     return 1;
   }
@@ -68,7 +70,7 @@ int HoldLock(int folder, int job) {
 
 int TryLock(int folder, int job) {
   kv::FileVariable lock;
-  const bool locked = kv::LockJob(folder, job, lock);
+  const bool locked = kv::LockJob(dataRoot, folder, job, lock);
   Say(locked ? "locked" : "failed");
   kv::TFolderAndJobCombo record = Record(folder, job);
   if (locked) kv::UnlockJob(record, lock);
@@ -80,7 +82,7 @@ int LockStress(int folder, int job, int iterations, const std::string& marker) {
   int overlaps = 0;
   for (int i = 0; i < iterations; ++i) {
     kv::FileVariable lock;
-    if (!kv::LockJob(folder, job, lock)) continue;
+    if (!kv::LockJob(dataRoot, folder, job, lock)) continue;
     ++holds;
     kv::FileVariable mark;
     kv::AssignFile(mark, marker);
@@ -105,11 +107,11 @@ bool CreateOneJob(int folder, const std::string& name) {
   kv::TJobList jobs;
   int used = 0;
   int free = 0;
-  if (kv::ReadJobDirectory(list, kv::RootDir, folder, jobs, used, free, true) != kv::kFileOpenDone) return false;
+  if (kv::ReadJobDirectory(list, dataRoot, folder, jobs, used, free, true) != kv::kFileOpenDone) return false;
   for (kv::TJob& job : jobs) {
     if (!job.Name.empty()) continue;
     job.Name = name;
-    return kv::WriteJobDirectory(list, jobs, kv::RootDir, folder, true, true) == kv::kFileOpenDone;
+    return kv::WriteJobDirectory(list, jobs, dataRoot, folder, true, true) == kv::kFileOpenDone;
   }
   kv::CloseFileWithRetries(list);
   return false;
@@ -138,7 +140,7 @@ int ReadLists(int folder, int iterations) {
     kv::TJobList jobs;
     int used = 0;
     int free = 0;
-    if (kv::ReadJobDirectory(list, kv::RootDir, folder, jobs, used, free, false) != kv::kFileOpenDone) continue;
+    if (kv::ReadJobDirectory(list, dataRoot, folder, jobs, used, free, false) != kv::kFileOpenDone) continue;
     ++reads;
     if (used < lastUsed || used + free != kv::kListSlotCount) ++bad;
     lastUsed = used;
@@ -149,7 +151,7 @@ int ReadLists(int folder, int iterations) {
 
 int SaveCrash(int folder, int job, int crashStep) {
   kv::FileVariable lock;
-  if (!kv::LockJob(folder, job, lock)) {
+  if (!kv::LockJob(dataRoot, folder, job, lock)) {
     Say("failed");
     return 1;
   }
@@ -162,7 +164,7 @@ int SaveCrash(int folder, int job, int crashStep) {
   for (const kv::TMaterialItem& line : kv::test::SampleJobLines()) before[line.MaterialType] = true;
   kv::TTypesPresent all;
   all.fill(true);
-  kv::SaveJobMaterialFiles(kv::RootDir, folder, job, 'E', lines, static_cast<int>(lines.size()), before, all);
+  kv::SaveJobMaterialFiles(dataRoot, folder, job, 'E', lines, static_cast<int>(lines.size()), before, all);
   Say("saved");
   return 0;
 }
@@ -181,7 +183,7 @@ int main(int argc, char** argv) {
   kv::ScopedRetryPolicy scopedPolicy(policy);
 
   const std::string op = argv[1];
-  kv::RootDir = argv[2];
+  dataRoot = argv[2];
   const int folder = std::atoi(argv[3]);
   try {
     if (op == "hold-lock") return HoldLock(folder, std::atoi(argv[4]));

@@ -1,5 +1,6 @@
-#include "main/open_job_session.h"
+#include "store/open_job.h"
 
+#include "store/material_types.h"
 
 namespace kv {
 namespace {
@@ -8,20 +9,6 @@ constexpr int kAutoSaveChangeCount = 50;
 constexpr std::int32_t kAutoSaveSeconds = 900;
 
 }  // namespace
-
-int UnsavedChangeCount = 0;
-TDateTime LastSaveTime;
-bool CutInProgress = false;
-bool CopyInProgress = false;
-bool PasteInProgress = false;
-bool InsertInProgress = false;
-bool EditInProgress = false;
-bool DeleteInProgress = false;
-bool WriteInProgress = false;
-bool PreviousEntryAvailable = false;
-int ClipboardItemCount = 0;
-bool ClipboardHoldsCutItems = false;
-OpenJobSettings OpenJob;
 
 bool TypeIsWritten(TTypesToWrite typesToWrite, int materialType) {
   switch (typesToWrite) {
@@ -35,23 +22,23 @@ bool TypeIsWritten(TTypesToWrite typesToWrite, int materialType) {
   return false;
 }
 
-void MarkJobSaved() {
+void OpenJob::MarkJobSaved() {
   UnsavedChangeCount = 0;
   LastSaveTime = Now();
 }
 
-bool AnyItemOperationInProgress() {
+bool OpenJob::AnyItemOperationInProgress() const {
   return CutInProgress || CopyInProgress || PasteInProgress || InsertInProgress || EditInProgress ||
          DeleteInProgress || WriteInProgress;
 }
 
-bool AutoSaveIsDue() {
+bool OpenJob::AutoSaveIsDue() const {
   if (UnsavedChangeCount >= kAutoSaveChangeCount) return true;
   if (UnsavedChangeCount <= 0) return false;
   return ElapsedSecondsSince(LastSaveTime) > kAutoSaveSeconds;
 }
 
-void ResetOpenJobSession() {
+void OpenJob::ResetSession() {
   UnsavedChangeCount = 0;
   LastSaveTime = Now();
   CutInProgress = CopyInProgress = PasteInProgress = InsertInProgress = EditInProgress = DeleteInProgress =
@@ -59,7 +46,7 @@ void ResetOpenJobSession() {
   PreviousEntryAvailable = false;
   ClipboardItemCount = 0;
   ClipboardHoldsCutItems = false;
-  OpenJob = OpenJobSettings{};
+  Settings = OpenJobSettings{};
 }
 
 }  // namespace kv

@@ -2,29 +2,32 @@
 // more than 900 seconds with any, counted on the program's clock.
 #include <gtest/gtest.h>
 
-#include "main/open_job_session.h"
+#include <vector>
+
 #include "shared/clock.h"
+#include "store/open_job.h"
 
 namespace kv {
 namespace {
 
 class AutoSaveTest : public ::testing::Test {
  protected:
-  AutoSaveTest() : clock(TLocalDateTime{2026, 3, 9, 8, 0, 0, 0}), scoped(clock) { ResetOpenJobSession(); }
+  AutoSaveTest() : clock(TLocalDateTime{2026, 3, 9, 8, 0, 0, 0}), scoped(clock) { job.ResetSession(); }
   ManualClock clock;
   ScopedClock scoped;
+  OpenJob job;
 };
 
 TEST_F(AutoSaveTest, FortyNineChangesInTenMinutesWaitAndTheFiftiethSaves) {
-  MarkJobSaved();
+  job.MarkJobSaved();
   for (int change = 1; change <= 49; ++change) {
     clock.Advance(12'000);  // 49 changes over about ten minutes
-    ++UnsavedChangeCount;
-    ASSERT_FALSE(AutoSaveIsDue()) << change;
+    ++job.UnsavedChangeCount;
+    ASSERT_FALSE(job.AutoSaveIsDue()) << change;
   }
   clock.Advance(12'000);
-  ++UnsavedChangeCount;
-  EXPECT_TRUE(AutoSaveIsDue());
+  ++job.UnsavedChangeCount;
+  EXPECT_TRUE(job.AutoSaveIsDue());
 }
 
 TEST_F(AutoSaveTest, TimeSinceTheLastSaveCountsOnlyWithChanges) {
@@ -43,23 +46,23 @@ TEST_F(AutoSaveTest, TimeSinceTheLastSaveCountsOnlyWithChanges) {
   };
   for (const Case& c : cases) {
     clock.Set(TLocalDateTime{2026, 3, 9, 8, 0, 0, 0});
-    MarkJobSaved();
-    UnsavedChangeCount = c.changes;
+    job.MarkJobSaved();
+    job.UnsavedChangeCount = c.changes;
     clock.Advance(c.elapsedMs);
-    EXPECT_EQ(AutoSaveIsDue(), c.due) << c.changes << " changes after " << c.elapsedMs << " ms";
+    EXPECT_EQ(job.AutoSaveIsDue(), c.due) << c.changes << " changes after " << c.elapsedMs << " ms";
   }
 }
 
 TEST_F(AutoSaveTest, ASaveStartsTheCountAndTheTimeAgain) {
-  UnsavedChangeCount = 12;
+  job.UnsavedChangeCount = 12;
   clock.Advance(3'600'000);
-  EXPECT_TRUE(AutoSaveIsDue());
-  MarkJobSaved();
-  EXPECT_EQ(UnsavedChangeCount, 0);
-  EXPECT_FALSE(AutoSaveIsDue());
-  UnsavedChangeCount = 1;
+  EXPECT_TRUE(job.AutoSaveIsDue());
+  job.MarkJobSaved();
+  EXPECT_EQ(job.UnsavedChangeCount, 0);
+  EXPECT_FALSE(job.AutoSaveIsDue());
+  job.UnsavedChangeCount = 1;
   clock.Advance(600'000);
-  EXPECT_FALSE(AutoSaveIsDue());
+  EXPECT_FALSE(job.AutoSaveIsDue());
 }
 
 TEST(TypesToWrite, EachChoiceRewritesItsTypesOnly) {
@@ -70,6 +73,19 @@ TEST(TypesToWrite, EachChoiceRewritesItsTypesOnly) {
     EXPECT_EQ(TypeIsWritten(TTypesToWrite::OnlyPlatesAndBars, type), type == kTypePlate || type == kTypeBar);
     EXPECT_EQ(TypeIsWritten(TTypesToWrite::OnlyTSAndSquareRectHSS, type), type == 15 || type == 16);
   }
+}
+
+// The list's views are told when the lines change wholesale, each view in
+// the order it came, and every time.
+TEST(OpenJobLines, ObserversAreToldOfEveryChange) {
+  OpenJob job;
+  std::vector<int> told;
+  job.ObserveLines([&] { told.push_back(1); });
+  job.ObserveLines([&] { told.push_back(2); });
+  job.LinesChanged();
+  job.MaterialList.clear();
+  job.LinesChanged();
+  EXPECT_EQ(told, (std::vector<int>{1, 2, 1, 2}));
 }
 
 }  // namespace

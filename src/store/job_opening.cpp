@@ -1,0 +1,109 @@
+#include "store/job_opening.h"
+
+#include <utility>
+
+#include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
+#include "store/data_tree.h"
+#include "store/job_files.h"
+#include "store/job_locks.h"
+#include "store/job_paths.h"
+#include "store/piece_mark_scheme.h"
+
+namespace kv {
+namespace {
+
+bool SameJob(const TFolderAndJobCombo& record, int folder, int job) {
+  return record.Folder.Index == folder && record.Job.Index == job;
+}
+
+TJobRefusal Refusal(TJobRefusalKind kind, std::string message = {}) { return {kind, std::move(message)}; }
+
+}  // namespace
+
+HeldJobList::~HeldJobList() {
+  if (file_.IsOpen()) CloseFileIgnoringErrors(file_);
+}
+
+void HeldJobList::Close() {
+  if (file_.IsOpen()) CloseFileWithRetries(file_);
+}
+
+TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNumber, const TJobChoiceRules& rules,
+                            FileVariable& lock) {
+  if (SameJob(openJob.Slot(kOpenJobSlot), folderNumber, jobNumber))
+    return Refusal(TJobRefusalKind::Message, "This is already open as the main job.");
+  if (SameJob(openJob.Slot(kSecondJobSlot), folderNumber, jobNumber))
+    return Refusal(TJobRefusalKind::Message, "You have selected a Job that is already open." + LineBreak +
+                                                 "It is not the main job that is currently active, " +
+                                                 "but perhaps has already been selected as the source of " +
+                                                 "inventory for nesting.");
+  if (rules.MustCreateNewJob)
+    return Refusal(TJobRefusalKind::Message,
+                   "This function requires that you create a new job rather than open an existing one.  You "
+                   "can create a new job by typing a job name that is not already listed.");
+  if (JobIsLocked(openJob.RootDir, folderNumber, jobNumber)) return Refusal(TJobRefusalKind::InUse);
+  const char dimension = ReadJobDimensionSystem(openJob.RootDir, folderNumber, jobNumber);
+  if (dimension != 'E' && dimension != 'I' && rules.MustSelectFeetInchesOrJustInchesJob)
+    return Refusal(TJobRefusalKind::Message,
+                   "This operation requires a job which has dimensions expressed in Feet and Inches or just "
+                   "Inches.  Metric jobs are not acceptable.");
+  if (dimension != 'M' && rules.MustSelectMetricJob)
+    return Refusal(TJobRefusalKind::Message,
+                   "This operation requires a Metric job which has dimensions expressed in millimeters.  Jobs "
+                   "using Feet and Inches or just Inches are not acceptable.");
+  if (!LockJob(openJob.RootDir, folderNumber, jobNumber, lock)) return Refusal(TJobRefusalKind::NotLocked);
+  return {};
+}
+
+TJobRefusal EnterNewJob(const std::string& dataRoot, HeldJobList& heldJobList, TJobList& jobs, int folderNumber,
+                        const std::string& name, FileVariable& lock, int& jobNumber) {
+  jobNumber = 0;
+  int freeSlot = 0;
+  for (int slot = 1; slot <= kListSlotCount && freeSlot == 0; ++slot) {
+    if (jobs[static_cast<std::size_t>(slot - 1)].Name.empty()) freeSlot = slot;
+  }
+  if (freeSlot == 0) return Refusal(TJobRefusalKind::NoFreeSlot);
+  if (!LockJob(dataRoot, folderNumber, freeSlot, lock)) return Refusal(TJobRefusalKind::NotLocked);
+  TJob& job = jobs[static_cast<std::size_t>(freeSlot - 1)];
+  job.Name = name;
+  job.Index = freeSlot;
+  job.FilenameSuffix = GetJobFileSuffix(freeSlot);
+  WriteJobDirectory(heldJobList.File(), jobs, dataRoot, folderNumber, true, true);
+  jobNumber = freeSlot;
+  return {};
+}
+
+void PrepareNewJobFiles(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem) {
+  DeleteJobMaterialFiles(dataRoot, folderNumber, jobNumber);
+  DeleteJobSortedFiles(dataRoot, folderNumber, jobNumber);
+  DeleteJobNestingResults(dataRoot, folderNumber, jobNumber);
+  DeleteJobSettingsFiles(dataRoot, folderNumber, jobNumber);
+  WriteEmptyJobTypes(dataRoot, folderNumber, jobNumber, dimensionSystem);
+}
+
+char JobDimensionSystemOf(const OpenJob& openJob, int slot) {
+  const TFolderAndJobCombo& job = openJob.Slot(slot);
+  return ReadJobDimensionSystem(openJob.RootDir, job.Folder.Index, job.Job.Index);
+}
+
+const TFolderAndJobCombo& FillJobSlot(OpenJob& openJob, int slot, const std::string& folderName, int folderNumber,
+                                      const std::string& jobName, int jobNumber, FileVariable&& lock) {
+  const auto index = static_cast<std::size_t>(slot);
+  TFolderAndJobCombo& record = openJob.FolderAndJobSlots[index];
+  UnlockJob(record, openJob.JobLockFiles[index]);
+  record.Folder.Name = folderName;
+  record.Folder.Index = folderNumber;
+  record.Folder.WorkingDirectory = GetFolderDirectory(openJob.RootDir, folderNumber);
+  record.Job.Name = jobName;
+  record.Job.Index = jobNumber;
+  record.Job.FilenameSuffix = GetJobFileSuffix(jobNumber);
+  openJob.JobLockFiles[index] = std::move(lock);
+  if (slot == kOpenJobSlot) EnterFolderDirectory(record.Folder);
+  const TFolderAndJobCombo& main = openJob.Slot(kOpenJobSlot);
+  openJob.Shipping.JobUsesNormalPieceMarkScheme =
+      ReadPieceMarkScheme(openJob.RootDir, main.Folder.Index, main.Job.Index);
+  return record;
+}
+
+}  // namespace kv

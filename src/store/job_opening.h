@@ -1,0 +1,88 @@
+#pragma once
+// Opening and creating a job for one of the open job's slots: the checks an
+// existing job must pass and its lock, entering a new job in its folder's
+// list, clearing what an earlier job of that list slot left behind, and
+// filling the open job's slot with the job and its lock. The Open Job dialog
+// asks the user and shows the answers; these routines do the work.
+//
+// A refusal comes back as a TJobRefusal carrying the text for the user;
+// LockJob has already told the user when a lock cannot be had. File
+// failures raise KvError as the file layer does.
+#include <string>
+
+#include "shared/file_variable.h"
+#include "store/job_lists.h"
+#include "store/open_job.h"
+
+namespace kv {
+
+// A folder's job list held open from the moment it is read until the job
+// named in it is found, refused or entered, so no other user changes it
+// meanwhile. Closed on every path out.
+class HeldJobList {
+ public:
+  HeldJobList() : file_(FileKind::Untyped) {}
+  ~HeldJobList();
+  HeldJobList(const HeldJobList&) = delete;
+  HeldJobList& operator=(const HeldJobList&) = delete;
+  FileVariable& File() { return file_; }
+  void Close();
+
+ private:
+  FileVariable file_;
+};
+
+// What the caller asks of the job the user names.
+struct TJobChoiceRules {
+  bool MustCreateNewJob = false;
+  bool MustSelectFeetInchesOrJustInchesJob = false;
+  bool MustSelectMetricJob = false;
+};
+
+enum class TJobRefusalKind {
+  None,
+  Message,     // Message says why
+  InUse,       // another user has the job open (ShowJobInUseMessage)
+  NotLocked,   // the lock could not be had; LockJob told the user
+  NoFreeSlot,  // the folder holds the most jobs it may
+};
+
+struct TJobRefusal {
+  TJobRefusalKind Kind = TJobRefusalKind::None;
+  std::string Message;
+  bool Refused() const { return Kind != TJobRefusalKind::None; }
+};
+
+// Checks that the listed job jobNumber of the folder may be opened under the
+// rules (it is neither open in slot 1 or 2 of openJob nor held by another
+// user, and its dimension system suits), then takes its lock into lock.
+TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNumber, const TJobChoiceRules& rules,
+                            FileVariable& lock);
+
+// Enters a new job named name in the first free slot of the folder's job
+// list (read into jobs and held in heldJobList) and writes the list back,
+// still held. The job's lock is taken into lock first, before anybody else
+// can see the job (a lock file an earlier job of the slot left is free).
+// jobNumber is the new job's slot. Refused, with nothing written, when the
+// list is full or the lock cannot be had.
+TJobRefusal EnterNewJob(const std::string& dataRoot, HeldJobList& heldJobList, TJobList& jobs, int folderNumber,
+                        const std::string& name, FileVariable& lock, int& jobNumber);
+
+// Deletes whatever an earlier job of the slot left behind (items, sorted
+// files, nesting results, settings, history) and writes the new job's empty
+// type-presence file in its dimension system ('E', 'I' or 'M').
+void PrepareNewJobFiles(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem);
+
+// The job's dimension system as its type-presence file names it.
+char JobDimensionSystemOf(const OpenJob& openJob, int slot);
+
+// Puts the job into the slot (kOpenJobSlot..kSupplierStockSlot) of openJob,
+// releasing the job the slot held, and hands it lock. For the open job's
+// slot the folder becomes the current directory. Then the piece-mark scheme
+// of slot 1 is read into openJob.Shipping; a KvError from that is raised
+// with the slot already filled (the job is open all the same and keeps the
+// scheme in effect). Returns the filled slot.
+const TFolderAndJobCombo& FillJobSlot(OpenJob& openJob, int slot, const std::string& folderName, int folderNumber,
+                                      const std::string& jobName, int jobNumber, FileVariable&& lock);
+
+}  // namespace kv
