@@ -355,9 +355,10 @@ bool TOpenJobForm::ChooseJob() {
   const std::string folderName = static_cast<std::size_t>(folder) <= folders_.size()
                                      ? folders_[static_cast<std::size_t>(folder - 1)].Name
                                      : QStringToAnsi(cbFolders_->currentText());
+  FillJobSlot(openJob_, specs.JobLevel, folderName, folder, jobs_[static_cast<std::size_t>(jobIndex - 1)].Name,
+              jobIndex, std::move(lock));
   try {
-    FillJobSlot(openJob_, specs.JobLevel, folderName, folder, jobs_[static_cast<std::size_t>(jobIndex - 1)].Name,
-                jobIndex, std::move(lock));
+    LoadPieceMarkScheme(openJob_);
   } catch (const KvError& e) {
     // The job is open all the same; it keeps the scheme in effect.
     ShowErrorMessage(e.Message());

@@ -100,10 +100,13 @@ const TFolderAndJobCombo& FillJobSlot(OpenJob& openJob, int slot, const std::str
   record.Job.FilenameSuffix = GetJobFileSuffix(jobNumber);
   openJob.JobLockFiles[index] = std::move(lock);
   if (slot == kOpenJobSlot) EnterFolderDirectory(record.Folder);
+  return record;
+}
+
+void LoadPieceMarkScheme(OpenJob& openJob) {
   const TFolderAndJobCombo& main = openJob.Slot(kOpenJobSlot);
   openJob.Shipping.JobUsesNormalPieceMarkScheme =
       ReadPieceMarkScheme(openJob.RootDir, main.Folder.Index, main.Job.Index);
-  return record;
 }
 
 }  // namespace kv

@@ -78,11 +78,12 @@ char JobDimensionSystemOf(const OpenJob& openJob, int slot);
 
 // Puts the job into the slot (kOpenJobSlot..kSupplierStockSlot) of openJob,
 // releasing the job the slot held, and hands it lock. For the open job's
-// slot the folder becomes the current directory. Then the piece-mark scheme
-// of slot 1 is read into openJob.Shipping; a KvError from that is raised
-// with the slot already filled (the job is open all the same and keeps the
-// scheme in effect). Returns the filled slot.
+// slot the folder becomes the current directory. Returns the filled slot.
 const TFolderAndJobCombo& FillJobSlot(OpenJob& openJob, int slot, const std::string& folderName, int folderNumber,
                                       const std::string& jobName, int jobNumber, FileVariable&& lock);
+
+// Reads the piece-mark scheme of slot 1 into openJob.Shipping. A KvError
+// leaves the scheme in effect as it was.
+void LoadPieceMarkScheme(OpenJob& openJob);
 
 }  // namespace kv
