@@ -92,7 +92,6 @@ class OpenJob {
   ShippingWorkspace Shipping;
 
   const TFolderAndJobCombo& Slot(int slot) const { return FolderAndJobSlots[static_cast<std::size_t>(slot)]; }
-  bool IsOpen() const { return Slot(kOpenJobSlot).Folder.Index != 0 || Slot(kOpenJobSlot).Job.Index != 0; }
 
   void MarkJobSaved();
   bool AnyItemOperationInProgress() const;
