@@ -437,9 +437,9 @@ FaultInjector& FaultInjector::Shorten(Call call, std::size_t limit, int times, i
   return *this;
 }
 
-FaultInjector& FaultInjector::Pretend(Call call, int times) {
+FaultInjector& FaultInjector::Pretend(Call call, int times, int skip) {
   std::lock_guard lock(mutex_);
-  rules_.push_back({call, 0, true, false, 0, times, 0, {}, {}});
+  rules_.push_back({call, 0, true, false, 0, times, skip, {}, {}});
   return *this;
 }
 

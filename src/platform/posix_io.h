@@ -146,9 +146,10 @@ class FaultInjector {
   // A read or write that moves at most `limit` bytes; limit 0 on a read looks
   // like the end of the file.
   FaultInjector& Shorten(Call call, std::size_t limit, int times = 1, int skip = 0);
-  // The next `times` calls report success and do nothing (a delete, rename or
-  // folder call that a network drive acknowledged but did not carry out).
-  FaultInjector& Pretend(Call call, int times = 1);
+  // After `skip` matching calls pass, the next `times` calls report success
+  // and do nothing (a delete, rename or folder call that a network drive
+  // acknowledged but did not carry out).
+  FaultInjector& Pretend(Call call, int times = 1, int skip = 0);
   // Runs action at the next matching call, after `skip` of them, and then
   // lets the call go on (another user acting between two steps of ours).
   FaultInjector& Before(Call call, std::function<void()> action, int skip = 0);

@@ -26,7 +26,7 @@ std::string_view NameOfLine(std::string_view line) {
   return eq == std::string_view::npos ? std::string_view{} : line.substr(0, eq);
 }
 
-bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
+bool CaseInsensitiveLess(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
     const auto ca = static_cast<unsigned char>(AnsiUpper(a[i]));
@@ -90,7 +90,14 @@ void TAppStateList::SetValue(std::string_view name, std::string_view value) {
     lines_.push_back(std::move(line));
 }
 
-void TAppStateList::Sort() { std::stable_sort(lines_.begin(), lines_.end(), CaseInsensitiveLess); }
+void TAppStateList::Sort() {
+  // On the name alone: two lines of one name (a hand-edited or damaged file)
+  // keep their order, so the line that wins a lookup still wins after a save.
+  // A line without "=" sorts by its whole text.
+  auto key = [](const std::string& line) { return std::string_view(line).substr(0, line.find('=')); };
+  std::stable_sort(lines_.begin(), lines_.end(),
+                   [&](const std::string& a, const std::string& b) { return CaseInsensitiveLess(key(a), key(b)); });
+}
 
 std::string StateOwnerName(std::string_view componentName) {
   return componentName.empty() ? std::string(kNotFormSpecificOwner) : std::string(componentName);

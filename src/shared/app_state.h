@@ -23,8 +23,8 @@ class TAppStateList {
   // A value holding a line break would split into two lines of the file and
   // could forge another setting, so such a value is not stored.
   void SetValue(std::string_view name, std::string_view value);
-  // Sorts whole lines without regard to case; lines that compare equal keep
-  // their order, so the first match stays first.
+  // Sorts the lines by name without regard to case; lines of the same name
+  // keep their order, so the first match stays first.
   void Sort();
 
  private:

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <random>
 
 #include "platform/posix_io.h"
@@ -28,12 +29,18 @@ std::string BaseOf(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+constexpr std::string_view kTemporaryMark = ".~";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kTagLength = 8;
+
 std::string RandomTag() {
   static thread_local std::mt19937 generator{std::random_device{}()};
-  char tag[9];
+  char tag[kTagLength + 1];
   std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(generator()));
   return tag;
 }
+
+bool IsLowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 // The folder entry of the rename reaches the disk too; a folder that cannot be
 // flushed (some network file systems) is not an error.
@@ -46,16 +53,40 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+bool NameHoldsFile(const std::string& name, const posix::FileStatus& file) {
+  posix::FileStatus there;
+  if (posix::Result r = posix::Status(name, false, there); !r.Ok()) {
+    if (r.error == ENOENT) return false;
+    RaiseErrno(r.error);
+  }
+  return there.type == posix::FileType::Regular && there.device == file.device && there.inode == file.inode &&
+         there.size == file.size;
+}
+
+void ConfirmRenamed(const std::string& name, const posix::FileStatus& file) {
+  if (!NameHoldsFile(name, file)) throw KvInOutError("The rename was acknowledged but not carried out", EIO);
+}
+
+std::optional<std::string> SavedNameOfTemporaryFile(std::string_view entry) {
+  const std::size_t fixed = 1 + kTemporaryMark.size() + kTagLength + kTemporaryEnd.size();
+  if (entry.size() <= fixed || entry.front() != '.' || !entry.ends_with(kTemporaryEnd)) return std::nullopt;
+  const std::size_t tag = entry.size() - kTemporaryEnd.size() - kTagLength;
+  if (entry.substr(tag - kTemporaryMark.size(), kTemporaryMark.size()) != kTemporaryMark) return std::nullopt;
+  for (std::size_t i = tag; i < tag + kTagLength; ++i)
+    if (!IsLowerHexDigit(entry[i])) return std::nullopt;
+  return std::string(entry.substr(1, tag - kTemporaryMark.size() - 1));
+}
+
 AtomicFileReplacement::AtomicFileReplacement(std::string name, FileKind kind, std::uint32_t recordSize)
     : name_(std::move(name)), file_(kind) {
   const std::string folder = FolderOf(name_);
-  const std::string stem = (folder == "/" ? "/" : folder + "/") + "." + BaseOf(name_) + ".~";
+  const std::string stem = (folder == "/" ? "/" : folder + "/") + "." + BaseOf(name_) + std::string(kTemporaryMark);
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs,
       [&] { return "The following file could not be opened with Rewrite: \r\n" + name_; },
       [&] {
         for (int tries = 1;; ++tries) {
-          temporaryName_ = stem + RandomTag() + ".tmp";
+          temporaryName_ = stem + RandomTag() + std::string(kTemporaryEnd);
           AssignFile(file_, temporaryName_);
           try {
             CreateNewFileWithSharing(file_, FileAccess::ReadWrite, FileSharing::DenyBoth, recordSize);
@@ -80,10 +111,22 @@ void AtomicFileReplacement::FlushToDisk() {
       [&] {
         if (file_.Kind() == FileKind::Text) FlushText(file_);
         if (posix::Result r = posix::Sync(file_.Handle()); !r.Ok()) RaiseErrno(r.error);
+        // What the new name must hold once the rename is done.
+        if (posix::Result r = posix::StatusOfDescriptor(file_.Handle(), written_); !r.Ok()) RaiseErrno(r.error);
       });
-  posix::FileStatus old;
-  if (posix::Status(name_, true, old).Ok() && old.type == posix::FileType::Regular)
-    posix::ChangeModeOfDescriptor(file_.Handle(), old.mode);
+  // The old file's permissions carry over. Only "no such file" means there
+  // is none to keep: a failure to look is not taken as that.
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "The permissions of the following file could not be read: \r\n" + name_; },
+      [&] {
+        posix::FileStatus old;
+        if (posix::Result r = posix::Status(name_, true, old); !r.Ok()) {
+          if (r.error == ENOENT) return;
+          RaiseErrno(r.error);
+        }
+        if (old.type == posix::FileType::Regular) posix::ChangeModeOfDescriptor(file_.Handle(), old.mode);
+      });
 }
 
 std::string AtomicFileReplacement::RenameFailureText() const {
@@ -97,11 +140,16 @@ void AtomicFileReplacement::Commit() {
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs, [&] { return RenameFailureText(); },
       [&] {
+        // An earlier attempt whose check failed may have renamed it already.
+        if (NameHoldsFile(name_, written_)) return;
         // A file another user has open is not replaced under them.
         bool held = false;
         if (int error = OtherOpensHoldFile(name_, held); error != 0) RaiseErrno(error);
         if (held) throw KvInOutError(SharingViolationText(), SharingViolationError());
         if (posix::Result r = posix::RenameReplacing(temporaryName_, name_); !r.Ok()) RaiseErrno(r.error);
+        // A network drive may acknowledge a rename it never carries out: the
+        // save is done only when the name is seen to hold the new file.
+        ConfirmRenamed(name_, written_);
       });
   committed_ = true;
   SyncFolder(FolderOf(name_));

@@ -4,17 +4,37 @@
 // old file. A crash or a full disk at any moment leaves either the old file
 // or the new one, never a half. The caller keeps other users out meanwhile
 // (the job lock for a job's files); a target that another open holds makes
-// the rename wait and retry like every other file operation.
+// the rename wait and retry like every other file operation. A rename counts
+// as done only when the name is seen to hold the new file (same device,
+// inode and size): a rename a network drive acknowledged but did not carry
+// out is tried again, then raised.
+//
+// The temporary name of a save of <folder>/<name> is <folder>/.<name>.~XXXXXXXX.tmp
+// (eight lower-case hex digits). A crash leaves it behind; whoever holds what
+// the file belongs to may remove such names (SavedNameOfTemporaryFile).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/posix_io.h"
 #include "shared/file_variable.h"
 
 namespace kv {
 
 // Writes bytes as the whole new content of name.
 void SaveFileAtomically(const std::string& name, std::string_view bytes);
+
+// For a folder entry that is the temporary file of a save, the name of the
+// file it was to replace (in the same folder); otherwise empty.
+std::optional<std::string> SavedNameOfTemporaryFile(std::string_view entry);
+
+// Whether name (not followed if a link) holds that very file: a regular file
+// of its device, inode and size, as a rename of it leaves it. A missing name
+// or another file gives false; a failure to look raises KvInOutError.
+bool NameHoldsFile(const std::string& name, const posix::FileStatus& file);
+// After a rename of file to name: raises KvInOutError (EIO) unless name holds it.
+void ConfirmRenamed(const std::string& name, const posix::FileStatus& file);
 
 // For writers that write records or lines through the file layer: File() is
 // the temporary file, open for writing with nobody else allowed (an untyped
@@ -31,7 +51,8 @@ class AtomicFileReplacement {
   const std::string& TemporaryName() const { return temporaryName_; }
   // Flushes and closes the temporary file, keeps the old file's permissions,
   // and renames it over name. Raises KvInOutError (after the retries) when it
-  // cannot; name then still holds its old content.
+  // cannot; name then holds its old content (or, when the rename was done but
+  // could never be seen to be, the new one: never a half).
   void Commit();
   // For a file that is itself the lock on what it holds (a list that users
   // change in turn): held holds the file `name` with nobody else allowed, or
@@ -48,6 +69,7 @@ class AtomicFileReplacement {
   std::string name_;
   std::string temporaryName_;
   FileVariable file_;
+  posix::FileStatus written_;  // the temporary file once flushed
   bool committed_ = false;
 };
 

@@ -166,22 +166,29 @@ void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sh
   posix::Result opened = posix::Open(f.name_, flags);
   if (!opened.Ok()) RaiseError(opened.error);
   const int fd = static_cast<int>(opened.value);
-  auto fail = [fd](int error) {
+  // A file this open created and then gave up on goes again, so a retried
+  // create leaves no empty file behind; a name that by now names another
+  // file is not ours to remove.
+  auto letGo = [&f, fd, mustBeNew] {
+    if (mustBeNew && NameNamesDescriptor(f.name_, fd)) posix::Unlink(f.name_);
     posix::Close(fd);
+  };
+  auto fail = [&letGo](int error) {
+    letGo();
     RaiseError(error);
   };
   posix::FileStatus status;
   if (posix::Result r = posix::StatusOfDescriptor(fd, status); !r.Ok()) fail(r.error);
   if (status.type == posix::FileType::Directory) fail(EISDIR);
   if (int error = PlaceShareLocks(fd, access, sharing); error != 0) {
-    posix::Close(fd);
+    letGo();
     throw KvInOutError(error == SharingViolationError() ? SharingViolationText() : posix::ErrorText(error),
                        error);
   }
   // Locks on a file the name no longer names guard nothing: its holder put a
   // new file in its place (or removed it) while we were opening it.
   if (!NameNamesDescriptor(f.name_, fd)) {
-    posix::Close(fd);
+    letGo();
     throw KvInOutError(SharingViolationText(), SharingViolationError());
   }
   // Emptied only once the share check passed, so a file another user holds is never cut.
@@ -396,8 +403,15 @@ void Erase(FileVariable& file) {
 
 void RenameOpenFile(FileVariable& file, const std::string& newName) {
   FileVariableAccess::RequireOpen(file);
-  posix::Result r = posix::RenameReplacing(file.Name(), newName);
-  if (!r.Ok()) RaiseError(r.error);
+  // An earlier attempt whose check failed may have renamed it already.
+  if (!NameNamesDescriptor(newName, file.Handle())) {
+    posix::Result r = posix::RenameReplacing(file.Name(), newName);
+    if (!r.Ok()) RaiseError(r.error);
+    // A network drive may acknowledge a rename it never carries out; the
+    // variable keeps its old name until the new one is seen to hold the file.
+    if (!NameNamesDescriptor(newName, file.Handle()))
+      RaiseText("The rename was acknowledged but not carried out", EIO);
+  }
   FileVariableAccess::Assign(file, newName);
 }
 

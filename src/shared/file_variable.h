@@ -109,6 +109,7 @@ void AppendText(FileVariable& file);   // existing file, writing after its end
 void OpenFileWithSharing(FileVariable& file, FileAccess access, FileSharing sharing, bool create,
                          bool truncate, std::uint32_t recordSize);
 // The same creating a new file that must not exist yet (EEXIST otherwise).
+// When the open fails after the file was made, the file is removed again.
 void CreateNewFileWithSharing(FileVariable& file, FileAccess access, FileSharing sharing,
                               std::uint32_t recordSize);
 
@@ -135,7 +136,10 @@ void AbandonFile(FileVariable& file);
 // that another open holds is not deleted (a sharing violation is raised).
 void Erase(FileVariable& file);
 // Renames the file of an open variable to newName, replacing a file of that
-// name; the variable keeps the file open under its new name.
+// name; the variable keeps the file open under its new name. The rename
+// counts only once newName is seen to name the open file; until then the
+// variable keeps its old name and a failure is raised, so a retry renames
+// again (or finds it done).
 void RenameOpenFile(FileVariable& file, const std::string& newName);
 // The assigned name of an open variable still names the file it has open:
 // nobody removed it or put another file in its place.

@@ -21,6 +21,50 @@ double PowerOfTen(int digits) {
   return m;
 }
 
+// A number in the system's format as exact decimal digits: the value is
+// digits x 10^exponent, with no leading or trailing zeros in digits (none at
+// all for 0). The double a text converts to keeps about 15 digits; these keep
+// every digit typed, so nothing the user typed is rounded away unseen.
+struct ExactDecimal {
+  std::string digits;
+  std::int64_t exponent = 0;
+};
+
+// The text is known to be a number (TextToNumber accepted it).
+ExactDecimal ExactDecimalOf(std::string_view text) {
+  constexpr std::int64_t kExponentCap = 1'000'000'000;
+  ExactDecimal number;
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  while (i < text.size() && IsDigit(text[i])) number.digits += text[i++];
+  if (i < text.size() && text[i] == kDecimalSeparator) {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) {
+      number.digits += text[i++];
+      --number.exponent;
+    }
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::int64_t exponent = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), kExponentCap);
+    number.exponent += negative ? -exponent : exponent;
+  }
+  const std::size_t first = number.digits.find_first_not_of('0');
+  if (first == std::string::npos) return {};
+  const std::size_t last = number.digits.find_last_not_of('0');
+  number.exponent += static_cast<std::int64_t>(number.digits.size() - 1 - last);
+  number.digits = number.digits.substr(first, last - first + 1);
+  return number;
+}
+
+// Whole part and decimal places are taken from the exact digits typed, not
+// from the double: "125E-2" is 1 and 25 hundredths, and "12.99999999999999"
+// has fourteen places (its double prints as 13). For every text of up to 15
+// significant digits this is the count the value's shortest text gives
+// ("1.500" has one place).
 TWholeAndFractionParse ParseWholeAndPlaces(std::string_view text, int maxWhole, int maxPlaces) {
   TWholeAndFractionParse result;
   // Blanks and control characters at both ends go, as the entry fields may
@@ -35,30 +79,35 @@ TWholeAndFractionParse ParseWholeAndPlaces(std::string_view text, int maxWhole, 
   }
   result.value = *value;
 
-  const double whole = std::trunc(*value);
-  const bool wholeFits = whole <= static_cast<double>(std::numeric_limits<int>::max());
+  const ExactDecimal exact = ExactDecimalOf(cleaned);
+  const auto digitCount = static_cast<std::int64_t>(exact.digits.size());
+  // The digits before the decimal point, and the places after it.
+  const std::int64_t wholeDigits = std::max<std::int64_t>(digitCount + exact.exponent, 0);
+  const std::int64_t places = std::max<std::int64_t>(-exact.exponent, 0);
+
+  constexpr std::int64_t kLargestInt = std::numeric_limits<int>::max();
+  bool wholeFits = wholeDigits <= 10;
+  std::int64_t whole = 0;
+  for (std::int64_t i = 0; wholeFits && i < wholeDigits; ++i) {
+    whole = whole * 10 + (i < digitCount ? exact.digits[static_cast<std::size_t>(i)] - '0' : 0);
+    wholeFits = whole <= kLargestInt;
+  }
   result.whole = wholeFits ? static_cast<int>(whole) : 0;
 
-  if (cleaned.find(kDecimalSeparator) != std::string::npos) {
-    // Places are counted on the value's shortest text, so "1.500" has one.
-    const std::string general = NumberToGeneralText(*value);
-    const std::size_t point = general.find(kDecimalSeparator);
-    const bool scientific = general.find('e') != std::string::npos;
-    if (scientific && *value < 1) {
-      result.tooManyDecimals = *value != 0;
-    } else if (point != std::string::npos && !scientific) {
-      int places = 0;
-      std::int64_t fraction = 0;
-      for (std::size_t i = point + 1; i < general.size() && IsDigit(general[i]); ++i) {
-        ++places;
-        if (fraction <= std::numeric_limits<int>::max()) fraction = fraction * 10 + (general[i] - '0');
-      }
-      if (places > maxPlaces) result.tooManyDecimals = true;
-      if (!result.tooManyDecimals) {
-        for (int scale = places; scale < maxPlaces; ++scale) fraction *= 10;
-      }
-      result.fraction = static_cast<int>(std::min<std::int64_t>(fraction, std::numeric_limits<int>::max()));
+  if (places > 0) {
+    // The places read left to right as one number (held at the largest int
+    // when they are more than it can hold).
+    std::int64_t fraction = 0;
+    for (std::int64_t place = 0; place < places && fraction <= kLargestInt; ++place) {
+      const std::int64_t index = digitCount - places + place;  // negative: a zero after the point
+      fraction = fraction * 10 + (index < 0 ? 0 : exact.digits[static_cast<std::size_t>(index)] - '0');
     }
+    if (places > maxPlaces) {
+      result.tooManyDecimals = true;
+    } else {
+      for (std::int64_t scale = places; scale < maxPlaces; ++scale) fraction *= 10;
+    }
+    result.fraction = static_cast<int>(std::min(fraction, kLargestInt));
   }
 
   if (!wholeFits) {

@@ -42,11 +42,13 @@ struct TWholeAndFractionParse {
 };
 
 // Money and hours as typed: trims, removes valid thousands separators and
-// converts. whole is the integer part; the decimal places of the value's
-// shortest text give the hundredths ("1.500" is 1.5, so 50). More than two
-// places set tooManyDecimals; a whole part above maxWhole (0 = no limit) sets
-// tooBig, as does one too large to hold at all. Negative texts are invalid:
-// no price, hour or threshold is below 0.
+// converts. whole is the integer part; the decimal places of the number
+// typed, trailing zeros dropped, give the hundredths ("1.500" is 1.5, so 50;
+// "125E-2" is 1.25). More than two places set tooManyDecimals (the places
+// are counted on every digit typed, so a long fraction is never rounded into
+// fewer); a whole part above maxWhole (0 = no limit) sets tooBig, as does one
+// too large to hold at all. Negative texts are invalid: no price, hour or
+// threshold is below 0.
 void ParseWholeAndHundredths(std::string_view text, int maxWhole, bool& invalid, bool& tooBig,
                              bool& tooManyDecimals, double& value, int& whole, int& hundredths);
 // The same with four places: "0.05" gives 500 ten-thousandths.

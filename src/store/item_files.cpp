@@ -1,5 +1,6 @@
 #include "store/item_files.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "shared/kv_error.h"
@@ -138,7 +139,12 @@ TMaterialItemFile ReadMaterialItemFile(FileVariable& file, int materialType, boo
   reader.Load(file);
   TMaterialItemFile contents;
   contents.Count = reader.Count();
-  contents.Items.reserve(static_cast<std::size_t>(contents.Count));
+  // The stored count is not trusted for memory: no more records can follow
+  // than the bytes present hold at the shortest record length (and one
+  // placeholder line for a damaged record).
+  const std::size_t shortestRecord = static_cast<std::size_t>(ItemRecordLength(materialType, ItemRecordHeader{}));
+  contents.Items.reserve(
+      std::min(static_cast<std::size_t>(contents.Count), reader.BytesLeft() / shortestRecord + 1));
   for (int i = 0; i < contents.Count; ++i) {
     TMaterialItem item;
     int recordLength = 0;

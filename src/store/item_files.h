@@ -45,6 +45,8 @@ class MaterialItemFileReader {
   int Count() const { return count_; }
   // True after a record could not be read.
   bool Failed() const { return failed_; }
+  // The bytes not yet read.
+  std::size_t BytesLeft() const { return bytes_.size() - position_; }
   // As ReadMaterialItemRecord on the file; false when item is the
   // placeholder line.
   bool ReadNext(bool reRaise, TMaterialItem& item, int& recordLength);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/share_mode.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/item_record_codec.h"
@@ -99,20 +101,56 @@ bool ParseJournal(const std::string& text, const std::string& root, int folder, 
   return true;
 }
 
-void RemoveWherePresent(const std::string& path) {
-  if (FileExists(path)) DeleteFileVerified(path, true);
+[[noreturn]] void RaiseErrno(int error) { throw KvInOutError(posix::ErrorText(error), error); }
+
+// Whether a file of that name is there. Only "no such file" means it is not:
+// a failure to look (EIO, ESTALE on a network share) is retried and then
+// raised, never taken as an answer, since every step of a save decides on it.
+bool FilePresent(const std::string& path) {
+  bool present = false;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "It could not be found out whether the following file exists: \r\n" + path; },
+      [&] {
+        posix::FileStatus status;
+        if (posix::Result r = posix::Status(path, true, status); !r.Ok()) {
+          if (r.error != ENOENT) RaiseErrno(r.error);
+          present = false;
+          return;
+        }
+        present = status.type != posix::FileType::Directory;
+      });
+  return present;
 }
 
+void RemoveWherePresent(const std::string& path) {
+  if (FilePresent(path)) DeleteFileVerified(path, true);
+}
+
+// Puts the staged copy in place of the file and sees that it is there before
+// the save goes on. A staged copy that is gone before this run looked was put
+// in place by an earlier run of the journal; one that cannot be looked at is
+// an error. A rename that is acknowledged but not seen to be done (a network
+// drive) is tried again, then raised: the journal stays for the next holder.
 void ReplaceByStagedCopy(const std::string& path) {
   const std::string staged = JobSaveStagingPath(path);
+  std::optional<posix::FileStatus> stagedFile;
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs,
       [&] { return "The file " + staged + " could not be renamed to " + path + "."; },
       [&] {
-        // Gone means an earlier run of this journal already put it in place.
-        if (!FileExists(staged)) return;
-        if (posix::Result r = posix::RenameReplacing(staged, path); !r.Ok() && r.error != ENOENT)
-          throw KvInOutError(posix::ErrorText(r.error), r.error);
+        posix::FileStatus status;
+        const posix::Result looked = posix::Status(staged, false, status);
+        if (looked.Ok()) {
+          stagedFile = status;
+          if (posix::Result r = posix::RenameReplacing(staged, path); !r.Ok() && r.error != ENOENT)
+            RaiseErrno(r.error);
+        } else if (looked.error != ENOENT) {
+          RaiseErrno(looked.error);
+        } else if (!stagedFile) {
+          return;
+        }
+        ConfirmRenamed(path, *stagedFile);
       });
 }
 
@@ -129,8 +167,53 @@ void CarryOut(const std::vector<JournalEntry>& entries, const std::string& journ
   DeleteFileVerified(journalPath, true);
 }
 
-void RemoveStagedCopies(const std::string& root, int folder, int job) {
-  for (const std::string& path : SaveableFilePaths(root, folder, job)) RemoveWherePresent(JobSaveStagingPath(path));
+// Removes what saves of the job cut short left behind: staged copies, and the
+// temporary files of the staged copies and of the journal. With the job held
+// no save of it is in progress, so none of them belongs to one. One listing
+// of the folder finds them all. They are litter, not data (a journal names
+// only what its own save staged, and staging replaces an old staged copy),
+// so one that cannot be removed now is left for the next time, without a
+// wait or an error that would keep the job from opening.
+void RemoveSaveLeftovers(const std::string& root, int folder, int job) {
+  std::set<std::string> staged;
+  for (const std::string& path : SaveableFilePaths(root, folder, job)) staged.insert(LeafOf(JobSaveStagingPath(path)));
+  std::set<std::string> temporaryOf = staged;
+  temporaryOf.insert(LeafOf(JobSaveJournalPath(root, folder, job)));
+
+  const std::string folderDirectory = GetFolderDirectory(root, folder);
+  std::vector<posix::DirectoryEntry> entries;
+  if (!posix::ListDirectory(folderDirectory, entries).Ok()) return;
+  for (const posix::DirectoryEntry& entry : entries) {
+    if (entry.type != posix::FileType::Regular) continue;
+    const std::optional<std::string> savedName = SavedNameOfTemporaryFile(entry.name);
+    if (staged.count(entry.name) == 0 && !(savedName && temporaryOf.count(*savedName) != 0)) continue;
+    const std::string path = folderDirectory + "/" + entry.name;
+    bool held = false;
+    if (OtherOpensHoldFile(path, held) == 0 && !held) posix::Unlink(path);
+  }
+}
+
+// After a failed save of the journal: the journal goes if it got there after
+// all (a rename done but not seen to be), then the staged copies. They stay
+// when the journal cannot be shown gone, for a journal without its staged
+// copies would take each missing one as already in place.
+void AbandonStagedSave(const std::string& journalPath, const std::vector<std::string>& stagedPaths) {
+  try {
+    RemoveWherePresent(journalPath);
+  } catch (const KvError&) {
+    return;
+  }
+  for (const std::string& path : stagedPaths) DeleteFileIfPresent(JobSaveStagingPath(path), true);
+}
+
+// As GetJobProcessingState, but a file that cannot be looked at is an error:
+// taken as absent, the job's old sorted files would outlive the new lines.
+int ProcessingStateBeforeSave(const std::string& root, int folder, int job) {
+  if (FilePresent(LengthNestingResultFileName(root, folder, job)) ||
+      FilePresent(PlateNestingResultFileName(root, folder, job)))
+    return kJobNested;
+  if (FilePresent(GetItemQuantitiesPath(GetFolderDirectory(root, folder), GetJobFileSuffix(job)))) return kJobSorted;
+  return kJobNotProcessed;
 }
 
 void PutBigEndianWord(std::string& bytes, int value) {
@@ -157,7 +240,7 @@ void SetJobSaveStepHook(std::function<void(const std::string& step)> hook) { Ste
 bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, int jobNumber) {
   const std::string journalPath = JobSaveJournalPath(dataRoot, folderNumber, jobNumber);
   bool carriedOut = false;
-  if (FileExists(journalPath)) {
+  if (FilePresent(journalPath)) {
     std::string text;
     std::vector<JournalEntry> entries;
     if (!ReadFileStartWithRetries(journalPath, -1, text, kLargestReadableJournal) ||
@@ -167,13 +250,13 @@ bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, i
     CarryOut(entries, journalPath);
     carriedOut = true;
   }
-  RemoveStagedCopies(dataRoot, folderNumber, jobNumber);
+  RemoveSaveLeftovers(dataRoot, folderNumber, jobNumber);
   return carriedOut;
 }
 
 void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int jobNumber) {
   RemoveWherePresent(JobSaveJournalPath(dataRoot, folderNumber, jobNumber));
-  RemoveStagedCopies(dataRoot, folderNumber, jobNumber);
+  RemoveSaveLeftovers(dataRoot, folderNumber, jobNumber);
 }
 
 void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,
@@ -242,7 +325,7 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
     if (typesPresentAtLastWrite[static_cast<std::size_t>(type)] && !present[static_cast<std::size_t>(type)])
       entries.push_back({false, GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber)});
   // Any change of the lines makes the job unsorted and un-nested.
-  const int state = GetJobProcessingState(dataRoot, folderNumber, jobNumber);
+  const int state = ProcessingStateBeforeSave(dataRoot, folderNumber, jobNumber);
   if (state >= kJobSorted) {
     for (int type = 1; type <= kTypesWithPieceTotals; ++type)
       entries.push_back({false, GetSortedMaterialFilePath(type, dataRoot, folderNumber, jobNumber)});
@@ -265,7 +348,9 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
   try {
     SaveFileAtomically(journalPath, JournalText(entries));
   } catch (...) {
-    for (const auto& [path, content] : staged) DeleteFileIfPresent(JobSaveStagingPath(path), true);
+    std::vector<std::string> stagedPaths;
+    for (const auto& [path, content] : staged) stagedPaths.push_back(path);
+    AbandonStagedSave(journalPath, stagedPaths);
     throw;
   }
   Step("journal");
@@ -282,7 +367,7 @@ void LoadJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
   lines.clear();
   lineCount = 0;
   lineCounts.fill(0);
-  if (!FileExists(GetUnsortPath(dataRoot, folderNumber, jobNumber))) return;
+  if (!FilePresent(GetUnsortPath(dataRoot, folderNumber, jobNumber))) return;
   std::string entryOrder;
   ReadUnsortFile(dataRoot, folderNumber, jobNumber, entryOrder);
 
@@ -296,7 +381,7 @@ void LoadJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
     if (!cursor.opened) {
       cursor.opened = true;
       const std::string path = GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber);
-      if (!FileExists(path) || !ReadFileStartWithRetries(path, -1, cursor.bytes, kLargestReadableItemFile) ||
+      if (!FilePresent(path) || !ReadFileStartWithRetries(path, -1, cursor.bytes, kLargestReadableItemFile) ||
           cursor.bytes.size() < 2) {
         cursor.failed = true;
         ReportUnreadableRecord(type, {});

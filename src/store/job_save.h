@@ -8,6 +8,18 @@
 // out (LockJob, a load or a save do so), giving the new job. Either way the
 // job reads whole, never half old and half new. The files themselves are
 // byte for byte as the item codec and job_files.h describe them.
+//
+// Each step is seen done before the next: a file put in place must hold its
+// staged copy (same device, inode and size) and a removed one must be gone,
+// and the journal goes only after all of them. "No such file" is the only
+// answer taken as absent; a failure to look (EIO, ESTALE) is retried like
+// any file operation, then raised with the journal left in place.
+//
+// On disk, beside the job's files in its folder: <file>.Sav, the staged copy
+// of each file a save writes; SaveJrnl_NNNN, the journal ("Kelvatro job save",
+// then one "R <file>" line per file replaced by its staged copy and one
+// "D <file>" line per file removed, then "End", CRLF lines); and the
+// temporary files of their crash-safe saves (atomic_file_save.h).
 #include <functional>
 #include <string>
 
@@ -49,13 +61,15 @@ void LoadJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
                           int& lineCount, TMaterialLineCount& lineCounts, const JobFilesProgress& progress = {});
 
 // Carries out the journal of a save that was cut short, when there is one,
-// and removes what a save cut short before its journal left staged. Returns
-// true when a journal was carried out. The caller holds the job's lock.
-// Raises KvError for a journal that is damaged (it is left in place).
+// and removes what saves cut short left behind: staged copies and the
+// temporary files of the staged copies and of the journal (with the lock
+// held, no save of the job is in progress). Returns true when a journal was
+// carried out. The caller holds the job's lock. Raises KvError for a journal
+// that is damaged (it is left in place), and the file layer's failures.
 bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, int jobNumber);
 
-// Removes the journal and staged files of the job without carrying anything
-// out (the job's files are being deleted).
+// Removes the journal, staged copies and their temporary files without
+// carrying anything out (the job's files are being deleted).
 void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int jobNumber);
 
 // Test seam: called at each step of a save ("staged", "journal", "replaced

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,113 @@ TEST(AtomicSave, FailureAtAnyStepLeavesTheOldFile) {
     EXPECT_EQ(test::ReadFileBytes(path), "old content");
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"PrntInfo._0001"});
   }
+}
+
+// One fault of the system at each call of a save in turn: the save completes
+// with the new content, or raises and the file holds the old content or the
+// new one; no temporary file is left either way (a create that is retried
+// removes the file it made).
+TEST(AtomicSave, OneSystemFaultAtAnyCallLeavesTheOldFileOrTheNewOne) {
+  struct Row {
+    const char* name;
+    Call call;
+    std::function<void(posix::FaultInjector&, int position)> inject;
+  };
+  const Row rows[] = {
+      {"failing stat", Call::Status, [](posix::FaultInjector& f, int k) { f.Fail(Call::Status, EIO, 1, k); }},
+      {"rename acknowledged, not done", Call::Rename,
+       [](posix::FaultInjector& f, int k) { f.Pretend(Call::Rename, 1, k); }},
+      {"failing lock", Call::Lock, [](posix::FaultInjector& f, int k) { f.Fail(Call::Lock, EIO, 1, k); }},
+  };
+  for (const Row& row : rows) {
+    TempFolder folder;
+    const std::string path = folder / "LenVals._0001";
+    FakeSleeper sleeper;
+    int positions = 0;
+    {
+      posix::FaultInjector counter;
+      SaveFileAtomically(path, "counting");
+      positions = counter.Calls(row.call);
+    }
+    ASSERT_GT(positions, 0) << row.name;
+    for (int position = 0; position < positions; ++position) {
+      SCOPED_TRACE(std::string(row.name) + " at call " + std::to_string(position));
+      test::WriteFileBytes(path, "old content");
+      bool completed = false;
+      {
+        posix::FaultInjector faults;
+        row.inject(faults, position);
+        try {
+          SaveFileAtomically(path, "new content");
+          completed = true;
+        } catch (const KvError&) {
+        }
+      }
+      const std::string content = test::ReadFileBytes(path);
+      if (completed) {
+        EXPECT_EQ(content, "new content");
+      } else {
+        EXPECT_TRUE(content == "old content" || content == "new content") << content;
+      }
+      EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"LenVals._0001"});
+    }
+  }
+}
+
+// The list writers keep the file held while it is replaced: a rename that is
+// acknowledged but not done is found out, and the hold moves only to a file
+// that really has the name.
+TEST(AtomicSave, HeldReplacementSeesThroughAPretendedRename) {
+  TempFolder folder;
+  const std::string path = folder / "Directry";
+  test::WriteFileBytes(path, "old");
+  FakeSleeper sleeper;
+  FileVariable held;
+  ASSERT_EQ(OpenFileExclusively(path, 1, false, false, held), kFileOpenDone);
+  {
+    posix::FaultInjector faults;
+    faults.Pretend(Call::Rename, 1);
+    AtomicFileReplacement replacement(path, FileKind::Untyped, 1);
+    BlockWriteWithRetries(replacement.File(), "new", 3);
+    replacement.CommitKeepingHold(held);
+  }
+  EXPECT_TRUE(NameStillNamesOpenFile(held));
+  EXPECT_EQ(held.Name(), path);
+  EXPECT_EQ(test::ReadFileBytes(path), "new");
+  EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"Directry"});
+  EXPECT_EQ(sleeper.Count(), 1) << "one retry after the rename that did not happen";
+}
+
+TEST(AtomicSave, TemporaryNamesAreKnownBack) {
+  struct Row {
+    const char* entry;
+    const char* savedName;  // nullptr: not a temporary file of a save
+  } rows[] = {
+      {".Ww_0012.Sav.~0123abcd.tmp", "Ww_0012.Sav"},
+      {".SaveJrnl_0012.~ffffffff.tmp", "SaveJrnl_0012"},
+      {".~00000000.tmp", nullptr},
+      {".Ww_0012.~0123ABCD.tmp", nullptr},
+      {".Ww_0012.~0123abc.tmp", nullptr},
+      {".Ww_0012.~0123abcde.tmp", nullptr},
+      {"Ww_0012.~0123abcd.tmp", nullptr},
+      {".Ww_0012.-0123abcd.tmp", nullptr},
+      {".Ww_0012.~0123abcd.tmpx", nullptr},
+      {"Ww_0012", nullptr},
+  };
+  for (const Row& row : rows) {
+    const std::optional<std::string> saved = SavedNameOfTemporaryFile(row.entry);
+    if (row.savedName) {
+      EXPECT_EQ(saved, std::optional<std::string>(row.savedName)) << row.entry;
+    } else {
+      EXPECT_EQ(saved, std::nullopt) << row.entry;
+    }
+  }
+  // The names the saves make are known back.
+  TempFolder folder;
+  AtomicFileReplacement replacement(folder / "PrntInfo._0001", FileKind::Untyped, 1);
+  const std::string temporary = replacement.TemporaryName();
+  EXPECT_EQ(SavedNameOfTemporaryFile(temporary.substr(temporary.rfind('/') + 1)),
+            std::optional<std::string>("PrntInfo._0001"));
 }
 
 TEST(AtomicSave, RecordWriterCommitsOrDiscards) {

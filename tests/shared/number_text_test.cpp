@@ -54,7 +54,24 @@ const MoneyRow kHundredthsRows[] = {
     {"12,5", 0, true, false, false, 0, 0},         // a decimal comma is not the system's format
     {"99999999999", 0, false, true, false, 0, 0},  // whole part too large to hold at all
     {"0.123456789012", 0, false, false, true, 0, std::numeric_limits<int>::max()},
-    {"0.000001", 0, false, false, true, 0, 0},  // its shortest text is 1e-06
+    {"0.000001", 0, false, false, true, 0, 1},  // its shortest text is 1e-06; the places as one number
+    // Exponents move the point: the places are those of the number typed.
+    {"125E-2", 0, false, false, false, 1, 25},
+    {"1e-2", 0, false, false, false, 0, 1},
+    {"2.5e-1", 0, false, false, false, 0, 25},
+    {"1.2345e2", 0, false, false, false, 123, 45},
+    {"1.2345e1", 0, false, false, true, 12, 345},
+    {"0.5E1", 0, false, false, false, 5, 0},
+    {"0e-7", 0, false, false, false, 0, 0},
+    {"9999e-2", 99, false, false, false, 99, 99},
+    {"10000e-2", 99, false, true, false, 100, 0},
+    // Sixteen or more digits: the double rounds them (12.99999999999999 prints
+    // as 13), the count of places does not.
+    {"12.99999999999999", 0, false, false, true, 12, std::numeric_limits<int>::max()},
+    {"12.9999999999999999999", 0, false, false, true, 12, std::numeric_limits<int>::max()},
+    {"12.00000000000000001", 0, false, false, true, 12, 1},
+    {"1.50000000000000000000", 0, false, false, false, 1, 50},
+    {"0.0000000000000000000000000000001", 0, false, false, true, 0, 1},
 };
 
 void CheckHundredthsRows() {
@@ -88,7 +105,8 @@ TEST(NumberText, ParseWholeAndTenThousandthsTable) {
       {"0.05", 0, false, false, false, 0, 500},     {"0.5", 0, false, false, false, 0, 5000},
       {"0.125", 0, false, false, false, 0, 1250},   {"1.2345", 0, false, false, false, 1, 2345},
       {"0.12345", 0, false, false, true, 0, 12345}, {"100.5", 99, false, true, false, 100, 5000},
-      {"-0.05", 99, true, false, false, 0, 0},
+      {"-0.05", 99, true, false, false, 0, 0},      {"125E-4", 0, false, false, false, 0, 125},
+      {"5e-5", 0, false, false, true, 0, 5},        {"1.00000000000000001", 0, false, false, true, 1, 1},
   };
   for (const auto& r : rows) {
     const TWholeAndFractionParse p = ParseWholeAndTenThousandths(r.text, r.maxWhole);

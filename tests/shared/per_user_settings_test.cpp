@@ -79,9 +79,33 @@ TEST(PerUserSettings, LookupIgnoresCaseFirstMatchWinsAndStoresReplaceInPlace) {
   EXPECT_EQ(list.Lines()[1], "FRMMAIN-WIDTH=5");
   EXPECT_EQ(list.Lines().size(), 4u);
 
-  // Sorting compares whole lines without regard to case.
+  // Sorting compares names without regard to case; a name's lines keep their order.
   list.Sort();
-  EXPECT_EQ(list.Lines(), (std::vector<std::string>{"a=b=c", "FRMMAIN-WIDTH=5", "frmmain-width=800", "noseparator"}));
+  EXPECT_EQ(list.Lines(), (std::vector<std::string>{"a=b=c", "frmmain-width=800", "FRMMAIN-WIDTH=5", "noseparator"}));
+  ASSERT_TRUE(ReadStateInteger("frmMain-Width", list, width));
+  EXPECT_EQ(width, 800);
+}
+
+// A hand-edited or damaged file may name a setting twice: the line that wins
+// before a save still wins after it, even where whole lines would sort the
+// other way round ("250" after "100").
+TEST(PerUserSettings, SavingKeepsWhichDuplicateSettingWins) {
+  TempFolder dir;
+  SettingsFile settings(dir / "StateInfo.Ini");
+  WriteFileBytes(AppStateFileName,
+                 "Grid-Width=250\r\nzeta=1\r\nGrid-Height=9\r\ngrid-width=100\r\nGrid-Width2=7\r\n");
+  ASSERT_TRUE(ReadAppStateFile());
+  int width = 0;
+  ASSERT_TRUE(ReadStateInteger("Grid-Width", AppStateList, width));
+  EXPECT_EQ(width, 250);
+
+  WriteAppStateFile();
+  EXPECT_EQ(ReadFileBytes(AppStateFileName),
+            "Grid-Height=9\r\nGrid-Width=250\r\ngrid-width=100\r\nGrid-Width2=7\r\nzeta=1\r\n");
+  AppStateList.Clear();
+  ASSERT_TRUE(ReadAppStateFile());
+  ASSERT_TRUE(ReadStateInteger("Grid-Width", AppStateList, width));
+  EXPECT_EQ(width, 250);
 }
 
 TEST(PerUserSettings, TypedReadersTable) {

@@ -268,6 +268,31 @@ TEST_F(ItemFiles, ShortAndMissingFiles) {
   EXPECT_GT(sleeper_.Count(), 0);
 }
 
+// A damaged count claims 65535 records: the reader takes memory for what the
+// bytes can hold, not for the count (which it still reports).
+TEST_F(ItemFiles, MemoryFollowsTheBytesNotTheStoredCount) {
+  const std::string path = ItemFile(1);
+  test::ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
+
+  test::WriteFileBytes(path, "\xFF\xFF");
+  TMaterialItemFile contents = ReadMaterialItemFile(path, 1, false);
+  EXPECT_EQ(contents.Count, 65535);
+  EXPECT_TRUE(contents.Damaged);
+  ASSERT_EQ(contents.Items.size(), 1u);
+  EXPECT_EQ(contents.Items[0], DataReadErrorPlaceholder(1, ""));
+  EXPECT_LE(contents.Items.capacity(), 1u);
+
+  std::vector<TMaterialItem> lines = ThreeLines();
+  std::string bytes = EncodeMaterialItemFile(1, lines);
+  bytes[0] = '\xFF';
+  bytes[1] = '\xFF';
+  test::WriteFileBytes(path, bytes);
+  contents = ReadMaterialItemFile(path, 1, false);
+  EXPECT_EQ(contents.Items.size(), 4u) << "three records and the placeholder for the missing fourth";
+  EXPECT_LT(contents.Items.capacity(), 100u);
+}
+
 TEST_F(ItemFiles, TooManyLinesForOneFileAreRefused) {
   TMaterialItem bolt;
   bolt.Quantity = 1;

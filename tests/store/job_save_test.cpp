@@ -6,6 +6,8 @@
 #include <QProcess>
 
 #include <cerrno>
+#include <functional>
+#include <map>
 
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
@@ -88,6 +90,24 @@ class JobSaveTest : public ::testing::Test {
     return lines;
   }
   void Put(const std::string& leaf) { test::WriteFileBytes(dir_ + "/" + leaf, "x"); }
+
+  // The sample job, sorted since it was saved: a save of new lines replaces
+  // its files, removes the bar file and the sorted files.
+  void SaveSortedSample() {
+    SaveSample();
+    Put("WwS_0012");
+    Put("ItmQuan_0012");
+  }
+  void SaveChanged() {
+    TTypesPresent types = TypesOf(SampleJobLines());
+    Save(ChangedJobLines(), types);
+  }
+  // Puts the folder back as it was, byte for byte, nothing else in it.
+  void RestoreFolder(const std::map<std::string, std::string>& content) {
+    for (const FolderEntry& entry : ListFolderEntries(dir_))
+      if (!entry.isFolder) DeleteFileVerified(dir_ + "/" + entry.name, true);
+    for (const auto& [name, bytes] : content) test::WriteFileBytes(dir_ + "/" + name, bytes);
+  }
 
   test::TempFolder root_;
   test::FakeSleeper sleeper_;
@@ -234,6 +254,128 @@ TEST_F(JobSaveTest, FailureAfterTheJournalIsCompletedByTheNextHolder) {
   UnlockJob(record, lock);
 }
 
+// One fault of the system at each call of a save in turn. The save either
+// completes, and the folder is the new job, or raises; either way the next
+// holder of the job finds the old job or the new one, byte for byte, with no
+// staged, journal or temporary file left: never a mix.
+struct SystemFault {
+  const char* name;
+  posix::Call call;
+  std::function<void(posix::FaultInjector&, int position)> inject;
+};
+
+const SystemFault kSystemFaults[] = {
+    {"failing stat (EIO, or ESTALE on a network share)", posix::Call::Status,
+     [](posix::FaultInjector& f, int position) { f.Fail(posix::Call::Status, EIO, 1, position); }},
+    {"rename acknowledged, not done", posix::Call::Rename,
+     [](posix::FaultInjector& f, int position) { f.Pretend(posix::Call::Rename, 1, position); }},
+    {"delete acknowledged, not done", posix::Call::Unlink,
+     [](posix::FaultInjector& f, int position) { f.Pretend(posix::Call::Unlink, 1, position); }},
+};
+
+TEST_F(JobSaveTest, OneSystemFaultAtAnyCallLeavesTheOldJobOrTheNewOne) {
+  SaveSortedSample();
+  const auto oldJob = FolderContent(dir_);
+  SaveChanged();
+  const auto newJob = FolderContent(dir_);
+  ASSERT_NE(oldJob, newJob);
+
+  for (const SystemFault& fault : kSystemFaults) {
+    RestoreFolder(oldJob);
+    int positions = 0;
+    {
+      posix::FaultInjector counter;
+      SaveChanged();
+      positions = counter.Calls(fault.call);
+    }
+    ASSERT_GT(positions, 0) << fault.name;
+    for (int position = 0; position < positions; ++position) {
+      RestoreFolder(oldJob);
+      bool completed = false;
+      {
+        posix::FaultInjector faults;
+        fault.inject(faults, position);
+        try {
+          SaveChanged();
+          completed = true;
+        } catch (const KvError&) {
+        }
+      }
+      if (completed) {
+        EXPECT_EQ(FolderContent(dir_), newJob) << fault.name << " at call " << position;
+      }
+      EXPECT_NO_THROW(CompleteInterruptedJobSave(root_.Path(), 7, 12)) << fault.name << " at call " << position;
+      const auto after = FolderContent(dir_);
+      EXPECT_TRUE(after == oldJob || after == newJob) << fault.name << " at call " << position << " left a mix";
+    }
+  }
+}
+
+// The next holder finishing a save cut short after its journal meets the same
+// faults: it completes the save or raises with the journal kept, and the
+// holder after it completes it. Leftovers of earlier crashes go with it.
+TEST_F(JobSaveTest, FinishingAnInterruptedSaveSurvivesOneSystemFaultAtAnyCall) {
+  SaveSortedSample();
+  const auto oldJob = FolderContent(dir_);
+  SaveChanged();
+  const auto newJob = FolderContent(dir_);
+  RestoreFolder(oldJob);
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Rename, EIO, 1000, 0, "/Ww_0012.Sav");
+    EXPECT_THROW(SaveChanged(), KvError);
+  }
+  ASSERT_TRUE(FileExists(JobSaveJournalPath(root_.Path(), 7, 12)));
+  // What kills during staging leave: temporary files of staged copies and of the journal.
+  Put(".Bb_0012.Sav.~0badf00d.tmp");
+  Put(".SaveJrnl_0012.~12345678.tmp");
+  Put("Bb_0012.Sav");
+  const auto interrupted = FolderContent(dir_);
+
+  for (const SystemFault& fault : kSystemFaults) {
+    RestoreFolder(interrupted);
+    int positions = 0;
+    {
+      posix::FaultInjector counter;
+      EXPECT_TRUE(CompleteInterruptedJobSave(root_.Path(), 7, 12));
+      positions = counter.Calls(fault.call);
+    }
+    ASSERT_EQ(FolderContent(dir_), newJob) << fault.name;
+    for (int position = 0; position < positions; ++position) {
+      RestoreFolder(interrupted);
+      {
+        posix::FaultInjector faults;
+        fault.inject(faults, position);
+        try {
+          CompleteInterruptedJobSave(root_.Path(), 7, 12);
+        } catch (const KvError&) {
+          EXPECT_TRUE(FileExists(JobSaveJournalPath(root_.Path(), 7, 12)))
+              << fault.name << " at call " << position << ": raised without its journal";
+        }
+      }
+      EXPECT_NO_THROW(CompleteInterruptedJobSave(root_.Path(), 7, 12)) << fault.name << " at call " << position;
+      EXPECT_EQ(FolderContent(dir_), newJob) << fault.name << " at call " << position;
+    }
+  }
+}
+
+// A temporary file of a crash-safe save that is not the job save's own is
+// somebody else's business: finishing a save leaves it alone.
+TEST_F(JobSaveTest, FinishingASaveRemovesOnlyItsOwnLeftovers) {
+  SaveSample();
+  const auto saved = FolderContent(dir_);
+  for (const char* leftover : {".Ww_0012.Sav.~0123abcd.tmp", ".Unsort_0012.Sav.~ffffffff.tmp", "Types_0012.Sav",
+                               ".SaveJrnl_0012.~00000000.tmp"})
+    Put(leftover);
+  const char* kept[] = {".Ww_0013.Sav.~0123abcd.tmp", ".LenVals._0012.~0123abcd.tmp", ".Ww_0012.Sav.~0123ABCD.tmp",
+                        ".Ww_0012.Sav.~0123abc.tmp", "Ww_0012.Sav.~0123abcd.tmp"};
+  for (const char* other : kept) Put(other);
+  EXPECT_FALSE(CompleteInterruptedJobSave(root_.Path(), 7, 12));
+  auto expected = saved;
+  for (const char* other : kept) expected[other] = "x";
+  EXPECT_EQ(FolderContent(dir_), expected);
+}
+
 TEST_F(JobSaveTest, DamagedJournalIsReportedAndLeftAlone) {
   SaveSample();
   const std::string journal = JobSaveJournalPath(root_.Path(), 7, 12);
@@ -284,6 +426,46 @@ TEST_F(JobSaveTest, CrashAtAnyStepLeavesTheOldJobOrTheNewOne) {
     UnlockJob(record, lock);
   }
   EXPECT_TRUE(finished) << "the save never ran to its end";
+}
+
+// A kill -9 inside the crash-safe saves of the staged files and the journal,
+// before each rename and each write of the save: the next holder finds the
+// old job or the new one, and no temporary file of the save remains.
+TEST_F(JobSaveTest, KillAtAnyRenameOrWriteLeavesNoTemporaryFileOnceFinished) {
+  SaveSortedSample();
+  const auto oldJob = FolderContent(dir_);
+  SaveChanged();
+  const auto newJob = FolderContent(dir_);
+  const QString helper = QStringLiteral(KV_TEST_HELPERS_DIR "/kv_storeop");
+  int runsThatLeftTemporaryFiles = 0;
+  for (const char* call : {"rename", "write"}) {
+    bool finished = false;
+    for (int n = 1; n <= 40 && !finished; ++n) {
+      RestoreFolder(oldJob);
+      QProcess process;
+      process.start(helper, {"save-kill", QString::fromStdString(root_.Path()), "7", "12", call, QString::number(n)});
+      ASSERT_TRUE(process.waitForFinished(60000));
+      ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+      finished = QString::fromUtf8(process.readAllStandardOutput()).trimmed() == "saved";
+      for (const FolderEntry& entry : ListFolderEntries(dir_))
+        if (entry.name.ends_with(".tmp")) {
+          ++runsThatLeftTemporaryFiles;
+          break;
+        }
+
+      FileVariable lock;
+      ASSERT_TRUE(LockJob(7, 12, lock));
+      EXPECT_NO_THROW(CompleteInterruptedJobSave(root_.Path(), 7, 12));
+      TFolderAndJobCombo record;
+      record.Folder.Index = 7;
+      record.Job.Index = 12;
+      UnlockJob(record, lock);
+      const auto after = FolderContent(dir_);
+      EXPECT_TRUE(after == oldJob || after == newJob) << "killed before " << call << " " << n;
+    }
+    EXPECT_TRUE(finished) << "the save never ran to its end";
+  }
+  EXPECT_GT(runsThatLeftTemporaryFiles, 0) << "no kill fell inside a crash-safe save";
 }
 
 TEST_F(JobSaveTest, UnreadableRecordsBecomePlaceholdersReportedOncePerFile) {

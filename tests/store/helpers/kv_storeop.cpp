@@ -14,6 +14,10 @@
 //                                        the process at once at save step STEP, as
 //                                        a crash would; prints "saved" when the save
 //                                        has fewer steps
+//   save-kill ROOT FOLDER JOB CALL N     the same, ending the process just before the
+//                                        save's Nth system call CALL ("rename" or
+//                                        "write"), as a kill would: inside the
+//                                        crash-safe saves of the staged files too
 // The pauses of the file layer only yield: the processes contend for real.
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
@@ -149,6 +154,16 @@ int ReadLists(int folder, int iterations) {
   return 0;
 }
 
+void SaveChangedLines(int folder, int job) {
+  kv::TMaterialList lines = kv::test::ChangedJobLines();
+  kv::TTypesPresent before{};
+  for (const kv::TMaterialItem& line : kv::test::SampleJobLines()) before[line.MaterialType] = true;
+  kv::TTypesPresent all;
+  all.fill(true);
+  kv::SaveJobMaterialFiles(dataRoot, folder, job, 'E', lines, static_cast<int>(lines.size()), before, all);
+  Say("saved");
+}
+
 int SaveCrash(int folder, int job, int crashStep) {
   kv::FileVariable lock;
   if (!kv::LockJob(dataRoot, folder, job, lock)) {
@@ -159,13 +174,20 @@ int SaveCrash(int folder, int job, int crashStep) {
   kv::SetJobSaveStepHook([&](const std::string&) {
     if (++step == crashStep) std::_Exit(0);
   });
-  kv::TMaterialList lines = kv::test::ChangedJobLines();
-  kv::TTypesPresent before{};
-  for (const kv::TMaterialItem& line : kv::test::SampleJobLines()) before[line.MaterialType] = true;
-  kv::TTypesPresent all;
-  all.fill(true);
-  kv::SaveJobMaterialFiles(dataRoot, folder, job, 'E', lines, static_cast<int>(lines.size()), before, all);
-  Say("saved");
+  SaveChangedLines(folder, job);
+  return 0;
+}
+
+int SaveKill(int folder, int job, const std::string& callName, int n) {
+  kv::FileVariable lock;
+  if (!kv::LockJob(dataRoot, folder, job, lock)) {
+    Say("failed");
+    return 1;
+  }
+  const kv::posix::Call call = callName == "write" ? kv::posix::Call::Write : kv::posix::Call::Rename;
+  kv::posix::FaultInjector faults;
+  faults.Before(call, [] { std::_Exit(0); }, n - 1);
+  SaveChangedLines(folder, job);
   return 0;
 }
 
@@ -192,6 +214,7 @@ int main(int argc, char** argv) {
     if (op == "create-jobs" && argc == 6) return CreateJobs(folder, argv[4], std::atoi(argv[5]));
     if (op == "read-lists") return ReadLists(folder, std::atoi(argv[4]));
     if (op == "save-crash" && argc == 6) return SaveCrash(folder, std::atoi(argv[4]), std::atoi(argv[5]));
+    if (op == "save-kill" && argc == 7) return SaveKill(folder, std::atoi(argv[4]), argv[5], std::atoi(argv[6]));
   } catch (const kv::KvError& error) {
     std::cerr << error.what() << '\n';
     return 3;
