@@ -56,6 +56,7 @@ bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileV
   // A failure here is met again, and reported, by the job's next read or save.
   try {
     CompleteInterruptedJobSave(dataRoot, folderNumber, jobNumber);
+    RemoveAbandonedJobSaveFiles(dataRoot, folderNumber, jobNumber);
   } catch (const KvError&) {
   }
   return true;

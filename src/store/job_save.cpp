@@ -168,12 +168,13 @@ void CarryOut(const std::vector<JournalEntry>& entries, const std::string& journ
 }
 
 // Removes what saves of the job cut short left behind: staged copies, and the
-// temporary files of the staged copies and of the journal. With the job held
-// no save of it is in progress, so none of them belongs to one. One listing
-// of the folder finds them all. They are litter, not data (a journal names
-// only what its own save staged, and staging replaces an old staged copy),
-// so one that cannot be removed now is left for the next time, without a
-// wait or an error that would keep the job from opening.
+// temporary files of the staged copies and of the journal. The caller holds
+// the job, so no save of it is in progress and none of them belongs to one,
+// and no journal is left that needs the staged copies. One listing of the
+// folder finds them all. Without a journal they are litter, not data (a
+// journal names only what its own save staged, and staging replaces an old
+// staged copy), so one that cannot be removed now is left for the next time,
+// without a wait or an error that would keep the job from opening.
 void RemoveSaveLeftovers(const std::string& root, int folder, int job) {
   std::set<std::string> staged;
   for (const std::string& path : SaveableFilePaths(root, folder, job)) staged.insert(LeafOf(JobSaveStagingPath(path)));
@@ -248,10 +249,20 @@ bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, i
       throw KvError("The following file is damaged, so an interrupted save of the job cannot be completed: " +
                     LineBreak + journalPath);
     CarryOut(entries, journalPath);
+    RemoveSaveLeftovers(dataRoot, folderNumber, jobNumber);
     carriedOut = true;
   }
-  RemoveSaveLeftovers(dataRoot, folderNumber, jobNumber);
   return carriedOut;
+}
+
+void RemoveAbandonedJobSaveFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  try {
+    // A journal still there needs its staged copies.
+    if (FilePresent(JobSaveJournalPath(dataRoot, folderNumber, jobNumber))) return;
+  } catch (const KvError&) {
+    return;
+  }
+  RemoveSaveLeftovers(dataRoot, folderNumber, jobNumber);
 }
 
 void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int jobNumber) {

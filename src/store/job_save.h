@@ -61,12 +61,18 @@ void LoadJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
                           int& lineCount, TMaterialLineCount& lineCounts, const JobFilesProgress& progress = {});
 
 // Carries out the journal of a save that was cut short, when there is one,
-// and removes what saves cut short left behind: staged copies and the
-// temporary files of the staged copies and of the journal (with the lock
-// held, no save of the job is in progress). Returns true when a journal was
-// carried out. The caller holds the job's lock. Raises KvError for a journal
-// that is damaged (it is left in place), and the file layer's failures.
+// and then removes what saves cut short left behind, as
+// RemoveAbandonedJobSaveFiles. Returns true when a journal was carried out.
+// The caller holds the job's lock. Raises KvError for a journal that is
+// damaged (it is left in place), and the file layer's failures.
 bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, int jobNumber);
+
+// Removes the staged copies and the temporary files (of the staged copies
+// and of the journal) that saves cut short left behind, when no journal is
+// left that needs them; for opening a job, after CompleteInterruptedJobSave.
+// The caller holds the job's lock, so they belong to no save in progress. A
+// file that cannot be removed stays for the next time: nothing is raised.
+void RemoveAbandonedJobSaveFiles(const std::string& dataRoot, int folderNumber, int jobNumber);
 
 // Removes the journal, staged copies and their temporary files without
 // carrying anything out (the job's files are being deleted).

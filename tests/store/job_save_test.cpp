@@ -102,6 +102,17 @@ class JobSaveTest : public ::testing::Test {
     TTypesPresent types = TypesOf(SampleJobLines());
     Save(ChangedJobLines(), types);
   }
+  // What the next user to open the job does: lock it (which finishes an
+  // interrupted save and removes what saves left behind), then let it go.
+  void OpenAndCloseJob(const std::string& trace) {
+    FileVariable lock;
+    ASSERT_TRUE(LockJob(7, 12, lock)) << trace;
+    EXPECT_NO_THROW(CompleteInterruptedJobSave(root_.Path(), 7, 12)) << trace;
+    TFolderAndJobCombo record;
+    record.Folder.Index = 7;
+    record.Job.Index = 12;
+    UnlockJob(record, lock);
+  }
   // Puts the folder back as it was, byte for byte, nothing else in it.
   void RestoreFolder(const std::map<std::string, std::string>& content) {
     for (const FolderEntry& entry : ListFolderEntries(dir_))
@@ -304,7 +315,7 @@ TEST_F(JobSaveTest, OneSystemFaultAtAnyCallLeavesTheOldJobOrTheNewOne) {
       if (completed) {
         EXPECT_EQ(FolderContent(dir_), newJob) << fault.name << " at call " << position;
       }
-      EXPECT_NO_THROW(CompleteInterruptedJobSave(root_.Path(), 7, 12)) << fault.name << " at call " << position;
+      OpenAndCloseJob(std::string(fault.name) + " at call " + std::to_string(position));
       const auto after = FolderContent(dir_);
       EXPECT_TRUE(after == oldJob || after == newJob) << fault.name << " at call " << position << " left a mix";
     }
@@ -353,27 +364,35 @@ TEST_F(JobSaveTest, FinishingAnInterruptedSaveSurvivesOneSystemFaultAtAnyCall) {
               << fault.name << " at call " << position << ": raised without its journal";
         }
       }
-      EXPECT_NO_THROW(CompleteInterruptedJobSave(root_.Path(), 7, 12)) << fault.name << " at call " << position;
+      OpenAndCloseJob(std::string(fault.name) + " at call " + std::to_string(position));
       EXPECT_EQ(FolderContent(dir_), newJob) << fault.name << " at call " << position;
     }
   }
 }
 
-// A temporary file of a crash-safe save that is not the job save's own is
-// somebody else's business: finishing a save leaves it alone.
-TEST_F(JobSaveTest, FinishingASaveRemovesOnlyItsOwnLeftovers) {
+// Opening a job removes what its saves left behind, and nothing else: a
+// temporary file of another job or of another kind of save is somebody
+// else's business, and staged copies stay while a journal needs them.
+TEST_F(JobSaveTest, OpeningAJobRemovesOnlyWhatItsSavesLeftBehind) {
   SaveSample();
   const auto saved = FolderContent(dir_);
   for (const char* leftover : {".Ww_0012.Sav.~0123abcd.tmp", ".Unsort_0012.Sav.~ffffffff.tmp", "Types_0012.Sav",
                                ".SaveJrnl_0012.~00000000.tmp"})
     Put(leftover);
   const char* kept[] = {".Ww_0013.Sav.~0123abcd.tmp", ".LenVals._0012.~0123abcd.tmp", ".Ww_0012.Sav.~0123ABCD.tmp",
-                        ".Ww_0012.Sav.~0123abc.tmp", "Ww_0012.Sav.~0123abcd.tmp"};
+                        ".Ww_0012.Sav.~0123abc.tmp", "Ww_0012.Sav.~0123abcd.tmp", "Ww_0013.Sav"};
   for (const char* other : kept) Put(other);
-  EXPECT_FALSE(CompleteInterruptedJobSave(root_.Path(), 7, 12));
   auto expected = saved;
   for (const char* other : kept) expected[other] = "x";
+
+  OpenAndCloseJob("opening");
   EXPECT_EQ(FolderContent(dir_), expected);
+
+  const std::string journal = JobSaveJournalPath(root_.Path(), 7, 12);
+  test::WriteFileBytes(journal, "Kelvatro job save\r\nR Types_0012\r\nEnd\r\n");
+  Put("Types_0012.Sav");
+  RemoveAbandonedJobSaveFiles(root_.Path(), 7, 12);
+  EXPECT_EQ(FolderContent(dir_).count("Types_0012.Sav"), 1u) << "the journal still needs it";
 }
 
 TEST_F(JobSaveTest, DamagedJournalIsReportedAndLeftAlone) {
