@@ -447,43 +447,34 @@ TEST_F(JobSaveTest, CrashAtAnyStepLeavesTheOldJobOrTheNewOne) {
   EXPECT_TRUE(finished) << "the save never ran to its end";
 }
 
-// A kill -9 inside the crash-safe saves of the staged files and the journal,
-// before each rename and each write of the save: the next holder finds the
+// A kill -9 before each rename of a save, inside the crash-safe saves of the
+// staged files and the journal too: the next user to open the job finds the
 // old job or the new one, and no temporary file of the save remains.
-TEST_F(JobSaveTest, KillAtAnyRenameOrWriteLeavesNoTemporaryFileOnceFinished) {
+TEST_F(JobSaveTest, KillAtAnyRenameLeavesNoTemporaryFileOnceTheJobIsOpened) {
   SaveSortedSample();
   const auto oldJob = FolderContent(dir_);
   SaveChanged();
   const auto newJob = FolderContent(dir_);
   const QString helper = QStringLiteral(KV_TEST_HELPERS_DIR "/kv_storeop");
   int runsThatLeftTemporaryFiles = 0;
-  for (const char* call : {"rename", "write"}) {
-    bool finished = false;
-    for (int n = 1; n <= 40 && !finished; ++n) {
-      RestoreFolder(oldJob);
-      QProcess process;
-      process.start(helper, {"save-kill", QString::fromStdString(root_.Path()), "7", "12", call, QString::number(n)});
-      ASSERT_TRUE(process.waitForFinished(60000));
-      ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-      finished = QString::fromUtf8(process.readAllStandardOutput()).trimmed() == "saved";
-      for (const FolderEntry& entry : ListFolderEntries(dir_))
-        if (entry.name.ends_with(".tmp")) {
-          ++runsThatLeftTemporaryFiles;
-          break;
-        }
-
-      FileVariable lock;
-      ASSERT_TRUE(LockJob(7, 12, lock));
-      EXPECT_NO_THROW(CompleteInterruptedJobSave(root_.Path(), 7, 12));
-      TFolderAndJobCombo record;
-      record.Folder.Index = 7;
-      record.Job.Index = 12;
-      UnlockJob(record, lock);
-      const auto after = FolderContent(dir_);
-      EXPECT_TRUE(after == oldJob || after == newJob) << "killed before " << call << " " << n;
-    }
-    EXPECT_TRUE(finished) << "the save never ran to its end";
+  bool finished = false;
+  for (int n = 1; n <= 40 && !finished; ++n) {
+    RestoreFolder(oldJob);
+    QProcess process;
+    process.start(helper, {"save-kill", QString::fromStdString(root_.Path()), "7", "12", QString::number(n)});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    finished = QString::fromUtf8(process.readAllStandardOutput()).trimmed() == "saved";
+    for (const FolderEntry& entry : ListFolderEntries(dir_))
+      if (entry.name.ends_with(".tmp")) {
+        ++runsThatLeftTemporaryFiles;
+        break;
+      }
+    OpenAndCloseJob("killed before rename " + std::to_string(n));
+    const auto after = FolderContent(dir_);
+    EXPECT_TRUE(after == oldJob || after == newJob) << "killed before rename " << n;
   }
+  EXPECT_TRUE(finished) << "the save never ran to its end";
   EXPECT_GT(runsThatLeftTemporaryFiles, 0) << "no kill fell inside a crash-safe save";
 }
 

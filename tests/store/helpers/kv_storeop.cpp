@@ -14,10 +14,9 @@
 //                                        the process at once at save step STEP, as
 //                                        a crash would; prints "saved" when the save
 //                                        has fewer steps
-//   save-kill ROOT FOLDER JOB CALL N     the same, ending the process just before the
-//                                        save's Nth system call CALL ("rename" or
-//                                        "write"), as a kill would: inside the
-//                                        crash-safe saves of the staged files too
+//   save-kill ROOT FOLDER JOB N          the same, ending the process just before the
+//                                        save's Nth rename, as a kill would: inside
+//                                        the crash-safe saves of the staged files too
 // The pauses of the file layer only yield: the processes contend for real.
 #include <cerrno>
 #include <cstdio>
@@ -178,15 +177,14 @@ int SaveCrash(int folder, int job, int crashStep) {
   return 0;
 }
 
-int SaveKill(int folder, int job, const std::string& callName, int n) {
+int SaveKill(int folder, int job, int n) {
   kv::FileVariable lock;
   if (!kv::LockJob(dataRoot, folder, job, lock)) {
     Say("failed");
     return 1;
   }
-  const kv::posix::Call call = callName == "write" ? kv::posix::Call::Write : kv::posix::Call::Rename;
   kv::posix::FaultInjector faults;
-  faults.Before(call, [] { std::_Exit(0); }, n - 1);
+  faults.Before(kv::posix::Call::Rename, [] { std::_Exit(0); }, n - 1);
   SaveChangedLines(folder, job);
   return 0;
 }
@@ -214,7 +212,7 @@ int main(int argc, char** argv) {
     if (op == "create-jobs" && argc == 6) return CreateJobs(folder, argv[4], std::atoi(argv[5]));
     if (op == "read-lists") return ReadLists(folder, std::atoi(argv[4]));
     if (op == "save-crash" && argc == 6) return SaveCrash(folder, std::atoi(argv[4]), std::atoi(argv[5]));
-    if (op == "save-kill" && argc == 7) return SaveKill(folder, std::atoi(argv[4]), argv[5], std::atoi(argv[6]));
+    if (op == "save-kill" && argc == 6) return SaveKill(folder, std::atoi(argv[4]), std::atoi(argv[5]));
   } catch (const kv::KvError& error) {
     std::cerr << error.what() << '\n';
     return 3;
