@@ -106,7 +106,7 @@ class JobSaveTest : public ::testing::Test {
   // interrupted save and removes what saves left behind), then let it go.
   void OpenAndCloseJob(const std::string& trace) {
     FileVariable lock;
-    ASSERT_TRUE(LockJob(7, 12, lock)) << trace;
+    ASSERT_TRUE(LockJob(root_.Path(), 7, 12, lock)) << trace;
     EXPECT_NO_THROW(CompleteInterruptedJobSave(root_.Path(), 7, 12)) << trace;
     TFolderAndJobCombo record;
     record.Folder.Index = 7;
