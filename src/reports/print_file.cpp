@@ -1,0 +1,116 @@
+#include "reports/print_file.h"
+
+#include <stdexcept>
+
+#include "platform/posix_io.h"
+#include "shared/environment.h"
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
+#include "shared/user_messages.h"
+
+namespace kv {
+namespace {
+
+// Text reaches the file in pieces of about this size: few system calls for a
+// long report, and little held back should the program stop.
+constexpr std::size_t kPrintBufferBytes = 64 * 1024;
+constexpr int kWriteTries = 3;
+constexpr int kWriteRetryPauseMs = 500;
+
+// True when the user chose to cancel printing. A box closed without Yes or
+// No is shown again: the answer decides whether the report goes on.
+bool UserCancelsAfterWriteFailure() {
+  MessageRequest request;
+  request.kind = MessageKind::Error;
+  request.text = "An error occurred while writing to the printer output file." + DoubleLineBreak +
+                 "Do you want to cancel printing?" + DoubleLineBreak + "Click Yes to cancel or No to try again.";
+  request.buttons = {MessageButton::Yes, MessageButton::No};
+  request.defaultButton = MessageButton::Yes;
+  for (;;) {
+    const MessageButton answer = Messages().Show(request);
+    if (answer == MessageButton::Yes) return true;
+    if (answer == MessageButton::No) return false;
+  }
+}
+
+}  // namespace
+
+TPrintFile::~TPrintFile() = default;
+
+void TPrintFile::Create(const std::string& path) {
+  if (file_.IsOpen()) AbandonFile(file_);
+  buffer_.clear();
+  written_ = 0;
+  cancelPrinting_ = false;
+  AssignFile(file_, path);
+  // The last run's file goes first; a link of that name is removed, never followed.
+  posix::FileStatus status;
+  if (posix::Status(path, false, status).Ok() && status.type != posix::FileType::Missing)
+    DeleteFileVerified(path, false);
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "The following file could not be opened with Rewrite: " + std::string("\r\n") + path; },
+      [&] { CreateNewFileWithSharing(file_, FileAccess::Write, FileSharing::DenyWrite, 1); });
+}
+
+void TPrintFile::Write(std::string_view text) {
+  if (cancelPrinting_) return;
+  if (!file_.IsOpen()) throw std::logic_error("Writing to a print file that is not open");
+  buffer_.append(text);
+  if (buffer_.size() >= kPrintBufferBytes) Flush();
+}
+
+bool TPrintFile::WriteBufferOnce() {
+  while (written_ < buffer_.size()) {
+    const posix::Result r = posix::Write(file_.Handle(), buffer_.data() + written_, buffer_.size() - written_);
+    if (!r.Ok() || r.value <= 0) return false;
+    written_ += static_cast<std::size_t>(r.value);
+  }
+  return true;
+}
+
+void TPrintFile::Flush() {
+  while (!cancelPrinting_ && written_ < buffer_.size()) {
+    bool done = false;
+    for (int attempt = 1; attempt <= kWriteTries && !done; ++attempt) {
+      done = WriteBufferOnce();
+      if (!done && attempt < kWriteTries) RetryPause(kWriteRetryPauseMs);
+    }
+    if (done) break;
+    if (UserCancelsAfterWriteFailure()) cancelPrinting_ = true;
+  }
+  buffer_.clear();
+  written_ = 0;
+}
+
+void TPrintFile::Close() {
+  if (!file_.IsOpen()) return;
+  Flush();
+  if (cancelPrinting_)
+    CloseFileIgnoringErrors(file_);
+  else
+    CloseFileWithRetries(file_);
+}
+
+void TPrintFile::SetCancelPrinting() {
+  cancelPrinting_ = true;
+  buffer_.clear();
+  written_ = 0;
+}
+
+std::string PrintFileName(const std::string& folder, const std::string& startTag,
+                          const TFolderAndJobCombo& folderAndJob) {
+  return folder + "/" + startTag + "_PrntData." + folderAndJob.Job.FilenameSuffix;
+}
+
+std::string PrintFileFolder() {
+  std::string folder = GetUserTempFolder();
+  if (folder == "ERROR")
+    throw KvError("The private temporary folder for the printer output file could not be prepared.");
+  return folder;
+}
+
+}  // namespace kv
