@@ -40,7 +40,8 @@ bool UserCancelsAfterWriteFailure() {
 
 TPrintFile::~TPrintFile() = default;
 
-void TPrintFile::Create(const std::string& path) {
+void TPrintFile::Create(const std::string& name) {
+  const std::string path = name;  // the caller may pass Name() itself
   if (file_.IsOpen()) AbandonFile(file_);
   buffer_.clear();
   written_ = 0;

@@ -36,7 +36,7 @@ class TPrintFile {
   // file layer's retries; their last failure raises KvError). Clears the
   // cancelled flag and the buffer. The page counters are left as they are
   // (ResetPageCounters sets them).
-  void Create(const std::string& path);
+  void Create(const std::string& name);
   bool IsOpen() const { return file_.IsOpen(); }
   const std::string& Name() const { return file_.Name(); }
 

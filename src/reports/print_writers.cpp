@@ -13,12 +13,16 @@ std::string PaddedLeft(std::string text, int width) {
 }
 
 // The number with no padding: the line writer's own rounding and digits,
-// padded here so that a wide field never meets its 12-digit limit.
+// padded here so that a wide field never meets its 12-digit limit. The
+// line writer rounds towards zero's side on negative values (-0.5 would
+// lose its sign), so a negative number is its magnitude with a minus.
 std::string RealText(double value, int decimals) {
   RenderedLine line;
   int pos = 1;
-  FormatRealInLine(line, pos, value, decimals + 2, decimals);
-  return line.Columns(1, pos - 1);
+  FormatRealInLine(line, pos, value < 0 ? -value : value, decimals + 2, decimals);
+  std::string text = line.Columns(1, pos - 1);
+  if (value < 0 && text.find_first_of("123456789") != std::string::npos) text.insert(0, 1, '-');
+  return text;
 }
 
 void WriteNumberCode(TPrintFile& f, const std::string& code, int value) {

@@ -49,6 +49,10 @@ std::vector<WriterCase> WriterCases() {
        "  88.\r\n"},
       // A field wider than the line writer's 12 digits still gets its full width.
       {"real in a wide field", [](TPrintFile& f) { WriteRealToPrintFile(f, 1234.5, 16, 2); }, "         1234.50"},
+      {"negative real", [](TPrintFile& f) { WriteRealToPrintFile(f, -2.345, 8, 2); }, "   -2.35"},
+      {"negative real below one keeps its sign", [](TPrintFile& f) { WriteRealToPrintFile(f, -0.5, 6, 2); },
+       " -0.50"},
+      {"negative real that rounds to zero", [](TPrintFile& f) { WriteRealToPrintFile(f, -0.001, 5, 2); }, " 0.00"},
       {"money", [](TPrintFile& f) { WriteMoneyToPrintFile(f, 12.5, 8, 2); }, "  $12.50"},
       {"money filling its width", [](TPrintFile& f) { WriteMoneyToPrintFile(f, 12345.5, 8, 2); }, "12345.50"},
       {"fixed-column line", [](TPrintFile& f) {
