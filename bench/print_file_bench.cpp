@@ -2,11 +2,10 @@
 // heading on every page, page breaks, and item lines of report width with
 // numbers written through the writers.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
-
-#include <unistd.h>
 
 #include "reports/page_headings.h"
 #include "reports/print_writers.h"
@@ -36,7 +35,8 @@ void BM_FiftyThousandLineReport(benchmark::State& state) {
   texts.SiteInfo.CompanyName = "Steel Works";
 
   kv::RenderedLine line;
-  const std::string item = " 1)  B1001                  12 W    12 x 26              12'- 6 1/2   MM123    A992";
+  const std::string item =
+      " 1)  B1001                  12 W    12 x 26              12'- 6 1/2   MM123    A992";
   for (std::size_t i = 0; i < item.size(); ++i) line.Put(static_cast<int>(i) + 1, item[i]);
 
   for (auto _ : state) {

@@ -7,8 +7,8 @@ namespace {
 
 // The captions are kept in the pieces they were laid out in; each piece's
 // length is checked, since one blank too many moves every later column.
-#define KV_PIECE(name, text, length)        \
-  constexpr std::string_view name = text;   \
+#define KV_PIECE(name, text, length)      \
+  constexpr std::string_view name = text; \
   static_assert(name.size() == (length), #name)
 
 // Plate nesting (code 0).
@@ -74,7 +74,8 @@ TColumnHeadingLines ColumnHeadingLinesOfCode(int code) {
       return {first + std::string(kShippedWeights),
               Join({kMarkThroughDescription, kLengthAndMember, code == 7 ? "SHIPPED" : "MEMBERS"})};
     case 8:
-      return {first + std::string(kCamber), Join({kMarkThroughDescription, kLengthThroughRemarks, kSequence})};
+      return {first + std::string(kCamber),
+              Join({kMarkThroughDescription, kLengthThroughRemarks, kSequence})};
     case 9:
       return {first + std::string(kCamber),
               Join({kMarkThroughDescription, kLengthThroughRemarks, kSequenceAndPrice})};

@@ -36,7 +36,9 @@ class HeadingWriter {
   // The filler that the preview and the text file show in place of the
   // width a double-width line gains on paper.
   void FillerBlanks() { WriteIgnoreIfPrintingText(f_, Blanks(Normal() - Double())); }
-  void FillerStars() { WriteIgnoreIfPrintingText(f_, std::string(Normal() > Double() ? Normal() - Double() : 0, '*')); }
+  void FillerStars() {
+    WriteIgnoreIfPrintingText(f_, std::string(Normal() > Double() ? Normal() - Double() : 0, '*'));
+  }
   std::string Stars() const { return std::string(Double() > 0 ? Double() : 0, '*'); }
 
   TPrintFile& File() { return f_; }
@@ -113,7 +115,8 @@ void PrintTitleBlock(HeadingWriter& w, const TPrintoutInfo& info, const TReportH
 // the value fills it.
 std::string PaddedTo(const std::string& value, int width) { return value + Blanks(width - Length(value)); }
 
-void PrintShippingTicketHeader(HeadingWriter& w, const TPrintoutInfo& info, const TReportHeadingTexts& texts) {
+void PrintShippingTicketHeader(HeadingWriter& w, const TPrintoutInfo& info,
+                               const TReportHeadingTexts& texts) {
   const TOruSystemInfo& site = texts.SiteInfo;
   w.Centered(site.CompanyName);
   w.Centered(site.CompanyAddress);
@@ -158,24 +161,34 @@ void PrintShippingTicketHeader(HeadingWriter& w, const TPrintoutInfo& info, cons
 
 std::string ReportTitleOfCode(int code) {
   switch (code) {
-    case 1: return "UNSORTED LIST  ";
-    case 2: return "SORTED LIST    ";
-    case 3: return "NESTED LIST    ";
-    case 4: return "SHIPPING LIST  ";
+    case 1:
+      return "UNSORTED LIST  ";
+    case 2:
+      return "SORTED LIST    ";
+    case 3:
+      return "NESTED LIST    ";
+    case 4:
+      return "SHIPPING LIST  ";
     case 5:
-    case 6: return "ESTIMATING LIST";
-    case 7: return "SHIPPING TICKET";
+    case 6:
+      return "ESTIMATING LIST";
+    case 7:
+      return "SHIPPING TICKET";
     case 8:
     case 9:
-    case 10: return "MASTER SHIPPER ";
-    case 11: return "SHIPPING STATUS";
-    case 12: return "SHORTAGE REPORT";
-    default: return std::string(15, ' ');
+    case 10:
+      return "MASTER SHIPPER ";
+    case 11:
+      return "SHIPPING STATUS";
+    case 12:
+      return "SHORTAGE REPORT";
+    default:
+      return std::string(15, ' ');
   }
 }
 
-void PrintPageHeading(TPrintFile& f, int& pageRowNumber, const TPrintoutInfo& info, const TReportHeadingTexts& texts,
-                      int reportTypeCode, int headingStyle) {
+void PrintPageHeading(TPrintFile& f, int& pageRowNumber, const TPrintoutInfo& info,
+                      const TReportHeadingTexts& texts, int reportTypeCode, int headingStyle) {
   HeadingWriter w(f, info);
   if (headingStyle == kHeadingContinuation) {
     PrintContinuationHeading(w, reportTypeCode);
@@ -185,8 +198,9 @@ void PrintPageHeading(TPrintFile& f, int& pageRowNumber, const TPrintoutInfo& in
     if (reportTypeCode == rtShippingTicket && f.PageNumber == 1)
       PrintShippingTicketHeader(w, info, texts);
     else
-      PrintTitleBlock(w, info, texts, reportTypeCode,
-                      reportTypeCode == rtShippingTicket ? info.ShippingTicketRemarks : info.RegularReportRemarks);
+      PrintTitleBlock(
+          w, info, texts, reportTypeCode,
+          reportTypeCode == rtShippingTicket ? info.ShippingTicketRemarks : info.RegularReportRemarks);
     if (headingStyle == kHeadingTitleAndColumns) PrintColumnHeadings(w, reportTypeCode);
   }
   f.BodyStartLine = f.LineNumber;

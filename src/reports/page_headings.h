@@ -21,8 +21,8 @@ namespace kv {
 
 // What a heading prints besides the printout options.
 struct TReportHeadingTexts {
-  std::string JobName;       // the open job's name
-  TOruSystemInfo SiteInfo;   // the shop's name and address
+  std::string JobName;      // the open job's name
+  TOruSystemInfo SiteInfo;  // the shop's name and address
 };
 
 // Report types: they choose the page title and the column headings.
@@ -53,8 +53,8 @@ std::string ReportTitleOfCode(int reportTypeCode);
 // Writes the heading of the page that begins at f.LineNumber 1; styles 1 and
 // 2 start the page's row count again, style 3 leaves it. LineNumber counts
 // every line written; on return BodyStartLine is LineNumber.
-void PrintPageHeading(TPrintFile& f, int& pageRowNumber, const TPrintoutInfo& info, const TReportHeadingTexts& texts,
-                      int reportTypeCode, int headingStyle);
+void PrintPageHeading(TPrintFile& f, int& pageRowNumber, const TPrintoutInfo& info,
+                      const TReportHeadingTexts& texts, int reportTypeCode, int headingStyle);
 
 // When the page is full (LinesPerPage < LineNumber) finishes it; then, at
 // the first line of a page, writes the page heading.

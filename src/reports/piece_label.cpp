@@ -4,7 +4,6 @@
 
 #include "reports/print_codes.h"
 #include "reports/print_writers.h"
-#include "shared/string_routines.h"
 #include "store/material_item.h"
 
 namespace kv {

@@ -80,13 +80,13 @@ const TPseudoPrinterControlCodes& PrinterControlCodes() {
 
 const TEpsonPrinterControlCodes& EpsonControlCodes() {
   static const TEpsonPrinterControlCodes codes{
-      CodeOf(TPrintCode::Start6LPI),          CodeOf(TPrintCode::Start8LPI),
-      CodeOf(TPrintCode::Start10CPI),         CodeOf(TPrintCode::Start12CPI),
-      CodeOf(TPrintCode::StartUnderline),     CodeOf(TPrintCode::StopUnderline),
-      CodeOf(TPrintCode::StartCompressed),    CodeOf(TPrintCode::StopCompressed),
-      CodeOf(TPrintCode::StartDoubleWidth),   CodeOf(TPrintCode::StopDoubleWidth),
-      CodeOf(TPrintCode::CancelPerfSkip),     CodeOf(TPrintCode::StartBold),
-      CodeOf(TPrintCode::StopBold),           CodeOf(TPrintCode::StartLetterQuality),
+      CodeOf(TPrintCode::Start6LPI),         CodeOf(TPrintCode::Start8LPI),
+      CodeOf(TPrintCode::Start10CPI),        CodeOf(TPrintCode::Start12CPI),
+      CodeOf(TPrintCode::StartUnderline),    CodeOf(TPrintCode::StopUnderline),
+      CodeOf(TPrintCode::StartCompressed),   CodeOf(TPrintCode::StopCompressed),
+      CodeOf(TPrintCode::StartDoubleWidth),  CodeOf(TPrintCode::StopDoubleWidth),
+      CodeOf(TPrintCode::CancelPerfSkip),    CodeOf(TPrintCode::StartBold),
+      CodeOf(TPrintCode::StopBold),          CodeOf(TPrintCode::StartLetterQuality),
       CodeOf(TPrintCode::StopLetterQuality),
   };
   return codes;
@@ -95,9 +95,9 @@ const TEpsonPrinterControlCodes& EpsonControlCodes() {
 const TEpsonPrinterControlCodes& EpsonEscapeSequences() {
   using namespace std::string_literals;
   static const TEpsonPrinterControlCodes sequences{
-      "\x1B\x32"s, "\x1B\x30"s, "\x1B\x50"s,     "\x1B\x4D"s,     "\x1B\x2D\x31"s,
-      "\x1B\x2D\x30"s, "\x0F"s, "\x12"s,         "\x0E"s,         "\x14"s,
-      "\x1B\x4F"s, "\x1B\x45"s, "\x1B\x46"s,     "\x1B\x78\x01"s, "\x1B\x78\x00"s,
+      "\x1B\x32"s,     "\x1B\x30"s, "\x1B\x50"s, "\x1B\x4D"s,     "\x1B\x2D\x31"s,
+      "\x1B\x2D\x30"s, "\x0F"s,     "\x12"s,     "\x0E"s,         "\x14"s,
+      "\x1B\x4F"s,     "\x1B\x45"s, "\x1B\x46"s, "\x1B\x78\x01"s, "\x1B\x78\x00"s,
   };
   return sequences;
 }
@@ -122,7 +122,8 @@ TCodeArgument ArgumentOfPrintCode(TPrintCode code) {
 std::string PseudoCode(std::string_view keyword) {
   std::string code(kPseudoCodeLength, ' ');
   code[0] = kPrintCodeEscape;
-  code.replace(1, std::min<std::size_t>(keyword.size(), kPseudoCodeLength - 1), keyword.substr(0, kPseudoCodeLength - 1));
+  code.replace(1, std::min<std::size_t>(keyword.size(), kPseudoCodeLength - 1),
+               keyword.substr(0, kPseudoCodeLength - 1));
   return code;
 }
 

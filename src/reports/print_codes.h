@@ -19,8 +19,8 @@
 namespace kv {
 
 constexpr char kPrintCodeEscape = 27;
-constexpr int kPseudoCodeLength = 12;   // escape + 11 keyword characters
-constexpr int kCodeArgumentWidth = 9;   // number or text-length field
+constexpr int kPseudoCodeLength = 12;  // escape + 11 keyword characters
+constexpr int kCodeArgumentWidth = 9;  // number or text-length field
 
 // The pseudo codes, in the order the renderers know them.
 struct TPseudoPrinterControlCodes {

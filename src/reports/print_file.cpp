@@ -26,7 +26,8 @@ bool UserCancelsAfterWriteFailure() {
   MessageRequest request;
   request.kind = MessageKind::Error;
   request.text = "An error occurred while writing to the printer output file." + DoubleLineBreak +
-                 "Do you want to cancel printing?" + DoubleLineBreak + "Click Yes to cancel or No to try again.";
+                 "Do you want to cancel printing?" + DoubleLineBreak +
+                 "Click Yes to cancel or No to try again.";
   request.buttons = {MessageButton::Yes, MessageButton::No};
   request.defaultButton = MessageButton::Yes;
   for (;;) {
@@ -66,7 +67,8 @@ void TPrintFile::Write(std::string_view text) {
 
 bool TPrintFile::WriteBufferOnce() {
   while (written_ < buffer_.size()) {
-    const posix::Result r = posix::Write(file_.Handle(), buffer_.data() + written_, buffer_.size() - written_);
+    const posix::Result r =
+        posix::Write(file_.Handle(), buffer_.data() + written_, buffer_.size() - written_);
     if (!r.Ok() || r.value <= 0) return false;
     written_ += static_cast<std::size_t>(r.value);
   }

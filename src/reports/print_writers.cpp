@@ -8,7 +8,8 @@ namespace kv {
 namespace {
 
 std::string PaddedLeft(std::string text, int width) {
-  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  if (static_cast<int>(text.size()) < width)
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
   return text;
 }
 
@@ -100,7 +101,9 @@ void WriteIgnoreIfPrintingText(TPrintFile& f, std::string_view text) {
   WriteTextCode(f, PrinterControlCodes().IgnoreIfRenderingToPrinter, text);
 }
 
-void WriteFontWeightCode(TPrintFile& f, int weight) { WriteNumberCode(f, PrinterControlCodes().SetFontWeight, weight); }
+void WriteFontWeightCode(TPrintFile& f, int weight) {
+  WriteNumberCode(f, PrinterControlCodes().SetFontWeight, weight);
+}
 
 void WriteCharsPerLineCode(TPrintFile& f, int charsPerLine) {
   WriteNumberCode(f, PrinterControlCodes().SetCharsPerLine, charsPerLine);

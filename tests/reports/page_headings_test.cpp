@@ -61,8 +61,8 @@ TReportHeadingTexts SampleTexts() {
 }
 
 // A generator's loop: the heading check before each line, then the line.
-void WriteRows(TPrintFile& f, int& row, const TPrintoutInfo& info, int code, const std::string& prefix, int first,
-               int last) {
+void WriteRows(TPrintFile& f, int& row, const TPrintoutInfo& info, int code, const std::string& prefix,
+               int first, int last) {
   for (int r = first; r <= last; ++r) {
     CheckPageBreakAndHeading(f, row, info, SampleTexts(), code, kHeadingTitleAndColumns);
     WriteLineToPrintFile(f, prefix + std::to_string(r));
@@ -100,7 +100,8 @@ TEST(PageHeadingGolden, ShippingTicketHeaderThenTitleBlockWithTicketRemarks) {
   });
   // The golden file's first body line reads "TICKET LINE" without a number.
   std::string expected = GoldenPrintFile("ticket_header.prn");
-  EXPECT_TRUE(SamePrintBytes(bytes, expected.replace(expected.find("TICKET LINE\r\n"), 13, "TICKET LINE1\r\n")));
+  EXPECT_TRUE(
+      SamePrintBytes(bytes, expected.replace(expected.find("TICKET LINE\r\n"), 13, "TICKET LINE1\r\n")));
 }
 
 TEST(PageHeadingGolden, ContinuationHeadingsOfEveryReportType) {
@@ -204,20 +205,34 @@ TEST(PieceLabelGolden, CamberAssemblyAndMarklessLabels) {
   const std::string bytes = PrintFileBytes([&](TPrintFile& f) {
     OpenPrintFile(f, f.Name(), true, info, true);
     PrintPieceLabel(f, info, site, kTypeW,
-                    LabelLine({{1, " 1)"}, {5, "B1001"}, {25, "   12"}, {31, "W"}, {36, "12 x 26"},
-                               {58, "12'- 6 1/2"}, {71, "MM123"}, {80, "A992"}, {101, "1/2"},
-                               {108, "TOP FLANGE HOLES"}, {177, "S1"}}),
+                    LabelLine({{1, " 1)"},
+                               {5, "B1001"},
+                               {25, "   12"},
+                               {31, "W"},
+                               {36, "12 x 26"},
+                               {58, "12'- 6 1/2"},
+                               {71, "MM123"},
+                               {80, "A992"},
+                               {101, "1/2"},
+                               {108, "TOP FLANGE HOLES"},
+                               {177, "S1"}}),
                     325.5, true, false);
     PrintPieceLabel(f, info, site, kTypeMainMember,
-                    LabelLine({{1, " 2)"}, {5, "COLUMN-1234"}, {25, "    1"}, {31, "MAIN MEMBER ASSEMBLY"},
-                               {80, "A36"}, {108, "SHOP NOTE"}, {177, "S2"}}),
+                    LabelLine({{1, " 2)"},
+                               {5, "COLUMN-1234"},
+                               {25, "    1"},
+                               {31, "MAIN MEMBER ASSEMBLY"},
+                               {80, "A36"},
+                               {108, "SHOP NOTE"},
+                               {177, "S2"}}),
                     1234.567, true, true);
     TPrintoutInfo wholePounds = info;
     wholePounds.DecimalPlaces = 0;
     wholePounds.Project = "Riverside Pedestrian Bridge Deck";  // 32 characters: no blank after the caption
-    PrintPieceLabel(f, wholePounds, site, kTypePlate,
-                    LabelLine({{1, " 3)"}, {31, "PL"}, {36, "1/2 x 12"}, {57, " 2'- 0"}, {80, "A36"}, {177, "S3"}}),
-                    88.4, false, false);
+    PrintPieceLabel(
+        f, wholePounds, site, kTypePlate,
+        LabelLine({{1, " 3)"}, {31, "PL"}, {36, "1/2 x 12"}, {57, " 2'- 0"}, {80, "A36"}, {177, "S3"}}), 88.4,
+        false, false);
   });
   EXPECT_TRUE(SamePrintBytes(bytes, GoldenPrintFile("piece_labels.prn")));
 }
@@ -227,8 +242,8 @@ TEST(PieceLabel, ReadsTheRenderedLinesColumns) {
   item.MaterialType = kTypePlate;
   item.PieceMark = "P7";
   item.Quantity = 2;
-  item.Desc1 = 8;     // 1/2" thick
-  item.Desc2 = 192;   // 12" wide
+  item.Desc1 = 8;    // 1/2" thick
+  item.Desc2 = 192;  // 12" wide
   item.ItemLength = 384;
   item.GradePrefix = 'A';
   item.Grade = 36;

@@ -3,7 +3,6 @@
 #include "reports/print_file.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +24,8 @@ using test::ReadFileBytes;
 using test::TempFolder;
 
 const std::string kWriteFailureText =
-    "An error occurred while writing to the printer output file.\r\n\r\nDo you want to cancel printing?\r\n\r\n"
+    "An error occurred while writing to the printer output file.\r\n\r\nDo you want to cancel "
+    "printing?\r\n\r\n"
     "Click Yes to cancel or No to try again.";
 
 TEST(PrintFileName, IsTheStartTagAndTheJobSuffixInTheFolder) {
@@ -109,7 +109,8 @@ TEST_F(PrintFileWriteFailure, NoTriesAgainWithOnlyWhatWasNotWritten) {
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].text, kWriteFailureText);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
-  EXPECT_EQ(messages_.Shown()[0].buttons, (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No}));
+  EXPECT_EQ(messages_.Shown()[0].buttons,
+            (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No}));
   // Two pauses between the three failed tries; none after the last.
   EXPECT_EQ(sleeper_.Pauses(), (std::vector<int>{500, 500}));
 }

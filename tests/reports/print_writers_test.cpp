@@ -39,42 +39,62 @@ TPrintoutInfo WidthOptions() {
 std::vector<WriterCase> WriterCases() {
   static const TPrintoutInfo info = WidthOptions();
   return {
-      {"text and line", [](TPrintFile& f) { WriteToPrintFile(f, "AB"); WriteLineToPrintFile(f, "CD"); }, "ABCD\r\n"},
-      {"chars", [](TPrintFile& f) { WriteCharToPrintFile(f, '\xE9'); WriteCharLineToPrintFile(f, 'x'); }, "\xE9x\r\n"},
+      {"text and line",
+       [](TPrintFile& f) {
+         WriteToPrintFile(f, "AB");
+         WriteLineToPrintFile(f, "CD");
+       },
+       "ABCD\r\n"},
+      {"chars",
+       [](TPrintFile& f) {
+         WriteCharToPrintFile(f, '\xE9');
+         WriteCharLineToPrintFile(f, 'x');
+       },
+       "\xE9x\r\n"},
       {"integer wider than its width", [](TPrintFile& f) { WriteIntegerToPrintFile(f, 12, 1); }, "12"},
       {"integer right-justified", [](TPrintFile& f) { WriteIntegerToPrintFile(f, 7, 4); }, "   7"},
       {"integer zero", [](TPrintFile& f) { WriteIntegerLineToPrintFile(f, 0, 3); }, "  0\r\n"},
       {"real rounded half up", [](TPrintFile& f) { WriteRealToPrintFile(f, 2.345, 8, 2); }, "    2.35"},
-      {"real without decimals keeps its point", [](TPrintFile& f) { WriteRealLineToPrintFile(f, 88.4, 5, 0); },
-       "  88.\r\n"},
+      {"real without decimals keeps its point",
+       [](TPrintFile& f) { WriteRealLineToPrintFile(f, 88.4, 5, 0); }, "  88.\r\n"},
       // A field wider than the line writer's 12 digits still gets its full width.
-      {"real in a wide field", [](TPrintFile& f) { WriteRealToPrintFile(f, 1234.5, 16, 2); }, "         1234.50"},
+      {"real in a wide field", [](TPrintFile& f) { WriteRealToPrintFile(f, 1234.5, 16, 2); },
+       "         1234.50"},
       {"negative real", [](TPrintFile& f) { WriteRealToPrintFile(f, -2.345, 8, 2); }, "   -2.35"},
       {"negative real below one keeps its sign", [](TPrintFile& f) { WriteRealToPrintFile(f, -0.5, 6, 2); },
        " -0.50"},
-      {"negative real that rounds to zero", [](TPrintFile& f) { WriteRealToPrintFile(f, -0.001, 5, 2); }, " 0.00"},
+      {"negative real that rounds to zero", [](TPrintFile& f) { WriteRealToPrintFile(f, -0.001, 5, 2); },
+       " 0.00"},
       {"money", [](TPrintFile& f) { WriteMoneyToPrintFile(f, 12.5, 8, 2); }, "  $12.50"},
       {"money filling its width", [](TPrintFile& f) { WriteMoneyToPrintFile(f, 12345.5, 8, 2); }, "12345.50"},
-      {"fixed-column line", [](TPrintFile& f) {
+      {"fixed-column line",
+       [](TPrintFile& f) {
          RenderedLine line;
          line.Put(1, 'A');
          line.Put(4, 'B');
          WriteCharsToPrintFile(f, line, 5);
-       }, "A  B "},
+       },
+       "A  B "},
       {"face with text", [](TPrintFile& f) { WriteFontFaceCode(f, "Courier New"); },
        kEsc + "FACE              11Courier New"},
       {"ignore-if-printing text", [](TPrintFile& f) { WriteIgnoreIfPrintingText(f, "***"); },
        kEsc + "IGNRIFPRINT        3***"},
       {"weight 650", [](TPrintFile& f) { SwitchToBoldWeight(f); }, kEsc + "WEIGHT           650"},
-      {"widths from the options", [](TPrintFile& f) { SwitchToDoubleWidth(f, info); SwitchToNormalWidth(f, info); },
+      {"widths from the options",
+       [](TPrintFile& f) {
+         SwitchToDoubleWidth(f, info);
+         SwitchToNormalWidth(f, info);
+       },
        kEsc + "CPL               82" + kEsc + "CPL              164"},
-      {"number codes", [](TPrintFile& f) {
+      {"number codes",
+       [](TPrintFile& f) {
          WriteLinesPerInchCode(f, 5);
          WriteCharsPerInchCode(f, 10);
          WriteColorCode(f, 255);
          WriteBrushColorCode(f, -1);
-       }, kEsc + "LPI                5" + kEsc + "CPI               10" + kEsc + "COLOR            255" + kEsc +
-              "BRUSHCOLOR        -1"},
+       },
+       kEsc + "LPI                5" + kEsc + "CPI               10" + kEsc + "COLOR            255" + kEsc +
+           "BRUSHCOLOR        -1"},
   };
 }
 
@@ -110,8 +130,9 @@ TEST(PrintWriters, RefuseANumberThatWouldOverflowItsField) {
 TEST(PrinterCodes, AreTwelveCharactersAndKnowTheirKeywords) {
   const TPseudoPrinterControlCodes& p = PrinterControlCodes();
   const TEpsonPrinterControlCodes& e = EpsonControlCodes();
-  for (const std::string* code : {&p.IgnoreIfRenderingToPrinter, &p.SetFontFace, &p.StartNewPage, &p.StopStrikeout,
-                                  &e.StopCompressed, &e.CancelPerfSkip, &e.StopLetterQuality}) {
+  for (const std::string* code :
+       {&p.IgnoreIfRenderingToPrinter, &p.SetFontFace, &p.StartNewPage, &p.StopStrikeout, &e.StopCompressed,
+        &e.CancelPerfSkip, &e.StopLetterQuality}) {
     EXPECT_EQ(code->size(), 12u);
     EXPECT_EQ((*code)[0], '\x1B');
   }
@@ -156,8 +177,8 @@ TEST(StripPrinterCodes, LeavesThePlainText) {
 }
 
 TEST(PrintLineParser, ReadsTextRunsAndCodesWithTheirArguments) {
-  const std::string line = "AB" + kEsc + "WEIGHT           650" + kEsc + "FACE               3Xyz" + kEsc +
-                           "NEWPAGE    " + "CD";
+  const std::string line =
+      "AB" + kEsc + "WEIGHT           650" + kEsc + "FACE               3Xyz" + kEsc + "NEWPAGE    " + "CD";
   TPrintLineParser parser(line);
   TPrintToken t;
   ASSERT_TRUE(parser.Next(t));
