@@ -1,22 +1,18 @@
 #include "reports/label_item_line.h"
 
-#include "store/store_types.h"
-
 namespace kv {
 
 TLabelItemLine RenderLabelItemLine(const TMaterialItem& item, char dimensionSystem,
                                    const TPriceUnitArray& priceUnits, int rowNumber) {
-  TLabelItemLine rendered;
-  RenderMaterialItemLine(
-      rendered.Line, true, dimensionSystem == 'I', dimensionSystem == 'M', rowNumber, item.MaterialType,
-      ToFixedChars<kPieceMarkWidth>(item.PieceMark), item.Quantity, item.Desc1, item.Desc2, item.Desc3,
-      item.ItemLength, ToFixedChars<kMillMarkWidth>(item.MillMark), item.GradePrefix, item.Grade,
-      item.GradeSuffix, ToFixedChars<kRemarksWidth>(item.Remarks), item.Camber, priceUnits, item.WholePrice,
-      item.DecimalPrice, item.WholeShop, item.DecimalShop, item.WholeField, item.DecimalField,
-      item.WholeEquipment, item.DecimalEquipment, item.WholeCrane, item.DecimalCrane,
-      ToFixedChars<kSequenceWidth>(item.Sequence), true);
-  rendered.Columns = ItemLineColumns();
-  return rendered;
+  TLineLayout layout;
+  layout.Report = true;
+  layout.InchesOnly = dimensionSystem == 'I';
+  layout.Metric = dimensionSystem == 'M';
+  layout.RowNumber = rowNumber;
+  layout.PriceUnits = priceUnits;
+  layout.ShowMiscWeight = true;
+  TRenderedItemLine rendered = RenderMaterialItemLine(item, layout);
+  return TLabelItemLine{std::move(rendered.Line), rendered.Columns};
 }
 
 }  // namespace kv

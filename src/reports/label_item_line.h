@@ -4,7 +4,7 @@
 // labels meet the line renderer.
 #include "dimensions/line_writers.h"
 #include "dimensions/material_line_rendering.h"
-#include "processing/price_units.h"
+#include "store/price_units.h"
 #include "store/material_item.h"
 
 namespace kv {
