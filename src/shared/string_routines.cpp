@@ -1,6 +1,7 @@
 #include "shared/string_routines.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "shared/ansi_codec.h"
 #include "shared/kv_error.h"
@@ -142,6 +143,37 @@ int CompareStringsNaturally(std::string_view s1, std::string_view s2, bool caseS
     const int decided = CompareRuns(a, ra, b, rb);
     if (decided != 0) return decided;
   }
+}
+
+std::string NaturalSortKey(std::string_view s, bool caseSensitive) {
+  // Each run is its class byte (ranked as CompareRuns ranks classes), then
+  // for digits the bits of its value (a non-negative double sorts as its
+  // bits do), otherwise its recoded characters as two bytes each, one above
+  // their code so that the two zero bytes ending the run sort first: a
+  // shorter run before a longer one that begins alike. A string with fewer
+  // runs is a prefix of the longer key, so it sorts first as well.
+  RunCursor cursor(s, caseSensitive);
+  std::string key;
+  key.reserve(2 * s.size() + 8);
+  FieldRun run;
+  while (cursor.Next(run)) {
+    key += static_cast<char>(run.contentsType);
+    if (run.contentsType == DigitRun) {
+      std::uint64_t bits = 0;
+      static_assert(sizeof(bits) == sizeof(run.numericEquivalent));
+      std::memcpy(&bits, &run.numericEquivalent, sizeof(bits));
+      for (int shift = 56; shift >= 0; shift -= 8) key += static_cast<char>((bits >> shift) & 0xFF);
+      continue;
+    }
+    for (std::size_t k = 0; k < run.length; ++k) {
+      const char32_t code = cursor.Recoded(run.fieldStart + k) + 1;
+      key += static_cast<char>((code >> 8) & 0xFF);
+      key += static_cast<char>(code & 0xFF);
+    }
+    key += '\0';
+    key += '\0';
+  }
+  return key;
 }
 
 void ParseDelimitedFields(std::string_view line, std::vector<std::string>& list, char delimiter, char quote,

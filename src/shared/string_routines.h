@@ -19,6 +19,12 @@ inline const std::string DoubleLineBreak = "\r\n\r\n";
 // upper-cased (a to z only) first.
 int CompareStringsNaturally(std::string_view s1, std::string_view s2, bool caseSensitive);
 
+// A byte string whose plain (memcmp) order is the order of
+// CompareStringsNaturally: two texts compare as their keys do, equal keys
+// included. Sorting thousands of lines compares keys built once per text
+// instead of cutting both texts into runs at every comparison.
+std::string NaturalSortKey(std::string_view s, bool caseSensitive);
+
 // Splits one line into fields. Field n lands at list[n - 1] (overwriting a
 // line that is there), and lines past the last field are removed. quote '\0'
 // means no quote character; with detectQuote a double quote is taken as the

@@ -99,15 +99,19 @@ void WriteUnsortFile(const std::string& dataRoot, int folderNumber, int jobNumbe
   SaveFileAtomically(GetUnsortPath(dataRoot, folderNumber, jobNumber), bytes);
 }
 
-void WriteItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix,
-                         const TPieceTotals& totals) {
+std::string ItemQuantitiesFileBytes(const TPieceTotals& totals) {
   std::string bytes;
   bytes.reserve(4 * kTypesWithPieceTotals);
   for (int type = 1; type <= kTypesWithPieceTotals; ++type) {
     const auto value = static_cast<std::uint32_t>(totals[static_cast<std::size_t>(type)]);
     for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xFF);
   }
-  SaveFileAtomically(GetItemQuantitiesPath(folderDirectory, jobSuffix), bytes);
+  return bytes;
+}
+
+void WriteItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix,
+                         const TPieceTotals& totals) {
+  SaveFileAtomically(GetItemQuantitiesPath(folderDirectory, jobSuffix), ItemQuantitiesFileBytes(totals));
 }
 
 void ReadItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix, TPieceTotals& totals) {

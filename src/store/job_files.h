@@ -54,6 +54,8 @@ void WriteUnsortFile(const std::string& dataRoot, int folderNumber, int jobNumbe
 // Empty when the bytes can be a job's entry order, else what is wrong.
 std::string UnsortBytesProblem(const std::string& bytes);
 
+// The 92 bytes of a piece-total file.
+std::string ItemQuantitiesFileBytes(const TPieceTotals& totals);
 void WriteItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix,
                          const TPieceTotals& totals);
 void ReadItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix, TPieceTotals& totals);

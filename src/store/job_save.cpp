@@ -234,6 +234,34 @@ void ReportUnreadableRecord(int type, const std::string& pieceMark) {
   ShowErrorMessage(ItemReadErrorMessage(type, pieceMark));
 }
 
+// Stages every new file, writes the journal, then carries it out. Up to the
+// journal a failure leaves the old job and removes what was staged (see
+// AbandonStagedSave for when the staged copies must stay).
+void StageJournalAndCarryOut(const std::string& dataRoot, int folderNumber, int jobNumber,
+                             const std::vector<std::pair<std::string, std::string>>& staged,
+                             const std::vector<JournalEntry>& entries) {
+  try {
+    for (const auto& [path, content] : staged) SaveFileAtomically(JobSaveStagingPath(path), content);
+  } catch (...) {
+    for (const auto& [path, content] : staged) DeleteFileIfPresent(JobSaveStagingPath(path), true);
+    throw;
+  }
+  Step("staged");
+  const std::string journalPath = JobSaveJournalPath(dataRoot, folderNumber, jobNumber);
+  try {
+    SaveFileAtomically(journalPath, JournalText(entries));
+  } catch (...) {
+    std::vector<std::string> stagedPaths;
+    for (const auto& [path, content] : staged) stagedPaths.push_back(path);
+    AbandonStagedSave(journalPath, stagedPaths);
+    throw;
+  }
+  Step("journal");
+  // From here on the new job stands: a failure leaves the journal for the
+  // next holder of the lock to carry out.
+  CarryOut(entries, journalPath);
+}
+
 }  // namespace
 
 void SetJobSaveStepHook(std::function<void(const std::string& step)> hook) { StepHook() = std::move(hook); }
@@ -348,27 +376,23 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
     entries.push_back({false, PlateNestingResultFileName(dataRoot, folderNumber, jobNumber)});
   }
 
-  try {
-    for (const auto& [path, content] : staged) SaveFileAtomically(JobSaveStagingPath(path), content);
-  } catch (...) {
-    for (const auto& [path, content] : staged) DeleteFileIfPresent(JobSaveStagingPath(path), true);
-    throw;
-  }
-  Step("staged");
-  const std::string journalPath = JobSaveJournalPath(dataRoot, folderNumber, jobNumber);
-  try {
-    SaveFileAtomically(journalPath, JournalText(entries));
-  } catch (...) {
-    std::vector<std::string> stagedPaths;
-    for (const auto& [path, content] : staged) stagedPaths.push_back(path);
-    AbandonStagedSave(journalPath, stagedPaths);
-    throw;
-  }
-  Step("journal");
-  // From here on the new job stands: a failure leaves the journal for the
-  // next holder of the lock to carry out.
-  CarryOut(entries, journalPath);
+  StageJournalAndCarryOut(dataRoot, folderNumber, jobNumber, staged, entries);
   typesPresentAtLastWrite = present;
+  Step("done");
+}
+
+void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobNumber, TJobFilesChange change) {
+  std::set<std::string> allowed;
+  for (const std::string& path : SaveableFilePaths(dataRoot, folderNumber, jobNumber)) allowed.insert(path);
+  std::vector<JournalEntry> entries;
+  for (const auto& [path, content] : change.Replaced) entries.push_back({true, path});
+  for (const std::string& path : change.Removed) entries.push_back({false, path});
+  for (const JournalEntry& entry : entries)
+    if (allowed.count(entry.path) == 0)
+      throw KvError("The file " + entry.path + " is not one of the job's files and cannot be changed with them.");
+
+  CompleteInterruptedJobSave(dataRoot, folderNumber, jobNumber);
+  StageJournalAndCarryOut(dataRoot, folderNumber, jobNumber, change.Replaced, entries);
   Step("done");
 }
 

@@ -22,6 +22,8 @@
 // temporary files of their crash-safe saves (atomic_file_save.h).
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "store/store_types.h"
 
@@ -49,6 +51,19 @@ using JobFilesProgress = std::function<void(JobFilesPhase phase, int linesDone, 
 void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,
                           TMaterialList& lines, int lineCount, TTypesPresent& typesPresentAtLastWrite,
                           const TTypesPresent& typesToRewrite, const JobFilesProgress& progress = {});
+
+// Any other change of a job's files made as one, with the same staging and
+// journal: each file of replaced takes its new content (created when it was
+// missing), each file of removed goes where present. Every path must be one
+// of the files a save may touch (item, sorted item, piece-total, nesting
+// result, type-presence and entry-order files of this job); any other raises
+// KvError before anything is written. Raises the file layer's failures; up to
+// the journal the job stays as it was.
+struct TJobFilesChange {
+  std::vector<std::pair<std::string, std::string>> Replaced;  // path, whole new content
+  std::vector<std::string> Removed;
+};
+void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobNumber, TJobFilesChange change);
 
 // Reads the job's lines in entry order into lines (resized to the count) and
 // the number of lines of each type into lineCounts. A job without an

@@ -72,6 +72,31 @@ TEST(StringRoutines, NaturalComparisonOfLongStringsWithManyRuns) {
   EXPECT_EQ(CompareStringsNaturally(std::string(400, '9'), std::string(401, '9'), false), 0);
 }
 
+TEST(StringRoutines, NaturalSortKeysOrderAsTheNaturalComparison) {
+  // Texts built to meet every rule: case pairs, leading zeros, trailing and
+  // inner blanks, other characters on both sides of letters, accented bytes,
+  // digit runs too long for a double.
+  const std::string alphabet = "aAbBzZ0019 -+/\xE9\xC9\x80";
+  std::mt19937 random(20240611);
+  std::vector<std::string> texts{"", " ", "A", "a", "A ", "007", "7", std::string(400, '9'), std::string(401, '9')};
+  for (int i = 0; i < 400; ++i) {
+    std::string text(random() % 7, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    texts.push_back(text);
+  }
+  for (const bool caseSensitive : {true, false}) {
+    std::vector<std::string> keys;
+    for (const std::string& text : texts) keys.push_back(NaturalSortKey(text, caseSensitive));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      for (std::size_t j = 0; j < texts.size(); ++j) {
+        const int byKeys = keys[i] < keys[j] ? -1 : (keys[j] < keys[i] ? 1 : 0);
+        ASSERT_EQ(byKeys, CompareStringsNaturally(texts[i], texts[j], caseSensitive))
+            << '"' << texts[i] << "\" vs \"" << texts[j] << "\" case sensitive " << caseSensitive;
+      }
+    }
+  }
+}
+
 struct SplitRow {
   std::string line;
   char delimiter;

@@ -1,0 +1,299 @@
+#include "processing/size_order.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+
+#include "shared/string_routines.h"
+
+namespace kv {
+namespace {
+
+constexpr std::size_t kMiscDescriptionLength = 24;
+
+std::string_view MiscDescription(const std::string& remarks) {
+  return std::string_view(remarks).substr(0, std::min(remarks.size(), kMiscDescriptionLength));
+}
+
+int Sign(int difference) { return difference > 0 ? 1 : (difference < 0 ? -1 : 0); }
+int Hundredths(int whole, int hundredths) { return whole * 100 + hundredths; }
+
+// The order is written once, below, over either whole lines or their keys;
+// these two describe how each answers for its fields. Text comparisons give
+// 1, 0 or -1 as CompareStringsNaturally does.
+struct ItemFields {
+  using Line = TMaterialItem;
+  static int Desc1(const Line& l) { return l.Desc1; }
+  static int Desc2(const Line& l) { return l.Desc2; }
+  static int Desc3(const Line& l) { return l.Desc3; }
+  static int Grade(const Line& l) { return l.Grade; }
+  static int Prefix(const Line& l) { return static_cast<unsigned char>(l.GradePrefix); }
+  static int Camber(const Line& l) { return l.Camber; }
+  static int Length(const Line& l) { return l.ItemLength; }
+  static int Price(const Line& l) { return Hundredths(l.WholePrice, l.DecimalPrice); }
+  static int Shop(const Line& l) { return Hundredths(l.WholeShop, l.DecimalShop); }
+  static int Field(const Line& l) { return Hundredths(l.WholeField, l.DecimalField); }
+  static int Equipment(const Line& l) { return Hundredths(l.WholeEquipment, l.DecimalEquipment); }
+  static int Crane(const Line& l) { return Hundredths(l.WholeCrane, l.DecimalCrane); }
+  static int Quantity(const Line& l) { return l.Quantity; }
+  static int Suffix(const Line& a, const Line& b) { return CompareStringsNaturally(a.GradeSuffix, b.GradeSuffix, true); }
+  static int SuffixIgnoringCase(const Line& a, const Line& b) {
+    return CompareStringsNaturally(a.GradeSuffix, b.GradeSuffix, false);
+  }
+  static bool SuffixIdentical(const Line& a, const Line& b) { return a.GradeSuffix == b.GradeSuffix; }
+  static int Description(const Line& a, const Line& b) {
+    return CompareStringsNaturally(MiscDescription(a.Remarks), MiscDescription(b.Remarks), true);
+  }
+  static int Remarks(const Line& a, const Line& b) { return CompareStringsNaturally(a.Remarks, b.Remarks, true); }
+  static int Sequence(const Line& a, const Line& b) { return CompareStringsNaturally(a.Sequence, b.Sequence, true); }
+  static int Mark(const Line& a, const Line& b) { return CompareStringsNaturally(a.PieceMark, b.PieceMark, true); }
+  static int Mill(const Line& a, const Line& b) { return CompareStringsNaturally(a.MillMark, b.MillMark, true); }
+};
+
+struct KeyFields {
+  using Line = TSizeSortKey;
+  static int Desc1(const Line& l) { return l.Desc1; }
+  static int Desc2(const Line& l) { return l.Desc2; }
+  static int Desc3(const Line& l) { return l.Desc3; }
+  static int Grade(const Line& l) { return l.Grade; }
+  static int Prefix(const Line& l) { return l.GradePrefix; }
+  static int Camber(const Line& l) { return l.Camber; }
+  static int Length(const Line& l) { return l.ItemLength; }
+  static int Price(const Line& l) { return l.Price; }
+  static int Shop(const Line& l) { return l.Shop; }
+  static int Field(const Line& l) { return l.Field; }
+  static int Equipment(const Line& l) { return l.Equipment; }
+  static int Crane(const Line& l) { return l.Crane; }
+  static int Quantity(const Line& l) { return l.Quantity; }
+  static int Suffix(const Line& a, const Line& b) { return Sign(a.SuffixRank - b.SuffixRank); }
+  static int SuffixIgnoringCase(const Line& a, const Line& b) {
+    return Sign(a.SuffixRankIgnoringCase - b.SuffixRankIgnoringCase);
+  }
+  static bool SuffixIdentical(const Line& a, const Line& b) { return a.SuffixIdentity == b.SuffixIdentity; }
+  static int Description(const Line& a, const Line& b) { return Sign(a.DescriptionRank - b.DescriptionRank); }
+  static int Remarks(const Line& a, const Line& b) { return Sign(a.RemarksRank - b.RemarksRank); }
+  static int Sequence(const Line& a, const Line& b) { return Sign(a.SequenceRank - b.SequenceRank); }
+  static int Mark(const Line& a, const Line& b) { return Sign(a.PieceMarkRank - b.PieceMarkRank); }
+  static int Mill(const Line& a, const Line& b) { return Sign(a.MillMarkRank - b.MillMarkRank); }
+};
+
+// Each key step: Decided holds once a key told the lines apart; After says
+// whether a then comes after b.
+struct Verdict {
+  bool Decided = false;
+  bool After = false;
+};
+
+// The larger value first: a comes after b when its value is smaller.
+Verdict LargerFirst(int a, int b) { return {a != b, a < b}; }
+Verdict SmallerFirst(int a, int b) { return {a != b, a > b}; }
+Verdict ByComparison(int comparison) { return {comparison != 0, comparison > 0}; }
+
+// Rule S1: the suffixes in natural order, letter case counting.
+template <class F>
+Verdict SuffixRuleS1(const typename F::Line& a, const typename F::Line& b) {
+  return ByComparison(F::Suffix(a, b));
+}
+
+// Rule S2: identical suffixes go on to the next key; any other pair is
+// decided here by the order that ignores letter case, and a pair that it
+// finds equal (they differ only in case) counts as in order.
+template <class F>
+Verdict SuffixRuleS2(const typename F::Line& a, const typename F::Line& b) {
+  if (F::SuffixIdentical(a, b)) return {};
+  return {true, F::SuffixIgnoringCase(a, b) > 0};
+}
+
+// Evaluates the keys lazily, in order: the first that decides ends it.
+#define KV_DECIDE(verdict)           \
+  do {                               \
+    const Verdict v_ = (verdict);    \
+    if (v_.Decided) return v_.After; \
+  } while (false)
+
+template <class F>
+bool TieBreak(const typename F::Line& a, const typename F::Line& b) {
+  KV_DECIDE(LargerFirst(F::Camber(a), F::Camber(b)));
+  KV_DECIDE(LargerFirst(F::Length(a), F::Length(b)));
+  KV_DECIDE(ByComparison(F::Sequence(a, b)));
+  KV_DECIDE(LargerFirst(F::Price(a), F::Price(b)));
+  KV_DECIDE(LargerFirst(F::Shop(a), F::Shop(b)));
+  KV_DECIDE(LargerFirst(F::Field(a), F::Field(b)));
+  KV_DECIDE(LargerFirst(F::Equipment(a), F::Equipment(b)));
+  KV_DECIDE(LargerFirst(F::Crane(a), F::Crane(b)));
+  KV_DECIDE(ByComparison(F::Mark(a, b)));
+  KV_DECIDE(ByComparison(F::Mill(a, b)));
+  KV_DECIDE(ByComparison(F::Remarks(a, b)));
+  KV_DECIDE(LargerFirst(F::Quantity(a), F::Quantity(b)));
+  return false;
+}
+
+template <class F>
+bool SortsAfter(int type, const typename F::Line& a, const typename F::Line& b) {
+  auto grade = [&] { return LargerFirst(F::Grade(a), F::Grade(b)); };
+  auto prefix = [&] { return SmallerFirst(F::Prefix(a), F::Prefix(b)); };
+  switch (type) {
+    case kTypePlate:
+    case kTypeCheckeredPlate:
+      KV_DECIDE(LargerFirst(F::Desc1(a), F::Desc1(b)));
+      KV_DECIDE(grade());
+      KV_DECIDE(prefix());
+      KV_DECIDE(SuffixRuleS1<F>(a, b));
+      KV_DECIDE(LargerFirst(F::Desc2(a), F::Desc2(b)));
+      break;
+    case kTypeBarGrating:
+      KV_DECIDE(LargerFirst(F::Desc1(a), F::Desc1(b)));
+      KV_DECIDE(grade());
+      KV_DECIDE(prefix());
+      KV_DECIDE(SuffixRuleS2<F>(a, b));
+      KV_DECIDE(LargerFirst(F::Desc3(a), F::Desc3(b)));
+      KV_DECIDE(LargerFirst(F::Desc2(a), F::Desc2(b)));
+      break;
+    case kTypeBar:
+      KV_DECIDE(LargerFirst(F::Desc2(a), F::Desc2(b)));
+      KV_DECIDE(grade());
+      KV_DECIDE(prefix());
+      KV_DECIDE(SuffixRuleS2<F>(a, b));
+      KV_DECIDE(LargerFirst(F::Desc1(a), F::Desc1(b)));
+      break;
+    case kTypeAngle:
+    case kTypeTube:
+    case kTypeRectHSS:
+      KV_DECIDE(LargerFirst(F::Desc1(a), F::Desc1(b)));
+      KV_DECIDE(LargerFirst(F::Desc2(a), F::Desc2(b)));
+      KV_DECIDE(LargerFirst(F::Desc3(a), F::Desc3(b)));
+      KV_DECIDE(grade());
+      KV_DECIDE(prefix());
+      KV_DECIDE(SuffixRuleS2<F>(a, b));
+      break;
+    case kTypeMiscItem:
+      KV_DECIDE(ByComparison(F::Description(a, b)));
+      KV_DECIDE(grade());
+      KV_DECIDE(prefix());
+      KV_DECIDE(SuffixRuleS1<F>(a, b));
+      break;
+    case kTypeMainMember:
+      KV_DECIDE(ByComparison(F::Remarks(a, b)));
+      KV_DECIDE(grade());
+      KV_DECIDE(prefix());
+      KV_DECIDE(SuffixRuleS1<F>(a, b));
+      break;
+    default:  // rolled shapes, round tube and HSS, pipe, rod, rebar, bolts
+      KV_DECIDE(LargerFirst(F::Desc1(a), F::Desc1(b)));
+      KV_DECIDE(LargerFirst(F::Desc2(a), F::Desc2(b)));
+      KV_DECIDE(grade());
+      KV_DECIDE(prefix());
+      KV_DECIDE(SuffixRuleS2<F>(a, b));
+      break;
+  }
+  return TieBreak<F>(a, b);
+}
+
+#undef KV_DECIDE
+
+}  // namespace
+
+bool MaterialItemSortsAfter(int materialType, const TMaterialItem& a, const TMaterialItem& b) {
+  return SortsAfter<ItemFields>(materialType, a, b);
+}
+
+bool TieBreakSortsAfter(const TMaterialItem& a, const TMaterialItem& b) { return TieBreak<ItemFields>(a, b); }
+
+bool SizeKeySortsAfter(int materialType, const TSizeSortKey& a, const TSizeSortKey& b) {
+  return SortsAfter<KeyFields>(materialType, a, b);
+}
+
+std::vector<int> TextIdentities(const std::vector<std::string_view>& texts) {
+  std::unordered_map<std::string_view, int> numbers;
+  numbers.reserve(texts.size());
+  std::vector<int> identities;
+  identities.reserve(texts.size());
+  for (const std::string_view text : texts)
+    identities.push_back(numbers.emplace(text, static_cast<int>(numbers.size())).first->second);
+  return identities;
+}
+
+std::vector<int> NaturalRanks(const std::vector<std::string_view>& texts, bool caseSensitive) {
+  // Each distinct text gets its key once; the keys sort as the texts compare
+  // (a strict weak ordering, unlike the size order), so std::sort may rank them.
+  const std::vector<int> identities = TextIdentities(texts);
+  const int distinct = identities.empty() ? 0 : *std::max_element(identities.begin(), identities.end()) + 1;
+  std::vector<std::string> keys(static_cast<std::size_t>(distinct));
+  std::vector<bool> keyed(static_cast<std::size_t>(distinct), false);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const auto id = static_cast<std::size_t>(identities[i]);
+    if (!keyed[id]) {
+      keys[id] = NaturalSortKey(texts[i], caseSensitive);
+      keyed[id] = true;
+    }
+  }
+  std::vector<int> order(static_cast<std::size_t>(distinct));
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](int x, int y) {
+    return keys[static_cast<std::size_t>(x)] < keys[static_cast<std::size_t>(y)];
+  });
+  std::vector<int> rankOfIdentity(static_cast<std::size_t>(distinct));
+  int rank = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && keys[static_cast<std::size_t>(order[k])] != keys[static_cast<std::size_t>(order[k - 1])]) ++rank;
+    rankOfIdentity[static_cast<std::size_t>(order[k])] = rank;
+  }
+  std::vector<int> ranks;
+  ranks.reserve(texts.size());
+  for (const int id : identities) ranks.push_back(rankOfIdentity[static_cast<std::size_t>(id)]);
+  return ranks;
+}
+
+std::vector<TSizeSortKey> BuildSizeSortKeys(const std::vector<TMaterialItem>& lines) {
+  auto texts = [&](auto field) {
+    std::vector<std::string_view> all;
+    all.reserve(lines.size());
+    for (const TMaterialItem& line : lines) all.push_back(field(line));
+    return all;
+  };
+  const auto suffixes = texts([](const TMaterialItem& l) { return std::string_view(l.GradeSuffix); });
+  const std::vector<int> suffixRanks = NaturalRanks(suffixes, true);
+  const std::vector<int> suffixRanksIgnoringCase = NaturalRanks(suffixes, false);
+  const std::vector<int> suffixIdentities = TextIdentities(suffixes);
+  const std::vector<int> descriptionRanks =
+      NaturalRanks(texts([](const TMaterialItem& l) { return MiscDescription(l.Remarks); }), true);
+  const std::vector<int> remarksRanks =
+      NaturalRanks(texts([](const TMaterialItem& l) { return std::string_view(l.Remarks); }), true);
+  const std::vector<int> sequenceRanks =
+      NaturalRanks(texts([](const TMaterialItem& l) { return std::string_view(l.Sequence); }), true);
+  const std::vector<int> markRanks =
+      NaturalRanks(texts([](const TMaterialItem& l) { return std::string_view(l.PieceMark); }), true);
+  const std::vector<int> millRanks =
+      NaturalRanks(texts([](const TMaterialItem& l) { return std::string_view(l.MillMark); }), true);
+
+  std::vector<TSizeSortKey> keys(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TMaterialItem& l = lines[i];
+    TSizeSortKey& k = keys[i];
+    k.Desc1 = l.Desc1;
+    k.Desc2 = l.Desc2;
+    k.Desc3 = l.Desc3;
+    k.Grade = l.Grade;
+    k.GradePrefix = static_cast<unsigned char>(l.GradePrefix);
+    k.SuffixRank = suffixRanks[i];
+    k.SuffixRankIgnoringCase = suffixRanksIgnoringCase[i];
+    k.SuffixIdentity = suffixIdentities[i];
+    k.DescriptionRank = descriptionRanks[i];
+    k.RemarksRank = remarksRanks[i];
+    k.Camber = l.Camber;
+    k.ItemLength = l.ItemLength;
+    k.SequenceRank = sequenceRanks[i];
+    k.Price = Hundredths(l.WholePrice, l.DecimalPrice);
+    k.Shop = Hundredths(l.WholeShop, l.DecimalShop);
+    k.Field = Hundredths(l.WholeField, l.DecimalField);
+    k.Equipment = Hundredths(l.WholeEquipment, l.DecimalEquipment);
+    k.Crane = Hundredths(l.WholeCrane, l.DecimalCrane);
+    k.PieceMarkRank = markRanks[i];
+    k.MillMarkRank = millRanks[i];
+    k.Quantity = l.Quantity;
+  }
+  return keys;
+}
+
+}  // namespace kv

@@ -1,0 +1,290 @@
+#include "processing/sorting_engine.h"
+
+#include <array>
+#include <cstdint>
+
+#include "processing/piece_mark_sort.h"
+#include "processing/size_sort.h"
+#include "shared/file_folder_ops.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
+#include "store/item_files.h"
+#include "store/item_record_codec.h"
+#include "store/job_files.h"
+#include "store/job_paths.h"
+#include "store/job_save.h"
+#include "store/material_types.h"
+#include "store/sorted_item_file.h"
+
+namespace kv {
+namespace {
+
+// An item file of 65535 records of the longest kind is under 7 MB.
+constexpr std::int64_t kLargestReadableItemFile = 16 * 1024 * 1024;
+
+const std::string kNotAltered = "The sort has been canceled, and the job has not been altered in any way.";
+
+struct TTypeLines {
+  std::vector<TMaterialItem> Lines;  // in item-file order; unreadable records as placeholders
+  bool Damaged = false;
+  std::string Problem;  // the message about the first unreadable record
+};
+
+using JobLines = std::array<TTypeLines, kMaterialTypeCount + 1>;
+
+TTypeLines ReadTypeLines(const std::string& path, int type) {
+  TTypeLines read;
+  std::string bytes;
+  if (!FileExists(path) || !ReadFileStartWithRetries(path, -1, bytes, kLargestReadableItemFile) || bytes.size() < 2) {
+    read.Damaged = true;
+    read.Problem = ItemReadErrorMessage(type, {});
+    return read;
+  }
+  const int count = (static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]);
+  read.Lines.reserve(static_cast<std::size_t>(count));
+  std::size_t position = 2;
+  for (int k = 0; k < count; ++k) {
+    if (read.Damaged) {
+      // Past a damaged record the next one cannot be found.
+      read.Lines.push_back(DataReadErrorPlaceholder(type, {}));
+      continue;
+    }
+    TMaterialItem item;
+    int recordLength = 0;
+    if (DecodeMaterialItemRecord(bytes, position, type, item, recordLength) == ItemRecordDecodeResult::Ok) {
+      read.Lines.push_back(std::move(item));
+    } else {
+      read.Damaged = true;
+      read.Problem = ItemReadErrorMessage(type, item.PieceMark);
+      read.Lines.push_back(DataReadErrorPlaceholder(type, item.PieceMark));
+    }
+  }
+  return read;
+}
+
+std::string CannotSortPhysically(const std::string& why) {
+  return why + DoubleLineBreak +
+         "A physical sort would write the unreadable item back in place of the original, so the job cannot be "
+         "physically sorted until it has been repaired.  " +
+         kNotAltered;
+}
+
+std::string TooManyLinesMessage(int type, std::size_t lines) {
+  return "The job holds " + std::to_string(lines) + " items of the material type " +
+         MaterialTypeName(type, true, true, false) + ", but a sorted list can hold at most " +
+         std::to_string(kMaxSortableLinesOfOneType) + " items of one material type.  Split the job into " +
+         "smaller jobs in order to sort it." + DoubleLineBreak + kNotAltered;
+}
+
+std::string CompletionMessageFor(TSortingMethod method) {
+  std::string phrase;
+  switch (method) {
+    case TSortingMethod::PhysicallyBySize:
+      phrase = "material type and size, and any duplicate items have been combined.";
+      break;
+    case TSortingMethod::PhysicallyByMajorMarkOnly:
+      phrase = "major piece mark only.  Any detail items have stayed associated with their respective major marks.";
+      break;
+    case TSortingMethod::PhysicallyByAnyPieceMark:
+      phrase = "all piece marks whether they are major marks or detail marks.  Any duplicate items have been "
+               "combined.";
+      break;
+    case TSortingMethod::NonPhysicallyBySize:
+      return {};
+  }
+  return "The job has been physically sorted by " + phrase + DoubleLineBreak +
+         "When the job is next viewed on the material entry / editing screen, the material list will appear in "
+         "the new, sorted order.";
+}
+
+std::string ItemFileBytes(int type, std::vector<TMaterialItem> lines) {
+  // A copy: the codec pads the sequences of what it writes, and the lines in
+  // memory must stay as a reader of the new file would find them.
+  return EncodeMaterialItemFile(type, lines);
+}
+
+class JobSorter {
+ public:
+  JobSorter(const TJobToSort& job, TSortingMethod method, const SortingProgress& progress)
+      : job_(job), method_(method), progress_(progress) {}
+
+  TSortingResult Run() {
+    if (!Continue()) return Cancelled();
+    CompleteInterruptedJobSave(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
+    ReadJobTypes(job_.DataRoot, job_.FolderNumber, job_.JobNumber, dimensionSystem_, present_);
+    const bool byMark = method_ == TSortingMethod::PhysicallyByMajorMarkOnly ||
+                        method_ == TSortingMethod::PhysicallyByAnyPieceMark;
+    const int lastTypeRead = byMark ? kMaterialTypeCount : kTypesWithPieceTotals;
+    for (int type = 1; type <= lastTypeRead; ++type)
+      if (present_[Index(type)]) lines_[Index(type)] = ReadTypeLines(Path(type), type);
+
+    if (byMark && !SortByPieceMark()) return result_;
+    if (!SortBySize()) return result_;
+
+    ApplyJobFilesChange(job_.DataRoot, job_.FolderNumber, job_.JobNumber, std::move(change_));
+    result_.Outcome = TSortingOutcome::Sorted;
+    if (!result_.MajorMarkRefusal) result_.CompletionMessage = CompletionMessageFor(method_);
+    return result_;
+  }
+
+ private:
+  static std::size_t Index(int type) { return static_cast<std::size_t>(type); }
+  std::string Path(int type) const {
+    return GetMaterialFilePath(type, job_.DataRoot, job_.FolderNumber, job_.JobNumber);
+  }
+  bool Continue() const { return !progress_ || progress_(); }
+
+  TSortingResult Cancelled() {
+    result_.Outcome = TSortingOutcome::Cancelled;
+    return result_;
+  }
+  bool Refuse(std::string message) {
+    result_.Outcome = TSortingOutcome::Refused;
+    result_.Messages.push_back(std::move(message));
+    return false;
+  }
+  bool Cancel() {
+    result_.Outcome = TSortingOutcome::Cancelled;
+    return false;
+  }
+
+  // The job in entry order, or a refusal when its files cannot give it whole.
+  bool LinesInEntryOrder(std::vector<TMaterialItem>& ordered) {
+    if (!FileExists(GetUnsortPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber))) return true;
+    std::string entryOrder;
+    ReadUnsortFile(job_.DataRoot, job_.FolderNumber, job_.JobNumber, entryOrder);
+    std::array<std::size_t, kMaterialTypeCount + 1> taken{};
+    std::array<std::size_t, kMaterialTypeCount + 1> listed{};
+    for (const char byte : entryOrder) ++listed[static_cast<unsigned char>(byte)];
+    ordered.reserve(entryOrder.size());
+    for (const char byte : entryOrder) {
+      const int type = static_cast<unsigned char>(byte);
+      const TTypeLines& file = lines_[Index(type)];
+      if (file.Damaged) return Refuse(CannotSortPhysically(file.Problem));
+      if (!present_[Index(type)] || taken[Index(type)] >= file.Lines.size()) break;
+      ordered.push_back(file.Lines[taken[Index(type)]++]);
+    }
+    // Every line of every item file must have its place in the entry order,
+    // or rewriting the files would lose it.
+    for (int type = 1; type <= kMaterialTypeCount; ++type) {
+      const TTypeLines& file = lines_[Index(type)];
+      if (file.Damaged) return Refuse(CannotSortPhysically(file.Problem));
+      if (listed[Index(type)] != file.Lines.size() || taken[Index(type)] != listed[Index(type)]) {
+        return Refuse("The job cannot be physically sorted because its files do not agree: its list of items "
+                      "names " + std::to_string(listed[Index(type)]) + " items of the material type " +
+                      MaterialTypeName(type, true, true, false) + ", and their file holds " +
+                      std::to_string(file.Lines.size()) + "." + DoubleLineBreak + kNotAltered);
+      }
+    }
+    return true;
+  }
+
+  bool SortByPieceMark() {
+    std::vector<TMaterialItem> ordered;
+    if (!LinesInEntryOrder(ordered)) return false;
+    if (ordered.empty()) return true;
+    const auto kind = method_ == TSortingMethod::PhysicallyByMajorMarkOnly ? TPieceMarkSortKind::MajorMarkOnly
+                                                                           : TPieceMarkSortKind::AnyPieceMark;
+    TPieceMarkSort sorted = SortLinesByPieceMark(ordered, kind, job_.NormalPieceMarkScheme, progress_);
+    if (sorted.Cancelled) return Cancel();
+    if (!sorted.Refusal.empty()) {
+      // The job stays in its order; it is still sorted by size below.
+      result_.MajorMarkRefusal = true;
+      result_.Messages.push_back(sorted.Refusal);
+      return true;
+    }
+    std::string entryOrder;
+    entryOrder.reserve(sorted.Lines.size());
+    for (int type = 1; type <= kMaterialTypeCount; ++type) lines_[Index(type)].Lines.clear();
+    for (TMaterialItem& line : sorted.Lines) {
+      entryOrder += static_cast<char>(line.MaterialType);
+      lines_[Index(line.MaterialType)].Lines.push_back(std::move(line));
+    }
+    for (int type = 1; type <= kMaterialTypeCount; ++type)
+      if (!lines_[Index(type)].Lines.empty())
+        change_.Replaced.emplace_back(Path(type), ItemFileBytes(type, lines_[Index(type)].Lines));
+    change_.Replaced.emplace_back(GetUnsortPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber),
+                                  std::move(entryOrder));
+    return true;
+  }
+
+  bool SortBySize() {
+    const bool physical = method_ == TSortingMethod::PhysicallyBySize;
+    // Refusals that need no sorting come first, before any time is spent.
+    for (int type = 1; type <= kTypesWithPieceTotals; ++type) {
+      if (!present_[Index(type)]) continue;
+      const TTypeLines& file = lines_[Index(type)];
+      if (file.Damaged && physical) return Refuse(CannotSortPhysically(file.Problem));
+      if (!physical && file.Lines.size() > static_cast<std::size_t>(kMaxSortableLinesOfOneType))
+        return Refuse(TooManyLinesMessage(type, file.Lines.size()));
+    }
+    for (int type = 1; type <= kTypesWithPieceTotals; ++type)
+      if (present_[Index(type)] && lines_[Index(type)].Damaged) result_.Messages.push_back(lines_[Index(type)].Problem);
+
+    TPieceTotals totals{};
+    std::string entryOrder;
+    for (int type = 1; type <= kTypesWithPieceTotals; ++type) {
+      const std::string sortedPath =
+          GetSortedMaterialFilePath(type, job_.DataRoot, job_.FolderNumber, job_.JobNumber);
+      if (!present_[Index(type)]) {
+        change_.Removed.push_back(sortedPath);
+        continue;
+      }
+      const std::vector<TMaterialItem>& lines = lines_[Index(type)].Lines;
+      std::int64_t total = 0;
+      for (const TMaterialItem& line : lines) total += line.Quantity;
+      totals[Index(type)] = static_cast<std::int32_t>(total);
+
+      TTypeSizeSort sorted = SortTypeLinesBySize(type, lines, progress_);
+      if (sorted.Cancelled) return Cancel();
+      if (!physical) {
+        change_.Replaced.emplace_back(sortedPath, EncodeSortedItemEntries(sorted.Entries, static_cast<int>(lines.size())));
+        continue;
+      }
+      const int kept = static_cast<int>(sorted.Entries.size());
+      if (kept > kMaxSortableLinesOfOneType) return Refuse(TooManyLinesMessage(type, sorted.Entries.size()));
+      change_.Replaced.emplace_back(Path(type), ItemFileBytes(type, LinesInSortedOrder(lines, sorted.Entries)));
+      std::vector<TSortedItemEntry> inOrder;
+      inOrder.reserve(sorted.Entries.size());
+      for (int record = 1; record <= kept; ++record) inOrder.push_back({record, 0});
+      change_.Replaced.emplace_back(sortedPath, EncodeSortedItemEntries(inOrder, kept));
+      entryOrder.append(static_cast<std::size_t>(kept), static_cast<char>(type));
+    }
+    change_.Replaced.emplace_back(
+        GetItemQuantitiesPath(GetFolderDirectory(job_.DataRoot, job_.FolderNumber), GetJobFileSuffix(job_.JobNumber)),
+        ItemQuantitiesFileBytes(totals));
+    change_.Removed.push_back(LengthNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber));
+    change_.Removed.push_back(PlateNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber));
+
+    if (physical) {
+      // Main Members head assemblies for shipping; a list sorted by size has none.
+      present_[kTypeMainMember] = false;
+      change_.Removed.push_back(Path(kTypeMainMember));
+      const std::string unsortPath = GetUnsortPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
+      if (entryOrder.empty())
+        change_.Removed.push_back(unsortPath);
+      else
+        change_.Replaced.emplace_back(unsortPath, std::move(entryOrder));
+      change_.Replaced.emplace_back(GetJobTypesPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber),
+                                    JobTypesFileBytes(dimensionSystem_, present_));
+    }
+    return true;
+  }
+
+  const TJobToSort& job_;
+  TSortingMethod method_;
+  const SortingProgress& progress_;
+  char dimensionSystem_ = 'E';
+  TTypesPresent present_{};
+  JobLines lines_;
+  TJobFilesChange change_;
+  TSortingResult result_;
+};
+
+}  // namespace
+
+TSortingResult SortJob(const TJobToSort& job, TSortingMethod method, const SortingProgress& progress) {
+  return JobSorter(job, method, progress).Run();
+}
+
+}  // namespace kv

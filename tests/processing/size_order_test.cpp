@@ -1,0 +1,188 @@
+// The size order of lines and the Shell sort that applies it: the keys of
+// each type, the two grade-suffix rules, the tie-breaks, the precomputed keys
+// that must answer exactly as the lines do, and the one sort sequence that
+// the order's lack of a strict weak ordering makes binding.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "processing/shell_sort.h"
+#include "processing/size_order.h"
+#include "processing/size_sort.h"
+#include "processing/sorting_fixtures.h"
+#include "shared/string_routines.h"
+
+namespace kv {
+namespace {
+
+using test::SortLine;
+
+struct OrderCase {
+  const char* what;
+  int type;
+  TMaterialItem a;
+  TMaterialItem b;
+  bool aAfterB;
+  bool bAfterA;
+};
+
+TMaterialItem With(TMaterialItem line, void (*change)(TMaterialItem&)) {
+  change(line);
+  return line;
+}
+
+TEST(SizeOrder, KeysOfEachTypeDecideInTheirOrder) {
+  const TMaterialItem plate = SortLine(kTypePlate, "p", 1, 240, 12, 120);  // 3/4 in x 10 in
+  const TMaterialItem w = SortLine(kTypeW, "b", 1, 3840, 1200, 260);
+  TMaterialItem misc = SortLine(kTypeMiscItem, "m", 1, 0, 0, 0);
+  misc.Remarks = "ANCHOR ASSEMBLY TYPE 1 WITH NUTS";
+  const OrderCase cases[] = {
+      {"thicker plate first", kTypePlate, plate, SortLine(kTypePlate, "p", 1, 240, 8, 144), false, true},
+      {"same thickness: wider first", kTypePlate, plate, With(plate, [](TMaterialItem& l) { l.Desc2 = 144; }), true,
+       false},
+      {"same size: longer first", kTypePlate, plate, With(plate, [](TMaterialItem& l) { l.ItemLength = 480; }), true,
+       false},
+      {"plate grade before width", kTypePlate, plate,
+       With(plate, [](TMaterialItem& l) { l.Grade = 50, l.Desc2 = 60; }), true, false},
+      {"plate suffixes only in case: case-sensitive natural order", kTypePlate,
+       With(plate, [](TMaterialItem& l) { l.GradeSuffix = "a"; }),
+       With(plate, [](TMaterialItem& l) { l.GradeSuffix = "A"; }), false, true},
+      {"W suffixes only in case: in order both ways", kTypeW,
+       With(w, [](TMaterialItem& l) { l.GradeSuffix = "x"; }),
+       With(w, [](TMaterialItem& l) { l.GradeSuffix = "X", l.ItemLength = 9999; }), false, false},
+      {"W suffixes that differ: case ignored", kTypeW, With(w, [](TMaterialItem& l) { l.GradeSuffix = "b"; }),
+       With(w, [](TMaterialItem& l) { l.GradeSuffix = "A"; }), true, false},
+      {"W identical suffixes go on to the tie-breaks", kTypeW,
+       With(w, [](TMaterialItem& l) { l.GradeSuffix = "X"; }),
+       With(w, [](TMaterialItem& l) { l.GradeSuffix = "X", l.ItemLength = 9999; }), true, false},
+      {"grade prefix smaller first", kTypeW, With(w, [](TMaterialItem& l) { l.GradePrefix = 'B'; }), w, true, false},
+      {"bar: thickness (Desc2) before width", kTypeBar, SortLine(kTypeBar, "x", 1, 96, 64, 8),
+       SortLine(kTypeBar, "x", 1, 96, 16, 12), true, false},
+      {"misc items differing after the 24th character: grade decides", kTypeMiscItem, misc,
+       With(misc, [](TMaterialItem& l) { l.Remarks = "ANCHOR ASSEMBLY TYPE 1 WITHOUT", l.Grade = 50; }), true, false},
+      {"misc items: description ascending", kTypeMiscItem, misc,
+       With(misc, [](TMaterialItem& l) { l.Remarks = "ANCHOR ASSEMBLY TYPE 10"; }), false, true},
+      {"tie-break: sequence natural ascending", kTypeW, With(w, [](TMaterialItem& l) { l.Sequence = "10"; }),
+       With(w, [](TMaterialItem& l) { l.Sequence = "2"; }), true, false},
+      {"tie-break: price before mark", kTypeW, With(w, [](TMaterialItem& l) { l.PieceMark = "A", l.DecimalPrice = 1; }),
+       With(w, [](TMaterialItem& l) { l.PieceMark = "Z", l.DecimalPrice = 2; }), true, false},
+      {"tie-break: quantity last, larger first", kTypeW, w, With(w, [](TMaterialItem& l) { l.Quantity = 2; }), true,
+       false},
+      {"equal lines: in order", kTypeW, w, w, false, false},
+  };
+  for (const OrderCase& c : cases) {
+    EXPECT_EQ(MaterialItemSortsAfter(c.type, c.a, c.b), c.aAfterB) << c.what;
+    EXPECT_EQ(MaterialItemSortsAfter(c.type, c.b, c.a), c.bAfterA) << c.what;
+  }
+}
+
+// Random lines whose texts differ in case, digits and blanks, so every rule
+// and every tie-break gets its turn.
+std::vector<TMaterialItem> RandomLines(int type, int count, std::mt19937& random) {
+  const char* texts[] = {"", "a", "A", "a1", "A01", "A1", "b", "B 2", "B10", "b10", "x-1", "X+1", "\xC9"};
+  auto text = [&] { return std::string(texts[random() % std::size(texts)]); };
+  auto small = [&] { return static_cast<int>(random() % 3); };
+  std::vector<TMaterialItem> lines;
+  for (int i = 0; i < count; ++i) {
+    TMaterialItem l = SortLine(type, text(), 1 + small(), 100 * small(), small(), small());
+    l.Desc3 = small();
+    l.Grade = 36 + small();
+    l.GradePrefix = "A B"[small()];
+    l.GradeSuffix = text();
+    l.Camber = small();
+    l.Sequence = text();
+    l.MillMark = text();
+    l.Remarks = std::string(22 + small(), 'R') + text() + text();
+    l.WholePrice = small();
+    l.DecimalShop = small();
+    l.WholeCrane = small();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+TEST(SizeOrder, PrecomputedKeysAnswerExactlyAsTheLines) {
+  std::mt19937 random(7);
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    const std::vector<TMaterialItem> lines = RandomLines(type, 60, random);
+    const std::vector<TSizeSortKey> keys = BuildSizeSortKeys(lines);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      for (std::size_t j = 0; j < lines.size(); ++j)
+        ASSERT_EQ(SizeKeySortsAfter(type, keys[i], keys[j]), MaterialItemSortsAfter(type, lines[i], lines[j]))
+            << "type " << type << " lines " << i << " and " << j;
+  }
+}
+
+TEST(SizeOrder, NaturalRanksCompareAsTheTexts) {
+  const std::vector<std::string_view> texts{"B10", "b2", "A1", "B2", "A01", "a1", "", "  ", "B2 "};
+  for (const bool caseSensitive : {true, false}) {
+    const std::vector<int> ranks = NaturalRanks(texts, caseSensitive);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      for (std::size_t j = 0; j < texts.size(); ++j) {
+        const int byRank = ranks[i] < ranks[j] ? -1 : (ranks[i] > ranks[j] ? 1 : 0);
+        EXPECT_EQ(byRank, CompareStringsNaturally(texts[i], texts[j], caseSensitive)) << texts[i] << " " << texts[j];
+      }
+  }
+  const std::vector<int> identities = TextIdentities(texts);
+  EXPECT_NE(identities[3], identities[8]);  // "B2" and "B2 " are equal naturally, not identical
+  EXPECT_EQ(identities, TextIdentities(texts));
+}
+
+TEST(SizeOrder, ShellSortFollowsItsOwnSequenceWhereTheOrderIsNotStrict) {
+  // X and Z have identical suffixes and Z is longer; Y's suffix differs from
+  // both only in case, so Y is "in order" against either. A stable insertion
+  // sort would leave X, Y, Z; the Shell sort's first gap compares X with Z.
+  TMaterialItem x = SortLine(kTypeW, "b", 1, 100, 1200, 260);
+  x.GradeSuffix = "A";
+  TMaterialItem y = x;
+  y.GradeSuffix = "a";
+  y.ItemLength = 200;
+  TMaterialItem z = x;
+  z.ItemLength = 300;
+  const TTypeSizeSort sorted = SortTypeLinesBySize(kTypeW, {x, y, z});
+  EXPECT_EQ(sorted.Entries, (std::vector<TSortedItemEntry>{{3, 0}, {2, 0}, {1, 0}}));
+
+  // Gap passes: count - 1, then halved; each pass asks first.
+  std::vector<int> values{5, 1, 4, 2, 3, 9, 0};
+  int passes = 0;
+  EXPECT_TRUE(ShellSort(values, [](int a, int b) { return a > b; }, [&] { return ++passes > 0; }));
+  EXPECT_EQ(values, (std::vector<int>{0, 1, 2, 3, 4, 5, 9}));
+  EXPECT_EQ(passes, 3);  // gaps 6, 3, 1
+  EXPECT_FALSE(ShellSort(values, [](int a, int b) { return a < b; }, [] { return false; }));
+  EXPECT_EQ(values, (std::vector<int>{0, 1, 2, 3, 4, 5, 9}));
+}
+
+TEST(SizeSort, CombinesDuplicatesWithinTheirRunUpTo9999) {
+  const TMaterialItem plate = SortLine(kTypePlate, "p1", 40, 240, 12, 120);
+  struct Case {
+    const char* what;
+    std::vector<TMaterialItem> lines;
+    std::vector<TSortedItemEntry> expected;
+  };
+  TMaterialItem sixty = plate;
+  sixty.Quantity = 60;
+  TMaterialItem otherMark = plate;
+  otherMark.PieceMark = "p2";
+  otherMark.Quantity = 60;
+  TMaterialItem big = plate;
+  big.Quantity = 6000;
+  TMaterialItem bigger = plate;
+  bigger.Quantity = 5000;
+  TMaterialItem third = plate;
+  third.Quantity = 3999;
+  TMaterialItem zero = plate;
+  zero.Quantity = 0;
+  const Case cases[] = {
+      {"40 + 60: the 60 first, absorbing the 40", {plate, sixty}, {{2, 100}}},
+      {"a different mark is no duplicate", {plate, otherMark}, {{1, 0}, {2, 0}}},
+      {"6000 + 5000 would pass 9999", {big, bigger}, {{1, 0}, {2, 0}}},
+      {"a later duplicate that fits is still taken", {big, bigger, third}, {{1, 9999}, {2, 0}}},
+      {"a zero quantity is absorbed too", {zero, plate}, {{2, 40}}},
+      {"a single line", {plate}, {{1, 0}}},
+      {"no lines", {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SortTypeLinesBySize(kTypePlate, c.lines).Entries, c.expected) << c.what;
+}
+
+}  // namespace
+}  // namespace kv
