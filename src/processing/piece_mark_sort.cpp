@@ -1,5 +1,7 @@
 #include "processing/piece_mark_sort.h"
 
+#include <cstdint>
+
 #include "processing/shell_sort.h"
 #include "processing/size_order.h"
 #include "processing/size_sort.h"
@@ -20,36 +22,57 @@ TPieceMarkSort SortLinesByPieceMark(const std::vector<TMaterialItem>& lines, TPi
   const std::size_t count = lines.size();
   if (count == 0) return result;
 
-  // The sort list: line numbers of the entries, in entry order.
-  std::vector<int> entries;
-  entries.reserve(count);
+  // The sort list: the entries' lines in entry order, each with its mark
+  // and type and the packed leading size keys of its type, so that most
+  // comparisons never leave the list.
+  const std::vector<TSizeSortKey> keys = BuildSizeSortKeys(lines);
+  struct Entry {
+    std::uint64_t markAndType;
+    std::uint64_t leadingSize;
+    int line;
+  };
+  std::vector<Entry> sortList;
+  sortList.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (kind == TPieceMarkSortKind::AnyPieceMark || IsMajorPieceMark(lines[i].PieceMark, normalPieceMarkScheme))
-      entries.push_back(static_cast<int>(i));
+      sortList.push_back({static_cast<std::uint64_t>(keys[i].PieceMarkRank) << 8 |
+                              static_cast<std::uint64_t>(lines[i].MaterialType & 0xFF),
+                          0, static_cast<int>(i)});
   }
-  if (kind == TPieceMarkSortKind::MajorMarkOnly && (entries.empty() || entries.front() != 0)) {
+  if (kind == TPieceMarkSortKind::MajorMarkOnly && (sortList.empty() || sortList.front().line != 0)) {
     result.Refusal = FirstLineNotMajorMessage();
     return result;
   }
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    std::vector<TSizeSortKey> ofType;
+    std::vector<std::size_t> at;
+    for (std::size_t e = 0; e < sortList.size(); ++e) {
+      const auto line = static_cast<std::size_t>(sortList[e].line);
+      if (lines[line].MaterialType != type) continue;
+      ofType.push_back(keys[line]);
+      at.push_back(e);
+    }
+    std::vector<std::uint64_t> packed;
+    if (ofType.empty() || !PackLeadingSizeKeys(type, ofType, packed)) continue;
+    for (std::size_t k = 0; k < at.size(); ++k) sortList[at[k]].leadingSize = packed[k];
+  }
 
-  // Ranks taken over every line of the job hold for the lines of any one type.
-  const std::vector<TSizeSortKey> keys = BuildSizeSortKeys(lines);
   const bool finished = ShellSort(
-      entries,
-      [&](int x, int y) {
-        const TSizeSortKey& a = keys[static_cast<std::size_t>(x)];
-        const TSizeSortKey& b = keys[static_cast<std::size_t>(y)];
-        if (a.PieceMarkRank != b.PieceMarkRank) return a.PieceMarkRank > b.PieceMarkRank;
-        const int typeA = lines[static_cast<std::size_t>(x)].MaterialType;
-        const int typeB = lines[static_cast<std::size_t>(y)].MaterialType;
-        if (typeA != typeB) return typeA > typeB;
-        return SizeKeySortsAfter(typeA, a, b);
+      sortList,
+      [&](const Entry& a, const Entry& b) {
+        if (a.markAndType != b.markAndType) return a.markAndType > b.markAndType;
+        if (a.leadingSize != b.leadingSize) return a.leadingSize > b.leadingSize;
+        const auto x = static_cast<std::size_t>(a.line);
+        return SizeKeySortsAfter(lines[x].MaterialType, keys[x], keys[static_cast<std::size_t>(b.line)]);
       },
       [&] { return !beforePass || beforePass(); });
   if (!finished) {
     result.Cancelled = true;
     return result;
   }
+  std::vector<int> entries;
+  entries.reserve(sortList.size());
+  for (const Entry& entry : sortList) entries.push_back(entry.line);
 
   std::vector<int> quantity(count);
   for (std::size_t i = 0; i < count; ++i) quantity[i] = lines[i].Quantity;

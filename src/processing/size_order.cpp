@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
-#include <unordered_map>
 
 #include "shared/string_routines.h"
 
@@ -204,45 +203,116 @@ bool SizeKeySortsAfter(int materialType, const TSizeSortKey& a, const TSizeSortK
   return SortsAfter<KeyFields>(materialType, a, b);
 }
 
-std::vector<int> TextIdentities(const std::vector<std::string_view>& texts) {
-  std::unordered_map<std::string_view, int> numbers;
-  numbers.reserve(texts.size());
-  std::vector<int> identities;
-  identities.reserve(texts.size());
-  for (const std::string_view text : texts)
-    identities.push_back(numbers.emplace(text, static_cast<int>(numbers.size())).first->second);
-  return identities;
+bool PackLeadingSizeKeys(int materialType, const std::vector<TSizeSortKey>& keys,
+                         std::vector<std::uint64_t>& packed) {
+  constexpr int kLargest = 65535;
+  std::vector<std::uint64_t> result;
+  result.reserve(keys.size());
+  for (const TSizeSortKey& k : keys) {
+    // Ascending slots: a key that puts the larger value first is turned over.
+    int slots[4] = {0, 0, 0, 0};
+    const int down = kLargest;  // turned over: kLargest - value
+    switch (materialType) {
+      case kTypePlate:
+      case kTypeCheckeredPlate:
+        slots[0] = down - k.Desc1, slots[1] = down - k.Grade, slots[2] = k.GradePrefix, slots[3] = k.SuffixRank;
+        break;
+      case kTypeBarGrating:
+        slots[0] = down - k.Desc1, slots[1] = down - k.Grade, slots[2] = k.GradePrefix;
+        break;
+      case kTypeBar:
+        slots[0] = down - k.Desc2, slots[1] = down - k.Grade, slots[2] = k.GradePrefix;
+        break;
+      case kTypeAngle:
+      case kTypeTube:
+      case kTypeRectHSS:
+        slots[0] = down - k.Desc1, slots[1] = down - k.Desc2, slots[2] = down - k.Desc3, slots[3] = down - k.Grade;
+        break;
+      case kTypeMiscItem:
+        slots[0] = k.DescriptionRank, slots[1] = down - k.Grade, slots[2] = k.GradePrefix, slots[3] = k.SuffixRank;
+        break;
+      case kTypeMainMember:
+        slots[0] = k.RemarksRank, slots[1] = down - k.Grade, slots[2] = k.GradePrefix, slots[3] = k.SuffixRank;
+        break;
+      default:
+        slots[0] = down - k.Desc1, slots[1] = down - k.Desc2, slots[2] = down - k.Grade, slots[3] = k.GradePrefix;
+        break;
+    }
+    std::uint64_t value = 0;
+    for (const int slot : slots) {
+      if (slot < 0 || slot > kLargest) return false;
+      value = (value << 16) | static_cast<std::uint64_t>(slot);
+    }
+    result.push_back(value);
+  }
+  packed = std::move(result);
+  return true;
 }
 
-std::vector<int> NaturalRanks(const std::vector<std::string_view>& texts, bool caseSensitive) {
-  // Each distinct text gets its key once; the keys sort as the texts compare
-  // (a strict weak ordering, unlike the size order), so std::sort may rank them.
-  const std::vector<int> identities = TextIdentities(texts);
-  const int distinct = identities.empty() ? 0 : *std::max_element(identities.begin(), identities.end()) + 1;
-  std::vector<std::string> keys(static_cast<std::size_t>(distinct));
-  std::vector<bool> keyed(static_cast<std::size_t>(distinct), false);
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const auto id = static_cast<std::size_t>(identities[i]);
-    if (!keyed[id]) {
-      keys[id] = NaturalSortKey(texts[i], caseSensitive);
-      keyed[id] = true;
+namespace {
+
+// Distinct texts numbered in order of first appearance, through an open
+// hash table: a sort builds seven such numberings over up to 50,000 lines.
+struct DistinctTexts {
+  std::vector<int> identity;              // per text
+  std::vector<std::string_view> distinct;  // per identity
+};
+
+DistinctTexts NumberTexts(const std::vector<std::string_view>& texts) {
+  DistinctTexts result;
+  result.identity.reserve(texts.size());
+  std::size_t capacity = 16;
+  while (capacity < 2 * texts.size()) capacity *= 2;
+  std::vector<int> slots(capacity, -1);
+  for (const std::string_view text : texts) {
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    std::size_t slot = static_cast<std::size_t>(hash) & (capacity - 1);
+    while (slots[slot] >= 0 && result.distinct[static_cast<std::size_t>(slots[slot])] != text)
+      slot = (slot + 1) & (capacity - 1);
+    if (slots[slot] < 0) {
+      slots[slot] = static_cast<int>(result.distinct.size());
+      result.distinct.push_back(text);
     }
+    result.identity.push_back(slots[slot]);
   }
-  std::vector<int> order(static_cast<std::size_t>(distinct));
+  return result;
+}
+
+// The natural rank of each distinct text. Its key sorts as the text compares
+// (a strict weak ordering, unlike the size order), so std::sort may rank them.
+std::vector<int> RanksOfDistinct(const std::vector<std::string_view>& distinct, bool caseSensitive) {
+  std::vector<std::string> keys;
+  keys.reserve(distinct.size());
+  for (const std::string_view text : distinct) keys.push_back(NaturalSortKey(text, caseSensitive));
+  std::vector<int> order(distinct.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](int x, int y) {
     return keys[static_cast<std::size_t>(x)] < keys[static_cast<std::size_t>(y)];
   });
-  std::vector<int> rankOfIdentity(static_cast<std::size_t>(distinct));
+  std::vector<int> ranks(distinct.size());
   int rank = 0;
   for (std::size_t k = 0; k < order.size(); ++k) {
     if (k > 0 && keys[static_cast<std::size_t>(order[k])] != keys[static_cast<std::size_t>(order[k - 1])]) ++rank;
-    rankOfIdentity[static_cast<std::size_t>(order[k])] = rank;
+    ranks[static_cast<std::size_t>(order[k])] = rank;
   }
-  std::vector<int> ranks;
-  ranks.reserve(texts.size());
-  for (const int id : identities) ranks.push_back(rankOfIdentity[static_cast<std::size_t>(id)]);
   return ranks;
+}
+
+std::vector<int> PerText(const DistinctTexts& texts, const std::vector<int>& ofDistinct) {
+  std::vector<int> values;
+  values.reserve(texts.identity.size());
+  for (const int id : texts.identity) values.push_back(ofDistinct[static_cast<std::size_t>(id)]);
+  return values;
+}
+
+}  // namespace
+
+std::vector<int> TextIdentities(const std::vector<std::string_view>& texts) { return NumberTexts(texts).identity; }
+
+std::vector<int> NaturalRanks(const std::vector<std::string_view>& texts, bool caseSensitive) {
+  const DistinctTexts numbered = NumberTexts(texts);
+  return PerText(numbered, RanksOfDistinct(numbered.distinct, caseSensitive));
 }
 
 std::vector<TSizeSortKey> BuildSizeSortKeys(const std::vector<TMaterialItem>& lines) {
@@ -252,12 +322,16 @@ std::vector<TSizeSortKey> BuildSizeSortKeys(const std::vector<TMaterialItem>& li
     for (const TMaterialItem& line : lines) all.push_back(field(line));
     return all;
   };
-  const auto suffixes = texts([](const TMaterialItem& l) { return std::string_view(l.GradeSuffix); });
-  const std::vector<int> suffixRanks = NaturalRanks(suffixes, true);
-  const std::vector<int> suffixRanksIgnoringCase = NaturalRanks(suffixes, false);
-  const std::vector<int> suffixIdentities = TextIdentities(suffixes);
+  const DistinctTexts suffixes =
+      NumberTexts(texts([](const TMaterialItem& l) { return std::string_view(l.GradeSuffix); }));
+  const std::vector<int> suffixRanks = PerText(suffixes, RanksOfDistinct(suffixes.distinct, true));
+  const std::vector<int> suffixRanksIgnoringCase = PerText(suffixes, RanksOfDistinct(suffixes.distinct, false));
+  // Only misc items sort by the start of their remarks.
+  const bool anyMisc = std::any_of(lines.begin(), lines.end(),
+                                   [](const TMaterialItem& l) { return l.MaterialType == kTypeMiscItem; });
   const std::vector<int> descriptionRanks =
-      NaturalRanks(texts([](const TMaterialItem& l) { return MiscDescription(l.Remarks); }), true);
+      anyMisc ? NaturalRanks(texts([](const TMaterialItem& l) { return MiscDescription(l.Remarks); }), true)
+              : std::vector<int>(lines.size(), 0);
   const std::vector<int> remarksRanks =
       NaturalRanks(texts([](const TMaterialItem& l) { return std::string_view(l.Remarks); }), true);
   const std::vector<int> sequenceRanks =
@@ -278,7 +352,7 @@ std::vector<TSizeSortKey> BuildSizeSortKeys(const std::vector<TMaterialItem>& li
     k.GradePrefix = static_cast<unsigned char>(l.GradePrefix);
     k.SuffixRank = suffixRanks[i];
     k.SuffixRankIgnoringCase = suffixRanksIgnoringCase[i];
-    k.SuffixIdentity = suffixIdentities[i];
+    k.SuffixIdentity = suffixes.identity[i];
     k.DescriptionRank = descriptionRanks[i];
     k.RemarksRank = remarksRanks[i];
     k.Camber = l.Camber;

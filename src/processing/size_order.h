@@ -11,6 +11,7 @@
 // both ways, while later keys could still tell the lines apart. Only the
 // sorting engine's own Shell sort (shell_sort.h) gives the order the sorted
 // files hold; std::sort and its kin must never be handed this order.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,14 @@ struct TSizeSortKey {
 
 std::vector<TSizeSortKey> BuildSizeSortKeys(const std::vector<TMaterialItem>& lines);
 bool SizeKeySortsAfter(int materialType, const TSizeSortKey& a, const TSizeSortKey& b);
+
+// The type's leading keys, up to its first rule that is not a plain order
+// (rule S2) and at most four, packed into one number that compares as they
+// do: when the numbers of two lines differ, the larger one's line comes
+// after; when they are equal, SizeKeySortsAfter decides. False (packed
+// unchanged) when a value does not fit 16 bits, which no sound record has.
+bool PackLeadingSizeKeys(int materialType, const std::vector<TSizeSortKey>& keys,
+                         std::vector<std::uint64_t>& packed);
 
 // For each text, its rank among the given texts in natural order: equal
 // texts (by CompareStringsNaturally) share a rank, and ranks compare as the

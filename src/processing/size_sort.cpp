@@ -1,7 +1,6 @@
 #include "processing/size_sort.h"
 
 #include <cstdint>
-#include <numeric>
 #include <string>
 #include <unordered_map>
 
@@ -40,6 +39,15 @@ bool SameRunFields(int type, const TMaterialItem& a, const TMaterialItem& b) {
 }
 
 // What a duplicate must share with the line that absorbs it, beyond its run.
+bool DuplicatesAlike(const TMaterialItem& a, const TMaterialItem& b) {
+  return a.PieceMark == b.PieceMark && a.MillMark == b.MillMark && a.Sequence == b.Sequence &&
+         a.Remarks == b.Remarks && a.WholePrice == b.WholePrice && a.DecimalPrice == b.DecimalPrice &&
+         a.WholeShop == b.WholeShop && a.DecimalShop == b.DecimalShop && a.WholeField == b.WholeField &&
+         a.DecimalField == b.DecimalField && a.WholeEquipment == b.WholeEquipment &&
+         a.DecimalEquipment == b.DecimalEquipment && a.WholeCrane == b.WholeCrane && a.DecimalCrane == b.DecimalCrane;
+}
+
+// The same as one text, to split a long run by it.
 std::string DuplicateIdentity(const TMaterialItem& l) {
   std::string id;
   for (const std::string* text : {&l.PieceMark, &l.MillMark, &l.Sequence, &l.Remarks}) {
@@ -55,9 +63,12 @@ std::string DuplicateIdentity(const TMaterialItem& l) {
   return id;
 }
 
+// Runs up to this long are scanned line against line.
+constexpr std::size_t kShortRun = 32;
+
 // Combines within each run. Only the lines of a run that share the
-// duplicate identity can ever be absorbed, so each run is split by it first;
-// the result is the same as scanning every later line of the run.
+// duplicate identity can ever be absorbed, so a long run is split by it
+// first; the result is the same as scanning every later line of the run.
 void CombineDuplicates(int type, const std::vector<TMaterialItem>& lines, const std::vector<int>& order,
                        std::vector<TSortedItemEntry>& entries) {
   const std::size_t count = order.size();
@@ -71,7 +82,20 @@ void CombineDuplicates(int type, const std::vector<TMaterialItem>& lines, const 
     const TMaterialItem& first = lines[static_cast<std::size_t>(order[runStart])];
     std::size_t runEnd = runStart + 1;
     while (runEnd < count && SameRunFields(type, first, lines[static_cast<std::size_t>(order[runEnd])])) ++runEnd;
-    if (runEnd - runStart > 1) {
+    if (runEnd - runStart > 1 && runEnd - runStart <= kShortRun) {
+      for (std::size_t p = runStart; p < runEnd; ++p) {
+        if (absorbed[p]) continue;
+        const TMaterialItem& line = lines[static_cast<std::size_t>(order[p])];
+        for (std::size_t j = p + 1; j < runEnd; ++j) {
+          if (absorbed[j] || quantity[p] + quantity[j] > kLargestCombinedQuantity ||
+              !DuplicatesAlike(line, lines[static_cast<std::size_t>(order[j])]))
+            continue;
+          quantity[p] += quantity[j];
+          absorbed[j] = true;
+          combining[p] = true;
+        }
+      }
+    } else if (runEnd - runStart > 1) {
       std::unordered_map<std::string, std::vector<std::size_t>> alike;
       for (std::size_t p = runStart; p < runEnd; ++p)
         alike[DuplicateIdentity(lines[static_cast<std::size_t>(order[p])])].push_back(p);
@@ -106,19 +130,31 @@ TTypeSizeSort SortTypeLinesBySize(int materialType, const std::vector<TMaterialI
                                   const SortPassCheck& beforePass) {
   TTypeSizeSort result;
   const std::vector<TSizeSortKey> keys = BuildSizeSortKeys(lines);
-  // The sort moves line numbers only; the keys stay where they are.
-  std::vector<int> order(lines.size());
-  std::iota(order.begin(), order.end(), 0);
+  std::vector<std::uint64_t> leading(lines.size(), 0);
+  PackLeadingSizeKeys(materialType, keys, leading);
+  // The sort moves small entries (the packed leading keys and a line
+  // number); the full keys are looked up only when the leading keys tie.
+  struct Entry {
+    std::uint64_t leading;
+    int line;
+  };
+  std::vector<Entry> entries(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) entries[i] = {leading[i], static_cast<int>(i)};
   const bool finished = ShellSort(
-      order,
-      [&](int x, int y) {
-        return SizeKeySortsAfter(materialType, keys[static_cast<std::size_t>(x)], keys[static_cast<std::size_t>(y)]);
+      entries,
+      [&](const Entry& x, const Entry& y) {
+        if (x.leading != y.leading) return x.leading > y.leading;
+        return SizeKeySortsAfter(materialType, keys[static_cast<std::size_t>(x.line)],
+                                 keys[static_cast<std::size_t>(y.line)]);
       },
       [&] { return !beforePass || beforePass(); });
   if (!finished) {
     result.Cancelled = true;
     return result;
   }
+  std::vector<int> order;
+  order.reserve(entries.size());
+  for (const Entry& entry : entries) order.push_back(entry.line);
   CombineDuplicates(materialType, lines, order, result.Entries);
   return result;
 }

@@ -133,6 +133,11 @@ class JobSorter {
     return GetMaterialFilePath(type, job_.DataRoot, job_.FolderNumber, job_.JobNumber);
   }
   bool Continue() const { return !progress_ || progress_(); }
+  // The journal lists only files that are there, so that a change of a few
+  // files takes a few steps.
+  void RemoveWherePresent(const std::string& path) {
+    if (FileExists(path)) change_.Removed.push_back(path);
+  }
 
   TSortingResult Cancelled() {
     result_.Outcome = TSortingOutcome::Cancelled;
@@ -227,7 +232,7 @@ class JobSorter {
       const std::string sortedPath =
           GetSortedMaterialFilePath(type, job_.DataRoot, job_.FolderNumber, job_.JobNumber);
       if (!present_[Index(type)]) {
-        change_.Removed.push_back(sortedPath);
+        RemoveWherePresent(sortedPath);
         continue;
       }
       const std::vector<TMaterialItem>& lines = lines_[Index(type)].Lines;
@@ -253,16 +258,16 @@ class JobSorter {
     change_.Replaced.emplace_back(
         GetItemQuantitiesPath(GetFolderDirectory(job_.DataRoot, job_.FolderNumber), GetJobFileSuffix(job_.JobNumber)),
         ItemQuantitiesFileBytes(totals));
-    change_.Removed.push_back(LengthNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber));
-    change_.Removed.push_back(PlateNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber));
+    RemoveWherePresent(LengthNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber));
+    RemoveWherePresent(PlateNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber));
 
     if (physical) {
       // Main Members head assemblies for shipping; a list sorted by size has none.
       present_[kTypeMainMember] = false;
-      change_.Removed.push_back(Path(kTypeMainMember));
+      RemoveWherePresent(Path(kTypeMainMember));
       const std::string unsortPath = GetUnsortPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
       if (entryOrder.empty())
-        change_.Removed.push_back(unsortPath);
+        RemoveWherePresent(unsortPath);
       else
         change_.Replaced.emplace_back(unsortPath, std::move(entryOrder));
       change_.Replaced.emplace_back(GetJobTypesPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber),

@@ -106,11 +106,26 @@ TEST(SizeOrder, PrecomputedKeysAnswerExactlyAsTheLines) {
   for (int type = 1; type <= kMaterialTypeCount; ++type) {
     const std::vector<TMaterialItem> lines = RandomLines(type, 60, random);
     const std::vector<TSizeSortKey> keys = BuildSizeSortKeys(lines);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      for (std::size_t j = 0; j < lines.size(); ++j)
-        ASSERT_EQ(SizeKeySortsAfter(type, keys[i], keys[j]), MaterialItemSortsAfter(type, lines[i], lines[j]))
-            << "type " << type << " lines " << i << " and " << j;
+    std::vector<std::uint64_t> packed;
+    ASSERT_TRUE(PackLeadingSizeKeys(type, keys, packed));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      for (std::size_t j = 0; j < lines.size(); ++j) {
+        const bool after = MaterialItemSortsAfter(type, lines[i], lines[j]);
+        ASSERT_EQ(SizeKeySortsAfter(type, keys[i], keys[j]), after) << "type " << type << " lines " << i << " and " << j;
+        if (packed[i] != packed[j]) {
+          ASSERT_EQ(packed[i] > packed[j], after) << "packed keys of type " << type << " lines " << i << " and " << j;
+        }
+      }
+    }
   }
+}
+
+TEST(SizeOrder, ValuesBeyondSixteenBitsAreNotPacked) {
+  std::vector<TSizeSortKey> keys(2);
+  keys[1].Desc1 = 70000;
+  std::vector<std::uint64_t> packed{7};
+  EXPECT_FALSE(PackLeadingSizeKeys(kTypeW, keys, packed));
+  EXPECT_EQ(packed, std::vector<std::uint64_t>{7});
 }
 
 TEST(SizeOrder, NaturalRanksCompareAsTheTexts) {
@@ -182,6 +197,21 @@ TEST(SizeSort, CombinesDuplicatesWithinTheirRunUpTo9999) {
       {"no lines", {}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(SortTypeLinesBySize(kTypePlate, c.lines).Entries, c.expected) << c.what;
+}
+
+TEST(SizeSort, LongRunsCombineAsShortOnes) {
+  // 40 lines of one size, two marks taking turns, 600 pieces each: per mark
+  // the first line fills up to 9600 (16 lines), the next takes the other 4.
+  std::vector<TMaterialItem> lines;
+  for (int i = 0; i < 40; ++i) lines.push_back(SortLine(kTypePlate, i % 2 ? "b" : "a", 600, 240));
+  const TTypeSizeSort sorted = SortTypeLinesBySize(kTypePlate, lines);
+  ASSERT_EQ(sorted.Entries.size(), 4u);
+  const std::string marks[] = {"a", "a", "b", "b"};
+  const int quantities[] = {9600, 2400, 9600, 2400};
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(lines[static_cast<std::size_t>(sorted.Entries[k].RecordNumber - 1)].PieceMark, marks[k]) << k;
+    EXPECT_EQ(sorted.Entries[k].CombinedQuantity, quantities[k]) << k;
+  }
 }
 
 }  // namespace
