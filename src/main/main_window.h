@@ -95,6 +95,8 @@ class TfrmMain final : public QMainWindow {
   void pmnuStyleEntireAppClick();
   void SetUpPriceUnitsClick();
   void SpecifyPieceMarkSchemeClick();
+  // Sorting > Sort Material: the physical sorts of the open job.
+  void SortMaterialClick();
   void ContactMorvaneClick();
   void AboutClick();
   void btnSelectAllItemsClick();

@@ -21,6 +21,7 @@
 #include "main/style_chooser_form.h"
 #include "main/title_screen.h"
 #include "processing/forms/price_units_form.h"
+#include "processing/forms/sorting_options_form.h"
 #include "processing/price_unit_routines.h"
 #include "shared/app_state.h"
 #include "shared/forms/busy_state.h"
@@ -291,6 +292,26 @@ void TfrmMain::SpecifyPieceMarkSchemeClick() {
   if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
   TfrmPieceMarkScheme dialog(openJob_, this);
   dialog.exec();
+}
+
+void TfrmMain::SortMaterialClick() {
+  // The sort works on the job's files, so it must see the lines in memory.
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  ClearListView(ListView1_, false);
+  UpdateStatusLabels();
+  QCoreApplication::processEvents();
+  MainFormGUIDisabled_ = true;
+  DisableFormForBusyState(this, false, ListView1_, Qt::WaitCursor);
+  {
+    const TFolderAndJobCombo& job = openJob_.Slot(kOpenJobSlot);
+    TfrmSortingOptions dialog(
+        TJobToSort{openJob_.RootDir, job.Folder.Index, job.Job.Index, openJob_.Shipping.JobUsesNormalPieceMarkScheme},
+        this);
+    dialog.exec();
+  }
+  // Sorted or not, the list is read again from the files and the window
+  // comes back.
+  LoadOrReloadMainDisplay();
 }
 
 void TfrmMain::ContactMorvaneClick() {

@@ -25,6 +25,7 @@ const char* const kAvailableCommands[] = {
     "pmnuStyleEntireApp",
     "SetUpPriceUnits",
     "SpecifyPieceMarkScheme",
+    "SortMaterial",
     "ContactMorvane",
     "About",
     "pmnuSelectAllItems",
@@ -195,6 +196,7 @@ void TfrmMain::BuildMenus() {
           &TfrmMain::SetUpPriceUnitsClick);
   connect(qobject_cast<QAction*>(Command("SpecifyPieceMarkScheme")), &QAction::triggered, this,
           &TfrmMain::SpecifyPieceMarkSchemeClick);
+  connect(qobject_cast<QAction*>(Command("SortMaterial")), &QAction::triggered, this, &TfrmMain::SortMaterialClick);
   connect(qobject_cast<QAction*>(Command("ContactMorvane")), &QAction::triggered, this,
           &TfrmMain::ContactMorvaneClick);
   connect(qobject_cast<QAction*>(Command("About")), &QAction::triggered, this, &TfrmMain::AboutClick);

@@ -1,12 +1,17 @@
 // Commands of the main window that work on the open job's settings: price
-// units (the list shows the new unit at once) and the piece-mark scheme.
+// units (the list shows the new unit at once) and the piece-mark scheme; and
+// the physical sort of the open job, which the list shows once it is done.
+#include <set>
+
 #include <QComboBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
 #include "store/helpers/store_fixtures.h"
+#include "store/job_files.h"
 #include "store/shipping_workspace.h"
 
 namespace kv::test {
@@ -91,6 +96,70 @@ TEST_F(MainWindowCommandsTest, ThePieceMarkSchemeIsWrittenForTheJobAndOnYesForAl
   EXPECT_TRUE(messages.Texts().empty());
   EXPECT_FALSE(Job().Shipping.JobUsesNormalPieceMarkScheme);
   EXPECT_EQ(ReadFileBytes(jobScheme).substr(0, 1), "A");
+}
+
+std::vector<std::string> MarksOf(const TMaterialList& lines) {
+  std::vector<std::string> marks;
+  for (const TMaterialItem& line : lines) marks.push_back(line.PieceMark);
+  return marks;
+}
+
+TEST_F(MainWindowCommandsTest, SortMaterialWritesFirstAndReloadsTheListWhetherOrNotItSorted) {
+  ScriptedUserMessages messages;
+  OpenSampleJob();
+  const std::vector<std::string> entered = MarksOf(SampleJobLines());
+  // A change in memory that the command writes before the sort reads the files.
+  Job().MaterialList[1].Quantity = 77;
+  Job().UnsavedChangeCount = 1;
+
+  // No to the warning: nothing sorted, the list read again all the same.
+  messages.Answer(MessageButton::No);
+  {
+    ModalDriver driver;
+    driver.Then("frmSortingOptions", [](QWidget* w) {
+      Child<QRadioButton>(w, "rdgrpSortingMethodItem2")->setChecked(true);
+      Child<QPushButton>(w, "btnSort")->click();
+    });
+    window->SortMaterialClick();
+    EXPECT_TRUE(driver.Done());
+  }
+  EXPECT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(Job().UnsavedChangeCount, 0);
+  EXPECT_EQ(MarksOf(Job().MaterialList), entered);
+  EXPECT_EQ(Job().MaterialList[1].Quantity, 77);
+  EXPECT_EQ(window->ListModel()->rowCount(), 5);
+  EXPECT_EQ(GetJobProcessingState(root.Path(), 1, 6), kJobNotProcessed);
+  EXPECT_FALSE(window->MainFormGUIDisabled());
+
+  // Yes to a sort by type and size: the list comes back in the new order,
+  // each type's lines together.
+  messages.Clear();
+  messages.Answer(MessageButton::Yes).Answer(MessageButton::Ok);
+  {
+    ModalDriver driver;
+    driver.Then("frmSortingOptions", [](QWidget* w) {
+      Child<QRadioButton>(w, "rdgrpSortingMethodItem2")->setChecked(true);
+      Child<QPushButton>(w, "btnSort")->click();
+    });
+    window->SortMaterialClick();
+    EXPECT_TRUE(driver.Done());
+  }
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[1].rfind("The job has been physically sorted by material type and size", 0), 0u);
+  EXPECT_EQ(GetJobProcessingState(root.Path(), 1, 6), kJobSorted);
+  ASSERT_EQ(Job().MaterialList.size(), 5u);
+  std::set<int> typesSeen;
+  int typeChanges = 0;
+  for (std::size_t i = 0; i < Job().MaterialList.size(); ++i) {
+    typesSeen.insert(Job().MaterialList[i].MaterialType);
+    if (i > 0 && Job().MaterialList[i].MaterialType != Job().MaterialList[i - 1].MaterialType) ++typeChanges;
+  }
+  EXPECT_EQ(typeChanges, static_cast<int>(typesSeen.size()) - 1);
+  EXPECT_NE(MarksOf(Job().MaterialList), entered);
+  EXPECT_EQ(window->ListModel()->rowCount(), 5);
+  for (const TMaterialItem& line : Job().MaterialList)
+    if (line.PieceMark == "p1") EXPECT_EQ(line.Quantity, 77);
+  EXPECT_FALSE(window->MainFormGUIDisabled());
 }
 
 }  // namespace
