@@ -1,6 +1,7 @@
 // Commands of the main window that work on the open job's settings: price
 // units (the list shows the new unit at once) and the piece-mark scheme; and
 // the physical sort of the open job, which the list shows once it is done.
+#include <algorithm>
 #include <set>
 
 #include <QComboBox>
@@ -157,8 +158,10 @@ TEST_F(MainWindowCommandsTest, SortMaterialWritesFirstAndReloadsTheListWhetherOr
   EXPECT_EQ(typeChanges, static_cast<int>(typesSeen.size()) - 1);
   EXPECT_NE(MarksOf(Job().MaterialList), entered);
   EXPECT_EQ(window->ListModel()->rowCount(), 5);
-  for (const TMaterialItem& line : Job().MaterialList)
-    if (line.PieceMark == "p1") EXPECT_EQ(line.Quantity, 77);
+  const auto p1 = std::find_if(Job().MaterialList.begin(), Job().MaterialList.end(),
+                               [](const TMaterialItem& line) { return line.PieceMark == "p1"; });
+  ASSERT_NE(p1, Job().MaterialList.end());
+  EXPECT_EQ(p1->Quantity, 77);
   EXPECT_FALSE(window->MainFormGUIDisabled());
 }
 
