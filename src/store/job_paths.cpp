@@ -154,6 +154,20 @@ std::string GetDefaultGradesPath(const std::string& dataRoot) {
   return std::string(WithoutTrailingSlash(dataRoot)) + "/Grades.Def";
 }
 
+std::string DefaultPlateStockFileName(const std::string& dataRoot) {
+  return std::string(WithoutTrailingSlash(dataRoot)) + "/Nestvals.Plt";
+}
+
+std::string DefaultShearingThresholdsFileName(const std::string& dataRoot) {
+  return std::string(WithoutTrailingSlash(dataRoot)) + "/ShearingThresholds.Def";
+}
+
+std::string PlateNestingWorkFileName(const std::string& workFolder, const std::string& startTag, int jobNumber,
+                                     const std::string& extension) {
+  return std::string(WithoutTrailingSlash(workFolder)) + "/" + startTag + "_Plate-" + GetJobFileSuffix(jobNumber) +
+         extension;
+}
+
 std::string GetDefaultPieceMarkSchemePath(const std::string& dataRoot) {
   return std::string(WithoutTrailingSlash(dataRoot)) + "/MkScheme.Def";
 }

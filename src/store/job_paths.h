@@ -73,11 +73,21 @@ std::string UnconvertedShippedHistoryPath(const std::string& historyFileName, in
 std::string JobSaveJournalPath(const std::string& dataRoot, int folderNumber, int jobNumber);
 std::string JobSaveStagingPath(const std::string& finalPath);
 
+// --- Work files of a nesting run ---
+
+// The plate-nesting work files of a job in the run's work folder:
+// workFolder + "/" + startTag + "_Plate-" + "_0012" + extension (".Wip",
+// ".Bst" or ".Non").
+std::string PlateNestingWorkFileName(const std::string& workFolder, const std::string& startTag, int jobNumber,
+                                     const std::string& extension);
+
 // --- The data root ---
 
 // The system-wide defaults for jobs without their own file.
 std::string GetDefaultGradesPath(const std::string& dataRoot);             // Grades.Def
 std::string GetDefaultPieceMarkSchemePath(const std::string& dataRoot);    // MkScheme.Def
+std::string DefaultPlateStockFileName(const std::string& dataRoot);        // Nestvals.Plt
+std::string DefaultShearingThresholdsFileName(const std::string& dataRoot);  // ShearingThresholds.Def
 
 // Where reports go to a text file or a PDF unless the user names another.
 std::string DefaultReportTextFileName(const std::string& dataRoot);  // Printout.Txt

@@ -1,0 +1,75 @@
+#pragma once
+// What a nesting engine is handed besides its data: where to report
+// progress, the flag that aborts it, the clock it measures its time budgets
+// with, and, for runs that must give the same answer every time, a work
+// budget counted in search steps instead of seconds.
+//
+// With WorkStepsPerSecond above 0 every time budget of an engine ("T
+// seconds") becomes T x WorkStepsPerSecond search steps and the clock is not
+// read at all: the result depends only on the input. With 0 the budgets are
+// seconds of the clock, as users run a nest.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "shared/clock.h"
+
+namespace kv {
+
+struct NestingProgress {
+  int MaterialType = 0;
+  // Pieces of the material type dealt with (nested, left over or not
+  // nestable) and in all.
+  int PiecesDone = 0;
+  int PiecesTotal = 0;
+  // Pieces of the group being nested.
+  int GroupPieces = 0;
+  // Search steps of the whole run so far.
+  std::int64_t RunSteps = 0;
+};
+
+using NestingProgressCallback = std::function<void(const NestingProgress&)>;
+
+struct NestingRunControl {
+  // Called from the engine's own thread; may be empty.
+  NestingProgressCallback Progress;
+  // Set by another thread to stop the run; may be null.
+  const std::atomic<bool>* Abort = nullptr;
+  // The clock of the time budgets; null means CurrentClock().
+  Clock* TimeSource = nullptr;
+  // Search steps per second of budget; 0 measures budgets in real time.
+  std::int64_t WorkStepsPerSecond = 0;
+
+  bool Aborted() const { return Abort != nullptr && Abort->load(std::memory_order_relaxed); }
+};
+
+// The elapsed time of one budget, in milliseconds of the clock or in steps
+// turned into milliseconds. Steps are counted by whoever owns the counter.
+class NestingStopwatch {
+ public:
+  NestingStopwatch(const NestingRunControl& control, const std::int64_t& stepCounter)
+      : control_(control), steps_(stepCounter) {
+    Restart();
+  }
+  void Restart() {
+    startSteps_ = steps_;
+    startMs_ = control_.WorkStepsPerSecond > 0 ? 0 : Source().SteadyMilliseconds();
+  }
+  std::int64_t ElapsedMilliseconds() const {
+    if (control_.WorkStepsPerSecond > 0) return (steps_ - startSteps_) * 1000 / control_.WorkStepsPerSecond;
+    return Source().SteadyMilliseconds() - startMs_;
+  }
+  // More whole seconds than the budget have passed, as the engines test it.
+  bool MoreThanSecondsPassed(std::int64_t seconds) const { return ElapsedMilliseconds() / 1000 > seconds; }
+  bool FewerThanSecondsPassed(std::int64_t seconds) const { return ElapsedMilliseconds() / 1000 < seconds; }
+
+ private:
+  Clock& Source() const { return control_.TimeSource != nullptr ? *control_.TimeSource : CurrentClock(); }
+
+  const NestingRunControl& control_;
+  const std::int64_t& steps_;
+  std::int64_t startSteps_ = 0;
+  std::int64_t startMs_ = 0;
+};
+
+}  // namespace kv

@@ -1,0 +1,24 @@
+#pragma once
+// Guillotine tests of a sheet layout: a shear makes straight cuts from edge
+// to edge, so the pieces of a sheared sheet must come apart by cuts right
+// across the sheet, then right across each part, and so on.
+#include <vector>
+
+#include "nesting/plate_sheet_layout.h"
+
+namespace kv {
+
+// The placement test of the sheet search, on the newest (last) piece: the
+// four lines along its edges, carried outward from its corners, must reach
+// the sheet border, each either straight or with one bend along the near
+// edge of the first piece that lies across it. Layouts of two pieces or
+// fewer pass. A local test: it turns down some layouts that deeper cut
+// sequences could separate.
+bool CheckLayoutShearable(const std::vector<PlacedPiece>& pieces, int sheetWidth, int sheetLength);
+
+// The exact test: the pieces can be separated by a recursive series of cuts
+// right across the part being cut. Every sub-layout of a separable layout is
+// separable, so testing after each placement keeps a whole layout separable.
+bool LayoutIsGuillotineSeparable(const std::vector<PlacedPiece>& pieces);
+
+}  // namespace kv

@@ -1,0 +1,611 @@
+#include "nesting/plate_nesting_engine.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <optional>
+
+#include "nesting/plate_nesting_files.h"
+#include "nesting/plate_sheet_search.h"
+#include "shared/atomic_file_save.h"
+#include "shared/file_folder_ops.h"
+#include "store/job_paths.h"
+
+namespace kv {
+namespace {
+
+constexpr std::int64_t kLargest = LLONG_MAX;
+constexpr int kMinimumNestableSize = 16;  // one inch
+constexpr int kUnlimitedRepeats = INT_MAX;
+
+struct GroupStock {
+  int Quantity = 0;
+  int Working = 0;
+  int Width = 0;
+  int Length = 0;
+  std::int64_t Area = 0;
+  bool Flip = false;
+  int Kerf = 0;
+};
+
+// What an attempt at a group has done, and what the best complete one did.
+struct AttemptTotals {
+  std::int64_t UnnestedArea = kLargest;
+  std::int64_t Waste = kLargest;
+  std::int64_t SheetsLongerThanPreferred = kLargest;
+  std::int64_t StockArea = kLargest;
+  std::int64_t Sheets = 0;
+  std::int64_t PiecesCommitted = 0;
+  std::int64_t UnplacedPieces = 0;
+  int FirstStock = 0;
+};
+
+// The best attempt is the one with the least unnested area, then the least
+// waste, then the fewest sheets longer than preferred. Taken in this order
+// the comparison is strict: which attempt wins never depends on the order in
+// which the attempts were made.
+bool BetterAttempt(const AttemptTotals& a, const AttemptTotals& best) {
+  if (a.UnnestedArea != best.UnnestedArea) return a.UnnestedArea < best.UnnestedArea;
+  if (a.Waste != best.Waste) return a.Waste < best.Waste;
+  return a.SheetsLongerThanPreferred < best.SheetsLongerThanPreferred;
+}
+
+struct SavedAlternatives {
+  int Stock = 0;  // 1-based
+  std::vector<SheetLayout> Layouts;
+};
+
+class PlateNestingEngine {
+ public:
+  PlateNestingEngine(const PlateNestingJobLines& job, const TPlateNestingValues& values,
+                     const TShearingThresholds& thresholds, int intensityLevel, const PlateNestingFileNames& files,
+                     const NestingRunControl& control)
+      : job_(job),
+        values_(values),
+        thresholds_(thresholds),
+        intensity_(std::clamp(intensityLevel, 1, 10)),
+        files_(files),
+        control_(control),
+        runWatch_(control, steps_),
+        attemptFile_(files.Attempt) {}
+
+  PlateNestingOutcome Run() {
+    PlateNestingOutcome outcome;
+    struct WorkFileCleanup {
+      const PlateNestingFileNames& f;
+      PlateWorkFile& attempt;
+      ~WorkFileCleanup() {
+        try {
+          attempt.Close();
+        } catch (...) {
+        }
+        for (const std::string* name : {&f.Attempt, &f.Best, &f.NonNestable}) DeleteFileIfPresent(*name, true);
+      }
+    } cleanup{files_, attemptFile_};
+
+    if (FileExists(files_.Result)) DeleteFileVerified(files_.Result, true);
+    PlateWordWriter result(files_.Result);
+    for (bool present : job_.TypesPresent) result.Put(present ? 1 : 0, "type present");
+    for (int t = 0; t < kPlateTypeCount && !aborted_; ++t) {
+      if (job_.TypesPresent[t]) NestType(kFirstPlateType + t, job_.Lines[t], result);
+      if (!aborted_) result.Put(kEndOfPlateType, "end of type");
+    }
+    outcome.Aborted = aborted_;
+    outcome.SearchSteps = steps_;
+    outcome.Seconds = std::max<std::int64_t>(1, runWatch_.ElapsedMilliseconds() / 1000);
+    if (!aborted_) SaveFileAtomically(files_.Result, result.Bytes());
+    return outcome;
+  }
+
+ private:
+  // --- Types and groups ---
+
+  void NestType(int type, const std::vector<TMaterialItem>& lines, PlateWordWriter& result) {
+    type_ = type;
+    items_ = LoadPlateItemsOfType(type, lines, job_.Metric);
+    SortPlateItems(items_);
+    report_ = NestingProgress{};
+    report_.MaterialType = type;
+    for (const PlateNestingItem& item : items_) report_.PiecesTotal += item.Quantity;
+    Report();
+    for (auto [first, last] : PlateGroups(items_)) {
+      NestGroup(first, last, result);
+      if (aborted_) return;
+    }
+  }
+
+  void NestGroup(std::size_t first, std::size_t last, PlateWordWriter& result) {
+    first_ = first;
+    last_ = last;
+    const PlateNestingItem& key = items_[first];
+    sheared_ = PlateIsShearable(type_, key.Descrip1, key.Grade, thresholds_);
+    CollectStockPlatesForGroup(key);
+    if (sheared_ && ZeroKerfWhenShearing(type_, key.Grade, thresholds_))
+      for (GroupStock& s : stocks_) s.Kerf = 0;
+    WriteGroupStockTable(result);
+    const std::vector<PlateResultRow> nonNestable = PrepareGroupForSearch();
+    report_.GroupPieces = RemainingPieces();
+    Report();
+
+    bool searched = false;
+    if (report_.GroupPieces < 1) {
+      result.Put(kEndOfPlateLayouts, "end of layouts");
+      result.Put(0, "count of unnested items");
+    } else {
+      searched = true;
+      GroupSearch(report_.GroupPieces);
+      if (aborted_) return;
+      if (haveBest_) {
+        const std::string best = TakeWorkFileBytes(files_.Best);
+        PlateWordReader words(best, files_.Best);
+        while (!words.AtEnd()) result.Put(words.Next(), "best attempt");
+      } else {
+        WriteEverythingUnnested(result);
+      }
+    }
+    result.Put(static_cast<long long>(nonNestable.size()), "count of items that cannot be nested");
+    if (!nonNestable.empty()) {
+      const std::string rows = TakeWorkFileBytes(files_.NonNestable);
+      PlateWordReader words(rows, files_.NonNestable);
+      while (!words.AtEnd()) result.Put(words.Next(), "item that cannot be nested");
+    }
+    if (searched) report_.PiecesDone += static_cast<int>(best_.PiecesCommitted + best_.UnplacedPieces);
+    Report();
+  }
+
+  // Only when no attempt came to an end, which the first attempt of a group
+  // always does: every piece stays unplaced.
+  void WriteEverythingUnnested(PlateWordWriter& result) {
+    result.Put(kEndOfPlateLayouts, "end of layouts");
+    long long count = 0;
+    for (std::size_t i = first_; i < last_; ++i) count += items_[i].OriginalQuantity > 0 ? 1 : 0;
+    result.Put(count, "count of unnested items");
+    best_ = AttemptTotals{};
+    for (std::size_t i = first_; i < last_; ++i) {
+      if (items_[i].OriginalQuantity <= 0) continue;
+      result.Put(items_[i].ItemNumber, "item number");
+      result.Put(items_[i].OriginalQuantity, "pieces left");
+      result.Put(kUnnestedNoStockLeft, "reason");
+      best_.UnplacedPieces += items_[i].OriginalQuantity;
+    }
+  }
+
+  void CollectStockPlatesForGroup(const PlateNestingItem& key) {
+    stocks_.clear();
+    for (const StockPlateRecord& p : values_.Plates) {
+      if (p.mattype != type_ || p.descrip1 != key.Descrip1 || p.descrip3 != key.Descrip3 || p.grade != key.Grade ||
+          p.grade_prefix != key.GradePrefix || p.grade_suffix != key.GradeSuffix || p.camber != key.Camber)
+        continue;
+      // The result's readers know at most this many sheets a group; further
+      // matching plates of the list are not used.
+      if (static_cast<int>(stocks_.size()) == kMaxStockSheetsPerGroup) break;
+      GroupStock s;
+      s.Quantity = s.Working = p.quantity;
+      s.Width = p.descrip2;
+      s.Length = p.length;
+      s.Area = static_cast<std::int64_t>(p.descrip2) * p.length;
+      s.Flip = p.flip_indicator;
+      s.Kerf = p.cut_or_kerf;
+      stocks_.push_back(s);
+    }
+  }
+
+  void WriteGroupStockTable(PlateWordWriter& result) {
+    result.Put(static_cast<long long>(stocks_.size()), "count of stock sheets");
+    for (const GroupStock& s : stocks_) {
+      result.Put(s.Width, "stock width");
+      result.Put(s.Length, "stock length");
+      result.Put(s.Flip ? 1 : 0, "stock flip");
+      result.Put(s.Kerf, "stock kerf");
+    }
+  }
+
+  static bool ItemFitsStockSheet(const PlateNestingItem& item, const GroupStock& s) {
+    return (s.Width >= item.Width && s.Length >= item.Length) ||
+           (s.Flip && s.Width >= item.Length && s.Length >= item.Width);
+  }
+
+  std::vector<PlateResultRow> PrepareGroupForSearch() {
+    std::vector<PlateResultRow> rows;
+    PlateWordWriter words(files_.NonNestable);
+    for (std::size_t i = first_; i < last_; ++i) {
+      PlateNestingItem& item = items_[i];
+      int reason = 0;
+      if (!stocks_.empty() && (item.Width < kMinimumNestableSize || item.Length < kMinimumNestableSize)) {
+        reason = kNonNestableUnderOneInch;
+      } else if (std::none_of(stocks_.begin(), stocks_.end(),
+                              [&](const GroupStock& s) { return ItemFitsStockSheet(item, s); })) {
+        reason = kNonNestableNoSheetHoldsIt;
+      }
+      if (reason == 0) continue;
+      rows.push_back({item.ItemNumber, item.Quantity, reason});
+      words.Put(item.ItemNumber, "item number");
+      words.Put(item.Quantity, "quantity");
+      words.Put(reason, "reason");
+      report_.PiecesDone += item.Quantity;
+      item.Quantity = item.OriginalQuantity = 0;
+    }
+    if (!rows.empty()) {
+      PlateWorkFile file(files_.NonNestable);
+      file.Create();
+      file.Append(words);
+      file.Close();
+    }
+    return rows;
+  }
+
+  int RemainingPieces() const {
+    long long pieces = 0;
+    for (std::size_t i = first_; i < last_; ++i) pieces += items_[i].Quantity;
+    return static_cast<int>(std::min<long long>(pieces, INT_MAX));
+  }
+
+  // --- The group search ---
+
+  void GroupSearch(int pieces) {
+    const int groupSeconds = ComputePlateGroupTimeBudget(pieces, intensity_);
+    passes_ = stocks_.size() > 1 && intensity_ > 3 ? 2 : 1;
+    d1_ = std::min(intensity_ / 2 + 1, 6);
+    d2_ = std::min(intensity_ / 3 + 1, 4);
+    best_ = AttemptTotals{};
+    haveBest_ = false;
+    for (int stage = 1; stage <= 2 && !aborted_; ++stage) {
+      firstStage_ = stage == 1;
+      for (pass_ = 1; pass_ <= passes_ && !aborted_; ++pass_) {
+        int passSeconds = groupSeconds / 2;
+        if (pass_ == 1)
+          passSeconds = stage == 1            ? groupSeconds
+                        : intensity_ > 5     ? static_cast<int>(groupSeconds * intensity_ * 0.1)
+                                             : static_cast<int>(groupSeconds * 0.5);
+        RunPass(passSeconds);
+      }
+      if (stage == 1 && haveBest_ && best_.Waste == 0) break;
+    }
+  }
+
+  void RunPass(int passSeconds) {
+    NestingStopwatch passWatch(control_, steps_);
+    int j = 1, k = 1;
+    StartNewAttempt();
+    for (;;) {
+      bool complete = false;
+      bool stopped = false;
+      const int s = NestGroupIntoNextStockSheet();
+      if (aborted_) return;
+      if (s == 0) {
+        complete = true;
+      } else if (attempt_.StockArea + stocks_[s - 1].Area > best_.StockArea) {
+        stopped = true;
+      } else {
+        const int limit = sheetSteps_ == 0 ? d1_ : (sheetSteps_ == 1 ? d2_ : 1);
+        std::vector<SheetLayout> layouts = Search(s, limit, false);
+        if (aborted_) return;
+        if (sheetSteps_ == 0) firstAlternatives_ = {s, layouts};
+        if (sheetSteps_ == 1) secondAlternatives_ = {s, layouts};
+        if (layouts.empty()) {
+          // Cannot happen for a sheet that holds a piece; never choose it again in this attempt.
+          stocks_[s - 1].Working = 0;
+          continue;
+        }
+        const int stepsBefore = sheetSteps_;
+        complete = CommitSheetLayout(s, layouts.front(), MaximumRepeats(j, k));
+        if (sheetSteps_ == stepsBefore) {
+          stocks_[s - 1].Working = 0;
+          continue;
+        }
+      }
+      if (!complete && !stopped && (j > 1 || k > 1) && passWatch.MoreThanSecondsPassed(passSeconds)) stopped = true;
+      if (complete) {
+        WriteUnnestedPlateItems();
+        KeepBestPassResult();
+      } else if (stopped) {
+        attemptFile_.Drop();
+      } else {
+        continue;
+      }
+      // The next attempt replays other layouts of the first two sheets.
+      if (!(attempt_.Sheets > 1 && passWatch.FewerThanSecondsPassed(passSeconds))) return;
+      StartNewAttempt();
+      ++k;
+      if (k <= d2_ && k <= static_cast<int>(secondAlternatives_.Layouts.size())) {
+        CommitSheetLayout(firstAlternatives_.Stock, firstAlternatives_.Layouts[j - 1], MaximumRepeats(j, k));
+        CommitSheetLayout(secondAlternatives_.Stock, secondAlternatives_.Layouts[k - 1], MaximumRepeats(j, k));
+        continue;
+      }
+      ++j;
+      k = 1;
+      if (j <= d1_ && j <= static_cast<int>(firstAlternatives_.Layouts.size())) {
+        CommitSheetLayout(firstAlternatives_.Stock, firstAlternatives_.Layouts[j - 1], MaximumRepeats(j, k));
+        continue;
+      }
+      return;
+    }
+  }
+
+  // How often the layout of the next sheet may be repeated: the replayed
+  // first and second sheets are cut once (or twice), so that the sheets
+  // after them get pieces to work with.
+  int MaximumRepeats(int j, int k) const {
+    if (sheetSteps_ == 0) {
+      if (j != k) return 1;
+      return j > 1 ? 2 : kUnlimitedRepeats;
+    }
+    if (sheetSteps_ == 1) return k > 1 ? 1 : kUnlimitedRepeats;
+    return kUnlimitedRepeats;
+  }
+
+  void StartNewAttempt() {
+    for (std::size_t i = first_; i < last_; ++i) items_[i].Quantity = items_[i].OriginalQuantity;
+    for (GroupStock& s : stocks_) s.Working = s.Quantity;
+    attempt_ = AttemptTotals{};
+    attempt_.UnnestedArea = attempt_.Waste = attempt_.SheetsLongerThanPreferred = attempt_.StockArea = 0;
+    sheetSteps_ = 0;
+    attemptFile_.Create();
+  }
+
+  std::vector<SheetSearchItem> SearchItems() const {
+    std::vector<SheetSearchItem> items;
+    for (std::size_t i = first_; i < last_; ++i)
+      if (items_[i].Quantity > 0) items.push_back({items_[i].Width, items_[i].Length, items_[i].Quantity});
+    return items;
+  }
+
+  std::vector<SheetLayout> Search(int s, int limit, bool trial) {
+    const GroupStock& stock = stocks_[s - 1];
+    SheetSearchRequest request;
+    request.Width = stock.Width;
+    request.Length = stock.Length;
+    request.Flip = stock.Flip;
+    request.Kerf = stock.Kerf;
+    request.IntensityLevel = intensity_;
+    request.Trial = trial;
+    request.FirstStage = firstStage_;
+    request.Sheared = sheared_;
+    request.Limit = limit;
+    SheetSearchContext context{control_, steps_, &report_};
+    std::vector<SheetLayout> layouts = PlaceItemsOnStockSheet(request, SearchItems(), context);
+    if (context.Aborted || control_.Aborted()) aborted_ = true;
+    return layouts;
+  }
+
+  bool AnyItemFits(const GroupStock& s) const {
+    for (std::size_t i = first_; i < last_; ++i)
+      if (items_[i].Quantity > 0 && ItemFitsStockSheet(items_[i], s)) return true;
+    return false;
+  }
+
+  int NestGroupIntoNextStockSheet() {
+    if (control_.Aborted()) {
+      aborted_ = true;
+      return 0;
+    }
+    std::vector<int> candidates;  // 1-based
+    for (std::size_t i = 0; i < stocks_.size(); ++i) {
+      const GroupStock& s = stocks_[i];
+      if (s.Working <= 0 || !AnyItemFits(s)) continue;
+      if (!candidates.empty() && attempt_.StockArea + s.Area > best_.StockArea) continue;
+      candidates.push_back(static_cast<int>(i) + 1);
+    }
+    if (candidates.empty()) return 0;
+    if (candidates.size() == 1) {
+      if (sheetSteps_ == 0 && pass_ == 1) passes_ = 1;
+      return candidates.front();
+    }
+    DropOverlongCandidates(candidates);
+
+    const bool firstSheet = sheetSteps_ == 0;
+    if (pass_ == 1 && firstSheet) firstSheetScores_.assign(stocks_.size() + 1, std::nullopt);
+    std::vector<std::int64_t> scores(stocks_.size() + 1, kLargest);
+    for (int c : candidates) {
+      std::optional<std::int64_t> waste;
+      if (pass_ == 2 && firstSheet && c < static_cast<int>(firstSheetScores_.size())) waste = firstSheetScores_[c];
+      if (!waste) {
+        const std::vector<SheetLayout> trial = Search(c, 1, true);
+        if (aborted_) return 0;
+        waste = trial.empty() ? kLargest : trial.front().Waste;
+        if (pass_ == 1 && firstSheet) firstSheetScores_[c] = waste;
+      }
+      scores[c] = *waste;
+      if (pass_ == 2 && attempt_.Sheets < best_.Sheets - 2 && *waste != kLargest)
+        scores[c] = static_cast<std::int64_t>(
+            std::nearbyint(static_cast<double>(*waste) / static_cast<double>(stocks_[c - 1].Area) * 100));
+    }
+    if (pass_ == 2 && firstSheet) {
+      // The second pass looks for a plan that starts elsewhere.
+      std::erase(candidates, best_.FirstStock);
+      if (candidates.empty()) return best_.FirstStock;
+    }
+    int chosen = 0;
+    for (int c : candidates) {
+      if (chosen == 0 || scores[c] < scores[chosen] ||
+          (scores[c] == scores[chosen] && stocks_[c - 1].Area > stocks_[chosen - 1].Area))
+        chosen = c;
+    }
+    return chosen;
+  }
+
+  // Sheets over the absolute longest stock are kept only for pieces that
+  // need them.
+  void DropOverlongCandidates(std::vector<int>& candidates) const {
+    const int limit = values_.AbsoluteLongestStock;
+    bool someWithin = false, someLonger = false;
+    for (int c : candidates) (stocks_[c - 1].Length <= limit ? someWithin : someLonger) = true;
+    if (!someWithin || !someLonger) return;
+    for (std::size_t i = first_; i < last_; ++i)
+      if (items_[i].Quantity > 0 && (items_[i].Width > limit || items_[i].Length > limit)) return;
+    std::erase_if(candidates, [&](int c) { return stocks_[c - 1].Width > limit || stocks_[c - 1].Length > limit; });
+  }
+
+  // --- Committing layouts ---
+
+  // The group item for each piece of the layout: one of the piece's size
+  // lying as the piece lies, else one turned, the one with the most pieces
+  // left first. False when some piece finds none.
+  bool MapLayoutToItems(const SheetLayout& layout, std::vector<std::size_t>& itemOfPiece,
+                        std::vector<bool>& turned) const {
+    std::vector<int> left(last_ - first_);
+    for (std::size_t i = first_; i < last_; ++i) left[i - first_] = items_[i].Quantity;
+    itemOfPiece.clear();
+    turned.clear();
+    for (const PlacedPiece& piece : layout.Pieces) {
+      std::size_t found = SIZE_MAX;
+      bool isTurned = false;
+      for (bool tryTurned : {false, true}) {
+        for (std::size_t i = first_; i < last_; ++i) {
+          const PlateNestingItem& item = items_[i];
+          const int w = tryTurned ? piece.Along : piece.Across;
+          const int l = tryTurned ? piece.Across : piece.Along;
+          if (left[i - first_] <= 0 || item.Width != w || item.Length != l) continue;
+          if (found == SIZE_MAX || left[i - first_] > left[found - first_]) found = i;
+        }
+        if (found != SIZE_MAX) {
+          isTurned = tryTurned;
+          break;
+        }
+      }
+      if (found == SIZE_MAX) return false;
+      --left[found - first_];
+      itemOfPiece.push_back(found);
+      turned.push_back(isTurned);
+    }
+    return true;
+  }
+
+  // Cuts the layout as often as the bound, the pieces and the sheets allow;
+  // true when the group has no pieces left.
+  bool CommitSheetLayout(int s, const SheetLayout& layout, int bound) {
+    GroupStock& stock = stocks_[s - 1];
+    int committed = 0;
+    std::vector<std::size_t> itemOfPiece;
+    std::vector<bool> turned;
+    while (committed < bound && stock.Working > 0 && !layout.Pieces.empty() &&
+           MapLayoutToItems(layout, itemOfPiece, turned)) {
+      std::vector<int> used(last_ - first_, 0);
+      for (std::size_t i : itemOfPiece) ++used[i - first_];
+      int r = std::min(bound - committed, stock.Working);
+      for (std::size_t i = first_; i < last_; ++i)
+        if (used[i - first_] > 0) r = std::min(r, items_[i].Quantity / used[i - first_]);
+      if (r < 1) break;
+      stock.Working -= r;
+      if (attempt_.Sheets == 0) attempt_.FirstStock = s;
+      attempt_.Sheets += r;
+      attempt_.PiecesCommitted += static_cast<std::int64_t>(r) * static_cast<std::int64_t>(layout.Pieces.size());
+      if (stock.Length > values_.PreferredLongestStock) attempt_.SheetsLongerThanPreferred += r;
+      attempt_.StockArea += r * stock.Area;
+      attempt_.Waste += r * layout.Waste;
+
+      PlateResultLayout record;
+      record.Repeats = r;
+      record.StockIndex = s;
+      for (std::size_t p = 0; p < layout.Pieces.size(); ++p) {
+        const PlacedPiece& piece = layout.Pieces[p];
+        record.Pieces.push_back({items_[itemOfPiece[p]].ItemNumber, turned[p], piece.X, piece.Y});
+      }
+      PlateWordWriter words(files_.Attempt);
+      PutPlateLayout(words, record);
+      attemptFile_.Append(words);
+      for (std::size_t i = first_; i < last_; ++i) items_[i].Quantity -= r * used[i - first_];
+      committed += r;
+    }
+    if (committed > 0) ++sheetSteps_;
+    return RemainingPieces() == 0;
+  }
+
+  void WriteUnnestedPlateItems() {
+    PlateWordWriter words(files_.Attempt);
+    words.Put(kEndOfPlateLayouts, "end of layouts");
+    long long count = 0;
+    for (std::size_t i = first_; i < last_; ++i) count += items_[i].Quantity > 0 ? 1 : 0;
+    words.Put(count, "count of unnested items");
+    for (std::size_t i = first_; i < last_; ++i) {
+      const PlateNestingItem& item = items_[i];
+      if (item.Quantity <= 0) continue;
+      words.Put(item.ItemNumber, "item number");
+      words.Put(item.Quantity, "pieces left");
+      words.Put(kUnnestedNoStockLeft, "reason");
+      attempt_.UnplacedPieces += item.Quantity;
+      attempt_.UnnestedArea += static_cast<std::int64_t>(item.Quantity) * item.Width * item.Length;
+    }
+    attemptFile_.Append(words);
+    attemptFile_.Close();
+  }
+
+  void KeepBestPassResult() {
+    if (haveBest_ && !BetterAttempt(attempt_, best_)) return;
+    RenameFileWithRetries(files_.Attempt, files_.Best, true);
+    best_ = attempt_;
+    haveBest_ = true;
+  }
+
+  void Report() {
+    report_.RunSteps = steps_;
+    if (control_.Progress) control_.Progress(report_);
+  }
+
+  const PlateNestingJobLines& job_;
+  const TPlateNestingValues& values_;
+  const TShearingThresholds& thresholds_;
+  const int intensity_;
+  const PlateNestingFileNames& files_;
+  const NestingRunControl& control_;
+  std::int64_t steps_ = 0;
+  NestingStopwatch runWatch_;
+  PlateWorkFile attemptFile_;
+  bool aborted_ = false;
+  NestingProgress report_;
+
+  int type_ = 0;
+  std::vector<PlateNestingItem> items_;
+  std::size_t first_ = 0, last_ = 0;
+  bool sheared_ = false;
+  std::vector<GroupStock> stocks_;
+
+  int passes_ = 1, pass_ = 1, d1_ = 1, d2_ = 1;
+  bool firstStage_ = true;
+  AttemptTotals best_;
+  bool haveBest_ = false;
+  AttemptTotals attempt_;
+  int sheetSteps_ = 0;  // layouts committed in this attempt, repeats not counted
+  SavedAlternatives firstAlternatives_, secondAlternatives_;
+  std::vector<std::optional<std::int64_t>> firstSheetScores_;
+};
+
+}  // namespace
+
+PlateNestingFileNames PlateNestingFilesOfJob(const std::string& dataRoot, int folderNumber, int jobNumber,
+                                             const std::string& workFolder, const std::string& startTag) {
+  PlateNestingFileNames names;
+  names.Result = PlateNestingResultFileName(dataRoot, folderNumber, jobNumber);
+  names.Attempt = PlateNestingWorkFileName(workFolder, startTag, jobNumber, ".Wip");
+  names.Best = PlateNestingWorkFileName(workFolder, startTag, jobNumber, ".Bst");
+  names.NonNestable = PlateNestingWorkFileName(workFolder, startTag, jobNumber, ".Non");
+  return names;
+}
+
+int ComputePlateGroupTimeBudget(int pieces, int intensityLevel) {
+  int seconds = intensityLevel * 60 + 120;
+  if (pieces > 50) {
+    const int perFifty = intensityLevel <= 4 ? 60 : (intensityLevel <= 7 ? 90 : 120);
+    seconds += perFifty * (pieces / 50 + (pieces % 50 > 20 ? 1 : 0));
+  }
+  return static_cast<int>(seconds * 0.875);
+}
+
+PlateNestingOutcome PlateNesting(const PlateNestingJobLines& job, const TPlateNestingValues& values,
+                                 const TShearingThresholds& thresholds, int intensityLevel,
+                                 const PlateNestingFileNames& files, const NestingRunControl& control) {
+  PlateNestingEngine engine(job, values, thresholds, intensityLevel, files, control);
+  return engine.Run();
+}
+
+PlateNestingOutcome PlateNestingOfJob(const std::string& dataRoot, int folderNumber, int jobNumber,
+                                      const std::string& workFolder, const std::string& startTag,
+                                      int intensityLevel, const NestingRunControl& control) {
+  const TPlateNestingValues values = ReadPlateNestingValues(dataRoot, folderNumber, jobNumber);
+  const TShearingThresholds thresholds = ReadShearingThresholds(dataRoot, folderNumber, jobNumber);
+  const PlateNestingJobLines job = ReadPlateNestingJobLines(dataRoot, folderNumber, jobNumber);
+  return PlateNesting(job, values, thresholds, intensityLevel,
+                      PlateNestingFilesOfJob(dataRoot, folderNumber, jobNumber, workFolder, startTag), control);
+}
+
+}  // namespace kv

@@ -1,0 +1,66 @@
+#pragma once
+// Plate nesting of a job: the plate, checkered plate and bar grating lines
+// are grouped by what may share a sheet and laid onto the stock sheets of
+// the plate-nesting values, group by group, sheet by sheet: the next sheet is
+// chosen by trial layouts, the sheet search finds its best layouts, and the
+// best is cut as often as the pieces and the stock allow. Attempts that try
+// other layouts for the first two sheets run in timed passes and two stages;
+// the best complete attempt of each group goes to the result file (format in
+// plate_nesting_files.h).
+//
+// Runs on any thread: everything it works on is its own or handed in; it
+// reports through the run control and stops when its abort flag is set.
+// With a work budget (nesting_run_control.h) a run is deterministic.
+//
+// Failures: file errors of the work files and the result raise the file
+// layer's KvError; a value that the result's words cannot hold (more than
+// 32,767 lines of a type, say) raises KvError. The result is written
+// crash-safe at the end: a failed or aborted run leaves no result at all
+// (the old one is deleted when the run starts), and its work files are
+// removed.
+#include <cstdint>
+#include <string>
+
+#include "nesting/nesting_run_control.h"
+#include "nesting/plate_nesting_items.h"
+#include "nesting/plate_nesting_values.h"
+#include "nesting/shearing_thresholds.h"
+
+namespace kv {
+
+constexpr int kMaxStockSheetsPerGroup = 75;
+
+struct PlateNestingFileNames {
+  std::string Result;
+  std::string Attempt;      // .Wip
+  std::string Best;         // .Bst
+  std::string NonNestable;  // .Non
+};
+
+// The result in the job's folder and the work files in the work folder.
+PlateNestingFileNames PlateNestingFilesOfJob(const std::string& dataRoot, int folderNumber, int jobNumber,
+                                             const std::string& workFolder, const std::string& startTag);
+
+struct PlateNestingOutcome {
+  bool Aborted = false;
+  std::int64_t SearchSteps = 0;
+  // Whole seconds of the clock (at least 1), or of the work budget.
+  std::int64_t Seconds = 1;
+};
+
+// Seconds a group of pieces may spend on alternatives: intensity x 60 + 120,
+// plus 60, 90 or 120 (intensity 1-4, 5-7, 8-10) for every 50 pieces past
+// the first 50 (a rest over 20 counts as 50), times 0.875.
+int ComputePlateGroupTimeBudget(int pieces, int intensityLevel);
+
+PlateNestingOutcome PlateNesting(const PlateNestingJobLines& job, const TPlateNestingValues& values,
+                                 const TShearingThresholds& thresholds, int intensityLevel,
+                                 const PlateNestingFileNames& files, const NestingRunControl& control);
+
+// The whole step for a job on disk: its lines, its values (or the default
+// values) and thresholds, then the run.
+PlateNestingOutcome PlateNestingOfJob(const std::string& dataRoot, int folderNumber, int jobNumber,
+                                      const std::string& workFolder, const std::string& startTag,
+                                      int intensityLevel, const NestingRunControl& control);
+
+}  // namespace kv
