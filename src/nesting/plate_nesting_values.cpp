@@ -78,6 +78,12 @@ int CompareStockPlates(const StockPlateRecord& a, const StockPlateRecord& b) {
 
 }  // namespace
 
+bool operator==(const TPlateNestingValues& a, const TPlateNestingValues& b) {
+  return a.AbsoluteLongestStock == b.AbsoluteLongestStock && a.PreferredLongestStock == b.PreferredLongestStock &&
+         std::equal(a.Plates.begin(), a.Plates.end(), b.Plates.begin(), b.Plates.end(),
+                    [](const StockPlateRecord& x, const StockPlateRecord& y) { return StockPlatesAreEqual(x, y, false); });
+}
+
 std::string PlateNestingValuesBytes(const TPlateNestingValues& values, const std::string& name) {
   if (values.Plates.size() > static_cast<std::size_t>(kMaxStockPlates))
     throw KvError("A list of stock plates holds at most " + std::to_string(kMaxStockPlates) + " plates.");

@@ -33,9 +33,9 @@ struct TPlateNestingValues {
   std::vector<StockPlateRecord> Plates;
   int AbsoluteLongestStock = 0;   // sixteenths
   int PreferredLongestStock = 0;  // sixteenths
-
-  bool operator==(const TPlateNestingValues&) const = default;
 };
+
+bool operator==(const TPlateNestingValues& a, const TPlateNestingValues& b);
 
 // The words of a whole file, and back; name is for messages.
 std::string PlateNestingValuesBytes(const TPlateNestingValues& values, const std::string& name = {});
