@@ -129,7 +129,7 @@ TEST_F(PlateNestingValuesFiles, AJobWithoutItsFileReadsTheDefault) {
 }
 
 TEST_F(PlateNestingValuesFiles, NoFileAtAllIsAnErrorNamingTheDefault) {
-  EXPECT_THROW(ReadPlateNestingValues(Root(), 2, 8), KvError);
+  EXPECT_NE(test::MessageOf([&] { ReadPlateNestingValues(Root(), 2, 8); }).find("Nestvals.Plt"), std::string::npos);
 }
 
 TEST_F(PlateNestingValuesFiles, AValueThatNoWordHoldsIsRefusedBeforeAnythingIsWritten) {
