@@ -244,9 +244,9 @@ class PlateNestingEngine {
 
   void GroupSearch(int pieces) {
     const int groupSeconds = ComputePlateGroupTimeBudget(pieces, intensity_);
-    passes_ = stocks_.size() > 1 && intensity_ > 3 ? 2 : 1;
-    d1_ = std::min(intensity_ / 2 + 1, 6);
-    d2_ = std::min(intensity_ / 3 + 1, 4);
+    passes_ = PlateGroupPasses(static_cast<int>(stocks_.size()), intensity_);
+    d1_ = PlateFirstSheetAlternatives(intensity_);
+    d2_ = PlateSecondSheetAlternatives(intensity_);
     best_ = AttemptTotals{};
     haveBest_ = false;
     for (int stage = 1; stage <= 2 && !aborted_; ++stage) {
@@ -590,6 +590,10 @@ int ComputePlateGroupTimeBudget(int pieces, int intensityLevel) {
   }
   return static_cast<int>(seconds * 0.875);
 }
+
+int PlateGroupPasses(int stockSheets, int intensityLevel) { return stockSheets > 1 && intensityLevel > 3 ? 2 : 1; }
+int PlateFirstSheetAlternatives(int intensityLevel) { return std::min(intensityLevel / 2 + 1, 6); }
+int PlateSecondSheetAlternatives(int intensityLevel) { return std::min(intensityLevel / 3 + 1, 4); }
 
 PlateNestingOutcome PlateNesting(const PlateNestingJobLines& job, const TPlateNestingValues& values,
                                  const TShearingThresholds& thresholds, int intensityLevel,

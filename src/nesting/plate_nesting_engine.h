@@ -52,6 +52,14 @@ struct PlateNestingOutcome {
 // plus 60, 90 or 120 (intensity 1-4, 5-7, 8-10) for every 50 pieces past
 // the first 50 (a rest over 20 counts as 50), times 0.875.
 int ComputePlateGroupTimeBudget(int pieces, int intensityLevel);
+// Passes of a group's search: 2 when it has more than one stock sheet and
+// the intensity is above 3 (a single candidate for the first sheet drops it
+// to 1 during the run).
+int PlateGroupPasses(int stockSheets, int intensityLevel);
+// Layouts kept for the first sheet (min(intensity div 2 + 1, 6)) and the
+// second (min(intensity div 3 + 1, 4)) to start other attempts from.
+int PlateFirstSheetAlternatives(int intensityLevel);
+int PlateSecondSheetAlternatives(int intensityLevel);
 
 PlateNestingOutcome PlateNesting(const PlateNestingJobLines& job, const TPlateNestingValues& values,
                                  const TShearingThresholds& thresholds, int intensityLevel,
