@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "nesting/plate_word_file.h"
-#include "processing/price_units.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -11,6 +10,7 @@
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/new_material_item.h"
+#include "store/price_units.h"
 
 namespace kv {
 namespace {

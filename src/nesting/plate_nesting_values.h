@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "nesting/stock_plate_record.h"
+#include "store/stock_plate_record.h"
 #include "store/material_item.h"
 #include "store/store_types.h"
 
