@@ -273,6 +273,13 @@ Result RenameReplacing(const std::string& from, const std::string& to) {
   return FromReturn(::rename(from.c_str(), to.c_str()));
 }
 
+Result RenameExchange(const std::string& first, const std::string& second) {
+  auto d = Consult(Call::Rename, first);
+  if (d.error) return Failure(d.error);
+  if (d.pretend) return {};
+  return FromReturn(::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE));
+}
+
 Result MakeDirectory(const std::string& path, unsigned mode) {
   auto d = Consult(Call::MakeDirectory, path);
   if (d.error) return Failure(d.error);

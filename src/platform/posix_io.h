@@ -96,6 +96,10 @@ Result UnlinkAt(int folderFd, const std::string& name, bool isDirectory);
 Result RenameNoReplace(const std::string& from, const std::string& to);
 // Replaces the target atomically.
 Result RenameReplacing(const std::string& from, const std::string& to);
+// Swaps two existing names (files or folders) in one step, so that nobody
+// ever finds either name missing. EINVAL or ENOSYS where the file system
+// cannot (some network ones); the caller then needs another way.
+Result RenameExchange(const std::string& first, const std::string& second);
 
 Result MakeDirectory(const std::string& path, unsigned mode = 0777);
 Result RemoveDirectory(const std::string& path);

@@ -148,6 +148,29 @@ std::string JobSaveJournalPath(const std::string& dataRoot, int folderNumber, in
 
 std::string JobSaveStagingPath(const std::string& finalPath) { return finalPath + ".Sav"; }
 
+// --- The upgrade of a folder written by an older version ---
+
+std::string FolderUpgradeStagingRoot(const std::string& dataRoot, int folderNumber) {
+  return GetFolderDirectory(dataRoot, folderNumber) + ".Upgrading";
+}
+
+std::string UpgradedFolderPath(const std::string& dataRoot, int folderNumber) {
+  return GetFolderDirectory(dataRoot, folderNumber) + ".Upgraded";
+}
+
+std::string ReplacedFolderPath(const std::string& dataRoot, int folderNumber) {
+  return GetFolderDirectory(dataRoot, folderNumber) + ".Replaced";
+}
+
+std::string UnconvertedJobsFolder(const std::string& dataRoot, int folderNumber) {
+  return GetFolderDirectory(dataRoot, folderNumber) + ".Unconverted";
+}
+
+std::string UnconvertedJobFolderPath(const std::string& dataRoot, int folderNumber, int jobNumber, int attempt) {
+  return UnconvertedJobsFolder(dataRoot, folderNumber) + "/Job" + GetJobFileSuffix(jobNumber) +
+         (attempt > 1 ? "." + std::to_string(attempt) : std::string());
+}
+
 // --- The data root ---
 
 std::string GetDefaultGradesPath(const std::string& dataRoot) {

@@ -81,6 +81,23 @@ std::string JobSaveStagingPath(const std::string& finalPath);
 std::string PlateNestingWorkFileName(const std::string& workFolder, const std::string& startTag, int jobNumber,
                                      const std::string& extension);
 
+// --- The upgrade of a folder written by an older version ---
+
+// Where a folder is converted before it takes the folder's place:
+// <root>/Data/Data_0007.Upgrading. The copy being converted lies in it as
+// Data/Data_0007, so that it serves as the data root of every path routine.
+std::string FolderUpgradeStagingRoot(const std::string& dataRoot, int folderNumber);
+// The converted copy once it is complete, waiting to be swapped in
+// (<root>/Data/Data_0007.Upgraded), and the old folder where a file system
+// that cannot swap two names in one step puts it meanwhile (Data_0007.Replaced).
+std::string UpgradedFolderPath(const std::string& dataRoot, int folderNumber);
+std::string ReplacedFolderPath(const std::string& dataRoot, int folderNumber);
+// Jobs that could not be converted are kept, as they were, in
+// <root>/Data/Data_0007.Unconverted/Job_0012 (Job_0012.2 and so on when an
+// earlier one is still there).
+std::string UnconvertedJobsFolder(const std::string& dataRoot, int folderNumber);
+std::string UnconvertedJobFolderPath(const std::string& dataRoot, int folderNumber, int jobNumber, int attempt);
+
 // --- The data root ---
 
 // The system-wide defaults for jobs without their own file.

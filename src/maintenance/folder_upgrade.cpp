@@ -1,0 +1,174 @@
+#include "maintenance/folder_upgrade.h"
+
+#include "maintenance/item_file_upgrade.h"
+#include "maintenance/old_job_names.h"
+#include "maintenance/upgrade_files.h"
+#include "reports/printout_info.h"
+#include "reports/printout_info_upgrade.h"
+#include "shared/file_error_messages.h"
+#include "shared/file_folder_ops.h"
+#include "shared/file_variable.h"
+#include "shared/kv_error.h"
+#include "store/job_files.h"
+#include "store/job_lists.h"
+#include "store/job_paths.h"
+#include "store/shipping_history_conversion.h"
+
+namespace kv {
+namespace {
+
+constexpr int kFirstOldVersion = 80;
+constexpr int kLastOldVersion = 171;
+const std::string kBlankLine = "\r\n\r\n";
+
+bool Between(int v, int from, int to) { return v >= from && v <= to; }
+
+std::string HistoryNotConvertedText(const std::string& jobName, const std::string& folderName) {
+  return "An error occurred while updating the Production-Control history for job " + jobName + " in folder " +
+         folderName + "." + kBlankLine +
+         "Since the job's history contained corrupted data, that history was set aside, but the job was "
+         "retained.  The restored job should function properly but will lack its shipping history.";
+}
+
+std::string PrintoutOptionsNotConvertedText(const std::string& jobName, const std::string& folderName) {
+  return "The printout options of job " + jobName + " in folder " + folderName +
+         " could not be converted.  The job will use the default printout options.";
+}
+
+// The conversions of one job, in the order the old layouts need them.
+void ConvertJob(const FolderUpgradeSteps& steps, int dataVersion, const std::string& root, int folderNumber, int job,
+                const std::string& jobName, const std::string& folderName, FolderUpgradeReport& report) {
+  const bool itemsFirst = steps.ItemLayout == OldItemLayout::From152To171;
+  if (steps.ItemFiles && itemsFirst) UpgradeJobItemFiles(steps.ItemLayout, root, folderNumber, job);
+  if (steps.PrintoutOptions) {
+    const std::string path = PrintoutInfoFileNameForJob(root, folderNumber, job);
+    const bool had = FileExists(path);
+    UpgradeBinaryPrintoutInfoFile(root, folderNumber, job);
+    if (had && !FileExists(path)) report.Messages.push_back(PrintoutOptionsNotConvertedText(jobName, folderName));
+  }
+  if (steps.ShippingHistory) {
+    const std::string path = GetShippedHistoryPath(root, folderNumber, job);
+    if (FileExists(path) && !ConvertShippedHistoryFile(path, GetFolderDirectory(root, folderNumber), job, dataVersion,
+                                                       ReadTicketTextsFromPrintoutInfo)) {
+      report.Messages.push_back(HistoryNotConvertedText(jobName, folderName));
+    }
+  }
+  if (steps.ItemFiles && !itemsFirst) UpgradeJobItemFiles(steps.ItemLayout, root, folderNumber, job);
+  if (steps.LengthNestingValues) UpgradeLengthNestingValuesFile(GetLengthNestingValuesPath(root, folderNumber, job));
+  if (steps.PlateNestingValues) UpgradePlateNestingValuesFile(steps.PlateValuesLayout, PlateStockFileName(root, folderNumber, job));
+  if (steps.DefaultGrades) UpgradeGradesFile(steps.GradesLayout, root, folderNumber, job);
+  if (steps.MetricBarWidths) ConvertMetricBarWidthsToMillimeters(root, folderNumber, job);
+}
+
+// Takes every file of the job out of the folder being converted.
+void RemoveJobFiles(const std::string& root, int folderNumber, int job) {
+  const std::string folder = GetFolderDirectory(root, folderNumber);
+  for (const FolderEntry& entry : ListFolderEntries(folder)) {
+    if (!entry.isFolder && JobNumberOfFileName(entry.name) == job) DeleteFileVerified(folder + "/" + entry.name, true);
+  }
+}
+
+void ResetSortAndNestResults(const std::string& root, int folderNumber) {
+  for (int job = 1; job <= kListSlotCount; ++job) {
+    const int state = GetJobProcessingState(root, folderNumber, job);
+    if (state == kJobNotProcessed) continue;
+    DeleteJobSortedFiles(root, folderNumber, job);
+    if (state == kJobNested) DeleteJobNestingResults(root, folderNumber, job);
+  }
+}
+
+}  // namespace
+
+FolderUpgradeSteps UpgradeStepsForVersion(int v) {
+  FolderUpgradeSteps s;
+  s.JobSlots = JobSlotsOfDataVersion(v);
+  s.ResetSortAndNest = VersionNeedsSortAndNestReset(v);
+  if (!Between(v, kFirstOldVersion, kLastOldVersion)) return s;
+  s.RenameOldJobFiles = s.ConvertOldJobList = v <= 141;
+  s.ConvertJobs = true;
+  s.ItemFiles = v <= 125 || v >= 130;
+  s.ItemLayout = v <= 124   ? OldItemLayout::From80To124
+                 : v == 125 ? OldItemLayout::Of125
+                 : v <= 151 ? OldItemLayout::From130To151
+                            : OldItemLayout::From152To171;
+  s.PrintoutOptions = v <= 123;
+  s.ShippingHistory = v <= 150;
+  s.LengthNestingValues = v <= 124;
+  s.PlateNestingValues = v <= 125 || Between(v, 130, 151);
+  s.PlateValuesLayout = v <= 125 ? OldPlateValuesLayout::From80To125 : OldPlateValuesLayout::From130To151;
+  s.DefaultGrades = s.PlateNestingValues;
+  s.GradesLayout = v <= 124   ? OldGradesLayout::TwentyOneEntries
+                   : v == 125 ? OldGradesLayout::TwentyThreeEntries
+                              : OldGradesLayout::WithTenByteSuffix;
+  s.MetricBarWidths = v <= 110;
+  return s;
+}
+
+bool VersionNeedsSortAndNestReset(int dataVersion) { return dataVersion < 130; }
+
+std::string JobSetAsideText(const UnconvertedJob& job, const std::string& folderName) {
+  std::string text = "Job " + job.JobName + " in folder " + folderName +
+                     " could not be converted, so it was set aside and is no longer in the folder." + kBlankLine +
+                     "The reason: " + job.Reason;
+  if (!job.KeptIn.empty()) text += kBlankLine + "Its files, as they were before, are kept in " + job.KeptIn + ".";
+  return text;
+}
+
+FolderUpgradeReport ConvertFolderInPlace(int dataVersion, const std::string& workRoot, int folderNumber,
+                                         const std::string& folderName, const FolderUpgradeControl& control) {
+  FolderUpgradeReport report;
+  report.DataVersion = dataVersion;
+  const FolderUpgradeSteps steps = UpgradeStepsForVersion(dataVersion);
+  const std::string folder = GetFolderDirectory(workRoot, folderNumber);
+  if (!FolderExists(folder)) throw KvError("The folder to be converted does not exist: " + folder);
+
+  if (steps.ConvertJobs) {
+    RenameOldJobFilesToSuffixNames(dataVersion, workRoot, folderNumber);
+    std::vector<RefusedJobName> refused;
+    if (steps.ConvertOldJobList) refused = ConvertOldJobDirectoryFile(dataVersion, workRoot, folderNumber);
+
+    TJobList jobs;
+    int used = 0;
+    int free = 0;
+    FileVariable listFile;
+    if (const int code = ReadJobDirectory(listFile, workRoot, folderNumber, jobs, used, free, false); code != 0) {
+      throw KvError(FileOpenErrorText("Directry", code));
+    }
+    for (const RefusedJobName& job : refused) {
+      RemoveJobFiles(workRoot, folderNumber, job.JobNumber);
+      report.JobsSetAside.push_back({job.JobNumber, job.Name, "Its name holds a character that the job list cannot keep.", {}});
+    }
+
+    int total = 0;
+    for (int i = 1; i <= steps.JobSlots; ++i) total += jobs[i - 1].Name.empty() ? 0 : 1;
+    int done = 0;
+    bool listChanged = false;
+    for (int i = 1; i <= steps.JobSlots; ++i) {
+      TJob& job = jobs[i - 1];
+      if (job.Name.empty()) continue;
+      if (control.Cancel && control.Cancel->load()) {
+        report.Cancelled = true;
+        return report;
+      }
+      try {
+        ConvertJob(steps, dataVersion, workRoot, folderNumber, i, job.Name, folderName, report);
+        ++report.ConvertedJobs;
+      } catch (const std::exception& e) {
+        report.JobsSetAside.push_back({i, job.Name, e.what(), {}});
+        RemoveJobFiles(workRoot, folderNumber, i);
+        job.Name.clear();
+        listChanged = true;
+      }
+      if (control.Progress) control.Progress(++done, total);
+    }
+    if (listChanged) {
+      if (const int code = WriteJobDirectory(listFile, jobs, workRoot, folderNumber, false, true); code != 0) {
+        throw KvError(FileOpenErrorText("Directry", code));
+      }
+    }
+  }
+  if (steps.ResetSortAndNest) ResetSortAndNestResults(workRoot, folderNumber);
+  return report;
+}
+
+}  // namespace kv

@@ -1,0 +1,92 @@
+#pragma once
+// The conversion of one folder of jobs written by an older version (data
+// version 80 = release 8.0 .. 171 = 17.1) to the current layout, 172. Which
+// conversions run depends on the version band (UpgradeStepsForVersion):
+// the old job-file names and job list (up to 14.1), each job's item files
+// (old_item_records.h), printout options (up to 12.3), production-control
+// history (up to 15.0), length-nesting values (up to 12.4), plate-nesting
+// values and default grades (up to 15.1), the bar widths of metric jobs (up
+// to 11.0); below 13.0 the sorted and nested results are dropped, since those
+// versions sorted and nested by other rules and layouts.
+//
+// This routine converts the folder where it lies, and is meant for a copy
+// (folder_upgrade_swap.h works on a staging copy and swaps it in; a restore
+// converts the folder it has just extracted into its own staging folder). A
+// job that cannot be converted is taken out of that folder (its files
+// deleted, its slot freed) and named in the report; the caller keeps the
+// job's files from before. Failures of the folder as a whole (its job list
+// cannot be read or converted, a rename fails) raise KvError.
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "maintenance/grades_and_bars_upgrade.h"
+#include "maintenance/nesting_values_upgrade.h"
+#include "maintenance/old_item_records.h"
+
+namespace kv {
+
+constexpr int kCurrentDataVersion = 172;
+
+// What the conversion of a folder of one data version does.
+struct FolderUpgradeSteps {
+  bool RenameOldJobFiles = false;  // one-character names to suffix names
+  int JobSlots = 9999;             // job numbers visited
+  bool ConvertOldJobList = false;  // 40-byte names to the 9999-slot list
+  bool ConvertJobs = false;        // the job list is read and each job visited
+  bool ItemFiles = false;
+  OldItemLayout ItemLayout = OldItemLayout::From152To171;
+  bool PrintoutOptions = false;
+  bool ShippingHistory = false;
+  bool LengthNestingValues = false;
+  bool PlateNestingValues = false;
+  OldPlateValuesLayout PlateValuesLayout = OldPlateValuesLayout::From80To125;
+  bool DefaultGrades = false;
+  OldGradesLayout GradesLayout = OldGradesLayout::TwentyOneEntries;
+  bool MetricBarWidths = false;
+  bool ResetSortAndNest = false;
+
+  bool operator==(const FolderUpgradeSteps&) const = default;
+};
+
+FolderUpgradeSteps UpgradeStepsForVersion(int dataVersion);
+
+// True below 130.
+bool VersionNeedsSortAndNestReset(int dataVersion);
+
+struct UnconvertedJob {
+  int JobNumber = 0;
+  std::string JobName;
+  std::string Reason;  // what could not be converted
+  std::string KeptIn;  // where its files from before were kept, when known
+};
+
+struct FolderUpgradeReport {
+  int DataVersion = 0;
+  int ConvertedJobs = 0;
+  std::vector<UnconvertedJob> JobsSetAside;
+  // For the user: each history or printout options file that could not be
+  // converted (the job kept), then each job set aside (JobSetAsideText,
+  // added by whoever kept its files).
+  std::vector<std::string> Messages;
+  bool Cancelled = false;  // nothing was changed
+};
+
+struct FolderUpgradeControl {
+  // Jobs done and jobs in all, after each job.
+  std::function<void(int done, int total)> Progress;
+  // Looked at before each job; when set the conversion stops and the report
+  // says Cancelled (the folder is then half converted: only for a copy).
+  const std::atomic<bool>* Cancel = nullptr;
+};
+
+// The message about a job set aside.
+std::string JobSetAsideText(const UnconvertedJob& job, const std::string& folderName);
+
+// Converts the folder <workRoot>/Data/Data_NNNN in place, as described above.
+// folderName is the folder's name as the user knows it, for the messages.
+FolderUpgradeReport ConvertFolderInPlace(int dataVersion, const std::string& workRoot, int folderNumber,
+                                         const std::string& folderName, const FolderUpgradeControl& control = {});
+
+}  // namespace kv

@@ -1,0 +1,40 @@
+#pragma once
+// The upgrade of a folder of the data tree written by an older version, safe
+// against a crash at any moment: the folder is copied to a staging folder
+// beside it (Data_0007.Upgrading), converted there (folder_upgrade.h), and
+// swapped in only when every job was converted or set aside. Until the swap
+// the folder is untouched; the swap puts the converted folder in place in one
+// step (where the file system cannot, in two renames that
+// RecoverInterruptedFolderUpgrade completes). A process killed at any moment
+// therefore leaves the old folder or the converted one.
+//
+// A job that cannot be converted is never deleted: its files as they were
+// are copied to Data_0007.Unconverted/Job_0012 beside the folder, with a
+// Job.Txt that names the job, the folder, the data version and the reason,
+// before the converted folder (without the job) is swapped in; the report
+// names it.
+//
+// The caller makes sure nobody works in the folder meanwhile (a restore does
+// so before it extracts).
+#include <string>
+
+#include "maintenance/folder_upgrade.h"
+
+namespace kv {
+
+// Upgrades folder folderNumber of the data tree from dataVersion. A folder of
+// the current version (172) or later is left alone. A failure of the folder
+// as a whole (it cannot be copied, its job list cannot be read, the swap
+// fails) raises KvError after removing the staging folder; the folder is
+// then as it was. A cancelled upgrade leaves the folder as it was too.
+FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, int folderNumber,
+                                  const std::string& folderName, const FolderUpgradeControl& control = {});
+
+// Puts the folder back in order after a process died during an upgrade: when
+// the folder is missing it becomes the converted copy if that was complete,
+// else the old folder; the other leftovers are removed. Called by
+// UpgradeFolder first; callers that look at a folder after a crash can call it
+// too. Raises the file layer's error when a rename fails.
+void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber);
+
+}  // namespace kv
