@@ -1,5 +1,7 @@
 #include "maintenance/folder_upgrade.h"
 
+#include <set>
+
 #include "maintenance/item_file_upgrade.h"
 #include "maintenance/old_job_names.h"
 #include "maintenance/upgrade_files.h"
@@ -68,8 +70,13 @@ void RemoveJobFiles(const std::string& root, int folderNumber, int job) {
   }
 }
 
+// Every job number that has files, listed or not.
 void ResetSortAndNestResults(const std::string& root, int folderNumber) {
-  for (int job = 1; job <= kListSlotCount; ++job) {
+  std::set<int> jobsWithFiles;
+  for (const FolderEntry& entry : ListFolderEntries(GetFolderDirectory(root, folderNumber))) {
+    if (const int job = JobNumberOfFileName(entry.name); job != 0 && !entry.isFolder) jobsWithFiles.insert(job);
+  }
+  for (const int job : jobsWithFiles) {
     const int state = GetJobProcessingState(root, folderNumber, job);
     if (state == kJobNotProcessed) continue;
     DeleteJobSortedFiles(root, folderNumber, job);

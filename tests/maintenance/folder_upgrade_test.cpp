@@ -1,0 +1,213 @@
+// The upgrade of a whole folder: version bands, jobs set aside, the staging
+// copy and the swap, and a process killed at every step of it.
+#include "maintenance/folder_upgrade_swap.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <cerrno>
+
+#include "old_folder_fixture.h"
+#include "platform/posix_io.h"
+#include "shared/kv_error.h"
+#include "store/job_lists.h"
+#include "support/fake_sleeper.h"
+
+namespace kv {
+namespace {
+
+constexpr int kFolder = 7;
+
+TEST(FolderUpgradeSteps, VersionBands) {
+  using L = OldItemLayout;
+  struct Case {
+    int version;
+    bool oldNames;
+    int jobSlots;
+    bool items;
+    L layout;
+    bool printout, history, lengthValues, plateValues, grades, bars, reset;
+  } cases[] = {
+      {80, true, 46, true, L::From80To124, true, true, true, true, true, true, true},
+      {101, true, 46, true, L::From80To124, true, true, true, true, true, true, true},
+      {110, true, 52, true, L::From80To124, true, true, true, true, true, true, true},
+      {123, true, 52, true, L::From80To124, true, true, true, true, true, false, true},
+      {124, true, 52, true, L::From80To124, false, true, true, true, true, false, true},
+      {125, true, 52, true, L::Of125, false, true, false, true, true, false, true},
+      {130, true, 52, true, L::From130To151, false, true, false, true, true, false, false},
+      {141, true, 52, true, L::From130To151, false, true, false, true, true, false, false},
+      {150, false, 9999, true, L::From130To151, false, true, false, true, true, false, false},
+      {151, false, 9999, true, L::From130To151, false, false, false, true, true, false, false},
+      {152, false, 9999, true, L::From152To171, false, false, false, false, false, false, false},
+      {171, false, 9999, true, L::From152To171, false, false, false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    const FolderUpgradeSteps s = UpgradeStepsForVersion(c.version);
+    EXPECT_EQ(s.RenameOldJobFiles, c.oldNames);
+    EXPECT_EQ(s.ConvertOldJobList, c.oldNames);
+    EXPECT_EQ(s.JobSlots, c.jobSlots);
+    EXPECT_TRUE(s.ConvertJobs);
+    EXPECT_EQ(s.ItemFiles, c.items);
+    EXPECT_EQ(s.ItemLayout, c.layout);
+    EXPECT_EQ(s.PrintoutOptions, c.printout);
+    EXPECT_EQ(s.ShippingHistory, c.history);
+    EXPECT_EQ(s.LengthNestingValues, c.lengthValues);
+    EXPECT_EQ(s.PlateNestingValues, c.plateValues);
+    EXPECT_EQ(s.DefaultGrades, c.grades);
+    EXPECT_EQ(s.MetricBarWidths, c.bars);
+    EXPECT_EQ(s.ResetSortAndNest, c.reset);
+  }
+  EXPECT_EQ(UpgradeStepsForVersion(125).GradesLayout, OldGradesLayout::TwentyThreeEntries);
+  EXPECT_EQ(UpgradeStepsForVersion(124).GradesLayout, OldGradesLayout::TwentyOneEntries);
+  EXPECT_EQ(UpgradeStepsForVersion(125).PlateValuesLayout, OldPlateValuesLayout::From80To125);
+  // Outside the known versions only the reset below 13.0 remains.
+  EXPECT_EQ(UpgradeStepsForVersion(70), (FolderUpgradeSteps{.JobSlots = 46, .ResetSortAndNest = true}));
+  EXPECT_EQ(UpgradeStepsForVersion(172), FolderUpgradeSteps{});
+}
+
+class FolderUpgrade : public ::testing::Test {
+ protected:
+  void SetUp() override { test::WriteVersion120Folder(Root(), kFolder); }
+  const std::string& Root() const { return root_.Path(); }
+  std::string Folder() const { return GetFolderDirectory(Root(), kFolder); }
+  std::string File(const std::string& name) const { return Folder() + "/" + name; }
+  bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
+  void ExpectNoLeftovers() {
+    EXPECT_FALSE(Exists(FolderUpgradeStagingRoot(Root(), kFolder)));
+    EXPECT_FALSE(Exists(UpgradedFolderPath(Root(), kFolder)));
+    EXPECT_FALSE(Exists(ReplacedFolderPath(Root(), kFolder)));
+  }
+
+  test::TempFolder root_;
+  test::FakeSleeper sleeper_;
+};
+
+TEST_F(FolderUpgrade, DamagedJobIsSetAsideWithItsFilesAndTheOthersConvert) {
+  const FolderUpgradeReport report = UpgradeFolder(120, Root(), kFolder, "Shop");
+  EXPECT_EQ(report.ConvertedJobs, 2);
+  ASSERT_EQ(report.JobsSetAside.size(), 1u);
+  const UnconvertedJob& aside = report.JobsSetAside[0];
+  EXPECT_EQ(aside.JobNumber, 2);
+  EXPECT_EQ(aside.JobName, "Damaged");
+  EXPECT_NE(aside.Reason.find("Ww_0002"), std::string::npos) << aside.Reason;
+  EXPECT_EQ(aside.KeptIn, UnconvertedJobFolderPath(Root(), kFolder, 2, 1));
+  ASSERT_EQ(report.Messages.size(), 1u);
+  EXPECT_NE(report.Messages[0].find("Job Damaged in folder Shop could not be converted"), std::string::npos);
+
+  // The job's files as they were, under their old names, with a note.
+  const auto kept = test::FolderSnapshot(aside.KeptIn);
+  EXPECT_EQ(kept.size(), 4u);
+  EXPECT_EQ(kept.count("WwB"), 1u);
+  EXPECT_EQ(kept.count("TypesB"), 1u);
+  EXPECT_NE(kept.at("Job.Txt").find("Job: Damaged\r\nFolder: Shop (Data_0007)\r\nData version: 120\r\n"),
+            std::string::npos);
+
+  // The folder: jobs 1 and 42 converted, nothing left of job 2, results dropped.
+  const test::RecordWidths now{2, 2, 0, 12, 1, true};
+  const std::string converted = test::ItemFileBytes({test::RecordBytes(test::OldLine{}, now)});
+  EXPECT_EQ(test::ReadFileBytes(File("Ww_0001")), converted);
+  EXPECT_EQ(test::ReadFileBytes(File("Ww_0042")), converted);
+  EXPECT_EQ(test::ReadFileBytes(File("Types_0001")), "E100000000000000000000000");
+  EXPECT_EQ(test::ReadFileBytes(File("Grades_0001.Def")).size(), 345u);
+  for (const char* gone : {"WwS_0001", "ItmQuan_0001", "Linnest_0001", "WwB", "Ww_0002", "Types_0002", "TypesB"})
+    EXPECT_FALSE(Exists(File(gone))) << gone;
+  std::vector<std::string> names(kListSlotCount);
+  names[0] = "Good";
+  names[41] = "Answer";
+  EXPECT_EQ(test::ReadFileBytes(File("Directry")), EncodeListSlotNames(names));
+  ExpectNoLeftovers();
+}
+
+TEST_F(FolderUpgrade, ACurrentFolderIsLeftUntouched) {
+  const auto before = test::FolderSnapshot(Folder());
+  const FolderUpgradeReport report = UpgradeFolder(172, Root(), kFolder, "Shop");
+  EXPECT_EQ(report.ConvertedJobs, 0);
+  EXPECT_EQ(test::FolderSnapshot(Folder()), before);
+  ExpectNoLeftovers();
+}
+
+TEST_F(FolderUpgrade, SortedResultsStayFrom13On) {
+  std::filesystem::remove_all(Folder());
+  std::filesystem::create_directories(Folder());
+  for (int version : {125, 130}) {
+    SCOPED_TRACE(version);
+    test::WriteFileBytes(File("Directry"), test::OldJobListBytes({{1, "J"}}));
+    test::WriteFileBytes(File("TypesA"), "E000000000000000000000000");
+    test::WriteFileBytes(File("WwSA"), "sorted");
+    test::WriteFileBytes(File("ItmQuanA"), std::string(92, '\0'));
+    UpgradeFolder(version, Root(), kFolder, "Shop");
+    EXPECT_EQ(Exists(File("ItmQuan_0001")), version == 130);
+    EXPECT_EQ(Exists(File("WwS_0001")), version == 130);
+  }
+}
+
+TEST_F(FolderUpgrade, ASwapThatFailsLeavesTheFolderAsItWas) {
+  const auto before = test::FolderSnapshot(Folder());
+  posix::FaultInjector faults;
+  faults.Fail(posix::Call::Rename, EIO, 1000, 0, ".Upgraded");
+  EXPECT_THROW(UpgradeFolder(120, Root(), kFolder, "Shop"), KvError);
+  EXPECT_EQ(test::FolderSnapshot(Folder()), before);
+  ExpectNoLeftovers();
+  EXPECT_TRUE(test::FolderSnapshot(UnconvertedJobsFolder(Root(), kFolder)).empty());
+}
+
+TEST_F(FolderUpgrade, AFileSystemThatCannotSwapInOneStepGetsTwoRenames) {
+  posix::FaultInjector faults;
+  faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+  UpgradeFolder(120, Root(), kFolder, "Shop");
+  EXPECT_TRUE(Exists(File("Ww_0001")));
+  EXPECT_FALSE(Exists(File("WwA")));
+  ExpectNoLeftovers();
+}
+
+TEST_F(FolderUpgrade, CancelledLeavesTheFolderAsItWas) {
+  const auto before = test::FolderSnapshot(Folder());
+  std::atomic<bool> cancel{true};
+  FolderUpgradeControl control;
+  control.Cancel = &cancel;
+  EXPECT_TRUE(UpgradeFolder(120, Root(), kFolder, "Shop", control).Cancelled);
+  EXPECT_EQ(test::FolderSnapshot(Folder()), before);
+  ExpectNoLeftovers();
+}
+
+// Run in another process that dies at each rename in turn: after the
+// recovery the folder is the old one or the converted one, whole.
+TEST_F(FolderUpgrade, AProcessKilledAtAnyRenameLeavesTheOldFolderOrTheConvertedOne) {
+  const auto old = test::FolderSnapshot(Folder());
+  int renames = 0;
+  {
+    test::TempFolder other;
+    test::WriteVersion120Folder(other.Path(), kFolder);
+    posix::FaultInjector counter;
+    UpgradeFolder(120, other.Path(), kFolder, "Shop");
+    renames = counter.Calls(posix::Call::Rename);
+  }
+  UpgradeFolder(120, Root(), kFolder, "Shop");
+  const auto converted = test::FolderSnapshot(Folder());
+  ASSERT_NE(converted, old);
+
+  int sawOld = 0, sawConverted = 0;
+  for (int killAt = 0; killAt <= renames; ++killAt) {
+    SCOPED_TRACE(killAt);
+    std::filesystem::remove_all(Root() + "/Data");
+    test::WriteVersion120Folder(Root(), kFolder);
+    QProcess helper;
+    helper.start(QString(KV_TEST_HELPERS_DIR) + "/kv_upgrade_folder",
+                 {QString::fromStdString(Root()), QString::number(kFolder), "120", QString::number(killAt)});
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    const bool finished = helper.exitStatus() == QProcess::NormalExit;
+    EXPECT_EQ(finished, killAt == renames) << helper.readAllStandardOutput().toStdString();
+    RecoverInterruptedFolderUpgrade(Root(), kFolder);
+    const auto now = test::FolderSnapshot(Folder());
+    EXPECT_TRUE(now == old || now == converted);
+    sawOld += now == old;
+    sawConverted += now == converted;
+    ExpectNoLeftovers();
+  }
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawConverted, 0);
+}
+
+}  // namespace
+}  // namespace kv
