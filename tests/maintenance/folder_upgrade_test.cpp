@@ -171,30 +171,43 @@ TEST_F(FolderUpgrade, CancelledLeavesTheFolderAsItWas) {
   ExpectNoLeftovers();
 }
 
-// Run in another process that dies at each rename in turn: after the
-// recovery the folder is the old one or the converted one, whole.
-TEST_F(FolderUpgrade, AProcessKilledAtAnyRenameLeavesTheOldFolderOrTheConvertedOne) {
+// Run in another process that dies at a rename: after the recovery the
+// folder is the old one or the converted one, whole. The renames before the
+// last few all fall inside the staging copy; the last ones swap it in.
+class KilledUpgrade : public FolderUpgrade, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KilledUpgrade, LeavesTheOldFolderOrTheConvertedOne) {
+  const bool twoSteps = GetParam();
+  auto install = [&](posix::FaultInjector& faults) {
+    if (twoSteps) faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+  };
   const auto old = test::FolderSnapshot(Folder());
   int renames = 0;
   {
     test::TempFolder other;
     test::WriteVersion120Folder(other.Path(), kFolder);
     posix::FaultInjector counter;
+    install(counter);
     UpgradeFolder(120, other.Path(), kFolder, "Shop");
     renames = counter.Calls(posix::Call::Rename);
   }
-  UpgradeFolder(120, Root(), kFolder, "Shop");
+  {
+    posix::FaultInjector faults;
+    install(faults);
+    UpgradeFolder(120, Root(), kFolder, "Shop");
+  }
   const auto converted = test::FolderSnapshot(Folder());
   ASSERT_NE(converted, old);
 
   int sawOld = 0, sawConverted = 0;
-  for (int killAt = 0; killAt <= renames; ++killAt) {
+  for (int killAt : {0, renames / 2, renames - 4, renames - 3, renames - 2, renames - 1, renames}) {
     SCOPED_TRACE(killAt);
     std::filesystem::remove_all(Root() + "/Data");
     test::WriteVersion120Folder(Root(), kFolder);
     QProcess helper;
-    helper.start(QString(KV_TEST_HELPERS_DIR) + "/kv_upgrade_folder",
-                 {QString::fromStdString(Root()), QString::number(kFolder), "120", QString::number(killAt)});
+    QStringList arguments = {QString::fromStdString(Root()), QString::number(kFolder), "120", QString::number(killAt)};
+    if (twoSteps) arguments << "two-step";
+    helper.start(QString(KV_TEST_HELPERS_DIR) + "/kv_upgrade_folder", arguments);
     ASSERT_TRUE(helper.waitForFinished(60000));
     const bool finished = helper.exitStatus() == QProcess::NormalExit;
     EXPECT_EQ(finished, killAt == renames) << helper.readAllStandardOutput().toStdString();
@@ -206,8 +219,11 @@ TEST_F(FolderUpgrade, AProcessKilledAtAnyRenameLeavesTheOldFolderOrTheConvertedO
     ExpectNoLeftovers();
   }
   EXPECT_GT(sawOld, 0);
-  EXPECT_GT(sawConverted, 0);
+  // The kill between the two renames of a two-step swap is completed.
+  EXPECT_GT(sawConverted, twoSteps ? 1 : 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(OneStepAndTwoStepSwaps, KilledUpgrade, ::testing::Bool());
 
 }  // namespace
 }  // namespace kv

@@ -1,8 +1,10 @@
 // Upgrades one folder in a process of its own, for the crash test of the
 // folder upgrade:
-//   kv_upgrade_folder ROOT FOLDER VERSION KILLAT
+//   kv_upgrade_folder ROOT FOLDER VERSION KILLAT [two-step]
 // ends the process at once (as a crash would) at its rename number KILLAT,
-// counted from 0; prints "done" when the upgrade has fewer renames.
+// counted from 0; prints "done" when the upgrade has fewer renames. With
+// two-step the file system cannot swap two names in one step.
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -13,9 +15,10 @@
 #include "platform/posix_io.h"
 
 int main(int argc, char** argv) {
-  if (argc != 5) return 2;
+  if (argc != 5 && argc != 6) return 2;
   kv::posix::FaultInjector injector;
   injector.Before(kv::posix::Call::Rename, [] { ::kill(::getpid(), SIGKILL); }, std::atoi(argv[4]));
+  if (argc == 6 && std::string(argv[5]) == "two-step") injector.Fail(kv::posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
   try {
     kv::UpgradeFolder(std::atoi(argv[3]), argv[1], std::atoi(argv[2]), "Shop");
   } catch (const std::exception& e) {
