@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "maintenance/upgrade_files.h"
-#include "nesting/stock_plate_record.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "store/material_item.h"
+#include "store/stock_plate_record.h"
 
 namespace kv {
 namespace {
