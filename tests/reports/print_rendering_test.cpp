@@ -28,7 +28,7 @@ std::string Text(std::string_view keyword, std::string_view text) {
   return PseudoCode(keyword) + CodeNumberField(static_cast<std::int64_t>(text.size())) + std::string(text);
 }
 
-std::string Run(const QString& program, const QStringList& arguments) {
+std::string RunTool(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.start(program, arguments);
   EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
@@ -37,7 +37,7 @@ std::string Run(const QString& program, const QStringList& arguments) {
 }
 
 std::string PdfInfo(const std::string& pdf, const char* key) {
-  const std::string info = Run(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
+  const std::string info = RunTool(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
   const std::size_t at = info.find(key);
   if (at == std::string::npos) return {};
   const std::size_t start = info.find_first_not_of(' ', info.find(':', at) + 1);
@@ -125,7 +125,7 @@ TEST_F(PdfRendererTest, PagesAndTextAreThoseOfThePrintFile) {
   EXPECT_EQ(result.Pages, 3);
   EXPECT_EQ(PdfInfo(pdf, "Pages:"), "3");
   EXPECT_EQ(PdfInfo(pdf, "Page size:").substr(0, 13), "612 x 792 pts");
-  EXPECT_NE(Run(QStringLiteral("pdffonts"), {QString::fromStdString(pdf)}).find(" yes "), std::string::npos);
+  EXPECT_NE(RunTool(QStringLiteral("pdffonts"), {QString::fromStdString(pdf)}).find(" yes "), std::string::npos);
 
   // pdftotext with the character pitch of the fitted font keeps every blank.
   QBuffer buffer;
@@ -134,7 +134,7 @@ TEST_F(PdfRendererTest, PagesAndTextAreThoseOfThePrintFile) {
   TReportFontRequest request;
   request.CharsPerLine = 164;
   const double pitchPoints = FitReportFont(request, LetterPdfPage(), &device).Advance * 72.0 / kPdfResolution;
-  const std::string text = Run(QStringLiteral("pdftotext"), {QStringLiteral("-fixed"), QString::number(pitchPoints),
+  const std::string text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-fixed"), QString::number(pitchPoints),
                                                              QString::fromStdString(pdf), QStringLiteral("-")});
   EXPECT_EQ(text.find("FILLER"), std::string::npos);
   std::vector<std::string> got;

@@ -73,10 +73,10 @@ TEST(PrinterSettingsRecord, CutsALongNameAtSixtyFourUnitsAndRefusesOtherSizes) {
 
 class PrinterControlTest : public ::testing::Test {
  protected:
-  std::string own = folder / "Nested.Rec";
-  std::string deflt = folder / "DefReprt.Rec";
   test::TempFolder folder;
   test::FakeSleeper sleeper;
+  std::string own = folder / "Nested.Rec";
+  std::string deflt = folder / "DefReprt.Rec";
 };
 
 TEST_F(PrinterControlTest, CapturedSettingsComeBackThroughTheFile) {

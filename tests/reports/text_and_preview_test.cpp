@@ -108,7 +108,7 @@ std::vector<ParsedRun> ParseRtf(const std::string& rtf, std::map<int, std::strin
   ParsedRun state;
   std::size_t i = rtf.find("\\viewkind4");
   // Header tables.
-  for (std::size_t p = rtf.find("{\\f"); p < i; p = rtf.find("{\\f", p + 1)) {
+  for (std::size_t p = rtf.find("{\\f", rtf.find("\\fonttbl")); p < i; p = rtf.find("{\\f", p + 1)) {
     const std::size_t blank = rtf.find(' ', p), semi = rtf.find(';', p);
     fonts[std::stoi(rtf.substr(p + 3))] = rtf.substr(blank + 1, semi - blank - 1);
   }

@@ -148,10 +148,11 @@ void TQtPrinterBackend::SetDeviceMode(const TDeviceModeFields& f) {
 }
 
 std::vector<TPrinterBin> TQtPrinterBackend::PrinterBins() const {
+  // Qt names no other sources of a printer than the one it feeds from.
   std::vector<TPrinterBin> bins;
-  for (const QPrinter::PaperSource source : printer_->supportedPaperSources())
-    for (const auto& [s, bin] : kBins)
-      if (s == source) bins.push_back({BinName(source), bin});
+  const QPrinter::PaperSource source = printer_->paperSource();
+  for (const auto& [s, bin] : kBins)
+    if (s == source) bins.push_back({BinName(source), bin});
   return bins;
 }
 
