@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTextEdit>
 
 #include "fake_printer_backend.h"
 #include "reports/forms/pdf_renderer.h"
+#include "reports/forms/font_selection_form.h"
 #include "reports/forms/preview_form.h"
+#include "reports/forms/report_fonts.h"
 #include "reports/forms/printer_renderer.h"
 #include "reports/forms/report_dialog.h"
 #include "reports/preview_document.h"
@@ -289,6 +293,34 @@ TEST(PreviewForm, ShowsTheReportAndSavesWhatItShows) {
   EXPECT_EQ(preview.View()->document()->blockCount(), 3001);
   preview.SaveAsRichText(folder / "p.rtf");
   EXPECT_NE(test::ReadFileBytes(folder / "p.rtf").find("\\ul HEAD\\par\r\n\\ulnone line 0\\par"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(FontSelectionForm, OffersTheFixedFontsAndCourierNewAndWarnsWhenThereAreNone) {
+  TfrmFontSelection form;
+  form.FontFace = "Liberation Mono";
+  form.LinesPerInch = 6;
+  form.FillFontList(ListFixedPitchFonts());
+  auto* faces = form.findChild<QComboBox*>(QStringLiteral("cbFontFace"));
+  EXPECT_GE(faces->findText(QStringLiteral("Courier New")), 0);
+  EXPECT_EQ(faces->findText(QStringLiteral("DejaVu Sans")), -1);  // not fixed pitch
+  EXPECT_EQ(faces->currentText(), QStringLiteral("Liberation Mono"));
+  form.findChild<QPushButton*>(QStringLiteral("btnDefault"))->click();
+  form.findChild<QPushButton*>(QStringLiteral("btbtnOk"))->click();
+  EXPECT_EQ(form.FontFace, "Courier New");
+  EXPECT_EQ(form.LinesPerInch, 5);
+
+  test::ScriptedUserMessages messages;
+  messages.Answer(MessageButton::Ok);
+  form.FillFontList({});
+  EXPECT_EQ(faces->count(), 1);
+  EXPECT_EQ(messages.Texts()[0].substr(0, 40), "This application requires a fixed-pitch,");
+  EXPECT_TRUE(FontIsInstalled("  liberation mono "));
 }
 
 }  // namespace

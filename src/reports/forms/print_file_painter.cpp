@@ -1,5 +1,6 @@
 #include "reports/forms/print_file_painter.h"
 
+#include <QGlyphRun>
 #include <QPainter>
 
 #include "reports/print_code_parser.h"
@@ -27,6 +28,7 @@ void TPrintFilePainter::ResetDrawingState() {
   request_ = TReportFontRequest{};
   color_ = Qt::black;
   brush_ = Qt::white;
+  pen_ = QColor();
   Refit();
 }
 
@@ -37,8 +39,25 @@ void TPrintFilePainter::StartPass() {
 
 void TPrintFilePainter::Refit() {
   auto it = fitted_.find(request_);
-  if (it == fitted_.end()) it = fitted_.emplace(request_, FitReportFont(request_, fitPage_, surface_.Device)).first;
-  font_ = &it->second;
+  if (it == fitted_.end()) {
+    TPaintFont f;
+    f.Fit = FitReportFont(request_, fitPage_, surface_.Device);
+    QFont natural = f.Fit.Font;
+    natural.setStretch(QFont::Unstretched);
+    natural.setUnderline(false);
+    natural.setStrikeOut(false);
+    f.Raw = QRawFont::fromFont(natural);
+    for (int b = 0; b < 256; ++b) {
+      const char ch = static_cast<char>(b);
+      const QList<quint32> glyph = f.Raw.glyphIndexesForString(AnsiToQString(std::string_view(&ch, 1)));
+      f.Glyphs[b] = glyph.isEmpty() ? 0 : glyph.front();
+    }
+    const QList<QPointF> advance = f.Raw.advancesForGlyphIndexes(QList<quint32>{f.Glyphs['X']});
+    f.RawAdvance = advance.isEmpty() || advance.front().x() <= 0 ? 1 : advance.front().x();
+    it = fitted_.emplace(request_, std::move(f)).first;
+  }
+  paintFont_ = &it->second;
+  font_ = &it->second.Fit;
 }
 
 void TPrintFilePainter::BreakPage() {
@@ -59,20 +78,35 @@ void TPrintFilePainter::PageCheck() {
 
 void TPrintFilePainter::DrawText(std::string_view text) {
   PageCheck();
-  const QString s = AnsiToQString(text);
-  const double width = font_->Advance * static_cast<double>(s.size());
+  const double width = font_->Advance * static_cast<double>(text.size());
   QPainter& p = *surface_.Painter;
   if (brush_ != QColor(Qt::white)) p.fillRect(QRectF(x_, y_, width, font_->CellHeight), brush_);
-  p.setFont(font_->Font);
-  p.setPen(color_);
-  if (request_.Escapement == 0) {
-    p.drawText(QPointF(x_, y_ + font_->Ascent), s);
-  } else {
-    p.save();
-    p.translate(x_, y_ + font_->Ascent);
-    p.rotate(-request_.Escapement / 10.0);
-    p.drawText(QPointF(0, 0), s);
-    p.restore();
+
+  // Blanks need no glyph unless a line runs through them.
+  const bool lined = request_.Underline || request_.Strikeout;
+  QList<quint32> glyphs;
+  QList<QPointF> positions;
+  glyphs.reserve(static_cast<qsizetype>(text.size()));
+  positions.reserve(static_cast<qsizetype>(text.size()));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ' ' && !lined) continue;
+    glyphs.push_back(paintFont_->Glyphs[static_cast<unsigned char>(text[i])]);
+    positions.push_back(QPointF(static_cast<double>(i) * paintFont_->RawAdvance, 0));
+  }
+  if (!glyphs.isEmpty()) {
+    QGlyphRun run;
+    run.setRawFont(paintFont_->Raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    run.setUnderline(request_.Underline);
+    run.setStrikeOut(request_.Strikeout);
+    QTransform at = QTransform::fromTranslate(x_, y_ + font_->Ascent);
+    if (request_.Escapement != 0) at.rotate(-request_.Escapement / 10.0);
+    at.scale(font_->Advance / paintFont_->RawAdvance, 1);
+    if (pen_ != color_) p.setPen(pen_ = color_);
+    p.setWorldTransform(at);
+    p.drawGlyphRun(QPointF(0, 0), run);
+    p.resetTransform();
   }
   x_ += width;
 }

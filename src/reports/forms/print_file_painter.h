@@ -11,6 +11,8 @@
 // The page check is left out on dot-matrix printers, where only the file's
 // own page breaks count.
 #include <QColor>
+#include <QRawFont>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -66,8 +68,19 @@ class TPrintFilePainter {
   TReportFontRequest request_;
   QColor color_;
   QColor brush_;
-  std::map<TReportFontRequest, TFittedReportFont> fitted_;
+  QColor pen_;  // the painter's pen colour, set only when it changes
+  // A fitted font and its glyphs: text is drawn as glyph runs of the
+  // unstretched face, scaled across to the fitted advance, so nothing is
+  // shaped again for each line of a long report.
+  struct TPaintFont {
+    TFittedReportFont Fit;
+    QRawFont Raw;
+    double RawAdvance = 1;
+    std::array<quint32, 256> Glyphs{};
+  };
+  std::map<TReportFontRequest, TPaintFont> fitted_;
   const TFittedReportFont* font_ = nullptr;
+  const TPaintFont* paintFont_ = nullptr;
   double x_ = 0;
   int y_ = 0;
   int pagesStarted_ = 1;
