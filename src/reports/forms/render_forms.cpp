@@ -89,7 +89,7 @@ void TfrmRenderPseudoCodeFileToPrinter::Run() {
       RenderLabelsToRawPrinter(dataFile_, job_.Spooler(), printer.CurrentPrinterName(), "",
                                std::max(1, printer.Copies()) * job_.CopiesToLoop(), job_.PrintingAborted);
     } else {
-      const bool dotMatrix = IsDotMatrixPrinter(printer);
+      const bool dotMatrix = printer.PrinterIndex() >= 0 && IsDotMatrixPrinter(printer);
       RenderToPrinter(dataFile_, printer, job_.Offsets(), job_.CopiesToLoop(), maxWidth_, dotMatrix,
                       job_.PrintingAborted, [this](int percent) {
                         SetProgress(percent);
