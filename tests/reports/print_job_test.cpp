@@ -249,7 +249,7 @@ TEST_F(ReportDialogTest, SavesThePrinterBeforeTheReportIsMadeAndClosesWhenDone) 
 
 TEST_F(ReportDialogTest, ACancelledFileChoiceSavesNothingAndACancelledRunStillRemembersThePrinter) {
   TPrintoutInfo stored;
-  SetPrintoutInfoDefaults(stored, true, false);
+  SetPrintoutInfoDefaults(context.DataRoot, stored, true, false);
   stored.ReportRedirectToPDF = true;
   WritePrintoutInfoFile(stored, context.PrintoutInfoFileName);
   int generated = 0;

@@ -59,7 +59,7 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
       context_.UserSettingsFolder, labels ? kDefaultLabelSettingsFile : kDefaultReportSettingsFile);
   if (!LoadPrinterSettings(printer_, own, fallback) && labels) SelectDotMatrixPrinter(printer_);
 
-  ReadPrintoutInfoFile(context_.PrintoutInfoFileName, info_, labels);
+  ReadPrintoutInfoFile(context_.DataRoot, context_.PrintoutInfoFileName, info_, labels);
   std::string& textFile = TextFileName();
   if (!FolderExists(FolderOf(textFile))) textFile = DefaultReportTextFileName(context_.DataRoot);
 
