@@ -1,0 +1,62 @@
+#include "reports/dot_matrix_printers.h"
+
+#include <algorithm>
+#include <string>
+
+namespace kv {
+namespace {
+
+bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+std::vector<std::string> UpperCaseWords(std::string_view name) {
+  std::vector<std::string> words;
+  std::string word;
+  auto flush = [&] {
+    if (!word.empty()) words.push_back(std::move(word));
+    word.clear();
+  };
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool letter = IsAsciiLetter(c);
+    const bool digit = IsAsciiDigit(c);
+    if (!letter && !digit) {
+      flush();
+      continue;
+    }
+    if (!word.empty() && IsAsciiDigit(static_cast<unsigned char>(word.back())) != digit) flush();
+    word.push_back(letter ? static_cast<char>(c & ~0x20) : ch);
+  }
+  flush();
+  return words;
+}
+
+bool Has(const std::vector<std::string>& words, std::string_view w) {
+  return std::find(words.begin(), words.end(), w) != words.end();
+}
+
+bool HasRun(const std::vector<std::string>& words, std::initializer_list<std::string_view> run) {
+  if (words.size() < run.size()) return false;
+  for (std::size_t i = 0; i + run.size() <= words.size(); ++i)
+    if (std::equal(run.begin(), run.end(), words.begin() + static_cast<std::ptrdiff_t>(i))) return true;
+  return false;
+}
+
+}  // namespace
+
+bool IsDotMatrixPrinterName(std::string_view queueName) {
+  const std::vector<std::string> w = UpperCaseWords(queueName);
+  if (Has(w, "GENERIC") && Has(w, "TEXT") && Has(w, "ONLY")) return true;
+  if (Has(w, "PIN") && (Has(w, "9") || Has(w, "24"))) return true;
+  return HasRun(w, {"EPSON", "FX"}) || HasRun(w, {"EPSON", "LQ"}) || HasRun(w, {"OKIDATA", "MICRO"}) ||
+         HasRun(w, {"OKI", "DATA", "MICRO"});
+}
+
+bool IsDotMatrixPrinterQueue(std::string_view queueName, const std::vector<TPrinterBin>& bins) {
+  if (IsDotMatrixPrinterName(queueName)) return true;
+  if (Has(UpperCaseWords(queueName), "STYLUS")) return false;
+  return std::any_of(bins.begin(), bins.end(),
+                     [](const TPrinterBin& bin) { return Has(UpperCaseWords(bin.Name), "TRACTOR"); });
+}
+
+}  // namespace kv

@@ -1,0 +1,30 @@
+#pragma once
+// The PDF destination: the print file drawn on Letter pages at 200 pixels an
+// inch (Letter sideways for reports wider than 164 characters), fonts
+// embedded, and saved.
+//
+// The PDF is written under a temporary name beside the target and takes the
+// target's name only when it is complete: an aborted run still gives a
+// readable PDF of the pages done; a failure (disk full, a file error of the
+// print file) removes the temporary file and leaves any old PDF untouched.
+// Runs on any thread: it uses no widget, only its own writer and painter.
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "reports/page_metrics.h"
+
+namespace kv {
+
+struct TPdfRenderResult {
+  int Pages = 0;
+  bool Aborted = false;
+};
+
+// progress gets the percentage of the print file done, when it changes.
+TPdfRenderResult RenderPrintFileToPdf(const std::string& dataFile, const std::string& pdfFileName,
+                                      const TPdfPageSize& page, double maxUsableWidthInches,
+                                      const std::atomic<bool>& aborted,
+                                      const std::function<void(int percent)>& progress = {});
+
+}  // namespace kv

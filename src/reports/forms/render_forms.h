@@ -1,0 +1,84 @@
+#pragma once
+// The small modal forms that render a finished print file: to the printer
+// ("Printing"), to a text file ("Print To Text File") and to PDF ("Create
+// PDF"). Each starts its work 300 ms after it first shows (Run does the work
+// at once, for callers that need no window), shows its progress, and the
+// printer and PDF forms have an Abort that works while they run: the PDF is
+// drawn on a worker thread, the printer pages between pumped events.
+#include <QDialog>
+#include <atomic>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace kv {
+
+class TPrintJob;
+
+class TRenderFormBase : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TRenderFormBase(const QString& caption, const QString& text, bool withAbort, QWidget* parent);
+  // The work; the form closes afterwards when it was shown.
+  virtual void Run() = 0;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void SetProgress(int percent);
+  QLabel* label_;
+  QProgressBar* progress_;
+  QPushButton* button_;
+  bool running_ = false;
+
+ private:
+  bool shownBefore_ = false;
+};
+
+class TfrmRenderPseudoCodeFileToPrinter final : public TRenderFormBase {
+  Q_OBJECT
+ public:
+  TfrmRenderPseudoCodeFileToPrinter(TPrintJob& job, std::string dataFile, bool printingLabels,
+                                    double maxUsableWidthInches, QWidget* parent);
+  void Run() override;
+
+ private:
+  TPrintJob& job_;
+  std::string dataFile_;
+  bool printingLabels_;
+  double maxWidth_;
+};
+
+class TfrmRenderDataToTextFile final : public TRenderFormBase {
+  Q_OBJECT
+ public:
+  TfrmRenderDataToTextFile(std::string inputFile, std::string outputFile, bool append, QWidget* parent);
+  void Run() override;
+  QString Status() const;
+
+ private:
+  std::string input_, output_;
+  bool append_;
+};
+
+// Opens a finished PDF for the user; the default is the desktop's viewer.
+using TPdfViewerOpener = std::function<void(const std::string& pdfFile)>;
+
+class TfrmRenderPseudoCodeFileToPdf final : public TRenderFormBase {
+  Q_OBJECT
+ public:
+  TfrmRenderPseudoCodeFileToPdf(TPrintJob& job, std::string dataFile, std::string pdfFile, double maxUsableWidthInches,
+                                TPdfViewerOpener openViewer, QWidget* parent);
+  void Run() override;
+
+ private:
+  TPrintJob& job_;
+  std::string dataFile_, pdfFile_;
+  double maxWidth_;
+  TPdfViewerOpener openViewer_;
+};
+
+}  // namespace kv

@@ -1,0 +1,313 @@
+#include "reports/forms/report_dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "reports/forms/qt_printer_backend.h"
+#include "reports/printer_control.h"
+#include "shared/date_time.h"
+#include "shared/file_folder_ops.h"
+#include "shared/forms/busy_state.h"
+#include "shared/forms/qt_text.h"
+#include "store/job_paths.h"
+
+namespace kv {
+namespace {
+
+std::string FolderOf(const std::string& fileName) {
+  const std::size_t slash = fileName.rfind('/');
+  return slash == std::string::npos ? std::string() : fileName.substr(0, slash);
+}
+
+QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext context, TPrinterBackend& printer,
+                             TRawSpooler& spooler, TReportGenerator generator, QWidget* parent)
+    : QDialog(parent),
+      settings_(std::move(settings)),
+      context_(std::move(context)),
+      printer_(printer),
+      spooler_(spooler),
+      generator_(std::move(generator)) {
+  setWindowTitle(settings_.Caption);
+  const bool labels = settings_.LabelsMode;
+
+  // The report's printer, else the default of its kind; labels then want a
+  // dot-matrix printer.
+  const std::string own = PrinterSettingsFilePath(context_.UserSettingsFolder, settings_.OwnSettings);
+  const std::string fallback = PrinterSettingsFilePath(
+      context_.UserSettingsFolder, labels ? kDefaultLabelSettingsFile : kDefaultReportSettingsFile);
+  if (!LoadPrinterSettings(printer_, own, fallback) && labels) SelectDotMatrixPrinter(printer_);
+
+  ReadPrintoutInfoFile(context_.DataRoot, context_.PrintoutInfoFileName, info_, labels);
+  std::string& textFile = TextFileName();
+  if (!FolderExists(FolderOf(textFile))) textFile = DefaultReportTextFileName(context_.DataRoot);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* printerRow = new QHBoxLayout;
+  cbPrinters_ = new QComboBox(this);
+  cbPrinters_->setObjectName(QStringLiteral("cbPrinters"));
+  auto* setup = new QPushButton(QStringLiteral("Printer Setup"), this);
+  setup->setObjectName(QStringLiteral("btnPrinterSetup"));
+  printerRow->addWidget(cbPrinters_, 1);
+  printerRow->addWidget(setup);
+  layout->addLayout(printerRow);
+
+  auto* destinationBox = new QGroupBox(QStringLiteral("Printout Destination"), this);
+  destinationBox->setObjectName(QStringLiteral("rgPrintoutDestination"));
+  auto* destinationLayout = new QHBoxLayout(destinationBox);
+  destinations_ = new QButtonGroup(this);
+  QStringList names{QStringLiteral("Printer"), QStringLiteral("Screen")};
+  names << (labels ? QStringLiteral("TextFile") : QStringLiteral("Text File"));
+  if (!labels) names << QStringLiteral("PDF");
+  for (int i = 0; i < names.size(); ++i) {
+    auto* button = new QRadioButton(names[i], destinationBox);
+    destinations_->addButton(button, i);
+    destinationLayout->addWidget(button);
+  }
+  layout->addWidget(destinationBox);
+
+  grpbxTextFileInfo_ = new QGroupBox(QStringLiteral("Text File Info"), this);
+  auto* textLayout = new QHBoxLayout(grpbxTextFileInfo_);
+  edtTextFileName_ = new QLineEdit(grpbxTextFileInfo_);
+  edtTextFileName_->setReadOnly(true);
+  btnBrowse_ = new QPushButton(QStringLiteral("Change Filename"), grpbxTextFileInfo_);
+  cbAppendExistingTextFile_ = new QCheckBox(QStringLiteral("Append Existing Text File"), grpbxTextFileInfo_);
+  textLayout->addWidget(edtTextFileName_, 1);
+  textLayout->addWidget(btnBrowse_);
+  textLayout->addWidget(cbAppendExistingTextFile_);
+  layout->addWidget(grpbxTextFileInfo_);
+
+  auto* form = new QFormLayout;
+  eContract_ = new QLineEdit(AnsiToQString(info_.Contract), this);
+  eContract_->setMaxLength(14);
+  eProject_ = new QLineEdit(AnsiToQString(info_.Project), this);
+  eProject_->setMaxLength(32);
+  eRemarks_ = new QLineEdit(AnsiToQString(info_.RegularReportRemarks), this);
+  eRemarks_->setMaxLength(57);
+  date_ = new QDateEdit(QDate::currentDate(), this);
+  date_->setCalendarPopup(true);
+  form->addRow(QStringLiteral("Contract #"), eContract_);
+  form->addRow(QStringLiteral("Project"), eProject_);
+  form->addRow(QStringLiteral("Remarks"), eRemarks_);
+  form->addRow(QStringLiteral("Date"), date_);
+  layout->addLayout(form);
+  cbFullTitleBlockOnlyOnPage1_ = new QCheckBox(QStringLiteral("Print full title block only on Page #1"), this);
+  cbFullTitleBlockOnlyOnPage1_->setChecked(info_.TitleOnlyOnPage1);
+  if (!labels) layout->addWidget(cbFullTitleBlockOnlyOnPage1_);
+  else cbFullTitleBlockOnlyOnPage1_->hide();
+
+  auto* buttons = new QHBoxLayout;
+  btnPrint_ = new QPushButton(QStringLiteral("Print"), this);
+  btnPrint_->setObjectName(QStringLiteral("btnPrint"));
+  btnPrint_->setDefault(true);
+  btnCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel_->setObjectName(QStringLiteral("btnCancel"));
+  buttons->addStretch();
+  buttons->addWidget(btnPrint_);
+  buttons->addWidget(btnCancel_);
+  layout->addLayout(buttons);
+
+  edtTextFileName_->setText(FromPath(textFile));
+  cbAppendExistingTextFile_->setChecked(labels ? info_.LabelsAppendExistingTextFile
+                                               : info_.ReportAppendExistingTextFile);
+  int index = 0;
+  switch (DestinationOf(info_, labels)) {
+    case TPrintDestination::Pdf: index = 3; break;
+    case TPrintDestination::TextFile: index = 2; break;
+    case TPrintDestination::Screen: index = 1; break;
+    case TPrintDestination::Printer: index = 0; break;
+  }
+  // Labels never go to PDF: a stored PDF destination shows the last entry.
+  destinations_->button(std::min(index, static_cast<int>(names.size()) - 1))->setChecked(true);
+  DestinationChanged();
+  FillPrinterComboBox();
+
+  connect(destinations_, &QButtonGroup::idClicked, this, [this](int) { DestinationChanged(); });
+  connect(btnBrowse_, &QPushButton::clicked, this, &TReportDialog::BrowseTextFile);
+  connect(setup, &QPushButton::clicked, this, &TReportDialog::PrinterSetup);
+  connect(cbPrinters_, &QComboBox::activated, this, [this](int row) {
+    ChangePrinterIndex(printer_, cbPrinters_->itemData(row).toInt(), true);
+    SelectCurrentPrinterInComboBox();
+  });
+  connect(btnPrint_, &QPushButton::clicked, this, [this] { Print(); });
+  connect(btnCancel_, &QPushButton::clicked, this, &TReportDialog::CancelClicked);
+
+  ChoosePdfFile = [this](std::string& pdfFileName) {
+    const QString name = QFileDialog::getSaveFileName(this, QString(), FromPath(pdfFileName),
+                                                      QStringLiteral("PDF files (*.Pdf *.PDF);;All files (*)"),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    if (name.isEmpty()) return false;
+    pdfFileName = ToPath(QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".Pdf") : name);
+    return true;
+  };
+  ChoosePrinter = [this](bool& collate) {
+    auto* qt = dynamic_cast<TQtPrinterBackend*>(&printer_);
+    if (!qt) return true;
+    QPrintDialog dialog(&qt->Printer(), this);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    if (!qt->CanCollate()) qt->Printer().setCollateCopies(true);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    collate = qt->Printer().collateCopies();
+    const std::vector<std::string> names = printer_.PrinterNames();
+    for (int i = 0; i < static_cast<int>(names.size()); ++i)
+      if (names[i] == qt->Printer().printerName().toStdString() && i != printer_.PrinterIndex()) {
+        // The dialog chose another printer: it becomes the current one,
+        // with what the dialog set on it.
+        const int copies = qt->Printer().copyCount();
+        ChangePrinterIndex(printer_, i, true);
+        printer_.SetCopies(copies);
+      }
+    SelectCurrentPrinterInComboBox();
+    return true;
+  };
+  Renderers = RendererForms(this);
+}
+
+TReportDialog::~TReportDialog() = default;
+
+std::string& TReportDialog::TextFileName() {
+  return settings_.LabelsMode ? info_.LabelsTextFileName : info_.ReportTextFileName;
+}
+
+void TReportDialog::FillPrinterComboBox() {
+  cbPrinters_->clear();
+  const std::vector<std::string> names = printer_.PrinterNames();
+  for (int i = 0; i < static_cast<int>(names.size()); ++i)
+    cbPrinters_->addItem(QString::fromStdString(names[i]), i);
+  cbPrinters_->model()->sort(0);
+  SelectCurrentPrinterInComboBox();
+}
+
+void TReportDialog::SelectCurrentPrinterInComboBox() {
+  const int row = cbPrinters_->findData(printer_.PrinterIndex());
+  if (row >= 0 && row != cbPrinters_->currentIndex()) cbPrinters_->setCurrentIndex(row);
+}
+
+void TReportDialog::DestinationChanged() {
+  const bool text = destinations_->checkedId() == 2;
+  for (QWidget* w : {static_cast<QWidget*>(grpbxTextFileInfo_), static_cast<QWidget*>(edtTextFileName_),
+                     static_cast<QWidget*>(btnBrowse_), static_cast<QWidget*>(cbAppendExistingTextFile_)})
+    w->setEnabled(text);
+}
+
+void TReportDialog::BrowseTextFile() {
+  const QString name = QFileDialog::getSaveFileName(this, QString(), edtTextFileName_->text(),
+                                                    QStringLiteral("Text files (*.Txt *.TXT);;All files (*)"), nullptr,
+                                                    QFileDialog::DontUseNativeDialog);
+  if (name.isEmpty()) return;
+  const QString chosen = QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".Txt") : name;
+  TextFileName() = ToPath(chosen);
+  edtTextFileName_->setText(chosen);
+}
+
+void TReportDialog::PrinterSetup() {
+  auto* qt = dynamic_cast<TQtPrinterBackend*>(&printer_);
+  if (!qt) return;
+  QPageSetupDialog dialog(&qt->Printer(), this);
+  if (dialog.exec() == QDialog::Accepted) SelectCurrentPrinterInComboBox();
+}
+
+void TReportDialog::CancelClicked() {
+  if (printingInProgress_) {
+    if (runningFile_) runningFile_->SetCancelPrinting();
+    return;
+  }
+  reject();
+}
+
+void TReportDialog::closeEvent(QCloseEvent* event) {
+  if (printingInProgress_) event->ignore();
+  else QDialog::closeEvent(event);
+}
+
+int TReportDialog::Print() {
+  const bool labels = settings_.LabelsMode;
+  info_.Contract = QStringToAnsi(eContract_->text());
+  info_.Project = QStringToAnsi(eProject_->text());
+  info_.RegularReportRemarks = QStringToAnsi(eRemarks_->text());
+  const QDate d = date_->date();
+  info_.Date = FormatDateWithPattern(
+      {static_cast<std::uint16_t>(d.year()), static_cast<std::uint16_t>(d.month()), static_cast<std::uint16_t>(d.day())},
+      ProcessDateSettings().ShortDateFormat, ProcessDateSettings().DateSeparator);
+  const int destination = destinations_->checkedId();
+  (labels ? info_.LabelsScreenOutput : info_.ReportScreenOutput) = destination == 1;
+  (labels ? info_.LabelsRedirectToTextFile : info_.ReportRedirectToTextFile) = destination == 2;
+  (labels ? info_.LabelsRedirectToPDF : info_.ReportRedirectToPDF) = destination == 3;
+  (labels ? info_.LabelsAppendExistingTextFile : info_.ReportAppendExistingTextFile) =
+      cbAppendExistingTextFile_->isChecked();
+  if (!labels) info_.TitleOnlyOnPage1 = cbFullTitleBlockOnlyOnPage1_->isChecked();
+
+  bool collate = false;
+  if (destination == 3) {
+    std::string& pdf = labels ? info_.LabelsPDFFileName : info_.ReportPDFFileName;
+    if (pdf.empty()) pdf = DefaultReportPDFFileName(context_.DataRoot);
+    if (!ChoosePdfFile(pdf)) return 1;
+  } else if (destination == 0) {
+    if (!ChoosePrinter(collate)) return 1;
+  }
+
+  DisableFormForBusyState(this, false, btnCancel_, Qt::WaitCursor);
+  int result = -1;
+  TPrintFile file;
+  runningFile_ = &file;
+  try {
+    TPrintJob job(printer_, spooler_, Renderers);
+    if (destination == 3 || printer_.PrinterIndex() < 0)
+      job.SetUpPdfPage(info_);
+    else
+      job.SetUpPrinterPage(info_, labels);
+    const std::string own = PrinterSettingsFilePath(context_.UserSettingsFolder, settings_.OwnSettings);
+    SavePrinterSettings(printer_, own,
+                        PrinterSettingsFilePath(context_.UserSettingsFolder,
+                                                labels ? kDefaultLabelSettingsFile : kDefaultReportSettingsFile));
+    job.Begin(info_, collate, labels, context_.PrintoutInfoFileName);
+    printingInProgress_ = true;
+    QApplication::processEvents();
+    int status = generator_(file, context_.PrintFileName, info_);
+    QApplication::processEvents();
+    if (status == kPrintStatusDoneWithPlateReport && FollowingGenerator)
+      status = FollowingGenerator(file, context_.PrintFileName, info_);
+    else if (status == kPrintStatusDoneWithPlateReport)
+      status = kPrintStatusDone;
+    if (file.IsOpen()) file.Close();
+    result = job.End(status, labels, info_, context_.PrintFileName);
+  } catch (...) {
+    printingInProgress_ = false;
+    runningFile_ = nullptr;
+    EnableFormAfterBusyState(this, Qt::ArrowCursor, btnPrint_);
+    DestinationChanged();
+    throw;
+  }
+  printingInProgress_ = false;
+  runningFile_ = nullptr;
+  if (result == 0) {
+    accept();
+  } else {
+    EnableFormAfterBusyState(this, Qt::ArrowCursor, btnPrint_);
+    DestinationChanged();
+  }
+  return result;
+}
+
+}  // namespace kv

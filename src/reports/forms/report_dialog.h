@@ -1,0 +1,116 @@
+#pragma once
+// The option dialog every report and every set of labels starts from, and
+// the one sequence they all run:
+//
+//   created   the report's remembered printer made current (its own .Rec
+//             file, else the default for reports or labels; labels then
+//             look for a dot-matrix printer), the printer list, the job's
+//             printout options
+//   Print     the entries into the options; a PDF file or a printer chosen
+//             (Cancel returns to the dialog, nothing saved); the page set
+//             up; the printer settings saved (before the report is made,
+//             so a cancelled run still remembers the printer); the print
+//             run begun; the report's generator writes the print file; the
+//             run ends by rendering it. The dialog closes when the run ended
+//             well, and stays for another try after an error status.
+//   Cancel    while the generator runs, cancels it; otherwise closes.
+//
+// The report's own options (types, rounding, dupe modes...) are the
+// generator's business; this dialog carries the controls every report has.
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "reports/forms/print_job.h"
+#include "reports/print_file.h"
+#include "reports/printout_info.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace kv {
+
+struct TReportDialogSettings {
+  QString Caption;           // "Nested Report", ...
+  std::string OwnSettings;   // "Nested.Rec", ...
+  bool LabelsMode = false;   // labels: no PDF, labels' options and settings
+};
+
+// Where the run's files are.
+struct TReportRunContext {
+  std::string UserSettingsFolder;
+  std::string DataRoot;              // the default text and PDF files
+  std::string PrintoutInfoFileName;  // the open job's printout options
+  std::string PrintFileName;         // this run's print file
+};
+
+// Writes the print file (opening it with OpenPrintFile) and returns the
+// generator status (9 cancelled, 10 done, 11 done with the plate report to
+// follow; anything else an error).
+using TReportGenerator =
+    std::function<int(TPrintFile& file, const std::string& printFileName, const TPrintoutInfo& info)>;
+
+class TReportDialog final : public QDialog {
+  Q_OBJECT
+ public:
+  TReportDialog(TReportDialogSettings settings, TReportRunContext context, TPrinterBackend& printer,
+                TRawSpooler& spooler, TReportGenerator generator, QWidget* parent = nullptr);
+  ~TReportDialog() override;
+
+  // btnPrint; the result of the run's End (0 closes the dialog), or 1 when
+  // the user cancelled a file or printer choice.
+  int Print();
+  TPrintoutInfo& Info() { return info_; }
+  bool PrintingInProgress() const { return printingInProgress_; }
+
+  // Seams: choosing the PDF file and the printer (Qt's dialogs by default)
+  // and the renderers of the run (the renderer forms by default).
+  std::function<bool(std::string& pdfFileName)> ChoosePdfFile;
+  std::function<bool(bool& collate)> ChoosePrinter;
+  TRenderers Renderers;
+  // The plate-nesting report that follows a nested report with status 11.
+  TReportGenerator FollowingGenerator;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FillPrinterComboBox();
+  void SelectCurrentPrinterInComboBox();
+  void DestinationChanged();
+  void BrowseTextFile();
+  void PrinterSetup();
+  void CancelClicked();
+  std::string& TextFileName();
+
+  TReportDialogSettings settings_;
+  TReportRunContext context_;
+  TPrinterBackend& printer_;
+  TRawSpooler& spooler_;
+  TReportGenerator generator_;
+  TPrintoutInfo info_;
+  bool printingInProgress_ = false;
+  TPrintFile* runningFile_ = nullptr;
+
+  QComboBox* cbPrinters_;
+  QButtonGroup* destinations_;
+  QGroupBox* grpbxTextFileInfo_;
+  QLineEdit* edtTextFileName_;
+  QPushButton* btnBrowse_;
+  QCheckBox* cbAppendExistingTextFile_;
+  QLineEdit* eContract_;
+  QLineEdit* eProject_;
+  QLineEdit* eRemarks_;
+  QDateEdit* date_;
+  QCheckBox* cbFullTitleBlockOnlyOnPage1_;
+  QPushButton* btnPrint_;
+  QPushButton* btnCancel_;
+};
+
+}  // namespace kv
