@@ -78,6 +78,7 @@ std::string JobSaveStagingPath(const std::string& finalPath);
 // The system-wide defaults for jobs without their own file.
 std::string GetDefaultGradesPath(const std::string& dataRoot);             // Grades.Def
 std::string GetDefaultPieceMarkSchemePath(const std::string& dataRoot);    // MkScheme.Def
+std::string DefaultExtendedEstimatingFileName(const std::string& dataRoot);  // ExtdEst.Def
 
 // Where reports go to a text file or a PDF unless the user names another.
 std::string DefaultReportTextFileName(const std::string& dataRoot);  // Printout.Txt
