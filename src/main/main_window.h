@@ -94,6 +94,7 @@ class TfrmMain final : public QMainWindow {
   void pmnuChangeListBackgroundColorClick();
   void pmnuStyleEntireAppClick();
   void SetUpPriceUnitsClick();
+  void SetUpExtendedEstimatingValuesClick();
   void SpecifyPieceMarkSchemeClick();
   void ContactMorvaneClick();
   void AboutClick();

@@ -24,6 +24,7 @@ const char* const kAvailableCommands[] = {
     "pmnuChangeListBackgroundColor",
     "pmnuStyleEntireApp",
     "SetUpPriceUnits",
+    "SetUpExtendedEstimatingValues",
     "SpecifyPieceMarkScheme",
     "ContactMorvane",
     "About",
@@ -193,6 +194,8 @@ void TfrmMain::BuildMenus() {
           &TfrmMain::pmnuStyleEntireAppClick);
   connect(qobject_cast<QAction*>(Command("SetUpPriceUnits")), &QAction::triggered, this,
           &TfrmMain::SetUpPriceUnitsClick);
+  connect(qobject_cast<QAction*>(Command("SetUpExtendedEstimatingValues")), &QAction::triggered, this,
+          &TfrmMain::SetUpExtendedEstimatingValuesClick);
   connect(qobject_cast<QAction*>(Command("SpecifyPieceMarkScheme")), &QAction::triggered, this,
           &TfrmMain::SpecifyPieceMarkSchemeClick);
   connect(qobject_cast<QAction*>(Command("ContactMorvane")), &QAction::triggered, this,

@@ -1,11 +1,15 @@
 // Commands of the main window that work on the open job's settings: price
 // units (the list shows the new unit at once) and the piece-mark scheme.
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
 #include <QRadioButton>
 #include <QTableWidget>
 
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
+#include "processing/forms/estimating_values_form.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/shipping_workspace.h"
 
@@ -91,6 +95,26 @@ TEST_F(MainWindowCommandsTest, ThePieceMarkSchemeIsWrittenForTheJobAndOnYesForAl
   EXPECT_TRUE(messages.Texts().empty());
   EXPECT_FALSE(Job().Shipping.JobUsesNormalPieceMarkScheme);
   EXPECT_EQ(ReadFileBytes(jobScheme).substr(0, 1), "A");
+}
+
+TEST_F(MainWindowCommandsTest, TheExtendedEstimatingValuesAreEditedForTheOpenJob) {
+  ScriptedUserMessages messages;
+  OpenSampleJob();
+  Job().UnsavedChangeCount = 1;
+  messages.Answer(MessageButton::No);  // not as defaults
+  ModalDriver driver;
+  driver.Then("frmEstimatingValues", [](QWidget* w) {
+    auto* editor = qobject_cast<TfrmEstimatingValues*>(w);
+    editor->Timer1Timer();
+    Child<QLineEdit>(w, "lbledtShopLabor")->setText(QStringLiteral("45"));
+    Child<QPushButton>(w, "btbtnOk")->click();
+  });
+  window->SetUpExtendedEstimatingValuesClick();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(Job().UnsavedChangeCount, 0);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(ReadFileBytes(JobFile(1, "ExtdEst._0006")).find("\r\n45.00\r\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(root / "ExtdEst.Def"));
 }
 
 }  // namespace

@@ -203,6 +203,7 @@ TfrmEstimatingValues::TfrmEstimatingValues(const std::string& dataRoot, int fold
   pgctrlPaintPrimer_->setCurrentIndex(0);
   pgctrlWelding_->setCurrentIndex(0);
   LoadGUIWithExtendedEstimatingValues();
+  btbtnOk_->setEnabled(false);
 }
 
 void TfrmEstimatingValues::showEvent(QShowEvent* event) {
@@ -213,6 +214,8 @@ void TfrmEstimatingValues::showEvent(QShowEvent* event) {
 }
 
 void TfrmEstimatingValues::Timer1Timer() {
+  if (loaded_) return;
+  loaded_ = true;
   DisableFormAndMenusForBusyState(this, nullptr, Qt::WaitCursor);
   ProcessPendingMessages();
   asRead_ = ReadExtendedEstimatingValues(dataRoot_, folderNumber_, jobNumber_);

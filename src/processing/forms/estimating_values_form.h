@@ -27,8 +27,9 @@ class TfrmEstimatingValues final : public QDialog {
   // Escape and the window's close button act as Cancel.
   void reject() override;
 
-  // Reads the job's values and shows them; runs once, 300 ms after the
-  // first showing.
+  // Reads the job's values and shows them, once: 300 ms after the first
+  // showing. Ok stays disabled until then, so that nothing is saved from
+  // the blank inputs the editor starts with.
   void Timer1Timer();
   void LoadGUIWithExtendedEstimatingValues();
   // The record the inputs describe; on an error, its code in error and the
@@ -51,6 +52,7 @@ class TfrmEstimatingValues final : public QDialog {
   int folderNumber_;
   int jobNumber_;
   bool shown_ = false;
+  bool loaded_ = false;
   bool ButtonClickIsAlreadyBeingProcessed = false;
   extended_estimating_record asRead_;
   extended_estimating_record assembled_;
