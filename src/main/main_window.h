@@ -94,6 +94,7 @@ class TfrmMain final : public QMainWindow {
   void pmnuChangeListBackgroundColorClick();
   void pmnuStyleEntireAppClick();
   void SetUpPriceUnitsClick();
+  void SetUpExtendedEstimatingValuesClick();
   void SpecifyPieceMarkSchemeClick();
   // Sorting > Sort Material: the physical sorts of the open job.
   void SortMaterialClick();

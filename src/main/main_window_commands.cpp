@@ -20,6 +20,7 @@
 #include "main/piece_mark_scheme_form.h"
 #include "main/style_chooser_form.h"
 #include "main/title_screen.h"
+#include "processing/forms/estimating_values_form.h"
 #include "processing/forms/price_units_form.h"
 #include "processing/forms/sorting_options_form.h"
 #include "processing/price_unit_routines.h"
@@ -286,6 +287,15 @@ void TfrmMain::SetUpPriceUnitsClick() {
     CopyPriceUnits(dialog.PriceUnit, openJob_.Settings.priceUnits);
   }
   LoadOrReloadMainDisplay();
+}
+
+void TfrmMain::SetUpExtendedEstimatingValuesClick() {
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  const TFolderAndJobCombo& job = openJob_.Slot(1);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TfrmEstimatingValues dialog(openJob_.RootDir, job.Folder.Index, job.Job.Index, this);
+  QApplication::restoreOverrideCursor();
+  dialog.exec();
 }
 
 void TfrmMain::SpecifyPieceMarkSchemeClick() {

@@ -24,6 +24,7 @@ const char* const kAvailableCommands[] = {
     "pmnuChangeListBackgroundColor",
     "pmnuStyleEntireApp",
     "SetUpPriceUnits",
+    "SetUpExtendedEstimatingValues",
     "SpecifyPieceMarkScheme",
     "SortMaterial",
     "ContactMorvane",
@@ -194,6 +195,8 @@ void TfrmMain::BuildMenus() {
           &TfrmMain::pmnuStyleEntireAppClick);
   connect(qobject_cast<QAction*>(Command("SetUpPriceUnits")), &QAction::triggered, this,
           &TfrmMain::SetUpPriceUnitsClick);
+  connect(qobject_cast<QAction*>(Command("SetUpExtendedEstimatingValues")), &QAction::triggered, this,
+          &TfrmMain::SetUpExtendedEstimatingValuesClick);
   connect(qobject_cast<QAction*>(Command("SpecifyPieceMarkScheme")), &QAction::triggered, this,
           &TfrmMain::SpecifyPieceMarkSchemeClick);
   connect(qobject_cast<QAction*>(Command("SortMaterial")), &QAction::triggered, this, &TfrmMain::SortMaterialClick);

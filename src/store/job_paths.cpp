@@ -195,6 +195,10 @@ std::string GetDefaultPieceMarkSchemePath(const std::string& dataRoot) {
   return std::string(WithoutTrailingSlash(dataRoot)) + "/MkScheme.Def";
 }
 
+std::string DefaultExtendedEstimatingFileName(const std::string& dataRoot) {
+  return std::string(WithoutTrailingSlash(dataRoot)) + "/ExtdEst.Def";
+}
+
 std::string DefaultReportTextFileName(const std::string& dataRoot) {
   return std::string(WithoutTrailingSlash(dataRoot)) + "/Printout.Txt";
 }

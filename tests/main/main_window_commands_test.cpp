@@ -6,11 +6,14 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QLineEdit>
+#include <filesystem>
 #include <QRadioButton>
 #include <QTableWidget>
 
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
+#include "processing/forms/estimating_values_form.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_files.h"
 #include "store/shipping_workspace.h"
@@ -163,6 +166,24 @@ TEST_F(MainWindowCommandsTest, SortMaterialWritesFirstAndReloadsTheListWhetherOr
   ASSERT_NE(p1, Job().MaterialList.end());
   EXPECT_EQ(p1->Quantity, 77);
   EXPECT_FALSE(window->MainFormGUIDisabled());
+TEST_F(MainWindowCommandsTest, TheExtendedEstimatingValuesAreEditedForTheOpenJob) {
+  ScriptedUserMessages messages;
+  OpenSampleJob();
+  Job().UnsavedChangeCount = 1;
+  messages.Answer(MessageButton::No);  // not as defaults
+  ModalDriver driver;
+  driver.Then("frmEstimatingValues", [](QWidget* w) {
+    auto* editor = qobject_cast<TfrmEstimatingValues*>(w);
+    editor->Timer1Timer();
+    Child<QLineEdit>(w, "lbledtShopLabor")->setText(QStringLiteral("45"));
+    Child<QPushButton>(w, "btbtnOk")->click();
+  });
+  window->SetUpExtendedEstimatingValuesClick();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(Job().UnsavedChangeCount, 0);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(ReadFileBytes(JobFile(1, "ExtdEst._0006")).find("\r\n45.00\r\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(root / "ExtdEst.Def"));
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ TEST(JobPaths, EveryOtherFileOfTheJobFolderAndRoot) {
       {UnconvertedShippedHistoryPath(dir + "/Shipped_0012", 2), dir + "/Shipped_0012.Unconverted2"},
       {GetDefaultGradesPath(root), root + "/Grades.Def"},
       {GetDefaultPieceMarkSchemePath(root), root + "/MkScheme.Def"},
+      {DefaultExtendedEstimatingFileName(root), root + "/ExtdEst.Def"},
       {DefaultReportTextFileName(root), root + "/Printout.Txt"},
       {DefaultReportPDFFileName(root), root + "/Oru.Pdf"},
       {DefaultPrintoutFontFileName("/home/u/settings"), "/home/u/settings/DfltFont.Txt"},
