@@ -1,0 +1,261 @@
+// The limited-stock optimisation: for the rest of a group that the stocks on
+// hand can hold, a search over how many stocks of each length to use (fewest
+// stocks first, shortest lengths first) and over the order in which to fill
+// them, keeping the mix of least total stock length that cuts every piece.
+#include <algorithm>
+#include <numeric>
+
+#include "nesting/length_group_nester.h"
+#include "nesting/stock_order_permutations.h"
+
+namespace kv {
+namespace {
+
+// Each combination looked at costs about as much as a few search steps.
+constexpr std::int64_t kStepsPerCombination = 4;
+
+}  // namespace
+
+std::vector<int> LengthGroupNester::ComputeEstimates(const std::vector<bool>& allowed) {
+  const Snapshot start = Save();
+  const int n = activeStocks_;
+  std::vector<int> estimates(static_cast<std::size_t>(n), 0);
+  forced_ = 0;
+  for (int k = 0; k < n && !meter_.Aborted(); ++k) {
+    if (!allowed[static_cast<std::size_t>(k)]) continue;
+    const int quantity = stocks_[static_cast<std::size_t>(k)].Quantity;
+    int estimate = 0;
+    while (estimate < quantity && !AllNested() && !meter_.Aborted()) {
+      const TBestCombination best = Search(k);
+      if (!best.Found) break;
+      const int usable = UsableLength(k);
+      const int used = std::min(usable - best.Remaining + settings_.Kerf, usable);
+      // A pattern that the next shorter stock would hold is not a reason to use this one; a
+      // lower capacity could only give a shorter one.
+      if (k > 0 && used + settings_.SafetyBuffer <= stocks_[static_cast<std::size_t>(k - 1)].Length) break;
+      int repeat = std::min(ComputePatternRepeatCount(best.Lengths, true, k), quantity - estimate);
+      if (repeat <= 0) break;
+      estimate += repeat;
+      for (int r = 0; r < repeat; ++r) TakePieces(best.Lengths);
+      if (countOverflow_) LoadGroupLengthCounts();
+    }
+    estimates[static_cast<std::size_t>(k)] = std::min(estimate, quantity);
+    Restore(start);
+  }
+  forced_ = 1;
+  return estimates;
+}
+
+bool LengthGroupNester::FirstQuantityCombination(int t, const std::vector<int>& estimates,
+                                                 QuantityCombination& c) const {
+  c.quantities.assign(estimates.size(), 0);
+  c.totalLength = 0;
+  int rest = t;
+  for (std::size_t k = 0; k < estimates.size() && rest > 0; ++k) {
+    c.quantities[k] = std::min(estimates[k], rest);
+    rest -= c.quantities[k];
+    c.totalLength += static_cast<std::int64_t>(c.quantities[k]) * stocks_[k].Length;
+  }
+  return rest == 0;
+}
+
+// The next mix in the fixed order: one stock fewer at the longest length
+// that can give one up to a longer length, the longer lengths filled again
+// from the shortest on.
+bool LengthGroupNester::NextQuantityCombination(int t, const std::vector<int>& estimates,
+                                                QuantityCombination& c) const {
+  const std::size_t n = estimates.size();
+  int placedAfter = 0;
+  int roomAfter = 0;
+  for (std::size_t p = n; p-- > 0;) {
+    if (c.quantities[p] > 0 && roomAfter >= placedAfter + 1) {
+      --c.quantities[p];
+      int rest = placedAfter + 1;
+      for (std::size_t k = p + 1; k < n; ++k) {
+        c.quantities[k] = std::min(estimates[k], rest);
+        rest -= c.quantities[k];
+      }
+      c.totalLength = 0;
+      for (std::size_t k = 0; k < n; ++k) c.totalLength += static_cast<std::int64_t>(c.quantities[k]) * stocks_[k].Length;
+      return true;
+    }
+    placedAfter += c.quantities[p];
+    roomAfter += estimates[p];
+  }
+  (void)t;
+  return false;
+}
+
+// Pieces that only the longest stock of the mix can hold need enough of it.
+bool LengthGroupNester::PassesLongPieceTest(const QuantityCombination& c) const {
+  int top = -1, next = -1;
+  for (int k = static_cast<int>(c.quantities.size()) - 1; k >= 0; --k) {
+    if (c.quantities[static_cast<std::size_t>(k)] <= 0) continue;
+    if (top < 0) top = k;
+    else {
+      next = k;
+      break;
+    }
+  }
+  if (top < 0) return false;
+  const int longest = LongestRemaining();
+  const int topUsable = UsableLength(top);
+  if (topUsable < longest) return false;
+  if (next < 0 || UsableLength(next) >= longest) return true;
+  const int kerf = settings_.Kerf;
+  const int nextUsable = UsableLength(next);
+  const int topFull = stocks_[static_cast<std::size_t>(top)].Length;
+  std::int64_t need = 0;
+  int previous = 0;
+  for (const auto& lc : counts_) {
+    if (lc.Count <= 0) continue;
+    const int perStock = (topUsable + kerf) / (lc.Length + kerf);
+    if (previous == 0) {
+      need += (lc.Count + perStock - 1) / perStock;
+    } else {
+      if (lc.Length <= nextUsable || topFull >= lc.Length + kerf + previous) break;
+      need += (lc.Count + perStock - 1) / perStock;
+    }
+    previous = lc.Length;
+  }
+  return c.quantities[static_cast<std::size_t>(top)] >= need;
+}
+
+bool LengthGroupNester::NestInStockOrder(const std::vector<int>& order, const std::vector<int>& quantities) {
+  for (std::size_t k = 0; k < quantities.size(); ++k) trialQuantity_[k] = quantities[k];
+  for (int index : order) {
+    while (trialQuantity_[static_cast<std::size_t>(index)] > 0 && !AllNested() && !meter_.Aborted()) {
+      const int usable = UsableLength(index);
+      if ((forced_ > 0 && usable < LongestRemaining()) || ShortestRemaining() > usable) return false;
+      const Trial trial = NestGroupIntoStock(index, true, false, 0);
+      if (!trial.found || trial.stocksUsed == 0) return false;
+    }
+  }
+  return AllNested() && !meter_.Aborted();
+}
+
+bool LengthGroupNester::TryStockOrders(const QuantityCombination& c) {
+  std::vector<int> order;
+  for (std::size_t k = 0; k < c.quantities.size(); ++k)
+    if (c.quantities[k] > 0) order.push_back(static_cast<int>(k));
+  const Snapshot start = Save();
+  const int limit = settings_.IntensityLevel * settings_.IntensityLevel + 251;
+  StockOrderPermutations permutations(static_cast<int>(order.size()));
+  for (int tried = 1; tried <= limit && !meter_.Aborted(); ++tried) {
+    trialBuffer_.clear();
+    trialBufferWords_ = 0;
+    const bool nested = NestInStockOrder(order, c.quantities);
+    Restore(start);
+    if (nested) {
+      optBuffer_ = std::move(trialBuffer_);
+      trialBuffer_.clear();
+      trialBufferWords_ = 0;
+      return true;
+    }
+    if (!permutations.Next(order)) break;
+  }
+  trialBuffer_.clear();
+  trialBufferWords_ = 0;
+  return false;
+}
+
+bool LengthGroupNester::SweepCombinations(const std::vector<int>& estimates, const std::vector<int>& forcedSettings,
+                                          int firstT, bool rememberExhausted, double start, double budget) {
+  const Snapshot group = Save();
+  const std::int64_t groupLength = TotalNestLength();
+  const int sumOfEstimates = std::accumulate(estimates.begin(), estimates.end(), 0);
+  for (std::size_t s = 0; s < forcedSettings.size(); ++s) {
+    forced_ = forcedSettings[s];
+    Restore(group);
+    const std::int64_t mostStocks = std::min<std::int64_t>(PiecesInEntries(), 30000);
+    for (int t = firstT; t <= mostStocks && t <= sumOfEstimates; ++t) {
+      QuantityCombination c;
+      if (!FirstQuantityCombination(t, estimates, c)) break;
+      if (optFound_ && c.totalLength > optTotal_) break;
+      do {
+        meter_.AddSteps(kStepsPerCombination);
+        if (meter_.AbortRequested()) return false;
+        if (meter_.SecondsSince(start) > budget) return false;
+        if (c.totalLength < groupLength || (optFound_ && c.totalLength > optTotal_)) continue;
+        if (!PassesLongPieceTest(c)) continue;
+        const int preferred = preferredIndex_ >= 0 && preferredIndex_ < static_cast<int>(c.quantities.size())
+                                  ? c.quantities[static_cast<std::size_t>(preferredIndex_)]
+                                  : 0;
+        int above = 0;
+        for (std::size_t k = static_cast<std::size_t>(firstAbovePreferredLongest_); k < c.quantities.size(); ++k)
+          above += c.quantities[k];
+        const bool better = !optFound_ || c.totalLength < optTotal_ ||
+                            (c.totalLength == optTotal_ && above < optAbove_) ||
+                            (c.totalLength == optTotal_ && above == optAbove_ && preferred > optPreferred_);
+        if (!better) continue;
+        if (TryStockOrders(c)) {
+          optFound_ = true;
+          optTotal_ = c.totalLength;
+          optAbove_ = above;
+          optPreferred_ = preferred;
+        }
+        if (meter_.Aborted() || meter_.SecondsSince(start) > budget) return false;
+      } while (NextQuantityCombination(t, estimates, c));
+      if (rememberExhausted && s == 0) lastExhaustedT_ = t;
+    }
+  }
+  return true;
+}
+
+void LengthGroupNester::OptimizeLimitedStocks(bool& done, int depthLimit) {
+  const double start = meter_.Now();
+  const double budget = 60.0 + (settings_.IntensityLevel - 1) * 22.0;
+  if (activeStocks_ <= 0) return;
+  const std::int64_t totalLength = TotalNestLength();
+  const int longestUsable = UsableLength(activeStocks_ - 1);
+  if (longestUsable <= 0) return;
+  const std::int64_t fewest = (totalLength + longestUsable - 1) / longestUsable;
+  if (fewest > depthLimit) return;
+
+  optFound_ = false;
+  optBuffer_.clear();
+  lastExhaustedT_ = 0;
+  const int listed = activeStocks_;
+  std::vector<int> estimates = ComputeEstimates(std::vector<bool>(static_cast<std::size_t>(listed), true));
+  while (activeStocks_ > 0 && estimates[static_cast<std::size_t>(activeStocks_ - 1)] == 0) --activeStocks_;
+  estimates.resize(static_cast<std::size_t>(activeStocks_));
+  FindPreferredStockBounds();
+  const int firstT = static_cast<int>(std::max<std::int64_t>(fewest, 1));
+  bool finished = activeStocks_ > 0 && SweepCombinations(estimates, {1, 0, 2, 3}, firstT, true, start, budget);
+
+  // Refinement: with time spent and a result in hand, mixes of fewer stock lengths.
+  if (!finished && !meter_.Aborted() && optFound_ && settings_.IntensityLevel >= 5 && activeStocks_ >= 2) {
+    const double refineStart = meter_.Now();
+    const double refineBudget = static_cast<int>(budget * 0.375);
+    const int n = activeStocks_;
+    const int refineT = lastExhaustedT_ + 1;
+    bool stop = false;
+    for (int r = 1; r < n && !stop; ++r) {
+      // Subsets of r lengths, the r longest first.
+      std::vector<int> chosen(static_cast<std::size_t>(r));
+      std::iota(chosen.begin(), chosen.end(), n - r);
+      while (!stop) {
+        std::vector<bool> allowed(static_cast<std::size_t>(n), false);
+        for (int k : chosen) allowed[static_cast<std::size_t>(k)] = true;
+        std::vector<int> subsetEstimates = ComputeEstimates(allowed);
+        if (!SweepCombinations(subsetEstimates, {1}, refineT, false, refineStart, refineBudget)) stop = true;
+        // Previous subset in lexicographic order.
+        int i = r - 1;
+        while (i >= 0 && chosen[static_cast<std::size_t>(i)] - 1 < (i > 0 ? chosen[static_cast<std::size_t>(i - 1)] + 1 : 0)) --i;
+        if (i < 0) break;
+        --chosen[static_cast<std::size_t>(i)];
+        for (int j = i + 1; j < r; ++j) chosen[static_cast<std::size_t>(j)] = n - r + j;
+      }
+    }
+  }
+  forced_ = 1;
+  if (optFound_ && !meter_.Aborted()) {
+    done = true;
+    for (auto& e : entries_) e.Quantity = 0;
+    for (auto& c : counts_) c.Count = 0;
+    FlushPatternBuffer(optBuffer_);
+  }
+  optBuffer_.clear();
+}
+
+}  // namespace kv
