@@ -139,6 +139,8 @@ class LengthGroupNester {
   bool PassesLongPieceTest(const QuantityCombination& c) const;
   bool TryStockOrders(const QuantityCombination& c);
   bool NestInStockOrder(const std::vector<int>& order, const std::vector<int>& quantities);
+  std::int64_t RoomOfStocks(const std::vector<int>& quantities) const;
+  std::int64_t RoomOfPieces() const;
   // One sweep over forced-piece settings; false on time-out or abort.
   bool SweepCombinations(const std::vector<int>& estimates, const std::vector<int>& forcedSettings, int firstT,
                          bool rememberExhausted, double start, double budget);

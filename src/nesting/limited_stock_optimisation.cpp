@@ -121,10 +121,27 @@ bool LengthGroupNester::PassesLongPieceTest(const QuantityCombination& c) const 
   return c.quantities[static_cast<std::size_t>(top)] >= need;
 }
 
+// Room of stocks for pieces, counting the kerf each piece takes and the
+// closing kerf each stock gives back: pieces (l + kerf) fit stocks (U + kerf).
+std::int64_t LengthGroupNester::RoomOfStocks(const std::vector<int>& quantities) const {
+  std::int64_t room = 0;
+  for (std::size_t k = 0; k < quantities.size(); ++k)
+    room += static_cast<std::int64_t>(quantities[k]) * (UsableLength(static_cast<int>(k)) + settings_.Kerf);
+  return room;
+}
+
+std::int64_t LengthGroupNester::RoomOfPieces() const {
+  std::int64_t room = 0;
+  for (const auto& e : entries_) room += static_cast<std::int64_t>(e.Quantity) * (e.NestLength + settings_.Kerf);
+  return room;
+}
+
 bool LengthGroupNester::NestInStockOrder(const std::vector<int>& order, const std::vector<int>& quantities) {
   for (std::size_t k = 0; k < quantities.size(); ++k) trialQuantity_[k] = quantities[k];
   for (int index : order) {
     while (trialQuantity_[static_cast<std::size_t>(index)] > 0 && !AllNested() && !meter_.Aborted()) {
+      // Once the stocks left cannot hold the pieces left, this order cannot succeed.
+      if (RoomOfStocks(trialQuantity_) < RoomOfPieces()) return false;
       const int usable = UsableLength(index);
       if ((forced_ > 0 && usable < LongestRemaining()) || ShortestRemaining() > usable) return false;
       const Trial trial = NestGroupIntoStock(index, true, false, 0);
@@ -163,6 +180,7 @@ bool LengthGroupNester::SweepCombinations(const std::vector<int>& estimates, con
                                           int firstT, bool rememberExhausted, double start, double budget) {
   const Snapshot group = Save();
   const std::int64_t groupLength = TotalNestLength();
+  const std::int64_t pieceRoom = RoomOfPieces();
   const int sumOfEstimates = std::accumulate(estimates.begin(), estimates.end(), 0);
   for (std::size_t s = 0; s < forcedSettings.size(); ++s) {
     forced_ = forcedSettings[s];
@@ -178,6 +196,8 @@ bool LengthGroupNester::SweepCombinations(const std::vector<int>& estimates, con
         if (meter_.SecondsSince(start) > budget) return false;
         if (c.totalLength < groupLength || (optFound_ && c.totalLength > optTotal_)) continue;
         if (!PassesLongPieceTest(c)) continue;
+        // A mix that cannot hold the pieces with their kerfs would fail every order.
+        if (RoomOfStocks(c.quantities) < pieceRoom) continue;
         const int preferred = preferredIndex_ >= 0 && preferredIndex_ < static_cast<int>(c.quantities.size())
                                   ? c.quantities[static_cast<std::size_t>(preferredIndex_)]
                                   : 0;
