@@ -235,11 +235,22 @@ void LengthGroupNester::OptimizeLimitedStocks(bool& done, int depthLimit) {
   optFound_ = false;
   optBuffer_.clear();
   lastExhaustedT_ = 0;
+  // Longer lengths that no estimate wants stay out of the mixes, but only
+  // here: with limited stocks a length whose patterns a shorter stock would
+  // hold is still needed once the shorter stocks are used up.
   const int listed = activeStocks_;
   std::vector<int> estimates = ComputeEstimates(std::vector<bool>(static_cast<std::size_t>(listed), true));
   while (activeStocks_ > 0 && estimates[static_cast<std::size_t>(activeStocks_ - 1)] == 0) --activeStocks_;
   estimates.resize(static_cast<std::size_t>(activeStocks_));
   FindPreferredStockBounds();
+  struct RestoreListedStocks {
+    LengthGroupNester& nester;
+    int listed;
+    ~RestoreListedStocks() {
+      nester.activeStocks_ = listed;
+      nester.FindPreferredStockBounds();
+    }
+  } restoreListed{*this, listed};
   const int firstT = static_cast<int>(std::max<std::int64_t>(fewest, 1));
   bool finished = activeStocks_ > 0 && SweepCombinations(estimates, {1, 0, 2, 3}, firstT, true, start, budget);
 

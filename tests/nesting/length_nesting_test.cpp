@@ -51,7 +51,8 @@ TLengthNestingOutcome Nest(const TLengthNestingJob& job) {
   return NestJobLengths(job, control);
 }
 
-const TLengthNestTypeResult& OnlyType(const TLengthNestingOutcome& outcome) {
+// A copy: callers pass the outcome as a temporary.
+TLengthNestTypeResult OnlyType(const TLengthNestingOutcome& outcome) {
   EXPECT_FALSE(outcome.Aborted) << outcome.AbortMessage;
   EXPECT_EQ(outcome.Result.Types.size(), 1u);
   return outcome.Result.Types.at(0);
@@ -80,7 +81,7 @@ TEST(LengthNesting, GroupsSplitByCamberOnlyWhereItMatters) {
     job.SortedLines[t] = {Line(1, c.type, 2, 10 * kFoot), Line(2, c.type, 1, 12 * kFoot, 16)};
     job.InHouseStocks[t] = {Stock(c.type, 5, 40 * kFoot)};
     job.InHouseStocks[t][0].Camber = 16;
-    const auto& type = OnlyType(Nest(job));
+    const auto type = OnlyType(Nest(job));
     EXPECT_EQ(type.Groups.size(), c.groups);
     int cambered = 0;
     for (const auto& g : type.Groups)
@@ -92,7 +93,7 @@ TEST(LengthNesting, GroupsSplitByCamberOnlyWhereItMatters) {
 TEST(LengthNesting, RodsOfOneDiameterAndGradeAreOneGroup) {
   TLengthNestingJob job = Job({20}, kTypeRod);
   job.SortedLines[kTypeRod] = {Line(1, kTypeRod, 1, 5 * kFoot, 0, 1), Line(2, kTypeRod, 1, 5 * kFoot, 0, 2)};
-  const auto& type = OnlyType(Nest(job));
+  const auto type = OnlyType(Nest(job));
   ASSERT_EQ(type.Groups.size(), 1u);
   ASSERT_EQ(type.Groups[0].Patterns.size(), 1u);
   EXPECT_EQ(type.Groups[0].Patterns[0].ItemNumbers.size(), 2u);
@@ -101,7 +102,7 @@ TEST(LengthNesting, RodsOfOneDiameterAndGradeAreOneGroup) {
 TEST(LengthNesting, MilledEndsLengthenAndResortThePieces) {
   TLengthNestingJob job = Job({20});
   job.SortedLines[1] = {Line(1, 1, 1, 1000), Line(2, 1, 1, 996, 0, 22, "MILL 2 ENDS")};
-  const auto& group = OnlyType(Nest(job)).Groups.at(0);
+  const auto group = OnlyType(Nest(job)).Groups.at(0);
   ASSERT_EQ(group.Patterns.size(), 1u);
   EXPECT_EQ(group.Patterns[0].ItemNumbers, (std::vector<int>{2, 1}));  // 1004 before 1000
   EXPECT_EQ(group.Patterns[0].UsedLength, 2004);
@@ -116,7 +117,7 @@ TEST(LengthNesting, PiecesWithoutAStockAreSetAside) {
   TLengthNestingJob tooLong = Job({40});
   tooLong.Values.SafetyBuffer[1] = 8;
   tooLong.SortedLines[1] = {Line(1, 1, 1, 40 * kFoot - 4), Line(2, 1, 1, 30 * kFoot)};
-  const auto& group = OnlyType(Nest(tooLong)).Groups.at(0);
+  const auto group = OnlyType(Nest(tooLong)).Groups.at(0);
   EXPECT_EQ(group.NonNestable, (std::vector<TNonNestableEntry>{{1, 1, 2}}));
   EXPECT_EQ(group.Patterns.size(), 1u);
 }
@@ -127,7 +128,7 @@ TEST(LengthNesting, StocksAboveTheAbsoluteLimitServeOnlyTheLongPieces) {
   job.Options.InventorySource = TInventorySource::InHouseInventory;
   job.SortedLines[1] = {Line(1, 1, 3, 45 * kFoot)};
   job.InHouseStocks[1] = {Stock(1, 5, 60 * kFoot), Stock(1, 1, 50 * kFoot)};
-  const auto& group = OnlyType(Nest(job)).Groups.at(0);
+  const auto group = OnlyType(Nest(job)).Groups.at(0);
   EXPECT_EQ(group.StockLengths, (std::vector<int>{50 * kFoot, 60 * kFoot}));
   ASSERT_EQ(group.Patterns.size(), 3u);
   EXPECT_EQ(group.Patterns[0].StockIndex, 1);
@@ -142,7 +143,7 @@ TEST(LengthNesting, InHouseStocksFirstThenSupplierStocks) {
   job.SortedLines[1] = {Line(1, 1, 1, 35 * kFoot), Line(2, 1, 2, 18 * kFoot)};
   job.InHouseStocks[1] = {Stock(1, 1, 20 * kFoot), Stock(1, 1, 19 * kFoot)};
   job.SupplierStocks[1] = {Stock(1, 9, 40 * kFoot)};
-  const auto& group = OnlyType(Nest(job)).Groups.at(0);
+  const auto group = OnlyType(Nest(job)).Groups.at(0);
   EXPECT_EQ(group.StockLengths, (std::vector<int>{19 * kFoot, 20 * kFoot, 40 * kFoot}));
   EXPECT_TRUE(group.NonNestable.empty());
   int inHouse = 0, supplier = 0;
@@ -165,7 +166,7 @@ TEST(LengthNesting, PreferredStockWinsEqualYields) {
     TLengthNestingJob job = Job({20, 40});
     job.Values.PreferredStock[1] = preferred * kFoot;
     job.SortedLines[1] = {Line(1, 1, 8, 10 * kFoot)};
-    const auto& group = OnlyType(Nest(job)).Groups.at(0);
+    const auto group = OnlyType(Nest(job)).Groups.at(0);
     for (const auto& p : group.Patterns)
       EXPECT_EQ(group.StockLengths[static_cast<std::size_t>(p.StockIndex - 1)], preferred * kFoot) << preferred;
   }
@@ -174,7 +175,7 @@ TEST(LengthNesting, PreferredStockWinsEqualYields) {
 TEST(LengthNesting, MoreThanFiveHundredPiecesOfOneLength) {
   TLengthNestingJob job = Job({20});
   job.SortedLines[1] = {Line(1, 1, 600, 5 * kFoot)};
-  const auto& group = OnlyType(Nest(job)).Groups.at(0);
+  const auto group = OnlyType(Nest(job)).Groups.at(0);
   int pieces = 0;
   for (const auto& p : group.Patterns) pieces += static_cast<int>(p.ItemNumbers.size());
   EXPECT_EQ(pieces, 600);
@@ -226,7 +227,7 @@ TEST(LengthNesting, LimitsAbortTheNestWithTheirMessage) {
        "The maximum number of items per section size"},
       {"1001 items set aside",
        [](TLengthNestingJob& j) {
-         for (int i = 2; i <= 1001; ++i) j.SortedLines[1].push_back(Line(i, 1, 1, 50 * kFoot));
+         for (int i = 2; i <= 1002; ++i) j.SortedLines[1].push_back(Line(i, 1, 1, 50 * kFoot));
        },
        "The maximum number of non-nestable items"},
       {"item number past 32767",
