@@ -64,8 +64,10 @@ void BM_LengthNesting(benchmark::State& state) {
   state.counters["waste_pct"] = waste;
   state.counters["gap_pct"] = waste;  // the lower bound wastes nothing: gap = waste of the stock used
   state.counters["s_per_1000"] = f.pieces > 0 ? seconds * 1000.0 / f.pieces : 0;
+  std::fflush(stdout);
   std::printf("distinct=%d intensity=%d seed=%u pieces=%d stocks=%d waste=%.2f%% gap=%.2f%% seconds=%.3f\n", distinct,
               intensity, seed, f.pieces, f.stocks, waste, waste, seconds);
+  std::fflush(stdout);
 }
 
 void Instances(benchmark::internal::Benchmark* b) {

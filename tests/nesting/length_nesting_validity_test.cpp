@@ -106,7 +106,7 @@ void CheckResult(const TLengthNestingJob& job, const std::string& bytes) {
 
 TLengthNestingRunControl Budget() {
   TLengthNestingRunControl control;
-  control.Limits.StepsPerSecond = 100;
+  control.Limits.StepsPerSecond = 50;
   return control;
 }
 
