@@ -16,7 +16,7 @@ namespace {
 struct Figures {
   int pieces = 0;
   int stocks = 0;
-  double stockLength = 0, nestLength = 0, lowerBound = 0;
+  double stockLength = 0, nestLength = 0;
 };
 
 Figures Measure(const kv::TLengthNestingJob& job, const kv::TLengthNestingOutcome& outcome) {
@@ -26,8 +26,6 @@ Figures Measure(const kv::TLengthNestingJob& job, const kv::TLengthNestingOutcom
     items[line.ItemNumber] = &line.Item;
     f.pieces += line.Item.Quantity;
   }
-  double longestStock = 0;
-  for (int length : job.Values.StockLengths[1]) longestStock = std::max<double>(longestStock, length);
   for (const auto& type : outcome.Result.Types) {
     for (const auto& group : type.Groups) {
       for (const auto& p : group.Patterns) {
@@ -62,11 +60,13 @@ void BM_LengthNesting(benchmark::State& state) {
   state.counters["pieces"] = f.pieces;
   state.counters["stocks"] = f.stocks;
   state.counters["waste_pct"] = waste;
-  state.counters["gap_pct"] = waste;  // the lower bound wastes nothing: gap = waste of the stock used
+  // The material lower bound is the total nest length itself.
+  const double gap = f.nestLength > 0 ? 100.0 * (f.stockLength - f.nestLength) / f.nestLength : 0.0;
+  state.counters["gap_pct"] = gap;
   state.counters["s_per_1000"] = f.pieces > 0 ? seconds * 1000.0 / f.pieces : 0;
   std::fflush(stdout);
   std::printf("distinct=%d intensity=%d seed=%u pieces=%d stocks=%d waste=%.2f%% gap=%.2f%% seconds=%.3f\n", distinct,
-              intensity, seed, f.pieces, f.stocks, waste, waste, seconds);
+              intensity, seed, f.pieces, f.stocks, waste, gap, seconds);
   std::fflush(stdout);
 }
 
