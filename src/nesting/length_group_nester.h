@@ -60,6 +60,11 @@ struct TGroupOutput {
 // The search depth limit of OptimizeLimitedStocks for a list of n stock lengths.
 int SearchDepthLimit(int stockLengths, int intensityLevel);
 
+// The search steps the limited-stock optimisation may spend on a group of so
+// many pieces, over all its rounds. Its time budget stays the ceiling; this
+// keeps a search that cannot finish from running to it on every group.
+std::int64_t OptimisationStepBudget(std::int64_t groupPieces, int intensityLevel);
+
 class LengthGroupNester {
  public:
   using ProgressFn = std::function<void(int piecesJustCut)>;
@@ -137,6 +142,11 @@ class LengthGroupNester {
   bool FirstQuantityCombination(int t, const std::vector<int>& estimates, QuantityCombination& c) const;
   bool NextQuantityCombination(int t, const std::vector<int>& estimates, QuantityCombination& c) const;
   bool PassesLongPieceTest(const QuantityCombination& c) const;
+  bool MixCanHoldPieces(const QuantityCombination& c) const;
+  void PrepareMixBounds();
+  std::int64_t LowestPossibleTotal(std::int64_t groupLength, std::int64_t pieceRoom) const;
+  bool CannotBeBeaten(std::int64_t lowestTotal) const;
+  bool OutOfOptimisationSteps() const { return meter_.Steps() > optStepsEnd_; }
   bool TryStockOrders(const QuantityCombination& c);
   bool NestInStockOrder(const std::vector<int>& order, const std::vector<int>& quantities);
   std::int64_t RoomOfStocks(const std::vector<int>& quantities) const;
@@ -172,6 +182,16 @@ class LengthGroupNester {
   int optPreferred_ = 0;
   std::vector<BufferedPattern> optBuffer_;
   int lastExhaustedT_ = 0;
+
+  // Search steps of the optimisation: the group's budget, what its calls
+  // spent so far, and where the running call must stop.
+  std::int64_t optStepBudget_ = -1;
+  std::int64_t optStepsSpent_ = 0;
+  std::int64_t optStepsEnd_ = 0;
+  std::int64_t optRetryAtPieces_ = INT64_MAX;
+  // For the current sweep: room of the pieces that only stock k or longer
+  // holds, per stock index; piece lengths with counts for the pairing test.
+  std::vector<std::int64_t> roomNeedingStockFrom_;
 };
 
 }  // namespace kv

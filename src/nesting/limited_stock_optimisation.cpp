@@ -2,7 +2,15 @@
 // hand can hold, a search over how many stocks of each length to use (fewest
 // stocks first, shortest lengths first) and over the order in which to fill
 // them, keeping the mix of least total stock length that cuts every piece.
+//
+// The search of mixes and orders is exhaustive and, on a big remainder,
+// cannot finish in its time budget. So that it does not run to that budget on
+// every group, it also stops when the mix in hand provably cannot be beaten,
+// and on a budget of search steps that grows with the group's pieces and the
+// intensity level; mixes that cannot hold the pieces, whatever the order, are
+// passed over without trying their orders.
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 #include "nesting/length_group_nester.h"
@@ -14,7 +22,25 @@ namespace {
 // Each combination looked at costs about as much as a few search steps.
 constexpr std::int64_t kStepsPerCombination = 4;
 
+// A group's budget: about a tenth of a second on a current core, and a few
+// tenths of a millisecond per piece, at intensity 3; far above what a small
+// group's search needs. One call gets at most a fixed share of it, so that a
+// big remainder that cannot be optimised leaves steps for the smaller ones.
+constexpr std::int64_t kBaseOptimisationSteps = 1000000;
+constexpr std::int64_t kOptimisationStepsPerPiece = 4000;
+constexpr std::int64_t kCallSteps = 2000000;
+
+// Scaled as the time budget is: 60 s at level 1, 104 s at level 3.
+std::int64_t ScaledByIntensity(std::int64_t steps, int intensityLevel) {
+  return steps * (60 + (std::max(intensityLevel, 1) - 1) * 22) / 104;
+}
+
 }  // namespace
+
+std::int64_t OptimisationStepBudget(std::int64_t groupPieces, int intensityLevel) {
+  return ScaledByIntensity(kBaseOptimisationSteps + kOptimisationStepsPerPiece * std::max<std::int64_t>(groupPieces, 0),
+                           intensityLevel);
+}
 
 std::vector<int> LengthGroupNester::ComputeEstimates(const std::vector<bool>& allowed) {
   const Snapshot start = Save();
@@ -121,6 +147,66 @@ bool LengthGroupNester::PassesLongPieceTest(const QuantityCombination& c) const 
   return c.quantities[static_cast<std::size_t>(top)] >= need;
 }
 
+// Pieces longer than what stock k-1 holds need stock k or longer: their room
+// with kerfs, per k, for the group as it stands when a sweep starts.
+void LengthGroupNester::PrepareMixBounds() {
+  const std::size_t n = static_cast<std::size_t>(activeStocks_);
+  roomNeedingStockFrom_.assign(n, 0);
+  for (std::size_t k = 1; k < n; ++k) {
+    const int shorterUsable = UsableLength(static_cast<int>(k) - 1);
+    for (const auto& e : entries_)
+      if (e.Quantity > 0 && e.NestLength > shorterUsable)
+        roomNeedingStockFrom_[k] += static_cast<std::int64_t>(e.Quantity) * (e.NestLength + settings_.Kerf);
+  }
+}
+
+// Bounds every cutting of the mix must meet, so a mix failing one fails every
+// order: the longer stocks hold the pieces the shorter ones cannot, and no
+// two pieces that together overrun the longest stock share one.
+bool LengthGroupNester::MixCanHoldPieces(const QuantityCombination& c) const {
+  const int kerf = settings_.Kerf;
+  std::int64_t roomFromK = 0;
+  int top = -1;
+  int stocks = 0;
+  for (std::size_t k = c.quantities.size(); k-- > 0;) {
+    if (c.quantities[k] > 0 && top < 0) top = static_cast<int>(k);
+    stocks += c.quantities[k];
+    roomFromK += static_cast<std::int64_t>(c.quantities[k]) * (UsableLength(static_cast<int>(k)) + kerf);
+    if (k < roomNeedingStockFrom_.size() && roomFromK < roomNeedingStockFrom_[k]) return false;
+  }
+  if (top < 0) return false;
+  const int topUsable = UsableLength(top);
+  std::int64_t loners = 0;
+  for (const auto& e : entries_)
+    if (e.Quantity > 0 && 2 * e.NestLength + kerf > topUsable) loners += e.Quantity;
+  return loners <= stocks;
+}
+
+// No mix is a candidate below the group's nest length, nor below the room its
+// pieces take at the best ratio of stock length to room any stock gives.
+std::int64_t LengthGroupNester::LowestPossibleTotal(std::int64_t groupLength, std::int64_t pieceRoom) const {
+  std::int64_t byRoom = -1;
+  for (int k = 0; k < activeStocks_; ++k) {
+    const std::int64_t room = UsableLength(k) + settings_.Kerf;
+    if (room <= 0) continue;
+    // The least total of stocks like k whose room holds the pieces.
+    const std::int64_t length = stocks_[static_cast<std::size_t>(k)].Length;
+    const std::int64_t bound = (pieceRoom * length + room - 1) / room;
+    if (byRoom < 0 || bound < byRoom) byRoom = bound;
+  }
+  return std::max(groupLength, byRoom);
+}
+
+// The mix in hand cannot be beaten when its total is the lowest possible, it
+// uses no stock above the preferred longest and it has as many preferred
+// stocks as that total could hold.
+bool LengthGroupNester::CannotBeBeaten(std::int64_t lowestTotal) const {
+  if (!optFound_ || optTotal_ > lowestTotal || optAbove_ > 0) return false;
+  if (preferredIndex_ < 0) return true;
+  const std::int64_t preferredLength = stocks_[static_cast<std::size_t>(preferredIndex_)].Length;
+  return preferredLength <= 0 || optPreferred_ >= optTotal_ / preferredLength;
+}
+
 // Room of stocks for pieces, counting the kerf each piece takes and the
 // closing kerf each stock gives back: pieces (l + kerf) fit stocks (U + kerf).
 std::int64_t LengthGroupNester::RoomOfStocks(const std::vector<int>& quantities) const {
@@ -140,6 +226,7 @@ bool LengthGroupNester::NestInStockOrder(const std::vector<int>& order, const st
   for (std::size_t k = 0; k < quantities.size(); ++k) trialQuantity_[k] = quantities[k];
   for (int index : order) {
     while (trialQuantity_[static_cast<std::size_t>(index)] > 0 && !AllNested() && !meter_.Aborted()) {
+      if (OutOfOptimisationSteps()) return false;
       // Once the stocks left cannot hold the pieces left, this order cannot succeed.
       if (RoomOfStocks(trialQuantity_) < RoomOfPieces()) return false;
       const int usable = UsableLength(index);
@@ -158,7 +245,7 @@ bool LengthGroupNester::TryStockOrders(const QuantityCombination& c) {
   const Snapshot start = Save();
   const int limit = settings_.IntensityLevel * settings_.IntensityLevel + 251;
   StockOrderPermutations permutations(static_cast<int>(order.size()));
-  for (int tried = 1; tried <= limit && !meter_.Aborted(); ++tried) {
+  for (int tried = 1; tried <= limit && !meter_.Aborted() && !OutOfOptimisationSteps(); ++tried) {
     trialBuffer_.clear();
     trialBufferWords_ = 0;
     const bool nested = NestInStockOrder(order, c.quantities);
@@ -182,6 +269,8 @@ bool LengthGroupNester::SweepCombinations(const std::vector<int>& estimates, con
   const std::int64_t groupLength = TotalNestLength();
   const std::int64_t pieceRoom = RoomOfPieces();
   const int sumOfEstimates = std::accumulate(estimates.begin(), estimates.end(), 0);
+  const std::int64_t lowestTotal = LowestPossibleTotal(groupLength, pieceRoom);
+  PrepareMixBounds();
   for (std::size_t s = 0; s < forcedSettings.size(); ++s) {
     forced_ = forcedSettings[s];
     Restore(group);
@@ -193,7 +282,7 @@ bool LengthGroupNester::SweepCombinations(const std::vector<int>& estimates, con
       do {
         meter_.AddSteps(kStepsPerCombination);
         if (meter_.AbortRequested()) return false;
-        if (meter_.SecondsSince(start) > budget) return false;
+        if (meter_.SecondsSince(start) > budget || OutOfOptimisationSteps()) return false;
         if (c.totalLength < groupLength || (optFound_ && c.totalLength > optTotal_)) continue;
         if (!PassesLongPieceTest(c)) continue;
         // A mix that cannot hold the pieces with their kerfs would fail every order.
@@ -207,14 +296,15 @@ bool LengthGroupNester::SweepCombinations(const std::vector<int>& estimates, con
         const bool better = !optFound_ || c.totalLength < optTotal_ ||
                             (c.totalLength == optTotal_ && above < optAbove_) ||
                             (c.totalLength == optTotal_ && above == optAbove_ && preferred > optPreferred_);
-        if (!better) continue;
+        if (!better || !MixCanHoldPieces(c)) continue;
         if (TryStockOrders(c)) {
           optFound_ = true;
           optTotal_ = c.totalLength;
           optAbove_ = above;
           optPreferred_ = preferred;
+          if (CannotBeBeaten(lowestTotal)) return true;
         }
-        if (meter_.Aborted() || meter_.SecondsSince(start) > budget) return false;
+        if (meter_.Aborted() || meter_.SecondsSince(start) > budget || OutOfOptimisationSteps()) return false;
       } while (NextQuantityCombination(t, estimates, c));
       if (rememberExhausted && s == 0) lastExhaustedT_ = t;
     }
@@ -231,6 +321,19 @@ void LengthGroupNester::OptimizeLimitedStocks(bool& done, int depthLimit) {
   if (longestUsable <= 0) return;
   const std::int64_t fewest = (totalLength + longestUsable - 1) / longestUsable;
   if (fewest > depthLimit) return;
+  // The group's step budget is spent: the optimisation would stop at once.
+  // After a call ran out of steps, the next is worth its steps only once the
+  // remainder is a quarter of that call's.
+  const std::int64_t pieces = PiecesInEntries();
+  if (optStepBudget_ >= 0 && (optStepsSpent_ >= optStepBudget_ || pieces > optRetryAtPieces_)) return;
+  const std::int64_t startSteps = meter_.Steps();
+  const std::int64_t callSteps = ScaledByIntensity(kCallSteps, settings_.IntensityLevel);
+  optStepsEnd_ = optStepBudget_ >= 0 ? startSteps + std::min(optStepBudget_ - optStepsSpent_, callSteps) : INT64_MAX;
+  struct CountSpentSteps {
+    LengthGroupNester& nester;
+    std::int64_t startSteps;
+    ~CountSpentSteps() { nester.optStepsSpent_ += nester.meter_.Steps() - startSteps; }
+  } countSpent{*this, startSteps};
 
   optFound_ = false;
   optBuffer_.clear();
@@ -255,7 +358,8 @@ void LengthGroupNester::OptimizeLimitedStocks(bool& done, int depthLimit) {
   bool finished = activeStocks_ > 0 && SweepCombinations(estimates, {1, 0, 2, 3}, firstT, true, start, budget);
 
   // Refinement: with time spent and a result in hand, mixes of fewer stock lengths.
-  if (!finished && !meter_.Aborted() && optFound_ && settings_.IntensityLevel >= 5 && activeStocks_ >= 2) {
+  if (!finished && !meter_.Aborted() && !OutOfOptimisationSteps() && optFound_ && settings_.IntensityLevel >= 5 &&
+      activeStocks_ >= 2) {
     const double refineStart = meter_.Now();
     const double refineBudget = static_cast<int>(budget * 0.375);
     const int n = activeStocks_;
@@ -269,7 +373,9 @@ void LengthGroupNester::OptimizeLimitedStocks(bool& done, int depthLimit) {
         std::vector<bool> allowed(static_cast<std::size_t>(n), false);
         for (int k : chosen) allowed[static_cast<std::size_t>(k)] = true;
         std::vector<int> subsetEstimates = ComputeEstimates(allowed);
-        if (!SweepCombinations(subsetEstimates, {1}, refineT, false, refineStart, refineBudget)) stop = true;
+        if (!SweepCombinations(subsetEstimates, {1}, refineT, false, refineStart, refineBudget) ||
+            CannotBeBeaten(LowestPossibleTotal(TotalNestLength(), RoomOfPieces())))
+          stop = true;
         // Previous subset in lexicographic order.
         int i = r - 1;
         while (i >= 0 && chosen[static_cast<std::size_t>(i)] - 1 < (i > 0 ? chosen[static_cast<std::size_t>(i - 1)] + 1 : 0)) --i;
@@ -280,6 +386,7 @@ void LengthGroupNester::OptimizeLimitedStocks(bool& done, int depthLimit) {
     }
   }
   forced_ = 1;
+  if (!finished && !optFound_ && OutOfOptimisationSteps()) optRetryAtPieces_ = pieces / 4;
   if (optFound_ && !meter_.Aborted()) {
     done = true;
     for (auto& e : entries_) e.Quantity = 0;

@@ -78,6 +78,7 @@ void LengthGroupNester::PrepareStockList() {
 void LengthGroupNester::NestGroup() {
   const std::int64_t totalPieces = PiecesInEntries();
   const int depthLimit = SearchDepthLimit(activeStocks_, settings_.IntensityLevel);
+  if (optStepBudget_ < 0) optStepBudget_ = OptimisationStepBudget(totalPieces, settings_.IntensityLevel);
   while (!AllNested() && !meter_.Aborted() && !out_.NonNestableOverflow) {
     const Snapshot saved = Save();
     const std::int64_t totalLength = TotalNestLength();
