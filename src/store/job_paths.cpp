@@ -173,6 +173,19 @@ std::string UnconvertedJobFolderPath(const std::string& dataRoot, int folderNumb
 
 // --- The data root ---
 
+std::string GetDefaultLengthNestingValuesPath(const std::string& dataRoot) {
+  return std::string(WithoutTrailingSlash(dataRoot)) + "/Nestvals.Len";
+}
+
+std::string StockTempFileName(const std::string& workFolder, const std::string& startTag, int stockLength) {
+  return std::string(WithoutTrailingSlash(workFolder)) + "/" + startTag + "_" + std::to_string(stockLength);
+}
+
+std::string BuildStocksFileName(const std::string& workFolder, const std::string& startTag,
+                                const std::string& jobSuffix) {
+  return std::string(WithoutTrailingSlash(workFolder)) + "/" + startTag + "_Stocks." + jobSuffix;
+}
+
 std::string GetDefaultGradesPath(const std::string& dataRoot) {
   return std::string(WithoutTrailingSlash(dataRoot)) + "/Grades.Def";
 }

@@ -39,6 +39,15 @@ std::string BuyListOptionsFileName(const std::string& dataRoot, int folderNumber
 std::string LengthNestingResultFileName(const std::string& dataRoot, int folderNumber, int jobNumber);
 std::string PlateNestingResultFileName(const std::string& dataRoot, int folderNumber, int jobNumber);
 
+// The length-nesting values that jobs without their own file use: "Nestvals.Len" at the data root.
+std::string GetDefaultLengthNestingValuesPath(const std::string& dataRoot);
+// Work files of one nest in its work folder, named with the run's start tag:
+// the patterns cut from one stock length ("<tag>_7680") and the stocks used
+// and drops for the inventory update ("<tag>_Stocks._0012").
+std::string StockTempFileName(const std::string& workFolder, const std::string& startTag, int stockLength);
+std::string BuildStocksFileName(const std::string& workFolder, const std::string& startTag,
+                                const std::string& jobSuffix);
+
 // --- The data tree: lists and job locks ---
 
 // dataRoot + "/folders.txt": the folder list.

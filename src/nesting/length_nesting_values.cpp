@@ -1,0 +1,193 @@
+#include "nesting/length_nesting_values.h"
+
+#include "shared/atomic_file_save.h"
+#include "shared/file_folder_ops.h"
+#include "shared/file_variable.h"
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/share_locks.h"
+#include "shared/string_routines.h"
+#include "store/job_paths.h"
+
+namespace kv {
+namespace {
+
+constexpr int kDefaultFileAttempts = 3;
+constexpr int kDefaultFilePauseMs = 250;
+
+void PutByte(std::string& bytes, int value, int type, const char* what) {
+  if (value < 0 || value > 255)
+    throw KvError(std::string("The length-nesting value \"") + what + "\" of material type " +
+                  std::to_string(type) + " (" + std::to_string(value) + ") does not fit the values file.");
+  bytes += static_cast<char>(value);
+}
+
+void PutFeet(std::string& bytes, int sixteenths, int type, const char* what) {
+  PutByte(bytes, sixteenths < 0 ? sixteenths : sixteenths / kSixteenthsPerFoot, type, what);
+}
+
+// Reads bytes in file order; stops quietly at the end so that what was read
+// keeps its value.
+class ByteCursor {
+ public:
+  explicit ByteCursor(std::string_view bytes) : bytes_(bytes) {}
+  bool Next(int& value) {
+    if (position_ >= bytes_.size()) return false;
+    value = static_cast<unsigned char>(bytes_[position_++]);
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace
+
+bool HasLengthNestingBlock(int materialType) {
+  return (materialType >= kTypeW && materialType <= kTypeMC) ||
+         (materialType >= kTypeBar && materialType <= kTypeRebar);
+}
+
+std::string EncodeLengthNestingValues(const TLengthNestingValues& values) {
+  std::string bytes;
+  bytes.reserve(kLengthNestingValuesFileBytes);
+  PutFeet(bytes, values.AbsoluteLongestStock, 0, "absolute longest stock");
+  PutFeet(bytes, values.PreferredLongestStock, 0, "preferred longest stock");
+  for (int type = 1; type <= kTypeRebar; ++type) {
+    if (!HasLengthNestingBlock(type)) continue;
+    const auto t = static_cast<std::size_t>(type);
+    for (int length : values.StockLengths[t]) PutFeet(bytes, length, type, "stock length");
+    PutFeet(bytes, values.PreferredStock[t], type, "preferred stock");
+    PutByte(bytes, values.CutWidth[t], type, "cut width");
+    PutByte(bytes, values.MillingClearance[t], type, "milling clearance");
+    PutByte(bytes, values.SquaringClearance[t], type, "squaring clearance");
+    PutByte(bytes, values.SafetyBuffer[t], type, "safety buffer");
+    if (IsRolledShape(type)) bytes += values.NestCamberedItems[t] ? '1' : '0';
+  }
+  return bytes;
+}
+
+bool DecodeLengthNestingValues(std::string_view bytes, TLengthNestingValues& values) {
+  ByteCursor cursor(bytes);
+  int b = 0;
+  if (!cursor.Next(b)) return false;
+  values.AbsoluteLongestStock = b * kSixteenthsPerFoot;
+  if (!cursor.Next(b)) return false;
+  values.PreferredLongestStock = b * kSixteenthsPerFoot;
+  for (int type = 1; type <= kTypeRebar; ++type) {
+    if (!HasLengthNestingBlock(type)) continue;
+    const auto t = static_cast<std::size_t>(type);
+    for (int& length : values.StockLengths[t]) {
+      if (!cursor.Next(b)) return false;
+      length = b * kSixteenthsPerFoot;
+    }
+    if (!cursor.Next(b)) return false;
+    values.PreferredStock[t] = b * kSixteenthsPerFoot;
+    for (auto* list : {&values.CutWidth, &values.MillingClearance, &values.SquaringClearance, &values.SafetyBuffer}) {
+      if (!cursor.Next(b)) return false;
+      (*list)[t] = b;
+    }
+    if (IsRolledShape(type)) {
+      if (!cursor.Next(b)) return false;
+      values.NestCamberedItems[t] = b != '0';
+    } else {
+      values.NestCamberedItems[t] = false;
+    }
+  }
+  return true;
+}
+
+std::string LengthNestingValuesUnreadableText(const std::string& dataRoot) {
+  return "The following file could not be opened for reading: " + LineBreak +
+         GetDefaultLengthNestingValuesPath(dataRoot);
+}
+
+namespace {
+
+// Reads the open file and closes it; a short file raises the read failure.
+void ReadOpenValuesFile(FileVariable& file, TLengthNestingValues& values) {
+  std::string bytes(kLengthNestingValuesFileBytes, '\0');
+  std::int64_t got = 0;
+  try {
+    got = BlockRead(file, bytes.data(), kLengthNestingValuesFileBytes);
+    CloseFileWithRetries(file);
+  } catch (...) {
+    CloseFileIgnoringErrors(file);
+    throw;
+  }
+  bytes.resize(static_cast<std::size_t>(got));
+  if (!DecodeLengthNestingValues(bytes, values))
+    throw KvInOutError("A BlockRead from the following file failed: " + LineBreak + file.Name());
+}
+
+}  // namespace
+
+LengthNestingValuesSource ReadLengthNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
+                                                  TLengthNestingValues& values) {
+  const std::string jobPath = GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber);
+  if (FileExists(jobPath)) {
+    FileVariable file;
+    AssignFile(file, jobPath);
+    try {
+      ScopedOpenMode mode(kOpenModeReadDenyWrite);
+      ResetWithRetries(file, 1);
+    } catch (const KvError&) {
+      return LengthNestingValuesSource::JobFileUnreadable;
+    }
+    ReadOpenValuesFile(file, values);
+    return LengthNestingValuesSource::JobFile;
+  }
+  const std::string defaultPath = GetDefaultLengthNestingValuesPath(dataRoot);
+  for (int attempt = 1; attempt <= kDefaultFileAttempts; ++attempt) {
+    FileVariable file;
+    AssignFile(file, defaultPath);
+    if (OpenFileForSharedReading(defaultPath, 1, file) == kFileOpenDone) {
+      ReadOpenValuesFile(file, values);
+      return LengthNestingValuesSource::DefaultFile;
+    }
+    if (attempt < kDefaultFileAttempts) RetryPause(kDefaultFilePauseMs);
+  }
+  return LengthNestingValuesSource::DefaultUnreadable;
+}
+
+void WriteLengthNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
+                              const TLengthNestingValues& values, bool writeDefaultsToo) {
+  const std::string bytes = EncodeLengthNestingValues(values);
+  std::exception_ptr jobFailure;
+  try {
+    SaveFileAtomically(GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber), bytes);
+  } catch (const KvError&) {
+    // The defaults are still wanted when the job's file cannot be written.
+    jobFailure = std::current_exception();
+  }
+  if (writeDefaultsToo) {
+    const std::string defaultPath = GetDefaultLengthNestingValuesPath(dataRoot);
+    for (int attempt = 1;; ++attempt) {
+      try {
+        SaveFileAtomically(defaultPath, bytes);
+        break;
+      } catch (const KvError&) {
+        if (attempt >= kDefaultFileAttempts)
+          throw KvInOutError("The following file could not be opened for writing: " + LineBreak + defaultPath);
+        RetryPause(kDefaultFilePauseMs);
+      }
+    }
+  }
+  if (jobFailure) std::rethrow_exception(jobFailure);
+}
+
+void ShellSortIntegersWithCompanion(int count, int* keys, int* companions) {
+  if (count < 2) return;
+  for (int gap = count - 1; gap > 0; gap /= 2) {
+    for (int i = 1; i <= count - gap; ++i) {
+      for (int j = i; j >= 1 && keys[j] > keys[j + gap]; j -= gap) {
+        std::swap(keys[j], keys[j + gap]);
+        std::swap(companions[j], companions[j + gap]);
+      }
+    }
+  }
+}
+
+}  // namespace kv
