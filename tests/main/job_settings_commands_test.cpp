@@ -13,6 +13,7 @@
 
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
+#include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "store/default_grades.h"
 #include "store/job_paths.h"
@@ -310,6 +311,28 @@ TEST_F(JobSettingsCommandsTest, PlatesBecomeBarsRewritingOnlyPlatesAndBarsAndThe
   EXPECT_NE(StateOf(kTypePlate), plateBefore);
   EXPECT_TRUE(StateOf(kTypeBar).exists);
   EXPECT_EQ(SelectedRows(), (std::vector<int>{0, 2}));
+  EXPECT_FALSE(window->MainFormGUIDisabled());
+}
+
+TEST_F(JobSettingsCommandsTest, AConversionWhoseSaveFailsPutsTheLinesBack) {
+  ScriptedUserMessages messages;
+  const TMaterialList lines = {Line(kTypePlate, 8, 64, 240, "p1"), Line(kTypeW, 1400, 225, 3840, "B1")};
+  OpenJobWith(lines);
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Rename, ENOSPC, 1000, 0, "/.Types_0006.Sav");
+    ModalDriver driver;
+    driver.Then("frmPlateAndBarConversionGUI", [](QWidget* w) { Child<QPushButton>(w, "btnConvert")->click(); });
+    window->ConvertPlatesToBarsAndViceVersa(true);
+  }
+  // The save's own failure is told; no word of a conversion.
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
+  EXPECT_EQ(Job().MaterialList, lines);
+  EXPECT_EQ(Job().MaterialLines[kTypePlate], 1);
+  EXPECT_EQ(Job().MaterialLines[kTypeBar], 0);
+  EXPECT_EQ(window->ListModel()->rowCount(), 2);
+  EXPECT_EQ(LinesOnDisk(), lines);
   EXPECT_FALSE(window->MainFormGUIDisabled());
 }
 
