@@ -281,6 +281,8 @@ void TfrmMain::BuildControls() {
   connect(tmrOpenJobAtProgramStartup_, &QTimer::timeout, this, &TfrmMain::tmrOpenJobAtProgramStartupTimer);
 
   connect(btnSelectAllItems_, &QPushButton::clicked, this, &TfrmMain::btnSelectAllItemsClick);
+  connect(btnDefineGrades_, &QPushButton::clicked, this, &TfrmMain::btnDefineGradesClick);
+  connect(btnSetSequence_, &QPushButton::clicked, this, &TfrmMain::btnSetSequenceClick);
 }
 
 QSize TfrmMain::ScreenSize() const {

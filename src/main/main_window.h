@@ -101,6 +101,14 @@ class TfrmMain final : public QMainWindow {
   void ContactMorvaneClick();
   void AboutClick();
   void btnSelectAllItemsClick();
+  // The job's default grades and sequence, and the job-wide conversions.
+  void btnDefineGradesClick();
+  void btnSetSequenceClick();
+  void SetDefaultSequenceClick();
+  void ConvertPlatesToBarsAndViceVersa(bool ConvertingPlatesToBars);
+  void ConvertTSToHSSAndViceVersa(bool ConvertingTSToHSS);
+  void StandardizeBarDescriptionsClick();
+  void StandardizePlateDescriptionsClick();
 
   // The list's colours as the user chose them (shown under the style
   // "Windows" only).
@@ -153,6 +161,14 @@ class TfrmMain final : public QMainWindow {
   void AbandonUnreadableJob();
   void UnlockAllJobSlots();
   JobFilesProgress GaugeProgress(const QString& captionAfterCount);
+  // The shared steps of the job-wide commands that change lines in memory.
+  void EnterLineCommandBusyState();
+  void LeaveLineCommandBusyState();
+  std::vector<int> SelectedListRows() const;
+  std::vector<bool> SelectedRowFlags(const std::vector<int>& rows) const;
+  bool WriteChangedLines(TTypesToWrite typesToWrite, TMaterialList linesBefore, const TMaterialLineCount& countsBefore);
+  void ReloadAndReselect(const std::vector<int>& rows, int topRow);
+  void StandardizeDescriptionsOfType(int materialType);
 
   Environment environment_;
   OpenJob openJob_;

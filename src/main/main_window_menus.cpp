@@ -31,6 +31,15 @@ const char* const kAvailableCommands[] = {
     "About",
     "pmnuSelectAllItems",
     "btnSelectAllItems",
+    "btnDefineGrades",
+    "btnSetSequence",
+    "SetDefaultSequence",
+    "ConvertTStoHSS",
+    "ConvertHSStoTS",
+    "ConvertPlatestoBars",
+    "ConvertBarstoPlates",
+    "StandardizePlateDescriptions",
+    "StandardizeBarDescriptions",
 };
 
 bool IsAvailable(const QString& name) {
@@ -203,6 +212,20 @@ void TfrmMain::BuildMenus() {
   connect(qobject_cast<QAction*>(Command("ContactMorvane")), &QAction::triggered, this,
           &TfrmMain::ContactMorvaneClick);
   connect(qobject_cast<QAction*>(Command("About")), &QAction::triggered, this, &TfrmMain::AboutClick);
+  connect(qobject_cast<QAction*>(Command("SetDefaultSequence")), &QAction::triggered, this,
+          &TfrmMain::SetDefaultSequenceClick);
+  connect(qobject_cast<QAction*>(Command("ConvertPlatestoBars")), &QAction::triggered, this,
+          [this] { ConvertPlatesToBarsAndViceVersa(true); });
+  connect(qobject_cast<QAction*>(Command("ConvertBarstoPlates")), &QAction::triggered, this,
+          [this] { ConvertPlatesToBarsAndViceVersa(false); });
+  connect(qobject_cast<QAction*>(Command("ConvertTStoHSS")), &QAction::triggered, this,
+          [this] { ConvertTSToHSSAndViceVersa(true); });
+  connect(qobject_cast<QAction*>(Command("ConvertHSStoTS")), &QAction::triggered, this,
+          [this] { ConvertTSToHSSAndViceVersa(false); });
+  connect(qobject_cast<QAction*>(Command("StandardizeBarDescriptions")), &QAction::triggered, this,
+          &TfrmMain::StandardizeBarDescriptionsClick);
+  connect(qobject_cast<QAction*>(Command("StandardizePlateDescriptions")), &QAction::triggered, this,
+          &TfrmMain::StandardizePlateDescriptionsClick);
 }
 
 void TfrmMain::BuildPopupMenu() {

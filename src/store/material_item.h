@@ -8,6 +8,8 @@ namespace kv {
 
 constexpr int kMaterialTypeCount = 24;
 constexpr int kMaxMaterialListLines = 50000;
+// No job holds more lines than this of one material type.
+constexpr int kMaxMaterialLinesOfOneType = 35000;
 
 // Material type numbers as a line's MaterialType holds them.
 enum MaterialTypeNumber : int {
