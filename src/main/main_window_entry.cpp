@@ -25,7 +25,9 @@ void TfrmMain::ConnectEntryCommands() {
 }
 
 void TfrmMain::InsertNewMaterialItemOfType(int materialType) {
-  if (MainFormGUIDisabled_ || openJob_.AnyItemOperationInProgress() || !openJob_.IsOpen()) return;
+  const TFolderAndJobCombo& open = openJob_.Slot(kOpenJobSlot);
+  const bool jobIsOpen = open.Folder.Index != 0 || open.Job.Index != 0;
+  if (MainFormGUIDisabled_ || openJob_.AnyItemOperationInProgress() || !jobIsOpen) return;
   const OpenJobSettings& settings = openJob_.Settings;
   TMaterialItem item;
   item.MaterialType = materialType;
