@@ -72,6 +72,7 @@ TfrmMain::TfrmMain(Environment environment) : environment_(std::move(environment
   BuildControls();
   BuildMenus();
   BuildPopupMenu();
+  ConnectEntryCommands();
   FormCreate();
 }
 

@@ -109,6 +109,12 @@ class TfrmMain final : public QMainWindow {
   void ConvertTSToHSSAndViceVersa(bool ConvertingTSToHSS);
   void StandardizeBarDescriptionsClick();
   void StandardizePlateDescriptionsClick();
+  void DefineAltFKeysClick();
+
+  // Material entry: a new line of the type through the visible entry form,
+  // and the one place an accepted line enters the list.
+  void InsertNewMaterialItemOfType(int materialType);
+  void InsertMaterialItem(const TMaterialItem& item);
 
   // The list's colours as the user chose them (shown under the style
   // "Windows" only).
@@ -129,6 +135,7 @@ class TfrmMain final : public QMainWindow {
   void BuildControls();
   void BuildMenus();
   void BuildPopupMenu();
+  void ConnectEntryCommands();
   QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption);
   QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption);
   void FormCreate();

@@ -19,6 +19,7 @@
 #include "shared/startup_checks.h"
 #include "shared/user_messages.h"
 #include "store/default_grades.h"
+#include "store/function_key_texts.h"
 #include "store/job_files.h"
 #include "store/job_locks.h"
 #include "store/job_save.h"
@@ -155,6 +156,7 @@ void TfrmMain::ReadOpenJobSettings() {
   ShippingWorkspace& shipping = openJob_.Shipping;
   TotalShippedQuantitiesByMark(openJob_, shipping.ShippedMarkCount, shipping.ShippedMarks, shipping.ShippedQuantities);
   ReadPriceUnitsFile(openJob_.RootDir, settings.priceUnits);
+  ReadAltFunctionKeyTexts(openJob_.RootDir, folder, number, settings.altFunctionKeyTexts);
 }
 
 void TfrmMain::AbandonUnreadableJob() {

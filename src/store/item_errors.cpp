@@ -15,7 +15,7 @@ struct ItemErrorRow {
 };
 
 // Sorted by code.
-constexpr std::array<ItemErrorRow, 80> kItemErrors{{
+constexpr std::array<ItemErrorRow, 81> kItemErrors{{
     {2, "Invalid camber or mid-ordinate rise value."},
     {3, "Quantity is 0."},
     {4, "Length is 0."},
@@ -83,6 +83,9 @@ constexpr std::array<ItemErrorRow, 80> kItemErrors{{
     {303, "Remarks field contains more than 30 characters."},
     {304, "Miscellaneous Item desription contains more than 24 characters."},
     {305, "Main Member desription contains more than 30 characters."},
+    {306,
+     "The text contains a character that a job cannot store.  Use only the letters, digits and signs of "
+     "Western European languages."},
     {400, "Invalid item width."},
     {401, "Plate width is 0."},
     {402, "Plate width exceeds maximum allowable value."},

@@ -18,6 +18,7 @@
 
 #include "shared/date_time.h"
 #include "shared/file_variable.h"
+#include "store/function_key_texts.h"
 #include "store/price_units.h"
 #include "store/printout_info_record.h"
 #include "store/shipping_workspace.h"
@@ -49,6 +50,9 @@ struct OpenJobSettings {
   TDefaultGradeList defaultGrades{};
   TDefaultGradeSuffixList defaultGradeSuffixes{};
   TPriceUnitArray priceUnits{};
+  // The texts Alt+F1..F12 type, from the job's file; they stay after the
+  // job is closed until another job is opened.
+  TAltFunctionKeyTexts altFunctionKeyTexts{};
 };
 
 class OpenJob {

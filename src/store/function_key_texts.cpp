@@ -1,0 +1,59 @@
+#include "store/function_key_texts.h"
+
+#include "shared/atomic_file_save.h"
+#include "shared/file_folder_ops.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
+#include "store/job_paths.h"
+
+namespace kv {
+
+std::string FractionTextForFunctionKey(int n) {
+  static constexpr const char* kFractions[] = {" 1/16", " 1/8",  " 3/16",  " 1/4", " 5/16",
+                                               " 3/8",  " 7/16", " 1/2",   " 9/16", " 5/8",
+                                               " 11/16", " 3/4", " 13/16", " 7/8", " 15/16"};
+  if (n < 1 || n > 15) return "ERROR!";
+  return kFractions[n - 1];
+}
+
+void SetDefaultFunctionKeyTexts(TAltFunctionKeyTexts& texts) {
+  for (std::string& text : texts) text.clear();
+}
+
+void ReadAltFunctionKeyTexts(const std::string& dataRoot, int folderNumber, int jobNumber,
+                             TAltFunctionKeyTexts& texts) {
+  const std::string path = GetFunctionKeyTextsPath(dataRoot, folderNumber, jobNumber);
+  // A short file cannot become whole by waiting: no texts, at once.
+  if (!FileExists(path) || FileSizeByName(path) < kFunctionKeyFileSize) {
+    SetDefaultFunctionKeyTexts(texts);
+    return;
+  }
+  std::string bytes;
+  ReadFileStartWithRetries(path, kFunctionKeyFileSize, bytes);
+  for (int k = 0; k < kAltFunctionKeyCount; ++k)
+    texts[static_cast<std::size_t>(k)] = bytes.substr(static_cast<std::size_t>(k * kAltFunctionKeyTextWidth),
+                                                      kAltFunctionKeyTextWidth);
+}
+
+void WriteAltFunctionKeyTexts(const std::string& dataRoot, int folderNumber, int jobNumber,
+                              const TAltFunctionKeyTexts& texts) {
+  std::string bytes;
+  for (const std::string& text : texts) {
+    std::string field = text.substr(0, kAltFunctionKeyTextWidth);
+    PadRightWithSpaces(field, kAltFunctionKeyTextWidth);
+    bytes += field;
+  }
+  SaveFileAtomically(GetFunctionKeyTextsPath(dataRoot, folderNumber, jobNumber), bytes);
+}
+
+std::optional<std::string> FunctionKeyText(int functionKey, bool shift, bool ctrl, bool alt,
+                                           const TAltFunctionKeyTexts& altTexts) {
+  if (functionKey < 1 || functionKey > kAltFunctionKeyCount) return std::nullopt;
+  if (static_cast<int>(shift) + static_cast<int>(ctrl) + static_cast<int>(alt) != 1) return std::nullopt;
+  if (alt) return TrimTrailingSpaces(altTexts[static_cast<std::size_t>(functionKey - 1)]);
+  if (shift) return FractionTextForFunctionKey(functionKey);
+  if (functionKey <= 5) return FractionTextForFunctionKey(functionKey + 10);
+  return std::nullopt;
+}
+
+}  // namespace kv
