@@ -98,6 +98,9 @@ class TfrmMain final : public QMainWindow {
   void ContactMorvaneClick();
   void AboutClick();
   void btnSelectAllItemsClick();
+  // Data Exchange > Export to ASCII-Delimited (and the shipping menu's
+  // Master Shipper export).
+  void ExportToDelimitedClick(bool masterShipper, bool alphaSorted);
 
   // The list's colours as the user chose them (shown under the style
   // "Windows" only).

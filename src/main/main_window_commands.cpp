@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "exchange/forms/export_data_form.h"
 #include "main/command_availability.h"
 #include "main/display_styles.h"
 #include "main/main_window.h"
@@ -291,6 +292,12 @@ void TfrmMain::SpecifyPieceMarkSchemeClick() {
   if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
   TfrmPieceMarkScheme dialog(openJob_, this);
   dialog.exec();
+}
+
+void TfrmMain::ExportToDelimitedClick(bool masterShipper, bool alphaSorted) {
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  RunDelimitedExportCommand(openJob_, this, masterShipper, alphaSorted);
+  ListView1_->setFocus();
 }
 
 void TfrmMain::ContactMorvaneClick() {

@@ -29,6 +29,11 @@ const char* const kAvailableCommands[] = {
     "About",
     "pmnuSelectAllItems",
     "btnSelectAllItems",
+    "EntireMaterialListExport",
+    "RegularMasterShipperExport",
+    "RegularMasterShipperExport2",
+    "AlphaSortedMasterShipperExport",
+    "AlphaSortedMasterShipperExport2",
 };
 
 bool IsAvailable(const QString& name) {
@@ -198,6 +203,15 @@ void TfrmMain::BuildMenus() {
   connect(qobject_cast<QAction*>(Command("ContactMorvane")), &QAction::triggered, this,
           &TfrmMain::ContactMorvaneClick);
   connect(qobject_cast<QAction*>(Command("About")), &QAction::triggered, this, &TfrmMain::AboutClick);
+  const std::pair<const char*, std::pair<bool, bool>> exports[] = {
+      {"EntireMaterialListExport", {false, false}},       {"RegularMasterShipperExport", {true, false}},
+      {"RegularMasterShipperExport2", {true, false}},     {"AlphaSortedMasterShipperExport", {true, true}},
+      {"AlphaSortedMasterShipperExport2", {true, true}},
+  };
+  for (const auto& [name, mode] : exports) {
+    connect(qobject_cast<QAction*>(Command(name)), &QAction::triggered, this,
+            [this, mode] { ExportToDelimitedClick(mode.first, mode.second); });
+  }
 }
 
 void TfrmMain::BuildPopupMenu() {
