@@ -115,6 +115,9 @@ class TfrmMain final : public QMainWindow {
   // and the one place an accepted line enters the list.
   void InsertNewMaterialItemOfType(int materialType);
   void InsertMaterialItem(const TMaterialItem& item);
+  // Data Exchange > Export to ASCII-Delimited (and the shipping menu's
+  // Master Shipper export).
+  void ExportToDelimitedClick(bool masterShipper, bool alphaSorted);
 
   // The list's colours as the user chose them (shown under the style
   // "Windows" only).

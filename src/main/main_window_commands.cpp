@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "exchange/forms/export_data_form.h"
 #include "main/command_availability.h"
 #include "main/display_styles.h"
 #include "main/main_window.h"
@@ -322,6 +323,10 @@ void TfrmMain::SortMaterialClick() {
   // Sorted or not, the list is read again from the files and the window
   // comes back.
   LoadOrReloadMainDisplay();
+void TfrmMain::ExportToDelimitedClick(bool masterShipper, bool alphaSorted) {
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  RunDelimitedExportCommand(openJob_, this, masterShipper, alphaSorted);
+  ListView1_->setFocus();
 }
 
 void TfrmMain::ContactMorvaneClick() {

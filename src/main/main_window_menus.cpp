@@ -65,6 +65,11 @@ const char* const kAvailableCommands[] = {
     "btnInsertShopBolt",
     "btnInsertMiscItem",
     "btnInsertMainMember",
+    "EntireMaterialListExport",
+    "RegularMasterShipperExport",
+    "RegularMasterShipperExport2",
+    "AlphaSortedMasterShipperExport",
+    "AlphaSortedMasterShipperExport2",
 };
 
 bool IsAvailable(const QString& name) {
@@ -251,6 +256,15 @@ void TfrmMain::BuildMenus() {
           &TfrmMain::StandardizeBarDescriptionsClick);
   connect(qobject_cast<QAction*>(Command("StandardizePlateDescriptions")), &QAction::triggered, this,
           &TfrmMain::StandardizePlateDescriptionsClick);
+  const std::pair<const char*, std::pair<bool, bool>> exports[] = {
+      {"EntireMaterialListExport", {false, false}},       {"RegularMasterShipperExport", {true, false}},
+      {"RegularMasterShipperExport2", {true, false}},     {"AlphaSortedMasterShipperExport", {true, true}},
+      {"AlphaSortedMasterShipperExport2", {true, true}},
+  };
+  for (const auto& [name, mode] : exports) {
+    connect(qobject_cast<QAction*>(Command(name)), &QAction::triggered, this,
+            [this, mode] { ExportToDelimitedClick(mode.first, mode.second); });
+  }
 }
 
 void TfrmMain::BuildPopupMenu() {
