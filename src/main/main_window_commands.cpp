@@ -323,6 +323,8 @@ void TfrmMain::SortMaterialClick() {
   // Sorted or not, the list is read again from the files and the window
   // comes back.
   LoadOrReloadMainDisplay();
+}
+
 void TfrmMain::ExportToDelimitedClick(bool masterShipper, bool alphaSorted) {
   if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
   RunDelimitedExportCommand(openJob_, this, masterShipper, alphaSorted);
