@@ -166,6 +166,8 @@ TEST_F(MainWindowCommandsTest, SortMaterialWritesFirstAndReloadsTheListWhetherOr
   ASSERT_NE(p1, Job().MaterialList.end());
   EXPECT_EQ(p1->Quantity, 77);
   EXPECT_FALSE(window->MainFormGUIDisabled());
+}
+
 TEST_F(MainWindowCommandsTest, TheExtendedEstimatingValuesAreEditedForTheOpenJob) {
   ScriptedUserMessages messages;
   OpenSampleJob();
