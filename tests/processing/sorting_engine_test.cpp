@@ -311,7 +311,9 @@ TEST_F(SortingEngineTest, CrashAtAnyStepLeavesTheOldJobOrTheNewOne) {
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     finished = QString::fromUtf8(process.readAllStandardOutput()).trimmed() == "sorted";
 
+    // What opening the job does after a crash.
     CompleteInterruptedJobSave(root_.Path(), kFolder, kJob);
+    RemoveAbandonedJobSaveFiles(root_.Path(), kFolder, kJob);
     const std::vector<std::string> marks = Marks();
     if (step == 1) {
       EXPECT_EQ(Load(), old) << "crash at step " << step;
