@@ -20,8 +20,10 @@ function(kv_add_area name)
   set(dir "${PROJECT_SOURCE_DIR}/src/${name}")
   kv_area_sources(core_sources "${dir}")
   # An area that has no code yet still needs one source for its library.
+  # Written only when missing or changed: a new time stamp at every
+  # configure would rebuild and relink every library.
   set(empty "${PROJECT_BINARY_DIR}/empty/kv_${name}_empty.cpp")
-  file(WRITE "${empty}" "")
+  file(CONFIGURE OUTPUT "${empty}" CONTENT "")
   add_library(kv_${name} STATIC ${core_sources} "${empty}")
   target_include_directories(kv_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(kv_${name} PUBLIC ${ARG_DEPENDS})

@@ -335,19 +335,19 @@ bool TOpenJobForm::ChooseJob() {
     if (!specs.MustCreateNewJob && !AskYesNo("This job does not exist." + DoubleLineBreak + "Do you want to create it?")) {
       return false;
     }
-    const TJobRefusal refusal = EnterNewJob(openJob_.RootDir, held, jobs_, folder, name, lock, jobIndex);
-    if (refusal.Kind == TJobRefusalKind::NoFreeSlot) held.Close();
-    if (!ShowRefusal(refusal)) return false;
-    char dimension = 'E';
-    if (specs.InheritPrimaryJobDimensionSystem) {
-      dimension = JobDimensionSystemOf(openJob_, kOpenJobSlot);
-    } else if (!specs.NewJobMustBeInFeetInches) {
+    // The dimension question comes while the list is held, as the
+    // question before it; the name is listed once the job's files exist.
+    const auto chooseDimensionSystem = [this, &specs] {
+      if (specs.InheritPrimaryJobDimensionSystem) return JobDimensionSystemOf(openJob_, kOpenJobSlot);
+      if (specs.NewJobMustBeInFeetInches) return 'E';
       TDimensionSystemForm form(this);
       form.exec();
-      dimension = form.ReturnValue;
-    }
-    // Nothing an earlier job of this slot left behind comes with the new one.
-    PrepareNewJobFiles(openJob_.RootDir, folder, jobIndex, dimension);
+      return form.ReturnValue;
+    };
+    const TJobRefusal refusal =
+        EnterNewJob(openJob_.RootDir, held, jobs_, folder, name, chooseDimensionSystem, lock, jobIndex);
+    if (refusal.Kind == TJobRefusalKind::NoFreeSlot) held.Close();
+    if (!ShowRefusal(refusal)) return false;
   }
 
   // 8. Accepted.

@@ -57,7 +57,8 @@ TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNum
 }
 
 TJobRefusal EnterNewJob(const std::string& dataRoot, HeldJobList& heldJobList, TJobList& jobs, int folderNumber,
-                        const std::string& name, FileVariable& lock, int& jobNumber) {
+                        const std::string& name, const std::function<char()>& chooseDimensionSystem,
+                        FileVariable& lock, int& jobNumber) {
   jobNumber = 0;
   int freeSlot = 0;
   for (int slot = 1; slot <= kListSlotCount && freeSlot == 0; ++slot) {
@@ -65,6 +66,9 @@ TJobRefusal EnterNewJob(const std::string& dataRoot, HeldJobList& heldJobList, T
   }
   if (freeSlot == 0) return Refusal(TJobRefusalKind::NoFreeSlot);
   if (!LockJob(dataRoot, folderNumber, freeSlot, lock)) return Refusal(TJobRefusalKind::NotLocked);
+  // The files first, the name last: a job listed before its files exist
+  // could be neither opened nor deleted after a crash in between.
+  PrepareNewJobFiles(dataRoot, folderNumber, freeSlot, chooseDimensionSystem());
   TJob& job = jobs[static_cast<std::size_t>(freeSlot - 1)];
   job.Name = name;
   job.Index = freeSlot;

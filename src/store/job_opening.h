@@ -8,6 +8,7 @@
 // A refusal comes back as a TJobRefusal carrying the text for the user;
 // LockJob has already told the user when a lock cannot be had. File
 // failures raise KvError as the file layer does.
+#include <functional>
 #include <string>
 
 #include "shared/file_variable.h"
@@ -59,14 +60,19 @@ struct TJobRefusal {
 TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNumber, const TJobChoiceRules& rules,
                             FileVariable& lock);
 
-// Enters a new job named name in the first free slot of the folder's job
-// list (read into jobs and held in heldJobList) and writes the list back,
-// still held. The job's lock is taken into lock first, before anybody else
-// can see the job (a lock file an earlier job of the slot left is free).
-// jobNumber is the new job's slot. Refused, with nothing written, when the
-// list is full or the lock cannot be had.
+// Creates a new job named name in the first free slot of the folder's job
+// list (read into jobs and held in heldJobList). The slot's lock is taken
+// into lock first, before anybody else can see the job (a lock file an
+// earlier job of the slot left is free); then chooseDimensionSystem gives
+// the job's dimension system ('E', 'I' or 'M'), the slot is cleared of what
+// an earlier job left and given the new job's files, and only then is the
+// name entered in the list, written back still held. A run that ends
+// anywhere before that write leaves the name out of the list, so no listed
+// job ever lacks its files. jobNumber is the new job's slot. Refused, with
+// nothing written, when the list is full or the lock cannot be had.
 TJobRefusal EnterNewJob(const std::string& dataRoot, HeldJobList& heldJobList, TJobList& jobs, int folderNumber,
-                        const std::string& name, FileVariable& lock, int& jobNumber);
+                        const std::string& name, const std::function<char()>& chooseDimensionSystem,
+                        FileVariable& lock, int& jobNumber);
 
 // Deletes whatever an earlier job of the slot left behind (items, sorted
 // files, nesting results, settings, history) and writes the new job's empty

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <string>
 
 #include "shared/file_folder_ops.h"
@@ -111,8 +112,20 @@ TEST_F(JobOpeningTest, ANewJobTakesTheFirstFreeSlotLockedBeforeTheListIsWritten)
   ASSERT_EQ(ReadJobDirectory(held.File(), root_.Path(), 7, jobs, used, free, true), kFileOpenDone);
   FileVariable lock(FileKind::Untyped);
   int jobNumber = -1;
-  EXPECT_FALSE(EnterNewJob(root_.Path(), held, jobs, 7, "Second", lock, jobNumber).Refused());
+  // When the dimension system is asked, the slot is locked and the list on
+  // disk does not name the job yet.
+  std::string listWhenAsked;
+  bool lockedWhenAsked = false;
+  const auto ask = [&] {
+    listWhenAsked = test::ReadFileBytes(GetJobDirectoryPath(root_.Path(), 7));
+    lockedWhenAsked = JobIsLocked(root_.Path(), 7, 2);
+    return 'I';
+  };
+  EXPECT_FALSE(EnterNewJob(root_.Path(), held, jobs, 7, "Second", ask, lock, jobNumber).Refused());
   EXPECT_EQ(jobNumber, 2);
+  EXPECT_TRUE(lockedWhenAsked);
+  EXPECT_EQ(listWhenAsked.find("Second"), std::string::npos);
+  EXPECT_EQ(ReadJobDimensionSystem(root_.Path(), 7, 2), 'I');
   EXPECT_TRUE(lock.IsOpen());
   EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 2));
   held.Close();
@@ -143,13 +156,59 @@ TEST_F(JobOpeningTest, AFullListEntersNothingAndTakesNoLock) {
   for (TJob& job : jobs) job.Name = "Taken";
   FileVariable lock(FileKind::Untyped);
   int jobNumber = -1;
-  EXPECT_EQ(EnterNewJob(root_.Path(), held, jobs, 7, "One Too Many", lock, jobNumber).Kind,
+  bool asked = false;
+  const auto ask = [&] {
+    asked = true;
+    return 'E';
+  };
+  EXPECT_EQ(EnterNewJob(root_.Path(), held, jobs, 7, "One Too Many", ask, lock, jobNumber).Kind,
             TJobRefusalKind::NoFreeSlot);
+  EXPECT_FALSE(asked);
   EXPECT_EQ(jobNumber, 0);
   EXPECT_FALSE(lock.IsOpen());
   held.Close();
   FileVariable list(FileKind::Untyped);
   EXPECT_TRUE(ReadJobs(list, false)[0].Name.empty());
+}
+
+// A program killed while the new job's dimension system is asked leaves no
+// name in the list, so no job that cannot be opened; the same name can be
+// created again and opens.
+TEST_F(JobOpeningTest, CreationKilledAtTheDimensionQuestionListsNoJob) {
+  QProcess creator;
+  creator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  creator.start(QStringLiteral(KV_TEST_HELPERS_DIR "/kv_storeop"),
+                {QStringLiteral("create-job"), QString::fromStdString(root_.Path()), QStringLiteral("7"),
+                 QStringLiteral("Interrupted")});
+  ASSERT_TRUE(creator.waitForStarted(30000));
+  while (!creator.canReadLine() && creator.waitForReadyRead(30000)) {
+  }
+  ASSERT_EQ(creator.readLine().trimmed().toStdString(), "asked");
+  creator.kill();
+  ASSERT_TRUE(creator.waitForFinished(30000));
+
+  FileVariable list(FileKind::Untyped);
+  for (const TJob& job : ReadJobs(list, false)) EXPECT_NE(job.Name, "Interrupted");
+  EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 1)) << "the killed program's lock went with it";
+
+  HeldJobList held;
+  TJobList jobs;
+  int used = 0;
+  int free = 0;
+  ASSERT_EQ(ReadJobDirectory(held.File(), root_.Path(), 7, jobs, used, free, true), kFileOpenDone);
+  FileVariable lock(FileKind::Untyped);
+  int jobNumber = 0;
+  ASSERT_FALSE(EnterNewJob(root_.Path(), held, jobs, 7, "Interrupted", [] { return 'I'; }, lock, jobNumber).Refused());
+  EXPECT_EQ(jobNumber, 1);
+  TFolderAndJobCombo record;
+  record.Folder.Index = 7;
+  record.Job.Index = jobNumber;
+  UnlockJob(record, lock);
+  FileVariable reopened(FileKind::Untyped);
+  EXPECT_FALSE(OpenExistingJob(openJob_, 7, jobNumber, {}, reopened).Refused());
+  EXPECT_EQ(ReadJobDimensionSystem(root_.Path(), 7, jobNumber), 'I');
+  record.Job.Index = jobNumber;
+  UnlockJob(record, reopened);
 }
 
 TEST_F(JobOpeningTest, ANewJobStartsWithNothingAnEarlierJobOfItsSlotLeft) {

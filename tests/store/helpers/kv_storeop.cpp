@@ -17,6 +17,10 @@
 //   save-kill ROOT FOLDER JOB N          the same, ending the process just before the
 //                                        save's Nth rename, as a kill would: inside
 //                                        the crash-safe saves of the staged files too
+//   create-job ROOT FOLDER NAME          creates the job as the Open Job dialog does;
+//                                        when its dimension system is asked it
+//                                        prints "asked" and waits on standard input
+//                                        (a test kills it there), then answers 'M'
 // The pauses of the file layer only yield: the processes contend for real.
 #include <cerrno>
 #include <cstdio>
@@ -35,6 +39,7 @@
 #include "store/job_files.h"
 #include "store/job_lists.h"
 #include "store/job_locks.h"
+#include "store/job_opening.h"
 #include "store/job_save.h"
 
 namespace {
@@ -189,6 +194,31 @@ int SaveKill(int folder, int job, int n) {
   return 0;
 }
 
+int CreateJob(int folder, const std::string& name) {
+  kv::HeldJobList held;
+  kv::TJobList jobs;
+  int used = 0;
+  int free = 0;
+  if (kv::ReadJobDirectory(held.File(), dataRoot, folder, jobs, used, free, true) != kv::kFileOpenDone) {
+    Say("failed");
+    return 1;
+  }
+  kv::FileVariable lock;
+  int jobNumber = 0;
+  const auto ask = [] {
+    Say("asked");
+    std::string ignored;
+    std::getline(std::cin, ignored);
+    return 'M';
+  };
+  if (kv::EnterNewJob(dataRoot, held, jobs, folder, name, ask, lock, jobNumber).Refused()) {
+    Say("failed");
+    return 1;
+  }
+  Say("created " + std::to_string(jobNumber));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +241,7 @@ int main(int argc, char** argv) {
     if (op == "lock-stress" && argc == 7) return LockStress(folder, std::atoi(argv[4]), std::atoi(argv[5]), argv[6]);
     if (op == "create-jobs" && argc == 6) return CreateJobs(folder, argv[4], std::atoi(argv[5]));
     if (op == "read-lists") return ReadLists(folder, std::atoi(argv[4]));
+    if (op == "create-job") return CreateJob(folder, argv[4]);
     if (op == "save-crash" && argc == 6) return SaveCrash(folder, std::atoi(argv[4]), std::atoi(argv[5]));
     if (op == "save-kill" && argc == 6) return SaveKill(folder, std::atoi(argv[4]), std::atoi(argv[5]));
   } catch (const kv::KvError& error) {

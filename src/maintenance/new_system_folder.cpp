@@ -1,0 +1,84 @@
+#include "maintenance/new_system_folder.h"
+
+#include "processing/price_unit_routines.h"
+#include "shared/atomic_file_save.h"
+#include "shared/file_error_messages.h"
+#include "shared/file_folder_ops.h"
+#include "shared/folder_access_rights.h"
+#include "shared/kv_error.h"
+#include "shared/string_routines.h"
+#include "store/data_tree.h"
+#include "store/job_lists.h"
+#include "store/job_paths.h"
+#include "store/material_item.h"
+
+namespace kv {
+namespace {
+
+constexpr int kInitialDataFolderCount = 52;
+constexpr int kInventoryFolder = 9;
+constexpr int kSamplesFolder = 19;
+
+void CreateFolderWhenMissing(const std::string& folder) {
+  if (!FolderExists(folder)) CreateDirectoryVerified(folder);
+}
+
+}  // namespace
+
+TPriceUnitArray InitialPriceUnits() {
+  TPriceUnitArray units{};
+  for (int type = 1; type <= kMaterialTypeCount; ++type) units[type] = puCWT;
+  units[12] = puSqFt;                                    // bar grating
+  for (int type = 15; type <= 19; ++type) units[type] = puFt;  // tube, HSS, pipe
+  units[22] = pu100;                                     // bolts
+  units[23] = puEach;                                    // miscellaneous items
+  units[24] = puLb;                                      // main members
+  return units;
+}
+
+int CreateInitialFolderList(const std::string& root) {
+  TFolderList folders(kListSlotCount);
+  for (int slot = 1; slot <= kListSlotCount; ++slot) {
+    TFolder& folder = folders[static_cast<std::size_t>(slot - 1)];
+    folder.Index = slot;
+    folder.WorkingDirectory = GetFolderDirectory(root, slot);
+  }
+  folders[kInventoryFolder - 1].Name = "INVENTORY / PRICES";
+  folders[kSamplesFolder - 1].Name = "SAMPLES";
+  FileVariable file;
+  const int code = WriteFolderList(file, folders, root, false, true);
+  if (code != kFileOpenDone) ShowFileOpenError("folders.txt", code, true);
+  return code;
+}
+
+void CreateInitialPriceUnitsFile(const std::string& root) { WritePriceUnitsFile(root, InitialPriceUnits()); }
+
+void CreateInitialPieceMarkSchemeFile(const std::string& root) {
+  SaveFileAtomically(GetDefaultPieceMarkSchemePath(root), "N" + LineBreak);
+}
+
+void CreateNewDataTree(const std::string& root) {
+  CreateFolderWhenMissing(root + "/Data");
+  CreateInitialFolderList(root);
+  CreateInitialPriceUnitsFile(root);
+  for (int folder = 1; folder <= kInitialDataFolderCount; ++folder) CreateFolderDirectory(root, folder);
+  CreateInitialPieceMarkSchemeFile(root);
+}
+
+void LayOutNewSystemFolder(const std::string& folder, const TSystemVersion& version) {
+  ForceDirectoriesWithRetries(folder);
+  // The grant comes first as well, so that the files written below inherit
+  // the group's rights on file systems that pass them on.
+  GrantAccessToObject(folder);
+  CreateNewDataTree(folder);
+  CreateFolderWhenMissing(folder + "/OruUsers");
+  SaveFileAtomically(folder + "/" + kVersionFileName, std::to_string(version.Version) + LineBreak +
+                                                          version.VersionText + LineBreak + version.ReleaseText +
+                                                          LineBreak);
+  if (!GrantAccessToFileOrFolderTree(folder))
+    throw KvInOutError("The users' group could not be given access to " + folder + ".");
+}
+
+TSystemVersion ThisBuildsSystemVersion() { return {kCurrentSystemVersion, "1.72 for Linux", "Development build"}; }
+
+}  // namespace kv

@@ -1,0 +1,48 @@
+#pragma once
+// The system folder a new installation leaves: the data tree (folders.txt,
+// Estimate.Def, MkScheme.Def and the data folders 1 to 52 with empty job
+// lists), the folder of the users' settings, and the version file. The setup
+// program lays out a new installation with it, scripts/run its development
+// system, and the tests their data trees, so all three meet the same files.
+//
+// folders.txt names folder 9 "INVENTORY / PRICES" and folder 19 "SAMPLES"
+// and leaves every other slot free; Estimate.Def holds one price unit byte
+// per material type 1..24; MkScheme.Def holds "N" (the normal piece-mark
+// scheme). The program files (the launcher and the rest of the archives)
+// are not laid out here: they come from the installation archives.
+//
+// Failures are those of the file layer (KvError after its retries), after
+// the messages of the routines that write the lists; a folder list that
+// cannot be written is reported and the layout goes on, as the installation
+// does.
+#include <string>
+
+#include "shared/system_folder.h"
+#include "store/price_units.h"
+
+namespace kv {
+
+// The price unit of each material type in a new installation.
+TPriceUnitArray InitialPriceUnits();
+
+// Writes folders.txt of a new installation under root. Returns the open
+// code (0 when written) after reporting a failure with a beep.
+int CreateInitialFolderList(const std::string& root);
+// Replaces root/Estimate.Def with the initial price units.
+void CreateInitialPriceUnitsFile(const std::string& root);
+// Writes root/MkScheme.Def: the normal scheme.
+void CreateInitialPieceMarkSchemeFile(const std::string& root);
+
+// The data folder root/Data, folders.txt, Estimate.Def, the data folders 1
+// to 52 with empty job lists, and MkScheme.Def.
+void CreateNewDataTree(const std::string& root);
+
+// A whole new system folder at folder (created when missing): the data tree,
+// OruUsers and Ver.Txt with version; the group of the folder gets read and
+// write access to all of it, passed on to what is created later.
+void LayOutNewSystemFolder(const std::string& folder, const TSystemVersion& version);
+
+// The version file this build writes into a system folder it lays out itself.
+TSystemVersion ThisBuildsSystemVersion();
+
+}  // namespace kv
