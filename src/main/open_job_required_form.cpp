@@ -6,12 +6,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shared/forms/wrapped_text_room.h"
+
 namespace kv {
 
 TfrmInformationOpenJobRequiredToAccessMostFunctions::TfrmInformationOpenJobRequiredToAccessMostFunctions(
     QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("frmInformationOpenJobRequiredToAccessMostFunctions"));
   setWindowTitle(QStringLiteral("Information"));
   lblInfo_ = new QLabel(this);
@@ -41,12 +42,14 @@ bool TfrmInformationOpenJobRequiredToAccessMostFunctions::HideDialogInFutureChec
   return cbHideDialogInFuture_->isChecked();
 }
 
-void TfrmInformationOpenJobRequiredToAccessMostFunctions::showEvent(QShowEvent* event) {
-  lblInfo_->setText(UserMessage + QStringLiteral("\n\n") + QStringLiteral("The material entry screen and most ") +
+void TfrmInformationOpenJobRequiredToAccessMostFunctions::setVisible(bool visible) {
+  // The text goes in before showing sizes the dialog around it.
+  if (visible) lblInfo_->setText(UserMessage + QStringLiteral("\n\n") + QStringLiteral("The material entry screen and most ") +
                     QStringLiteral("menu options will be disabled, as many functions apply only when a job ") +
                     QStringLiteral("is open.  To enable full functionality after closing this message dialog, ") +
                     QStringLiteral("simply click File | Open Job, and choose the job you wish to work with."));
-  QDialog::showEvent(event);
+  if (visible) ReserveRoomForWrappedText(this);
+  QDialog::setVisible(visible);
 }
 
 }  // namespace kv

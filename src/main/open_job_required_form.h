@@ -21,8 +21,8 @@ class TfrmInformationOpenJobRequiredToAccessMostFunctions final : public QDialog
 
   bool HideDialogInFutureChecked() const;
 
- protected:
-  void showEvent(QShowEvent* event) override;
+ public:
+  void setVisible(bool visible) override;
 
  private:
   QLabel* lblInfo_;

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "shared/forms/wrapped_text_room.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/open_job.h"
@@ -88,6 +89,7 @@ TfrmPieceMarkScheme::TfrmPieceMarkScheme(OpenJob& openJob, QWidget* parent)
   layout->addWidget(Label4_);
   layout->addLayout(buttons);
   setMinimumWidth(560);
+  ReserveRoomForWrappedText(this);
 
   // Clicking a description picks its scheme.
   for (QLabel* label : {lblNormalSchemeDescription_, lblAlternateSchemeDescription_}) label->installEventFilter(this);

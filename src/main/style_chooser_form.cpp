@@ -11,6 +11,7 @@
 
 #include "main/display_styles.h"
 #include "main/form_timing.h"
+#include "shared/forms/wrapped_text_room.h"
 
 namespace kv {
 namespace {
@@ -58,6 +59,8 @@ TfrmStyleEntireApplication::TfrmStyleEntireApplication(QWidget* parent)
   lblIntroduction_->setObjectName(QStringLiteral("lblIntroduction"));
   lblIntroduction_->setWordWrap(true);
   lblIntroduction_->setTextFormat(Qt::PlainText);
+  // Set before the dialog is first sized, which sizes it around the text.
+  lblIntroduction_->setText(IntroductionText());
   lblIntroduction_->setMinimumWidth(560);
   btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
   btnOk_->setObjectName(QStringLiteral("btnOk"));
@@ -83,6 +86,7 @@ TfrmStyleEntireApplication::TfrmStyleEntireApplication(QWidget* parent)
   layout->addLayout(styleRow);
   layout->addSpacing(8);
   layout->addLayout(buttonRow);
+  ReserveRoomForWrappedText(this);
 
   // FormCreate
   Timer1_->stop();
@@ -105,7 +109,6 @@ void TfrmStyleEntireApplication::showEvent(QShowEvent* event) {
   if (OnShowEventPreviouslyEncountered) return;
   OnShowEventPreviouslyEncountered = true;
   Timer1_->start(DeferredStartMilliseconds(300));
-  lblIntroduction_->setText(IntroductionText());
 }
 
 void TfrmStyleEntireApplication::Timer1Timer() {

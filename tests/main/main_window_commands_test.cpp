@@ -38,7 +38,7 @@ TEST_F(MainWindowCommandsTest, NewPriceUnitsShowInTheListAndUnsavedLinesAreWritt
   ScriptedUserMessages messages;
   OpenSampleJob();
   constexpr int kPriceUnitColumn = 11;
-  EXPECT_EQ(window->ListModel()->RowTexts(0)[kPriceUnitColumn], QStringLiteral("Each "));  // W: type 1
+  EXPECT_EQ(window->ListModel()->RowTexts(0)[kPriceUnitColumn], QStringLiteral("CWT  "));  // W: type 1
   // A change in memory that the command writes before the dialog reads the files.
   Job().MaterialList[0].Quantity = 77;
   Job().UnsavedChangeCount = 1;
@@ -46,16 +46,16 @@ TEST_F(MainWindowCommandsTest, NewPriceUnitsShowInTheListAndUnsavedLinesAreWritt
   ModalDriver driver;
   driver.Then("frmPriceUnits", [](QWidget* w) {
     auto* table = Child<QTableWidget>(w, "ValueListEditor1");
-    qobject_cast<QComboBox*>(table->cellWidget(0, 1))->setCurrentText(QStringLiteral("CWT"));
+    qobject_cast<QComboBox*>(table->cellWidget(0, 1))->setCurrentText(QStringLiteral("Foot"));
     Child<QPushButton>(w, "btbtnOk")->click();
   });
   window->SetUpPriceUnitsClick();
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(Job().UnsavedChangeCount, 0);
-  EXPECT_EQ(Job().Settings.priceUnits[kTypeW], puCWT);
-  EXPECT_EQ(window->ListModel()->RowTexts(0)[kPriceUnitColumn], QStringLiteral("CWT  "));
+  EXPECT_EQ(Job().Settings.priceUnits[kTypeW], puFt);
+  EXPECT_EQ(window->ListModel()->RowTexts(0)[kPriceUnitColumn], QStringLiteral("Foot "));
   EXPECT_EQ(window->ListModel()->RowTexts(0)[2].trimmed(), QStringLiteral("77"));
-  EXPECT_EQ(ReadFileBytes(root / "Estimate.Def")[0], puCWT);
+  EXPECT_EQ(ReadFileBytes(root / "Estimate.Def")[0], puFt);
 }
 
 TEST_F(MainWindowCommandsTest, ThePieceMarkSchemeIsWrittenForTheJobAndOnYesForAll) {

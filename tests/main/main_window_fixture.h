@@ -118,10 +118,7 @@ inline void ChooseFolder(QWidget* dialog, const QString& folder) {
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WriteSystemFolder(root.Path());
-    WriteFileBytes(root / "MkScheme.Def", "N\r\n");
-  }
+  void SetUp() override { WriteSystemFolder(root.Path()); }
   void TearDown() override {
     if (window) {
       window->close();

@@ -100,6 +100,15 @@ INSTANTIATE_TEST_SUITE_P(DimensionSystems, MainWindowDimensionTest, ::testing::V
 TEST_F(MainWindowTest, AnExistingJobOpensAndShowsItsLinesAsRendered) {
   TMaterialList lines = SampleJobLines();
   CreateFixtureJob(root.Path(), 1, 4, "Job 1", 'E', lines);
+  // Each, per hundred, per pound, per hundredweight, per foot, per square
+  // foot, in turn: every line shows the unit of its own type.
+  TPriceUnitArray units{};
+  std::string unitBytes;
+  for (int type = 1; type <= 24; ++type) {
+    units[type] = static_cast<TPriceUnitInteger>(1 + (type - 1) % 6);
+    unitBytes += static_cast<char>(units[type]);
+  }
+  WriteFileBytes(root / "Estimate.Def", unitBytes);
   SeedQuietSettings();
   ScriptedUserMessages messages;
   ModalDriver driver;
@@ -111,8 +120,6 @@ TEST_F(MainWindowTest, AnExistingJobOpensAndShowsItsLinesAsRendered) {
   EXPECT_TRUE(messages.Texts().empty());
   MaterialListModel* model = window->ListModel();
   ASSERT_EQ(model->rowCount(), static_cast<int>(lines.size()));
-  TPriceUnitArray units{};
-  for (int type = 1; type <= 24; ++type) units[type] = static_cast<TPriceUnitInteger>(1 + (type - 1) % 6);
   for (int row = 0; row < model->rowCount(); ++row) {
     ListViewRowTexts expected;
     FillMaterialItemListViewRow(expected, false, false, row + 1, units,
@@ -362,7 +369,7 @@ TEST_F(MainWindowTest, FolderNamesDifferingOnlyByCaseOrTrailingBlanksAreRefused)
   Job().RootDir = root.Path();
   ScriptedUserMessages messages;
   const std::string refusal = "This folder can't be created, as\r\nanother folder already has this\r\nname.";
-  for (const char* name : {"JOBS", "jobs   ", "Warehouse"}) {
+  for (const char* name : {"FABRICATION", "fabrication   ", "Warehouse"}) {
     ModalDriver driver;
     driver.Then("CreateNewFolderDialog", [name](QWidget* w) {
       Child<QLineEdit>(w, "eNewFolderName")->setText(QString::fromLatin1(name));
@@ -378,7 +385,7 @@ TEST_F(MainWindowTest, FolderNamesDifferingOnlyByCaseOrTrailingBlanksAreRefused)
   {
     ModalDriver driver;
     driver.Then("CreateNewFolderDialog", [](QWidget* w) {
-      Child<QLineEdit>(w, "eNewFolderName")->setText(QStringLiteral(" Jobs"));
+      Child<QLineEdit>(w, "eNewFolderName")->setText(QStringLiteral(" Fabrication"));
       Child<QPushButton>(w, "bCreate")->click();
     });
     TCreateNewFolderDialog dialog(root.Path());
@@ -389,7 +396,7 @@ TEST_F(MainWindowTest, FolderNamesDifferingOnlyByCaseOrTrailingBlanksAreRefused)
   TFolderList folders;
   int used = 0, free = 0;
   ASSERT_EQ(ReadFolderList(list, root.Path(), folders, used, free, false), 0);
-  EXPECT_EQ(folders[1].Name, " Jobs");
+  EXPECT_EQ(folders[1].Name, " Fabrication");
   EXPECT_TRUE(std::filesystem::exists(GetFolderDirectory(root.Path(), 2) + "/Directry"));
 }
 
@@ -525,7 +532,7 @@ TEST_F(MainWindowTest, AFailedStartClosesWithoutTouchingTheSettings) {
   EXPECT_EQ(messages.Texts().back(), "The program will now be shut down.");
   window->show();
   ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
-  EXPECT_FALSE(std::filesystem::exists(root / "OruUsers"));
+  EXPECT_TRUE(std::filesystem::is_empty(root / "OruUsers")) << "no user's settings folder";
 }
 
 // The notices prepared at creation follow the Open Job dialog.

@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "main/development_system_folder.h"
 #include "main/form_timing.h"
 #include "shared/app_state.h"
 #include "shared/shared_startup.h"
+#include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "support/temp_folder.h"
 
@@ -153,30 +155,20 @@ class ImmediateFormTimers {
   ~ImmediateFormTimers() { SetDeferredStartOverride(-1); }
 };
 
-// A system folder that is also the data root: the launcher, Ver.Txt (this
-// release), the job lists of folders 1 and 52 and a folders.txt naming them,
-// and the price units of every type.
+// The system folder a development build runs on, which is also the data
+// root, with two folders of the tests' own, "Fabrication" (1, first in
+// the folder lists) and "Warehouse" (52), beside the two a new installation
+// names, and the shop's name.
 inline void WriteSystemFolder(const std::string& root) {
-  WriteFileBytes(root + "/Oru.Exe", "");
-  WriteFileBytes(root + "/Ver.Txt", "172\r\n1.72 for Linux\r\nMarch 2026\r\n");
-  std::string folders;
-  for (int slot = 1; slot <= 9999; ++slot) {
-    if (slot == 1) folders += "Jobs";
-    if (slot == 52) folders += "Warehouse";
-    folders += '\xFF';
-  }
-  WriteFileBytes(root + "/folders.txt", folders);
-  const std::string emptyList(9999, '\xFF');
-  for (int folder : {1, 52}) {
-    const std::string directory = GetFolderDirectory(root, folder);
-    std::filesystem::create_directories(directory);
-    WriteFileBytes(directory + "/Directry", emptyList);
-  }
-  // Each, per hundred, per pound, per hundredweight, per foot, per square
-  // foot, in turn.
-  std::string units;
-  for (int type = 1; type <= 24; ++type) units += static_cast<char>(1 + (type - 1) % 6);
-  WriteFileBytes(root + "/Estimate.Def", units);
+  LayOutDevelopmentSystemFolder(root);
+  FileVariable list;
+  TFolderList folders;
+  int used = 0;
+  int free = 0;
+  ASSERT_EQ(ReadFolderList(list, root, folders, used, free, true), kFileOpenDone);
+  folders[0].Name = "Fabrication";
+  folders[51].Name = "Warehouse";
+  ASSERT_EQ(WriteFolderList(list, folders, root, true, true), kFileOpenDone);
   WriteFileBytes(root + "/SiteInfo.Txt",
                  "CompanyName=Ridgeback Steel Works\r\nCompanyAddress=12 Mill Lane\r\n"
                  "CompanyCityStateZip=Harlow Springs, PA 17032\r\n");

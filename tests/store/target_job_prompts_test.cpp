@@ -256,14 +256,16 @@ TEST_F(TargetJobPromptsTest, BuyListNoticeFollowsTheSetting) {
 
 TEST_F(TargetJobPromptsTest, BuyListNoticeLayout) {
   TfrmInformationBuyListShouldNotBeNested form;
-  EXPECT_EQ(form.size(), QSize(556, 208));
-  EXPECT_EQ(form.lblInfo()->geometry(), QRect(8, 8, 524, 130));
+  form.show();
+  EXPECT_GE(form.width(), 556);
+  EXPECT_GE(form.height(), 208);
   EXPECT_EQ(form.btnOk()->text(), "Ok");
   EXPECT_TRUE(form.btnOk()->isDefault());
-  EXPECT_EQ(form.btnOk()->geometry(), QRect(233, 144, 75, 25));
   EXPECT_EQ(form.cbHideDialogInFuture()->text(), "Do not show this message again");
-  EXPECT_EQ(form.cbHideDialogInFuture()->geometry(), QRect(8, 180, 225, 17));
   EXPECT_EQ(form.font().pixelSize(), 13);
+  // The whole text shows, whatever font stands in for Tahoma.
+  EXPECT_EQ(form.lblInfo()->text(), TfrmInformationBuyListShouldNotBeNested::InformationText());
+  EXPECT_GE(form.lblInfo()->height(), form.lblInfo()->heightForWidth(form.lblInfo()->width()));
 }
 
 }  // namespace

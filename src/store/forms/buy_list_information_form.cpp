@@ -8,45 +8,54 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "shared/forms/wrapped_text_room.h"
+
 namespace kv {
 
 TfrmInformationBuyListShouldNotBeNested::TfrmInformationBuyListShouldNotBeNested(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("frmInformationBuyListShouldNotBeNested"));
   setWindowTitle(QStringLiteral("Information"));
   QFont tahoma(QStringLiteral("Tahoma"));
   tahoma.setPixelSize(13);
   setFont(tahoma);
-  setFixedSize(556, 208);
 
   ScrollBox1_ = new QScrollArea(this);
   ScrollBox1_->setObjectName(QStringLiteral("ScrollBox1"));
   ScrollBox1_->setFrameShape(QFrame::NoFrame);
-  ScrollBox1_->setWidgetResizable(false);
+  ScrollBox1_->setWidgetResizable(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(ScrollBox1_);
 
+  // Laid out rather than placed at fixed points: the font a desktop has in
+  // place of Tahoma may be wider, and the text must show whole in any.
   content_ = new QWidget;
-  content_->setFixedSize(556, 208);
   lblInfo_ = new QLabel(content_);
   lblInfo_->setObjectName(QStringLiteral("lblInfo"));
-  lblInfo_->setGeometry(8, 8, 524, 130);
   lblInfo_->setWordWrap(true);
   lblInfo_->setTextFormat(Qt::PlainText);
   lblInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblInfo_->setMinimumWidth(524);
   btnOk_ = new QPushButton(QStringLiteral("Ok"), content_);
   btnOk_->setObjectName(QStringLiteral("btnOk"));
-  btnOk_->setGeometry(233, 144, 75, 25);
+  btnOk_->setMinimumSize(75, 25);
   btnOk_->setDefault(true);
   cbHideDialogInFuture_ = new QCheckBox(QStringLiteral("Do not show this message again"), content_);
   cbHideDialogInFuture_->setObjectName(QStringLiteral("cbHideDialogInFuture"));
-  cbHideDialogInFuture_->setGeometry(8, 180, 225, 17);
+  auto* contentLayout = new QVBoxLayout(content_);
+  contentLayout->setContentsMargins(8, 8, 8, 8);
+  contentLayout->addWidget(lblInfo_);
+  contentLayout->addWidget(btnOk_, 0, Qt::AlignHCenter);
+  contentLayout->addWidget(cbHideDialogInFuture_);
   ScrollBox1_->setWidget(content_);
-  // The form itself never scrolls; everything fits its fixed size.
+  // The form itself never scrolls; it is sized to what it holds.
   ScrollBox1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ScrollBox1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lblInfo_->setText(InformationText());
+  ReserveRoomForWrappedText(content_);
+  ScrollBox1_->setMinimumSize(content_->minimumSizeHint());
+  resize(sizeHint().expandedTo(QSize(556, 208)));
 
   connect(btnOk_, &QPushButton::clicked, this, [this] { btnOkClick(); });
 }
@@ -71,10 +80,7 @@ void TfrmInformationBuyListShouldNotBeNested::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
-void TfrmInformationBuyListShouldNotBeNested::FormShow() {
-  lblInfo_->setFixedWidth(ScrollBox1_->viewport()->width() - 2 * lblInfo_->x());
-  lblInfo_->setText(InformationText());
-}
+void TfrmInformationBuyListShouldNotBeNested::FormShow() { lblInfo_->setText(InformationText()); }
 
 void TfrmInformationBuyListShouldNotBeNested::btnOkClick() { accept(); }
 

@@ -1,0 +1,181 @@
+// Every form and dialog of the program, shown offscreen at the default font
+// and at a larger one, as its caller fills it: each label's and button's
+// text must fit in its widget. A form class the walk does not know fails
+// the test too, so a new form cannot be left out.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QFont>
+#include <QLabel>
+#include <QRegularExpression>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "main/create_folder_form.h"
+#include "main/dimension_system_form.h"
+#include "main/main_window_fixture.h"
+#include "main/open_job_form.h"
+#include "main/open_job_required_form.h"
+#include "main/piece_mark_scheme_form.h"
+#include "main/style_chooser_form.h"
+#include "main/title_screen.h"
+#include "processing/forms/price_units_form.h"
+#include "store/forms/buy_list_information_form.h"
+#include "store/helpers/store_fixtures.h"
+
+namespace kv::test {
+namespace {
+
+// What does not fit, one line per widget; empty when everything fits.
+std::string TextThatDoesNotFit(QWidget* form) {
+  std::string faults;
+  const auto fault = [&](QWidget* widget, const QString& text, QSize need) {
+    faults += form->objectName().toStdString() + "/" + widget->objectName().toStdString() + " \"" +
+              text.left(40).toStdString() + "\" needs " + std::to_string(need.width()) + "x" +
+              std::to_string(need.height()) + ", has " + std::to_string(widget->width()) + "x" +
+              std::to_string(widget->height()) + "\n";
+  };
+  for (QLabel* label : form->findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(form) || label->text().isEmpty()) continue;
+    if (label->wordWrap()) {
+      const int need = label->heightForWidth(label->width());
+      if (need > label->height()) fault(label, label->text(), QSize(label->width(), need));
+    } else {
+      const QSize need = label->sizeHint();
+      if (need.width() > label->width() || need.height() > label->height()) fault(label, label->text(), need);
+    }
+  }
+  for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+    if (!button->isVisibleTo(form) || button->text().isEmpty()) continue;
+    const QFontMetrics metrics = button->fontMetrics();
+    const QSize text = metrics.size(Qt::TextShowMnemonic, button->text());
+    const QSize need = button->sizeHint();
+    if (need.width() > button->width() || text.height() > button->height()) fault(button, button->text(), need);
+  }
+  return faults;
+}
+
+// The form classes of the program: every class that derives from QDialog,
+// QMainWindow or QWidget in a header of src.
+std::set<std::string> FormClassesInSources() {
+  std::set<std::string> classes;
+  const QRegularExpression declaration(
+      QStringLiteral(R"(class\s+(\w+)\s+(?:final\s+)?:\s*public\s+Q(?:Dialog|MainWindow|Widget)\b)"));
+  QDirIterator headers(QStringLiteral(KV_TEST_SOURCE_DIR "/../src"), {QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+  while (headers.hasNext()) {
+    QFile file(headers.next());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QString text = QString::fromUtf8(file.readAll());
+    for (auto match = declaration.globalMatch(text); match.hasNext();)
+      classes.insert(match.next().captured(1).toStdString());
+  }
+  return classes;
+}
+
+class FormTextFitTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    defaultFont_ = QApplication::font();
+    Job().RootDir = root.Path();
+    CreateFixtureJob(root.Path(), 1, 6, "Bridge 6", 'E', SampleJobLines());
+    TFolderAndJobCombo& slot = Job().FolderAndJobSlots[kOpenJobSlot];
+    slot.Folder.Index = 1;
+    slot.Job.Index = 6;
+  }
+  void TearDown() override {
+    QApplication::setFont(defaultFont_);
+    MainWindowTest::TearDown();
+  }
+
+  // Each form as its caller makes and fills it, by class name.
+  std::map<std::string, std::function<std::unique_ptr<QWidget>()>> Forms() {
+    std::map<std::string, std::function<std::unique_ptr<QWidget>()>> forms;
+    forms["TCreateNewFolderDialog"] = [this] { return std::make_unique<TCreateNewFolderDialog>(root.Path()); };
+    forms["TDimensionSystemForm"] = [] { return std::make_unique<TDimensionSystemForm>(); };
+    forms["TOpenJobForm"] = [this] {
+      auto form = std::make_unique<TOpenJobForm>(Job());
+      form->SetFolderInstructions(
+          QStringLiteral("Click below to switch to another folder.  If you wish to create a new folder rather than "
+                         "choosing a job from an existing one, click the \"Create New Folder\" button."));
+      form->SetJobInstructions(
+          QStringLiteral("To open an existing job, just double-click its name.  To create a new job, type a name "
+                         "that's not already being used, and click the \"Open\" button."));
+      return form;
+    };
+    forms["TfrmInformationOpenJobRequiredToAccessMostFunctions"] = [] {
+      auto form = std::make_unique<TfrmInformationOpenJobRequiredToAccessMostFunctions>();
+      form->UserMessage = QStringLiteral("You have chosen to not open a job.");
+      return form;
+    };
+    forms["TfrmPieceMarkScheme"] = [this] { return std::make_unique<TfrmPieceMarkScheme>(Job()); };
+    forms["TfrmStyleEntireApplication"] = [] {
+      auto form = std::make_unique<TfrmStyleEntireApplication>();
+      form->CalledAutomatically = true;
+      return form;
+    };
+    forms["TTitleScreen"] = [this] { return std::make_unique<TTitleScreen>(Job().OruSystemInfo); };
+    forms["TfrmPriceUnits"] = [this] { return std::make_unique<TfrmPriceUnits>(root.Path()); };
+    forms["TfrmInformationBuyListShouldNotBeNested"] = [] {
+      return std::make_unique<TfrmInformationBuyListShouldNotBeNested>();
+    };
+    return forms;
+  }
+
+  QFont defaultFont_;
+};
+
+TEST_F(FormTextFitTest, EveryFormClassIsWalked) {
+  std::set<std::string> missing = FormClassesInSources();
+  // Not forms of their own: the main window is walked by the test below,
+  // the list is a widget of the main window.
+  for (const char* covered : {"TfrmMain", "MaterialListView"}) missing.erase(covered);
+  for (const auto& entry : Forms()) missing.erase(entry.first);
+  std::string names;
+  for (const std::string& name : missing) names += name + " ";
+  EXPECT_TRUE(missing.empty()) << "forms the walk does not know: " << names;
+}
+
+TEST_F(FormTextFitTest, EveryDialogShowsItsWholeText) {
+  ScriptedUserMessages messages;
+  for (const int points : {defaultFont_.pointSize(), defaultFont_.pointSize() * 3 / 2}) {
+    QFont font = defaultFont_;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    for (const auto& [name, make] : Forms()) {
+      SCOPED_TRACE(name + " at " + std::to_string(points) + " points");
+      std::unique_ptr<QWidget> form = make();
+      form->show();
+      // The forms' deferred timers fire at once here; their work shows.
+      WaitFor([] { return false; }, 50);
+      EXPECT_EQ(TextThatDoesNotFit(form.get()), "");
+      form->hide();
+    }
+  }
+}
+
+TEST_F(FormTextFitTest, TheMainWindowShowsItsWholeTextAtEitherFont) {
+  for (const int points : {defaultFont_.pointSize(), defaultFont_.pointSize() * 3 / 2}) {
+    SCOPED_TRACE(std::to_string(points) + " points");
+    QFont font = defaultFont_;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    SeedQuietSettings();
+    StartWithoutAJob(LauncherEnvironment());
+    // The window as it first opens un-maximised on the screen the tests
+    // assume (1280 x 1024).
+    window->showNormal();
+    window->resize(window->size().expandedTo(QSize(1024, 768)));
+    WaitFor([] { return false; }, 50);
+    EXPECT_EQ(TextThatDoesNotFit(window.get()), "");
+    window->close();
+    window.reset();
+  }
+}
+
+}  // namespace
+}  // namespace kv::test
