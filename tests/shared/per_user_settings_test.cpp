@@ -260,6 +260,38 @@ TEST(FormPlacement, KeptOnItsMonitor) {
   EXPECT_EQ(form.pos(), QPoint(screen.x() + screen.width() - 200, screen.y() + screen.height() - 100));
 }
 
+// The frame, title bar included, is moved onto the free area of the screen;
+// one larger than the area is cut to it.
+TEST(FormPlacement, TheFrameIsKeptOnTheScreen) {
+  const QRect area(0, 30, 1280, 994);  // a panel above
+  struct Row {
+    const char* name;
+    QRect frame, expected;
+  } rows[] = {
+      {"inside", QRect(100, 100, 800, 600), QRect(100, 100, 800, 600)},
+      {"title bar above the screen", QRect(0, -24, 978, 529), QRect(0, 30, 978, 529)},
+      {"past the bottom right", QRect(900, 900, 800, 600), QRect(480, 424, 800, 600)},
+      {"left of the screen", QRect(-50, 200, 400, 300), QRect(0, 200, 400, 300)},
+      {"larger than the screen", QRect(-10, -10, 2000, 1500), QRect(0, 30, 1280, 994)},
+  };
+  for (const Row& row : rows) EXPECT_EQ(FrameKeptOnScreen(row.frame, area), row.expected) << row.name;
+}
+
+// A main window with no settings opens maximised; un-maximised it has four
+// fifths of the screen, centred.
+TEST(FormPlacement, TheFirstUnmaximisedSizeIsAShareOfTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  TAppStateList list;
+  QWidget form;
+  form.setObjectName("frmMain");
+  form.resize(978, 505);
+  RestoreFormPlacement(&form, list, true, true, false, false);
+  EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+  const QRect normal = form.normalGeometry().isEmpty() ? form.geometry() : form.normalGeometry();
+  EXPECT_EQ(normal.size(), area.size() * 4 / 5);
+  EXPECT_EQ(normal.center(), area.center());
+}
+
 TEST(FormPlacement, CentredOnTheMainWindowWithoutAStoredPosition) {
   QMainWindow main;
   main.setGeometry(100, 100, 400, 300);

@@ -5,7 +5,10 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QMargins>
 #include <QScreen>
+#include <QStyle>
+#include <QWindow>
 
 #include "shared/app_state.h"
 #include "shared/forms/list_view_header.h"
@@ -58,7 +61,33 @@ void RestoreColor(QWidget* form, QAbstractItemView* view, const TAppStateList& l
   view->setPalette(palette);
 }
 
+// The frame the window system draws around a window: known once the window
+// is up; before that a title bar of the style's height is assumed, as the
+// desktop will add one (a platform without a window system adds nothing).
+QMargins FrameMarginsOf(const QWidget* form) {
+  if (const QWindow* window = form->windowHandle(); window && !window->frameMargins().isNull())
+    return window->frameMargins();
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return {};
+  return QMargins(0, form->style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+}
+
+QRect AvailableAreaAt(const QPoint& position, const QWidget* form) {
+  QScreen* monitor = QGuiApplication::screenAt(position);
+  if (!monitor) monitor = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+  return monitor ? monitor->availableGeometry() : QRect(0, 0, INT_MAX / 2, INT_MAX / 2);
+}
+
 }  // namespace
+
+QRect FrameKeptOnScreen(const QRect& frame, const QRect& available) {
+  QRect kept(frame.topLeft(), frame.size().boundedTo(available.size()));
+  if (kept.right() > available.right()) kept.moveRight(available.right());
+  if (kept.bottom() > available.bottom()) kept.moveBottom(available.bottom());
+  if (kept.left() < available.left()) kept.moveLeft(available.left());
+  if (kept.top() < available.top()) kept.moveTop(available.top());
+  return kept;
+}
 
 std::string StateOwnerName(const QObject* component) { return StateOwnerName(NameOf(component)); }
 
@@ -67,7 +96,12 @@ void StoreFormPlacement(QWidget* form, TAppStateList& list) {
   const std::string owner = StateOwnerName(form);
   const bool normal = !form->isMaximized() && !form->isMinimized();
   const QRect normalGeometry = form->normalGeometry();
-  const QPoint position = normal || normalGeometry.isEmpty() ? form->pos() : normalGeometry.topLeft();
+  // The position kept is the frame's, title bar included, as a move puts
+  // it back; the normal geometry of a maximised window is its inside.
+  const QMargins frame = FrameMarginsOf(form);
+  const QPoint position = normal || normalGeometry.isEmpty()
+                              ? form->pos()
+                              : normalGeometry.topLeft() - QPoint(frame.left(), frame.top());
   const QSize size = normal || normalGeometry.isEmpty() ? form->size() : normalGeometry.size();
   StoreStateInteger(PlacementKey(owner, "UpperLeftXCoord"), position.x(), list);
   StoreStateInteger(PlacementKey(owner, "UpperLeftYCoord"), position.y(), list);
@@ -85,40 +119,52 @@ void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restore
   const std::string owner = StateOwnerName(form);
   QScreen* primary = QGuiApplication::primaryScreen();
   const QSize screen = primary ? primary->geometry().size() : QSize(INT_MAX, INT_MAX);
+  const QRect primaryArea = primary ? primary->availableGeometry() : QRect(QPoint(0, 0), screen);
 
   QSize size = form->size();
   int value = 0;
+  bool sizeStored = false;
   if (restoreSize) {
-    if (ReadStateInteger(PlacementKey(owner, "Width"), list, value) && value <= screen.width()) size.setWidth(value);
+    if (ReadStateInteger(PlacementKey(owner, "Width"), list, value) && value <= screen.width()) {
+      size.setWidth(value);
+      sizeStored = true;
+    }
     if (ReadStateInteger(PlacementKey(owner, "Height"), list, value) && value <= screen.height())
       size.setHeight(value);
-    form->resize(size);
+    // A window that opens maximised the first time comes back, when the
+    // user un-maximises it, at a good share of the screen, centred.
+    if (!sizeStored && maximizeWhenNoState) size = (primaryArea.size() * 4 / 5).expandedTo(form->minimumSize());
   }
 
   QPoint position = form->pos();
   QWidget* mainWindow = centreWhenNoPosition ? MainWindowOtherThan(form) : nullptr;
-  if (ReadStateInteger(PlacementKey(owner, "UpperLeftXCoord"), list, value))
+  const bool xStored = ReadStateInteger(PlacementKey(owner, "UpperLeftXCoord"), list, value);
+  if (xStored)
     position.setX(value);
   else if (mainWindow)
     position.setX(mainWindow->x() + mainWindow->width() / 2 - size.width() / 2);
-  if (ReadStateInteger(PlacementKey(owner, "UpperLeftYCoord"), list, value))
+  else if (restoreSize && !sizeStored && maximizeWhenNoState)
+    position.setX(primaryArea.x() + (primaryArea.width() - size.width()) / 2);
+  const bool yStored = ReadStateInteger(PlacementKey(owner, "UpperLeftYCoord"), list, value);
+  if (yStored)
     position.setY(value);
   else if (mainWindow)
     position.setY(mainWindow->y() + mainWindow->height() / 2 - size.height() / 2);
+  else if (restoreSize && !sizeStored && maximizeWhenNoState)
+    position.setY(primaryArea.y() + (primaryArea.height() - size.height()) / 2);
 
-  // Kept on the monitor that holds it; a form larger than the monitor keeps
-  // its top-left corner on it.
-  QScreen* monitor = QGuiApplication::screenAt(position);
-  if (!monitor) monitor = form->screen() ? form->screen() : primary;
-  if (monitor) {
-    const QRect bounds = monitor->geometry();
-    if (position.x() + size.width() > bounds.x() + bounds.width()) position.setX(bounds.x() + bounds.width() - size.width());
-    if (position.x() < bounds.x()) position.setX(bounds.x());
-    if (position.y() + size.height() > bounds.y() + bounds.height())
-      position.setY(bounds.y() + bounds.height() - size.height());
-    if (position.y() < bounds.y()) position.setY(bounds.y());
+  // The whole frame, title bar included, is kept on the monitor that holds
+  // its corner, so the window can always be taken by its title bar. The
+  // inside is placed, not the frame: before the window system has framed
+  // the window, a move would put the inside where the frame belongs.
+  const QMargins margins = FrameMarginsOf(form);
+  const QRect frame = FrameKeptOnScreen(QRect(position, size.grownBy(margins)), AvailableAreaAt(position, form));
+  const QRect inside = frame.marginsRemoved(margins);
+  if (restoreSize) {
+    form->setGeometry(inside);
+  } else {
+    form->setGeometry(QRect(inside.topLeft(), form->size()));
   }
-  form->move(position);
 
   bool hasState = ReadStateInteger(PlacementKey(owner, "WindowState"), list, value);
   if (hasState && value == kWindowStateMinimized && !allowMinimized) hasState = false;

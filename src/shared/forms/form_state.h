@@ -5,6 +5,8 @@
 #include <QString>
 #include <string>
 
+#include <QRect>
+
 class QAbstractItemView;
 class QObject;
 class QWidget;
@@ -16,14 +18,21 @@ class TAppStateList;
 // The component's object name, or "(NotForm-Specific)" without one.
 std::string StateOwnerName(const QObject* component);
 
+// The position kept is that of the window's frame (title bar included).
 void StoreFormPlacement(QWidget* form, TAppStateList& list);
 // Applies the stored placement: a stored size only with restoreSize and
 // only when it fits the screen; without a stored position and with
 // centreWhenNoPosition, centred on the main window; then kept on its
 // monitor. A stored minimized state counts only with allowMinimized;
-// without a state, maximizeWhenNoState maximizes.
+// without a state, maximizeWhenNoState maximizes. The frame, title bar
+// included, is kept within the monitor's free area (without panels). A
+// window that is maximised for want of a stored size gets four fifths of
+// the screen, centred, as its size when the user un-maximises it.
 void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restoreSize, bool maximizeWhenNoState,
                           bool centreWhenNoPosition, bool allowMinimized);
+
+// The frame moved (and, when larger, cut) so that it lies within available.
+QRect FrameKeptOnScreen(const QRect& frame, const QRect& available);
 
 // One key per column, named by its caption without surrounding blanks.
 void StoreListViewColumnWidths(QWidget* form, QAbstractItemView* view, TAppStateList& list);
