@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QTimer>
 #include <QMargins>
 #include <QScreen>
 #include <QStyle>
@@ -71,6 +72,44 @@ QMargins FrameMarginsOf(const QWidget* form) {
   if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return {};
   return QMargins(0, form->style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
 }
+
+bool FrameIsKnown(const QWidget* form) {
+  const QWindow* window = form->windowHandle();
+  return window && !window->frameMargins().isNull();
+}
+
+// The title bar's height is a guess until the window system has framed the
+// window, which it does in its own time and without telling the window.
+// Once it has, the frame's corner is put where it was meant to be, once,
+// so that the window neither creeps at every start nor leaves the screen.
+class FrameCornerFix final : public QObject {
+ public:
+  FrameCornerFix(QWidget* form, QPoint corner) : QObject(form), form_(form), corner_(corner) {
+    timer_.setInterval(kPollMs);
+    connect(&timer_, &QTimer::timeout, this, &FrameCornerFix::Check);
+    timer_.start();
+  }
+
+ private:
+  static constexpr int kPollMs = 50;
+  static constexpr int kPolls = 60;
+
+  void Check() {
+    if (!form_->isVisible()) return;
+    if (FrameIsKnown(form_)) {
+      if (!form_->isMaximized() && !form_->isMinimized() && form_->pos() != corner_) form_->move(corner_);
+    } else if (++polls_ < kPolls) {
+      return;
+    }
+    timer_.stop();
+    deleteLater();
+  }
+
+  QWidget* form_;
+  QPoint corner_;
+  QTimer timer_;
+  int polls_ = 0;
+};
 
 QRect AvailableAreaAt(const QPoint& position, const QWidget* form) {
   QScreen* monitor = QGuiApplication::screenAt(position);
@@ -165,6 +204,7 @@ void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restore
   } else {
     form->setGeometry(QRect(inside.topLeft(), form->size()));
   }
+  if (!FrameIsKnown(form) && !margins.isNull()) new FrameCornerFix(form, frame.topLeft());
 
   bool hasState = ReadStateInteger(PlacementKey(owner, "WindowState"), list, value);
   if (hasState && value == kWindowStateMinimized && !allowMinimized) hasState = false;
