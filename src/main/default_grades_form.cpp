@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
@@ -128,7 +129,8 @@ void TfrmSetDefaultGrades::FormShow() {
   if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->geometry().height() > 480) {
     height += 50;
   }
-  resize(minimumWidth(), height);
+  // Wide enough for the buttons at whatever font the desktop uses.
+  resize(std::max(minimumWidth(), sizeHint().width()), height);
   ValueListEditor1_->setRowCount(kTypesWithDefaultGrade);
   for (int type = 1; type <= kTypesWithDefaultGrade; ++type) {
     auto* key = new QTableWidgetItem(AnsiToQString(MaterialTypeName(type, true, true, false)));

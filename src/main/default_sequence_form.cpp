@@ -12,6 +12,7 @@
 #include "shared/ansi_codec.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/wrapped_text_room.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_files.h"
@@ -92,6 +93,7 @@ TfrmSetDefaultSequence::TfrmSetDefaultSequence(const std::string& dataRoot, int 
   layout->addLayout(choices);
   layout->addLayout(buttons);
   setMinimumWidth(520);
+  ReserveRoomForWrappedText(this);
 
   for (QLabel* label : {lblPersistentSequence_, lblTemporarySequence_}) label->installEventFilter(this);
   connect(btnOk_, &QPushButton::clicked, this, &TfrmSetDefaultSequence::btnOkClick);

@@ -22,7 +22,19 @@
 #include "main/piece_mark_scheme_form.h"
 #include "main/style_chooser_form.h"
 #include "main/title_screen.h"
+#include "exchange/forms/choose_major_mark_quantity_form.h"
+#include "exchange/forms/export_data_form.h"
+#include "main/default_grades_form.h"
+#include "main/default_sequence_form.h"
+#include "main/function_keys_form.h"
+#include "main/material_entry_form.h"
+#include "main/plate_bar_conversion_form.h"
+#include "main/standardize_descriptions_forms.h"
+#include "main/tube_hss_conversion_form.h"
+#include "processing/forms/estimating_values_form.h"
 #include "processing/forms/price_units_form.h"
+#include "processing/forms/sorting_options_form.h"
+#include "reports/forms/font_selection_form.h"
 #include "store/forms/buy_list_information_form.h"
 #include "store/helpers/store_fixtures.h"
 
@@ -123,6 +135,22 @@ class FormTextFitTest : public MainWindowTest {
     forms["TfrmInformationBuyListShouldNotBeNested"] = [] {
       return std::make_unique<TfrmInformationBuyListShouldNotBeNested>();
     };
+    forms["TfrmChooseMajorMarkQuantityExport"] = [] { return std::make_unique<TfrmChooseMajorMarkQuantityExport>(); };
+    forms["TExportDataForm"] = [this] { return std::make_unique<TExportDataForm>(Job()); };
+    forms["TfrmSetDefaultGrades"] = [this] { return std::make_unique<TfrmSetDefaultGrades>(root.Path(), 1, 6); };
+    forms["TfrmSetDefaultSequence"] = [this] { return std::make_unique<TfrmSetDefaultSequence>(root.Path(), 1, 6); };
+    forms["TfrmFKeysGUI"] = [this] { return std::make_unique<TfrmFKeysGUI>(Job()); };
+    forms["TfrmEnterEditMaterialItem"] = [this] { return std::make_unique<TfrmEnterEditMaterialItem>(Job()); };
+    forms["TfrmPlateAndBarConversionGUI"] = [] { return std::make_unique<TfrmPlateAndBarConversionGUI>(); };
+    // The base of the two below, each walked.
+    forms["StandardizeDescriptionsForm"] = [] { return std::make_unique<TfrmStandardizeBarDescriptions>(); };
+    forms["TfrmStandardizePlateDescriptions"] = [] { return std::make_unique<TfrmStandardizePlateDescriptions>(); };
+    forms["TfrmTSAndHSSConversionGUI"] = [] { return std::make_unique<TfrmTSAndHSSConversionGUI>(); };
+    forms["TfrmEstimatingValues"] = [this] { return std::make_unique<TfrmEstimatingValues>(root.Path(), 1, 6); };
+    forms["TfrmSortingOptions"] = [this] {
+      return std::make_unique<TfrmSortingOptions>(TJobToSort{root.Path(), 1, 6, true});
+    };
+    forms["TfrmFontSelection"] = [] { return std::make_unique<TfrmFontSelection>(); };
     return forms;
   }
 
@@ -131,9 +159,12 @@ class FormTextFitTest : public MainWindowTest {
 
 TEST_F(FormTextFitTest, EveryFormClassIsWalked) {
   std::set<std::string> missing = FormClassesInSources();
-  // Not forms of their own: the main window is walked by the test below,
-  // the list is a widget of the main window.
-  for (const char* covered : {"TfrmMain", "MaterialListView"}) missing.erase(covered);
+  // The main window is walked by the test below. The forms that start
+  // their work the moment they show (a sort, a render, a print, the preview
+  // of a print file) are not walked here.
+  for (const char* covered : {"TfrmMain", "TfrmSortingEngine", "TRenderFormBase", "TReportDialog",
+                              "TfrmPreviewPrintoutText"})
+    missing.erase(covered);
   for (const auto& entry : Forms()) missing.erase(entry.first);
   std::string names;
   for (const std::string& name : missing) names += name + " ";

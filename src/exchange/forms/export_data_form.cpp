@@ -19,6 +19,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/wrapped_text_room.h"
 #include "shared/kv_error.h"
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
@@ -139,6 +140,9 @@ TExportDataForm::TExportDataForm(const OpenJob& openJob, QWidget* parent)
   layout->addWidget(fileGroup);
   layout->addWidget(methodGroup);
   layout->addLayout(buttons);
+  // The explanation goes in before the form is first sized, around it.
+  lblDelimiters_->setText(AnsiToQString(DelimiterExplanation()));
+  ReserveRoomForWrappedText(this);
   resize(640, 720);
 
   connect(edtFileName_, &QLineEdit::textChanged, this, &TExportDataForm::FileNameChanged);
@@ -158,7 +162,6 @@ void TExportDataForm::showEvent(QShowEvent* event) {
   const std::string folder = ReadStatePath(kFormName, kPathSetting, HomeFolder(), AppStateList);
   const std::string jobName = openJob_.Slot(kOpenJobSlot).Job.Name;
   edtFileName_->setText(AnsiToQString(folder + "/" + SanitizeFileName(jobName, true) + ".Txt"));
-  lblDelimiters_->setText(AnsiToQString(DelimiterExplanation()));
 }
 
 void TExportDataForm::FileNameChanged(const QString& text) {
