@@ -117,6 +117,9 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
   if (!labels) layout->addWidget(cbFullTitleBlockOnlyOnPage1_);
   else cbFullTitleBlockOnlyOnPage1_->hide();
 
+  options_ = new QVBoxLayout;
+  layout->addLayout(options_);
+
   auto* buttons = new QHBoxLayout;
   btnPrint_ = new QPushButton(QStringLiteral("Print"), this);
   btnPrint_->setObjectName(QStringLiteral("btnPrint"));
@@ -190,6 +193,16 @@ std::string& TReportDialog::TextFileName() {
   return settings_.LabelsMode ? info_.LabelsTextFileName : info_.ReportTextFileName;
 }
 
+void TReportDialog::UseOwnSettingsFile(const std::string& name) {
+  settings_.OwnSettings = name;
+  const bool labels = settings_.LabelsMode;
+  const std::string own = PrinterSettingsFilePath(context_.UserSettingsFolder, name);
+  const std::string fallback = PrinterSettingsFilePath(
+      context_.UserSettingsFolder, labels ? kDefaultLabelSettingsFile : kDefaultReportSettingsFile);
+  if (!LoadPrinterSettings(printer_, own, fallback) && labels) SelectDotMatrixPrinter(printer_);
+  FillPrinterComboBox();
+}
+
 void TReportDialog::FillPrinterComboBox() {
   cbPrinters_->clear();
   const std::vector<std::string> names = printer_.PrinterNames();
@@ -258,6 +271,8 @@ int TReportDialog::Print() {
       cbAppendExistingTextFile_->isChecked();
   if (!labels) info_.TitleOnlyOnPage1 = cbFullTitleBlockOnlyOnPage1_->isChecked();
 
+  if (BeforeChoosingDestination && !BeforeChoosingDestination()) return 1;
+
   bool collate = false;
   if (destination == 3) {
     std::string& pdf = labels ? info_.LabelsPDFFileName : info_.ReportPDFFileName;
@@ -281,6 +296,7 @@ int TReportDialog::Print() {
     SavePrinterSettings(printer_, own,
                         PrinterSettingsFilePath(context_.UserSettingsFolder,
                                                 labels ? kDefaultLabelSettingsFile : kDefaultReportSettingsFile));
+    if (AfterSettingsSaved) AfterSettingsSaved();
     job.Begin(info_, collate, labels, context_.PrintoutInfoFileName);
     printingInProgress_ = true;
     QApplication::processEvents();

@@ -33,6 +33,7 @@ class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace kv {
 
@@ -77,6 +78,20 @@ class TReportDialog final : public QDialog {
   // The plate-nesting report that follows a nested report with status 11.
   TReportGenerator FollowingGenerator;
 
+  // A report's own options go here, above the Print and Cancel buttons.
+  QVBoxLayout* OptionsLayout() { return options_; }
+  QCheckBox* TitleBlockBox() { return cbFullTitleBlockOnlyOnPage1_; }
+  // Called by Print once the common entries are in the options, before a
+  // file or printer is chosen; false returns to the dialog (as 1).
+  std::function<bool()> BeforeChoosingDestination;
+  // Called by Print once the printer settings are saved, before the run.
+  std::function<void()> AfterSettingsSaved;
+  // A report whose printer settings file depends on its options: the file
+  // becomes the report's own and its printer current.
+  void UseOwnSettingsFile(const std::string& name);
+  const std::string& OwnSettingsFile() const { return settings_.OwnSettings; }
+  TPrinterBackend& Printer() { return printer_; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -111,6 +126,7 @@ class TReportDialog final : public QDialog {
   QCheckBox* cbFullTitleBlockOnlyOnPage1_;
   QPushButton* btnPrint_;
   QPushButton* btnCancel_;
+  QVBoxLayout* options_;
 };
 
 }  // namespace kv
