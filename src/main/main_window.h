@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/forms/shipping_report_dialogs.h"
 #include "store/job_save.h"
 #include "store/open_job.h"
 
@@ -118,6 +119,8 @@ class TfrmMain final : public QMainWindow {
   // Data Exchange > Export to ASCII-Delimited (and the shipping menu's
   // Master Shipper export).
   void ExportToDelimitedClick(bool masterShipper, bool alphaSorted);
+  // The Prod-Control/Shipping and estimating menus' shipping reports.
+  void ShippingReportClick(TShippingReportCommand report);
 
   // The list's colours as the user chose them (shown under the style
   // "Windows" only).

@@ -70,6 +70,13 @@ const char* const kAvailableCommands[] = {
     "RegularMasterShipperExport2",
     "AlphaSortedMasterShipperExport",
     "AlphaSortedMasterShipperExport2",
+    "ShippingEstimating",
+    "MasterShipperEstimating",
+    "ShippingList",
+    "MasterShipperReport",
+    "MasterShipperLabels",
+    "StatusReport",
+    "ShortageReport",
 };
 
 bool IsAvailable(const QString& name) {
@@ -264,6 +271,19 @@ void TfrmMain::BuildMenus() {
   for (const auto& [name, mode] : exports) {
     connect(qobject_cast<QAction*>(Command(name)), &QAction::triggered, this,
             [this, mode] { ExportToDelimitedClick(mode.first, mode.second); });
+  }
+  const std::pair<const char*, TShippingReportCommand> shippingReports[] = {
+      {"ShippingEstimating", TShippingReportCommand::ShippingEstimating},
+      {"MasterShipperEstimating", TShippingReportCommand::MasterShipperEstimating},
+      {"ShippingList", TShippingReportCommand::ShippingList},
+      {"MasterShipperReport", TShippingReportCommand::MasterShipperReport},
+      {"MasterShipperLabels", TShippingReportCommand::MasterShipperLabels},
+      {"StatusReport", TShippingReportCommand::StatusReport},
+      {"ShortageReport", TShippingReportCommand::ShortageReport},
+  };
+  for (const auto& [name, report] : shippingReports) {
+    connect(qobject_cast<QAction*>(Command(name)), &QAction::triggered, this,
+            [this, report] { ShippingReportClick(report); });
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "fake_printer_backend.h"
+#include "reports/forms/rounding_options_form.h"
 #include "reports/print_codes.h"
 #include "reports/unsorted_report_fixture.h"
 
@@ -188,6 +189,21 @@ TEST_F(ShippingDialogs, TheMasterShipperKeepsAPrinterForEachOrderAndLabelsHaveNo
   EXPECT_TRUE(labels->TitleBlockBox()->isHidden());
   const QList<QAbstractButton*> destinations = labels->findChildren<QAbstractButton*>();
   for (QAbstractButton* b : destinations) EXPECT_NE(b->text(), QStringLiteral("PDF"));
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(RoundingOptions, HandsBackItsValuesAndItsDefaults) {
+  TRoundingOptions dialog(0, true);
+  EXPECT_EQ(dialog.DecimalPlaces(), 0);
+  EXPECT_TRUE(dialog.ForceRoundUp());
+  dialog.findChild<QPushButton*>(QStringLiteral("bDefault"))->click();
+  EXPECT_EQ(dialog.DecimalPlaces(), 2);
+  EXPECT_FALSE(dialog.ForceRoundUp());
 }
 
 }  // namespace

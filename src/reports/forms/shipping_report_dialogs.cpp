@@ -6,9 +6,14 @@
 #include <QVBoxLayout>
 
 #include "processing/forms/estimating_values_form.h"
+#include "reports/forms/qt_printer_backend.h"
 #include "reports/forms/rounding_options_form.h"
+#include "reports/print_file.h"
 #include "reports/printer_control.h"
+#include "reports/raw_label_output.h"
 #include "reports/unsorted_report.h"
+#include "shared/start_tag.h"
+#include "store/job_paths.h"
 
 namespace kv {
 namespace {
@@ -182,6 +187,28 @@ std::unique_ptr<TReportDialog> CreateMasterShipperReport(TShippingReportEnvironm
     return true;
   };
   return dialog;
+}
+
+void RunShippingReportCommand(OpenJob& openJob, TShippingReportCommand command, QWidget* parent) {
+  TQtPrinterBackend printer;
+  TCupsRawSpooler spooler;
+  const TFolderAndJobCombo& slot = openJob.Slot(kOpenJobSlot);
+  TReportRunContext context{UserSettingsFolder, openJob.RootDir, PrintoutInfoFileName(slot),
+                            PrintFileName(PrintFileFolder(), StartTag, slot)};
+  TShippingReportEnvironment env{openJob, context, printer, spooler, AppStateList};
+  std::unique_ptr<TReportDialog> dialog;
+  switch (command) {
+    case TShippingReportCommand::StatusReport: dialog = CreateShippingStatusOrShortageReport(env, false, parent); break;
+    case TShippingReportCommand::ShortageReport: dialog = CreateShippingStatusOrShortageReport(env, true, parent); break;
+    case TShippingReportCommand::ShippingEstimating: dialog = CreateShippingEstimatingReport(env, false, parent); break;
+    case TShippingReportCommand::MasterShipperEstimating:
+      dialog = CreateShippingEstimatingReport(env, true, parent);
+      break;
+    case TShippingReportCommand::ShippingList: dialog = CreateShippingListReport(env, parent); break;
+    case TShippingReportCommand::MasterShipperReport: dialog = CreateMasterShipperReport(env, false, parent); break;
+    case TShippingReportCommand::MasterShipperLabels: dialog = CreateMasterShipperReport(env, true, parent); break;
+  }
+  dialog->exec();
 }
 
 }  // namespace kv

@@ -60,4 +60,16 @@ std::unique_ptr<TReportDialog> CreateShippingListReport(TShippingReportEnvironme
 std::unique_ptr<TReportDialog> CreateMasterShipperReport(TShippingReportEnvironment& env, bool printingLabels,
                                                          QWidget* parent = nullptr);
 
+// The main window's commands of these reports, on the open job as saved.
+enum class TShippingReportCommand {
+  StatusReport,
+  ShortageReport,
+  ShippingEstimating,
+  MasterShipperEstimating,
+  ShippingList,
+  MasterShipperReport,
+  MasterShipperLabels,
+};
+void RunShippingReportCommand(OpenJob& openJob, TShippingReportCommand command, QWidget* parent);
+
 }  // namespace kv
