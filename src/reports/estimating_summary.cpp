@@ -103,14 +103,8 @@ void AccumulateEstimatingSummaryLine(const TMaterialItem& item, const TEstimatin
   totals.Weight[t] += lineWeight;
   totals.TotalWeight += lineWeight;
 
-  if (type <= kTypesWithSurface) {
-    const double area = MaterialItemLineArea(item, pricing.Metric);
-    switch (AreaGroupOfGrade(item.Grade)) {
-      case TAreaGroup::CarbonSteel: totals.SteelArea[t] += area; break;
-      case TAreaGroup::Aluminium: totals.AluminumArea[t] += area; break;
-      case TAreaGroup::Stainless: totals.StainlessArea[t] += area; break;
-    }
-  }
+  double area = 0;
+  AccumulateItemSurfaceArea(item, pricing.Metric, area, totals);
 
   const std::uint8_t unit = (type == kTypeMiscItem || type == kTypeMainMember)
                                 ? static_cast<std::uint8_t>(item.Camber)
@@ -126,6 +120,19 @@ void AccumulateEstimatingSummaryLine(const TMaterialItem& item, const TEstimatin
   totals.FieldHours[t] += (item.WholeField + item.DecimalField / 100.0) * item.Quantity;
   totals.EquipmentHours[t] += (item.WholeEquipment + item.DecimalEquipment / 100.0) * item.Quantity;
   totals.CraneHours[t] += (item.WholeCrane + item.DecimalCrane / 100.0) * item.Quantity;
+}
+
+void AccumulateItemSurfaceArea(const TMaterialItem& item, bool metric, double& total, TEstimatingSummaryTotals& totals) {
+  const int type = item.MaterialType;
+  if (type < 1 || type > kTypesWithSurface) return;
+  const auto t = static_cast<std::size_t>(type);
+  const double area = MaterialItemLineArea(item, metric);
+  total += area;
+  switch (AreaGroupOfGrade(item.Grade)) {
+    case TAreaGroup::CarbonSteel: totals.SteelArea[t] += area; break;
+    case TAreaGroup::Aluminium: totals.AluminumArea[t] += area; break;
+    case TAreaGroup::Stainless: totals.StainlessArea[t] += area; break;
+  }
 }
 
 void RoundAreaTotalsByMetal(TEstimatingSummaryTotals& totals) {

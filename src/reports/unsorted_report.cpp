@@ -237,15 +237,7 @@ void UnsortedReportRun::ReadJobLines(const std::vector<TMaterialItem>& lines) {
     }
     totals_.Pieces[static_cast<std::size_t>(type)] += item.Quantity;
     LineStep(item);
-    if (type <= kTypesWithSurface) {
-      const double area = MaterialItemLineArea(item, metric_);
-      mark_.Totals.Area += area;
-      switch (AreaGroupOfGrade(item.Grade)) {
-        case TAreaGroup::CarbonSteel: totals_.SteelArea[static_cast<std::size_t>(type)] += area; break;
-        case TAreaGroup::Aluminium: totals_.AluminumArea[static_cast<std::size_t>(type)] += area; break;
-        case TAreaGroup::Stainless: totals_.StainlessArea[static_cast<std::size_t>(type)] += area; break;
-      }
-    }
+    AccumulateItemSurfaceArea(item, metric_, mark_.Totals.Area, totals_);
   }
 }
 
@@ -561,7 +553,19 @@ void UnsortedReportRun::EndPass() {
 
 int PrintUnsortedOrderReport(OpenJob& openJob, const TUnsortedReportRequest& request, TUnsortedReportOutput& out) {
   UnsortedReportRun run(openJob, request, out);
-  return run.Run();
+  try {
+    return run.Run();
+  } catch (...) {
+    // A job file that could not be read ends the run: its half-written
+    // print file must not be left for anyone to render.
+    out.File.SetCancelPrinting();
+    try {
+      if (out.File.IsOpen()) out.File.Close();
+    } catch (...) {
+    }
+    DeleteFileIfPresent(out.PrintFileName, true);
+    throw;
+  }
 }
 
 }  // namespace kv
