@@ -35,6 +35,7 @@
 #include "processing/forms/price_units_form.h"
 #include "processing/forms/sorting_options_form.h"
 #include "reports/forms/font_selection_form.h"
+#include "reports/forms/rounding_options_form.h"
 #include "store/forms/buy_list_information_form.h"
 #include "store/helpers/store_fixtures.h"
 
@@ -151,6 +152,7 @@ class FormTextFitTest : public MainWindowTest {
       return std::make_unique<TfrmSortingOptions>(TJobToSort{root.Path(), 1, 6, true});
     };
     forms["TfrmFontSelection"] = [] { return std::make_unique<TfrmFontSelection>(); };
+    forms["TRoundingOptions"] = [] { return std::make_unique<TRoundingOptions>(2, false); };
     return forms;
   }
 
