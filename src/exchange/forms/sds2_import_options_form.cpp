@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "shared/forms/qt_text.h"
+#include "shared/forms/wrapped_text_room.h"
 #include "shared/string_routines.h"
 
 namespace kv {
@@ -80,7 +81,7 @@ TfrmSDS2ImportOptions::TfrmSDS2ImportOptions(QWidget* parent)
   layout->addWidget(rbDoNothing_);
   layout->addWidget(lblLower_);
   layout->addLayout(buttons);
-  resize(600, sizeHint().height());
+  ReserveRoomForWrappedText(this);
 }
 
 QRadioButton* TfrmSDS2ImportOptions::Button(TSDS2MajorMarkCorrectionMode mode) const {
