@@ -15,6 +15,7 @@
 #include "dimensions/material_list_rows.h"
 #include "dimensions/thickness_codes.h"
 #include "main/material_entry_layouts.h"
+#include "processing/material_entry_boxes.h"
 #include "shared/app_state.h"
 #include "shared/forms/form_state.h"
 #include "shared/forms/qt_text.h"
@@ -75,27 +76,10 @@ class TypingValidator final : public QValidator {
   bool upperCase_;
 };
 
-QStringList MeshTypeEntries() {
-  QStringList entries;
-  for (const char letter : {'W', 'S', 'P', 'H'})
-    for (const int spacing : {7, 8, 10, 11, 12, 13, 15, 19, 22, 30, 38})
-      for (const char cross : {'2', '4'}) entries << QString::number(spacing) + QLatin1Char(letter) + QLatin1Char(cross);
-  return entries;
-}
-
 QStringList ListEntries(TEntryField field) {
-  switch (field) {
-    case F::cbMeshType: return MeshTypeEntries();
-    case F::cbPipeStrength:
-      return {"Standard", "Extra Strong (XS)", "Double Extra Strong (XXS)", "Sch. 5", "Sch. 10", "Sch. 20", "Sch. 30",
-              "Sch. 40", "Sch. 60", "Sch. 80", "Sch. 100", "Sch. 120", "Sch. 140", "Sch. 160"};
-    case F::cbRebarSize:
-      return {"1/4\" Plain", "#3", "#4", "#5", "#6", "#7", "#8", "#9", "#10", "#11", "#14", "#18"};
-    case F::cbBoltDiameter:
-      return {"1/4\"", "3/8\"", "1/2\"", "5/8\"", "3/4\"", "7/8\"", "1\"", "1 1/8\"", "1 1/4\"", "1 3/8\"", "1 1/2\""};
-    case F::cbPriceUnit: return {"Each", "100", "Lb.", "CWT", "Foot"};
-    default: return {};
-  }
+  QStringList entries;
+  for (const std::string& entry : EntryListEntries(field)) entries << AnsiToQString(entry);
+  return entries;
 }
 
 // Removes the first occurrence of what, letter case ignored.

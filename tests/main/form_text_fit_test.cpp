@@ -24,6 +24,7 @@
 #include "main/title_screen.h"
 #include "exchange/forms/choose_major_mark_quantity_form.h"
 #include "exchange/forms/export_data_form.h"
+#include "exchange/forms/sds2_import_options_form.h"
 #include "main/default_grades_form.h"
 #include "main/default_sequence_form.h"
 #include "main/function_keys_form.h"
@@ -138,6 +139,7 @@ class FormTextFitTest : public MainWindowTest {
     };
     forms["TfrmChooseMajorMarkQuantityExport"] = [] { return std::make_unique<TfrmChooseMajorMarkQuantityExport>(); };
     forms["TExportDataForm"] = [this] { return std::make_unique<TExportDataForm>(Job()); };
+    forms["TfrmSDS2ImportOptions"] = [] { return std::make_unique<TfrmSDS2ImportOptions>(); };
     forms["TfrmSetDefaultGrades"] = [this] { return std::make_unique<TfrmSetDefaultGrades>(root.Path(), 1, 6); };
     forms["TfrmSetDefaultSequence"] = [this] { return std::make_unique<TfrmSetDefaultSequence>(root.Path(), 1, 6); };
     forms["TfrmFKeysGUI"] = [this] { return std::make_unique<TfrmFKeysGUI>(Job()); };
