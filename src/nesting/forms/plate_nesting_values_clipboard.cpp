@@ -104,7 +104,6 @@ void TfrmPlateNestingValues::PasteClipboardItemsOneAtATime(bool UseInvisbleEntry
     }
   }
   editing_.CutItems = false;
-  if (UseInvisbleEntryForm) WriteAfterChangesIfDue();
 }
 
 void TfrmPlateNestingValues::keyPressEvent(QKeyEvent* event) {
