@@ -5,9 +5,11 @@
 
 namespace kv {
 
-TShearingThresholdsEntryResult ReadShearingThresholdsEntry(const TShearingThresholdsEntry& entry) {
+TShearingThresholdsEntryResult ReadShearingThresholdsEntry(const TShearingThresholdsEntry& entry,
+                                                           const TShearingThresholds& starting) {
   TShearingThresholdsEntryResult result;
-  for (TShearingFamilyThresholds& family : result.Thresholds.Families) family = {0, 0, false};
+  result.Thresholds = starting;
+  for (std::size_t alloy = 0; alloy < 3; ++alloy) result.Thresholds.Families[alloy] = {0, 0, false};
   for (int box = 0; box < 6; ++box) {
     const TWholeAndFractionParse parsed =
         ParseWholeAndTenThousandths(TrimSpaces(entry.Thicknesses[static_cast<std::size_t>(box)]),

@@ -19,13 +19,17 @@ struct TShearingThresholdsEntry {
 };
 
 struct TShearingThresholdsEntryResult {
-  TShearingThresholds Thresholds;  // the three alloys set; the reserved families 0 and false
+  TShearingThresholds Thresholds;  // the three alloys as typed; the reserved families as they were
   int ErrorCode = 0;
   int Box = -1;                    // index into Thicknesses of the failing box
   int Alloy() const { return Box / 2; }
 };
 
-TShearingThresholdsEntryResult ReadShearingThresholdsEntry(const TShearingThresholdsEntry& entry);
+// The families the dialog does not show keep their stored values (starting),
+// so a dialog closed without a change finds no change, even over the
+// built-in values.
+TShearingThresholdsEntryResult ReadShearingThresholdsEntry(const TShearingThresholdsEntry& entry,
+                                                           const TShearingThresholds& starting);
 
 // What the dialog shows for stored thresholds.
 TShearingThresholdsEntry ShearingThresholdsEntryTexts(const TShearingThresholds& thresholds);

@@ -86,7 +86,7 @@ TEST(ShearingThresholdsEntry, CodesStopAtTheFirstBadBox) {
   for (const Case& c : cases) {
     TShearingThresholdsEntry entry;
     for (std::size_t i = 0; i < 6; ++i) entry.Thicknesses[i] = c.texts[i];
-    const TShearingThresholdsEntryResult result = ReadShearingThresholdsEntry(entry);
+    const TShearingThresholdsEntryResult result = ReadShearingThresholdsEntry(entry, {});
     EXPECT_EQ(result.ErrorCode, c.code) << c.what;
     EXPECT_EQ(result.Box, c.box) << c.what;
   }
@@ -96,7 +96,7 @@ TEST(ShearingThresholdsEntry, CodesStopAtTheFirstBadBox) {
   EXPECT_EQ(ShearingThresholdErrorText(163), "The minimum cannot be more than the maximum.");
 }
 
-TEST(ShearingThresholdsEntry, TheStoredValuesReadBackAndReservedFamiliesStayEmpty) {
+TEST(ShearingThresholdsEntry, TheStoredValuesReadBackAndTheFamiliesNotShownAreKept) {
   TShearingThresholds stored;
   stored.CarbonSteel() = {3.175, 12.7, true};
   stored.StainlessSteel() = {0, 6.35, false};
@@ -104,15 +104,17 @@ TEST(ShearingThresholdsEntry, TheStoredValuesReadBackAndReservedFamiliesStayEmpt
   stored.Families[5] = {1, 2, true};
   TShearingThresholdsEntry shown = ShearingThresholdsEntryTexts(stored);
   EXPECT_EQ(shown.Thicknesses[0], "3.175");
-  const TShearingThresholdsEntryResult result = ReadShearingThresholdsEntry(shown);
+  const TShearingThresholdsEntryResult result = ReadShearingThresholdsEntry(shown, stored);
   ASSERT_EQ(result.ErrorCode, 0);
-  for (std::size_t alloy = 0; alloy < 3; ++alloy) EXPECT_EQ(result.Thresholds.Families[alloy], stored.Families[alloy]);
-  EXPECT_EQ(result.Thresholds.Families[5], (TShearingFamilyThresholds{0, 0, false}));
-  // Only a kerf choice changed is a change.
+  EXPECT_FALSE(ShearingThresholdsDiffer(result.Thresholds, stored));
+  EXPECT_EQ(result.Thresholds.Families[5], stored.Families[5]);
+  // The built-in values (no file) shown and read back are no change either.
+  const TShearingThresholds builtIn;
+  EXPECT_FALSE(ShearingThresholdsDiffer(
+      ReadShearingThresholdsEntry(ShearingThresholdsEntryTexts(builtIn), builtIn).Thresholds, builtIn));
+  // A kerf choice alone is a change.
   shown.ForceZeroKerfs[1] = true;
-  TShearingThresholds same = stored;
-  same.Families[5] = {0, 0, false};
-  EXPECT_TRUE(ShearingThresholdsDiffer(ReadShearingThresholdsEntry(shown).Thresholds, same));
+  EXPECT_TRUE(ShearingThresholdsDiffer(ReadShearingThresholdsEntry(shown, stored).Thresholds, stored));
 }
 
 TEST(LengthValuesEditing, StockLengthsAreSortedWithDuplicatesDropped) {

@@ -160,7 +160,7 @@ void TfrmPlateShearingThresholds::btbtnOkClick() {
   TShearingThresholdsEntry entry;
   for (std::size_t box = 0; box < edits_.size(); ++box) entry.Thicknesses[box] = QStringToAnsi(edits_[box]->text());
   for (std::size_t alloy = 0; alloy < 3; ++alloy) entry.ForceZeroKerfs[alloy] = forceZero_[alloy]->isChecked();
-  const TShearingThresholdsEntryResult result = ReadShearingThresholdsEntry(entry);
+  const TShearingThresholdsEntryResult result = ReadShearingThresholdsEntry(entry, starting_);
   if (result.ErrorCode != 0) {
     pgctrlAlloy_->setCurrentIndex(result.Alloy());
     edits_[static_cast<std::size_t>(result.Box)]->setFocus();
