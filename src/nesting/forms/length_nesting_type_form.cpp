@@ -15,6 +15,7 @@
 #include "nesting/forms/length_nesting_values_forms.h"
 #include "nesting/length_values_editing.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/wrapped_text_room.h"
 #include "shared/user_messages.h"
 #include "store/material_types.h"
 
@@ -129,7 +130,7 @@ TfrmLengthNestingValuesEditingScreen::TfrmLengthNestingValuesEditingScreen(QWidg
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(columns);
   layout->addLayout(buttons);
-  resize(780, 559);
+  ReserveRoomForWrappedText(this, 48);
   connect(btnOk_, &QPushButton::clicked, this, &TfrmLengthNestingValuesEditingScreen::btnOkClick);
   connect(cancel, &QPushButton::clicked, this, &TfrmLengthNestingValuesEditingScreen::btnCancelClick);
 }

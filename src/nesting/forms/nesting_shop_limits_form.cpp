@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "shared/forms/qt_text.h"
+#include "shared/forms/wrapped_text_room.h"
 #include "shared/user_messages.h"
 
 namespace kv {
@@ -64,7 +65,7 @@ TNestingShopLimitsDialog::TNestingShopLimitsDialog(TShopLimitsKind kind, QWidget
                                "lblPreferredLongestStockInstructions", QStringLiteral("Current Value"),
                                cbPreferredLongestLength_, this));
   layout->addLayout(buttons);
-  resize(782, 372);
+  ReserveRoomForWrappedText(this, 100);
 
   for (QComboBox* list : {cbAbsoluteLongestLength_, cbPreferredLongestLength_}) list->installEventFilter(this);
   connect(btnOk_, &QPushButton::clicked, this, &TNestingShopLimitsDialog::btnOkClick);

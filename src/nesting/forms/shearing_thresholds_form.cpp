@@ -15,6 +15,7 @@
 #include "nesting/shearing_thresholds_entry.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/wrapped_text_room.h"
 #include "shared/user_messages.h"
 
 namespace kv {
@@ -89,6 +90,13 @@ TfrmPlateShearingThresholds::TfrmPlateShearingThresholds(const std::string& data
     pgctrlAlloy_->addTab(page, QString::fromLatin1(names.tab));
   }
   pgctrlAlloy_->setCurrentIndex(0);
+  lblIntroduction_->setText(AnsiToQString(ShearingThresholdsIntroduction()));
+  // The tabs do not ask their pages for the height of these long texts.
+  lblIntroduction_->setMinimumSize(lblIntroduction_->sizeHint());
+  for (QLabel* note : notes_) {
+    note->setText(AnsiToQString(ShearingThresholdsNote()));
+    note->setMinimumSize(note->sizeHint());
+  }
   btbtnOk_ = new QPushButton(QStringLiteral("Ok"), this);
   btbtnOk_->setObjectName(QStringLiteral("btbtnOk"));
   btbtnOk_->setDefault(true);
@@ -103,6 +111,7 @@ TfrmPlateShearingThresholds::TfrmPlateShearingThresholds(const std::string& data
   layout->addWidget(lblIntroduction_);
   layout->addWidget(pgctrlAlloy_, 1);
   layout->addLayout(buttons);
+  ReserveRoomForWrappedText(this, 100);
   Timer1_ = new QTimer(this);
   Timer1_->setSingleShot(true);
   Timer1_->setInterval(200);
@@ -123,8 +132,6 @@ void TfrmPlateShearingThresholds::Timer1Timer() {
   Timer1_->stop();
   if (loaded_) return;
   loaded_ = true;
-  lblIntroduction_->setText(AnsiToQString(ShearingThresholdsIntroduction()));
-  for (QLabel* note : notes_) note->setText(AnsiToQString(ShearingThresholdsNote()));
   DisableFormAndMenusForBusyState(this, nullptr, Qt::WaitCursor);
   try {
     starting_ = ReadShearingThresholds(dataRoot_, folderNumber_, jobNumber_);
