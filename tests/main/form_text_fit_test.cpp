@@ -32,11 +32,18 @@
 #include "main/plate_bar_conversion_form.h"
 #include "main/standardize_descriptions_forms.h"
 #include "main/tube_hss_conversion_form.h"
+#include "nesting/forms/length_nesting_values_forms.h"
+#include "nesting/forms/nesting_shop_limits_form.h"
+#include "nesting/forms/plate_default_grades_form.h"
+#include "nesting/forms/plate_nesting_values_form.h"
+#include "nesting/forms/shearing_thresholds_form.h"
+#include "nesting/forms/stock_plate_entry_form.h"
 #include "processing/forms/estimating_values_form.h"
 #include "processing/forms/price_units_form.h"
 #include "processing/forms/sorting_options_form.h"
 #include "reports/forms/font_selection_form.h"
 #include "reports/forms/rounding_options_form.h"
+#include "shared/forms/choose_paste_method_form.h"
 #include "store/forms/buy_list_information_form.h"
 #include "store/helpers/store_fixtures.h"
 
@@ -155,6 +162,42 @@ class FormTextFitTest : public MainWindowTest {
     };
     forms["TfrmFontSelection"] = [] { return std::make_unique<TfrmFontSelection>(); };
     forms["TRoundingOptions"] = [] { return std::make_unique<TRoundingOptions>(2, false); };
+    forms["TfrmChoosePasteMethod"] = [] {
+      auto form = std::make_unique<TfrmChoosePasteMethod>();
+      form->NumClipboardItems = 1234;
+      return form;
+    };
+    forms["TfrmPlateNestingValues"] = [this] { return std::make_unique<TfrmPlateNestingValues>(root.Path(), 1, 6); };
+    forms["TfrmEnterEditPlateNestingStock"] = [] {
+      auto form = std::make_unique<TfrmEnterEditPlateNestingStock>();
+      form->StockPlate.mattype = 12;
+      form->StockPlate.quantity = 1;
+      return form;
+    };
+    // The base of the plate and length shop-limits dialogs.
+    forms["TNestingShopLimitsDialog"] = [] {
+      auto form = std::make_unique<TfrmPlateNestingValuesShopLimits>();
+      form->AbsoluteLongestStock = 80 * 192;
+      form->PreferredLongestStock = 60 * 192;
+      return form;
+    };
+    forms["TfrmLengthNestingValuesShopLimits"] = [] { return std::make_unique<TfrmLengthNestingValuesShopLimits>(); };
+    forms["TfrmSetDefaultGradesForPlateNestingStocks"] = [] {
+      return std::make_unique<TfrmSetDefaultGradesForPlateNestingStocks>();
+    };
+    forms["TfrmPlateShearingThresholds"] = [this] {
+      auto form = std::make_unique<TfrmPlateShearingThresholds>(root.Path(), 1, 6);
+      form->Timer1Timer();
+      return form;
+    };
+    forms["TfrmLengthNestingValuesMainScreen"] = [this] {
+      return std::make_unique<TfrmLengthNestingValuesMainScreen>(root.Path(), 1, 6);
+    };
+    forms["TfrmLengthNestingValuesEditingScreen"] = [] {
+      auto form = std::make_unique<TfrmLengthNestingValuesEditingScreen>();
+      form->MaterialType = 1;
+      return form;
+    };
     return forms;
   }
 
