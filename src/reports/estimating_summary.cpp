@@ -6,6 +6,7 @@
 #include "dimensions/weight_dispatch.h"
 #include "processing/estimating_arithmetic.h"
 #include "processing/price_unit_routines.h"
+#include "reports/item_surface_area.h"
 #include "reports/print_codes.h"
 #include "reports/print_writers.h"
 #include "shared/number_text.h"
@@ -103,14 +104,9 @@ void AccumulateEstimatingSummaryLine(const TMaterialItem& item, const TEstimatin
   totals.Weight[t] += lineWeight;
   totals.TotalWeight += lineWeight;
 
-  if (type <= kTypesWithSurface) {
-    const double area = MaterialItemLineArea(item, pricing.Metric);
-    switch (AreaGroupOfGrade(item.Grade)) {
-      case TAreaGroup::CarbonSteel: totals.SteelArea[t] += area; break;
-      case TAreaGroup::Aluminium: totals.AluminumArea[t] += area; break;
-      case TAreaGroup::Stainless: totals.StainlessArea[t] += area; break;
-    }
-  }
+  double area = 0;
+  AccumulateItemSurfaceArea(item, pricing.Metric, area,
+                            {totals.SteelArea, totals.AluminumArea, totals.StainlessArea});
 
   const std::uint8_t unit = (type == kTypeMiscItem || type == kTypeMainMember)
                                 ? static_cast<std::uint8_t>(item.Camber)
