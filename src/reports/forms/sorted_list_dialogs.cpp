@@ -108,6 +108,9 @@ std::unique_ptr<TReportDialog> CreateSortedReportDialog(TSortedReportKind kind, 
   auto dialog = std::make_unique<TReportDialog>(SettingsOf(kind), command.Context, printer, spooler,
                                                 std::move(generator), parent);
   TReportDialog* d = dialog.get();
+  d->setObjectName(estimating ? QStringLiteral("SortedEstimatingReport")
+                   : labels   ? QStringLiteral("SortedLabels")
+                              : QStringLiteral("SortedReport"));
   TPrintoutInfo& info = d->Info();
 
   auto* options = new QWidget(d);
