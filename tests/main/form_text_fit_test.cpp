@@ -35,6 +35,8 @@
 #include "processing/forms/price_units_form.h"
 #include "processing/forms/sorting_options_form.h"
 #include "reports/forms/font_selection_form.h"
+#include "reports/forms/rounding_options_form.h"
+#include "reports/forms/sorted_list_dialogs.h"
 #include "store/forms/buy_list_information_form.h"
 #include "store/helpers/store_fixtures.h"
 
@@ -151,6 +153,10 @@ class FormTextFitTest : public MainWindowTest {
       return std::make_unique<TfrmSortingOptions>(TJobToSort{root.Path(), 1, 6, true});
     };
     forms["TfrmFontSelection"] = [] { return std::make_unique<TfrmFontSelection>(); };
+    forms["TRoundingOptions"] = [] { return std::make_unique<TRoundingOptions>(2, false); };
+    forms["TSelectSortedTypesToPrint"] = [this] {
+      return std::make_unique<TSelectSortedTypesToPrint>(Job().PrintoutInfo.SortedReportTypesToPrint);
+    };
     return forms;
   }
 
