@@ -86,7 +86,6 @@ class SortedListRun {
 
   TSummarySequences<TEstimatingSummaryTotals> sequences_;
   int sequenceIndex_ = -1;
-  double areaTotal_ = 0;  // summed for the record; the tables carry their own
 
   // The type being walked.
   int linesProcessed_ = 0;
@@ -211,9 +210,10 @@ void SortedListRun::ProcessLine(const TMaterialItem& item, bool printed) {
     table->FieldHours[t] += line.FieldHours * item.Quantity;
     table->EquipmentHours[t] += line.EquipmentHours * item.Quantity;
     table->CraneHours[t] += line.CraneHours * item.Quantity;
-    if (type <= kTypesWithSurface)
-      AccumulateItemSurfaceArea(item, metric_, areaTotal_,
-                                {table->SteelArea, table->AluminumArea, table->StainlessArea});
+    if (type <= kTypesWithSurface) {
+      double lineArea = 0;  // the summaries print the family arrays, not a running total
+      AccumulateItemSurfaceArea(item, metric_, lineArea, {table->SteelArea, table->AluminumArea, table->StainlessArea});
+    }
   }
   previous_ = std::move(line);
 }

@@ -23,7 +23,6 @@ namespace kv {
 constexpr int kMaxSummarySequences = 250;
 
 inline const std::string& TooManySummarySequencesMessage() {
-  // The blank line between the two sentences is the dialogs' usual break.
   static const std::string text =
       "This job contains more sequences than can be individually summarized.  Internal memory limitations "
       "within the program impose this limit.  " +
