@@ -121,6 +121,10 @@ class TfrmMain final : public QMainWindow {
   void ExportToDelimitedClick(bool masterShipper, bool alphaSorted);
   // The Prod-Control/Shipping and estimating menus' shipping reports.
   void ShippingReportClick(TShippingReportCommand report);
+  // Sorting > Print Sorted > Report and Adhesive Labels, and Estimating >
+  // Print Estimating Report > Sorted: kind 0 the sorted report, 1 the
+  // sorted estimating report, 2 the sorted labels.
+  void PrintSortedReportClick(int kind);
 
   // The list's colours as the user chose them (shown under the style
   // "Windows" only).

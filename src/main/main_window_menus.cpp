@@ -27,6 +27,9 @@ const char* const kAvailableCommands[] = {
     "SetUpExtendedEstimatingValues",
     "SpecifyPieceMarkScheme",
     "SortMaterial",
+    "PrintSortedReport",
+    "PrintSortedLabels",
+    "SortedEstimating",
     "ContactMorvane",
     "About",
     "pmnuSelectAllItems",
@@ -246,6 +249,12 @@ void TfrmMain::BuildMenus() {
   connect(qobject_cast<QAction*>(Command("SpecifyPieceMarkScheme")), &QAction::triggered, this,
           &TfrmMain::SpecifyPieceMarkSchemeClick);
   connect(qobject_cast<QAction*>(Command("SortMaterial")), &QAction::triggered, this, &TfrmMain::SortMaterialClick);
+  const std::pair<const char*, int> sortedReports[] = {
+      {"PrintSortedReport", 0}, {"SortedEstimating", 1}, {"PrintSortedLabels", 2}};
+  for (const auto& [name, kind] : sortedReports) {
+    connect(qobject_cast<QAction*>(Command(name)), &QAction::triggered, this,
+            [this, kind = kind] { PrintSortedReportClick(kind); });
+  }
   connect(qobject_cast<QAction*>(Command("ContactMorvane")), &QAction::triggered, this,
           &TfrmMain::ContactMorvaneClick);
   connect(qobject_cast<QAction*>(Command("About")), &QAction::triggered, this, &TfrmMain::AboutClick);

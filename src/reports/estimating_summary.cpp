@@ -6,6 +6,7 @@
 #include "dimensions/weight_dispatch.h"
 #include "processing/estimating_arithmetic.h"
 #include "processing/price_unit_routines.h"
+#include "reports/item_surface_area.h"
 #include "reports/print_codes.h"
 #include "reports/print_writers.h"
 #include "shared/number_text.h"
@@ -123,16 +124,7 @@ void AccumulateEstimatingSummaryLine(const TMaterialItem& item, const TEstimatin
 }
 
 void AccumulateItemSurfaceArea(const TMaterialItem& item, bool metric, double& total, TEstimatingSummaryTotals& totals) {
-  const int type = item.MaterialType;
-  if (type < 1 || type > kTypesWithSurface) return;
-  const auto t = static_cast<std::size_t>(type);
-  const double area = MaterialItemLineArea(item, metric);
-  total += area;
-  switch (AreaGroupOfGrade(item.Grade)) {
-    case TAreaGroup::CarbonSteel: totals.SteelArea[t] += area; break;
-    case TAreaGroup::Aluminium: totals.AluminumArea[t] += area; break;
-    case TAreaGroup::Stainless: totals.StainlessArea[t] += area; break;
-  }
+  AccumulateItemSurfaceArea(item, metric, total, TAreaTotalsByMetal{totals.SteelArea, totals.AluminumArea, totals.StainlessArea});
 }
 
 void RoundAreaTotalsByMetal(TEstimatingSummaryTotals& totals) {

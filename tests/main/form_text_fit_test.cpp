@@ -44,7 +44,11 @@
 #include "reports/forms/font_selection_form.h"
 #include "reports/forms/rounding_options_form.h"
 #include "shared/forms/choose_paste_method_form.h"
+#include "reports/forms/qt_printer_backend.h"
+#include "reports/forms/rounding_options_form.h"
+#include "reports/forms/sorted_list_dialogs.h"
 #include "store/forms/buy_list_information_form.h"
+#include "reports/raw_label_output.h"
 #include "store/helpers/store_fixtures.h"
 
 namespace kv::test {
@@ -198,10 +202,28 @@ class FormTextFitTest : public MainWindowTest {
       form->MaterialType = 1;
       return form;
     };
+    forms["TSelectSortedTypesToPrint"] = [this] {
+      return std::make_unique<TSelectSortedTypesToPrint>(Job().PrintoutInfo.SortedReportTypesToPrint);
+    };
+    // The common report dialog with the most own options, and the labels' one.
+    for (const auto& [name, kind] : {std::pair{"SortedEstimatingReport", TSortedReportKind::EstimatingList},
+                                     std::pair{"SortedLabels", TSortedReportKind::Labels}}) {
+      forms[name] = [this, kind = kind] {
+        TSortedReportCommand command;
+        command.Context.UserSettingsFolder = root.Path();
+        command.Context.DataRoot = root.Path();
+        command.Context.PrintoutInfoFileName = root / "PrntInfo._0006";
+        command.Job.DataRoot = root.Path();
+        return std::unique_ptr<QWidget>(
+            CreateSortedReportDialog(kind, command, reportPrinter_, reportSpooler_).release());
+      };
+    }
     return forms;
   }
 
   QFont defaultFont_;
+  TQtPrinterBackend reportPrinter_;
+  TCupsRawSpooler reportSpooler_;
 };
 
 TEST_F(FormTextFitTest, EveryFormClassIsWalked) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include <QAction>
 #include <QComboBox>
 #include <QPushButton>
 #include <QLineEdit>
@@ -166,6 +167,25 @@ TEST_F(MainWindowCommandsTest, SortMaterialWritesFirstAndReloadsTheListWhetherOr
   ASSERT_NE(p1, Job().MaterialList.end());
   EXPECT_EQ(p1->Quantity, 77);
   EXPECT_FALSE(window->MainFormGUIDisabled());
+}
+
+TEST_F(MainWindowCommandsTest, TheSortedReportCommandsWriteTheJobAndShowTheirDialogs) {
+  ScriptedUserMessages messages;
+  OpenSampleJob();
+  const std::pair<const char*, const char*> commands[] = {{"PrintSortedReport", "SortedReport"},
+                                                          {"SortedEstimating", "SortedEstimatingReport"},
+                                                          {"PrintSortedLabels", "SortedLabels"}};
+  for (const auto& [command, dialog] : commands) {
+    Job().UnsavedChangeCount = 1;
+    auto* action = window->findChild<QAction*>(QString::fromLatin1(command));
+    ASSERT_NE(action, nullptr) << command;
+    EXPECT_TRUE(action->isEnabled()) << command;
+    ModalDriver driver;
+    driver.Then(dialog, [](QWidget* w) { Child<QPushButton>(w, "btnCancel")->click(); });
+    action->trigger();
+    EXPECT_TRUE(driver.Done()) << command;
+    EXPECT_EQ(Job().UnsavedChangeCount, 0) << command;
+  }
 }
 
 TEST_F(MainWindowCommandsTest, TheExtendedEstimatingValuesAreEditedForTheOpenJob) {

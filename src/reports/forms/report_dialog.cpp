@@ -241,6 +241,12 @@ void TReportDialog::PrinterSetup() {
   if (dialog.exec() == QDialog::Accepted) SelectCurrentPrinterInComboBox();
 }
 
+void TReportDialog::AddOwnOptions(QWidget* options) {
+  // The last entry of the dialog's layout is the row of Print and Cancel.
+  auto* box = static_cast<QVBoxLayout*>(layout());
+  box->insertWidget(box->count() - 1, options);
+}
+
 void TReportDialog::CancelClicked() {
   if (printingInProgress_) {
     if (runningFile_) runningFile_->SetCancelPrinting();
@@ -270,6 +276,7 @@ int TReportDialog::Print() {
   (labels ? info_.LabelsAppendExistingTextFile : info_.ReportAppendExistingTextFile) =
       cbAppendExistingTextFile_->isChecked();
   if (!labels) info_.TitleOnlyOnPage1 = cbFullTitleBlockOnlyOnPage1_->isChecked();
+  if (PrepareRun) PrepareRun(info_);
 
   if (BeforeChoosingDestination && !BeforeChoosingDestination()) return 1;
 

@@ -77,6 +77,12 @@ class TReportDialog final : public QDialog {
   TRenderers Renderers;
   // The plate-nesting report that follows a nested report with status 11.
   TReportGenerator FollowingGenerator;
+  // The report's own options: shown above Print and Cancel. PrepareRun is
+  // called at Print once the common entries are in the options and before a
+  // file or printer is chosen: it puts the report's own options in and does
+  // what the report needs done first.
+  void AddOwnOptions(QWidget* options);
+  std::function<void(TPrintoutInfo& info)> PrepareRun;
 
   // A report's own options go here, above the Print and Cancel buttons.
   QVBoxLayout* OptionsLayout() { return options_; }

@@ -46,7 +46,7 @@ void AddRoundingOptionsButton(TReportDialog& dialog) {
   button->setObjectName(QStringLiteral("Button1"));
   dialog.OptionsLayout()->addWidget(button);
   TReportDialog* d = &dialog;
-  QObject::connect(button, &QPushButton::clicked, d, [d] { ShowRoundingOptions(d->Info(), d); });
+  QObject::connect(button, &QPushButton::clicked, d, [d] { ShowRoundingOptions(d->Info().DecimalPlaces, d->Info().ForceRoundUp, d); });
 }
 
 // The dialog's options live as long as the dialog; the generator reads them

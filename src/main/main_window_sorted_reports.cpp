@@ -1,0 +1,35 @@
+// The sorted reports of the open job, from the Sorting and Estimating menus.
+#include "main/main_window.h"
+#include "reports/forms/qt_printer_backend.h"
+#include "reports/forms/sorted_list_dialogs.h"
+#include "reports/print_file.h"
+#include "reports/raw_label_output.h"
+#include "shared/app_state.h"
+#include "shared/start_tag.h"
+#include "store/job_paths.h"
+
+namespace kv {
+
+void TfrmMain::PrintSortedReportClick(int kind) {
+  // The report reads the job's files, so they must hold what the list shows.
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  const TFolderAndJobCombo& slot = openJob_.Slot(kOpenJobSlot);
+  TSortedReportCommand command;
+  command.Context.UserSettingsFolder = UserSettingsFolder;
+  command.Context.DataRoot = openJob_.RootDir;
+  command.Context.PrintoutInfoFileName = PrintoutInfoFileName(slot);
+  command.Context.PrintFileName = PrintFileName(PrintFileFolder(), StartTag, slot);
+  command.Job.DataRoot = openJob_.RootDir;
+  command.Job.FolderNumber = slot.Folder.Index;
+  command.Job.JobNumber = slot.Job.Index;
+  command.Job.HeadingTexts = {slot.Job.Name, openJob_.OruSystemInfo};
+  command.NormalPieceMarkScheme = openJob_.Shipping.JobUsesNormalPieceMarkScheme;
+  const TSortedReportKind kinds[] = {TSortedReportKind::List, TSortedReportKind::EstimatingList,
+                                     TSortedReportKind::Labels};
+  TQtPrinterBackend printer;
+  TCupsRawSpooler spooler;
+  std::unique_ptr<TReportDialog> dialog = CreateSortedReportDialog(kinds[kind], command, printer, spooler, {}, this);
+  dialog->exec();
+}
+
+}  // namespace kv
