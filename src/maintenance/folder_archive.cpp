@@ -106,6 +106,12 @@ std::string ZipErrorText(int code) {
   return text;
 }
 
+// Job_0012.Lck: a job's lock file holds no data, and another user who has
+// the job open holds it with nobody else allowed to read it.
+bool IsJobLockFileName(const std::string& name) {
+  return name.size() == 12 && name.compare(0, 4, "Job_") == 0 && name.compare(8, 4, ".Lck") == 0;
+}
+
 void AddFolderEntries(zip_t* archive, WriterState& writer, const std::string& folder, const std::string& prefix,
                       const std::string& skipName) {
   std::vector<FolderEntry> entries = ListFolderEntries(folder);
@@ -120,7 +126,7 @@ void AddFolderEntries(zip_t* archive, WriterState& writer, const std::string& fo
       AddFolderEntries(archive, writer, path, name + "/", {});
       continue;
     }
-    if (prefix.empty() && entry.name == skipName) continue;
+    if (prefix.empty() && (entry.name == skipName || IsJobLockFileName(entry.name))) continue;
     posix::FileStatus status;
     auto* state = new FileSource;
     state->writer = &writer;

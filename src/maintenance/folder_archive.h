@@ -45,9 +45,11 @@ struct ArchiveControl {
 };
 
 // Writes every file and subfolder of folderDirectory into the archive at
-// archivePath, except a file directly in the folder named skipName (an older
-// archive lying there must not end up inside the new one). A link inside the
-// folder is refused, never followed. Returns false when cancelled.
+// archivePath, except, directly in the folder, a file named skipName (an
+// older archive lying there must not end up inside the new one) and the
+// jobs' lock files (no data; another user's open job holds its lock file
+// with nobody else allowed to read it). A link inside the folder is
+// refused, never followed. Returns false when cancelled.
 bool WriteFolderArchive(const std::string& folderDirectory, const std::string& archivePath,
                         const std::string& skipName, const ArchiveControl& control = {});
 

@@ -130,6 +130,9 @@ TEST_F(FolderBackupRestore, RoundTripGivesTheFolderBackToTheByte) {
 
 TEST_F(FolderBackupRestore, ArchiveEntriesAreRelativeAndAStaleArchiveInTheFolderIsLeftOut) {
   test::WriteFileBytes(Folder() + "/" + kArchive, "an older archive lying in the folder");
+  // A job open elsewhere does not stop the backup; its lock file stays out.
+  FileVariable lock;
+  ASSERT_TRUE(LockJob(Root(), kFolder, 12, lock));
   BackUp();
   EXPECT_FALSE(Exists(Folder() + "/" + kArchive));
   FolderArchiveReader reader(ArchivePath());
@@ -140,6 +143,7 @@ TEST_F(FolderBackupRestore, ArchiveEntriesAreRelativeAndAStaleArchiveInTheFolder
   EXPECT_TRUE(paths.count("Notes/Deep/Drawing.Txt"));
   EXPECT_TRUE(paths.count("Empty/"));
   EXPECT_FALSE(paths.count(kArchive));
+  EXPECT_FALSE(paths.count("Job_0012.Lck"));
   for (const std::string& path : paths) EXPECT_FALSE(Contains(path, Root())) << path;
 }
 
