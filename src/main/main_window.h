@@ -146,6 +146,15 @@ class TfrmMain final : public QMainWindow {
   void BuildMenus();
   void BuildPopupMenu();
   void ConnectEntryCommands();
+  // File menu: backup, restore, rename and delete of folders and jobs
+  // (main_window_maintenance.cpp).
+  void ConnectMaintenanceCommands();
+  void BackUpFolderClick();
+  void RestoreFolderClick();
+  void RenameFolderClick();
+  void RenameJobClick();
+  void DeleteFolderClick();
+  void DeleteJobClick();
   QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption);
   QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption);
   void FormCreate();

@@ -16,6 +16,12 @@ namespace {
 const char* const kAvailableCommands[] = {
     "OpenJob",
     "CloseCurrentJob",
+    "RenameFolder",
+    "RenameJob",
+    "DeleteFolder",
+    "DeleteJob",
+    "BackUpFolder",
+    "RestoreFolder",
     "ExitProg",
     "ChangeListForegroundColor",
     "ChangeListBackgroundColor",

@@ -93,9 +93,9 @@ std::string KeepJobAside(int dataVersion, const std::string& dataRoot, int folde
   return aside;
 }
 
-// Puts the converted folder in the folder's place; returns where the old
-// folder is now.
-std::string SwapIn(const std::string& dataRoot, int folderNumber) {
+}  // namespace
+
+std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber) {
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
   bool twoSteps = false;
@@ -118,8 +118,6 @@ std::string SwapIn(const std::string& dataRoot, int folderNumber) {
   RenameFolder(upgraded, live);
   return replaced;
 }
-
-}  // namespace
 
 void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber) {
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
@@ -163,7 +161,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
       report.Messages.push_back(JobSetAsideText(job, folderName));
     }
     RenameFolder(GetFolderDirectory(stagingRoot, folderNumber), upgraded);
-    old = SwapIn(dataRoot, folderNumber);
+    old = SwapInUpgradedFolder(dataRoot, folderNumber);
   } catch (...) {
     // The folder as it was, and nothing of this attempt beside it.
     try {

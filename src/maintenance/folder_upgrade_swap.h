@@ -30,6 +30,12 @@ namespace kv {
 FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, int folderNumber,
                                   const std::string& folderName, const FolderUpgradeControl& control = {});
 
+// Puts the complete copy at UpgradedFolderPath in the folder's place, in one
+// step where the file system can swap two names, else in two renames that
+// RecoverInterruptedFolderUpgrade completes; returns where the old folder is
+// now (for the caller to delete). A restore swaps its folder in the same way.
+std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber);
+
 // Puts the folder back in order after a process died during an upgrade: when
 // the folder is missing it becomes the converted copy if that was complete,
 // else the old folder; the other leftovers are removed. Called by

@@ -162,6 +162,12 @@ std::string ReplacedFolderPath(const std::string& dataRoot, int folderNumber) {
   return GetFolderDirectory(dataRoot, folderNumber) + ".Replaced";
 }
 
+std::string BackupsFolderPath(const std::string& dataRoot) { return dataRoot + "/Backups"; }
+
+std::string FolderRestoreStagingRoot(const std::string& dataRoot, int folderNumber) {
+  return GetFolderDirectory(dataRoot, folderNumber) + ".Restoring";
+}
+
 std::string UnconvertedJobsFolder(const std::string& dataRoot, int folderNumber) {
   return GetFolderDirectory(dataRoot, folderNumber) + ".Unconverted";
 }

@@ -107,6 +107,17 @@ std::string ReplacedFolderPath(const std::string& dataRoot, int folderNumber);
 std::string UnconvertedJobsFolder(const std::string& dataRoot, int folderNumber);
 std::string UnconvertedJobFolderPath(const std::string& dataRoot, int folderNumber, int jobNumber, int attempt);
 
+// --- Backup and restore of a folder ---
+
+// Where folder backups go unless the user names another folder:
+// <root>/Backups, one subfolder per folder name.
+std::string BackupsFolderPath(const std::string& dataRoot);
+// Where a restore builds the folder from the archive before it takes the
+// folder's place: <root>/Data/Data_0007.Restoring. The folder being built
+// lies in it as Data/Data_0007, so that it serves as the data root of every
+// path routine (the upgrade of an old archive runs there).
+std::string FolderRestoreStagingRoot(const std::string& dataRoot, int folderNumber);
+
 // --- The data root ---
 
 // The system-wide defaults for jobs without their own file.

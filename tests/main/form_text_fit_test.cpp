@@ -38,6 +38,10 @@
 #include "nesting/forms/plate_nesting_values_form.h"
 #include "nesting/forms/shearing_thresholds_form.h"
 #include "nesting/forms/stock_plate_entry_form.h"
+#include "maintenance/forms/backup_folder_form.h"
+#include "maintenance/forms/folder_maintenance_forms.h"
+#include "maintenance/forms/job_maintenance_forms.h"
+#include "maintenance/forms/restore_folder_form.h"
 #include "processing/forms/estimating_values_form.h"
 #include "processing/forms/price_units_form.h"
 #include "processing/forms/sorting_options_form.h"
@@ -218,6 +222,23 @@ class FormTextFitTest : public MainWindowTest {
             CreateSortedReportDialog(kind, command, reportPrinter_, reportSpooler_).release());
       };
     }
+    forms["TfrmBackup1"] = [this] { return std::make_unique<TfrmBackup1>(root.Path()); };
+    forms["TfrmRestore1"] = [this] {
+      auto form = std::make_unique<TfrmRestore1>(root.Path());
+      form->CreateNewFolder = [](int&, int&) {};
+      return form;
+    };
+    forms["TRenameFolderForm"] = [this] {
+      return std::make_unique<TRenameFolderForm>(root.Path(), Job().FolderAndJobSlots[kOpenJobSlot]);
+    };
+    forms["TDeleteFolderForm"] = [this] {
+      return std::make_unique<TDeleteFolderForm>(root.Path(), Job().Slot(kOpenJobSlot));
+    };
+    // The base of the two below, each walked.
+    forms["JobMaintenanceFormBase"] = [this] {
+      return std::make_unique<TRenameJobForm>(root.Path(), Job().FolderAndJobSlots[kOpenJobSlot]);
+    };
+    forms["TDeleteJobForm"] = [this] { return std::make_unique<TDeleteJobForm>(root.Path(), Job().Slot(kOpenJobSlot)); };
     return forms;
   }
 

@@ -425,7 +425,8 @@ TEST_F(MainWindowTest, CancellingAtStartLeavesNoJobOpen) {
   // Of the main menu only these are on without a job.
   const std::vector<std::string> enabledWithoutJob = {"OpenJob", "ExitProg", "ChangeListForegroundColor",
                                                       "ChangeListBackgroundColor", "StyleEntireApp",
-                                                      "ContactMorvane", "About"};
+                                                      "ContactMorvane", "About", "RenameFolder", "RenameJob",
+                                                      "DeleteFolder", "DeleteJob", "BackUpFolder", "RestoreFolder"};
   for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
     const std::string name = action->objectName().toStdString();
     if (name.empty() || action->menu() || action->isSeparator()) continue;

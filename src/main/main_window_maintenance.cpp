@@ -1,0 +1,89 @@
+// The File menu's maintenance of the data tree: backup and restore of a
+// folder (refused while a job is open) and renaming and deleting folders
+// and jobs.
+#include <QAction>
+#include <QApplication>
+
+#include "main/create_folder_form.h"
+#include "main/main_window.h"
+#include "maintenance/forms/backup_folder_form.h"
+#include "maintenance/forms/folder_maintenance_forms.h"
+#include "maintenance/forms/job_maintenance_forms.h"
+#include "maintenance/forms/restore_folder_form.h"
+#include "shared/user_messages.h"
+#include "store/open_job.h"
+
+namespace kv {
+namespace {
+
+bool AJobIsOpen(const OpenJob& openJob) {
+  const TFolderAndJobCombo& job = openJob.Slot(kOpenJobSlot);
+  return job.Folder.Index != 0 || job.Job.Index != 0;
+}
+
+}  // namespace
+
+void TfrmMain::ConnectMaintenanceCommands() {
+  const std::pair<const char*, void (TfrmMain::*)()> commands[] = {
+      {"BackUpFolder", &TfrmMain::BackUpFolderClick}, {"RestoreFolder", &TfrmMain::RestoreFolderClick},
+      {"RenameFolder", &TfrmMain::RenameFolderClick}, {"RenameJob", &TfrmMain::RenameJobClick},
+      {"DeleteFolder", &TfrmMain::DeleteFolderClick}, {"DeleteJob", &TfrmMain::DeleteJobClick},
+  };
+  for (const auto& [name, handler] : commands)
+    connect(qobject_cast<QAction*>(Command(name)), &QAction::triggered, this, handler);
+}
+
+void TfrmMain::BackUpFolderClick() {
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  if (AJobIsOpen(openJob_)) {
+    ShowErrorMessage("Sorry...folders cannot be backed up when a job is open.  Close this job, and try again.");
+    return;
+  }
+  TfrmBackup1 dialog(openJob_.RootDir, this);
+  dialog.exec();
+}
+
+void TfrmMain::RestoreFolderClick() {
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  if (AJobIsOpen(openJob_)) {
+    ShowErrorMessage("Sorry...folders cannot be restored when a job is open.  Close this job, and try again.");
+    return;
+  }
+  TfrmRestore1 dialog(openJob_.RootDir, this);
+  dialog.CreateNewFolder = [this, &dialog](int& folderIndex, int& jobIndex) {
+    TCreateNewFolderDialog create(openJob_.RootDir, &dialog);
+    create.DefaultSelectionFolderIndex = folderIndex;
+    create.DefaultSelectionJobIndex = jobIndex;
+    create.exec();
+    folderIndex = create.DefaultSelectionFolderIndex;
+    jobIndex = create.DefaultSelectionJobIndex;
+  };
+  dialog.exec();
+}
+
+void TfrmMain::RenameFolderClick() {
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  TRenameFolderForm dialog(openJob_.RootDir, openJob_.FolderAndJobSlots[kOpenJobSlot], this);
+  dialog.exec();
+}
+
+void TfrmMain::RenameJobClick() {
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  {
+    TRenameJobForm dialog(openJob_.RootDir, openJob_.FolderAndJobSlots[kOpenJobSlot], this);
+    dialog.exec();
+  }
+  if (AJobIsOpen(openJob_)) SetJobCaption();
+}
+
+void TfrmMain::DeleteFolderClick() {
+  TDeleteFolderForm dialog(openJob_.RootDir, openJob_.Slot(kOpenJobSlot), this);
+  dialog.exec();
+}
+
+void TfrmMain::DeleteJobClick() {
+  TDeleteJobForm dialog(openJob_.RootDir, openJob_.Slot(kOpenJobSlot), this);
+  dialog.exec();
+}
+
+}  // namespace kv

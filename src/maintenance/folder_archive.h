@@ -1,0 +1,112 @@
+#pragma once
+// Zip archives of one folder of the data tree: the writer of a folder backup
+// and the reader of a restore.
+//
+// On disk: a standard zip archive (deflate, no encryption, no zip64 unless a
+// folder needs it), one entry per file with its path relative to the folder
+// ("Ww_0012", "Sub/Notes.Txt"), one entry per subfolder ("Sub/"), and
+// nothing else: no manifest, the data version lives in the archive's name.
+//
+// The writer reads every file through the file layer, writers kept out while
+// it is read, and writes the archive under a temporary name beside it that
+// takes the archive's name only when it is complete: a failure or a cancel
+// leaves whatever archive of that name there was before.
+//
+// The reader treats an archive as outside input. Before anything is written
+// it checks every entry: a name that is absolute, has a drive letter or a
+// ".." component, a link or other special file, an encrypted entry, more
+// entries or more bytes than a folder of jobs can have: the archive is
+// refused whole. Extraction then writes only below the folder it is given
+// and refuses an entry whose data is longer than its directory says.
+// Failures raise ArchiveError with a sentence for the user.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shared/kv_error.h"
+
+struct zip;
+
+namespace kv {
+
+class ArchiveError : public KvError {
+ public:
+  using KvError::KvError;
+};
+
+// Progress in percent of the bytes of the whole operation, and a flag that
+// stops it; a stopped operation returns false and leaves nothing behind.
+struct ArchiveControl {
+  std::function<void(double percent)> Progress;
+  const std::atomic<bool>* Cancel = nullptr;
+};
+
+// Writes every file and subfolder of folderDirectory into the archive at
+// archivePath, except, directly in the folder, a file named skipName (an
+// older archive lying there must not end up inside the new one) and the
+// jobs' lock files (no data; another user's open job holds its lock file
+// with nobody else allowed to read it). A link inside the folder is
+// refused, never followed. Returns false when cancelled.
+bool WriteFolderArchive(const std::string& folderDirectory, const std::string& archivePath,
+                        const std::string& skipName, const ArchiveControl& control = {});
+
+// What the reader accepts; far above any folder of jobs, far below what
+// would fill a disk by surprise.
+struct ArchiveLimits {
+  std::int64_t MaxEntries = 200000;
+  std::int64_t MaxEntryBytes = std::int64_t{4} << 30;
+  std::int64_t MaxTotalBytes = std::int64_t{16} << 30;
+};
+
+// The path below the target folder that an entry's stored name gives ("\"
+// taken as "/", a trailing "/" dropped), or empty, with the reason in
+// problem, when the name could write outside the folder or is no name.
+std::string SafeArchiveEntryPath(const std::string& storedName, std::string& problem);
+
+struct ArchiveEntry {
+  std::int64_t Index = 0;
+  std::string Path;  // SafeArchiveEntryPath of the stored name
+  bool IsFolder = false;
+  std::int64_t Size = 0;
+  std::int64_t ModificationTime = 0;  // seconds since 1970, 0 when unknown
+};
+
+class FolderArchiveReader {
+ public:
+  // Opens the archive. Raises ArchiveError when it cannot be opened as a zip
+  // archive.
+  explicit FolderArchiveReader(const std::string& archivePath);
+  ~FolderArchiveReader();
+  FolderArchiveReader(const FolderArchiveReader&) = delete;
+  FolderArchiveReader& operator=(const FolderArchiveReader&) = delete;
+
+  // Checks the archive's directory: the consistency of the zip structure
+  // and every entry as above. Raises ArchiveError. Test and ExtractInto
+  // check it first when nobody did.
+  void CheckEntries(const ArchiveLimits& limits = {});
+  const std::vector<ArchiveEntry>& Entries() const { return entries_; }
+
+  // Reads every entry to its end, checking its data against its checksum
+  // and size; nothing is written. Returns false when cancelled.
+  bool Test(const ArchiveControl& control = {});
+  // Writes every entry below targetFolder (which must exist), replacing
+  // files of the same name. Returns false when cancelled; the caller then
+  // throws away what was written.
+  bool ExtractInto(const std::string& targetFolder, const ArchiveControl& control = {});
+
+ private:
+  // Reads the entry's data in pieces, handing each to sink.
+  void ReadEntry(const ArchiveEntry& entry, const std::function<void(const char*, std::size_t)>& sink,
+                 const ArchiveControl& control, std::int64_t& bytesDone, bool& cancelled);
+
+  std::string path_;
+  zip* archive_ = nullptr;
+  std::vector<ArchiveEntry> entries_;
+  std::int64_t totalBytes_ = 0;
+  bool checked_ = false;
+};
+
+}  // namespace kv

@@ -1,0 +1,38 @@
+#pragma once
+// Renaming and deleting folders of the data tree (folders.txt). Folder 9,
+// "Inventory / Prices", holds the inventory stock lists and master price
+// lists and can be neither renamed nor deleted. Both work with other users
+// in mind: the lists are read again and held, nobody else allowed, while
+// they are changed; a folder another user renamed or removed meanwhile is
+// noticed; a folder with a job open elsewhere is not deleted.
+//
+// These are the work of the dialogs' buttons: each asks and tells through
+// the dialog seam (shared/user_messages.h) and answers what it did.
+#include <string>
+
+#include "store/store_types.h"
+
+namespace kv {
+
+constexpr int kReservedFolderNumber = 9;
+constexpr int kMaxFolderNameLength = 40;
+
+// Gives folder folderNumber, shown as shownName, the typed name (leading and
+// trailing blanks removed). A change of letter case alone is carried out.
+// When the open job (openJob, numbers 0 when none) lies in the folder, its
+// record takes the new name. True when the folder list was written.
+bool RenameFolderOfDataTree(const std::string& dataRoot, int folderNumber, const std::string& shownName,
+                            const std::string& typedName, TFolderAndJobCombo& openJob);
+
+// Deletes folder folderNumber, shown as shownName, with all its jobs, after
+// two questions when it has jobs. The folder leaves folders.txt first; a
+// folder above 52 loses its directory, one up to 52 keeps it with an empty
+// job list. True when the folder left the folder list.
+bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const std::string& shownName,
+                            const TFolderAndJobCombo& openJob);
+
+// The first question before a folder of jobCount jobs is deleted, and the second.
+std::string DeleteFolderFirstQuestion(int jobCount);
+std::string DeleteFolderSecondQuestion(int jobCount);
+
+}  // namespace kv

@@ -1,0 +1,382 @@
+#include "maintenance/folder_restore.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "maintenance/folder_backup.h"
+#include "maintenance/folder_upgrade_swap.h"
+#include "maintenance/jobs_in_use.h"
+#include "maintenance/upgrade_files.h"
+#include "platform/posix_io.h"
+#include "shared/ansi_codec.h"
+#include "shared/file_error_messages.h"
+#include "shared/file_folder_ops.h"
+#include "shared/file_variable.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
+#include "shared/user_messages.h"
+#include "store/job_lists.h"
+#include "store/job_paths.h"
+
+namespace kv {
+namespace {
+
+const std::string kBlankLine = "\r\n\r\n";
+
+constexpr std::array<int, 3> kTooOldVersions = {61, 70, 71};
+constexpr std::array<int, 34> kRestorableVersions = {80,  81,  82,  83,  90,  91,  92,  100, 101, 110, 111, 112,
+                                                     113, 114, 120, 121, 122, 123, 124, 125, 130, 131, 140, 141,
+                                                     142, 150, 151, 152, 153, 154, 160, 161, 170, 171};
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+bool PathExists(const std::string& path) {
+  posix::FileStatus status;
+  return posix::Status(path, false, status).Ok();
+}
+
+void DeleteFolderTreeIfPresent(const std::string& folder) {
+  if (PathExists(folder)) DeleteFolderTree(folder);
+}
+
+// Removes what a restore or upgrade cut short left beside the folder.
+void ClearLeftovers(const std::string& dataRoot, int folderNumber) {
+  RecoverInterruptedFolderUpgrade(dataRoot, folderNumber);
+  DeleteFolderTreeIfPresent(FolderRestoreStagingRoot(dataRoot, folderNumber));
+}
+
+// Folders are renamed without the file layer's holder probe, which is for
+// files; a name already taken is never replaced.
+void RenameFolderNoReplace(const std::string& from, const std::string& to) {
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs, [&] { return "The folder " + from + " could not be renamed to " + to + "."; },
+      [&] {
+        if (posix::Result r = posix::RenameNoReplace(from, to); !r.Ok())
+          throw KvInOutError(posix::ErrorText(r.error), r.error);
+      });
+}
+
+// The subfolders of the folder that the archive does not replace stay, as
+// they would if the archive were unpacked over the folder; only the files
+// directly in the folder go. Files of a subfolder that the archive also has
+// are kept unless the archive holds the same name.
+void CarryOverSubfolders(const std::string& from, const std::string& to, bool topLevel) {
+  if (!FolderExists(from)) return;
+  for (const FolderEntry& entry : ListFolderEntries(from)) {
+    const std::string source = from + "/" + entry.name;
+    const std::string target = to + "/" + entry.name;
+    if (entry.isLink) continue;  // never followed, never copied
+    if (entry.isFolder) {
+      if (!FolderExists(target)) CreateDirectoryVerified(target);
+      CarryOverSubfolders(source, target, false);
+    } else if (!topLevel && !PathExists(target)) {
+      CopyFileWithRetries(source, target);
+    }
+  }
+}
+
+// Jobs the upgrade could not convert were kept, inside the staging root,
+// beside the staged folder; they move beside the real folder.
+void MoveJobsSetAside(const std::string& dataRoot, int folderNumber,
+                      const std::string& folderName, FolderUpgradeReport& report) {
+  if (report.JobsSetAside.empty()) return;
+  // The last messages are those about the jobs set aside, naming where the
+  // staging root kept them; they are made again with the new place.
+  const std::size_t kept = std::min(report.Messages.size(), report.JobsSetAside.size());
+  report.Messages.resize(report.Messages.size() - kept);
+  ForceDirectoriesWithRetries(UnconvertedJobsFolder(dataRoot, folderNumber));
+  for (UnconvertedJob& job : report.JobsSetAside) {
+    if (!job.KeptIn.empty() && PathExists(job.KeptIn)) {
+      std::string target;
+      for (int attempt = 1;; ++attempt) {
+        target = UnconvertedJobFolderPath(dataRoot, folderNumber, job.JobNumber, attempt);
+        if (!PathExists(target)) break;
+      }
+      RenameFolderNoReplace(job.KeptIn, target);
+      job.KeptIn = target;
+    }
+    report.Messages.push_back(JobSetAsideText(job, folderName));
+  }
+}
+
+bool IsCancelled(const RestoreControl& control) { return control.Cancel != nullptr && control.Cancel->load(); }
+
+struct JobListHold {
+  FileVariable file{FileKind::Untyped};
+  ~JobListHold() { CloseFileIgnoringErrors(file); }
+};
+
+}  // namespace
+
+RecognisedArchive RecogniseArchiveName(const std::string& fileName, int currentVersion) {
+  RecognisedArchive result;
+  if (fileName.empty()) {
+    result.Verdict = ArchiveNameVerdict::NoneChosen;
+    return result;
+  }
+  if (SameTextAnsi(fileName, BackupArchiveName(currentVersion))) {
+    result.Verdict = ArchiveNameVerdict::Accepted;
+    result.DataVersion = currentVersion;
+    return result;
+  }
+  for (int version : kRestorableVersions) {
+    if (SameTextAnsi(fileName, BackupArchiveName(version))) {
+      result.Verdict = ArchiveNameVerdict::Accepted;
+      result.DataVersion = version;
+      return result;
+    }
+  }
+  for (int version : kTooOldVersions) {
+    if (SameTextAnsi(fileName, BackupArchiveName(version))) {
+      result.Verdict = ArchiveNameVerdict::TooOld;
+      result.DataVersion = version;
+      return result;
+    }
+  }
+  result.Verdict = ArchiveNameVerdict::NotABackup;
+  return result;
+}
+
+std::string RestoreRefusalText(ArchiveNameVerdict verdict, const std::string& completeVersionText,
+                               int currentVersion) {
+  std::string reason;
+  switch (verdict) {
+    case ArchiveNameVerdict::NoneChosen:
+      reason = "Sorry...no archive has been selected.";
+      break;
+    case ArchiveNameVerdict::TooOld:
+      reason =
+          "Sorry...the data archive you selected is too old to restore.  Backups made under Kelvatro Version 8.0 "
+          "through the current release can be restored.";
+      break;
+    default:
+      reason = "Sorry...the file you selected does not appear to be a Kelvatro backup archive.";
+      break;
+  }
+  const std::string shownVersion =
+      completeVersionText.empty() ? completeVersionText : completeVersionText.substr(0, completeVersionText.size() - 1);
+  const std::string text = reason + kBlankLine + "Please use the Browse button to locate an archive to restore." +
+                           "  It must contain a backup " + "previously made with Kelvatro Versions 8.0 through " +
+                           shownVersion + ".  " + "Such archive files always have names such as " +
+                           "Oru80.Morvane, Oru83.Morvane, Oru92.Morvane, Oru101.Morvane, OruXYZ.Morvane, etc.";
+  return ReplaceUntilStable(text, "OruXYZ.Morvane", BackupArchiveName(currentVersion), kReplaceAll | kIgnoreCase);
+}
+
+std::string ReplaceJobsQuestion(int jobCount, const std::string& folderName) {
+  const std::string folder = Quoted(folderName);
+  const std::string tail = " with the contents of this backup?";
+  if (jobCount <= 0) return {};
+  if (jobCount == 1)
+    return "Are you sure you want to replace the (1) job that exists in folder " + folder + tail;
+  if (jobCount == 2)
+    return "Are you sure you want to replace the (2) jobs that exist in folder " + folder + tail;
+  if (jobCount <= 9)
+    return "Are you sure you want to replace all (" + std::to_string(jobCount) + ") jobs that exist in folder " +
+           folder + tail;
+  return "Are you sure you want to replace all " + std::to_string(jobCount) + " jobs that exist in folder " + folder +
+         tail;
+}
+
+bool ConfirmFolderRestore(const std::string& dataRoot, int folderNumber, const std::string& folderName) {
+  FileVariable listFile(FileKind::Untyped);
+  TJobList jobs;
+  int used = 0;
+  int free = 0;
+  if (const int code = ReadJobDirectory(listFile, dataRoot, folderNumber, jobs, used, free, false); code != 0) {
+    ShowFileOpenError(GetJobDirectoryPath(dataRoot, folderNumber), code);
+    return false;
+  }
+  if (used == 0) return true;
+  MessageRequest request;
+  request.kind = MessageKind::Warning;
+  request.text = ReplaceJobsQuestion(used, folderName);
+  request.buttons = {MessageButton::Ok, MessageButton::Cancel};
+  request.defaultButton = MessageButton::Ok;
+  return Messages().Show(request) == MessageButton::Ok;
+}
+
+RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int dataVersion, const std::string& dataRoot,
+                                        int folderNumber, const std::string& folderName,
+                                        const RestoreControl& control, const ArchiveLimits& limits) {
+  RestoreOutcome outcome;
+  const std::string stagingRoot = FolderRestoreStagingRoot(dataRoot, folderNumber);
+  const std::string live = GetFolderDirectory(dataRoot, folderNumber);
+  const std::string complete = UpgradedFolderPath(dataRoot, folderNumber);
+  auto jobsInUse = [&](const TJobList& jobs) { return FirstLockedJob(dataRoot, folderNumber, jobs) != 0; };
+  auto readJobs = [&](TJobList& jobs) {
+    FileVariable listFile(FileKind::Untyped);
+    int used = 0;
+    int free = 0;
+    return ReadJobDirectory(listFile, dataRoot, folderNumber, jobs, used, free, false);
+  };
+  ArchiveControl archiveControl;
+  archiveControl.Progress = control.Progress;
+  archiveControl.Cancel = control.Cancel;
+
+  try {
+    ClearLeftovers(dataRoot, folderNumber);
+    if (TJobList jobs; readJobs(jobs) == 0 && jobsInUse(jobs)) {
+      outcome.Result = RestoreResult::JobsInUse;
+      return outcome;
+    }
+  } catch (const std::exception& e) {
+    outcome.Result = RestoreResult::Failed;
+    outcome.Details = e.what();
+    return outcome;
+  }
+
+  std::unique_ptr<FolderArchiveReader> reader;
+  try {
+    reader = std::make_unique<FolderArchiveReader>(archivePath);
+  } catch (const std::exception& e) {
+    outcome.Result = RestoreResult::OpenFailed;
+    outcome.Details = e.what();
+    return outcome;
+  }
+
+  if (control.PhaseChanged) control.PhaseChanged(RestorePhase::Testing);
+  try {
+    reader->CheckEntries(limits);
+    if (!reader->Test(archiveControl)) {
+      outcome.Result = RestoreResult::Cancelled;
+      return outcome;
+    }
+  } catch (const std::exception& e) {
+    outcome.Result = RestoreResult::TestFailed;
+    outcome.Details = e.what();
+    return outcome;
+  }
+
+  if (control.PhaseChanged) control.PhaseChanged(RestorePhase::Restoring);
+  std::string old;
+  try {
+    const std::string staged = GetFolderDirectory(stagingRoot, folderNumber);
+    ForceDirectoriesWithRetries(stagingRoot + "/Data");
+    CreateDirectoryVerified(staged);
+    bool whole = reader->ExtractInto(staged, archiveControl);
+    reader.reset();
+    if (whole && dataVersion != kCurrentDataVersion) {
+      FolderUpgradeControl upgradeControl;
+      upgradeControl.Cancel = control.Cancel;
+      outcome.Upgrade = UpgradeFolder(dataVersion, stagingRoot, folderNumber, folderName, upgradeControl);
+      whole = !outcome.Upgrade.Cancelled;
+    }
+    if (!whole || IsCancelled(control)) {
+      DeleteFolderTree(stagingRoot);
+      outcome.Result = RestoreResult::Cancelled;
+      return outcome;
+    }
+    CarryOverSubfolders(live, staged, true);
+    RenameFolderNoReplace(staged, complete);
+
+    // From here to the swap nobody may open or add a job of the folder:
+    // its job list is held, and no job may be open elsewhere.
+    JobListHold hold;
+    TJobList jobs;
+    int used = 0;
+    int free = 0;
+    const int code = ReadJobDirectory(hold.file, dataRoot, folderNumber, jobs, used, free, true);
+    if (code == 3 || (code == 0 && jobsInUse(jobs))) {
+      DeleteFolderTreeIfPresent(complete);
+      DeleteFolderTree(stagingRoot);
+      outcome.Result = RestoreResult::JobsInUse;
+      return outcome;
+    }
+    old = SwapInUpgradedFolder(dataRoot, folderNumber);
+    CloseFileIgnoringErrors(hold.file);
+    MoveJobsSetAside(dataRoot, folderNumber, folderName, outcome.Upgrade);
+  } catch (const std::exception& e) {
+    if (!old.empty()) {
+      // Swapped in; only moving the jobs set aside failed: they stay in the
+      // staging root, and the messages say where.
+      outcome.Upgrade.Messages.push_back("The jobs that could not be converted are kept in " + stagingRoot + ".");
+      outcome.Result = RestoreResult::Done;
+      try {
+        DeleteFolderTree(old);
+      } catch (const std::exception&) {
+        // The next restore or upgrade of the folder removes it.
+      }
+      return outcome;
+    }
+    // Not swapped: the folder is as it was; what this attempt made goes.
+    try {
+      const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
+      if (!PathExists(live) && PathExists(replaced)) RenameFolderNoReplace(replaced, live);
+      DeleteFolderTreeIfPresent(complete);
+      DeleteFolderTreeIfPresent(stagingRoot);
+    } catch (const std::exception&) {
+      // The next restore or upgrade of the folder puts it right first.
+    }
+    outcome.Result = RestoreResult::Failed;
+    outcome.Details = e.what();
+    return outcome;
+  }
+  try {
+    DeleteFolderTree(old);
+    DeleteFolderTree(stagingRoot);
+  } catch (const std::exception&) {
+    // The restored folder is in place; the next restore removes what is left.
+  }
+  outcome.Result = RestoreResult::Done;
+  return outcome;
+}
+
+void ShowFolderRestoreOutcome(const RestoreOutcome& outcome, const std::string& archivePath,
+                              const std::string& folderName) {
+  const std::string unharmed =
+      "The contents of the folder being restored have not been harmed in any way, but the backup data is not usable.";
+  auto withDetails = [&](std::string text) {
+    if (!outcome.Details.empty()) text += kBlankLine + outcome.Details;
+    return text;
+  };
+  switch (outcome.Result) {
+    case RestoreResult::Done:
+      for (const std::string& message : outcome.Upgrade.Messages) ShowErrorMessage(message);
+      ShowInformationMessage("Folder " + Quoted(folderName) + " has been successfully restored.");
+      break;
+    case RestoreResult::Cancelled:
+      ShowInformationMessage("The restore was cancelled.  The contents of folder " + Quoted(folderName) +
+                             " have not been changed.");
+      break;
+    case RestoreResult::JobsInUse:
+      ShowErrorMessage("Folder " + Quoted(folderName) +
+                       " cannot be restored because one or more of the jobs located within it are locked in use.  "
+                       "In a network environment, this almost certainly means that other users are accessing the "
+                       "job(s).  The contents of the folder have not been changed.");
+      break;
+    case RestoreResult::OpenFailed:
+      ShowErrorMessage(withDetails("An error occurred while opening the archive " + archivePath + "." + kBlankLine +
+                                   unharmed));
+      break;
+    case RestoreResult::TestFailed:
+      ShowErrorMessage(withDetails("An error was detected while testing the backup archive " + archivePath + "." +
+                                   kBlankLine + unharmed));
+      break;
+    case RestoreResult::Failed:
+      ShowErrorMessage(withDetails("An error occurred while restoring from the backup archive " + archivePath + "." +
+                                   kBlankLine +
+                                   "The contents of the folder being restored have not been harmed in any way."));
+      break;
+  }
+}
+
+RestoreResult RestoreFolder(const std::string& archivePath, const std::string& dataRoot, int folderNumber,
+                            const std::string& folderName, int currentVersion,
+                            const std::string& completeVersionText, const RestoreControl& control,
+                            const ArchiveLimits& limits) {
+  const RecognisedArchive archive =
+      RecogniseArchiveName(archivePath.empty() ? std::string() : FileNameOfPath(archivePath), currentVersion);
+  if (archive.Verdict != ArchiveNameVerdict::Accepted) {
+    ShowErrorMessage(RestoreRefusalText(archive.Verdict, completeVersionText, currentVersion));
+    return RestoreResult::Failed;
+  }
+  if (!ConfirmFolderRestore(dataRoot, folderNumber, folderName)) return RestoreResult::Cancelled;
+  const RestoreOutcome outcome =
+      RestoreFolderFromArchive(archivePath, archive.DataVersion, dataRoot, folderNumber, folderName, control, limits);
+  ShowFolderRestoreOutcome(outcome, archivePath, folderName);
+  return outcome.Result;
+}
+
+}  // namespace kv

@@ -1,0 +1,83 @@
+#pragma once
+// The restore of one folder of the data tree from a folder backup
+// (folder_backup.h) of this or an older version. The archive's data version
+// comes from its file name alone ("Oru171.MORVANE" in any letter case is
+// 171); versions 6.1 to 7.1 are too old, other names are no backup.
+//
+// The folder is replaced whole and never left half restored: the archive is
+// tested, extracted into <root>/Data/Data_0007.Restoring, upgraded there when
+// it is of an older version (folder_upgrade_swap.h), and only then swapped
+// in for the folder, in one step where the file system can (else in two
+// renames that RecoverInterruptedFolderUpgrade completes after a crash). Up
+// to the swap the folder is untouched; any failure or a cancel leaves it as
+// it was. A folder with a job that another user has open is not restored.
+//
+// As with the backup, the long part (RestoreFolderFromArchive) answers with
+// an outcome and shows nothing, so that it can run off the GUI thread; the
+// questions come before it and the messages after it.
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "maintenance/folder_archive.h"
+#include "maintenance/folder_upgrade.h"
+
+namespace kv {
+
+enum class ArchiveNameVerdict { Accepted, TooOld, NotABackup, NoneChosen };
+
+struct RecognisedArchive {
+  ArchiveNameVerdict Verdict = ArchiveNameVerdict::NotABackup;
+  int DataVersion = 0;
+};
+
+// fileName without its folder; an empty one means no archive was chosen.
+RecognisedArchive RecogniseArchiveName(const std::string& fileName, int currentVersion);
+
+// The error text for an archive that is not accepted; completeVersionText is
+// line 2 of the version file (shown without its last character).
+std::string RestoreRefusalText(ArchiveNameVerdict verdict, const std::string& completeVersionText,
+                               int currentVersion);
+
+// The question before jobs are replaced; empty for no jobs.
+std::string ReplaceJobsQuestion(int jobCount, const std::string& folderName);
+
+// Reads the folder's job list and, when it holds jobs, asks whether to
+// replace them. False when the list cannot be read (after the open-error
+// message) or the user does not answer OK.
+bool ConfirmFolderRestore(const std::string& dataRoot, int folderNumber, const std::string& folderName);
+
+enum class RestorePhase { Testing, Restoring };
+
+struct RestoreControl {
+  std::function<void(RestorePhase)> PhaseChanged;
+  std::function<void(double percent)> Progress;
+  const std::atomic<bool>* Cancel = nullptr;
+};
+
+enum class RestoreResult { Done, Cancelled, JobsInUse, OpenFailed, TestFailed, Failed };
+
+struct RestoreOutcome {
+  RestoreResult Result = RestoreResult::Failed;
+  std::string Details;         // what failed, for the message
+  FolderUpgradeReport Upgrade;  // of an older archive
+};
+
+// Replaces folder folderNumber under dataRoot with the archive's content, as
+// described above. Shows nothing.
+RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int dataVersion, const std::string& dataRoot,
+                                        int folderNumber, const std::string& folderName,
+                                        const RestoreControl& control = {}, const ArchiveLimits& limits = {});
+
+void ShowFolderRestoreOutcome(const RestoreOutcome& outcome, const std::string& archivePath,
+                              const std::string& folderName);
+
+// The whole restore on the calling thread: the name check (with its refusal
+// message), the question, the restore and its messages. archivePath empty:
+// none was chosen.
+RestoreResult RestoreFolder(const std::string& archivePath, const std::string& dataRoot, int folderNumber,
+                            const std::string& folderName, int currentVersion,
+                            const std::string& completeVersionText, const RestoreControl& control = {},
+                            const ArchiveLimits& limits = {});
+
+}  // namespace kv

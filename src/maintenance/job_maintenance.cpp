@@ -1,0 +1,123 @@
+#include "maintenance/job_maintenance.h"
+
+#include "shared/ansi_codec.h"
+#include "shared/file_error_messages.h"
+#include "shared/file_variable.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/share_locks.h"
+#include "shared/string_routines.h"
+#include "shared/user_messages.h"
+#include "store/data_tree.h"
+#include "store/job_files.h"
+#include "store/job_lists.h"
+#include "store/job_locks.h"
+
+namespace kv {
+namespace {
+
+const std::string kBlankLine = "\r\n\r\n";
+const char* const kJobListName = "Directry";
+
+bool IsOpenJob(const TFolderAndJobCombo& openJob, int folderNumber, int jobNumber) {
+  return openJob.Folder.Index == folderNumber && openJob.Job.Index == jobNumber;
+}
+
+// Reads the folder's job list and holds it; false after the file layer's
+// dialog when it cannot be had.
+bool HoldJobList(const std::string& dataRoot, int folderNumber, FileVariable& file, TJobList& jobs) {
+  int used = 0;
+  int free = 0;
+  const int code = ReadJobDirectory(file, dataRoot, folderNumber, jobs, used, free, true);
+  if (code == kFileOpenDone) return true;
+  if (code == kFileOpenInUse)
+    ShowFileInUseMessage(kJobListName);
+  else
+    ShowFileOpenError(kJobListName, code);
+  return false;
+}
+
+// Closes the held list at the end unless a writer already did.
+struct CloseAtEnd {
+  FileVariable& file;
+  ~CloseAtEnd() { CloseFileIgnoringErrors(file); }
+};
+
+}  // namespace
+
+bool RenameJobOfFolder(const std::string& dataRoot, int folderNumber, const std::string& shownFolderName,
+                       int jobNumber, const std::string& shownJobName, const std::string& typedName,
+                       TFolderAndJobCombo& openJob) {
+  const std::string name = TrimSpaces(typedName);
+  if (name.empty()) {
+    ShowErrorMessage("A blank job name is not acceptable.");
+    return false;
+  }
+  if (name.size() > static_cast<std::size_t>(kMaxJobNameLength)) {
+    ShowErrorMessage("This name exceeds the maximum of " + std::to_string(kMaxJobNameLength) + " characters.");
+    return false;
+  }
+  if (!ListNameIsStorable(name)) {
+    ShowErrorMessage(
+        "The job name contains a character that cannot be stored in a job name.  Please choose another name.");
+    return false;
+  }
+  if (SelectedFolderNoLongerExists(dataRoot, shownFolderName, folderNumber)) return false;
+  if (jobNumber < 1) {
+    BeepOnce();
+    return false;
+  }
+  if (SelectedJobNoLongerExists(dataRoot, folderNumber, shownJobName, jobNumber)) return false;
+
+  FileVariable file(FileKind::Untyped);
+  TJobList jobs;
+  if (!HoldJobList(dataRoot, folderNumber, file, jobs)) return false;
+  CloseAtEnd closeAtEnd{file};
+  if (!IsOpenJob(openJob, folderNumber, jobNumber) && JobIsLocked(dataRoot, folderNumber, jobNumber)) {
+    ShowJobInUseMessage();
+    return false;
+  }
+  const std::string upperName = AnsiUpperCase(name);
+  for (int slot = 1; slot <= kListSlotCount; ++slot) {
+    if (slot == jobNumber) continue;
+    if (AnsiUpperCase(jobs[static_cast<std::size_t>(slot - 1)].Name) == upperName) {
+      ShowErrorMessage("This name is already assigned to another job in this folder.");
+      return false;
+    }
+  }
+  TJob& job = jobs[static_cast<std::size_t>(jobNumber - 1)];
+  if (job.Name == name) return false;
+  job.Name = name;
+  WriteJobDirectory(file, jobs, dataRoot, folderNumber, true, true);
+  if (IsOpenJob(openJob, folderNumber, jobNumber)) openJob.Job.Name = name;
+  return true;
+}
+
+bool DeleteJobOfFolder(const std::string& dataRoot, int folderNumber, const std::string& shownFolderName,
+                       int jobNumber, const std::string& shownJobName, const TFolderAndJobCombo& openJob) {
+  if (SelectedFolderNoLongerExists(dataRoot, shownFolderName, folderNumber)) return false;
+  if (jobNumber < 1) {
+    BeepOnce();
+    return false;
+  }
+  if (SelectedJobNoLongerExists(dataRoot, folderNumber, shownJobName, jobNumber)) return false;
+
+  FileVariable file(FileKind::Untyped);
+  TJobList jobs;
+  if (!HoldJobList(dataRoot, folderNumber, file, jobs)) return false;
+  CloseAtEnd closeAtEnd{file};
+  if (IsOpenJob(openJob, folderNumber, jobNumber)) {
+    ShowErrorMessage("You cannot delete the currently-open job.");
+    return false;
+  }
+  if (JobIsLocked(dataRoot, folderNumber, jobNumber)) {
+    ShowJobInUseMessage();
+    return false;
+  }
+  const std::string jobName = jobs[static_cast<std::size_t>(jobNumber - 1)].Name;
+  if (!AskYesNo("The job " + jobName + " is about to be deleted." + kBlankLine + "Are you sure you want to delete it?",
+                MessageButton::No))
+    return false;
+  return DeleteJob(dataRoot, file, folderNumber, jobs, jobNumber, true, true) == kFileOpenDone;
+}
+
+}  // namespace kv

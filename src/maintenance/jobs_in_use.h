@@ -1,0 +1,14 @@
+#pragma once
+// Whether another running copy of the program has a job of a folder open:
+// the folder dialogs and the restore refuse to touch such a folder.
+#include <string>
+
+#include "store/job_lists.h"
+
+namespace kv {
+
+// The number of the first used slot of jobs (the folder's list in slot
+// order) whose job lock some program holds; 0 when none does.
+int FirstLockedJob(const std::string& dataRoot, int folderNumber, const TJobList& jobs);
+
+}  // namespace kv

@@ -1,0 +1,473 @@
+// Backup of a folder to a zip archive and its restore: a round trip to the
+// byte, the archive names and versions, the questions, archives that try to
+// write outside the folder or are damaged, locks, cancels and failures part
+// way, each of which must leave the folder as it was.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+
+#include "maintenance/folder_backup.h"
+#include "maintenance/folder_restore.h"
+#include "old_folder_fixture.h"
+#include "platform/posix_io.h"
+#include "shared/file_variable.h"
+#include "store/helpers/store_fixtures.h"
+#include "store/job_files.h"
+#include "store/job_lists.h"
+#include "store/job_locks.h"
+#include "store/job_paths.h"
+#include "store/job_save.h"
+#include "store/material_types.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+constexpr int kFolder = 7;
+const std::string kArchive = "Oru172.MORVANE";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A data root whose folder 7, "Shop: North/South", holds three jobs with
+// lines of every material type, per-job files, a subfolder with a file and
+// an empty subfolder.
+class FolderBackupRestore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<std::string> folderNames(kListSlotCount);
+    folderNames[kFolder - 1] = "Shop: North/South";
+    folderNames[8] = "Inventory / Prices";
+    test::WriteFileBytes(GetFolderListPath(Root()), EncodeListSlotNames(folderNames));
+    std::filesystem::create_directories(Folder());
+    std::vector<std::string> jobNames(kListSlotCount);
+    jobNames[0] = "Bridge";
+    jobNames[1] = "Mezzanine";
+    jobNames[11] = "Canopy";
+    test::WriteFileBytes(GetJobDirectoryPath(Root(), kFolder), EncodeListSlotNames(jobNames));
+    for (int job : {1, 2, 12}) {
+      TMaterialList lines;
+      for (int type = 1; type <= kMaterialTypeCount; ++type)
+        lines.push_back(test::StoreLine(type, "M" + std::to_string(type), job + type, 1000 + 17 * type, "r"));
+      TTypesPresent before{};
+      TTypesPresent all{};
+      all.fill(true);
+      SaveJobMaterialFiles(Root(), kFolder, job, 'E', lines, static_cast<int>(lines.size()), before, all);
+      test::WriteFileBytes(GetShippedHistoryPath(Root(), kFolder, job), std::string("\x01\x02\xFF history", 11));
+    }
+    std::filesystem::create_directories(Folder() + "/Notes/Deep");
+    std::filesystem::create_directories(Folder() + "/Empty");
+    test::WriteFileBytes(Folder() + "/Notes/Deep/Drawing.Txt", "bay 4\r\n\xE9");
+  }
+
+  const std::string& Root() const { return root_.Path(); }
+  std::string Folder() const { return GetFolderDirectory(Root(), kFolder); }
+  std::string Destination() const { return DefaultBackupDestination(Root(), "Shop: North/South"); }
+  std::string ArchivePath() const { return Destination() + "/" + kArchive; }
+  bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
+
+  // Files and folders below the folder with their bytes ("/" for a folder).
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> tree = test::FolderSnapshot(Folder());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder()))
+      if (entry.is_directory()) tree[std::filesystem::relative(entry.path(), Folder()).string()] = "/";
+    return tree;
+  }
+
+  void BackUp() {
+    std::filesystem::create_directories(Destination());
+    const BackupOutcome outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+    ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+  }
+
+  void ExpectNoLeftovers() {
+    EXPECT_FALSE(Exists(FolderRestoreStagingRoot(Root(), kFolder)));
+    EXPECT_FALSE(Exists(UpgradedFolderPath(Root(), kFolder)));
+    EXPECT_FALSE(Exists(ReplacedFolderPath(Root(), kFolder)));
+  }
+
+  test::TempFolder root_;
+  test::FakeSleeper sleeper_;
+};
+
+TEST_F(FolderBackupRestore, RoundTripGivesTheFolderBackToTheByte) {
+  const auto before = Snapshot();
+  ASSERT_GT(before.size(), 60u);
+  EXPECT_EQ(Destination(), Root() + "/Backups/Shop_ North_South");
+  std::filesystem::create_directories(Destination());
+  test::ScriptedUserMessages messages;
+  ASSERT_EQ(BackUpFolder(Destination(), kArchive, Folder(), "Shop: North/South"), BackupResult::Done);
+  EXPECT_TRUE(Exists(ArchivePath()));
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0], "Backup is complete.  All jobs in folder \"Shop: North/South\" have been backed up "
+                                 "to the following archive: \r\n" + ArchivePath());
+
+  // Everything changes after the backup: a file edited, one deleted, one
+  // added at the top and one inside a subfolder.
+  test::WriteFileBytes(Folder() + "/Ww_0001", "edited");
+  std::filesystem::remove(Folder() + "/Types_0012");
+  test::WriteFileBytes(Folder() + "/Stray.Txt", "not in the archive");
+  test::WriteFileBytes(Folder() + "/Notes/Added.Txt", "kept: subfolders are not emptied");
+
+  messages.Clear();
+  messages.Answer(MessageButton::Ok);
+  EXPECT_EQ(RestoreFolder(ArchivePath(), Root(), kFolder, "Shop: North/South", 172, "1.72a"), RestoreResult::Done);
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[0], "Are you sure you want to replace all (3) jobs that exist in folder \"Shop: "
+                                 "North/South\" with the contents of this backup?");
+  EXPECT_EQ(messages.Texts()[1], "Folder \"Shop: North/South\" has been successfully restored.");
+  auto expected = before;
+  expected["Notes/Added.Txt"] = "kept: subfolders are not emptied";
+  EXPECT_EQ(Snapshot(), expected);
+  ExpectNoLeftovers();
+}
+
+TEST_F(FolderBackupRestore, ArchiveEntriesAreRelativeAndAStaleArchiveInTheFolderIsLeftOut) {
+  test::WriteFileBytes(Folder() + "/" + kArchive, "an older archive lying in the folder");
+  // A job open elsewhere does not stop the backup; its lock file stays out.
+  FileVariable lock;
+  ASSERT_TRUE(LockJob(Root(), kFolder, 12, lock));
+  BackUp();
+  EXPECT_FALSE(Exists(Folder() + "/" + kArchive));
+  FolderArchiveReader reader(ArchivePath());
+  reader.CheckEntries();
+  std::set<std::string> paths;
+  for (const ArchiveEntry& entry : reader.Entries()) paths.insert(entry.Path + (entry.IsFolder ? "/" : ""));
+  EXPECT_TRUE(paths.count("Ww_0001"));
+  EXPECT_TRUE(paths.count("Notes/Deep/Drawing.Txt"));
+  EXPECT_TRUE(paths.count("Empty/"));
+  EXPECT_FALSE(paths.count(kArchive));
+  EXPECT_FALSE(paths.count("Job_0012.Lck"));
+  for (const std::string& path : paths) EXPECT_FALSE(Contains(path, Root())) << path;
+}
+
+TEST_F(FolderBackupRestore, AnExistingArchiveIsReplacedOnlyWhenTheUserSaysYes) {
+  std::filesystem::create_directories(Destination());
+  test::WriteFileBytes(ArchivePath(), "the archive from last week");
+  {
+    test::ScriptedUserMessages messages;
+    messages.Answer(MessageButton::No);
+    EXPECT_EQ(BackUpFolder(Destination(), kArchive, Folder(), "Shop"), BackupResult::Cancelled);
+    ASSERT_EQ(messages.Texts().size(), 2u);
+    EXPECT_EQ(messages.Texts()[0], "All jobs in folder \"Shop\" are about to be backed up to the following archive: "
+                                   "\r\n" + ArchivePath() + "\r\n\r\nHowever, " + ArchivePath() +
+                                       " already exists.\r\n\r\nDo you want to replace the existing archive with the "
+                                       "new backup?");
+    EXPECT_EQ(messages.Texts()[1], "Job folder \"Shop\" has NOT been backed up, and the existing archive stored in " +
+                                       ArchivePath() + " was left undisturbed.");
+    EXPECT_EQ(test::ReadFileBytes(ArchivePath()), "the archive from last week");
+  }
+  test::ScriptedUserMessages messages;
+  messages.Answer(MessageButton::Yes);
+  EXPECT_EQ(BackUpFolder(Destination(), kArchive, Folder(), "Shop"), BackupResult::Done);
+  FolderArchiveReader reader(ArchivePath());
+  EXPECT_NO_THROW(reader.Test());
+}
+
+TEST_F(FolderBackupRestore, AFailedOrCancelledBackupKeepsTheArchiveFromBefore) {
+  std::filesystem::create_directories(Destination());
+  test::WriteFileBytes(ArchivePath(), "the archive from last week");
+  std::atomic<bool> cancel{true};
+  ArchiveControl control;
+  control.Cancel = &cancel;
+  EXPECT_EQ(BackUpFolderToFile(Destination(), kArchive, Folder(), control).Result, BackupResult::Cancelled);
+  EXPECT_EQ(test::ReadFileBytes(ArchivePath()), "the archive from last week");
+  {
+    // One job file cannot be opened: the backup fails as a whole.
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Open, EIO, 1000, 0, "Ww_0002");
+    const BackupOutcome outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+    EXPECT_EQ(outcome.Result, BackupResult::Failed);
+    EXPECT_TRUE(Contains(outcome.Details, "Ww_0002")) << outcome.Details;
+  }
+  EXPECT_EQ(test::ReadFileBytes(ArchivePath()), "the archive from last week");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Destination()), {}), 1);
+}
+
+TEST(FolderBackupNames, ArchiveNameInstructionsAndDestination) {
+  EXPECT_EQ(BackupArchiveName(172), "Oru172.MORVANE");
+  EXPECT_EQ(WithArchiveName("an archive named OruXY.Morvane.  ... of the ORUXY.MORVANE", "Oru172.MORVANE"),
+            "an archive named Oru172.MORVANE.  ... of the Oru172.MORVANE");
+  EXPECT_EQ(DefaultBackupDestination("/data", " A<b>|c\"d\\e*f? "), "/data/Backups/A_b__c_d_e_f_");
+}
+
+TEST(FolderRestoreNames, VersionsAreLearnedFromTheNameAlone) {
+  struct Case {
+    std::string name;
+    ArchiveNameVerdict verdict;
+    int version;
+  };
+  const Case cases[] = {
+      {"Oru172.MORVANE", ArchiveNameVerdict::Accepted, 172}, {"oru171.morvane", ArchiveNameVerdict::Accepted, 171},
+      {"Oru80.Morvane", ArchiveNameVerdict::Accepted, 80},   {"ORU125.MORVANE", ArchiveNameVerdict::Accepted, 125},
+      {"Oru70.Morvane", ArchiveNameVerdict::TooOld, 70},     {"Oru61.MORVANE", ArchiveNameVerdict::TooOld, 61},
+      {"Oru129.MORVANE", ArchiveNameVerdict::NotABackup, 0}, {"Oru173.MORVANE", ArchiveNameVerdict::NotABackup, 0},
+      {"backup.zip", ArchiveNameVerdict::NotABackup, 0},     {"Oru171.MORVANE.zip", ArchiveNameVerdict::NotABackup, 0},
+      {"", ArchiveNameVerdict::NoneChosen, 0},
+  };
+  for (const Case& c : cases) {
+    const RecognisedArchive got = RecogniseArchiveName(c.name, 172);
+    EXPECT_EQ(got.Verdict, c.verdict) << c.name;
+    if (c.verdict == ArchiveNameVerdict::Accepted) EXPECT_EQ(got.DataVersion, c.version) << c.name;
+  }
+  // A later release restores its own archives by its own version.
+  EXPECT_EQ(RecogniseArchiveName("Oru173.MORVANE", 173).DataVersion, 173);
+}
+
+TEST(FolderRestoreNames, RefusalNamesTheReasonAndTheCurrentArchive) {
+  const std::string tail =
+      "\r\n\r\nPlease use the Browse button to locate an archive to restore.  It must contain a backup previously "
+      "made with Kelvatro Versions 8.0 through 1.72.  Such archive files always have names such as Oru80.Morvane, "
+      "Oru83.Morvane, Oru92.Morvane, Oru101.Morvane, Oru172.MORVANE, etc.";
+  EXPECT_EQ(RestoreRefusalText(ArchiveNameVerdict::NotABackup, "1.72a", 172),
+            "Sorry...the file you selected does not appear to be a Kelvatro backup archive." + tail);
+  EXPECT_EQ(RestoreRefusalText(ArchiveNameVerdict::TooOld, "1.72a", 172),
+            "Sorry...the data archive you selected is too old to restore.  Backups made under Kelvatro Version 8.0 "
+            "through the current release can be restored." + tail);
+  EXPECT_EQ(RestoreRefusalText(ArchiveNameVerdict::NoneChosen, "1.72a", 172),
+            "Sorry...no archive has been selected." + tail);
+}
+
+TEST(FolderRestoreNames, JobCountQuestions) {
+  const std::pair<int, std::string> cases[] = {
+      {0, ""},
+      {1, "Are you sure you want to replace the (1) job that exists in folder \"F\" with the contents of this backup?"},
+      {2, "Are you sure you want to replace the (2) jobs that exist in folder \"F\" with the contents of this backup?"},
+      {3, "Are you sure you want to replace all (3) jobs that exist in folder \"F\" with the contents of this backup?"},
+      {9, "Are you sure you want to replace all (9) jobs that exist in folder \"F\" with the contents of this backup?"},
+      {12, "Are you sure you want to replace all 12 jobs that exist in folder \"F\" with the contents of this backup?"},
+  };
+  for (const auto& [count, text] : cases) EXPECT_EQ(ReplaceJobsQuestion(count, "F"), text) << count;
+}
+
+TEST_F(FolderBackupRestore, RefusedNamesAndACancelledQuestionChangeNothing) {
+  BackUp();
+  const std::string renamed = Destination() + "/backup.zip";
+  std::filesystem::copy_file(ArchivePath(), renamed);
+  const auto before = Snapshot();
+  {
+    test::ScriptedUserMessages messages;
+    EXPECT_EQ(RestoreFolder(renamed, Root(), kFolder, "Shop", 172, "1.72a"), RestoreResult::Failed);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_TRUE(Contains(messages.Texts()[0], "does not appear to be a Kelvatro backup archive"));
+  }
+  {
+    test::ScriptedUserMessages messages;
+    messages.Answer(MessageButton::Cancel);
+    EXPECT_EQ(RestoreFolder(ArchivePath(), Root(), kFolder, "Shop", 172, "1.72a"), RestoreResult::Cancelled);
+    EXPECT_EQ(messages.Texts().size(), 1u);
+  }
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(FolderBackupRestore, AnEmptyFolderIsRestoredWithoutAQuestion) {
+  BackUp();
+  const int empty = 12;
+  std::filesystem::create_directories(GetFolderDirectory(Root(), empty));
+  test::WriteFileBytes(GetJobDirectoryPath(Root(), empty), "");
+  test::ScriptedUserMessages messages;
+  EXPECT_EQ(RestoreFolder(ArchivePath(), Root(), empty, "New", 172, "1.72a"), RestoreResult::Done);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(test::FolderSnapshot(GetFolderDirectory(Root(), empty)), test::FolderSnapshot(Folder()));
+}
+
+// An archive made by hand, entry by entry, as another program might.
+struct CraftedEntry {
+  std::string name;
+  std::string bytes;
+  unsigned unixType = 0;  // S_IFLNK for a link entry
+};
+
+void WriteCraftedArchive(const std::string& path, const std::vector<CraftedEntry>& entries) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr);
+  for (const CraftedEntry& entry : entries) {
+    zip_source_t* source = zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_RAW);
+    ASSERT_GE(index, 0) << entry.name;
+    if (entry.unixType != 0)
+      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                        (entry.unixType | 0777u) << 16);
+  }
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+TEST_F(FolderBackupRestore, ArchivesThatReachOutsideTheFolderAreRefusedWhole) {
+  std::filesystem::create_directories(Destination());
+  const struct {
+    const char* label;
+    CraftedEntry entry;
+    const char* reason;
+  } cases[] = {
+      {"parent", {"../x", "escape"}, "leads out of the folder"},
+      {"deeper parent", {"Notes/../../x", "escape"}, "leads out of the folder"},
+      {"backslash parent", {"Notes\\..\\..\\x", "escape"}, "leads out of the folder"},
+      {"absolute", {"/tmp/abs", "escape"}, "absolute name"},
+      {"drive letter", {"C:\\x", "escape"}, "drive letter"},
+      {"link", {"Ww_0009", "/etc/passwd", S_IFLNK}, "link"},
+  };
+  const auto before = Snapshot();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteCraftedArchive(ArchivePath(), {{"Ww_0001", "good entry first"}, c.entry});
+    const RestoreOutcome outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop");
+    EXPECT_EQ(outcome.Result, RestoreResult::TestFailed);
+    EXPECT_TRUE(Contains(outcome.Details, c.reason)) << outcome.Details;
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(Exists(Root() + "/Data/x"));
+    EXPECT_FALSE(Exists(Root() + "/x"));
+    ExpectNoLeftovers();
+  }
+  test::ScriptedUserMessages messages;
+  messages.Answer(MessageButton::Ok);
+  RestoreFolder(ArchivePath(), Root(), kFolder, "Shop", 172, "1.72a");
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_TRUE(Contains(messages.Texts()[1], "An error was detected while testing the backup archive " + ArchivePath() +
+                                                ".\r\n\r\nThe contents of the folder being restored have not been "
+                                                "harmed in any way, but the backup data is not usable."));
+}
+
+TEST_F(FolderBackupRestore, ArchivesPastTheSizeLimitsAreRefused) {
+  std::filesystem::create_directories(Destination());
+  // A megabyte of zeros packs to a few kilobytes: the declared size counts.
+  WriteCraftedArchive(ArchivePath(), {{"Ww_0001", std::string(1 << 20, '\0')}, {"Ww_0002", "small"}});
+  const auto before = Snapshot();
+  ArchiveLimits limits;
+  limits.MaxTotalBytes = 512 * 1024;
+  RestoreOutcome outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop", {}, limits);
+  EXPECT_EQ(outcome.Result, RestoreResult::TestFailed);
+  EXPECT_TRUE(Contains(outcome.Details, "more data than a folder of jobs can hold")) << outcome.Details;
+  limits = {};
+  limits.MaxEntryBytes = 1000;
+  outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop", {}, limits);
+  EXPECT_EQ(outcome.Result, RestoreResult::TestFailed);
+  limits = {};
+  limits.MaxEntries = 1;
+  outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop", {}, limits);
+  EXPECT_EQ(outcome.Result, RestoreResult::TestFailed);
+  EXPECT_EQ(Snapshot(), before);
+  ExpectNoLeftovers();
+}
+
+TEST_F(FolderBackupRestore, DamagedOrUnreadableArchivesLeaveTheFolderAsItWas) {
+  std::filesystem::create_directories(Destination());
+  // Stored without compression, so that one changed byte of the data is
+  // caught by its checksum alone.
+  const std::string data(4000, 'W');
+  {
+    int error = 0;
+    zip_t* archive = zip_open(ArchivePath().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_int64_t index = zip_file_add(archive, "Ww_0001", zip_source_buffer(archive, data.data(), data.size(), 0), 0);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    ASSERT_EQ(zip_close(archive), 0);
+  }
+  std::string bytes = test::ReadFileBytes(ArchivePath());
+  const std::size_t at = bytes.find(std::string(100, 'W'));
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 50] = 'X';
+  test::WriteFileBytes(ArchivePath(), bytes);
+  const auto before = Snapshot();
+  EXPECT_EQ(RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop").Result, RestoreResult::TestFailed);
+
+  test::WriteFileBytes(ArchivePath(), "this is no zip archive at all");
+  EXPECT_EQ(RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop").Result, RestoreResult::OpenFailed);
+  EXPECT_EQ(Snapshot(), before);
+  ExpectNoLeftovers();
+}
+
+TEST_F(FolderBackupRestore, FailuresWhileExtractingOrSwappingLeaveTheFolderAsItWas) {
+  BackUp();
+  test::WriteFileBytes(Folder() + "/Ww_0001", "changed since the backup");
+  const auto before = Snapshot();
+  const struct {
+    const char* label;
+    posix::Call call;
+    int error;
+    const char* pathPart;
+    int times;  // enough to outlast the file layer's retries of one call
+  } cases[] = {
+      {"no room for a file", posix::Call::Open, ENOSPC, ".Restoring", 18},
+      {"disk full while writing", posix::Call::Write, ENOSPC, "", 100000},
+      {"swap refused", posix::Call::Rename, EIO, ".Upgraded", 100000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    posix::FaultInjector faults;
+    faults.Fail(c.call, c.error, c.times, 0, c.pathPart);
+    const RestoreOutcome outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop");
+    EXPECT_EQ(outcome.Result, RestoreResult::Failed);
+    faults.ClearRules();
+    EXPECT_EQ(Snapshot(), before);
+    ExpectNoLeftovers();
+  }
+}
+
+TEST_F(FolderBackupRestore, ACancelledRestoreChangesNothing) {
+  BackUp();
+  test::WriteFileBytes(Folder() + "/Ww_0001", "changed since the backup");
+  const auto before = Snapshot();
+  for (RestorePhase cancelIn : {RestorePhase::Testing, RestorePhase::Restoring}) {
+    std::atomic<bool> cancel{false};
+    RestoreControl control;
+    control.Cancel = &cancel;
+    control.PhaseChanged = [&](RestorePhase phase) {
+      if (phase == cancelIn) cancel = true;
+    };
+    EXPECT_EQ(RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop", control).Result,
+              RestoreResult::Cancelled);
+    EXPECT_EQ(Snapshot(), before);
+    ExpectNoLeftovers();
+  }
+}
+
+TEST_F(FolderBackupRestore, AFolderWithAJobInUseIsNotRestored) {
+  BackUp();
+  test::WriteFileBytes(Folder() + "/Ww_0001", "changed since the backup");
+  FileVariable lock;
+  ASSERT_TRUE(LockJob(Root(), kFolder, 12, lock));
+  const auto held = Snapshot();
+  test::ScriptedUserMessages messages;
+  messages.Answer(MessageButton::Ok);
+  EXPECT_EQ(RestoreFolder(ArchivePath(), Root(), kFolder, "Shop", 172, "1.72a"), RestoreResult::JobsInUse);
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_TRUE(Contains(messages.Texts()[1], "cannot be restored because one or more of the jobs located within it "
+                                            "are locked in use"));
+  EXPECT_EQ(Snapshot(), held);
+  ExpectNoLeftovers();
+}
+
+TEST_F(FolderBackupRestore, AnOlderArchiveIsUpgradedOnTheWayAndAJobThatCannotBeIsKeptAside) {
+  // A folder of version 12.0 backed up under that version's name.
+  test::TempFolder oldRoot;
+  test::WriteVersion120Folder(oldRoot.Path(), 3);
+  std::filesystem::create_directories(Destination());
+  const std::string archive = Destination() + "/Oru120.MORVANE";
+  ASSERT_TRUE(WriteFolderArchive(GetFolderDirectory(oldRoot.Path(), 3), archive, "Oru120.MORVANE"));
+
+  test::ScriptedUserMessages messages;
+  messages.Answer(MessageButton::Ok);
+  EXPECT_EQ(RestoreFolder(archive, Root(), kFolder, "Shop", 172, "1.72a"), RestoreResult::Done);
+  ASSERT_EQ(messages.Texts().size(), 3u);
+  EXPECT_TRUE(Contains(messages.Texts()[1], "Job Damaged in folder Shop could not be converted"));
+  EXPECT_TRUE(Contains(messages.Texts()[1], UnconvertedJobFolderPath(Root(), kFolder, 2, 1)));
+  EXPECT_EQ(messages.Texts()[2], "Folder \"Shop\" has been successfully restored.");
+
+  const test::RecordWidths now{2, 2, 0, 12, 1, true};
+  EXPECT_EQ(test::ReadFileBytes(Folder() + "/Ww_0001"), test::ItemFileBytes({test::RecordBytes(test::OldLine{}, now)}));
+  EXPECT_FALSE(Exists(Folder() + "/WwA"));
+  EXPECT_FALSE(Exists(Folder() + "/Ww_0002"));
+  EXPECT_TRUE(Exists(UnconvertedJobFolderPath(Root(), kFolder, 2, 1) + "/WwB"));
+  // The jobs of before are gone: the archive replaced the folder.
+  EXPECT_FALSE(Exists(Folder() + "/Types_0012"));
+  ExpectNoLeftovers();
+}
+
+}  // namespace
+}  // namespace kv

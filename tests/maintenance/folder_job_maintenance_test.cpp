@@ -1,0 +1,297 @@
+// Renaming and deleting folders and jobs: the name rules, the reserved
+// folder, the questions, the open job and jobs that another running copy of
+// the program has open.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "maintenance/folder_maintenance.h"
+#include "maintenance/job_maintenance.h"
+#include "old_folder_fixture.h"
+#include "shared/file_variable.h"
+#include "store/job_lists.h"
+#include "store/job_locks.h"
+#include "store/job_paths.h"
+#include "support/fake_sleeper.h"
+#include "support/lock_holder_process.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+// Folders 5 "Alpha", 7 "Beta" (jobs 1 "Bridge", 3 "Canopy"), 9 the reserved
+// one, 12 "Gamma" (jobs 1 and 2) and 60 "Delta" (job 4); each job has an
+// item file and a type-presence file.
+class FolderJobMaintenance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<std::string> folders(kListSlotCount);
+    folders[4] = "Alpha";
+    folders[6] = "Beta";
+    folders[8] = "Inventory / Prices";
+    folders[11] = "Gamma";
+    folders[59] = "Delta";
+    test::WriteFileBytes(GetFolderListPath(Root()), EncodeListSlotNames(folders));
+    MakeFolder(5, {});
+    MakeFolder(7, {{1, "Bridge"}, {3, "Canopy"}});
+    MakeFolder(9, {});
+    MakeFolder(12, {{1, "One"}, {2, "Two"}});
+    MakeFolder(60, {{4, "Four"}});
+  }
+
+  void MakeFolder(int folder, std::vector<std::pair<int, std::string>> jobs) {
+    std::filesystem::create_directories(GetFolderDirectory(Root(), folder));
+    std::vector<std::string> names(kListSlotCount);
+    for (const auto& [job, name] : jobs) {
+      names[static_cast<std::size_t>(job - 1)] = name;
+      test::WriteFileBytes(GetMaterialFilePath(1, Root(), folder, job), "items");
+      test::WriteFileBytes(GetJobTypesPath(Root(), folder, job), "E100000000000000000000000");
+    }
+    test::WriteFileBytes(GetJobDirectoryPath(Root(), folder), EncodeListSlotNames(names));
+  }
+
+  std::vector<std::string> FolderNames() const {
+    int used = 0, free = 0;
+    return DecodeListSlotNames(test::ReadFileBytes(GetFolderListPath(Root())), used, free);
+  }
+  std::vector<std::string> JobNames(int folder) const {
+    int used = 0, free = 0;
+    return DecodeListSlotNames(test::ReadFileBytes(GetJobDirectoryPath(Root(), folder)), used, free);
+  }
+  std::string ListBytes() const { return test::ReadFileBytes(GetFolderListPath(Root())); }
+
+  const std::string& Root() const { return root_.Path(); }
+  bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
+
+  test::TempFolder root_;
+  test::FakeSleeper sleeper_;
+  TFolderAndJobCombo noJob_;
+};
+
+TFolderAndJobCombo OpenJobAt(int folder, const std::string& folderName, int job, const std::string& jobName) {
+  TFolderAndJobCombo record;
+  record.Folder.Index = folder;
+  record.Folder.Name = folderName;
+  record.Job.Index = job;
+  record.Job.Name = jobName;
+  return record;
+}
+
+TEST_F(FolderJobMaintenance, FolderNamesThatAreRefused) {
+  const struct {
+    int folder;
+    std::string shown;
+    std::string typed;
+    std::string message;
+  } cases[] = {
+      {5, "Alpha", "   ", "A blank folder name is not acceptable."},
+      {5, "Alpha", std::string(41, 'x'), "This name exceeds the maximum of 40 characters."},
+      {9, "Inventory / Prices", "Stock", "Sorry...Inventory / Prices is a reserved folder that cannot be renamed."},
+      {5, "Alpha", "bETA", "This name is already assigned to another folder."},
+      {5, "Alpha", "  Gamma ", "This name is already assigned to another folder."},
+      {5, "Alpha", "Bad\xFFName", "The folder name contains a character that cannot be stored in a folder name.  "
+                                  "Please choose another name."},
+      {5, "Old name", "Fresh", "The selected folder no longer exists.\r\n\r\nIt is possible that another network "
+                               "user has renamed or deleted it."},
+  };
+  const std::string before = ListBytes();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    test::ScriptedUserMessages messages;
+    EXPECT_FALSE(RenameFolderOfDataTree(Root(), c.folder, c.shown, c.typed, noJob_));
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0], c.message);
+    EXPECT_EQ(ListBytes(), before);
+  }
+}
+
+TEST_F(FolderJobMaintenance, FolderRenamesThatAreCarriedOut) {
+  test::ScriptedUserMessages messages;
+  const std::string forty(40, 'F');
+  EXPECT_TRUE(RenameFolderOfDataTree(Root(), 5, "Alpha", "  " + forty + " ", noJob_));
+  EXPECT_EQ(FolderNames()[4], forty);
+  // A change of case alone is a change; the very same name is none.
+  EXPECT_TRUE(RenameFolderOfDataTree(Root(), 7, "Beta", "BETA", noJob_));
+  EXPECT_EQ(FolderNames()[6], "BETA");
+  const std::string before = ListBytes();
+  EXPECT_FALSE(RenameFolderOfDataTree(Root(), 7, "BETA", "BETA", noJob_));
+  EXPECT_EQ(ListBytes(), before);
+  // The open job's record follows its folder's new name.
+  TFolderAndJobCombo open = OpenJobAt(12, "Gamma", 1, "One");
+  EXPECT_TRUE(RenameFolderOfDataTree(Root(), 12, "Gamma", "Shop Floor", open));
+  EXPECT_EQ(open.Folder.Name, "Shop Floor");
+  EXPECT_TRUE(messages.Texts().empty());
+}
+
+TEST_F(FolderJobMaintenance, DeletingFoldersThatAreRefused) {
+  const std::string before = ListBytes();
+  {
+    test::ScriptedUserMessages messages;
+    EXPECT_FALSE(DeleteFolderOfDataTree(Root(), 9, "Inventory / Prices", noJob_));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{
+                                    "Sorry...Inventory / Prices is a reserved folder that cannot be deleted."});
+  }
+  {
+    test::ScriptedUserMessages messages;
+    EXPECT_FALSE(DeleteFolderOfDataTree(Root(), 7, "Beta", OpenJobAt(7, "Beta", 3, "Canopy")));
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0].rfind("This folder cannot be deleted because the currently-open job", 0), 0u);
+  }
+  {
+    // Another running copy of the program has job 3 open.
+    test::WriteFileBytes(JobLockFilePathUnder(Root(), 7, 3), "");
+    test::LockHolderProcess other(JobLockFilePathUnder(Root(), 7, 3), "18");
+    ASSERT_TRUE(other.Held());
+    test::ScriptedUserMessages messages;
+    EXPECT_FALSE(DeleteFolderOfDataTree(Root(), 7, "Beta", noJob_));
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0].rfind("This folder cannot be deleted because one or more of the jobs located within "
+                                        "it are locked in use.",
+                                        0),
+              0u);
+  }
+  {
+    // Either question answered with anything but Yes.
+    for (MessageButton second : {MessageButton::No, MessageButton::Cancel}) {
+      test::ScriptedUserMessages messages;
+      messages.Answer(MessageButton::Yes).Answer(second);
+      EXPECT_FALSE(DeleteFolderOfDataTree(Root(), 7, "Beta", noJob_));
+    }
+    test::ScriptedUserMessages messages;
+    messages.Answer(MessageButton::No);
+    EXPECT_FALSE(DeleteFolderOfDataTree(Root(), 7, "Beta", noJob_));
+  }
+  EXPECT_EQ(ListBytes(), before);
+  EXPECT_TRUE(Exists(GetMaterialFilePath(1, Root(), 7, 3)));
+}
+
+TEST_F(FolderJobMaintenance, DeletingFoldersAsksTwiceAndKeepsTheDirectoriesOfTheFirst52) {
+  {
+    test::ScriptedUserMessages messages;
+    messages.Answer(MessageButton::Yes).Answer(MessageButton::Yes);
+    EXPECT_TRUE(DeleteFolderOfDataTree(Root(), 12, "Gamma", noJob_));
+    EXPECT_EQ(messages.Texts(),
+              (std::vector<std::string>{"This folder contains (2) jobs.  If you delete the folder, both of those jobs "
+                                        "will be deleted.\r\n\r\nDo you want to proceed with deleting the folder?",
+                                        "Are you absolutely sure you want to delete this folder and the 2 jobs it "
+                                        "contains?"}));
+  }
+  EXPECT_EQ(FolderNames()[11], "");
+  EXPECT_TRUE(Exists(GetFolderDirectory(Root(), 12)));
+  EXPECT_EQ(JobNames(12), std::vector<std::string>(kListSlotCount));
+  EXPECT_FALSE(Exists(GetMaterialFilePath(1, Root(), 12, 1)));
+  EXPECT_FALSE(Exists(GetJobTypesPath(Root(), 12, 2)));
+  {
+    test::ScriptedUserMessages messages;
+    messages.Answer(MessageButton::Yes).Answer(MessageButton::Yes);
+    EXPECT_TRUE(DeleteFolderOfDataTree(Root(), 60, "Delta", noJob_));
+    EXPECT_EQ(messages.Texts()[0].rfind("This folder contains a job.  If you delete the folder, that job will be "
+                                        "deleted.",
+                                        0),
+              0u);
+    EXPECT_EQ(messages.Texts()[1],
+              "Are you absolutely sure you want to delete this folder and the job that it contains?");
+  }
+  EXPECT_FALSE(Exists(GetFolderDirectory(Root(), 60)));
+  {
+    test::ScriptedUserMessages messages;  // an empty folder: no question
+    EXPECT_TRUE(DeleteFolderOfDataTree(Root(), 5, "Alpha", noJob_));
+    EXPECT_TRUE(messages.Texts().empty());
+  }
+  const std::vector<std::string> names = FolderNames();
+  EXPECT_EQ(names[4], "");
+  EXPECT_EQ(names[6], "Beta");
+  EXPECT_EQ(names[8], "Inventory / Prices");
+  EXPECT_EQ(DeleteFolderFirstQuestion(5).substr(0, 81),
+            "This folder contains 5 jobs.  If you delete the folder, all of those jobs will be");
+}
+
+TEST_F(FolderJobMaintenance, JobRenames) {
+  TFolderAndJobCombo open = OpenJobAt(7, "Beta", 1, "Bridge");
+  const std::string before = test::ReadFileBytes(GetJobDirectoryPath(Root(), 7));
+  const struct {
+    int job;
+    std::string shown;
+    std::string typed;
+    std::string message;
+  } refused[] = {
+      {1, "Bridge", " ", "A blank job name is not acceptable."},
+      {1, "Bridge", std::string(41, 'j'), "This name exceeds the maximum of 40 characters."},
+      {1, "Bridge", "canopy", "This name is already assigned to another job in this folder."},
+      {3, "Canopy", "BRIDGE", "This name is already assigned to another job in this folder."},
+      {3, "Gone", "New", "The selected job no longer exists.  It is possible that another network user has renamed "
+                         "or deleted it."},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.typed);
+    test::ScriptedUserMessages messages;
+    EXPECT_FALSE(RenameJobOfFolder(Root(), 7, "Beta", c.job, c.shown, c.typed, open));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
+  }
+  EXPECT_EQ(open.Job.Name, "Bridge");
+  {
+    test::ScriptedUserMessages messages;  // no job chosen: a beep alone
+    EXPECT_FALSE(RenameJobOfFolder(Root(), 7, "Beta", 0, "", "New", open));
+    EXPECT_EQ(messages.Beeps(), 1);
+    EXPECT_TRUE(messages.Texts().empty());
+  }
+  EXPECT_EQ(test::ReadFileBytes(GetJobDirectoryPath(Root(), 7)), before);
+
+  test::ScriptedUserMessages messages;
+  // The open job is ours: its own lock does not stop the rename.
+  FileVariable lock;
+  ASSERT_TRUE(LockJob(Root(), 7, 1, lock));
+  EXPECT_TRUE(RenameJobOfFolder(Root(), 7, "Beta", 1, "Bridge", " Bridge North ", open));
+  EXPECT_EQ(open.Job.Name, "Bridge North");
+  EXPECT_TRUE(RenameJobOfFolder(Root(), 7, "Beta", 3, "Canopy", "CANOPY", open));
+  EXPECT_EQ(open.Job.Name, "Bridge North");
+  EXPECT_EQ(JobNames(7)[0], "Bridge North");
+  EXPECT_EQ(JobNames(7)[2], "CANOPY");
+  const std::string renamed = test::ReadFileBytes(GetJobDirectoryPath(Root(), 7));
+  EXPECT_FALSE(RenameJobOfFolder(Root(), 7, "Beta", 3, "CANOPY", "CANOPY", open));
+  EXPECT_EQ(test::ReadFileBytes(GetJobDirectoryPath(Root(), 7)), renamed);
+  EXPECT_TRUE(messages.Texts().empty());
+}
+
+TEST_F(FolderJobMaintenance, JobsOpenElsewhereAreNeitherRenamedNorDeleted) {
+  test::WriteFileBytes(JobLockFilePathUnder(Root(), 7, 3), "");
+  test::LockHolderProcess other(JobLockFilePathUnder(Root(), 7, 3), "18");
+  ASSERT_TRUE(other.Held());
+  const std::string inUse = "This Job could not be accessed.  It is probably being used by another network user.";
+  test::ScriptedUserMessages messages;
+  EXPECT_FALSE(RenameJobOfFolder(Root(), 7, "Beta", 3, "Canopy", "Roof", noJob_));
+  EXPECT_FALSE(DeleteJobOfFolder(Root(), 7, "Beta", 3, "Canopy", noJob_));
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[0].rfind(inUse, 0), 0u);
+  EXPECT_EQ(messages.Texts()[1].rfind(inUse, 0), 0u);
+  EXPECT_EQ(JobNames(7)[2], "Canopy");
+  EXPECT_TRUE(Exists(GetMaterialFilePath(1, Root(), 7, 3)));
+}
+
+TEST_F(FolderJobMaintenance, JobDeletion) {
+  {
+    test::ScriptedUserMessages messages;
+    EXPECT_FALSE(DeleteJobOfFolder(Root(), 7, "Beta", 1, "Bridge", OpenJobAt(7, "Beta", 1, "Bridge")));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"You cannot delete the currently-open job."});
+  }
+  {
+    test::ScriptedUserMessages messages;
+    messages.Answer(MessageButton::No);
+    EXPECT_FALSE(DeleteJobOfFolder(Root(), 7, "Beta", 3, "Canopy", noJob_));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{
+                                    "The job Canopy is about to be deleted.\r\n\r\nAre you sure you want to delete it?"});
+    EXPECT_TRUE(Exists(GetMaterialFilePath(1, Root(), 7, 3)));
+  }
+  test::ScriptedUserMessages messages;
+  messages.Answer(MessageButton::Yes);
+  EXPECT_TRUE(DeleteJobOfFolder(Root(), 7, "Beta", 3, "Canopy", noJob_));
+  EXPECT_EQ(JobNames(7)[2], "");
+  EXPECT_EQ(JobNames(7)[0], "Bridge");
+  EXPECT_FALSE(Exists(GetMaterialFilePath(1, Root(), 7, 3)));
+  EXPECT_FALSE(Exists(GetJobTypesPath(Root(), 7, 3)));
+  EXPECT_TRUE(Exists(GetMaterialFilePath(1, Root(), 7, 1)));
+}
+
+}  // namespace
+}  // namespace kv
