@@ -47,6 +47,9 @@ class TfrmMain final : public QMainWindow {
     std::function<QSize()> screenSize;
     std::function<QStringList()> fixedPitchFontFamilies;
     std::function<bool(const QString&)> fontIsInstalled;
+    // Sees every command of the command table before it runs, by its
+    // control's name; true keeps the command's handler from running (tests).
+    std::function<bool(const std::string& command)> commandObserver;
   };
 
   explicit TfrmMain(Environment environment = {});
@@ -127,6 +130,24 @@ class TfrmMain final : public QMainWindow {
   // Runs the start-up timer's work now (tests).
   void tmrOpenJobAtProgramStartupTimer();
 
+  // The command table: every menu item, pop-up item and button of the
+  // window runs its command through RunCommand. A control without a row is
+  // a feature this build does not have; it stays visible and disabled.
+  static bool CommandHasHandler(const std::string& name);
+  static std::vector<std::string> CommandNames();
+  void RunCommand(const std::string& name);
+
+  // Commands that work with a second job, and the one routine that takes
+  // over whatever job slot 1 names after it changed.
+  void CopyJobClick();
+  void MergeJobClick();
+  void ExtractSequencesClick();
+  void AdoptOpenJob();
+  void PrinterFontSetupClick();
+  void AdobePDFClick();
+  void HTMLClick();
+  void WebSiteClick();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -138,7 +159,10 @@ class TfrmMain final : public QMainWindow {
   void BuildControls();
   void BuildMenus();
   void BuildPopupMenu();
-  void ConnectEntryCommands();
+  void ConnectCommandTable();
+  // The merge itself, once the other job is in slot 2.
+  void MergeJobs();
+  void SaveIfDirty();
   QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption);
   QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption);
   void FormCreate();
