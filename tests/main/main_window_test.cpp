@@ -422,10 +422,12 @@ TEST_F(MainWindowTest, CancellingAtStartLeavesNoJobOpen) {
   EXPECT_EQ(Job().FolderAndJobSlots[kOpenJobSlot].Folder.Index, 0);
   EXPECT_EQ(ReadFileBytes(GetFolderDirectory(root.Path(), 1) + "/Directry"), folderBefore);
   EXPECT_TRUE(ReadStateBoolean("frmMain", "HideNoOpenJobInformationDialog", AppStateList));
-  // Of the main menu only these are on without a job.
-  const std::vector<std::string> enabledWithoutJob = {"OpenJob", "ExitProg", "ChangeListForegroundColor",
-                                                      "ChangeListBackgroundColor", "StyleEntireApp",
-                                                      "ContactMorvane", "About"};
+  // Of the main menu only these are on without a job (the folder commands
+  // too, once this build has them).
+  const std::vector<std::string> enabledWithoutJob = {
+      "OpenJob",        "ExitProg", "ChangeListForegroundColor", "ChangeListBackgroundColor", "StyleEntireApp",
+      "ContactMorvane", "About",    "PrinterFontSetup",          "AdobePDF",                  "HTML",
+      "WebSite"};
   for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
     const std::string name = action->objectName().toStdString();
     if (name.empty() || action->menu() || action->isSeparator()) continue;
