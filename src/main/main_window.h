@@ -50,6 +50,14 @@ class TfrmMain final : public QMainWindow {
     // Sees every command of the command table before it runs, by its
     // control's name; true keeps the command's handler from running (tests).
     std::function<bool(const std::string& command)> commandObserver;
+    // Forms of the nesting feature, which the main window only starts. A
+    // command whose form is not handed in stays disabled.
+    // The nesting form on the open job for the kinds of material to nest.
+    std::function<void(OpenJob& openJob, TTypesToNest typesToNest, QWidget* parent)> nestMaterialForm;
+    // The buy-list generator on the open job (slot 1) into the job of slot
+    // 2, replacing its lines (createAnew) or adding to them; true when it
+    // generated, false when the user cancelled.
+    std::function<bool(OpenJob& openJob, bool createAnew, QWidget* parent)> buyListGenerator;
   };
 
   explicit TfrmMain(Environment environment = {});
@@ -147,6 +155,8 @@ class TfrmMain final : public QMainWindow {
   void AdobePDFClick();
   void HTMLClick();
   void WebSiteClick();
+  void NestMaterialClick();
+  void BuildBuyListfromNestedSummary1Click();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -160,6 +170,8 @@ class TfrmMain final : public QMainWindow {
   void BuildMenus();
   void BuildPopupMenu();
   void ConnectCommandTable();
+  // Whether the form a command starts was handed in (nesting, buy list).
+  bool FeatureFormPresent(const std::string& name) const;
   // The merge itself, once the other job is in slot 2.
   void MergeJobs();
   void SaveIfDirty();

@@ -41,6 +41,10 @@ const CommandRow kCommandTable[] = {
     {"StyleEntireApp", [](TfrmMain& w) { w.pmnuStyleEntireAppClick(); }},
     // Sorting
     {"SortMaterial", [](TfrmMain& w) { w.SortMaterialClick(); }},
+    // Nesting (and the same buy-list command in the Estimating menu)
+    {"NestMaterial", [](TfrmMain& w) { w.NestMaterialClick(); }},
+    {"BuildBuyListfromNestedSummary1", [](TfrmMain& w) { w.BuildBuyListfromNestedSummary1Click(); }},
+    {"BuildBuyListfromNestedSummary2", [](TfrmMain& w) { w.BuildBuyListfromNestedSummary1Click(); }},
     // Estimating
     {"SetUpPriceUnits", [](TfrmMain& w) { w.SetUpPriceUnitsClick(); }},
     {"SetUpExtendedEstimatingValues", [](TfrmMain& w) { w.SetUpExtendedEstimatingValuesClick(); }},
@@ -113,9 +117,16 @@ std::vector<std::string> TfrmMain::CommandNames() {
   return names;
 }
 
+bool TfrmMain::FeatureFormPresent(const std::string& name) const {
+  if (name == "NestMaterial") return static_cast<bool>(environment_.nestMaterialForm);
+  if (name == "BuildBuyListfromNestedSummary1" || name == "BuildBuyListfromNestedSummary2")
+    return environment_.nestMaterialForm && environment_.buyListGenerator;
+  return true;
+}
+
 void TfrmMain::RunCommand(const std::string& name) {
   const CommandRow* row = FindCommandRow(name);
-  if (!row) return;
+  if (!row || !FeatureFormPresent(name)) return;
   if (environment_.commandObserver && environment_.commandObserver(name)) return;
   row->run(*this);
 }
@@ -125,7 +136,7 @@ void TfrmMain::ConnectCommandTable() {
     auto* action = qobject_cast<QAction*>(command);
     // A submenu's own item opens its menu; its items are the commands.
     if (action && action->menu()) continue;
-    if (!CommandHasHandler(name)) {
+    if (!CommandHasHandler(name) || !FeatureFormPresent(name)) {
       if (action) MarkCommandNotYetAvailable(action);
       if (auto* control = qobject_cast<QWidget*>(command)) MarkCommandNotYetAvailable(control);
       continue;

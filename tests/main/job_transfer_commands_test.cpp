@@ -125,6 +125,12 @@ TEST_F(JobTransferCommandsTest, EveryControlReachesItsCommandThroughTheTableOrSt
     reached.push_back(name);
     return true;
   };
+  // The nesting feature's forms, which the window is handed; never run here.
+  env.nestMaterialForm = [](OpenJob&, TTypesToNest, QWidget*) { ADD_FAILURE() << "nesting form run"; };
+  env.buyListGenerator = [](OpenJob&, bool, QWidget*) {
+    ADD_FAILURE() << "buy-list generator run";
+    return false;
+  };
   CreateFixtureJob(root.Path(), 1, 6, "Bridge 6", 'E', SampleJobLines());
   OpenJobNamed(QStringLiteral("Bridge 6"), std::move(env));
 
@@ -172,6 +178,7 @@ TEST_F(JobTransferCommandsTest, EnablingRulesWithNoJobAnEmptyJobAndAJobWithLines
       {"About", {true, true, true}},             {"PrinterFontSetup", {true, true, true}},
       // Features this build does not have, whatever the state.
       {"NestMaterial", {false, false, false}},   {"BackUpFolder", {false, false, false}},
+      {"BuildBuyListfromNestedSummary1", {false, false, false}},
       {"ShippingTicketReport", {false, false, false}},
   };
   auto check = [&](State state) {
@@ -383,6 +390,160 @@ TEST_F(JobTransferCommandsTest, ExtractSequencesIntoANewJobOrCancel) {
             0u);
   EXPECT_EQ(Job().Slot(kOpenJobSlot).Job.Index, 6);
   EXPECT_EQ(LockSeenByAnotherProcess(1, phase), "locked");
+}
+
+TEST_F(JobTransferCommandsTest, BuyListFromTheNestedSummary) {
+  ScriptedUserMessages messages;
+  std::vector<TTypesToNest> nested;
+  std::vector<bool> generatorRuns;  // createAnew of each run
+  bool generate = true;
+  TfrmMain::Environment env = LauncherEnvironment();
+  env.nestMaterialForm = [&nested](OpenJob&, TTypesToNest kinds, QWidget*) { nested.push_back(kinds); };
+  env.buyListGenerator = [&](OpenJob& job, bool createAnew, QWidget*) {
+    generatorRuns.push_back(createAnew);
+    if (!generate) return false;
+    // Two stock lines into the buy list of slot 2, behind any it has.
+    const TFolderAndJobCombo& buyList = job.Slot(kSecondJobSlot);
+    TMaterialList lines;
+    int count = 0;
+    TMaterialLineCount counts{};
+    if (!createAnew) LoadJobMaterialFiles(job.RootDir, buyList.Folder.Index, buyList.Job.Index, lines, count, counts);
+    lines.push_back(StoreLine(kTypeW, "", 2, 480));
+    lines.push_back(StoreLine(kTypePlate, "", 1, 96));
+    TTypesPresent before{};
+    char dimension = 'E';
+    ReadJobTypes(job.RootDir, buyList.Folder.Index, buyList.Job.Index, dimension, before);
+    TTypesPresent all;
+    all.fill(true);
+    SaveJobMaterialFiles(job.RootDir, buyList.Folder.Index, buyList.Job.Index, dimension, lines,
+                         static_cast<int>(lines.size()), before, all);
+    return true;
+  };
+  CreateFixtureJob(root.Path(), 1, 6, "Bridge 6", 'E', SampleJobLines());
+  SeedSettings({"Kelvatro-AppStyle=Windows", "frmMain-Boolean-DoNotPopUpStyleChooserAutomatically=True",
+                "frmMain-Boolean-HideNoOpenJobInformationDialog=True",
+                "frmMain-Boolean-HideDoNotNestBuyListInformationDialog=True"});
+  {
+    ModalDriver driver;
+    driver.Then("TitleScreen", CloseTitleScreen)
+        .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
+    Start(driver, std::move(env));
+  }
+  EXPECT_TRUE(ActionEnabled("BuildBuyListfromNestedSummary1"));
+  EXPECT_TRUE(ActionEnabled("BuildBuyListfromNestedSummary2"));
+
+  // Not nested: the offer to nest, which runs the nesting form for both kinds.
+  messages.Answer(MessageButton::Yes);
+  window->BuildBuyListfromNestedSummary1Click();
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0].rfind("This job is not currently nested.  Since this function relies on the nested "
+                                      "summary",
+                                      0),
+            0u);
+  EXPECT_EQ(nested, std::vector<TTypesToNest>{TTypesToNest::LinealAndPlate});
+  EXPECT_TRUE(generatorRuns.empty());
+
+  // Nested: a new buy list takes the job's settings, and is not opened.
+  WriteFileBytes(LengthNestingResultFileName(root.Path(), 1, 6), "nested");
+  WriteDefaultSequence(root.Path(), 1, 6, ToFixedChars<kSequenceWidth>("Q1"));
+  messages.Clear();
+  messages.Answer(MessageButton::Yes).Answer(MessageButton::No);  // create it?, open it?
+  {
+    ModalDriver driver;
+    driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Buy 1")); }, ListsReady);
+    Run(driver, [&] { window->BuildBuyListfromNestedSummary1Click(); });
+  }
+  const int buyList = JobNumber("Buy 1");
+  ASSERT_GT(buyList, 0);
+  EXPECT_EQ(generatorRuns, std::vector<bool>{true});
+  EXPECT_TRUE(FileExists(GetDefaultSequencePath(root.Path(), 1, buyList)));
+  EXPECT_EQ(ReadFileBytes(GetUnsortPath(root.Path(), 1, buyList)).size(), 2u);
+  EXPECT_EQ(messages.Texts().back().rfind("A buy list of the gross material required for Job \"Bridge 6\"", 0), 0u);
+  EXPECT_EQ(LockSeenByAnotherProcess(1, buyList), "locked");
+  EXPECT_FALSE(window->MainFormGUIDisabled());
+
+  // The same buy list again: appended on Yes, its settings its own; opened.
+  std::filesystem::remove(GetDefaultSequencePath(root.Path(), 1, buyList));
+  messages.Clear();
+  messages.Answer(MessageButton::Yes).Answer(MessageButton::Yes);  // append?, open it?
+  {
+    ModalDriver driver;
+    driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Buy 1")); }, ListsReady);
+    Run(driver, [&] { window->RunCommand("BuildBuyListfromNestedSummary2"); });
+  }
+  EXPECT_EQ(generatorRuns, (std::vector<bool>{true, false}));
+  EXPECT_EQ(messages.Texts()[0].rfind("The Buy List you have selected to receive the nested results already contains",
+                                      0),
+            0u);
+  EXPECT_FALSE(FileExists(GetDefaultSequencePath(root.Path(), 1, buyList)));
+  EXPECT_EQ(Job().Slot(kOpenJobSlot).Job.Name, "Buy 1");
+  // Sorted by size, the equal stock lines of the two runs are one line each.
+  int pieces = 0;
+  for (const TMaterialItem& line : Job().MaterialList) pieces += line.Quantity;
+  EXPECT_EQ(pieces, 2 * (2 + 1));
+  EXPECT_EQ(window->ListModel()->rowCount(), static_cast<int>(Job().MaterialList.size()));
+  EXPECT_EQ(FixedCharsToString(Job().Settings.defaultSequence), "    ") << "the buy list's own settings";
+  EXPECT_EQ(LockSeenByAnotherProcess(1, 6), "locked");
+}
+
+TEST_F(JobTransferCommandsTest, ACancelledBuyListReleasesItsJob) {
+  ScriptedUserMessages messages;
+  TfrmMain::Environment env = LauncherEnvironment();
+  env.nestMaterialForm = [](OpenJob&, TTypesToNest, QWidget*) {};
+  env.buyListGenerator = [](OpenJob&, bool, QWidget*) { return false; };
+  CreateFixtureJob(root.Path(), 1, 6, "Bridge 6", 'E', SampleJobLines());
+  OpenJobNamed(QStringLiteral("Bridge 6"), std::move(env));
+  WriteFileBytes(PlateNestingResultFileName(root.Path(), 1, 6), "nested");
+  WriteDefaultSequence(root.Path(), 1, 6, ToFixedChars<kSequenceWidth>("Q1"));
+  messages.Answer(MessageButton::Yes);  // create it?
+  ModalDriver driver;
+  driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Buy 2")); }, ListsReady);
+  Run(driver, [&] { window->BuildBuyListfromNestedSummary1Click(); });
+  EXPECT_EQ(messages.Texts().size(), 1u) << "no offer to open it";
+  const int buyList = JobNumber("Buy 2");
+  ASSERT_GT(buyList, 0);
+  EXPECT_TRUE(FileExists(GetDefaultSequencePath(root.Path(), 1, buyList))) << "the copied settings stay";
+  EXPECT_FALSE(FileExists(GetUnsortPath(root.Path(), 1, buyList)));
+  EXPECT_EQ(LockSeenByAnotherProcess(1, buyList), "locked");
+  EXPECT_EQ(Job().Slot(kOpenJobSlot).Job.Index, 6);
+}
+
+TEST_F(JobTransferCommandsTest, NestMaterialRefusesAJobWithoutNestableLinesAndAsksBeforeReNesting) {
+  ScriptedUserMessages messages;
+  std::vector<TTypesToNest> nested;
+  TfrmMain::Environment env = LauncherEnvironment();
+  env.nestMaterialForm = [&nested](OpenJob&, TTypesToNest kinds, QWidget*) { nested.push_back(kinds); };
+  CreateFixtureJob(root.Path(), 1, 6, "Bolts 6", 'E',
+                   {StoreLine(kTypeBolt, "b", 10, 0), StoreLine(kTypeMiscItem, "m", 1, 0)});
+  OpenJobNamed(QStringLiteral("Bolts 6"), std::move(env));
+  window->NestMaterialClick();
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"This job contains no nestable material items.\r\n\r\n"
+                                                       "Nesting cannot be performed."});
+  EXPECT_TRUE(nested.empty());
+
+  struct Case {
+    TMaterialList lines;
+    TTypesToNest kinds;
+  } cases[] = {
+      {{StoreLine(kTypePlate, "p", 1, 10), StoreLine(kTypeBarGrating, "g", 1, 10)}, TTypesToNest::PlateOnly},
+      {{StoreLine(kTypeAngle, "a", 1, 10), StoreLine(kTypeRebar, "r", 1, 10)}, TTypesToNest::LinealOnly},
+  };
+  for (const Case& c : cases) {
+    nested.clear();
+    Job().MaterialList = c.lines;
+    Job().MaterialLines.fill(0);
+    for (const TMaterialItem& line : c.lines) ++Job().MaterialLines[static_cast<std::size_t>(line.MaterialType)];
+    window->NestMaterialClick();
+    EXPECT_EQ(nested, std::vector<TTypesToNest>{c.kinds});
+  }
+  // Already nested: No keeps the nesting form away.
+  WriteFileBytes(LengthNestingResultFileName(root.Path(), 1, 6), "nested");
+  messages.Clear();
+  messages.Answer(MessageButton::No);
+  nested.clear();
+  window->NestMaterialClick();
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"This job is already nested.  Do you want to re-nest it?"});
+  EXPECT_TRUE(nested.empty());
 }
 
 }  // namespace
