@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "shared/forms/qt_text.h"
+#include "shared/forms/wrapped_text_room.h"
 
 namespace kv {
 namespace {
@@ -55,6 +56,7 @@ TNumTimesToMergeForm::TNumTimesToMergeForm(QWidget* parent)
   layout->addLayout(count);
   layout->addLayout(buttons);
   setMinimumWidth(420);
+  ReserveRoomForWrappedText(this);
 
   connect(bMerge_, &QPushButton::clicked, this, &TNumTimesToMergeForm::bMergeClick);
   connect(bCancel_, &QPushButton::clicked, this, &TNumTimesToMergeForm::bCancelClick);
@@ -97,6 +99,7 @@ TDuplicatePieceMarksForm::TDuplicatePieceMarksForm(QWidget* parent)
   layout->addWidget(lbDuplicatePieceMarks_);
   layout->addLayout(buttons);
   setMinimumWidth(400);
+  ReserveRoomForWrappedText(this);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

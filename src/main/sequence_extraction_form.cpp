@@ -9,6 +9,7 @@
 
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/wrapped_text_room.h"
 #include "store/sequence_extraction.h"
 
 namespace kv {
@@ -72,6 +73,7 @@ TSequenceExtractionForm::TSequenceExtractionForm(std::string dataRoot, TFolderAn
   layout->addWidget(instructions2);
   layout->addLayout(lists);
   layout->addLayout(buttons);
+  ReserveRoomForWrappedText(this);
 
   // FormCreate.
   bBeginExtraction_->setEnabled(false);
