@@ -146,11 +146,14 @@ class TfrmMain final : public QMainWindow {
   void RunCommand(const std::string& name);
 
   // Commands that work with a second job, and the one routine that takes
-  // over whatever job slot 1 names after it changed.
+  // over whatever job slot 1 names after it changed (open, copy, extraction,
+  // buy list).
   void CopyJobClick();
   void MergeJobClick();
   void ExtractSequencesClick();
-  void AdoptOpenJob();
+  // False when the job's files cannot be read: the job is closed again.
+  // The Open Job dialog has read the piece-mark scheme of the job it opened.
+  bool AdoptOpenJob(bool pieceMarkSchemeRead = false);
   void PrinterFontSetupClick();
   void AdobePDFClick();
   void HTMLClick();

@@ -18,6 +18,7 @@
 #include "shared/forms/busy_state.h"
 #include "shared/forms/documents.h"
 #include "shared/forms/qt_text.h"
+#include "shared/kv_error.h"
 #include "shared/startup_checks.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
@@ -72,20 +73,33 @@ void TfrmMain::SaveIfDirty() {
   if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
 }
 
-void TfrmMain::AdoptOpenJob() {
+bool TfrmMain::AdoptOpenJob(bool pieceMarkSchemeRead) {
   // Everything read from the job that was open goes: its defaults,
   // function-key texts, piece-mark scheme, shipped marks and type flags, and
   // the entry form kept for automatic runs with its copies of them.
   EnterEditMaterialItemFormCreated_ = false;
   SetJobCaption();
+  QCoreApplication::processEvents();
+  if (!pieceMarkSchemeRead) {
+    // As the Open Job dialog does: a scheme that cannot be read is reported
+    // and the job stays open with the scheme it had.
+    try {
+      LoadPieceMarkScheme(openJob_);
+    } catch (const KvError& e) {
+      ShowErrorMessage(e.Message());
+    }
+  }
   try {
     ReadOpenJobSettings();
-    LoadPieceMarkScheme(openJob_);
     LoadOrReloadMainDisplay();
   } catch (const std::exception& e) {
+    // A job whose files cannot be read is not kept open: a later save would
+    // write its damaged or missing parts back over the good ones.
     ShowErrorMessage(e.what());
     AbandonUnreadableJob();
+    return false;
   }
+  return true;
 }
 
 void TfrmMain::CopyJobClick() {
