@@ -72,8 +72,7 @@ TfrmMain::TfrmMain(Environment environment) : environment_(std::move(environment
   BuildControls();
   BuildMenus();
   BuildPopupMenu();
-  ConnectEntryCommands();
-  ConnectMaintenanceCommands();
+  ConnectCommandTable();
   FormCreate();
 }
 
@@ -282,9 +281,6 @@ void TfrmMain::BuildControls() {
   tmrOpenJobAtProgramStartup_->setSingleShot(true);
   connect(tmrOpenJobAtProgramStartup_, &QTimer::timeout, this, &TfrmMain::tmrOpenJobAtProgramStartupTimer);
 
-  connect(btnSelectAllItems_, &QPushButton::clicked, this, &TfrmMain::btnSelectAllItemsClick);
-  connect(btnDefineGrades_, &QPushButton::clicked, this, &TfrmMain::btnDefineGradesClick);
-  connect(btnSetSequence_, &QPushButton::clicked, this, &TfrmMain::btnSetSequenceClick);
 }
 
 QSize TfrmMain::ScreenSize() const {

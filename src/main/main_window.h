@@ -48,6 +48,17 @@ class TfrmMain final : public QMainWindow {
     std::function<QSize()> screenSize;
     std::function<QStringList()> fixedPitchFontFamilies;
     std::function<bool(const QString&)> fontIsInstalled;
+    // Sees every command of the command table before it runs, by its
+    // control's name; true keeps the command's handler from running (tests).
+    std::function<bool(const std::string& command)> commandObserver;
+    // Forms of the nesting feature, which the main window only starts. A
+    // command whose form is not handed in stays disabled.
+    // The nesting form on the open job for the kinds of material to nest.
+    std::function<void(OpenJob& openJob, TTypesToNest typesToNest, QWidget* parent)> nestMaterialForm;
+    // The buy-list generator on the open job (slot 1) into the job of slot
+    // 2, replacing its lines (createAnew) or adding to them; true when it
+    // generated, false when the user cancelled.
+    std::function<bool(OpenJob& openJob, bool createAnew, QWidget* parent)> buyListGenerator;
   };
 
   explicit TfrmMain(Environment environment = {});
@@ -125,6 +136,14 @@ class TfrmMain final : public QMainWindow {
   // Print Estimating Report > Sorted: kind 0 the sorted report, 1 the
   // sorted estimating report, 2 the sorted labels.
   void PrintSortedReportClick(int kind);
+  // File menu: backup, restore, rename and delete of folders and jobs
+  // (main_window_maintenance.cpp).
+  void BackUpFolderClick();
+  void RestoreFolderClick();
+  void RenameFolderClick();
+  void RenameJobClick();
+  void DeleteFolderClick();
+  void DeleteJobClick();
 
   // The list's colours as the user chose them (shown under the style
   // "Windows" only).
@@ -133,6 +152,29 @@ class TfrmMain final : public QMainWindow {
 
   // Runs the start-up timer's work now (tests).
   void tmrOpenJobAtProgramStartupTimer();
+
+  // The command table: every menu item, pop-up item and button of the
+  // window runs its command through RunCommand. A control without a row is
+  // a feature this build does not have; it stays visible and disabled.
+  static bool CommandHasHandler(const std::string& name);
+  static std::vector<std::string> CommandNames();
+  void RunCommand(const std::string& name);
+
+  // Commands that work with a second job, and the one routine that takes
+  // over whatever job slot 1 names after it changed (open, copy, extraction,
+  // buy list).
+  void CopyJobClick();
+  void MergeJobClick();
+  void ExtractSequencesClick();
+  // False when the job's files cannot be read: the job is closed again.
+  // The Open Job dialog has read the piece-mark scheme of the job it opened.
+  bool AdoptOpenJob(bool pieceMarkSchemeRead = false);
+  void PrinterFontSetupClick();
+  void AdobePDFClick();
+  void HTMLClick();
+  void WebSiteClick();
+  void NestMaterialClick();
+  void BuildBuyListfromNestedSummary1Click();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -145,16 +187,12 @@ class TfrmMain final : public QMainWindow {
   void BuildControls();
   void BuildMenus();
   void BuildPopupMenu();
-  void ConnectEntryCommands();
-  // File menu: backup, restore, rename and delete of folders and jobs
-  // (main_window_maintenance.cpp).
-  void ConnectMaintenanceCommands();
-  void BackUpFolderClick();
-  void RestoreFolderClick();
-  void RenameFolderClick();
-  void RenameJobClick();
-  void DeleteFolderClick();
-  void DeleteJobClick();
+  void ConnectCommandTable();
+  // Whether the form a command starts was handed in (nesting, buy list).
+  bool FeatureFormPresent(const std::string& name) const;
+  // The merge itself, once the other job is in slot 2.
+  void MergeJobs();
+  void SaveIfDirty();
   QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption);
   QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption);
   void FormCreate();

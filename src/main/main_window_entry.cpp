@@ -15,15 +15,6 @@
 
 namespace kv {
 
-void TfrmMain::ConnectEntryCommands() {
-  for (std::size_t i = 0; i < insertButtons_.size(); ++i) {
-    const int type = static_cast<int>(i) + 1;
-    connect(insertButtons_[i], &QPushButton::clicked, this, [this, type] { InsertNewMaterialItemOfType(type); });
-  }
-  connect(qobject_cast<QAction*>(Command("DefineAltFKeys")), &QAction::triggered, this,
-          &TfrmMain::DefineAltFKeysClick);
-}
-
 void TfrmMain::InsertNewMaterialItemOfType(int materialType) {
   const TFolderAndJobCombo& open = openJob_.Slot(kOpenJobSlot);
   const bool jobIsOpen = open.Folder.Index != 0 || open.Job.Index != 0;

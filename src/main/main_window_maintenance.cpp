@@ -23,16 +23,6 @@ bool AJobIsOpen(const OpenJob& openJob) {
 
 }  // namespace
 
-void TfrmMain::ConnectMaintenanceCommands() {
-  const std::pair<const char*, void (TfrmMain::*)()> commands[] = {
-      {"BackUpFolder", &TfrmMain::BackUpFolderClick}, {"RestoreFolder", &TfrmMain::RestoreFolderClick},
-      {"RenameFolder", &TfrmMain::RenameFolderClick}, {"RenameJob", &TfrmMain::RenameJobClick},
-      {"DeleteFolder", &TfrmMain::DeleteFolderClick}, {"DeleteJob", &TfrmMain::DeleteJobClick},
-  };
-  for (const auto& [name, handler] : commands)
-    connect(qobject_cast<QAction*>(Command(name)), &QAction::triggered, this, handler);
-}
-
 void TfrmMain::BackUpFolderClick() {
   if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
   if (AJobIsOpen(openJob_)) {

@@ -1,99 +1,14 @@
-// The main menu and the list's pop-up menu of the main window. Items whose
-// feature this build does not have are there, disabled, so the menus look
-// as they will; later features enable them.
+// The main menu and the list's pop-up menu of the main window. What each
+// item runs is in the command table (main_window_command_table.cpp).
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
-#include "main/command_availability.h"
 #include "main/main_window.h"
 
 namespace kv {
 namespace {
-
-// Commands that work in this build; every other item stays disabled.
-const char* const kAvailableCommands[] = {
-    "OpenJob",
-    "CloseCurrentJob",
-    "RenameFolder",
-    "RenameJob",
-    "DeleteFolder",
-    "DeleteJob",
-    "BackUpFolder",
-    "RestoreFolder",
-    "ExitProg",
-    "ChangeListForegroundColor",
-    "ChangeListBackgroundColor",
-    "StyleEntireApp",
-    "pmnuChangeListForegroundColor",
-    "pmnuChangeListBackgroundColor",
-    "pmnuStyleEntireApp",
-    "SetUpPriceUnits",
-    "SetUpExtendedEstimatingValues",
-    "SpecifyPieceMarkScheme",
-    "SortMaterial",
-    "PrintSortedReport",
-    "PrintSortedLabels",
-    "SortedEstimating",
-    "ContactMorvane",
-    "About",
-    "pmnuSelectAllItems",
-    "btnSelectAllItems",
-    "btnDefineGrades",
-    "btnSetSequence",
-    "SetDefaultSequence",
-    "ConvertTStoHSS",
-    "ConvertHSStoTS",
-    "ConvertPlatestoBars",
-    "ConvertBarstoPlates",
-    "StandardizePlateDescriptions",
-    "StandardizeBarDescriptions",
-    "DefineAltFKeys",
-    "btnInsertWShape",
-    "btnInsertSShape",
-    "btnInsertMShape",
-    "btnInsertHPShape",
-    "btnInsertWTShape",
-    "btnInsertSTShape",
-    "btnInsertMTShape",
-    "btnInsertCShape",
-    "btnInsertMCShape",
-    "btnInsertPlate",
-    "btnInsertCheckeredPlate",
-    "btnInsertBarGrating",
-    "btnInsertBar",
-    "btnInsertAngle",
-    "btnInsertSquareRectTubes",
-    "btnInsertSquareRectHSS",
-    "btnInsertRoundTube",
-    "btnInsertRoundHSS",
-    "btnInsertPipe",
-    "btnInsertRod",
-    "btnInsertRebar",
-    "btnInsertShopBolt",
-    "btnInsertMiscItem",
-    "btnInsertMainMember",
-    "EntireMaterialListExport",
-    "RegularMasterShipperExport",
-    "RegularMasterShipperExport2",
-    "AlphaSortedMasterShipperExport",
-    "AlphaSortedMasterShipperExport2",
-    "ShippingEstimating",
-    "MasterShipperEstimating",
-    "ShippingList",
-    "MasterShipperReport",
-    "MasterShipperLabels",
-    "StatusReport",
-    "ShortageReport",
-};
-
-bool IsAvailable(const QString& name) {
-  for (const char* available : kAvailableCommands) {
-    if (name == QLatin1String(available)) return true;
-  }
-  return false;
-}
 
 QMenu* AddSubmenu(QMenu* parent, const char* name, const QString& caption) {
   QMenu* menu = parent->addMenu(caption);
@@ -232,74 +147,6 @@ void TfrmMain::BuildMenus() {
   AddMenuItem(help, "WebSite", QStringLiteral("&Web Site"));
   AddMenuItem(help, "About", QStringLiteral("&About"));
 
-  for (QAction* action : findChildren<QAction*>()) {
-    if (action->menu() || action->isSeparator() || action->objectName().isEmpty()) continue;
-    if (!IsAvailable(action->objectName())) MarkCommandNotYetAvailable(action);
-  }
-
-  connect(qobject_cast<QAction*>(Command("OpenJob")), &QAction::triggered, this, &TfrmMain::OpenJobClick);
-  connect(qobject_cast<QAction*>(Command("CloseCurrentJob")), &QAction::triggered, this,
-          &TfrmMain::CloseCurrentJobClick);
-  connect(qobject_cast<QAction*>(Command("ExitProg")), &QAction::triggered, this, &QWidget::close);
-  // The main menu's list and style items run the pop-up menu's handlers.
-  connect(qobject_cast<QAction*>(Command("ChangeListForegroundColor")), &QAction::triggered, this,
-          &TfrmMain::pmnuChangeListForegroundColorClick);
-  connect(qobject_cast<QAction*>(Command("ChangeListBackgroundColor")), &QAction::triggered, this,
-          &TfrmMain::pmnuChangeListBackgroundColorClick);
-  connect(qobject_cast<QAction*>(Command("StyleEntireApp")), &QAction::triggered, this,
-          &TfrmMain::pmnuStyleEntireAppClick);
-  connect(qobject_cast<QAction*>(Command("SetUpPriceUnits")), &QAction::triggered, this,
-          &TfrmMain::SetUpPriceUnitsClick);
-  connect(qobject_cast<QAction*>(Command("SetUpExtendedEstimatingValues")), &QAction::triggered, this,
-          &TfrmMain::SetUpExtendedEstimatingValuesClick);
-  connect(qobject_cast<QAction*>(Command("SpecifyPieceMarkScheme")), &QAction::triggered, this,
-          &TfrmMain::SpecifyPieceMarkSchemeClick);
-  connect(qobject_cast<QAction*>(Command("SortMaterial")), &QAction::triggered, this, &TfrmMain::SortMaterialClick);
-  const std::pair<const char*, int> sortedReports[] = {
-      {"PrintSortedReport", 0}, {"SortedEstimating", 1}, {"PrintSortedLabels", 2}};
-  for (const auto& [name, kind] : sortedReports) {
-    connect(qobject_cast<QAction*>(Command(name)), &QAction::triggered, this,
-            [this, kind = kind] { PrintSortedReportClick(kind); });
-  }
-  connect(qobject_cast<QAction*>(Command("ContactMorvane")), &QAction::triggered, this,
-          &TfrmMain::ContactMorvaneClick);
-  connect(qobject_cast<QAction*>(Command("About")), &QAction::triggered, this, &TfrmMain::AboutClick);
-  connect(qobject_cast<QAction*>(Command("SetDefaultSequence")), &QAction::triggered, this,
-          &TfrmMain::SetDefaultSequenceClick);
-  connect(qobject_cast<QAction*>(Command("ConvertPlatestoBars")), &QAction::triggered, this,
-          [this] { ConvertPlatesToBarsAndViceVersa(true); });
-  connect(qobject_cast<QAction*>(Command("ConvertBarstoPlates")), &QAction::triggered, this,
-          [this] { ConvertPlatesToBarsAndViceVersa(false); });
-  connect(qobject_cast<QAction*>(Command("ConvertTStoHSS")), &QAction::triggered, this,
-          [this] { ConvertTSToHSSAndViceVersa(true); });
-  connect(qobject_cast<QAction*>(Command("ConvertHSStoTS")), &QAction::triggered, this,
-          [this] { ConvertTSToHSSAndViceVersa(false); });
-  connect(qobject_cast<QAction*>(Command("StandardizeBarDescriptions")), &QAction::triggered, this,
-          &TfrmMain::StandardizeBarDescriptionsClick);
-  connect(qobject_cast<QAction*>(Command("StandardizePlateDescriptions")), &QAction::triggered, this,
-          &TfrmMain::StandardizePlateDescriptionsClick);
-  const std::pair<const char*, std::pair<bool, bool>> exports[] = {
-      {"EntireMaterialListExport", {false, false}},       {"RegularMasterShipperExport", {true, false}},
-      {"RegularMasterShipperExport2", {true, false}},     {"AlphaSortedMasterShipperExport", {true, true}},
-      {"AlphaSortedMasterShipperExport2", {true, true}},
-  };
-  for (const auto& [name, mode] : exports) {
-    connect(qobject_cast<QAction*>(Command(name)), &QAction::triggered, this,
-            [this, mode] { ExportToDelimitedClick(mode.first, mode.second); });
-  }
-  const std::pair<const char*, TShippingReportCommand> shippingReports[] = {
-      {"ShippingEstimating", TShippingReportCommand::ShippingEstimating},
-      {"MasterShipperEstimating", TShippingReportCommand::MasterShipperEstimating},
-      {"ShippingList", TShippingReportCommand::ShippingList},
-      {"MasterShipperReport", TShippingReportCommand::MasterShipperReport},
-      {"MasterShipperLabels", TShippingReportCommand::MasterShipperLabels},
-      {"StatusReport", TShippingReportCommand::StatusReport},
-      {"ShortageReport", TShippingReportCommand::ShortageReport},
-  };
-  for (const auto& [name, report] : shippingReports) {
-    connect(qobject_cast<QAction*>(Command(name)), &QAction::triggered, this,
-            [this, report] { ShippingReportClick(report); });
-  }
 }
 
 void TfrmMain::BuildPopupMenu() {
@@ -319,25 +166,6 @@ void TfrmMain::BuildPopupMenu() {
   AddMenuItem(PopupMenu1_, "pmnuChangeListForegroundColor", QStringLiteral("Change List's Foreground Color"));
   AddMenuItem(PopupMenu1_, "pmnuChangeListBackgroundColor", QStringLiteral("Change List's Background Color"));
   AddMenuItem(PopupMenu1_, "pmnuStyleEntireApp", QStringLiteral("Set the Entire Application's Display Style"));
-
-  for (QAction* action : PopupMenu1_->actions()) {
-    if (action->isSeparator()) continue;
-    if (!IsAvailable(action->objectName())) MarkCommandNotYetAvailable(action);
-  }
-  for (const auto& [name, command] : commands_) {
-    if (auto* button = qobject_cast<QWidget*>(command); button && !IsAvailable(QString::fromStdString(name))) {
-      MarkCommandNotYetAvailable(button);
-    }
-  }
-
-  connect(qobject_cast<QAction*>(Command("pmnuChangeListForegroundColor")), &QAction::triggered, this,
-          &TfrmMain::pmnuChangeListForegroundColorClick);
-  connect(qobject_cast<QAction*>(Command("pmnuChangeListBackgroundColor")), &QAction::triggered, this,
-          &TfrmMain::pmnuChangeListBackgroundColorClick);
-  connect(qobject_cast<QAction*>(Command("pmnuStyleEntireApp")), &QAction::triggered, this,
-          &TfrmMain::pmnuStyleEntireAppClick);
-  connect(qobject_cast<QAction*>(Command("pmnuSelectAllItems")), &QAction::triggered, this,
-          &TfrmMain::btnSelectAllItemsClick);
 }
 
 }  // namespace kv

@@ -123,18 +123,7 @@ void TfrmMain::OpenAJob() {
   ClearListView(ListView1_, false);
   UpdateStatusLabels();
   QCoreApplication::processEvents();
-  SetJobCaption();
-  QCoreApplication::processEvents();
-  try {
-    ReadOpenJobSettings();
-    LoadOrReloadMainDisplay();
-  } catch (const std::exception& e) {
-    // A job whose files cannot be read is not kept open: a later save would
-    // write its damaged or missing parts back over the good ones.
-    ShowErrorMessage(e.what());
-    AbandonUnreadableJob();
-    return;
-  }
+  if (!AdoptOpenJob(true)) return;
   // LoadOrReloadMainDisplay has left the busy state.
   MainFormGUIDisabled_ = false;
   EnableJobDependentMenuItems(true);

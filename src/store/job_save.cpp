@@ -57,6 +57,8 @@ std::vector<std::string> SaveableFilePaths(const std::string& root, int folder, 
   paths.push_back(PlateNestingResultFileName(root, folder, job));
   paths.push_back(GetJobTypesPath(root, folder, job));
   paths.push_back(GetUnsortPath(root, folder, job));
+  // A merge keeps, drops or replaces the history together with the lines.
+  paths.push_back(GetShippedHistoryPath(root, folder, job));
   return paths;
 }
 

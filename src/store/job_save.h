@@ -56,7 +56,8 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
 // journal: each file of replaced takes its new content (created when it was
 // missing), each file of removed goes where present. Every path must be one
 // of the files a save may touch (item, sorted item, piece-total, nesting
-// result, type-presence and entry-order files of this job); any other raises
+// result, type-presence and entry-order files of this job, and its
+// production-control history); any other raises
 // KvError before anything is written. Raises the file layer's failures; up to
 // the journal the job stays as it was.
 struct TJobFilesChange {

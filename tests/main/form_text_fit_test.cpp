@@ -29,6 +29,8 @@
 #include "main/default_sequence_form.h"
 #include "main/function_keys_form.h"
 #include "main/material_entry_form.h"
+#include "main/merge_forms.h"
+#include "main/sequence_extraction_form.h"
 #include "main/plate_bar_conversion_form.h"
 #include "main/standardize_descriptions_forms.h"
 #include "main/tube_hss_conversion_form.h"
@@ -239,6 +241,20 @@ class FormTextFitTest : public MainWindowTest {
       return std::make_unique<TRenameJobForm>(root.Path(), Job().FolderAndJobSlots[kOpenJobSlot]);
     };
     forms["TDeleteJobForm"] = [this] { return std::make_unique<TDeleteJobForm>(root.Path(), Job().Slot(kOpenJobSlot)); };
+    forms["TNumTimesToMergeForm"] = [] { return std::make_unique<TNumTimesToMergeForm>(); };
+    forms["TDuplicatePieceMarksForm"] = [] {
+      auto form = std::make_unique<TDuplicatePieceMarksForm>();
+      form->MajorMarkHistory = {"B1", "C12-WEST-ROOF-1234"};
+      form->NumDupeMarks = 2;
+      form->DupeMarkList[0] = 2;
+      form->DupeMarkList[1] = 1;
+      return form;
+    };
+    forms["TSequenceExtractionForm"] = [this] {
+      TFolderAndJobCombo target = Job().Slot(kOpenJobSlot);
+      target.Job.Index = 7;
+      return std::make_unique<TSequenceExtractionForm>(root.Path(), Job().Slot(kOpenJobSlot), target);
+    };
     return forms;
   }
 

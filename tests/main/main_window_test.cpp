@@ -423,10 +423,10 @@ TEST_F(MainWindowTest, CancellingAtStartLeavesNoJobOpen) {
   EXPECT_EQ(ReadFileBytes(GetFolderDirectory(root.Path(), 1) + "/Directry"), folderBefore);
   EXPECT_TRUE(ReadStateBoolean("frmMain", "HideNoOpenJobInformationDialog", AppStateList));
   // Of the main menu only these are on without a job.
-  const std::vector<std::string> enabledWithoutJob = {"OpenJob", "ExitProg", "ChangeListForegroundColor",
-                                                      "ChangeListBackgroundColor", "StyleEntireApp",
-                                                      "ContactMorvane", "About", "RenameFolder", "RenameJob",
-                                                      "DeleteFolder", "DeleteJob", "BackUpFolder", "RestoreFolder"};
+  const std::vector<std::string> enabledWithoutJob = {
+      "OpenJob",        "ExitProg", "ChangeListForegroundColor", "ChangeListBackgroundColor", "StyleEntireApp",
+      "ContactMorvane", "About",    "PrinterFontSetup",          "AdobePDF",                  "HTML",
+      "WebSite",        "RenameFolder", "RenameJob", "DeleteFolder", "DeleteJob", "BackUpFolder", "RestoreFolder"};
   for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
     const std::string name = action->objectName().toStdString();
     if (name.empty() || action->menu() || action->isSeparator()) continue;

@@ -1,0 +1,267 @@
+#include "store/job_merge.h"
+
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
+#include "store/item_files.h"
+#include "store/job_files.h"
+#include "store/job_paths.h"
+#include "store/job_save.h"
+#include "store/shipping_history.h"
+#include "store/shipping_marks.h"
+
+namespace kv {
+namespace {
+
+const std::string kKeepDefaultSentence =
+    "By default, the currently-open job will keep its original Production-Control history after the other job "
+    "has been merged into it.";
+const std::string kKeepQuestion =
+    "Do you want to accept this behavior?  Click Yes to accept it, or click No in order to discard the "
+    "currently-open job's Production-Control history after the merge is complete.";
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string bytes;
+  ReadFileStartWithRetries(path, -1, bytes);
+  return bytes;
+}
+
+std::string BigEndianWord(int value) {
+  return std::string{static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+}
+
+int BigEndianCount(const std::string& itemFile, const std::string& path) {
+  if (itemFile.size() < 2) throw KvError("The file " + path + " is too short to hold its count of items.");
+  return (static_cast<unsigned char>(itemFile[0]) << 8) | static_cast<unsigned char>(itemFile[1]);
+}
+
+TMaterialLineCount LineCountsOf(const std::string& dataRoot, const TFolderAndJobCombo& job,
+                                const TTypesPresent& types) {
+  TMaterialLineCount counts{};
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    if (types[static_cast<std::size_t>(type)])
+      counts[static_cast<std::size_t>(type)] =
+          ReadMaterialFileItemCount(type, dataRoot, job.Folder.Index, job.Job.Index);
+  }
+  return counts;
+}
+
+std::string Repeated(const std::string& bytes, int times) {
+  std::string result;
+  result.reserve(bytes.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) result += bytes;
+  return result;
+}
+
+// The whole change of the open job's files, built from the files as they
+// are now; nothing is written here.
+TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
+                            const TFolderAndJobCombo& otherJob, const TJobMergeChoice& choice,
+                            char openDimensionSystem, const TTypesPresent& typesOfOpenJob,
+                            const TTypesPresent& typesOfOtherJob) {
+  const int of = openJob.Folder.Index;
+  const int oj = openJob.Job.Index;
+  const int xf = otherJob.Folder.Index;
+  const int xj = otherJob.Job.Index;
+  TJobFilesChange change;
+
+  TTypesPresent merged{};
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    const auto t = static_cast<std::size_t>(type);
+    merged[t] = typesOfOpenJob[t] || typesOfOtherJob[t];
+  }
+  change.Replaced.emplace_back(GetJobTypesPath(dataRoot, of, oj), JobTypesFileBytes(openDimensionSystem, merged));
+
+  const std::string otherOrder = GetUnsortPath(dataRoot, xf, xj);
+  if (FileExists(otherOrder)) {
+    const std::string openOrder = GetUnsortPath(dataRoot, of, oj);
+    std::string order = FileExists(openOrder) ? ReadWholeFile(openOrder) : std::string();
+    order += Repeated(ReadWholeFile(otherOrder), choice.Times);
+    change.Replaced.emplace_back(openOrder, std::move(order));
+  }
+
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    if (!typesOfOtherJob[static_cast<std::size_t>(type)]) continue;
+    const std::string otherPath = GetMaterialFilePath(type, dataRoot, xf, xj);
+    const std::string otherBytes = ReadWholeFile(otherPath);
+    const int otherCount = BigEndianCount(otherBytes, otherPath);
+    const std::string openPath = GetMaterialFilePath(type, dataRoot, of, oj);
+    std::string openRecords;
+    int openCount = 0;
+    // A leftover file of a type the job does not have is replaced, not appended to.
+    if (typesOfOpenJob[static_cast<std::size_t>(type)]) {
+      const std::string openBytes = ReadWholeFile(openPath);
+      openCount = BigEndianCount(openBytes, openPath);
+      openRecords = openBytes.substr(2);
+    }
+    const int total = openCount + otherCount * choice.Times;
+    if (total > 0xFFFF) throw KvError("The file " + openPath + " cannot hold " + std::to_string(total) + " items.");
+    change.Replaced.emplace_back(openPath,
+                                 BigEndianWord(total) + openRecords + Repeated(otherBytes.substr(2), choice.Times));
+  }
+
+  const std::string openHistory = GetShippedHistoryPath(dataRoot, of, oj);
+  if (choice.InheritOtherJobHistory) {
+    change.Replaced.emplace_back(openHistory, ReadWholeFile(GetShippedHistoryPath(dataRoot, xf, xj)));
+  } else if (!choice.KeepOpenJobHistory && FileExists(openHistory)) {
+    change.Removed.push_back(openHistory);
+  }
+
+  // The sorted copies, piece totals and nesting results described the old lines.
+  for (int type = 1; type <= kTypesWithPieceTotals; ++type)
+    change.Removed.push_back(GetSortedMaterialFilePath(type, dataRoot, of, oj));
+  change.Removed.push_back(GetItemQuantitiesPath(GetFolderDirectory(dataRoot, of), GetJobFileSuffix(oj)));
+  change.Removed.push_back(LengthNestingResultFileName(dataRoot, of, oj));
+  change.Removed.push_back(PlateNestingResultFileName(dataRoot, of, oj));
+  return change;
+}
+
+}  // namespace
+
+MergeHistoryQuestion MergeHistoryQuestionFor(bool openJobHasHistory, bool otherJobHasHistory) {
+  if (openJobHasHistory && otherJobHasHistory) return MergeHistoryQuestion::BothJobsHaveHistories;
+  if (openJobHasHistory) return MergeHistoryQuestion::OnlyOpenJobHasHistory;
+  if (otherJobHasHistory) return MergeHistoryQuestion::OnlyOtherJobHasHistory;
+  return MergeHistoryQuestion::None;
+}
+
+std::string MergeHistoryQuestionText(MergeHistoryQuestion question) {
+  switch (question) {
+    case MergeHistoryQuestion::BothJobsHaveHistories:
+      return "Both the currently-open job and the one to be merged into it have Production-Control histories "
+             "associated with them." +
+             DoubleLineBreak + "Please be aware that it is not possible to combine these histories." +
+             DoubleLineBreak + kKeepDefaultSentence + DoubleLineBreak + kKeepQuestion;
+    case MergeHistoryQuestion::OnlyOpenJobHasHistory:
+      return "The currently-open job has a Production-Control history associated with it, but the job that is be "
+             "to merged into it does not." +
+             DoubleLineBreak + kKeepDefaultSentence + DoubleLineBreak + kKeepQuestion;
+    case MergeHistoryQuestion::OnlyOtherJobHasHistory:
+      return "The currently-open job does not have a Production-Control history associated with it, but the job "
+             "that is to be merged into it does possess such a history." +
+             DoubleLineBreak +
+             "By default, the currently-open job will inherit the Production-Control history of the job that is "
+             "merged into it." +
+             DoubleLineBreak +
+             "Do you want to accept this behavior?  Click Yes to accept it, or click No if you would you prefer "
+             "that the currently-open job continues to have no Production-Control history after the merge.";
+    case MergeHistoryQuestion::None: break;
+  }
+  return {};
+}
+
+std::string ConfirmDiscardingHistoryText() {
+  return "The currently-open job's Production-Control history will be deleted after the merge, and it cannot be "
+         "recovered." +
+         DoubleLineBreak +
+         "Are you sure you want to discard it?  Click Yes to discard the history, or click No to keep it.";
+}
+
+int CheckMergeLimits(int times, const TMaterialLineCount& openJobCounts, const TMaterialLineCount& otherJobCounts) {
+  long long sum = 0;
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    const auto t = static_cast<std::size_t>(type);
+    const long long total = static_cast<long long>(openJobCounts[t]) + static_cast<long long>(times) * otherJobCounts[t];
+    sum += total;
+    if (sum > kMaxMaterialListLines) return kMergeJobLimitExceeded;
+    if (total > kMaxMaterialLinesOfOneType) return kMergeTypeLimitExceeded;
+  }
+  return kMergeDone;
+}
+
+int FindShippedMarkConflicts(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
+                             const TFolderAndJobCombo& otherJob, bool keepOpenJobHistory,
+                             bool inheritOtherJobHistory, const TTypesPresent& typesOfOpenJob,
+                             const TTypesPresent& typesOfOtherJob, TMergeConflicts& conflicts) {
+  conflicts = {};
+  if (!keepOpenJobHistory && !inheritOtherJobHistory) return kMergeDone;
+  const TFolderAndJobCombo& historyJob = keepOpenJobHistory ? openJob : otherJob;
+  const TFolderAndJobCombo& scannedJob = keepOpenJobHistory ? otherJob : openJob;
+  const TTypesPresent& scannedTypes = keepOpenJobHistory ? typesOfOtherJob : typesOfOpenJob;
+  int markCount = 0;
+  CollectShippedMarks(dataRoot, historyJob, markCount, conflicts.HistoryMarks);
+
+  int result = kMergeDone;
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    if (!scannedTypes[static_cast<std::size_t>(type)]) continue;
+    const TMaterialItemFile file = ReadMaterialItemFile(
+        GetMaterialFilePath(type, dataRoot, scannedJob.Folder.Index, scannedJob.Job.Index), type, false);
+    for (const TMaterialItem& item : file.Items) {
+      int position = 0;
+      bool found = false;
+      FindStringInMarkList(markCount, conflicts.HistoryMarks, item.PieceMark, position, found);
+      if (!found) continue;
+      result = kMergeShippedMarkConflicts;
+      bool listed = false;
+      for (int i = 0; i < conflicts.DupeCount; ++i) listed = listed || conflicts.DupeMarkList[static_cast<std::size_t>(i)] == position;
+      if (!listed && conflicts.DupeCount < kMaxDupeMarks)
+        conflicts.DupeMarkList[static_cast<std::size_t>(conflicts.DupeCount++)] = position;
+    }
+  }
+  return result;
+}
+
+int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
+                  const TFolderAndJobCombo& otherJob, const TJobMergeChoice& choice, TMergeConflicts& conflicts) {
+  if (choice.Times < 1 || choice.Times > kMaxTimesToMerge)
+    throw KvError("A job can be merged 1 to 99 times, not " + std::to_string(choice.Times) + " times.");
+  conflicts = {};
+  // Both jobs are held; a save of either that was cut short is completed
+  // before their files are read.
+  CompleteInterruptedJobSave(dataRoot, otherJob.Folder.Index, otherJob.Job.Index);
+  CompleteInterruptedJobSave(dataRoot, openJob.Folder.Index, openJob.Job.Index);
+
+  char openDimension = 'E';
+  char otherDimension = 'E';
+  TTypesPresent typesOfOpenJob{};
+  TTypesPresent typesOfOtherJob{};
+  ReadJobTypes(dataRoot, openJob.Folder.Index, openJob.Job.Index, openDimension, typesOfOpenJob);
+  ReadJobTypes(dataRoot, otherJob.Folder.Index, otherJob.Job.Index, otherDimension, typesOfOtherJob);
+
+  int result = CheckMergeLimits(choice.Times, LineCountsOf(dataRoot, openJob, typesOfOpenJob),
+                                LineCountsOf(dataRoot, otherJob, typesOfOtherJob));
+  if (result == kMergeDone && (choice.KeepOpenJobHistory || choice.InheritOtherJobHistory)) {
+    result = FindShippedMarkConflicts(dataRoot, openJob, otherJob, choice.KeepOpenJobHistory,
+                                      choice.InheritOtherJobHistory, typesOfOpenJob, typesOfOtherJob, conflicts);
+  }
+  if (result != kMergeDone) return result;
+
+  ApplyJobFilesChange(dataRoot, openJob.Folder.Index, openJob.Job.Index,
+                      MergeChange(dataRoot, openJob, otherJob, choice, openDimension, typesOfOpenJob,
+                                  typesOfOtherJob));
+  return kMergeDone;
+}
+
+std::string MergeTimesText(int times) {
+  if (times == 1) return "once";
+  if (times == 2) return "twice";
+  return std::to_string(times) + " times";
+}
+
+std::string MergeResultText(int result, int times, const TFolderAndJobCombo& openJob,
+                            const TFolderAndJobCombo& otherJob) {
+  switch (result) {
+    case kMergeDone: {
+      const bool foldersDiffer = openJob.Folder.Index != otherJob.Folder.Index;
+      std::string text = "Job " + Quoted(otherJob.Job.Name);
+      if (foldersDiffer) text += " in Folder " + Quoted(otherJob.Folder.Name);
+      text += " has been merged " + MergeTimesText(times) + " into Job " + Quoted(openJob.Job.Name);
+      if (foldersDiffer) text += " in Folder " + Quoted(openJob.Folder.Name);
+      return text + ".";
+    }
+    case kMergeTypeLimitExceeded:
+      return "These jobs cannot be merged.  Combining them would cause one or more material types to exceed the "
+             "maximum of " +
+             std::to_string(kMaxMaterialLinesOfOneType) + " lines per material type.";
+    case kMergeJobLimitExceeded:
+      return "These jobs cannot be merged.  Combining them would yield a job containing more than the maximum of " +
+             std::to_string(kMaxMaterialListLines) + " material lines per job.";
+    default: break;
+  }
+  return {};
+}
+
+}  // namespace kv

@@ -1,0 +1,329 @@
+// Merging a second job into the open job on disk: the merged files byte for
+// byte, the limits, the histories kept, dropped or inherited, shipped-mark
+// conflicts, and refusals and failures that leave every file as it was.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+
+#include "platform/posix_io.h"
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "store/data_tree.h"
+#include "store/helpers/store_fixtures.h"
+#include "store/item_record_codec.h"
+#include "store/job_files.h"
+#include "store/job_merge.h"
+#include "store/job_paths.h"
+#include "store/job_save.h"
+#include "store/shipping_history_fixture.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+using test::BlankHeaderTicket;
+using test::StoreLine;
+
+std::string ItemFileBytes(const TMaterialList& lines, int type, int copies = 1) {
+  int count = 0;
+  std::string records;
+  for (int i = 0; i < copies; ++i) {
+    for (TMaterialItem line : lines) {
+      if (line.MaterialType != type) continue;
+      ++count;
+      EncodeMaterialItemRecord(type, line, records);
+    }
+  }
+  return std::string{static_cast<char>(count >> 8), static_cast<char>(count & 0xFF)} + records;
+}
+
+std::map<std::string, std::string> FolderContent(const std::string& folder) {
+  std::map<std::string, std::string> content;
+  for (const FolderEntry& entry : ListFolderEntries(folder))
+    if (!entry.isFolder) content[entry.name] = test::ReadFileBytes(folder + "/" + entry.name);
+  return content;
+}
+
+TFolderAndJobCombo Record(int folder, const std::string& folderName, int job, const std::string& jobName) {
+  TFolderAndJobCombo record;
+  record.Folder.Index = folder;
+  record.Folder.Name = folderName;
+  record.Job.Index = job;
+  record.Job.Name = jobName;
+  return record;
+}
+
+TMaterialList Lines(int type, const std::string& markPrefix, int count) {
+  TMaterialList lines;
+  for (int i = 1; i <= count; ++i) lines.push_back(StoreLine(type, markPrefix + std::to_string(i), i, 100 * i));
+  return lines;
+}
+
+class JobMergeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ForceDirectoriesWithRetries(root_.Path() + "/Data");
+    CreateFolderDirectory(root_.Path(), 7);
+    CreateFolderDirectory(root_.Path(), 8);
+  }
+
+  std::string Root() const { return root_.Path(); }
+
+  void WriteJob(const TFolderAndJobCombo& job, TMaterialList lines, char dimension = 'E') {
+    WriteEmptyJobTypes(Root(), job.Folder.Index, job.Job.Index, dimension);
+    TTypesPresent before{};
+    TTypesPresent all;
+    all.fill(true);
+    SaveJobMaterialFiles(Root(), job.Folder.Index, job.Job.Index, dimension, lines, static_cast<int>(lines.size()),
+                         before, all);
+  }
+
+  void WriteHistory(const TFolderAndJobCombo& job, const std::vector<std::string>& marks) {
+    std::vector<std::pair<std::string, int>> lines;
+    for (const std::string& mark : marks) lines.emplace_back(mark, 1);
+    test::WriteFileBytes(History(job), BlankHeaderTicket(lines, 2025, 3, 14));
+  }
+
+  std::string History(const TFolderAndJobCombo& job) const {
+    return GetShippedHistoryPath(Root(), job.Folder.Index, job.Job.Index);
+  }
+  std::string File(const TFolderAndJobCombo& job, const std::string& leaf) const {
+    return GetFolderDirectory(Root(), job.Folder.Index) + "/" + leaf;
+  }
+
+  int Merge(int times, bool keep, bool inherit, TMergeConflicts& conflicts) {
+    return MergeJobFiles(Root(), open_, other_, {times, keep, inherit}, conflicts);
+  }
+
+  test::TempFolder root_;
+  test::FakeSleeper sleeper_;
+  test::ScriptedUserMessages messages_;
+  TFolderAndJobCombo open_ = Record(7, "Jobs", 12, "Main");
+  TFolderAndJobCombo other_ = Record(7, "Jobs", 3, "Sub");
+};
+
+TEST_F(JobMergeTest, TheOtherJobsLinesFollowTheOpenJobsLinesTimesOver) {
+  TMaterialList openLines = Lines(kTypeW, "M", 5);
+  openLines.push_back(StoreLine(kTypeBar, "mb", 2, 96));
+  TMaterialList otherLines = Lines(kTypeW, "S", 10);
+  otherLines.insert(otherLines.begin() + 3, StoreLine(kTypePlate, "sp", 4, 240));
+  WriteJob(open_, openLines);
+  WriteJob(other_, otherLines, 'I');
+  // Derived files of the old lines, and a stale plate file of a type the
+  // open job does not have.
+  test::WriteFileBytes(File(open_, "ItmQuan_0012"), std::string(92, '\0'));
+  test::WriteFileBytes(File(open_, "WwS_0012"), "sorted");
+  test::WriteFileBytes(LengthNestingResultFileName(Root(), 7, 12), "nested");
+  test::WriteFileBytes(File(open_, "Pl_0012"), "stale");
+  const auto otherBefore = FolderContent(GetFolderDirectory(Root(), 7));
+
+  TMergeConflicts conflicts;
+  ASSERT_EQ(Merge(3, false, false, conflicts), kMergeDone);
+
+  EXPECT_EQ(test::ReadFileBytes(File(open_, "Ww_0012")),
+            std::string("\x00\x23", 2) + ItemFileBytes(openLines, kTypeW).substr(2) +
+                ItemFileBytes(otherLines, kTypeW, 3).substr(2))
+      << "35 W shapes, the open job's 5 first";
+  EXPECT_EQ(test::ReadFileBytes(File(open_, "Pl_0012")), ItemFileBytes(otherLines, kTypePlate, 3));
+  EXPECT_EQ(test::ReadFileBytes(File(open_, "Bb_0012")), ItemFileBytes(openLines, kTypeBar));
+  const std::string otherOrder = std::string(3, '\x01') + '\x0A' + std::string(7, '\x01');
+  EXPECT_EQ(test::ReadFileBytes(File(open_, "Unsort_0012")),
+            std::string(5, '\x01') + '\x0D' + otherOrder + otherOrder + otherOrder);
+  EXPECT_EQ(test::ReadFileBytes(File(open_, "Types_0012")), "E100000000100100000000000")
+      << "the union of the types, the open job's dimension system";
+  for (const char* gone : {"ItmQuan_0012", "WwS_0012"}) EXPECT_FALSE(FileExists(File(open_, gone))) << gone;
+  EXPECT_FALSE(FileExists(LengthNestingResultFileName(Root(), 7, 12)));
+
+  // The merged job reads back in that order; the other job is untouched.
+  TMaterialList merged;
+  int count = 0;
+  TMaterialLineCount counts{};
+  LoadJobMaterialFiles(Root(), 7, 12, merged, count, counts);
+  ASSERT_EQ(count, 6 + 3 * 11);
+  EXPECT_EQ(merged[0].PieceMark, "M1");
+  EXPECT_EQ(merged[5].PieceMark, "mb");
+  EXPECT_EQ(merged[6].PieceMark, "S1");
+  EXPECT_EQ(merged[9].PieceMark, "sp");
+  EXPECT_EQ(merged[17].PieceMark, "S1");
+  for (const auto& [name, bytes] : FolderContent(GetFolderDirectory(Root(), 7))) {
+    if (name.find("_0003") != std::string::npos) {
+      EXPECT_EQ(bytes, otherBefore.at(name)) << name;
+    }
+  }
+}
+
+TEST_F(JobMergeTest, LimitsOfTypesAndOfTheJob) {
+  auto counts = [](std::initializer_list<std::pair<int, int>> typeAndCount) {
+    TMaterialLineCount c{};
+    for (const auto& [type, count] : typeAndCount) c[static_cast<std::size_t>(type)] = count;
+    return c;
+  };
+  struct Case {
+    const char* what;
+    int times;
+    TMaterialLineCount open;
+    TMaterialLineCount other;
+    int expected;
+  } cases[] = {
+      {"12,000 plates 3 times into none", 3, counts({}), counts({{kTypePlate, 12000}}), kMergeTypeLimitExceeded},
+      {"exactly 35,000 of a type", 1, counts({{kTypeW, 30000}}), counts({{kTypeW, 5000}}), kMergeDone},
+      {"35,001 of a type", 1, counts({{kTypeW, 30000}}), counts({{kTypeW, 5001}}), kMergeTypeLimitExceeded},
+      {"exactly 50,000 lines", 2, counts({{kTypeW, 20000}, {kTypeBar, 10000}}), counts({{kTypeBar, 10000}}),
+       kMergeDone},
+      {"50,001 lines over several types", 1, counts({{kTypeW, 30000}, {kTypeBar, 10000}}),
+       counts({{kTypeAngle, 10001}}), kMergeJobLimitExceeded},
+      {"a type and the job over at once: the job decides", 1, counts({{kTypeW, 30000}}),
+       counts({{kTypeW, 21000}}), kMergeJobLimitExceeded},
+      {"99 times a small job", 99, counts({{kTypeW, 100}}), counts({{kTypeW, 300}}), kMergeDone},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckMergeLimits(c.times, c.open, c.other), c.expected) << c.what;
+}
+
+TEST_F(JobMergeTest, ARefusalOnTheLimitsLeavesEveryFileAsItWas) {
+  WriteJob(open_, Lines(kTypeW, "M", 2));
+  WriteJob(other_, Lines(kTypePlate, "P", 2));
+  // The limits take the counts at the head of the item files.
+  test::WriteFileBytes(File(other_, "Pl_0003"), std::string("\x2E\xE0", 2) + "records");
+  const auto before = FolderContent(GetFolderDirectory(Root(), 7));
+  TMergeConflicts conflicts;
+  EXPECT_EQ(Merge(3, false, false, conflicts), kMergeTypeLimitExceeded);
+  EXPECT_EQ(FolderContent(GetFolderDirectory(Root(), 7)), before);
+  EXPECT_EQ(MergeResultText(kMergeTypeLimitExceeded, 3, open_, other_),
+            "These jobs cannot be merged.  Combining them would cause one or more material types to exceed the "
+            "maximum of 35000 lines per material type.");
+  EXPECT_EQ(MergeResultText(kMergeJobLimitExceeded, 3, open_, other_),
+            "These jobs cannot be merged.  Combining them would yield a job containing more than the maximum of "
+            "50000 material lines per job.");
+}
+
+TEST_F(JobMergeTest, HistoriesKeptDroppedOrInheritedAndShippedMarkConflicts) {
+  enum class HistoryAfter { OpenJobs, OtherJobs, None };
+  struct Case {
+    const char* what;
+    bool openHistory;
+    bool otherHistory;
+    bool keep;
+    bool inherit;
+    const char* otherJobMark;  // a line of the other job
+    const char* openJobMark;   // a line of the open job
+    int expected;
+    HistoryAfter after;
+  } cases[] = {
+      {"both, kept, no conflict", true, true, true, false, "S9", "M9", kMergeDone, HistoryAfter::OpenJobs},
+      {"both, kept, the other job has a shipped mark", true, true, true, false, "A1", "M9",
+       kMergeShippedMarkConflicts, HistoryAfter::OpenJobs},
+      {"both, dropped: no conflict check", true, true, false, false, "A1", "M9", kMergeDone, HistoryAfter::None},
+      {"only the open job, kept", true, false, true, false, "S9", "B1", kMergeDone, HistoryAfter::OpenJobs},
+      {"only the open job, dropped", true, false, false, false, "S9", "M9", kMergeDone, HistoryAfter::None},
+      {"only the other job, inherited", false, true, false, true, "S9", "M9", kMergeDone, HistoryAfter::OtherJobs},
+      {"only the other job, inherited, the open job has its shipped mark", false, true, false, true, "S9", "B1",
+       kMergeShippedMarkConflicts, HistoryAfter::None},
+      {"only the other job, not inherited", false, true, false, false, "B1", "M9", kMergeDone, HistoryAfter::None},
+      {"marks match exactly: case counts", true, false, true, false, "a1", "M9", kMergeDone, HistoryAfter::OpenJobs},
+  };
+  const std::vector<std::string> openMarks = {"A1", "A2"};
+  const std::vector<std::string> otherMarks = {"B1"};
+  int folder = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case in a folder of its own.
+    ++folder;
+    CreateFolderDirectory(Root(), folder);
+    open_ = Record(folder, "Jobs", 12, "Main");
+    other_ = Record(folder, "Jobs", 3, "Sub");
+    WriteJob(open_, {StoreLine(kTypeW, c.openJobMark, 1, 100)});
+    WriteJob(other_, {StoreLine(kTypeW, c.otherJobMark, 1, 100), StoreLine(kTypeBar, c.otherJobMark, 1, 100)});
+    if (c.openHistory) WriteHistory(open_, openMarks);
+    if (c.otherHistory) WriteHistory(other_, otherMarks);
+    const std::string openHistoryBefore = c.openHistory ? test::ReadFileBytes(History(open_)) : "";
+    const std::string otherHistory = c.otherHistory ? test::ReadFileBytes(History(other_)) : "";
+    const auto before = FolderContent(GetFolderDirectory(Root(), folder));
+
+    TMergeConflicts conflicts;
+    ASSERT_EQ(Merge(1, c.keep, c.inherit, conflicts), c.expected);
+    if (c.expected == kMergeShippedMarkConflicts) {
+      EXPECT_EQ(FolderContent(GetFolderDirectory(Root(), folder)), before) << "a refused merge changes nothing";
+      ASSERT_EQ(conflicts.DupeCount, 1) << "the mark is listed once, however many lines carry it";
+      EXPECT_EQ(conflicts.HistoryMarks[static_cast<std::size_t>(conflicts.DupeMarkList[0] - 1)],
+                c.keep ? "A1" : "B1");
+      continue;
+    }
+    switch (c.after) {
+      case HistoryAfter::OpenJobs: EXPECT_EQ(test::ReadFileBytes(History(open_)), openHistoryBefore); break;
+      case HistoryAfter::OtherJobs: EXPECT_EQ(test::ReadFileBytes(History(open_)), otherHistory); break;
+      case HistoryAfter::None: EXPECT_FALSE(FileExists(History(open_))); break;
+    }
+    if (c.otherHistory) {
+      EXPECT_EQ(test::ReadFileBytes(History(other_)), otherHistory);
+    }
+  }
+}
+
+TEST_F(JobMergeTest, NoMoreThanFiveHundredConflictingMarksAreListed) {
+  std::vector<std::string> shipped;
+  TMaterialList otherLines;
+  for (int i = 1; i <= 501; ++i) {
+    shipped.push_back("K" + std::to_string(i));
+    otherLines.push_back(StoreLine(kTypeW, "K" + std::to_string(502 - i), 1, 100));
+  }
+  WriteJob(open_, Lines(kTypeW, "M", 1));
+  WriteJob(other_, otherLines);
+  WriteHistory(open_, shipped);
+  TMergeConflicts conflicts;
+  EXPECT_EQ(Merge(1, true, false, conflicts), kMergeShippedMarkConflicts);
+  EXPECT_EQ(conflicts.DupeCount, 500);
+  // Listed in the order the lines were scanned.
+  EXPECT_EQ(conflicts.DupeMarkList[0], 501);
+  EXPECT_EQ(conflicts.DupeMarkList[499], 2);
+}
+
+TEST_F(JobMergeTest, AFailedWriteLeavesBothJobsAsTheyWere) {
+  WriteJob(open_, Lines(kTypeW, "M", 3));
+  WriteJob(other_, Lines(kTypeW, "S", 4));
+  WriteHistory(open_, {"A1"});
+  const auto before = FolderContent(GetFolderDirectory(Root(), 7));
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Write, ENOSPC, 100000);
+    TMergeConflicts conflicts;
+    // Dropping the history is part of the one change that fails.
+    EXPECT_THROW(Merge(2, false, false, conflicts), KvError);
+  }
+  EXPECT_EQ(FolderContent(GetFolderDirectory(Root(), 7)), before);
+}
+
+TEST_F(JobMergeTest, TimesOutsideTheRangeAreRefusedBeforeAnythingIsRead) {
+  TMergeConflicts conflicts;
+  EXPECT_THROW(Merge(0, false, false, conflicts), KvError);
+  EXPECT_THROW(Merge(100, false, false, conflicts), KvError);
+}
+
+TEST_F(JobMergeTest, TheReportNamesFoldersOnlyWhenTheyDiffer) {
+  const TFolderAndJobCombo elsewhere = Record(8, "Archive", 3, "Sub");
+  struct Case {
+    int times;
+    const TFolderAndJobCombo* other;
+    const char* expected;
+  } cases[] = {
+      {1, &other_, "Job \"Sub\" has been merged once into Job \"Main\"."},
+      {2, &other_, "Job \"Sub\" has been merged twice into Job \"Main\"."},
+      {4, &elsewhere, "Job \"Sub\" in Folder \"Archive\" has been merged 4 times into Job \"Main\" in Folder \"Jobs\"."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MergeResultText(kMergeDone, c.times, open_, *c.other), c.expected);
+}
+
+TEST_F(JobMergeTest, JobsInDifferentFoldersMerge) {
+  const TFolderAndJobCombo elsewhere = Record(8, "Archive", 3, "Sub");
+  other_ = elsewhere;
+  WriteJob(open_, Lines(kTypeW, "M", 1));
+  WriteJob(other_, Lines(kTypeW, "S", 2));
+  TMergeConflicts conflicts;
+  ASSERT_EQ(Merge(1, false, false, conflicts), kMergeDone);
+  EXPECT_EQ(test::ReadFileBytes(File(open_, "Unsort_0012")), std::string(3, '\x01'));
+}
+
+}  // namespace
+}  // namespace kv
