@@ -70,6 +70,20 @@ const char* const kAvailableCommands[] = {
     "RegularMasterShipperExport2",
     "AlphaSortedMasterShipperExport",
     "AlphaSortedMasterShipperExport2",
+    "btnEditSelectedItem",
+    "pmnuEditSelectedItem",
+    "btnDeleteSelectedItems",
+    "pmnuDeleteSelectedItems",
+    "btnCutSelectedItemsToClipboard",
+    "pmnuCutSelectedItemsToClipboard",
+    "btnCopySelectedItemsToClipboard",
+    "pmnuCopySelectedItemsToClipboard",
+    "btnCopyByPieceMarkToClipboard",
+    "pmnuCopyByPieceMarkToClipboard",
+    "btnPasteAtInsertionPoint",
+    "pmnuPasteatInsertionPoint",
+    "btnRepeatPreviousEntry",
+    "pmnuRepeatPreviousEntry",
 };
 
 bool IsAvailable(const QString& name) {

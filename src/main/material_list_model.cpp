@@ -89,6 +89,26 @@ void MaterialListModel::LinesRemoved(int first, int count) {
   if (first < shownCount_) emit dataChanged(index(first, 0), index(shownCount_ - 1, 0), {Qt::DisplayRole});
 }
 
+void MaterialListModel::LinesRemoved(const std::vector<std::pair<int, int>>& runsFromLast) {
+  int lowest = shownCount_;
+  for (const auto& [first, count] : runsFromLast) {
+    if (count > 0) lowest = std::min(lowest, first);
+  }
+  if (lowest >= shownCount_) return;
+  ForgetRowsFrom(lowest);
+  for (const auto& [first, count] : runsFromLast) {
+    if (count <= 0) continue;
+    beginRemoveRows(QModelIndex(), first, first + count - 1);
+    shownCount_ -= count;
+    numberShiftFrom_ = first;
+    numberShift_ = count;
+    endRemoveRows();
+    numberShift_ = 0;
+  }
+  ForgetRowsFrom(lowest);
+  if (lowest < shownCount_) emit dataChanged(index(lowest, 0), index(shownCount_ - 1, 0), {Qt::DisplayRole});
+}
+
 void MaterialListModel::LineChanged(int row) {
   if (row < 0 || row >= shownCount_) return;
   CachedRow& slot = cache_[static_cast<std::size_t>(row % kCacheSlots)];

@@ -1,0 +1,72 @@
+#include "main/choose_paste_method_form.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "processing/material_clipboard.h"
+#include "shared/forms/qt_text.h"
+
+namespace kv {
+
+TfrmChoosePasteMethod::TfrmChoosePasteMethod(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(QStringLiteral("frmChoosePasteMethod"));
+  setWindowTitle(QStringLiteral("Choose Paste Method"));
+  lblInstructions_ = new QLabel(
+      QStringLiteral("Please choose how the 1,234 items on the clipboard will be pasted into the material list:"),
+      this);
+  lblInstructions_->setObjectName(QStringLiteral("lblInstructions"));
+  lblInstructions_->setWordWrap(true);
+  rbPasteOneAtATimeWithReview_ = new QRadioButton(
+      QStringLiteral("Paste items one at a time.  This option brings up the Enter New Item dialog for each item so "
+                     "you can make changes if desired."),
+      this);
+  rbPasteOneAtATimeWithReview_->setObjectName(QStringLiteral("rbPasteOneAtATimeWithReview"));
+  rbPasteAllAtOnceWithoutReview_ = new QRadioButton(
+      QStringLiteral("Paste items all at once.  There is no opportunity to review the individual items or make "
+                     "changes."),
+      this);
+  rbPasteAllAtOnceWithoutReview_->setObjectName(QStringLiteral("rbPasteAllAtOnceWithoutReview"));
+  btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
+  btnOk_->setObjectName(QStringLiteral("btnOk"));
+  btnOk_->setDefault(true);
+  connect(btnOk_, &QPushButton::clicked, this, &TfrmChoosePasteMethod::btnOkClick);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 16, 16, 12);
+  layout->addWidget(lblInstructions_);
+  layout->addSpacing(6);
+  layout->addWidget(rbPasteOneAtATimeWithReview_);
+  layout->addWidget(rbPasteAllAtOnceWithoutReview_);
+  layout->addSpacing(10);
+  layout->addWidget(btnOk_, 0, Qt::AlignHCenter);
+  setMinimumWidth(480);
+}
+
+void TfrmChoosePasteMethod::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (OnShowEventPreviouslyEncountered_) return;
+  OnShowEventPreviouslyEncountered_ = true;
+  if (PasteOneAtATimeIsPreselected(NumClipboardItems)) {
+    rbPasteOneAtATimeWithReview_->setChecked(true);
+  } else {
+    rbPasteAllAtOnceWithoutReview_->setChecked(true);
+  }
+  setWindowTitle(AnsiToQString(ChoosePasteMethodCaption(NumClipboardItems)));
+  lblInstructions_->setText(AnsiToQString(
+      ChoosePasteMethodInstructions(QStringToAnsi(lblInstructions_->text()), NumClipboardItems)));
+}
+
+void TfrmChoosePasteMethod::btnOkClick() { accept(); }
+
+// Only Ok closes the dialog.
+void TfrmChoosePasteMethod::reject() {}
+
+void TfrmChoosePasteMethod::done(int result) {
+  PasteOneAtATimeWithReview = rbPasteOneAtATimeWithReview_->isChecked();
+  QDialog::done(result);
+}
+
+}  // namespace kv
