@@ -36,11 +36,11 @@ QApplication& Application() {
 
 kv::TMaterialItem WLine(int n) {
   kv::TMaterialItem line;
-  line.MaterialType = n % 2 ? kv::kTypeW : kv::kTypeC;
+  line.MaterialType = kv::kTypeW;
   line.PieceMark = "B" + std::to_string(n % 9973);
   line.Quantity = 1 + n % 40;
   line.Desc1 = n % 2 ? 1400 : 1200;
-  line.Desc2 = n % 2 ? 220 : 207;
+  line.Desc2 = n % 2 ? 220 : 260;
   line.ItemLength = 1920 + n % 2000;
   line.GradePrefix = 'A';
   line.Grade = 36;
@@ -50,16 +50,20 @@ kv::TMaterialItem WLine(int n) {
 
 // A job, its list model and a view on it, as the main window has them.
 struct ShownJob {
+  QApplication& app = Application();
   kv::OpenJob job;
   kv::MaterialListModel model;
   QTableView view;
 
   explicit ShownJob(int lines) {
-    Application();
     for (int type = 1; type <= kv::kMaterialTypeCount; ++type) job.Settings.priceUnits[type] = kv::puCWT;
     kv::TMaterialList items;
     items.reserve(lines);
-    for (int n = 0; n < lines; ++n) items.push_back(WLine(n));
+    // Half of them plates, so that 10,000 more W shapes stay within a type's limit.
+    for (int n = 0; n < lines; ++n) {
+      items.push_back(WLine(n));
+      if (n % 2) items.back().MaterialType = kv::kTypePlate;
+    }
     kv::InsertItemsIntoList(job, 0, items);
     const kv::TPriceUnitArray units = job.Settings.priceUnits;
     model.SetLines(&job.MaterialList, [units](const kv::TMaterialItem& item) {
@@ -75,10 +79,15 @@ struct ShownJob {
   }
 };
 
+// Argument 1: every fifth row, 10,000 separate runs (the hardest case for
+// the view); argument 0: one block in the middle of the list.
 void BM_DeleteTenThousandOfFiftyThousandLines(benchmark::State& state) {
-  // Every fifth row: 10,000 separate runs, the hardest case for the view.
   std::vector<int> rows;
-  for (int row = 0; row < kJobLines; row += kJobLines / kChangedLines) rows.push_back(row);
+  if (state.range(0) == 1) {
+    for (int row = 0; row < kJobLines; row += kJobLines / kChangedLines) rows.push_back(row);
+  } else {
+    for (int row = kJobLines / 2; row < kJobLines / 2 + kChangedLines; ++row) rows.push_back(row);
+  }
   for (auto _ : state) {
     state.PauseTiming();
     auto shown = std::make_unique<ShownJob>(kJobLines);
@@ -92,7 +101,7 @@ void BM_DeleteTenThousandOfFiftyThousandLines(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_DeleteTenThousandOfFiftyThousandLines)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DeleteTenThousandOfFiftyThousandLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PasteTenThousandLinesAllAtOnce(benchmark::State& state) {
   for (auto _ : state) {
@@ -104,18 +113,24 @@ void BM_PasteTenThousandLinesAllAtOnce(benchmark::State& state) {
     shown->job.ClipboardItemCount = kChangedLines;
     state.ResumeTiming();
 
-    if (kv::PasteAllAtOnceRefusal(shown->job)) state.SkipWithError("refused");
+    if (kv::PasteAllAtOnceRefusal(shown->job)) {
+      state.SkipWithError("refused");
+      break;
+    }
     std::vector<kv::TMaterialItem> accepted;
     accepted.reserve(kChangedLines);
+    bool failed = false;
     for (const kv::TMaterialItem& line : shown->job.ClipboardItems) {
       const kv::TMaterialEntryResult checked =
           kv::CheckLineAsEntered(shown->job, kv::TEnterEditImportMode::AddNewItem, line);
       if (checked.ErrorCode != 0) {
-        state.SkipWithError("a line failed the checks");
+        state.SkipWithError(("a line failed the checks with code " + std::to_string(checked.ErrorCode)).c_str());
+        failed = true;
         break;
       }
       accepted.push_back(checked.Item);
     }
+    if (failed) break;
     const int at = kJobLines / 2 - kChangedLines;
     kv::InsertItemsIntoList(shown->job, at, accepted);
     shown->model.LinesInserted(at, static_cast<int>(accepted.size()));

@@ -11,9 +11,6 @@
 #include <QValidator>
 #include <algorithm>
 
-#include "dimensions/bar_grating_designations.h"
-#include "dimensions/material_list_rows.h"
-#include "dimensions/thickness_codes.h"
 #include "main/material_entry_layouts.h"
 #include "processing/material_entry_texts.h"
 #include "shared/app_state.h"
@@ -22,7 +19,6 @@
 #include "shared/string_routines.h"
 #include "store/forms/function_key_typing.h"
 #include "store/item_errors.h"
-#include "store/material_grades.h"
 #include "store/material_types.h"
 
 namespace kv {

@@ -44,6 +44,8 @@ class MaterialListModel final : public QAbstractTableModel {
   void LinesRemoved(int first, int count);
   // Several runs of lines were removed at once, given as (first, count)
   // from the last run to the first; the rows behind are numbered anew once.
+  // Beyond 64 runs the view is told to show the list anew (one reset), which
+  // costs it less than thousands of separate removals.
   void LinesRemoved(const std::vector<std::pair<int, int>>& runsFromLast);
   // Line row changed in place.
   void LineChanged(int row);
