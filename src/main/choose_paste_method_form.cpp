@@ -7,6 +7,7 @@
 
 #include "processing/material_clipboard.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/wrapped_text_room.h"
 
 namespace kv {
 
@@ -45,18 +46,22 @@ TfrmChoosePasteMethod::TfrmChoosePasteMethod(QWidget* parent)
   setMinimumWidth(480);
 }
 
-void TfrmChoosePasteMethod::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (OnShowEventPreviouslyEncountered_) return;
-  OnShowEventPreviouslyEncountered_ = true;
-  if (PasteOneAtATimeIsPreselected(NumClipboardItems)) {
-    rbPasteOneAtATimeWithReview_->setChecked(true);
-  } else {
-    rbPasteAllAtOnceWithoutReview_->setChecked(true);
+void TfrmChoosePasteMethod::setVisible(bool visible) {
+  // The count goes into the texts before the first showing sizes the dialog
+  // around them.
+  if (visible && !OnShowEventPreviouslyEncountered_) {
+    OnShowEventPreviouslyEncountered_ = true;
+    if (PasteOneAtATimeIsPreselected(NumClipboardItems)) {
+      rbPasteOneAtATimeWithReview_->setChecked(true);
+    } else {
+      rbPasteAllAtOnceWithoutReview_->setChecked(true);
+    }
+    setWindowTitle(AnsiToQString(ChoosePasteMethodCaption(NumClipboardItems)));
+    lblInstructions_->setText(AnsiToQString(
+        ChoosePasteMethodInstructions(QStringToAnsi(lblInstructions_->text()), NumClipboardItems)));
+    ReserveRoomForWrappedText(this);
   }
-  setWindowTitle(AnsiToQString(ChoosePasteMethodCaption(NumClipboardItems)));
-  lblInstructions_->setText(AnsiToQString(
-      ChoosePasteMethodInstructions(QStringToAnsi(lblInstructions_->text()), NumClipboardItems)));
+  QDialog::setVisible(visible);
 }
 
 void TfrmChoosePasteMethod::btnOkClick() { accept(); }

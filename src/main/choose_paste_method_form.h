@@ -23,7 +23,7 @@ class TfrmChoosePasteMethod final : public QDialog {
   void btnOkClick();
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void setVisible(bool visible) override;
   void reject() override;
   void done(int result) override;
 

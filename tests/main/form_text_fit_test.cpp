@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 
+#include "main/choose_paste_method_form.h"
 #include "main/create_folder_form.h"
 #include "main/dimension_system_form.h"
 #include "main/main_window_fixture.h"
@@ -151,6 +152,11 @@ class FormTextFitTest : public MainWindowTest {
       return std::make_unique<TfrmSortingOptions>(TJobToSort{root.Path(), 1, 6, true});
     };
     forms["TfrmFontSelection"] = [] { return std::make_unique<TfrmFontSelection>(); };
+    forms["TfrmChoosePasteMethod"] = [] {
+      auto form = std::make_unique<TfrmChoosePasteMethod>();
+      form->NumClipboardItems = 50000;
+      return form;
+    };
     return forms;
   }
 
