@@ -1,9 +1,12 @@
 #include "main/choose_paste_method_form.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "processing/material_clipboard.h"
 #include "shared/forms/qt_text.h"
@@ -20,16 +23,23 @@ TfrmChoosePasteMethod::TfrmChoosePasteMethod(QWidget* parent)
       this);
   lblInstructions_->setObjectName(QStringLiteral("lblInstructions"));
   lblInstructions_->setWordWrap(true);
-  rbPasteOneAtATimeWithReview_ = new QRadioButton(
-      QStringLiteral("Paste items one at a time.  This option brings up the Enter New Item dialog for each item so "
-                     "you can make changes if desired."),
-      this);
-  rbPasteOneAtATimeWithReview_->setObjectName(QStringLiteral("rbPasteOneAtATimeWithReview"));
-  rbPasteAllAtOnceWithoutReview_ = new QRadioButton(
-      QStringLiteral("Paste items all at once.  There is no opportunity to review the individual items or make "
-                     "changes."),
-      this);
-  rbPasteAllAtOnceWithoutReview_->setObjectName(QStringLiteral("rbPasteAllAtOnceWithoutReview"));
+  const auto choice = [this](const char* name, const QString& text, QRadioButton*& radio, QLabel*& label) {
+    radio = new QRadioButton(this);
+    radio->setObjectName(QString::fromLatin1(name));
+    label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("lbl") + QString::fromLatin1(name + 2));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->installEventFilter(this);
+  };
+  choice("rbPasteOneAtATimeWithReview",
+         QStringLiteral("Paste items one at a time.  This option brings up the Enter New Item dialog for each item so "
+                        "you can make changes if desired."),
+         rbPasteOneAtATimeWithReview_, lblPasteOneAtATimeWithReview_);
+  choice("rbPasteAllAtOnceWithoutReview",
+         QStringLiteral("Paste items all at once.  There is no opportunity to review the individual items or make "
+                        "changes."),
+         rbPasteAllAtOnceWithoutReview_, lblPasteAllAtOnceWithoutReview_);
   btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
   btnOk_->setObjectName(QStringLiteral("btnOk"));
   btnOk_->setDefault(true);
@@ -39,8 +49,13 @@ TfrmChoosePasteMethod::TfrmChoosePasteMethod(QWidget* parent)
   layout->setContentsMargins(16, 16, 16, 12);
   layout->addWidget(lblInstructions_);
   layout->addSpacing(6);
-  layout->addWidget(rbPasteOneAtATimeWithReview_);
-  layout->addWidget(rbPasteAllAtOnceWithoutReview_);
+  for (const auto& [radio, label] : {std::pair{rbPasteOneAtATimeWithReview_, lblPasteOneAtATimeWithReview_},
+                                     std::pair{rbPasteAllAtOnceWithoutReview_, lblPasteAllAtOnceWithoutReview_}}) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(radio, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    layout->addLayout(row);
+  }
   layout->addSpacing(10);
   layout->addWidget(btnOk_, 0, Qt::AlignHCenter);
   setMinimumWidth(480);
@@ -62,6 +77,14 @@ void TfrmChoosePasteMethod::setVisible(bool visible) {
     ReserveRoomForWrappedText(this);
   }
   QDialog::setVisible(visible);
+}
+
+bool TfrmChoosePasteMethod::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    if (watched == lblPasteOneAtATimeWithReview_) rbPasteOneAtATimeWithReview_->setChecked(true);
+    if (watched == lblPasteAllAtOnceWithoutReview_) rbPasteAllAtOnceWithoutReview_->setChecked(true);
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TfrmChoosePasteMethod::btnOkClick() { accept(); }

@@ -24,6 +24,7 @@ class TfrmChoosePasteMethod final : public QDialog {
 
  protected:
   void setVisible(bool visible) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void reject() override;
   void done(int result) override;
 
@@ -31,6 +32,10 @@ class TfrmChoosePasteMethod final : public QDialog {
   QLabel* lblInstructions_;
   QRadioButton* rbPasteOneAtATimeWithReview_;
   QRadioButton* rbPasteAllAtOnceWithoutReview_;
+  // The radio buttons' texts, word-wrapped beside them; a click on one
+  // checks its button.
+  QLabel* lblPasteOneAtATimeWithReview_;
+  QLabel* lblPasteAllAtOnceWithoutReview_;
   QPushButton* btnOk_;
   bool OnShowEventPreviouslyEncountered_ = false;
 };

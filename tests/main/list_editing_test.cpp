@@ -438,6 +438,13 @@ TEST_F(ListEditingTest, ThePasteMethodDialogOffersByTheCount) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.PasteOneAtATimeWithReview, lines < 16);
   }
+  // A click on a choice's text chooses it.
+  TfrmChoosePasteMethod dialog;
+  dialog.NumClipboardItems = 3;
+  dialog.show();
+  QTest::mouseClick(Child<QLabel>(&dialog, "lblPasteAllAtOnceWithoutReview"), Qt::LeftButton);
+  Child<QPushButton>(&dialog, "btnOk")->click();
+  EXPECT_FALSE(dialog.PasteOneAtATimeWithReview);
 }
 
 TEST_F(ListEditingTest, CopyByPieceMarkAsksUntilFoundOrCancelled) {
