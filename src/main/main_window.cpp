@@ -73,6 +73,7 @@ TfrmMain::TfrmMain(Environment environment) : environment_(std::move(environment
   BuildMenus();
   BuildPopupMenu();
   ConnectCommandTable();
+  ConnectListEditingCommands();
   FormCreate();
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "reports/forms/shipping_report_dialogs.h"
+#include "processing/material_list_editing.h"
 #include "store/job_save.h"
 #include "store/open_job.h"
 
@@ -33,6 +34,7 @@ namespace kv {
 class MaterialListModel;
 class MaterialListView;
 class NamedProgramMutex;
+class TfrmEnterEditMaterialItem;
 
 class TfrmMain final : public QMainWindow {
   Q_OBJECT
@@ -124,9 +126,39 @@ class TfrmMain final : public QMainWindow {
   void DefineAltFKeysClick();
 
   // Material entry: a new line of the type through the visible entry form,
-  // and the one place an accepted line enters the list.
+  // and the one place an accepted line enters the list (at the insertion
+  // point; returns its row). Inserting, editing, deleting and the clipboard
+  // are in main_window_list_editing.cpp.
+  // A "Material Type to Insert" button: a new line of the type, entered in
+  // the entry form; the focus comes back to the button.
   void InsertNewMaterialItemOfType(int materialType);
-  void InsertMaterialItem(const TMaterialItem& item);
+  void InsertNewBlankMaterialItem(int materialType);
+  int InsertMaterialItem(const TMaterialItem& item);
+  TInsertPosition InsertPosition() const;
+  int InsertNewOrEditExistingMaterialItem(TEnterEditImportMode usageMode, const TMaterialItem& item,
+                                          const std::string& redundantMajorPieceMarkToWatchFor,
+                                          int redundantMajorMarkQuantityToWatchFor, bool useAutomaticEntryForm,
+                                          bool& userCanceled);
+  TLimitsError CheckLimitsBeforeAddingNewItem(const TMaterialItem& itemToCheck);
+  bool InsertNewPreInitializedMaterialItem(const TMaterialItem& newItem, bool useAutomaticEntryForm);
+  void btnRepeatPreviousEntryClick();
+  void RepeatPreviousEntry();
+  void btnEditSelectedItemClick();
+  void EditExistingMaterialItem();
+  void btnDeleteSelectedItemsClick();
+  void HandleCutAndDeleteOperations(bool cutToClipboard);
+  void btnCutSelectedItemsToClipboardClick();
+  void btnCopySelectedItemsToClipboardClick();
+  void btnCopyByPieceMarkToClipboardClick();
+  void btnPasteAtInsertionPointClick();
+  void PasteClipboardItemsOneAtATime(bool useInvisibleEntryForm);
+  // The lines an import marked as redundant Main Members (0-based rows in
+  // ascending order), removed after the import by DeleteSDS2MainMembers.
+  std::vector<int>& LinesMarkedForDeletion() { return LinesMarkedForDeletion_; }
+  void DeleteSDS2MainMembers(std::vector<int>& indicesOfItemsToDelete);
+  // The paste-method dialog's answer; empty runs the dialog (tests put in
+  // their own choice).
+  std::function<bool(int clipboardLines)> ChoosePasteMethod;
   // Data Exchange > Export to ASCII-Delimited (and the shipping menu's
   // Master Shipper export).
   void ExportToDelimitedClick(bool masterShipper, bool alphaSorted);
@@ -233,6 +265,17 @@ class TfrmMain final : public QMainWindow {
   bool WriteChangedLines(TTypesToWrite typesToWrite, TMaterialList linesBefore, const TMaterialLineCount& countsBefore);
   void ReloadAndReselect(const std::vector<int>& rows, int topRow);
   void StandardizeDescriptionsOfType(int materialType);
+  // Inserting, editing, deleting and the clipboard.
+  void ConnectListEditingCommands();
+  bool ItemCommandsRefused() const;
+  bool ItemCommandKeyDown(QKeyEvent* event);
+  bool ListView1KeyDown(QKeyEvent* event);
+  void InsertPastedLines(std::vector<TMaterialItem>& pending);
+  void SelectAndFocusRow(int row);
+  void EnablePasteControls();
+  bool ConfirmReplacingCutItems(bool cutting);
+  TfrmEnterEditMaterialItem& RetainedEntryForm();
+  void ReleaseEntryForm();
 
   Environment environment_;
   OpenJob openJob_;
@@ -246,6 +289,9 @@ class TfrmMain final : public QMainWindow {
   QString MutexName_;
   std::unique_ptr<NamedProgramMutex> Mutex_;
   QWidget* ButtonToFocusWhenEnablingForm_ = nullptr;
+  // The entry form kept between automatic runs (a child of the window).
+  TfrmEnterEditMaterialItem* entryForm_ = nullptr;
+  std::vector<int> LinesMarkedForDeletion_;
 
   bool ResolutionWarningPending_ = false;
   QString ResolutionWarningText_;

@@ -159,23 +159,9 @@ void TfrmMain::UpdateGUIBasedOnListViewSelection() {
 }
 
 int TfrmMain::DetermineInsertionPoint() const {
-  const int rows = listModel_->rowCount();
-  QItemSelectionModel* selection = ListView1_->selectionModel();
-  const QModelIndex current = selection->currentIndex();
-  if (rows == 0 || (!selection->hasSelection() && !current.isValid())) return 0;
-  if (rbInsertAboveCurrentSelection_->isChecked()) {
-    if (!selection->hasSelection()) return current.row();
-    int first = rows;
-    for (const QModelIndex& index : selection->selectedRows()) first = std::min(first, index.row());
-    return first;
-  }
-  if (rbInsertBelowCurrentSelection_->isChecked()) {
-    if (!selection->hasSelection()) return current.row() + 1;
-    int last = -1;
-    for (const QModelIndex& index : selection->selectedRows()) last = std::max(last, index.row());
-    return last + 1;
-  }
-  return rows;
+  const QModelIndex current = ListView1_->selectionModel()->currentIndex();
+  return kv::DetermineInsertionPoint(listModel_->rowCount(), SelectedListRows(),
+                                     current.isValid() ? current.row() : -1, InsertPosition());
 }
 
 void TfrmMain::UpdateStatusLabels() {
@@ -202,12 +188,14 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (widget && widget->window() == this && !QApplication::activeModalWidget() &&
         !QApplication::activePopupWidget()) {
       if (FormKeyDown(static_cast<QKeyEvent*>(event))) return true;
+      if (watched == ListView1_ && ListView1KeyDown(static_cast<QKeyEvent*>(event))) return true;
     }
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
 bool TfrmMain::FormKeyDown(QKeyEvent* event) {
+  if (ItemCommandKeyDown(event)) return true;
   const Qt::KeyboardModifiers modifiers =
       event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   if (modifiers != Qt::NoModifier) return false;

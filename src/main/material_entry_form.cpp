@@ -11,18 +11,15 @@
 #include <QValidator>
 #include <algorithm>
 
-#include "dimensions/bar_grating_designations.h"
-#include "dimensions/material_list_rows.h"
-#include "dimensions/thickness_codes.h"
 #include "main/material_entry_layouts.h"
 #include "processing/material_entry_boxes.h"
+#include "processing/material_entry_texts.h"
 #include "shared/app_state.h"
 #include "shared/forms/form_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/string_routines.h"
 #include "store/forms/function_key_typing.h"
 #include "store/item_errors.h"
-#include "store/material_grades.h"
 #include "store/material_types.h"
 
 namespace kv {
@@ -80,18 +77,6 @@ QStringList ListEntries(TEntryField field) {
   QStringList entries;
   for (const std::string& entry : EntryListEntries(field)) entries << AnsiToQString(entry);
   return entries;
-}
-
-// Removes the first occurrence of what, letter case ignored.
-std::string RemoveFirst(std::string text, std::string_view what) {
-  auto lower = [](std::string s) {
-    for (char& c : s)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-  };
-  const std::size_t at = lower(text).find(lower(std::string(what)));
-  if (at != std::string::npos) text.erase(at, what.size());
-  return text;
 }
 
 QString Q(const std::string& text) { return AnsiToQString(text); }
@@ -248,107 +233,48 @@ void TfrmEnterEditMaterialItem::LayOut(int materialType) {
 }
 
 void TfrmEnterEditMaterialItem::FillFromItem(bool showValues) {
-  const TMaterialItem& item = MaterialItem;
-  const int type = item.MaterialType;
   const OpenJobSettings& settings = openJob_.Settings;
-  ListViewRowTexts rendered;
-  std::string part1, part2, part3;
-  auto cell = [&](int index) {
-    return showValues && index < static_cast<int>(rendered.SubItems.size()) ? TrimSpaces(rendered.SubItems[index])
-                                                                             : std::string();
+  const TMaterialEntryTexts t =
+      MaterialEntryTextsOfItem(MaterialItem, settings.inchesOnly, settings.metric, settings.priceUnits, showValues);
+  const std::pair<TEntryField, const std::string*> boxes[] = {
+      {F::edtPieceMark, &t.PieceMark},
+      {F::edtQuantity, &t.Quantity},
+      {F::edtBeamChannelDepth, &t.BeamChannelDepth},
+      {F::edtBeamChannelWeight, &t.BeamChannelWeight},
+      {F::edtThickness, &t.Thickness},
+      {F::edtWidth, &t.Width},
+      {F::edtBearingBarDepthHeight, &t.BearingBarDepthHeight},
+      {F::edtBearingBarWidthThickness, &t.BearingBarWidthThickness},
+      {F::edtGratingWidth, &t.GratingWidth},
+      {F::edtLeg1, &t.Leg1},
+      {F::edtLeg2, &t.Leg2},
+      {F::edtFaceA, &t.FaceA},
+      {F::edtFaceB, &t.FaceB},
+      {F::edtTubeDiameter, &t.TubeDiameter},
+      {F::edtTubeWall, &t.TubeWall},
+      {F::edtPipeDiameter, &t.PipeDiameter},
+      {F::edtRodDiameter, &t.RodDiameter},
+      {F::edtMiscItemDescription, &t.MiscItemDescription},
+      {F::edtMiscWeight, &t.MiscWeight},
+      {F::edtMainMemberDescription, &t.MainMemberDescription},
+      {F::edtLength, &t.Length},
+      {F::edtGrade, &t.Grade},
+      {F::edtRemarks, &t.Remarks},
+      {F::edtMillMark, &t.MillMark},
+      {F::edtCamber, &t.Camber},
+      {F::edtSequence, &t.Sequence},
+      {F::edtPrice, &t.Price},
+      {F::edtShopHours, &t.ShopHours},
+      {F::edtFieldHours, &t.FieldHours},
+      {F::edtEquipmentHours, &t.EquipmentHours},
+      {F::edtCraneHours, &t.CraneHours},
   };
-  if (showValues) {
-    FillMaterialItemListViewRow(rendered, settings.inchesOnly, settings.metric, 1, settings.priceUnits, item, false);
-    part1 = TrimSpaces(rendered.DescriptionParts.DescriptionPart1);
-    part2 = TrimSpaces(rendered.DescriptionParts.DescriptionPart2);
-    part3 = TrimSpaces(rendered.DescriptionParts.DescriptionPart3);
-    if (type != kTypeMiscItem && type != kTypeMainMember) {
-      part1 = RemoveFirst(RemoveFirst(part1, " Dia."), " mm");
-      part2 = RemoveFirst(RemoveFirst(part2, "\""), " mm");
-      part3 = RemoveFirst(RemoveFirst(part3, "\""), " mm");
-      if (type != kTypeRebar && type != kTypeBolt) part1 = RemoveFirst(part1, "\"");
-    }
-  }
-  auto set = [this](TEntryField field, const std::string& text) { Edit(field)->setText(Q(text)); };
-  auto choose = [this](TEntryField field, const std::string& text) {
-    List(field)->setCurrentIndex(List(field)->findText(Q(text)));
+  for (const auto& [field, text] : boxes) Edit(field)->setText(Q(*text));
+  const std::pair<TEntryField, const TEntryChoice*> lists[] = {
+      {F::cbMeshType, &t.MeshType},     {F::cbPipeStrength, &t.PipeStrength}, {F::cbRebarSize, &t.RebarSize},
+      {F::cbBoltDiameter, &t.BoltDiameter}, {F::cbPriceUnit, &t.PriceUnit},
   };
-  set(F::edtPieceMark, item.PieceMark);
-  set(F::edtQuantity, std::to_string(item.Quantity));
-  set(F::edtSequence, item.Sequence);
-  set(F::edtPrice, cell(9));
-  if (type != kTypeMainMember) {
-    set(F::edtLength, RemoveFirst(RemoveFirst(cell(4), " mm"), "\""));
-    set(F::edtMillMark, item.MillMark);
-    set(F::edtGrade, TrimLeadingSpaces(FormatGradeText(true, item.GradePrefix, item.Grade, item.GradeSuffix)));
-    set(F::edtShopHours, cell(11));
-    set(F::edtFieldHours, cell(12));
-    set(F::edtEquipmentHours, cell(13));
-    set(F::edtCraneHours, cell(14));
-  }
-  if (type != kTypeMiscItem && type != kTypeMainMember) set(F::edtRemarks, item.Remarks);
-  if (IsRolledShape(type) || type == kTypePlate || type == kTypeCheckeredPlate) set(F::edtCamber, cell(7));
-
-  if (IsRolledShape(type)) {
-    set(F::edtBeamChannelDepth, part1);
-    set(F::edtBeamChannelWeight, part2);
-  }
-  switch (type) {
-    case kTypePlate:
-    case kTypeCheckeredPlate:
-      set(F::edtThickness, NormalizeGaugeText(part1));
-      set(F::edtWidth, part2);
-      break;
-    case kTypeBarGrating: {
-      set(F::edtBearingBarDepthHeight, part1);
-      set(F::edtBearingBarWidthThickness, part2);
-      set(F::edtGratingWidth, part3);
-      std::string designation;
-      int code = item.Desc3;
-      double bearing = 0, cross = 0;
-      bool found = false;
-      LookupBarGratingDesignation(designation, code, false, bearing, cross, found);
-      if (found) choose(F::cbMeshType, designation);
-      break;
-    }
-    case kTypeBar:
-      set(F::edtWidth, part1);
-      set(F::edtThickness, NormalizeGaugeText(part2));
-      break;
-    case kTypeAngle:
-      set(F::edtLeg1, part1);
-      set(F::edtLeg2, part2);
-      set(F::edtThickness, NormalizeGaugeText(part3));
-      break;
-    case kTypeTube:
-    case kTypeRectHSS:
-      set(F::edtFaceA, part1);
-      set(F::edtFaceB, part2);
-      set(F::edtThickness, type == kTypeTube ? NormalizeGaugeText(part3) : part3);
-      break;
-    case kTypeRoundTube:
-    case kTypeRoundHSS:
-      set(F::edtTubeDiameter, part1);
-      set(F::edtTubeWall, part2);
-      break;
-    case kTypePipe:
-      set(F::edtPipeDiameter, part1);
-      if (item.Desc2 > 3) {
-        choose(F::cbPipeStrength, "Sch. " + std::to_string(item.Desc2));
-      } else {
-        List(F::cbPipeStrength)->setCurrentIndex(item.Desc2 - 1);
-      }
-      break;
-    case kTypeRod: set(F::edtRodDiameter, part1); break;
-    case kTypeRebar: choose(F::cbRebarSize, part1); break;
-    case kTypeBolt: choose(F::cbBoltDiameter, part1); break;
-    case kTypeMiscItem:
-    case kTypeMainMember:
-      set(type == kTypeMiscItem ? F::edtMiscItemDescription : F::edtMainMemberDescription, part1);
-      if (type == kTypeMiscItem) set(F::edtMiscWeight, part2);
-      choose(F::cbPriceUnit, PriceUnitText(static_cast<std::uint8_t>(item.Camber), false, false));
-      break;
-  }
+  for (const auto& [field, choice] : lists) List(field)->setCurrentIndex(choice->Index);
 }
 
 void TfrmEnterEditMaterialItem::Grunt() {
@@ -364,12 +290,8 @@ void TfrmEnterEditMaterialItem::Grunt() {
                        : UsageMode == TEnterEditImportMode::EditExistingItem ? "Edit "
                                                                               : "Import New ";
   setWindowTitle(Q(prefix + MaterialTypeName(type, false, true, false)));
-  bool showValues = UsageMode == TEnterEditImportMode::EditExistingItem;
-  if (type == kTypeMiscItem) showValues |= !TrimSpaces(MaterialItem.Remarks.substr(0, 24)).empty();
-  if (type == kTypeMainMember) showValues |= !TrimSpaces(MaterialItem.Remarks).empty();
-  if (type != kTypeMiscItem && type != kTypeMainMember) showValues |= MaterialItem.Desc1 > 0;
   LayOut(type);
-  FillFromItem(showValues);
+  FillFromItem(EntryFormShowsValuesOf(MaterialItem, UsageMode));
   RestoreFormPlacement(this, AppStateList, false, false, true, false);
   if (UsageMode == TEnterEditImportMode::ImportExternalItem && PopulateGUIControlsFromImportLine)
     PopulateGUIControlsFromImportLine(*this);
@@ -378,22 +300,8 @@ void TfrmEnterEditMaterialItem::Grunt() {
 }
 
 TMaterialEntryContext TfrmEnterEditMaterialItem::Context() const {
-  const OpenJobSettings& s = openJob_.Settings;
-  TMaterialEntryContext c;
-  c.UsageMode = UsageMode;
-  c.InchesJob = s.inchesOnly;
-  c.MetricJob = s.metric;
-  c.DefaultSequence = s.defaultSequence;
-  c.DefaultGradePrefixes = s.defaultGradePrefixes;
-  c.DefaultGrades = s.defaultGrades;
-  c.DefaultGradeSuffixes = s.defaultGradeSuffixes;
-  c.PriceUnits = s.priceUnits;
-  c.NormalPieceMarkScheme = openJob_.Shipping.JobUsesNormalPieceMarkScheme;
-  c.ShippedMarks = &openJob_.Shipping.ShippedMarks;
-  c.ShippedQuantities = &openJob_.Shipping.ShippedQuantities;
-  c.ShippedMarkCount = openJob_.Shipping.ShippedMarkCount;
+  TMaterialEntryContext c = MaterialEntryContextOf(openJob_, UsageMode, MaterialItem);
   c.InitialPieceMark = InitialPieceMark_;
-  c.PriceUnitWhenNoneChosen = MaterialItem.Camber;
   c.ImportLineIsSquareBar = ImportLineIsSquareBar;
   c.RedundantMajorPieceMarkToWatchFor = RedundantMajorPieceMarkToWatchFor;
   c.RedundantMajorMarkQuantityToWatchFor = RedundantMajorMarkQuantityToWatchFor;

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kCacheSlots = 1024;
 constexpr int kQuantityColumn = 2;
+constexpr int kMaxRunsSignalledOneByOne = 64;
 
 }  // namespace
 
@@ -87,6 +88,38 @@ void MaterialListModel::LinesRemoved(int first, int count) {
   endRemoveRows();
   numberShift_ = 0;
   if (first < shownCount_) emit dataChanged(index(first, 0), index(shownCount_ - 1, 0), {Qt::DisplayRole});
+}
+
+void MaterialListModel::LinesRemoved(const std::vector<std::pair<int, int>>& runsFromLast) {
+  int lowest = shownCount_;
+  int removed = 0;
+  for (const auto& [first, count] : runsFromLast) {
+    if (count <= 0) continue;
+    lowest = std::min(lowest, first);
+    removed += count;
+  }
+  if (lowest >= shownCount_) return;
+  // A view does work over all its rows for every removal it is told of, so
+  // many scattered runs are shown anew at once instead.
+  if (static_cast<int>(runsFromLast.size()) > kMaxRunsSignalledOneByOne) {
+    beginResetModel();
+    shownCount_ -= removed;
+    ForgetRowsFrom(0);
+    endResetModel();
+    return;
+  }
+  ForgetRowsFrom(lowest);
+  for (const auto& [first, count] : runsFromLast) {
+    if (count <= 0) continue;
+    beginRemoveRows(QModelIndex(), first, first + count - 1);
+    shownCount_ -= count;
+    numberShiftFrom_ = first;
+    numberShift_ = count;
+    endRemoveRows();
+    numberShift_ = 0;
+  }
+  ForgetRowsFrom(lowest);
+  if (lowest < shownCount_) emit dataChanged(index(lowest, 0), index(shownCount_ - 1, 0), {Qt::DisplayRole});
 }
 
 void MaterialListModel::LineChanged(int row) {

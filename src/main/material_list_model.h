@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/material_item.h"
@@ -41,6 +42,11 @@ class MaterialListModel final : public QAbstractTableModel {
   void LinesInserted(int first, int count);
   // Lines [first, first + count) were removed from the shown vector.
   void LinesRemoved(int first, int count);
+  // Several runs of lines were removed at once, given as (first, count)
+  // from the last run to the first; the rows behind are numbered anew once.
+  // Beyond 64 runs the view is told to show the list anew (one reset), which
+  // costs it less than thousands of separate removals.
+  void LinesRemoved(const std::vector<std::pair<int, int>>& runsFromLast);
   // Line row changed in place.
   void LineChanged(int row);
 

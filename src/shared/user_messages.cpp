@@ -56,4 +56,8 @@ MessageButton AskYesNoCancel(const std::string& text, MessageButton defaultButto
 
 void BeepOnce() { Messages().Beep(); }
 
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& text) {
+  return Messages().InputQuery({caption, prompt}, text);
+}
+
 }  // namespace kv

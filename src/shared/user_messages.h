@@ -18,11 +18,24 @@ struct MessageRequest {
   MessageButton defaultButton = MessageButton::Ok;
 };
 
+// An input box: a caption, a prompt and one line of text.
+struct InputRequest {
+  std::string caption;
+  std::string prompt;
+};
+
 class UserMessages {
  public:
   virtual ~UserMessages() = default;
   virtual MessageButton Show(const MessageRequest& request) = 0;
   virtual void Beep() = 0;
+  // Shows text in an input box: true with the text as the user left it on
+  // OK, false on Cancel. An implementation without input boxes cancels.
+  virtual bool InputQuery(const InputRequest& request, std::string& text) {
+    (void)request;
+    (void)text;
+    return false;
+  }
 };
 
 // The installed implementation. Until one is installed, messages go to
@@ -38,5 +51,6 @@ void ShowInformationMessage(const std::string& text);
 bool AskYesNo(const std::string& text, MessageButton defaultButton = MessageButton::Yes);
 MessageButton AskYesNoCancel(const std::string& text, MessageButton defaultButton = MessageButton::Yes);
 void BeepOnce();
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& text);
 
 }  // namespace kv

@@ -44,6 +44,8 @@ void OpenJob::ResetSession() {
   CutInProgress = CopyInProgress = PasteInProgress = InsertInProgress = EditInProgress = DeleteInProgress =
       WriteInProgress = false;
   PreviousEntryAvailable = false;
+  PreviousEntryItem = TMaterialItem{};
+  ClipboardItems.clear();
   ClipboardItemCount = 0;
   ClipboardHoldsCutItems = false;
   Settings = OpenJobSettings{};

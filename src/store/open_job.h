@@ -88,6 +88,11 @@ class OpenJob {
   bool DeleteInProgress = false;
   bool WriteInProgress = false;
   bool PreviousEntryAvailable = false;
+  // The last line the entry form accepted, in any job of this run.
+  TMaterialItem PreviousEntryItem;
+  // The program's own clipboard: lines 1..ClipboardItemCount of
+  // ClipboardItems, in list order. Opening and closing jobs leave it alone.
+  TMaterialList ClipboardItems;
   int ClipboardItemCount = 0;
   bool ClipboardHoldsCutItems = false;
 

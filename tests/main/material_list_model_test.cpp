@@ -115,6 +115,55 @@ TEST_F(MaterialListModelTest, InsertedLinesShiftTheRowsBehindThemAndRenumberThem
   EXPECT_EQ(model.RowTexts(0)[0], QStringLiteral("1"));
 }
 
+TEST_F(MaterialListModelTest, ScatteredRemovalsReachTheViewAsRunsAndRenumberOnce) {
+  lines = {Line(kTypeW, "B1", 1), Line(kTypeW, "B2", 1), Line(kTypeW, "B3", 1), Line(kTypeW, "B4", 1),
+           Line(kTypeW, "B5", 1), Line(kTypeW, "B6", 1)};
+  model.ReloadAll();
+  for (int row = 0; row < 6; ++row) model.data(model.index(row, 1));  // all cached
+  QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy renumbered(&model, &QAbstractItemModel::dataChanged);
+  // Rows 1, 2 and 4 go: the lines are taken out first, then the view is told.
+  lines = {Line(kTypeW, "B1", 1), Line(kTypeW, "B4", 1), Line(kTypeW, "B6", 1)};
+  model.LinesRemoved(std::vector<std::pair<int, int>>{{4, 1}, {1, 2}});
+  ASSERT_EQ(removed.count(), 2);
+  EXPECT_EQ(removed[0][1].toInt(), 4);
+  EXPECT_EQ(removed[1][1].toInt(), 1);
+  EXPECT_EQ(removed[1][2].toInt(), 2);
+  ASSERT_EQ(model.rowCount(), 3);
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(model.RowTexts(row)[0], QString::number(row + 1));
+    EXPECT_EQ(model.RowTexts(row)[1].trimmed().toStdString(), lines[static_cast<std::size_t>(row)].PieceMark);
+  }
+  ASSERT_EQ(renumbered.count(), 1);
+  EXPECT_EQ(renumbered[0][0].value<QModelIndex>().row(), 1);
+
+  // Hundreds of runs: the view is told once to show the list anew.
+  lines.clear();
+  for (int n = 0; n < 300; ++n) lines.push_back(Line(kTypeW, "B" + std::to_string(n), 1));
+  model.ReloadAll();
+  for (int row = 0; row < 300; ++row) model.data(model.index(row, 1));
+  std::vector<int> odd;
+  TMaterialList kept;
+  for (int n = 0; n < 300; ++n) {
+    if (n % 2) {
+      odd.push_back(n);
+    } else {
+      kept.push_back(lines[static_cast<std::size_t>(n)]);
+    }
+  }
+  lines = kept;
+  std::vector<std::pair<int, int>> runs;
+  for (auto it = odd.rbegin(); it != odd.rend(); ++it) runs.emplace_back(*it, 1);
+  QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+  removed.clear();
+  model.LinesRemoved(runs);
+  EXPECT_EQ(reset.count(), 1);
+  EXPECT_EQ(removed.count(), 0);
+  ASSERT_EQ(model.rowCount(), 150);
+  EXPECT_EQ(model.RowTexts(149)[0], QStringLiteral("150"));
+  EXPECT_EQ(model.RowTexts(149)[1].trimmed(), QStringLiteral("B298"));
+}
+
 TEST_F(MaterialListModelTest, ClearingTheViewHidesTheLinesUntilTheyAreShownAgain) {
   EXPECT_FALSE(model.removeRows(0, 1));  // only the whole list
   EXPECT_TRUE(model.removeRows(0, 3));

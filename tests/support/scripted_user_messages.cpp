@@ -13,6 +13,10 @@ class FailingUserMessages final : public UserMessages {
     return request.defaultButton;
   }
   void Beep() override {}
+  bool InputQuery(const InputRequest& request, std::string&) override {
+    ADD_FAILURE() << "Unexpected input box: " << AnsiToUtf8(request.prompt);
+    return false;
+  }
 };
 
 FailingUserMessages failing;
@@ -24,11 +28,35 @@ ScriptedUserMessages::ScriptedUserMessages() : previous_(&Messages()) { SetUserM
 ScriptedUserMessages::~ScriptedUserMessages() {
   SetUserMessages(previous_ == this ? nullptr : previous_);
   if (!answers_.empty()) ADD_FAILURE() << answers_.size() << " scripted answer(s) were never used";
+  if (!inputAnswers_.empty()) ADD_FAILURE() << inputAnswers_.size() << " scripted input(s) were never used";
 }
 
 ScriptedUserMessages& ScriptedUserMessages::Answer(MessageButton button) {
   answers_.push_back(button);
   return *this;
+}
+
+ScriptedUserMessages& ScriptedUserMessages::AnswerInput(std::string text) {
+  inputAnswers_.emplace_back(std::move(text));
+  return *this;
+}
+
+ScriptedUserMessages& ScriptedUserMessages::CancelInput() {
+  inputAnswers_.emplace_back(std::nullopt);
+  return *this;
+}
+
+bool ScriptedUserMessages::InputQuery(const InputRequest& request, std::string& text) {
+  inputsShown_.emplace_back(request, text);
+  if (inputAnswers_.empty()) {
+    ADD_FAILURE() << "No scripted answer for the input box: " << AnsiToUtf8(request.prompt);
+    return false;
+  }
+  const std::optional<std::string> answer = inputAnswers_.front();
+  inputAnswers_.pop_front();
+  if (!answer) return false;
+  text = *answer;
+  return true;
 }
 
 ScriptedUserMessages& ScriptedUserMessages::AnswerAllWithDefault() {

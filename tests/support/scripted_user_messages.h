@@ -3,6 +3,8 @@
 // the test set up. A dialog the test did not expect fails the test.
 #include <deque>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,13 +22,19 @@ class ScriptedUserMessages final : public UserMessages {
 
   // The next dialog is answered with this button.
   ScriptedUserMessages& Answer(MessageButton button);
+  // The next input box is answered with OK and this text, or with Cancel.
+  ScriptedUserMessages& AnswerInput(std::string text);
+  ScriptedUserMessages& CancelInput();
   // Every dialog is answered with its default button, and none is unexpected.
   ScriptedUserMessages& AnswerAllWithDefault();
 
   MessageButton Show(const MessageRequest& request) override;
   void Beep() override { ++beeps_; }
+  bool InputQuery(const InputRequest& request, std::string& text) override;
 
   const std::vector<MessageRequest>& Shown() const { return shown_; }
+  // The input boxes shown, each with the text it started with.
+  const std::vector<std::pair<InputRequest, std::string>>& InputsShown() const { return inputsShown_; }
   std::vector<std::string> Texts() const;
   int Beeps() const { return beeps_; }
   void Clear() { shown_.clear(); beeps_ = 0; }
@@ -34,6 +42,8 @@ class ScriptedUserMessages final : public UserMessages {
  private:
   UserMessages* previous_ = nullptr;
   std::deque<MessageButton> answers_;
+  std::deque<std::optional<std::string>> inputAnswers_;
+  std::vector<std::pair<InputRequest, std::string>> inputsShown_;
   bool answerAll_ = false;
   std::vector<MessageRequest> shown_;
   int beeps_ = 0;

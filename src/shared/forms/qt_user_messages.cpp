@@ -1,6 +1,7 @@
 #include "shared/forms/qt_user_messages.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <map>
@@ -60,5 +61,15 @@ MessageButton QtUserMessages::Show(const MessageRequest& request) {
 }
 
 void QtUserMessages::Beep() { QApplication::beep(); }
+
+bool QtUserMessages::InputQuery(const InputRequest& request, std::string& text) {
+  QInputDialog box(QApplication::activeWindow());
+  box.setWindowTitle(request.caption.empty() ? programTitle_ : AnsiToQString(request.caption));
+  box.setLabelText(AnsiToQString(request.prompt));
+  box.setTextValue(AnsiToQString(text));
+  if (box.exec() != QDialog::Accepted) return false;
+  text = QStringToAnsi(box.textValue());
+  return true;
+}
 
 }  // namespace kv

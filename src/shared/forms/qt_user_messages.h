@@ -11,6 +11,7 @@ class QtUserMessages final : public UserMessages {
   explicit QtUserMessages(QString programTitle) : programTitle_(std::move(programTitle)) {}
   MessageButton Show(const MessageRequest& request) override;
   void Beep() override;
+  bool InputQuery(const InputRequest& request, std::string& text) override;
 
  private:
   QString programTitle_;

@@ -1,0 +1,43 @@
+#pragma once
+// The question how the lines on the clipboard go into the list: one at a
+// time through the entry form, or all at once without review. The caller
+// sets NumClipboardItems, runs the dialog and reads PasteOneAtATimeWithReview.
+// It has no close box and Esc does nothing: only Ok answers.
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace kv {
+
+class TfrmChoosePasteMethod final : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TfrmChoosePasteMethod(QWidget* parent = nullptr);
+
+  int NumClipboardItems = 0;
+  bool PasteOneAtATimeWithReview = true;
+
+  void btnOkClick();
+
+ protected:
+  void setVisible(bool visible) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void reject() override;
+  void done(int result) override;
+
+ private:
+  QLabel* lblInstructions_;
+  QRadioButton* rbPasteOneAtATimeWithReview_;
+  QRadioButton* rbPasteAllAtOnceWithoutReview_;
+  // The radio buttons' texts, word-wrapped beside them; a click on one
+  // checks its button.
+  QLabel* lblPasteOneAtATimeWithReview_;
+  QLabel* lblPasteAllAtOnceWithoutReview_;
+  QPushButton* btnOk_;
+  bool OnShowEventPreviouslyEncountered_ = false;
+};
+
+}  // namespace kv

@@ -1,0 +1,313 @@
+// Deleting lines and the program's own clipboard in the main window: cut,
+// copy, copy by piece mark, paste (one at a time through the entry form, or
+// all at once), delete, and the removal of the Main Members an import found
+// redundant. The rules are the core's (processing/material_list_editing.h,
+// material_clipboard.h); here they meet the list, the buttons and the user.
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <algorithm>
+#include <optional>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "shared/forms/choose_paste_method_form.h"
+#include "main/main_window.h"
+#include "main/material_entry_form.h"
+#include "main/material_list_model.h"
+#include "main/material_list_view.h"
+#include "processing/material_clipboard.h"
+#include "processing/material_entry_texts.h"
+#include "shared/forms/busy_state.h"
+#include "shared/string_routines.h"
+#include "shared/user_messages.h"
+
+namespace kv {
+namespace {
+
+// Sets a busy flag of the open job for the length of a command.
+class BusyFlag {
+ public:
+  explicit BusyFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~BusyFlag() { flag_ = false; }
+  BusyFlag(const BusyFlag&) = delete;
+  BusyFlag& operator=(const BusyFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+// The hourglass, and drawing of the list suspended for long removals; both
+// come back however the removal ends.
+class RemovalScope {
+ public:
+  RemovalScope(QWidget* list, bool suspendDrawing) : list_(suspendDrawing ? list : nullptr) {
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QCoreApplication::processEvents();
+    if (list_) list_->setUpdatesEnabled(false);
+  }
+  ~RemovalScope() {
+    if (list_) list_->setUpdatesEnabled(true);
+    QApplication::restoreOverrideCursor();
+    QCoreApplication::processEvents();
+  }
+  RemovalScope(const RemovalScope&) = delete;
+  RemovalScope& operator=(const RemovalScope&) = delete;
+
+ private:
+  QWidget* list_;
+};
+
+// Removals of this many rows or more suspend the list's drawing.
+constexpr int kRowsForSuspendedDrawing = 26;
+
+}  // namespace
+
+void TfrmMain::ConnectListEditingCommands() {
+  connect(ListView1_, &QAbstractItemView::doubleClicked, this, &TfrmMain::btnEditSelectedItemClick);
+}
+
+void TfrmMain::EnablePasteControls() {
+  SetEnabled(Command("btnPasteAtInsertionPoint"), true);
+  SetEnabled(Command("pmnuPasteatInsertionPoint"), true);
+}
+
+bool TfrmMain::ConfirmReplacingCutItems(bool cutting) {
+  if (!openJob_.ClipboardHoldsCutItems) return true;
+  MessageButton answer;
+  do {
+    answer = Messages().Show({MessageKind::Confirmation, ConfirmReplacingCutItemsQuestion(cutting),
+                              {MessageButton::Yes, MessageButton::No}, {}, MessageButton::No});
+  } while (answer != MessageButton::Yes && answer != MessageButton::No);
+  return answer == MessageButton::Yes;
+}
+
+void TfrmMain::btnDeleteSelectedItemsClick() {
+  if (ItemCommandsRefused() || !ListView1_->selectionModel()->hasSelection()) return;
+  {
+    BusyFlag busy(openJob_.DeleteInProgress);
+    HandleCutAndDeleteOperations(false);
+  }
+  UpdateGUIBasedOnListViewSelection();
+}
+
+void TfrmMain::HandleCutAndDeleteOperations(bool cutToClipboard) {
+  const std::vector<int> rows = SelectedListRows();
+  const int n = static_cast<int>(rows.size());
+  if (n == 0) return;
+  if (!cutToClipboard && !AskYesNo(DeleteConfirmationQuestion(n))) {
+    if (listModel_->rowCount() == 0) EnableOrDisableControlsBasedOnItemCount();
+    return;
+  }
+  {
+    RemovalScope scope(ListView1_, n >= kRowsForSuspendedDrawing);
+    const int firstSelected = rows.front();
+    const std::vector<std::string> shipped = ShippedMarksOfRows(openJob_, rows);
+    if (!shipped.empty()) {
+      // Nothing goes, for a cut as for a delete.
+      ShowErrorMessage(DeletionRefusedMessage(shipped));
+    } else {
+      openJob_.UnsavedChangeCount += n;
+      if (cutToClipboard) {
+        PutRowsOnClipboard(openJob_, rows, true);
+        EnablePasteControls();
+      }
+      ListView1_->selectionModel()->clear();
+      RemoveItemsFromList(openJob_, rows);
+      listModel_->LinesRemoved(RowRunsFromLast(rows));
+      const int remaining = listModel_->rowCount();
+      if (remaining > 0) SelectAndFocusRow(std::min(firstSelected, remaining - 1));
+    }
+  }
+  if (listModel_->rowCount() == 0) EnableOrDisableControlsBasedOnItemCount();
+}
+
+void TfrmMain::btnCutSelectedItemsToClipboardClick() {
+  if (ItemCommandsRefused() || !ListView1_->selectionModel()->hasSelection()) return;
+  {
+    BusyFlag busy(openJob_.CutInProgress);
+    if (ConfirmReplacingCutItems(true)) {
+      HandleCutAndDeleteOperations(true);
+      EnablePasteControls();
+    }
+  }
+  UpdateGUIBasedOnListViewSelection();
+}
+
+void TfrmMain::btnCopySelectedItemsToClipboardClick() {
+  if (ItemCommandsRefused() || !ListView1_->selectionModel()->hasSelection()) return;
+  BusyFlag busy(openJob_.CopyInProgress);
+  if (!ConfirmReplacingCutItems(false)) return;
+  PutRowsOnClipboard(openJob_, SelectedListRows(), false);
+  EnablePasteControls();
+}
+
+void TfrmMain::btnCopyByPieceMarkToClipboardClick() {
+  if (ItemCommandsRefused()) return;
+  BusyFlag busy(openJob_.CopyInProgress);
+  if (!ConfirmReplacingCutItems(false)) return;
+  std::string text;
+  while (InputQuery("Copy to Clipboard by Piece Mark",
+                    "Please specify the Piece Mark of the item you wish to copy to the clipboard.", text)) {
+    const std::string mark = TrimSpaces(text);
+    if (mark.empty()) continue;
+    const std::optional<int> row = FindLineByPieceMark(openJob_, mark);
+    if (!row) {
+      ShowErrorMessage(CopyByPieceMarkNotFoundMessage(mark));
+      continue;
+    }
+    PutRowsOnClipboard(openJob_, {*row}, false);
+    EnablePasteControls();
+    ShowInformationMessage(CopyByPieceMarkCopiedMessage(mark));
+    return;
+  }
+}
+
+void TfrmMain::btnPasteAtInsertionPointClick() {
+  if (ItemCommandsRefused()) return;
+  BusyFlag busy(openJob_.PasteInProgress);
+  const int count = ClipboardLineCount(openJob_);
+  bool oneAtATime = true;
+  if (count >= 2) {
+    if (ChoosePasteMethod) {
+      oneAtATime = ChoosePasteMethod(count);
+    } else {
+      TfrmChoosePasteMethod dialog(this);
+      dialog.NumClipboardItems = count;
+      dialog.exec();
+      oneAtATime = dialog.PasteOneAtATimeWithReview;
+    }
+  }
+  if (!oneAtATime) {
+    if (const std::optional<std::string> refusal = PasteAllAtOnceRefusal(openJob_)) {
+      ShowErrorMessage(*refusal);
+      return;
+    }
+  }
+  PasteClipboardItemsOneAtATime(!oneAtATime);
+}
+
+void TfrmMain::PasteClipboardItemsOneAtATime(bool useInvisibleEntryForm) {
+  const bool insertAboveWasChecked = rbInsertAboveCurrentSelection_->isChecked();
+  bool switchedToBelow = false;
+  // After the first line, "above" becomes "below" so that the pasted block
+  // keeps the clipboard's order.
+  const auto afterFirstInsertedLine = [&] {
+    if (insertAboveWasChecked && !switchedToBelow) {
+      switchedToBelow = true;
+      rbInsertBelowCurrentSelection_->setChecked(true);
+      QCoreApplication::processEvents();
+    }
+  };
+  struct Restore {
+    TfrmMain* window;
+    bool invisible;
+    const bool& switched;
+    ~Restore() {
+      if (switched) window->rbInsertAboveCurrentSelection_->setChecked(true);
+      if (invisible) {
+        window->ReleaseEntryForm();
+        window->EnableMainFormGUI();
+      }
+      window->UpdateStatusLabels();
+    }
+  } restore{this, useInvisibleEntryForm, switchedToBelow};
+
+  // The clipboard may be replaced while lines wait in the entry form, so
+  // the paste works on its own copy.
+  const TMaterialList lines(openJob_.ClipboardItems.begin(),
+                            openJob_.ClipboardItems.begin() + ClipboardLineCount(openJob_));
+  if (!useInvisibleEntryForm) {
+    for (const TMaterialItem& line : lines) {
+      if (InsertNewPreInitializedMaterialItem(line, false)) afterFirstInsertedLine();
+    }
+  } else {
+    MainFormGUIDisabled_ = true;
+    DisableFormAndMenusForBusyState(this, ListView1_, Qt::WaitCursor);
+    // Lines the checks accept at once are gathered and put in together;
+    // before a line that needs the user the gathered ones go in, so the list
+    // shows what is pasted so far. A line is checked as the hidden entry
+    // form would check it; only a line that fails brings the form up.
+    std::vector<TMaterialItem> pending;
+    pending.reserve(lines.size());
+    for (const TMaterialItem& line : lines) {
+      const TMaterialEntryResult checked = CheckLineAsEntered(openJob_, TEnterEditImportMode::AddNewItem, line);
+      if (checked.ErrorCode == 0) {
+        ++openJob_.UnsavedChangeCount;
+        openJob_.PreviousEntryItem = checked.Item;
+        openJob_.PreviousEntryAvailable = true;
+        pending.push_back(checked.Item);
+        continue;
+      }
+      TfrmEnterEditMaterialItem& form = RetainedEntryForm();
+      form.UsageMode = TEnterEditImportMode::AddNewItem;
+      form.MaterialItem = line;
+      form.RedundantMajorPieceMarkToWatchFor.clear();
+      form.RedundantMajorMarkQuantityToWatchFor = 0;
+      form.MarkPreviousItemForDeletion = false;
+      bool finished = false;
+      form.StartAutomaticRun([&finished] { finished = true; });
+      if (!finished) {
+        if (!pending.empty()) {
+          InsertPastedLines(pending);
+          afterFirstInsertedLine();
+        }
+        QEventLoop loop;
+        QObject::connect(&form, &TfrmEnterEditMaterialItem::RunFinished, &loop, &QEventLoop::quit);
+        if (!form.Finished()) loop.exec();
+      }
+      if (form.UserCanceled || form.ItemErrorCode != 0) continue;
+      ++openJob_.UnsavedChangeCount;
+      openJob_.PreviousEntryItem = form.MaterialItem;
+      openJob_.PreviousEntryAvailable = true;
+      pending.push_back(form.MaterialItem);
+    }
+    if (!pending.empty()) {
+      InsertPastedLines(pending);
+      afterFirstInsertedLine();
+    }
+  }
+  // Once pasted, cut lines are no longer at risk.
+  openJob_.ClipboardHoldsCutItems = false;
+}
+
+void TfrmMain::InsertPastedLines(std::vector<TMaterialItem>& pending) {
+  // The first line goes to the insertion point; each later one where the
+  // line before sends it: right behind it, or at the end of the list.
+  const int first = DetermineInsertionPoint();
+  const TInsertPosition position = InsertPosition();
+  DeselectAllListItems(ListView1_);
+  InsertItemsIntoList(openJob_, first, {pending.front()});
+  listModel_->LinesInserted(first, 1);
+  int last = first;
+  if (pending.size() > 1) {
+    const int rest = RowOfNextPastedLine(listModel_->rowCount(), first, position);
+    const std::vector<TMaterialItem> others(pending.begin() + 1, pending.end());
+    InsertItemsIntoList(openJob_, rest, others);
+    listModel_->LinesInserted(rest, static_cast<int>(others.size()));
+    last = rest + static_cast<int>(others.size()) - 1;
+  }
+  pending.clear();
+  SelectAndFocusRow(last);
+  UpdateStatusLabels();
+}
+
+void TfrmMain::DeleteSDS2MainMembers(std::vector<int>& indicesOfItemsToDelete) {
+  std::vector<int> rows = indicesOfItemsToDelete;
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  if (rows.empty()) return;
+  RemovalScope scope(ListView1_, static_cast<int>(rows.size()) >= kRowsForSuspendedDrawing);
+  const std::vector<std::string> shipped = ShippedMarksOfRows(openJob_, rows);
+  if (!shipped.empty()) {
+    ShowErrorMessage(MainMemberDeletionRefusedMessage(shipped));
+    return;
+  }
+  openJob_.UnsavedChangeCount += static_cast<int>(rows.size());
+  ListView1_->selectionModel()->clear();
+  RemoveItemsFromList(openJob_, rows);
+  listModel_->LinesRemoved(RowRunsFromLast(rows));
+  if (listModel_->rowCount() > 0) SelectAndFocusRow(listModel_->rowCount() - 1);
+}
+
+}  // namespace kv
