@@ -70,6 +70,8 @@ const char* const kAvailableCommands[] = {
     "RegularMasterShipperExport2",
     "AlphaSortedMasterShipperExport",
     "AlphaSortedMasterShipperExport2",
+    "ApplyPricesAutomatically",
+    "ApplyPricesManually",
 };
 
 bool IsAvailable(const QString& name) {
@@ -239,6 +241,10 @@ void TfrmMain::BuildMenus() {
   connect(qobject_cast<QAction*>(Command("SpecifyPieceMarkScheme")), &QAction::triggered, this,
           &TfrmMain::SpecifyPieceMarkSchemeClick);
   connect(qobject_cast<QAction*>(Command("SortMaterial")), &QAction::triggered, this, &TfrmMain::SortMaterialClick);
+  connect(qobject_cast<QAction*>(Command("ApplyPricesAutomatically")), &QAction::triggered, this,
+          [this] { ApplyMaterialPricesToJob(true); });
+  connect(qobject_cast<QAction*>(Command("ApplyPricesManually")), &QAction::triggered, this,
+          [this] { ApplyMaterialPricesToJob(false); });
   connect(qobject_cast<QAction*>(Command("ContactMorvane")), &QAction::triggered, this,
           &TfrmMain::ContactMorvaneClick);
   connect(qobject_cast<QAction*>(Command("About")), &QAction::triggered, this, &TfrmMain::AboutClick);
