@@ -40,13 +40,21 @@ std::string PricingItemDescription(int materialType, const TRenderedItemLine& re
   const RenderedLine& line = rendered.Line;
   const TItemLineColumns& c = rendered.Columns;
   const std::string length = ColumnText(line, c.LengthStart, c.LengthEnd);
-  const std::string prefix = ColumnText(line, c.GradeStart, c.GradePrefixEnd);
-  const std::string grade = ColumnText(line, c.GradeNumberStart, c.GradeEnd);
+  // The grade field holds the prefix ("A", "AR" or nothing) run together
+  // with the number and suffix: the prefix is the letters before the first digit.
+  std::string grade = ColumnText(line, c.GradeStart, c.GradeEnd);
+  std::string prefix;
+  const std::size_t digit = grade.find_first_of("0123456789");
+  if (digit != std::string::npos && digit > 0 &&
+      grade.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == digit) {
+    prefix = grade.substr(0, digit);
+    grade.erase(0, digit);
+  }
   std::string text;
   if (materialType == kTypeMiscItem) {
     text = ColumnText(line, kUntypedDescriptionStart, c.LengthStart - 1);
     if (withLength && !length.empty()) text += " X " + length;
-    if (!ColumnText(line, c.GradeStart, c.GradeEnd).empty()) text += "  " + prefix + " " + grade;
+    if (!prefix.empty() || !grade.empty()) text += "  " + prefix + " " + grade;
     text += "   " + ColumnText(line, c.RemarksStart, c.RemarksEnd);
     return text;
   }

@@ -31,6 +31,7 @@
 #include "main/plate_bar_conversion_form.h"
 #include "main/standardize_descriptions_forms.h"
 #include "main/tube_hss_conversion_form.h"
+#include "processing/forms/apply_prices_form.h"
 #include "processing/forms/estimating_values_form.h"
 #include "processing/forms/price_units_form.h"
 #include "processing/forms/sorting_options_form.h"
@@ -151,6 +152,7 @@ class FormTextFitTest : public MainWindowTest {
       return std::make_unique<TfrmSortingOptions>(TJobToSort{root.Path(), 1, 6, true});
     };
     forms["TfrmFontSelection"] = [] { return std::make_unique<TfrmFontSelection>(); };
+    forms["TApplyPricesForm"] = [] { return std::make_unique<TApplyPricesForm>(); };
     return forms;
   }
 
@@ -163,7 +165,7 @@ TEST_F(FormTextFitTest, EveryFormClassIsWalked) {
   // their work the moment they show (a sort, a render, a print, the preview
   // of a print file) are not walked here.
   for (const char* covered : {"TfrmMain", "TfrmSortingEngine", "TRenderFormBase", "TReportDialog",
-                              "TfrmPreviewPrintoutText"})
+                              "TfrmPreviewPrintoutText", "TfrmPriceJobItems"})
     missing.erase(covered);
   for (const auto& entry : Forms()) missing.erase(entry.first);
   std::string names;

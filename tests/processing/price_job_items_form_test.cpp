@@ -114,7 +114,8 @@ TEST_F(PriceJobItemsFormTest, CancelEndsTheRunAndKeepsWhatWasPriced) {
   RunWhenShown(form);
   EXPECT_TRUE(form.Canceled);
   EXPECT_TRUE(form.JobWasChanged);
-  EXPECT_EQ(WholePrices(), (std::vector<int>{5, 0, 5}));
+  // b was being asked about and c was never reached.
+  EXPECT_EQ(WholePrices(), (std::vector<int>{5, 0, 0}));
 }
 
 TEST_F(PriceJobItemsFormTest, AFileFailureClosesTheWindowAndIsHandedBack) {
