@@ -69,7 +69,12 @@ std::string PricingItemDescription(int materialType, const TRenderedItemLine& re
 }
 
 std::string PricingPriceText(int whole, int hundredths) {
-  return "$" + std::to_string(whole) + "." + (hundredths < 10 ? "0" : "") + std::to_string(hundredths);
+  std::string text = "$";
+  text += std::to_string(whole);
+  text += '.';
+  if (hundredths < 10) text += '0';
+  text += std::to_string(hundredths);
+  return text;
 }
 
 std::string PricingPromptText(TPricingPromptKind kind, const TPricingPromptTexts& t) {
