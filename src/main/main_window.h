@@ -124,6 +124,8 @@ class TfrmMain final : public QMainWindow {
   void StandardizeBarDescriptionsClick();
   void StandardizePlateDescriptionsClick();
   void DefineAltFKeysClick();
+  // Estimating > Apply Material Prices: from a master price list, or typed.
+  void ApplyMaterialPricesToJob(bool AppyingPricesFromMasterPriceList);
 
   // Material entry: a new line of the type through the visible entry form,
   // and the one place an accepted line enters the list (at the insertion

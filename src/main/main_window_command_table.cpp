@@ -56,6 +56,8 @@ const CommandRow kCommandTable[] = {
     // Estimating
     {"SetUpPriceUnits", [](TfrmMain& w) { w.SetUpPriceUnitsClick(); }},
     {"SetUpExtendedEstimatingValues", [](TfrmMain& w) { w.SetUpExtendedEstimatingValuesClick(); }},
+    {"ApplyPricesAutomatically", [](TfrmMain& w) { w.ApplyMaterialPricesToJob(true); }},
+    {"ApplyPricesManually", [](TfrmMain& w) { w.ApplyMaterialPricesToJob(false); }},
     {"SortedEstimating", [](TfrmMain& w) { w.PrintSortedReportClick(1); }},
     {"ShippingEstimating", [](TfrmMain& w) { w.ShippingReportClick(TShippingReportCommand::ShippingEstimating); }},
     {"MasterShipperEstimating",

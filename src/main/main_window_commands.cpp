@@ -71,6 +71,8 @@ const char* const kLineDependentItems[] = {
     "PrintNestedLabels",
     "BuildBuyListfromNestedSummary1",
     "ApplyPrices",
+    "ApplyPricesAutomatically",
+    "ApplyPricesManually",
     "UnsortedEstimating",
     "SortedEstimating",
     "ShippingEstimating",

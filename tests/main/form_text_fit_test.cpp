@@ -44,6 +44,7 @@
 #include "maintenance/forms/folder_maintenance_forms.h"
 #include "maintenance/forms/job_maintenance_forms.h"
 #include "maintenance/forms/restore_folder_form.h"
+#include "processing/forms/apply_prices_form.h"
 #include "processing/forms/estimating_values_form.h"
 #include "processing/forms/price_units_form.h"
 #include "processing/forms/sorting_options_form.h"
@@ -255,6 +256,7 @@ class FormTextFitTest : public MainWindowTest {
       target.Job.Index = 7;
       return std::make_unique<TSequenceExtractionForm>(root.Path(), Job().Slot(kOpenJobSlot), target);
     };
+    forms["TApplyPricesForm"] = [] { return std::make_unique<TApplyPricesForm>(); };
     return forms;
   }
 
@@ -269,7 +271,7 @@ TEST_F(FormTextFitTest, EveryFormClassIsWalked) {
   // their work the moment they show (a sort, a render, a print, the preview
   // of a print file) are not walked here.
   for (const char* covered : {"TfrmMain", "TfrmSortingEngine", "TRenderFormBase", "TReportDialog",
-                              "TfrmPreviewPrintoutText"})
+                              "TfrmPreviewPrintoutText", "TfrmPriceJobItems"})
     missing.erase(covered);
   for (const auto& entry : Forms()) missing.erase(entry.first);
   std::string names;
