@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,11 @@ TEST_F(TicketBuilderTest, StartUpChecksEndTheTicketWithTheirMessages) {
   };
   for (const Case& c : cases) {
     if (c.saved) SaveJob(c.lines);
+    if (c.saved && c.lines.empty()) {
+      // An entry-order file that lists no line: a job without marks, not an empty job.
+      const TFolderAndJobCombo& open = job.FolderAndJobSlots[kOpenJobSlot];
+      std::ofstream(GetUnsortPathInFolder(open.Folder.WorkingDirectory, open.Job.FilenameSuffix), std::ios::binary);
+    }
     messages.AnswerAllWithDefault().Clear();
     EXPECT_FALSE(Start()) << c.message;
     ASSERT_FALSE(messages.Texts().empty());
