@@ -254,7 +254,14 @@ bool ShippingTicketBuilder::Start(int decimalPlaces, bool forceRoundUp, const Ti
 }
 
 bool ShippingTicketBuilder::ReadAndCheck(int decimalPlaces, bool forceRoundUp, const TicketBuilderDialogs& dialogs) {
-  const TicketJobScan scan = ReadTicketJob(job_, decimalPlaces, forceRoundUp);
+  TicketJobScan scan;
+  try {
+    scan = ReadTicketJob(job_, decimalPlaces, forceRoundUp);
+  } catch (const KvError& e) {
+    // The file layer has given up: the ticket ends rather than wait forever.
+    ShowErrorMessage(e.what());
+    return false;
+  }
   if (scan.TooManyMajorMarks) {
     ShowErrorMessage("Kelvatro cannot process jobs containing more than " + std::to_string(kMaxMajorMarks) +
                      " major piece marks, and this job exeeds that limit.\n\nThe Shipping Ticket must be canceled.");

@@ -107,6 +107,17 @@ TEST_F(TicketBuilderTest, StartUpChecksEndTheTicketWithTheirMessages) {
   }
 }
 
+TEST_F(TicketBuilderTest, AJobThatCannotBeReadEndsTheTicket) {
+  SaveAssemblies({{"B1", 1}});
+  const TFolderAndJobCombo& open = job.FolderAndJobSlots[kOpenJobSlot];
+  std::ofstream(GetUnsortPathInFolder(open.Folder.WorkingDirectory, open.Job.FilenameSuffix), std::ios::binary)
+      << std::string(1, static_cast<char>(99));
+  messages.Answer(MessageButton::Ok);
+  EXPECT_FALSE(Start());
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find("Unsort"), std::string::npos) << messages.Texts()[0];
+}
+
 TEST_F(TicketBuilderTest, BadQuantitiesAndDuplicatesGoToTheirDialogsEachMarkOnce) {
   std::vector<std::string> bad, dupes;
   TicketBuilderDialogs dialogs;
