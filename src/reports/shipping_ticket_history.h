@@ -1,0 +1,52 @@
+#pragma once
+// What happens to a composed shipping ticket between the builder and the
+// printout: the builder's Done (store the ticket in the production-control
+// history or not, and for which date), the ticket header passed between the
+// printout options and the history, and the history write at Print, made
+// once per ticket however often Print is pressed.
+//
+// The history file itself is shipping_history.h's; its write replaces the
+// file whole, so a failure leaves the old history. A failed write keeps the
+// update pending, so a later Print may try again; a write that succeeded is
+// never repeated.
+#include <functional>
+#include <string>
+
+#include "store/open_job.h"
+#include "store/printout_info_record.h"
+#include "store/shipping_workspace.h"
+
+namespace kv {
+
+// The header fields between the printout options and a ticket.
+TTicketSpecificInformation TicketHeaderFromPrintout(const TPrintoutInfo& info);
+void TicketHeaderIntoPrintout(const TTicketSpecificInformation& header, TPrintoutInfo& info);
+
+// Date conversions of the ticket's shipment date.
+TDateTime DateRecordToDateTime(const TDateRecord& date);
+TDateRecord DateTimeToDateRecord(TDateTime t);
+// The date in the process's short-date format.
+std::string ShortDateText(TDateTime t);
+
+// The builder's Done. For a retrieved ticket the header goes into info (the
+// caller rewrites the job's printout options file when told so) and the
+// shipment date becomes the ticket's stored date. Then the user is asked
+// whether the ticket is to be stored; Yes opens the history-update dialog
+// (askDate: false = Cancel). Returns false when the builder stays open.
+struct TicketDoneResult {
+  bool Close = false;
+  bool PrintoutInfoChanged = false;
+};
+TicketDoneResult FinishTicket(ShippingWorkspace& shipping, TPrintoutInfo& info,
+                              const std::function<bool(ShippingWorkspace&)>& askDate);
+
+// Print was pressed: the header fields in info become the ticket's header
+// and, while an update is pending, the ticket is stored in the open job's
+// history. After a successful write nothing is pending any more.
+void StoreTicketOnPrint(const OpenJob& openJob, ShippingWorkspace& shipping, const TPrintoutInfo& info);
+
+// Cancel in the print dialog: true when it may close. With an update
+// pending the user is asked first.
+bool ConfirmTicketPrintCancel(const ShippingWorkspace& shipping);
+
+}  // namespace kv
