@@ -4,20 +4,20 @@
 
 namespace kv {
 
-int DetermineInsertionPoint(int rowCount, const std::vector<int>& selectedRows, int focusedRow,
-                            TInsertPosition position) {
+int DeterminePlateInsertionPoint(int rowCount, const std::vector<int>& selectedRows, int focusedRow,
+                            TPlateInsertPosition position) {
   if (rowCount == 0) return 0;
-  if (position == TInsertPosition::EndOfList) return rowCount;
+  if (position == TPlateInsertPosition::EndOfList) return rowCount;
   if (selectedRows.empty()) {
     if (focusedRow < 0 || focusedRow >= rowCount) return 0;
-    return position == TInsertPosition::AboveSelection ? focusedRow : focusedRow + 1;
+    return position == TPlateInsertPosition::AboveSelection ? focusedRow : focusedRow + 1;
   }
   const auto [first, last] = std::minmax_element(selectedRows.begin(), selectedRows.end());
-  return position == TInsertPosition::AboveSelection ? *first : *last + 1;
+  return position == TPlateInsertPosition::AboveSelection ? *first : *last + 1;
 }
 
-TLimitsError TPlateValuesEditing::CheckLimitsBeforeAddingNewStockPlate() const {
-  return Count() >= kMaxStockPlates ? TLimitsError::TooManyPlateNestingStocks : TLimitsError::NoLimitsError;
+TPlateLimitsError TPlateValuesEditing::CheckLimitsBeforeAddingNewStockPlate() const {
+  return Count() >= kMaxStockPlates ? TPlateLimitsError::TooManyPlateNestingStocks : TPlateLimitsError::NoLimitsError;
 }
 
 bool TPlateValuesEditing::ClipboardFitsAllAtOnce() const {

@@ -13,13 +13,13 @@
 
 namespace kv {
 
-enum class TInsertPosition { AboveSelection, BelowSelection, EndOfList };
-enum class TLimitsError { NoLimitsError, TooManyPlateNestingStocks };
+enum class TPlateInsertPosition { AboveSelection, BelowSelection, EndOfList };
+enum class TPlateLimitsError { NoLimitsError, TooManyPlateNestingStocks };
 
 // 0-based index for the next plate. selectedRows in any order; focusedRow is
 // -1 when no row has the focus mark.
-int DetermineInsertionPoint(int rowCount, const std::vector<int>& selectedRows, int focusedRow,
-                            TInsertPosition position);
+int DeterminePlateInsertionPoint(int rowCount, const std::vector<int>& selectedRows, int focusedRow,
+                            TPlateInsertPosition position);
 
 struct TPlateValuesEditing {
   TPlateNestingValues Values;
@@ -31,7 +31,7 @@ struct TPlateValuesEditing {
 
   int Count() const { return static_cast<int>(Values.Plates.size()); }
   // A 5001st plate is refused.
-  TLimitsError CheckLimitsBeforeAddingNewStockPlate() const;
+  TPlateLimitsError CheckLimitsBeforeAddingNewStockPlate() const;
   // A paste without review must fit as a whole.
   bool ClipboardFitsAllAtOnce() const;
 

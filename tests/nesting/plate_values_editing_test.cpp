@@ -45,28 +45,28 @@ TEST(PlateValuesEditing, TheInsertionPointFollowsTheChoiceAndTheSelection) {
     int rows;
     std::vector<int> selected;
     int focused;
-    TInsertPosition position;
+    TPlateInsertPosition position;
     int expected;
   };
   const Case cases[] = {
-      {"empty list", 0, {}, -1, TInsertPosition::BelowSelection, 0},
-      {"below rows 3 and 7", 10, {6, 2}, 6, TInsertPosition::BelowSelection, 7},
-      {"above rows 3 and 7", 10, {2, 6}, 6, TInsertPosition::AboveSelection, 2},
-      {"end of list", 10, {2}, 2, TInsertPosition::EndOfList, 10},
-      {"below the focused row", 10, {}, 4, TInsertPosition::BelowSelection, 5},
-      {"above the focused row", 10, {}, 4, TInsertPosition::AboveSelection, 4},
-      {"nothing selected or focused", 10, {}, -1, TInsertPosition::BelowSelection, 0},
+      {"empty list", 0, {}, -1, TPlateInsertPosition::BelowSelection, 0},
+      {"below rows 3 and 7", 10, {6, 2}, 6, TPlateInsertPosition::BelowSelection, 7},
+      {"above rows 3 and 7", 10, {2, 6}, 6, TPlateInsertPosition::AboveSelection, 2},
+      {"end of list", 10, {2}, 2, TPlateInsertPosition::EndOfList, 10},
+      {"below the focused row", 10, {}, 4, TPlateInsertPosition::BelowSelection, 5},
+      {"above the focused row", 10, {}, 4, TPlateInsertPosition::AboveSelection, 4},
+      {"nothing selected or focused", 10, {}, -1, TPlateInsertPosition::BelowSelection, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DetermineInsertionPoint(c.rows, c.selected, c.focused, c.position), c.expected) << c.what;
+    EXPECT_EQ(DeterminePlateInsertionPoint(c.rows, c.selected, c.focused, c.position), c.expected) << c.what;
   }
 }
 
 TEST(PlateValuesEditing, FiveThousandPlatesAreTheLimit) {
   TPlateValuesEditing e = ListOfWidths(4999);
-  EXPECT_EQ(e.CheckLimitsBeforeAddingNewStockPlate(), TLimitsError::NoLimitsError);
+  EXPECT_EQ(e.CheckLimitsBeforeAddingNewStockPlate(), TPlateLimitsError::NoLimitsError);
   e.InsertStockPlate(0, Plate(1));
-  EXPECT_EQ(e.CheckLimitsBeforeAddingNewStockPlate(), TLimitsError::TooManyPlateNestingStocks);
+  EXPECT_EQ(e.CheckLimitsBeforeAddingNewStockPlate(), TPlateLimitsError::TooManyPlateNestingStocks);
   EXPECT_EQ(TooManyStockPlatesText(),
             "No new stock plates can be added.  Adding another stock would cause the list to exceed the maximum of "
             "5000 stock plates.");
@@ -92,7 +92,7 @@ TEST(PlateValuesEditing, CuttingKeepsTheListOrderOnTheClipboard) {
   EXPECT_EQ(e.ChangeCounter, 2);
 
   // Pasting them back below the selection puts them there in clipboard order.
-  int at = DetermineInsertionPoint(e.Count(), {select}, select, TInsertPosition::BelowSelection);
+  int at = DeterminePlateInsertionPoint(e.Count(), {select}, select, TPlateInsertPosition::BelowSelection);
   for (const StockPlateRecord& p : e.Clipboard) e.InsertStockPlate(at++, p);
   EXPECT_EQ(Widths(e.Values.Plates), (std::vector<int>{100, 300, 200, 500, 400, 600}));
 }

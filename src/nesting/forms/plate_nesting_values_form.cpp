@@ -372,7 +372,7 @@ void TfrmPlateNestingValues::UpdateStatusLabels() {
     if (last < 0) last = count - 1;
     lblLineRange_->setText(QStringLiteral("%1..%2").arg(first + 1).arg(last + 1));
   }
-  lblInsertionLine_->setText(QString::number(DetermineInsertionPoint() + 1));
+  lblInsertionLine_->setText(QString::number(DeterminePlateInsertionPoint() + 1));
 }
 
 std::vector<int> TfrmPlateNestingValues::SelectedRows() const {
@@ -382,12 +382,12 @@ std::vector<int> TfrmPlateNestingValues::SelectedRows() const {
   return rows;
 }
 
-int TfrmPlateNestingValues::DetermineInsertionPoint() const {
-  const TInsertPosition position = rbInsertAbove_->isChecked()   ? TInsertPosition::AboveSelection
-                                   : rbInsertBelow_->isChecked() ? TInsertPosition::BelowSelection
-                                                                 : TInsertPosition::EndOfList;
+int TfrmPlateNestingValues::DeterminePlateInsertionPoint() const {
+  const TPlateInsertPosition position = rbInsertAbove_->isChecked()   ? TPlateInsertPosition::AboveSelection
+                                   : rbInsertBelow_->isChecked() ? TPlateInsertPosition::BelowSelection
+                                                                 : TPlateInsertPosition::EndOfList;
   const QModelIndex current = ListView1_->selectionModel()->currentIndex();
-  return kv::DetermineInsertionPoint(editing_.Count(), SelectedRows(), current.isValid() ? current.row() : -1,
+  return kv::DeterminePlateInsertionPoint(editing_.Count(), SelectedRows(), current.isValid() ? current.row() : -1,
                                      position);
 }
 
@@ -400,7 +400,7 @@ void TfrmPlateNestingValues::SelectRow(int row) {
 }
 
 void TfrmPlateNestingValues::InsertStockPlate(const StockPlateRecord& plate) {
-  const int p = DetermineInsertionPoint();
+  const int p = DeterminePlateInsertionPoint();
   ListView1_->selectionModel()->clearSelection();
   model_->BeginInsert(p);
   editing_.InsertStockPlate(p, plate);
@@ -410,7 +410,7 @@ void TfrmPlateNestingValues::InsertStockPlate(const StockPlateRecord& plate) {
 }
 
 bool TfrmPlateNestingValues::CheckLimitsBeforeAddingNewStockPlate() {
-  if (editing_.CheckLimitsBeforeAddingNewStockPlate() == TLimitsError::NoLimitsError) return true;
+  if (editing_.CheckLimitsBeforeAddingNewStockPlate() == TPlateLimitsError::NoLimitsError) return true;
   ShowErrorMessage(TooManyStockPlatesText());
   return false;
 }

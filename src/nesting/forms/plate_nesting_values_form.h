@@ -54,7 +54,7 @@ class TfrmPlateNestingValues final : public QDialog {
 
   // False (after showing the failure) when the file could not be written.
   bool WritePlateNestingValuesToFile(bool MakeDefault);
-  int DetermineInsertionPoint() const;
+  int DeterminePlateInsertionPoint() const;
 
   // What the editor holds, for whoever looks.
   const TPlateValuesEditing& Editing() const { return editing_; }
