@@ -96,28 +96,6 @@ int RowOfNextPastedLine(int rowCount, int previousPastedRow, TInsertPosition pos
   return DetermineInsertionPoint(rowCount, {previousPastedRow}, previousPastedRow, next);
 }
 
-bool PasteOneAtATimeIsPreselected(int clipboardLines) { return clipboardLines < 16; }
-
-std::string ChoosePasteMethodCaption(int clipboardLines) {
-  return "Choose Paste Method for " + std::to_string(clipboardLines) + " Items on Clipboard";
-}
-
-std::string ChoosePasteMethodInstructions(const std::string& text, int clipboardLines) {
-  // Digits and the comma have no case, so the plain search is the
-  // case-blind one. Each occurrence is replaced once, left to right.
-  const std::string pattern = "1,234";
-  const std::string count = std::to_string(clipboardLines);
-  std::string result;
-  std::size_t from = 0;
-  for (std::size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, from)) {
-    result.append(text, from, at - from);
-    result += count;
-    from = at + pattern.size();
-  }
-  result.append(text, from, std::string::npos);
-  return result;
-}
-
 std::string CopyByPieceMarkCopiedMessage(const std::string& mark) {
   return "The item with Piece Mark " + mark + " has been " +
          "successfully copied to the clipboard.  It is now available for use with the Paste " + "function.";

@@ -42,13 +42,6 @@ std::optional<std::string> PasteAllAtOnceRefusal(const OpenJob& job);
 // block keeps the clipboard's order.
 int RowOfNextPastedLine(int rowCount, int previousPastedRow, TInsertPosition position);
 
-// The paste-method dialog: one at a time is offered first for fewer than 16
-// lines; its caption and instructions carry the count.
-bool PasteOneAtATimeIsPreselected(int clipboardLines);
-std::string ChoosePasteMethodCaption(int clipboardLines);
-// Every "1,234" in the text (any case) becomes the count.
-std::string ChoosePasteMethodInstructions(const std::string& text, int clipboardLines);
-
 // Copy by piece mark: the texts of its input box and its two answers.
 std::string CopyByPieceMarkCopiedMessage(const std::string& mark);
 std::string CopyByPieceMarkNotFoundMessage(const std::string& mark);

@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "main/choose_paste_method_form.h"
+#include "shared/forms/choose_paste_method_form.h"
 #include "main/main_window_fixture.h"
 #include "main/material_entry_form.h"
 #include "processing/material_entry_texts.h"

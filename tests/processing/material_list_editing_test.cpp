@@ -271,10 +271,6 @@ TEST(Clipboard, QuestionsAndDialogTexts) {
             "have not yet been pasted back into the list.  Any items that you copy to the clipbard will replace the "
             "items that were previously cut so that they cannot be retrieved.\r\n\r\nDo you want to continue with "
             "this copy-to-clipboard operation?");
-  EXPECT_TRUE(PasteOneAtATimeIsPreselected(15));
-  EXPECT_FALSE(PasteOneAtATimeIsPreselected(16));
-  EXPECT_EQ(ChoosePasteMethodCaption(12345), "Choose Paste Method for 12345 Items on Clipboard");
-  EXPECT_EQ(ChoosePasteMethodInstructions("how the 1,234 items (1,234)", 20000), "how the 20000 items (20000)");
   EXPECT_EQ(CopyByPieceMarkCopiedMessage("B12"),
             "The item with Piece Mark B12 has been successfully copied to the clipboard.  It is now available for "
             "use with the Paste function.");

@@ -1,11 +1,13 @@
 #pragma once
-// "Choose Paste Method": asks how the items of a list editor's own clipboard
-// are pasted, one at a time through the entry dialog or all at once. The
-// caller sets NumClipboardItems, shows the form modally and reads
-// PasteOneAtATimeWithReview; fewer than 16 items start on "one at a time".
+// The question how the lines of a list's own clipboard go in: one at a time
+// through the entry dialog, or all at once without review (the material
+// list and the plate values editor). The caller
+// sets NumClipboardItems, runs the dialog and reads PasteOneAtATimeWithReview.
+// It has no close box and Esc does nothing: only Ok answers.
 #include <QDialog>
 
 class QLabel;
+class QPushButton;
 class QRadioButton;
 
 namespace kv {
@@ -19,21 +21,25 @@ class TfrmChoosePasteMethod final : public QDialog {
   int NumClipboardItems = 0;
   bool PasteOneAtATimeWithReview = true;
 
-  void btnOkClick() { accept(); }
-  // Only OK closes the form.
-  void reject() override {}
+  void btnOkClick();
+  // Esc and the close box do nothing: only Ok answers.
+  void reject() override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void setVisible(bool visible) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void done(int result) override;
 
  private:
-  void FormShow();
-
-  bool OnShowEventPreviouslyEncountered_ = false;
   QLabel* lblInstructions_;
   QRadioButton* rbPasteOneAtATimeWithReview_;
   QRadioButton* rbPasteAllAtOnceWithoutReview_;
+  // The radio buttons' texts, word-wrapped beside them; a click on one
+  // checks its button.
+  QLabel* lblPasteOneAtATimeWithReview_;
+  QLabel* lblPasteAllAtOnceWithoutReview_;
+  QPushButton* btnOk_;
+  bool OnShowEventPreviouslyEncountered_ = false;
 };
 
 }  // namespace kv
