@@ -176,8 +176,10 @@ TEST_F(JobTransferCommandsTest, EnablingRulesWithNoJobAnEmptyJobAndAJobWithLines
       {"MergeJob", {false, true, true}},         {"ExtractSequences", {false, false, true}},
       {"SortMaterial", {false, false, true}},    {"SetDefaultSequence", {false, true, true}},
       {"About", {true, true, true}},             {"PrinterFontSetup", {true, true, true}},
+      // On in every state; with a job open it says why it cannot run.
+      {"BackUpFolder", {true, true, true}},
       // Features this build does not have, whatever the state.
-      {"NestMaterial", {false, false, false}},   {"BackUpFolder", {false, false, false}},
+      {"NestMaterial", {false, false, false}},
       {"BuildBuyListfromNestedSummary1", {false, false, false}},
       {"ShippingTicketReport", {false, false, false}},
   };
