@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "reports/forms/shipping_report_dialogs.h"
+#include "main/open_job_form.h"
 #include "processing/material_list_editing.h"
 #include "store/job_save.h"
 #include "store/open_job.h"
@@ -227,6 +228,12 @@ class TfrmMain final : public QMainWindow {
   // The merge itself, once the other job is in slot 2.
   void MergeJobs();
   void SaveIfDirty();
+  // The Open Job dialog with the texts of a command that puts a job into
+  // the second slot; true when the user chose one.
+  struct SecondJobDialogTexts {
+    QString title, openCaption, folderInstructions, jobInstructions, selectedJobLabel;
+  };
+  bool ChooseSecondJob(const SecondJobDialogTexts& texts, const TOpenJobDialogSpecs& specs);
   QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption);
   QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption);
   void FormCreate();

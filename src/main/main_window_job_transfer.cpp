@@ -69,6 +69,19 @@ TOpenJobDialogSpecs NewSecondJobSpecs(const OpenJob& job) {
 
 }  // namespace
 
+bool TfrmMain::ChooseSecondJob(const SecondJobDialogTexts& texts, const TOpenJobDialogSpecs& specs) {
+  TOpenJobForm dialog(openJob_, this);
+  dialog.setWindowTitle(texts.title);
+  dialog.SetOpenButtonCaption(texts.openCaption);
+  dialog.SetFolderInstructions(texts.folderInstructions);
+  dialog.SetJobInstructions(texts.jobInstructions);
+  dialog.SetSelectedJobLabel(texts.selectedJobLabel);
+  dialog.OpenJobDialogSpecs = specs;
+  dialog.exec();
+  const TOpenJobDialogSpecs& chosen = dialog.OpenJobDialogSpecs;
+  return chosen.UserSelectionFolderIndex != 0 && chosen.UserSelectionJobIndex != 0;
+}
+
 void TfrmMain::SaveIfDirty() {
   if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
 }
@@ -105,20 +118,15 @@ bool TfrmMain::AdoptOpenJob(bool pieceMarkSchemeRead) {
 void TfrmMain::CopyJobClick() {
   if (MainFormGUIDisabled_) return;
   SaveIfDirty();
-  TOpenJobForm dialog(openJob_, this);
-  dialog.setWindowTitle(QStringLiteral("Create Job to Receive a Copy of the Currently-Open Job"));
-  dialog.SetOpenButtonCaption(QStringLiteral("Copy"));
-  dialog.SetFolderInstructions(
-      QStringLiteral("Click below to select the folder that will hold the copied job.  To place the copied job in a "
-                     "new folder rather than an existing one, click \"Create New Folder.\""));
-  dialog.SetJobInstructions(
-      QStringLiteral("You must create a new job to receive the copy.  Type a name that's not already being used, "
-                     "and click the \"Copy\" button."));
-  dialog.SetSelectedJobLabel(QStringLiteral("New Job Name:"));
-  dialog.OpenJobDialogSpecs = NewSecondJobSpecs(openJob_);
-  dialog.exec();
-  const TOpenJobDialogSpecs specs = dialog.OpenJobDialogSpecs;
-  if (specs.UserSelectionFolderIndex == 0 || specs.UserSelectionJobIndex == 0) return;
+  if (!ChooseSecondJob(
+          {QStringLiteral("Create Job to Receive a Copy of the Currently-Open Job"), QStringLiteral("Copy"),
+           QStringLiteral("Click below to select the folder that will hold the copied job.  To place the copied job "
+                          "in a new folder rather than an existing one, click \"Create New Folder.\""),
+           QStringLiteral("You must create a new job to receive the copy.  Type a name that's not already being "
+                          "used, and click the \"Copy\" button."),
+           QStringLiteral("New Job Name:")},
+          NewSecondJobSpecs(openJob_)))
+    return;
 
   const TFolderAndJobCombo source = openJob_.Slot(kOpenJobSlot);
   const TFolderAndJobCombo target = openJob_.Slot(kSecondJobSlot);
@@ -241,20 +249,15 @@ void TfrmMain::MergeJobs() {
 void TfrmMain::ExtractSequencesClick() {
   if (MainFormGUIDisabled_) return;
   SaveIfDirty();
-  TOpenJobForm dialog(openJob_, this);
-  dialog.setWindowTitle(QStringLiteral("Create Job to Receive Sequences Extracted from the Current Job"));
-  dialog.SetOpenButtonCaption(QStringLiteral("Next"));
-  dialog.SetFolderInstructions(
-      QStringLiteral("A new job will be created to hold the extracted sequences.  Click below to select the folder "
-                     "that will hold the job.  You may also click the \"Create New Folder\" button."));
-  dialog.SetJobInstructions(
-      QStringLiteral("You must create a new job to receive the extracted sequences.  Type a name that's not already "
-                     "being used, and click the \"Next\" button."));
-  dialog.SetSelectedJobLabel(QStringLiteral("New Job Name:"));
-  dialog.OpenJobDialogSpecs = NewSecondJobSpecs(openJob_);
-  dialog.exec();
-  const TOpenJobDialogSpecs specs = dialog.OpenJobDialogSpecs;
-  if (specs.UserSelectionFolderIndex == 0 || specs.UserSelectionJobIndex == 0) return;
+  if (!ChooseSecondJob(
+          {QStringLiteral("Create Job to Receive Sequences Extracted from the Current Job"), QStringLiteral("Next"),
+           QStringLiteral("A new job will be created to hold the extracted sequences.  Click below to select the "
+                          "folder that will hold the job.  You may also click the \"Create New Folder\" button."),
+           QStringLiteral("You must create a new job to receive the extracted sequences.  Type a name that's not "
+                          "already being used, and click the \"Next\" button."),
+           QStringLiteral("New Job Name:")},
+          NewSecondJobSpecs(openJob_)))
+    return;
 
   const TFolderAndJobCombo source = openJob_.Slot(kOpenJobSlot);
   const TFolderAndJobCombo target = openJob_.Slot(kSecondJobSlot);

@@ -94,26 +94,19 @@ void TfrmMain::BuildBuyListfromNestedSummary1Click() {
   }
 
   TOpenJobDialogSpecs specs;
-  {
-    TOpenJobForm dialog(openJob_, this);
-    dialog.setWindowTitle(QStringLiteral("Create Job to Become the Buy List for the Current Job"));
-    dialog.SetOpenButtonCaption(QStringLiteral("Next"));
-    dialog.SetFolderInstructions(
-        QStringLiteral("A new job will be created as the buy list for this job.  Click below to select the folder "
-                       "that will hold the job.  You may also click the \"Create New Folder\" button."));
-    dialog.SetJobInstructions(
-        QStringLiteral("You must create a new job to receive the stock items that make up the buy list.  Type a "
-                       "name that's not already being used, and click the \"Next\" button."));
-    dialog.SetSelectedJobLabel(QStringLiteral("New Job Name:"));
-    specs.DefaultSelectionFolderIndex = source.Folder.Index;
-    specs.JobLevel = kSecondJobSlot;
-    specs.MustSelectFeetInchesOrJustInchesJob = true;
-    specs.NewJobMustBeInFeetInches = true;
-    dialog.OpenJobDialogSpecs = specs;
-    dialog.exec();
-    specs = dialog.OpenJobDialogSpecs;
-  }
-  if (specs.UserSelectionFolderIndex == 0 || specs.UserSelectionJobIndex == 0) return;
+  specs.DefaultSelectionFolderIndex = source.Folder.Index;
+  specs.JobLevel = kSecondJobSlot;
+  specs.MustSelectFeetInchesOrJustInchesJob = true;
+  specs.NewJobMustBeInFeetInches = true;
+  if (!ChooseSecondJob(
+          {QStringLiteral("Create Job to Become the Buy List for the Current Job"), QStringLiteral("Next"),
+           QStringLiteral("A new job will be created as the buy list for this job.  Click below to select the "
+                          "folder that will hold the job.  You may also click the \"Create New Folder\" button."),
+           QStringLiteral("You must create a new job to receive the stock items that make up the buy list.  Type "
+                          "a name that's not already being used, and click the \"Next\" button."),
+           QStringLiteral("New Job Name:")},
+          specs))
+    return;
 
   const TFolderAndJobCombo target = openJob_.Slot(kSecondJobSlot);
   bool generated = false;
