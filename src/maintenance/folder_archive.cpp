@@ -113,7 +113,7 @@ bool IsJobLockFileName(const std::string& name) {
 }
 
 void AddFolderEntries(zip_t* archive, WriterState& writer, const std::string& folder, const std::string& prefix,
-                      const std::string& skipName) {
+                      const std::string& skipName, const ArchiveFileFilter& leaveOut) {
   std::vector<FolderEntry> entries = ListFolderEntries(folder);
   std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   for (const FolderEntry& entry : entries) {
@@ -123,10 +123,11 @@ void AddFolderEntries(zip_t* archive, WriterState& writer, const std::string& fo
     if (entry.isFolder) {
       if (zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_GUESS) < 0)
         throw ArchiveError("The folder " + path + " could not be added to the archive: " + ZipErrorText(archive));
-      AddFolderEntries(archive, writer, path, name + "/", {});
+      AddFolderEntries(archive, writer, path, name + "/", {}, leaveOut);
       continue;
     }
     if (prefix.empty() && (entry.name == skipName || IsJobLockFileName(entry.name))) continue;
+    if (leaveOut && leaveOut(entry.name)) continue;
     posix::FileStatus status;
     auto* state = new FileSource;
     state->writer = &writer;
@@ -174,17 +175,18 @@ bool IsDriveLetterName(const std::string& component) {
 }  // namespace
 
 bool WriteFolderArchive(const std::string& folderDirectory, const std::string& archivePath,
-                        const std::string& skipName, const ArchiveControl& control) {
+                        const std::string& skipName, const ArchiveControl& control,
+                        const ArchiveFileFilter& leaveOut) {
   int errorCode = 0;
   // libzip writes the archive to a temporary file beside archivePath and
   // renames it over archivePath when zip_close has written all of it.
   zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
   if (archive == nullptr)
-    throw ArchiveError("The archive " + archivePath + " could not be created: " + ZipErrorText(errorCode));
+    throw ArchiveCreateError("The archive " + archivePath + " could not be created: " + ZipErrorText(errorCode));
   WriterState writer;
   writer.control = &control;
   try {
-    AddFolderEntries(archive, writer, folderDirectory, {}, skipName);
+    AddFolderEntries(archive, writer, folderDirectory, {}, skipName, leaveOut);
   } catch (...) {
     zip_discard(archive);
     throw;

@@ -37,6 +37,12 @@ class ArchiveError : public KvError {
   using KvError::KvError;
 };
 
+// The archive file itself could not be created (no such folder, no right).
+class ArchiveCreateError : public ArchiveError {
+ public:
+  using ArchiveError::ArchiveError;
+};
+
 // Progress in percent of the bytes of the whole operation, and a flag that
 // stops it; a stopped operation returns false and leaves nothing behind.
 struct ArchiveControl {
@@ -49,9 +55,12 @@ struct ArchiveControl {
 // older archive lying there must not end up inside the new one) and the
 // jobs' lock files (no data; another user's open job holds its lock file
 // with nobody else allowed to read it). A link inside the folder is
-// refused, never followed. Returns false when cancelled.
+// refused, never followed. leaveOut, when given, names further files to
+// leave out, by file name, at any depth. Returns false when cancelled.
+using ArchiveFileFilter = std::function<bool(const std::string& fileName)>;
 bool WriteFolderArchive(const std::string& folderDirectory, const std::string& archivePath,
-                        const std::string& skipName, const ArchiveControl& control = {});
+                        const std::string& skipName, const ArchiveControl& control = {},
+                        const ArchiveFileFilter& leaveOut = {});
 
 // What the reader accepts; far above any folder of jobs, far below what
 // would fill a disk by surprise.

@@ -219,4 +219,18 @@ std::string ZeroPaddedNumber(int n, int width) {
   return wide < 0 ? "-" + digits : digits;
 }
 
+std::string WholeNumberWithThousandSeparators(long long value) {
+  const bool negative = value < 0;
+  // The magnitude as unsigned, so the most negative value has one too.
+  unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(value)
+                                          : static_cast<unsigned long long>(value);
+  std::string digits = std::to_string(magnitude);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += kThousandSeparator;
+    grouped += digits[i];
+  }
+  return negative ? "-" + grouped : grouped;
+}
+
 }  // namespace kv

@@ -23,6 +23,9 @@ double RoundToDecimals(double x, int digits, bool roundUp);
 // counts as grouped.
 void RemoveValidThousandSeparators(std::string& text);
 
+// "1,234,567" for 1234567; "-1,234" for -1234.
+std::string WholeNumberWithThousandSeparators(long long value);
+
 // The system's number conversion: optional sign, digits with an optional
 // decimal point, optional exponent; no thousands separators, no "inf" or
 // "nan", no blanks inside. Empty when the text is not such a number or is out

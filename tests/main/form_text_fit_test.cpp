@@ -2,13 +2,8 @@
 // and at a larger one, as its caller fills it: each label's and button's
 // text must fit in its widget. A form class the walk does not know fails
 // the test too, so a new form cannot be left out.
-#include <QAbstractButton>
 #include <QApplication>
-#include <QDirIterator>
-#include <QFile>
 #include <QFont>
-#include <QLabel>
-#include <QRegularExpression>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,56 +52,10 @@
 #include "store/forms/buy_list_information_form.h"
 #include "reports/raw_label_output.h"
 #include "store/helpers/store_fixtures.h"
+#include "support/form_text_fit.h"
 
 namespace kv::test {
 namespace {
-
-// What does not fit, one line per widget; empty when everything fits.
-std::string TextThatDoesNotFit(QWidget* form) {
-  std::string faults;
-  const auto fault = [&](QWidget* widget, const QString& text, QSize need) {
-    faults += form->objectName().toStdString() + "/" + widget->objectName().toStdString() + " \"" +
-              text.left(40).toStdString() + "\" needs " + std::to_string(need.width()) + "x" +
-              std::to_string(need.height()) + ", has " + std::to_string(widget->width()) + "x" +
-              std::to_string(widget->height()) + "\n";
-  };
-  for (QLabel* label : form->findChildren<QLabel*>()) {
-    if (!label->isVisibleTo(form) || label->text().isEmpty()) continue;
-    if (label->wordWrap()) {
-      const int need = label->heightForWidth(label->width());
-      if (need > label->height()) fault(label, label->text(), QSize(label->width(), need));
-    } else {
-      const QSize need = label->sizeHint();
-      if (need.width() > label->width() || need.height() > label->height()) fault(label, label->text(), need);
-    }
-  }
-  for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
-    if (!button->isVisibleTo(form) || button->text().isEmpty()) continue;
-    const QFontMetrics metrics = button->fontMetrics();
-    const QSize text = metrics.size(Qt::TextShowMnemonic, button->text());
-    const QSize need = button->sizeHint();
-    if (need.width() > button->width() || text.height() > button->height()) fault(button, button->text(), need);
-  }
-  return faults;
-}
-
-// The form classes of the program: every class that derives from QDialog,
-// QMainWindow or QWidget in a header of src.
-std::set<std::string> FormClassesInSources() {
-  std::set<std::string> classes;
-  const QRegularExpression declaration(
-      QStringLiteral(R"(class\s+(\w+)\s+(?:final\s+)?:\s*public\s+Q(?:Dialog|MainWindow|Widget)\b)"));
-  QDirIterator headers(QStringLiteral(KV_TEST_SOURCE_DIR "/../src"), {QStringLiteral("*.h")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-  while (headers.hasNext()) {
-    QFile file(headers.next());
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    const QString text = QString::fromUtf8(file.readAll());
-    for (auto match = declaration.globalMatch(text); match.hasNext();)
-      classes.insert(match.next().captured(1).toStdString());
-  }
-  return classes;
-}
 
 class FormTextFitTest : public MainWindowTest {
  protected:
@@ -266,7 +215,8 @@ class FormTextFitTest : public MainWindowTest {
 };
 
 TEST_F(FormTextFitTest, EveryFormClassIsWalked) {
-  std::set<std::string> missing = FormClassesInSources();
+  std::set<std::string> missing = FormClassesInAreas(
+      {"shared", "store", "dimensions", "processing", "reports", "nesting", "exchange", "maintenance", "main"});
   // The main window is walked by the test below. The forms that start
   // their work the moment they show (a sort, a render, a print, the preview
   // of a print file) are not walked here.

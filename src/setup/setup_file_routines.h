@@ -1,0 +1,45 @@
+#pragma once
+// File routines that only the setup program (and the uninstaller) needs:
+// copying a named file between folders, with the shared file layer's
+// retries on a network drive, copying a folder tree, renaming a folder, and
+// reading where the main program last ran from.
+//
+// Folders are written without a trailing "/"; one there is not doubled.
+// Links are never followed: a link in a tree to copy is not copied and
+// makes the copy report failure.
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// folder + "/" + name; the bare name when the folder is empty.
+std::string PathInFolder(const std::string& folder, const std::string& name);
+
+// Copies sourceFolder/fileName over destFolder/fileName. With showMessage a
+// failure shows "The file ... could not be copied from ... to ...".
+bool CopyNamedFileBetweenFolders(const std::string& sourceFolder, const std::string& destFolder,
+                                 const std::string& fileName, bool showMessage);
+// The same, tried as often as the file layer retries a copy, with its long
+// pause between tries; the message, when asked, only after the last.
+bool CopyNamedFileBetweenFoldersWithRetries(const std::string& sourceFolder, const std::string& destFolder,
+                                            const std::string& fileName, bool showMessage);
+
+// Copies the files of sourceFolder matching mask into destFolder and, with
+// recursive, every subfolder the same way (created in destFolder when
+// missing). A file that fails is tried once more after the long pause, then
+// with a message. Goes on after a failure and returns false at the end; an
+// empty or missing source gives true.
+bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFolder, const std::string& mask,
+                    bool recursive);
+
+// Renames a folder, tried as often as the file layer retries a rename; then
+// raises KvInOutError "Could not rename the directory <old> to <new>". After
+// the rename it waits, as long as the file layer waits for a renamed name,
+// until the new name is seen as a folder.
+void RenameFolderWithRetries(const std::string& oldPath, const std::string& newPath);
+
+// The folder the main program of maker's appTitle last ran from (the value
+// Location its start-up records); empty when it never ran for this user.
+std::string ReadProgramLocationFromRegistry(std::string_view maker, std::string_view appTitle);
+
+}  // namespace kv

@@ -1,0 +1,124 @@
+#include "setup/whole_system_backup.h"
+
+#include "shared/file_folder_ops.h"
+#include "shared/number_text.h"
+#include "shared/ansi_codec.h"
+#include "shared/user_messages.h"
+
+namespace kv {
+namespace {
+
+const char* const kCrLf = "\r\n";
+const char* const kBlankLine = "\r\n\r\n";
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& ending) {
+  return text.size() >= ending.size() && AsciiUpperCase(text.substr(text.size() - ending.size())) == AsciiUpperCase(ending);
+}
+
+// Job_0012.Lck: no data, and a user who has the job open holds it.
+bool IsJobLockFileName(const std::string& name) {
+  return name.size() == 12 && AsciiUpperCase(name.substr(0, 4)) == "JOB_" && EndsWithIgnoringCase(name, ".Lck");
+}
+
+std::string ArchivePath(const std::string& folder, const std::string& fileName) {
+  return folder.empty() || folder.back() == '/' ? folder + fileName : folder + "/" + fileName;
+}
+
+}  // namespace
+
+std::string WholeSystemBackupTimeStamp(const std::tm& t) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+  char time[32];
+  std::snprintf(time, sizeof time, "%d:%02d:%02d %s", hour12, t.tm_min, t.tm_sec, t.tm_hour < 12 ? "AM" : "PM");
+  std::string stamp = std::string(kDays[t.tm_wday % 7]) + kMonths[t.tm_mon % 12] + std::to_string(t.tm_mday) +
+                      "of" + std::to_string(t.tm_year + 1900) + "at" + time;
+  for (char& c : stamp)
+    if (c == ':' || c == ' ') c = '_';
+  return stamp;
+}
+
+std::string WholeSystemBackupArchiveName(const std::string& versionText, const std::tm& localTime) {
+  std::string version;
+  for (char c : versionText)
+    if (c != '.') version += c;
+  return "Oru" + version + "Backup" + WholeSystemBackupTimeStamp(localTime) + ".Zip";
+}
+
+bool IsLeftOutOfWholeSystemBackup(const std::string& fileName) {
+  return EndsWithIgnoringCase(fileName, ".Bak") || EndsWithIgnoringCase(fileName, ".Tmp") ||
+         AsciiUpperCase(fileName.substr(0, 4)) == "TEMP" || IsJobLockFileName(fileName);
+}
+
+bool ConfirmWholeSystemBackup(const std::string& directoryToBackUp, const std::string& archiveFolder,
+                              const std::string& archiveFileName) {
+  const std::string archivePath = ArchivePath(archiveFolder, archiveFileName);
+  if (!FileExists(archivePath)) return true;
+  const std::string question =
+      "The system located at " + directoryToBackUp + " is about to be backed up to the following archive file: " +
+      kCrLf + archiveFileName + kBlankLine + "The archive file is to be placed in this folder:" + kCrLf +
+      archiveFolder + kBlankLine + "However, " + archiveFileName + " already exists " + "in folder " +
+      archiveFolder + "." + kBlankLine + "Do you want to replace the existing archive with the new backup?";
+  if (!AskYesNo(question)) {
+    ShowInformationMessage("The system located at " + directoryToBackUp + " has NOT been backed up, and the existing " +
+                           archivePath + " archive " + " was left undisturbed.");
+    return false;
+  }
+  DeleteFileVerified(archivePath, true);
+  return true;
+}
+
+WholeSystemBackupOutcome WriteWholeSystemArchive(const std::string& directoryToBackUp,
+                                                 const std::string& archiveFolder,
+                                                 const std::string& archiveFileName, const ArchiveControl& control) {
+  const std::string archivePath = ArchivePath(archiveFolder, archiveFileName);
+  WholeSystemBackupOutcome outcome;
+  if (!FolderExists(archiveFolder)) {
+    outcome.Result = WholeSystemBackupResult::CreateFailed;
+    outcome.Details = "The folder " + archiveFolder + " does not exist.";
+    return outcome;
+  }
+  try {
+    // The archive may lie inside the system folder; it never holds itself.
+    const bool written = WriteFolderArchive(directoryToBackUp, archivePath, archiveFileName, control,
+                                            [](const std::string& name) { return IsLeftOutOfWholeSystemBackup(name); });
+    outcome.Result = written ? WholeSystemBackupResult::Done : WholeSystemBackupResult::Cancelled;
+    if (written) outcome.ArchiveBytes = FileSizeByName(archivePath);
+  } catch (const ArchiveCreateError& e) {
+    outcome.Result = WholeSystemBackupResult::CreateFailed;
+    outcome.Details = e.what();
+  } catch (const std::exception& e) {
+    outcome.Result = WholeSystemBackupResult::AddFailed;
+    outcome.Details = e.what();
+  }
+  return outcome;
+}
+
+void ShowWholeSystemBackupOutcome(const WholeSystemBackupOutcome& outcome, const std::string& archiveFolder,
+                                  const std::string& archiveFileName) {
+  const std::string archivePath = ArchivePath(archiveFolder, archiveFileName);
+  const std::string details = outcome.Details.empty() ? std::string() : kBlankLine + outcome.Details;
+  switch (outcome.Result) {
+    case WholeSystemBackupResult::Done:
+      ShowInformationMessage(
+          "All files were successfully backed up to the following archive file:" + std::string(kCrLf) +
+          archiveFileName + kBlankLine + "The archive file was placed in this folder:" + kCrLf + archiveFolder +
+          kBlankLine + "After compression, the resulting archive file occupies " +
+          WholeNumberWithThousandSeparators(outcome.ArchiveBytes) + " bytes." + kBlankLine +
+          "You may wish to later transfer the archive file to off-site storage by " +
+          "burning it to optical media (CD/DVD), transferring it to a cloud-based backup area, etc.");
+      break;
+    case WholeSystemBackupResult::CreateFailed:
+      ShowErrorMessage("An error occurred while opening (creating) the archive " + archivePath + "." + details);
+      break;
+    case WholeSystemBackupResult::AddFailed:
+      ShowErrorMessage("An error occurred while adding files to the archive " + archivePath + "." + details);
+      break;
+    case WholeSystemBackupResult::Cancelled:
+      break;
+  }
+}
+
+}  // namespace kv

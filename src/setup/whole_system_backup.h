@@ -1,0 +1,58 @@
+#pragma once
+// The backup of a whole installed system, program files, jobs and all other
+// data, to one zip archive before the setup program installs over it.
+//
+// The archive is named "Oru" + the installed version text without its dots
+// + "Backup" + a time stamp + ".Zip" ("Oru172BackupSunDec13of2026at6_32_42_PM.Zip")
+// and holds every file of the system folder and its subfolders with its
+// path below that folder, except backup copies (*.Bak), work files (*.Tmp)
+// and print work files (Temp*), and except the jobs' lock files, which hold
+// no data. It is written under a temporary name and takes its name only
+// when whole: a failed or cancelled backup leaves no half archive.
+//
+// The backup is split so that a form can run the long part off the GUI
+// thread: ConfirmWholeSystemBackup asks its question first,
+// WriteWholeSystemArchive writes and only answers with an outcome, and
+// ShowWholeSystemBackupOutcome tells the user.
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "maintenance/folder_archive.h"
+
+namespace kv {
+
+// "SunDec13of2026at6_32_42_PM" for that local time.
+std::string WholeSystemBackupTimeStamp(const std::tm& localTime);
+// The archive's name for a system whose version text is versionText.
+std::string WholeSystemBackupArchiveName(const std::string& versionText, const std::tm& localTime);
+
+// True for the files a whole-system backup leaves out, by file name
+// (without regard to case): *.Bak, *.Tmp, Temp*, and the jobs' lock files.
+bool IsLeftOutOfWholeSystemBackup(const std::string& fileName);
+
+// When the archive exists already, asks whether to replace it: Yes deletes
+// it, No says the system has NOT been backed up. True to go on.
+bool ConfirmWholeSystemBackup(const std::string& directoryToBackUp, const std::string& archiveFolder,
+                              const std::string& archiveFileName);
+
+enum class WholeSystemBackupResult { Done, Cancelled, CreateFailed, AddFailed };
+
+struct WholeSystemBackupOutcome {
+  WholeSystemBackupResult Result = WholeSystemBackupResult::AddFailed;
+  std::string Details;  // what failed, for the error message
+  std::int64_t ArchiveBytes = 0;
+};
+
+// Writes the archive archiveFolder/archiveFileName. Shows nothing.
+WholeSystemBackupOutcome WriteWholeSystemArchive(const std::string& directoryToBackUp,
+                                                 const std::string& archiveFolder,
+                                                 const std::string& archiveFileName,
+                                                 const ArchiveControl& control = {});
+
+// The success report with the archive's size, or the error for a failure;
+// nothing for a cancelled backup.
+void ShowWholeSystemBackupOutcome(const WholeSystemBackupOutcome& outcome, const std::string& archiveFolder,
+                                  const std::string& archiveFileName);
+
+}  // namespace kv

@@ -1,0 +1,143 @@
+// The setup program's own file routines: copies with retries, folder trees,
+// folder renames and the recorded program location.
+#include "setup/setup_file_routines.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "shared/app_state.h"
+#include "shared/kv_error.h"
+#include "support/fake_sleeper.h"
+#include "support/scoped_environment.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+namespace {
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+TEST(SetupFileRoutines, PathInFolder) {
+  EXPECT_EQ(PathInFolder("/srv/Morvane", "Ver.Txt"), "/srv/Morvane/Ver.Txt");
+  EXPECT_EQ(PathInFolder("/srv/Morvane/", "Ver.Txt"), "/srv/Morvane/Ver.Txt");
+  EXPECT_EQ(PathInFolder("", "Ver.Txt"), "Ver.Txt");
+}
+
+TEST(SetupFileRoutines, ACopyReplacesTheDestination) {
+  TempFolder source, target;
+  ScriptedUserMessages messages;
+  WriteFileBytes(source / "Ver.Txt", "172\r\n");
+  WriteFileBytes(target / "Ver.Txt", "171 and more\r\n");
+  EXPECT_TRUE(CopyNamedFileBetweenFolders(source.Path(), target.Path(), "Ver.Txt", true));
+  EXPECT_EQ(ReadFileBytes(target / "Ver.Txt"), "172\r\n");
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+TEST(SetupFileRoutines, AMissingFileIsTriedAsOftenAsTheFileLayerRetriesAndReportedOnce) {
+  TempFolder source, target;
+  for (const bool showMessage : {true, false}) {
+    FakeSleeper sleeper;
+    ScriptedUserMessages messages;
+    EXPECT_FALSE(CopyNamedFileBetweenFoldersWithRetries(source.Path(), target.Path(), "Oru32.Exe", showMessage));
+    EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
+    if (showMessage) {
+      EXPECT_EQ(messages.Texts(), std::vector<std::string>{"The file Oru32.Exe could not be copied from " +
+                                                           source.Path() + " to " + target.Path() + "."});
+    } else {
+      EXPECT_TRUE(messages.Shown().empty());
+    }
+  }
+}
+
+TEST(SetupFileRoutines, AFileThatAppearsIsCopiedOnALaterTry) {
+  TempFolder source, target;
+  FakeSleeper sleeper;
+  ScriptedUserMessages messages;
+  sleeper.After(3, [&] { WriteFileBytes(source / "Oru.Exe", "launcher"); });
+  EXPECT_TRUE(CopyNamedFileBetweenFoldersWithRetries(source.Path(), target.Path(), "Oru.Exe", true));
+  EXPECT_EQ(sleeper.Count(), 3);
+  EXPECT_EQ(ReadFileBytes(target / "Oru.Exe"), "launcher");
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+class CopyFolderTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::mkdir((source / "Win64").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((source / "Win64/Deep").c_str(), 0755), 0);
+    WriteFileBytes(source / "Oru64.Exe", "64");
+    WriteFileBytes(source / "Readme.Txt", "text");
+    WriteFileBytes(source / "Win64/Lib.Dll", "lib");
+    WriteFileBytes(source / "Win64/Deep/Notes.Txt", "deep");
+  }
+  TempFolder source, target;
+  FakeSleeper sleeper;
+  ScriptedUserMessages messages;
+};
+
+TEST_F(CopyFolderTreeTest, CopiesByMaskWithOrWithoutSubfolders) {
+  EXPECT_TRUE(CopyFolderTree(source.Path(), target.Path(), "*.Exe", false));
+  EXPECT_TRUE(Exists(target / "Oru64.Exe"));
+  EXPECT_FALSE(Exists(target / "Readme.Txt"));
+  EXPECT_FALSE(Exists(target / "Win64"));
+
+  EXPECT_TRUE(CopyFolderTree(source.Path(), target.Path(), "*.*", true));
+  EXPECT_EQ(ReadFileBytes(target / "Readme.Txt"), "text");
+  EXPECT_EQ(ReadFileBytes(target / "Win64/Lib.Dll"), "lib");
+  EXPECT_EQ(ReadFileBytes(target / "Win64/Deep/Notes.Txt"), "deep");
+  EXPECT_TRUE(messages.Shown().empty());
+  EXPECT_TRUE(CopyFolderTree(source / "missing", target.Path(), "*.*", true));
+}
+
+TEST_F(CopyFolderTreeTest, ALinkIsNotFollowedAndTheCopyReportsFailure) {
+  TempFolder outside;
+  WriteFileBytes(outside / "Secret.Txt", "not ours");
+  ASSERT_EQ(::symlink(outside.Path().c_str(), (source / "Elsewhere").c_str()), 0);
+  ASSERT_EQ(::symlink((outside / "Secret.Txt").c_str(), (source / "Win64/Secret.Txt").c_str()), 0);
+  EXPECT_FALSE(CopyFolderTree(source.Path(), target.Path(), "*.*", true));
+  EXPECT_FALSE(Exists(target / "Elsewhere"));
+  EXPECT_FALSE(Exists(target / "Win64/Secret.Txt"));
+  EXPECT_EQ(ReadFileBytes(target / "Win64/Lib.Dll"), "lib");
+}
+
+TEST_F(CopyFolderTreeTest, AFileThatCannotBeCopiedIsTriedOnceMoreThenReported) {
+  ASSERT_EQ(::mkdir((target / "Readme.Txt").c_str(), 0755), 0);  // a folder where the file must go
+  EXPECT_FALSE(CopyFolderTree(source.Path(), target.Path(), "*.*", true));
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>{2500});
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"The file Readme.Txt could not be copied from " +
+                                                       source.Path() + " to " + target.Path() + "."});
+  EXPECT_EQ(ReadFileBytes(target / "Win64/Deep/Notes.Txt"), "deep");
+}
+
+TEST(SetupFileRoutines, RenameFolderNeverLandsOnAnExistingName) {
+  TempFolder root;
+  FakeSleeper sleeper;
+  ASSERT_EQ(::mkdir((root / "Old").c_str(), 0755), 0);
+  WriteFileBytes(root / "Old/Ver.Txt", "172");
+  RenameFolderWithRetries(root / "Old", root / "New");
+  EXPECT_EQ(ReadFileBytes(root / "New/Ver.Txt"), "172");
+  EXPECT_EQ(sleeper.Count(), 0);
+
+  ASSERT_EQ(::mkdir((root / "Old").c_str(), 0755), 0);
+  try {
+    RenameFolderWithRetries(root / "Old", root / "New");
+    ADD_FAILURE() << "renamed over an existing folder";
+  } catch (const KvInOutError& e) {
+    EXPECT_EQ(std::string(e.what()), "Could not rename the directory " + root / "Old" + " to " + root / "New");
+  }
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
+  EXPECT_EQ(ReadFileBytes(root / "New/Ver.Txt"), "172");
+}
+
+TEST(SetupFileRoutines, TheProgramLocationIsReadAsTheMainProgramRecordedIt) {
+  TempFolder config;
+  ScopedEnvironment environment("XDG_CONFIG_HOME", config.Path());
+  EXPECT_EQ(ReadProgramLocationFromRegistry("Morvane", "Kelvatro"), "");
+  WriteProgramLocationToRegistry("Morvane", "Kelvatro", "/srv/shop data/Morvane");
+  EXPECT_EQ(ReadProgramLocationFromRegistry("Morvane", "Kelvatro"), "/srv/shop data/Morvane");
+  EXPECT_EQ(ReadProgramLocationFromRegistry("Morvane", "Other"), "");
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,59 @@
+// Every form of the setup program, shown offscreen at the default font and
+// at a larger one: each label's and button's text must fit. A setup form
+// the walk does not know fails the test, so a new one cannot be left out.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFont>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "setup/forms/whole_system_backup_form.h"
+#include "support/form_text_fit.h"
+#include "support/scripted_user_messages.h"
+
+namespace kv::test {
+namespace {
+
+// Each form as its caller fills it, by class name. Forms that start their
+// work as they show are checked before their first event runs.
+std::map<std::string, std::function<std::unique_ptr<QWidget>()>> SetupForms() {
+  std::map<std::string, std::function<std::unique_ptr<QWidget>()>> forms;
+  forms["TfrmBackUpEntireSystemToArchive"] = [] {
+    auto form = std::make_unique<TfrmBackUpEntireSystemToArchive>();
+    form->DirectoryToBackUp = "/srv/Morvane";
+    form->ArchiveDriveAndPath = "/home/shop/Documents";
+    form->ArchiveFileNameWithoutDriveAndPathInfo = "Oru172BackupSunDec13of2026at6_32_42_PM.Zip";
+    return form;
+  };
+  return forms;
+}
+
+TEST(SetupFormTextFit, EveryFormClassIsWalked) {
+  std::set<std::string> missing = FormClassesInAreas({"setup"});
+  for (const auto& entry : SetupForms()) missing.erase(entry.first);
+  std::string names;
+  for (const std::string& name : missing) names += name + " ";
+  EXPECT_TRUE(missing.empty()) << "forms the walk does not know: " << names;
+}
+
+TEST(SetupFormTextFit, EveryFormShowsItsWholeText) {
+  ScriptedUserMessages messages;
+  const QFont defaultFont = QApplication::font();
+  for (const int points : {defaultFont.pointSize(), defaultFont.pointSize() * 3 / 2}) {
+    QFont font = defaultFont;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    for (const auto& [name, make] : SetupForms()) {
+      SCOPED_TRACE(name + " at " + std::to_string(points) + " points");
+      std::unique_ptr<QWidget> form = make();
+      form->show();
+      EXPECT_EQ(TextThatDoesNotFit(form.get()), "");
+    }
+  }
+  QApplication::setFont(defaultFont);
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,182 @@
+// The whole-system backup before an installation: its archive name, what it
+// leaves out, the question before an archive is replaced, and the outcomes.
+#include "setup/whole_system_backup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <set>
+
+#include "shared/number_text.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+namespace {
+
+std::tm LocalTime(int year, int month, int day, int weekday, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_wday = weekday;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return t;
+}
+
+TEST(WholeSystemBackupName, TimeStampAndArchiveName) {
+  struct Case {
+    std::tm time;
+    const char* stamp;
+  } cases[] = {
+      {LocalTime(2026, 12, 13, 0, 18, 32, 42), "SunDec13of2026at6_32_42_PM"},
+      {LocalTime(2027, 1, 1, 5, 0, 5, 9), "FriJan1of2027at12_05_09_AM"},
+      {LocalTime(2026, 7, 4, 6, 12, 0, 0), "SatJul4of2026at12_00_00_PM"},
+      {LocalTime(2026, 3, 30, 1, 9, 7, 3), "MonMar30of2026at9_07_03_AM"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WholeSystemBackupTimeStamp(c.time), c.stamp);
+  EXPECT_EQ(WholeSystemBackupArchiveName("1.72", cases[0].time), "Oru172BackupSunDec13of2026at6_32_42_PM.Zip");
+  EXPECT_EQ(WholeSystemBackupArchiveName("1.7.1", cases[1].time), "Oru171BackupFriJan1of2027at12_05_09_AM.Zip");
+}
+
+TEST(WholeSystemBackupName, FilesLeftOut) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Folders.Bak", true},  {"x.bak", true},         {"Estimate.Tmp", true}, {"a.TMP", true},
+      {"Temp1qqq.Prn", true}, {"TEMPLATE.DAT", true},  {"temp", true},         {"Job_0012.Lck", true},
+      {"Ww_0012", false},     {"Contemp.Txt", false},  {"Oru.Exe", false},     {"Tmp.0012", false},
+      {"Bak.Txt", false},     {"Job_0012.Lock", false}, {"Ver.Txt", false},
+  };
+  for (const auto& [name, leftOut] : cases) EXPECT_EQ(IsLeftOutOfWholeSystemBackup(name), leftOut) << name;
+}
+
+class WholeSystemBackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::mkdir((system / "Data").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((system / "Data/Data_0001").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((system / "Oru64").c_str(), 0755), 0);
+    WriteFileBytes(system / "Ver.Txt", "172\r\n1.72\r\n");
+    WriteFileBytes(system / "Oru64/Oru64.Exe", std::string(5000, 'x'));
+    WriteFileBytes(system / "Data/Data_0001/Ww_0001", "job bytes");
+    WriteFileBytes(system / "Data/Data_0001/Job_0001.Lck", "");
+    WriteFileBytes(system / "Data/Data_0001/Ww_0001.Bak", "old");
+    WriteFileBytes(system / "Data/Temp3qqq.Prn", "print work");
+    WriteFileBytes(system / "Estimate.Tmp", "work");
+  }
+
+  std::set<std::string> ArchivedFiles(const std::string& archivePath) {
+    FolderArchiveReader reader(archivePath);
+    reader.CheckEntries();
+    std::set<std::string> files;
+    for (const ArchiveEntry& entry : reader.Entries())
+      if (!entry.IsFolder) files.insert(entry.Path);
+    return files;
+  }
+
+  TempFolder system;
+  TempFolder documents;
+  ScriptedUserMessages messages;
+};
+
+TEST_F(WholeSystemBackupTest, ArchivesTheTreeWithoutWorkFilesAndReportsItsSize) {
+  const std::string name = "Oru172Backup.Zip";
+  const WholeSystemBackupOutcome outcome = WriteWholeSystemArchive(system.Path(), documents.Path(), name);
+  ASSERT_EQ(outcome.Result, WholeSystemBackupResult::Done) << outcome.Details;
+  EXPECT_EQ(ArchivedFiles(documents / name),
+            (std::set<std::string>{"Ver.Txt", "Oru64/Oru64.Exe", "Data/Data_0001/Ww_0001"}));
+  FolderArchiveReader reader(documents / name);
+  EXPECT_TRUE(reader.Test());
+
+  const long long size = static_cast<long long>(ReadFileBytes(documents / name).size());
+  EXPECT_EQ(outcome.ArchiveBytes, size);
+  ShowWholeSystemBackupOutcome(outcome, documents.Path(), name);
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Information);
+  const std::string text = messages.Texts()[0];
+  EXPECT_EQ(text.rfind("All files were successfully backed up to the following archive file:\r\n" + name +
+                           "\r\n\r\nThe archive file was placed in this folder:\r\n" + documents.Path(),
+                       0),
+            0u);
+  EXPECT_NE(text.find("occupies " + WholeNumberWithThousandSeparators(size) + " bytes."), std::string::npos);
+}
+
+TEST_F(WholeSystemBackupTest, AnExistingArchiveIsReplacedOnlyOnYes) {
+  const std::string name = "Oru172BackupSunDec13of2026at6_32_42_PM.Zip";
+  WriteFileBytes(documents / name, "first backup");
+
+  messages.Answer(MessageButton::No);
+  EXPECT_FALSE(ConfirmWholeSystemBackup(system.Path(), documents.Path(), name));
+  EXPECT_EQ(ReadFileBytes(documents / name), "first backup");
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[0],
+            "The system located at " + system.Path() +
+                " is about to be backed up to the following archive file: \r\n" + name +
+                "\r\n\r\nThe archive file is to be placed in this folder:\r\n" + documents.Path() +
+                "\r\n\r\nHowever, " + name + " already exists in folder " + documents.Path() +
+                ".\r\n\r\nDo you want to replace the existing archive with the new backup?");
+  EXPECT_EQ(messages.Texts()[1], "The system located at " + system.Path() +
+                                     " has NOT been backed up, and the existing " + documents / name +
+                                     " archive  was left undisturbed.");
+
+  messages.Clear();
+  messages.Answer(MessageButton::Yes);
+  EXPECT_TRUE(ConfirmWholeSystemBackup(system.Path(), documents.Path(), name));
+  EXPECT_EQ(::access((documents / name).c_str(), F_OK), -1);
+  EXPECT_EQ(messages.Shown().size(), 1u);
+}
+
+TEST_F(WholeSystemBackupTest, NoQuestionWhenNoArchiveOfThatName) {
+  EXPECT_TRUE(ConfirmWholeSystemBackup(system.Path(), documents.Path(), "Oru172Backup.Zip"));
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+TEST_F(WholeSystemBackupTest, FailuresSayWhichStepFailedAndLeaveNoArchive) {
+  // A destination that does not exist: the archive cannot be created.
+  const WholeSystemBackupOutcome missing =
+      WriteWholeSystemArchive(system.Path(), documents / "gone", "Oru172Backup.Zip");
+  EXPECT_EQ(missing.Result, WholeSystemBackupResult::CreateFailed);
+  ShowWholeSystemBackupOutcome(missing, documents / "gone", "Oru172Backup.Zip");
+
+  // A link inside the system is never followed: the files cannot be added.
+  ASSERT_EQ(::symlink("/etc", (system / "Data/elsewhere").c_str()), 0);
+  const WholeSystemBackupOutcome link = WriteWholeSystemArchive(system.Path(), documents.Path(), "Oru172Backup.Zip");
+  EXPECT_EQ(link.Result, WholeSystemBackupResult::AddFailed);
+  EXPECT_EQ(::access((documents / "Oru172Backup.Zip").c_str(), F_OK), -1);
+  ShowWholeSystemBackupOutcome(link, documents.Path(), "Oru172Backup.Zip");
+
+  const std::vector<std::string> texts = messages.Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].rfind("An error occurred while opening (creating) the archive " +
+                               documents / "gone/Oru172Backup.Zip" + ".",
+                           0),
+            0u);
+  EXPECT_EQ(texts[1].rfind("An error occurred while adding files to the archive " + documents / "Oru172Backup.Zip" + ".",
+                           0),
+            0u);
+  for (const MessageRequest& shown : messages.Shown()) EXPECT_EQ(shown.kind, MessageKind::Error);
+}
+
+TEST_F(WholeSystemBackupTest, ACancelledBackupLeavesNoArchiveAndSaysNothing) {
+  std::atomic<bool> cancel{true};
+  ArchiveControl control;
+  control.Cancel = &cancel;
+  const WholeSystemBackupOutcome outcome =
+      WriteWholeSystemArchive(system.Path(), documents.Path(), "Oru172Backup.Zip", control);
+  EXPECT_EQ(outcome.Result, WholeSystemBackupResult::Cancelled);
+  EXPECT_EQ(::access((documents / "Oru172Backup.Zip").c_str(), F_OK), -1);
+  ShowWholeSystemBackupOutcome(outcome, documents.Path(), "Oru172Backup.Zip");
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+TEST(WholeNumberText, ThousandSeparators) {
+  const std::pair<long long, const char*> cases[] = {
+      {0, "0"}, {999, "999"}, {1000, "1,000"}, {123456, "123,456"}, {1234567, "1,234,567"}, {-1234, "-1,234"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(WholeNumberWithThousandSeparators(value), text);
+}
+
+}  // namespace
+}  // namespace kv::test
