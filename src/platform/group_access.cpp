@@ -81,8 +81,25 @@ int GrantOnDescriptor(int fd) {
   return 0;
 }
 
-int GrantFolderContents(int folderFd, const std::function<void()>& beforeEachSubfolder) {
-  if (const int e = GrantOnDescriptor(folderFd); e != 0) return e;
+// Takes write access away from group and others, and from a folder the
+// default ACL that would hand group writes on to what is created in it.
+int KeepOwnerWritesOnlyOnDescriptor(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return 0;
+  const std::string viaFd = "/proc/self/fd/" + std::to_string(fd);
+  const mode_t mode = (st.st_mode & 07777) & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
+  if (mode != (st.st_mode & 07777) && chmod(viaFd.c_str(), mode) != 0) return errno;
+  if (S_ISDIR(st.st_mode) && removexattr(viaFd.c_str(), "system.posix_acl_default") != 0 && errno != ENODATA &&
+      errno != ENOTSUP && errno != EOPNOTSUPP)
+    return errno;
+  return 0;
+}
+
+using DescriptorAction = int (*)(int fd);
+
+int ApplyToFolderContents(int folderFd, DescriptorAction action, const std::function<void()>& beforeEachSubfolder) {
+  if (const int e = action(folderFd); e != 0) return e;
   const int listFd = dup(folderFd);
   if (listFd < 0) return errno;
   DIR* dir = fdopendir(listFd);
@@ -113,8 +130,8 @@ int GrantFolderContents(int folderFd, const std::function<void()>& beforeEachSub
       if (beforeEachSubfolder) beforeEachSubfolder();
       Descriptor sub(openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (sub.Get() < 0) return errno;
-      if (const int e = GrantFolderContents(sub.Get(), beforeEachSubfolder); e != 0) return e;
-    } else if (const int e = GrantOnDescriptor(entry.Get()); e != 0) {
+      if (const int e = ApplyToFolderContents(sub.Get(), action, beforeEachSubfolder); e != 0) return e;
+    } else if (const int e = action(entry.Get()); e != 0) {
       return e;
     }
   }
@@ -132,7 +149,19 @@ int GrantGroupAccessToPath(const std::string& path) {
 int GrantGroupAccessToTree(const std::string& folder, const std::function<void()>& beforeEachSubfolder) {
   Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.Get() < 0) return errno;
-  return GrantFolderContents(fd.Get(), beforeEachSubfolder);
+  return ApplyToFolderContents(fd.Get(), GrantOnDescriptor, beforeEachSubfolder);
+}
+
+int KeepOwnerWritesOnly(const std::string& path) {
+  Descriptor entry(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (entry.Get() < 0) return errno;
+  struct stat st {};
+  if (fstat(entry.Get(), &st) != 0) return errno;
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  if (!S_ISDIR(st.st_mode)) return KeepOwnerWritesOnlyOnDescriptor(entry.Get());
+  Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder.Get() < 0) return errno;
+  return ApplyToFolderContents(folder.Get(), KeepOwnerWritesOnlyOnDescriptor, {});
 }
 
 }  // namespace kv

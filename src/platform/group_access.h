@@ -22,4 +22,12 @@ int GrantGroupAccessToPath(const std::string& path);
 // first failure. beforeEachSubfolder runs before a subfolder is entered.
 int GrantGroupAccessToTree(const std::string& folder, const std::function<void()>& beforeEachSubfolder);
 
+// The opposite for files only their owner may change (installed programs):
+// takes write access away from group and others on the file, or on the
+// folder and everything below it, and removes the folders' default ACL so
+// that nothing created there later inherits group writes. A link as the
+// path is refused (ELOOP); links inside are never followed. Returns 0 or
+// the errno of the first failure.
+int KeepOwnerWritesOnly(const std::string& path);
+
 }  // namespace kv

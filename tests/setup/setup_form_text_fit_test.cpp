@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "setup/forms/set_file_permissions_form.h"
 #include "setup/forms/whole_system_backup_form.h"
 #include "support/form_text_fit.h"
 #include "support/scripted_user_messages.h"
@@ -25,6 +26,11 @@ std::map<std::string, std::function<std::unique_ptr<QWidget>()>> SetupForms() {
     form->DirectoryToBackUp = "/srv/Morvane";
     form->ArchiveDriveAndPath = "/home/shop/Documents";
     form->ArchiveFileNameWithoutDriveAndPathInfo = "Oru172BackupSunDec13of2026at6_32_42_PM.Zip";
+    return form;
+  };
+  forms["TfrmSetFilePermissions"] = [] {
+    auto form = std::make_unique<TfrmSetFilePermissions>();
+    form->DestinationDriveAndPath = "/srv/Morvane";
     return form;
   };
   return forms;
