@@ -1,0 +1,122 @@
+#include "setup/install_places.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/posix_io.h"
+#include "setup/setup_file_routines.h"
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/user_messages.h"
+
+namespace kv {
+namespace {
+
+bool IsBelow(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+// Local mounts that hold data a shop would install to: extra disks and
+// removable media; the system's own mounts are not offered.
+bool IsLocalDataMount(const std::string& mountPoint) {
+  return IsBelow(mountPoint, "/media") || IsBelow(mountPoint, "/mnt") || IsBelow(mountPoint, "/run/media");
+}
+
+bool RealFolderExists(const std::string& path) { return FolderExists(path); }
+
+std::int64_t DiskSizeOfPlace(const std::string& place) {
+  struct statvfs info {};
+  if (statvfs(place.c_str(), &info) != 0) return -1;
+  return static_cast<std::int64_t>(info.f_blocks) * static_cast<std::int64_t>(info.f_frsize);
+}
+
+}  // namespace
+
+std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& mounts, const std::string& home,
+                                             bool local, bool remote,
+                                             bool (*existingFolder)(const std::string&)) {
+  std::vector<TInstallPlace> places;
+  const auto add = [&](const std::string& path, bool isRemote) {
+    if (isRemote ? !remote : !local) return;
+    if (std::none_of(places.begin(), places.end(), [&](const TInstallPlace& p) { return p.Path == path; }))
+      places.push_back({path, isRemote});
+  };
+  const auto remoteMount = [&](const std::string& path) {
+    // The mount that holds the path: the longest mount point above it.
+    const MountEntry* holder = nullptr;
+    for (const MountEntry& mount : mounts)
+      if ((mount.MountPoint == path || mount.MountPoint == "/" || IsBelow(path, mount.MountPoint)) &&
+          (holder == nullptr || mount.MountPoint.size() >= holder->MountPoint.size()))
+        holder = &mount;
+    return holder != nullptr && IsNetworkFileSystemType(holder->Type);
+  };
+  for (const std::string& fixed : {home, std::string("/srv"), std::string("/opt")})
+    if (!fixed.empty() && existingFolder(fixed)) add(fixed, remoteMount(fixed));
+  for (const MountEntry& mount : mounts) {
+    if (IsNetworkFileSystemType(mount.Type))
+      add(mount.MountPoint, true);
+    else if (IsLocalDataMount(mount.MountPoint))
+      add(mount.MountPoint, false);
+  }
+  return places;
+}
+
+std::vector<TInstallPlace> ListInstallPlaces(bool local, bool remote) {
+  const char* home = std::getenv("HOME");
+  return ListInstallPlaces(ReadMountTable(), home != nullptr && home[0] == '/' ? home : "", local, remote,
+                           RealFolderExists);
+}
+
+std::int64_t FreeBytesOfPlace(const std::string& place) {
+  struct statvfs info {};
+  if (statvfs(place.c_str(), &info) != 0) return -1;
+  return static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
+}
+
+bool DriveRootIsWritable(const std::string& place) {
+  if (FreeBytesOfPlace(place) > 0) {
+    try {
+      // Made exclusively under a name nobody has; raises when it cannot be.
+      posix::Unlink(UniqueFilePath(place, ".Tmp"));
+      return true;
+    } catch (const KvError&) {
+      return false;
+    }
+  }
+  // A full place: renaming an entry needs no space.
+  std::vector<FolderEntry> entries;
+  try {
+    entries = ListFolderEntries(place);
+  } catch (const KvError&) {
+  }
+  if (entries.empty()) {
+    ShowErrorMessage("Disk error.  There is probably not a formatted disk in the drive.");
+    return false;
+  }
+  const std::string first = PathInFolder(place, entries.front().name);
+  const std::string renamed = PathInFolder(place, "RenameTest" + std::to_string(::getpid()) + ".Tmp");
+  if (!posix::RenameNoReplace(first, renamed).Ok()) return false;
+  posix::RenameNoReplace(renamed, first);
+  return true;
+}
+
+int CheckDriveSpaceAndAccess(const std::string& place, bool testWritable, bool smallFreeIsWarning,
+                             const std::string& requiredFile, std::int64_t requiredBytes) {
+  const std::int64_t free = FreeBytesOfPlace(place);
+  const std::int64_t size = DiskSizeOfPlace(place);
+  if (free < 0) return 6;
+  if (requiredBytes == -1) requiredBytes = size;
+  if (size < requiredBytes) return 3;
+  int result = 0;
+  if (free < requiredBytes) {
+    if (!smallFreeIsWarning) return 2;
+    result = 1;
+  }
+  if (testWritable && !DriveRootIsWritable(place)) result = 5;
+  if (!requiredFile.empty() && !FileExists(PathInFolder(place, requiredFile))) result = 4;
+  return result;
+}
+
+}  // namespace kv

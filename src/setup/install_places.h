@@ -1,0 +1,50 @@
+#pragma once
+// The places a system can be installed in, and the tests that decide which
+// of them the install dialog offers. What the setup program calls a drive is
+// a folder here: the user's home, /srv and /opt, the local disks and media
+// mounted under /media, /mnt and /run/media, and every mounted network file
+// system. A system lives in <place>/Morvane.
+//
+// Listing the places reads only the kernel's mount table, so a hung network
+// mount cannot hang it; the space and write tests do touch the place.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/mount_table.h"
+
+namespace kv {
+
+struct TInstallPlace {
+  std::string Path;
+  bool Remote = false;
+};
+
+// The places of the mount table and the home folder: local ones when local
+// is set, network ones when remote is set; each once, in the order home,
+// /srv, /opt, then the mounts in the table's order. existingFolder decides
+// whether /srv, /opt and the home folder are there.
+std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& mounts, const std::string& home,
+                                             bool local, bool remote,
+                                             bool (*existingFolder)(const std::string&));
+// The same for this machine and user.
+std::vector<TInstallPlace> ListInstallPlaces(bool local, bool remote);
+
+// Whether a new file can be made in the place: a uniquely named .Tmp file is
+// created exclusively and deleted again. When the place has no free space,
+// its first entry is renamed and renamed back instead; an empty full place
+// shows "Disk error.  There is probably not a formatted disk in the drive."
+bool DriveRootIsWritable(const std::string& place);
+
+// 0 fine; 1 free space below requiredBytes taken as a warning
+// (smallFreeIsWarning); 2 free space below requiredBytes; 3 the disk is
+// smaller than requiredBytes; 4 requiredFile is not in the place; 5 the place
+// is not writable (testWritable); 6 its free space cannot be read. A
+// requiredBytes of -1 stands for the whole size of the disk.
+int CheckDriveSpaceAndAccess(const std::string& place, bool testWritable, bool smallFreeIsWarning,
+                             const std::string& requiredFile, std::int64_t requiredBytes);
+
+// Free bytes for this user in the place, -1 when they cannot be read.
+std::int64_t FreeBytesOfPlace(const std::string& place);
+
+}  // namespace kv

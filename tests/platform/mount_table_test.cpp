@@ -1,0 +1,40 @@
+// Reading the kernel's mount table.
+#include "platform/mount_table.h"
+
+#include <gtest/gtest.h>
+
+namespace kv::test {
+namespace {
+
+TEST(MountTable, EntriesWithOptionalFieldsAndEscapedBlanks) {
+  const std::string text =
+      "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+      "35 22 0:31 / /srv/shop\\040data rw,relatime shared:20 master:3 - nfs4 server:/export rw\n"
+      "36 22 0:32 / /mnt/Back\\134up rw - cifs //nas/backup rw\n"
+      "not an entry\n"
+      "40 22 0:40 / /home/ann/remote rw,nosuid - fuse.sshfs ann@host: rw\n";
+  const std::vector<MountEntry> entries = ParseMountInfo(text);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].MountPoint, "/");
+  EXPECT_EQ(entries[0].Type, "ext4");
+  EXPECT_EQ(entries[1].MountPoint, "/srv/shop data");
+  EXPECT_EQ(entries[1].Type, "nfs4");
+  EXPECT_EQ(entries[2].MountPoint, "/mnt/Back\\up");
+  EXPECT_EQ(entries[3].Type, "fuse.sshfs");
+}
+
+TEST(MountTable, NetworkTypes) {
+  for (const char* type : {"nfs", "nfs4", "cifs", "smb3", "fuse.sshfs", "ceph", "9p", "glusterfs"})
+    EXPECT_TRUE(IsNetworkFileSystemType(type)) << type;
+  for (const char* type : {"ext4", "xfs", "btrfs", "tmpfs", "vfat", "proc", "nfsd"})
+    EXPECT_FALSE(IsNetworkFileSystemType(type)) << type;
+}
+
+TEST(MountTable, TheRunningProcessHasARoot) {
+  bool root = false;
+  for (const MountEntry& entry : ReadMountTable()) root = root || entry.MountPoint == "/";
+  EXPECT_TRUE(root);
+}
+
+}  // namespace
+}  // namespace kv::test

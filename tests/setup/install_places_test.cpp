@@ -1,0 +1,80 @@
+// Where setup offers to install: which places are listed, and the space and
+// write tests that decide whether one is usable.
+#include "setup/install_places.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "shared/file_folder_ops.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+namespace {
+
+bool AllExist(const std::string&) { return true; }
+bool NoneExist(const std::string&) { return false; }
+
+const std::vector<MountEntry> kMounts = {
+    {"/", "ext4"},
+    {"/boot", "ext4"},
+    {"/proc", "proc"},
+    {"/run/user/1000", "tmpfs"},
+    {"/media/ann/USB STICK", "vfat"},
+    {"/mnt/shop", "nfs4"},
+    {"/home", "nfs"},
+    {"/mnt/disk2", "xfs"},
+    {"/srv/nas", "cifs"},
+};
+
+std::vector<std::string> Paths(const std::vector<TInstallPlace>& places) {
+  std::vector<std::string> paths;
+  for (const TInstallPlace& place : places) paths.push_back(place.Path + (place.Remote ? " (network)" : ""));
+  return paths;
+}
+
+TEST(InstallPlaces, ListsHomeSrvOptDataMountsAndNetworkMounts) {
+  EXPECT_EQ(Paths(ListInstallPlaces(kMounts, "/home/ann", true, true, AllExist)),
+            (std::vector<std::string>{"/home/ann (network)", "/srv", "/opt", "/media/ann/USB STICK",
+                                      "/mnt/shop (network)", "/home (network)", "/mnt/disk2", "/srv/nas (network)"}));
+  // The network-client probe asks for network places only.
+  EXPECT_EQ(Paths(ListInstallPlaces(kMounts, "/home/ann", false, true, AllExist)),
+            (std::vector<std::string>{"/home/ann (network)", "/mnt/shop (network)", "/home (network)",
+                                      "/srv/nas (network)"}));
+  EXPECT_EQ(Paths(ListInstallPlaces(kMounts, "/home/ann", true, false, NoneExist)),
+            (std::vector<std::string>{"/media/ann/USB STICK", "/mnt/disk2"}));
+  EXPECT_EQ(Paths(ListInstallPlaces({{"/", "ext4"}}, "/home/ann", true, true, AllExist)),
+            (std::vector<std::string>{"/home/ann", "/srv", "/opt"}));
+}
+
+TEST(InstallPlaces, SpaceAndAccessResults) {
+  TempFolder place;
+  ScriptedUserMessages messages;
+  const std::int64_t free = FreeBytesOfPlace(place.Path());
+  ASSERT_GT(free, 0);
+  WriteFileBytes(place / "One.Morvane", "archive");
+  EXPECT_EQ(CheckDriveSpaceAndAccess(place.Path(), true, false, "", 1), 0);
+  EXPECT_EQ(CheckDriveSpaceAndAccess(place.Path(), true, false, "One.Morvane", 10'000'000), 0);
+  EXPECT_EQ(CheckDriveSpaceAndAccess(place.Path(), false, false, "Two.Morvane", 1), 4);
+  EXPECT_EQ(CheckDriveSpaceAndAccess(place.Path(), false, false, "", -1), free == 0 ? 0 : 2);
+  EXPECT_EQ(CheckDriveSpaceAndAccess(place.Path(), false, true, "", -1), free == 0 ? 0 : 1);
+  EXPECT_EQ(CheckDriveSpaceAndAccess(place.Path(), false, false, "", std::int64_t{1} << 62), 3);
+  EXPECT_EQ(CheckDriveSpaceAndAccess(place / "missing", true, false, "", 1), 6);
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+TEST(InstallPlaces, TheWriteTestLeavesNothingBehind) {
+  TempFolder place;
+  EXPECT_TRUE(DriveRootIsWritable(place.Path()));
+  EXPECT_TRUE(ListFolderEntries(place.Path()).empty());
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(place.Path().c_str(), 0555), 0);
+    EXPECT_FALSE(DriveRootIsWritable(place.Path()));
+    EXPECT_EQ(CheckDriveSpaceAndAccess(place.Path(), true, false, "", 1), 5);
+    ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
+  }
+}
+
+}  // namespace
+}  // namespace kv::test
