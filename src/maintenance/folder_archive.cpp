@@ -150,6 +150,10 @@ void AddFolderEntries(zip_t* archive, WriterState& writer, const std::string& fo
     // Job files of blanks and zeros pack well; the default level is the
     // balance between size and the time a big folder takes.
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
+    // The file's permission bits go with it, so programs stay runnable.
+    if (status.mode != 0)
+      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                       static_cast<zip_uint32_t>(S_IFREG | (status.mode & 0777)) << 16);
   }
 }
 
@@ -277,6 +281,7 @@ void FolderArchiveReader::CheckEntries(const ArchiveLimits& limits) {
         if (type == S_IFDIR) entry.IsFolder = true;
         if (type != 0 && type != S_IFREG && type != S_IFDIR)
           throw ArchiveError("The archive holds a link or another special file: " + storedName + ".");
+        entry.UnixPermissions = (attributes >> 16) & 0777;
       }
       if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE)
         throw ArchiveError("The archive holds an encrypted entry: " + storedName + ".");
@@ -347,10 +352,36 @@ bool FolderArchiveReader::Test(const ArchiveControl& control) {
 }
 
 bool FolderArchiveReader::ExtractInto(const std::string& targetFolder, const ArchiveControl& control) {
+  return ExtractInto(targetFolder, control, ExtractOptions{});
+}
+
+namespace {
+
+// Raises when any existing component of relativePath below folder is a link.
+void RefuseLinksOnPath(const std::string& folder, const std::string& relativePath) {
+  std::string path = folder;
+  std::size_t start = 0;
+  while (start < relativePath.size()) {
+    std::size_t end = relativePath.find('/', start);
+    if (end == std::string::npos) end = relativePath.size();
+    path += "/" + relativePath.substr(start, end - start);
+    start = end + 1;
+    posix::FileStatus status;
+    if (!posix::Status(path, false, status).Ok()) return;  // missing from here on
+    if (status.type == posix::FileType::Link)
+      throw ArchiveError("The folder holds a link where the archive writes, which is not followed: " + path);
+  }
+}
+
+}  // namespace
+
+bool FolderArchiveReader::ExtractInto(const std::string& targetFolder, const ArchiveControl& control,
+                                      const ExtractOptions& options) {
   if (!checked_) CheckEntries();
   std::int64_t done = 0;
   for (const ArchiveEntry& entry : entries_) {
     const std::string path = targetFolder + "/" + entry.Path;
+    if (options.refuseLinks) RefuseLinksOnPath(targetFolder, entry.Path);
     if (entry.IsFolder) {
       ForceDirectoriesWithRetries(path);
       continue;
@@ -359,6 +390,10 @@ bool FolderArchiveReader::ExtractInto(const std::string& targetFolder, const Arc
     bool noParent = false;
     SplitParentFolder(path, parent, noParent);
     if (!noParent && !FolderExists(parent)) ForceDirectoriesWithRetries(parent);
+    if (options.replaceExisting && FileExists(path) && !options.replaceExisting(entry, path)) {
+      done += entry.Size;
+      continue;
+    }
     FileVariable file(FileKind::Untyped);
     AssignFile(file, path);
     RewriteWithRetries(file, 1);
@@ -374,6 +409,13 @@ bool FolderArchiveReader::ExtractInto(const std::string& targetFolder, const Arc
     CloseFileWithRetries(file);
     if (cancelled) return false;
     if (entry.ModificationTime > 0) posix::SetModificationTime(path, entry.ModificationTime);
+    if (options.keepExecuteBits && (entry.UnixPermissions & 0111) != 0) {
+      posix::FileStatus status;
+      // Execute only where reading is allowed: the new file's read bits
+      // already show what the umask lets others do.
+      if (posix::Status(path, false, status).Ok())
+        ::chmod(path.c_str(), (status.mode | ((status.mode & 0444) >> 2 & entry.UnixPermissions)) & 0777);
+    }
   }
   return true;
 }

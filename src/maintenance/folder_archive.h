@@ -81,6 +81,20 @@ struct ArchiveEntry {
   bool IsFolder = false;
   std::int64_t Size = 0;
   std::int64_t ModificationTime = 0;  // seconds since 1970, 0 when unknown
+  unsigned UnixPermissions = 0;       // rwx bits of an entry made on Unix, 0 when none
+};
+
+// How an extraction treats what is already in the target folder.
+struct ExtractOptions {
+  // Asked for each file that exists already; false keeps it. Empty: every
+  // file is replaced.
+  std::function<bool(const ArchiveEntry& entry, const std::string& path)> replaceExisting;
+  // Files get the execute bits their entry carries (programs); never more
+  // than read, write and execute, and never more than the umask allows.
+  bool keepExecuteBits = false;
+  // The target folder is not new: an existing link anywhere on an entry's
+  // path below it is refused (ArchiveError) instead of being followed.
+  bool refuseLinks = false;
 };
 
 class FolderArchiveReader {
@@ -105,6 +119,7 @@ class FolderArchiveReader {
   // files of the same name. Returns false when cancelled; the caller then
   // throws away what was written.
   bool ExtractInto(const std::string& targetFolder, const ArchiveControl& control = {});
+  bool ExtractInto(const std::string& targetFolder, const ArchiveControl& control, const ExtractOptions& options);
 
  private:
   // Reads the entry's data in pieces, handing each to sink.

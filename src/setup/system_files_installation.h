@@ -1,0 +1,79 @@
+#pragma once
+// The real work of a full installation, once the install dialog has passed
+// its checks: the program files of older releases are removed from the
+// system folder, a new data tree is built (or an old one upgraded, or the
+// current one kept for a reinstallation), the installation archives of the
+// media are extracted, the version file copied, and the main programs put
+// into their folders Oru32 and Oru64 and into the shadow folder the
+// background copy reads.
+//
+// The archives are outside input: each is checked whole before anything is
+// written (folder_archive.h), and nothing is written through a link that
+// lies in the system folder. Program files keep their execute bits.
+//
+// "source" is the media folder holding the archives, "target" the system
+// folder, both without a trailing "/". Failures: an archive that cannot be
+// read or extracted is reported and the installation goes on; a copy that
+// keeps failing is reported and it goes on; the file layer's errors after
+// their retries (creating a folder, deleting a file) end it (KvError).
+#include <functional>
+#include <string>
+
+namespace kv {
+
+// The status line and the two gauges of the install dialog, as the
+// installation drives them; percentages 0 to 100.
+class TInstallationGauges {
+ public:
+  virtual ~TInstallationGauges() = default;
+  virtual void Status(const std::string& text) = 0;
+  virtual void ActivateTaskGauge(const std::string& caption) = 0;
+  virtual void ActivateOverallGauge(const std::string& caption) = 0;
+  virtual void UpdateTaskGauge(int percent) = 0;
+  virtual void UpdateOverallGauge(int percent) = 0;
+  virtual int OverallGauge() const = 0;
+  virtual void DeactivateTaskGauge() = 0;
+  virtual void DeactivateOverallGauge() = 0;
+};
+
+// The answer to "this file exists already; replace it?".
+enum class TOverwriteAnswer { Replace, Keep, ReplaceAll, KeepAll };
+
+struct TInstallationContext {
+  TInstallationGauges* Gauges = nullptr;
+  // Asked for each existing file an archive would replace when overwriting
+  // is not allowed outright.
+  std::function<TOverwriteAnswer(const std::string& path)> AskOverwrite;
+  // Converts the data of an old system (versions 80 to 171) and extracts
+  // the primary archive after it.
+  std::function<void(int installedVersion, const std::string& source, const std::string& target)>
+      UpgradeOldSystemData;
+};
+
+inline constexpr const char* kPrimaryArchiveName = "One.Morvane";
+inline constexpr int kReinstallationVersion = 172;
+inline constexpr int kOldestUpgradableVersion = 80;
+
+// Extracts source/archiveName into destination; when allowOverwrite is not
+// set, AskOverwrite decides for each file that exists. Reports a failure
+// ("An error occurred while opening the archive ..." or "... while
+// extracting the contents of archive ...") and returns false. The overall
+// gauge ends at overallAtEnd in any case.
+bool DecompressZip(const TInstallationContext& context, const std::string& archiveName, const std::string& source,
+                   const std::string& destination, bool allowOverwrite, bool deleteSourceArchive,
+                   int overallAtEnd);
+
+void DeleteOldProgramFiles(const TInstallationContext& context, const std::string& target);
+void ExtractPrimaryArchive(const TInstallationContext& context, const std::string& source,
+                           const std::string& target);
+void CreateNewDataTree(const TInstallationContext& context, const std::string& source, const std::string& target);
+void ExtractSecondaryArchives(const TInstallationContext& context, const std::string& source,
+                              const std::string& target, bool newInstallation);
+void DeleteTempPrintFiles(const std::string& target);
+
+// The whole installation for a system of installedVersion at the target
+// (0: none).
+void InstallSystemFiles(const TInstallationContext& context, int installedVersion, const std::string& source,
+                        const std::string& target);
+
+}  // namespace kv

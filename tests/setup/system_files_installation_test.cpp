@@ -1,0 +1,212 @@
+// The installation of the system files from installation media: a new
+// system, a reinstallation over the current one, and damaged or hostile
+// media.
+#include "setup/system_files_installation.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "maintenance/folder_archive.h"
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/system_folder.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+namespace {
+
+class RecordingGauges final : public TInstallationGauges {
+ public:
+  void Status(const std::string& text) override { statuses.push_back(text); }
+  void ActivateTaskGauge(const std::string&) override { task = 0; }
+  void ActivateOverallGauge(const std::string&) override { overall = 0; }
+  void UpdateTaskGauge(int percent) override { task = percent; }
+  void UpdateOverallGauge(int percent) override {
+    EXPECT_GE(percent, 0);
+    EXPECT_LE(percent, 100);
+    overall = percent;
+  }
+  int OverallGauge() const override { return overall; }
+  void DeactivateTaskGauge() override { task = 0; }
+  void DeactivateOverallGauge() override { overall = 0; }
+
+  std::vector<std::string> statuses;
+  int task = 0;
+  int overall = 0;
+};
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+bool IsExecutable(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0;
+}
+
+void WriteProgram(const std::string& path, const std::string& bytes) {
+  WriteFileBytes(path, bytes);
+  ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+}
+
+// Installation media as the packaging writes them: the archives and Ver.Txt.
+class InstallationMedia {
+ public:
+  InstallationMedia() {
+    TempFolder one;
+    for (const char* program : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru32.Exe", "Oru64.Exe"})
+      WriteProgram(one / program, std::string("program ") + program);
+    WriteFileBytes(one / "Length.Tmp", "length values");
+    WriteFileBytes(one / "Plate.Tmp", "plate values");
+    WriteFileBytes(one / "MkScheme.Tmp", "N");
+    Archive(one, "One.Morvane");
+    TempFolder two;
+    WriteFileBytes(two / "Readme.Txt", "read me");
+    Archive(two, "Two.Morvane");
+    TempFolder document;
+    WriteFileBytes(document / "UserGuide.Htm", "<html>guide</html>");
+    WriteFileBytes(document / "UserGuide.Pdf", "%PDF guide");
+    Archive(document, "Document.Morvane");
+    TempFolder inventory;
+    WriteFileBytes(inventory / "Directry", "inventory jobs");
+    WriteFileBytes(inventory / "Ww_0001", "stock list");
+    Archive(inventory, "Sample-I.Morvane");
+    TempFolder samples;
+    WriteFileBytes(samples / "Directry", "sample jobs");
+    WriteFileBytes(samples / "Ww_0001", "sample job");
+    Archive(samples, "Sample-S.Morvane");
+    WriteFileBytes(folder / "Ver.Txt", "172\r\n1.72\r\nDecember 2026\r\n");
+  }
+  void Archive(const TempFolder& content, const std::string& name) {
+    ASSERT_TRUE(WriteFolderArchive(content.Path(), folder / name, {}));
+  }
+  TempFolder folder;
+};
+
+class SystemFilesInstallationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    context.Gauges = &gauges;
+    context.AskOverwrite = [this](const std::string& path) {
+      asked.push_back(path);
+      return answer;
+    };
+  }
+  std::string Target() const { return target / "Morvane"; }
+
+  InstallationMedia media;
+  TempFolder target;
+  RecordingGauges gauges;
+  TInstallationContext context;
+  std::vector<std::string> asked;
+  TOverwriteAnswer answer = TOverwriteAnswer::Replace;
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+};
+
+TEST_F(SystemFilesInstallationTest, ANewInstallationLeavesACompleteSystem) {
+  ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
+  InstallSystemFiles(context, 0, media.folder.Path(), Target());
+
+  EXPECT_TRUE(IsValidSystemFolder(Target()));
+  EXPECT_EQ(gauges.overall, 100);
+  EXPECT_TRUE(messages.Shown().empty());
+  EXPECT_TRUE(asked.empty());
+  for (const char* folder : {"Data/Data_0001", "Data/Data_0052", "OruUsers", "Document", "Styles", "Fonts"})
+    EXPECT_TRUE(FolderExists(Target() + "/" + folder)) << folder;
+  EXPECT_EQ(ReadFileBytes(Target() + "/Ver.Txt"), "172\r\n1.72\r\nDecember 2026\r\n");
+  EXPECT_EQ(ReadFileBytes(Target() + "/Estimate.Def").size(), 24u);
+  EXPECT_EQ(ReadFileBytes(Target() + "/Nestvals.Len"), "length values");
+  EXPECT_EQ(ReadFileBytes(Target() + "/Nestvals.Plt"), "plate values");
+  EXPECT_EQ(ReadFileBytes(Target() + "/MkScheme.Def"), "N");
+  EXPECT_EQ(ReadFileBytes(Target() + "/Document/UserGuide.Htm"), "<html>guide</html>");
+  EXPECT_EQ(ReadFileBytes(Target() + "/Data/Data_0009/Ww_0001"), "stock list");
+  EXPECT_EQ(ReadFileBytes(Target() + "/Data/Data_0019/Directry"), "sample jobs");
+  // The main programs live in their folders and the shadow folder only.
+  for (const char* program : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru32/Oru32.Exe", "Oru64/Oru64.Exe",
+                              "Shadow/Oru32/Oru32.Exe", "Shadow/Oru64/Oru64.Exe"})
+    EXPECT_TRUE(IsExecutable(Target() + "/" + program)) << program;
+  EXPECT_FALSE(Exists(Target() + "/Oru64.Exe"));
+  EXPECT_FALSE(Exists(Target() + "/Oru32.Exe"));
+  EXPECT_FALSE(Exists(Target() + "/Length.Tmp"));
+  EXPECT_FALSE(Exists(Target() + "/MkScheme.Tmp"));
+}
+
+TEST_F(SystemFilesInstallationTest, AReinstallationReplacesProgramsAndKeepsTheData) {
+  ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
+  InstallSystemFiles(context, 0, media.folder.Path(), Target());
+  WriteFileBytes(Target() + "/Data/Data_0009/Ww_0001", "the shop's own stock");
+  WriteFileBytes(Target() + "/Old.Dll", "older release");
+  WriteFileBytes(Target() + "/TempQ7.Prn", "print work");
+  WriteFileBytes(Target() + "/Temp3qqq.Prn", "print work");
+  WriteFileBytes(Target() + "/Readme.Txt", "edited by the shop");
+  const std::string folders = ReadFileBytes(Target() + "/folders.txt");
+
+  answer = TOverwriteAnswer::KeepAll;
+  InstallSystemFiles(context, kReinstallationVersion, media.folder.Path(), Target());
+
+  EXPECT_TRUE(IsValidSystemFolder(Target()));
+  EXPECT_EQ(ReadFileBytes(Target() + "/Data/Data_0009/Ww_0001"), "the shop's own stock");
+  EXPECT_EQ(ReadFileBytes(Target() + "/folders.txt"), folders);
+  for (const char* gone : {"Old.Dll", "TempQ7.Prn", "Temp3qqq.Prn"}) EXPECT_FALSE(Exists(Target() + "/" + gone)) << gone;
+  // The programs were deleted first, so only the files that survived that
+  // are asked about; keeping all of them keeps the shop's edit.
+  EXPECT_EQ(asked, std::vector<std::string>{Target() + "/Readme.Txt"});
+  EXPECT_EQ(ReadFileBytes(Target() + "/Readme.Txt"), "edited by the shop");
+  EXPECT_TRUE(IsExecutable(Target() + "/Oru.Exe"));
+}
+
+TEST_F(SystemFilesInstallationTest, ReplaceAllAsksOnceForTheWholeArchive) {
+  ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
+  WriteFileBytes(Target() + "/Length.Tmp", "stale");
+  WriteFileBytes(Target() + "/Plate.Tmp", "stale");
+  answer = TOverwriteAnswer::ReplaceAll;
+  // Outside the reinstallation the old templates are deleted first, so the
+  // question comes from a file the deletion does not cover.
+  WriteFileBytes(Target() + "/Readme.Txt", "stale");
+  ExtractPrimaryArchive(context, media.folder.Path(), Target());
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(ReadFileBytes(Target() + "/Plate.Tmp"), "plate values");
+  EXPECT_EQ(ReadFileBytes(Target() + "/Length.Tmp"), "length values");
+}
+
+TEST_F(SystemFilesInstallationTest, ADamagedArchiveIsReportedAndTheInstallationGoesOn) {
+  ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
+  WriteFileBytes(media.folder / "Two.Morvane", "not a zip archive");
+  InstallSystemFiles(context, 0, media.folder.Path(), Target());
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0].rfind("An error occurred while opening the archive " + media.folder / "Two.Morvane" + ".", 0),
+            0u);
+  EXPECT_TRUE(IsValidSystemFolder(Target()));
+  EXPECT_EQ(gauges.overall, 100);
+}
+
+TEST_F(SystemFilesInstallationTest, NothingIsWrittenThroughALinkInTheSystemFolder) {
+  ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
+  TempFolder elsewhere;
+  ASSERT_EQ(::symlink(elsewhere.Path().c_str(), (Target() + "/Document").c_str()), 0);
+  EXPECT_FALSE(DecompressZip(context, "Document.Morvane", media.folder.Path(), Target() + "/Document", true, false, 88));
+  EXPECT_FALSE(Exists(elsewhere / "UserGuide.Htm"));
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0].rfind("An error occurred while extracting the contents of archive ", 0), 0u);
+  EXPECT_EQ(gauges.overall, 88);
+
+  ASSERT_EQ(::symlink((elsewhere / "Oru.Exe").c_str(), (Target() + "/Oru.Exe").c_str()), 0);
+  messages.Clear();
+  EXPECT_FALSE(DecompressZip(context, "One.Morvane", media.folder.Path(), Target(), true, false, 39));
+  EXPECT_FALSE(Exists(elsewhere / "Oru.Exe"));
+}
+
+TEST_F(SystemFilesInstallationTest, AnUpgradeNeedsTheConverters) {
+  ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
+  EXPECT_THROW(InstallSystemFiles(context, 150, media.folder.Path(), Target()), KvError);
+  int upgradedFrom = 0;
+  context.UpgradeOldSystemData = [&](int version, const std::string&, const std::string&) { upgradedFrom = version; };
+  InstallSystemFiles(context, 150, media.folder.Path(), Target());
+  EXPECT_EQ(upgradedFrom, 150);
+  EXPECT_FALSE(Exists(Target() + "/Data/Data_0009/Ww_0001"));  // no samples over an old system's data
+}
+
+}  // namespace
+}  // namespace kv::test
