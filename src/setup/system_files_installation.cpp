@@ -7,6 +7,7 @@
 #include "maintenance/folder_archive.h"
 #include "maintenance/new_system_folder.h"
 #include "platform/posix_io.h"
+#include "setup/old_system_upgrade.h"
 #include "setup/setup_file_routines.h"
 #include "shared/background_copy.h"
 #include "shared/file_folder_ops.h"
@@ -237,8 +238,7 @@ void InstallSystemFiles(const TInstallationContext& context, int installedVersio
   } else if (newInstallation) {
     CreateNewDataTree(context, source, target);
   } else {
-    if (!context.UpgradeOldSystemData) throw KvError("This setup program cannot upgrade an old system.");
-    context.UpgradeOldSystemData(installedVersion, source, target);
+    UpgradeOldSystemData(context, installedVersion, source, target);
   }
 
   gauges.Status("Deleting temporary files...");

@@ -44,10 +44,6 @@ struct TInstallationContext {
   // Asked for each existing file an archive would replace when overwriting
   // is not allowed outright.
   std::function<TOverwriteAnswer(const std::string& path)> AskOverwrite;
-  // Converts the data of an old system (versions 80 to 171) and extracts
-  // the primary archive after it.
-  std::function<void(int installedVersion, const std::string& source, const std::string& target)>
-      UpgradeOldSystemData;
 };
 
 inline constexpr const char* kPrimaryArchiveName = "One.Morvane";

@@ -13,30 +13,11 @@
 #include "shared/system_folder.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
+#include "setup/installation_fixture.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
 namespace {
-
-class RecordingGauges final : public TInstallationGauges {
- public:
-  void Status(const std::string& text) override { statuses.push_back(text); }
-  void ActivateTaskGauge(const std::string&) override { task = 0; }
-  void ActivateOverallGauge(const std::string&) override { overall = 0; }
-  void UpdateTaskGauge(int percent) override { task = percent; }
-  void UpdateOverallGauge(int percent) override {
-    EXPECT_GE(percent, 0);
-    EXPECT_LE(percent, 100);
-    overall = percent;
-  }
-  int OverallGauge() const override { return overall; }
-  void DeactivateTaskGauge() override { task = 0; }
-  void DeactivateOverallGauge() override { overall = 0; }
-
-  std::vector<std::string> statuses;
-  int task = 0;
-  int overall = 0;
-};
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
@@ -44,45 +25,6 @@ bool IsExecutable(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0;
 }
-
-void WriteProgram(const std::string& path, const std::string& bytes) {
-  WriteFileBytes(path, bytes);
-  ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
-}
-
-// Installation media as the packaging writes them: the archives and Ver.Txt.
-class InstallationMedia {
- public:
-  InstallationMedia() {
-    TempFolder one;
-    for (const char* program : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru32.Exe", "Oru64.Exe"})
-      WriteProgram(one / program, std::string("program ") + program);
-    WriteFileBytes(one / "Length.Tmp", "length values");
-    WriteFileBytes(one / "Plate.Tmp", "plate values");
-    WriteFileBytes(one / "MkScheme.Tmp", "N");
-    Archive(one, "One.Morvane");
-    TempFolder two;
-    WriteFileBytes(two / "Readme.Txt", "read me");
-    Archive(two, "Two.Morvane");
-    TempFolder document;
-    WriteFileBytes(document / "UserGuide.Htm", "<html>guide</html>");
-    WriteFileBytes(document / "UserGuide.Pdf", "%PDF guide");
-    Archive(document, "Document.Morvane");
-    TempFolder inventory;
-    WriteFileBytes(inventory / "Directry", "inventory jobs");
-    WriteFileBytes(inventory / "Ww_0001", "stock list");
-    Archive(inventory, "Sample-I.Morvane");
-    TempFolder samples;
-    WriteFileBytes(samples / "Directry", "sample jobs");
-    WriteFileBytes(samples / "Ww_0001", "sample job");
-    Archive(samples, "Sample-S.Morvane");
-    WriteFileBytes(folder / "Ver.Txt", "172\r\n1.72\r\nDecember 2026\r\n");
-  }
-  void Archive(const TempFolder& content, const std::string& name) {
-    ASSERT_TRUE(WriteFolderArchive(content.Path(), folder / name, {}));
-  }
-  TempFolder folder;
-};
 
 class SystemFilesInstallationTest : public ::testing::Test {
  protected:
@@ -196,16 +138,6 @@ TEST_F(SystemFilesInstallationTest, NothingIsWrittenThroughALinkInTheSystemFolde
   messages.Clear();
   EXPECT_FALSE(DecompressZip(context, "One.Morvane", media.folder.Path(), Target(), true, false, 39));
   EXPECT_FALSE(Exists(elsewhere / "Oru.Exe"));
-}
-
-TEST_F(SystemFilesInstallationTest, AnUpgradeNeedsTheConverters) {
-  ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
-  EXPECT_THROW(InstallSystemFiles(context, 150, media.folder.Path(), Target()), KvError);
-  int upgradedFrom = 0;
-  context.UpgradeOldSystemData = [&](int version, const std::string&, const std::string&) { upgradedFrom = version; };
-  InstallSystemFiles(context, 150, media.folder.Path(), Target());
-  EXPECT_EQ(upgradedFrom, 150);
-  EXPECT_FALSE(Exists(Target() + "/Data/Data_0009/Ww_0001"));  // no samples over an old system's data
 }
 
 }  // namespace

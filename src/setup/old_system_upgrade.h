@@ -1,0 +1,35 @@
+#pragma once
+// The upgrade of an installed system of data version 80 (release 8.0) to
+// 171 when setup installs the current version over it. The whole data tree
+// is converted where it lies:
+// - up to 14.1 the old one-letter data folders (SortDat<c>) move into the
+//   numbered tree, the old folders kept under Backups/Data_Old_Version_<v>,
+//   and the old 40-byte folder list becomes the 9999-slot folders.txt;
+// - then every folder goes through the same conversion a restore of an old
+//   folder backup uses, which works on a staging copy and swaps it in, so a
+//   crash leaves each folder old or converted, and a job that cannot be
+//   converted is set aside beside its folder with a note, never deleted
+//   (folder_upgrade_swap.h);
+// - the system-wide nesting values and default grades, and the price units
+//   of the 22-type numbering, are converted; the old users' settings are
+//   moved aside; the primary archive is extracted last.
+// Failures: a folder that cannot be converted is reported and the others
+// go on; errors of the file layer after its retries end the installation.
+#include <string>
+
+#include "setup/system_files_installation.h"
+
+namespace kv {
+
+// root + "/SortDat" + the file character of folder n.
+std::string OldSortDataFileName(const std::string& root, int folderNumber);
+
+void BackUpOldDataFolder(const TInstallationContext& context, int dataVersion, const std::string& root);
+void UpgradeFolderListFile(const TInstallationContext& context, int dataVersion, const std::string& root);
+// Estimate.Def of the 22-type numbering (22 bytes) as 24 price units.
+void UpgradePriceUnitsFile(const std::string& root);
+
+void UpgradeOldSystemData(const TInstallationContext& context, int dataVersion, const std::string& source,
+                          const std::string& root);
+
+}  // namespace kv
