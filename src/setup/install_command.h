@@ -1,0 +1,63 @@
+#pragma once
+// The install command of the install dialog: the chain of checks that can
+// each end an attempt with a message, the version rules of an installation
+// over an existing system, the offer of a whole-system backup, the
+// installation of the files and the shortcuts. The dialog collects the
+// choices and hands in the long steps; this file decides.
+//
+// The system always goes to <place>/Morvane. Nothing on disk changes before
+// the checks have passed, except a target folder the command created and
+// the rights the permissions step set.
+#include <functional>
+#include <string>
+
+#include "setup/system_files_installation.h"
+
+namespace kv {
+
+enum class TInstallationTypes { Full, NetworkClient };
+
+inline constexpr const char* kSystemFolderName = "Morvane";
+inline constexpr std::int64_t kRequiredFreeBytes = 10'000'000;
+
+struct TInstallRequest {
+  TInstallationTypes InstallationType = TInstallationTypes::Full;
+  std::string Place;  // the chosen "drive"; empty when none could be offered
+  bool SetFilePermissions = false;
+  bool StartMenuShortcut = true;
+  bool DesktopShortcut = true;
+  std::string ShortcutName = "Kelvatro";
+  std::string SourceFolder;  // the media
+  std::string SecondFolder;  // the second folder of the command line, or empty
+};
+
+// The long steps and the facts the command asks for, handed in by the dialog
+// (and by tests).
+struct TInstallSteps {
+  // The permissions window on the target.
+  std::function<void(const std::string& target)> SetPermissions;
+  // Someone runs the system at the target.
+  std::function<bool(const std::string& target)> SystemInUse;
+  // The backup window; true when the system was backed up.
+  std::function<bool(const std::string& target, const std::string& archiveFolder, const std::string& archiveName)>
+      BackUpSystem;
+  // The folder the backup goes to, and the archive's name for a version text.
+  std::function<std::string()> BackupFolder;
+  std::function<std::string(const std::string& versionText)> BackupArchiveName;
+  std::function<void(int installedVersion, const std::string& source, const std::string& target)> InstallFiles;
+  std::function<void(const std::string& target, const std::string& shortcutName, bool startMenu, bool desktop)>
+      CreateShortcuts;
+  std::function<void(const std::string& text)> Status;
+};
+
+// "/srv" + "/Morvane".
+std::string InstallationTarget(const std::string& place);
+
+// Runs the command; true when the installation is complete. Every check
+// that fails has shown its message.
+bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& steps);
+
+// The shortcut-name check; empty when the name is fine.
+std::string ShortcutNameProblem(const std::string& name);
+
+}  // namespace kv

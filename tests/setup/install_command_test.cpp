@@ -1,0 +1,207 @@
+// The install command's checks, in the order a user meets them, and the
+// version rules of an installation over an existing system.
+#include "setup/install_command.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "shared/environment.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+namespace {
+
+class InstallCommandTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    InitializeOperatingSystemValues();
+    WriteFileBytes(media / "One.Morvane", "archive");
+    request.Place = place.Path();
+    request.SourceFolder = media.Path();
+    steps.SetPermissions = [this](const std::string& target) { permissionsSetOn = target; };
+    steps.SystemInUse = [this](const std::string&) { return inUse; };
+    steps.BackupFolder = [] { return std::string("/home/shop/Documents"); };
+    steps.BackupArchiveName = [](const std::string& versionText) { return "Oru" + versionText + "Backup.Zip"; };
+    steps.BackUpSystem = [this](const std::string& target, const std::string& folder, const std::string& name) {
+      backups.push_back(target + " -> " + folder + "/" + name);
+      return backupSucceeds;
+    };
+    steps.InstallFiles = [this](int version, const std::string& source, const std::string& target) {
+      installs.push_back(std::to_string(version) + " " + source + " " + target);
+    };
+    steps.CreateShortcuts = [this](const std::string& target, const std::string& name, bool startMenu, bool desktop) {
+      shortcuts.push_back(target + " " + name + (startMenu ? " menu" : "") + (desktop ? " desktop" : ""));
+    };
+  }
+  std::string Target() const { return place / "Morvane"; }
+  void InstallVersion(int version, const std::string& text) {
+    ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
+    WriteFileBytes(Target() + "/Ver.Txt", std::to_string(version) + "\r\n" + text + "\r\nSome day\r\n");
+  }
+
+  TempFolder place, media;
+  TInstallRequest request;
+  TInstallSteps steps;
+  ScriptedUserMessages messages;
+  std::string permissionsSetOn;
+  bool inUse = false;
+  bool backupSucceeds = true;
+  std::vector<std::string> backups, installs, shortcuts;
+};
+
+TEST_F(InstallCommandTest, ANewInstallationCreatesTheFolderAndAsksNothing) {
+  EXPECT_TRUE(RunInstallCommand(request, steps));
+  EXPECT_TRUE(messages.Shown().empty());
+  struct stat st {};
+  ASSERT_EQ(::stat(Target().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(installs, std::vector<std::string>{"0 " + media.Path() + " " + Target()});
+  EXPECT_EQ(shortcuts, std::vector<std::string>{Target() + " Kelvatro menu desktop"});
+  EXPECT_TRUE(backups.empty());
+}
+
+TEST_F(InstallCommandTest, VersionRules) {
+  struct Case {
+    int version;
+    const char* firstMessageStart;  // empty: no version message
+    bool installs;
+  } cases[] = {
+      {172, "", true},
+      {171, "An existing Kelvatro system is already installed.", true},
+      {124, "An existing Kelvatro system is already installed.", true},
+      {123, "Upgrading to the new version removes the \"classic\"", true},
+      {80, "Upgrading to the new version removes the \"classic\"", true},
+      {79, "An older Kelvatro system is already installed.", false},
+      {1, "An older Kelvatro system is already installed.", false},
+      {173, "A Kelvatro system is already present on the selected drive, and the system you are attempting to "
+            "install is older",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    TempFolder fresh;
+    request.Place = fresh.Path();
+    ASSERT_EQ(::mkdir((fresh / "Morvane").c_str(), 0755), 0);
+    WriteFileBytes(fresh / "Morvane/Ver.Txt", std::to_string(c.version) + "\r\n1.xx\r\nSome day\r\n");
+    messages.Clear();
+    installs.clear();
+    if (std::string(c.firstMessageStart).empty())
+      messages.Answer(MessageButton::No);  // no backup
+    else if (c.installs)
+      messages.Answer(MessageButton::Ok).Answer(MessageButton::No);  // the confirmation, then no backup
+    else
+      messages.Answer(MessageButton::Ok);  // the refusal
+    EXPECT_EQ(RunInstallCommand(request, steps), c.installs);
+    EXPECT_EQ(installs.size(), c.installs ? 1u : 0u);
+    const std::vector<std::string> texts = messages.Texts();
+    ASSERT_FALSE(texts.empty());
+    if (std::string(c.firstMessageStart).empty()) {
+      EXPECT_EQ(texts[0].rfind("This setup program can create a backup archive", 0), 0u);
+    } else {
+      EXPECT_EQ(texts[0].rfind(c.firstMessageStart, 0), 0u) << texts[0];
+      EXPECT_EQ(messages.Beeps() > 0, true);
+    }
+  }
+}
+
+TEST_F(InstallCommandTest, CancellingTheUpgradeLeavesTheSystemAlone) {
+  InstallVersion(150, "1.50");
+  messages.Answer(MessageButton::Cancel);
+  EXPECT_FALSE(RunInstallCommand(request, steps));
+  EXPECT_TRUE(installs.empty());
+  EXPECT_TRUE(shortcuts.empty());
+}
+
+TEST_F(InstallCommandTest, AFailedBackupCancelsTheInstallation) {
+  InstallVersion(172, "1.72");
+  backupSucceeds = false;
+  messages.Answer(MessageButton::Yes);
+  EXPECT_FALSE(RunInstallCommand(request, steps));
+  EXPECT_EQ(backups, std::vector<std::string>{Target() + " -> /home/shop/Documents/Oru1.72Backup.Zip"});
+  EXPECT_EQ(messages.Texts().back(),
+            "Installation has been canceled since the backup failed.  Your existing system has not been altered.");
+  EXPECT_TRUE(installs.empty());
+}
+
+TEST_F(InstallCommandTest, ChecksThatEndAnAttempt) {
+  struct Case {
+    const char* what;
+    std::function<void(InstallCommandTest&)> arrange;
+    std::string expectedStart;
+  };
+  const std::vector<Case> cases = {
+      {"no place", [](InstallCommandTest& t) { t.request.Place.clear(); },
+       "No valid drives onto which Kelvatro can be installed could be found."},
+      {"started from the target", [](InstallCommandTest& t) { t.request.SourceFolder = t.Target(); },
+       "The setup program has been invoked from "},
+      {"second folder is the target", [](InstallCommandTest& t) { t.request.SecondFolder = t.Target(); },
+       "The setup program has been invoked from "},
+      {"blank shortcut name", [](InstallCommandTest& t) { t.request.ShortcutName = "  "; },
+       "The shortcut name you have specified is blank."},
+      {"illegal shortcut name", [](InstallCommandTest& t) { t.request.ShortcutName = "Kel?vatro"; },
+       "The shortcut name you have specified contains illegal characters."},
+      {"in use", [](InstallCommandTest& t) { t.inUse = true; }, "An existing Kelvatro is probably in use"},
+      {"incomplete media", [](InstallCommandTest& t) { ::unlink((t.media / "One.Morvane").c_str()); },
+       " does not contain all necessary installation components!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstallCommandTest& t = *this;
+    TInstallRequest saved = request;
+    c.arrange(t);
+    messages.Clear();
+    EXPECT_FALSE(RunInstallCommand(request, steps));
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(messages.Texts()[0].find(c.expectedStart), std::string::npos) << messages.Texts()[0];
+    EXPECT_TRUE(installs.empty());
+    request = saved;
+    inUse = false;
+    WriteFileBytes(media / "One.Morvane", "archive");
+  }
+}
+
+TEST_F(InstallCommandTest, ShortcutNameRulesAndANetworkClient) {
+  EXPECT_EQ(ShortcutNameProblem("Kelvatro Shop"), "");
+  EXPECT_EQ(ShortcutNameProblem("Kelvatro \xDC"), "");  // a letter above 127 is a letter
+  EXPECT_EQ(ShortcutNameProblem("a/b").rfind("The shortcut name you have specified contains illegal characters.  "
+                                             "The following characters may not appear in a shortcut name:\r\n"
+                                             "\\  /  :  *  ?  \"  <  >  |",
+                                             0),
+            0u);
+  // Without shortcuts the name is not looked at; a network client installs
+  // no files and does not mind a running system.
+  request.StartMenuShortcut = request.DesktopShortcut = false;
+  request.ShortcutName = "";
+  request.InstallationType = TInstallationTypes::NetworkClient;
+  inUse = true;
+  EXPECT_TRUE(RunInstallCommand(request, steps));
+  EXPECT_TRUE(installs.empty());
+  EXPECT_EQ(shortcuts, std::vector<std::string>{Target() + " "});
+}
+
+TEST_F(InstallCommandTest, AnUnwritableSystemFolderAsksForPermissions) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+  InstallVersion(172, "1.72");
+  ASSERT_EQ(::chmod(Target().c_str(), 0555), 0);
+  messages.Answer(MessageButton::No);  // no permissions
+  EXPECT_FALSE(RunInstallCommand(request, steps));
+  EXPECT_TRUE(permissionsSetOn.empty());
+  ASSERT_GE(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[0].rfind("The checkbox allowing the setup program to set file permissions was cleared.", 0),
+            0u);
+
+  messages.Clear();
+  steps.SetPermissions = [this](const std::string& target) {
+    permissionsSetOn = target;
+    ::chmod(target.c_str(), 0775);
+  };
+  messages.Answer(MessageButton::Yes).Answer(MessageButton::No);  // permissions, then no backup
+  EXPECT_TRUE(RunInstallCommand(request, steps));
+  EXPECT_EQ(permissionsSetOn, Target());
+  ::chmod(Target().c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace kv::test
