@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "setup/forms/install_dialog.h"
 #include "setup/forms/set_file_permissions_form.h"
 #include "setup/forms/whole_system_backup_form.h"
 #include "support/form_text_fit.h"
@@ -32,6 +33,12 @@ std::map<std::string, std::function<std::unique_ptr<QWidget>()>> SetupForms() {
     auto form = std::make_unique<TfrmSetFilePermissions>();
     form->DestinationDriveAndPath = "/srv/Morvane";
     return form;
+  };
+  forms["TfrmInstallOru"] = [] {
+    TfrmInstallOru::Environment environment;
+    environment.SourceFolder = "/media/shop/KELVATRO";
+    environment.ListPlaces = [](bool, bool) { return std::vector<TInstallPlace>{}; };
+    return std::make_unique<TfrmInstallOru>(environment);
   };
   return forms;
 }

@@ -1,0 +1,321 @@
+#include "setup/forms/install_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <ctime>
+
+#include "maintenance/forms/background_work.h"
+#include "setup/forms/set_file_permissions_form.h"
+#include "setup/forms/whole_system_backup_form.h"
+#include "setup/whole_system_backup.h"
+#include "shared/forms/busy_state.h"
+#include "shared/forms/qt_text.h"
+#include "shared/user_messages.h"
+
+namespace kv {
+
+TfrmInstallOru::TfrmInstallOru(Environment environment, QWidget* parent)
+    : QDialog(parent), environment_(std::move(environment)) {
+  setObjectName(QStringLiteral("frmInstallOru"));
+  setWindowTitle(QStringLiteral("Kelvatro Installation"));
+
+  auto* typeBox = new QGroupBox(QStringLiteral("Type of Installation"), this);
+  rbFullInstall_ = new QRadioButton(QStringLiteral("Install all components to local hard drive or network drive."), typeBox);
+  rbFullInstall_->setObjectName(QStringLiteral("rbFullInstall"));
+  rbNetworkClientInstall_ =
+      new QRadioButton(QStringLiteral("Just install components needed to access existing network system."), typeBox);
+  rbNetworkClientInstall_->setObjectName(QStringLiteral("rbNetworkClientInstall"));
+  auto* typeLayout = new QVBoxLayout(typeBox);
+  typeLayout->addWidget(rbFullInstall_);
+  typeLayout->addWidget(rbNetworkClientInstall_);
+
+  cbDrive_ = new QComboBox(this);
+  cbDrive_->setObjectName(QStringLiteral("cbDrive"));
+  cbDrive_->setMinimumContentsLength(24);
+  cbSetFilePermissions_ = new QCheckBox(QStringLiteral("Allow setup program to set file permissions under Linux"), this);
+  cbSetFilePermissions_->setObjectName(QStringLiteral("cbSetFilePermissions"));
+  cbSetFilePermissions_->setToolTip(QStringLiteral(
+      "This option is sometimes iportant for newer Linux versions.  Select it if the setup program reports "
+      "insufficient file access rights."));
+
+  auto* shortcutBox = new QGroupBox(QStringLiteral("Shortcut Info"), this);
+  cbStartMenuShortcut_ = new QCheckBox(QStringLiteral("Create or Update Applications Menu Shortcut"), shortcutBox);
+  cbStartMenuShortcut_->setObjectName(QStringLiteral("cbStartMenuShortcut"));
+  cbStartMenuShortcut_->setChecked(true);
+  cbDesktopShortcut_ = new QCheckBox(QStringLiteral("Create or Update Desktop Shortcut"), shortcutBox);
+  cbDesktopShortcut_->setObjectName(QStringLiteral("cbDesktopShortcut"));
+  cbDesktopShortcut_->setChecked(true);
+  eShortcutName_ = new QLineEdit(QStringLiteral("Kelvatro"), shortcutBox);
+  eShortcutName_->setObjectName(QStringLiteral("eShortcutName"));
+  auto* shortcutLayout = new QGridLayout(shortcutBox);
+  shortcutLayout->addWidget(cbStartMenuShortcut_, 0, 0, 1, 2);
+  shortcutLayout->addWidget(cbDesktopShortcut_, 1, 0, 1, 2);
+  shortcutLayout->addWidget(new QLabel(QStringLiteral("Shortcut Name"), shortcutBox), 2, 0);
+  shortcutLayout->addWidget(eShortcutName_, 2, 1);
+
+  lblStatus_ = new QLabel(this);
+  lblStatus_->setObjectName(QStringLiteral("lblStatus"));
+  TaskGaugeLabel_ = new QLabel(QStringLiteral("This Task:"), this);
+  TaskGauge_ = new QProgressBar(this);
+  TaskGauge_->setObjectName(QStringLiteral("TaskGauge"));
+  OverallGaugeLabel_ = new QLabel(QStringLiteral("Overall:"), this);
+  OverallGauge_ = new QProgressBar(this);
+  OverallGauge_->setObjectName(QStringLiteral("OverallGauge"));
+  for (QProgressBar* gauge : {TaskGauge_, OverallGauge_}) gauge->setRange(0, 100);
+
+  bInstall_ = new QPushButton(QStringLiteral("Install System"), this);
+  bInstall_->setObjectName(QStringLiteral("bInstall"));
+  bInstall_->setDefault(true);
+  bCancelOrOk_ = new QPushButton(QStringLiteral("Cancel"), this);
+  bCancelOrOk_->setObjectName(QStringLiteral("bCancelOrOk"));
+
+  auto* driveRow = new QHBoxLayout;
+  driveRow->addWidget(new QLabel(QStringLiteral("Install to Drive:"), this));
+  driveRow->addWidget(cbDrive_, 1);
+  auto* gauges = new QGridLayout;
+  gauges->addWidget(TaskGaugeLabel_, 0, 0);
+  gauges->addWidget(TaskGauge_, 0, 1);
+  gauges->addWidget(OverallGaugeLabel_, 1, 0);
+  gauges->addWidget(OverallGauge_, 1, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(bInstall_);
+  buttons->addWidget(bCancelOrOk_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(typeBox);
+  layout->addLayout(driveRow);
+  layout->addWidget(cbSetFilePermissions_);
+  layout->addWidget(shortcutBox);
+  layout->addWidget(lblStatus_);
+  layout->addLayout(gauges);
+  layout->addLayout(buttons);
+
+  connect(rbFullInstall_, &QRadioButton::clicked, this, &TfrmInstallOru::rbFullInstallClick);
+  connect(rbNetworkClientInstall_, &QRadioButton::clicked, this, &TfrmInstallOru::rbNetworkClientInstallClick);
+  connect(bInstall_, &QPushButton::clicked, this, &TfrmInstallOru::bInstallClick);
+  connect(bCancelOrOk_, &QPushButton::clicked, this, &TfrmInstallOru::reject);
+
+  DeactivateOverallGauge();
+  DeactivateTaskGauge();
+  rbFullInstall_->setChecked(true);
+  rbFullInstallClick();
+}
+
+std::optional<TSystemProbe> TfrmInstallOru::Probe(const std::string& place) {
+  const std::string program = environment_.ProbeProgram;
+  const std::string target = InstallationTarget(place);
+  // The GUI goes on with its events while the child reads the place.
+  return RunOffGuiThread<std::optional<TSystemProbe>>(
+      [program, target] { return ProbeSystemFolder(program, target); });
+}
+
+void TfrmInstallOru::rbFullInstallClick() {
+  InstallationType_ = TInstallationTypes::Full;
+  setCursor(Qt::BusyCursor);
+  places_ = environment_.ListPlaces ? environment_.ListPlaces(true, true) : std::vector<TInstallPlace>{};
+  cbDrive_->clear();
+  HighestVersionFound_ = 0;
+  for (const TInstallPlace& place : places_) {
+    cbDrive_->addItem(AnsiToQString(place.Path));
+    if (cbDrive_->currentIndex() < 0) cbDrive_->setCurrentIndex(0);
+    const std::optional<TSystemProbe> probe = Probe(place.Path);
+    // The place with the newest system is offered, the later one of a tie.
+    if (probe && probe->Version.Version > 0 && probe->Version.Version >= HighestVersionFound_) {
+      HighestVersionFound_ = probe->Version.Version;
+      cbDrive_->setCurrentIndex(cbDrive_->count() - 1);
+    }
+  }
+  unsetCursor();
+}
+
+void TfrmInstallOru::rbNetworkClientInstallClick() {
+  setCursor(Qt::BusyCursor);
+  places_ = environment_.ListPlaces ? environment_.ListPlaces(false, true) : std::vector<TInstallPlace>{};
+  cbDrive_->clear();
+  int upToDate = 0;
+  int outdated = 0;
+  for (const TInstallPlace& place : places_) {
+    const std::optional<TSystemProbe> probe = Probe(place.Path);
+    if (!probe) continue;
+    if (probe->ValidSystemFolder) {
+      ++upToDate;
+      cbDrive_->addItem(AnsiToQString(place.Path));
+      if (cbDrive_->currentIndex() < 0) cbDrive_->setCurrentIndex(0);
+    } else if (probe->Version.Version > 0) {
+      ++outdated;
+    }
+  }
+  unsetCursor();
+  if (upToDate > 0) {
+    InstallationType_ = TInstallationTypes::NetworkClient;
+    return;
+  }
+  std::string text =
+      "This option requires the current version of Kelvatro to be loaded on at least one network drive.  No such "
+      "system was found.";
+  if (outdated > 0)
+    text += std::string("\r\n\r\n") + "One or more outdated Kelvatro systems were found, " +
+            "but only current versions are acceptable for this function.";
+  rbFullInstall_->setFocus();
+  ShowErrorMessage(text);
+  rbFullInstall_->setChecked(true);
+  rbFullInstallClick();
+}
+
+TOverwriteAnswer TfrmInstallOru::AskOverwrite(const std::string& path) {
+  const MessageButton answer = Messages().Show(
+      {MessageKind::Confirmation,
+       "The file " + path + " already exists.  Do you want to replace it with the file of the installation?",
+       {MessageButton::Yes, MessageButton::No, MessageButton::YesToAll, MessageButton::NoToAll},
+       {},
+       MessageButton::Yes});
+  switch (answer) {
+    case MessageButton::Yes:
+      return TOverwriteAnswer::Replace;
+    case MessageButton::YesToAll:
+      return TOverwriteAnswer::ReplaceAll;
+    case MessageButton::NoToAll:
+      return TOverwriteAnswer::KeepAll;
+    default:
+      return TOverwriteAnswer::Keep;
+  }
+}
+
+TInstallSteps TfrmInstallOru::Steps() {
+  TInstallSteps steps;
+  steps.Status = [this](const std::string& text) { Status(text); };
+  steps.SetPermissions = [this](const std::string& target) {
+    TfrmSetFilePermissions form(this);
+    form.DestinationDriveAndPath = target;
+    form.exec();
+  };
+  steps.SystemInUse = environment_.SystemInUse;
+  steps.BackupFolder = environment_.BackupFolder;
+  steps.BackupArchiveName = [](const std::string& versionText) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return WholeSystemBackupArchiveName(versionText, local);
+  };
+  steps.BackUpSystem = [this](const std::string& target, const std::string& folder, const std::string& name) {
+    TfrmBackUpEntireSystemToArchive form(this);
+    form.DirectoryToBackUp = target;
+    form.ArchiveDriveAndPath = folder;
+    form.ArchiveFileNameWithoutDriveAndPathInfo = name;
+    form.exec();
+    return form.SystemSuccessfullyBackedUp;
+  };
+  steps.InstallFiles = [this](int version, const std::string& source, const std::string& target) {
+    TInstallationContext context;
+    context.Gauges = this;
+    context.AskOverwrite = [this](const std::string& path) { return AskOverwrite(path); };
+    InstallSystemFiles(context, version, source, target);
+  };
+  steps.CreateShortcuts = environment_.CreateShortcuts;
+  return steps;
+}
+
+void TfrmInstallOru::bInstallClick() {
+  if (InstallationInProgress_) return;
+  InstallationInProgress_ = true;
+  DisableFormAndMenusForBusyState(this, nullptr, Qt::BusyCursor);
+  TInstallRequest request;
+  request.InstallationType = InstallationType_;
+  request.Place = cbDrive_->currentIndex() >= 0 ? QStringToAnsi(cbDrive_->currentText()) : std::string();
+  request.SetFilePermissions = cbSetFilePermissions_->isChecked();
+  request.StartMenuShortcut = cbStartMenuShortcut_->isChecked();
+  request.DesktopShortcut = cbDesktopShortcut_->isChecked();
+  request.ShortcutName = QStringToAnsi(eShortcutName_->text());
+  request.SourceFolder = environment_.SourceFolder;
+  request.SecondFolder = environment_.SecondFolder;
+  bool ok = false;
+  try {
+    ok = RunInstallCommand(request, Steps());
+  } catch (const std::exception& e) {
+    ShowErrorMessage(e.what());
+  }
+  EnableFormAfterBusyState(this, Qt::ArrowCursor, bCancelOrOk_);
+  InstallationInProgress_ = false;
+  DeactivateTaskGauge();
+  if (ok) {
+    bCancelOrOk_->setText(QStringLiteral("Ok"));
+    lblStatus_->setText(QStringLiteral("Installation is complete!"));
+    bInstall_->setEnabled(false);
+  } else {
+    lblStatus_->clear();
+  }
+}
+
+void TfrmInstallOru::reject() {
+  if (!InstallationInProgress_) QDialog::reject();
+}
+
+void TfrmInstallOru::closeEvent(QCloseEvent* event) {
+  if (InstallationInProgress_) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TfrmInstallOru::Status(const std::string& text) {
+  lblStatus_->setText(AnsiToQString(text));
+  QApplication::processEvents();
+}
+
+void TfrmInstallOru::ActivateTaskGauge(const std::string& caption) {
+  TaskGauge_->setValue(0);
+  TaskGauge_->show();
+  TaskGaugeLabel_->setText(AnsiToQString(caption));
+  TaskGaugeLabel_->show();
+  QApplication::processEvents();
+}
+
+void TfrmInstallOru::ActivateOverallGauge(const std::string& caption) {
+  OverallGauge_->setValue(0);
+  OverallGauge_->show();
+  OverallGaugeLabel_->setText(AnsiToQString(caption));
+  OverallGaugeLabel_->show();
+  QApplication::processEvents();
+}
+
+void TfrmInstallOru::UpdateTaskGauge(int percent) {
+  TaskGauge_->setValue(percent);
+  if (percent % 2 == 0) QApplication::processEvents();
+}
+
+void TfrmInstallOru::UpdateOverallGauge(int percent) {
+  OverallGauge_->setValue(percent);
+  QApplication::processEvents();
+}
+
+int TfrmInstallOru::OverallGauge() const { return OverallGauge_->value() < 0 ? 0 : OverallGauge_->value(); }
+
+void TfrmInstallOru::DeactivateTaskGauge() {
+  TaskGauge_->setValue(0);
+  TaskGauge_->hide();
+  TaskGaugeLabel_->clear();
+  TaskGaugeLabel_->hide();
+  QApplication::processEvents();
+}
+
+void TfrmInstallOru::DeactivateOverallGauge() {
+  OverallGauge_->setValue(0);
+  OverallGauge_->hide();
+  OverallGaugeLabel_->clear();
+  OverallGaugeLabel_->hide();
+  QApplication::processEvents();
+}
+
+}  // namespace kv

@@ -1,0 +1,107 @@
+#pragma once
+// "Kelvatro Installation": the user picks a full installation or a network
+// client (shortcuts to a system that exists on a network file system), the
+// place, whether permissions may be set and which shortcuts to make, and
+// presses "Install System"; install_command.h decides the rest. The places
+// are probed one by one in a child process that is given up after its time
+// limit, so a dead network mount cannot hang the dialog.
+//
+// The installation of the files runs on the GUI thread, which keeps the
+// window alive through the gauges; the window cannot be closed meanwhile.
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "setup/install_command.h"
+#include "setup/install_places.h"
+#include "setup/system_files_installation.h"
+#include "setup/system_version_probe.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace kv {
+
+class TfrmInstallOru final : public QDialog, private TInstallationGauges {
+  Q_OBJECT
+
+ public:
+  struct Environment {
+    std::string SourceFolder;
+    std::string SecondFolder;
+    // The program that probes a place (the setup program itself).
+    std::string ProbeProgram;
+    std::function<std::vector<TInstallPlace>(bool local, bool remote)> ListPlaces;
+    // Someone runs the system at the target.
+    std::function<bool(const std::string& target)> SystemInUse;
+    std::function<void(const std::string& target, const std::string& shortcutName, bool startMenu, bool desktop)>
+        CreateShortcuts;
+    // Where a whole-system backup goes.
+    std::function<std::string()> BackupFolder;
+  };
+
+  explicit TfrmInstallOru(Environment environment, QWidget* parent = nullptr);
+
+  void rbFullInstallClick();
+  void rbNetworkClientInstallClick();
+  void bInstallClick();
+  void reject() override;
+
+  QComboBox* Drives() const { return cbDrive_; }
+  QRadioButton* FullInstall() const { return rbFullInstall_; }
+  QRadioButton* NetworkClientInstall() const { return rbNetworkClientInstall_; }
+  QLineEdit* ShortcutName() const { return eShortcutName_; }
+  QCheckBox* SetFilePermissions() const { return cbSetFilePermissions_; }
+  QPushButton* InstallButton() const { return bInstall_; }
+  QPushButton* CancelOrOkButton() const { return bCancelOrOk_; }
+  QLabel* StatusLine() const { return lblStatus_; }
+  TInstallationTypes InstallationType() const { return InstallationType_; }
+  int HighestVersionFound() const { return HighestVersionFound_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // The gauges the installation drives.
+  void Status(const std::string& text) override;
+  void ActivateTaskGauge(const std::string& caption) override;
+  void ActivateOverallGauge(const std::string& caption) override;
+  void UpdateTaskGauge(int percent) override;
+  void UpdateOverallGauge(int percent) override;
+  int OverallGauge() const override;
+  void DeactivateTaskGauge() override;
+  void DeactivateOverallGauge() override;
+
+  TOverwriteAnswer AskOverwrite(const std::string& path);
+  std::optional<TSystemProbe> Probe(const std::string& place);
+  TInstallSteps Steps();
+
+  Environment environment_;
+  bool InstallationInProgress_ = false;
+  int HighestVersionFound_ = 0;
+  TInstallationTypes InstallationType_ = TInstallationTypes::Full;
+  std::vector<TInstallPlace> places_;
+
+  QRadioButton* rbFullInstall_;
+  QRadioButton* rbNetworkClientInstall_;
+  QComboBox* cbDrive_;
+  QCheckBox* cbSetFilePermissions_;
+  QCheckBox* cbStartMenuShortcut_;
+  QCheckBox* cbDesktopShortcut_;
+  QLineEdit* eShortcutName_;
+  QLabel* lblStatus_;
+  QLabel* TaskGaugeLabel_;
+  QProgressBar* TaskGauge_;
+  QLabel* OverallGaugeLabel_;
+  QProgressBar* OverallGauge_;
+  QPushButton* bInstall_;
+  QPushButton* bCancelOrOk_;
+};
+
+}  // namespace kv

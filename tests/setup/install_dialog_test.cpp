@@ -1,0 +1,95 @@
+// The install dialog: which place it offers after probing, the network
+// client's fallback, and a whole installation from media.
+#include "setup/forms/install_dialog.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "setup/installation_fixture.h"
+#include "shared/environment.h"
+#include "shared/system_folder.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+namespace {
+
+void PlaceSystem(const TempFolder& place, int version) {
+  ASSERT_EQ(::mkdir((place / "Morvane").c_str(), 0755), 0);
+  WriteFileBytes(place / "Morvane/Ver.Txt", std::to_string(version) + "\r\nx\r\ny\r\n");
+}
+
+class InstallDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitializeOperatingSystemValues(); }
+  TfrmInstallOru::Environment Environment(std::vector<TInstallPlace> local, std::vector<TInstallPlace> remote) {
+    TfrmInstallOru::Environment environment;
+    environment.SourceFolder = media.folder.Path();
+    environment.ProbeProgram = std::string(KV_TEST_HELPERS_DIR) + "/kv_probe_system_version";
+    environment.ListPlaces = [local, remote](bool wantLocal, bool wantRemote) {
+      std::vector<TInstallPlace> places;
+      if (wantLocal) places.insert(places.end(), local.begin(), local.end());
+      if (wantRemote) places.insert(places.end(), remote.begin(), remote.end());
+      return places;
+    };
+    environment.SystemInUse = [](const std::string&) { return false; };
+    environment.BackupFolder = [this] { return documents.Path(); };
+    environment.CreateShortcuts = [this](const std::string& target, const std::string& name, bool menu, bool desktop) {
+      shortcuts.push_back(target + " " + name + (menu ? " menu" : "") + (desktop ? " desktop" : ""));
+    };
+    return environment;
+  }
+
+  InstallationMedia media;
+  TempFolder documents;
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+  std::vector<std::string> shortcuts;
+};
+
+TEST_F(InstallDialogTest, ThePlaceWithTheNewestSystemIsOffered) {
+  TempFolder empty, older, current;
+  PlaceSystem(older, 150);
+  PlaceSystem(current, 172);
+  TfrmInstallOru dialog(Environment({{empty.Path(), false}, {current.Path(), false}}, {{older.Path(), true}}));
+  ASSERT_EQ(dialog.Drives()->count(), 3);
+  EXPECT_EQ(dialog.Drives()->currentText().toStdString(), current.Path());
+  EXPECT_EQ(dialog.HighestVersionFound(), 172);
+  EXPECT_EQ(dialog.InstallationType(), TInstallationTypes::Full);
+}
+
+TEST_F(InstallDialogTest, ANetworkClientNeedsACurrentSystemElseFallsBack) {
+  TempFolder outdated;
+  PlaceSystem(outdated, 150);
+  TfrmInstallOru dialog(Environment({}, {{outdated.Path(), true}}));
+  messages.Answer(MessageButton::Ok);
+  dialog.NetworkClientInstall()->click();
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0],
+            "This option requires the current version of Kelvatro to be loaded on at least one network drive.  No "
+            "such system was found.\r\n\r\nOne or more outdated Kelvatro systems were found, but only current "
+            "versions are acceptable for this function.");
+  EXPECT_TRUE(dialog.FullInstall()->isChecked());
+  EXPECT_EQ(dialog.InstallationType(), TInstallationTypes::Full);
+}
+
+TEST_F(InstallDialogTest, InstallsASystemFromTheMedia) {
+  TempFolder place;
+  TfrmInstallOru dialog(Environment({{place.Path(), false}}, {}));
+  dialog.InstallButton()->click();
+  EXPECT_TRUE(messages.Shown().empty()) << (messages.Texts().empty() ? "" : messages.Texts()[0]);
+  EXPECT_EQ(dialog.StatusLine()->text(), QStringLiteral("Installation is complete!"));
+  EXPECT_FALSE(dialog.InstallButton()->isEnabled());
+  EXPECT_EQ(dialog.CancelOrOkButton()->text(), QStringLiteral("Ok"));
+  EXPECT_TRUE(IsValidSystemFolder(place / "Morvane"));
+  EXPECT_EQ(shortcuts, std::vector<std::string>{place / "Morvane" + " Kelvatro menu desktop"});
+}
+
+}  // namespace
+}  // namespace kv::test
