@@ -380,6 +380,10 @@ bool FolderArchiveReader::ExtractInto(const std::string& targetFolder, const Arc
   if (!checked_) CheckEntries();
   std::int64_t done = 0;
   for (const ArchiveEntry& entry : entries_) {
+    if (options.include && !options.include(entry)) {
+      done += entry.Size;
+      continue;
+    }
     const std::string path = targetFolder + "/" + entry.Path;
     if (options.refuseLinks) RefuseLinksOnPath(targetFolder, entry.Path);
     if (entry.IsFolder) {

@@ -95,6 +95,8 @@ struct ExtractOptions {
   // The target folder is not new: an existing link anywhere on an entry's
   // path below it is refused (ArchiveError) instead of being followed.
   bool refuseLinks = false;
+  // When given, only the entries it accepts are written.
+  std::function<bool(const ArchiveEntry& entry)> include;
 };
 
 class FolderArchiveReader {

@@ -65,13 +65,13 @@ std::vector<std::string> XdgDataFolders() {
   return folders;
 }
 
-// The desktop folder named in user-dirs.dirs: XDG_DESKTOP_DIR="$HOME/Desktop".
-std::string DesktopFolderFromUserDirs(const std::string& home) {
+// A folder named in user-dirs.dirs, as XDG_DESKTOP_DIR="$HOME/Desktop".
+std::string FolderFromUserDirs(const std::string& home, const std::string& name) {
   const std::string configHome = XdgFolder("XDG_CONFIG_HOME", ".config");
   if (configHome.empty()) return {};
   std::ifstream in(configHome + "/user-dirs.dirs");
   std::string line;
-  const std::string key = "XDG_DESKTOP_DIR=";
+  const std::string key = name + "=";
   while (std::getline(in, line)) {
     if (line.rfind(key, 0) != 0) continue;
     std::string value = TrimBlanksAndControls(line.substr(key.size()));
@@ -219,8 +219,11 @@ std::string GetSpecialFolderPath(int csidl, bool create) {
     if (csidl == kSpecialFolderProfile) {
       path = home;
     } else if (csidl == kSpecialFolderDesktop) {
-      path = DesktopFolderFromUserDirs(home);
+      path = FolderFromUserDirs(home, "XDG_DESKTOP_DIR");
       if (path.empty()) path = home + "/Desktop";
+    } else if (csidl == kSpecialFolderDocuments) {
+      path = FolderFromUserDirs(home, "XDG_DOCUMENTS_DIR");
+      if (path.empty()) path = posix::PathExists(home + "/Documents") ? home + "/Documents" : home;
     }
   }
   if (path.empty() || (create && !posix::EnsureFolder(path))) {

@@ -11,6 +11,7 @@
 namespace kv {
 
 // Special-folder numbers the system asks for.
+inline constexpr int kSpecialFolderDocuments = 5;
 inline constexpr int kSpecialFolderDesktop = 16;
 inline constexpr int kSpecialFolderProfile = 40;
 
@@ -42,7 +43,8 @@ std::string GetWindowsTempFolder();
 // with mode 0700 when missing); "ERROR" when it cannot be had safely.
 std::string GetUserTempFolder();
 // 40 the home folder, 16 the desktop folder (XDG user dirs, else
-// $HOME/Desktop); created when asked. Raises KvError for any other number
+// $HOME/Desktop), 5 the documents folder (XDG user dirs, else
+// $HOME/Documents when it exists, else the home folder); created when asked. Raises KvError for any other number
 // or a blank result.
 std::string GetSpecialFolderPath(int csidl, bool create);
 // The effective user's login name; "ERROR" after an error dialog when the

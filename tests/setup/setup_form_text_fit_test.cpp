@@ -11,6 +11,7 @@
 
 #include "setup/forms/install_dialog.h"
 #include "setup/forms/set_file_permissions_form.h"
+#include "setup/forms/setup_main_window.h"
 #include "setup/forms/whole_system_backup_form.h"
 #include "support/form_text_fit.h"
 #include "support/scripted_user_messages.h"
@@ -39,6 +40,11 @@ std::map<std::string, std::function<std::unique_ptr<QWidget>()>> SetupForms() {
     environment.SourceFolder = "/media/shop/KELVATRO";
     environment.ListPlaces = [](bool, bool) { return std::vector<TInstallPlace>{}; };
     return std::make_unique<TfrmInstallOru>(environment);
+  };
+  forms["TfrmShell"] = [] {
+    TfrmInstallOru::Environment environment;
+    environment.SourceFolder = "/media/shop/KELVATRO";
+    return std::make_unique<TfrmShell>(environment);
   };
   return forms;
 }

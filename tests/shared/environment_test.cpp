@@ -44,6 +44,10 @@ TEST(Environment, SpecialFoldersFollowTheXdgRules) {
   environment.Set("HOME", home.Path() + "/").Set("XDG_CONFIG_HOME", config.Path());
 
   EXPECT_EQ(GetSpecialFolderPath(kSpecialFolderProfile, false), home.Path());
+  // Documents: the home folder until a Documents folder exists.
+  EXPECT_EQ(GetSpecialFolderPath(kSpecialFolderDocuments, false), home.Path());
+  fs::create_directory(home / "Documents");
+  EXPECT_EQ(GetSpecialFolderPath(kSpecialFolderDocuments, false), home.Path() + "/Documents");
   // Without user-dirs.dirs the desktop is $HOME/Desktop, made only when asked.
   EXPECT_EQ(GetSpecialFolderPath(kSpecialFolderDesktop, false), home.Path() + "/Desktop");
   EXPECT_FALSE(fs::exists(home / "Desktop"));
@@ -54,6 +58,7 @@ TEST(Environment, SpecialFoldersFollowTheXdgRules) {
                        "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
                        "XDG_DESKTOP_DIR=\"$HOME/Schreib tisch/\"\n");
   EXPECT_EQ(GetSpecialFolderPath(kSpecialFolderDesktop, false), home.Path() + "/Schreib tisch");
+  EXPECT_EQ(GetSpecialFolderPath(kSpecialFolderDocuments, false), home.Path() + "/Dokumente");
   test::WriteFileBytes(config / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"/srv/desk\"\n");
   EXPECT_EQ(GetSpecialFolderPath(kSpecialFolderDesktop, false), "/srv/desk");
   // A relative entry is not a folder the rules allow: the default applies.

@@ -1,0 +1,67 @@
+#include "setup/installation_source.h"
+
+#include <memory>
+
+#include "maintenance/folder_archive.h"
+#include "setup/setup_file_routines.h"
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/user_messages.h"
+
+namespace kv {
+namespace {
+
+std::string WithoutTrailingSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+TInstallationSource GetInstallationSource(const std::vector<std::string>& arguments,
+                                          const std::string& currentFolder) {
+  TInstallationSource source;
+  if (arguments.size() == 2) {
+    source.SourceFolder = WithoutTrailingSlash(arguments[0]);
+    source.SecondFolder = WithoutTrailingSlash(arguments[1]);
+    if (!FolderExists(source.SourceFolder) || !FolderExists(source.SecondFolder)) {
+      ShowErrorMessage("The setup program has been passed directory parameters of " + source.SourceFolder + " and " +
+                       source.SecondFolder + "." + "\r\n\r\n" +
+                       "One or both of these parameters is incorrect.  Program operation will continue, " +
+                       "but results will be unpredictable.");
+    }
+  } else {
+    source.SourceFolder = WithoutTrailingSlash(currentFolder);
+  }
+  return source;
+}
+
+bool ExtractOneFile(const std::string& source, const std::string& archiveName, const std::string& fileName,
+                    const std::string& destinationFolder) {
+  const std::string archivePath = PathInFolder(source, archiveName);
+  std::unique_ptr<FolderArchiveReader> reader;
+  try {
+    reader = std::make_unique<FolderArchiveReader>(archivePath);
+    reader->CheckEntries();
+  } catch (const KvError&) {
+    ShowErrorMessage("An error occurred while opening the archive " + archivePath + ".");
+    return false;
+  }
+  bool found = false;
+  ExtractOptions options;
+  options.refuseLinks = true;
+  options.include = [&](const ArchiveEntry& entry) {
+    const bool wanted = !entry.IsFolder && entry.Path == fileName;
+    found = found || wanted;
+    return wanted;
+  };
+  try {
+    if (reader->ExtractInto(destinationFolder, {}, options) && found) return true;
+  } catch (const KvError&) {
+  }
+  ShowErrorMessage(fileName + " could not be extracted from " + archivePath + " to a destination of " +
+                   destinationFolder + ".");
+  return false;
+}
+
+}  // namespace kv

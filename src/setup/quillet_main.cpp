@@ -1,0 +1,49 @@
+// The setup program. Started from the installation media (or with the media
+// folder and a second folder as its two arguments), it shows its window; the
+// install dialog starts it again with --probe-system-version to read a place
+// in a child it can give up.
+#include <QDir>
+#include <QGuiApplication>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "setup/forms/setup_main_window.h"
+#include "setup/install_places.h"
+#include "setup/installation_source.h"
+#include "setup/system_version_probe.h"
+#include "shared/environment.h"
+#include "shared/forms/kv_application.h"
+#include "shared/forms/qt_text.h"
+#include "shared/forms/qt_user_messages.h"
+#include "shared/shared_startup.h"
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kv::kProbeSystemVersionArgument) == 0)
+    return kv::RunSystemVersionProbe(argv[2], std::cout);
+  kv::KvApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Setup for Kelvatro"));
+  kv::InitializeSharedUtilities();
+  kv::InitializeOperatingSystemValues();
+  kv::QtUserMessages messages(QStringLiteral("Setup for Kelvatro"));
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) kv::SetUserMessages(&messages);
+
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const kv::TInstallationSource source =
+      kv::GetInstallationSource(arguments, kv::QStringToAnsi(QDir::currentPath()));
+  kv::TfrmInstallOru::Environment environment;
+  environment.SourceFolder = source.SourceFolder;
+  environment.SecondFolder = source.SecondFolder;
+  environment.ProbeProgram = kv::QStringToAnsi(QCoreApplication::applicationFilePath());
+  environment.ListPlaces = [](bool local, bool remote) { return kv::ListInstallPlaces(local, remote); };
+  environment.BackupFolder = [] { return kv::GetSpecialFolderPath(kv::kSpecialFolderDocuments, false); };
+  int exitCode = 0;
+  {
+    kv::TfrmShell window(environment);
+    window.show();
+    exitCode = app.exec();
+  }
+  kv::SetUserMessages(nullptr);
+  return exitCode;
+}

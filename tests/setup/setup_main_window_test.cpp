@@ -1,0 +1,70 @@
+// The setup program's window and where it installs from.
+#include "setup/forms/setup_main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <filesystem>
+
+#include "setup/installation_fixture.h"
+#include "setup/installation_source.h"
+#include "shared/forms/documents.h"
+#include "support/scoped_environment.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+namespace {
+
+TEST(InstallationSource, TwoArgumentsNameTheFoldersAnyOtherNumberMeansTheCurrentFolder) {
+  TempFolder media, second;
+  ScriptedUserMessages messages;
+  const TInstallationSource two = GetInstallationSource({media.Path() + "/", second.Path()}, "/current");
+  EXPECT_EQ(two.SourceFolder, media.Path());
+  EXPECT_EQ(two.SecondFolder, second.Path());
+  EXPECT_TRUE(messages.Shown().empty());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {media.Path()}, {media.Path(), second.Path(), "x"}}) {
+    const TInstallationSource source = GetInstallationSource(arguments, "/current/");
+    EXPECT_EQ(source.SourceFolder, "/current");
+    EXPECT_EQ(source.SecondFolder, "");
+  }
+  messages.Answer(MessageButton::Ok);
+  const TInstallationSource wrong = GetInstallationSource({media / "missing", second.Path()}, "/current");
+  EXPECT_EQ(wrong.SourceFolder, media / "missing");
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0].rfind("The setup program has been passed directory parameters of " +
+                                          media / "missing" + " and " + second.Path() + ".",
+                                      0),
+            0u);
+}
+
+TEST(SetupMainWindow, ShowsTheGuideFromTheMediaWithoutInstalling) {
+  InstallationMedia media;
+  TempFolder cache;
+  ScopedEnvironment environment("XDG_CACHE_HOME", cache.Path());
+  ScopedDocumentStarter starter([](const QString&, const QStringList&) { return true; });
+  ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();  // a desktop without a viewer says so
+  TfrmInstallOru::Environment install;
+  install.SourceFolder = media.folder.Path();
+  TfrmShell window(install);
+  window.btnViewHTMLClick();
+  window.btnViewPDFClick();
+  // Each guide is taken out of the media into the user's private folder.
+  EXPECT_EQ(ReadFileBytes(cache / "kelvatro/temp/UserGuide.Htm"), "<html>guide</html>");
+  EXPECT_EQ(ReadFileBytes(cache / "kelvatro/temp/UserGuide.Pdf"), "%PDF guide");
+  for (const std::string& text : messages.Texts()) EXPECT_EQ(text.find("archive"), std::string::npos) << text;
+
+  // Media without the documentation archive: said, nothing extracted.
+  ::unlink((media.folder / "Document.Morvane").c_str());
+  ::unlink((cache / "kelvatro/temp/UserGuide.Pdf").c_str());
+  messages.Clear();
+  window.btnViewPDFClick();
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0], "An error occurred while opening the archive " + media.folder / "Document.Morvane" + ".");
+  EXPECT_FALSE(std::filesystem::exists(cache / "kelvatro/temp/UserGuide.Pdf"));
+}
+
+}  // namespace
+}  // namespace kv::test
