@@ -1,0 +1,90 @@
+// The installation media this repository builds: the sample jobs pass the
+// entry checks, and a system installed from the media is complete.
+#include "setup/media_payload.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "maintenance/new_system_folder.h"
+#include "setup/installation_fixture.h"
+#include "setup/system_files_installation.h"
+#include "shared/file_folder_ops.h"
+#include "shared/system_folder.h"
+#include "store/job_lists.h"
+#include "store/job_paths.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+namespace {
+
+std::vector<std::string> JobNames(const std::string& root, int folder) {
+  FileVariable file(FileKind::Untyped);
+  TJobList jobs;
+  int used = 0, free = 0;
+  EXPECT_EQ(ReadJobDirectory(file, root, folder, jobs, used, free, false), 0);
+  std::vector<std::string> names;
+  for (const TJob& job : jobs)
+    if (!job.Name.empty()) names.push_back(job.Name);
+  return names;
+}
+
+TEST(MediaPayload, SampleLinesAreCheckedLikeTypedOnes) {
+  TMaterialEntryTexts texts;
+  texts.MaterialType = kTypeW;
+  texts.PieceMark = "B1";
+  texts.Quantity = "2";
+  texts.BeamChannelDepth = "14";
+  texts.BeamChannelWeight = "22";
+  texts.Length = "20";
+  texts.Grade = "A992";
+  const TMaterialItem line = SampleLine(texts);
+  EXPECT_EQ(line.Quantity, 2);
+  EXPECT_EQ(line.ItemLength, 20 * 192);
+  texts.Length = "";
+  EXPECT_THROW(SampleLine(texts), KvError);
+}
+
+TEST(MediaPayload, ASystemInstalledFromTheMediaIsComplete) {
+  TempFolder programs, media, place;
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+  const auto program = [&](const std::string& name) {
+    WriteFileBytes(programs / name, "#!/bin/sh\n# " + name + "\n");
+    return programs / name;
+  };
+  TMediaPrograms payload{program("launcher"), program("remove"), program("dravik"),
+                         program("main"),     program("main"),   program("setup")};
+  WriteInstallationMedia(payload, "<html>guide</html>", "%PDF-1.4 guide", media.Path());
+  for (const char* name : {"One.Morvane", "Two.Morvane", "Document.Morvane", "Sample-I.Morvane", "Sample-S.Morvane",
+                           "Ver.Txt", "Quillet"})
+    EXPECT_TRUE(FileExists(media / name)) << name;
+
+  RecordingGauges gauges;
+  TInstallationContext context;
+  context.Gauges = &gauges;
+  const std::string target = place / "Morvane";
+  ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+  InstallSystemFiles(context, 0, media.Path(), target);
+  EXPECT_TRUE(messages.Shown().empty()) << messages.Texts()[0];
+  EXPECT_TRUE(IsValidSystemFolder(target));
+  EXPECT_EQ(ReadSystemVersion(target).Version, ThisBuildsSystemVersion().Version);
+  EXPECT_EQ(JobNames(target, 9), (std::vector<std::string>{"IN-HOUSE STOCK", "MASTER PRICE LIST"}));
+  EXPECT_EQ(JobNames(target, 19), (std::vector<std::string>{"SAMPLE MEZZANINE", "SAMPLE STAIR"}));
+  TLengthNestingValues lengths;
+  ASSERT_TRUE(DecodeLengthNestingValues(ReadFileBytes(GetDefaultLengthNestingValuesPath(target)), lengths));
+  EXPECT_EQ(lengths, ShopDefaultLengthNestingValues());
+  EXPECT_EQ(ParsePlateNestingValues(ReadFileBytes(DefaultPlateStockFileName(target)), "Nestvals.Plt").Plates.size(),
+            ShopDefaultPlateNestingValues().Plates.size());
+  EXPECT_EQ(ReadFileBytes(target + "/Oru64/Oru64.Exe"), "#!/bin/sh\n# main\n");
+  EXPECT_EQ(ReadFileBytes(target + "/Document/UserGuide.Pdf"), "%PDF-1.4 guide");
+  const std::string example = ReadFileBytes(target + "/DelimitedExampleStandard.Csv");
+  EXPECT_NE(example.find("\"B1\""), std::string::npos) << example.substr(0, 400);
+  struct stat st {};
+  ASSERT_EQ(::stat((target + "/Oru.Exe").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR);
+}
+
+}  // namespace
+}  // namespace kv::test
