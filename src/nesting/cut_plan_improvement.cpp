@@ -15,9 +15,10 @@ namespace {
 constexpr double kSearchTimeLimitSeconds = 360.0;
 
 // How many of the worst stocks are freed at once, and which others join
-// them: the next ones down the list, every so many.
-constexpr int kWorstCounts[] = {3, 6, 12, 24};
-constexpr int kStrides[] = {1, 3, 7};
+// them: the next ones down the list, every so many (0: spread over the
+// whole list).
+constexpr int kWorstCounts[] = {3, 6, 12, 24, 48, 96};
+constexpr int kStrides[] = {1, 3, 7, 0};
 
 bool LongerFirst(const TCutPiece& a, const TCutPiece& b) {
   return a.Length != b.Length ? a.Length > b.Length : a.Item < b.Item;
@@ -221,8 +222,10 @@ class PlanImprover {
     std::vector<std::size_t> chosen;
     for (std::size_t i = 0; i < order.size() && i < w; ++i) chosen.push_back(order[i]);
     const std::size_t first = chosen.size();
+    const std::size_t every =
+        stride > 0 ? static_cast<std::size_t>(stride) : std::max<std::size_t>(1, (order.size() - first) / std::max<std::size_t>(w, 1));
     for (std::size_t step = 0, added = 0; added < w; ++step, ++added) {
-      const std::size_t offset = step * static_cast<std::size_t>(stride);
+      const std::size_t offset = step * every;
       if (first + offset >= order.size()) break;
       chosen.push_back(fromBest ? order[order.size() - 1 - offset] : order[first + offset]);
     }
