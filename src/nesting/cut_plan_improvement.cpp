@@ -30,7 +30,8 @@ class PlanImprover {
       : rules_(rules), meter_(meter), start_(meter.Now()), stepsEnd_(meter.Steps() + rules.StepBudget) {}
 
   bool OutOfWork() {
-    return meter_.AbortRequested() || meter_.Steps() > stepsEnd_ || meter_.SecondsSince(start_) > rules_.SecondsBudget;
+    return meter_.AbortRequested() || meter_.Steps() > stepsEnd_ ||
+           meter_.SecondsSince(start_) > rules_.SecondsBudget;
   }
 
   int Usable(int k) const { return rules_.StockLengths[static_cast<std::size_t>(k)] - rules_.SafetyBuffer; }
@@ -49,7 +50,9 @@ class PlanImprover {
     return -1;
   }
 
-  std::int64_t Total(const std::vector<TCutStock>& plan) const { return PlanStockLength(plan, rules_.StockLengths); }
+  std::int64_t Total(const std::vector<TCutStock>& plan) const {
+    return PlanStockLength(plan, rules_.StockLengths);
+  }
 
   // Best fit decreasing into stocks of length k; nullopt when the longest
   // piece does not fit or the work ran out.
@@ -120,7 +123,8 @@ class PlanImprover {
         search.TimeLimitSeconds = kSearchTimeLimitSeconds;
         TBestCombination found = FindBestCombinationForStock(counts, search, meter_);
         if (!found.Found) continue;
-        const double yield = static_cast<double>(Usable(k) - found.Remaining) / rules_.StockLengths[static_cast<std::size_t>(k)];
+        const double yield = static_cast<double>(Usable(k) - found.Remaining) /
+                             rules_.StockLengths[static_cast<std::size_t>(k)];
         if (yield > bestYield + 1e-12) {
           bestYield = yield;
           bestStock = k;
@@ -142,7 +146,8 @@ class PlanImprover {
         TCutStock stock;
         for (int length : best.Lengths) {
           const auto at = static_cast<std::size_t>(
-              std::find_if(counts.begin(), counts.end(), [&](const TLengthCount& c) { return c.Length == length; }) -
+              std::find_if(counts.begin(), counts.end(),
+                           [&](const TLengthCount& c) { return c.Length == length; }) -
               counts.begin());
           --counts[at].Count;
           stock.Pieces.push_back({length, items[at][nextItem[at]++]});
@@ -188,29 +193,32 @@ class PlanImprover {
     meter_.AddSteps(static_cast<std::int64_t>(plan.size()));
     for (int worst : kWorstCounts) {
       if (static_cast<std::size_t>(worst) > plan.size() / 2 && worst != kWorstCounts[0]) break;
-      for (int stride : kStrides) {
-       for (bool fromBest : {false, true}) {
-        if (OutOfWork()) return false;
-        const std::vector<std::size_t> chosen = Selection(order, worst, stride, fromBest);
-        if (chosen.size() < 2) return false;
-        std::vector<TCutStock> freed;
-        std::vector<TCutPiece> pool;
-        for (std::size_t i : chosen) {
-          freed.push_back(plan[i]);
-          pool.insert(pool.end(), plan[i].Pieces.begin(), plan[i].Pieces.end());
+      for (int stride : kStrides)
+        for (bool fromBest : {false, true}) {
+          if (OutOfWork()) return false;
+          const std::vector<std::size_t> chosen = Selection(order, worst, stride, fromBest);
+          if (chosen.size() < 2) return false;
+          if (ReplaceIfShorter(plan, chosen)) return true;
         }
-        auto renested = BestRenest(std::move(pool));
-        if (!renested || Total(*renested) >= Total(freed)) continue;
-        std::vector<std::size_t> sorted = chosen;
-        std::sort(sorted.begin(), sorted.end());
-        for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
-          plan.erase(plan.begin() + static_cast<std::ptrdiff_t>(*it));
-        plan.insert(plan.end(), renested->begin(), renested->end());
-        return true;
-       }
-      }
     }
     return false;
+  }
+
+  // The chosen stocks (indexes ascending) give way to a re-nest of their
+  // pieces of less stock length, when one is found.
+  bool ReplaceIfShorter(std::vector<TCutStock>& plan, const std::vector<std::size_t>& chosen) {
+    std::vector<TCutStock> freed;
+    std::vector<TCutPiece> pool;
+    for (std::size_t i : chosen) {
+      freed.push_back(plan[i]);
+      pool.insert(pool.end(), plan[i].Pieces.begin(), plan[i].Pieces.end());
+    }
+    auto renested = BestRenest(std::move(pool));
+    if (!renested || Total(*renested) >= Total(freed)) return false;
+    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it)
+      plan.erase(plan.begin() + static_cast<std::ptrdiff_t>(*it));
+    plan.insert(plan.end(), renested->begin(), renested->end());
+    return true;
   }
 
   // The worst stocks, and as many companions, every so many: the next ones
@@ -223,7 +231,8 @@ class PlanImprover {
     for (std::size_t i = 0; i < order.size() && i < w; ++i) chosen.push_back(order[i]);
     const std::size_t first = chosen.size();
     const std::size_t every =
-        stride > 0 ? static_cast<std::size_t>(stride) : std::max<std::size_t>(1, (order.size() - first) / std::max<std::size_t>(w, 1));
+        stride > 0 ? static_cast<std::size_t>(stride)
+                   : std::max<std::size_t>(1, (order.size() - first) / std::max<std::size_t>(w, 1));
     for (std::size_t step = 0, added = 0; added < w; ++step, ++added) {
       const std::size_t offset = step * every;
       if (first + offset >= order.size()) break;

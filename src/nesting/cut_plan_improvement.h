@@ -30,16 +30,16 @@ struct TCutPiece {
 };
 
 struct TCutStock {
-  int StockIndex = 0;              // 0-based in the list of lengths
-  std::vector<TCutPiece> Pieces;   // longest first
+  int StockIndex = 0;             // 0-based in the list of lengths
+  std::vector<TCutPiece> Pieces;  // longest first
 };
 
 struct TCutPlanRules {
-  std::vector<int> StockLengths;   // ascending, each in unlimited supply
+  std::vector<int> StockLengths;  // ascending, each in unlimited supply
   int Kerf = 0;
   int SafetyBuffer = 0;
-  std::int64_t StepBudget = 0;     // search steps the pass may spend
-  double SecondsBudget = 0;        // time limit on the meter's scale
+  std::int64_t StepBudget = 0;  // search steps the pass may spend
+  double SecondsBudget = 0;     // time limit on the meter's scale
 };
 
 // Total stock length of a plan.

@@ -12,8 +12,9 @@ namespace kv {
 
 void LengthGroupNester::ImproveCutPlan() {
   const auto source = settings_.Options.InventorySource;
-  const bool standard = source == TInventorySource::StandardStocks ||
-                        (source == TInventorySource::InHouseInventoryThenStandardStocks && settings_.Pass == 2);
+  const bool standard =
+      source == TInventorySource::StandardStocks ||
+      (source == TInventorySource::InHouseInventoryThenStandardStocks && settings_.Pass == 2);
   if (!standard || meter_.Aborted() || out_.NonNestableOverflow || activeStocks_ <= 0) return;
   const int offset = settings_.Pass == 2 ? settings_.PrimaryCount : 0;
 
@@ -44,7 +45,8 @@ void LengthGroupNester::ImproveCutPlan() {
   if (plan.size() < 2) return;
 
   TCutPlanRules rules;
-  for (int k = 0; k < activeStocks_; ++k) rules.StockLengths.push_back(stocks_[static_cast<std::size_t>(k)].Length);
+  for (int k = 0; k < activeStocks_; ++k)
+    rules.StockLengths.push_back(stocks_[static_cast<std::size_t>(k)].Length);
   rules.Kerf = settings_.Kerf;
   rules.SafetyBuffer = settings_.SafetyBuffer;
   rules.StepBudget = OptimisationStepBudget(pieces, settings_.IntensityLevel);

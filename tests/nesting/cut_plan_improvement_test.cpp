@@ -8,7 +8,9 @@
 namespace kv {
 namespace {
 
-NestWorkMeter Meter(std::function<bool()> abort = {}) { return NestWorkMeter(TNestWorkLimits{}, std::move(abort)); }
+NestWorkMeter Meter(std::function<bool()> abort = {}) {
+  return NestWorkMeter(TNestWorkLimits{}, std::move(abort));
+}
 
 TCutPlanRules Rules(std::vector<int> lengths, int kerf = 0, int buffer = 0) {
   TCutPlanRules rules;
@@ -66,13 +68,26 @@ TEST(CutPlanImprovement, ReNestsIntoLessStockLength) {
     std::int64_t total;  // the least total stock length of these pieces
   };
   const Case cases[] = {
-      {"fillers spent on one stock, long pieces alone", {100}, 0, 0, Plan({{0, {70}}, {0, {70}}, {0, {30, 30}}}), 200},
+      {"fillers spent on one stock, long pieces alone",
+       {100},
+       0,
+       0,
+       Plan({{0, {70}}, {0, {70}}, {0, {30, 30}}}),
+       200},
       {"a stock whose pieces a shorter length holds", {100, 200}, 0, 0, Plan({{1, {90}}, {0, {60}}}), 200},
       {"two halves meet with their kerf inside the buffer", {100}, 1, 2, Plan({{0, {49}}, {0, {48}}}), 100},
-      {"long pieces with the short ones of a full stock", {100, 150}, 0, 0,
-       Plan({{1, {50, 50, 25, 25}}, {0, {75}}, {0, {75}}}), 300},
-      {"the longer stock pairs what the shorter cannot", {60, 100}, 0, 0,
-       Plan({{0, {55}}, {0, {45}}, {0, {52}}, {0, {48}}}), 200},
+      {"long pieces with the short ones of a full stock",
+       {100, 150},
+       0,
+       0,
+       Plan({{1, {50, 50, 25, 25}}, {0, {75}}, {0, {75}}}),
+       300},
+      {"the longer stock pairs what the shorter cannot",
+       {60, 100},
+       0,
+       0,
+       Plan({{0, {55}}, {0, {45}}, {0, {52}}, {0, {48}}}),
+       200},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,8 +102,7 @@ TEST(CutPlanImprovement, ReNestsIntoLessStockLength) {
 
 TEST(CutPlanImprovement, KeepsAPlanItCannotBeat) {
   const std::vector<std::vector<TCutStock>> plans = {
-      Plan({{0, {70, 30}}, {0, {70, 30}}}),
-      Plan({{0, {60}}}),
+      Plan({{0, {70, 30}}, {0, {70, 30}}}), Plan({{0, {60}}}),
       Plan({{0, {51}}, {0, {51}}}),  // no two fit one stock
   };
   for (const auto& original : plans) {
