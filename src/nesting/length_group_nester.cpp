@@ -225,6 +225,12 @@ LengthGroupNester::Trial LengthGroupNester::NestGroupIntoStock(int stockIndex, b
 }
 
 void LengthGroupNester::EmitPattern(int stockIndex, const std::vector<int>& items, int used, int drop) {
+  PlacePattern(stockIndex, items, used, drop);
+  out_.ItemsNested += static_cast<int>(items.size());
+  if (progress_) progress_(static_cast<int>(items.size()));
+}
+
+void LengthGroupNester::PlacePattern(int stockIndex, const std::vector<int>& items, int used, int drop) {
   const bool inHouse = settings_.Options.InventorySource == TInventorySource::InHouseInventory ||
                        (HasTwoPasses(settings_.Options.InventorySource) && settings_.Pass == 1);
   TLengthNestPattern p;
@@ -234,9 +240,7 @@ void LengthGroupNester::EmitPattern(int stockIndex, const std::vector<int>& item
   p.UsedLength = used;
   p.Drop = drop;
   out_.PatternsByStockLength[stocks_[static_cast<std::size_t>(stockIndex)].Length].push_back(std::move(p));
-  out_.ItemsNested += static_cast<int>(items.size());
   if (settings_.Options.RemoveInHouseStocks) RecordDropForInventory(stockIndex, drop);
-  if (progress_) progress_(static_cast<int>(items.size()));
 }
 
 void LengthGroupNester::FlushPatternBuffer(const std::vector<BufferedPattern>& buffer) {

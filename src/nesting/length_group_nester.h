@@ -81,6 +81,9 @@ class LengthGroupNester {
   void PrepareStockList();
   // The rest of the group.
   void NestGroup();
+  // After NestGroup, from unlimited stock lengths: the plan NestGroup cut is
+  // re-nested and replaced when a plan of less total stock length is found.
+  void ImproveCutPlan();
 
   bool Aborted() const { return meter_.Aborted(); }
 
@@ -127,6 +130,8 @@ class LengthGroupNester {
   std::vector<int> TakePieces(const std::vector<int>& lengths);
   Trial NestGroupIntoStock(int stockIndex, bool trial, bool shareLimit, std::int64_t totalPieces);
   void EmitPattern(int stockIndex, const std::vector<int>& items, int used, int drop);
+  // The pattern and its Stocks record, without counting its pieces as nested.
+  void PlacePattern(int stockIndex, const std::vector<int>& items, int used, int drop);
   void FlushPatternBuffer(const std::vector<BufferedPattern>& buffer);
   void RecordDropForInventory(int stockIndex, int drop);
   bool SetAsideItemsLongerThan(int usableLength, bool& setAsideAny);
@@ -192,6 +197,10 @@ class LengthGroupNester {
   // For the current sweep: room of the pieces that only stock k or longer
   // holds, per stock index; piece lengths with counts for the pairing test.
   std::vector<std::int64_t> roomNeedingStockFrom_;
+
+  // Where NestGroup's patterns and Stocks records start in the output.
+  std::map<int, std::size_t> planPatternsStart_;
+  std::size_t planStocksStart_ = 0;
 };
 
 }  // namespace kv

@@ -356,7 +356,10 @@ class JobLengthNester {
       return;
     }
     nester.PrepareStockList();
-    if (rest) nester.NestGroup();
+    if (rest) {
+      nester.NestGroup();
+      nester.ImproveCutPlan();
+    }
     if (!output.AbortMessage.empty()) Abort(output.AbortMessage);
   }
 

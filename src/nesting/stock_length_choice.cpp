@@ -76,6 +76,8 @@ void LengthGroupNester::PrepareStockList() {
 }
 
 void LengthGroupNester::NestGroup() {
+  for (const auto& [length, patterns] : out_.PatternsByStockLength) planPatternsStart_[length] = patterns.size();
+  planStocksStart_ = out_.Stocks.size();
   const std::int64_t totalPieces = PiecesInEntries();
   const int depthLimit = SearchDepthLimit(activeStocks_, settings_.IntensityLevel);
   if (optStepBudget_ < 0) optStepBudget_ = OptimisationStepBudget(totalPieces, settings_.IntensityLevel);

@@ -131,6 +131,62 @@ TEST_P(LengthNestingValidity, GeneratedShopJobs) {
 
 INSTANTIATE_TEST_SUITE_P(HundredJobs, LengthNestingValidity, ::testing::Range(1u, 101u, 10u));
 
+// Nest length over stock length of a W-shape result, both in sixteenths.
+std::pair<std::int64_t, std::int64_t> NestAndStockLength(const TLengthNestingJob& job,
+                                                         const TLengthNestingOutcome& outcome) {
+  std::map<int, const TMaterialItem*> items;
+  for (const auto& line : job.SortedLines[1]) items[line.ItemNumber] = &line.Item;
+  std::int64_t nest = 0, stock = 0;
+  for (const auto& type : outcome.Result.Types)
+    for (const auto& group : type.Groups)
+      for (const auto& p : group.Patterns) {
+        stock += group.StockLengths[static_cast<std::size_t>(p.StockIndex - 1)];
+        for (int item : p.ItemNumbers) nest += NestLengthOf(*items[item], job.Values.MillingClearance[1]);
+      }
+  return {nest, stock};
+}
+
+// Many lengths from three standard stocks: cut length by length, the short
+// pieces went early and left long pieces alone on a stock (up to 7.7 % above
+// the nest length); the plan is re-nested to within 2 % of it.
+TEST(LengthNestingPlanPass, ManyLengthsEndNearTheirNestLength) {
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    test::TShopJobShape shape;
+    shape.distinctLengths = 100;
+    shape.maxQuantity = 10;
+    const TLengthNestingJob job = test::GenerateShopJob(seed, shape);
+    const TLengthNestingOutcome outcome = NestJobLengths(job, Budget());
+    ASSERT_FALSE(outcome.Aborted) << outcome.AbortMessage;
+    CheckResult(job, EncodeLengthNestResult(outcome.Result));
+    const auto [nest, stock] = NestAndStockLength(job, outcome);
+    EXPECT_LT(static_cast<double>(stock), 1.02 * static_cast<double>(nest));
+  }
+}
+
+// A re-nested plan brings its own drops: one Stocks record for each stock
+// cut with a drop, none left from the plan it replaced.
+TEST(LengthNestingPlanPass, StocksRecordsFollowTheFinalPlan) {
+  test::TShopJobShape shape;
+  shape.distinctLengths = 20;
+  shape.maxQuantity = 3;
+  TLengthNestingJob job = test::GenerateShopJob(2, shape);
+  job.Options.RemoveInHouseStocks = true;
+  job.Options.InventoryAddBackMode = TInventoryAddBackMode::InHouseAndSupplierDrops;
+  job.Options.MinDropLengthToAddBackInFeet = 0;
+  const TLengthNestingOutcome outcome = NestJobLengths(job, Budget());
+  ASSERT_FALSE(outcome.Aborted) << outcome.AbortMessage;
+  std::multiset<int> drops, recorded;
+  for (const auto& p : outcome.Result.Types.at(0).Groups.at(0).Patterns)
+    if (p.Drop > 0) drops.insert(p.Drop);
+  for (const auto& r : outcome.Stocks) {
+    EXPECT_EQ(r.StockLengthUsed, 0) << "standard stock is not taken from the inventory";
+    recorded.insert(r.DropLength);
+  }
+  EXPECT_FALSE(drops.empty());
+  EXPECT_EQ(recorded, drops);
+}
+
 TEST(LengthNestingRepeatability, SameInputAndBudgetGiveTheSameResult) {
   test::TShopJobShape shape;
   shape.distinctLengths = 30;
