@@ -16,6 +16,7 @@
 #include "reports/shipping_ticket_history.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/wrapped_text_room.h"
 
 namespace kv {
 namespace {
@@ -79,7 +80,8 @@ TfrmChooseExistingTicketOrCreateNewOne::TfrmChooseExistingTicketOrCreateNewOne(c
   auto* layout = new QHBoxLayout(this);
   layout->addLayout(left);
   layout->addLayout(right, 1);
-  resize(560, 300);
+  ReserveRoomForWrappedText(this, 48);
+  resize(std::max(width(), 560), std::max(height(), 300));
 
   connect(btnRetrieveSelectedExistingTicket_, &QPushButton::clicked, this,
           &TfrmChooseExistingTicketOrCreateNewOne::btnRetrieveSelectedExistingTicketClick);
@@ -241,18 +243,8 @@ TfrmShippingHistoryUpdate::TfrmShippingHistoryUpdate(ShippingWorkspace& shipping
   buttons->addWidget(update);
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
-  resize(520, 320);
-
-  connect(DateTimePicker1_, &QDateEdit::dateChanged, this,
-          [this](const QDate& date) { shipping_.ShipmentDate = QDateToTicketDate(date); });
-  connect(update, &QPushButton::clicked, this, &TfrmShippingHistoryUpdate::btnUpdateClick);
-  connect(cancel, &QPushButton::clicked, this, &TfrmShippingHistoryUpdate::btnCancelClick);
-}
-
-void TfrmShippingHistoryUpdate::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (OnShowEventPreviouslyEncountered) return;
-  OnShowEventPreviouslyEncountered = true;
+  // The instructions depend only on the date the dialog starts with, so they
+  // are written before the dialog is sized for them.
   QString text = QStringLiteral(
       "Specifying the correct shipment date is critical when updating the production-control history file.");
   if (TicketDateToQDate(shipping_.ShipmentDate) != TicketDateToQDate(DateRecordToDateTime(TodayAsDateRecord())))
@@ -264,6 +256,12 @@ void TfrmShippingHistoryUpdate::showEvent(QShowEvent* event) {
       "\n\nSelect the date that is to appear on the printed shipping ticket and to be stored in the job's "
       "production-control history.  When finished, click the \"Update Production-Control History\" button.");
   lblInstructions_->setText(text);
+  ReserveRoomForWrappedText(this);
+
+  connect(DateTimePicker1_, &QDateEdit::dateChanged, this,
+          [this](const QDate& date) { shipping_.ShipmentDate = QDateToTicketDate(date); });
+  connect(update, &QPushButton::clicked, this, &TfrmShippingHistoryUpdate::btnUpdateClick);
+  connect(cancel, &QPushButton::clicked, this, &TfrmShippingHistoryUpdate::btnCancelClick);
 }
 
 void TfrmShippingHistoryUpdate::btnUpdateClick() {

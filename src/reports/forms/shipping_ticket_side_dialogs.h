@@ -13,8 +13,8 @@
 //                     ticket is stored and printed with
 //
 // Each closes only through its own buttons (no title-bar buttons, Esc does
-// nothing; the choose-ticket dialog not at all while it fills its list) and does its set-up on its first showing. They show and collect;
-// the builder (shipping_ticket_builder.h) decides.
+// nothing; the choose-ticket dialog not at all while it fills its list).
+// They show and collect; the builder (shipping_ticket_builder.h) decides.
 #include <QDialog>
 #include <string>
 #include <vector>
@@ -105,12 +105,10 @@ class TfrmShippingHistoryUpdate final : public QDialog {
   QLabel* Instructions() const { return lblInstructions_; }
 
  protected:
-  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   ShippingWorkspace& shipping_;
-  bool OnShowEventPreviouslyEncountered = false;
   bool updating_ = false;
   QLabel* lblInstructions_;
   QDateEdit* DateTimePicker1_;
