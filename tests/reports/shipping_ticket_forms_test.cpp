@@ -330,6 +330,20 @@ TEST_F(TicketForms, BuildingATicketAndStoringItFixesTheDateForThePrintDialog) {
   EXPECT_EQ(print->DateBox()->date(), shipped);
 }
 
+TEST_F(TicketForms, CancellingATicketWithLinesAsksAndOnlyYesAbortsIt) {
+  auto form = StartedBuilder();
+  Add(form.get(), QStringLiteral("A7"), QStringLiteral("1"));
+  messages.Answer(MessageButton::No).Answer(MessageButton::Yes);
+  Click(form.get(), "btnCancel");
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->AbortTicket());
+  Click(form.get(), "btnCancel");
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(form->AbortTicket());
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[0], "Are you sure you want to cancel this Shipping Ticket?");
+}
+
 TEST_F(TicketForms, ShipBalanceAsksOnlyFromSixMarksOn) {
   for (const int marks : {5, 6}) {
     SCOPED_TRACE(std::to_string(marks) + " marks");

@@ -249,7 +249,7 @@ void TfrmShippingTicketMarksAndQuantities::Timer1Timer() {
       return dialog.TicketNumberToRetrieve();
     };
     started = builder_.Start(info_.DecimalPlaces, info_.ForceRoundUp, dialogs);
-  } catch (const KvError& e) {
+  } catch (const std::exception& e) {
     // The job's files could not be read: the form must not stay busy.
     lblPleaseWait_->hide();
     ShowErrorMessage(e.what());
