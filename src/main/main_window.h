@@ -167,6 +167,9 @@ class TfrmMain final : public QMainWindow {
   void ExportToDelimitedClick(bool masterShipper, bool alphaSorted);
   // The Prod-Control/Shipping and estimating menus' shipping reports.
   void ShippingReportClick(TShippingReportCommand report);
+  // Prod-Control/Shipping > Print Shipping Ticket > Report and Adhesive
+  // Labels: build the ticket, then print it.
+  void ShippingTicketClick(bool printingLabels);
   // Sorting > Print Sorted > Report and Adhesive Labels, and Estimating >
   // Print Estimating Report > Sorted: kind 0 the sorted report, 1 the
   // sorted estimating report, 2 the sorted labels.

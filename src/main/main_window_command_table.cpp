@@ -67,6 +67,8 @@ const CommandRow kCommandTable[] = {
     {"ShippingList", [](TfrmMain& w) { w.ShippingReportClick(TShippingReportCommand::ShippingList); }},
     {"MasterShipperReport", [](TfrmMain& w) { w.ShippingReportClick(TShippingReportCommand::MasterShipperReport); }},
     {"MasterShipperLabels", [](TfrmMain& w) { w.ShippingReportClick(TShippingReportCommand::MasterShipperLabels); }},
+    {"ShippingTicketReport", [](TfrmMain& w) { w.ShippingTicketClick(false); }},
+    {"ShippingTicketLabels", [](TfrmMain& w) { w.ShippingTicketClick(true); }},
     {"StatusReport", [](TfrmMain& w) { w.ShippingReportClick(TShippingReportCommand::StatusReport); }},
     {"ShortageReport", [](TfrmMain& w) { w.ShippingReportClick(TShippingReportCommand::ShortageReport); }},
     {"RegularMasterShipperExport", [](TfrmMain& w) { w.ExportToDelimitedClick(true, false); }},

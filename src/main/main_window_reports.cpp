@@ -1,5 +1,6 @@
 // The main window's commands of the shipping reports.
 #include "main/main_window.h"
+#include "reports/forms/shipping_ticket_form.h"
 
 namespace kv {
 
@@ -7,6 +8,12 @@ void TfrmMain::ShippingReportClick(TShippingReportCommand report) {
   // The reports read the job's files, so they must see the lines in memory.
   if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
   RunShippingReportCommand(openJob_, report, this);
+}
+
+void TfrmMain::ShippingTicketClick(bool printingLabels) {
+  // The builder reads the job's files, so they must hold the lines in memory.
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  RunShippingTicketCommand(openJob_, printingLabels, this);
 }
 
 }  // namespace kv

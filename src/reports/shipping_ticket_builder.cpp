@@ -386,6 +386,7 @@ std::string ShippingTicketBuilder::EnterQuantity(const std::string& typedMark) {
 
 bool ShippingTicketBuilder::Add(const std::string& typedMark, const std::string& quantityText) {
   const int entry = FindDropDownEntry(typedMark);
+  lastAdd_ = TAddOutcome::MarkRefused;
   if (entry < 0) {
     if (FindRecordByText(typedMark) > 0)
       ShowErrorMessage("Piece mark " + typedMark + " is already fully shipped.  No further items can be shipped for this mark.");
@@ -400,6 +401,7 @@ bool ShippingTicketBuilder::Add(const std::string& typedMark, const std::string&
   const std::string entryText = dropDown_[static_cast<std::size_t>(entry)];
   const int mark = FindRecordByText(entryText);
   int quantity = 0;
+  lastAdd_ = TAddOutcome::QuantityRefused;
   const std::string trimmed = TrimSpaces(quantityText);
   if (trimmed.empty()) {
     ShowErrorMessage("The quantity to ship cannot be left blank.");
@@ -419,16 +421,19 @@ bool ShippingTicketBuilder::Add(const std::string& typedMark, const std::string&
       ShowErrorMessage("The quantity must be in the range of 1.." + std::to_string(quantityBound_) + ".");
     return false;
   }
+  lastAdd_ = TAddOutcome::TicketFull;
   if (s_.num_marks_to_print >= kMaxTicketLines) {
     ShowErrorMessage("A shipping ticket can contain a maximum of " + std::to_string(kMaxTicketLines) +
                      " lines, and this ticket has already reached that limit.  No further marks can be added.");
     return false;
   }
+  lastAdd_ = TAddOutcome::MarkShippedTooOften;
   if (s_.quantity_history(mark, kShipmentSlots) != 0) {
     ShowErrorMessage("Each major mark can be shipped a maximum of " + std::to_string(kShipmentSlots) + " times, and " +
                      typedMark + " has already reached that limit.  This mark cannot be shipped again.");
     return false;
   }
+  lastAdd_ = TAddOutcome::Added;
   AppendLine(mark, quantity);
   TicketStatusRow* row = RowOf(mark);
   if (row) {

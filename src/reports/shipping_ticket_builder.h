@@ -102,7 +102,11 @@ class ShippingTicketBuilder {
   std::string EnterQuantity(const std::string& typedMark);
 
   // Add a mark and quantity; false when refused (message shown).
+  // LastAddOutcome says which check refused it, so the form can put the
+  // user back in the box to retype.
   bool Add(const std::string& typedMark, const std::string& quantityText);
+  enum class TAddOutcome { Added, MarkRefused, QuantityRefused, TicketFull, MarkShippedTooOften };
+  TAddOutcome LastAddOutcome() const { return lastAdd_; }
   // Every mark with pieces left, whole; the user confirms first when 6
   // marks or more would be added. False when refused or declined; the
   // command stays off until a line is deleted.
@@ -132,6 +136,7 @@ class ShippingTicketBuilder {
   int assemblies_ = 0;
   double truckWeight_ = 0;
   int quantityBound_ = 0;
+  TAddOutcome lastAdd_ = TAddOutcome::Added;
 };
 
 }  // namespace kv

@@ -13,44 +13,6 @@ bool IsToday(TDateTime t) {
 }
 }  // namespace
 
-TTicketSpecificInformation TicketHeaderFromPrintout(const TPrintoutInfo& info) {
-  TTicketSpecificInformation h;
-  h.Contract = info.Contract;
-  h.Project = info.Project;
-  h.Remarks = info.ShippingTicketRemarks;
-  h.CustomerPo = info.CustomerPo;
-  h.ShipVia = info.ShipVia;
-  h.ShipmentTrackingNum = info.ShipmentTrackingNum;
-  h.ShipToLine1 = info.ShipToLine1;
-  h.ShipToLine2 = info.ShipToLine2;
-  h.ShipToLine3 = info.ShipToLine3;
-  h.AttentionName = info.AttentionName;
-  h.JobPhone = info.JobPhone;
-  h.BillToLine1 = info.BillToLine1;
-  h.BillToLine2 = info.BillToLine2;
-  h.BillToLine3 = info.BillToLine3;
-  h.CompleteShipment = info.CompleteShipment;
-  return h;
-}
-
-void TicketHeaderIntoPrintout(const TTicketSpecificInformation& h, TPrintoutInfo& info) {
-  info.Contract = h.Contract;
-  info.Project = h.Project;
-  info.ShippingTicketRemarks = h.Remarks;
-  info.CustomerPo = h.CustomerPo;
-  info.ShipVia = h.ShipVia;
-  info.ShipmentTrackingNum = h.ShipmentTrackingNum;
-  info.ShipToLine1 = h.ShipToLine1;
-  info.ShipToLine2 = h.ShipToLine2;
-  info.ShipToLine3 = h.ShipToLine3;
-  info.AttentionName = h.AttentionName;
-  info.JobPhone = h.JobPhone;
-  info.BillToLine1 = h.BillToLine1;
-  info.BillToLine2 = h.BillToLine2;
-  info.BillToLine3 = h.BillToLine3;
-  info.CompleteShipment = h.CompleteShipment;
-}
-
 TDateTime DateRecordToDateTime(const TDateRecord& date) {
   return TDateTime{static_cast<std::int64_t>(DateRecordSerialDay(date)) * kMillisecondsPerDay};
 }
@@ -81,7 +43,7 @@ TicketDoneResult FinishTicket(ShippingWorkspace& s, TPrintoutInfo& info,
   TicketDoneResult result;
   const bool retrieved = s.ExistingTicketReloaded && s.ReloadedTicketNumber >= 1;
   if (retrieved) {
-    TicketHeaderIntoPrintout(s.CurrentTicketInfo, info);
+    static_cast<TTicketSpecificInformation&>(info) = s.CurrentTicketInfo;
     result.PrintoutInfoChanged = true;
     TDateRecord stored{};
     bool invalid = false;
@@ -124,7 +86,7 @@ TicketDoneResult FinishTicket(ShippingWorkspace& s, TPrintoutInfo& info,
 }
 
 void StoreTicketOnPrint(const OpenJob& openJob, ShippingWorkspace& s, const TPrintoutInfo& info) {
-  s.CurrentTicketInfo = TicketHeaderFromPrintout(info);
+  s.CurrentTicketInfo = static_cast<const TTicketSpecificInformation&>(info);
   if (!s.StoreTicketInHistoryOnPrint) return;
   WriteShippingTicket(openJob, s.num_marks_to_print, s.shipping_ticket_info, s.TicketMarkIndexes, s.TicketQuantities,
                       s.ShippingHistoryExists, s.ExistingTicketReloaded, s.ReloadedTicketNumber, s.ShipmentDateText,

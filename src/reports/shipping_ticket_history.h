@@ -1,9 +1,9 @@
 #pragma once
 // What happens to a composed shipping ticket between the builder and the
 // printout: the builder's Done (store the ticket in the production-control
-// history or not, and for which date), the ticket header passed between the
-// printout options and the history, and the history write at Print, made
-// once per ticket however often Print is pressed.
+// history or not, and for which date), and the history write at Print, made
+// once per ticket however often Print is pressed. The ticket header is the
+// printout options' own part (store/ticket_header.h): it is copied whole.
 //
 // The history file itself is shipping_history.h's; its write replaces the
 // file whole, so a failure leaves the old history. A failed write keeps the
@@ -17,10 +17,6 @@
 #include "store/shipping_workspace.h"
 
 namespace kv {
-
-// The header fields between the printout options and a ticket.
-TTicketSpecificInformation TicketHeaderFromPrintout(const TPrintoutInfo& info);
-void TicketHeaderIntoPrintout(const TTicketSpecificInformation& header, TPrintoutInfo& info);
 
 // Date conversions of the ticket's shipment date.
 TDateTime DateRecordToDateTime(const TDateRecord& date);

@@ -8,13 +8,17 @@
 #include <cstdint>
 #include <string>
 
+#include "store/ticket_header.h"
+
 namespace kv {
 
 // Material types 1..23 (element 0 unused); Main Members are never listed.
 constexpr int kTypesToPrint = 23;
 using TMaterialTypesToPrint = std::array<bool, kTypesToPrint + 1>;
 
-struct TPrintoutInfo {
+// The ticket header is the options' own part (ticket_header.h): the
+// contract and project head every report, the rest only the ticket.
+struct TPrintoutInfo : TTicketSpecificInformation {
   bool ReportScreenOutput = false;
   bool ReportRedirectToTextFile = false;
   bool ReportAppendExistingTextFile = false;
@@ -39,23 +43,8 @@ struct TPrintoutInfo {
   std::uint16_t NormalWidthCharsPerLine = 0;
   std::uint16_t DoubleWidthCharsPerLine = 0;
   std::uint16_t MaxUsablePageWidthInches = 0;
-  std::string Contract;
-  std::string Project;
   std::string Date;
   std::string RegularReportRemarks;
-  std::string ShippingTicketRemarks;
-  std::string CustomerPo;
-  std::string ShipVia;
-  std::string ShipmentTrackingNum;
-  std::string ShipToLine1;
-  std::string ShipToLine2;
-  std::string ShipToLine3;
-  std::string AttentionName;
-  std::string JobPhone;
-  std::string BillToLine1;
-  std::string BillToLine2;
-  std::string BillToLine3;
-  bool CompleteShipment = false;
   bool AlphaSortPieceMarks = false;
   bool WantExtraSummaryInfo = false;
   std::uint16_t DecimalPlaces = 0;  // 0..2

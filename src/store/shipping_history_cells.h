@@ -30,7 +30,7 @@ template <typename Info, typename Visit>
 void ForEachTicketHeaderText(Info& info, Visit visit) {
   visit(info.Contract, kTicketContractCells);
   visit(info.Project, kTicketProjectCells);
-  visit(info.Remarks, kTicketRemarksCells);
+  visit(info.ShippingTicketRemarks, kTicketRemarksCells);
   for (auto* text : {&info.CustomerPo, &info.ShipVia, &info.ShipmentTrackingNum, &info.ShipToLine1,
                      &info.ShipToLine2, &info.ShipToLine3, &info.AttentionName, &info.JobPhone,
                      &info.BillToLine1, &info.BillToLine2, &info.BillToLine3})

@@ -17,6 +17,7 @@
 
 #include "shared/date_time.h"
 #include "store/store_types.h"
+#include "store/ticket_header.h"
 
 namespace kv {
 
@@ -76,25 +77,6 @@ using TDupeMarkList = std::array<int, kMaxDupeMarks>;
 // Per line of a ticket: a mark position or a quantity.
 using TTicketLineIntegers = std::vector<std::int32_t>;
 using TTicketDateList = std::vector<std::string>;
-
-// The header of a ticket.
-struct TTicketSpecificInformation {
-  std::string Contract;
-  std::string Project;
-  std::string Remarks;
-  std::string CustomerPo;
-  std::string ShipVia;
-  std::string ShipmentTrackingNum;
-  std::string ShipToLine1;
-  std::string ShipToLine2;
-  std::string ShipToLine3;
-  std::string AttentionName;
-  std::string JobPhone;
-  std::string BillToLine1;
-  std::string BillToLine2;
-  std::string BillToLine3;
-  bool CompleteShipment = false;
-};
 
 // The open job's shipping workspace. A new one holds the values of a
 // program that has just started; it is never reset as a whole.

@@ -49,6 +49,8 @@
 #include "reports/forms/qt_printer_backend.h"
 #include "reports/forms/rounding_options_form.h"
 #include "reports/forms/sorted_list_dialogs.h"
+#include "reports/forms/shipping_ticket_builder_form.h"
+#include "reports/forms/shipping_ticket_side_dialogs.h"
 #include "store/forms/buy_list_information_form.h"
 #include "reports/raw_label_output.h"
 #include "store/helpers/store_fixtures.h"
@@ -206,6 +208,29 @@ class FormTextFitTest : public MainWindowTest {
       return std::make_unique<TSequenceExtractionForm>(root.Path(), Job().Slot(kOpenJobSlot), target);
     };
     forms["TApplyPricesForm"] = [] { return std::make_unique<TApplyPricesForm>(); };
+    // The shipping-ticket builder as it first shows (the job is read later),
+    // and its side dialogs with long marks and dates.
+    forms["TfrmShippingTicketMarksAndQuantities"] = [this] {
+      return std::make_unique<TfrmShippingTicketMarksAndQuantities>(Job());
+    };
+    forms["TfrmChooseExistingTicketOrCreateNewOne"] = [] {
+      auto form = std::make_unique<TfrmChooseExistingTicketOrCreateNewOne>(
+          TTicketDateList{"03/07/2026", "12/13/2026"}, 2);
+      form->Timer1Timer();
+      return form;
+    };
+    // The base of the two mark lists, each walked.
+    forms["TTicketMarkListDialog"] = [] {
+      return std::make_unique<TfrmShowMarksWithBadDetailItemQuantities>(
+          std::vector<std::string>{"C12-WEST-ROOF-1234 ", "B1                 "});
+    };
+    forms["TfrmShowDuplicateMajorMarks"] = [] {
+      return std::make_unique<TfrmShowDuplicateMajorMarks>(std::vector<std::string>{"C12-WEST-ROOF-1234 "});
+    };
+    forms["TfrmShippingHistoryUpdate"] = [this] {
+      Job().Shipping.ShipmentDate = TDateTime{};  // a retrieved ticket's date: the longest instructions
+      return std::make_unique<TfrmShippingHistoryUpdate>(Job().Shipping);
+    };
     return forms;
   }
 

@@ -178,10 +178,13 @@ TEST_F(JobTransferCommandsTest, EnablingRulesWithNoJobAnEmptyJobAndAJobWithLines
       {"About", {true, true, true}},             {"PrinterFontSetup", {true, true, true}},
       // On in every state; with a job open it says why it cannot run.
       {"BackUpFolder", {true, true, true}},
+      // The shipping tickets are built from a job's lines.
+      {"ShippingTicketReport", {false, false, true}},
+      {"ShippingTicketLabels", {false, false, true}},
       // Features this build does not have, whatever the state.
       {"NestMaterial", {false, false, false}},
       {"BuildBuyListfromNestedSummary1", {false, false, false}},
-      {"ShippingTicketReport", {false, false, false}},
+      {"PrintUnsortedReport", {false, false, false}},
   };
   auto check = [&](State state) {
     for (const Expectation& e : expectations)

@@ -139,6 +139,8 @@ TEST_F(MainWindowTest, AnExistingJobOpensAndShowsItsLinesAsRendered) {
   EXPECT_TRUE(ActionEnabled("pmnuSelectAllItems"));
   EXPECT_TRUE(window->findChild<QPushButton*>("btnSelectAllItems")->isEnabled());
   EXPECT_FALSE(ActionEnabled("PrintUnsortedReport"));
+  EXPECT_TRUE(ActionEnabled("ShippingTicketReport"));
+  EXPECT_TRUE(ActionEnabled("ShippingTicketLabels"));
   EXPECT_EQ(window->findChild<QLabel*>("lblLineCount")->text(), QStringLiteral("5"));
   EXPECT_EQ(Job().MaterialLines[kTypeW], 2);
   EXPECT_EQ(Job().MaterialLines[kTypePlate], 2);

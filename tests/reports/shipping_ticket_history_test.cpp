@@ -71,14 +71,14 @@ TEST_F(TicketHistoryTest, ATicketIsStoredOnceHoweverOftenPrintIsPressed) {
   PrintPending({{1, 2}}, "3/7/2026");
   StoreTicketOnPrint(job, job.Shipping, info);  // the print dialog was cancelled and Print pressed again
   EXPECT_EQ(StoredTicketCount(), 1);
-  EXPECT_EQ(job.Shipping.CurrentTicketInfo.Remarks, "FRAGILE");
+  EXPECT_EQ(job.Shipping.CurrentTicketInfo.ShippingTicketRemarks, "FRAGILE");
   EXPECT_TRUE(ConfirmTicketPrintCancel(job.Shipping));  // nothing pending any more: no question
   TTicketLineIntegers marks(kMaxTicketLines), quantities(kMaxTicketLines);
   int count = 0;
   TTicketSpecificInformation header;
   ReadShippingTicket(job, job.Shipping.shipping_ticket_info, marks, quantities, count, 1, header);
   EXPECT_EQ(header.Project, "EAST DOCK");
-  EXPECT_EQ(header.Remarks, "FRAGILE");
+  EXPECT_EQ(header.ShippingTicketRemarks, "FRAGILE");
 }
 
 TEST_F(TicketHistoryTest, ReplacingTicketTwoOfThreeKeepsTheOrder) {

@@ -103,14 +103,14 @@ TEST_F(ShippingHistoryFile, ZeroLineTicketIsSixHundredCellsWithItsHeader) {
 TEST_F(ShippingHistoryFile, HeaderTextsAreCutToTheirFieldsAndReadBackWithoutPadding) {
   TTicketSpecificInformation info;
   info.Contract = std::string(25, 'K') + std::string(25, 'L');  // 50 characters in a field of 40
-  info.Remarks = std::string(80, 'R');                          // 80 in 75
+  info.ShippingTicketRemarks = std::string(80, 'R');                          // 80 in 75
   info.AttentionName = "Pat  ";                                 // trailing blanks
   info.JobPhone = "555\t";                                      // a trailing control character
   Store({{1, 1}}, "3/7/2026", info);
   EXPECT_EQ(test::ReadFileBytes(HistoryPath()).size(), 2480u);
   const ReadBack back = Read(1);
   EXPECT_EQ(back.info.Contract, std::string(25, 'K') + std::string(15, 'L'));
-  EXPECT_EQ(back.info.Remarks, std::string(75, 'R'));
+  EXPECT_EQ(back.info.ShippingTicketRemarks, std::string(75, 'R'));
   EXPECT_EQ(back.info.Project, "");
   EXPECT_EQ(back.info.AttentionName, "Pat");
   EXPECT_EQ(back.info.JobPhone, "555");

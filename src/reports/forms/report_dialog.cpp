@@ -252,7 +252,14 @@ void TReportDialog::CancelClicked() {
     if (runningFile_) runningFile_->SetCancelPrinting();
     return;
   }
+  if (ConfirmCancel && !ConfirmCancel()) return;
   reject();
+}
+
+void TReportDialog::SetDateRowVisible(bool visible) {
+  date_->setVisible(visible);
+  for (QFormLayout* form : findChildren<QFormLayout*>())
+    if (QWidget* label = form->labelForField(date_)) label->setVisible(visible);
 }
 
 void TReportDialog::closeEvent(QCloseEvent* event) {

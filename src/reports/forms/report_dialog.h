@@ -87,6 +87,13 @@ class TReportDialog final : public QDialog {
   // A report's own options go here, above the Print and Cancel buttons.
   QVBoxLayout* OptionsLayout() { return options_; }
   QCheckBox* TitleBlockBox() { return cbFullTitleBlockOnlyOnPage1_; }
+  // The common entries a report may fill and read in its own way (the
+  // shipping ticket keeps remarks and a date of its own).
+  QLineEdit* RemarksBox() { return eRemarks_; }
+  QDateEdit* DateBox() { return date_; }
+  void SetDateRowVisible(bool visible);
+  // Cancel while nothing prints: false keeps the dialog open.
+  std::function<bool()> ConfirmCancel;
   // Called by Print once the common entries are in the options, before a
   // file or printer is chosen; false returns to the dialog (as 1).
   std::function<bool()> BeforeChoosingDestination;
