@@ -97,6 +97,9 @@ TInventoryForm::TInventoryForm(OpenJob& openJob, TSelectStockList selectStockLis
                                 btnSelectSupplierStockSource_, this));
   layout->addWidget(options);
   layout->addLayout(buttons);
+  // The choices are long single lines: the window is never narrower than
+  // they are at the user's font.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
 
   connect(cbRemoveInHouseStocks_, &QCheckBox::clicked, this, &TInventoryForm::cbRemoveInHouseStocksClick);
   connect(rbNoDrops_, &QRadioButton::clicked, this, &TInventoryForm::rbNoDropsClick);
