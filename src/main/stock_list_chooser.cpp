@@ -29,12 +29,12 @@ bool SelectStockListJob(OpenJob& openJob, const std::string& titleBarCaption, in
     TOpenJobForm dialog(openJob, parent);
     dialog.setWindowTitle(AnsiToQString(titleBarCaption));
     dialog.SetOpenButtonCaption(QStringLiteral("Select"));
-    dialog.SetFolderInstructions(
-        QStringLiteral("Stock lists are always contained in the \"Inventory / Prices\" Folder, so there is no need to "
-                       "select a Folder below."));
-    dialog.SetJobInstructions(
-        QStringLiteral("Choose an existing job to use as the source of stocks.  Double clicking a name below is the "
-                       "fastest way to do this."));
+    dialog.SetFolderInstructions(QStringLiteral(
+        "Stock lists are always contained in the \"Inventory / Prices\" Folder, so there is no need to "
+        "select a Folder below."));
+    dialog.SetJobInstructions(QStringLiteral(
+        "Choose an existing job to use as the source of stocks.  Double clicking a name below is the "
+        "fastest way to do this."));
     dialog.SetSelectedJobLabel(QStringLiteral("Stock List:"));
     dialog.OpenJobDialogSpecs = specs;
     dialog.exec();

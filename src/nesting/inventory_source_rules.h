@@ -28,7 +28,8 @@ constexpr int SupplierStockSlotOf(TInventorySource source) {
 // follows the in-house one.
 constexpr bool AddBackModeIsOffered(TInventorySource source, TInventoryAddBackMode mode) {
   if (!SourceUsesInHouseInventory(source)) return false;
-  return mode != TInventoryAddBackMode::InHouseAndSupplierDrops || source != TInventorySource::InHouseInventory;
+  return mode != TInventoryAddBackMode::InHouseAndSupplierDrops ||
+         source != TInventorySource::InHouseInventory;
 }
 
 // The choice offered the first time removal is ticked for the source.

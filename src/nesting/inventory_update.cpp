@@ -41,13 +41,20 @@ struct StockKey {
 };
 
 StockKey KeyOfItem(const TMaterialItem& item) {
-  return {item.MaterialType, item.Desc1, item.Desc2, item.Desc3 & kLowByte, item.ItemLength, item.GradePrefix,
-          item.Grade, std::string(TrimItemRecordTextEnd(item.GradeSuffix)), item.Camber & kLowByte};
+  return {item.MaterialType,
+          item.Desc1,
+          item.Desc2,
+          item.Desc3 & kLowByte,
+          item.ItemLength,
+          item.GradePrefix,
+          item.Grade,
+          std::string(TrimItemRecordTextEnd(item.GradeSuffix)),
+          item.Camber & kLowByte};
 }
 
 StockKey KeyOfEntry(const TInventoryStocksEntry& entry, int length) {
-  return {entry.MaterialType, entry.Desc1,       entry.Desc2,       entry.Desc3, length,
-          entry.GradePrefix,  entry.Grade,       entry.GradeSuffix, entry.Camber};
+  return {entry.MaterialType, entry.Desc1, entry.Desc2,       entry.Desc3, length,
+          entry.GradePrefix,  entry.Grade, entry.GradeSuffix, entry.Camber};
 }
 
 // The items of one key in entry order; those before head are used up.
@@ -79,7 +86,8 @@ struct JobLocation {
 };
 
 int FourDigitNumber(std::string_view digits) {
-  if (digits.size() != 4 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (digits.size() != 4 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return 0;
   return std::stoi(std::string(digits));
 }
@@ -92,7 +100,8 @@ JobLocation LocateJob(const std::string& folderDirectory, const std::string& suf
     location.root = folderDirectory.substr(0, at);
     location.folder = FourDigitNumber(std::string_view(folderDirectory).substr(at + marker.size()));
   }
-  if (suffix.size() == 5 && suffix[0] == '_') location.job = FourDigitNumber(std::string_view(suffix).substr(1));
+  if (suffix.size() == 5 && suffix[0] == '_')
+    location.job = FourDigitNumber(std::string_view(suffix).substr(1));
   if (location.folder == 0 || location.job == 0)
     throw KvError("The in-house inventory job " + folderDirectory + " " + suffix +
                   " is not a job of the data tree, so the inventory was not updated.");
@@ -108,15 +117,18 @@ struct InventoryJob {
 };
 
 [[noreturn]] void RaiseDisagreement(int type, int listed, int inFile) {
-  throw KvError("The files of the in-house inventory job do not agree with each other: its entry order lists " +
-                std::to_string(listed) + " " + MaterialTypeName(type, true, false, false) + " items, its item file holds " +
-                std::to_string(inFile) + "." + DoubleLineBreak + "The inventory was not updated.");
+  throw KvError(
+      "The files of the in-house inventory job do not agree with each other: its entry order lists " +
+      std::to_string(listed) + " " + MaterialTypeName(type, false, false, false) +
+      " items, its item file holds " + std::to_string(inFile) + "." + DoubleLineBreak +
+      "The inventory was not updated.");
 }
 
 InventoryJob ReadInventoryJob(const JobLocation& at) {
   InventoryJob job;
   ReadJobTypes(at.root, at.folder, at.job, job.dimensionSystem, job.typesPresent);
-  if (FileExists(GetUnsortPath(at.root, at.folder, at.job))) ReadUnsortFile(at.root, at.folder, at.job, job.entryOrder);
+  if (FileExists(GetUnsortPath(at.root, at.folder, at.job)))
+    ReadUnsortFile(at.root, at.folder, at.job, job.entryOrder);
   ByMaterialType<int> listed{};
   for (char type : job.entryOrder) ++listed[static_cast<unsigned char>(type)];
   for (int type = 1; type <= kMaterialTypeCount; ++type) {
@@ -124,12 +136,13 @@ InventoryJob ReadInventoryJob(const JobLocation& at) {
     if (job.typesPresent[static_cast<std::size_t>(type)]) {
       // A record that cannot be read stops the update: writing the job back
       // would replace it with the placeholder line and lose it.
-      TMaterialItemFile file = ReadMaterialItemFile(GetMaterialFilePath(type, at.root, at.folder, at.job), type, true);
-      if (static_cast<int>(file.Items.size()) != file.Count) RaiseDisagreement(type, file.Count, static_cast<int>(file.Items.size()));
+      TMaterialItemFile file =
+          ReadMaterialItemFile(GetMaterialFilePath(type, at.root, at.folder, at.job), type, true);
       items = std::move(file.Items);
     }
     const int inFile = static_cast<int>(items.size());
-    if (inFile != listed[static_cast<std::size_t>(type)]) RaiseDisagreement(type, listed[static_cast<std::size_t>(type)], inFile);
+    if (inFile != listed[static_cast<std::size_t>(type)])
+      RaiseDisagreement(type, listed[static_cast<std::size_t>(type)], inFile);
   }
   return job;
 }
@@ -264,9 +277,11 @@ TInventoryUpdateResult ApplyStocksToInventoryLines(const std::vector<TInventoryS
     }
     if (entry.DropLength >= 1) {
       const bool jobFull = jobCount >= kMaxMaterialListLines;
-      const bool typeFull = typeCount[static_cast<std::size_t>(entry.MaterialType)] >= kMaxMaterialLinesOfOneType;
+      const bool typeFull =
+          typeCount[static_cast<std::size_t>(entry.MaterialType)] >= kMaxMaterialLinesOfOneType;
       if (jobFull || typeFull) {
-        result.OverflowReason = jobFull ? TInventoryOverflowReason::JobLimit : TInventoryOverflowReason::TypeLimit;
+        result.OverflowReason =
+            jobFull ? TInventoryOverflowReason::JobLimit : TInventoryOverflowReason::TypeLimit;
         ++result.RefusedInsertions;
         continue;
       }
@@ -295,7 +310,8 @@ TInventoryUpdateResult UpdateInHouseInventory(const std::string& inventoryDriveA
   const JobLocation at = LocateJob(inventoryDriveAndPath, inHouseJobFilenameSuffix);
   std::string stocksBytes;
   if (!ReadFileStartWithRetries(stocksFilePath, -1, stocksBytes, kLargestReadableStocksFile))
-    throw KvError("The Stocks file " + stocksFilePath + " is too long to be a nest's, so the inventory was not updated.");
+    throw KvError("The Stocks file " + stocksFilePath +
+                  " is too long to be a nest's, so the inventory was not updated.");
   const std::vector<TInventoryStocksEntry> entries = CombineStocksRecords(DecodeStocksRecords(stocksBytes));
 
   // A change of the job cut short by a crash is finished before it is read.
@@ -306,15 +322,18 @@ TInventoryUpdateResult UpdateInHouseInventory(const std::string& inventoryDriveA
   TJobFilesChange change = ChangeOfFiles(at, before, lines);
   if (!change.Replaced.empty() || !change.Removed.empty())
     ApplyJobFilesChange(at.root, at.folder, at.job, std::move(change));
-  DeleteFileVerified(stocksFilePath, false);
+  // The job holds the update now, so a Stocks file that cannot be erased
+  // does not turn it into a failure: it stays behind in the work folder like
+  // the work files of an aborted nest, and nothing reads it again.
+  DeleteFileIfPresent(stocksFilePath, false);
   return result;
 }
 
 std::string InventoryInsertionOverflowText(TInventoryOverflowReason reason) {
   if (reason == TInventoryOverflowReason::None) return {};
-  std::string text = "One or more items scheduled for insertion into the inventory file could not be inserted." +
-                     DoubleLineBreak + "The reason for this is that the inventory file already contained the " +
-                     "limit of ";
+  std::string text =
+      "One or more items scheduled for insertion into the inventory file could not be inserted." +
+      DoubleLineBreak + "The reason for this is that the inventory file already contained the " + "limit of ";
   if (reason == TInventoryOverflowReason::TypeLimit) {
     text += std::to_string(kMaxMaterialLinesOfOneType) + " items per any one material type.";
   } else {

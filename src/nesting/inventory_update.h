@@ -71,8 +71,7 @@ struct TInventoryUpdateResult {
 };
 
 // The in-memory part: applies the entries to the job's lines (entry order)
-// and reports what it did; for each line whether it changed is not kept,
-// the caller compares. Never loops: each removal ends when its count is
+// and reports what it did. Never loops: each removal ends when its count is
 // taken or no matching item with a quantity is left.
 TInventoryUpdateResult ApplyStocksToInventoryLines(const std::vector<TInventoryStocksEntry>& entries,
                                                    TMaterialList& lines);

@@ -1,12 +1,13 @@
 // The choice of a stock list for a nest through the Open Job dialog, on a
 // data tree of the test's own: only existing feet-and-inches or inches jobs
 // of the inventory folder, locked into the slot asked for.
+#include "main/stock_list_chooser.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "main/main_window_fixture.h"
-#include "main/stock_list_chooser.h"
 #include "store/helpers/store_fixtures.h"
 
 namespace kv::test {
@@ -20,7 +21,8 @@ class StockListChooserTest : public MainWindowTest {
     MainWindowTest::SetUp();
     Job().RootDir = root.Path();
     CreateFixtureJob(root.Path(), kInventoryFolder, 4, "Rack inches", 'I', {StoreLine(kTypeW, "R", 2, 7680)});
-    CreateFixtureJob(root.Path(), kInventoryFolder, 5, "Rack metric", 'M', {StoreLine(kTypeW, "R", 2, 12000)});
+    CreateFixtureJob(root.Path(), kInventoryFolder, 5, "Rack metric", 'M',
+                     {StoreLine(kTypeW, "R", 2, 12000)});
   }
   bool Choose(ModalDriver& driver, int slot) {
     const bool chosen = SelectStockListJob(Job(), "Select Supplier Stock Source", slot, nullptr);
@@ -39,11 +41,13 @@ TEST_F(StockListChooserTest, AnInchesJobIsLockedIntoTheSlotAndAMetricOneIsRefuse
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Select Supplier Stock Source"));
         EXPECT_EQ(Child<QPushButton>(w, "bOpen")->text(), QStringLiteral("Select"));
         EXPECT_EQ(Child<QLabel>(w, "FolderInstructionsLabel")->text(),
-                  QStringLiteral("Stock lists are always contained in the \"Inventory / Prices\" Folder, so there is "
-                                 "no need to select a Folder below."));
-        EXPECT_EQ(Child<QLabel>(w, "JobInstructionsLabel")->text(),
-                  QStringLiteral("Choose an existing job to use as the source of stocks.  Double clicking a name "
-                                 "below is the fastest way to do this."));
+                  QStringLiteral(
+                      "Stock lists are always contained in the \"Inventory / Prices\" Folder, so there is "
+                      "no need to select a Folder below."));
+        EXPECT_EQ(
+            Child<QLabel>(w, "JobInstructionsLabel")->text(),
+            QStringLiteral("Choose an existing job to use as the source of stocks.  Double clicking a name "
+                           "below is the fastest way to do this."));
         EXPECT_EQ(Child<QLabel>(w, "SelectedJobLabel")->text(), QStringLiteral("Stock List:"));
         TypeJobAndOpen(w, QStringLiteral("Rack metric"));
         // Refused: the dialog stays for another choice.

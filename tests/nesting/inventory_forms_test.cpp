@@ -70,7 +70,9 @@ class InventorySettingsTest : public ::testing::Test {
     }
     return text;
   }
-  static bool MinimumEditable(QWidget* form) { return Find<QSpinBox>(form, "seMinDropLengthToAddBack")->isEnabled(); }
+  static bool MinimumEditable(QWidget* form) {
+    return Find<QSpinBox>(form, "seMinDropLengthToAddBack")->isEnabled();
+  }
 
   OpenJob job_;
   std::vector<std::string> names_;
@@ -133,11 +135,17 @@ TEST_F(InventorySettingsTest, SelectButtonsChooseIntoTheSlotOfTheSource) {
     std::pair<std::string, int> call;
   };
   const Case cases[] = {
-      {Source::InHouseInventory, "btnSelectInHouseInventorySource", "lblInHouseSource",
+      {Source::InHouseInventory,
+       "btnSelectInHouseInventorySource",
+       "lblInHouseSource",
        {"Select In-House Inventory Source", kSecondJobSlot}},
-      {Source::SupplierStock, "btnSelectSupplierStockSource", "lblSupplierStockSource",
+      {Source::SupplierStock,
+       "btnSelectSupplierStockSource",
+       "lblSupplierStockSource",
        {"Select Supplier Stock Source", kSecondJobSlot}},
-      {Source::InHouseInventoryThenSupplierStock, "btnSelectSupplierStockSource", "lblSupplierStockSource",
+      {Source::InHouseInventoryThenSupplierStock,
+       "btnSelectSupplierStockSource",
+       "lblSupplierStockSource",
        {"Select Supplier Stock Source", kSupplierStockSlot}},
   };
   for (const Case& c : cases) {
@@ -145,7 +153,9 @@ TEST_F(InventorySettingsTest, SelectButtonsChooseIntoTheSlotOfTheSource) {
     job_.FolderAndJobSlots = {};
     calls_.clear();
     auto form = Shown(c.source);
-    names_ = {"Stock \xC9" "ast"};
+    names_ = {
+        "Stock \xC9"
+        "ast"};
     Find<QPushButton>(form.get(), c.button)->click();
     EXPECT_EQ(calls_, (std::vector<std::pair<std::string, int>>{c.call}));
     EXPECT_EQ(Find<QLabel>(form.get(), c.label)->text(), QString::fromUtf8("Stock \u00C9ast"));
@@ -212,9 +222,7 @@ TEST_F(InventorySettingsTest, OkHandsTheChoicesBackAndCancelKeepsThem) {
 
 class InventoryUpdateFormTest : public InventoryJobFixture {
  protected:
-  int Run() {
-    return ShowInventoryUpdate(FolderDirectory(), GetJobFileSuffix(kJob), StocksPath(), nullptr);
-  }
+  int Run() { return ShowInventoryUpdate(FolderDirectory(), GetJobFileSuffix(kJob), StocksPath(), nullptr); }
   FakeSleeper sleeper_;
   ScriptedUserMessages messages_;
 };
@@ -237,7 +245,8 @@ TEST_F(InventoryUpdateFormTest, StocksNoLongerInTheJobAreToldAndTheUpdateStillEn
   EXPECT_EQ(Run(), kInventoryUpdateDone);
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
-  EXPECT_NE(messages_.Shown()[0].text.find("1 x W Shape, 40'-0"), std::string::npos) << messages_.Shown()[0].text;
+  EXPECT_NE(messages_.Shown()[0].text.find("1 x W Shape, 40'-0"), std::string::npos)
+      << messages_.Shown()[0].text;
   EXPECT_TRUE(LoadInventory().empty());
 }
 

@@ -57,7 +57,8 @@ class InventoryJobFixture : public ::testing::Test {
     TTypesPresent before{};
     TTypesPresent all;
     all.fill(true);
-    SaveJobMaterialFiles(root_.Path(), kFolder, kJob, 'E', lines, static_cast<int>(lines.size()), before, all);
+    SaveJobMaterialFiles(root_.Path(), kFolder, kJob, 'E', lines, static_cast<int>(lines.size()), before,
+                         all);
   }
   void WriteStocks(const std::vector<TStocksRecord>& records) {
     ForceDirectoriesWithRetries(root_.Path() + "/work");
@@ -75,7 +76,8 @@ class InventoryJobFixture : public ::testing::Test {
   std::map<std::string, std::string> JobFolderContent() const {
     std::map<std::string, std::string> content;
     for (const FolderEntry& entry : ListFolderEntries(FolderDirectory()))
-      if (!entry.isFolder && entry.name != "Job_0012.Lck") content[entry.name] = ReadFileBytes(JobFile(entry.name));
+      if (!entry.isFolder && entry.name != "Job_0012.Lck")
+        content[entry.name] = ReadFileBytes(JobFile(entry.name));
     return content;
   }
   void RestoreJobFolder(const std::map<std::string, std::string>& content) {

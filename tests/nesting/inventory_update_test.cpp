@@ -29,7 +29,8 @@ namespace {
 class InventoryUpdateTest : public InventoryJobFixture {
  protected:
   TInventoryUpdateResult Update() {
-    return UpdateInHouseInventory(GetFolderDirectory(root_.Path(), kFolder), GetJobFileSuffix(kJob), StocksPath());
+    return UpdateInHouseInventory(GetFolderDirectory(root_.Path(), kFolder), GetJobFileSuffix(kJob),
+                                  StocksPath());
   }
   FakeSleeper sleeper_;
 };
@@ -86,9 +87,10 @@ TEST(ApplyStocksToInventoryLines, RemovalsTakeTheFirstMatchingItemsInEntryOrder)
   for (const Case& c : cases) {
     TMaterialList lines;
     for (int quantity : c.quantities) lines.push_back(InventoryLine(kTypeW, quantity, 7680));
-    const auto result = ApplyStocksToInventoryLines(
-        CombineStocksRecords(std::vector<TStocksRecord>(static_cast<std::size_t>(c.removed), Stock(kTypeW, 7680, 0))),
-        lines);
+    const auto result =
+        ApplyStocksToInventoryLines(CombineStocksRecords(std::vector<TStocksRecord>(
+                                        static_cast<std::size_t>(c.removed), Stock(kTypeW, 7680, 0))),
+                                    lines);
     std::vector<int> left;
     for (const TMaterialItem& line : lines) left.push_back(line.Quantity);
     EXPECT_EQ(left, c.left) << c.name;
@@ -125,8 +127,8 @@ TEST(ApplyStocksToInventoryLines, DropsAreRefusedAtTheLimitsOfTheTypeAndTheJob) 
   const Case cases[] = {
       {"room for one more", kMaxMaterialLinesOfOneType - 1, 0, kTypeW, TInventoryOverflowReason::None},
       {"type full", kMaxMaterialLinesOfOneType, 0, kTypeW, TInventoryOverflowReason::TypeLimit},
-      {"job full", kMaxMaterialLinesOfOneType - 1, kMaxMaterialListLines - kMaxMaterialLinesOfOneType + 1, kTypeW,
-       TInventoryOverflowReason::JobLimit},
+      {"job full", kMaxMaterialLinesOfOneType - 1, kMaxMaterialListLines - kMaxMaterialLinesOfOneType + 1,
+       kTypeW, TInventoryOverflowReason::JobLimit},
       {"both full", kMaxMaterialLinesOfOneType, kMaxMaterialListLines - kMaxMaterialLinesOfOneType, kTypeW,
        TInventoryOverflowReason::JobLimit},
       {"another type full", kMaxMaterialLinesOfOneType, 0, kTypeAngle, TInventoryOverflowReason::None},
@@ -139,12 +141,14 @@ TEST(ApplyStocksToInventoryLines, DropsAreRefusedAtTheLimitsOfTheTypeAndTheJob) 
     EXPECT_EQ(result.OverflowReason, c.reason) << c.name;
     EXPECT_EQ(lines.size(), before + (c.reason == TInventoryOverflowReason::None ? 1 : 0)) << c.name;
   }
-  EXPECT_EQ(InventoryInsertionOverflowText(TInventoryOverflowReason::TypeLimit),
-            "One or more items scheduled for insertion into the inventory file could not be inserted.\r\n\r\n"
-            "The reason for this is that the inventory file already contained the limit of 35000 items per any one "
-            "material type.\r\n\r\nInserting new items would have exceeded this limit, so the items were omitted.");
-  EXPECT_NE(InventoryInsertionOverflowText(TInventoryOverflowReason::JobLimit).find("50000 items per any one job."),
-            std::string::npos);
+  EXPECT_EQ(
+      InventoryInsertionOverflowText(TInventoryOverflowReason::TypeLimit),
+      "One or more items scheduled for insertion into the inventory file could not be inserted.\r\n\r\n"
+      "The reason for this is that the inventory file already contained the limit of 35000 items per any one "
+      "material type.\r\n\r\nInserting new items would have exceeded this limit, so the items were omitted.");
+  EXPECT_NE(
+      InventoryInsertionOverflowText(TInventoryOverflowReason::JobLimit).find("50000 items per any one job."),
+      std::string::npos);
 }
 
 TEST_F(InventoryUpdateTest, FiveEqualStocksComeOutAndTheirDropsGoInAsOneItemOfFive) {
@@ -163,7 +167,8 @@ TEST_F(InventoryUpdateTest, FiveEqualStocksComeOutAndTheirDropsGoInAsOneItemOfFi
   drop.Grade = 36;
   drop.GradeSuffix = "X";
   drop.Camber = 2;
-  EXPECT_EQ(LoadInventory(), (TMaterialList{InventoryLine(kTypeW, 3, 7680), InventoryLine(kTypeAngle, 1, 2400), drop}));
+  EXPECT_EQ(LoadInventory(),
+            (TMaterialList{InventoryLine(kTypeW, 3, 7680), InventoryLine(kTypeAngle, 1, 2400), drop}));
   EXPECT_FALSE(FileExists(StocksPath()));
 }
 
@@ -231,7 +236,8 @@ TEST_F(InventoryUpdateTest, AJobEmptiedLosesItsEntryOrderFile) {
 
 TEST_F(InventoryUpdateTest, StocksNoLongerThereAreListedAndTheRestIsDone) {
   CreateInventory({InventoryLine(kTypeW, 2, 7680)});
-  WriteStocks({Stock(kTypeW, 7680, 0), Stock(kTypeW, 7680, 0), Stock(kTypeW, 7680, 0), Stock(kTypeW, 3840, 960)});
+  WriteStocks(
+      {Stock(kTypeW, 7680, 0), Stock(kTypeW, 7680, 0), Stock(kTypeW, 7680, 0), Stock(kTypeW, 3840, 960)});
   const auto result = Update();
   ASSERT_EQ(result.Shortfalls.size(), 2u);
   EXPECT_EQ(result.Shortfalls[0].NotFound, 1);
@@ -305,8 +311,8 @@ TEST_F(InventoryUpdateTest, AFullDiskLeavesTheOldJob) {
 TEST_F(InventoryUpdateTest, AKilledUpdateLeavesTheOldInventoryJobOrTheNewOne) {
   const TMaterialList start = {InventoryLine(kTypeW, 300, 7680), InventoryLine(kTypeAngle, 1, 2400),
                                InventoryLine(kTypeW, 2, 3840)};
-  const std::vector<TStocksRecord> stocks = {Stock(kTypeW, 7680, 0), Stock(kTypeW, 3840, 0), Stock(kTypeW, 3840, 0),
-                                             Stock(kTypeC, 0, 2000)};
+  const std::vector<TStocksRecord> stocks = {Stock(kTypeW, 7680, 0), Stock(kTypeW, 3840, 0),
+                                             Stock(kTypeW, 3840, 0), Stock(kTypeC, 0, 2000)};
   CreateInventory(start);
   WriteStocks(stocks);
   const auto oldJob = JobFolderContent();

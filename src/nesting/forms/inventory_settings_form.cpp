@@ -46,26 +46,33 @@ TInventoryForm::TInventoryForm(OpenJob& openJob, TSelectStockList selectStockLis
   setMinimumWidth(576);
 
   lblInHouseSource_ = Named(new QLabel(this), "lblInHouseSource");
-  btnSelectInHouseInventorySource_ = Named(new QPushButton(QStringLiteral("Select"), this), "btnSelectInHouseInventorySource");
+  btnSelectInHouseInventorySource_ =
+      Named(new QPushButton(QStringLiteral("Select"), this), "btnSelectInHouseInventorySource");
   lblSupplierStockSource_ = Named(new QLabel(this), "lblSupplierStockSource");
-  btnSelectSupplierStockSource_ = Named(new QPushButton(QStringLiteral("Select"), this), "btnSelectSupplierStockSource");
-  cbRemoveInHouseStocks_ = Named(
-      new QCheckBox(QStringLiteral("Remove Stocks from In-House Inventory as they are used."), this), "cbRemoveInHouseStocks");
-  rbNoDrops_ = Named(new QRadioButton(QStringLiteral("No drops are added back to in-house inventory."), this), "rbNoDrops");
+  btnSelectSupplierStockSource_ =
+      Named(new QPushButton(QStringLiteral("Select"), this), "btnSelectSupplierStockSource");
+  cbRemoveInHouseStocks_ =
+      Named(new QCheckBox(QStringLiteral("Remove Stocks from In-House Inventory as they are used."), this),
+            "cbRemoveInHouseStocks");
+  rbNoDrops_ = Named(new QRadioButton(QStringLiteral("No drops are added back to in-house inventory."), this),
+                     "rbNoDrops");
   rbInHouseDropsOnly_ = Named(
       new QRadioButton(
-          QStringLiteral("In-house inventory receives only drops that result from cutting in-house stocks."), this),
+          QStringLiteral("In-house inventory receives only drops that result from cutting in-house stocks."),
+          this),
       "rbInHouseDropsOnly");
   rbInHouseAndSupplierDrops_ = Named(
-      new QRadioButton(QStringLiteral("In-house inventory receives drops from both in-house and supplier stocks."),
-                       this),
+      new QRadioButton(
+          QStringLiteral("In-house inventory receives drops from both in-house and supplier stocks."), this),
       "rbInHouseAndSupplierDrops");
   lblMinDropLengthMainCaption_ =
-      Named(new QLabel(QStringLiteral("Minimum length to add back to inventory:"), this), "lblMinDropLengthMainCaption");
+      Named(new QLabel(QStringLiteral("Minimum length to add back to inventory:"), this),
+            "lblMinDropLengthMainCaption");
   seMinDropLengthToAddBack_ = Named(new QSpinBox(this), "seMinDropLengthToAddBack");
   seMinDropLengthToAddBack_->setRange(0, 10);
   seMinDropLengthToAddBack_->setValue(5);
-  lblMinDropLengthFeetCaption_ = Named(new QLabel(QStringLiteral("Feet"), this), "lblMinDropLengthFeetCaption");
+  lblMinDropLengthFeetCaption_ =
+      Named(new QLabel(QStringLiteral("Feet"), this), "lblMinDropLengthFeetCaption");
   btnOk_ = Named(new QPushButton(QStringLiteral("Ok"), this), "btnOk");
   btnOk_->setDefault(true);
   BitBtn1_ = Named(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn1");
@@ -76,7 +83,8 @@ TInventoryForm::TInventoryForm(OpenJob& openJob, TSelectStockList selectStockLis
   optionsLayout->addWidget(cbRemoveInHouseStocks_);
   auto* modes = new QVBoxLayout;
   modes->setContentsMargins(20, 0, 0, 0);
-  for (QRadioButton* button : {rbNoDrops_, rbInHouseDropsOnly_, rbInHouseAndSupplierDrops_}) modes->addWidget(button);
+  for (QRadioButton* button : {rbNoDrops_, rbInHouseDropsOnly_, rbInHouseAndSupplierDrops_})
+    modes->addWidget(button);
   optionsLayout->addLayout(modes);
   auto* minimum = new QHBoxLayout;
   minimum->setContentsMargins(20, 0, 0, 0);
@@ -104,8 +112,10 @@ TInventoryForm::TInventoryForm(OpenJob& openJob, TSelectStockList selectStockLis
   connect(cbRemoveInHouseStocks_, &QCheckBox::clicked, this, &TInventoryForm::cbRemoveInHouseStocksClick);
   connect(rbNoDrops_, &QRadioButton::clicked, this, &TInventoryForm::rbNoDropsClick);
   connect(rbInHouseDropsOnly_, &QRadioButton::clicked, this, &TInventoryForm::rbInHouseDropsOnlyClick);
-  connect(rbInHouseAndSupplierDrops_, &QRadioButton::clicked, this, &TInventoryForm::rbInHouseAndSupplierDropsClick);
-  connect(seMinDropLengthToAddBack_, &QSpinBox::valueChanged, this, &TInventoryForm::seMinDropLengthToAddBackChange);
+  connect(rbInHouseAndSupplierDrops_, &QRadioButton::clicked, this,
+          &TInventoryForm::rbInHouseAndSupplierDropsClick);
+  connect(seMinDropLengthToAddBack_, &QSpinBox::valueChanged, this,
+          &TInventoryForm::seMinDropLengthToAddBackChange);
   connect(btnSelectInHouseInventorySource_, &QPushButton::clicked, this,
           &TInventoryForm::btnSelectInHouseInventorySourceClick);
   connect(btnSelectSupplierStockSource_, &QPushButton::clicked, this,
@@ -154,9 +164,12 @@ void TInventoryForm::FormShow() {
 
 QRadioButton* TInventoryForm::AddBackButton(TInventoryAddBackMode mode) const {
   switch (mode) {
-    case TInventoryAddBackMode::NoDrops: return rbNoDrops_;
-    case TInventoryAddBackMode::InHouseDropsOnly: return rbInHouseDropsOnly_;
-    case TInventoryAddBackMode::InHouseAndSupplierDrops: return rbInHouseAndSupplierDrops_;
+    case TInventoryAddBackMode::NoDrops:
+      return rbNoDrops_;
+    case TInventoryAddBackMode::InHouseDropsOnly:
+      return rbInHouseDropsOnly_;
+    case TInventoryAddBackMode::InHouseAndSupplierDrops:
+      return rbInHouseAndSupplierDrops_;
   }
   return rbNoDrops_;
 }
@@ -168,7 +181,8 @@ void TInventoryForm::EnableInventoryAddBackButtons(TInventorySource source) {
 }
 
 void TInventoryForm::DisableInventoryAddBackButtons() {
-  for (QRadioButton* button : {rbNoDrops_, rbInHouseDropsOnly_, rbInHouseAndSupplierDrops_}) button->setEnabled(false);
+  for (QRadioButton* button : {rbNoDrops_, rbInHouseDropsOnly_, rbInHouseAndSupplierDrops_})
+    button->setEnabled(false);
 }
 
 void TInventoryForm::EnableMinDropLengthControls(TInventoryAddBackMode mode) {
@@ -188,9 +202,15 @@ void TInventoryForm::DisableMinDropLengthControls() {
 void TInventoryForm::CheckAddBackButton(TInventoryAddBackMode mode) {
   AddBackButton(mode)->setChecked(true);
   switch (mode) {
-    case TInventoryAddBackMode::NoDrops: rbNoDropsClick(); break;
-    case TInventoryAddBackMode::InHouseDropsOnly: rbInHouseDropsOnlyClick(); break;
-    case TInventoryAddBackMode::InHouseAndSupplierDrops: rbInHouseAndSupplierDropsClick(); break;
+    case TInventoryAddBackMode::NoDrops:
+      rbNoDropsClick();
+      break;
+    case TInventoryAddBackMode::InHouseDropsOnly:
+      rbInHouseDropsOnlyClick();
+      break;
+    case TInventoryAddBackMode::InHouseAndSupplierDrops:
+      rbInHouseAndSupplierDropsClick();
+      break;
   }
 }
 
@@ -246,8 +266,8 @@ void TInventoryForm::btnSelectInHouseInventorySourceClick() {
 }
 
 void TInventoryForm::btnSelectSupplierStockSourceClick() {
-  const int slot =
-      InventorySource == TInventorySource::InHouseInventoryThenSupplierStock ? kSupplierStockSlot : kSecondJobSlot;
+  const int slot = InventorySource == TInventorySource::InHouseInventoryThenSupplierStock ? kSupplierStockSlot
+                                                                                          : kSecondJobSlot;
   if (selectStockList_ && selectStockList_("Select Supplier Stock Source", slot))
     lblSupplierStockSource_->setText(AnsiToQString(openJob_.Slot(slot).Job.Name));
 }
@@ -259,9 +279,10 @@ void TInventoryForm::BitBtn1Click() {
   QDialog::reject();
 }
 
-bool ShowInventorySettings(OpenJob& openJob, TInventoryChoices& choices,
-                           const std::function<bool(const std::string& titleBarCaption, int jobSlot)>& selectStockList,
-                           QWidget* parent) {
+bool ShowInventorySettings(
+    OpenJob& openJob, TInventoryChoices& choices,
+    const std::function<bool(const std::string& titleBarCaption, int jobSlot)>& selectStockList,
+    QWidget* parent) {
   TInventoryForm form(openJob, selectStockList, parent);
   form.InventorySource = choices.InventorySource;
   form.RemoveInHouseStocks = choices.RemoveInHouseStocks;

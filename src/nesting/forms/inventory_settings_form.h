@@ -88,8 +88,9 @@ class TInventoryForm final : public QDialog {
 // Shows the dialog on the choices (the source is read only) and writes them
 // back unless the user cancelled; false when cancelled. Stock lists chosen
 // meanwhile stay in their slots either way.
-bool ShowInventorySettings(OpenJob& openJob, TInventoryChoices& choices,
-                           const std::function<bool(const std::string& titleBarCaption, int jobSlot)>& selectStockList,
-                           QWidget* parent);
+bool ShowInventorySettings(
+    OpenJob& openJob, TInventoryChoices& choices,
+    const std::function<bool(const std::string& titleBarCaption, int jobSlot)>& selectStockList,
+    QWidget* parent);
 
 }  // namespace kv

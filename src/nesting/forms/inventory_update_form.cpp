@@ -52,7 +52,8 @@ void TfrmInventoryUpdate::UpdateInventory() {
     // the rest of the update is in the job.
     if (const std::string text = InventoryInsertionOverflowText(result.OverflowReason); !text.empty())
       ShowErrorMessage(text);
-    if (const std::string text = InventoryShortfallText(result.Shortfalls); !text.empty()) ShowErrorMessage(text);
+    if (const std::string text = InventoryShortfallText(result.Shortfalls); !text.empty())
+      ShowErrorMessage(text);
     CompletionStatus = kInventoryUpdateDone;
   } catch (const std::exception& e) {
     QApplication::restoreOverrideCursor();

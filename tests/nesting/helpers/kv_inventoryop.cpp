@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     kv::posix::FaultInjector faults;
-    faults.Before(kv::posix::Call::Rename, [] { std::_Exit(0); }, n - 1);
+    faults.Before(
+        kv::posix::Call::Rename, [] { std::_Exit(0); }, n - 1);
     kv::UpdateInHouseInventory(kv::GetFolderDirectory(root, folder), kv::GetJobFileSuffix(job), stocks);
     faults.ClearRules();
     kv::TFolderAndJobCombo record;
