@@ -29,6 +29,8 @@
 #include "main/plate_bar_conversion_form.h"
 #include "main/standardize_descriptions_forms.h"
 #include "main/tube_hss_conversion_form.h"
+#include "nesting/forms/inventory_settings_form.h"
+#include "nesting/forms/inventory_update_form.h"
 #include "nesting/forms/length_nesting_values_forms.h"
 #include "nesting/forms/nesting_shop_limits_form.h"
 #include "nesting/forms/plate_default_grades_form.h"
@@ -55,6 +57,7 @@
 #include "reports/raw_label_output.h"
 #include "store/helpers/store_fixtures.h"
 #include "support/form_text_fit.h"
+#include "store/job_paths.h"
 
 namespace kv::test {
 namespace {
@@ -230,6 +233,26 @@ class FormTextFitTest : public MainWindowTest {
     forms["TfrmShippingHistoryUpdate"] = [this] {
       Job().Shipping.ShipmentDate = TDateTime{};  // a retrieved ticket's date: the longest instructions
       return std::make_unique<TfrmShippingHistoryUpdate>(Job().Shipping);
+    forms["TInventoryForm"] = [this] {
+      TFolderAndJobCombo& inHouse = Job().FolderAndJobSlots[kSecondJobSlot];
+      inHouse.Folder.Index = 9;
+      inHouse.Job.Index = 3;
+      inHouse.Job.Name = "In-House Racks and Yard Stock 2024";
+      auto form = std::make_unique<TInventoryForm>(Job(), [](const std::string&, int) { return false; });
+      form->InventorySource = TInventorySource::InHouseInventoryThenSupplierStock;
+      form->RemoveInHouseStocks = true;
+      form->InventoryAddBackMode = TInventoryAddBackMode::InHouseAndSupplierDrops;
+      return form;
+    };
+    // Should its timer fire during the walk, it applies an empty Stocks file
+    // to the fixture job, which changes nothing.
+    forms["TfrmInventoryUpdate"] = [this] {
+      auto form = std::make_unique<TfrmInventoryUpdate>();
+      form->InventoryDriveAndPath = GetFolderDirectory(root.Path(), 1);
+      form->InHouseInventoryJobFilenameSuffix = GetJobFileSuffix(6);
+      form->StocksFilePath = root.Path() + "/93512_Stocks._0006";
+      WriteFileBytes(form->StocksFilePath, {});
+      return form;
     };
     return forms;
   }

@@ -1,0 +1,49 @@
+// Runs the inventory update in a process of its own, for the tests of what a
+// killed update leaves, and reports on standard output:
+//   update-kill ROOT FOLDER JOB STOCKS N   locks the job, updates it from the
+//                                          Stocks file and ends the process
+//                                          just before the update's Nth rename,
+//                                          as a kill would; prints "updated"
+//                                          when the update has fewer renames
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "nesting/inventory_update.h"
+#include "platform/posix_io.h"
+#include "shared/kv_error.h"
+#include "store/job_locks.h"
+#include "store/job_paths.h"
+
+int main(int argc, char** argv) {
+  if (argc != 7 || std::string(argv[1]) != "update-kill") {
+    std::cerr << "usage: kv_inventoryop update-kill ROOT FOLDER JOB STOCKS N\n";
+    return 2;
+  }
+  const std::string root = argv[2];
+  const int folder = std::atoi(argv[3]);
+  const int job = std::atoi(argv[4]);
+  const std::string stocks = argv[5];
+  const int n = std::atoi(argv[6]);
+  try {
+    kv::FileVariable lock;
+    if (!kv::LockJob(root, folder, job, lock)) {
+      std::cout << "failed" << std::endl;
+      return 1;
+    }
+    kv::posix::FaultInjector faults;
+    faults.Before(
+        kv::posix::Call::Rename, [] { std::_Exit(0); }, n - 1);
+    kv::UpdateInHouseInventory(kv::GetFolderDirectory(root, folder), kv::GetJobFileSuffix(job), stocks);
+    faults.ClearRules();
+    kv::TFolderAndJobCombo record;
+    record.Folder.Index = folder;
+    record.Job.Index = job;
+    kv::UnlockJob(record, lock);
+  } catch (const kv::KvError& error) {
+    std::cerr << error.what() << '\n';
+    return 3;
+  }
+  std::cout << "updated" << std::endl;
+  return 0;
+}
