@@ -35,6 +35,7 @@
 #include "main/standardize_descriptions_forms.h"
 #include "main/tube_hss_conversion_form.h"
 #include "nesting/forms/length_nesting_values_forms.h"
+#include "nesting/forms/nest_material_form.h"
 #include "nesting/forms/nesting_shop_limits_form.h"
 #include "nesting/forms/plate_default_grades_form.h"
 #include "nesting/forms/plate_nesting_values_form.h"
@@ -257,6 +258,13 @@ class FormTextFitTest : public MainWindowTest {
       return std::make_unique<TSequenceExtractionForm>(root.Path(), Job().Slot(kOpenJobSlot), target);
     };
     forms["TApplyPricesForm"] = [] { return std::make_unique<TApplyPricesForm>(); };
+    forms["TNestMaterialForm"] = [this] {
+      TNestMaterialServices services;
+      services.processorCount = 4;  // the cores group shown
+      auto form = std::make_unique<TNestMaterialForm>(Job(), services);
+      form->TypesToNest = TTypesToNest::LinealAndPlate;
+      return form;
+    };
     return forms;
   }
 
@@ -269,9 +277,10 @@ TEST_F(FormTextFitTest, EveryFormClassIsWalked) {
   std::set<std::string> missing = FormClassesInSources();
   // The main window is walked by the test below. The forms that start
   // their work the moment they show (a sort, a render, a print, the preview
-  // of a print file) are not walked here.
+  // of a print file, a nest) are not walked here.
   for (const char* covered : {"TfrmMain", "TfrmSortingEngine", "TRenderFormBase", "TReportDialog",
-                              "TfrmPreviewPrintoutText", "TfrmPriceJobItems"})
+                              "TfrmPreviewPrintoutText", "TfrmPriceJobItems",
+                              "TfrmNestingEngine"})
     missing.erase(covered);
   for (const auto& entry : Forms()) missing.erase(entry.first);
   std::string names;
