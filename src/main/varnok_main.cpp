@@ -5,11 +5,13 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "main/development_system_folder.h"
 #include "main/machine_format_settings.h"
 #include "main/main_window.h"
+#include "main/program_feature_forms.h"
 #include "main/program_startup.h"
 #include "shared/background_copy.h"
 #include "shared/forms/gui_pending_messages.h"
@@ -46,7 +48,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   int exitCode = 1;
   {
-    kv::TfrmMain window(kv::TfrmMain::Environment{arguments, {}, {}, {}});
+    kv::TfrmMain::Environment environment{arguments, {}, {}, {}};
+    kv::AddProgramFeatureForms(environment);
+    kv::TfrmMain window(std::move(environment));
     if (!window.AbortApp()) {
       window.show();
       exitCode = app.exec();

@@ -32,6 +32,7 @@
 #include "nesting/forms/inventory_settings_form.h"
 #include "nesting/forms/inventory_update_form.h"
 #include "nesting/forms/length_nesting_values_forms.h"
+#include "nesting/forms/nest_material_form.h"
 #include "nesting/forms/nesting_shop_limits_form.h"
 #include "nesting/forms/plate_default_grades_form.h"
 #include "nesting/forms/plate_nesting_values_form.h"
@@ -252,6 +253,11 @@ class FormTextFitTest : public MainWindowTest {
       form->InHouseInventoryJobFilenameSuffix = GetJobFileSuffix(6);
       form->StocksFilePath = root.Path() + "/93512_Stocks._0006";
       WriteFileBytes(form->StocksFilePath, {});
+    forms["TNestMaterialForm"] = [this] {
+      TNestMaterialServices services;
+      services.processorCount = 4;  // the cores group shown
+      auto form = std::make_unique<TNestMaterialForm>(Job(), services);
+      form->TypesToNest = TTypesToNest::LinealAndPlate;
       return form;
     };
     return forms;
@@ -267,9 +273,10 @@ TEST_F(FormTextFitTest, EveryFormClassIsWalked) {
       {"shared", "store", "dimensions", "processing", "reports", "nesting", "exchange", "maintenance", "main"});
   // The main window is walked by the test below. The forms that start
   // their work the moment they show (a sort, a render, a print, the preview
-  // of a print file) are not walked here.
+  // of a print file, a nest) are not walked here.
   for (const char* covered : {"TfrmMain", "TfrmSortingEngine", "TRenderFormBase", "TReportDialog",
-                              "TfrmPreviewPrintoutText", "TfrmPriceJobItems"})
+                              "TfrmPreviewPrintoutText", "TfrmPriceJobItems",
+                              "TfrmNestingEngine"})
     missing.erase(covered);
   for (const auto& entry : Forms()) missing.erase(entry.first);
   std::string names;

@@ -15,6 +15,7 @@
 #include "main/command_availability.h"
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
+#include "main/program_feature_forms.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/shipping_history_fixture.h"
 
@@ -165,7 +166,9 @@ TEST_F(JobTransferCommandsTest, EnablingRulesWithNoJobAnEmptyJobAndAJobWithLines
   CreateFixtureJob(root.Path(), 1, 5, "Empty 5", 'E', {});
   CreateFixtureJob(root.Path(), 1, 6, "Bridge 6", 'E', SampleJobLines());
   SeedQuietSettings();
-  StartWithoutAJob(LauncherEnvironment());
+  TfrmMain::Environment environment = LauncherEnvironment();
+  AddProgramFeatureForms(environment);  // as the program starts the window
+  StartWithoutAJob(std::move(environment));
 
   enum State { NoJob, EmptyJob, Lines };
   struct Expectation {
@@ -181,8 +184,8 @@ TEST_F(JobTransferCommandsTest, EnablingRulesWithNoJobAnEmptyJobAndAJobWithLines
       // The shipping tickets are built from a job's lines.
       {"ShippingTicketReport", {false, false, true}},
       {"ShippingTicketLabels", {false, false, true}},
+      {"NestMaterial", {false, false, true}},
       // Features this build does not have, whatever the state.
-      {"NestMaterial", {false, false, false}},
       {"BuildBuyListfromNestedSummary1", {false, false, false}},
       {"PrintUnsortedReport", {false, false, false}},
   };
