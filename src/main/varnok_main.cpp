@@ -11,6 +11,7 @@
 #include "main/machine_format_settings.h"
 #include "main/main_window.h"
 #include "main/program_startup.h"
+#include "nesting/forms/buy_list_generator_form.h"
 #include "shared/background_copy.h"
 #include "shared/forms/gui_pending_messages.h"
 #include "shared/forms/kv_application.h"
@@ -46,7 +47,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   int exitCode = 1;
   {
-    kv::TfrmMain window(kv::TfrmMain::Environment{arguments, {}, {}, {}});
+    kv::TfrmMain::Environment environment{arguments, {}, {}, {}};
+    environment.buyListGenerator = kv::RunBuyListGenerator;
+    kv::TfrmMain window(std::move(environment));
     if (!window.AbortApp()) {
       window.show();
       exitCode = app.exec();

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,7 @@
 #include "main/plate_bar_conversion_form.h"
 #include "main/standardize_descriptions_forms.h"
 #include "main/tube_hss_conversion_form.h"
+#include "nesting/forms/buy_list_generator_form.h"
 #include "nesting/forms/length_nesting_values_forms.h"
 #include "nesting/forms/nesting_shop_limits_form.h"
 #include "nesting/forms/plate_default_grades_form.h"
@@ -199,6 +201,12 @@ class FormTextFitTest : public MainWindowTest {
     forms["TfrmPlateShearingThresholds"] = [this] {
       auto form = std::make_unique<TfrmPlateShearingThresholds>(root.Path(), 1, 6);
       form->Timer1Timer();
+      return form;
+    };
+    forms["TfrmBuyListGenerator"] = [this] {
+      auto form = std::make_unique<TfrmBuyListGenerator>(Job());
+      // The status bar shows while a buy list is generated.
+      form->StatusBar()->show();
       return form;
     };
     forms["TfrmLengthNestingValuesMainScreen"] = [this] {
