@@ -204,6 +204,10 @@ std::string DefaultShearingThresholdsFileName(const std::string& dataRoot) {
   return std::string(WithoutTrailingSlash(dataRoot)) + "/ShearingThresholds.Def";
 }
 
+std::string DefaultBuyListOptionsFileName(const std::string& dataRoot) {
+  return std::string(WithoutTrailingSlash(dataRoot)) + "/BuyList.Def";
+}
+
 std::string PlateNestingWorkFileName(const std::string& workFolder, const std::string& startTag, int jobNumber,
                                      const std::string& extension) {
   return std::string(WithoutTrailingSlash(workFolder)) + "/" + startTag + "_Plate-" + GetJobFileSuffix(jobNumber) +

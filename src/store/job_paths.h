@@ -125,6 +125,7 @@ std::string GetDefaultGradesPath(const std::string& dataRoot);             // Gr
 std::string GetDefaultPieceMarkSchemePath(const std::string& dataRoot);    // MkScheme.Def
 std::string DefaultPlateStockFileName(const std::string& dataRoot);        // Nestvals.Plt
 std::string DefaultShearingThresholdsFileName(const std::string& dataRoot);  // ShearingThresholds.Def
+std::string DefaultBuyListOptionsFileName(const std::string& dataRoot);     // BuyList.Def
 std::string DefaultExtendedEstimatingFileName(const std::string& dataRoot);  // ExtdEst.Def
 
 // Where reports go to a text file or a PDF unless the user names another.

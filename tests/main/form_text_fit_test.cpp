@@ -4,6 +4,9 @@
 // the test too, so a new form cannot be left out.
 #include <QApplication>
 #include <QFont>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +34,7 @@
 #include "main/tube_hss_conversion_form.h"
 #include "nesting/forms/inventory_settings_form.h"
 #include "nesting/forms/inventory_update_form.h"
+#include "nesting/forms/buy_list_generator_form.h"
 #include "nesting/forms/length_nesting_values_forms.h"
 #include "nesting/forms/nest_material_form.h"
 #include "nesting/forms/nesting_shop_limits_form.h"
@@ -154,6 +158,12 @@ class FormTextFitTest : public MainWindowTest {
     forms["TfrmPlateShearingThresholds"] = [this] {
       auto form = std::make_unique<TfrmPlateShearingThresholds>(root.Path(), 1, 6);
       form->Timer1Timer();
+      return form;
+    };
+    forms["TfrmBuyListGenerator"] = [this] {
+      auto form = std::make_unique<TfrmBuyListGenerator>(Job());
+      // The status bar shows while a buy list is generated.
+      form->StatusBar()->show();
       return form;
     };
     forms["TfrmLengthNestingValuesMainScreen"] = [this] {

@@ -1,0 +1,92 @@
+#include "nesting/buy_list_files.h"
+
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
+#include "store/item_files.h"
+#include "store/job_files.h"
+#include "store/job_paths.h"
+#include "store/job_save.h"
+#include "store/material_types.h"
+
+namespace kv {
+namespace {
+
+std::string BigEndianCount(int count) {
+  return {static_cast<char>((count >> 8) & 0xFF), static_cast<char>(count & 0xFF)};
+}
+
+}  // namespace
+
+TTypesPresent WriteBuyListFiles(const std::string& dataRoot, int folderNumber, int jobNumber, const TBuyList& buyList,
+                                bool createAnew, const TBuyListWriteProgress& progress) {
+  char dimensionSystem = 'E';
+  TTypesPresent present{};
+  ReadJobTypes(dataRoot, folderNumber, jobNumber, dimensionSystem, present);
+  if (createAnew) present = TTypesPresent{};
+
+  const std::string orderPath = GetUnsortPath(dataRoot, folderNumber, jobNumber);
+  std::string order;
+  if (!createAnew && FileExists(orderPath)) ReadUnsortFile(dataRoot, folderNumber, jobNumber, order);
+  const int lineCount = static_cast<int>(buyList.Lines.size());
+  if (static_cast<long long>(order.size()) + lineCount > kMaxMaterialListLines)
+    throw KvError("The buy list would hold " + std::to_string(order.size() + buyList.Lines.size()) +
+                  " items, more than the " + std::to_string(kMaxMaterialListLines) +
+                  " a job can hold.  Nothing was written.");
+
+  // The new records of each type, in buy-list order.
+  ByMaterialType<std::vector<TMaterialItem>> newLines;
+  for (int n = 1; n <= lineCount; ++n) {
+    const TMaterialItem& line = buyList.Lines[static_cast<std::size_t>(n - 1)];
+    if (!IsValidMaterialType(line.MaterialType))
+      throw KvError("A buy-list line of material type " + std::to_string(line.MaterialType) + " cannot be written.");
+    if (progress.Line) progress.Line(n, lineCount);
+    newLines[static_cast<std::size_t>(line.MaterialType)].push_back(line);
+    order += static_cast<char>(line.MaterialType);
+  }
+
+  TJobFilesChange change;
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    std::vector<TMaterialItem>& lines = newLines[static_cast<std::size_t>(type)];
+    if (lines.empty()) continue;
+    const std::string path = GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber);
+    std::string kept;
+    int oldCount = 0;
+    // A file of a type the job does not have is left over, not the job's.
+    if (!createAnew && present[static_cast<std::size_t>(type)] && FileExists(path)) {
+      ReadFileStartWithRetries(path, -1, kept);
+      if (kept.size() < 2)
+        throw KvError("The following file is too short to hold its count of items and is damaged:" + LineBreak + path);
+      oldCount = (static_cast<unsigned char>(kept[0]) << 8) | static_cast<unsigned char>(kept[1]);
+      kept.erase(0, 2);
+    }
+    const int count = oldCount + static_cast<int>(lines.size());
+    if (count > kMaxMaterialLinesOfOneType)
+      throw KvError("The buy list would hold " + std::to_string(count) + " " + MaterialTypeName(type, true, true, false) +
+                    ", more than the " + std::to_string(kMaxMaterialLinesOfOneType) +
+                    " of one material type a job can hold.  Nothing was written.");
+    const std::string records = EncodeMaterialItemFile(type, lines).substr(2);
+    change.Replaced.emplace_back(path, BigEndianCount(count) + kept + records);
+    present[static_cast<std::size_t>(type)] = true;
+  }
+
+  if (order.empty()) {
+    change.Removed.push_back(orderPath);
+  } else {
+    if (progress.File) progress.File(orderPath);
+    change.Replaced.emplace_back(orderPath, order);
+  }
+  const std::string typesPath = GetJobTypesPath(dataRoot, folderNumber, jobNumber);
+  if (progress.File) progress.File(typesPath);
+  change.Replaced.emplace_back(typesPath, JobTypesFileBytes(dimensionSystem, present));
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    if (!present[static_cast<std::size_t>(type)])
+      change.Removed.push_back(GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber));
+  }
+  if (createAnew) change.Removed.push_back(GetShippedHistoryPath(dataRoot, folderNumber, jobNumber));
+  ApplyJobFilesChange(dataRoot, folderNumber, jobNumber, std::move(change));
+  return present;
+}
+
+}  // namespace kv
