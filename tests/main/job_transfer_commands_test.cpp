@@ -178,6 +178,7 @@ TEST_F(JobTransferCommandsTest, EnablingRulesWithNoJobAnEmptyJobAndAJobWithLines
       {"About", {true, true, true}},             {"PrinterFontSetup", {true, true, true}},
       // On in every state; with a job open it says why it cannot run.
       {"BackUpFolder", {true, true, true}},
+      {"PrintNestedReport", {false, false, true}}, {"PrintNestedLabels", {false, false, true}},
       // Features this build does not have, whatever the state.
       {"NestMaterial", {false, false, false}},
       {"BuildBuyListfromNestedSummary1", {false, false, false}},
