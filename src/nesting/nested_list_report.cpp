@@ -24,8 +24,8 @@ struct TPendingPattern {
 
 class NestedListRun {
  public:
-  NestedListRun(bool labelsMode, const TPrintoutInfo& info, const TNestedReportJob& job, TNestedReportRun& run,
-                TNestedUnits units)
+  NestedListRun(bool labelsMode, const TPrintoutInfo& info, const TNestedReportJob& job,
+                TNestedReportRun& run, TNestedUnits units)
       : labels_(labelsMode),
         info_(info),
         job_(job),
@@ -38,7 +38,8 @@ class NestedListRun {
  private:
   bool Cancelled() const { return f_.CancelPrinting(); }
   bool Selected() const {
-    return type_ >= 1 && type_ <= kTypesToPrint && info_.NestedReportTypesToPrint[static_cast<std::size_t>(type_)];
+    return type_ >= 1 && type_ <= kTypesToPrint &&
+           info_.NestedReportTypesToPrint[static_cast<std::size_t>(type_)];
   }
   bool PrintsPatterns() const { return Selected() && !info_.NestedReportSummaryOnly; }
   void Pump() const {
@@ -77,14 +78,15 @@ bool NestedListRun::PiecesCombine(int a, int b) const {
   if (info_.NestedReportDupeMode == 'B') return true;
   const TMaterialItem& x = items_.Item(a);
   const TMaterialItem& y = items_.Item(b);
-  return x.PieceMark == y.PieceMark && x.MillMark == y.MillMark && x.Remarks == y.Remarks && x.Sequence == y.Sequence;
+  return x.PieceMark == y.PieceMark && x.MillMark == y.MillMark && x.Remarks == y.Remarks &&
+         x.Sequence == y.Sequence;
 }
 
 bool NestedListRun::PatternsCombine(const TLengthNestPattern& a, const TLengthNestPattern& b) const {
   const char mode = info_.NestedReportDupeMode;
   if (mode != 'B' && mode != 'C') return false;
-  if (a.StockIndex != b.StockIndex || a.Source != b.Source || a.UsedLength != b.UsedLength || a.Drop != b.Drop ||
-      a.ItemNumbers.size() != b.ItemNumbers.size())
+  if (a.StockIndex != b.StockIndex || a.Source != b.Source || a.UsedLength != b.UsedLength ||
+      a.Drop != b.Drop || a.ItemNumbers.size() != b.ItemNumbers.size())
     return false;
   for (std::size_t i = 0; i < a.ItemNumbers.size(); ++i) {
     const int x = a.ItemNumbers[i];
@@ -104,8 +106,9 @@ bool NestedListRun::PatternsCombine(const TLengthNestPattern& a, const TLengthNe
 void NestedListRun::Account(const TLengthNestPattern& pattern, int repeats) {
   const std::size_t index = static_cast<std::size_t>(pattern.StockIndex - 1);
   if (pattern.StockIndex < 1 || index >= group_->Counts.size())
-    throw KvError("The length-nesting result of this job names a stock its group does not list.  Nest the job "
-                  "again, then print the report.");
+    throw KvError(
+        "The length-nesting result of this job names a stock its group does not list.  Nest the job "
+        "again, then print the report.");
   group_->Counts[index] += repeats;
   group_->DropTotals[index] += static_cast<long long>(repeats) * pattern.Drop;
   group_->Sources[index] = pattern.Source;
@@ -130,11 +133,11 @@ void NestedListRun::PrintLabels(const TLengthNestPattern& pattern, int repeats) 
       const int length = items_.NestLength(number);
       const TRenderedItemLine rendered = RenderNestedItem(item, page_.Units, 1, 1, length);
       Pump();
-      const double weight =
-          RoundToDecimals(NestedWeightPerFoot(item, page_.Units.Metric) * NestedFeetOfLength(length, page_.Units.Metric),
-                          info_.DecimalPlaces, info_.ForceRoundUp);
-      PrintPieceLabel(f_, info_, job_.HeadingTexts.SiteInfo, type_, TLabelItemLine{rendered.Line, rendered.Columns},
-                      weight, false, false);
+      const double weight = RoundToDecimals(
+          NestedWeightPerFoot(item, page_.Units.Metric) * NestedFeetOfLength(length, page_.Units.Metric),
+          info_.DecimalPlaces, info_.ForceRoundUp);
+      PrintPieceLabel(f_, info_, job_.HeadingTexts.SiteInfo, type_,
+                      TLabelItemLine{rendered.Line, rendered.Columns}, weight, false, false);
     }
   }
 }
@@ -159,10 +162,10 @@ void NestedListRun::PrintTypeHeading() {
   NestedUnderlined(f_, true, name);
   NestedBlanks(f_, 2);
   auto value = [](int sixteenths) { return SixteenthsToInchesString(sixteenths, true, true); };
-  WriteToPrintFile(f_, "  Cut: " + value(typeResult_->CutWidth) + "  Mill Clearance: " +
-                           value(typeResult_->MillingClearance) + "  Square Clearance: " +
-                           value(typeResult_->SquaringClearance) + "  Safety Buffer: " +
-                           value(typeResult_->SafetyBuffer));
+  WriteToPrintFile(f_, "  Cut: " + value(typeResult_->CutWidth) +
+                           "  Mill Clearance: " + value(typeResult_->MillingClearance) +
+                           "  Square Clearance: " + value(typeResult_->SquaringClearance) +
+                           "  Safety Buffer: " + value(typeResult_->SafetyBuffer));
   NestedEndLine(f_);
   if (info_.LinesPerPage >= f_.LineNumber && f_.LineNumber != f_.BodyStartLine) NestedEndLine(f_);
 }
@@ -217,7 +220,8 @@ void NestedListRun::PrintItemLines(const TLengthNestPattern& pattern, double& pa
     const int length = items_.NestLength(pieces[i]);
     const double perFoot = NestedWeightPerFoot(item, page_.Units.Metric);
     const double feet = NestedFeetOfLength(length, page_.Units.Metric);
-    const double lineWeight = RoundToDecimals(perFoot * feet * quantity, info_.DecimalPlaces, info_.ForceRoundUp);
+    const double lineWeight =
+        RoundToDecimals(perFoot * feet * quantity, info_.DecimalPlaces, info_.ForceRoundUp);
     patternWeight += lineWeight;
     if (print) {
       NestedListPageCheck(page_, kHeadingTitleAndColumns);
@@ -233,7 +237,8 @@ void NestedListRun::PrintItemLines(const TLengthNestPattern& pattern, double& pa
         for (int col = c.RemarksStart; col <= c.RemarksEnd; ++col) line.Put(col, ' ');
         for (int col = c.SequenceStart; col <= c.SequenceEnd; ++col) line.Put(col, ' ');
       }
-      WriteToPrintFile(f_, line.Columns(1, c.RemarksEnd) + " " + line.Columns(c.SequenceStart, c.SequenceEnd) + " ");
+      WriteToPrintFile(
+          f_, line.Columns(1, c.RemarksEnd) + " " + line.Columns(c.SequenceStart, c.SequenceEnd) + " ");
       Pump();
       if (info_.DecimalPlaces != 2 || info_.ForceRoundUp) {
         NestedBlanks(f_, 10);
@@ -255,10 +260,11 @@ void NestedListRun::PrintFooter(const TLengthNestPattern& pattern, double patter
   const int stock = group_->StockLengths[static_cast<std::size_t>(pattern.StockIndex - 1)];
   const TPseudoPrinterControlCodes& codes = PrinterControlCodes();
   NestedBlanks(f_, 18);
-  WriteToPrintFile(f_, codes.StartUnderline + "STOCK LENGTH: " + NestedFeetAndInches(type_, stock, 13) +
-                           "  LINEAL TOTAL: " + NestedFeetAndInches(type_, pattern.UsedLength, 13) + "    DROP: " +
-                           (pattern.Drop == 0 ? std::string("NONE.") : NestedFeetAndInches(type_, pattern.Drop, 13)) +
-                           codes.StopUnderline);
+  WriteToPrintFile(
+      f_, codes.StartUnderline + "STOCK LENGTH: " + NestedFeetAndInches(type_, stock, 13) +
+              "  LINEAL TOTAL: " + NestedFeetAndInches(type_, pattern.UsedLength, 13) + "    DROP: " +
+              (pattern.Drop == 0 ? std::string("NONE.") : NestedFeetAndInches(type_, pattern.Drop, 13)) +
+              codes.StopUnderline);
   NestedBlanks(f_, 32);
   WriteToPrintFile(f_, codes.StartUnderline + "WEIGHT OF NESTED ITEMS: ");
   WriteRealToPrintFile(f_, patternWeight, 11, info_.DecimalPlaces);
@@ -309,8 +315,8 @@ void NestedListRun::PrintType(const TLengthNestTypeResult& type) {
 }  // namespace
 
 int PrintNestedListFromResult(bool labelsMode, const TPrintoutInfo& info, const TNestedReportJob& job,
-                              TNestedReportRun& run, const TLengthNestResultFile* result, bool plateResultExists,
-                              TNestedUnits& units) {
+                              TNestedReportRun& run, const TLengthNestResultFile* result,
+                              bool plateResultExists, TNestedUnits& units) {
   OpenPrintFile(run.File, run.PrintFileName, labelsMode, info, run.DotMatrixPrinter);
   ResetPageCounters(run.File);
   run.PageRowNumber = 0;
@@ -331,8 +337,7 @@ int PrintNestedListFromResult(bool labelsMode, const TPrintoutInfo& info, const 
 
 int PrintNestedListReport(bool labelsMode, const TPrintoutInfo& info, const TNestedReportJob& job,
                           TNestedReportRun& run, TNestedUnits& units) {
-  const bool plates =
-      FileExists(PlateNestingResultFileName(job.DataRoot, job.FolderNumber, job.JobNumber));
+  const bool plates = FileExists(PlateNestingResultFileName(job.DataRoot, job.FolderNumber, job.JobNumber));
   const std::string name = LengthNestingResultFileName(job.DataRoot, job.FolderNumber, job.JobNumber);
   if (!FileExists(name)) return PrintNestedListFromResult(labelsMode, info, job, run, nullptr, plates, units);
   std::string bytes;

@@ -30,7 +30,7 @@ int PrintNestedListReport(bool labelsMode, const TPrintoutInfo& info, const TNes
 
 // The same from a result already decoded (the file's absence: nullptr).
 int PrintNestedListFromResult(bool labelsMode, const TPrintoutInfo& info, const TNestedReportJob& job,
-                              TNestedReportRun& run, const TLengthNestResultFile* result, bool plateResultExists,
-                              TNestedUnits& units);
+                              TNestedReportRun& run, const TLengthNestResultFile* result,
+                              bool plateResultExists, TNestedUnits& units);
 
 }  // namespace kv

@@ -2,8 +2,8 @@
 
 #include "dimensions/line_writers.h"
 #include "reports/label_item_line.h"
-#include "reports/print_codes.h"
 #include "reports/piece_label.h"
+#include "reports/print_codes.h"
 #include "reports/print_writers.h"
 #include "shared/number_text.h"
 #include "shared/string_routines.h"
@@ -26,14 +26,16 @@ struct TSummaryLine {
 
 class LengthSummary {
  public:
-  LengthSummary(TNestedListPage& page, const TNestedItemTable& items) : page_(page), f_(page.File), items_(items) {}
+  LengthSummary(TNestedListPage& page, const TNestedItemTable& items)
+      : page_(page), f_(page.File), items_(items) {}
 
   void Heading(bool first, int lineCount) {
     const TPrintoutInfo& info = page_.Info;
     if (info.LinesPerPage - 6 < f_.LineNumber) FinishPrintPage(f_, info);
     NestedListPageCheck(page_, kHeadingTitleOnly);
     // A summary that fits on a page of its own is not split across two.
-    if (first && f_.LineNumber > f_.BodyStartLine && info.LinesPerPage - f_.BodyStartLine + 1 >= lineCount + 7 &&
+    if (first && f_.LineNumber > f_.BodyStartLine &&
+        info.LinesPerPage - f_.BodyStartLine + 1 >= lineCount + 7 &&
         info.LinesPerPage < f_.LineNumber + lineCount + 6) {
       FinishPrintPage(f_, info);
       NestedListPageCheck(page_, kHeadingTitleOnly);
@@ -132,7 +134,8 @@ std::string NonNestableLength(const TNestedItemTable& items, int length, const T
 }  // namespace
 
 void NestedListPageCheck(TNestedListPage& page, int headingStyle) {
-  CheckPageBreakAndHeading(page.File, page.PageRowNumber, page.Info, page.HeadingTexts, rtNestedList, headingStyle);
+  CheckPageBreakAndHeading(page.File, page.PageRowNumber, page.Info, page.HeadingTexts, rtNestedList,
+                           headingStyle);
 }
 
 void PrintLengthStockSummary(TNestedListPage& page, const TNestedItemTable& items,
@@ -172,8 +175,9 @@ void PrintLengthStockSummary(TNestedListPage& page, const TNestedItemTable& item
         line.One = Round2(perFoot * length / 192.0);
         line.Gross = Round2(perFoot * length / 192.0 * line.Quantity);
         line.Drop = Round2(perFoot * static_cast<double>(group.DropTotals[i]) / 192.0);
-        line.Comment = std::string("SOURCE: ") +
-                       (group.Sources[i] == kSourceSupplierOrStandard ? "SUPPLIER STOCK" : "IN-HOUSE INVENTORY");
+        line.Comment =
+            std::string("SOURCE: ") +
+            (group.Sources[i] == kSourceSupplierOrStandard ? "SUPPLIER STOCK" : "IN-HOUSE INVENTORY");
         summary.Line(line, --linesLeft == 0, lineCount);
       }
     }
@@ -187,9 +191,8 @@ void PrintLengthStockSummary(TNestedListPage& page, const TNestedItemTable& item
       if (labelsMode) {
         const TRenderedItemLine rendered = RenderNestedItem(item, units, 1, 1, nestLength);
         if (processMessages) processMessages();
-        const double weight =
-            RoundToDecimals(perFoot * NestedFeetOfLength(nestLength, units.Metric), info.DecimalPlaces,
-                            info.ForceRoundUp);
+        const double weight = RoundToDecimals(perFoot * NestedFeetOfLength(nestLength, units.Metric),
+                                              info.DecimalPlaces, info.ForceRoundUp);
         for (int label = 0; label < entry.Quantity && !f.CancelPrinting(); ++label)
           PrintPieceLabel(f, info, page.HeadingTexts.SiteInfo, items.MaterialType,
                           TLabelItemLine{rendered.Line, rendered.Columns}, weight, false, false);

@@ -57,7 +57,9 @@ double NestedFeetOfLength(int length, bool metric) {
   return std::nearbyint(static_cast<double>(length) * 100000000.0 / 254000.0) / 120000.0;
 }
 
-double NestedWeightPerFoot(const TMaterialItem& item, bool metric) { return MaterialItemWeightPerFoot(item, metric); }
+double NestedWeightPerFoot(const TMaterialItem& item, bool metric) {
+  return MaterialItemWeightPerFoot(item, metric);
+}
 
 TRenderedItemLine RenderNestedItem(TMaterialItem item, const TNestedUnits& units, int rowNumber, int quantity,
                                    int length) {
@@ -95,8 +97,8 @@ void NestedEndLine(TPrintFile& f) {
 std::string NestedFeetAndInches(int materialType, int sixteenths, std::size_t width) {
   RenderedLine line;
   int pos = 1;
-  FormatLengthInLine(line, pos, materialType == kTypeBolt ? kTypePlate : materialType, sixteenths, false, false, 3,
-                     4, 5);
+  FormatLengthInLine(line, pos, materialType == kTypeBolt ? kTypePlate : materialType, sixteenths, false,
+                     false, 3, 4, 5);
   std::string text = line.Columns(1, pos - 1);
   if (text.size() < width) text.resize(width, ' ');
   return text;

@@ -31,8 +31,8 @@ struct TLayoutFigures {
 
 class PlateReportRun {
  public:
-  PlateReportRun(bool labelsMode, const TPrintoutInfo& info, const TNestedReportJob& job, TNestedReportRun& run,
-                 const TNestedUnits& units)
+  PlateReportRun(bool labelsMode, const TPrintoutInfo& info, const TNestedReportJob& job,
+                 TNestedReportRun& run, const TNestedUnits& units)
       : labels_(labelsMode),
         info_(info),
         job_(job),
@@ -50,15 +50,16 @@ class PlateReportRun {
   }
   int Sixteenths(int value) const { return page_.Units.Metric ? MillimetersToSixteenths(value) : value; }
   double PieceWeight(const TMaterialItem& item) const {
-    return RoundToDecimals(PlateWeightOf(item, item.Desc2, item.ItemLength, page_.Units.Metric), info_.DecimalPlaces,
-                           info_.ForceRoundUp);
+    return RoundToDecimals(PlateWeightOf(item, item.Desc2, item.ItemLength, page_.Units.Metric),
+                           info_.DecimalPlaces, info_.ForceRoundUp);
   }
 
   TLayoutFigures Figures(const PlateResultGroup& group, const PlateResultLayout& layout) const;
   void PrintLayout(const PlateResultLayout& layout, const TLayoutFigures& figures);
   bool ChooseScale(const PlateResultLayout& layout, const TLayoutFigures& figures, int& columns);
   int PrintPicture(TNestedListPage& page, const TPlateSheetPicture& picture) const;
-  void PrintPatternText(TNestedListPage& page, const PlateResultLayout& layout, const TLayoutFigures& figures) const;
+  void PrintPatternText(TNestedListPage& page, const PlateResultLayout& layout,
+                        const TLayoutFigures& figures) const;
   void PrintLabels(const TMaterialItem& item, int count);
 
   bool labels_;
@@ -161,10 +162,12 @@ void PlateReportRun::PrintPatternText(TNestedListPage& page, const PlateResultLa
     const TRenderedItemLine rendered = RenderNestedItem(first, TNestedUnits{}, 1, 1, stock.Length);
     size += TrimTrailingSpaces(rendered.Line.Columns(31, 55));
     size += " x" + TrimTrailingSpaces(NestedFeetAndInches(type_, stock.Length, 0));
-    if (first.Camber > 0) size += "  CAMBER/M.O.: " + TrimSpaces(SixteenthsToInchesString(first.Camber, false, true));
+    if (first.Camber > 0)
+      size += "  CAMBER/M.O.: " + TrimSpaces(SixteenthsToInchesString(first.Camber, false, true));
   }
   if (size.size() < 64) size.resize(64, ' ');
-  const double waste = NestedPercentOf(static_cast<double>(figures.UnusedArea), static_cast<double>(figures.StockArea));
+  const double waste =
+      NestedPercentOf(static_cast<double>(figures.UnusedArea), static_cast<double>(figures.StockArea));
   WriteToPrintFile(f, size + "UTILIZATION: ");
   WriteRealToPrintFile(f, 100.0 - waste, 1, 2);
   WriteToPrintFile(f, "%  (");
@@ -192,15 +195,16 @@ void PlateReportRun::PrintPatternText(TNestedListPage& page, const PlateResultLa
     Pump();
     const RenderedLine& line = rendered.Line;
     WriteToPrintFile(f, line.Columns(1, 69) + (piece.Rotated ? " FLIPPED      " : " NORMAL       ") +
-                            line.Columns(71, 96) + "  " + line.Columns(108, 137) + " " + line.Columns(177, 180) +
-                            " " + std::string(4, ' '));
+                            line.Columns(71, 96) + "  " + line.Columns(108, 137) + " " +
+                            line.Columns(177, 180) + " " + std::string(4, ' '));
     WriteRealToPrintFile(f, PieceWeight(item), 11, info_.DecimalPlaces);
     NestedEndLine(f);
   }
   if (info_.LinesPerPage >= f.LineNumber) NestedEndLine(f);
 }
 
-bool PlateReportRun::ChooseScale(const PlateResultLayout& layout, const TLayoutFigures& figures, int& columns) {
+bool PlateReportRun::ChooseScale(const PlateResultLayout& layout, const TLayoutFigures& figures,
+                                 int& columns) {
   const PlateResultStock& stock = *figures.Stock;
   bool kept = false;
   int keptUnnumbered = 0, keptPages = 0, keptBreaks = 0;
@@ -266,8 +270,8 @@ void PlateReportRun::PrintLabels(const TMaterialItem& item, int count) {
   Pump();
   const double weight = PieceWeight(item);
   for (int label = 0; label < count && !Cancelled(); ++label)
-    PrintPieceLabel(f_, info_, job_.HeadingTexts.SiteInfo, type_, TLabelItemLine{rendered.Line, rendered.Columns},
-                    weight, false, false);
+    PrintPieceLabel(f_, info_, job_.HeadingTexts.SiteInfo, type_,
+                    TLabelItemLine{rendered.Line, rendered.Columns}, weight, false, false);
 }
 
 void PlateReportRun::PrintType(int type, bool present, const std::vector<PlateResultGroup>& groups) {
@@ -279,9 +283,10 @@ void PlateReportRun::PrintType(int type, bool present, const std::vector<PlateRe
     for (const PlateResultLayout& layout : group.Layouts) {
       if (Cancelled()) return;
       const TLayoutFigures figures = Figures(group, layout);
-      const TMaterialItem first = layout.Pieces.empty() ? TMaterialItem{type} : items_.Item(layout.Pieces[0].ItemNumber);
-      summary_.Add(first, layout.Repeats, figures.Stock->Width, figures.Stock->Length, figures.UnusedArea, false, 1,
-                   info_);
+      const TMaterialItem first =
+          layout.Pieces.empty() ? TMaterialItem{type} : items_.Item(layout.Pieces[0].ItemNumber);
+      summary_.Add(first, layout.Repeats, figures.Stock->Width, figures.Stock->Length, figures.UnusedArea,
+                   false, 1, info_);
       if (shown) PrintLayout(layout, figures);
     }
     for (const std::vector<PlateResultRow>* rows : {&group.Unnested, &group.NonNestable}) {
@@ -293,14 +298,16 @@ void PlateReportRun::PrintType(int type, bool present, const std::vector<PlateRe
       }
     }
   }
-  if (!summary_.Empty() && !labels_ && !Cancelled() && (Selected() || info_.NestedReportPrintSummariesForExcludedTypes))
+  if (!summary_.Empty() && !labels_ && !Cancelled() &&
+      (Selected() || info_.NestedReportPrintSummariesForExcludedTypes))
     summary_.Print(page_, type_);
 }
 
 }  // namespace
 
 int PrintPlateNestingFromResult(bool labelsMode, const TPrintoutInfo& info, const TNestedReportJob& job,
-                                TNestedReportRun& run, const TNestedUnits& units, const PlateNestingResult& result) {
+                                TNestedReportRun& run, const TNestedUnits& units,
+                                const PlateNestingResult& result) {
   if (!run.File.CancelPrinting()) {
     PlateReportRun plates(labelsMode, info, job, run, units);
     for (int i = 0; i < 3 && !run.File.CancelPrinting(); ++i)

@@ -28,6 +28,7 @@ int PrintPlateNestingReport(bool labelsMode, const TPrintoutInfo& info, const TN
 
 // The same from a result already read.
 int PrintPlateNestingFromResult(bool labelsMode, const TPrintoutInfo& info, const TNestedReportJob& job,
-                                TNestedReportRun& run, const TNestedUnits& units, const PlateNestingResult& result);
+                                TNestedReportRun& run, const TNestedUnits& units,
+                                const PlateNestingResult& result);
 
 }  // namespace kv

@@ -86,7 +86,9 @@ int TPlateSheetPicture::ColumnOf(int x) const {
   return std::clamp(Rounded(x / horizontalUnit_) + 1, 1, usedColumns_);
 }
 
-int TPlateSheetPicture::RowOf(int y) const { return std::clamp(Rounded(y / verticalUnit_) + 1, 1, usedRows_); }
+int TPlateSheetPicture::RowOf(int y) const {
+  return std::clamp(Rounded(y / verticalUnit_) + 1, 1, usedRows_);
+}
 
 bool TPlateSheetPicture::HorizontalPlace(int row, int first, int last) const {
   for (int c = first; c <= last; ++c)
@@ -154,14 +156,16 @@ void TPlateSheetPicture::PlacePiece(int number, const TSheetPiece& piece) {
     if (d >= 3) vFirst = centreRow == 1 ? centreRow : centreRow - 1;
     const int vLast = vFirst + d - 1;
     for (int c : {centreColumn, centreColumn - 1, centreColumn + 1}) {
-      if ((c == centreColumn - 1 && centreColumn < 2) || (c == centreColumn + 1 && centreColumn >= usedColumns_))
+      if ((c == centreColumn - 1 && centreColumn < 2) ||
+          (c == centreColumn + 1 && centreColumn >= usedColumns_))
         continue;
       if (VerticalPlace(c, vFirst, vLast)) {
         vColumn = c;
         break;
       }
     }
-    vInside = vColumn != 0 && vFirst > firstRow && vLast < lastRow && vColumn > firstColumn && vColumn < lastColumn;
+    vInside =
+        vColumn != 0 && vFirst > firstRow && vLast < lastRow && vColumn > firstColumn && vColumn < lastColumn;
   }
 
   if (!hInside && !vInside) ++unnumbered_;
@@ -217,7 +221,8 @@ std::string TPlateSheetPicture::RulerLine() const {
                 (last + 1 > kRulerWidth || cell(last + 1) == ' ');
     for (int c = column; fits && c <= last; ++c) fits = cell(c) == ' ';
     if (fits)
-      for (int i = 0; i < static_cast<int>(text.size()); ++i) cell(column + i) = text[static_cast<std::size_t>(i)];
+      for (int i = 0; i < static_cast<int>(text.size()); ++i)
+        cell(column + i) = text[static_cast<std::size_t>(i)];
     while (foot >= 0 && columnOf(foot) >= column) --foot;
   }
   return ruler;
@@ -231,7 +236,9 @@ std::vector<std::string> TPlateSheetPicture::MarginMarks() const {
     if (text.size() < 4) text.resize(4, ' ');
     return text;
   };
-  auto rowOf = [&](long long sixteenths) { return Rounded(static_cast<double>(sixteenths) / verticalUnit_) + 1; };
+  auto rowOf = [&](long long sixteenths) {
+    return Rounded(static_cast<double>(sixteenths) / verticalUnit_) + 1;
+  };
   marks[0] = markText(0);
   int markRow = 1;
   long long markFoot = 0;

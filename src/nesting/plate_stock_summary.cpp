@@ -43,9 +43,12 @@ bool Before(const TPlateSummaryRecord& a, const TPlateSummaryRecord& b) {
 
 const char* PlateNotNestedReasonText(int reason) {
   switch (reason) {
-    case 1: return "FITS IN NO STOCKS)";
-    case 2: return "TOO SMALL TO NEST)";
-    default: return "NOT ENOUGH STOCK)";
+    case 1:
+      return "FITS IN NO STOCKS)";
+    case 2:
+      return "TOO SMALL TO NEST)";
+    default:
+      return "NOT ENOUGH STOCK)";
   }
 }
 
@@ -53,8 +56,9 @@ double PlateWeightOf(const TMaterialItem& item, int width, int length, bool metr
   return NestedWeightPerFoot(SizedItem(item, width, length), metric) * NestedFeetOfLength(length, metric);
 }
 
-void TPlateStockSummary::Add(const TMaterialItem& item, int quantity, int width, int length, long long unusedArea,
-                             bool nonNestable, int sourceOrReason, const TPrintoutInfo& info) {
+void TPlateStockSummary::Add(const TMaterialItem& item, int quantity, int width, int length,
+                             long long unusedArea, bool nonNestable, int sourceOrReason,
+                             const TPrintoutInfo& info) {
   double dropWeight = 0;
   if (unusedArea >= 1) {
     // A foot-wide strip of the item's thickness and grade weighs w1 a foot.
@@ -111,7 +115,8 @@ void TPlateStockSummary::Print(TNestedListPage& page, int materialType) {
     NestedUnderlined(f, true, title + ":");
     NestedEndLine(f);
     NestedEndLine(f);
-    WriteToPrintFile(f, "STOCK ITEM                                                     CAMBER        WT. ONE  GROSS WT.");
+    WriteToPrintFile(
+        f, "STOCK ITEM                                                     CAMBER        WT. ONE  GROSS WT.");
     WriteToPrintFile(f, "            %      NET WT.");
     NestedEndLine(f);
     NestedUnderlined(f, true,
@@ -154,7 +159,8 @@ void TPlateStockSummary::Print(TNestedListPage& page, int materialType) {
     const double drop = r.AccumulatedDropWeight;
     const double net = gross - drop;
     const RenderedLine& line = rendered.Line;
-    WriteToPrintFile(f, line.Columns(31, 69) + "  " + line.Columns(80, 96) + "  " + line.Columns(98, 105) + " ");
+    WriteToPrintFile(f,
+                     line.Columns(31, 69) + "  " + line.Columns(80, 96) + "  " + line.Columns(98, 105) + " ");
     WriteIntegerToPrintFile(f, r.Quantity, 6);
     WriteRealToPrintFile(f, one, 9, 2);
     NestedBlanks(f, 1);
@@ -169,7 +175,8 @@ void TPlateStockSummary::Print(TNestedListPage& page, int materialType) {
     if (r.NonNestable)
       WriteToPrintFile(f, std::string("NOT NESTED! (") + PlateNotNestedReasonText(r.SourceOrReason));
     else
-      WriteToPrintFile(f, std::string("SOURCE: ") + (r.SourceOrReason == 1 ? "SUPPLIER STOCK" : "IN-HOUSE INVENTORY"));
+      WriteToPrintFile(
+          f, std::string("SOURCE: ") + (r.SourceOrReason == 1 ? "SUPPLIER STOCK" : "IN-HOUSE INVENTORY"));
     NestedEndLine(f);
     grossTotal += gross;
     dropTotal += drop;

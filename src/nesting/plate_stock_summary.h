@@ -31,8 +31,8 @@ class TPlateStockSummary {
   // Adds quantity of the item's size and grade at width x length; the
   // unused area (square sixteenths) of each becomes drop weight, rounded
   // with the report's decimals.
-  void Add(const TMaterialItem& item, int quantity, int width, int length, long long unusedArea, bool nonNestable,
-           int sourceOrReason, const TPrintoutInfo& info);
+  void Add(const TMaterialItem& item, int quantity, int width, int length, long long unusedArea,
+           bool nonNestable, int sourceOrReason, const TPrintoutInfo& info);
   bool Empty() const { return records_.empty(); }
   const std::vector<TPlateSummaryRecord>& Records() const { return records_; }
   void Clear() { records_.clear(); }

@@ -75,8 +75,9 @@ TEST_F(NestedListReportTest, EachDupeModeCombinesPatternsAndPiecesItsOwnWay) {
     int cutOnce, cutTwice, cutThrice;
   };
   // The angle's one stock adds a pattern cut once to each.
-  for (const Case& c : {Case{'A', "nested_list_mode_a.prn", 5, 0, 0}, Case{'B', "nested_list_mode_b.prn", 2, 0, 1},
-                        Case{'C', "nested_list_mode_c.prn", 3, 1, 0}}) {
+  for (const Case& c :
+       {Case{'A', "nested_list_mode_a.prn", 5, 0, 0}, Case{'B', "nested_list_mode_b.prn", 2, 0, 1},
+        Case{'C', "nested_list_mode_c.prn", 3, 1, 0}}) {
     SCOPED_TRACE(c.mode);
     info.NestedReportDupeMode = c.mode;
     ASSERT_EQ(Print(false), kNestedReportDone);
@@ -119,7 +120,8 @@ TEST_F(NestedListReportTest, ThePatternHeaderSaysHowOftenTheStockIsCut) {
   EXPECT_EQ(Count("(cut this pattern " + Underlined("5") + " times)"), 1u);
   // In colour the note stands out, and the colour goes back to black after it.
   const std::size_t at = bytes.find(header);
-  const std::string colourCodes = bytes.substr(at + header.size(), bytes.find("(cut", at) - at - header.size());
+  const std::string colourCodes =
+      bytes.substr(at + header.size(), bytes.find("(cut", at) - at - header.size());
   EXPECT_GT(colourCodes.size(), 0u);
   // The summary counts all five stocks.
   EXPECT_NE(bytes.find("      5 "), std::string::npos);
@@ -143,7 +145,8 @@ TEST_F(NestedListReportTest, APatternIsKeptTogetherOnOnePage) {
 TEST_F(NestedListReportTest, TheStockSummaryCountsStocksBySourceAndTheItemsLeftOut) {
   info.NestedReportDupeMode = 'C';
   ASSERT_EQ(Print(false), kNestedReportDone);
-  const std::size_t summary = bytes.find("SUMMARY OF ALL STOCK W SHAPES REQUIRED, INCLUDING NON-NESTABLE ITEMS:");
+  const std::size_t summary =
+      bytes.find("SUMMARY OF ALL STOCK W SHAPES REQUIRED, INCLUDING NON-NESTABLE ITEMS:");
   ASSERT_NE(summary, std::string::npos);
   const std::string rest = bytes.substr(summary);
   // Three 40' stocks from the supplier, one 50' from the shop's own stock.
@@ -165,8 +168,9 @@ TEST_F(NestedListReportTest, SummaryOnlyAndTypesLeftOut) {
     bool excludedSummaries;
     bool patterns, anglePatterns, angleSummary;
   };
-  for (const Case& c : {Case{true, true, false, false, false, true}, Case{false, false, false, true, false, false},
-                        Case{false, false, true, true, false, true}}) {
+  for (const Case& c :
+       {Case{true, true, false, false, false, true}, Case{false, false, false, true, false, false},
+        Case{false, false, true, true, false, true}}) {
     SCOPED_TRACE(testing::Message() << c.summaryOnly << c.angles << c.excludedSummaries);
     info.NestedReportSummaryOnly = c.summaryOnly;
     info.NestedReportTypesToPrint[kTypeAngle] = c.angles;

@@ -10,7 +10,8 @@ namespace {
 
 std::string Picture(const TPlateSheetPicture& p) {
   std::string text;
-  for (int r = 1; r <= p.UsedRows(); ++r) text += p.Row(r).substr(0, static_cast<std::size_t>(p.UsedColumns())) + "\n";
+  for (int r = 1; r <= p.UsedRows(); ++r)
+    text += p.Row(r).substr(0, static_cast<std::size_t>(p.UsedColumns())) + "\n";
   return text;
 }
 
@@ -21,10 +22,11 @@ TEST(PlateSheetPictureTest, RowsFollowTheSheetsProportions) {
     bool drawn;
     int rows;
   };
-  for (const Case& c : {Case{10, 192, 768, true, 41}, Case{1, 192, 768, true, 5}, Case{127, 192, 768, true, 509},
-                        Case{1, 16, 32000, false, 0}, Case{127, 16, 32000, false, 0},
-                        // Less than half a column long: no rows, no vertical unit.
-                        Case{1, 768, 300, false, 0}}) {
+  for (const Case& c :
+       {Case{10, 192, 768, true, 41}, Case{1, 192, 768, true, 5}, Case{127, 192, 768, true, 509},
+        Case{1, 16, 32000, false, 0}, Case{127, 16, 32000, false, 0},
+        // Less than half a column long: no rows, no vertical unit.
+        Case{1, 768, 300, false, 0}}) {
     SCOPED_TRACE(testing::Message() << c.columns << " " << c.width << "x" << c.length);
     ASSERT_EQ(p.SetScale(c.columns, c.width, c.length), c.drawn);
     if (!c.drawn) continue;

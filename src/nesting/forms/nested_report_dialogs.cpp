@@ -20,20 +20,55 @@ namespace {
 
 constexpr int kNestedTypeBoxes = 21;
 
-const char* const kTypeBoxNames[kNestedTypeBoxes + 1] = {
-    "",           "cbWShapes",  "cbSShapes",    "cbMShapes",         "cbHPShapes",      "cbWTShapes",
-    "cbSTShapes", "cbMTShapes", "cbCShapes",    "cbMCShapes",        "cbPlates",        "cbCheckeredPlates",
-    "cbBarGrating", "cbBars",   "cbAngles",     "cbSquareRectTubes", "cbSquareRectHSS", "cbRoundTubes",
-    "cbRoundHSS", "cbPipes",    "cbRods",       "cbRebar"};
+const char* const kTypeBoxNames[kNestedTypeBoxes + 1] = {"",
+                                                         "cbWShapes",
+                                                         "cbSShapes",
+                                                         "cbMShapes",
+                                                         "cbHPShapes",
+                                                         "cbWTShapes",
+                                                         "cbSTShapes",
+                                                         "cbMTShapes",
+                                                         "cbCShapes",
+                                                         "cbMCShapes",
+                                                         "cbPlates",
+                                                         "cbCheckeredPlates",
+                                                         "cbBarGrating",
+                                                         "cbBars",
+                                                         "cbAngles",
+                                                         "cbSquareRectTubes",
+                                                         "cbSquareRectHSS",
+                                                         "cbRoundTubes",
+                                                         "cbRoundHSS",
+                                                         "cbPipes",
+                                                         "cbRods",
+                                                         "cbRebar"};
 
-const char* const kTypeBoxTexts[kNestedTypeBoxes + 1] = {
-    "",          "W Shapes",  "S Shapes", "M Shapes",  "HP Shapes",          "WT Shapes",
-    "ST Shapes", "MT Shapes", "C Shapes", "MC Shapes", "Plates",             "Checkered Plates",
-    "Bar Grating", "Bars",    "Angles",   "Square/Rect. Tubes", "Square/Rect. HSS", "Round Tubes",
-    "Round HSS", "Pipes",     "Rods",     "Rebar"};
+const char* const kTypeBoxTexts[kNestedTypeBoxes + 1] = {"",
+                                                         "W Shapes",
+                                                         "S Shapes",
+                                                         "M Shapes",
+                                                         "HP Shapes",
+                                                         "WT Shapes",
+                                                         "ST Shapes",
+                                                         "MT Shapes",
+                                                         "C Shapes",
+                                                         "MC Shapes",
+                                                         "Plates",
+                                                         "Checkered Plates",
+                                                         "Bar Grating",
+                                                         "Bars",
+                                                         "Angles",
+                                                         "Square/Rect. Tubes",
+                                                         "Square/Rect. HSS",
+                                                         "Round Tubes",
+                                                         "Round HSS",
+                                                         "Pipes",
+                                                         "Rods",
+                                                         "Rebar"};
 
 const char* const kDupeModeTexts[3] = {"Do not combine; always print individually",
-                                       "Always combine (no marks are shown)", "Combine only if all marks match"};
+                                       "Always combine (no marks are shown)",
+                                       "Combine only if all marks match"};
 
 QCheckBox* OptionBox(QWidget* parent, const char* name, const char* text, bool checked) {
   auto* box = new QCheckBox(QString::fromLatin1(text), parent);
@@ -48,7 +83,9 @@ QPushButton* OptionButton(QWidget* parent, const char* name, const char* text) {
   return button;
 }
 
-bool DotMatrix(TPrinterBackend& printer) { return printer.PrinterIndex() >= 0 && IsDotMatrixPrinter(printer); }
+bool DotMatrix(TPrinterBackend& printer) {
+  return printer.PrinterIndex() >= 0 && IsDotMatrixPrinter(printer);
+}
 
 }  // namespace
 
@@ -96,12 +133,14 @@ TSelectNestedTypesToPrint::TSelectNestedTypesToPrint(TPrintoutInfo& info, bool l
 }
 
 void TSelectNestedTypesToPrint::SelectAll(bool checked) {
-  for (int type = 1; type <= kNestedTypeBoxes; ++type) boxes_[static_cast<std::size_t>(type)]->setChecked(checked);
+  for (int type = 1; type <= kNestedTypeBoxes; ++type)
+    boxes_[static_cast<std::size_t>(type)]->setChecked(checked);
 }
 
 void TSelectNestedTypesToPrint::Ok() {
   for (int type = 1; type <= kNestedTypeBoxes; ++type)
-    info_.NestedReportTypesToPrint[static_cast<std::size_t>(type)] = boxes_[static_cast<std::size_t>(type)]->isChecked();
+    info_.NestedReportTypesToPrint[static_cast<std::size_t>(type)] =
+        boxes_[static_cast<std::size_t>(type)]->isChecked();
   if (excludedSummaries_) info_.NestedReportPrintSummariesForExcludedTypes = excludedSummaries_->isChecked();
   accept();
 }
@@ -117,10 +156,11 @@ std::unique_ptr<TReportDialog> CreateNestedReportDialog(bool labels, const TNest
     TNestedReportRun run{file, printFileName, DotMatrix(printer), [] { QApplication::processEvents(); }};
     return PrintNestedListReport(labels, info, job, run, *units);
   };
-  TReportDialogSettings settings = labels ? TReportDialogSettings{QStringLiteral("Nested Labels"), "Labels.Rec", true}
-                                          : TReportDialogSettings{QStringLiteral("Nested Report"), "Nested.Rec", false};
-  auto dialog = std::make_unique<TReportDialog>(settings, command.Context, printer, spooler, std::move(generator),
-                                                parent);
+  TReportDialogSettings settings =
+      labels ? TReportDialogSettings{QStringLiteral("Nested Labels"), "Labels.Rec", true}
+             : TReportDialogSettings{QStringLiteral("Nested Report"), "Nested.Rec", false};
+  auto dialog = std::make_unique<TReportDialog>(settings, command.Context, printer, spooler,
+                                                std::move(generator), parent);
   TReportDialog* d = dialog.get();
   d->setObjectName(labels ? QStringLiteral("TNestedLabelsForm") : QStringLiteral("TNestedReportForm"));
   d->FollowingGenerator = [job, labels, units, &printer](TPrintFile& file, const std::string& printFileName,
