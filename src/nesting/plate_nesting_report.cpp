@@ -210,11 +210,6 @@ bool PlateReportRun::ChooseScale(const PlateResultLayout& layout, const TLayoutF
   int keptUnnumbered = 0, keptPages = 0, keptBreaks = 0;
   for (int c = 1; c <= TPlateSheetPicture::kMaxScale && !Cancelled(); ++c) {
     if (!picture_.SetScale(c, stock.Width, stock.Length)) continue;
-    if (labels_) {
-      // Labels show no picture: a scale that can be drawn is all they need.
-      columns = c;
-      return true;
-    }
     picture_.Lay(figures.Pieces);
     // Measure the pages the picture and its figures would take.
     TPrintFile dry;
@@ -241,6 +236,12 @@ bool PlateReportRun::ChooseScale(const PlateResultLayout& layout, const TLayoutF
 }
 
 void PlateReportRun::PrintLayout(const PlateResultLayout& layout, const TLayoutFigures& figures) {
+  if (labels_) {
+    // Labels show no picture, and label stock takes nothing but labels.
+    for (int time = 0; time < layout.Repeats && !Cancelled(); ++time)
+      for (const PlateResultPiece& piece : layout.Pieces) PrintLabels(items_.Item(piece.ItemNumber), 1);
+    return;
+  }
   int columns = 0;
   if (!ChooseScale(layout, figures, columns)) {
     if (Cancelled()) return;
@@ -250,18 +251,12 @@ void PlateReportRun::PrintLayout(const PlateResultLayout& layout, const TLayoutF
     WriteToPrintFile(f_, "NO PICTORIAL LAYOUT CAN BE PRINTED UNLESS MORE MEMORY (RAM) IS MADE AVAILABLE.");
     NestedEndLine(f_);
     NestedEndLine(f_);
-  } else if (!labels_) {
+  } else {
     picture_.SetScale(columns, figures.Stock->Width, figures.Stock->Length);
     picture_.Lay(figures.Pieces);
     PrintPicture(page_, picture_);
   }
-  if (Cancelled()) return;
-  if (!labels_) {
-    PrintPatternText(page_, layout, figures);
-    return;
-  }
-  for (int time = 0; time < layout.Repeats && !Cancelled(); ++time)
-    for (const PlateResultPiece& piece : layout.Pieces) PrintLabels(items_.Item(piece.ItemNumber), 1);
+  if (!Cancelled()) PrintPatternText(page_, layout, figures);
 }
 
 void PlateReportRun::PrintLabels(const TMaterialItem& item, int count) {

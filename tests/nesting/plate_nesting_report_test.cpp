@@ -71,6 +71,11 @@ TEST_F(PlateNestingReportTest, ASheetTooLongToDrawGetsItsTextAndItsFigures) {
   EXPECT_EQ(Count("NO PICTORIAL LAYOUT CAN BE PRINTED UNLESS MORE MEMORY (RAM) IS MADE AVAILABLE."), 1u);
   EXPECT_EQ(Count("THE FOLLOWING ITEMS ARE TO BE CUT FROM THE STOCK SHOWN ABOVE."), 1u);
   EXPECT_EQ(Count("SUMMARY OF ALL STOCK PLATES"), 1u);
+  // Its labels come without the note, which would shift the labels after it.
+  ASSERT_EQ(Print(true), kNestedReportDone);
+  EXPECT_EQ(Count("PIECE MARK: "), 1u);
+  EXPECT_EQ(Count("TOO LARGE"), 0u);
+  EXPECT_EQ(Count("NESTED LIST"), 0u);
 }
 
 TEST_F(PlateNestingReportTest, AlikeSheetsAddUpToOneSummaryLine) {
