@@ -174,6 +174,8 @@ class TfrmMain final : public QMainWindow {
   // Print Estimating Report > Sorted: kind 0 the sorted report, 1 the
   // sorted estimating report, 2 the sorted labels.
   void PrintSortedReportClick(int kind);
+  // Nesting > Print Nested > Report and Adhesive Labels.
+  void PrintNestedReportClick(bool labels);
   // File menu: backup, restore, rename and delete of folders and jobs
   // (main_window_maintenance.cpp).
   void BackUpFolderClick();

@@ -51,6 +51,8 @@ const CommandRow kCommandTable[] = {
     {"PrintSortedLabels", [](TfrmMain& w) { w.PrintSortedReportClick(2); }},
     // Nesting (and the same buy-list command in the Estimating menu)
     {"NestMaterial", [](TfrmMain& w) { w.NestMaterialClick(); }},
+    {"PrintNestedReport", [](TfrmMain& w) { w.PrintNestedReportClick(false); }},
+    {"PrintNestedLabels", [](TfrmMain& w) { w.PrintNestedReportClick(true); }},
     {"BuildBuyListfromNestedSummary1", [](TfrmMain& w) { w.BuildBuyListfromNestedSummary1Click(); }},
     {"BuildBuyListfromNestedSummary2", [](TfrmMain& w) { w.BuildBuyListfromNestedSummary1Click(); }},
     // Estimating

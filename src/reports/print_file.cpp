@@ -44,6 +44,7 @@ TPrintFile::~TPrintFile() = default;
 void TPrintFile::Create(const std::string& name) {
   const std::string path = name;  // the caller may pass Name() itself
   if (file_.IsOpen()) AbandonFile(file_);
+  discarding_ = false;
   buffer_.clear();
   written_ = 0;
   cancelPrinting_ = false;
@@ -58,8 +59,16 @@ void TPrintFile::Create(const std::string& name) {
       [&] { CreateNewFileWithSharing(file_, FileAccess::Write, FileSharing::DenyWrite, 1); });
 }
 
+void TPrintFile::OpenDiscarding() {
+  if (file_.IsOpen()) AbandonFile(file_);
+  buffer_.clear();
+  written_ = 0;
+  cancelPrinting_ = false;
+  discarding_ = true;
+}
+
 void TPrintFile::Write(std::string_view text) {
-  if (cancelPrinting_) return;
+  if (cancelPrinting_ || discarding_) return;
   if (!file_.IsOpen()) throw std::logic_error("Writing to a print file that is not open");
   buffer_.append(text);
   if (buffer_.size() >= kPrintBufferBytes) Flush();
@@ -90,6 +99,7 @@ void TPrintFile::Flush() {
 }
 
 void TPrintFile::Close() {
+  discarding_ = false;
   if (!file_.IsOpen()) return;
   Flush();
   if (cancelPrinting_)

@@ -37,7 +37,11 @@ class TPrintFile {
   // cancelled flag and the buffer. The page counters are left as they are
   // (ResetPageCounters sets them).
   void Create(const std::string& name);
-  bool IsOpen() const { return file_.IsOpen(); }
+  // Opens no file at all: text is counted by the caller and thrown away,
+  // so a report can lay a page out to measure it. Close ends it.
+  void OpenDiscarding();
+  bool IsDiscarding() const { return discarding_; }
+  bool IsOpen() const { return discarding_ || file_.IsOpen(); }
   const std::string& Name() const { return file_.Name(); }
 
   // Adds text at the end of the file; nothing while printing is cancelled.
@@ -68,6 +72,7 @@ class TPrintFile {
   std::string buffer_;
   std::size_t written_ = 0;  // bytes of buffer_ already in the file
   bool cancelPrinting_ = false;
+  bool discarding_ = false;
 };
 
 // "<start tag>_PrntData.<job file-name suffix>" in folder; nothing else about

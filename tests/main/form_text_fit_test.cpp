@@ -37,6 +37,7 @@
 #include "nesting/forms/buy_list_generator_form.h"
 #include "nesting/forms/length_nesting_values_forms.h"
 #include "nesting/forms/nest_material_form.h"
+#include "nesting/forms/nested_report_dialogs.h"
 #include "nesting/forms/nesting_shop_limits_form.h"
 #include "nesting/forms/plate_default_grades_form.h"
 #include "nesting/forms/plate_nesting_values_form.h"
@@ -188,6 +189,23 @@ class FormTextFitTest : public MainWindowTest {
         command.Job.DataRoot = root.Path();
         return std::unique_ptr<QWidget>(
             CreateSortedReportDialog(kind, command, reportPrinter_, reportSpooler_).release());
+      };
+    }
+    forms["TSelectNestedTypesToPrint"] = [this] {
+      return std::make_unique<TSelectNestedTypesToPrint>(Job().PrintoutInfo, false);
+    };
+    forms["TSelectNestedTypesToPrintOnLabels"] = [this] {
+      return std::make_unique<TSelectNestedTypesToPrint>(Job().PrintoutInfo, true);
+    };
+    for (const auto& [name, labels] : {std::pair{"TNestedReportForm", false}, std::pair{"TNestedLabelsForm", true}}) {
+      forms[name] = [this, labels = labels] {
+        TNestedReportCommand command;
+        command.Context.UserSettingsFolder = root.Path();
+        command.Context.DataRoot = root.Path();
+        command.Context.PrintoutInfoFileName = root / "PrntInfo._0006";
+        command.Job.DataRoot = root.Path();
+        return std::unique_ptr<QWidget>(
+            CreateNestedReportDialog(labels, command, reportPrinter_, reportSpooler_).release());
       };
     }
     forms["TfrmBackup1"] = [this] { return std::make_unique<TfrmBackup1>(root.Path()); };

@@ -185,6 +185,7 @@ TEST_F(JobTransferCommandsTest, EnablingRulesWithNoJobAnEmptyJobAndAJobWithLines
       {"ShippingTicketReport", {false, false, true}},
       {"ShippingTicketLabels", {false, false, true}},
       {"NestMaterial", {false, false, true}},
+      {"PrintNestedReport", {false, false, true}}, {"PrintNestedLabels", {false, false, true}},
       // Features this build does not have, whatever the state.
       {"BuildBuyListfromNestedSummary1", {false, false, false}},
       {"PrintUnsortedReport", {false, false, false}},
