@@ -52,6 +52,7 @@ bool TfrmImportErrorSummary::Save(const std::string& fileName, const std::string
   try {
     // The memo keeps line ends as LF; the file has CR LF.
     QString text = memo_->toPlainText();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     SaveImportSummary(fileName, QStringToAnsi(text));
     return true;
