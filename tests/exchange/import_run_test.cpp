@@ -185,6 +185,28 @@ TEST_F(ImportRunTest, KISSFile) {
   EXPECT_TRUE(host.added.empty());
 }
 
+TEST_F(ImportRunTest, KISSAssemblyMarksAreCorrectedAfterOneQuestion) {
+  messages.Answer(MessageButton::Yes);
+  Run({"KISS,1.0", "D,1,0,B1,a1,2,W,14X22,A36,6096", "D,1,0,B1,a2,2,W,14X22,A36,6096",
+       "D,1,0,B2,,1,W,14X22,A36,6096"});
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].text, AssemblyMarkQuestionText("B1", "a1"));
+  ASSERT_EQ(host.added.size(), 3u);
+  EXPECT_EQ(host.added[0].PieceMark, "B1");
+  // Only the first item of an assembly takes its mark.
+  EXPECT_EQ(host.added[1].PieceMark, "a2");
+  EXPECT_EQ(host.added[2].PieceMark, "B2");
+}
+
+TEST_F(ImportRunTest, AnItemRepeatingItsMainMemberMarkMarksTheHeadingForDeletion) {
+  host.mode = TSDS2MajorMarkCorrectionMode::DeleteMajorMarkIfQuantitiesMatch;
+  Run({"M1,2,MAIN,BEAM", "M1,2,W,14X22,20'-0", "a1,2,PL,1/2X6,1'-0", "M2,1,MAIN,BEAM", "M2,1,W,14X22,20'-0"});
+  EXPECT_EQ(host.modeQuestions, 1);
+  ASSERT_EQ(host.added.size(), 5u);
+  EXPECT_EQ(host.added[0].MaterialType, kTypeMainMember);
+  EXPECT_EQ(host.markedForDeletion, (std::vector<int>{0, 3}));
+}
+
 TEST_F(ImportRunTest, SixUnreadableLinesThenFixedColumn) {
   std::vector<std::string> lines(7, "no format here");
   std::string fixed(40, ' ');
