@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "reports/forms/shipping_report_dialogs.h"
+#include "exchange/import_line_parser.h"
 #include "main/open_job_form.h"
 #include "processing/material_list_editing.h"
 #include "store/job_save.h"
@@ -165,6 +166,10 @@ class TfrmMain final : public QMainWindow {
   // Data Exchange > Export to ASCII-Delimited (and the shipping menu's
   // Master Shipper export).
   void ExportToDelimitedClick(bool masterShipper, bool alphaSorted);
+  // Data Exchange > Import External Data: the import dialogs, then the file
+  // (main_window_import.cpp).
+  void ImportExternalDataClick();
+  void ImportItemsOneAtATime(const std::string& fileName, TImportLineState& state);
   // The Prod-Control/Shipping and estimating menus' shipping reports.
   void ShippingReportClick(TShippingReportCommand report);
   // Prod-Control/Shipping > Print Shipping Ticket > Report and Adhesive

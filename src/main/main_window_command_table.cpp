@@ -79,6 +79,7 @@ const CommandRow kCommandTable[] = {
     {"SetDefaultSequence", [](TfrmMain& w) { w.SetDefaultSequenceClick(); }},
     {"ExtractSequences", [](TfrmMain& w) { w.ExtractSequencesClick(); }},
     // Data Exchange
+    {"ImportExternalData", [](TfrmMain& w) { w.ImportExternalDataClick(); }},
     {"EntireMaterialListExport", [](TfrmMain& w) { w.ExportToDelimitedClick(false, false); }},
     {"RegularMasterShipperExport2", [](TfrmMain& w) { w.ExportToDelimitedClick(true, false); }},
     {"AlphaSortedMasterShipperExport2", [](TfrmMain& w) { w.ExportToDelimitedClick(true, true); }},

@@ -22,7 +22,10 @@
 #include "main/title_screen.h"
 #include "exchange/forms/choose_major_mark_quantity_form.h"
 #include "exchange/forms/export_data_form.h"
+#include "exchange/forms/import_dialogs.h"
+#include "exchange/forms/import_error_summary_form.h"
 #include "exchange/forms/sds2_import_options_form.h"
+#include "exchange/kiss_format.h"
 #include "main/default_grades_form.h"
 #include "main/default_sequence_form.h"
 #include "main/function_keys_form.h"
@@ -118,6 +121,16 @@ class FormTextFitTest : public MainWindowTest {
     forms["TfrmChooseMajorMarkQuantityExport"] = [] { return std::make_unique<TfrmChooseMajorMarkQuantityExport>(); };
     forms["TExportDataForm"] = [this] { return std::make_unique<TExportDataForm>(Job()); };
     forms["TfrmSDS2ImportOptions"] = [] { return std::make_unique<TfrmSDS2ImportOptions>(); };
+    forms["TImportData"] = [this] { return std::make_unique<TImportData>(root.Path(), AppStateList); };
+    forms["TfrmImportDefaultSequence"] = [] { return std::make_unique<TfrmImportDefaultSequence>("SEQ1"); };
+    forms["TfrmImportHandleBadItem"] = [] { return std::make_unique<TfrmImportHandleBadItem>(); };
+    forms["TfrmAskWhetherToCancelKISSImportWhenMorvaneAvailable"] = [] {
+      return std::make_unique<TfrmAskWhetherToCancelKISSImportWhenMorvaneAvailable>(
+          KISSProducerPromptFor("KISS,1.0,Soft Steel").Message);
+    };
+    forms["TfrmImportErrorSummary"] = [this] {
+      return std::make_unique<TfrmImportErrorSummary>("   Lines read from external file: 9", root.Path());
+    };
     forms["TfrmSetDefaultGrades"] = [this] { return std::make_unique<TfrmSetDefaultGrades>(root.Path(), 1, 6); };
     forms["TfrmSetDefaultSequence"] = [this] { return std::make_unique<TfrmSetDefaultSequence>(root.Path(), 1, 6); };
     forms["TfrmFKeysGUI"] = [this] { return std::make_unique<TfrmFKeysGUI>(Job()); };

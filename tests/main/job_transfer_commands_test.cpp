@@ -179,6 +179,7 @@ TEST_F(JobTransferCommandsTest, EnablingRulesWithNoJobAnEmptyJobAndAJobWithLines
       {"MergeJob", {false, true, true}},         {"ExtractSequences", {false, false, true}},
       {"SortMaterial", {false, false, true}},    {"SetDefaultSequence", {false, true, true}},
       {"About", {true, true, true}},             {"PrinterFontSetup", {true, true, true}},
+      {"ImportExternalData", {false, true, true}},
       // On in every state; with a job open it says why it cannot run.
       {"BackUpFolder", {true, true, true}},
       // The shipping tickets are built from a job's lines.
