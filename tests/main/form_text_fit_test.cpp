@@ -57,38 +57,10 @@
 #include "store/forms/buy_list_information_form.h"
 #include "reports/raw_label_output.h"
 #include "store/helpers/store_fixtures.h"
+#include "support/form_text_fit.h"
 
 namespace kv::test {
 namespace {
-
-// What does not fit, one line per widget; empty when everything fits.
-std::string TextThatDoesNotFit(QWidget* form) {
-  std::string faults;
-  const auto fault = [&](QWidget* widget, const QString& text, QSize need) {
-    faults += form->objectName().toStdString() + "/" + widget->objectName().toStdString() + " \"" +
-              text.left(40).toStdString() + "\" needs " + std::to_string(need.width()) + "x" +
-              std::to_string(need.height()) + ", has " + std::to_string(widget->width()) + "x" +
-              std::to_string(widget->height()) + "\n";
-  };
-  for (QLabel* label : form->findChildren<QLabel*>()) {
-    if (!label->isVisibleTo(form) || label->text().isEmpty()) continue;
-    if (label->wordWrap()) {
-      const int need = label->heightForWidth(label->width());
-      if (need > label->height()) fault(label, label->text(), QSize(label->width(), need));
-    } else {
-      const QSize need = label->sizeHint();
-      if (need.width() > label->width() || need.height() > label->height()) fault(label, label->text(), need);
-    }
-  }
-  for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
-    if (!button->isVisibleTo(form) || button->text().isEmpty()) continue;
-    const QFontMetrics metrics = button->fontMetrics();
-    const QSize text = metrics.size(Qt::TextShowMnemonic, button->text());
-    const QSize need = button->sizeHint();
-    if (need.width() > button->width() || text.height() > button->height()) fault(button, button->text(), need);
-  }
-  return faults;
-}
 
 // The form classes of the program: every class that derives from QDialog,
 // QMainWindow or QWidget in a header of src.
@@ -273,6 +245,9 @@ TEST_F(FormTextFitTest, EveryFormClassIsWalked) {
   for (const char* covered : {"TfrmMain", "TfrmSortingEngine", "TRenderFormBase", "TReportDialog",
                               "TfrmPreviewPrintoutText", "TfrmPriceJobItems"})
     missing.erase(covered);
+  // The launcher's and the uninstaller's windows belong to programs of
+  // their own, whose tests walk them.
+  for (const char* ownProgram : {"TfrmUninstall", "TfrmSystemRemoval"}) missing.erase(ownProgram);
   for (const auto& entry : Forms()) missing.erase(entry.first);
   std::string names;
   for (const std::string& name : missing) names += name + " ";
