@@ -33,6 +33,7 @@
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/program_mutex.h"
+#include "shared/system_in_use.h"
 #include "shared/retry_policy.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"

@@ -36,6 +36,7 @@ namespace kv {
 class MaterialListModel;
 class MaterialListView;
 class NamedProgramMutex;
+class SystemInUseLock;
 class TfrmEnterEditMaterialItem;
 
 class TfrmMain final : public QMainWindow {
@@ -307,6 +308,9 @@ class TfrmMain final : public QMainWindow {
   bool SuccessfullyCreatedMutex_ = false;
   QString MutexName_;
   std::unique_ptr<NamedProgramMutex> Mutex_;
+  // The system's in-use lock, held for the whole run once the start-up
+  // checks passed: the setup program and the uninstaller see it.
+  std::unique_ptr<SystemInUseLock> SystemInUse_;
   QWidget* ButtonToFocusWhenEnablingForm_ = nullptr;
   // The entry form kept between automatic runs (a child of the window).
   TfrmEnterEditMaterialItem* entryForm_ = nullptr;

@@ -27,6 +27,7 @@
 #include "shared/forms/qt_text.h"
 #include "shared/kv_error.h"
 #include "shared/program_mutex.h"
+#include "shared/system_in_use.h"
 #include "shared/retry_policy.h"
 #include "shared/startup_checks.h"
 #include "shared/start_tag.h"
@@ -110,6 +111,10 @@ void TfrmMain::FormCreate() {
   AbortApp_ = PerformStartupChecks(environment_.arguments, openJob_.RootDir);
 
   if (!AbortApp_) {
+    // The system is in use from here on; a folder where the lock cannot be
+    // had is run all the same.
+    SystemInUse_ = std::make_unique<SystemInUseLock>();
+    SystemInUse_->HoldShared(ProgramFolder);
     // 8.1
     ReadSiteInformation(openJob_.RootDir, openJob_.OruSystemInfo);
     // 8.2 A run without a settings folder keeps no settings.

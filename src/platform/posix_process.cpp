@@ -242,4 +242,6 @@ std::string FindExecutable(const std::string& program) {
   return {};
 }
 
+int CurrentProcessId() { return static_cast<int>(getpid()); }
+
 }  // namespace kv::posix

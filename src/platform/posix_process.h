@@ -47,6 +47,9 @@ class ChildProcess {
 int RunAndCaptureOutput(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
                         std::size_t maxOutput, std::string& output, int& exitCode);
 
+// The process id of the running program.
+int CurrentProcessId();
+
 // The full path of an executable regular file: program itself when it holds
 // a "/", else the first match in PATH. Empty when there is none.
 std::string FindExecutable(const std::string& program);

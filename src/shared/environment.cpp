@@ -243,6 +243,10 @@ std::string GetSpecialFolderPath(int csidl, bool create) {
   return path;
 }
 
+std::string XdgBaseFolder(const char* variable, const std::string& fallbackUnderHome) {
+  return XdgFolder(variable, fallbackUnderHome);
+}
+
 std::string WindowsUserName() {
   std::string name, home;
   if (!posix::ReadEffectiveUser(name, home) || name.empty()) {

@@ -47,6 +47,10 @@ std::string GetUserTempFolder();
 // $HOME/Documents when it exists, else the home folder); created when asked. Raises KvError for any other number
 // or a blank result.
 std::string GetSpecialFolderPath(int csidl, bool create);
+// An XDG base folder: the variable when it holds an absolute path, else the
+// fallback below the home folder ("$XDG_DATA_HOME", ".local/share"); empty
+// when neither is known.
+std::string XdgBaseFolder(const char* variable, const std::string& fallbackUnderHome);
 // The effective user's login name; "ERROR" after an error dialog when the
 // password database has no name for the user.
 std::string WindowsUserName();

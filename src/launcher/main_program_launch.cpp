@@ -1,0 +1,43 @@
+#include "launcher/main_program_launch.h"
+
+#include "shared/clock.h"
+#include "shared/program_mutex.h"
+
+namespace kv {
+
+bool TMainProgramLaunch::Start(const TLaunchPlan& plan) {
+  plan_ = plan;
+  startError_ = child_.Start(plan.ProgramPath(), plan.Arguments(), plan.SystemFolder);
+  if (startError_ != 0) {
+    state_ = TLaunchState::NotStarted;
+    return false;
+  }
+  state_ = TLaunchState::Waiting;
+  startedAt_ = CurrentClock().SteadyMilliseconds();
+  return true;
+}
+
+TLaunchState TMainProgramLaunch::Poll() {
+  if (state_ != TLaunchState::Waiting) return state_;
+  // The mutex first: a program that signalled and ended at once has run.
+  if (NamedProgramMutexExists(plan_.MutexName)) {
+    state_ = TLaunchState::Signalled;
+  } else if (child_.WaitForExit(0)) {
+    // It may have signalled in between.
+    state_ = NamedProgramMutexExists(plan_.MutexName) ? TLaunchState::Signalled : TLaunchState::ChildEnded;
+  } else if (CurrentClock().SteadyMilliseconds() - startedAt_ >= kLauncherWaitLimitMilliseconds) {
+    state_ = TLaunchState::TimedOut;
+  }
+  return state_;
+}
+
+std::string LaunchFailedMessage(const TLaunchPlan& plan) {
+  return "The program at " + plan.ProgramPath() + " could not be launched.";
+}
+
+std::string EndedBeforeSignalMessage(const TLaunchPlan& plan, int exitCode) {
+  return "The program at " + plan.ProgramPath() + " ended before it had started (exit code " +
+         std::to_string(exitCode) + ").";
+}
+
+}  // namespace kv

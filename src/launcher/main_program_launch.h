@@ -1,0 +1,50 @@
+#pragma once
+// The launcher's start of the main program and its wait for the program's
+// signal. The main program signals that it runs by creating the mutex named
+// on its command line (shared/program_mutex.h). The launcher looks for it
+// and, at each look, also at the child itself: a child that ends before it
+// signalled is reported, and a child that neither signals nor ends within
+// the time limit is left to run while the launcher gives up waiting. So the
+// launcher never waits forever.
+#include <cstdint>
+#include <string>
+
+#include "launcher/launch_plan.h"
+#include "platform/posix_process.h"
+
+namespace kv {
+
+// Between two looks.
+inline constexpr int kLauncherPollMilliseconds = 333;
+// The longest the launcher waits for the signal.
+inline constexpr std::int64_t kLauncherWaitLimitMilliseconds = 120'000;
+
+enum class TLaunchState { NotStarted, Waiting, Signalled, ChildEnded, TimedOut };
+
+class TMainProgramLaunch {
+ public:
+  // Starts the plan's program with its arguments in the system folder (no
+  // shell). False when it could not be started; StartError() says why.
+  bool Start(const TLaunchPlan& plan);
+  // One look at the mutex and the child; the time comes from the clock in
+  // effect (shared/clock.h).
+  TLaunchState Poll();
+  TLaunchState State() const { return state_; }
+  int StartError() const { return startError_; }
+  int ChildExitCode() const { return child_.ExitCode(); }
+  const TLaunchPlan& Plan() const { return plan_; }
+
+ private:
+  TLaunchPlan plan_;
+  posix::ChildProcess child_;
+  TLaunchState state_ = TLaunchState::NotStarted;
+  int startError_ = 0;
+  std::int64_t startedAt_ = 0;
+};
+
+// "The program at " + path + " could not be launched."
+std::string LaunchFailedMessage(const TLaunchPlan& plan);
+// The report of a program that ended before it signalled.
+std::string EndedBeforeSignalMessage(const TLaunchPlan& plan, int exitCode);
+
+}  // namespace kv

@@ -1,0 +1,29 @@
+// The launcher Oru: shows its splash, starts the main program and ends once
+// the program runs (launcher/forms/splash_form.h). An argument "32" starts
+// the 32-bit build.
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "launcher/forms/splash_form.h"
+#include "platform/running_program.h"
+#include "shared/forms/kv_application.h"
+#include "shared/forms/qt_user_messages.h"
+#include "shared/shared_startup.h"
+#include "shared/user_messages.h"
+
+int main(int argc, char** argv) {
+  kv::KvApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Kelvatro"));
+  kv::InitializeSharedUtilities();
+  kv::QtUserMessages messages(QStringLiteral("Kelvatro"));
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) kv::SetUserMessages(&messages);
+  int exitCode = 0;
+  {
+    kv::launcher::TfrmMain splash({std::vector<std::string>(argv + 1, argv + argc), kv::RunningProgramPath()});
+    splash.show();
+    exitCode = app.exec();
+  }
+  kv::SetUserMessages(nullptr);
+  return exitCode;
+}

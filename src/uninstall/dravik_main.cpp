@@ -1,0 +1,28 @@
+// The uninstaller's second stage, Dravik: removes the system folder named by
+// its one argument (uninstall/second_stage.h, uninstall/system_removal.h).
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "shared/forms/kv_application.h"
+#include "shared/forms/qt_user_messages.h"
+#include "shared/shared_startup.h"
+#include "shared/user_messages.h"
+#include "uninstall/forms/system_removal_form.h"
+
+int main(int argc, char** argv) {
+  kv::KvApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Uninstaller for Kelvatro"));
+  kv::InitializeSharedUtilities();
+  kv::QtUserMessages messages(QStringLiteral("Uninstaller for Kelvatro"));
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) kv::SetUserMessages(&messages);
+  int exitCode = 0;
+  {
+    kv::TfrmSystemRemoval form(std::vector<std::string>(argv + 1, argv + argc), kv::DefaultRemovalTargets());
+    form.show();
+    exitCode = app.exec();
+    if (form.RemovalRan() && !form.Report().Complete()) exitCode = 1;
+  }
+  kv::SetUserMessages(nullptr);
+  return exitCode;
+}

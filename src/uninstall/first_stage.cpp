@@ -1,0 +1,73 @@
+#include "uninstall/first_stage.h"
+
+#include <vector>
+
+#include "platform/posix_process.h"
+#include "shared/drives.h"
+#include "shared/environment.h"
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/system_in_use.h"
+#include "shared/user_messages.h"
+
+namespace kv {
+namespace {
+
+constexpr const char* kBlankLine = "\r\n\r\n";
+
+}  // namespace
+
+std::string SystemLocationOfProgram(const std::string& runningProgram) {
+  std::string folder;
+  bool noParent = false;
+  SplitParentFolder(runningProgram, folder, noParent);
+  if (noParent) return {};
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::string SystemInUseMessage() {
+  return std::string("An existing Kelvatro is currently in use either on this computer or perhaps on another "
+                     "network workstation.  You cannot uninstall that Kelvatro system until it is closed.") +
+         kBlankLine + "Please have all users exit Kelvatro, and you may then " + "try again.";
+}
+
+std::string RemovalWarning(bool remoteDrive) {
+  std::string text;
+  if (remoteDrive) {
+    text = "You are removing the system from a network drive.  If you remove it, not only will you lose access to "
+           "Kelvatro, but so will any other network users that share the program.";
+  } else {
+    text = std::string(
+               "You are removing Kelvatro from a local drive.  If that drive is shared on a network, not only will "
+               "you lose access to the program, but so will any other users who share it across the network.  This "
+               "is not a consideration if your PC is a stand-alone unit not connected to a network, nor does it "
+               "matter if your PC is on a network but is never accessed by other users.") +
+           kBlankLine + "Even if your hard drive is not shared across a network, keep " +
+           "in mind that Linux allows for multiple user accounts on " + "your PC.  Removing Kelvatro from your " +
+           "local drive will remove it not only for you, but also for " + "all others who have user accounts on your PC.";
+  }
+  return text + kBlankLine + "Are you sure you want to remove the system?";
+}
+
+TRemovalCheck CheckSystemMayBeRemoved(const std::string& location) {
+  if (!TestFolderWriteAccess(location, true, true)) return TRemovalCheck::NotWritable;
+  if (!SystemIsNotInUse(location)) {
+    ShowErrorMessage(SystemInUseMessage());
+    return TRemovalCheck::InUse;
+  }
+  return TRemovalCheck::Passed;
+}
+
+int StartSecondStage(const std::string& location) {
+  std::string workingFolder = "/";
+  try {
+    workingFolder = GetSpecialFolderPath(kSpecialFolderProfile, false);
+  } catch (const KvError&) {
+    // No home: the root will do, it is never removed.
+  }
+  posix::ChildProcess child;
+  return child.Start(location + "/" + kSecondStageProgramName, {location}, workingFolder);
+}
+
+}  // namespace kv

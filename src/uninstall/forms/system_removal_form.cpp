@@ -1,0 +1,103 @@
+#include "uninstall/forms/system_removal_form.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "shared/system_folder.h"
+#include "shared/user_messages.h"
+#include "uninstall/second_stage.h"
+
+namespace kv {
+
+TfrmSystemRemoval::TfrmSystemRemoval(std::vector<std::string> arguments, TRemovalTargets targets, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      Arguments_(std::move(arguments)),
+      Targets_(std::move(targets)) {
+  setObjectName(QStringLiteral("frmSystemRemoval"));
+  setWindowTitle(QStringLiteral("Kelvatro Uninstaller"));
+  setCursor(Qt::WaitCursor);
+  lblRemovingSystem_ = new QLabel(QStringLiteral("Removing system...please wait."), this);
+  lblRemovingSystem_->setObjectName(QStringLiteral("lblRemovingSystem"));
+  lblRemovingSystem_->setAlignment(Qt::AlignCenter);
+  // A bar without a range moves by itself: it shows activity, not progress.
+  EsActivityBar1_ = new QProgressBar(this);
+  EsActivityBar1_->setObjectName(QStringLiteral("EsActivityBar1"));
+  EsActivityBar1_->setRange(0, 0);
+  EsActivityBar1_->setTextVisible(false);
+  Timer1_ = new QTimer(this);
+  Timer1_->setObjectName(QStringLiteral("Timer1"));
+  Timer1_->setSingleShot(true);
+  connect(Timer1_, &QTimer::timeout, this, &TfrmSystemRemoval::Timer1Timer);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 18, 24, 18);
+  layout->addWidget(lblRemovingSystem_);
+  layout->addWidget(EsActivityBar1_);
+  setMinimumWidth(360);
+
+  // FormCreate.
+  OnShowEventPreviouslyEncountered_ = false;
+  const TSecondStageArgument check = CheckSecondStageArgument(Arguments_, ProgramDriveAndPath_);
+  BadParameters_ = check != TSecondStageArgument::Good;
+  MissingParameter_ = check == TSecondStageArgument::Missing;
+}
+
+void TfrmSystemRemoval::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (OnShowEventPreviouslyEncountered_) return;
+  Timer1_->start(300);
+  OnShowEventPreviouslyEncountered_ = true;
+}
+
+void TfrmSystemRemoval::ShowCheckFailure() {
+  lblRemovingSystem_->hide();
+  EsActivityBar1_->hide();
+  unsetCursor();
+  QApplication::processEvents();
+}
+
+void TfrmSystemRemoval::Timer1Timer() {
+  Timer1_->stop();
+  if (BadParameters_) {
+    ShowCheckFailure();
+    ShowErrorMessage(MissingParameter_ ? MissingParameterMessage()
+                                       : BadParameterMessage(Arguments_.empty() ? std::string() : Arguments_.front()));
+  } else if (IsValidSystemFolder(ProgramDriveAndPath_)) {
+    setCursor(Qt::WaitCursor);
+    QApplication::processEvents();
+    RemoveSystemThreaded();
+    unsetCursor();
+    QApplication::processEvents();
+    if (Report_.Complete()) {
+      ShowInformationMessage(kSuccessfullyUninstalledMessage);
+    } else {
+      ShowErrorMessage(IncompleteRemovalMessage(Report_.NotRemoved));
+    }
+  } else {
+    ShowCheckFailure();
+    ShowErrorMessage(NoSystemFoundMessage(ProgramDriveAndPath_));
+  }
+  Finished_ = true;
+  close();
+}
+
+void TfrmSystemRemoval::RemoveSystemThreaded() {
+  // The removal reads and deletes many files, over a network perhaps: it
+  // runs on a pool thread while this thread keeps the window alive.
+  QFutureWatcher<TRemovalReport> watcher;
+  QEventLoop loop;
+  connect(&watcher, &QFutureWatcher<TRemovalReport>::finished, &loop, &QEventLoop::quit);
+  const std::string folder = ProgramDriveAndPath_;
+  const TRemovalTargets targets = Targets_;
+  watcher.setFuture(QtConcurrent::run([folder, targets] { return RemoveInstalledSystem(folder, targets); }));
+  if (!watcher.isFinished()) loop.exec();
+  Report_ = watcher.result();
+  RemovalRan_ = true;
+}
+
+}  // namespace kv

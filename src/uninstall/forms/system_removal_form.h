@@ -1,0 +1,53 @@
+#pragma once
+// The second uninstaller stage's window: a label and a moving activity bar
+// while the removal runs. 300 ms after it first shows it checks its
+// argument and the system folder (uninstall/second_stage.h), runs the
+// removal (uninstall/system_removal.h) on a pool thread while the window
+// keeps repainting, reports the outcome and closes, which ends the program.
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "uninstall/system_removal.h"
+
+class QLabel;
+class QProgressBar;
+class QTimer;
+
+namespace kv {
+
+class TfrmSystemRemoval final : public QWidget {
+  Q_OBJECT
+
+ public:
+  TfrmSystemRemoval(std::vector<std::string> arguments, TRemovalTargets targets, QWidget* parent = nullptr);
+
+  void Timer1Timer();
+
+  bool Finished() const { return Finished_; }
+  // True once a removal ran; its report.
+  bool RemovalRan() const { return RemovalRan_; }
+  const TRemovalReport& Report() const { return Report_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void RemoveSystemThreaded();
+  void ShowCheckFailure();
+
+  std::vector<std::string> Arguments_;
+  TRemovalTargets Targets_;
+  std::string ProgramDriveAndPath_;
+  bool BadParameters_ = false;
+  bool MissingParameter_ = false;
+  bool OnShowEventPreviouslyEncountered_ = false;
+  QLabel* lblRemovingSystem_;
+  QProgressBar* EsActivityBar1_;
+  QTimer* Timer1_;
+  bool RemovalRan_ = false;
+  bool Finished_ = false;
+  TRemovalReport Report_;
+};
+
+}  // namespace kv

@@ -1,0 +1,80 @@
+#include "uninstall/second_stage.h"
+
+#include "platform/posix_io.h"
+#include "shared/environment.h"
+#include "shared/kv_error.h"
+
+namespace kv {
+namespace {
+
+constexpr const char* kLineBreak = "\r\n";
+constexpr const char* kBlankLine = "\r\n\r\n";
+
+bool HasDotComponent(const std::string& path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (part == "." || part == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The same folder, whatever the spelling: device and inode.
+bool SameFolder(const std::string& a, const std::string& b) {
+  posix::FileStatus sa, sb;
+  return posix::Status(a, true, sa).Ok() && posix::Status(b, true, sb).Ok() && sa.device == sb.device &&
+         sa.inode == sb.inode;
+}
+
+std::string HomeFolderOrEmpty() {
+  try {
+    return GetSpecialFolderPath(kSpecialFolderProfile, false);
+  } catch (const KvError&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+TSecondStageArgument CheckSecondStageArgument(const std::vector<std::string>& arguments, std::string& folder) {
+  folder.clear();
+  if (arguments.empty() || arguments.front().empty()) return TSecondStageArgument::Missing;
+  folder = arguments.front();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.front() != '/' || folder == "/" || HasDotComponent(folder)) return TSecondStageArgument::Bad;
+  posix::FileStatus status;
+  if (posix::Status(folder, false, status).Ok() && status.type != posix::FileType::Directory)
+    return TSecondStageArgument::Bad;
+  if (SameFolder(folder, "/")) return TSecondStageArgument::Bad;
+  const std::string home = HomeFolderOrEmpty();
+  if (!home.empty() && SameFolder(folder, home)) return TSecondStageArgument::Bad;
+  return TSecondStageArgument::Good;
+}
+
+std::string BadParameterMessage(const std::string& argument) {
+  return "This program has received a bad parameter as follows:" + std::string(kLineBreak) + argument + kBlankLine +
+         "The system cannot be uninstalled.";
+}
+
+std::string MissingParameterMessage() {
+  return std::string("This should have received a parameter, but it was missing.") + kBlankLine +
+         "Perhaps this utility was invoked manually.  It is only intended " +
+         "to be called programmatically by the Remove.Exe program and should " + "never be run directly.";
+}
+
+std::string NoSystemFoundMessage(const std::string& folder) {
+  return "A complete and up-to-date Kelvatro system could not be found at the following location:" +
+         std::string(kLineBreak) + folder + kBlankLine + "The system cannot be uninstalled.";
+}
+
+std::string IncompleteRemovalMessage(const std::vector<std::string>& notRemoved) {
+  std::string text = "Kelvatro has not been uninstalled completely.  The following items could not be removed:";
+  text += kLineBreak;
+  for (const std::string& item : notRemoved) text += kLineBreak + item;
+  return text;
+}
+
+}  // namespace kv

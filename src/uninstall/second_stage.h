@@ -1,0 +1,28 @@
+#pragma once
+// The uninstaller's second stage, Dravik: the check of its one argument, the
+// system folder that the first stage hands it, and the texts it shows.
+//
+// The argument must be an absolute path naming a real folder (not a link)
+// that is neither the root of the file system nor the user's home folder,
+// with no "." or ".." in it; then the folder must hold a complete system of
+// the current version (IsValidSystemFolder). Anything else is refused before
+// a single file is touched.
+#include <string>
+#include <vector>
+
+namespace kv {
+
+enum class TSecondStageArgument { Good, Missing, Bad };
+
+// Checks the first argument (later ones are ignored); folder gets it
+// without a trailing "/".
+TSecondStageArgument CheckSecondStageArgument(const std::vector<std::string>& arguments, std::string& folder);
+
+std::string BadParameterMessage(const std::string& argument);
+std::string MissingParameterMessage();
+std::string NoSystemFoundMessage(const std::string& folder);
+inline constexpr const char* kSuccessfullyUninstalledMessage = "Kelvatro has been successfully uninstalled.";
+// The report of a removal that left something behind, naming each item.
+std::string IncompleteRemovalMessage(const std::vector<std::string>& notRemoved);
+
+}  // namespace kv

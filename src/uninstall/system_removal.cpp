@@ -1,0 +1,166 @@
+#include "uninstall/system_removal.h"
+
+#include <cerrno>
+#include <set>
+
+#include "platform/posix_io.h"
+#include "shared/app_state.h"
+#include "shared/desktop_entries.h"
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/ansi_codec.h"
+
+namespace kv {
+namespace {
+
+// Where the program location is kept (shared/app_state.h).
+constexpr const char* kMakerName = "Morvane";
+constexpr const char* kApplicationTitle = "Kelvatro";
+
+bool Present(const std::string& path, posix::FileType& type) {
+  posix::FileStatus status;
+  if (!posix::Status(path, false, status).Ok()) {
+    type = posix::FileType::Missing;
+    return false;
+  }
+  type = status.type;
+  return type != posix::FileType::Missing;
+}
+
+// Removes a file or a link (never what a link names); folders are not
+// touched here. Anything still there afterwards goes into the report.
+void RemoveFileEntry(const std::string& path, TRemovalReport& report) {
+  posix::FileType type;
+  if (path.empty() || !Present(path, type)) return;
+  if (type == posix::FileType::Regular) {
+    try {
+      DeleteFileVerified(path, false);
+    } catch (const KvError&) {
+      // Reported below.
+    }
+  } else if (type != posix::FileType::Directory) {
+    posix::Unlink(path);
+  }
+  if (Present(path, type)) report.NotRemoved.push_back(path);
+}
+
+void RemoveFolderEntry(const std::string& path, TRemovalReport& report) {
+  posix::FileType type;
+  if (!Present(path, type)) return;
+  try {
+    // A link in a folder's place is removed itself.
+    DeleteFolderTree(path);
+  } catch (const KvError&) {
+    // Reported below.
+  }
+  if (Present(path, type)) report.NotRemoved.push_back(path);
+}
+
+std::set<std::string> LowerCaseSet(const std::vector<std::string>& names) {
+  std::set<std::string> set;
+  for (const std::string& name : names) set.insert(AsciiLowerCase(name));
+  return set;
+}
+
+bool MatchesAnyMask(const std::string& name) {
+  for (const std::string& mask : SystemTemporaryFileMasks())
+    if (MatchesFileMask(name, mask)) return true;
+  return false;
+}
+
+void RemoveRootFiles(const std::string& folder, const std::vector<FolderEntry>& entries, TRemovalReport& report) {
+  const std::set<std::string> names = LowerCaseSet(SystemRootFileNames());
+  for (const FolderEntry& entry : entries) {
+    if (entry.isFolder) continue;
+    if (names.count(AsciiLowerCase(entry.name)) || MatchesAnyMask(entry.name))
+      RemoveFileEntry(folder + "/" + entry.name, report);
+  }
+}
+
+void RemoveSubfolders(const std::string& folder, const std::vector<FolderEntry>& entries, TRemovalReport& report) {
+  // In the order of the list: the users' settings first, the data last.
+  for (const std::string& wanted : SystemSubfolderNames()) {
+    for (const FolderEntry& entry : entries) {
+      if (AsciiLowerCase(entry.name) == AsciiLowerCase(wanted) && (entry.isFolder || entry.isLink))
+        RemoveFolderEntry(folder + "/" + entry.name, report);
+    }
+  }
+}
+
+void RemoveMenuGroup(const TRemovalTargets& targets, TRemovalReport& report) {
+  posix::FileType type;
+  if (targets.MenuGroupFolder.empty() || !Present(targets.MenuGroupFolder, type)) return;
+  if (type != posix::FileType::Directory) return;
+  for (const std::string& entry : targets.MenuShortcuts) RemoveFileEntry(entry, report);
+  // A group that still holds other entries stays.
+  posix::RemoveDirectory(targets.MenuGroupFolder);
+}
+
+}  // namespace
+
+TRemovalTargets DefaultRemovalTargets() {
+  TRemovalTargets targets;
+  targets.DesktopShortcut = DesktopShortcutPath(kDefaultShortcutName);
+  targets.MenuGroupFolder = MenuGroupFolderPath(kMenuGroupName);
+  for (const char* link : {kDefaultShortcutName, kUninstallShortcutName}) {
+    const std::string path = MenuShortcutPath(kMenuGroupName, link);
+    if (!path.empty()) targets.MenuShortcuts.push_back(path);
+  }
+  targets.LocationFile = ProgramLocationFileName(kMakerName, kApplicationTitle);
+  return targets;
+}
+
+const std::vector<std::string>& SystemRootFileNames() {
+  static const std::vector<std::string> names{
+      // Launchers, main programs and the other programs of this and older
+      // releases, with their libraries, overlays and batch files.
+      "Oru.Exe", "Oru32.Exe", "Oru64.Exe", "Oru42.Exe", "Oru50.Exe", "Oru51.Exe", "Oru52.Exe", "Oru53.Exe",
+      "Oru54.Exe", "Oru55.Exe", "Oru.Ovr", "Oru.Bat", "Oru.Pif", "Quillet.Exe", "Remove.Exe", "Dravik.Exe",
+      "libeay32.Dll", "ssleay32.Dll",
+      // The system's defaults and data at the root.
+      "folders.txt", "Estimate.Def", "ExtdEst.Def", "Grades.Def", "MkScheme.Def", "ShearingThresholds.Def",
+      "Nestvals.Len", "Nestvals.Plt", "Printout.Txt", "Oru.Pdf", "SiteInfo.Txt", "Sample12.Job",
+      // Sample and example import files.
+      "Sample.Imp", "Sample.Dat", "Sample.Txt", "Chapter4SampleCommaDelimitedQuoteAsTextQualifier.Csv",
+      "StructuralExampleTabDelimitedNoTextQualifier.Txt", "StructuralExampleCommaDelimitedNoTextQualifier.Csv",
+      "StructuralExampleCommaDelimitedQuoteAsTextQualifier.Csv", "DelimitedExampleStandard.Csv",
+      "DelimitedExampleAlternate.Csv", "ExcelExampleStandard.Xls", "ExcelExampleAlternate.Xls", "BBS.Txt",
+      // The in-use markers and the version file.
+      "In_Use.Dat", "InUse.Lck", "Ver.Txt"};
+  return names;
+}
+
+const std::vector<std::string>& SystemTemporaryFileMasks() {
+  static const std::vector<std::string> masks{"*.Tmp", "TempQ*.*", "Temp*.*"};
+  return masks;
+}
+
+const std::vector<std::string>& SystemSubfolderNames() {
+  static const std::vector<std::string> names{"OruUsers", "OruUsersOld", "Shadow", "Oru32",  "Oru64", "Document",
+                                              "Styles",   "OpenSSL",     "Fonts",  "Backups", "Data"};
+  return names;
+}
+
+TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTargets& targets) {
+  TRemovalReport report;
+  std::vector<FolderEntry> entries;
+  try {
+    entries = ListFolderEntries(folder);
+  } catch (const KvError&) {
+    report.NotRemoved.push_back(folder);
+  }
+  RemoveRootFiles(folder, entries, report);
+  RemoveSubfolders(folder, entries, report);
+  // It goes only when nothing else is left in it.
+  posix::FileType type;
+  if (Present(folder, type) && type == posix::FileType::Directory) {
+    posix::RemoveDirectory(folder);
+    if (Present(folder, type)) report.NotRemoved.push_back(folder);
+  }
+  RemoveFileEntry(targets.DesktopShortcut, report);
+  RemoveMenuGroup(targets, report);
+  RemoveFileEntry(targets.LocationFile, report);
+  return report;
+}
+
+}  // namespace kv

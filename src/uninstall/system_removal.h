@@ -1,0 +1,51 @@
+#pragma once
+// The removal of an installed system by the second uninstaller stage, in
+// this order: the system's own files at the folder's root (a fixed list of
+// names of this and older releases, and the temporary files), its
+// subfolders (the users' settings, program copies, documents, styles,
+// fonts, backups and the whole data tree), the folder itself, the desktop
+// and menu entries that the setup program makes under their default names,
+// and the file that keeps the program location.
+//
+// Only those names are removed. A link among them is removed itself and
+// never followed, so nothing outside the system is touched through one; a
+// file or folder of any other name stays, and so does the system folder
+// then. Names are matched in any letter case (a tree copied from another
+// system). Nothing raises: whatever could not be removed is listed in the
+// report, and the removal goes on with the next item.
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// The user's entries and files outside the system folder that go with it.
+struct TRemovalTargets {
+  std::string DesktopShortcut;
+  // The menu group's folder and its entries; the folder goes only when it
+  // is empty afterwards (other entries keep it), and nothing inside a link
+  // in its place is touched.
+  std::string MenuGroupFolder;
+  std::vector<std::string> MenuShortcuts;
+  std::string LocationFile;
+};
+
+// The default-named entries of shared/desktop_entries.h and the location
+// file of this user.
+TRemovalTargets DefaultRemovalTargets();
+
+// The names at the system folder's root that belong to the system, and the
+// masks of its temporary files.
+const std::vector<std::string>& SystemRootFileNames();
+const std::vector<std::string>& SystemTemporaryFileMasks();
+// The system's subfolders.
+const std::vector<std::string>& SystemSubfolderNames();
+
+struct TRemovalReport {
+  std::vector<std::string> NotRemoved;
+  bool Complete() const { return NotRemoved.empty(); }
+};
+
+// folder is a checked system folder (uninstall/second_stage.h).
+TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTargets& targets);
+
+}  // namespace kv

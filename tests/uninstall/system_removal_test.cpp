@@ -1,0 +1,114 @@
+// The second stage's removal of an installed system and the check of its
+// argument.
+#include "uninstall/uninstall_fixture.h"
+
+#include "uninstall/second_stage.h"
+
+namespace kv::test {
+namespace {
+
+TEST_F(InstalledSystemTest, TheWholeSystemItsEntriesAndTheLocationGo) {
+  const TRemovalTargets targets = DefaultRemovalTargets();
+  // Another program's entry in the user's menu and desktop stays.
+  WriteFileBytes(home + "/.local/share/applications/other.desktop", "[Desktop Entry]\n");
+  WriteFileBytes(home + "/Desktop/Kelvatro 2.desktop", "[Desktop Entry]\n");
+
+  const TRemovalReport report = RemoveInstalledSystem(system, targets);
+  EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.NotRemoved);
+  EXPECT_FALSE(Exists(system));
+  EXPECT_FALSE(Exists(targets.DesktopShortcut));
+  EXPECT_FALSE(Exists(targets.MenuGroupFolder));
+  EXPECT_FALSE(Exists(targets.LocationFile));
+  EXPECT_TRUE(Exists(home + "/.local/share/applications/other.desktop"));
+  EXPECT_TRUE(Exists(home + "/Desktop/Kelvatro 2.desktop"));
+  // The folder that held the location file is the user's: it stays.
+  EXPECT_TRUE(Exists(home + "/.config/Morvane"));
+}
+
+TEST_F(InstalledSystemTest, LinksAreRemovedNeverFollowedAndForeignNamesStay) {
+  TempFolder outside;
+  WriteFileBytes(outside / "precious.txt", "keep");
+  mkdir((outside / "tree").c_str(), 0755);
+  WriteFileBytes(outside / "tree/job", "keep");
+  // Links under the system's own names: a root file, a subfolder, a
+  // temporary file, a desktop entry.
+  ASSERT_EQ(symlink((outside / "precious.txt").c_str(), (system + "/Oru.Pdf").c_str()), 0);
+  ASSERT_EQ(symlink((outside / "tree").c_str(), (system + "/Backups").c_str()), 0);
+  ASSERT_EQ(symlink((outside / "precious.txt").c_str(), (system + "/TempQ1.Dat").c_str()), 0);
+  // A link inside a subfolder.
+  ASSERT_EQ(symlink((outside / "tree").c_str(), (system + "/Data/Data_0009/linked").c_str()), 0);
+  // A name the system does not know, inside and at the root.
+  WriteFileBytes(system + "/Notes.txt", "mine");
+  const TRemovalTargets targets = DefaultRemovalTargets();
+
+  const TRemovalReport report = RemoveInstalledSystem(system, targets);
+  EXPECT_EQ(report.NotRemoved, std::vector<std::string>{system});
+  EXPECT_EQ(ReadFileBytes(outside / "precious.txt"), "keep");
+  EXPECT_EQ(ReadFileBytes(outside / "tree/job"), "keep");
+  for (const char* gone : {"/Oru.Pdf", "/Backups", "/TempQ1.Dat", "/Data", "/Ver.Txt", "/Oru.Exe", "/Dravik.Exe"})
+    EXPECT_FALSE(Exists(system + gone)) << gone;
+  EXPECT_TRUE(Exists(system + "/Notes.txt"));
+  // The entries and the location go all the same.
+  EXPECT_FALSE(Exists(targets.DesktopShortcut));
+  EXPECT_FALSE(Exists(targets.LocationFile));
+}
+
+TEST_F(InstalledSystemTest, NamesAreFoundInAnyLetterCaseAndAGroupWithOtherEntriesStays) {
+  rename((system + "/Ver.Txt").c_str(), (system + "/VER.TXT").c_str());
+  rename((system + "/Data").c_str(), (system + "/DATA").c_str());
+  const TRemovalTargets targets = DefaultRemovalTargets();
+  WriteFileBytes(targets.MenuGroupFolder + "/Handbook.desktop", "[Desktop Entry]\n");
+
+  const TRemovalReport report = RemoveInstalledSystem(system, targets);
+  EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.NotRemoved);
+  EXPECT_FALSE(Exists(system));
+  for (const std::string& entry : targets.MenuShortcuts) EXPECT_FALSE(Exists(entry)) << entry;
+  EXPECT_TRUE(Exists(targets.MenuGroupFolder + "/Handbook.desktop"));
+}
+
+TEST_F(InstalledSystemTest, AMenuGroupThatIsALinkIsNotEntered) {
+  TempFolder outside;
+  WriteFileBytes(outside / "Kelvatro.desktop", "theirs");
+  const TRemovalTargets targets = DefaultRemovalTargets();
+  for (const std::string& entry : targets.MenuShortcuts) unlink(entry.c_str());
+  rmdir(targets.MenuGroupFolder.c_str());
+  ASSERT_EQ(symlink(outside.Path().c_str(), targets.MenuGroupFolder.c_str()), 0);
+
+  RemoveInstalledSystem(system, targets);
+  EXPECT_EQ(ReadFileBytes(outside / "Kelvatro.desktop"), "theirs");
+}
+
+TEST_F(InstalledSystemTest, OnlyAnAbsolutePathToARealFolderOtherThanRootAndHomeIsAccepted) {
+  ASSERT_EQ(symlink(system.c_str(), (root / "link to system").c_str()), 0);
+  const struct {
+    std::vector<std::string> arguments;
+    TSecondStageArgument expected;
+  } cases[] = {
+      {{}, TSecondStageArgument::Missing},
+      {{""}, TSecondStageArgument::Missing},
+      {{system}, TSecondStageArgument::Good},
+      {{system + "/", "ignored"}, TSecondStageArgument::Good},
+      {{"C:"}, TSecondStageArgument::Bad},
+      {{"relative/system"}, TSecondStageArgument::Bad},
+      {{"/"}, TSecondStageArgument::Bad},
+      {{"//"}, TSecondStageArgument::Bad},
+      {{home}, TSecondStageArgument::Bad},
+      {{home + "/../home"}, TSecondStageArgument::Bad},
+      {{root / "home/."}, TSecondStageArgument::Bad},
+      {{root / "link to system"}, TSecondStageArgument::Bad},
+      {{system + "/Ver.Txt"}, TSecondStageArgument::Bad},
+      // Not there: the folder check refuses it.
+      {{root / "gone"}, TSecondStageArgument::Good},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    std::string folder;
+    EXPECT_EQ(CheckSecondStageArgument(c.arguments, folder), c.expected);
+    if (c.expected == TSecondStageArgument::Good) {
+      EXPECT_EQ(folder, c.arguments.front().substr(0, system.size()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,150 @@
+// The two uninstaller windows as a user meets them: the first stage's
+// checks, warning and hand-over, and the second stage's refusals, removal
+// and final message.
+#include <QApplication>
+#include <QFont>
+#include <QPushButton>
+
+#include "shared/system_in_use.h"
+#include "support/form_text_fit.h"
+#include "support/standin_program.h"
+#include "uninstall/first_stage.h"
+#include "uninstall/forms/system_removal_form.h"
+#include "uninstall/forms/uninstall_form.h"
+#include "uninstall/second_stage.h"
+#include "uninstall/uninstall_fixture.h"
+
+namespace kv::test {
+namespace {
+
+using UninstallFormTest = InstalledSystemTest;
+
+TEST_F(UninstallFormTest, WhileTheSystemIsInUseNothingIsAskedOrStarted) {
+  ScriptedUserMessages messages;
+  SystemInUseLock running;
+  ASSERT_TRUE(running.HoldShared(system));
+  TfrmUninstall form(system);
+  form.btnRemoveSystemClick();
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{SystemInUseMessage()});
+  EXPECT_FALSE(form.SecondStageStarted());
+  EXPECT_TRUE(Exists(system + "/Ver.Txt"));
+}
+
+TEST_F(UninstallFormTest, NoToTheWarningChangesNothing) {
+  ScriptedUserMessages messages;
+  messages.Answer(MessageButton::No);
+  TfrmUninstall form(system);
+  form.btnRemoveSystemClick();
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Warning);
+  EXPECT_EQ(messages.Shown()[0].text, RemovalWarning(false));
+  EXPECT_FALSE(form.SecondStageStarted());
+  EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnRemoveSystem"))->isEnabled());
+}
+
+TEST_F(UninstallFormTest, YesStartsTheSecondStageWithTheSystemFolderAsItsOneArgument) {
+  ScriptedUserMessages messages;
+  messages.Answer(MessageButton::Yes);
+  unlink((system + "/Dravik.Exe").c_str());
+  PlaceStandIn(system + "/Dravik.Exe");
+  StandInScript standIn(root, "record only");
+  TfrmUninstall form(system);
+  form.show();
+  form.btnRemoveSystemClick();
+  EXPECT_TRUE(form.SecondStageStarted());
+  EXPECT_FALSE(form.isVisible());
+  ASSERT_TRUE(standIn.WaitForRecord());
+  EXPECT_EQ(standIn.Record(), (std::vector<std::string>{home, system}));
+}
+
+TEST_F(UninstallFormTest, ASecondStageThatCannotStartIsReportedAndTheFormStaysUsable) {
+  ScriptedUserMessages messages;
+  messages.Answer(MessageButton::Yes);
+  unlink((system + "/Dravik.Exe").c_str());
+  TfrmUninstall form(system);
+  form.btnRemoveSystemClick();
+  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{RemovalWarning(false), kSecondStageNotStartedMessage,
+                                                        kSystemNotRemovedMessage}));
+  EXPECT_FALSE(form.SecondStageStarted());
+  EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnRemoveSystem"))->isEnabled());
+  EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnCancel"))->isEnabled());
+}
+
+// Runs the second stage's window with the arguments until it closes.
+std::unique_ptr<TfrmSystemRemoval> RunSecondStage(std::vector<std::string> arguments) {
+  auto form = std::make_unique<TfrmSystemRemoval>(std::move(arguments), DefaultRemovalTargets());
+  form->show();
+  EXPECT_TRUE(WaitUntil([&] { return form->Finished(); }));
+  return form;
+}
+
+TEST_F(UninstallFormTest, TheSecondStageRefusesBadArgumentsAndFoldersWithoutTouchingAnything) {
+  const std::string relative = "Kelvatro system";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{}, MissingParameterMessage()},
+      {{relative}, BadParameterMessage(relative)},
+      {{home}, BadParameterMessage(home)},
+      {{root.Path()}, NoSystemFoundMessage(root.Path())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    ScriptedUserMessages messages;
+    auto form = RunSecondStage(c.arguments);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
+    EXPECT_FALSE(form->RemovalRan());
+    EXPECT_TRUE(Exists(system + "/Ver.Txt"));
+    EXPECT_TRUE(Exists(DefaultRemovalTargets().LocationFile));
+  }
+  // An older release is not removed either.
+  WriteFileBytes(system + "/Ver.Txt", "171\r\n1.71\r\n");
+  ScriptedUserMessages messages;
+  RunSecondStage({system});
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{NoSystemFoundMessage(system)});
+  EXPECT_TRUE(Exists(system + "/Oru.Exe"));
+}
+
+TEST_F(UninstallFormTest, TheSecondStageRemovesTheSystemAndSaysSo) {
+  ScriptedUserMessages messages;
+  auto form = RunSecondStage({system});
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{kSuccessfullyUninstalledMessage});
+  EXPECT_TRUE(form->RemovalRan());
+  EXPECT_FALSE(Exists(system));
+  EXPECT_FALSE(Exists(DefaultRemovalTargets().LocationFile));
+}
+
+TEST_F(UninstallFormTest, ARemovalThatLeftSomethingBehindIsReportedAsAFailure) {
+  WriteFileBytes(system + "/Notes.txt", "mine");
+  ScriptedUserMessages messages;
+  auto form = RunSecondStage({system});
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{IncompleteRemovalMessage({system})});
+  EXPECT_EQ(messages.Shown().at(0).kind, MessageKind::Error);
+  EXPECT_TRUE(Exists(system + "/Notes.txt"));
+  EXPECT_FALSE(Exists(system + "/Data"));
+}
+
+TEST_F(UninstallFormTest, BothWindowsShowTheirWholeTextAtEitherFont) {
+  ScriptedUserMessages messages;
+  const QFont defaultFont = QApplication::font();
+  for (const int points : {defaultFont.pointSize(), defaultFont.pointSize() * 3 / 2}) {
+    SCOPED_TRACE(std::to_string(points) + " points");
+    QFont font = defaultFont;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    TfrmUninstall first(system + "/with a long folder name as a network share may have it");
+    first.show();
+    QApplication::processEvents();
+    EXPECT_EQ(TextThatDoesNotFit(&first), "");
+    // Looked at before its timer fires.
+    TfrmSystemRemoval second({system}, DefaultRemovalTargets());
+    second.show();
+    QApplication::processEvents();
+    EXPECT_EQ(TextThatDoesNotFit(&second), "");
+  }
+  QApplication::setFont(defaultFont);
+}
+
+}  // namespace
+}  // namespace kv::test
