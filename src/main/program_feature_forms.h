@@ -6,9 +6,8 @@
 
 namespace kv {
 
-// The Nest Material dialog on the open job. Its inventory settings and
-// inventory update are not handed in yet: the dialog then keeps the
-// inventory sources disabled and nests into standard stocks.
+// The Nest Material dialog on the open job with its inventory settings and
+// inventory update, and the buy-list generator.
 void AddProgramFeatureForms(TfrmMain::Environment& environment);
 
 }  // namespace kv

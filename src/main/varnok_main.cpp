@@ -13,7 +13,6 @@
 #include "main/main_window.h"
 #include "main/program_feature_forms.h"
 #include "main/program_startup.h"
-#include "nesting/forms/buy_list_generator_form.h"
 #include "shared/background_copy.h"
 #include "shared/forms/gui_pending_messages.h"
 #include "shared/forms/kv_application.h"
@@ -51,7 +50,6 @@ int main(int argc, char** argv) {
   {
     kv::TfrmMain::Environment environment{arguments, {}, {}, {}};
     kv::AddProgramFeatureForms(environment);
-    environment.buyListGenerator = kv::RunBuyListGenerator;
     kv::TfrmMain window(std::move(environment));
     if (!window.AbortApp()) {
       window.show();

@@ -12,11 +12,13 @@
 #include "setup/forms/setup_main_window.h"
 #include "setup/install_places.h"
 #include "setup/installation_source.h"
+#include "setup/shortcuts.h"
 #include "setup/system_version_probe.h"
 #include "shared/environment.h"
 #include "shared/forms/kv_application.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/qt_user_messages.h"
+#include "shared/system_in_use.h"
 #include "shared/shared_startup.h"
 
 int main(int argc, char** argv) {
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
   environment.ProbeProgram = kv::QStringToAnsi(QCoreApplication::applicationFilePath());
   environment.ListPlaces = [](bool local, bool remote) { return kv::ListInstallPlaces(local, remote); };
   environment.BackupFolder = [] { return kv::GetSpecialFolderPath(kv::kSpecialFolderDocuments, false); };
+  environment.SystemInUse = [](const std::string& target) { return !kv::SystemIsNotInUse(target); };
+  environment.CreateShortcuts = kv::CreateSystemShortcuts;
   int exitCode = 0;
   {
     kv::TfrmShell window(environment);
