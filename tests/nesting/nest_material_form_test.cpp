@@ -306,8 +306,9 @@ TEST_F(NestMaterialFormTest, TheInventoryUpdateRunsOnTheStocksFileAndItsStatusDe
     EXPECT_EQ(stocks, BuildStocksFileName(GetFolderDirectory(job.root.Path(), kNestFolder), "4711", "_0005"));
     EXPECT_TRUE(stocksThere);
     EXPECT_EQ(GetJobProcessingState(job.root.Path(), kStockFolder, kInHouseJob) == kJobSorted, status == 1);
-    if (status != 1)
+    if (status != 1) {
       EXPECT_EQ(messages.Texts().back(), "The Inventory update operation has terminated with an error status.");
+    }
     EXPECT_FALSE(Locked(kInHouseJob));
     EXPECT_EQ(openJob.Slot(kSecondJobSlot).Job.Index, 0);
     DeleteFileIfPresent(stocks, true);

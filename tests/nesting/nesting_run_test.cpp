@@ -109,7 +109,9 @@ TEST_F(LengthNestingOfJobTest, EachSourceCutsFromItsOwnStocksAndTheFilesHoldTheO
     EXPECT_EQ(DecodeLengthNestResult(ReadFileBytes(job.LengthResult())), run.Outcome.Result);
     EXPECT_EQ(FileExists(input.StocksFileName), c.stocksFile);
     EXPECT_EQ(run.Outcome.UpdateInventory, c.stocksFile);
-    if (c.stocksFile) EXPECT_EQ(DecodeStocksRecords(ReadFileBytes(input.StocksFileName)), AsWritten(run.Outcome.Stocks));
+    if (c.stocksFile) {
+      EXPECT_EQ(DecodeStocksRecords(ReadFileBytes(input.StocksFileName)), AsWritten(run.Outcome.Stocks));
+    }
     EXPECT_GE(run.Seconds, 1);
     EXPECT_EQ(run.Seconds, std::max<std::int64_t>(1, run.Outcome.Steps / 1000));
   }
