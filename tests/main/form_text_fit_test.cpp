@@ -275,6 +275,7 @@ class FormTextFitTest : public MainWindowTest {
     forms["TfrmShippingHistoryUpdate"] = [this] {
       Job().Shipping.ShipmentDate = TDateTime{};  // a retrieved ticket's date: the longest instructions
       return std::make_unique<TfrmShippingHistoryUpdate>(Job().Shipping);
+    };
     forms["TInventoryForm"] = [this] {
       TFolderAndJobCombo& inHouse = Job().FolderAndJobSlots[kSecondJobSlot];
       inHouse.Folder.Index = 9;
@@ -294,6 +295,8 @@ class FormTextFitTest : public MainWindowTest {
       form->InHouseInventoryJobFilenameSuffix = GetJobFileSuffix(6);
       form->StocksFilePath = root.Path() + "/93512_Stocks._0006";
       WriteFileBytes(form->StocksFilePath, {});
+      return form;
+    };
     forms["TNestMaterialForm"] = [this] {
       TNestMaterialServices services;
       services.processorCount = 4;  // the cores group shown

@@ -187,9 +187,11 @@ TEST_F(JobTransferCommandsTest, EnablingRulesWithNoJobAnEmptyJobAndAJobWithLines
       {"ShippingTicketLabels", {false, false, true}},
       {"NestMaterial", {false, false, true}},
       {"PrintNestedReport", {false, false, true}}, {"PrintNestedLabels", {false, false, true}},
+      {"BuildBuyListfromNestedSummary1", {false, false, true}},
+      {"MasterShipperEstimating", {false, false, true}},
       // Features this build does not have, whatever the state.
-      {"BuildBuyListfromNestedSummary1", {false, false, false}},
       {"PrintUnsortedReport", {false, false, false}},
+      {"UnsortedEstimating", {false, false, false}},
   };
   auto check = [&](State state) {
     for (const Expectation& e : expectations)
