@@ -61,6 +61,8 @@ const CommandRow kCommandTable[] = {
     {"ApplyPricesAutomatically", [](TfrmMain& w) { w.ApplyMaterialPricesToJob(true); }},
     {"ApplyPricesManually", [](TfrmMain& w) { w.ApplyMaterialPricesToJob(false); }},
     {"SortedEstimating", [](TfrmMain& w) { w.PrintSortedReportClick(1); }},
+    {"PrintUnsortedReport", [](TfrmMain& w) { w.ShippingReportClick(TShippingReportCommand::UnsortedReport); }},
+    {"UnsortedEstimating", [](TfrmMain& w) { w.ShippingReportClick(TShippingReportCommand::UnsortedEstimating); }},
     {"ShippingEstimating", [](TfrmMain& w) { w.ShippingReportClick(TShippingReportCommand::ShippingEstimating); }},
     {"MasterShipperEstimating",
      [](TfrmMain& w) { w.ShippingReportClick(TShippingReportCommand::MasterShipperEstimating); }},

@@ -189,9 +189,8 @@ TEST_F(JobTransferCommandsTest, EnablingRulesWithNoJobAnEmptyJobAndAJobWithLines
       {"PrintNestedReport", {false, false, true}}, {"PrintNestedLabels", {false, false, true}},
       {"BuildBuyListfromNestedSummary1", {false, false, true}},
       {"MasterShipperEstimating", {false, false, true}},
-      // Features this build does not have, whatever the state.
-      {"PrintUnsortedReport", {false, false, false}},
-      {"UnsortedEstimating", {false, false, false}},
+      {"PrintUnsortedReport", {false, false, true}},
+      {"UnsortedEstimating", {false, false, true}},
   };
   auto check = [&](State state) {
     for (const Expectation& e : expectations)

@@ -152,6 +152,34 @@ TEST_F(ShippingDialogs, TheShippingListEstimatingReportIsAlwaysFullWidth) {
   EXPECT_TRUE(master->Info().WantExtraSummaryInfo);
 }
 
+TEST_F(ShippingDialogs, TheUnsortedReportsPrintTheListInEntryOrder) {
+  TShippingReportEnvironment env = Environment();
+  auto plain = CreateUnsortedReport(env);
+  EXPECT_EQ(plain->windowTitle(), QStringLiteral("Unsorted Report"));
+  EXPECT_EQ(plain->OwnSettingsFile(), "Unsorted.Rec");
+  const std::string list = Print(*plain);
+  // The lines in the order they were entered: B1, p1, A1.
+  const std::size_t b1 = list.find("B1"), p1 = list.find("p1"), a1 = list.find("A1");
+  ASSERT_NE(b1, std::string::npos);
+  ASSERT_NE(p1, std::string::npos);
+  ASSERT_NE(a1, std::string::npos);
+  EXPECT_LT(b1, p1);
+  EXPECT_LT(p1, a1);
+
+  int editorShown = 0;
+  auto estimating = CreateUnsortedEstimatingReport(env, nullptr, [&](QWidget*) { ++editorShown; });
+  EXPECT_EQ(estimating->windowTitle(), QStringLiteral("Unsorted Estimating Report"));
+  EXPECT_EQ(estimating->OwnSettingsFile(), "UnsrtEst.Rec");
+  test::ScriptedUserMessages messages;
+  messages.Answer(MessageButton::No).Answer(MessageButton::No);  // no landscape
+  EXPECT_NE(Print(*estimating).find(CharsPerLineCode(218)), std::string::npos);
+  EXPECT_EQ(editorShown, 0);
+  Box(*estimating, "cbWantExtraSummaryInfo")->setChecked(true);
+  Print(*estimating);
+  EXPECT_EQ(editorShown, 1);
+  EXPECT_TRUE(estimating->Info().WantExtraSummaryInfo);
+}
+
 TEST_F(ShippingDialogs, UnitPricingReachesTheGeneratorOnlyWhenTicked) {
   std::vector<TMaterialItem> lines = {test::MainMemberLine("B1", 1, "TRUSS"),
                                       test::JobLine(kTypePlate, "p1", 1, 192, 4, 64)};

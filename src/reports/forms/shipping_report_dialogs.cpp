@@ -139,6 +139,47 @@ std::unique_ptr<TReportDialog> CreateShippingEstimatingReport(TShippingReportEnv
   return dialog;
 }
 
+std::unique_ptr<TReportDialog> CreateUnsortedReport(TShippingReportEnvironment& env, QWidget* parent) {
+  return std::make_unique<TReportDialog>(
+      TReportDialogSettings{QStringLiteral("Unsorted Report"), "Unsorted.Rec", false}, env.Context, env.Printer,
+      env.Spooler, EntryOrderGenerator(env, [] {
+        TUnsortedReportRequest r;
+        r.ReportSelector = usUnsortedList;
+        return r;
+      }),
+      parent);
+}
+
+std::unique_ptr<TReportDialog> CreateUnsortedEstimatingReport(TShippingReportEnvironment& env, QWidget* parent,
+                                                              TShowEstimatingValues showEstimatingValues) {
+  auto dialog = std::make_unique<TReportDialog>(
+      TReportDialogSettings{QStringLiteral("Unsorted Estimating Report"), "UnsrtEst.Rec", false}, env.Context,
+      env.Printer, env.Spooler, EntryOrderGenerator(env, [] {
+        TUnsortedReportRequest r;
+        r.ReportSelector = usUnsortedEstimatingList;
+        return r;
+      }),
+      parent);
+  TReportDialog* d = dialog.get();
+  QCheckBox* extra = AddOptionBox(*d, "cbWantExtraSummaryInfo", QStringLiteral("Provide Extended Estimating Summary"),
+                                  d->Info().WantExtraSummaryInfo);
+  if (!showEstimatingValues) {
+    OpenJob* job = &env.Job;
+    showEstimatingValues = [job](QWidget* owner) {
+      const TFolderAndJobCombo& slot = job->Slot(kOpenJobSlot);
+      TfrmEstimatingValues editor(job->RootDir, slot.Folder.Index, slot.Job.Index, owner);
+      editor.exec();
+    };
+  }
+  d->BeforeChoosingDestination = [d, extra, showEstimatingValues] {
+    if (extra->isChecked()) showEstimatingValues(d);
+    d->Info().WantExtraSummaryInfo = extra->isChecked();
+    d->Info().NormalWidthCharsPerLine = 218;
+    return true;
+  };
+  return dialog;
+}
+
 std::unique_ptr<TReportDialog> CreateShippingListReport(TShippingReportEnvironment& env, QWidget* parent) {
   auto dialog = std::make_unique<TReportDialog>(
       TReportDialogSettings{QStringLiteral("Shipping List"), "ShipList.Rec", false}, env.Context, env.Printer,
@@ -198,6 +239,8 @@ void RunShippingReportCommand(OpenJob& openJob, TShippingReportCommand command, 
   TShippingReportEnvironment env{openJob, context, printer, spooler, AppStateList};
   std::unique_ptr<TReportDialog> dialog;
   switch (command) {
+    case TShippingReportCommand::UnsortedReport: dialog = CreateUnsortedReport(env, parent); break;
+    case TShippingReportCommand::UnsortedEstimating: dialog = CreateUnsortedEstimatingReport(env, parent); break;
     case TShippingReportCommand::StatusReport: dialog = CreateShippingStatusOrShortageReport(env, false, parent); break;
     case TShippingReportCommand::ShortageReport: dialog = CreateShippingStatusOrShortageReport(env, true, parent); break;
     case TShippingReportCommand::ShippingEstimating: dialog = CreateShippingEstimatingReport(env, false, parent); break;

@@ -62,6 +62,8 @@ std::unique_ptr<TReportDialog> CreateMasterShipperReport(TShippingReportEnvironm
 
 // The main window's commands of these reports, on the open job as saved.
 enum class TShippingReportCommand {
+  UnsortedReport,
+  UnsortedEstimating,
   StatusReport,
   ShortageReport,
   ShippingEstimating,
@@ -70,6 +72,11 @@ enum class TShippingReportCommand {
   MasterShipperReport,
   MasterShipperLabels,
 };
+// The material list in the order it was entered, plain or with prices.
+std::unique_ptr<TReportDialog> CreateUnsortedReport(TShippingReportEnvironment& env, QWidget* parent = nullptr);
+std::unique_ptr<TReportDialog> CreateUnsortedEstimatingReport(TShippingReportEnvironment& env, QWidget* parent = nullptr,
+                                                              TShowEstimatingValues showEstimatingValues = {});
+
 void RunShippingReportCommand(OpenJob& openJob, TShippingReportCommand command, QWidget* parent);
 
 }  // namespace kv
