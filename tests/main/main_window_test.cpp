@@ -135,10 +135,10 @@ TEST_F(MainWindowTest, AnExistingJobOpensAndShowsItsLinesAsRendered) {
   QTableView* view = window->ListView();
   EXPECT_EQ(view->selectionModel()->currentIndex().row(), model->rowCount() - 1);
   EXPECT_TRUE(view->selectionModel()->isRowSelected(model->rowCount() - 1, QModelIndex()));
-  // Commands that need lines are on; those of features not built stay off.
+  // Commands that need lines are on.
   EXPECT_TRUE(ActionEnabled("pmnuSelectAllItems"));
   EXPECT_TRUE(window->findChild<QPushButton*>("btnSelectAllItems")->isEnabled());
-  EXPECT_FALSE(ActionEnabled("PrintUnsortedReport"));
+  EXPECT_TRUE(ActionEnabled("PrintUnsortedReport"));
   EXPECT_TRUE(ActionEnabled("ShippingTicketReport"));
   EXPECT_TRUE(ActionEnabled("ShippingTicketLabels"));
   EXPECT_EQ(window->findChild<QLabel*>("lblLineCount")->text(), QStringLiteral("5"));
