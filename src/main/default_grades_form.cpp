@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "shared/ask_until_answered.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/string_routines.h"
@@ -57,15 +58,6 @@ QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
   button->setObjectName(QString::fromLatin1(name));
   button->setAutoDefault(false);
   return button;
-}
-
-bool AskUntilYesOrNo(const std::string& question) {
-  MessageButton answer;
-  do {
-    answer = Messages().Show(
-        {MessageKind::Confirmation, question, {MessageButton::Yes, MessageButton::No}, {}, MessageButton::No});
-  } while (answer != MessageButton::Yes && answer != MessageButton::No);
-  return answer == MessageButton::Yes;
 }
 
 }  // namespace
@@ -201,7 +193,7 @@ void TfrmSetDefaultGrades::btbtnOkClick() {
       "for this particular job, but you have the option to also make them system-wide defaults for all other jobs "
       "that do not already have job-specific grades set up." +
       DoubleLineBreak + "Do you want to make these new defaults apply to all jobs for which " +
-      "you have not already defined specific grades?");
+      "you have not already defined specific grades?", MessageButton::No);
   try {
     if (systemWide) WriteDefaultGrades(dataRoot_, folderNumber_, jobNumber_, true, prefixes, grades, suffixes);
     WriteDefaultGrades(dataRoot_, folderNumber_, jobNumber_, false, prefixes, grades, suffixes);
@@ -220,7 +212,7 @@ void TfrmSetDefaultGrades::btbtnCancelClick() {
       !AskUntilYesOrNo("Changes have been made to the grades.  If you cancel now, the changes will be lost.  Are you "
                        "sure you want to cancel?" +
                        DoubleLineBreak + "Click Yes to cancel this dialog and discard changes, or click No " +
-                       "remain in this dialog.")) {
+                       "remain in this dialog.", MessageButton::No)) {
     return;
   }
   QDialog::reject();

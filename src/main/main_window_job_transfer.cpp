@@ -14,6 +14,7 @@
 #include "main/sequence_extraction_form.h"
 #include "reports/default_printout_font.h"
 #include "reports/forms/font_selection_form.h"
+#include "shared/ask_until_answered.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/documents.h"
@@ -35,15 +36,6 @@ namespace {
 constexpr char kMakerWebAddress[] = "https://www.morvane.example";
 
 // A question whose answer matters is asked again until it gets Yes or No.
-bool AskUntilYesOrNo(const std::string& question, MessageButton defaultButton) {
-  MessageButton answer;
-  do {
-    answer = Messages().Show(
-        {MessageKind::Confirmation, question, {MessageButton::Yes, MessageButton::No}, {}, defaultButton});
-  } while (answer != MessageButton::Yes && answer != MessageButton::No);
-  return answer == MessageButton::Yes;
-}
-
 class WaitCursor {
  public:
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -9,6 +9,7 @@
 #include "main/material_list_view.h"
 #include "main/open_job_form.h"
 #include "processing/forms/sorting_engine_form.h"
+#include "shared/ask_until_answered.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/busy_state.h"
 #include "shared/string_routines.h"
@@ -27,15 +28,6 @@ constexpr int kLastNestableType = 21;
 
 bool IsPlateMaterial(int type) {
   return type == kTypePlate || type == kTypeCheckeredPlate || type == kTypeBarGrating;
-}
-
-bool AskUntilYesOrNo(const std::string& question) {
-  MessageButton answer;
-  do {
-    answer = Messages().Show(
-        {MessageKind::Confirmation, question, {MessageButton::Yes, MessageButton::No}, {}, MessageButton::Yes});
-  } while (answer != MessageButton::Yes && answer != MessageButton::No);
-  return answer == MessageButton::Yes;
 }
 
 }  // namespace
@@ -121,7 +113,7 @@ void TfrmMain::BuildBuyListfromNestedSummary1Click() {
           DoubleLineBreak +
           "Do you want to append the existing Buy List as described above?  Click Yes to add new items to the "
           "existing list in that manner.  Click No if you\x92" "d rather delete all of the existing items so that "
-          "the Buy List is created anew during this session.");
+          "the Buy List is created anew during this session.", MessageButton::Yes);
     }
     if (anew) CopyJobSettingsFiles(root, source.Folder.Index, source.Job.Index, target.Folder.Index, target.Job.Index);
     generated = environment_.buyListGenerator(openJob_, anew, this);

@@ -2,6 +2,7 @@
 
 #include "platform/group_access.h"
 #include "setup/install_places.h"
+#include "shared/ask_until_answered.h"
 #include "shared/drives.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -16,15 +17,6 @@ namespace {
 const char* const kCrLf = "\r\n";
 const char* const kBlankLine = "\r\n\r\n";
 constexpr int kNewestAcceptedVersion = 172;
-
-bool AskUntilYesOrNo(const std::string& question) {
-  MessageButton answer;
-  do {
-    answer = Messages().Show(
-        {MessageKind::Confirmation, question, {MessageButton::Yes, MessageButton::No}, {}, MessageButton::Yes});
-  } while (answer != MessageButton::Yes && answer != MessageButton::No);
-  return answer == MessageButton::Yes;
-}
 
 bool AskOkOrCancel(const std::string& question) {
   return Messages().Show({MessageKind::Confirmation,
@@ -135,7 +127,7 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
       setPermissions = AskUntilYesOrNo(
           std::string("The checkbox allowing the setup program to set file permissions was cleared.  However, a "
                       "test of your system indicates that it is probably important for file permissions to be set.") +
-          kBlankLine + "Would you like to allow the system to attempt to set file permissions?");
+          kBlankLine + "Would you like to allow the system to attempt to set file permissions?", MessageButton::Yes);
     }
     if (setPermissions && steps.SetPermissions) steps.SetPermissions(target);
     if (!TestFolderWriteAccess(target, true, true)) return false;
@@ -192,7 +184,7 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
                                   "including all of its program files, jobs and other data.  Allowing this backup to "
                                   "be performed is recommended.") +
                       kBlankLine + "Would you like the existing system to be backed up " +
-                      "before beginning the installation?")) {
+                      "before beginning the installation?", MessageButton::Yes)) {
     const bool backedUp = steps.BackUpSystem && steps.BackUpSystem(target, steps.BackupFolder(),
                                                                    steps.BackupArchiveName(installed.VersionText));
     if (!backedUp) {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "shared/ask_until_answered.h"
 #include "shared/forms/qt_text.h"
 #include "shared/user_messages.h"
 #include "store/item_errors.h"
@@ -29,15 +30,6 @@ QLineEdit* Edit(const char* name, QWidget* parent) {
 }
 
 QLabel* Label(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
-
-bool AskUntilYesOrNo(const std::string& question) {
-  MessageButton answer;
-  do {
-    answer = Messages().Show(
-        {MessageKind::Confirmation, question, {MessageButton::Yes, MessageButton::No}, {}, MessageButton::No});
-  } while (answer != MessageButton::Yes && answer != MessageButton::No);
-  return answer == MessageButton::Yes;
-}
 
 }  // namespace
 
@@ -206,7 +198,7 @@ TStockPlateEntryTexts TfrmEnterEditPlateNestingStock::EntryTexts() const {
 void TfrmEnterEditPlateNestingStock::btnOkClick() {
   const TStockPlateEntryTexts texts = EntryTexts();
   if (!AutomaticEntryMode && StockPlateHasUnusualFlipsAndCamber(texts) &&
-      !AskUntilYesOrNo(kUnusualFlipsAndCamberQuestion)) {
+      !AskUntilYesOrNo(kUnusualFlipsAndCamberQuestion, MessageButton::No)) {
     return;
   }
   const TStockPlateEntryResult result = ValidateStockPlateEntry(texts, StockPlate.mattype, DefaultGrades);
