@@ -1,5 +1,5 @@
-# Every area of src/ is one static library of the files directly in its
-# folder; its Qt forms, when it has any, are a second library built from its
+# Every area of src/ is one library of the files directly in its folder
+# (static, or shared when KV_SHARED_AREAS is on); its Qt forms, when it has any, are a second library built from its
 # forms/ subfolder. Files ending in _main.cpp are program entry points and
 # stay out of the libraries. New source files are picked up on the next build.
 
@@ -7,6 +7,22 @@ function(kv_area_sources out dir)
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
   set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# The test build links its many test programs against shared area libraries:
+# each static copy of the sanitized code made every test program tens of
+# megabytes. A shared library must still resolve every symbol from the areas
+# it names, so an include from an area above fails to link either way.
+if(KV_SHARED_AREAS)
+  set(KV_AREA_LIBRARY_KIND SHARED)
+else()
+  set(KV_AREA_LIBRARY_KIND STATIC)
+endif()
+
+function(kv_refuse_undefined_symbols target)
+  if(KV_SHARED_AREAS)
+    target_link_options(${target} PRIVATE LINKER:--no-undefined)
+  endif()
 endfunction()
 
 # kv_add_area(NAME [QT] [DEPENDS libs...])
@@ -24,7 +40,8 @@ function(kv_add_area name)
   # configure would rebuild and relink every library.
   set(empty "${PROJECT_BINARY_DIR}/empty/kv_${name}_empty.cpp")
   file(CONFIGURE OUTPUT "${empty}" CONTENT "")
-  add_library(kv_${name} STATIC ${core_sources} "${empty}")
+  add_library(kv_${name} ${KV_AREA_LIBRARY_KIND} ${core_sources} "${empty}")
+  kv_refuse_undefined_symbols(kv_${name})
   target_include_directories(kv_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(kv_${name} PUBLIC ${ARG_DEPENDS})
   set(lower_forms "")
@@ -42,7 +59,8 @@ function(kv_add_area name)
 
   kv_area_sources(form_sources "${dir}/forms")
   if(form_sources)
-    add_library(kv_${name}_forms STATIC ${form_sources})
+    add_library(kv_${name}_forms ${KV_AREA_LIBRARY_KIND} ${form_sources})
+    kv_refuse_undefined_symbols(kv_${name}_forms)
     set_target_properties(kv_${name}_forms PROPERTIES AUTOMOC ON)
     target_link_libraries(kv_${name}_forms PUBLIC kv_${name} ${lower_forms} Qt6::Widgets Qt6::PrintSupport
                           Qt6::Concurrent)
