@@ -106,12 +106,26 @@ TEST_F(InstallCommandTest, VersionRules) {
   }
 }
 
+// Cancel at either upgrade question (a newer 1.x system, or one from
+// before the classic screens went) ends the attempt before anything is
+// backed up, installed or linked.
 TEST_F(InstallCommandTest, CancellingTheUpgradeLeavesTheSystemAlone) {
-  InstallVersion(150, "1.50");
-  messages.Answer(MessageButton::Cancel);
-  EXPECT_FALSE(RunInstallCommand(request, steps));
-  EXPECT_TRUE(installs.empty());
-  EXPECT_TRUE(shortcuts.empty());
+  for (const int version : {150, 100}) {
+    SCOPED_TRACE(version);
+    TempFolder fresh;
+    request.Place = fresh.Path();
+    ASSERT_EQ(::mkdir((fresh / "Morvane").c_str(), 0755), 0);
+    const std::string versionFile = std::to_string(version) + "\r\n1.xx\r\nSome day\r\n";
+    WriteFileBytes(fresh / "Morvane/Ver.Txt", versionFile);
+    messages.Clear();
+    messages.Answer(MessageButton::Cancel);
+    EXPECT_FALSE(RunInstallCommand(request, steps));
+    EXPECT_EQ(messages.Texts().size(), 1u);
+    EXPECT_TRUE(installs.empty());
+    EXPECT_TRUE(backups.empty());
+    EXPECT_TRUE(shortcuts.empty());
+    EXPECT_EQ(ReadFileBytes(fresh / "Morvane/Ver.Txt"), versionFile);
+  }
 }
 
 TEST_F(InstallCommandTest, AFailedBackupCancelsTheInstallation) {

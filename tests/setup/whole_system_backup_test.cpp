@@ -104,6 +104,23 @@ TEST_F(WholeSystemBackupTest, ArchivesTheTreeWithoutWorkFilesAndReportsItsSize) 
   EXPECT_NE(text.find("occupies " + WholeNumberWithThousandSeparators(size) + " bytes."), std::string::npos);
 }
 
+// A restore from the archive gives back every file it holds byte for byte.
+TEST_F(WholeSystemBackupTest, TheArchiveRestoresByteIdentical) {
+  std::string binary;
+  for (int i = 0; i < 70000; ++i) binary += static_cast<char>((i * 7919) >> 3);
+  WriteFileBytes(system / "Data/Data_0001/Ww_0002", binary);
+  const std::string name = "Oru172Backup.Zip";
+  const WholeSystemBackupOutcome outcome = WriteWholeSystemArchive(system.Path(), documents.Path(), name);
+  ASSERT_EQ(outcome.Result, WholeSystemBackupResult::Done) << outcome.Details;
+
+  TempFolder restored;
+  FolderArchiveReader reader(documents / name);
+  reader.CheckEntries();
+  ASSERT_TRUE(reader.ExtractInto(restored.Path()));
+  for (const char* file : {"Ver.Txt", "Oru64/Oru64.Exe", "Data/Data_0001/Ww_0001", "Data/Data_0001/Ww_0002"})
+    EXPECT_EQ(ReadFileBytes(restored / file), ReadFileBytes(system / file)) << file;
+}
+
 TEST_F(WholeSystemBackupTest, AnExistingArchiveIsReplacedOnlyOnYes) {
   const std::string name = "Oru172BackupSunDec13of2026at6_32_42_PM.Zip";
   WriteFileBytes(documents / name, "first backup");
