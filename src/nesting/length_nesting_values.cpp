@@ -1,10 +1,9 @@
 #include "nesting/length_nesting_values.h"
 
-#include "shared/atomic_file_save.h"
+#include "nesting/job_and_default_files.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
@@ -12,9 +11,6 @@
 
 namespace kv {
 namespace {
-
-constexpr int kDefaultFileAttempts = 3;
-constexpr int kDefaultFilePauseMs = 250;
 
 void PutByte(std::string& bytes, int value, int type, const char* what) {
   if (value < 0 || value > 255)
@@ -108,17 +104,7 @@ namespace {
 
 // Reads the open file and closes it; a short file raises the read failure.
 void ReadOpenValuesFile(FileVariable& file, TLengthNestingValues& values) {
-  std::string bytes(kLengthNestingValuesFileBytes, '\0');
-  std::int64_t got = 0;
-  try {
-    got = BlockRead(file, bytes.data(), kLengthNestingValuesFileBytes);
-    CloseFileWithRetries(file);
-  } catch (...) {
-    CloseFileIgnoringErrors(file);
-    throw;
-  }
-  bytes.resize(static_cast<std::size_t>(got));
-  if (!DecodeLengthNestingValues(bytes, values))
+  if (!DecodeLengthNestingValues(ReadOpenFileAndClose(file, kLengthNestingValuesFileBytes), values))
     throw KvInOutError("A BlockRead from the following file failed: " + LineBreak + file.Name());
 }
 
@@ -139,43 +125,18 @@ LengthNestingValuesSource ReadLengthNestingValues(const std::string& dataRoot, i
     ReadOpenValuesFile(file, values);
     return LengthNestingValuesSource::JobFile;
   }
-  const std::string defaultPath = GetDefaultLengthNestingValuesPath(dataRoot);
-  for (int attempt = 1; attempt <= kDefaultFileAttempts; ++attempt) {
-    FileVariable file;
-    AssignFile(file, defaultPath);
-    if (OpenFileForSharedReading(defaultPath, 1, file) == kFileOpenDone) {
-      ReadOpenValuesFile(file, values);
-      return LengthNestingValuesSource::DefaultFile;
-    }
-    if (attempt < kDefaultFileAttempts) RetryPause(kDefaultFilePauseMs);
-  }
-  return LengthNestingValuesSource::DefaultUnreadable;
+  FileVariable file;
+  if (!OpenDefaultFileForReading(GetDefaultLengthNestingValuesPath(dataRoot), file))
+    return LengthNestingValuesSource::DefaultUnreadable;
+  ReadOpenValuesFile(file, values);
+  return LengthNestingValuesSource::DefaultFile;
 }
 
 void WriteLengthNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
                               const TLengthNestingValues& values, bool writeDefaultsToo) {
-  const std::string bytes = EncodeLengthNestingValues(values);
-  std::exception_ptr jobFailure;
-  try {
-    SaveFileAtomically(GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber), bytes);
-  } catch (const KvError&) {
-    // The defaults are still wanted when the job's file cannot be written.
-    jobFailure = std::current_exception();
-  }
-  if (writeDefaultsToo) {
-    const std::string defaultPath = GetDefaultLengthNestingValuesPath(dataRoot);
-    for (int attempt = 1;; ++attempt) {
-      try {
-        SaveFileAtomically(defaultPath, bytes);
-        break;
-      } catch (const KvError&) {
-        if (attempt >= kDefaultFileAttempts)
-          throw KvInOutError("The following file could not be opened for writing: " + LineBreak + defaultPath);
-        RetryPause(kDefaultFilePauseMs);
-      }
-    }
-  }
-  if (jobFailure) std::rethrow_exception(jobFailure);
+  WriteJobAndDefaultFiles(GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber),
+                          GetDefaultLengthNestingValuesPath(dataRoot), EncodeLengthNestingValues(values),
+                          writeDefaultsToo);
 }
 
 void ShellSortIntegersWithCompanion(int count, int* keys, int* companions) {

@@ -13,6 +13,7 @@
 #include "nesting/nested_list_report.h"
 #include "nesting/plate_nesting_report.h"
 #include "reports/forms/rounding_options_form.h"
+#include "reports/forms/report_option_widgets.h"
 #include "reports/printer_control.h"
 
 namespace kv {
@@ -70,19 +71,6 @@ const char* const kDupeModeTexts[3] = {"Do not combine; always print individuall
                                        "Always combine (no marks are shown)",
                                        "Combine only if all marks match"};
 
-QCheckBox* OptionBox(QWidget* parent, const char* name, const char* text, bool checked) {
-  auto* box = new QCheckBox(QString::fromLatin1(text), parent);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setChecked(checked);
-  return box;
-}
-
-QPushButton* OptionButton(QWidget* parent, const char* name, const char* text) {
-  auto* button = new QPushButton(QString::fromLatin1(text), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  return button;
-}
-
 bool DotMatrix(TPrinterBackend& printer) {
   return printer.PrinterIndex() >= 0 && IsDotMatrixPrinter(printer);
 }
@@ -114,22 +102,7 @@ TSelectNestedTypesToPrint::TSelectNestedTypesToPrint(TPrintoutInfo& info, bool l
     excludedLayout->addWidget(excludedSummaries_);
     layout->addWidget(excluded);
   }
-  auto* buttons = new QHBoxLayout;
-  auto* selectAll = OptionButton(this, "bSelectAll", "Select All");
-  auto* deselectAll = OptionButton(this, "bDeselectAll", "Deselect All");
-  auto* ok = OptionButton(this, "btbtnOk", "Ok");
-  ok->setDefault(true);
-  auto* cancel = OptionButton(this, "btbtnCancel", "Cancel");
-  buttons->addWidget(selectAll);
-  buttons->addWidget(deselectAll);
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
-  connect(selectAll, &QPushButton::clicked, this, [this] { SelectAll(true); });
-  connect(deselectAll, &QPushButton::clicked, this, [this] { SelectAll(false); });
-  connect(ok, &QPushButton::clicked, this, &TSelectNestedTypesToPrint::Ok);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddSelectAllOkCancelRow(this, layout, [this](bool checked) { SelectAll(checked); }, [this] { Ok(); });
 }
 
 void TSelectNestedTypesToPrint::SelectAll(bool checked) {

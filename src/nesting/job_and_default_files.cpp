@@ -1,0 +1,71 @@
+#include "nesting/job_and_default_files.h"
+
+#include <exception>
+
+#include "shared/atomic_file_save.h"
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/share_locks.h"
+#include "shared/string_routines.h"
+
+namespace kv {
+namespace {
+
+constexpr int kDefaultFileAttempts = 3;
+constexpr int kDefaultFilePauseMs = 250;
+
+}  // namespace
+
+std::string ReadOpenFileAndClose(FileVariable& file, int maxBytes) {
+  std::string bytes(static_cast<std::size_t>(maxBytes), '\0');
+  std::int64_t got = 0;
+  try {
+    got = BlockRead(file, bytes.data(), maxBytes);
+    CloseFileWithRetries(file);
+  } catch (...) {
+    CloseFileIgnoringErrors(file);
+    throw;
+  }
+  bytes.resize(static_cast<std::size_t>(got));
+  return bytes;
+}
+
+bool OpenDefaultFileForReading(const std::string& defaultPath, FileVariable& file) {
+  for (int attempt = 1; attempt <= kDefaultFileAttempts; ++attempt) {
+    FileVariable attemptFile;
+    AssignFile(attemptFile, defaultPath);
+    if (OpenFileForSharedReading(defaultPath, 1, attemptFile) == kFileOpenDone) {
+      file = std::move(attemptFile);
+      return true;
+    }
+    if (attempt < kDefaultFileAttempts) RetryPause(kDefaultFilePauseMs);
+  }
+  return false;
+}
+
+void WriteJobAndDefaultFiles(const std::string& jobPath, const std::string& defaultPath, const std::string& bytes,
+                             bool writeDefaultsToo) {
+  std::exception_ptr jobFailure;
+  try {
+    SaveFileAtomically(jobPath, bytes);
+  } catch (const KvError&) {
+    // The defaults are still wanted when the job's file cannot be written.
+    jobFailure = std::current_exception();
+  }
+  if (writeDefaultsToo) {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        SaveFileAtomically(defaultPath, bytes);
+        break;
+      } catch (const KvError&) {
+        if (attempt >= kDefaultFileAttempts)
+          throw KvInOutError("The following file could not be opened for writing: " + LineBreak + defaultPath);
+        RetryPause(kDefaultFilePauseMs);
+      }
+    }
+  }
+  if (jobFailure) std::rethrow_exception(jobFailure);
+}
+
+}  // namespace kv
