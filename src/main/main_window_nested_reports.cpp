@@ -3,10 +3,7 @@
 #include "main/main_window.h"
 #include "nesting/forms/nested_report_dialogs.h"
 #include "reports/forms/qt_printer_backend.h"
-#include "reports/print_file.h"
 #include "reports/raw_label_output.h"
-#include "shared/app_state.h"
-#include "shared/start_tag.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_files.h"
@@ -25,10 +22,7 @@ void TfrmMain::PrintNestedReportClick(bool labels) {
     return;
   }
   TNestedReportCommand command;
-  command.Context.UserSettingsFolder = UserSettingsFolder;
-  command.Context.DataRoot = openJob_.RootDir;
-  command.Context.PrintoutInfoFileName = PrintoutInfoFileName(slot);
-  command.Context.PrintFileName = PrintFileName(PrintFileFolder(), StartTag, slot);
+  command.Context = OpenJobReportContext(openJob_);
   command.Job.DataRoot = openJob_.RootDir;
   command.Job.FolderNumber = slot.Folder.Index;
   command.Job.JobNumber = slot.Job.Index;

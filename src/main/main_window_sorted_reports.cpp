@@ -2,10 +2,7 @@
 #include "main/main_window.h"
 #include "reports/forms/qt_printer_backend.h"
 #include "reports/forms/sorted_list_dialogs.h"
-#include "reports/print_file.h"
 #include "reports/raw_label_output.h"
-#include "shared/app_state.h"
-#include "shared/start_tag.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -15,10 +12,7 @@ void TfrmMain::PrintSortedReportClick(int kind) {
   if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
   const TFolderAndJobCombo& slot = openJob_.Slot(kOpenJobSlot);
   TSortedReportCommand command;
-  command.Context.UserSettingsFolder = UserSettingsFolder;
-  command.Context.DataRoot = openJob_.RootDir;
-  command.Context.PrintoutInfoFileName = PrintoutInfoFileName(slot);
-  command.Context.PrintFileName = PrintFileName(PrintFileFolder(), StartTag, slot);
+  command.Context = OpenJobReportContext(openJob_);
   command.Job.DataRoot = openJob_.RootDir;
   command.Job.FolderNumber = slot.Folder.Index;
   command.Job.JobNumber = slot.Job.Index;

@@ -22,10 +22,12 @@
 
 #include "reports/forms/qt_printer_backend.h"
 #include "reports/printer_control.h"
+#include "shared/app_state.h"
 #include "shared/date_time.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/start_tag.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -40,6 +42,12 @@ QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray:
 std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace
+
+TReportRunContext OpenJobReportContext(const OpenJob& openJob) {
+  const TFolderAndJobCombo& slot = openJob.Slot(kOpenJobSlot);
+  return {UserSettingsFolder, openJob.RootDir, PrintoutInfoFileName(slot),
+          PrintFileName(PrintFileFolder(), StartTag, slot)};
+}
 
 TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext context, TPrinterBackend& printer,
                              TRawSpooler& spooler, TReportGenerator generator, QWidget* parent)

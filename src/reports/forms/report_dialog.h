@@ -25,6 +25,7 @@
 #include "reports/forms/print_job.h"
 #include "reports/print_file.h"
 #include "reports/printout_info.h"
+#include "store/open_job.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -50,6 +51,10 @@ struct TReportRunContext {
   std::string PrintoutInfoFileName;  // the open job's printout options
   std::string PrintFileName;         // this run's print file
 };
+
+// The context of a report on the open job: this user's settings, the job's
+// printout options and a print file named for this run and the job.
+TReportRunContext OpenJobReportContext(const OpenJob& openJob);
 
 // Writes the print file (opening it with OpenPrintFile) and returns the
 // generator status (9 cancelled, 10 done, 11 done with the plate report to

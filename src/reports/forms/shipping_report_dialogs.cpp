@@ -12,7 +12,6 @@
 #include "reports/printer_control.h"
 #include "reports/raw_label_output.h"
 #include "reports/unsorted_report.h"
-#include "shared/start_tag.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -233,10 +232,7 @@ std::unique_ptr<TReportDialog> CreateMasterShipperReport(TShippingReportEnvironm
 void RunShippingReportCommand(OpenJob& openJob, TShippingReportCommand command, QWidget* parent) {
   TQtPrinterBackend printer;
   TCupsRawSpooler spooler;
-  const TFolderAndJobCombo& slot = openJob.Slot(kOpenJobSlot);
-  TReportRunContext context{UserSettingsFolder, openJob.RootDir, PrintoutInfoFileName(slot),
-                            PrintFileName(PrintFileFolder(), StartTag, slot)};
-  TShippingReportEnvironment env{openJob, context, printer, spooler, AppStateList};
+  TShippingReportEnvironment env{openJob, OpenJobReportContext(openJob), printer, spooler, AppStateList};
   std::unique_ptr<TReportDialog> dialog;
   switch (command) {
     case TShippingReportCommand::UnsortedReport: dialog = CreateUnsortedReport(env, parent); break;

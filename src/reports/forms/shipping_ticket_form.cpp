@@ -21,7 +21,6 @@
 #include "reports/unsorted_report.h"
 #include "shared/forms/qt_text.h"
 #include "shared/kv_error.h"
-#include "shared/start_tag.h"
 #include "shared/user_messages.h"
 #include "store/job_paths.h"
 
@@ -165,10 +164,7 @@ void RunShippingTicketCommand(OpenJob& openJob, bool printingLabels, QWidget* pa
   if (abortTicket) return;
   TQtPrinterBackend printer;
   TCupsRawSpooler spooler;
-  const TFolderAndJobCombo& slot = openJob.Slot(kOpenJobSlot);
-  TReportRunContext context{UserSettingsFolder, openJob.RootDir, PrintoutInfoFileName(slot),
-                            PrintFileName(PrintFileFolder(), StartTag, slot)};
-  TShippingReportEnvironment env{openJob, context, printer, spooler, AppStateList};
+  TShippingReportEnvironment env{openJob, OpenJobReportContext(openJob), printer, spooler, AppStateList};
   CreateShippingTicketForm(env, printingLabels, parent)->exec();
 }
 
