@@ -10,6 +10,7 @@
 #include "processing/forms/estimating_values_form.h"
 #include "processing/forms/sorting_engine_form.h"
 #include "reports/forms/rounding_options_form.h"
+#include "reports/forms/report_option_widgets.h"
 #include "reports/printer_control.h"
 #include "store/job_files.h"
 
@@ -27,19 +28,6 @@ const char* const kTypeBoxTexts[kTypesToPrint + 1] = {
     "ST Shapes", "MT Shapes",  "C Shapes", "MC Shapes", "Plates",            "Checkered Plates",
     "Bar Grating", "Bars",     "Angles",   "Square/Rect. Tubes", "Square/Rect. HSS", "Round Tubes",
     "Round HSS", "Pipes",      "Rods",     "Rebar",    "Bolts",              "Miscellaneous Items"};
-
-QCheckBox* OptionBox(QWidget* parent, const char* name, const char* text, bool checked) {
-  auto* box = new QCheckBox(QString::fromLatin1(text), parent);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setChecked(checked);
-  return box;
-}
-
-QPushButton* OptionButton(QWidget* parent, const char* name, const char* text) {
-  auto* button = new QPushButton(QString::fromLatin1(text), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  return button;
-}
 
 TReportDialogSettings SettingsOf(TSortedReportKind kind) {
   switch (kind) {
@@ -63,22 +51,7 @@ TSelectSortedTypesToPrint::TSelectSortedTypesToPrint(TMaterialTypesToPrint& type
     grid->addWidget(box, (type - 1) % 12, (type - 1) / 12);
   }
   layout->addLayout(grid);
-  auto* buttons = new QHBoxLayout;
-  auto* selectAll = OptionButton(this, "bSelectAll", "Select All");
-  auto* deselectAll = OptionButton(this, "bDeselectAll", "Deselect All");
-  auto* ok = OptionButton(this, "btbtnOk", "Ok");
-  ok->setDefault(true);
-  auto* cancel = OptionButton(this, "btbtnCancel", "Cancel");
-  buttons->addWidget(selectAll);
-  buttons->addWidget(deselectAll);
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
-  connect(selectAll, &QPushButton::clicked, this, [this] { SelectAll(true); });
-  connect(deselectAll, &QPushButton::clicked, this, [this] { SelectAll(false); });
-  connect(ok, &QPushButton::clicked, this, &TSelectSortedTypesToPrint::Ok);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddSelectAllOkCancelRow(this, layout, [this](bool checked) { SelectAll(checked); }, [this] { Ok(); });
 }
 
 void TSelectSortedTypesToPrint::SelectAll(bool checked) {
