@@ -5,14 +5,11 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "nesting/nested_list_report.h"
 #include "nesting/plate_nesting_report.h"
-#include "reports/forms/rounding_options_form.h"
 #include "reports/forms/report_option_widgets.h"
 #include "reports/printer_control.h"
 
@@ -169,21 +166,11 @@ std::unique_ptr<TReportDialog> CreateNestedReportDialog(bool labels, const TNest
     layout->addWidget(eachTypeNewPage);
     layout->addWidget(summaryOnly);
   }
-  auto* buttons = new QHBoxLayout;
-  auto* typesToPrint = OptionButton(options, "bTypesToPrint", "Material Types To Print");
-  auto* rounding = OptionButton(options, "bRoundingOptions", "Rounding Options");
-  buttons->addWidget(typesToPrint);
-  buttons->addWidget(rounding);
-  buttons->addStretch();
-  layout->addLayout(buttons);
-  d->AddOwnOptions(options);
-
-  QObject::connect(typesToPrint, &QPushButton::clicked, d, [d, labels] {
+  AddTypesAndRoundingButtons(d, options, layout, [d, labels] {
     TSelectNestedTypesToPrint select(d->Info(), labels, d);
     select.exec();
   });
-  QObject::connect(rounding, &QPushButton::clicked, d,
-                   [d] { ShowRoundingOptions(d->Info().DecimalPlaces, d->Info().ForceRoundUp, d); });
+  d->AddOwnOptions(options);
 
   d->PrepareRun = [=](TPrintoutInfo& run) {
     if (labels) {

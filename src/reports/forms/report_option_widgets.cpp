@@ -4,6 +4,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "reports/forms/report_dialog.h"
+#include "reports/forms/rounding_options_form.h"
+
 namespace kv {
 
 QCheckBox* OptionBox(QWidget* parent, const char* name, const char* text, bool checked) {
@@ -37,6 +40,21 @@ void AddSelectAllOkCancelRow(QDialog* dialog, QVBoxLayout* layout, std::function
   QObject::connect(deselectAllButton, &QPushButton::clicked, dialog, [selectAll] { selectAll(false); });
   QObject::connect(okButton, &QPushButton::clicked, dialog, [ok] { ok(); });
   QObject::connect(cancelButton, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+void AddTypesAndRoundingButtons(TReportDialog* dialog, QWidget* options, QVBoxLayout* layout,
+                                std::function<void()> chooseTypes) {
+  auto* buttons = new QHBoxLayout;
+  auto* typesToPrint = OptionButton(options, "bTypesToPrint", "Material Types To Print");
+  auto* rounding = OptionButton(options, "bRoundingOptions", "Rounding Options");
+  buttons->addWidget(typesToPrint);
+  buttons->addWidget(rounding);
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  QObject::connect(typesToPrint, &QPushButton::clicked, dialog, [chooseTypes] { chooseTypes(); });
+  QObject::connect(rounding, &QPushButton::clicked, dialog, [dialog] {
+    ShowRoundingOptions(dialog->Info().DecimalPlaces, dialog->Info().ForceRoundUp, dialog);
+  });
 }
 
 }  // namespace kv

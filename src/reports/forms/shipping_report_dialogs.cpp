@@ -17,6 +17,16 @@
 namespace kv {
 namespace {
 
+// The estimating values editor on the open job, the dialogs' own step.
+TShowEstimatingValues EstimatingValuesEditorOf(OpenJob& openJob) {
+  OpenJob* job = &openJob;
+  return [job](QWidget* owner) {
+    const TFolderAndJobCombo& slot = job->Slot(kOpenJobSlot);
+    TfrmEstimatingValues editor(job->RootDir, slot.Folder.Index, slot.Job.Index, owner);
+    editor.exec();
+  };
+}
+
 // The options a dialog hands the generator, read when Print runs.
 using TRequestOfDialog = std::function<TUnsortedReportRequest()>;
 
@@ -120,14 +130,7 @@ std::unique_ptr<TReportDialog> CreateShippingEstimatingReport(TShippingReportEnv
   QObject::connect(unitPricing, &QCheckBox::toggled, d, [options](bool on) { options->UnitPricing = on; });
   AddRoundingOptionsButton(*d);
 
-  if (!showEstimatingValues) {
-    OpenJob* job = &env.Job;
-    showEstimatingValues = [job](QWidget* owner) {
-      const TFolderAndJobCombo& slot = job->Slot(kOpenJobSlot);
-      TfrmEstimatingValues editor(job->RootDir, slot.Folder.Index, slot.Job.Index, owner);
-      editor.exec();
-    };
-  }
+  if (!showEstimatingValues) showEstimatingValues = EstimatingValuesEditorOf(env.Job);
   d->BeforeChoosingDestination = [d, extra, showEstimatingValues, masterShipperEstimatingRequested] {
     if (extra->isChecked()) showEstimatingValues(d);
     d->Info().WantExtraSummaryInfo = extra->isChecked();
@@ -162,14 +165,7 @@ std::unique_ptr<TReportDialog> CreateUnsortedEstimatingReport(TShippingReportEnv
   TReportDialog* d = dialog.get();
   QCheckBox* extra = AddOptionBox(*d, "cbWantExtraSummaryInfo", QStringLiteral("Provide Extended Estimating Summary"),
                                   d->Info().WantExtraSummaryInfo);
-  if (!showEstimatingValues) {
-    OpenJob* job = &env.Job;
-    showEstimatingValues = [job](QWidget* owner) {
-      const TFolderAndJobCombo& slot = job->Slot(kOpenJobSlot);
-      TfrmEstimatingValues editor(job->RootDir, slot.Folder.Index, slot.Job.Index, owner);
-      editor.exec();
-    };
-  }
+  if (!showEstimatingValues) showEstimatingValues = EstimatingValuesEditorOf(env.Job);
   d->BeforeChoosingDestination = [d, extra, showEstimatingValues] {
     if (extra->isChecked()) showEstimatingValues(d);
     d->Info().WantExtraSummaryInfo = extra->isChecked();

@@ -3,13 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "processing/forms/estimating_values_form.h"
 #include "processing/forms/sorting_engine_form.h"
-#include "reports/forms/rounding_options_form.h"
 #include "reports/forms/report_option_widgets.h"
 #include "reports/printer_control.h"
 #include "store/job_files.h"
@@ -110,21 +107,11 @@ std::unique_ptr<TReportDialog> CreateSortedReportDialog(TSortedReportKind kind, 
                                 info.WantExtraSummaryInfo);
     layout->addWidget(extendedSummary);
   }
-  auto* buttons = new QHBoxLayout;
-  auto* typesToPrint = OptionButton(options, "bTypesToPrint", "Material Types To Print");
-  auto* rounding = OptionButton(options, "bRoundingOptions", "Rounding Options");
-  buttons->addWidget(typesToPrint);
-  buttons->addWidget(rounding);
-  buttons->addStretch();
-  layout->addLayout(buttons);
-  d->AddOwnOptions(options);
-
-  QObject::connect(typesToPrint, &QPushButton::clicked, d, [d] {
+  AddTypesAndRoundingButtons(d, options, layout, [d] {
     TSelectSortedTypesToPrint select(d->Info().SortedReportTypesToPrint, d);
     select.exec();
   });
-  QObject::connect(rounding, &QPushButton::clicked, d,
-                   [d] { ShowRoundingOptions(d->Info().DecimalPlaces, d->Info().ForceRoundUp, d); });
+  d->AddOwnOptions(options);
 
   const TSortedReportJob& j = command.Job;
   if (!steps.EditEstimatingValues) {
