@@ -1,5 +1,6 @@
 #include "main/program_feature_forms.h"
 
+#include "main/display_styles.h"
 #include "main/stock_list_chooser.h"
 #include "nesting/forms/buy_list_generator_form.h"
 #include "nesting/forms/inventory_settings_form.h"
@@ -19,6 +20,7 @@ void AddProgramFeatureForms(TfrmMain::Environment& environment) {
       return ShowInventorySettings(job, choices, selectStockList, owner);
     };
     services.updateInventory = ShowInventoryUpdate;
+    services.listColorStyle = [] { return ActiveDisplayStyleIsWindows() ? std::string() : ActiveDisplayStyleName(); };
     ShowNestMaterialForm(openJob, typesToNest, parent, services);
   };
   environment.buyListGenerator = RunBuyListGenerator;

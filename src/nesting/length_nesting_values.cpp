@@ -95,9 +95,20 @@ bool DecodeLengthNestingValues(std::string_view bytes, TLengthNestingValues& val
   return true;
 }
 
+namespace {
+
+std::string UnreadableText(const std::string& path) {
+  return "The following file could not be opened for reading: " + LineBreak + path;
+}
+
+}  // namespace
+
 std::string LengthNestingValuesUnreadableText(const std::string& dataRoot) {
-  return "The following file could not be opened for reading: " + LineBreak +
-         GetDefaultLengthNestingValuesPath(dataRoot);
+  return UnreadableText(GetDefaultLengthNestingValuesPath(dataRoot));
+}
+
+std::string LengthNestingJobValuesUnreadableText(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return UnreadableText(GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber));
 }
 
 namespace {

@@ -70,8 +70,10 @@ enum class LengthNestingValuesSource {
 // read before the end keep their new values.
 LengthNestingValuesSource ReadLengthNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
                                                   TLengthNestingValues& values);
-// The message for DefaultUnreadable.
+// The messages for DefaultUnreadable and JobFileUnreadable: the file's path
+// on a line of its own.
 std::string LengthNestingValuesUnreadableText(const std::string& dataRoot);
+std::string LengthNestingJobValuesUnreadableText(const std::string& dataRoot, int folderNumber, int jobNumber);
 
 // Writes the job's file and, with writeDefaultsToo, the default file with the
 // same bytes. Raises KvError before anything is written when a value does not

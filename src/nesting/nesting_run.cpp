@@ -30,8 +30,7 @@ void ReadValues(const TNestingRunJobs& jobs, TLengthNestingValues& values) {
     case LengthNestingValuesSource::DefaultFile:
       return;
     case LengthNestingValuesSource::JobFileUnreadable:
-      throw KvError("The following file could not be opened for reading: " +
-                    GetLengthNestingValuesPath(jobs.DataRoot, jobs.FolderNumber, jobs.JobNumber));
+      throw KvError(LengthNestingJobValuesUnreadableText(jobs.DataRoot, jobs.FolderNumber, jobs.JobNumber));
     case LengthNestingValuesSource::DefaultUnreadable:
       throw KvError(LengthNestingValuesUnreadableText(jobs.DataRoot));
   }

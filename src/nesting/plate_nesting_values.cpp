@@ -95,37 +95,51 @@ std::string PlateNestingValuesBytes(const TPlateNestingValues& values, const std
   return words.TakeBytes();
 }
 
-TPlateNestingValues ParsePlateNestingValues(const std::string& bytes, const std::string& name) {
+TPlateNestingValues ParsePlateNestingValues(const std::string& bytes, const std::string& name,
+                                            const TPlateValuesProgress& progress) {
   PlateWordReader words(bytes, name);
   const int count = words.Next();
   if (count < 0 || count > kMaxStockPlates)
     throw KvError("The following file lists " + std::to_string(count) + " stock plates, more than the " +
                   std::to_string(kMaxStockPlates) + " it can hold, or is damaged: " + name);
+  if (progress) progress(0, count);
   TPlateNestingValues values;
   values.Plates.reserve(count);
-  for (int i = 0; i < count; ++i) values.Plates.push_back(TakePlate(words));
+  for (int i = 1; i <= count; ++i) {
+    values.Plates.push_back(TakePlate(words));
+    if (progress && i % 20 == 0) progress(i, count);
+  }
   values.AbsoluteLongestStock = words.Next();
   values.PreferredLongestStock = words.Next();
+  if (progress) progress(count, count);
   return values;
 }
 
-TPlateNestingValues ReadPlateNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber) {
+TPlateNestingValues ReadPlateNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
+                                           const TPlateValuesProgress& progress) {
   std::string name = PlateStockFileName(dataRoot, folderNumber, jobNumber);
   if (!FileExists(name)) name = DefaultPlateStockFileName(dataRoot);
   // Waiting would not make a missing file appear.
   if (!FileExists(name)) throw KvInOutError("The plate-nesting values file could not be found: " + name);
   std::string bytes;
   ReadFileStartWithRetries(name, -1, bytes);
-  return ParsePlateNestingValues(bytes, name);
+  return ParsePlateNestingValues(bytes, name, progress);
 }
 
 void WritePlateNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
-                             const TPlateNestingValues& values, bool makeDefault) {
+                             const TPlateNestingValues& values, bool makeDefault,
+                             const TPlateValuesProgress& progress) {
   const std::string jobFile = PlateStockFileName(dataRoot, folderNumber, jobNumber);
   // Refused values raise here, before either file is touched.
   const std::string bytes = PlateNestingValuesBytes(values, jobFile);
+  const int count = static_cast<int>(values.Plates.size());
+  const int total = makeDefault ? 2 * count : count;
+  if (progress) progress(0, total);
   SaveFileAtomically(jobFile, bytes);
-  if (makeDefault) SaveFileAtomically(DefaultPlateStockFileName(dataRoot), bytes);
+  if (progress) progress(count, total);
+  if (!makeDefault) return;
+  SaveFileAtomically(DefaultPlateStockFileName(dataRoot), bytes);
+  if (progress) progress(total, total);
 }
 
 void NewStockPlateWithDefaultGrades(StockPlateRecord& plate, const TDefaultGradePrefixList& prefixes,

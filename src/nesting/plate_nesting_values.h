@@ -16,6 +16,7 @@
 // file, a file that ends early or a count outside 0..5000 raise KvError
 // naming the file. Writes are crash-safe and refuse (KvError, nothing
 // written) a list of more than 5000 plates or a value a word cannot hold.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,15 +38,23 @@ struct TPlateNestingValues {
 
 bool operator==(const TPlateNestingValues& a, const TPlateNestingValues& b);
 
+// How far a read or a write has come, in plates: done of total. A read
+// tells its start, every 20th plate and its end; a write the start and the
+// end of each file, its total counting the plates once for each file.
+using TPlateValuesProgress = std::function<void(int done, int total)>;
+
 // The words of a whole file, and back; name is for messages.
 std::string PlateNestingValuesBytes(const TPlateNestingValues& values, const std::string& name = {});
-TPlateNestingValues ParsePlateNestingValues(const std::string& bytes, const std::string& name);
+TPlateNestingValues ParsePlateNestingValues(const std::string& bytes, const std::string& name,
+                                            const TPlateValuesProgress& progress = {});
 
 // The job's file when it exists, else the default file.
-TPlateNestingValues ReadPlateNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber);
+TPlateNestingValues ReadPlateNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
+                                           const TPlateValuesProgress& progress = {});
 // The job's file, and with makeDefault the default file too.
 void WritePlateNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
-                             const TPlateNestingValues& values, bool makeDefault);
+                             const TPlateNestingValues& values, bool makeDefault,
+                             const TPlateValuesProgress& progress = {});
 
 // A plate of plate.mattype (set by the caller) with quantity 1, every size,
 // camber and kerf 0, no flips, and the type's default grade.

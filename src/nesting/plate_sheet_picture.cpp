@@ -236,9 +236,9 @@ std::vector<std::string> TPlateSheetPicture::MarginMarks() const {
     if (text.size() < 4) text.resize(4, ' ');
     return text;
   };
-  auto rowOf = [&](long long sixteenths) {
-    return Rounded(static_cast<double>(sixteenths) / verticalUnit_) + 1;
-  };
+  // Foot g goes on row g / vertical unit, as the ruler puts foot f in column
+  // f / horizontal unit past its margin; 0' has row 1, as it has column 5.
+  auto rowOf = [&](long long sixteenths) { return Rounded(static_cast<double>(sixteenths) / verticalUnit_); };
   marks[0] = markText(0);
   int markRow = 1;
   long long markFoot = 0;

@@ -54,7 +54,9 @@ class TPlateSheetPicture {
   // then the columns).
   std::string RulerLine() const;
   // The 4-character margin of each row (element r - 1 for row r): the foot
-  // marks down the sheet.
+  // marks down the sheet, 0' on row 1 and foot g on row g / vertical unit
+  // (rounded), each more than 2 rows below the one before (the sheet's own
+  // length more than 0).
   std::vector<std::string> MarginMarks() const;
 
  private:

@@ -177,6 +177,8 @@ TStockPlateEntryTexts StockPlateEntryTexts(const StockPlateRecord& plate, bool p
     t.Camber = WithoutUnitMarks(parts.CamberText);
   }
   if (row.SubItems.size() > 3) t.Length = WithoutUnitMarks(row.SubItems[3]);
+  // The list leaves a length of 0 blank, which would not read back.
+  if (plate.length == 0) t.Length = "0";
   t.Kerf = WithoutUnitMarks(parts.KerfText);
   return t;
 }

@@ -8,6 +8,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -152,6 +153,7 @@ TEST_F(NestMaterialFormTest, OpensOnTheKindsTheJobHoldsAndTheCoresTheMachineHas)
                        Case{TTypesToNest::LinealOnly, 3, 2}}) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.kinds)) + " on " + std::to_string(c.processors));
     services.processorCount = c.processors;
+    FakeInventorySettings(false);  // as the program hands them in
     TNestMaterialForm form(openJob, services);
     form.TypesToNest = c.kinds;
     form.show();
@@ -165,9 +167,14 @@ TEST_F(NestMaterialFormTest, OpensOnTheKindsTheJobHoldsAndTheCoresTheMachineHas)
     EXPECT_EQ(Find<QRadioButton>(&form, "rbPlateOnly")->isEnabled(), both || plateOnly);
     EXPECT_EQ(Find<QRadioButton>(&form, "rbStandardStocks")->isEnabled(), !plateOnly);
     EXPECT_EQ(Find<QRadioButton>(&form, "rbStandardStocks")->isChecked(), !plateOnly);
-    // Without the inventory settings no inventory source can be chosen.
-    EXPECT_FALSE(Find<QRadioButton>(&form, "rbInHouseInventory")->isEnabled());
+    // Every inventory source may be chosen for lineal material; standard
+    // stocks, chosen at the start, need no settings.
+    for (const char* source : {"rbInHouseInventory", "rbSupplierStock", "rbInHouseInventoryThenSupplierStock",
+                               "rbInHouseInventoryThenStandardStocks"}) {
+      EXPECT_EQ(Find<QRadioButton>(&form, source)->isEnabled(), !plateOnly) << source;
+    }
     EXPECT_FALSE(Find<QPushButton>(&form, "btnInventorySettings")->isEnabled());
+    EXPECT_EQ(settingsShown, 0);
     EXPECT_TRUE(Find<QPushButton>(&form, "btnBeginNest")->isEnabled());
     EXPECT_EQ(Find<QGroupBox>(&form, "grpbxCPUCoreManagement")->isVisibleTo(&form), c.cores > 1);
     EXPECT_EQ(Find<QSpinBox>(&form, "spnedtCPUCores")->maximum(), c.cores);
@@ -272,8 +279,128 @@ TEST_F(NestMaterialFormTest, WithThreeCoresBothEnginesRunAtOnceAndTheNestTakesAs
   }
 }
 
+// What the progress window says while both engines are mid-type and once
+// they have ended: the type being nested, the gauge and its description,
+// the group, the passes, each engine's totals and time, the overall figures,
+// the caption and the buttons. The fake engines wait mid-type until the
+// window has been read.
+TEST_F(NestMaterialFormTest, TheProgressWindowTellsEachStageInItsOwnWords) {
+  std::atomic<bool> finish{false};
+  services.engines.Length = [&](const TLengthNestingRunInput&, const TLengthNestingRunControl& control) {
+    using E = TLengthNestingProgress::Event;
+    control.Progress({E::TypeStarted, 15, 40, 0, 0, 0, 0});
+    control.Progress({E::GroupStarted, 15, 40, 0, 12, 0, 0});
+    control.Progress({E::ItemsNested, 15, 40, 10, 12, 0, 0});
+    while (!finish.load() && !control.AbortRequested()) std::this_thread::yield();
+    TLengthNestingRunResult result;
+    result.Seconds = 3725;
+    result.Outcome.Passes = 1234567;
+    return result;
+  };
+  services.engines.Plate = [&](const TPlateNestingRunInput&, const NestingRunControl& control) {
+    control.Progress({11, 3, 8, 5, 0});
+    while (!finish.load() && !control.Aborted()) std::this_thread::yield();
+    PlateNestingOutcome outcome;
+    outcome.Seconds = 59;
+    outcome.SearchSteps = 2500;
+    return outcome;
+  };
+  struct Shown {
+    const char* widget;
+    QString text;
+  };
+  const std::vector<Shown> running = {
+      {"lblMaterialTypeLengthNesting", "Material Type now being nested: Square/Rectangular Tubes"},
+      {"lblGaugeDescriptionLengthNesting", "Overall progress for a total of 40 Square/Rectangular Tubes to nest: "},
+      {"lblNumSimilarItemsLengthNesting", "Number of similar (all same section size) Sq/Rect Tubes now being nested:  12"},
+      {"lblOptimizationPassesForThisSectionSizeLengthNesting",
+       "Passes through optimization engine (for this section size):"},
+      {"lblOptimizationCountLengthNesting", "1"},
+      {"lblMaterialTypePlateNesting", "Material Type now being nested: Checkered Plates"},
+      {"lblGaugeDescriptionPlateNesting", "Overall progress for a total of 8 Checkered Plates to nest: "},
+      {"lblNumSimilarItemsPlateNesting", "Number of similar (all same section size) Chk Plates now being nested:  5"},
+      {"lblOptimizationCountPlateNesting", "1"},
+      {"btnMinimize", "Minimize Until Nest Finishes"},
+  };
+  const std::vector<Shown> ended = {
+      {"lblNestingIsCompleteLengthNesting", "The Length-Nesting process is now complete."},
+      {"lblTotalOptimizationPassesLengthNesting",
+       "Total passes through the optimization engine for all section sizes: 1,234,567"},
+      {"lblTotalNestingTimeLengthNesting", "Length-Nesting processing time: 1 Hour, 2 Minutes, 5 Seconds"},
+      {"lblNestingIsCompletePlateNesting", "The Plate-Nesting process is now complete."},
+      {"lblTotalOptimizationPassesPlateNesting",
+       "Total passes through the optimization engine for all section sizes: 2,500"},
+      {"lblTotalNestingTimePlateNesting", "Plate-Nesting processing time: 59 Seconds"},
+      {"lblOverallPasses", "Total optimization passes through the Length- and Plate-Nesting Modules: 1,237,067"},
+      {"lblOverallTime", "Total Length- and Plate-Nesting processing time: 1 Hour, 2 Minutes, 5 Seconds"},
+      {"lblClickOkToExit", "Click Ok to exit..."},
+  };
+  const auto expectShown = [](QWidget* w, const std::vector<Shown>& texts) {
+    for (const Shown& shown : texts) {
+      QWidget* child = Find<QWidget>(w, shown.widget);
+      ASSERT_NE(child, nullptr);
+      EXPECT_TRUE(child->isVisibleTo(w)) << shown.widget;
+      if (auto* label = qobject_cast<QLabel*>(child)) EXPECT_EQ(label->text(), shown.text) << shown.widget;
+      if (auto* button = qobject_cast<QPushButton*>(child)) EXPECT_EQ(button->text(), shown.text) << shown.widget;
+    }
+  };
+  bool minimizedWhileRunning = false;
+  bool restoredAtTheEnd = false;
+  {
+    ModalSteps steps;
+    steps.Then("NestMaterialForm", [](QWidget* w) { Find<QPushButton>(w, "btnBeginNest")->click(); });
+    steps.Then("frmNestingEngine", [&](QWidget* w) {
+      auto* run = qobject_cast<TfrmNestingEngine*>(w);
+      ASSERT_NE(run, nullptr);
+      // The engines end however this step ends.
+      struct Finish {
+        std::atomic<bool>& flag;
+        ~Finish() { flag = true; }
+      } guard{finish};
+      ASSERT_TRUE(WaitFor([&] {
+        return Find<QLabel>(w, "lblNumSimilarItemsLengthNesting")->text().endsWith(QStringLiteral("  12")) &&
+               Find<QLabel>(w, "lblNumSimilarItemsPlateNesting")->text().endsWith(QStringLiteral("  5"));
+      }));
+      expectShown(w, running);
+      EXPECT_EQ(Find<QProgressBar>(w, "RzProgressStatusLengthNesting")->value(), 25);
+      EXPECT_EQ(Find<QProgressBar>(w, "RzProgressStatusPlateNesting")->value(), 37);
+      EXPECT_EQ(w->windowTitle(), QStringLiteral("Material Nesting Now in Progress..."));
+      EXPECT_FALSE(Find<QPushButton>(w, "btbtnOk")->isEnabled());
+      EXPECT_TRUE(Find<QPushButton>(w, "btbtnCancel")->isEnabled());
+      Find<QPushButton>(w, "btnMinimize")->click();
+      minimizedWhileRunning = w->isMinimized();
+      finish = true;
+      ASSERT_TRUE(WaitFor([&] { return run->RunEnded(); }));
+      restoredAtTheEnd = !w->isMinimized();
+      expectShown(w, ended);
+      EXPECT_EQ(w->windowTitle(), QStringLiteral("Material Nesting Complete"));
+      EXPECT_TRUE(Find<QPushButton>(w, "btbtnOk")->isEnabled());
+      EXPECT_FALSE(Find<QPushButton>(w, "btbtnCancel")->isEnabled());
+      EXPECT_FALSE(Find<QPushButton>(w, "btnMinimize")->isEnabled());
+      Find<QPushButton>(w, "btbtnOk")->click();
+    });
+    ShowNestMaterialForm(openJob, TTypesToNest::LinealAndPlate, nullptr, services);
+  }
+  EXPECT_TRUE(minimizedWhileRunning);
+  EXPECT_TRUE(restoredAtTheEnd);
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+// Before its run has ended the window offers no Ok: the nest cannot be left
+// as if it had finished.
+TEST_F(NestMaterialFormTest, OkEndsOnlyAFinishedRun) {
+  TfrmNestingEngine run({job.root.Path(), kNestFolder, kNestJob}, services.engines, "4711", true);
+  run.show();  // the run starts 300 ms later
+  auto* ok = Find<QPushButton>(&run, "btbtnOk");
+  EXPECT_FALSE(ok->isEnabled());
+  run.btbtnOkClick();
+  EXPECT_TRUE(run.isVisible());
+  EXPECT_EQ(run.result(), 0);
+}
+
 // The nest asks for the inventory update; its status decides whether the
-// in-house job is sorted afterwards. The stock lists are released either way.
+// in-house job is sorted afterwards. The stock lists are released and the
+// Stocks file removed either way.
 TEST_F(NestMaterialFormTest, TheInventoryUpdateRunsOnTheStocksFileAndItsStatusDecidesTheSort) {
   FakeInventorySettings(true);
   // The in-house job is not sorted until a successful update sorts it.
@@ -311,7 +438,8 @@ TEST_F(NestMaterialFormTest, TheInventoryUpdateRunsOnTheStocksFileAndItsStatusDe
     }
     EXPECT_FALSE(Locked(kInHouseJob));
     EXPECT_EQ(openJob.Slot(kSecondJobSlot).Job.Index, 0);
-    DeleteFileIfPresent(stocks, true);
+    // Nothing would read it again: a failed update does not leave it behind.
+    EXPECT_FALSE(FileExists(stocks));
   }
 }
 

@@ -1,20 +1,31 @@
-// "Edit Plate-Nesting Values" on a job, offscreen: plates entered through
-// the entry dialog, the insertion point, cut and paste, the unseen paste,
-// the 5000-plate limit, the write after 50 changes, the shop limits, and
-// what is written on close (the defaults only when the user says so).
+// "Edit Plate-Nesting Values" on a job, offscreen, its list model under Qt's
+// model tester: plates entered through the entry dialog, the insertion
+// point, cut and paste, the unseen paste, the 5000-plate limit, the write
+// after 50 changes, the shop limits, what is written on close (the defaults
+// only when the user says so), the list's colours, the moving keys on a
+// button, and the captions of a read, a load and a write.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "nesting/forms/plate_nesting_values_form.h"
+#include "shared/app_state.h"
 #include "shared/file_folder_ops.h"
 #include "store/job_paths.h"
 #include "store/material_item.h"
@@ -80,8 +91,11 @@ class PlateNestingValuesFormTest : public ::testing::Test {
     defaultBytes = test::ReadFileBytes(DefaultPlateStockFileName(root.Path()));
   }
 
-  std::unique_ptr<TfrmPlateNestingValues> Open() {
-    auto form = std::make_unique<TfrmPlateNestingValues>(root.Path(), 1, 2);
+  std::unique_ptr<TfrmPlateNestingValues> Open(TListColorStyleCheck listColorStyle = {}) {
+    auto form = std::make_unique<TfrmPlateNestingValues>(root.Path(), 1, 2, nullptr, std::move(listColorStyle));
+    // Every change the editor makes to its list passes Qt's model checks.
+    new QAbstractItemModelTester(form->ListView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal,
+                                 form.get());
     form->show();
     form->tmrLoadPlateNestingValuesAtFormStartupTimer();
     return form;
@@ -312,6 +326,131 @@ TEST_F(PlateNestingValuesFormTest, ClosingWithCutPlatesAsksAndNoKeepsTheEditorOp
   form->done(QDialog::Accepted);
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(messages.Shown().back().text, kSaveNestingValuesAsDefaultsQuestion);
+}
+
+// The user's colours show under the plain style, are kept on close and come
+// back with the next editor; under another style the list wears the style's
+// colours and the commands only explain.
+TEST_F(PlateNestingValuesFormTest, ListColoursAreTheUsersUnderThePlainStyleAndKept) {
+  WriteValues(2);
+  AppStateList.Clear();
+  const auto base = [](TfrmPlateNestingValues& form) { return form.ListView()->palette().color(QPalette::Base); };
+  {
+    auto form = Open([] { return std::string(); });
+    EXPECT_EQ(base(*form), QColor(235, 255, 255));
+    QMenu* listMenu = nullptr;
+    for (QAction* menu : form->findChild<QMenuBar*>()->actions())
+      if (menu->text() == QStringLiteral("List")) listMenu = menu->menu();
+    ASSERT_NE(listMenu, nullptr);
+    ASSERT_EQ(listMenu->actions().size(), 2);
+    EXPECT_EQ(listMenu->actions()[0]->text(), QStringLiteral("Change list's foreground color"));
+    EXPECT_EQ(listMenu->actions()[1]->text(), QStringLiteral("Change list's background color"));
+    // The popup ends with the same two, after a separator.
+    auto* popup = qobject_cast<QMenu*>(form->findChild<QAction*>("pmnuChangeListForegroundColor")->parent());
+    ASSERT_NE(popup, nullptr);
+    const QList<QAction*> items = popup->actions();
+    ASSERT_GE(items.size(), 3);
+    EXPECT_TRUE(items[items.size() - 3]->isSeparator());
+    EXPECT_EQ(items[items.size() - 2]->text(), QStringLiteral("Change list's foreground color"));
+    EXPECT_EQ(items.back()->text(), QStringLiteral("Change list's background color"));
+    QColor initial;
+    test::ModalSteps steps;
+    steps.Then("BackgroundColorDialog", [&initial](QWidget* w) {
+      auto* dialog = static_cast<QColorDialog*>(w);
+      initial = dialog->currentColor();
+      EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Set Background Color"));
+      dialog->setCurrentColor(QColor(250, 240, 200));
+      dialog->accept();
+    });
+    steps.Then("ForegroundColorDialog", [](QWidget* w) {
+      static_cast<QColorDialog*>(w)->setCurrentColor(QColor(0, 0, 160));
+      static_cast<QColorDialog*>(w)->reject();
+    });
+    listMenu->actions()[1]->trigger();
+    form->findChild<QAction*>("pmnuChangeListForegroundColor")->trigger();
+    ASSERT_TRUE(WaitUntil(steps));
+    EXPECT_EQ(initial, QColor(235, 255, 255));
+    EXPECT_EQ(base(*form), QColor(250, 240, 200));
+    EXPECT_EQ(form->ListView()->palette().color(QPalette::Text), QColor(Qt::black));
+    form->done(QDialog::Accepted);
+  }
+  int stored = 0;
+  // 0x00BBGGRR of (250, 240, 200) and of black.
+  ASSERT_TRUE(ReadStateInteger("frmPlateNestingValues-ListView1-BackgroundColor", AppStateList, stored));
+  EXPECT_EQ(stored, 13168890);
+  ASSERT_TRUE(ReadStateInteger("frmPlateNestingValues-ListView1-ForegroundColor", AppStateList, stored));
+  EXPECT_EQ(stored, 0);
+  {
+    auto form = Open();
+    EXPECT_EQ(base(*form), QColor(250, 240, 200));
+    form->done(QDialog::Accepted);
+  }
+  auto form = Open([] { return std::string("Graphite"); });
+  EXPECT_NE(base(*form), QColor(250, 240, 200));
+  EXPECT_EQ(form->ListColors().Background, QColor(250, 240, 200));  // kept for the plain style
+  messages.Answer(MessageButton::Ok);
+  form->findChild<QAction*>("mnuChangeListBackgroundColor")->trigger();
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find("Since you currently have the display style set to \"Graphite,\""),
+            std::string::npos);
+  form->done(QDialog::Accepted);
+}
+
+// Up and Down on a button move in the list, not between the buttons.
+TEST_F(PlateNestingValuesFormTest, UpAndDownOnAButtonMoveInTheList) {
+  WriteValues(5);
+  auto form = Open();
+  ASSERT_EQ(form->ListView()->currentIndex().row(), 4);  // the last row, after loading
+  for (const auto& [button, key, row] :
+       {std::tuple{"btnInsertPlate", Qt::Key_Up, 3}, std::tuple{"btnSortStocks", Qt::Key_Up, 2},
+        std::tuple{"btbtnDone", Qt::Key_Down, 3}}) {
+    auto* b = Find<QPushButton>(form.get(), button);
+    b->setFocus();
+    QTest::keyClick(b, key);
+    EXPECT_EQ(form->ListView()->currentIndex().row(), row) << button;
+    EXPECT_EQ(form->focusWidget(), form->ListView()) << button;
+  }
+  form->done(QDialog::Accepted);
+}
+
+// While the values are read, loaded into the list and written, a caption
+// says which, with a bar over the plates; both go once the work is done.
+TEST_F(PlateNestingValuesFormTest, ReadingLoadingAndWritingShowTheirCaptionAndBar) {
+  WriteValues(5000);
+  struct Seen {
+    QString caption;
+    int barMaximum;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  TfrmPlateNestingValues* watched = nullptr;
+  QTimer look;
+  look.setInterval(0);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (!watched) return;
+    auto* caption = watched->findChild<QLabel*>("lblTask");
+    auto* bar = watched->findChild<QProgressBar*>("ProgressBar1");
+    if (!caption->isVisible() || !bar->isVisible()) return;
+    const Seen now{caption->text(), bar->maximum()};
+    if (seen.empty() || !(seen.back() == now)) seen.push_back(now);
+  });
+  look.start();
+  auto form = std::make_unique<TfrmPlateNestingValues>(root.Path(), 1, 2);
+  watched = form.get();
+  form->show();
+  form->tmrLoadPlateNestingValuesAtFormStartupTimer();
+  form->btnSortStocksClick();  // writes, then reads again
+  look.stop();
+  const auto shown = [&](const char* caption, int maximum) {
+    return std::find(seen.begin(), seen.end(), Seen{QString::fromLatin1(caption), maximum}) != seen.end();
+  };
+  EXPECT_TRUE(shown("Reading Plate-Nesting Parameters.  Progress:", 5000));
+  EXPECT_TRUE(shown("5000 stocks are being loaded into display.  Progress:", 5000));
+  EXPECT_TRUE(shown("Writing Plate-Nesting Parameters.  Progress:", 5000));
+  EXPECT_FALSE(form->findChild<QLabel*>("lblTask")->isVisible());
+  EXPECT_FALSE(form->findChild<QProgressBar*>("ProgressBar1")->isVisible());
+  messages.Answer(MessageButton::No);  // the sort was a change
+  form->done(QDialog::Accepted);
 }
 
 }  // namespace

@@ -144,6 +144,24 @@ TEST_F(PlateNestingValuesFiles, AValueThatNoWordHoldsIsRefusedBeforeAnythingIsWr
   EXPECT_FALSE(FileExists(DefaultPlateStockFileName(Root())));
 }
 
+// A read tells every 20th plate and its end; a write the end of each file,
+// counting the plates once for each file it writes.
+TEST_F(PlateNestingValuesFiles, ReadsAndWritesTellHowFarTheyHaveCome) {
+  TPlateNestingValues values;
+  for (int i = 0; i < 45; ++i) values.Plates.push_back(Plate(kTypePlate, 4, 768 + i, 1536));
+  using Steps = std::vector<std::pair<int, int>>;
+  Steps steps;
+  const TPlateValuesProgress record = [&](int done, int total) { steps.emplace_back(done, total); };
+  WritePlateNestingValues(Root(), 2, 8, values, false, record);
+  EXPECT_EQ(steps, (Steps{{0, 45}, {45, 45}}));
+  steps.clear();
+  WritePlateNestingValues(Root(), 2, 8, values, true, record);
+  EXPECT_EQ(steps, (Steps{{0, 90}, {45, 90}, {90, 90}}));
+  steps.clear();
+  EXPECT_EQ(ReadPlateNestingValues(Root(), 2, 8, record), values);
+  EXPECT_EQ(steps, (Steps{{0, 45}, {20, 45}, {40, 45}, {45, 45}}));
+}
+
 TEST(StockPlates, SortByTheElevenKeys) {
   // Each pair: the first sorts before the second on one key, all earlier keys equal.
   auto base = [] { return Plate(kTypePlate, 8, 960, 1920); };

@@ -102,7 +102,7 @@ TEST(PlateSheetPictureTest, AnUnusedBottomIsCutOffWithANote) {
   EXPECT_EQ(p.UsedRows(), 101);
 }
 
-TEST(PlateSheetPictureTest, TheRulerAndTheMarginMarkFeet) {
+TEST(PlateSheetPictureTest, TheRulerMarksFeetAcrossTheTop) {
   TPlateSheetPicture p;
   ASSERT_TRUE(p.SetScale(20, 960, 1920));  // 48 sixteenths a column and a row
   p.Lay({TSheetPiece{0, 0, 960, 1920, ""}});
@@ -112,13 +112,34 @@ TEST(PlateSheetPictureTest, TheRulerAndTheMarginMarkFeet) {
   EXPECT_EQ(ruler.substr(4, 2), "0'");
   EXPECT_EQ(ruler.substr(7, 2), "1'");
   EXPECT_EQ(ruler.substr(23, 2), "5'");
-  const std::vector<std::string> marks = p.MarginMarks();
-  ASSERT_EQ(static_cast<int>(marks.size()), 41);
-  EXPECT_EQ(marks[0], "0'  ");
-  // A foot is 4 rows: every foot gets its mark, 10' on the last row.
-  EXPECT_EQ(marks[4], "1'  ");
-  EXPECT_EQ(marks[40], "10' ");
-  EXPECT_EQ(marks[1], "    ");
+}
+
+// Foot g is marked on row g / vertical unit (rounded), more than 2 rows below
+// the mark before; the sheet's own length needs only to be below it.
+TEST(PlateSheetPictureTest, TheMarginMarksFeetDownTheSheet) {
+  struct Case {
+    const char* what;
+    int columns, length;
+    std::vector<std::pair<int, std::string>> marked;  // row, mark
+    std::vector<int> blank;
+  };
+  const Case cases[] = {
+      // 48 sixteenths a row: a foot is 4 rows, every foot is marked.
+      {"4 rows a foot", 20, 1920, {{1, "0'  "}, {4, "1'  "}, {8, "2'  "}, {40, "10' "}}, {2, 5, 41}},
+      // 96 a row: 1' would be 1 row below 0'; 9' is the sheet's end, 2 rows
+      // below 8'.
+      {"2 rows a foot", 10, 1728, {{1, "0'  "}, {4, "2'  "}, {8, "4'  "}, {16, "8'  "}, {18, "9'  "}}, {2, 6, 19}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPlateSheetPicture p;
+    ASSERT_TRUE(p.SetScale(c.columns, 960, c.length));
+    p.Lay({TSheetPiece{0, 0, 960, c.length, ""}});
+    const std::vector<std::string> marks = p.MarginMarks();
+    ASSERT_EQ(static_cast<int>(marks.size()), p.UsedRows());
+    for (const auto& [row, mark] : c.marked) EXPECT_EQ(marks[static_cast<std::size_t>(row - 1)], mark) << row;
+    for (const int row : c.blank) EXPECT_EQ(marks[static_cast<std::size_t>(row - 1)], "    ") << row;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The checks of the stock-plate entry dialog, without a window: every error
 // code with its exact text, how lengths and widths are read, and that what
-// the dialog shows for a plate reads back as the same plate.
+// the dialog shows for any plate it accepts reads back as the same plate.
 #include "nesting/stock_plate_entry.h"
 
 #include <gtest/gtest.h>
 
 #include "dimensions/bar_grating_designations.h"
+#include "nesting/plate_nesting_values.h"
 #include "store/default_grades.h"
 #include "store/item_errors.h"
 #include "store/material_item.h"
@@ -153,28 +154,58 @@ TEST(StockPlateEntry, LengthsAndWidthsAreReadAsTyped) {
   EXPECT_EQ(ValidateStockPlateEntry(texts, kTypePlate, BuiltInGrades()).Plate.cut_or_kerf, 0);
 }
 
-TEST(StockPlateEntry, WhatTheDialogShowsForAPlateReadsBackAsThatPlate) {
-  for (TStockPlateEntryTexts texts : {ValidPlate(), ValidGrating()}) {
-    const int type = texts.MeshType.empty() ? kTypeCheckeredPlate : kTypeBarGrating;
-    texts.Length = "21'-4 1/2";
-    texts.Grade = "A572-50";
-    if (type != kTypeBarGrating) texts.Camber = "1/4";
-    texts.Kerf = "3/16";
-    const TStockPlateEntryResult first = ValidateStockPlateEntry(texts, type, BuiltInGrades());
-    ASSERT_EQ(first.ErrorCode, 0);
-    const TStockPlateEntryTexts shown = StockPlateEntryTexts(first.Plate, true);
-    const TStockPlateEntryResult again = ValidateStockPlateEntry(shown, type, BuiltInGrades());
-    ASSERT_EQ(again.ErrorCode, 0) << shown.Length << " / " << shown.Thickness << " / " << shown.Width;
-    EXPECT_EQ(again.Plate.quantity, first.Plate.quantity);
-    EXPECT_EQ(again.Plate.descrip1, first.Plate.descrip1);
-    EXPECT_EQ(again.Plate.descrip2, first.Plate.descrip2);
-    EXPECT_EQ(again.Plate.descrip3, first.Plate.descrip3);
-    EXPECT_EQ(again.Plate.length, first.Plate.length);
-    EXPECT_EQ(again.Plate.grade, first.Plate.grade);
-    EXPECT_EQ(again.Plate.grade_suffix, first.Plate.grade_suffix);
-    EXPECT_EQ(again.Plate.camber, first.Plate.camber);
-    EXPECT_EQ(again.Plate.cut_or_kerf, first.Plate.cut_or_kerf);
-    EXPECT_EQ(again.Plate.flip_indicator, first.Plate.flip_indicator);
+// Every plate the dialog accepts comes back unchanged through what the
+// dialog shows for it: edited as it stands (OK pressed without a change) and
+// pasted without review. One case per kind of value the boxes accept.
+TEST(StockPlateEntry, EveryAcceptedPlateReadsBackFromWhatTheDialogShows) {
+  struct Case {
+    const char* what;
+    int type;
+    void (*change)(TStockPlateEntryTexts&);
+  };
+  const Case cases[] = {
+      {"plate as typed", kTypePlate, [](auto&) {}},
+      {"length 0", kTypePlate, [](auto& t) { t.Length = "0"; }},
+      {"length 0 feet", kTypeCheckeredPlate, [](auto& t) { t.Length = "0'"; }},
+      {"length in inches only", kTypePlate, [](auto& t) { t.Length = "6\""; }},
+      {"longest length", kTypePlate, [](auto& t) { t.Length = "169'-11 15/16"; }},
+      {"decimal feet", kTypePlate, [](auto& t) { t.Length = "20.5"; }},
+      {"quantity 9999", kTypePlate, [](auto& t) { t.Quantity = "9999"; }},
+      {"whole-inch thickness", kTypePlate, [](auto& t) { t.Thickness = "2"; }},
+      {"thickest plate", kTypePlate, [](auto& t) { t.Thickness = "13"; }},
+      {"gauge", kTypePlate, [](auto& t) { t.Thickness = "10G"; }},
+      {"thinnest gauge of known weight", kTypePlate, [](auto& t) { t.Thickness = "28GA"; }},
+      {"narrowest width", kTypePlate, [](auto& t) { t.Width = "1/16"; }},
+      {"widest width", kTypePlate, [](auto& t) { t.Width = "624 15/16"; }},
+      {"width in feet", kTypePlate, [](auto& t) { t.Width = "4-0 1/2"; }},
+      {"grade without prefix", kTypePlate, [](auto& t) { t.Grade = "50"; }},
+      {"grade with suffix", kTypePlate, [](auto& t) { t.Grade = "A572-50"; }},
+      {"camber", kTypeCheckeredPlate, [](auto& t) { t.Camber = "1/4"; t.AllowFlips = false; }},
+      {"largest camber", kTypePlate, [](auto& t) { t.Camber = "15 15/16"; t.AllowFlips = false; }},
+      {"no kerf", kTypePlate, [](auto& t) { t.Kerf = ""; }},
+      {"widest kerf", kTypePlate, [](auto& t) { t.Kerf = "3"; }},
+      {"no flips", kTypePlate, [](auto& t) { t.AllowFlips = false; }},
+      {"grating as typed", kTypeBarGrating, [](auto&) {}},
+      {"grating of length 0", kTypeBarGrating, [](auto& t) { t.Length = "0"; }},
+      {"narrow mesh", kTypeBarGrating, [](auto& t) { t.MeshType = "7S2"; }},
+      {"wide mesh", kTypeBarGrating, [](auto& t) { t.MeshType = "38W4"; }},
+      {"grating width with a fraction", kTypeBarGrating, [](auto& t) { t.GratingWidth = "15 11/16"; }},
+      {"grating flips and kerf", kTypeBarGrating, [](auto& t) { t.AllowFlips = true; t.Kerf = "1/4"; }},
+  };
+  const TStockPlateDefaultGrades grades = BuiltInGrades();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TStockPlateEntryTexts typed = c.type == kTypeBarGrating ? ValidGrating() : ValidPlate();
+    c.change(typed);
+    const TStockPlateEntryResult accepted = ValidateStockPlateEntry(typed, c.type, grades);
+    ASSERT_EQ(accepted.ErrorCode, 0);
+    for (const bool editing : {true, false}) {
+      const TStockPlateEntryTexts shown =
+          StockPlateEntryTexts(accepted.Plate, StockPlateIsPrefilled(accepted.Plate, editing));
+      const TStockPlateEntryResult again = ValidateStockPlateEntry(shown, c.type, grades);
+      EXPECT_EQ(again.ErrorCode, 0) << (editing ? "edited" : "pasted") << ": length \"" << shown.Length << "\"";
+      EXPECT_TRUE(StockPlatesAreEqual(again.Plate, accepted.Plate, false)) << (editing ? "edited" : "pasted");
+    }
   }
 }
 

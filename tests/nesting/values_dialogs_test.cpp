@@ -1,7 +1,8 @@
 // The other nesting values dialogs, offscreen: the shearing thresholds and
-// the length-nesting values on a job (change, save, reopen), the per-type
-// screen's checks, the stock-plate entry dialog's layouts and question, the
-// default grades of new stock plates and the paste-method question.
+// the length-nesting values on a job (change, save, reopen, a job file that
+// cannot be opened), the per-type screen's checks, the stock-plate entry
+// dialog's layouts, question and placement, the default grades of new stock
+// plates and the paste-method question.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -22,12 +23,14 @@
 #include "nesting/length_values_editing.h"
 #include "nesting/plate_values_editing.h"
 #include "nesting/shearing_thresholds_entry.h"
+#include "shared/app_state.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/choose_paste_method_form.h"
 #include "store/default_grades.h"
 #include "store/job_paths.h"
 #include "store/material_item.h"
 #include "support/fake_sleeper.h"
+#include "support/lock_holder_process.h"
 #include "support/modal_steps.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -190,6 +193,21 @@ TEST_F(LengthNestingValuesTest, LoadDefaultsReachesTheJobOnlyThroughOk) {
   EXPECT_EQ(test::ReadFileBytes(jobFile), defaultBytes);
 }
 
+// The job's own file, held by another program, is not replaced by the
+// defaults; the message names it on a line of its own.
+TEST_F(LengthNestingValuesTest, AJobFileThatCannotBeOpenedIsNamedOnALineOfItsOwn) {
+  WriteLengthNestingValues(root.Path(), 1, 2, defaults, false);
+  const std::string jobFile = GetLengthNestingValuesPath(root.Path(), 1, 2);
+  test::LockHolderProcess other(jobFile, "18");
+  ASSERT_TRUE(other.Held());
+  messages.Answer(MessageButton::Ok);
+  TfrmLengthNestingValuesMainScreen form(root.Path(), 1, 2);
+  form.show();
+  form.Timer1Timer();
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{"The following file could not be opened for reading: \r\n" + jobFile});
+}
+
 TEST_F(NestingDialogsTest, ThePerTypeScreenRefusesAPreferredStockNotUsedAndSortsOnOk) {
   TfrmLengthNestingValuesEditingScreen screen;
   screen.MaterialType = 1;
@@ -263,6 +281,43 @@ TEST_F(NestingDialogsTest, TheEntryDialogLaysOutEachTypeAndQuestionsFlipsWithACa
   EXPECT_EQ(dialog.ItemErrorCode, 0);
   EXPECT_EQ(dialog.StockPlate.camber, 2);
   EXPECT_EQ(dialog.StockPlate.descrip2, 768);
+}
+
+// Cancel and OK keep where the user left the entry dialog; the next one
+// opens there.
+TEST_F(NestingDialogsTest, TheEntryDialogOpensWhereItWasLastClosed) {
+  TStockPlateDefaultGrades grades;
+  SetBuiltInDefaultGrades(grades.Prefixes, grades.Grades, grades.Suffixes);
+  AppStateList.Clear();
+  const auto open = [&](TfrmEnterEditPlateNestingStock& dialog) {
+    dialog.DefaultGrades = grades;
+    dialog.StockPlate.mattype = kTypePlate;
+    NewStockPlateWithDefaultGrades(dialog.StockPlate, grades.Prefixes, grades.Grades, grades.Suffixes);
+    dialog.show();
+  };
+  const auto stored = [] {
+    int x = -1, y = -1;
+    ReadStateInteger("frmEnterEditPlateNestingStock-UpperLeftXCoord", AppStateList, x);
+    ReadStateInteger("frmEnterEditPlateNestingStock-UpperLeftYCoord", AppStateList, y);
+    return QPoint(x, y);
+  };
+  {
+    TfrmEnterEditPlateNestingStock dialog;
+    open(dialog);
+    dialog.move(140, 90);
+    dialog.reject();
+  }
+  EXPECT_EQ(stored(), QPoint(140, 90));
+  TfrmEnterEditPlateNestingStock dialog;
+  open(dialog);
+  EXPECT_EQ(dialog.frameGeometry().topLeft(), QPoint(140, 90));
+  dialog.move(210, 130);
+  Find<QLineEdit>(&dialog, "edtThickness")->setText(QStringLiteral("1/4"));
+  Find<QLineEdit>(&dialog, "edtWidth")->setText(QStringLiteral("48"));
+  Find<QLineEdit>(&dialog, "edtLength")->setText(QStringLiteral("10'"));
+  Find<QPushButton>(&dialog, "btnOk")->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(stored(), QPoint(210, 130));
 }
 
 TEST_F(NestingDialogsTest, DefaultGradesOfNewStockPlatesChangeOnlyOnAValidOk) {

@@ -152,8 +152,7 @@ void TfrmLengthNestingValuesMainScreen::Read() {
       case LengthNestingValuesSource::DefaultFile:
         break;
       case LengthNestingValuesSource::JobFileUnreadable:
-        ShowErrorMessage("The following file could not be opened for reading: " +
-                         GetLengthNestingValuesPath(dataRoot_, folderNumber_, jobNumber_));
+        ShowErrorMessage(LengthNestingJobValuesUnreadableText(dataRoot_, folderNumber_, jobNumber_));
         break;
       case LengthNestingValuesSource::DefaultUnreadable:
         ShowErrorMessage(LengthNestingValuesUnreadableText(dataRoot_));

@@ -18,6 +18,7 @@
 #include "nesting/forms/shearing_thresholds_form.h"
 #include "nesting/nest_material_sources.h"
 #include "processing/forms/sorting_engine_form.h"
+#include "shared/file_folder_ops.h"
 #include "shared/start_tag.h"
 #include "shared/user_messages.h"
 #include "store/job_paths.h"
@@ -171,7 +172,7 @@ TNestMaterialForm::TNestMaterialForm(OpenJob& openJob, TNestMaterialServices ser
     TfrmLengthNestingValuesMainScreen(root(), job().Folder.Index, job().Job.Index, this).exec();
   });
   connect(btnPlate, &QPushButton::clicked, this, [this, root, job] {
-    TfrmPlateNestingValues(root(), job().Folder.Index, job().Job.Index, this).exec();
+    TfrmPlateNestingValues(root(), job().Folder.Index, job().Job.Index, this, services_.listColorStyle).exec();
   });
   connect(btnShearing, &QPushButton::clicked, this, [this, root, job] {
     TfrmPlateShearingThresholds(root(), job().Folder.Index, job().Job.Index, this).exec();
@@ -346,6 +347,9 @@ void TNestMaterialForm::btnBeginNestClick() {
       ShowErrorMessage("The Inventory update operation has terminated with an error status.");
     }
   }
+  // Only this nest's update reads its Stocks file: one that failed (or never
+  // ran) would leave it in the job's folder for good.
+  if (!stocksFileName.empty()) DeleteFileIfPresent(stocksFileName, true);
   if (source != TInventorySource::StandardStocks) ReleaseStockListSlots(openJob_);
   if (sortTheMainJob)
     SortJobBySizeForReports(TJobToSort{openJob_.RootDir, jobs.FolderNumber, jobs.JobNumber, normalScheme}, this);

@@ -6,7 +6,8 @@
 // the inventory settings), opens the values editors, and sets the
 // intensity and the cores. "Begin Nest" runs the nest in its progress
 // window (nesting_engine_form.h), then the inventory update when the nest
-// asks for it, re-sorts what needs it and closes. Cancel, a change of
+// asks for it, re-sorts what needs it and closes; the nest's Stocks file is
+// gone by then, whether the update used it, failed or never ran. Cancel, a change of
 // source and the end of a nest release the stock-list jobs: no job stays
 // locked once the dialog is gone.
 //
@@ -17,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "nesting/forms/plate_nesting_values_form.h"
 #include "nesting/inventory_choices.h"
 #include "nesting/nesting_run.h"
 #include "store/open_job.h"
@@ -44,6 +46,9 @@ struct TNestMaterialServices {
   TNestingEngines engines;
   // The prefix of the run's work files; empty is the program's start tag.
   std::string startTag;
+  // For the plate-nesting values editor's list colours: the display style
+  // that colours lists itself, if one is in effect (the main window knows).
+  TListColorStyleCheck listColorStyle;
 };
 
 class TNestMaterialForm final : public QDialog {

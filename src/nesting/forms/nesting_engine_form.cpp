@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "nesting/length_nest_files.h"
 #include "processing/forms/sorting_engine_form.h"
@@ -67,6 +68,8 @@ TfrmNestingEngine::TfrmNestingEngine(TNestingRunJobs jobs, TNestingEngines engin
   auto* buttons = new QHBoxLayout;
   btbtnOk_ = new QPushButton(QStringLiteral("Ok"));
   btbtnOk_->setObjectName(QStringLiteral("btbtnOk"));
+  // Ok is the end of a finished run, never a way out before it.
+  btbtnOk_->setEnabled(false);
   btbtnCancel_ = new QPushButton(QStringLiteral("Cancel"));
   btbtnCancel_->setObjectName(QStringLiteral("btbtnCancel"));
   btnMinimize_ = new QPushButton(QStringLiteral("Minimize Until Nest Finishes"));
@@ -436,7 +439,9 @@ void TfrmNestingEngine::ShowBoardState(Engine engine) {
     UpdateNestingGroupStatusLabel(view.MaterialType, view.GroupCount);
   }
   UpdateProgressGauge(view.MaterialType, view.ItemsNested, view.TotalItems);
-  box.count->setText(CountQText(view.PassesThisGroup));
+  // A group's first pass counts from its start.
+  box.count->setText(CountQText(view.GroupSerial == 0 ? view.PassesThisGroup
+                                                      : std::max<std::uint64_t>(view.PassesThisGroup, 1)));
 }
 
 void TfrmNestingEngine::SwitchToNestingInProgressGUI(bool plate) {
@@ -538,7 +543,9 @@ void TfrmNestingEngine::DisplayClosingMessage(TTypeOfNestCompleted kind) {
   }
 }
 
-void TfrmNestingEngine::btbtnOkClick() { accept(); }
+void TfrmNestingEngine::btbtnOkClick() {
+  if (runEnded_ && !abortedNest_.load()) accept();
+}
 
 void TfrmNestingEngine::btbtnCancelClick() {
   if (runEnded_) return;

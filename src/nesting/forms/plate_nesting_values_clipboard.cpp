@@ -175,6 +175,14 @@ void TfrmPlateNestingValues::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TfrmPlateNestingValues::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && qobject_cast<QPushButton*>(watched)) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+        (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::NoModifier) {
+      keyPressEvent(key);
+      return true;
+    }
+  }
   if (watched == ListView1_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const int k = key->key();

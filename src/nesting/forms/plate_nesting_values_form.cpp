@@ -49,8 +49,13 @@ QAction* Action(QMenu* menu, const char* name, const QString& caption) {
 }  // namespace
 
 TfrmPlateNestingValues::TfrmPlateNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
-                                               QWidget* parent)
-    : QDialog(parent), dataRoot_(dataRoot), folderNumber_(folderNumber), jobNumber_(jobNumber) {
+                                               QWidget* parent, TListColorStyleCheck listColorStyle)
+    : QDialog(parent),
+      dataRoot_(dataRoot),
+      folderNumber_(folderNumber),
+      jobNumber_(jobNumber),
+      listColorStyle_(std::move(listColorStyle)),
+      listColors_{QColor(Qt::black), QColor(235, 255, 255)} {
   setObjectName(QStringLiteral("frmPlateNestingValues"));
   setWindowTitle(QStringLiteral("Edit Plate-Nesting Values"));
   lastWrite_ = Now();
@@ -65,7 +70,6 @@ TfrmPlateNestingValues::TfrmPlateNestingValues(const std::string& dataRoot, int 
   ListView1_->setShowGrid(true);
   ListView1_->verticalHeader()->setVisible(false);
   ListView1_->setToolTip(QStringLiteral("Multiple selections can be made with Shift-Click and Ctrl-Click."));
-  ListView1_->setStyleSheet(QStringLiteral("QTableView { background-color: #FFFFEB; }"));
   ListView1_->setContextMenuPolicy(Qt::CustomContextMenu);
   QFont listFont(QStringLiteral("Courier New"), 10);
   listFont.setStyleHint(QFont::TypeWriter);
@@ -146,7 +150,9 @@ TfrmPlateNestingValues::TfrmPlateNestingValues(const std::string& dataRoot, int 
   infoLayout->addWidget(lblInsertionLine_, 2, 1);
 
   lblTask_ = new QLabel(this);
+  lblTask_->setObjectName(QStringLiteral("lblTask"));
   progressBar_ = new QProgressBar(this);
+  progressBar_->setObjectName(QStringLiteral("ProgressBar1"));
   lblTask_->hide();
   progressBar_->hide();
 
@@ -157,6 +163,11 @@ TfrmPlateNestingValues::TfrmPlateNestingValues(const std::string& dataRoot, int 
   QAction* exitAction = Action(fileMenu, "mnuExit", QStringLiteral("&Exit"));
   QMenu* sortMenu = menuBar->addMenu(QStringLiteral("Sorting"));
   QAction* sortAction = Action(sortMenu, "mnuSortPlateNestingValues", QStringLiteral("Sort Plate Nesting Values"));
+  QMenu* listMenu = menuBar->addMenu(QStringLiteral("List"));
+  mnuChangeListForegroundColor_ =
+      Action(listMenu, "mnuChangeListForegroundColor", QStringLiteral("Change list's foreground color"));
+  mnuChangeListBackgroundColor_ =
+      Action(listMenu, "mnuChangeListBackgroundColor", QStringLiteral("Change list's background color"));
   popup_ = new QMenu(this);
   pmnuSelectAll_ = Action(popup_, "pmnuSelectAllItems", QStringLiteral("Select All Items"));
   popup_->addSeparator();
@@ -168,6 +179,11 @@ TfrmPlateNestingValues::TfrmPlateNestingValues(const std::string& dataRoot, int 
   pmnuPaste_ = Action(popup_, "pmnuPaste", QStringLiteral("Paste at Insertion Point"));
   popup_->addSeparator();
   pmnuRepeat_ = Action(popup_, "pmnuRepeatPreviousEntry", QStringLiteral("Repeat Previous Entry"));
+  popup_->addSeparator();
+  pmnuChangeListForegroundColor_ =
+      Action(popup_, "pmnuChangeListForegroundColor", QStringLiteral("Change list's foreground color"));
+  pmnuChangeListBackgroundColor_ =
+      Action(popup_, "pmnuChangeListBackgroundColor", QStringLiteral("Change list's background color"));
 
   auto* side = new QVBoxLayout;
   side->addWidget(insertGroup);
@@ -249,6 +265,15 @@ TfrmPlateNestingValues::TfrmPlateNestingValues(const std::string& dataRoot, int 
   });
   connect(ListView1_, &QTableView::customContextMenuRequested, this,
           [this](const QPoint& at) { popup_->popup(ListView1_->viewport()->mapToGlobal(at)); });
+  for (auto [action, foreground] : {std::pair{mnuChangeListForegroundColor_, true},
+                                    std::pair{pmnuChangeListForegroundColor_, true},
+                                    std::pair{mnuChangeListBackgroundColor_, false},
+                                    std::pair{pmnuChangeListBackgroundColor_, false}}) {
+    connect(action, &QAction::triggered, this, [this, foreground = foreground] { ChangeListColor(foreground); });
+  }
+  // Up and Down on a button go to the list, as they do from anywhere else.
+  for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
+  ApplyListColors();
 
   tmrLoad_ = new QTimer(this);
   tmrLoad_->setSingleShot(true);
@@ -268,6 +293,8 @@ void TfrmPlateNestingValues::showEvent(QShowEvent* event) {
     OnShowEventPreviouslyEncountered_ = true;
     RestoreFormPlacement(this, AppStateList, true, false, true, false);
     RestoreListViewColumnWidths(this, ListView1_, AppStateList);
+    RestoreListViewColors(this, ListView1_, AppStateList, listColors_);
+    ApplyListColors();
     tmrLoad_->start();
   }
   QDialog::showEvent(event);
@@ -305,23 +332,29 @@ void TfrmPlateNestingValues::LoadOrReloadMainDisplay() {
   EnterBusyState();
   editing_.MarkWritten();
   lastWrite_ = Now();
-  model_->BeginReset();
+  TPlateNestingValues values;
+  std::string failure;
   try {
-    editing_.Values = ReadPlateNestingValues(dataRoot_, folderNumber_, jobNumber_);
+    PrepareTaskLabelAndGauge(QStringLiteral("Reading Plate-Nesting Parameters.  Progress:"));
+    values = ReadPlateNestingValues(dataRoot_, folderNumber_, jobNumber_, TaskProgress());
   } catch (const std::exception& e) {
     // The editor stays usable with an empty list; nothing is written
     // unless the user changes something.
-    editing_.Values = TPlateNestingValues{};
-    model_->EndReset();
-    UpdateShopLimitLabels();
-    EnableMainFormGUI();
-    ShowErrorMessage(e.what());
-    return;
+    failure = e.what();
   }
+  const int count = static_cast<int>(values.Plates.size());
+  PrepareTaskLabelAndGauge(QStringLiteral("%1 stocks are being loaded into display.  Progress:").arg(count));
+  const TPlateValuesProgress loading = TaskProgress();
+  loading(0, count);
+  model_->BeginReset();
+  editing_.Values = std::move(values);
   model_->EndReset();
-  if (editing_.Count() > 0) SelectRow(editing_.Count() - 1);
+  loading(count, count);
+  HideTaskLabelAndGauge();
+  if (count > 0) SelectRow(count - 1);
   UpdateShopLimitLabels();
   EnableMainFormGUI();
+  if (!failure.empty()) ShowErrorMessage(failure);
 }
 
 void TfrmPlateNestingValues::UpdateShopLimitLabels() {
@@ -510,14 +543,18 @@ bool TfrmPlateNestingValues::WritePlateNestingValuesToFile(bool MakeDefault) {
   const bool wasBusy = MainFormGUIDisabled_;
   EnterBusyState();
   bool written = false;
+  std::string failure;
   try {
-    WritePlateNestingValues(dataRoot_, folderNumber_, jobNumber_, editing_.Values, MakeDefault);
+    PrepareTaskLabelAndGauge(QStringLiteral("Writing Plate-Nesting Parameters.  Progress:"));
+    WritePlateNestingValues(dataRoot_, folderNumber_, jobNumber_, editing_.Values, MakeDefault, TaskProgress());
     editing_.MarkWritten();
     lastWrite_ = Now();
     written = true;
   } catch (const std::exception& e) {
-    ShowErrorMessage(e.what());
+    failure = e.what();
   }
+  HideTaskLabelAndGauge();
+  if (!failure.empty()) ShowErrorMessage(failure);
   if (!wasBusy) EnableMainFormGUI();
   return written;
 }
@@ -617,6 +654,7 @@ bool TfrmPlateNestingValues::FormClose() {
   }
   StoreFormPlacement(this, AppStateList);
   StoreListViewColumnWidths(this, ListView1_, AppStateList);
+  StoreListViewColors(this, ListView1_, listColors_, AppStateList);
   return true;
 }
 

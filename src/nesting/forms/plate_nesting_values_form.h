@@ -7,12 +7,16 @@
 // and changed through the stock-plate entry dialog; the editor has its own
 // clipboard, emptied with every new editor. The rules sit in
 // nesting/plate_values_editing.h; this form shows them and asks the user.
+// The list shows the user's own colours (kept in the settings) while the
+// display style lets it; the window that opens the editor knows the style.
 #include <QDialog>
+#include <functional>
 #include <string>
 
 #include "nesting/plate_values_editing.h"
 #include "nesting/stock_plate_entry.h"
 #include "shared/date_time.h"
+#include "shared/forms/form_state.h"
 #include "store/function_key_texts.h"
 
 class QAction;
@@ -28,11 +32,17 @@ namespace kv {
 
 class PlateStockListModel;
 
+// The name of the display style in effect when that style colours lists
+// itself; empty while the user's own list colours show (the plain style).
+using TListColorStyleCheck = std::function<std::string()>;
+
 class TfrmPlateNestingValues final : public QDialog {
   Q_OBJECT
 
  public:
-  TfrmPlateNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber, QWidget* parent = nullptr);
+  // Without a style check the user's list colours always show.
+  TfrmPlateNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber, QWidget* parent = nullptr,
+                         TListColorStyleCheck listColorStyle = {});
   ~TfrmPlateNestingValues() override;
 
   // The start-up load (run by a timer once the form shows).
@@ -51,6 +61,7 @@ class TfrmPlateNestingValues final : public QDialog {
   void btnEditShopLimitsClick();
   void btnSetDefaultGradesClick();
   void btbtnDoneClick();
+  void ChangeListColor(bool foreground);
 
   // False (after showing the failure) when the file could not be written.
   bool WritePlateNestingValuesToFile(bool MakeDefault);
@@ -59,6 +70,7 @@ class TfrmPlateNestingValues final : public QDialog {
   // What the editor holds, for whoever looks.
   const TPlateValuesEditing& Editing() const { return editing_; }
   const TStockPlateDefaultGrades& DefaultGrades() const { return grades_; }
+  const TListViewColors& ListColors() const { return listColors_; }
   bool IsBusy() const { return MainFormGUIDisabled_ || operationRunning_; }
   QTableView* ListView() const { return ListView1_; }
 
@@ -94,10 +106,18 @@ class TfrmPlateNestingValues final : public QDialog {
   bool FormClose();
   void WriteAfterChangesIfDue();
   void SetEnabledPair(QPushButton* button, QAction* action, bool enabled);
+  // The list shows the user's colours, or the display style's.
+  void ApplyListColors();
+  // A caption of the work under way, with its bar beside it.
+  void PrepareTaskLabelAndGauge(const QString& TaskDescription);
+  TPlateValuesProgress TaskProgress();
+  void HideTaskLabelAndGauge();
 
   std::string dataRoot_;
   int folderNumber_;
   int jobNumber_;
+  TListColorStyleCheck listColorStyle_;
+  TListViewColors listColors_;
   TPlateValuesEditing editing_;
   TStockPlateDefaultGrades grades_;
   TAltFunctionKeyTexts altTexts_{};
@@ -143,6 +163,10 @@ class TfrmPlateNestingValues final : public QDialog {
   QAction* pmnuCopy_;
   QAction* pmnuPaste_;
   QAction* pmnuRepeat_;
+  QAction* mnuChangeListForegroundColor_;
+  QAction* mnuChangeListBackgroundColor_;
+  QAction* pmnuChangeListForegroundColor_;
+  QAction* pmnuChangeListBackgroundColor_;
   QTimer* tmrLoad_;
 };
 

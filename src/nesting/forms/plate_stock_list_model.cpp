@@ -28,7 +28,10 @@ QVariant PlateStockListModel::data(const QModelIndex& index, int role) const {
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
   }
   if (role != Qt::DisplayRole) return {};
-  if (index.column() == 0) return QString::number(index.row() + 1);
+  if (index.column() == 0) {
+    const int shift = index.row() >= numberShiftFrom_ ? numberShift_ : 0;
+    return QString::number(index.row() + 1 + shift);
+  }
   ListViewRowTexts row;
   FillStockPlateListViewRow(row, false, false, index.row() + 1, (*plates_)[static_cast<std::size_t>(index.row())],
                             false);
@@ -44,12 +47,18 @@ QVariant PlateStockListModel::headerData(int section, Qt::Orientation orientatio
 }
 
 void PlateStockListModel::EndInsert(int row) {
+  numberShiftFrom_ = row + 1;
+  numberShift_ = -1;
   endInsertRows();
+  numberShift_ = 0;
   RenumberFrom(row + 1);
 }
 
 void PlateStockListModel::EndRemove(int row) {
+  numberShiftFrom_ = row;
+  numberShift_ = 1;
   endRemoveRows();
+  numberShift_ = 0;
   RenumberFrom(row);
 }
 

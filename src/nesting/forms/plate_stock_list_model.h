@@ -37,6 +37,10 @@ class PlateStockListModel final : public QAbstractTableModel {
   void RenumberFrom(int row);
 
   const std::vector<StockPlateRecord>* plates_;
+  // While rows come or go, the rows behind them keep their old numbers:
+  // they are numbered anew afterwards, as a change of their data.
+  int numberShiftFrom_ = 0;
+  int numberShift_ = 0;
 };
 
 }  // namespace kv

@@ -14,7 +14,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "shared/app_state.h"
 #include "shared/ask_until_answered.h"
+#include "shared/forms/form_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/user_messages.h"
 #include "store/item_errors.h"
@@ -176,6 +178,9 @@ void TfrmEnterEditPlateNestingStock::Grunt() {
   order.insert(order.end(), {edtKerf_, rbAllowFlips_, rbDoNotAllowFlips_, btnOk_, btnCancel_});
   for (std::size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
   edtQuantity_->setFocus();
+  adjustSize();
+  // The size follows the type's rows; only the place is the user's.
+  RestoreFormPlacement(this, AppStateList, false, false, true, false);
 }
 
 TStockPlateEntryTexts TfrmEnterEditPlateNestingStock::EntryTexts() const {
@@ -201,6 +206,7 @@ void TfrmEnterEditPlateNestingStock::btnOkClick() {
       !AskUntilYesOrNo(kUnusualFlipsAndCamberQuestion, MessageButton::No)) {
     return;
   }
+  if (isVisible()) StoreFormPlacement(this, AppStateList);
   const TStockPlateEntryResult result = ValidateStockPlateEntry(texts, StockPlate.mattype, DefaultGrades);
   ItemErrorCode = result.ErrorCode;
   if (ItemErrorCode != 0) {
@@ -213,6 +219,7 @@ void TfrmEnterEditPlateNestingStock::btnOkClick() {
 }
 
 void TfrmEnterEditPlateNestingStock::btnCancelClick() {
+  if (isVisible()) StoreFormPlacement(this, AppStateList);
   UserCanceled = true;
   FormCloseAllowed_ = true;
   QDialog::reject();

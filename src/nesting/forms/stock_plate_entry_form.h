@@ -5,7 +5,8 @@
 // this form lays out, collects and shows. It closes only by an accepted OK
 // or by Cancel. With AutomaticEntryMode (a paste without review of a plate
 // that failed its checks) it presses OK itself once shown, so the user sees
-// the error at once and corrects the plate or cancels it.
+// the error at once and corrects the plate or cancels it. Where the user
+// last left it (OK or Cancel) is where it opens next.
 #include <QDialog>
 
 #include "nesting/stock_plate_entry.h"

@@ -52,13 +52,20 @@ void StoreColor(QWidget* form, QAbstractItemView* view, TAppStateList& list, con
   StoreStateInteger(ColorKey(form, view, what), ColorValue(view->palette().color(role)), list);
 }
 
-void RestoreColor(QWidget* form, QAbstractItemView* view, const TAppStateList& list, const char* what,
-                  QPalette::ColorRole role) {
+bool ReadColor(QWidget* form, QAbstractItemView* view, const TAppStateList& list, const char* what, QColor& color) {
   int value = 0;
   // Negative values name colours of another platform's scheme; the list keeps its own then.
-  if (!ReadStateInteger(ColorKey(form, view, what), list, value) || value < 0) return;
+  if (!ReadStateInteger(ColorKey(form, view, what), list, value) || value < 0) return false;
+  color = QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+  return true;
+}
+
+void RestoreColor(QWidget* form, QAbstractItemView* view, const TAppStateList& list, const char* what,
+                  QPalette::ColorRole role) {
+  QColor color;
+  if (!ReadColor(form, view, list, what, color)) return;
   QPalette palette = view->palette();
-  palette.setColor(role, QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF));
+  palette.setColor(role, color);
   view->setPalette(palette);
 }
 
@@ -245,6 +252,17 @@ void StoreListViewBackgroundColor(QWidget* form, QAbstractItemView* view, TAppSt
 }
 void RestoreListViewBackgroundColor(QWidget* form, QAbstractItemView* view, const TAppStateList& list) {
   if (view) RestoreColor(form, view, list, "BackgroundColor", QPalette::Base);
+}
+
+void RestoreListViewColors(QWidget* form, QAbstractItemView* view, const TAppStateList& list,
+                           TListViewColors& colors) {
+  ReadColor(form, view, list, "ForegroundColor", colors.Font);
+  ReadColor(form, view, list, "BackgroundColor", colors.Background);
+}
+
+void StoreListViewColors(QWidget* form, QAbstractItemView* view, const TListViewColors& colors, TAppStateList& list) {
+  StoreStateInteger(ColorKey(form, view, "ForegroundColor"), ColorValue(colors.Font), list);
+  StoreStateInteger(ColorKey(form, view, "BackgroundColor"), ColorValue(colors.Background), list);
 }
 
 }  // namespace kv

@@ -2,6 +2,7 @@
 // The per-user settings of windows and list views: where a form was and how
 // large, and the column widths and colours of a list. Keys are formed from
 // the object names the forms' designers gave (see shared/app_state.h).
+#include <QColor>
 #include <QString>
 #include <string>
 
@@ -42,5 +43,16 @@ void StoreListViewFontColor(QWidget* form, QAbstractItemView* view, TAppStateLis
 void RestoreListViewFontColor(QWidget* form, QAbstractItemView* view, const TAppStateList& list);
 void StoreListViewBackgroundColor(QWidget* form, QAbstractItemView* view, TAppStateList& list);
 void RestoreListViewBackgroundColor(QWidget* form, QAbstractItemView* view, const TAppStateList& list);
+
+// The user's colours of a list as values, under the same keys, for a list
+// that shows a display style's colours instead while that style is on.
+struct TListViewColors {
+  QColor Font;
+  QColor Background;
+};
+// Each colour stored for the list replaces the one given.
+void RestoreListViewColors(QWidget* form, QAbstractItemView* view, const TAppStateList& list,
+                           TListViewColors& colors);
+void StoreListViewColors(QWidget* form, QAbstractItemView* view, const TListViewColors& colors, TAppStateList& list);
 
 }  // namespace kv
