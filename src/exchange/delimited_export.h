@@ -11,6 +11,11 @@
 // failure or a cancelled export leaves the target as it was, and a file that
 // did not exist is never left half written.
 //
+// The grade field is cut from columns 87-104, one column past the list's
+// grade: a stored grade can be 18 characters ("AR", four digits and a
+// 12-character suffix), and a cut at 103 would lose its last character
+// (delimited_export_lines.h).
+//
 // Runs on any thread: it works on its own copy of the lines, reports
 // progress through a callback and stops when the cancel flag is set.
 #include <atomic>

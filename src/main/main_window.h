@@ -274,6 +274,10 @@ class TfrmMain final : public QMainWindow {
   void ShowListContextMenu(const QPoint& position);
   void StartBackgroundCopyOnce();
   void ReadOpenJobSettings();
+  // The marks of the job's production-control history, which the delete and
+  // clipboard checks refuse to remove; read again whenever a ticket may have
+  // added to the history.
+  void ReadShippedMarks();
   void AbandonUnreadableJob();
   void UnlockAllJobSlots();
   JobFilesProgress GaugeProgress(const QString& captionAfterCount);

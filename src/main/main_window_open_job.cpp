@@ -142,10 +142,14 @@ void TfrmMain::ReadOpenJobSettings() {
   ReadDefaultSequence(openJob_.RootDir, folder, number, settings.defaultSequence);
   LoadDefaultGrades(openJob_.RootDir, folder, number, settings.defaultGradePrefixes, settings.defaultGrades,
                     settings.defaultGradeSuffixes);
-  ShippingWorkspace& shipping = openJob_.Shipping;
-  TotalShippedQuantitiesByMark(openJob_, shipping.ShippedMarkCount, shipping.ShippedMarks, shipping.ShippedQuantities);
+  ReadShippedMarks();
   ReadPriceUnitsFile(openJob_.RootDir, settings.priceUnits);
   ReadAltFunctionKeyTexts(openJob_.RootDir, folder, number, settings.altFunctionKeyTexts);
+}
+
+void TfrmMain::ReadShippedMarks() {
+  ShippingWorkspace& shipping = openJob_.Shipping;
+  TotalShippedQuantitiesByMark(openJob_, shipping.ShippedMarkCount, shipping.ShippedMarks, shipping.ShippedQuantities);
 }
 
 void TfrmMain::AbandonUnreadableJob() {

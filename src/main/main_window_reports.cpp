@@ -14,6 +14,8 @@ void TfrmMain::ShippingTicketClick(bool printingLabels) {
   // The builder reads the job's files, so they must hold the lines in memory.
   if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
   RunShippingTicketCommand(openJob_, printingLabels, this);
+  // A printed ticket may have added to the history, however the dialogs ended.
+  ReadShippedMarks();
 }
 
 }  // namespace kv

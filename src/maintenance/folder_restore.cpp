@@ -13,7 +13,6 @@
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
-#include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
@@ -45,17 +44,6 @@ void DeleteFolderTreeIfPresent(const std::string& folder) {
 void ClearLeftovers(const std::string& dataRoot, int folderNumber) {
   RecoverInterruptedFolderUpgrade(dataRoot, folderNumber);
   DeleteFolderTreeIfPresent(FolderRestoreStagingRoot(dataRoot, folderNumber));
-}
-
-// Folders are renamed without the file layer's holder probe, which is for
-// files; a name already taken is never replaced.
-void RenameFolderNoReplace(const std::string& from, const std::string& to) {
-  RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs, [&] { return "The folder " + from + " could not be renamed to " + to + "."; },
-      [&] {
-        if (posix::Result r = posix::RenameNoReplace(from, to); !r.Ok())
-          throw KvInOutError(posix::ErrorText(r.error), r.error);
-      });
 }
 
 // The subfolders of the folder that the archive does not replace stay, as
@@ -94,7 +82,7 @@ void MoveJobsSetAside(const std::string& dataRoot, int folderNumber,
         target = UnconvertedJobFolderPath(dataRoot, folderNumber, job.JobNumber, attempt);
         if (!PathExists(target)) break;
       }
-      RenameFolderNoReplace(job.KeptIn, target);
+      RenameFolderConfirmed(job.KeptIn, target);
       job.KeptIn = target;
     }
     report.Messages.push_back(JobSetAsideText(job, folderName));
@@ -269,7 +257,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       return outcome;
     }
     CarryOverSubfolders(live, staged, true);
-    RenameFolderNoReplace(staged, complete);
+    RenameFolderConfirmed(staged, complete);
 
     // From here to the swap nobody may open or add a job of the folder:
     // its job list is held, and no job may be open elsewhere.
@@ -303,7 +291,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     // Not swapped: the folder is as it was; what this attempt made goes.
     try {
       const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
-      if (!PathExists(live) && PathExists(replaced)) RenameFolderNoReplace(replaced, live);
+      if (!PathExists(live) && PathExists(replaced)) RenameFolderConfirmed(replaced, live);
       DeleteFolderTreeIfPresent(complete);
       DeleteFolderTreeIfPresent(stagingRoot);
     } catch (const std::exception&) {

@@ -20,15 +20,29 @@ bool PathExists(const std::string& path) {
   return posix::Status(path, false, status).Ok();
 }
 
-// Folders are renamed without the file layer's holder probe, which is for
-// files; a name already taken is never replaced.
-void RenameFolder(const std::string& from, const std::string& to) {
-  RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs, [&] { return "The folder " + from + " could not be renamed to " + to + "."; },
-      [&] {
-        if (posix::Result r = posix::RenameNoReplace(from, to); !r.Ok())
-          throw KvInOutError(posix::ErrorText(r.error), r.error);
-      });
+posix::FileStatus FolderStatus(const std::string& folder) {
+  posix::FileStatus status;
+  if (posix::Result r = posix::Status(folder, false, status); !r.Ok())
+    throw KvInOutError(posix::ErrorText(r.error), r.error);
+  return status;
+}
+
+// Whether name (not followed if a link) is that very folder: same device
+// and inode. A missing name gives false; a failure to look raises.
+bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder) {
+  posix::FileStatus there;
+  if (posix::Result r = posix::Status(name, false, there); !r.Ok()) {
+    if (r.error == ENOENT) return false;
+    throw KvInOutError(posix::ErrorText(r.error), r.error);
+  }
+  return there.type == posix::FileType::Directory && there.device == folder.device && there.inode == folder.inode;
+}
+
+// A network drive may acknowledge a rename or an exchange it never carries
+// out: the step counts as done only when the name is seen to hold the folder.
+void ConfirmFolderAt(const std::string& name, const posix::FileStatus& folder) {
+  if (!NameHoldsFolder(name, folder))
+    throw KvInOutError("The folder was not moved, although the file system reported it done", EIO);
 }
 
 void DeleteFolderTreeIfPresent(const std::string& folder) {
@@ -95,27 +109,44 @@ std::string KeepJobAside(int dataVersion, const std::string& dataRoot, int folde
 
 }  // namespace
 
+void RenameFolderConfirmed(const std::string& from, const std::string& to) {
+  const posix::FileStatus moving = FolderStatus(from);
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs, [&] { return "The folder " + from + " could not be renamed to " + to + "."; },
+      [&] {
+        if (NameHoldsFolder(to, moving)) return;  // an earlier try did it after all
+        if (posix::Result r = posix::RenameNoReplace(from, to); !r.Ok())
+          throw KvInOutError(posix::ErrorText(r.error), r.error);
+        ConfirmFolderAt(to, moving);
+      });
+}
+
 std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber) {
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
+  const posix::FileStatus complete = FolderStatus(upgraded);
   bool twoSteps = false;
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs,
       [&] { return "The converted folder " + upgraded + " could not take the place of " + live + "."; },
       [&] {
+        // Exchanging again after an exchange that was made would undo it.
+        if (NameHoldsFolder(live, complete)) return;
         posix::Result r = posix::RenameExchange(upgraded, live);
         if (r.error == EINVAL || r.error == ENOSYS) {
           twoSteps = true;
         } else if (!r.Ok()) {
           throw KvInOutError(posix::ErrorText(r.error), r.error);
+        } else {
+          ConfirmFolderAt(live, complete);
         }
       });
   if (!twoSteps) return upgraded;
   // Between these two renames the folder is missing; RecoverInterruptedFolderUpgrade
   // finishes the swap from the complete copy.
   const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
-  RenameFolder(live, replaced);
-  RenameFolder(upgraded, live);
+  RenameFolderConfirmed(live, replaced);
+  RenameFolderConfirmed(upgraded, live);
   return replaced;
 }
 
@@ -125,9 +156,9 @@ void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumb
   const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
   if (!PathExists(live)) {
     if (PathExists(upgraded))
-      RenameFolder(upgraded, live);
+      RenameFolderConfirmed(upgraded, live);
     else if (PathExists(replaced))
-      RenameFolder(replaced, live);
+      RenameFolderConfirmed(replaced, live);
   }
   // With the folder in place, what is left is either a copy that was never
   // swapped in or the old folder after the swap: neither is needed.
@@ -160,13 +191,13 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
       job.KeptIn = KeepJobAside(dataVersion, dataRoot, folderNumber, folderName, job);
       report.Messages.push_back(JobSetAsideText(job, folderName));
     }
-    RenameFolder(GetFolderDirectory(stagingRoot, folderNumber), upgraded);
+    RenameFolderConfirmed(GetFolderDirectory(stagingRoot, folderNumber), upgraded);
     old = SwapInUpgradedFolder(dataRoot, folderNumber);
   } catch (...) {
     // The folder as it was, and nothing of this attempt beside it.
     try {
       const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
-      if (!PathExists(live) && PathExists(replaced)) RenameFolder(replaced, live);
+      if (!PathExists(live) && PathExists(replaced)) RenameFolderConfirmed(replaced, live);
       DeleteFolderTreeIfPresent(stagingRoot);
       DeleteFolderTreeIfPresent(upgraded);
       for (const UnconvertedJob& job : report.JobsSetAside) {

@@ -34,7 +34,16 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
 // step where the file system can swap two names, else in two renames that
 // RecoverInterruptedFolderUpgrade completes; returns where the old folder is
 // now (for the caller to delete). A restore swaps its folder in the same way.
+// Each step is seen done before the next: the name must hold the folder
+// moved to it (same device and inode), so an exchange or rename that a
+// network drive acknowledged but did not carry out is tried again and then
+// raised, and the caller never deletes the copy it meant to swap in.
 std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber);
+
+// Renames a folder without replacing a name already taken (and without the
+// file layer's holder probe, which is for files), confirmed as the swap's
+// steps are. Raises the file layer's error after its retries.
+void RenameFolderConfirmed(const std::string& from, const std::string& to);
 
 // Puts the folder back in order after a process died during an upgrade: when
 // the folder is missing it becomes the converted copy if that was complete,

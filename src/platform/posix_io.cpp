@@ -444,9 +444,9 @@ FaultInjector& FaultInjector::Shorten(Call call, std::size_t limit, int times, i
   return *this;
 }
 
-FaultInjector& FaultInjector::Pretend(Call call, int times, int skip) {
+FaultInjector& FaultInjector::Pretend(Call call, int times, int skip, std::string pathPart) {
   std::lock_guard lock(mutex_);
-  rules_.push_back({call, 0, true, false, 0, times, skip, {}, {}});
+  rules_.push_back({call, 0, true, false, 0, times, skip, std::move(pathPart), {}});
   return *this;
 }
 

@@ -153,7 +153,7 @@ class FaultInjector {
   // After `skip` matching calls pass, the next `times` calls report success
   // and do nothing (a delete, rename or folder call that a network drive
   // acknowledged but did not carry out).
-  FaultInjector& Pretend(Call call, int times = 1, int skip = 0);
+  FaultInjector& Pretend(Call call, int times = 1, int skip = 0, std::string pathPart = {});
   // Runs action at the next matching call, after `skip` of them, and then
   // lets the call go on (another user acting between two steps of ours).
   FaultInjector& Before(Call call, std::function<void()> action, int skip = 0);

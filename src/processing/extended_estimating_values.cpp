@@ -19,11 +19,19 @@ namespace {
 // Far beyond the 54 short lines of any real file: a larger file is not one.
 constexpr std::int64_t kLargestValuesFile = 64 * 1024;
 
-std::string FixedTwoDecimals(double value) {
+// The value with exactly two decimals, or nothing for a value too long for
+// the file's line (a 1e61 has 62 digits before the point).
+std::optional<std::string> TwoDecimalText(double value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-  if (result.ec != std::errc()) throw KvError("An extended estimating value cannot be written.");
+  if (result.ec != std::errc()) return std::nullopt;
   return std::string(buffer, result.ptr);
+}
+
+std::string FixedTwoDecimals(double value) {
+  std::optional<std::string> text = TwoDecimalText(value);
+  if (!text) throw KvError("An extended estimating value cannot be written.");
+  return *text;
 }
 
 std::string NameForComparison(std::string_view name) {
@@ -62,8 +70,14 @@ class ValueLineReader {
     const std::string token = NextToken();
     if (!Ok() || token.empty()) return 0;
     const std::optional<double> value = TextToNumber(token);
-    if (!value) Fail("\"" + token + "\" is not a number");
-    return value.value_or(0);
+    if (!value) {
+      Fail("\"" + token + "\" is not a number");
+      return 0;
+    }
+    // A value that cannot be written back would make every later save of
+    // the values fail.
+    if (!TwoDecimalText(*value)) Fail("\"" + token + "\" is too large to be kept");
+    return *value;
   }
   int Integer() {
     const std::string token = NextToken();

@@ -16,9 +16,11 @@
 // (no mark line, no equipment and crane rates) is still read, never written.
 //
 // Failures: a file that is missing falls back as above; a file that cannot
-// be read, or holds a line that is no number where a number belongs or a
-// coat count outside 0..5, is reported in an error dialog and the built-in
-// zeros are used, so a report never prints from half a file. A file shorter
+// be read, or holds a line that is no number where a number belongs, a
+// number too large to be written back (62 digits or more before the point)
+// or a coat count outside 0..5, is reported in an error dialog that names
+// the file, and the built-in zeros are used, so a report never prints from
+// half a file and the editor never holds a value it cannot save. A file shorter
 // than its layout is not damaged: what it lacks reads as 0 (names as empty).
 // Saves are crash-safe: the old file or the new one, never a half.
 #include <array>

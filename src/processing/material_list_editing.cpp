@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/string_routines.h"
+#include "store/item_record_codec.h"
 #include "store/material_types.h"
 #include "store/piece_mark_scheme.h"
 #include "store/shipping_marks.h"
@@ -166,7 +167,8 @@ std::string DeleteConfirmationQuestion(int selectedRows) {
 
 bool StoreEditedLine(OpenJob& job, int index, const TMaterialItem& shown, const TMaterialItem& accepted) {
   if (index < 0 || index >= static_cast<int>(job.MaterialList.size())) return false;
-  if (MaterialItemsAreEqual(accepted, shown, false)) return false;
+  // The form fills fields some records do not keep; those never count as a change.
+  if (ItemRecordsAreEqual(accepted, shown)) return false;
   TMaterialItem& line = job.MaterialList[static_cast<std::size_t>(index)];
   CountLine(job, line.MaterialType, -1);
   line = accepted;

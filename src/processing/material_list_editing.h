@@ -64,8 +64,9 @@ std::string MainMemberDeletionRefusedMessage(const std::vector<std::string>& shi
 std::string DeleteConfirmationQuestion(int selectedRows);
 
 // An edit replaces the line at index when the accepted line differs from the
-// one shown to the form (quantities compared); false and nothing changed
-// when it is the same. A changed line counts as one unsaved change.
+// one shown to the form in what its record keeps (quantities compared);
+// false and nothing changed when it is the same. A changed line counts as
+// one unsaved change.
 bool StoreEditedLine(OpenJob& job, int index, const TMaterialItem& shown, const TMaterialItem& accepted);
 
 }  // namespace kv

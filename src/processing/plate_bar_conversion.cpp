@@ -59,7 +59,10 @@ PlateBarConversionResult ConvertPlatesAndBars(TMaterialList& lines, TMaterialLin
       if (line.Desc2 > options.thresholdWidth) continue;
       result.plateFound = true;
       TMaterialItem candidate = line;
-      if (!PlateMakesAcceptableBar(candidate, options)) continue;
+      if (!PlateMakesAcceptableBar(candidate, options)) {
+        result.refusedBySizeCheck = true;
+        continue;
+      }
       if (candidate.Camber != 0) {
         ++result.keptForCamber;
         continue;
@@ -80,10 +83,13 @@ std::string PlateBarConversionMessage(const PlateBarConversionOptions& options,
                                       const PlateBarConversionResult& result) {
   const int n = result.converted;
   const bool toBars = options.convertingPlatesToBars;
-  const bool constrainedWithoutResult = toBars && n == 0 && result.plateFound && options.checkBarsForValidSizes;
+  // Found but none converted: the size check, a camber, or both kept them.
+  const bool foundButKept =
+      toBars && n == 0 && result.plateFound && (result.refusedBySizeCheck || result.keptForCamber > 0);
+  const bool constrainedWithoutResult = foundButKept && result.refusedBySizeCheck;
   std::string text;
   if (toBars) {
-    if (constrainedWithoutResult) {
+    if (foundButKept) {
       text = "No Plates were converted to Bars.  Some were found";
     } else if (n == 0) {
       text = "No Plates were converted to Bars, as none were found";

@@ -34,6 +34,8 @@ struct PlateBarConversionResult {
   bool plateFound = false;
   // Plates that would have become bars but kept their camber instead.
   int keptForCamber = 0;
+  // A plate found was left a plate by the check for commonly-available bar sizes.
+  bool refusedBySizeCheck = false;
 };
 
 // Converts lines of the job in place, in list order, and keeps lineCounts

@@ -35,10 +35,22 @@ bool Has(const std::vector<std::string>& words, std::string_view w) {
   return std::find(words.begin(), words.end(), w) != words.end();
 }
 
-bool HasRun(const std::vector<std::string>& words, std::initializer_list<std::string_view> run) {
+// The words of run in a row; with lastIsPrefix the last one need only begin
+// the word it meets (MICRO in MICROLINE).
+bool HasRun(const std::vector<std::string>& words, std::initializer_list<std::string_view> run,
+            bool lastIsPrefix = false) {
   if (words.size() < run.size()) return false;
+  auto matches = [&](std::size_t at) {
+    std::size_t k = 0;
+    for (std::string_view w : run) {
+      const std::string& word = words[at + k];
+      const bool last = ++k == run.size();
+      if ((last && lastIsPrefix) ? !word.starts_with(w) : word != w) return false;
+    }
+    return true;
+  };
   for (std::size_t i = 0; i + run.size() <= words.size(); ++i)
-    if (std::equal(run.begin(), run.end(), words.begin() + static_cast<std::ptrdiff_t>(i))) return true;
+    if (matches(i)) return true;
   return false;
 }
 
@@ -48,8 +60,8 @@ bool IsDotMatrixPrinterName(std::string_view queueName) {
   const std::vector<std::string> w = UpperCaseWords(queueName);
   if (Has(w, "GENERIC") && Has(w, "TEXT") && Has(w, "ONLY")) return true;
   if (Has(w, "PIN") && (Has(w, "9") || Has(w, "24"))) return true;
-  return HasRun(w, {"EPSON", "FX"}) || HasRun(w, {"EPSON", "LQ"}) || HasRun(w, {"OKIDATA", "MICRO"}) ||
-         HasRun(w, {"OKI", "DATA", "MICRO"});
+  return HasRun(w, {"EPSON", "FX"}) || HasRun(w, {"EPSON", "LQ"}) || HasRun(w, {"OKIDATA", "MICRO"}, true) ||
+         HasRun(w, {"OKI", "DATA", "MICRO"}, true);
 }
 
 bool IsDotMatrixPrinterQueue(std::string_view queueName, const std::vector<TPrinterBin>& bins) {

@@ -8,8 +8,8 @@
 // digit and between letters and digits ("Epson_LQ-590" gives EPSON LQ 590,
 // "9pin" gives 9 PIN). A queue is a dot-matrix printer when its words hold
 //   GENERIC, TEXT and ONLY;  or PIN with 9 or 24;
-//   EPSON followed by FX or LQ;  OKIDATA followed by MICRO;
-//   OKI, DATA, MICRO in a row;
+//   EPSON followed by FX or LQ;  OKIDATA followed by a word that begins
+//   with MICRO (Microline); OKI, DATA and such a word in a row;
 // or, failing those, when the queue is not a STYLUS and one of its paper
 // sources is named with the word TRACTOR. Matching inside words would make a
 // queue named "Shipping_9" (sHIPPINg) or "Spin24" a label printer and send

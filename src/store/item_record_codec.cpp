@@ -209,6 +209,19 @@ void EncodeMaterialItemRecord(int materialType, TMaterialItem& item, std::string
   }
 }
 
+bool ItemRecordsAreEqual(const TMaterialItem& a, const TMaterialItem& b) {
+  const int type = a.MaterialType;
+  if (type != b.MaterialType || !ItemRecordRangeProblem(type, a).empty() || !ItemRecordRangeProblem(type, b).empty())
+    return MaterialItemsAreEqual(a, b, false);
+  TMaterialItem first = a;
+  TMaterialItem second = b;
+  std::string firstBytes;
+  std::string secondBytes;
+  EncodeMaterialItemRecord(type, first, firstBytes);
+  EncodeMaterialItemRecord(type, second, secondBytes);
+  return firstBytes == secondBytes;
+}
+
 ItemRecordDecodeResult DecodeMaterialItemRecord(std::string_view bytes, std::size_t& pos, int materialType,
                                                 TMaterialItem& item, int& recordLength) {
   item = TMaterialItem{};

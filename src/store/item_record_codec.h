@@ -43,6 +43,11 @@ std::string ItemRecordRangeProblem(int materialType, const TMaterialItem& item);
 // KvError, appending nothing, when ItemRecordRangeProblem finds a problem.
 void EncodeMaterialItemRecord(int materialType, TMaterialItem& item, std::string& bytes);
 
+// True when both lines would be stored as the same record: fields the type's
+// record does not keep (a Misc Item's Desc2, say) do not count. Lines that
+// no record can hold are compared field by field.
+bool ItemRecordsAreEqual(const TMaterialItem& a, const TMaterialItem& b);
+
 enum class ItemRecordDecodeResult {
   Ok,
   Truncated,  // the bytes end inside the record

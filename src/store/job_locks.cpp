@@ -9,6 +9,7 @@
 #include "store/item_errors.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "store/stale_nest_files.h"
 
 namespace kv {
 
@@ -59,6 +60,7 @@ bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileV
     RemoveAbandonedJobSaveFiles(dataRoot, folderNumber, jobNumber);
   } catch (const KvError&) {
   }
+  RemoveStaleNestingWorkFiles(dataRoot, folderNumber, jobNumber);
   return true;
 }
 

@@ -24,8 +24,8 @@ bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber);
 // restart advice "Job could not be locked." with a beep, when the lock
 // cannot be had; callers must not open the job then. A lockFile that still
 // holds another lock is released first. Once locked, a save of the job that
-// a crash interrupted is completed, and what saves cut short left behind is
-// removed (see job_save.h).
+// a crash interrupted is completed, and what saves and nests cut short left
+// behind is removed (job_save.h, stale_nest_files.h).
 bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileVariable& lockFile);
 
 // Releases the lock held for the record: when its folder and job numbers are

@@ -36,6 +36,15 @@ std::string GetFolderDirectory(const std::string& dataRoot, int folderNumber) {
 
 std::string GetJobFileSuffix(int jobNumber) { return "_" + FourDigits(jobNumber); }
 
+bool IsFileNameOfJob(std::string_view name, std::string_view jobSuffix) {
+  if (jobSuffix.empty()) return false;
+  for (std::size_t at = name.find(jobSuffix); at != std::string_view::npos; at = name.find(jobSuffix, at + 1)) {
+    const std::size_t end = at + jobSuffix.size();
+    if (end == name.size() || name[end] == '.') return true;
+  }
+  return false;
+}
+
 std::string GetMaterialFilePath(int materialType, const std::string& dataRoot, int folderNumber,
                                 int jobNumber) {
   return JobFileInFolder(dataRoot, folderNumber, jobNumber, MaterialTypeFileCode(materialType));
@@ -212,6 +221,14 @@ std::string PlateNestingWorkFileName(const std::string& workFolder, const std::s
                                      const std::string& extension) {
   return std::string(WithoutTrailingSlash(workFolder)) + "/" + startTag + "_Plate-" + GetJobFileSuffix(jobNumber) +
          extension;
+}
+
+bool IsNestingWorkFileNameOfJob(std::string_view name, int jobNumber) {
+  const std::string suffix = GetJobFileSuffix(jobNumber);
+  auto taggedEnd = [name](const std::string& end) { return name.size() > end.size() && name.ends_with(end); };
+  for (const char* extension : {".Wip", ".Bst", ".Non"})
+    if (taggedEnd("_Plate-" + suffix + extension)) return true;
+  return taggedEnd("_Stocks." + suffix);
 }
 
 std::string GetDefaultPieceMarkSchemePath(const std::string& dataRoot) {

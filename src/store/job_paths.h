@@ -5,6 +5,7 @@
 // Pure name building: numbers outside 1..9999 give longer digit runs, never
 // a failure.
 #include <string>
+#include <string_view>
 
 #include "store/store_types.h"
 
@@ -15,6 +16,11 @@ std::string GetFolderDirectory(const std::string& dataRoot, int folderNumber);
 
 // "_" + the job number as four digits.
 std::string GetJobFileSuffix(int jobNumber);
+
+// Whether a file name in a folder directory is one of the files of the job
+// whose suffix this is: the suffix ends the name or comes before a dot
+// ("Ww_0012", "Plates_0012.Nst", "PrntInfo._0012", "Ww_0012.Sav").
+bool IsFileNameOfJob(std::string_view name, std::string_view jobSuffix);
 
 // The item file of one material type ("Ww_0012"); a number outside 1..24
 // gives the folder directory + "/" + the suffix.
@@ -89,6 +95,10 @@ std::string JobSaveStagingPath(const std::string& finalPath);
 // ".Bst" or ".Non").
 std::string PlateNestingWorkFileName(const std::string& workFolder, const std::string& startTag, int jobNumber,
                                      const std::string& extension);
+// Whether a file name is one of the work files a nest of the job leaves in
+// its work folder: the plate engine's .Wip, .Bst and .Non files and the
+// Stocks file, whatever the start tag.
+bool IsNestingWorkFileNameOfJob(std::string_view name, int jobNumber);
 
 // --- The upgrade of a folder written by an older version ---
 

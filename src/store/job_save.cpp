@@ -170,18 +170,18 @@ void CarryOut(const std::vector<JournalEntry>& entries, const std::string& journ
 }
 
 // Removes what saves of the job cut short left behind: staged copies, and the
-// temporary files of the staged copies and of the journal. The caller holds
-// the job, so no save of it is in progress and none of them belongs to one,
-// and no journal is left that needs the staged copies. One listing of the
-// folder finds them all. Without a journal they are litter, not data (a
-// journal names only what its own save staged, and staging replaces an old
-// staged copy), so one that cannot be removed now is left for the next time,
+// temporary files of every crash-safe save of one of the job's files (its
+// lines, results, settings, history, nest files). The caller holds the job,
+// so no save of it is in progress and none of them belongs to one, and no
+// journal is left that needs the staged copies. One listing of the folder
+// finds them all. Without a journal they are litter, not data (a journal
+// names only what its own save staged, and staging replaces an old staged
+// copy), so one that cannot be removed now is left for the next time,
 // without a wait or an error that would keep the job from opening.
 void RemoveSaveLeftovers(const std::string& root, int folder, int job) {
   std::set<std::string> staged;
   for (const std::string& path : SaveableFilePaths(root, folder, job)) staged.insert(LeafOf(JobSaveStagingPath(path)));
-  std::set<std::string> temporaryOf = staged;
-  temporaryOf.insert(LeafOf(JobSaveJournalPath(root, folder, job)));
+  const std::string suffix = GetJobFileSuffix(job);
 
   const std::string folderDirectory = GetFolderDirectory(root, folder);
   std::vector<posix::DirectoryEntry> entries;
@@ -189,7 +189,7 @@ void RemoveSaveLeftovers(const std::string& root, int folder, int job) {
   for (const posix::DirectoryEntry& entry : entries) {
     if (entry.type != posix::FileType::Regular) continue;
     const std::optional<std::string> savedName = SavedNameOfTemporaryFile(entry.name);
-    if (staged.count(entry.name) == 0 && !(savedName && temporaryOf.count(*savedName) != 0)) continue;
+    if (staged.count(entry.name) == 0 && !(savedName && IsFileNameOfJob(*savedName, suffix))) continue;
     const std::string path = folderDirectory + "/" + entry.name;
     bool held = false;
     if (OtherOpensHoldFile(path, held) == 0 && !held) posix::Unlink(path);

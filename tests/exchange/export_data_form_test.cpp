@@ -94,6 +94,28 @@ TEST_F(ExportDataFormTest, ExportWritesTheFileAndRemembersItsFolder) {
   EXPECT_EQ(next.FileNameEdit()->text().toStdString(), target.Path() + "/Bay 3_ roof.Txt");
 }
 
+// The default name the form sets is never cut: the export lands on exactly
+// that name, at any length.
+TEST_F(ExportDataFormTest, TheDefaultNameIsNeverCutWhateverItsLength) {
+  test::TempFolder target;
+  StoreStatePath("ExportDataForm", "ExternalDataInterfaceExportFilePath", target.Path(), AppStateList);
+  const std::size_t fixed = target.Path().size() + std::string("/.Txt").size();
+  for (const std::size_t length : {79u, 80u, 81u, 200u}) {
+    SCOPED_TRACE(length);
+    ASSERT_GT(length, fixed);
+    job_.FolderAndJobSlots[kOpenJobSlot].Job.Name = "Riverside" + std::string(length - fixed - 9, 'x');
+    const std::string expected = target.Path() + "/" + job_.FolderAndJobSlots[kOpenJobSlot].Job.Name + ".Txt";
+    ASSERT_EQ(expected.size(), length);
+    TExportDataForm form(job_);
+    form.show();
+    EXPECT_EQ(form.FileNameEdit()->text().toStdString(), expected);
+    messages_.Clear();
+    form.btnExportClick();
+    EXPECT_EQ(messages_.Texts(), std::vector<std::string>{kExportSucceededMessage});
+    EXPECT_TRUE(FileExists(expected));
+  }
+}
+
 TEST_F(ExportDataFormTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
   const std::string target = home_ / "job.txt";
   test::WriteFileBytes(target, "keep me");

@@ -78,6 +78,29 @@ TEST(ImportDataDialog, FileNameChecksAndChoices) {
   EXPECT_TRUE(again.Canceled);
 }
 
+// A name the dialog sets (here the stored one) is never cut, at any length.
+TEST(ImportDataDialog, LongNamesAreNeverCut) {
+  ScriptedUserMessages messages;
+  test::FakeSleeper sleeper;
+  test::TempFolder root;
+  TAppStateList settings;
+  const std::size_t fixed = root.Path().size() + 1;
+  for (const std::size_t length : {79u, 80u, 81u, 200u}) {
+    SCOPED_TRACE(length);
+    ASSERT_GT(length, fixed + 4);
+    const std::string file = root.Path() + "/" + std::string(length - fixed - 4, 'x') + ".Csv";
+    ASSERT_EQ(file.size(), length);
+    test::WriteFileBytes(file, "A1,2,W,14X22\r\n");
+    StoreStateFileName("ImportData", "ExternalDataInterfaceImportFileName", file, settings);
+    TImportData dialog(root.Path(), settings);
+    EXPECT_EQ(Child<QLineEdit>(&dialog, "edtFileName")->text().toStdString(), file);
+    dialog.btnImportClick();
+    EXPECT_FALSE(dialog.Canceled);
+    EXPECT_EQ(dialog.FileToImport, file);
+    EXPECT_TRUE(messages.Texts().empty());
+  }
+}
+
 TEST(ImportDialogs, KISSPromptEscapeCancelsAndDefaultSequenceChoice) {
   TfrmAskWhetherToCancelKISSImportWhenMorvaneAvailable prompt("text");
   prompt.show();

@@ -5,6 +5,7 @@
 // lines entered through the visible entry form.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "main/main_window_fixture.h"
 #include "main/material_entry_form.h"
 #include "processing/material_entry_texts.h"
+#include "reports/forms/report_dialog.h"
 #include "main/material_list_model.h"
 #include "shared/clock.h"
 #include "store/job_save.h"
@@ -315,6 +317,45 @@ TEST_F(ListEditingTest, DeletingAsksRefusesShippedMarksAndSelectsTheNextRow) {
                 "items are selected.  Make a list selection, and try again.",
                 "Sorry...the F3 shortcut for deleting items only applies when one or more material list items are "
                 "selected.  Make a list selection, and try again."}));
+}
+
+// A ticket printed from the window adds its marks to the history at once:
+// the shipped mark can no longer be deleted, without reopening the job.
+TEST_F(ListEditingTest, AMarkShippedOnAPrintedTicketCannotBeDeletedRightAfter) {
+  OpenJobWith(WLines({"B1", "B2"}));
+  ASSERT_EQ(window->Job().Shipping.ShippedMarkCount, 0);
+  messages.Answer(MessageButton::Yes);  // store the ticket in the history
+  ModalDriver driver;
+  driver
+      .Then(
+          "frmShippingTicketMarksAndQuantities",
+          [](QWidget* w) {
+            Child<QComboBox>(w, "cbMarks")->setEditText(QStringLiteral("B2"));
+            Child<QLineEdit>(w, "edtQuantity")->setText(QStringLiteral("1"));
+            Child<QPushButton>(w, "btnAddMarkAndQuantity")->click();
+            Child<QPushButton>(w, "btnDone")->click();
+          },
+          [](QWidget* w) { return Child<QPushButton>(w, "btnDone")->isVisible(); })
+      .Then("frmShippingHistoryUpdate", [](QWidget* w) { Child<QPushButton>(w, "btnUpdate")->click(); })
+      .Then("ShippingTicketForm", [](QWidget* w) {
+        for (QRadioButton* button : w->findChildren<QRadioButton*>())
+          if (button->text() == QStringLiteral("Text File")) button->setChecked(true);
+        // The text file's own form waits for its Close; the ticket is stored at Print.
+        qobject_cast<TReportDialog*>(w)->Renderers.TextFile = [](TPrintJob&, const std::string&,
+                                                                 const std::string&, bool) {};
+        Child<QPushButton>(w, "btnPrint")->click();
+      });
+  window->ShippingTicketClick(false);
+  ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
+  ASSERT_EQ(window->Job().Shipping.ShippedMarkCount, 1);
+
+  messages.Clear();
+  SelectRows({1});
+  messages.Answer(MessageButton::Yes);
+  Key(Qt::Key_Delete);
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[1].rfind("The item cannot be deleted.\r\n\r\nPiece Mark B2 appears", 0), 0u);
+  EXPECT_EQ(Marks(window->Job().MaterialList), (std::vector<std::string>{"B1", "B2"}));
 }
 
 TEST_F(ListEditingTest, CutLinesMoveToAnotherJobAndKeepTheirOrder) {

@@ -409,6 +409,35 @@ TEST_F(FolderBackupRestore, FailuresWhileExtractingOrSwappingLeaveTheFolderAsItW
   }
 }
 
+// A network drive may acknowledge the swap without making it. The restore
+// tries again and is done only when the folder holds the restored copy;
+// when the swap is never made it fails and the folder is as it was, never
+// "done" with the old folder left and the restored copy deleted.
+TEST_F(FolderBackupRestore, ASwapAcknowledgedButNotMadeIsTriedAgainOrFails) {
+  const auto backedUp = Snapshot();
+  BackUp();
+  test::WriteFileBytes(Folder() + "/Ww_0001", "changed since the backup");
+  const auto changed = Snapshot();
+  {
+    posix::FaultInjector faults;
+    faults.Pretend(posix::Call::Rename, 100000, 0, ".Upgraded");
+    const RestoreOutcome outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop");
+    EXPECT_EQ(outcome.Result, RestoreResult::Failed);
+    faults.ClearRules();
+    EXPECT_EQ(Snapshot(), changed);
+    ExpectNoLeftovers();
+  }
+  {
+    posix::FaultInjector faults;
+    faults.Pretend(posix::Call::Rename, 1, 0, ".Upgraded");
+    const RestoreOutcome outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop");
+    EXPECT_EQ(outcome.Result, RestoreResult::Done) << outcome.Details;
+    faults.ClearRules();
+    EXPECT_EQ(Snapshot(), backedUp);
+    ExpectNoLeftovers();
+  }
+}
+
 TEST_F(FolderBackupRestore, ACancelledRestoreChangesNothing) {
   BackUp();
   test::WriteFileBytes(Folder() + "/Ww_0001", "changed since the backup");

@@ -152,6 +152,22 @@ TEST_F(FolderUpgrade, ASwapThatFailsLeavesTheFolderAsItWas) {
   EXPECT_TRUE(test::FolderSnapshot(UnconvertedJobsFolder(Root(), kFolder)).empty());
 }
 
+// Swaps a network drive acknowledged but never made, in one step or in two:
+// the upgrade fails and the folder is as it was.
+TEST_F(FolderUpgrade, ASwapAcknowledgedButNeverMadeLeavesTheFolderAsItWas) {
+  const auto before = test::FolderSnapshot(Folder());
+  for (const bool twoSteps : {false, true}) {
+    SCOPED_TRACE(twoSteps);
+    posix::FaultInjector faults;
+    if (twoSteps) faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+    faults.Pretend(posix::Call::Rename, 100000, 0, ".Upgraded");
+    EXPECT_THROW(UpgradeFolder(120, Root(), kFolder, "Shop"), KvError);
+    faults.ClearRules();
+    EXPECT_EQ(test::FolderSnapshot(Folder()), before);
+    ExpectNoLeftovers();
+  }
+}
+
 TEST_F(FolderUpgrade, AFileSystemThatCannotSwapInOneStepGetsTwoRenames) {
   posix::FaultInjector faults;
   faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");

@@ -140,6 +140,9 @@ TEST_F(ExtendedEstimatingFileTest, ADamagedFileIsReportedAndGivesTheZeros) {
       {"a decimal electrode metal",
        [] { std::string t = kSampleFile; t.replace(t.find("\r\n3\r\n") + 2, 1, "3.5"); return t; }(),
        "Line 30: \"3.5\" is not a whole number."},
+      {"a rate of 62 digits, too long to be written back",
+       [] { std::string t = kSampleFile; t.replace(t.find("45.00"), 5, "2" + std::string(61, '0')); return t; }(),
+       "Line 50: \"20000000000000000000000000000000000000000000000000000000000000\" is too large to be kept."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,6 +159,18 @@ TEST_F(ExtendedEstimatingFileTest, ADamagedFileIsReportedAndGivesTheZeros) {
                   "\r\n\r\n" + c.problem +
                   "\r\n\r\nAll extended estimating values are taken as zero and every coat as unused.");
   }
+}
+
+// The largest value the reader takes is one the writer can write back.
+TEST_F(ExtendedEstimatingFileTest, AValueJustShortOfTheLimitReadsAndSavesAgain) {
+  std::string text = kSampleFile;
+  text.replace(text.find("45.00"), 5, "5" + std::string(60, '0'));
+  test::WriteFileBytes(JobFile(), text);
+  const extended_estimating_record read = ReadExtendedEstimatingValues(root.Path(), 3, 12);
+  EXPECT_EQ(read.shop_labor_cost, 5e60);
+  EXPECT_NO_THROW(WriteExtendedEstimatingValues(root.Path(), 3, 12, read, false));
+  EXPECT_EQ(ReadExtendedEstimatingValues(root.Path(), 3, 12).shop_labor_cost, 5e60);
+  EXPECT_TRUE(messages.Shown().empty());
 }
 
 TEST(ExtendedEstimatingValuesDiffer, BlankNamesCountAsUnusedAndNumbersCompareExactly) {

@@ -172,6 +172,30 @@ TEST(PlateBarConversion, APlateWithACamberKeepsItInsteadOfLosingIt) {
                 "2 Plates were left as Plates because they have a camber, which a Bar cannot hold.");
 }
 
+// When only their cambers kept the plates, the message says so: it neither
+// says none were found nor blames the size check.
+TEST(PlateBarConversion, PlatesKeptOnlyForTheirCamberAreFoundNotRefused) {
+  for (const bool sizeCheck : {true, false}) {
+    SCOPED_TRACE(sizeCheck);
+    TMaterialList lines = {Line(kTypePlate, 8, 64)};
+    lines[0].Camber = 3;
+    TMaterialLineCount counts = CountsOf(lines);
+    PlateBarConversionOptions options = PlatesToBars();
+    options.checkBarsForValidSizes = sizeCheck;
+    const PlateBarConversionResult result = ConvertPlatesAndBars(lines, counts, {}, options);
+    EXPECT_EQ(result.converted, 0);
+    EXPECT_EQ(result.keptForCamber, 1);
+    EXPECT_EQ(PlateBarConversionMessage(options, result),
+              "No Plates were converted to Bars.  Some were found in the material list to meet the condition of "
+              "having the Width field less than or equal to the specified threshold of 12\"." +
+                  std::string(sizeCheck ? "  The Plate-to-Bar conversion was further constrained by the condition "
+                                          "that only commonly-available Bar sizes were to be generated."
+                                        : "") +
+                  DoubleLineBreak +
+                  "One Plate was left as a Plate because it has a camber, which a Bar cannot hold.");
+  }
+}
+
 TEST(PlateBarConversion, Messages) {
   struct Case {
     PlateBarConversionOptions options;
@@ -191,7 +215,7 @@ TEST(PlateBarConversion, Messages) {
   toPlatesMetric.metricJob = true;
   toPlatesMetric.thresholdWidth = 306;
   const Case cases[] = {
-      {selection, {0, true, 0},
+      {selection, {0, true, 0, true},
        "No Plates were converted to Bars.  Some were found within the current item selection to meet the condition "
        "of having the Width field less than or equal to the specified threshold of 12\", but the Plate-to-Bar "
        "conversion was further constrained by the condition that only commonly-available Bar sizes were to be "

@@ -9,6 +9,7 @@
 
 #include "processing/material_clipboard.h"
 #include "processing/material_list_editing.h"
+#include "store/item_record_codec.h"
 #include "store/open_job.h"
 #include "store/store_types.h"
 
@@ -198,6 +199,36 @@ TEST(EditedLine, OnlyAChangedLineIsStoredAndCounted) {
   EXPECT_EQ(job.UnsavedChangeCount, 1);
   EXPECT_EQ(job.MaterialLines[kTypeW], 2);
   EXPECT_FALSE(StoreEditedLine(job, 5, shown, changed));
+}
+
+// The entry form fills Desc2 of a Misc Item or Main Member, which their
+// record does not keep: a line read back from the job's files and accepted
+// unchanged is no change.
+TEST(EditedLine, FieldsTheRecordDoesNotKeepAreNoChange) {
+  for (const int type : {kTypeMiscItem, kTypeMainMember}) {
+    SCOPED_TRACE(type);
+    TMaterialItem entered = Line(type, "M1", 2);
+    entered.Desc1 = entered.Desc2 = 100;
+    entered.Sequence = "S1";
+    TMaterialItem stored = entered;
+    std::string bytes;
+    EncodeMaterialItemRecord(type, stored, bytes);
+    TMaterialItem shown;
+    std::size_t pos = 0;
+    int length = 0;
+    ASSERT_EQ(DecodeMaterialItemRecord(bytes, pos, type, shown, length), ItemRecordDecodeResult::Ok);
+    ASSERT_NE(shown.Desc2, entered.Desc2);
+
+    OpenJob job;
+    Fill(job, {shown});
+    EXPECT_FALSE(StoreEditedLine(job, 0, shown, entered));
+    EXPECT_EQ(job.UnsavedChangeCount, 0);
+    EXPECT_EQ(job.MaterialList[0], shown);
+    TMaterialItem changed = entered;
+    changed.Remarks = "NEW";
+    EXPECT_TRUE(StoreEditedLine(job, 0, shown, changed));
+    EXPECT_EQ(job.UnsavedChangeCount, 1);
+  }
 }
 
 TEST(Clipboard, HoldsRowsInListOrderAndFindsMarksExactly) {

@@ -209,10 +209,14 @@ TEST(DotMatrixPrinters, AreRecognisedByWholeWordsOfTheQueueName) {
   };
   const Case cases[] = {
       {"Generic-Text-Only", true},   {"generic text only", true},   {"Epson_LQ-590", true},
-      {"EPSON FX-890", true},        {"OKI_DATA_MICROLINE", false}, {"Oki-Data Micro 320", true},
-      {"Okidata_Micro_390", true},   {"Panasonic 24-pin", true},    {"Star 9pin", true},
-      {"Shipping_9", false},         {"Spin24", false},             {"Office_Laser", false},
-      {"Textonly", false},           {"Epson_Stylus", false},       {"EpsonLQ", false},
+      {"EPSON FX-890", true},        {"Oki-Data Micro 320", true},  {"Okidata_Micro_390", true},
+      {"Panasonic 24-pin", true},    {"Star 9pin", true},           {"Shipping_9", false},
+      {"Spin24", false},             {"Office_Laser", false},       {"Textonly", false},
+      {"Epson_Stylus", false},       {"EpsonLQ", false},
+      // The Microline product line: MICRO begins the word.
+      {"Okidata Microline 320", true}, {"Okidata_Microline_320_Turbo", true}, {"OKI DATA MICROLINE 390", true},
+      {"OKI_DATA_MICROLINE", true},  {"Okidata_ML320", false},      {"Oki Microline 320", false},
+      {"Okidata C532 Micro", false}, {"MicroOkidata", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsDotMatrixPrinterName(c.name), c.dotMatrix) << c.name;
 

@@ -7,11 +7,13 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "fake_printer_backend.h"
 #include "reports/forms/rounding_options_form.h"
 #include "reports/print_codes.h"
 #include "reports/unsorted_report_fixture.h"
+#include "support/modal_steps.h"
 
 namespace kv {
 namespace {
@@ -178,6 +180,28 @@ TEST_F(ShippingDialogs, TheUnsortedReportsPrintTheListInEntryOrder) {
   Print(*estimating);
   EXPECT_EQ(editorShown, 1);
   EXPECT_TRUE(estimating->Info().WantExtraSummaryInfo);
+}
+
+// Both unsorted dialogs offer the rounding of the other report dialogs.
+TEST_F(ShippingDialogs, TheUnsortedReportsHaveRoundingOptions) {
+  TShippingReportEnvironment env = Environment();
+  std::unique_ptr<TReportDialog> dialogs[] = {CreateUnsortedReport(env),
+                                              CreateUnsortedEstimatingReport(env, nullptr, [](QWidget*) {})};
+  for (const auto& dialog : dialogs) {
+    SCOPED_TRACE(dialog->windowTitle().toStdString());
+    auto* button = dialog->findChild<QPushButton*>(QStringLiteral("Button1"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Rounding Options"));
+    dialog->Info().DecimalPlaces = 2;
+    test::ModalSteps steps;
+    steps.Then("RoundingOptions", [](QWidget* w) {
+      w->findChild<QSpinBox*>(QStringLiteral("seDecimalPlaces"))->setValue(0);
+      w->findChild<QPushButton*>(QStringLiteral("btbtnOk"))->click();
+    });
+    button->click();
+    EXPECT_TRUE(steps.Done());
+    EXPECT_EQ(dialog->Info().DecimalPlaces, 0);
+  }
 }
 
 TEST_F(ShippingDialogs, UnitPricingReachesTheGeneratorOnlyWhenTicked) {

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -327,6 +328,7 @@ TEST_F(TicketForms, BuildingATicketAndStoringItFixesTheDateForThePrintDialog) {
   TShippingReportEnvironment env = Environment();
   auto print = CreateShippingTicketForm(env, false);
   EXPECT_FALSE(print->DateBox()->isVisibleTo(print.get()));
+  EXPECT_FALSE(Child<QGroupBox>(print.get(), "grpbxShippingTicketDate")->isVisibleTo(print.get()));
   EXPECT_EQ(print->DateBox()->date(), shipped);
 }
 
@@ -411,6 +413,18 @@ TEST_F(TicketForms, TheTicketReportIsNinetyCharactersWideWithItsClosingBlock) {
   EXPECT_EQ(dialog->OwnSettingsFile(), "ShipTick.Rec");
   EXPECT_TRUE(dialog->DateBox()->isVisibleTo(dialog.get()));  // not fixed: the user may choose
   EXPECT_EQ(dialog->DateBox()->date(), QDate(2026, 3, 7));
+  // Contract, project and remarks under "Your Information"; the date in a group of its own.
+  auto* date = Child<QGroupBox>(dialog.get(), "grpbxShippingTicketDate");
+  EXPECT_EQ(date->title(), QStringLiteral("Shipping Ticket Date"));
+  EXPECT_TRUE(date->isAncestorOf(dialog->DateBox()));
+  EXPECT_TRUE(date->isVisibleTo(dialog.get()));
+  QGroupBox* yours = nullptr;
+  for (QGroupBox* group : dialog->findChildren<QGroupBox*>())
+    if (group->title() == QStringLiteral("Your Information")) yours = group;
+  ASSERT_NE(yours, nullptr);
+  EXPECT_EQ(yours->findChildren<QLineEdit*>().size(), 3);
+  EXPECT_TRUE(yours->isAncestorOf(dialog->RemarksBox()));
+  EXPECT_EQ(yours->findChildren<QLineEdit*>().front()->text(), QStringLiteral("C-100"));
   EXPECT_NE(Destination(*dialog, QStringLiteral("PDF")), nullptr);
   Child<QLineEdit>(dialog.get(), "eShipToLine1")->setText(QStringLiteral("SITE OFFICE"));
   Child<QLineEdit>(dialog.get(), "eCustomerPo")->setText(QStringLiteral("PO-77"));

@@ -370,17 +370,24 @@ TEST_F(JobSaveTest, FinishingAnInterruptedSaveSurvivesOneSystemFaultAtAnyCall) {
   }
 }
 
-// Opening a job removes what its saves left behind, and nothing else: a
-// temporary file of another job or of another kind of save is somebody
-// else's business, and staged copies stay while a journal needs them.
-TEST_F(JobSaveTest, OpeningAJobRemovesOnlyWhatItsSavesLeftBehind) {
+// Opening a job removes what its saves and nests left behind, and nothing
+// else: what belongs to another job is somebody else's business, and staged
+// copies stay while a journal needs them. Every crash-safe save of a job's
+// file counts (a pricing run rewrites the item files, a killed nest leaves
+// its work files), not only the saves of its lines.
+TEST_F(JobSaveTest, OpeningAJobRemovesOnlyWhatItsSavesAndNestsLeftBehind) {
   SaveSample();
   const auto saved = FolderContent(dir_);
-  for (const char* leftover : {".Ww_0012.Sav.~0123abcd.tmp", ".Unsort_0012.Sav.~ffffffff.tmp", "Types_0012.Sav",
-                               ".SaveJrnl_0012.~00000000.tmp"})
+  for (const char* leftover :
+       {".Ww_0012.Sav.~0123abcd.tmp", ".Unsort_0012.Sav.~ffffffff.tmp", "Types_0012.Sav",
+        ".SaveJrnl_0012.~00000000.tmp", ".Ww_0012.~89abcdef.tmp", ".LenVals._0012.~0123abcd.tmp",
+        ".Plates_0012.Nst.~0123abcd.tmp", "1523070_Plate-_0012.Wip", "1523070_Plate-_0012.Bst",
+        "1523070_Plate-_0012.Non", "1523070_Stocks._0012", ".1523070_Stocks._0012.~0123abcd.tmp"})
     Put(leftover);
-  const char* kept[] = {".Ww_0013.Sav.~0123abcd.tmp", ".LenVals._0012.~0123abcd.tmp", ".Ww_0012.Sav.~0123ABCD.tmp",
-                        ".Ww_0012.Sav.~0123abc.tmp", "Ww_0012.Sav.~0123abcd.tmp", "Ww_0013.Sav"};
+  const char* kept[] = {".Ww_0013.Sav.~0123abcd.tmp", ".Ww_0013.~0123abcd.tmp",   ".Ww_0012.Sav.~0123ABCD.tmp",
+                        ".Ww_0012.Sav.~0123abc.tmp",  "Ww_0012.Sav.~0123abcd.tmp", "Ww_0013.Sav",
+                        ".Ww_00123.~0123abcd.tmp",   "1523070_Plate-_0013.Wip",   "1523070_7680",
+                        "_Plate-_0012.Wip",           "1523070_Plate-_0012.Txt",   ".Grades.Def.~0123abcd.tmp"};
   for (const char* other : kept) Put(other);
   auto expected = saved;
   for (const char* other : kept) expected[other] = "x";

@@ -32,7 +32,6 @@ namespace {
 constexpr char kFormName[] = "ExportDataForm";
 constexpr char kPathSetting[] = "ExternalDataInterfaceExportFilePath";
 constexpr int kHomeFolder = 40;
-constexpr int kMaxFileNameLength = 80;
 
 const char* const kMethodCaptions[] = {
     "Tab delimiter, no text qualifier.",
@@ -102,7 +101,8 @@ TExportDataForm::TExportDataForm(const OpenJob& openJob, QWidget* parent)
   auto* lblFile = new QLabel(QStringLiteral("File to Receive Exported Job:"), fileGroup);
   edtFileName_ = new QLineEdit(fileGroup);
   edtFileName_->setObjectName(QStringLiteral("edtFileName"));
-  edtFileName_->setMaxLength(kMaxFileNameLength);
+  // No length limit: Qt's limit would also cut a name the program puts in
+  // (the default name, a Browse result), and Linux paths run past 80.
   btnBrowseFiles_ = new QPushButton(QStringLiteral("Browse Files"), fileGroup);
   btnBrowseFiles_->setObjectName(QStringLiteral("btnBrowseFiles"));
   auto* fileRow = new QHBoxLayout;
@@ -172,8 +172,9 @@ void TExportDataForm::FileNameChanged(const QString& text) {
 }
 
 void TExportDataForm::btnBrowseFilesClick() {
+  // "*" and not "*.*": on Linux many files have no extension.
   QFileDialog dialog(this, QStringLiteral("Select File To Receive Exported Job"), AnsiToQString(HomeFolder()),
-                     QStringLiteral("All Files (*.*)"));
+                     QStringLiteral("All Files (*)"));
   dialog.setObjectName(QStringLiteral("SaveDialog1"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);

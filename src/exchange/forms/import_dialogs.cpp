@@ -91,7 +91,8 @@ TImportData::TImportData(std::string dataRoot, TAppStateList& settings, QWidget*
                                 "lblPathHint");
   edtFileName_ = new QLineEdit(this);
   edtFileName_->setObjectName(QStringLiteral("edtFileName"));
-  edtFileName_->setMaxLength(80);
+  // No length limit: Qt's limit would also cut a name the program puts in
+  // (a Browse result, the stored name), and Linux paths run past 80.
   btnBrowse_ = Button(this, "Browse Files", "btnBrowse");
   btnImport_ = Button(this, "Import", "btnImport");
   btnCancel_ = Button(this, "Cancel", "btnCancel");
@@ -153,9 +154,10 @@ void TImportData::btnBrowseClick() {
   const std::string typed = QStringToAnsi(edtFileName_->text());
   std::string start = std::filesystem::path(typed).parent_path().string();
   if (start.empty() || !std::filesystem::is_directory(start)) start = dataRoot_;
+  // "*" and not "*.*": on Linux many files (a detailer's "bom") have no extension.
   const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Select File To Import"),
                                                       AnsiToQString(start),
-                                                      QStringLiteral("All Files (*.*);;Text Files (*.Txt *.txt)"));
+                                                      QStringLiteral("All Files (*);;Text Files (*.Txt *.txt)"));
   if (chosen.isEmpty()) return;
   edtFileName_->setText(chosen);
   btnImport_->setEnabled(true);

@@ -106,7 +106,7 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
   textLayout->addWidget(cbAppendExistingTextFile_);
   layout->addWidget(grpbxTextFileInfo_);
 
-  auto* form = new QFormLayout;
+  auto* form = headerForm_ = new QFormLayout;
   eContract_ = new QLineEdit(AnsiToQString(info_.Contract), this);
   eContract_->setMaxLength(14);
   eProject_ = new QLineEdit(AnsiToQString(info_.Project), this);
@@ -264,7 +264,34 @@ void TReportDialog::CancelClicked() {
   reject();
 }
 
+void TReportDialog::GroupHeaderEntries(const QString& entriesTitle, const QString& dateTitle,
+                                       const QString& dateGroupName) {
+  auto* box = static_cast<QVBoxLayout*>(layout());
+  const int at = box->indexOf(headerForm_);
+  auto* entries = new QGroupBox(entriesTitle, this);
+  auto* entriesForm = new QFormLayout(entries);
+  for (QLineEdit* edit : {eContract_, eProject_, eRemarks_}) {
+    const QFormLayout::TakeRowResult row = headerForm_->takeRow(edit);
+    entriesForm->addRow(row.labelItem->widget(), row.fieldItem->widget());
+    delete row.labelItem;  // the layout items, not their widgets
+    delete row.fieldItem;
+  }
+  const QFormLayout::TakeRowResult dateRow = headerForm_->takeRow(date_);
+  delete dateRow.labelItem->widget();  // the group's title names the date
+  delete dateRow.labelItem;
+  delete dateRow.fieldItem;
+  dateGroup_ = new QGroupBox(dateTitle, this);
+  dateGroup_->setObjectName(dateGroupName);
+  (new QVBoxLayout(dateGroup_))->addWidget(date_);
+  box->removeItem(headerForm_);
+  delete headerForm_;
+  headerForm_ = entriesForm;
+  box->insertWidget(at, entries);
+  box->insertWidget(at + 1, dateGroup_);
+}
+
 void TReportDialog::SetDateRowVisible(bool visible) {
+  if (dateGroup_) dateGroup_->setVisible(visible);
   date_->setVisible(visible);
   for (QFormLayout* form : findChildren<QFormLayout*>())
     if (QWidget* label = form->labelForField(date_)) label->setVisible(visible);

@@ -31,6 +31,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFormLayout;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -97,6 +98,9 @@ class TReportDialog final : public QDialog {
   QLineEdit* RemarksBox() { return eRemarks_; }
   QDateEdit* DateBox() { return date_; }
   void SetDateRowVisible(bool visible);
+  // Puts contract, project and remarks in a group box of their own and the
+  // date in another, named dateGroupName (the shipping ticket's layout).
+  void GroupHeaderEntries(const QString& entriesTitle, const QString& dateTitle, const QString& dateGroupName);
   // Cancel while nothing prints: false keeps the dialog open.
   std::function<bool()> ConfirmCancel;
   // Called by Print once the common entries are in the options, before a
@@ -141,6 +145,8 @@ class TReportDialog final : public QDialog {
   QLineEdit* eProject_;
   QLineEdit* eRemarks_;
   QDateEdit* date_;
+  QFormLayout* headerForm_;
+  QGroupBox* dateGroup_ = nullptr;
   QCheckBox* cbFullTitleBlockOnlyOnPage1_;
   QPushButton* btnPrint_;
   QPushButton* btnCancel_;

@@ -14,6 +14,7 @@
 namespace kv {
 
 TRoundingOptions::TRoundingOptions(int decimalPlaces, bool forceRoundUp, QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("RoundingOptions"));
   setWindowTitle(QStringLiteral("Rounding Options"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;

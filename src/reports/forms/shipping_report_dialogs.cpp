@@ -142,7 +142,7 @@ std::unique_ptr<TReportDialog> CreateShippingEstimatingReport(TShippingReportEnv
 }
 
 std::unique_ptr<TReportDialog> CreateUnsortedReport(TShippingReportEnvironment& env, QWidget* parent) {
-  return std::make_unique<TReportDialog>(
+  auto dialog = std::make_unique<TReportDialog>(
       TReportDialogSettings{QStringLiteral("Unsorted Report"), "Unsorted.Rec", false}, env.Context, env.Printer,
       env.Spooler, EntryOrderGenerator(env, [] {
         TUnsortedReportRequest r;
@@ -150,6 +150,8 @@ std::unique_ptr<TReportDialog> CreateUnsortedReport(TShippingReportEnvironment& 
         return r;
       }),
       parent);
+  AddRoundingOptionsButton(*dialog);
+  return dialog;
 }
 
 std::unique_ptr<TReportDialog> CreateUnsortedEstimatingReport(TShippingReportEnvironment& env, QWidget* parent,
@@ -165,6 +167,7 @@ std::unique_ptr<TReportDialog> CreateUnsortedEstimatingReport(TShippingReportEnv
   TReportDialog* d = dialog.get();
   QCheckBox* extra = AddOptionBox(*d, "cbWantExtraSummaryInfo", QStringLiteral("Provide Extended Estimating Summary"),
                                   d->Info().WantExtraSummaryInfo);
+  AddRoundingOptionsButton(*d);
   if (!showEstimatingValues) showEstimatingValues = EstimatingValuesEditorOf(env.Job);
   d->BeforeChoosingDestination = [d, extra, showEstimatingValues] {
     if (extra->isChecked()) showEstimatingValues(d);

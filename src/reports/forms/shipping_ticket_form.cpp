@@ -80,6 +80,8 @@ std::unique_ptr<TReportDialog> CreateShippingTicketForm(TShippingReportEnvironme
   // remarks stay as they were.
   const std::string regularRemarks = info.RegularReportRemarks;
   d->RemarksBox()->setText(AnsiToQString(info.ShippingTicketRemarks));
+  d->GroupHeaderEntries(QStringLiteral("Your Information"), QStringLiteral("Shipping Ticket Date"),
+                        QStringLiteral("grpbxShippingTicketDate"));
   d->DateBox()->setDate(TicketDateToQDate(s.ShipmentDate));
   // A date fixed as the ticket was stored is the date it prints with.
   d->SetDateRowVisible(s.OfferTicketDateOnPrint);

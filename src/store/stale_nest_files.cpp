@@ -1,0 +1,23 @@
+#include "store/stale_nest_files.h"
+
+#include <vector>
+
+#include "platform/posix_io.h"
+#include "shared/share_mode.h"
+#include "store/job_paths.h"
+
+namespace kv {
+
+void RemoveStaleNestingWorkFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  const std::string folder = GetFolderDirectory(dataRoot, folderNumber);
+  std::vector<posix::DirectoryEntry> entries;
+  if (!posix::ListDirectory(folder, entries).Ok()) return;
+  for (const posix::DirectoryEntry& entry : entries) {
+    if (entry.type != posix::FileType::Regular || !IsNestingWorkFileNameOfJob(entry.name, jobNumber)) continue;
+    const std::string path = folder + "/" + entry.name;
+    bool held = false;
+    if (OtherOpensHoldFile(path, held) == 0 && !held) posix::Unlink(path);
+  }
+}
+
+}  // namespace kv
