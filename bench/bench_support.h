@@ -25,8 +25,8 @@
 
 namespace kvbench {
 
-// Named figures in milliseconds; the first is the one the benchmark reports
-// as its time.
+// Named figures (milliseconds unless the name says otherwise); the first is
+// the one the benchmark reports as its time.
 using Figures = std::vector<std::pair<std::string, double>>;
 using FirstRunAction = std::function<Figures(const std::string& argument)>;
 
@@ -106,7 +106,7 @@ inline void MeasureFirstRuns(benchmark::State& state, const std::string& name, c
       return;
     }
     state.SetIterationTime(figures.front().second / 1000.0);
-    for (std::size_t i = 1; i < figures.size(); ++i) state.counters[figures[i].first + " ms"] = figures[i].second;
+    for (std::size_t i = 1; i < figures.size(); ++i) state.counters[figures[i].first] = figures[i].second;
   }
 }
 

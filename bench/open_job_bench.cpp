@@ -154,7 +154,7 @@ const kvbench::RegisterFirstRun kFirstOpen("open", [](const std::string& root) {
   OpenUntilTheListCanShowIt(job, model);
   const double later = kvbench::MillisecondsSince(start);
   if (!whole) return kvbench::Figures{};
-  return kvbench::Figures{{"first open", first}, {"later open", later}, {"first/later x1000", 1000 * first / later}};
+  return kvbench::Figures{{"first open ms", first}, {"later open ms", later}, {"first/later", first / later}};
 });
 
 void BM_FirstOpenInAFreshProcess(benchmark::State& state) {

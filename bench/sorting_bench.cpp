@@ -171,12 +171,12 @@ kvbench::Figures SortOnce(const std::string& root, kv::TSortingMethod method) {
   const kv::TSortingResult result = kv::SortJob({root, 1, 1, true}, method);
   const double ms = kvbench::MillisecondsSince(start);
   if (result.Outcome != kv::TSortingOutcome::Sorted) return {};
-  return {{"first sort", ms}};
+  return {{"first sort ms", ms}};
 }
 // --kv-first-run=unsorted-job ROOT writes the unsorted job there and keeps it.
 const kvbench::RegisterFirstRun kUnsortedJob("unsorted-job", [](const std::string& root) {
   DataTree tree(root);
-  return kvbench::Figures{{"written", 0}};
+  return kvbench::Figures{{"written", 1}};
 });
 const kvbench::RegisterFirstRun kFirstSizeSort(
     "size", [](const std::string& root) { return SortOnce(root, kv::TSortingMethod::NonPhysicallyBySize); });

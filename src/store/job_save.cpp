@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/memory_use.h"
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
@@ -248,6 +249,11 @@ void ReadJobLines(const std::string& dataRoot, int folderNumber, int jobNumber, 
   std::string entryOrder;
   ReadUnsortFile(dataRoot, folderNumber, jobNumber, entryOrder);
   const int count = static_cast<int>(entryOrder.size());
+  if (lines.capacity() < entryOrder.size()) {
+    // A new list of many megabytes: faulted in at once, not page by page.
+    lines.reserve(entryOrder.size());
+    posix::PrepareLargeBlock(lines.data(), lines.capacity() * sizeof(TMaterialItem));
+  }
   lines.resize(entryOrder.size());
   std::array<ItemFileCursor, kMaterialTypeCount + 1> cursors;
   // All item files in one buffer; records average under 64 bytes.
