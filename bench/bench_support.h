@@ -9,7 +9,7 @@
 // first (CMake leaves benchmark_main out for a file that defines main()).
 //
 // References: a plain read() of the same files, the floor every reading of
-// a job is measured against.
+// a job (or a folder) is measured against.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,6 +22,8 @@
 
 #include "platform/posix_io.h"
 #include "platform/posix_process.h"
+#include "store/job_paths.h"
+#include "store/material_item.h"
 
 namespace kvbench {
 
@@ -124,6 +126,16 @@ inline std::size_t PlainReadOfFiles(const std::vector<std::string>& paths, std::
     kv::posix::Close(descriptor);
   }
   return total;
+}
+
+// The reference for reading job 1 of folder 1 under root: its entry-order
+// file and item files read plainly.
+inline void MeasurePlainReadOfJob(benchmark::State& state, const std::string& root) {
+  std::vector<std::string> paths{kv::GetUnsortPath(root, 1, 1)};
+  for (int type = 1; type <= kv::kMaterialTypeCount; ++type) paths.push_back(kv::GetMaterialFilePath(type, root, 1, 1));
+  std::vector<char> buffer;
+  for (auto _ : state) benchmark::DoNotOptimize(PlainReadOfFiles(paths, buffer));
+  state.SetLabel("the reference: open, one read() and close of each file");
 }
 
 }  // namespace kvbench

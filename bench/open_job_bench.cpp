@@ -107,26 +107,8 @@ int OpenUntilTheListCanShowIt(kv::OpenJob& job, kv::MaterialListModel& model) {
   return count;
 }
 
-void BM_PlainReadOfTheJobFiles(benchmark::State& state) {
-  std::vector<std::string> paths{kv::GetUnsortPath(Tree().Root(), 1, 1)};
-  for (int type = 1; type <= kv::kMaterialTypeCount; ++type)
-    paths.push_back(kv::GetMaterialFilePath(type, Tree().Root(), 1, 1));
-  std::vector<char> buffer;
-  for (auto _ : state) benchmark::DoNotOptimize(kvbench::PlainReadOfFiles(paths, buffer));
-  state.SetLabel("the reference: open, one read() and close of each file");
-}
+void BM_PlainReadOfTheJobFiles(benchmark::State& state) { kvbench::MeasurePlainReadOfJob(state, Tree().Root()); }
 BENCHMARK(BM_PlainReadOfTheJobFiles)->Unit(benchmark::kMillisecond);
-
-void BM_ReadJob(benchmark::State& state) {
-  kv::TMaterialList lines;
-  for (auto _ : state) {
-    int count = 0;
-    kv::TMaterialLineCount counts{};
-    kv::LoadJobMaterialFiles(Tree().Root(), 1, 1, lines, count, counts);
-    benchmark::DoNotOptimize(lines.data());
-  }
-}
-BENCHMARK(BM_ReadJob)->Unit(benchmark::kMillisecond);
 
 void BM_OpenJobUntilTheListCanShowIt(benchmark::State& state) {
   kv::OpenJob job;
