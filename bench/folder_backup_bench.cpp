@@ -1,6 +1,9 @@
 // Backing up a folder of 100 jobs of 500 lines each to an archive, and
 // restoring the folder from it (test, extract to the staging folder, swap).
+// Beside them, the floor: a plain read() of every file the backup archives.
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 
 #include <filesystem>
 #include <random>
@@ -80,6 +83,18 @@ void BM_BackUpFolder(benchmark::State& state) {
       static_cast<double>(std::filesystem::file_size(folder.Destination() + "/" + kArchive));
 }
 BENCHMARK(BM_BackUpFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PlainReadOfTheFolderFiles(benchmark::State& state) {
+  BigFolder folder;
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Folder()))
+    if (entry.is_regular_file()) paths.push_back(entry.path().string());
+  std::vector<char> buffer;
+  for (auto _ : state) benchmark::DoNotOptimize(kvbench::PlainReadOfFiles(paths, buffer));
+  state.counters["files"] = static_cast<double>(paths.size());
+  state.SetLabel("the reference: open, one read() and close of each file");
+}
+BENCHMARK(BM_PlainReadOfTheFolderFiles)->Unit(benchmark::kMillisecond);
 
 void BM_RestoreFolder(benchmark::State& state) {
   BigFolder folder;

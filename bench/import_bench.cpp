@@ -6,6 +6,8 @@
 // pipe and Miscellaneous Items.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <QApplication>
 #include <QProgressBar>
 #include <QTableView>
@@ -24,16 +26,6 @@ namespace {
 
 constexpr int kImportLines = 10000;
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "bench_import";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return std::make_unique<QApplication>(argc, argv);
-  }();
-  return *app;
-}
 
 std::string FileText() {
   std::string text = "Piece Mark,Quantity,Material Type,Description,Length,Mill Mark,Grade\r\n";
@@ -99,7 +91,6 @@ class ListHost final : public kv::ImportRunHost {
 };
 
 void BM_ImportTenThousandDelimitedLines(benchmark::State& state) {
-  Application();
   const std::string text = FileText();
   for (auto _ : state) {
     state.PauseTiming();
@@ -139,3 +130,10 @@ void BM_ImportTenThousandDelimitedLines(benchmark::State& state) {
 BENCHMARK(BM_ImportTenThousandDelimitedLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+// The application lives in main(), so it is gone before Qt's own globals are.
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication application(argc, argv);
+  return kvbench::RunBenchmarks(argc, argv);
+}

@@ -5,6 +5,8 @@
 // entry form would, as the main window does.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <QApplication>
 #include <QTableView>
 #include <cstdlib>
@@ -23,16 +25,6 @@ namespace {
 constexpr int kJobLines = 50000;
 constexpr int kChangedLines = 10000;
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "bench_list_editing";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return std::make_unique<QApplication>(argc, argv);
-  }();
-  return *app;
-}
 
 kv::TMaterialItem WLine(int n) {
   kv::TMaterialItem line;
@@ -50,7 +42,6 @@ kv::TMaterialItem WLine(int n) {
 
 // A job, its list model and a view on it, as the main window has them.
 struct ShownJob {
-  QApplication& app = Application();
   kv::OpenJob job;
   kv::MaterialListModel model;
   QTableView view;
@@ -145,3 +136,10 @@ void BM_PasteTenThousandLinesAllAtOnce(benchmark::State& state) {
 BENCHMARK(BM_PasteTenThousandLinesAllAtOnce)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+// The application lives in main(), so it is gone before Qt's own globals are.
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication application(argc, argv);
+  return kvbench::RunBenchmarks(argc, argv);
+}

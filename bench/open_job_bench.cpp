@@ -1,7 +1,11 @@
 // Opening a job of 50,000 lines until the main window's list can show it:
 // reading the job's files and handing the lines to the list's model, which
-// renders the rows in view. And scrolling through all of it, row by row.
+// renders the rows in view; the same open as the first one of a fresh
+// process (the figure a user meets) beside a plain read() of the job's files.
+// And scrolling through all of it, row by row.
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 
 #include <filesystem>
 #include <random>
@@ -84,33 +88,66 @@ std::vector<std::string> Row(const kv::TMaterialItem& item) {
   return row.SubItems;
 }
 
+DataTree& Tree() {
+  static DataTree tree;
+  return tree;
+}
+
+// Reads the job and shows the rows of the first screen, as the view asks for
+// them; the number of lines read.
+int OpenUntilTheListCanShowIt(kv::OpenJob& job, kv::MaterialListModel& model) {
+  int count = 0;
+  kv::LoadJobMaterialFiles(job.RootDir, 1, 1, job.MaterialList, count, job.MaterialLines);
+  model.SetLines(&job.MaterialList, Row);
+  for (int row = count - kRowsInView; row < count; ++row) {
+    for (int column = 0; column < kv::kMaterialListColumnCount; ++column) {
+      benchmark::DoNotOptimize(model.data(model.index(row, column)));
+    }
+  }
+  return count;
+}
+
+void BM_PlainReadOfTheJobFiles(benchmark::State& state) { kvbench::MeasurePlainReadOfJob(state, Tree().Root()); }
+BENCHMARK(BM_PlainReadOfTheJobFiles)->Unit(benchmark::kMillisecond);
+
 void BM_OpenJobUntilTheListCanShowIt(benchmark::State& state) {
-  DataTree tree;
   kv::OpenJob job;
-  job.RootDir = tree.Root();
+  job.RootDir = Tree().Root();
   kv::MaterialListModel model;
   job.ObserveLines([&model] { model.ReloadAll(); });
   for (auto _ : state) {
-    int count = 0;
-    kv::LoadJobMaterialFiles(job.RootDir, 1, 1, job.MaterialList, count, job.MaterialLines);
-    model.SetLines(&job.MaterialList, Row);
-    // The rows of the first screen, as the view asks for them.
-    for (int row = count - kRowsInView; row < count; ++row) {
-      for (int column = 0; column < kv::kMaterialListColumnCount; ++column) {
-        benchmark::DoNotOptimize(model.data(model.index(row, column)));
-      }
-    }
-    if (count != kJobLines) state.SkipWithError("the job did not read whole");
+    if (OpenUntilTheListCanShowIt(job, model) != kJobLines) state.SkipWithError("the job did not read whole");
   }
   state.SetItemsProcessed(state.iterations() * kJobLines);
   state.SetLabel("items = job lines read and listed");
 }
 BENCHMARK(BM_OpenJobUntilTheListCanShowIt)->Unit(benchmark::kMillisecond);
 
-void BM_ScrollThroughTheWholeList(benchmark::State& state) {
-  DataTree tree;
+// In a fresh process: the first open, then a later one for the ratio.
+const kvbench::RegisterFirstRun kFirstOpen("open", [](const std::string& root) {
   kv::OpenJob job;
-  job.RootDir = tree.Root();
+  job.RootDir = root;
+  kv::MaterialListModel model;
+  job.ObserveLines([&model] { model.ReloadAll(); });
+  auto start = std::chrono::steady_clock::now();
+  const bool whole = OpenUntilTheListCanShowIt(job, model) == kJobLines;
+  const double first = kvbench::MillisecondsSince(start);
+  start = std::chrono::steady_clock::now();
+  OpenUntilTheListCanShowIt(job, model);
+  const double later = kvbench::MillisecondsSince(start);
+  if (!whole) return kvbench::Figures{};
+  return kvbench::Figures{{"first open ms", first}, {"later open ms", later}, {"first/later", first / later}};
+});
+
+void BM_FirstOpenInAFreshProcess(benchmark::State& state) {
+  kvbench::MeasureFirstRuns(state, "open", Tree().Root());
+  state.SetLabel("time = the first open of the process");
+}
+BENCHMARK(BM_FirstOpenInAFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_ScrollThroughTheWholeList(benchmark::State& state) {
+  kv::OpenJob job;
+  job.RootDir = Tree().Root();
   int count = 0;
   kv::LoadJobMaterialFiles(job.RootDir, 1, 1, job.MaterialList, count, job.MaterialLines);
   kv::MaterialListModel model;
@@ -128,3 +165,5 @@ void BM_ScrollThroughTheWholeList(benchmark::State& state) {
 BENCHMARK(BM_ScrollThroughTheWholeList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) { return kvbench::RunBenchmarks(argc, argv); }

@@ -2,10 +2,13 @@
 // rendered to PDF, and the screen preview of it up to its first page.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <QApplication>
 #include <QTextEdit>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -15,21 +18,25 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_printing";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication app(argc, argv);
-  return app;
-}
+// The report and its PDF, removed when the program ends.
+class WorkFolder {
+ public:
+  WorkFolder() {
+    char pattern[] = "/tmp/kv_printing_bench_XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~WorkFolder() {
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 std::string Folder() {
-  static std::string folder = [] {
-    char pattern[] = "/tmp/kv_printing_bench_XXXXXX";
-    return std::string(mkdtemp(pattern));
-  }();
-  return folder;
+  static WorkFolder folder;
+  return folder.Path();
 }
 
 // Page headings with codes as the writers leave them, then 51 body lines.
@@ -63,7 +70,6 @@ const std::string& ReportFile() {
 }
 
 void BM_ReportToPdf(benchmark::State& state) {
-  App();
   const std::string input = ReportFile();
   std::atomic<bool> aborted{false};
   int pages = 0;
@@ -75,7 +81,6 @@ void BM_ReportToPdf(benchmark::State& state) {
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PreviewFirstPage(benchmark::State& state) {
-  App();
   const std::string input = ReportFile();
   for (auto _ : state) {
     kv::TfrmPreviewPrintoutText preview(input, false);
@@ -89,3 +94,10 @@ void BM_PreviewFirstPage(benchmark::State& state) {
 BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+// The application lives in main(), so it is gone before Qt's own globals are.
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication application(argc, argv);
+  return kvbench::RunBenchmarks(argc, argv);
+}

@@ -1,9 +1,11 @@
 // Sorting a job of 50,000 lines entered in no order: by size (every type,
 // as the sorted reports and nesting ask for it) and physically by piece mark,
-// each as a whole run (read the files, sort, write the new files) and as the
-// sort in memory alone. Reading the job, as opening it does, is timed too:
-// the reference the sorts are measured against.
+// each as a whole run (read the files, sort, write the new files), as the
+// first run of a fresh process, and as the sort in memory alone. Reading the
+// job, as opening it does, is timed too, beside a plain read() of its files.
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 
 #include <filesystem>
 #include <random>
@@ -71,12 +73,17 @@ std::vector<kv::TMaterialItem> JobLines() {
 
 class DataTree {
  public:
-  DataTree() : lines_(JobLines()) {
-    root_ = std::filesystem::temp_directory_path() / ("kv_sorting_bench_" + std::to_string(std::random_device{}()));
+  // Kept when named by the caller (for profiling a fresh process by hand).
+  explicit DataTree(const std::string& root = {}) : lines_(JobLines()), keep_(!root.empty()) {
+    root_ = keep_ ? std::filesystem::path(root)
+                  : std::filesystem::temp_directory_path() /
+                        ("kv_sorting_bench_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(kv::GetFolderDirectory(root_.string(), 1));
     Rewrite();
   }
-  ~DataTree() { std::filesystem::remove_all(root_); }
+  ~DataTree() {
+    if (!keep_) std::filesystem::remove_all(root_);
+  }
   std::string Root() const { return root_.string(); }
   const std::vector<kv::TMaterialItem>& Lines() const { return lines_; }
 
@@ -92,6 +99,7 @@ class DataTree {
  private:
   std::filesystem::path root_;
   std::vector<kv::TMaterialItem> lines_;
+  bool keep_;
 };
 
 DataTree& Tree() {
@@ -99,10 +107,13 @@ DataTree& Tree() {
   return tree;
 }
 
+void BM_PlainReadOfTheJobFiles(benchmark::State& state) { kvbench::MeasurePlainReadOfJob(state, Tree().Root()); }
+BENCHMARK(BM_PlainReadOfTheJobFiles)->Unit(benchmark::kMillisecond);
+
 void BM_ReadJob(benchmark::State& state) {
-  Tree();
+  Tree().Rewrite();
+  kv::TMaterialList lines;
   for (auto _ : state) {
-    kv::TMaterialList lines;
     int count = 0;
     kv::TMaterialLineCount counts{};
     kv::LoadJobMaterialFiles(Tree().Root(), 1, 1, lines, count, counts);
@@ -147,6 +158,35 @@ void BM_SortJobByMajorMarkOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_SortJobByMajorMarkOnly)->Unit(benchmark::kMillisecond);
 
+// The first sort of a fresh process, of the unsorted job.
+kvbench::Figures SortOnce(const std::string& root, kv::TSortingMethod method) {
+  const auto start = std::chrono::steady_clock::now();
+  const kv::TSortingResult result = kv::SortJob({root, 1, 1, true}, method);
+  const double ms = kvbench::MillisecondsSince(start);
+  if (result.Outcome != kv::TSortingOutcome::Sorted) return {};
+  return {{"first sort ms", ms}};
+}
+// --kv-first-run=unsorted-job ROOT writes the unsorted job there and keeps it.
+const kvbench::RegisterFirstRun kUnsortedJob("unsorted-job", [](const std::string& root) {
+  DataTree tree(root);
+  return kvbench::Figures{{"written", 1}};
+});
+const kvbench::RegisterFirstRun kFirstSizeSort(
+    "size", [](const std::string& root) { return SortOnce(root, kv::TSortingMethod::NonPhysicallyBySize); });
+const kvbench::RegisterFirstRun kFirstPieceMarkSort(
+    "piece-mark", [](const std::string& root) { return SortOnce(root, kv::TSortingMethod::PhysicallyByAnyPieceMark); });
+
+void BM_SortJobBySizeInAFreshProcess(benchmark::State& state) {
+  Tree().Rewrite();
+  kvbench::MeasureFirstRuns(state, "size", Tree().Root());
+}
+BENCHMARK(BM_SortJobBySizeInAFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_SortJobByAnyPieceMarkInAFreshProcess(benchmark::State& state) {
+  kvbench::MeasureFirstRuns(state, "piece-mark", Tree().Root(), [] { Tree().Rewrite(); });
+}
+BENCHMARK(BM_SortJobByAnyPieceMarkInAFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
 // The sorts alone, on lines already in memory.
 void BM_SizeSortInMemory(benchmark::State& state) {
   std::vector<std::vector<kv::TMaterialItem>> byType(kv::kMaterialTypeCount + 1);
@@ -166,3 +206,5 @@ void BM_PieceMarkSortInMemory(benchmark::State& state) {
 BENCHMARK(BM_PieceMarkSortInMemory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) { return kvbench::RunBenchmarks(argc, argv); }

@@ -16,11 +16,20 @@ std::string FirstLineNotMajorMessage() {
          DoubleLineBreak + "The sort has been canceled, and the job has not been altered in any way.";
 }
 
-TPieceMarkSort SortLinesByPieceMark(const std::vector<TMaterialItem>& lines, TPieceMarkSortKind kind,
-                                    bool normalPieceMarkScheme, const std::function<bool()>& beforePass) {
-  TPieceMarkSort result;
+namespace {
+
+// One line of the new order: the line's index and its quantity after combining.
+struct OrderedLine {
+  std::size_t line;
+  int quantity;
+};
+
+// The new order, or result's Cancelled or Refusal set and nothing.
+std::vector<OrderedLine> PieceMarkOrder(const std::vector<TMaterialItem>& lines, TPieceMarkSortKind kind,
+                                        bool normalPieceMarkScheme, const std::function<bool()>& beforePass,
+                                        TPieceMarkSort& result) {
   const std::size_t count = lines.size();
-  if (count == 0) return result;
+  if (count == 0) return {};
 
   // The sort list: the entries' lines in entry order, each with its mark
   // and type and the packed leading size keys of its type, so that most
@@ -41,7 +50,7 @@ TPieceMarkSort SortLinesByPieceMark(const std::vector<TMaterialItem>& lines, TPi
   }
   if (kind == TPieceMarkSortKind::MajorMarkOnly && (sortList.empty() || sortList.front().line != 0)) {
     result.Refusal = FirstLineNotMajorMessage();
-    return result;
+    return {};
   }
   for (int type = 1; type <= kMaterialTypeCount; ++type) {
     std::vector<TSizeSortKey> ofType;
@@ -68,7 +77,7 @@ TPieceMarkSort SortLinesByPieceMark(const std::vector<TMaterialItem>& lines, TPi
       [&] { return !beforePass || beforePass(); });
   if (!finished) {
     result.Cancelled = true;
-    return result;
+    return {};
   }
   std::vector<int> entries;
   entries.reserve(sortList.size());
@@ -96,15 +105,44 @@ TPieceMarkSort SortLinesByPieceMark(const std::vector<TMaterialItem>& lines, TPi
   // Each kept entry, then the detail lines that followed it in entry order.
   std::vector<bool> isEntry(count, false);
   for (const int e : entries) isEntry[static_cast<std::size_t>(e)] = true;
-  result.Lines.reserve(count);
+  std::vector<OrderedLine> order;
+  order.reserve(count);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     if (dropped[k]) continue;
     for (auto i = static_cast<std::size_t>(entries[k]); i < count && (i == static_cast<std::size_t>(entries[k]) || !isEntry[i]);
          ++i) {
-      result.Lines.push_back(lines[i]);
-      result.Lines.back().Quantity = quantity[i];
+      order.push_back({i, quantity[i]});
     }
   }
+  return order;
+}
+
+}  // namespace
+
+TPieceMarkSort SortLinesByPieceMark(const std::vector<TMaterialItem>& lines, TPieceMarkSortKind kind,
+                                    bool normalPieceMarkScheme, const std::function<bool()>& beforePass) {
+  TPieceMarkSort result;
+  const std::vector<OrderedLine> order = PieceMarkOrder(lines, kind, normalPieceMarkScheme, beforePass, result);
+  result.Lines.reserve(order.size());
+  for (const OrderedLine& ordered : order) {
+    result.Lines.push_back(lines[ordered.line]);
+    result.Lines.back().Quantity = ordered.quantity;
+  }
+  return result;
+}
+
+TPieceMarkSort SortLinesByPieceMark(std::vector<TMaterialItem>&& lines, TPieceMarkSortKind kind,
+                                    bool normalPieceMarkScheme, const std::function<bool()>& beforePass) {
+  TPieceMarkSort result;
+  const std::vector<OrderedLine> order = PieceMarkOrder(lines, kind, normalPieceMarkScheme, beforePass, result);
+  if (order.empty()) return result;
+  // Each line stands at most once in the new order, so it can be moved there.
+  result.Lines.reserve(order.size());
+  for (const OrderedLine& ordered : order) {
+    result.Lines.push_back(std::move(lines[ordered.line]));
+    result.Lines.back().Quantity = ordered.quantity;
+  }
+  lines.clear();
   return result;
 }
 

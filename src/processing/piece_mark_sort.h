@@ -35,5 +35,9 @@ std::string FirstLineNotMajorMessage();
 // beforePass runs at the start of every gap pass; false cancels.
 TPieceMarkSort SortLinesByPieceMark(const std::vector<TMaterialItem>& lines, TPieceMarkSortKind kind,
                                     bool normalPieceMarkScheme, const std::function<bool()>& beforePass = {});
+// The same, moving the lines into the result; when the sort is cancelled or
+// refused they are left as they were.
+TPieceMarkSort SortLinesByPieceMark(std::vector<TMaterialItem>&& lines, TPieceMarkSortKind kind,
+                                    bool normalPieceMarkScheme, const std::function<bool()>& beforePass = {});
 
 }  // namespace kv

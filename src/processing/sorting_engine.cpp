@@ -8,6 +8,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
+#include "shared/whole_file_buffer.h"
 #include "store/item_files.h"
 #include "store/item_record_codec.h"
 #include "store/job_files.h"
@@ -32,14 +33,18 @@ struct TTypeLines {
 
 using JobLines = std::array<TTypeLines, kMaterialTypeCount + 1>;
 
-TTypeLines ReadTypeLines(const std::string& path, int type) {
+// The buffer is the sort's, used again for every type.
+TTypeLines ReadTypeLines(const std::string& path, int type, WholeFileBuffer& buffer) {
   TTypeLines read;
-  std::string bytes;
-  if (!FileExists(path) || !ReadFileStartWithRetries(path, -1, bytes, kLargestReadableItemFile) || bytes.size() < 2) {
+  buffer.Clear();
+  std::size_t offset = 0;
+  std::size_t size = 0;
+  if (!FileExists(path) || !ReadWholeFileInto(path, buffer, kLargestReadableItemFile, offset, size) || size < 2) {
     read.Damaged = true;
     read.Problem = ItemReadErrorMessage(type, {});
     return read;
   }
+  const std::string_view bytes = buffer.Bytes(offset, size);
   const int count = (static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]);
   read.Lines.reserve(static_cast<std::size_t>(count));
   std::size_t position = 2;
@@ -49,14 +54,12 @@ TTypeLines ReadTypeLines(const std::string& path, int type) {
       read.Lines.push_back(DataReadErrorPlaceholder(type, {}));
       continue;
     }
-    TMaterialItem item;
+    TMaterialItem& item = read.Lines.emplace_back();
     int recordLength = 0;
-    if (DecodeMaterialItemRecord(bytes, position, type, item, recordLength) == ItemRecordDecodeResult::Ok) {
-      read.Lines.push_back(std::move(item));
-    } else {
+    if (DecodeMaterialItemRecord(bytes, position, type, item, recordLength) != ItemRecordDecodeResult::Ok) {
       read.Damaged = true;
       read.Problem = ItemReadErrorMessage(type, item.PieceMark);
-      read.Lines.push_back(DataReadErrorPlaceholder(type, item.PieceMark));
+      item = DataReadErrorPlaceholder(type, item.PieceMark);
     }
   }
   return read;
@@ -97,10 +100,10 @@ std::string CompletionMessageFor(TSortingMethod method) {
          "the new, sorted order.";
 }
 
-std::string ItemFileBytes(int type, std::vector<TMaterialItem> lines) {
-  // A copy: the codec pads the sequences of what it writes, and the lines in
-  // memory must stay as a reader of the new file would find them.
-  return EncodeMaterialItemFile(type, lines);
+// The lines in memory stay as a reader of the new file would find them
+// (sequences unpadded): the size sort below compares them.
+std::string ItemFileBytes(int type, const std::vector<TMaterialItem>& lines) {
+  return MaterialItemFileBytes(type, lines);
 }
 
 class JobSorter {
@@ -116,7 +119,7 @@ class JobSorter {
                         method_ == TSortingMethod::PhysicallyByAnyPieceMark;
     const int lastTypeRead = byMark ? kMaterialTypeCount : kTypesWithPieceTotals;
     for (int type = 1; type <= lastTypeRead; ++type)
-      if (present_[Index(type)]) lines_[Index(type)] = ReadTypeLines(Path(type), type);
+      if (present_[Index(type)]) lines_[Index(type)] = ReadTypeLines(Path(type), type, buffer_);
 
     if (byMark && !SortByPieceMark()) return result_;
     if (!SortBySize()) return result_;
@@ -154,6 +157,7 @@ class JobSorter {
   }
 
   // The job in entry order, or a refusal when its files cannot give it whole.
+  // The lines are moved out of lines_ (PutBackInTypeOrder undoes it).
   bool LinesInEntryOrder(std::vector<TMaterialItem>& ordered) {
     if (!FileExists(GetUnsortPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber))) return true;
     std::string entryOrder;
@@ -167,7 +171,7 @@ class JobSorter {
       const TTypeLines& file = lines_[Index(type)];
       if (file.Damaged) return Refuse(CannotSortPhysically(file.Problem));
       if (!present_[Index(type)] || taken[Index(type)] >= file.Lines.size()) break;
-      ordered.push_back(file.Lines[taken[Index(type)]++]);
+      ++taken[Index(type)];
     }
     // Every line of every item file must have its place in the entry order,
     // or rewriting the files would lose it.
@@ -181,7 +185,19 @@ class JobSorter {
                       std::to_string(file.Lines.size()) + "." + DoubleLineBreak + kNotAltered);
       }
     }
+    // Every line has its place: they move over only now.
+    taken.fill(0);
+    for (const char byte : entryOrder) {
+      const int type = static_cast<unsigned char>(byte);
+      ordered.push_back(std::move(lines_[Index(type)].Lines[taken[Index(type)]++]));
+    }
     return true;
+  }
+
+  // The lines back in lines_ by type, each type's in the order it had.
+  void PutBackInTypeOrder(std::vector<TMaterialItem>& ordered) {
+    for (int type = 1; type <= kMaterialTypeCount; ++type) lines_[Index(type)].Lines.clear();
+    for (TMaterialItem& line : ordered) lines_[Index(line.MaterialType)].Lines.push_back(std::move(line));
   }
 
   bool SortByPieceMark() {
@@ -190,10 +206,11 @@ class JobSorter {
     if (ordered.empty()) return true;
     const auto kind = method_ == TSortingMethod::PhysicallyByMajorMarkOnly ? TPieceMarkSortKind::MajorMarkOnly
                                                                            : TPieceMarkSortKind::AnyPieceMark;
-    TPieceMarkSort sorted = SortLinesByPieceMark(ordered, kind, job_.NormalPieceMarkScheme, progress_);
+    TPieceMarkSort sorted = SortLinesByPieceMark(std::move(ordered), kind, job_.NormalPieceMarkScheme, progress_);
     if (sorted.Cancelled) return Cancel();
     if (!sorted.Refusal.empty()) {
       // The job stays in its order; it is still sorted by size below.
+      PutBackInTypeOrder(ordered);
       result_.MajorMarkRefusal = true;
       result_.Messages.push_back(sorted.Refusal);
       return true;
@@ -282,6 +299,7 @@ class JobSorter {
   char dimensionSystem_ = 'E';
   TTypesPresent present_{};
   JobLines lines_;
+  WholeFileBuffer buffer_;
   TJobFilesChange change_;
   TSortingResult result_;
 };

@@ -133,7 +133,7 @@ std::string AtomicFileReplacement::RenameFailureText() const {
   return "The file " + temporaryName_ + " could not be renamed to " + name_ + ".";
 }
 
-void AtomicFileReplacement::Commit() {
+void AtomicFileReplacement::Commit(FolderFlush flush) {
   if (committed_) return;
   FlushToDisk();
   CloseFileWithRetries(file_);
@@ -152,7 +152,7 @@ void AtomicFileReplacement::Commit() {
         ConfirmRenamed(name_, written_);
       });
   committed_ = true;
-  SyncFolder(FolderOf(name_));
+  if (flush == FolderFlush::Now) SyncFolder(FolderOf(name_));
 }
 
 void AtomicFileReplacement::CommitKeepingHold(FileVariable& held) {
@@ -174,10 +174,12 @@ void AtomicFileReplacement::CommitKeepingHold(FileVariable& held) {
   SyncFolder(FolderOf(name_));
 }
 
-void SaveFileAtomically(const std::string& name, std::string_view bytes) {
+void SaveFileAtomically(const std::string& name, std::string_view bytes, FolderFlush flush) {
   AtomicFileReplacement replacement(name, FileKind::Untyped, 1);
   BlockWriteWithRetries(replacement.File(), bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  replacement.Commit();
+  replacement.Commit(flush);
 }
+
+void FlushFolderOf(const std::string& name) { SyncFolder(FolderOf(name)); }
 
 }  // namespace kv

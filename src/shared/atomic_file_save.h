@@ -22,8 +22,19 @@
 
 namespace kv {
 
-// Writes bytes as the whole new content of name.
-void SaveFileAtomically(const std::string& name, std::string_view bytes);
+// Whether a save flushes its folder (the rename's entry) to the disk itself,
+// or the caller does it once after a batch of saves to the same folder.
+enum class FolderFlush { Now, ByCaller };
+
+// Writes bytes as the whole new content of name. With FolderFlush::ByCaller
+// the new file is on the disk but its name is sure to be only once the caller
+// has called FlushFolderOf.
+void SaveFileAtomically(const std::string& name, std::string_view bytes, FolderFlush flush = FolderFlush::Now);
+
+// Flushes the folder of name to the disk: the renames and removals of names
+// in it done so far survive a power failure. A folder that cannot be flushed
+// (some network file systems) is not an error.
+void FlushFolderOf(const std::string& name);
 
 // For a folder entry that is the temporary file of a save, the name of the
 // file it was to replace (in the same folder); otherwise empty.
@@ -53,7 +64,7 @@ class AtomicFileReplacement {
   // and renames it over name. Raises KvInOutError (after the retries) when it
   // cannot; name then holds its old content (or, when the rename was done but
   // could never be seen to be, the new one: never a half).
-  void Commit();
+  void Commit(FolderFlush flush = FolderFlush::Now);
   // For a file that is itself the lock on what it holds (a list that users
   // change in turn): held holds the file `name` with nobody else allowed, or
   // is closed when nobody has it open. The temporary file, still held, takes

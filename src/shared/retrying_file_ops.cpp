@@ -8,6 +8,7 @@
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/share_mode.h"
+#include "shared/whole_file_buffer.h"
 
 namespace kv {
 namespace {
@@ -206,35 +207,69 @@ std::string ReadFirstTextLineAndClose(FileVariable& file) {
   return line;
 }
 
-bool ReadFileStartWithRetries(const std::string& name, std::int64_t count, std::string& bytes,
-                              std::int64_t tooLong) {
+namespace {
+
+// Opens name for reading, others allowed to read and write, runs read on it
+// and closes it; read's answer.
+template <class Read>
+bool ReadOpenedFile(const std::string& name, Read read) {
   FileVariable file;
   AssignFile(file, name);
   {
     ScopedOpenMode mode(kOpenModeRead);
     ResetWithRetries(file, 1);
   }
+  bool done = false;
   try {
-    const std::int64_t size = count < 0 ? FileSize(file) : count;
-    if (count < 0 && tooLong >= 0 && size > tooLong) {
-      CloseFileWithRetries(file);
-      return false;
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    if (size > 0) {
-      try {
-        BlockReadExactly(file, bytes.data(), size);
-      } catch (KvError& e) {
-        e.SetMessage(AppendExceptionDetails(NamedText("A BlockRead from the following file failed: ", file)));
-        throw;
-      }
-    }
+    done = read(file);
     CloseFileWithRetries(file);
   } catch (...) {
     CloseFileIgnoringErrors(file);
     throw;
   }
-  return true;
+  return done;
+}
+
+void ReadNamingFile(FileVariable& file, void* buffer, std::int64_t count) {
+  try {
+    BlockReadExactly(file, buffer, count);
+  } catch (KvError& e) {
+    e.SetMessage(AppendExceptionDetails(NamedText("A BlockRead from the following file failed: ", file)));
+    throw;
+  }
+}
+
+}  // namespace
+
+bool ReadFileStartWithRetries(const std::string& name, std::int64_t count, std::string& bytes,
+                              std::int64_t tooLong) {
+  return ReadOpenedFile(name, [&](FileVariable& file) {
+    const std::int64_t size = count < 0 ? FileSize(file) : count;
+    if (count < 0 && tooLong >= 0 && size > tooLong) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    if (size > 0) ReadNamingFile(file, bytes.data(), size);
+    return true;
+  });
+}
+
+bool ReadWholeFileInto(const std::string& name, WholeFileBuffer& buffer, std::int64_t tooLong, std::size_t& offset,
+                       std::size_t& size) {
+  return ReadOpenedFile(name, [&](FileVariable& file) {
+    const std::int64_t length = FileSize(file);
+    if (tooLong >= 0 && length > tooLong) return false;
+    const auto bytes = static_cast<std::size_t>(length);
+    const std::size_t at = buffer.Size();
+    char* into = buffer.Append(bytes);
+    try {
+      if (bytes > 0) ReadNamingFile(file, into, length);
+    } catch (...) {
+      buffer.Drop(bytes);
+      throw;
+    }
+    offset = at;
+    size = bytes;
+    return true;
+  });
 }
 
 void EraseHeldFileAndClose(FileVariable& file) {

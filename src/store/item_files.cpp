@@ -146,10 +146,9 @@ TMaterialItemFile ReadMaterialItemFile(FileVariable& file, int materialType, boo
   contents.Items.reserve(
       std::min(static_cast<std::size_t>(contents.Count), reader.BytesLeft() / shortestRecord + 1));
   for (int i = 0; i < contents.Count; ++i) {
-    TMaterialItem item;
     int recordLength = 0;
-    const bool read = reader.ReadNext(reRaise, item, recordLength);
-    contents.Items.push_back(std::move(item));
+    // Decoded in place: no line is built and then copied.
+    const bool read = reader.ReadNext(reRaise, contents.Items.emplace_back(), recordLength);
     if (!read) {
       contents.Damaged = true;
       break;
@@ -173,16 +172,32 @@ TMaterialItemFile ReadMaterialItemFile(const std::string& path, int materialType
   return contents;
 }
 
-std::string EncodeMaterialItemFile(int materialType, std::vector<TMaterialItem>& items) {
+namespace {
+
+// The count of an item file of these lines, with room for their records.
+std::string ItemFileStart(int materialType, std::size_t lines) {
   CheckMaterialType(materialType);
-  if (items.size() > static_cast<std::size_t>(kMaxItemFileCount)) {
-    throw KvError("An item file holds at most 65535 lines; " + std::to_string(items.size()) + " were given.");
+  if (lines > static_cast<std::size_t>(kMaxItemFileCount)) {
+    throw KvError("An item file holds at most 65535 lines; " + std::to_string(lines) + " were given.");
   }
   std::string bytes;
-  bytes.reserve(2 + items.size() * 48);
-  bytes.push_back(static_cast<char>(items.size() >> 8));
-  bytes.push_back(static_cast<char>(items.size() & 0xFF));
+  bytes.reserve(2 + lines * 48);
+  bytes.push_back(static_cast<char>(lines >> 8));
+  bytes.push_back(static_cast<char>(lines & 0xFF));
+  return bytes;
+}
+
+}  // namespace
+
+std::string EncodeMaterialItemFile(int materialType, std::vector<TMaterialItem>& items) {
+  std::string bytes = ItemFileStart(materialType, items.size());
   for (TMaterialItem& item : items) EncodeMaterialItemRecord(materialType, item, bytes);
+  return bytes;
+}
+
+std::string MaterialItemFileBytes(int materialType, const std::vector<TMaterialItem>& items) {
+  std::string bytes = ItemFileStart(materialType, items.size());
+  for (const TMaterialItem& item : items) AppendMaterialItemRecord(materialType, item, bytes);
   return bytes;
 }
 

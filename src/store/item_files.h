@@ -76,6 +76,9 @@ TMaterialItemFile ReadMaterialItemFile(const std::string& path, int materialType
 // The bytes of a whole item file: the count, then the records in order.
 // Refuses (KvError) more than 65,535 lines or a line the record cannot hold.
 std::string EncodeMaterialItemFile(int materialType, std::vector<TMaterialItem>& items);
+// The same bytes, the lines left as they are (no copy of them is needed to
+// keep their sequences unpadded).
+std::string MaterialItemFileBytes(int materialType, const std::vector<TMaterialItem>& items);
 // Writes them with one write at the position of an untyped file of record size 1.
 void WriteMaterialItemFile(FileVariable& file, int materialType, std::vector<TMaterialItem>& items);
 

@@ -1,6 +1,7 @@
 #include "store/item_record_codec.h"
 
 #include <algorithm>
+#include <array>
 
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"
@@ -22,7 +23,7 @@ struct TypeLayout {
   int camber = 0;
 };
 
-TypeLayout LayoutOf(int t) {
+constexpr TypeLayout ComputeLayout(int t) {
   TypeLayout layout;
   if ((t >= 1 && t <= 9) || t == 12 || t == 13 || (t >= 15 && t <= 19)) layout.desc1 = 2;
   if ((t >= 1 && t <= 12) || (t >= 15 && t <= 18))
@@ -32,6 +33,18 @@ TypeLayout LayoutOf(int t) {
   if (t == 12 || (t >= 14 && t <= 16)) layout.desc3 = 1;
   if ((t >= 1 && t <= 11) || t == 23 || t == 24) layout.camber = 1;
   return layout;
+}
+
+// Looked up once per record read, so worked out once for every type.
+constexpr std::array<TypeLayout, kMaterialTypeCount + 1> kLayouts = [] {
+  std::array<TypeLayout, kMaterialTypeCount + 1> layouts{};
+  for (int t = 0; t <= kMaterialTypeCount; ++t) layouts[static_cast<std::size_t>(t)] = ComputeLayout(t);
+  return layouts;
+}();
+
+// A number that is no type has the layout of 0: no size field beyond Desc1.
+const TypeLayout& LayoutOf(int t) {
+  return kLayouts[IsValidMaterialType(t) ? static_cast<std::size_t>(t) : 0];
 }
 
 int MaxOfWidth(int width) { return width == 2 ? kMaxWord : kMaxByte; }
@@ -50,7 +63,9 @@ void PutFixedText(std::string& bytes, std::string_view text, std::size_t width) 
   bytes.append(width - used, ' ');
 }
 
-// Reads fields of one record whose bytes the caller has checked are all there.
+// Reads fields of one record whose bytes the caller has checked are all
+// there. Texts are assigned into the item's strings, so an item decoded again
+// keeps their storage.
 class RecordCursor {
  public:
   RecordCursor(std::string_view bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
@@ -59,11 +74,20 @@ class RecordCursor {
     if (width == 2) value = (value << 8) | Byte();
     return value;
   }
+  // 0 when the type does not store the field.
+  int NumberOrZero(int width) { return width == 0 ? 0 : Number(width); }
   int Byte() { return static_cast<unsigned char>(bytes_[pos_++]); }
-  std::string Text(std::size_t count) {
-    std::string text(bytes_.substr(pos_, count));
+  std::string_view Text(std::size_t count) {
+    const std::string_view text = bytes_.substr(pos_, count);
     pos_ += count;
     return text;
+  }
+  // Most lines leave some texts empty; clearing is cheaper than assigning.
+  static void Put(std::string& field, std::string_view text) {
+    if (text.empty())
+      field.clear();
+    else
+      field.assign(text);
   }
   std::size_t Position() const { return pos_; }
 
@@ -175,10 +199,14 @@ std::string ItemRecordRangeProblem(int materialType, const TMaterialItem& item) 
 }
 
 void EncodeMaterialItemRecord(int materialType, TMaterialItem& item, std::string& bytes) {
+  AppendMaterialItemRecord(materialType, item, bytes);
+  if (item.Sequence.size() < kSequenceWidth) item.Sequence.append(kSequenceWidth - item.Sequence.size(), ' ');
+}
+
+void AppendMaterialItemRecord(int materialType, const TMaterialItem& item, std::string& bytes) {
   if (const std::string problem = ItemRecordRangeProblem(materialType, item); !problem.empty()) {
     throw KvError("The item could not be written. " + problem);
   }
-  if (item.Sequence.size() < kSequenceWidth) item.Sequence.append(kSequenceWidth - item.Sequence.size(), ' ');
 
   const TypeLayout layout = LayoutOf(materialType);
   const ItemRecordHeader header = ItemRecordHeaderOf(item);
@@ -224,48 +252,56 @@ bool ItemRecordsAreEqual(const TMaterialItem& a, const TMaterialItem& b) {
 
 ItemRecordDecodeResult DecodeMaterialItemRecord(std::string_view bytes, std::size_t& pos, int materialType,
                                                 TMaterialItem& item, int& recordLength) {
-  item = TMaterialItem{};
-  item.MaterialType = materialType;
   if (!IsValidMaterialType(materialType)) {
+    item = TMaterialItem{};
+    item.MaterialType = materialType;
     throw KvError("Material type " + std::to_string(materialType) + " has no item file.");
   }
-  if (pos > bytes.size() || bytes.size() - pos < 2) return ItemRecordDecodeResult::Truncated;
-
+  const bool headerRead = pos <= bytes.size() && bytes.size() - pos >= 2;
   ItemRecordHeader header;
-  const bool headerValid = DecodeItemRecordHeaderBytes(static_cast<unsigned char>(bytes[pos]),
-                                                       static_cast<unsigned char>(bytes[pos + 1]), header);
-  recordLength = ItemRecordLength(materialType, header);
-  if (!headerValid) return ItemRecordDecodeResult::Damaged;
-
-  const std::size_t available = bytes.size() - pos;
-  if (available < static_cast<std::size_t>(recordLength)) {
-    if (available >= 2 + static_cast<std::size_t>(header.MarkLength)) {
+  bool headerValid = false;
+  if (headerRead) {
+    headerValid = DecodeItemRecordHeaderBytes(static_cast<unsigned char>(bytes[pos]),
+                                              static_cast<unsigned char>(bytes[pos + 1]), header);
+    recordLength = ItemRecordLength(materialType, header);
+  }
+  if (!headerValid || bytes.size() - pos < static_cast<std::size_t>(recordLength)) {
+    item = TMaterialItem{};
+    item.MaterialType = materialType;
+    if (!headerRead) return ItemRecordDecodeResult::Truncated;
+    if (!headerValid) return ItemRecordDecodeResult::Damaged;
+    if (bytes.size() - pos >= 2 + static_cast<std::size_t>(header.MarkLength))
       item.PieceMark.assign(bytes.substr(pos + 2, header.MarkLength));
-    }
     return ItemRecordDecodeResult::Truncated;
   }
 
-  const TypeLayout layout = LayoutOf(materialType);
+  // Every field is set, so the item may hold an earlier line.
+  const TypeLayout& layout = LayoutOf(materialType);
   RecordCursor in(bytes, pos + 2);
-  item.PieceMark = in.Text(header.MarkLength);
+  item.MaterialType = materialType;
+  RecordCursor::Put(item.PieceMark, in.Text(header.MarkLength));
   item.Quantity = in.Number(header.QuantityWidth);
   item.Desc1 = in.Number(layout.desc1);
-  if (layout.desc2) item.Desc2 = in.Number(layout.desc2);
-  if (layout.desc3) item.Desc3 = in.Number(layout.desc3);
+  item.Desc2 = in.NumberOrZero(layout.desc2);
+  item.Desc3 = in.NumberOrZero(layout.desc3);
   item.ItemLength = in.Number(2);
-  item.MillMark = in.Text(header.MillLength);
-  item.Sequence = std::string(TrimItemRecordText(in.Text(kSequenceWidth)));
+  RecordCursor::Put(item.MillMark, in.Text(header.MillLength));
+  RecordCursor::Put(item.Sequence, TrimItemRecordText(in.Text(kSequenceWidth)));
   item.GradePrefix = static_cast<char>(in.Byte());
   item.Grade = in.Number(2);
-  item.GradeSuffix = std::string(TrimItemRecordTextEnd(in.Text(kGradeSuffixWidth)));
-  if (layout.camber) item.Camber = in.Number(layout.camber);
-  item.Remarks = in.Text(header.RemarksLength);
+  RecordCursor::Put(item.GradeSuffix, TrimItemRecordTextEnd(in.Text(kGradeSuffixWidth)));
+  item.Camber = in.NumberOrZero(layout.camber);
+  RecordCursor::Put(item.Remarks, in.Text(header.RemarksLength));
   item.WholePrice = in.Number(2);
-  for (int* part :
-       {&item.DecimalPrice, &item.WholeShop, &item.DecimalShop, &item.WholeField, &item.DecimalField,
-        &item.WholeEquipment, &item.DecimalEquipment, &item.WholeCrane, &item.DecimalCrane}) {
-    *part = in.Byte();
-  }
+  item.DecimalPrice = in.Byte();
+  item.WholeShop = in.Byte();
+  item.DecimalShop = in.Byte();
+  item.WholeField = in.Byte();
+  item.DecimalField = in.Byte();
+  item.WholeEquipment = in.Byte();
+  item.DecimalEquipment = in.Byte();
+  item.WholeCrane = in.Byte();
+  item.DecimalCrane = in.Byte();
   pos = in.Position();
   return ItemRecordDecodeResult::Ok;
 }

@@ -42,6 +42,8 @@ std::string ItemRecordRangeProblem(int materialType, const TMaterialItem& item);
 // suffix to twelve. Fields the type does not store are dropped. Raises
 // KvError, appending nothing, when ItemRecordRangeProblem finds a problem.
 void EncodeMaterialItemRecord(int materialType, TMaterialItem& item, std::string& bytes);
+// The same bytes, the item left as it is (its sequence padded on disk only).
+void AppendMaterialItemRecord(int materialType, const TMaterialItem& item, std::string& bytes);
 
 // True when both lines would be stored as the same record: fields the type's
 // record does not keep (a Misc Item's Desc2, say) do not count. Lines that

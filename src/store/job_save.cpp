@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/memory_use.h"
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
@@ -15,6 +16,7 @@
 #include "shared/share_mode.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
+#include "shared/whole_file_buffer.h"
 #include "store/item_record_codec.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"
@@ -166,6 +168,8 @@ void CarryOut(const std::vector<JournalEntry>& entries, const std::string& journ
       Step("removed " + LeafOf(entry.path));
     }
   }
+  // The changes reach the disk before the journal that would redo them goes.
+  FlushFolderOf(journalPath);
   DeleteFileVerified(journalPath, true);
 }
 
@@ -224,16 +228,68 @@ void PutBigEndianWord(std::string& bytes, int value) {
   bytes += static_cast<char>(value & 0xFF);
 }
 
-// Reads the records of one type's item file strictly forward, once.
+// Reads the records of one type's item file strictly forward, once; its
+// bytes lie in the load's one buffer.
 struct ItemFileCursor {
   bool opened = false;
   bool failed = false;
-  std::string bytes;
+  std::size_t offset = 0;
+  std::size_t size = 0;
   std::size_t position = 2;
 };
 
 void ReportUnreadableRecord(int type, const std::string& pieceMark) {
   ShowErrorMessage(ItemReadErrorMessage(type, pieceMark));
+}
+
+// The lines in entry order (lines resized to the count; lines already there
+// are decoded over, keeping their texts' storage) and their counts by type.
+void ReadJobLines(const std::string& dataRoot, int folderNumber, int jobNumber, TMaterialList& lines,
+                  TMaterialLineCount& lineCounts, const JobFilesProgress& progress) {
+  std::string entryOrder;
+  ReadUnsortFile(dataRoot, folderNumber, jobNumber, entryOrder);
+  const int count = static_cast<int>(entryOrder.size());
+  if (lines.capacity() < entryOrder.size()) {
+    // A new list of many megabytes: faulted in at once, not page by page.
+    lines.reserve(entryOrder.size());
+    posix::PrepareLargeBlock(lines.data(), lines.capacity() * sizeof(TMaterialItem));
+  }
+  lines.resize(entryOrder.size());
+  std::array<ItemFileCursor, kMaterialTypeCount + 1> cursors;
+  // All item files in one buffer; records average under 64 bytes.
+  WholeFileBuffer buffer;
+  buffer.Reserve(entryOrder.size() * 64);
+  for (int i = 0; i < count; ++i) {
+    const int type = static_cast<unsigned char>(entryOrder[static_cast<std::size_t>(i)]);
+    ItemFileCursor& cursor = cursors[static_cast<std::size_t>(type)];
+    TMaterialItem& line = lines[static_cast<std::size_t>(i)];
+    if (!cursor.opened) {
+      cursor.opened = true;
+      const std::string path = GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber);
+      if (!FilePresent(path) ||
+          !ReadWholeFileInto(path, buffer, kLargestReadableItemFile, cursor.offset, cursor.size) ||
+          cursor.size < 2) {
+        cursor.failed = true;
+        ReportUnreadableRecord(type, {});
+      }
+    }
+    if (cursor.failed) {
+      line = DataReadErrorPlaceholder(type, {});
+    } else {
+      int recordLength = 0;
+      if (DecodeMaterialItemRecord(buffer.Bytes(cursor.offset, cursor.size), cursor.position, type, line,
+                                   recordLength) != ItemRecordDecodeResult::Ok) {
+        // Without a sound record length the next record cannot be found.
+        cursor.failed = true;
+        const std::string pieceMark = line.PieceMark;
+        ReportUnreadableRecord(type, pieceMark);
+        line = DataReadErrorPlaceholder(type, pieceMark);
+      }
+    }
+    ++lineCounts[static_cast<std::size_t>(type)];
+    if (progress && ((i + 1) % kProgressStep == 0)) progress(JobFilesPhase::Items, i + 1, count);
+  }
+  if (progress) progress(JobFilesPhase::Items, count, count);
 }
 
 // Stages every new file, writes the journal, then carries it out. Up to the
@@ -242,14 +298,18 @@ void ReportUnreadableRecord(int type, const std::string& pieceMark) {
 void StageJournalAndCarryOut(const std::string& dataRoot, int folderNumber, int jobNumber,
                              const std::vector<std::pair<std::string, std::string>>& staged,
                              const std::vector<JournalEntry>& entries) {
+  // Each staged copy is flushed as it is written, their names all at once
+  // after (they share the journal's folder), before the journal names them.
+  const std::string journalPath = JobSaveJournalPath(dataRoot, folderNumber, jobNumber);
   try {
-    for (const auto& [path, content] : staged) SaveFileAtomically(JobSaveStagingPath(path), content);
+    for (const auto& [path, content] : staged)
+      SaveFileAtomically(JobSaveStagingPath(path), content, FolderFlush::ByCaller);
+    FlushFolderOf(journalPath);
   } catch (...) {
     for (const auto& [path, content] : staged) DeleteFileIfPresent(JobSaveStagingPath(path), true);
     throw;
   }
   Step("staged");
-  const std::string journalPath = JobSaveJournalPath(dataRoot, folderNumber, jobNumber);
   try {
     SaveFileAtomically(journalPath, JournalText(entries));
   } catch (...) {
@@ -401,49 +461,20 @@ void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobN
 void LoadJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, TMaterialList& lines,
                           int& lineCount, TMaterialLineCount& lineCounts, const JobFilesProgress& progress) {
   CompleteInterruptedJobSave(dataRoot, folderNumber, jobNumber);
-  lines.clear();
   lineCount = 0;
   lineCounts.fill(0);
-  if (!FilePresent(GetUnsortPath(dataRoot, folderNumber, jobNumber))) return;
-  std::string entryOrder;
-  ReadUnsortFile(dataRoot, folderNumber, jobNumber, entryOrder);
-
-  const int count = static_cast<int>(entryOrder.size());
-  lines.resize(entryOrder.size());
-  std::array<ItemFileCursor, kMaterialTypeCount + 1> cursors;
-  for (int i = 0; i < count; ++i) {
-    const int type = static_cast<unsigned char>(entryOrder[static_cast<std::size_t>(i)]);
-    ItemFileCursor& cursor = cursors[static_cast<std::size_t>(type)];
-    TMaterialItem& line = lines[static_cast<std::size_t>(i)];
-    if (!cursor.opened) {
-      cursor.opened = true;
-      const std::string path = GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber);
-      if (!FilePresent(path) || !ReadFileStartWithRetries(path, -1, cursor.bytes, kLargestReadableItemFile) ||
-          cursor.bytes.size() < 2) {
-        cursor.failed = true;
-        ReportUnreadableRecord(type, {});
-      }
-    }
-    if (cursor.failed) {
-      line = DataReadErrorPlaceholder(type, {});
-    } else {
-      TMaterialItem item;
-      int recordLength = 0;
-      if (DecodeMaterialItemRecord(cursor.bytes, cursor.position, type, item, recordLength) ==
-          ItemRecordDecodeResult::Ok) {
-        line = std::move(item);
-      } else {
-        // Without a sound record length the next record cannot be found.
-        cursor.failed = true;
-        ReportUnreadableRecord(type, item.PieceMark);
-        line = DataReadErrorPlaceholder(type, item.PieceMark);
-      }
-    }
-    ++lineCounts[static_cast<std::size_t>(type)];
-    if (progress && ((i + 1) % kProgressStep == 0)) progress(JobFilesPhase::Items, i + 1, count);
+  if (!FilePresent(GetUnsortPath(dataRoot, folderNumber, jobNumber))) {
+    lines.clear();
+    return;
   }
-  lineCount = count;
-  if (progress) progress(JobFilesPhase::Items, count, count);
+  try {
+    ReadJobLines(dataRoot, folderNumber, jobNumber, lines, lineCounts, progress);
+  } catch (...) {
+    lines.clear();
+    lineCounts.fill(0);
+    throw;
+  }
+  lineCount = static_cast<int>(lines.size());
 }
 
 }  // namespace kv

@@ -15,6 +15,11 @@
 // answer taken as absent; a failure to look (EIO, ESTALE) is retried like
 // any file operation, then raised with the journal left in place.
 //
+// Syncs: each staged copy is flushed to the disk once, as it is written; the
+// folder is flushed once when all are staged (before the journal names
+// them), once with the journal, and once when the journal is carried out
+// (before it goes).
+//
 // On disk, beside the job's files in its folder: <file>.Sav, the staged copy
 // of each file a save writes; SaveJrnl_NNNN, the journal ("Kelvatro job save",
 // then one "R <file>" line per file replaced by its staged copy and one

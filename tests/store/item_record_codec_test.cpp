@@ -233,6 +233,39 @@ TEST(ItemRecordCodec, EveryTypeAndQuantityWidthReportsTheBytesItTakes) {
   EXPECT_EQ(ItemRecordExtraBytes(25), 0);
 }
 
+// A reader decodes into lines it already holds (a job opened again): every
+// field must come from the record, none from the line decoded over.
+TEST(ItemRecordCodec, DecodingOverAnotherLineLeavesNothingOfIt) {
+  TMaterialItem stale;
+  stale.MaterialType = 99;
+  stale.PieceMark = "OLD-MARK-LONGER-THAN";
+  stale.Quantity = stale.Desc1 = stale.Desc2 = stale.Desc3 = stale.ItemLength = 777;
+  stale.GradePrefix = 'Z';
+  stale.Grade = stale.Camber = 777;
+  stale.GradeSuffix = "OLDSUFFIX";
+  stale.MillMark = "OLDMILL";
+  stale.Remarks = "OLD REMARKS THAT RUN LONG";
+  stale.Sequence = "OLD";
+  stale.WholePrice = stale.DecimalPrice = stale.WholeShop = stale.DecimalShop = stale.WholeField =
+      stale.DecimalField = stale.WholeEquipment = stale.DecimalEquipment = stale.WholeCrane = stale.DecimalCrane =
+          77;
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    SCOPED_TRACE(type);
+    TMaterialItem line;
+    line.MaterialType = type;
+    line.Quantity = 2;
+    line.Desc1 = 5;
+    line.ItemLength = 100;
+    const std::string bytes = Encode(type, line);
+    int length = 0;
+    const TMaterialItem fresh = Decode(type, bytes, length);
+    TMaterialItem over = stale;
+    std::size_t pos = 0;
+    ASSERT_EQ(DecodeMaterialItemRecord(bytes, pos, type, over, length), ItemRecordDecodeResult::Ok);
+    EXPECT_EQ(over, fresh);
+  }
+}
+
 TEST(ItemRecordCodec, EmptyTextsGiveTheTypesShortestRecord) {
   for (int type = 1; type <= 24; ++type) {
     TMaterialItem item;

@@ -523,6 +523,32 @@ TEST_F(JobSaveTest, DamagedEntryOrderIsRefusedWithAClearMessage) {
   EXPECT_THROW(LoadJobMaterialFiles(root_.Path(), 7, 12, lines, count, counts), KvError);
 }
 
+// Opening a job again reads into the list that holds the last one: nothing of
+// the lines read over may stay, and a refused file leaves no stale lines.
+TEST_F(JobSaveTest, LoadingOverTheLinesOfAnotherJobGivesTheSameLines) {
+  SaveSample();
+  TMaterialList held = ChangedJobLines();
+  for (int i = 0; i < 40; ++i) {
+    TMaterialItem line = StoreLine(i % 2 ? kTypeAngle : kTypeMiscItem, "LONG-OLD-MARK-" + std::to_string(i), 9, 99);
+    line.Remarks = "REMARKS OF A LINE READ OVER";
+    line.Desc3 = 7;
+    line.Camber = 5;
+    held.push_back(line);
+  }
+  int count = -1;
+  TMaterialLineCount counts{};
+  counts.fill(3);
+  LoadJobMaterialFiles(root_.Path(), 7, 12, held, count, counts);
+  TMaterialLineCount freshCounts{};
+  EXPECT_EQ(held, Load(&freshCounts));
+  EXPECT_EQ(count, static_cast<int>(SampleJobLines().size()));
+  EXPECT_EQ(counts, freshCounts);
+
+  test::WriteFileBytes(dir_ + "/Unsort_0012", std::string({1, 10, 77}));
+  EXPECT_THROW(LoadJobMaterialFiles(root_.Path(), 7, 12, held, count, counts), KvError);
+  EXPECT_TRUE(held.empty());
+}
+
 TEST_F(JobSaveTest, ProgressIsReportedEvery25LinesAndAtTheEnd) {
   TMaterialList lines;
   for (int i = 0; i < 60; ++i) lines.push_back(StoreLine(i % 2 ? kTypeW : kTypePlate, "M" + std::to_string(i), 1, 10));

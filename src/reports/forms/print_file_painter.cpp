@@ -3,6 +3,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 
+#include "platform/memory_use.h"
 #include "reports/print_code_parser.h"
 #include "shared/forms/qt_text.h"
 
@@ -14,6 +15,9 @@ QColor PrintFileColor(std::int64_t value) {
 }
 
 TPrintFilePainter::TPrintFilePainter(TPaintSurface surface) : surface_(std::move(surface)) {
+  // The pages go to Qt's PDF engine (a PDF file, or a printer through CUPS),
+  // which takes large buffers for every page.
+  posix::KeepLargeFreedBlocksForReuse();
   const TDeviceGeometry& g = surface_.Geometry;
   fitPage_.XRes = g.XRes;
   fitPage_.YRes = g.YRes;

@@ -1,0 +1,25 @@
+#pragma once
+// How the program's large blocks of memory are taken from the system and
+// kept. Page faults are dear here (each one a trip through the hypervisor on
+// a virtual machine): filling a new 12 MB list page by page takes ten times
+// as long as filling the same memory again.
+#include <cstddef>
+
+namespace kv::posix {
+
+// Asks for huge pages over the block (where it spans 2 MB-aligned pages) and
+// faults it all in with one call, before it is written; its content is
+// unchanged. For a new block of several megabytes that is about to be filled.
+// Where the system offers neither, nothing happens.
+void PrepareLargeBlock(void* start, std::size_t bytes);
+
+// Qt's PDF engine (for PDF files and for printing through CUPS) compresses
+// every page through two 10 MB buffers. With glibc's moving thresholds each
+// page then grows the heap, faults the new pages in, and trims the heap again
+// when the buffers are freed (a TLB flush on every processor): most of the
+// time of a long report. This fixes the thresholds so that allocations up to
+// 32 MB come from the heap and up to 64 MB freed at its top stay for reuse.
+// Takes effect for the whole process; calling it again changes nothing.
+void KeepLargeFreedBlocksForReuse();
+
+}  // namespace kv::posix
