@@ -8,6 +8,7 @@
 // seconds") becomes T x WorkStepsPerSecond search steps and the clock is not
 // read at all: the result depends only on the input. With 0 the budgets are
 // seconds of the clock, as users run a nest.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,9 @@ struct NestingProgress {
   int GroupPieces = 0;
   // Search steps of the whole run so far.
   std::int64_t RunSteps = 0;
+  // How much of the group's budget is spent, in thousandths: the gauge moves
+  // on through a group's search by this share of its pieces.
+  int GroupBudgetPermille = 0;
 };
 
 using NestingProgressCallback = std::function<void(const NestingProgress&)>;
@@ -59,6 +63,7 @@ class NestingStopwatch {
     if (control_.WorkStepsPerSecond > 0) return (steps_ - startSteps_) * 1000 / control_.WorkStepsPerSecond;
     return Source().SteadyMilliseconds() - startMs_;
   }
+  bool MillisecondsPassed(std::int64_t milliseconds) const { return ElapsedMilliseconds() >= milliseconds; }
   // More whole seconds than the budget have passed, as the engines test it.
   bool MoreThanSecondsPassed(std::int64_t seconds) const { return ElapsedMilliseconds() / 1000 > seconds; }
   bool FewerThanSecondsPassed(std::int64_t seconds) const { return ElapsedMilliseconds() / 1000 < seconds; }
@@ -70,6 +75,28 @@ class NestingStopwatch {
   const std::int64_t& steps_;
   std::int64_t startSteps_ = 0;
   std::int64_t startMs_ = 0;
+};
+
+// A budget that several searches spend from, one after another: the time
+// (or the steps) of a whole group. Whoever counts a step asks Spent() after
+// it, so the budget is never overrun by more than one step.
+class NestingBudget {
+ public:
+  NestingBudget(const NestingRunControl& control, const std::int64_t& stepCounter, std::int64_t milliseconds)
+      : watch_(control, stepCounter), total_(milliseconds) {}
+  std::int64_t TotalMilliseconds() const { return total_; }
+  std::int64_t LeftMilliseconds() const {
+    return std::max<std::int64_t>(0, total_ - watch_.ElapsedMilliseconds());
+  }
+  bool Spent() const { return watch_.MillisecondsPassed(total_); }
+  int SpentPermille() const {
+    if (total_ <= 0) return 1000;
+    return static_cast<int>(std::min<std::int64_t>(1000, watch_.ElapsedMilliseconds() * 1000 / total_));
+  }
+
+ private:
+  NestingStopwatch watch_;
+  std::int64_t total_;
 };
 
 }  // namespace kv

@@ -8,12 +8,12 @@
 
 namespace kv {
 
-// The placement test of the sheet search, on the newest (last) piece: the
-// four lines along its edges, carried outward from its corners, must reach
-// the sheet border, each either straight or with one bend along the near
-// edge of the first piece that lies across it. Layouts of two pieces or
-// fewer pass. A local test: it turns down some layouts that deeper cut
-// sequences could separate.
+// A local test on the newest (last) piece: the four lines along its edges,
+// carried outward from its corners, must reach the sheet border, each
+// either straight or with one bend along the near edge of the first piece
+// that lies across it. Layouts of two pieces or fewer pass. It turns down
+// many layouts that deeper cut sequences could separate, so the sheet
+// search places by the exact test below.
 bool CheckLayoutShearable(const std::vector<PlacedPiece>& pieces, int sheetWidth, int sheetLength);
 
 // The exact test: the pieces can be separated by a recursive series of cuts

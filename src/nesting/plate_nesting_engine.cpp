@@ -7,6 +7,8 @@
 
 #include "nesting/plate_nesting_files.h"
 #include "nesting/plate_sheet_search.h"
+#include "nesting/plate_shelf_plan.h"
+#include "nesting/plate_stock_area_bound.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "store/job_paths.h"
@@ -249,37 +251,83 @@ class PlateNestingEngine {
     d2_ = PlateSecondSheetAlternatives(intensity_);
     best_ = AttemptTotals{};
     haveBest_ = false;
-    for (int stage = 1; stage <= 2 && !aborted_; ++stage) {
+    groupDone_ = false;
+    outOfBudget_ = false;
+    // Every pass, attempt, sheet search and restart of the group spends
+    // from this one budget.
+    groupBudget_.emplace(control_, steps_, groupSeconds * 1000LL);
+    leastStockArea_ = LeastStockAreaForPieces();
+    ShelfAttempt();
+    // The shelf plan takes no search steps: the abort flag is polled here.
+    aborted_ = control_.Aborted();
+    groupDone_ = best_.UnnestedArea == 0 && best_.StockArea <= leastStockArea_;
+    for (int stage = 1; stage <= 2 && !SearchOver(); ++stage) {
       firstStage_ = stage == 1;
-      for (pass_ = 1; pass_ <= passes_ && !aborted_; ++pass_) {
-        int passSeconds = groupSeconds / 2;
-        if (pass_ == 1)
-          passSeconds = stage == 1            ? groupSeconds
-                        : intensity_ > 5     ? static_cast<int>(groupSeconds * intensity_ * 0.1)
-                                             : static_cast<int>(groupSeconds * 0.5);
-        RunPass(passSeconds);
-      }
+      for (pass_ = 1; pass_ <= passes_ && !SearchOver(); ++pass_)
+        RunPass(groupBudget_->LeftMilliseconds() *
+                PlatePassShareOfWhatIsLeft(groupSeconds, intensity_, stage, pass_, passes_) / 1000);
       if (stage == 1 && haveBest_ && best_.Waste == 0) break;
     }
+    report_.GroupBudgetPermille = 0;
   }
 
-  void RunPass(int passSeconds) {
+  // The least stock area on hand that the group's pieces need by area.
+  std::int64_t LeastStockAreaForPieces() const {
+    std::int64_t pieceArea = 0;
+    for (std::size_t i = first_; i < last_; ++i)
+      pieceArea += static_cast<std::int64_t>(items_[i].Quantity) * items_[i].Width * items_[i].Length;
+    std::vector<StockAreaOnHand> stocks;
+    for (const GroupStock& s : stocks_) stocks.push_back({s.Area, s.Quantity});
+    return LeastStockAreaHolding(pieceArea, stocks);
+  }
+
+  // A complete plan on shelves, first: the plan every later attempt must
+  // beat, and the group's plan should its budget run out before any other.
+  void ShelfAttempt() {
+    std::vector<ShelfPlanStock> stocks;
+    for (const GroupStock& s : stocks_) stocks.push_back({s.Width, s.Length, s.Quantity, s.Flip, s.Kerf});
+    StartNewAttempt();
+    const std::vector<ShelfPlanSheet> plan = PlanSheetsOnShelves(SearchItems(), stocks, kMaxPiecesPerSheet);
+    for (const ShelfPlanSheet& sheet : plan) CommitSheetLayout(sheet.Stock + 1, sheet.Layout, sheet.Repeats);
+    WriteUnnestedPlateItems();
+    KeepBestPassResult();
+  }
+
+  // Sheets the pieces left need at least, by area, on the largest sheet
+  // that could still be chosen.
+  std::int64_t SheetsLeftAtLeast() const {
+    std::int64_t area = 0, sheet = 0;
+    for (std::size_t i = first_; i < last_; ++i)
+      area += static_cast<std::int64_t>(items_[i].Quantity) * items_[i].Width * items_[i].Length;
+    for (const GroupStock& s : stocks_)
+      if (s.Working > 0) sheet = std::max(sheet, s.Area);
+    return sheet > 0 ? std::max<std::int64_t>(1, (area + sheet - 1) / sheet) : 1;
+  }
+
+  bool SearchOver() const { return aborted_ || outOfBudget_ || groupDone_; }
+
+  void RunPass(std::int64_t passMilliseconds) {
     NestingStopwatch passWatch(control_, steps_);
     int j = 1, k = 1;
     StartNewAttempt();
     for (;;) {
       bool complete = false;
       bool stopped = false;
+      // This sheet's share of what the pass has left.
+      sheetAllowance_ =
+          std::max<std::int64_t>(0, passMilliseconds - passWatch.ElapsedMilliseconds()) / SheetsLeftAtLeast();
+      sheetWatch_.Restart();
       const int s = NestGroupIntoNextStockSheet();
-      if (aborted_) return;
+      if (SearchOver()) return DropAttempt();
       if (s == 0) {
         complete = true;
       } else if (attempt_.StockArea + stocks_[s - 1].Area > best_.StockArea) {
         stopped = true;
       } else {
         const int limit = sheetSteps_ == 0 ? d1_ : (sheetSteps_ == 1 ? d2_ : 1);
-        std::vector<SheetLayout> layouts = Search(s, limit, false);
-        if (aborted_) return;
+        std::vector<SheetLayout> layouts = Search(
+            s, limit, false, std::max<std::int64_t>(0, sheetAllowance_ - sheetWatch_.ElapsedMilliseconds()));
+        if (SearchOver()) return DropAttempt();
         if (sheetSteps_ == 0) firstAlternatives_ = {s, layouts};
         if (sheetSteps_ == 1) secondAlternatives_ = {s, layouts};
         if (layouts.empty()) {
@@ -294,17 +342,21 @@ class PlateNestingEngine {
           continue;
         }
       }
-      if (!complete && !stopped && (j > 1 || k > 1) && passWatch.MoreThanSecondsPassed(passSeconds)) stopped = true;
+      if (!complete && !stopped && (j > 1 || k > 1) && passWatch.ElapsedMilliseconds() > passMilliseconds)
+        stopped = true;
       if (complete) {
         WriteUnnestedPlateItems();
         KeepBestPassResult();
+        // A plan on the least stock area the pieces need cannot be beaten.
+        groupDone_ = best_.UnnestedArea == 0 && best_.StockArea <= leastStockArea_;
+        if (groupDone_) return;
       } else if (stopped) {
         attemptFile_.Drop();
       } else {
         continue;
       }
       // The next attempt replays other layouts of the first two sheets.
-      if (!(attempt_.Sheets > 1 && passWatch.FewerThanSecondsPassed(passSeconds))) return;
+      if (!(attempt_.Sheets > 1 && passWatch.ElapsedMilliseconds() < passMilliseconds)) return;
       StartNewAttempt();
       ++k;
       if (k <= d2_ && k <= static_cast<int>(secondAlternatives_.Layouts.size())) {
@@ -318,9 +370,13 @@ class PlateNestingEngine {
         CommitSheetLayout(firstAlternatives_.Stock, firstAlternatives_.Layouts[j - 1], MaximumRepeats(j, k));
         continue;
       }
+      attemptFile_.Drop();
       return;
     }
   }
+
+  // An attempt that an abort or the end of the budget cut short counts for nothing.
+  void DropAttempt() { attemptFile_.Drop(); }
 
   // How often the layout of the next sheet may be repeated: the replayed
   // first and second sheets are cut once (or twice), so that the sheets
@@ -350,7 +406,7 @@ class PlateNestingEngine {
     return items;
   }
 
-  std::vector<SheetLayout> Search(int s, int limit, bool trial) {
+  std::vector<SheetLayout> Search(int s, int limit, bool trial, std::int64_t allowedMilliseconds) {
     const GroupStock& stock = stocks_[s - 1];
     SheetSearchRequest request;
     request.Width = stock.Width;
@@ -362,9 +418,11 @@ class PlateNestingEngine {
     request.FirstStage = firstStage_;
     request.Sheared = sheared_;
     request.Limit = limit;
-    SheetSearchContext context{control_, steps_, &report_};
+    request.AllowedMilliseconds = allowedMilliseconds;
+    SheetSearchContext context{control_, steps_, &report_, &*groupBudget_};
     std::vector<SheetLayout> layouts = PlaceItemsOnStockSheet(request, SearchItems(), context);
     if (context.Aborted || control_.Aborted()) aborted_ = true;
+    if (context.OutOfBudget) outOfBudget_ = true;
     return layouts;
   }
 
@@ -377,6 +435,10 @@ class PlateNestingEngine {
   int NestGroupIntoNextStockSheet() {
     if (control_.Aborted()) {
       aborted_ = true;
+      return 0;
+    }
+    if (groupBudget_->Spent()) {
+      outOfBudget_ = true;
       return 0;
     }
     std::vector<int> candidates;  // 1-based
@@ -400,8 +462,10 @@ class PlateNestingEngine {
       std::optional<std::int64_t> waste;
       if (pass_ == 2 && firstSheet && c < static_cast<int>(firstSheetScores_.size())) waste = firstSheetScores_[c];
       if (!waste) {
-        const std::vector<SheetLayout> trial = Search(c, 1, true);
-        if (aborted_) return 0;
+        // The trials of a sheet spend at most half of its share.
+        const std::int64_t trialShare = sheetAllowance_ / (2 * static_cast<std::int64_t>(candidates.size()));
+        const std::vector<SheetLayout> trial = Search(c, 1, true, trialShare);
+        if (aborted_ || outOfBudget_) return 0;
         waste = trial.empty() ? kLargest : trial.front().Waste;
         if (pass_ == 1 && firstSheet) firstSheetScores_[c] = waste;
       }
@@ -568,6 +632,15 @@ class PlateNestingEngine {
   int sheetSteps_ = 0;  // layouts committed in this attempt, repeats not counted
   SavedAlternatives firstAlternatives_, secondAlternatives_;
   std::vector<std::optional<std::int64_t>> firstSheetScores_;
+  std::optional<NestingBudget> groupBudget_;
+  bool outOfBudget_ = false;
+  // The plan cannot be bettered: the rest of the group's search is skipped.
+  bool groupDone_ = false;
+  std::int64_t leastStockArea_ = 0;
+  // The part of the pass's time that the sheet being chosen and laid out
+  // may spend, and the time it has spent.
+  std::int64_t sheetAllowance_ = 0;
+  NestingStopwatch sheetWatch_{control_, steps_};
 };
 
 }  // namespace
@@ -581,19 +654,6 @@ PlateNestingFileNames PlateNestingFilesOfJob(const std::string& dataRoot, int fo
   names.NonNestable = PlateNestingWorkFileName(workFolder, startTag, jobNumber, ".Non");
   return names;
 }
-
-int ComputePlateGroupTimeBudget(int pieces, int intensityLevel) {
-  int seconds = intensityLevel * 60 + 120;
-  if (pieces > 50) {
-    const int perFifty = intensityLevel <= 4 ? 60 : (intensityLevel <= 7 ? 90 : 120);
-    seconds += perFifty * (pieces / 50 + (pieces % 50 > 20 ? 1 : 0));
-  }
-  return static_cast<int>(seconds * 0.875);
-}
-
-int PlateGroupPasses(int stockSheets, int intensityLevel) { return stockSheets > 1 && intensityLevel > 3 ? 2 : 1; }
-int PlateFirstSheetAlternatives(int intensityLevel) { return std::min(intensityLevel / 2 + 1, 6); }
-int PlateSecondSheetAlternatives(int intensityLevel) { return std::min(intensityLevel / 3 + 1, 4); }
 
 PlateNestingOutcome PlateNesting(const PlateNestingJobLines& job, const TPlateNestingValues& values,
                                  const TShearingThresholds& thresholds, int intensityLevel,

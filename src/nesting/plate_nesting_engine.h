@@ -6,7 +6,12 @@
 // best is cut as often as the pieces and the stock allow. Attempts that try
 // other layouts for the first two sheets run in timed passes and two stages;
 // the best complete attempt of each group goes to the result file (format in
-// plate_nesting_files.h).
+// plate_nesting_files.h). A plan on shelves (plate_shelf_plan.h) is the
+// first attempt of every group, so a group always has a plan however short
+// its budget. Every pass, attempt, sheet search and restart of a group
+// spends from the group's one budget; a group ends when it is spent (the
+// attempt in hand is dropped) or when its plan uses no more stock area than
+// its pieces need (plate_stock_area_bound.h).
 //
 // Runs on any thread: everything it works on is its own or handed in; it
 // reports through the run control and stops when its abort flag is set.
@@ -22,6 +27,7 @@
 #include <string>
 
 #include "nesting/nesting_run_control.h"
+#include "nesting/plate_group_budget.h"
 #include "nesting/plate_nesting_items.h"
 #include "nesting/plate_nesting_values.h"
 #include "nesting/shearing_thresholds.h"
@@ -47,19 +53,6 @@ struct PlateNestingOutcome {
   // Whole seconds of the clock (at least 1), or of the work budget.
   std::int64_t Seconds = 1;
 };
-
-// Seconds a group of pieces may spend on alternatives: intensity x 60 + 120,
-// plus 60, 90 or 120 (intensity 1-4, 5-7, 8-10) for every 50 pieces past
-// the first 50 (a rest over 20 counts as 50), times 0.875.
-int ComputePlateGroupTimeBudget(int pieces, int intensityLevel);
-// Passes of a group's search: 2 when it has more than one stock sheet and
-// the intensity is above 3 (a single candidate for the first sheet drops it
-// to 1 during the run).
-int PlateGroupPasses(int stockSheets, int intensityLevel);
-// Layouts kept for the first sheet (min(intensity div 2 + 1, 6)) and the
-// second (min(intensity div 3 + 1, 4)) to start other attempts from.
-int PlateFirstSheetAlternatives(int intensityLevel);
-int PlateSecondSheetAlternatives(int intensityLevel);
 
 PlateNestingOutcome PlateNesting(const PlateNestingJobLines& job, const TPlateNestingValues& values,
                                  const TShearingThresholds& thresholds, int intensityLevel,

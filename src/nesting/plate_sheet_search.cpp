@@ -15,6 +15,10 @@ constexpr std::int64_t kSquareSixteenthsPer32SquareFeet = 1179648;
 constexpr std::int64_t kMissingLargestSizePenalty = 88473600;
 constexpr int kTrialSeconds = 4;
 constexpr std::int64_t kStepsPerProgressReport = 4096;
+constexpr int kPermillePerProgressReport = 10;
+// On a sheared sheet a level looks this many times further down its ranked
+// options for ones a shear can cut.
+constexpr int kShearedOptionsPerLimit = 4;
 
 struct PieceSize {
   int Width = 0;
@@ -57,22 +61,36 @@ class SheetSearch {
     const int budget = SheetSearchTimeBudget(request_, n_);
     const int intensity = request_.IntensityLevel;
     const int sweeps = (!request_.Trial && intensity >= 3) ? 2 : 1;
+    // The effort of each sweep: the budget, then half or all of it again.
+    // Restarts spend what is left of their sweep, so that the whole search
+    // stays within the sum (and within what the caller allows).
+    const std::int64_t weights[2] = {budget * 1000LL,
+                                     sweeps == 2 ? (intensity <= 4 ? budget / 2 : budget) * 1000LL : 0};
+    std::int64_t total = weights[0] + weights[1];
+    if (request_.AllowedMilliseconds >= 0) total = std::min(total, request_.AllowedMilliseconds);
+    NestingStopwatch searchWatch(context_.Control, context_.Steps);
+    NestingStopwatch sweepWatch(context_.Control, context_.Steps);
     for (int sweep = 1; sweep <= sweeps; ++sweep) {
       scoring_ = sweep == 2;
       RemoveAllPieces();
       SetLimits(0);
-      const int halfOrFull = intensity <= 4 ? budget / 2 : budget;
-      RunOnce(sweep == 2 ? halfOrFull : budget);
-      if (context_.Aborted) break;
+      const std::int64_t weightsLeft = sweep == 1 ? weights[0] + weights[1] : weights[1];
+      const std::int64_t left = std::max<std::int64_t>(0, total - searchWatch.ElapsedMilliseconds());
+      const std::int64_t share = weightsLeft > 0 ? left * weights[sweep - 1] / weightsLeft : 0;
+      sweepWatch.Restart();
       const bool restartAllowed = !request_.Trial && (sweep == 1 ? intensity >= 3 : intensity >= 7);
+      RunOnce(restartAllowed ? share / 2 : share);
+      if (Stopped()) break;
       if (!restartAllowed) continue;
       const int m = leadingFirstOptions_;
-      for (int c = 1; c <= m && !context_.Aborted; ++c) {
+      for (int c = 1; c <= m && !Stopped(); ++c) {
+        const std::int64_t sweepLeft = share - sweepWatch.ElapsedMilliseconds();
+        if (sweepLeft <= 0) break;
         RemoveAllPieces();
         SetLimits(c);
-        RunOnce(halfOrFull);
+        RunOnce(sweepLeft / (m - c + 1));
       }
-      if (context_.Aborted) break;
+      if (Stopped()) break;
     }
     return candidates_;
   }
@@ -135,10 +153,25 @@ class SheetSearch {
 
   bool ShearOk() const {
     if (!request_.Sheared) return true;
-    // The local test first, as the shop's layouts always were; the exact
-    // test makes sure nothing it lets through needs a cut a shear cannot make.
-    return CheckLayoutShearable(layout_.Pieces, layout_.Width, layout_.Length) &&
-           LayoutIsGuillotineSeparable(layout_.Pieces);
+    // The exact test: the local one (CheckLayoutShearable) turns down many
+    // layouts a shear can cut, and left sheets mostly empty.
+    return LayoutIsGuillotineSeparable(layout_.Pieces);
+  }
+
+  // The options of a level. On a sheared sheet an option that a shear could
+  // not cut is passed over, and the next one takes its place.
+  std::vector<PlacementOption> LevelOptions(int limit) {
+    if (!request_.Sheared) return CollectPlacementOptions(limit);
+    const std::vector<PlacementOption> ranked =
+        CollectPlacementOptions(std::max(limit, fullLimit_) * kShearedOptionsPerLimit);
+    std::vector<PlacementOption> cuttable;
+    for (const PlacementOption& o : ranked) {
+      if (static_cast<int>(cuttable.size()) == limit) break;
+      Place(o);
+      if (ShearOk()) cuttable.push_back(o);
+      RemoveLastPiece();
+    }
+    return cuttable;
   }
 
   std::vector<PlacementOption> CollectPlacementOptions(int limit) const {
@@ -198,49 +231,56 @@ class SheetSearch {
     return sizes;
   }
 
-  // One search step: the pass counter, the abort flag and now and then a
-  // progress report.
+  // One search step: the pass counter, the abort flag, the group's budget
+  // and now and then a progress report.
   void Step() {
     ++context_.Steps;
     if (context_.Control.Aborted()) context_.Aborted = true;
-    if (context_.Report != nullptr && context_.Control.Progress && context_.Steps % kStepsPerProgressReport == 0) {
+    if (context_.Group != nullptr && context_.Group->Spent()) context_.OutOfBudget = true;
+    if (context_.Report == nullptr || !context_.Control.Progress) return;
+    // Every few thousand steps, and whenever the gauge would move.
+    const int permille = context_.Group != nullptr ? context_.Group->SpentPermille() : 0;
+    if (context_.Steps % kStepsPerProgressReport == 0 ||
+        permille >= context_.Report->GroupBudgetPermille + kPermillePerProgressReport) {
       context_.Report->RunSteps = context_.Steps;
+      context_.Report->GroupBudgetPermille = permille;
       context_.Control.Progress(*context_.Report);
     }
   }
 
+  bool Stopped() const { return context_.Aborted || context_.OutOfBudget; }
+
   // After a layout is ranked or a dead end is backed out of: false ends the run.
-  bool MayGoOn(int runSeconds) const {
-    return !context_.Aborted && !stopwatch_.MoreThanSecondsPassed(runSeconds);
+  bool MayGoOn(std::int64_t runMilliseconds) const {
+    return !Stopped() && stopwatch_.ElapsedMilliseconds() <= runMilliseconds;
   }
 
-  void RunOnce(int runSeconds) {
+  void RunOnce(std::int64_t runMilliseconds) {
     stopwatch_.Restart();
     int level = 1;
     bool expand = true;
     for (;;) {
       Step();
-      if (context_.Aborted) break;
+      if (Stopped()) {
+        // Out of budget: the layout in hand competes with the others.
+        if (!context_.Aborted && !layout_.Pieces.empty()) RankCandidateLayouts();
+        break;
+      }
       if (expand) {
         cursors_[level] = 1;
-        options_[level] = CollectPlacementOptions(limits_[level]);
-        bool placed = false;
-        if (!options_[level].empty()) {
-          Place(options_[level][0]);
-          placed = ShearOk();
-          if (!placed) RemoveLastPiece();
-        }
-        if (!placed) {
+        options_[level] = LevelOptions(limits_[level]);
+        if (options_[level].empty()) {
           if (level == 1) break;
           --level;
           RankCandidateLayouts();
-          if (!MayGoOn(runSeconds)) break;
+          if (!MayGoOn(runMilliseconds)) break;
           expand = false;
           continue;
         }
+        Place(options_[level][0]);
         if (level == n_) {
           RankCandidateLayouts();
-          if (!MayGoOn(runSeconds)) break;
+          if (!MayGoOn(runMilliseconds)) break;
           expand = false;
           continue;
         }
@@ -251,25 +291,20 @@ class SheetSearch {
       RemoveLastPiece();
       ++cursors_[level];
       const int available = std::min<int>(limits_[level], static_cast<int>(options_[level].size()));
-      bool placed = false;
-      if (cursors_[level] <= available) {
-        Place(options_[level][cursors_[level] - 1]);
-        placed = ShearOk();
-        if (!placed) RemoveLastPiece();
-      }
-      if (!placed) {
+      if (cursors_[level] > available) {
         if (level == 1) break;
         --level;
-        if (!MayGoOn(runSeconds)) break;
+        if (!MayGoOn(runMilliseconds)) break;
         continue;
       }
+      Place(options_[level][cursors_[level] - 1]);
       if (level < n_) {
         ++level;
         expand = true;
         continue;
       }
       RankCandidateLayouts();
-      if (!MayGoOn(runSeconds)) break;
+      if (!MayGoOn(runMilliseconds)) break;
     }
     // Levels from 1 up that never got past their first option: the restarts
     // widen the search there.

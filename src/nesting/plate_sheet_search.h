@@ -5,8 +5,11 @@
 // end is a finished layout, ranked by waste against the best kept so far.
 // Bounded by a time budget (or a work budget, see nesting_run_control.h),
 // by a number of options a level that grows with the intensity level, and
-// by restarts that spend the rest of the effort on other depths. On a
-// sheared sheet every placement must leave a guillotine-cuttable layout.
+// by restarts that spend the rest of the effort on other depths; the
+// caller may cap that budget and hand in the budget of its group, which
+// ends the search at the step that spends it. On a sheared sheet every
+// placement must leave a guillotine-cuttable layout: an option that would
+// not is passed over for the level's next one.
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +34,10 @@ struct SheetSearchRequest {
   bool Sheared = false;
   // How many layouts to keep, best first.
   int Limit = 1;
+  // The caller's cap on the search's own budget, in milliseconds (or steps
+  // turned into milliseconds); below 0 the budget stands alone. Checked
+  // where the budget is, after a layout is finished.
+  std::int64_t AllowedMilliseconds = -1;
 };
 
 // Search steps counted across calls (the engine's pass counter) and the
@@ -40,7 +47,11 @@ struct SheetSearchContext {
   std::int64_t& Steps;
   // Reported (with the steps filled in) every few thousand steps; may be null.
   NestingProgress* Report = nullptr;
+  // The group's budget, checked at every step; may be null.
+  const NestingBudget* Group = nullptr;
   bool Aborted = false;
+  // The group's budget ran out during the search.
+  bool OutOfBudget = false;
 };
 
 // The options a level may try at each intensity level 1..10.
@@ -50,7 +61,9 @@ int BranchingLimitOfIntensity(int intensityLevel);
 int SheetSearchTimeBudget(const SheetSearchRequest& request, int pieceLimit);
 
 // The best layouts found, at most request.Limit, best first; empty when no
-// item fits the sheet. Returns early (context.Aborted) on an abort.
+// item fits the sheet. Returns early on an abort (context.Aborted) or when
+// the group's budget is spent (context.OutOfBudget; the layout in hand is
+// ranked with the others).
 std::vector<SheetLayout> PlaceItemsOnStockSheet(const SheetSearchRequest& request,
                                                 const std::vector<SheetSearchItem>& items,
                                                 SheetSearchContext& context);

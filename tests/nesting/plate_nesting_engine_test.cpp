@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "nesting/plate_stock_area_bound.h"
 #include "plate_layout_checker.h"
 #include "plate_nesting_fixture.h"
 #include "shared/file_folder_ops.h"
@@ -46,7 +47,8 @@ TEST(PlateNestingBudgets, GroupTimeBudgetPassesAndAlternatives) {
   };
   for (const auto& b : budgets)
     EXPECT_EQ(ComputePlateGroupTimeBudget(b.pieces, b.intensity), b.seconds) << b.pieces << " @ " << b.intensity;
-  for (int intensity = 1; intensity <= 3; ++intensity) EXPECT_EQ(PlateGroupPasses(5, intensity), 1);
+  for (int intensity = 1; intensity <= 2; ++intensity) EXPECT_EQ(PlateGroupPasses(5, intensity), 1);
+  EXPECT_EQ(PlateGroupPasses(5, 3), 2);
   EXPECT_EQ(PlateGroupPasses(2, 4), 2);
   EXPECT_EQ(PlateGroupPasses(1, 10), 1);
   EXPECT_EQ(PlateFirstSheetAlternatives(1), 1);
@@ -55,6 +57,22 @@ TEST(PlateNestingBudgets, GroupTimeBudgetPassesAndAlternatives) {
   EXPECT_EQ(PlateSecondSheetAlternatives(10), 4);
   EXPECT_EQ(PlateFirstSheetAlternatives(5), 3);
   EXPECT_EQ(PlateSecondSheetAlternatives(5), 2);
+}
+
+TEST(PlateNestingBudgets, TheLeastStockAreaThatHoldsThePieces) {
+  const struct {
+    std::int64_t pieceArea;
+    std::vector<StockAreaOnHand> stocks;
+    std::int64_t least;
+  } cases[] = {
+      {250, {{100, 9}}, 300},                     // one size: rounded up to whole sheets
+      {300, {{100, 9}}, 300},                     // exactly full
+      {250, {{100, 9}, {60, 9}}, 260},            // 100 + 100 + 60 beats three of 100
+      {250, {{100, 1}, {60, 9}}, 280},            // one large sheet on hand: 100 + 3 x 60
+      {250, {{100, 1}, {60, 1}}, 250},            // not enough stock: the piece area
+      {170, {{100, 2}, {100, 1}, {80, 1}}, 180},  // equal sizes count together
+  };
+  for (const auto& c : cases) EXPECT_EQ(LeastStockAreaHolding(c.pieceArea, c.stocks), c.least) << c.pieceArea;
 }
 
 using PlateNestingEngine = test::PlateEngineTest;
@@ -221,6 +239,72 @@ TEST_F(PlateNestingEngine, AbortOnAWorkerThreadLeavesNoResultAndNoWorkFiles) {
   EXPECT_GE(reports.load(), 3);
   for (const std::string& name : {Files().Result, Files().Attempt, Files().Best, Files().NonNestable})
     EXPECT_FALSE(FileExists(name)) << name;
+}
+
+// Plates up to 1/4" are sheared.
+TShearingThresholds ShearedUpToAQuarterInch() {
+  TShearingThresholds t = test::NothingSheared();
+  t.CarbonSteel() = {0, 6.35, false};
+  return t;
+}
+
+TEST_F(PlateNestingEngine, ASheetsShearedGroupOnFewSheetsPlacesEveryPiece) {
+  // Seventy strips of ten sizes on three 8 x 20 ft sheets, turning allowed,
+  // no kerf: two sheets hold them, and every sheet must come apart by
+  // shear cuts.
+  const int strips[][3] = {{8, 27, 7},  {8, 42, 6},  {9, 30, 8},  {9, 38, 7},  {10, 28, 7},
+                           {10, 35, 6}, {11, 33, 7}, {11, 40, 7}, {12, 29, 8}, {12, 36, 7}};
+  std::vector<TMaterialItem> lines;
+  for (const auto& s : strips) lines.push_back(PlateLine(s[0] * kInch, s[1] * kInch, s[2], 4));
+  TPlateNestingValues values;
+  values.Plates = {StockSheet(8 * kFoot, 20 * kFoot, 3, true, 0, 4)};
+  for (int intensity : {1, 3}) {
+    SCOPED_TRACE("intensity " + std::to_string(intensity));
+    const test::EngineRun run =
+        Run(test::PlatesOnly(lines), values, ShearedUpToAQuarterInch(), intensity, 20);
+    const test::CheckSummary s =
+        test::CheckPlateNestingResult(run.result, test::PlatesOnly(lines), values, ShearedUpToAQuarterInch());
+    EXPECT_EQ(s.piecesUnplaced, 0);
+    EXPECT_EQ(s.piecesPlaced, 70);
+    EXPECT_GT(s.shearedLayouts, 0);
+  }
+}
+
+TEST_F(PlateNestingEngine, ARunNeverSpendsMoreStepsThanItsGroupBudgets) {
+  // Two groups, one sheared, of parts on two sheet sizes: far more search
+  // than the budgets allow.
+  std::vector<TMaterialItem> lines;
+  for (int thickness : {4, 8})
+    for (int i = 0; i < 12; ++i)
+      lines.push_back(PlateLine((7 + 3 * (i % 5)) * kInch, (9 + 4 * (i % 7)) * kInch, 3 + i % 4, thickness));
+  TPlateNestingValues values;
+  for (int thickness : {4, 8})
+    values.Plates.push_back(StockSheet(4 * kFoot, 8 * kFoot, 10, true, 2, thickness)),
+        values.Plates.push_back(StockSheet(5 * kFoot, 10 * kFoot, 10, false, 2, thickness));
+  int piecesPerGroup = 0;
+  for (int i = 0; i < 12; ++i) piecesPerGroup += 3 + i % 4;
+  const std::int64_t stepsPerSecond = 3;
+  for (int intensity : {1, 3, 6}) {
+    SCOPED_TRACE("intensity " + std::to_string(intensity));
+    int highestPermille = 0;
+    bool permilleInRange = true;
+    NestingRunControl control;
+    control.WorkStepsPerSecond = stepsPerSecond;
+    control.Progress = [&](const NestingProgress& p) {
+      highestPermille = std::max(highestPermille, p.GroupBudgetPermille);
+      permilleInRange = permilleInRange && p.GroupBudgetPermille >= 0 && p.GroupBudgetPermille <= 1000;
+    };
+    const PlateNestingOutcome outcome =
+        PlateNesting(test::PlatesOnly(lines), values, ShearedUpToAQuarterInch(), intensity, Files(), control);
+    ASSERT_FALSE(outcome.Aborted);
+    EXPECT_LE(outcome.SearchSteps,
+              2 * ComputePlateGroupTimeBudget(piecesPerGroup, intensity) * stepsPerSecond);
+    // The gauge moves with the budget spent.
+    EXPECT_GT(highestPermille, 0);
+    EXPECT_TRUE(permilleInRange);
+    test::CheckPlateNestingResult(ReadPlateNestingResult(Files().Result), test::PlatesOnly(lines), values,
+                                  ShearedUpToAQuarterInch());
+  }
 }
 
 TEST_F(PlateNestingEngine, AJobOnDiskIsReadThroughTheStore) {

@@ -127,6 +127,45 @@ TEST(PlateSheetSearch, ShearedLayoutsComeApartByGuillotineCuts) {
   for (const SheetLayout& l : s.layouts) EXPECT_TRUE(LayoutIsGuillotineSeparable(l.Pieces));
 }
 
+TEST(PlateSheetSearch, ASheetsShearedSheetFillsPastOptionsAShearCannotCut) {
+  // Seventy strips, a little more than an 8 x 20 ft sheet holds: the best
+  // layout fills most of the sheet, whatever the intensity.
+  const std::vector<SheetSearchItem> strips = {{128, 432, 7}, {128, 672, 6}, {144, 480, 8}, {144, 608, 7},
+                                               {160, 448, 7}, {160, 560, 6}, {176, 528, 7}, {176, 640, 7},
+                                               {192, 464, 8}, {192, 576, 7}};
+  SheetSearchRequest request;
+  request.Width = 96 * 16;
+  request.Length = 240 * 16;
+  request.Flip = true;
+  request.Sheared = true;
+  for (int intensity : {1, 3}) {
+    request.IntensityLevel = intensity;
+    const Searched s = Search(request, strips);
+    ASSERT_FALSE(s.layouts.empty());
+    const SheetLayout& best = s.layouts.front();
+    EXPECT_TRUE(LayoutIsGuillotineSeparable(best.Pieces));
+    EXPECT_LT(best.Waste * 5, best.Area)
+        << "intensity " << intensity << ": " << best.Pieces.size() << " pieces";
+  }
+}
+
+TEST(PlateSheetSearch, TheGroupBudgetEndsTheSearchAtTheStepThatSpendsIt) {
+  NestingRunControl control;
+  control.WorkStepsPerSecond = 1000;
+  std::int64_t steps = 0;
+  const NestingBudget group(control, steps, 300);  // 300 steps
+  SheetSearchContext context{control, steps, nullptr, &group};
+  SheetSearchRequest request;
+  request.Width = 500;
+  request.Length = 500;
+  request.IntensityLevel = 10;
+  const std::vector<SheetLayout> layouts = PlaceItemsOnStockSheet(request, {{10, 17, 400}}, context);
+  EXPECT_TRUE(context.OutOfBudget);
+  EXPECT_EQ(steps, 300);
+  // The layout in hand when the budget ran out is kept.
+  EXPECT_FALSE(layouts.empty());
+}
+
 TEST(PlateSheetSearch, BudgetsAndBranching) {
   SheetSearchRequest request;
   request.Width = 48 * 16;

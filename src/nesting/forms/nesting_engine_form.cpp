@@ -287,22 +287,29 @@ void TfrmNestingEngine::RunPlateEngine() {
   control.Abort = &abortedNest_;
   control.WorkStepsPerSecond = engines_.WorkStepsPerSecond;
   // The plate engine reports its type, pieces and the group's size now and
-  // then; a new group shows as a change of either count.
+  // then; a new group shows as a change of either count. While a group is
+  // searched the gauge moves on by the share of its budget spent.
   struct Seen {
     int type = -1;
     int groupPieces = -1;
     int piecesDone = -1;
     std::int64_t groupStartSteps = 0;
+    int shown = -1;
   };
   control.Progress = [&board, seen = Seen{}](const NestingProgress& p) mutable {
     if (p.MaterialType != seen.type) {
       board.PublishType(p.MaterialType, p.PiecesTotal, p.PiecesDone);
-      seen = Seen{p.MaterialType, -1, p.PiecesDone, p.RunSteps};
+      seen = Seen{p.MaterialType, -1, p.PiecesDone, p.RunSteps, p.PiecesDone};
     }
+    const int shown = p.PiecesDone + static_cast<int>(static_cast<std::int64_t>(p.GroupPieces) *
+                                                      p.GroupBudgetPermille / 1000);
     if (p.PiecesDone != seen.piecesDone) {
-      board.PublishItemsNested(p.PiecesDone);
       seen.piecesDone = p.PiecesDone;
       seen.groupPieces = -1;
+    }
+    if (shown != seen.shown) {
+      board.PublishItemsNested(shown);
+      seen.shown = shown;
     }
     if (p.GroupPieces != seen.groupPieces && p.GroupPieces > 0) {
       board.PublishGroup(p.GroupPieces);
