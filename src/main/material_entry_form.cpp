@@ -481,9 +481,16 @@ bool TfrmEnterEditMaterialItem::eventFilter(QObject* watched, QEvent* event) {
     btnOkClick();
     return true;
   }
-  // Enter moves on to the next box instead of pressing a button.
-  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && watched != btnOk_ && watched != btnCancel_) {
-    focusNextPrevChild(!(modifiers & Qt::ShiftModifier));
+  // Enter in a box moves on to the next box; on a focused button it presses
+  // that button (neither is a default button, or Enter in a box would end
+  // the entry).
+  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    if (watched == btnOk_)
+      btnOkClick();
+    else if (watched == btnCancel_)
+      btnCancelClick();
+    else
+      focusNextPrevChild(!(modifiers & Qt::ShiftModifier));
     return true;
   }
   return QDialog::eventFilter(watched, event);

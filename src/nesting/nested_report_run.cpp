@@ -110,19 +110,7 @@ double NestedPercentOf(double part, double whole) {
 }
 
 int FinishNestedRun(TNestedReportRun& run) {
-  if (run.File.IsOpen()) {
-    try {
-      run.File.Close();
-    } catch (...) {
-      // A print file that cannot be closed is of no use; its run is over.
-      run.File.SetCancelPrinting();
-    }
-  }
-  if (run.File.CancelPrinting()) {
-    DeleteFileIfPresent(run.PrintFileName, true);
-    return kNestedReportCancelled;
-  }
-  return kNestedReportDone;
+  return FinishPrintFile(run.File, run.PrintFileName) ? kNestedReportCancelled : kNestedReportDone;
 }
 
 }  // namespace kv

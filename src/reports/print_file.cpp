@@ -114,6 +114,27 @@ void TPrintFile::SetCancelPrinting() {
   written_ = 0;
 }
 
+bool FinishPrintFile(TPrintFile& file, const std::string& name) {
+  try {
+    file.Close();
+  } catch (...) {
+    AbandonPrintFile(file, name);
+    throw;
+  }
+  if (!file.CancelPrinting()) return false;
+  DeleteFileIfPresent(name, true);
+  return true;
+}
+
+void AbandonPrintFile(TPrintFile& file, const std::string& name) {
+  file.SetCancelPrinting();
+  try {
+    file.Close();
+  } catch (...) {
+  }
+  DeleteFileIfPresent(name, true);
+}
+
 std::string PrintFileName(const std::string& folder, const std::string& startTag,
                           const TFolderAndJobCombo& folderAndJob) {
   return folder + "/" + startTag + "_PrntData." + folderAndJob.Job.FilenameSuffix;

@@ -75,6 +75,16 @@ class TPrintFile {
   bool discarding_ = false;
 };
 
+// Ends a generator's run: closes the print file, and deletes it when printing
+// was cancelled; true then. A file that cannot be closed holds a report cut
+// short: it is deleted and the close's error raised, so the user learns why
+// no report came instead of meeting a silent cancel.
+bool FinishPrintFile(TPrintFile& file, const std::string& name);
+
+// Drops the print file of a run that failed: closed without its buffered
+// text, and deleted. Never raises.
+void AbandonPrintFile(TPrintFile& file, const std::string& name);
+
 // "<start tag>_PrntData.<job file-name suffix>" in folder; nothing else about
 // the job is used.
 std::string PrintFileName(const std::string& folder, const std::string& startTag,

@@ -279,19 +279,7 @@ void SortedListRun::PrintSummaries() {
 }
 
 int SortedListRun::Finish() {
-  if (f_.IsOpen()) {
-    try {
-      f_.Close();
-    } catch (...) {
-      // A print file that cannot be closed is of no use; its run is over.
-      f_.SetCancelPrinting();
-    }
-  }
-  if (Cancelled()) {
-    DeleteFileIfPresent(run_.PrintFileName, true);
-    return kSortedReportCancelled;
-  }
-  return kSortedReportDone;
+  return FinishPrintFile(f_, run_.PrintFileName) ? kSortedReportCancelled : kSortedReportDone;
 }
 
 int SortedListRun::Run() {

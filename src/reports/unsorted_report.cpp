@@ -211,17 +211,7 @@ int UnsortedReportRun::Run() {
   if (!stopped_ && !Cancelled()) EndPass();
 
   if (stopped_ && !Cancelled()) f_.SetCancelPrinting();
-  const bool cancelled = Cancelled();
-  try {
-    f_.Close();
-  } catch (...) {
-    if (!cancelled) throw;
-  }
-  if (cancelled) {
-    DeleteFileIfPresent(out_.PrintFileName, true);
-    return kUnsortedReportCancelled;
-  }
-  return kUnsortedReportDone;
+  return FinishPrintFile(f_, out_.PrintFileName) ? kUnsortedReportCancelled : kUnsortedReportDone;
 }
 
 void UnsortedReportRun::ReadJobLines(const std::vector<TMaterialItem>& lines) {
@@ -558,12 +548,7 @@ int PrintUnsortedOrderReport(OpenJob& openJob, const TUnsortedReportRequest& req
   } catch (...) {
     // A job file that could not be read ends the run: its half-written
     // print file must not be left for anyone to render.
-    out.File.SetCancelPrinting();
-    try {
-      if (out.File.IsOpen()) out.File.Close();
-    } catch (...) {
-    }
-    DeleteFileIfPresent(out.PrintFileName, true);
+    AbandonPrintFile(out.File, out.PrintFileName);
     throw;
   }
 }

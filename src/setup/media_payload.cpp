@@ -154,22 +154,31 @@ void WriteInventoryFolderJobs(const std::string& dataRoot) {
                      WithPrice(Pipe("", "6", "4", "21"), "", "RACK 4"),
                      WithPrice(Plate(kTypeBar, "", "8", "1/2", "3", "20", "A36"), "", "RACK 5"),
                  }));
-  // A supplier's prices, one line per size, in each type's price unit.
+  // A supplier's prices, one line per size at its stock length (the pricing
+  // takes the shortest entry at least as long as a job's line, and for
+  // plates at least as wide), in each type's price unit. Every size of the
+  // sample jobs is here, so they can be priced from it.
   WriteSampleJob(dataRoot, kInventoryFolderNumber, 2, "MASTER PRICE LIST",
                  Lines({
-                     WithPrice(Shape(kTypeW, "", "1", "12", "26", "1", "A992"), "48.50"),
-                     WithPrice(Shape(kTypeW, "", "1", "14", "22", "1", "A992"), "48.50"),
-                     WithPrice(Shape(kTypeW, "", "1", "10", "33", "1", "A992"), "49.25"),
-                     WithPrice(Shape(kTypeC, "", "1", "8", "11.5", "1", "A36"), "52.00"),
-                     WithPrice(Shape(kTypeC, "", "1", "12", "20.7", "1", "A36"), "52.00"),
-                     WithPrice(Plate(kTypePlate, "", "1", "1/2", "96", "1", "A36"), "55.75"),
-                     WithPrice(Plate(kTypePlate, "", "1", "3/4", "96", "1", "A36"), "55.75"),
-                     WithPrice(Plate(kTypeCheckeredPlate, "", "1", "1/4", "48", "1", "A36"), "61.00"),
-                     WithPrice(Angle("", "1", "4", "4", "3/8", "1"), "50.50"),
-                     WithPrice(Angle("", "1", "3", "3", "1/4", "1"), "50.50"),
-                     WithPrice(Hss("", "1", "6", "6", "1/4", "1"), "9.80"),
-                     WithPrice(Pipe("", "1", "4", "1"), "11.40"),
-                     WithPrice(Plate(kTypeBar, "", "1", "1/2", "3", "1", "A36"), "57.00"),
+                     WithPrice(Shape(kTypeW, "", "1", "12", "26", "40", "A992"), "48.50"),
+                     WithPrice(Shape(kTypeW, "", "1", "14", "22", "40", "A992"), "48.50"),
+                     WithPrice(Shape(kTypeW, "", "1", "10", "33", "40", "A992"), "49.25"),
+                     WithPrice(Shape(kTypeC, "", "1", "8", "11.5", "40", "A36"), "52.00"),
+                     WithPrice(Shape(kTypeC, "", "1", "12", "20.7", "40", "A36"), "52.00"),
+                     WithPrice(Plate(kTypePlate, "", "1", "3/8", "96", "20", "A36"), "55.75"),
+                     WithPrice(Plate(kTypePlate, "", "1", "1/2", "96", "20", "A36"), "55.75"),
+                     WithPrice(Plate(kTypePlate, "", "1", "3/4", "96", "20", "A36"), "55.75"),
+                     WithPrice(Plate(kTypeCheckeredPlate, "", "1", "1/4", "48", "10", "A36"), "61.00"),
+                     WithPrice(Angle("", "1", "4", "4", "3/8", "20"), "50.50"),
+                     WithPrice(Angle("", "1", "4", "3", "3/8", "20"), "50.50"),
+                     WithPrice(Angle("", "1", "3", "3", "1/4", "20"), "50.50"),
+                     WithPrice(Angle("", "1", "2", "2", "1/4", "20"), "51.25"),
+                     WithPrice(Hss("", "1", "6", "6", "1/4", "24"), "9.80"),
+                     WithPrice(Pipe("", "1", "4", "21"), "11.40"),
+                     WithPrice(Pipe("", "1", "1 1/2", "21"), "4.15"),
+                     WithPrice(Plate(kTypeBar, "", "1", "1/2", "3", "20", "A36"), "57.00"),
+                     WithPrice(Plate(kTypeBar, "", "1", "3/8", "4", "20", "A36"), "57.00"),
+                     WithPrice(Bolt("", "1", "2 1/4\""), "0.85"),
                  }));
 }
 

@@ -15,6 +15,7 @@
 #include "shared/app_state.h"
 #include "shared/clock.h"
 #include "support/fake_sleeper.h"
+#include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -156,7 +157,13 @@ TEST_F(ImportErrorSummaryFormTest, SavingUnderANewNameOffersToDeleteTheGenerated
   form.OpenInTextViewer = [&generated](const std::string& name) { generated = name; };
   form.btnOpenWithTextEditorClick();
   const std::string saved = root / "kept.Txt";
-  form.ChooseSaveFileName = [&saved](const std::string& start) {
+  // Offered in the documents folder, not beside the generated copy in the data tree.
+  test::TempFolder home;
+  std::filesystem::create_directory(home / "Documents");
+  test::ScopedEnvironment homeVariable("HOME", home.Path());
+  test::ScopedEnvironment configVariable("XDG_CONFIG_HOME", home / "config");
+  form.ChooseSaveFileName = [&](const std::string& start) {
+    EXPECT_EQ(start, home / "Documents/" + std::filesystem::path(generated).filename().string());
     EXPECT_NE(start.find("Import Summary"), std::string::npos);
     return saved;
   };

@@ -185,6 +185,27 @@ TEST_F(EntryFormTest, CaptionsHintsAndUnitLabels) {
   }
 }
 
+TEST_F(EntryFormTest, EnterOnTheFocusedOkAcceptsAndOnCancelCancels) {
+  TfrmEnterEditMaterialItem form(job);
+  TMaterialItem main = NewLine(kTypeMainMember);
+  main.PieceMark = "c1";  // refused, so the form shows for correction
+  main.Remarks = "Column";
+  for (const bool ok : {true, false}) {
+    form.MaterialItem = main;
+    bool finished = false;
+    form.StartAutomaticRun([&] { finished = true; });
+    ASSERT_TRUE(form.isVisible());
+    form.Edit(F::edtPieceMark)->setText(QStringLiteral("C1"));
+    auto* button = form.findChild<QPushButton*>(ok ? "btnOk" : "btnCancel");
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_TRUE(finished) << ok;
+    EXPECT_EQ(form.UserCanceled, !ok) << ok;
+    EXPECT_EQ(form.ItemErrorCode, ok ? 0 : 9) << ok;
+    EXPECT_FALSE(form.isVisible()) << ok;
+  }
+}
+
 TEST_F(EntryFormTest, EditingShowsTheLineAndTheCaptionNamesTheUse) {
   TMaterialItem pipe = NewLine(kTypePipe);
   pipe.PieceMark = "p4";

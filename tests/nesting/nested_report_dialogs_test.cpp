@@ -41,6 +41,7 @@ class NestedReportDialogsTest : public test::NestedReportFixture {
     command.Context.DataRoot = root;
     command.Context.PrintoutInfoFileName = PrintoutInfoFileNameForJob(root, 1, 1);
     command.Context.PrintFileName = printFile;
+    command.Context.DocumentsFolder = documents.Path();
     command.Job = job;
     std::vector<TMaterialItem> lines;
     lines.push_back(test::SortLine(kTypeW, "B1", 2, 3840, 1200, 260));
@@ -85,6 +86,7 @@ class NestedReportDialogsTest : public test::NestedReportFixture {
     return n;
   }
 
+  test::TempFolder documents;
   test::FakePrinterBackend printer;
   NoSpooler spooler;
   TNestedReportCommand command;

@@ -11,6 +11,8 @@
 #include "platform/posix_io.h"
 #include "print_file_bytes.h"
 #include "reports/print_writers.h"
+#include "shared/file_folder_ops.h"
+#include "shared/retry_policy.h"
 #include "shared/kv_error.h"
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"
@@ -145,6 +147,34 @@ TEST_F(PrintFileWriteFailure, ABoxClosedWithoutAnAnswerIsShownAgain) {
   file_.Flush();
   EXPECT_TRUE(file_.CancelPrinting());
   EXPECT_EQ(messages_.Shown().size(), 2u);
+}
+
+// The end of a run: a file that cannot be closed holds a report cut short,
+// so it goes and the run raises why; a cancelled run's file goes silently.
+TEST_F(PrintFileWriteFailure, AFileThatCannotBeClosedEndsTheRunWithItsErrorNotACancel) {
+  const std::string name = folder_ / "print.prn";
+  WriteLineToPrintFile(file_, "ROW 1 TEXT");
+  faults_.Fail(posix::Call::Close, EIO, CurrentRetryPolicy().attempts);
+  try {
+    FinishPrintFile(file_, name);
+    ADD_FAILURE() << "no error was raised";
+  } catch (const KvError& e) {
+    EXPECT_NE(e.Message().find(name), std::string::npos) << e.Message();
+  }
+  EXPECT_FALSE(file_.IsOpen());
+  EXPECT_FALSE(FileExists(name));
+  EXPECT_TRUE(messages_.Shown().empty());
+
+  file_.Create(name);
+  WriteLineToPrintFile(file_, "ROW 1 TEXT");
+  file_.SetCancelPrinting();
+  EXPECT_TRUE(FinishPrintFile(file_, name));
+  EXPECT_FALSE(FileExists(name));
+
+  file_.Create(name);
+  WriteLineToPrintFile(file_, "ROW 1 TEXT");
+  EXPECT_FALSE(FinishPrintFile(file_, name));
+  EXPECT_EQ(ReadFileBytes(name), "ROW 1 TEXT\r\n");
 }
 
 }  // namespace

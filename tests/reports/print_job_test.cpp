@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QTextEdit>
+#include <sys/stat.h>
 
 #include "fake_printer_backend.h"
 #include "reports/forms/pdf_renderer.h"
@@ -16,6 +19,7 @@
 #include "reports/forms/preview_form.h"
 #include "reports/forms/report_fonts.h"
 #include "reports/forms/printer_renderer.h"
+#include "reports/forms/render_forms.h"
 #include "reports/forms/report_dialog.h"
 #include "reports/preview_document.h"
 #include "reports/print_codes.h"
@@ -23,6 +27,7 @@
 #include "reports/printer_control.h"
 #include "reports/text_file_renderer.h"
 #include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -220,10 +225,32 @@ TEST_F(PrintJobTest, AWideReportOnAPortraitPrinterIsOfferedLandscapeUntilAnswere
 class ReportDialogTest : public PrintJobTest {
  protected:
   ReportDialogTest() {
+    for (const char* name : {"Data", "Documents"}) mkdir((folder / name).c_str(), 0755);
     context.UserSettingsFolder = folder.Path();
-    context.DataRoot = folder.Path();
+    context.DataRoot = folder / "Data";
     context.PrintoutInfoFileName = folder / "PrntInfo._0001";
     context.PrintFileName = printFile;
+    context.DocumentsFolder = folder / "Documents";
+    context.JobName = "CANOPY";
+  }
+  // The job's stored options: the system's defaults, with a destination.
+  void StoreOptions(const std::function<void(TPrintoutInfo&)>& change) {
+    TPrintoutInfo stored;
+    SetPrintoutInfoDefaults(context.DataRoot, stored, true, false);
+    change(stored);
+    WritePrintoutInfoFile(stored, context.PrintoutInfoFileName);
+  }
+  static int WriteShortReport(TPrintFile& f, const std::string& name, const TPrintoutInfo& run) {
+    OpenPrintFile(f, name, false, run, false);
+    WriteLineToPrintFile(f, "REPORT");
+    f.Close();
+    return kPrintStatusDone;
+  }
+  static QRadioButton* PdfDestination(const TReportDialog& dialog) {
+    for (QRadioButton* button : dialog.findChildren<QRadioButton*>())
+      if (button->text() == QStringLiteral("PDF")) return button;
+    ADD_FAILURE() << "no PDF destination";
+    return nullptr;
   }
   TReportRunContext context;
 };
@@ -269,6 +296,100 @@ TEST_F(ReportDialogTest, ACancelledFileChoiceSavesNothingAndACancelledRunStillRe
   EXPECT_EQ(generated, 1);
   EXPECT_TRUE(FileExists(folder / "Nested.Rec"));
   EXPECT_TRUE(renderers.calls.empty());
+}
+
+TEST_F(ReportDialogTest, FilesAreOfferedInTheDocumentsFolderAndWithoutAPrinterAsPdfFirst) {
+  StoreOptions([](TPrintoutInfo&) {});
+  test::FakePrinterBackend none({}, folder / "printed.pdf");
+  TReportDialog dialog({QStringLiteral("Nested Report"), "Nested.Rec", false}, context, none, spooler,
+                       &ReportDialogTest::WriteShortReport);
+  dialog.Renderers = renderers.Make();
+  EXPECT_TRUE(PdfDestination(dialog)->isChecked());
+  EXPECT_EQ(dialog.Info().ReportTextFileName, folder / "Documents/CANOPY - Nested Report.Txt");
+  std::string offered;
+  dialog.ChoosePdfFile = [&](std::string& name) { return offered = name, true; };
+  EXPECT_EQ(dialog.Print(), 0);
+  EXPECT_EQ(offered, folder / "Documents/CANOPY - Nested Report.Pdf");
+  EXPECT_TRUE(FileExists(offered));
+
+  // A printer installed: the stored printer destination stands.
+  StoreOptions([](TPrintoutInfo&) {});
+  TReportDialog withPrinter({QStringLiteral("Nested Report"), "Nested.Rec", false}, context, printer, spooler,
+                            &ReportDialogTest::WriteShortReport);
+  EXPECT_FALSE(PdfDestination(withPrinter)->isChecked());
+}
+
+// A renderer form that fails: the user reads the real error, not Qt's
+// "std::exception"; the print file is gone and the dialog stays for another
+// try.
+TEST_F(ReportDialogTest, ARendererFormThatFailsSaysWhyAndLeavesNoPrintFile) {
+  test::FakePrinterBackend broken({Laser(false)}, folder / "gone/printed.pdf");
+  const std::string textFile = folder / "Reports/out.Txt";
+  const std::string pdfFile = folder / "gone/out.Pdf";
+  struct Case {
+    const char* what;
+    std::function<void(TPrintoutInfo&)> destination;
+    std::string message;  // the start of what the user reads
+    std::string names;    // and what it names
+  };
+  const std::vector<Case> cases = {
+      {"printer", [](TPrintoutInfo&) {}, "The printer could not start the document.", ""},
+      {"text file", [&](TPrintoutInfo& i) { i.ReportRedirectToTextFile = true, i.ReportTextFileName = textFile; },
+       "The following file could not be opened with Rewrite: ", textFile},
+      {"PDF", [](TPrintoutInfo& i) { i.ReportRedirectToPDF = true; },
+       "The PDF file " + pdfFile + " could not be created.", pdfFile},
+  };
+  for (const Case& c : cases) {
+    mkdir((folder / "Reports").c_str(), 0755);
+    StoreOptions(c.destination);
+    TReportDialog dialog({QStringLiteral("Nested Report"), "Nested.Rec", false}, context, broken, spooler,
+                         &ReportDialogTest::WriteShortReport);
+    dialog.Renderers = RendererForms(&dialog, 0);
+    dialog.ChoosePrinter = [](bool& collate) { return collate = false, true; };
+    dialog.ChoosePdfFile = [&](std::string& name) { return name = pdfFile, true; };
+    // The text file's folder goes after the dialog took it as the user's.
+    rmdir((folder / "Reports").c_str());
+    test::ScriptedUserMessages messages;
+    messages.Answer(MessageButton::Ok);
+    dialog.show();
+    auto* print = dialog.findChild<QPushButton*>(QStringLiteral("btnPrint"));
+    QTest::mouseClick(print, Qt::LeftButton);
+    ASSERT_EQ(messages.Texts().size(), 1u) << c.what;
+    EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error) << c.what;
+    EXPECT_EQ(messages.Texts()[0].rfind(c.message, 0), 0u) << c.what << ": " << messages.Texts()[0];
+    EXPECT_NE(messages.Texts()[0].find(c.names), std::string::npos) << c.what << ": " << messages.Texts()[0];
+    EXPECT_FALSE(FileExists(printFile)) << c.what;
+    EXPECT_FALSE(dialog.PrintingInProgress()) << c.what;
+    EXPECT_TRUE(dialog.isVisible()) << c.what;
+    EXPECT_TRUE(print->isEnabled()) << c.what;
+  }
+}
+
+TEST_F(PrintJobTest, ARendererFormKeepsWhatFailedAndIsNotLeftRunning) {
+  WriteReport();
+  test::FakePrinterBackend broken({Laser(false)}, folder / "gone/printed.pdf");
+  TPrintJob job(broken, spooler, {});
+  job.SetUpPdfPage(info);
+  std::vector<std::string> opened;
+  TfrmRenderPseudoCodeFileToPrinter toPrinter(job, printFile, false, 10, nullptr);
+  TfrmRenderDataToTextFile toText(printFile, folder / "gone/out.Txt", false, nullptr);
+  TfrmRenderPseudoCodeFileToPdf toPdf(job, printFile, folder / "gone/out.Pdf", 10,
+                                      [&](const std::string& pdf) { opened.push_back(pdf); }, nullptr);
+  for (TRenderFormBase* form : std::initializer_list<TRenderFormBase*>{&toPrinter, &toText, &toPdf}) {
+    form->Run();
+    EXPECT_FALSE(form->Running()) << form->windowTitle().toStdString();
+    EXPECT_FALSE(form->Failure().empty()) << form->windowTitle().toStdString();
+    EXPECT_EQ(form->Failure().find("std::exception"), std::string::npos) << form->Failure();
+    EXPECT_THROW(form->RaiseFailure(), KvError);
+  }
+  EXPECT_TRUE(opened.empty());
+
+  // A good PDF clears the failure and is shown.
+  TfrmRenderPseudoCodeFileToPdf good(job, printFile, folder / "out.Pdf", 10,
+                                     [&](const std::string& pdf) { opened.push_back(pdf); }, nullptr);
+  good.Run();
+  EXPECT_TRUE(good.Failure().empty());
+  EXPECT_EQ(opened, std::vector<std::string>{folder / "out.Pdf"});
 }
 
 TEST_F(ReportDialogTest, LabelsWithoutRememberedPrinterLookForADotMatrixPrinter) {

@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
 #include <QCheckBox>
 #include <QTimer>
 #include <QComboBox>
@@ -330,6 +332,26 @@ TEST_F(TicketForms, BuildingATicketAndStoringItFixesTheDateForThePrintDialog) {
   EXPECT_FALSE(print->DateBox()->isVisibleTo(print.get()));
   EXPECT_FALSE(Child<QGroupBox>(print.get(), "grpbxShippingTicketDate")->isVisibleTo(print.get()));
   EXPECT_EQ(print->DateBox()->date(), shipped);
+}
+
+// Completing a typed mark must not take the user's next click: a click into
+// the quantity box puts the cursor there, so the quantity typed next lands
+// in it and not in the mark box.
+TEST_F(TicketForms, CompletingAMarkLeavesTheNextClickToTheQuantityBox) {
+  auto form = StartedBuilder();
+  ASSERT_TRUE(form->isVisible());
+  form->activateWindow();
+  QApplication::setActiveWindow(form.get());
+  auto* marks = Child<QComboBox>(form.get(), "cbMarks");
+  auto* quantity = Child<QLineEdit>(form.get(), "edtQuantity");
+  marks->setFocus();
+  QTest::keyClicks(marks->lineEdit(), QStringLiteral("b"));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, quantity->mapTo(form.get(), quantity->rect().center()));
+  EXPECT_EQ(QApplication::focusWidget(), quantity);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+  EXPECT_EQ(quantity->text(), QStringLiteral("2"));
+  EXPECT_TRUE(marks->currentText().startsWith(QLatin1Char('B'), Qt::CaseInsensitive)) << marks->currentText().toStdString();
 }
 
 TEST_F(TicketForms, CancellingATicketWithLinesAsksAndOnlyYesAbortsIt) {

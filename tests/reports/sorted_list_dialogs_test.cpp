@@ -49,6 +49,7 @@ class SortedListDialogsTest : public ::testing::Test {
     command.Context.DataRoot = root;
     command.Context.PrintoutInfoFileName = PrintoutInfoFileNameForJob(root, 1, 1);
     command.Context.PrintFileName = folder / "1234_PrntData._0001";
+    command.Context.DocumentsFolder = documents.Path();
     command.Job.DataRoot = root;
     command.Job.FolderNumber = 1;
     command.Job.JobNumber = 1;
@@ -94,6 +95,7 @@ class SortedListDialogsTest : public ::testing::Test {
   }
 
   test::TempFolder folder;
+  test::TempFolder documents;
   test::FakeSleeper sleeper;
   std::string root = folder / "root";
   test::FakePrinterBackend printer;

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
+
 #include "maintenance/new_system_folder.h"
+#include "processing/price_list_matching.h"
 #include "setup/installation_fixture.h"
 #include "setup/system_files_installation.h"
 #include "shared/file_folder_ops.h"
 #include "shared/system_folder.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
+#include "store/job_save.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -44,6 +48,38 @@ TEST(MediaPayload, SampleLinesAreCheckedLikeTypedOnes) {
   EXPECT_EQ(line.ItemLength, 20 * 192);
   texts.Length = "";
   EXPECT_THROW(SampleLine(texts), KvError);
+}
+
+// A new shop tries automatic pricing on the sample jobs first: every line
+// of them finds its entry in the sample master price list.
+TEST(MediaPayload, EveryLineOfTheSampleJobsIsPricedFromTheSamplePriceList) {
+  TempFolder data;
+  ScriptedUserMessages messages;
+  LayOutNewSystemFolder(data.Path(), ThisBuildsSystemVersion());
+  WriteInventoryFolderJobs(data.Path());
+  WriteSamplesFolderJobs(data.Path());
+  const auto linesOf = [&](int folder, int job) {
+    TMaterialList lines;
+    int count = 0;
+    TMaterialLineCount counts{};
+    LoadJobMaterialFiles(data.Path(), folder, job, lines, count, counts);
+    lines.resize(static_cast<std::size_t>(count));
+    return lines;
+  };
+  std::map<int, TPriceListTable> priceList;
+  for (const TMaterialItem& entry : linesOf(kInventoryFolderNumber, 2))
+    priceList.try_emplace(entry.MaterialType, entry.MaterialType).first->second.Add(PriceListEntryOfLine(entry));
+  int priced = 0;
+  for (int job : {1, 2}) {
+    for (const TMaterialItem& line : linesOf(kSamplesFolderNumber, job)) {
+      const auto table = priceList.find(line.MaterialType);
+      const bool found =
+          table != priceList.end() && table->second.Find(PricingLineOf(line, false), 1, true) != 0;
+      EXPECT_TRUE(found) << "job " << job << ", " << line.PieceMark;
+      priced += found;
+    }
+  }
+  EXPECT_EQ(priced, 15);
 }
 
 TEST(MediaPayload, ASystemInstalledFromTheMediaIsComplete) {

@@ -106,6 +106,37 @@ TEST(Documents, AFailedStartSaysSo) {
                                                        "This was due to an error in launching the default browser."});
 }
 
+// A PDF the program wrote is good whatever the desktop can do with it: no
+// error, only where it was saved, when no viewer shows it.
+TEST(Documents, AWrittenPdfWithoutAViewerSaysWhereItWasSaved) {
+  TempFolder dir;
+  ScopedEnvironment dataHome("XDG_DATA_HOME", dir / "none");
+  ScopedEnvironment dataDirs("XDG_DATA_DIRS", dir / "none");
+  ScriptedUserMessages messages;
+  ShowWrittenPDF("/home/pat/Documents/IN-HOUSE - Nested Report.Pdf");
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Information);
+  EXPECT_EQ(messages.Texts()[0].rfind("The PDF file has been saved as /home/pat/Documents/IN-HOUSE - Nested "
+                                      "Report.Pdf.\r\n\r\nThis desktop has no program registered as the default "
+                                      "viewer for PDF files",
+                                      0),
+            0u)
+      << messages.Texts()[0];
+
+  StubDesktop desktop;
+  {
+    ScopedDocumentStarter failing([](const QString&, const QStringList&) { return false; });
+    ShowWrittenPDF("/srv/Report.Pdf");
+    ASSERT_EQ(messages.Shown().size(), 2u);
+    EXPECT_EQ(messages.Shown()[1].kind, MessageKind::Information);
+    EXPECT_EQ(messages.Texts()[1].rfind("The PDF file has been saved as /srv/Report.Pdf.", 0), 0u);
+  }
+  auto starter = RunToTheEnd();
+  ShowWrittenPDF(QString::fromStdString(desktop.dir / "Report.Pdf"));
+  EXPECT_EQ(messages.Shown().size(), 2u);
+  EXPECT_EQ(ReadFileBytes(desktop.dir / "opened"), desktop.dir / "Report.Pdf" + "\n");
+}
+
 // Answers the folder chooser once it is shown.
 void AnswerFolderDialog(const QString& folder, bool accept) {
   auto* timer = new QTimer;

@@ -1,7 +1,9 @@
 #include "exchange/forms/import_error_summary_form.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -84,7 +86,13 @@ void TfrmImportErrorSummary::btnOpenWithTextEditorClick() {
 }
 
 void TfrmImportErrorSummary::btnSaveAsTextFileClick() {
-  const std::string start = ErrorSummaryFileName_.empty() ? dataRoot_ : ErrorSummaryFileName_;
+  // The generated copy lies in the data tree, which belongs to the system:
+  // the user's copy is offered in the documents folder, under its name.
+  std::string start = ErrorSummaryFileName_;
+  if (start.empty() || FilenameWasAutomaticallyGenerated_) {
+    const QString generated = start.empty() ? QString() : QFileInfo(AnsiToQString(start)).fileName();
+    start = QStringToAnsi(QDir(UserDocumentsFolder()).filePath(generated));
+  }
   std::string chosen;
   if (ChooseSaveFileName) {
     chosen = ChooseSaveFileName(start);

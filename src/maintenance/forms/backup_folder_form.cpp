@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "maintenance/folder_backup.h"
-#include "maintenance/forms/background_work.h"
 #include "shared/file_folder_ops.h"
+#include "shared/forms/background_work.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/system_folder.h"
@@ -155,8 +155,9 @@ void TfrmBackup1::btnBackUpClick() {
   control.Progress = ProgressToBar(gauge_);
   control.Cancel = &cancel_;
   const std::string folderDirectory = GetFolderDirectory(dataRoot_, selectedFolder_);
-  const BackupOutcome outcome = RunOffGuiThread<BackupOutcome>(
+  const TBackgroundOutcome<BackupOutcome> run = RunOffGuiThread<BackupOutcome>(
       [&] { return BackUpFolderToFile(destination, archiveName_, folderDirectory, control); });
+  const BackupOutcome outcome = run.Value.value_or(BackupOutcome{BackupResult::Failed, run.Error});
   DeactivateGauge();
   EnableFormAfterBusyState(this, Qt::ArrowCursor, btnClose_);
   backupInProgress_ = false;

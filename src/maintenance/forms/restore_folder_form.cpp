@@ -12,9 +12,9 @@
 
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
-#include "maintenance/forms/background_work.h"
 #include "maintenance/upgrade_files.h"
 #include "shared/file_folder_ops.h"
+#include "shared/forms/background_work.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/system_folder.h"
@@ -177,9 +177,10 @@ void TfrmRestore1::btnRestoreClick() {
   };
   const std::string archivePath = archivePath_;
   const std::string dataRoot = dataRoot_;
-  const RestoreOutcome outcome = RunOffGuiThread<RestoreOutcome>([&] {
+  const TBackgroundOutcome<RestoreOutcome> run = RunOffGuiThread<RestoreOutcome>([&] {
     return RestoreFolderFromArchive(archivePath, archive.DataVersion, dataRoot, folderNumber, folderName, control);
   });
+  const RestoreOutcome outcome = run.Value.value_or(RestoreOutcome{RestoreResult::Failed, run.Error, {}});
   DeactivateGauge();
   EnableFormAfterBusyState(this, Qt::ArrowCursor, btnClose_);
   restoreInProgress_ = false;

@@ -17,6 +17,7 @@
 #include "reports/rtf_writer.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_variable.h"
+#include "shared/forms/documents.h"
 #include "shared/forms/qt_text.h"
 #include "shared/retrying_file_ops.h"
 
@@ -177,7 +178,7 @@ void TfrmPreviewPrintoutText::ChooseAndSave(bool richText) {
   QString& remembered = richText ? richTextName_ : plainTextName_;
   const QString filter = richText ? QStringLiteral("Rich Text files (*.Rtf *.RTF);;All files (*)")
                                   : QStringLiteral("Text files (*.Txt *.TXT);;All files (*)");
-  const QString start = remembered.isEmpty() ? QDir::homePath() : remembered;
+  const QString start = remembered.isEmpty() ? UserDocumentsFolder() : remembered;
   QString name = QFileDialog::getSaveFileName(this, QString(), start, filter, nullptr,
                                               QFileDialog::DontUseNativeDialog);
   if (name.isEmpty()) return;

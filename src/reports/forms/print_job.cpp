@@ -155,8 +155,11 @@ int TPrintJob::End(int status, bool labelsMode, const TPrintoutInfo& info, const
       DeleteFileVerified(printFileName, false);
     }
   } catch (...) {
+    // A failed rendering leaves no print file behind for anyone to read.
+    DeleteFileIfPresent(printFileName, true);
     if (printer_.DocumentBegun()) printer_.AbortDocument();
     if (copiesChanged_) printer_.SetCopies(savedPrinterCopies_);
+    copiesChanged_ = false;
     throw;
   }
   if (printer_.DocumentBegun()) {

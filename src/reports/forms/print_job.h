@@ -43,7 +43,8 @@ constexpr int kPrintStatusDoneWithPlateReport = 11;
 class TPrintJob;
 
 // The renderers End hands the print file to. By default the renderer forms
-// (render_forms.h); tests put the plain renderers in their place.
+// (render_forms.h); tests put the plain renderers in their place. A renderer
+// raises what failed; the run still deletes its print file.
 struct TRenderers {
   // True when the user asked from the preview to print.
   std::function<bool(TPrintJob& job, const std::string& printFile, bool labels)> Preview;
@@ -52,7 +53,8 @@ struct TRenderers {
   std::function<void(TPrintJob& job, const std::string& printFile, const std::string& pdf, double maxWidthInches)>
       Pdf;
 };
-TRenderers RendererForms(QWidget* parent);
+// startDelayMs: how long each renderer form shows before it starts.
+TRenderers RendererForms(QWidget* parent, int startDelayMs = 300);
 
 class TPrintJob {
  public:

@@ -2,15 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFutureWatcher>
-#include <QEventLoop>
-#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "reports/dot_matrix_printers.h"
 #include "reports/forms/pdf_renderer.h"
@@ -19,8 +15,12 @@
 #include "reports/forms/printer_renderer.h"
 #include "reports/printer_control.h"
 #include "reports/text_file_renderer.h"
+#include "shared/exception_message.h"
+#include "shared/forms/background_work.h"
 #include "shared/forms/documents.h"
+#include "shared/forms/qt_paths.h"
 #include "shared/forms/qt_text.h"
+#include "shared/kv_error.h"
 
 namespace kv {
 
@@ -38,22 +38,33 @@ TRenderFormBase::TRenderFormBase(const QString& caption, const QString& text, bo
   layout->addWidget(button_, 0, Qt::AlignHCenter);
 }
 
+void TRenderFormBase::Run() {
+  running_ = true;
+  failure_.clear();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    Render();
+  } catch (...) {
+    failure_ = ExceptionMessage(std::current_exception());
+  }
+  QApplication::restoreOverrideCursor();
+  running_ = false;
+  button_->setEnabled(true);
+}
+
+void TRenderFormBase::RaiseFailure() const {
+  if (!failure_.empty()) throw KvError(failure_);
+}
+
 void TRenderFormBase::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shownBefore_) return;
   shownBefore_ = true;
-  QTimer::singleShot(300, this, [this] {
-    // The printer and PDF forms close when done, also after a failure (which
-    // then reaches the program's error dialog); the text-file form stays for
-    // its Close.
-    const bool closes = button_->objectName() == QLatin1String("btnAbort");
-    try {
-      Run();
-    } catch (...) {
-      if (closes) accept();
-      throw;
-    }
-    if (closes) accept();
+  QTimer::singleShot(StartDelayMs, this, [this] {
+    Run();
+    // The printer and PDF forms close when done; the text-file form stays
+    // for its Close unless it failed.
+    if (button_->objectName() == QLatin1String("btnAbort") || !failure_.empty()) accept();
   });
 }
 
@@ -80,29 +91,19 @@ TfrmRenderPseudoCodeFileToPrinter::TfrmRenderPseudoCodeFileToPrinter(TPrintJob& 
   connect(button_, &QPushButton::clicked, this, [this] { job_.PrintingAborted = true; });
 }
 
-void TfrmRenderPseudoCodeFileToPrinter::Run() {
-  running_ = true;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    TPrinterBackend& printer = job_.Printer();
-    if (printingLabels_) {
-      RenderLabelsToRawPrinter(dataFile_, job_.Spooler(), printer.CurrentPrinterName(), "",
-                               std::max(1, printer.Copies()) * job_.CopiesToLoop(), job_.PrintingAborted);
-    } else {
-      const bool dotMatrix = printer.PrinterIndex() >= 0 && IsDotMatrixPrinter(printer);
-      RenderToPrinter(dataFile_, printer, job_.Offsets(), job_.CopiesToLoop(), maxWidth_, dotMatrix,
-                      job_.PrintingAborted, [this](int percent) {
-                        SetProgress(percent);
-                        QApplication::processEvents();
-                      });
-    }
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    running_ = false;
-    throw;
+void TfrmRenderPseudoCodeFileToPrinter::Render() {
+  TPrinterBackend& printer = job_.Printer();
+  if (printingLabels_) {
+    RenderLabelsToRawPrinter(dataFile_, job_.Spooler(), printer.CurrentPrinterName(), "",
+                             std::max(1, printer.Copies()) * job_.CopiesToLoop(), job_.PrintingAborted);
+  } else {
+    const bool dotMatrix = printer.PrinterIndex() >= 0 && IsDotMatrixPrinter(printer);
+    RenderToPrinter(dataFile_, printer, job_.Offsets(), job_.CopiesToLoop(), maxWidth_, dotMatrix,
+                    job_.PrintingAborted, [this](int percent) {
+                      SetProgress(percent);
+                      QApplication::processEvents();
+                    });
   }
-  QApplication::restoreOverrideCursor();
-  running_ = false;
 }
 
 // ---- text file
@@ -120,23 +121,7 @@ TfrmRenderDataToTextFile::TfrmRenderDataToTextFile(std::string inputFile, std::s
   connect(button_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TfrmRenderDataToTextFile::Run() {
-  running_ = true;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  std::string status;
-  try {
-    status = WriteTextFile(input_, output_, append_);
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    running_ = false;
-    button_->setEnabled(true);
-    throw;
-  }
-  QApplication::restoreOverrideCursor();
-  running_ = false;
-  label_->setText(AnsiToQString(status));
-  button_->setEnabled(true);
-}
+void TfrmRenderDataToTextFile::Render() { label_->setText(AnsiToQString(WriteTextFile(input_, output_, append_))); }
 
 QString TfrmRenderDataToTextFile::Status() const { return label_->text(); }
 
@@ -156,56 +141,55 @@ TfrmRenderPseudoCodeFileToPdf::TfrmRenderPseudoCodeFileToPdf(TPrintJob& job, std
   connect(button_, &QPushButton::clicked, this, [this] { job_.PrintingAborted = true; });
 }
 
-void TfrmRenderPseudoCodeFileToPdf::Run() {
-  running_ = true;
-  std::atomic<int> percent{0};
+void TfrmRenderPseudoCodeFileToPdf::Render() {
   // The drawing runs on its own thread with its own writer, so the form
   // stays alive and Abort reaches it at once.
-  QFuture<TPdfRenderResult> future = QtConcurrent::run([&] {
-    return RenderPrintFileToPdf(dataFile_, pdfFile_, job_.PdfPage(), maxWidth_, job_.PrintingAborted,
-                                [&](int p) { percent = p; });
+  const std::function<void(double)> toBar = ProgressToBar(progress_);
+  const TPdfPageSize page = job_.PdfPage();
+  const TBackgroundOutcome<TPdfRenderResult> outcome = RunOffGuiThread<TPdfRenderResult>([&] {
+    return RenderPrintFileToPdf(dataFile_, pdfFile_, page, maxWidth_, job_.PrintingAborted, [&](int p) { toBar(p); });
   });
-  QFutureWatcher<TPdfRenderResult> watcher;
-  QEventLoop loop;
-  QTimer poll;
-  connect(&poll, &QTimer::timeout, this, [&] { SetProgress(percent); });
-  connect(&watcher, &QFutureWatcher<TPdfRenderResult>::finished, &loop, &QEventLoop::quit);
-  watcher.setFuture(future);
-  if (!future.isFinished()) {
-    poll.start(50);
-    loop.exec();
-  }
-  future.waitForFinished();
-  running_ = false;
-  future.result();  // raises what the drawing raised
+  if (outcome.Failed()) throw KvError(outcome.Error);
   SetProgress(100);
   if (openViewer_) openViewer_(pdfFile_);
 }
 
 // ---- the renderers of a print run
 
-TRenderers RendererForms(QWidget* parent) {
+namespace {
+
+// Shows the form until its work has ended; what failed is raised once the
+// form is gone.
+void ShowRenderForm(TRenderFormBase& form, int startDelayMs) {
+  form.StartDelayMs = startDelayMs;
+  form.exec();
+  form.RaiseFailure();
+}
+
+}  // namespace
+
+TRenderers RendererForms(QWidget* parent, int startDelayMs) {
   TRenderers r;
   r.Preview = [parent](TPrintJob&, const std::string& printFile, bool labels) {
     TfrmPreviewPrintoutText preview(printFile, labels, parent);
     return preview.exec() == kPreviewPrintResult;
   };
-  r.Printer = [parent](TPrintJob& job, const std::string& printFile, bool labels, double maxWidth) {
+  r.Printer = [parent, startDelayMs](TPrintJob& job, const std::string& printFile, bool labels, double maxWidth) {
     TfrmRenderPseudoCodeFileToPrinter form(job, printFile, labels, maxWidth, parent);
-    form.exec();
+    ShowRenderForm(form, startDelayMs);
   };
-  r.TextFile = [parent](TPrintJob&, const std::string& printFile, const std::string& output, bool append) {
+  r.TextFile = [parent, startDelayMs](TPrintJob&, const std::string& printFile, const std::string& output,
+                                      bool append) {
     TfrmRenderDataToTextFile form(printFile, output, append, parent);
-    form.exec();
+    ShowRenderForm(form, startDelayMs);
   };
-  r.Pdf = [parent](TPrintJob& job, const std::string& printFile, const std::string& pdf, double maxWidth) {
+  r.Pdf = [parent, startDelayMs](TPrintJob& job, const std::string& printFile, const std::string& pdf,
+                                 double maxWidth) {
     TfrmRenderPseudoCodeFileToPdf form(
         job, printFile, pdf, maxWidth,
-        [parent](const std::string& file) {
-          OpenPDFInDefaultViewer(QFile::decodeName(QByteArray::fromStdString(file)), parent, true);
-        },
+        [](const std::string& file) { ShowWrittenPDF(PathToQString(file)); },
         parent);
-    form.exec();
+    ShowRenderForm(form, startDelayMs);
   };
   return r;
 }

@@ -5,6 +5,11 @@
 // at once, for callers that need no window), shows its progress, and the
 // printer and PDF forms have an Abort that works while they run: the PDF is
 // drawn on a worker thread, the printer pages between pumped events.
+//
+// A failure never escapes the form: Run keeps its message (Failure), the
+// form ends its running state and closes, and the caller raises it once the
+// form is gone (RendererForms), so the print run ends in order and the user
+// reads the real error.
 #include <QDialog>
 #include <atomic>
 #include <functional>
@@ -22,20 +27,31 @@ class TRenderFormBase : public QDialog {
   Q_OBJECT
  public:
   explicit TRenderFormBase(const QString& caption, const QString& text, bool withAbort, QWidget* parent);
-  // The work; the form closes afterwards when it was shown.
-  virtual void Run() = 0;
+  // Does the work; a failure is kept, not raised. A shown form closes
+  // afterwards (the text-file form only after a failure: it stays for its
+  // Close).
+  void Run();
+  bool Running() const { return running_; }
+  // The message of what failed; empty after a good run.
+  const std::string& Failure() const { return failure_; }
+  // Raises the failure, if any, as the program's error.
+  void RaiseFailure() const;
+
+  int StartDelayMs = 300;
 
  protected:
+  virtual void Render() = 0;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void SetProgress(int percent);
   QLabel* label_;
   QProgressBar* progress_;
   QPushButton* button_;
-  bool running_ = false;
 
  private:
+  bool running_ = false;
   bool shownBefore_ = false;
+  std::string failure_;
 };
 
 class TfrmRenderPseudoCodeFileToPrinter final : public TRenderFormBase {
@@ -43,9 +59,9 @@ class TfrmRenderPseudoCodeFileToPrinter final : public TRenderFormBase {
  public:
   TfrmRenderPseudoCodeFileToPrinter(TPrintJob& job, std::string dataFile, bool printingLabels,
                                     double maxUsableWidthInches, QWidget* parent);
-  void Run() override;
 
  private:
+  void Render() override;
   TPrintJob& job_;
   std::string dataFile_;
   bool printingLabels_;
@@ -56,10 +72,10 @@ class TfrmRenderDataToTextFile final : public TRenderFormBase {
   Q_OBJECT
  public:
   TfrmRenderDataToTextFile(std::string inputFile, std::string outputFile, bool append, QWidget* parent);
-  void Run() override;
   QString Status() const;
 
  private:
+  void Render() override;
   std::string input_, output_;
   bool append_;
 };
@@ -72,9 +88,9 @@ class TfrmRenderPseudoCodeFileToPdf final : public TRenderFormBase {
  public:
   TfrmRenderPseudoCodeFileToPdf(TPrintJob& job, std::string dataFile, std::string pdfFile, double maxUsableWidthInches,
                                 TPdfViewerOpener openViewer, QWidget* parent);
-  void Run() override;
 
  private:
+  void Render() override;
   TPrintJob& job_;
   std::string dataFile_, pdfFile_;
   double maxWidth_;

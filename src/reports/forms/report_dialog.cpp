@@ -6,7 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -26,27 +26,24 @@
 #include "shared/date_time.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/busy_state.h"
+#include "shared/forms/documents.h"
+#include "shared/forms/qt_paths.h"
 #include "shared/forms/qt_text.h"
 #include "shared/start_tag.h"
+#include "shared/startup_checks.h"
 #include "store/job_paths.h"
 
 namespace kv {
-namespace {
-
-std::string FolderOf(const std::string& fileName) {
-  const std::size_t slash = fileName.rfind('/');
-  return slash == std::string::npos ? std::string() : fileName.substr(0, slash);
-}
-
-QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-}  // namespace
 
 TReportRunContext OpenJobReportContext(const OpenJob& openJob) {
   const TFolderAndJobCombo& slot = openJob.Slot(kOpenJobSlot);
-  return {UserSettingsFolder, openJob.RootDir, PrintoutInfoFileName(slot),
-          PrintFileName(PrintFileFolder(), StartTag, slot)};
+  return {UserSettingsFolder,
+          openJob.RootDir,
+          PrintoutInfoFileName(slot),
+          PrintFileName(PrintFileFolder(), StartTag, slot),
+          ProgramFolder,
+          std::string(),
+          slot.Job.Name};
 }
 
 TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext context, TPrinterBackend& printer,
@@ -69,7 +66,7 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
 
   ReadPrintoutInfoFile(context_.DataRoot, context_.PrintoutInfoFileName, info_, labels);
   std::string& textFile = TextFileName();
-  if (!FolderExists(FolderOf(textFile))) textFile = DefaultReportTextFileName(context_.DataRoot);
+  textFile = OfferedTextFile(textFile, FilePlaces(), settings_.Caption);
 
   auto* layout = new QVBoxLayout(this);
   auto* printerRow = new QHBoxLayout;
@@ -139,7 +136,7 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
   buttons->addWidget(btnCancel_);
   layout->addLayout(buttons);
 
-  edtTextFileName_->setText(FromPath(textFile));
+  edtTextFileName_->setText(PathToQString(textFile));
   cbAppendExistingTextFile_->setChecked(labels ? info_.LabelsAppendExistingTextFile
                                                : info_.ReportAppendExistingTextFile);
   int index = 0;
@@ -149,6 +146,8 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
     case TPrintDestination::Screen: index = 1; break;
     case TPrintDestination::Printer: index = 0; break;
   }
+  // With no printer installed a report is offered as a PDF first.
+  if (index == 0 && !labels && printer_.PrinterNames().empty()) index = 3;
   // Labels never go to PDF: a stored PDF destination shows the last entry.
   destinations_->button(std::min(index, static_cast<int>(names.size()) - 1))->setChecked(true);
   DestinationChanged();
@@ -165,20 +164,31 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
   connect(btnCancel_, &QPushButton::clicked, this, &TReportDialog::CancelClicked);
 
   ChoosePdfFile = [this](std::string& pdfFileName) {
-    const QString name = QFileDialog::getSaveFileName(this, QString(), FromPath(pdfFileName),
+    const QString name = QFileDialog::getSaveFileName(this, QString(), PathToQString(pdfFileName),
                                                       QStringLiteral("PDF files (*.Pdf *.PDF);;All files (*)"),
                                                       nullptr, QFileDialog::DontUseNativeDialog);
     if (name.isEmpty()) return false;
-    pdfFileName = ToPath(QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".Pdf") : name);
+    pdfFileName = QStringToPath(QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".Pdf") : name);
     return true;
   };
   ChoosePrinter = [this](bool& collate) {
     auto* qt = dynamic_cast<TQtPrinterBackend*>(&printer_);
     if (!qt) return true;
+    // Printing to a file starts in the user's documents, not in the working
+    // folder (a job's data folder); with no printer installed it is the only
+    // choice, so the file gets the job's and the report's name.
+    if (printer_.PrinterNames().empty()) {
+      const std::string& pdf = settings_.LabelsMode ? info_.LabelsPDFFileName : info_.ReportPDFFileName;
+      qt->Printer().setOutputFileName(PathToQString(OfferedPdfFile(pdf, FilePlaces(), settings_.Caption)));
+    }
     QPrintDialog dialog(&qt->Printer(), this);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     if (!qt->CanCollate()) qt->Printer().setCollateCopies(true);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    const QString workingFolder = QDir::currentPath();
+    QDir::setCurrent(PathToQString(FilePlaces().DocumentsFolder));
+    const int chosen = dialog.exec();
+    QDir::setCurrent(workingFolder);
+    if (chosen != QDialog::Accepted) return false;
     collate = qt->Printer().collateCopies();
     const std::vector<std::string> names = printer_.PrinterNames();
     for (int i = 0; i < static_cast<int>(names.size()); ++i)
@@ -196,6 +206,12 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
 }
 
 TReportDialog::~TReportDialog() = default;
+
+TReportFilePlaces TReportDialog::FilePlaces() const {
+  return {context_.DataRoot, context_.ProgramFolder,
+          context_.DocumentsFolder.empty() ? QStringToPath(UserDocumentsFolder()) : context_.DocumentsFolder,
+          context_.JobName};
+}
 
 std::string& TReportDialog::TextFileName() {
   return settings_.LabelsMode ? info_.LabelsTextFileName : info_.ReportTextFileName;
@@ -238,7 +254,7 @@ void TReportDialog::BrowseTextFile() {
                                                     QFileDialog::DontUseNativeDialog);
   if (name.isEmpty()) return;
   const QString chosen = QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".Txt") : name;
-  TextFileName() = ToPath(chosen);
+  TextFileName() = QStringToPath(chosen);
   edtTextFileName_->setText(chosen);
 }
 
@@ -325,7 +341,7 @@ int TReportDialog::Print() {
   bool collate = false;
   if (destination == 3) {
     std::string& pdf = labels ? info_.LabelsPDFFileName : info_.ReportPDFFileName;
-    if (pdf.empty()) pdf = DefaultReportPDFFileName(context_.DataRoot);
+    pdf = OfferedPdfFile(pdf, FilePlaces(), settings_.Caption);
     if (!ChoosePdfFile(pdf)) return 1;
   } else if (destination == 0) {
     if (!ChoosePrinter(collate)) return 1;
@@ -358,6 +374,7 @@ int TReportDialog::Print() {
     if (file.IsOpen()) file.Close();
     result = job.End(status, labels, info_, context_.PrintFileName);
   } catch (...) {
+    AbandonPrintFile(file, context_.PrintFileName);
     printingInProgress_ = false;
     runningFile_ = nullptr;
     EnableFormAfterBusyState(this, Qt::ArrowCursor, btnPrint_);

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "reports/forms/print_job.h"
+#include "reports/forms/report_file_places.h"
 #include "reports/print_file.h"
 #include "reports/printout_info.h"
 #include "store/open_job.h"
@@ -48,9 +49,12 @@ struct TReportDialogSettings {
 // Where the run's files are.
 struct TReportRunContext {
   std::string UserSettingsFolder;
-  std::string DataRoot;              // the default text and PDF files
+  std::string DataRoot;              // the data tree: no report file is offered inside it
   std::string PrintoutInfoFileName;  // the open job's printout options
   std::string PrintFileName;         // this run's print file
+  std::string ProgramFolder;         // no report file is offered inside it either
+  std::string DocumentsFolder;       // where report files are offered (empty: the user's documents folder)
+  std::string JobName;               // names the offered files
 };
 
 // The context of a report on the open job: this user's settings, the job's
@@ -125,6 +129,7 @@ class TReportDialog final : public QDialog {
   void PrinterSetup();
   void CancelClicked();
   std::string& TextFileName();
+  TReportFilePlaces FilePlaces() const;
 
   TReportDialogSettings settings_;
   TReportRunContext context_;

@@ -90,7 +90,9 @@ TfrmShippingTicketMarksAndQuantities::TfrmShippingTicketMarksAndQuantities(OpenJ
   cbMarks_->setEditable(true);
   cbMarks_->setInsertPolicy(QComboBox::NoInsert);
   cbMarks_->setMaxVisibleItems(20);
-  cbMarks_->completer()->setCompletionMode(QCompleter::PopupCompletion);
+  // Completion fills the box in place: a completion popup would swallow
+  // the next click, and the quantity clicked in for would land here.
+  cbMarks_->completer()->setCompletionMode(QCompleter::InlineCompletion);
   cbMarks_->completer()->setCaseSensitivity(Qt::CaseInsensitive);
   auto* quantityCaption = new QLabel(QStringLiteral("Quantity to Ship:"), specifyGroup);
   quantityCaption->setObjectName(QStringLiteral("lblQuantity"));

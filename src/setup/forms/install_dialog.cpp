@@ -15,10 +15,10 @@
 #include <QVBoxLayout>
 #include <ctime>
 
-#include "maintenance/forms/background_work.h"
 #include "setup/forms/set_file_permissions_form.h"
 #include "setup/forms/whole_system_backup_form.h"
 #include "setup/whole_system_backup.h"
+#include "shared/forms/background_work.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/user_messages.h"
@@ -116,8 +116,9 @@ std::optional<TSystemProbe> TfrmInstallOru::Probe(const std::string& place) {
   const std::string program = environment_.ProbeProgram;
   const std::string target = InstallationTarget(place);
   // The GUI goes on with its events while the child reads the place.
-  return RunOffGuiThread<std::optional<TSystemProbe>>(
-      [program, target] { return ProbeSystemFolder(program, target); });
+  // A probe that fails finds no system there.
+  return RunOffGuiThread<std::optional<TSystemProbe>>([program, target] { return ProbeSystemFolder(program, target); })
+      .Value.value_or(std::nullopt);
 }
 
 void TfrmInstallOru::rbFullInstallClick() {

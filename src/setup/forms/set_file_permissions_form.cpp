@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "maintenance/forms/background_work.h"
 #include "setup/system_folder_permissions.h"
+#include "shared/forms/background_work.h"
 #include "shared/user_messages.h"
 
 namespace kv {
@@ -44,9 +44,12 @@ void TfrmSetFilePermissions::showEvent(QShowEvent* event) {
 
 void TfrmSetFilePermissions::tmrStartTaskTimer() {
   const std::string folder = DestinationDriveAndPath;
-  const int error = RunOffGuiThread<int>([folder] { return SetSystemFolderPermissions(folder); });
+  const TBackgroundOutcome<int> run = RunOffGuiThread<int>([folder] { return SetSystemFolderPermissions(folder); });
   TasksDone_ = true;
-  if (error != 0) ShowErrorMessage(SystemFolderPermissionsFailureText(folder, error));
+  if (run.Failed())
+    ShowErrorMessage(run.Error);
+  else if (*run.Value != 0)
+    ShowErrorMessage(SystemFolderPermissionsFailureText(folder, *run.Value));
   accept();
 }
 

@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "maintenance/forms/background_work.h"
 #include "setup/whole_system_backup.h"
+#include "shared/forms/background_work.h"
 
 namespace kv {
 
@@ -64,8 +64,10 @@ void TfrmBackUpEntireSystemToArchive::PerformBackup() {
     const std::string directory = DirectoryToBackUp;
     const std::string folder = ArchiveDriveAndPath;
     const std::string name = ArchiveFileNameWithoutDriveAndPathInfo;
-    const WholeSystemBackupOutcome outcome = RunOffGuiThread<WholeSystemBackupOutcome>(
+    const TBackgroundOutcome<WholeSystemBackupOutcome> run = RunOffGuiThread<WholeSystemBackupOutcome>(
         [directory, folder, name, control] { return WriteWholeSystemArchive(directory, folder, name, control); });
+    const WholeSystemBackupOutcome outcome =
+        run.Value.value_or(WholeSystemBackupOutcome{WholeSystemBackupResult::AddFailed, run.Error});
     if (outcome.Result == WholeSystemBackupResult::Done) lblStatus_->setText(QStringLiteral("Backup complete!"));
     btnCancel_->setEnabled(false);
     ShowWholeSystemBackupOutcome(outcome, folder, name);

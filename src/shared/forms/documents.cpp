@@ -1,5 +1,6 @@
 #include "shared/forms/documents.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
@@ -62,18 +63,28 @@ QString LaunchTarget(const QString& documentName, bool webAddressesAllowed) {
   return QFileInfo(documentName).absoluteFilePath();
 }
 
-void OpenDocument(const DocumentKind& kind, const QString& documentName) {
-  const std::string name = QStringToAnsi(documentName);
-  if (AssociatedProgramForExtension(kind.extension).empty()) {
-    ShowErrorMessage(std::string("Sorry...this PC has no program registered as ") + kind.programKind +
-                     ".  Thus, " + name + " cannot be " + kind.cannotWhat + "." + DoubleLineBreak + kind.advice);
-    return;
-  }
+enum class LaunchResult { Started, NoProgram, NotStarted };
+
+LaunchResult LaunchDocument(const DocumentKind& kind, const QString& documentName) {
+  if (AssociatedProgramForExtension(kind.extension).empty()) return LaunchResult::NoProgram;
   const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
   const bool started =
       !opener.isEmpty() && Starter()(opener, QStringList{LaunchTarget(documentName, kind.webAddressesAllowed)});
-  if (!started)
-    ShowErrorMessage("The document " + name + " could not be displayed." + DoubleLineBreak + kind.launchSentence);
+  return started ? LaunchResult::Started : LaunchResult::NotStarted;
+}
+
+void OpenDocument(const DocumentKind& kind, const QString& documentName) {
+  const std::string name = QStringToAnsi(documentName);
+  switch (LaunchDocument(kind, documentName)) {
+    case LaunchResult::Started: break;
+    case LaunchResult::NoProgram:
+      ShowErrorMessage(std::string("Sorry...this PC has no program registered as ") + kind.programKind +
+                       ".  Thus, " + name + " cannot be " + kind.cannotWhat + "." + DoubleLineBreak + kind.advice);
+      break;
+    case LaunchResult::NotStarted:
+      ShowErrorMessage("The document " + name + " could not be displayed." + DoubleLineBreak + kind.launchSentence);
+      break;
+  }
 }
 
 }  // namespace
@@ -81,6 +92,25 @@ void OpenDocument(const DocumentKind& kind, const QString& documentName) {
 void OpenHTMLInDefaultBrowser(const QString& documentName, QWidget*, bool) { OpenDocument(kHtml, documentName); }
 void OpenPDFInDefaultViewer(const QString& documentName, QWidget*, bool) { OpenDocument(kPdf, documentName); }
 void OpenTextFileInDefaultEditor(const QString& documentName, QWidget*, bool) { OpenDocument(kText, documentName); }
+
+void ShowWrittenPDF(const QString& pdfFile) {
+  const LaunchResult launched = LaunchDocument(kPdf, pdfFile);
+  if (launched == LaunchResult::Started) return;
+  const std::string why =
+      launched == LaunchResult::NoProgram
+          ? std::string("This desktop has no program registered as the default viewer for PDF files, so it is not "
+                        "displayed now.  ") +
+                kPdf.advice
+          : std::string("It is not displayed now: the default viewer for PDF files could not be started.");
+  ShowInformationMessage("The PDF file has been saved as " + QStringToAnsi(QFileInfo(pdfFile).absoluteFilePath()) +
+                         "." + DoubleLineBreak + why);
+}
+
+QString UserDocumentsFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
 
 bool BrowseForFolder(const QString& title, QString& folder, QWidget* owner) {
   QString chosen = QFileDialog::getExistingDirectory(owner, title, folder,

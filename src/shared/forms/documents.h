@@ -16,6 +16,14 @@ void OpenHTMLInDefaultBrowser(const QString& documentName, QWidget* form, bool h
 void OpenPDFInDefaultViewer(const QString& documentName, QWidget* form, bool hideForm);
 void OpenTextFileInDefaultEditor(const QString& documentName, QWidget* form, bool hideForm);
 
+// Shows a PDF the program has just written. The file is good whatever the
+// desktop can do with it: when it has no viewer, or the viewer does not
+// start, an information message says where the file was saved.
+void ShowWrittenPDF(const QString& pdfFile);
+
+// The user's documents folder (XDG), or the home folder when there is none.
+QString UserDocumentsFolder();
+
 // The folder chooser, opened at the folder when one is given. True when the
 // user chose a folder, which is then in folder without a trailing "/"; on
 // cancel folder is unchanged.

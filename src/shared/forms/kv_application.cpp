@@ -2,8 +2,8 @@
 
 #include <exception>
 
+#include "shared/exception_message.h"
 #include "shared/forms/qt_program_wait.h"
-#include "shared/kv_error.h"
 #include "shared/user_messages.h"
 
 namespace kv {
@@ -18,10 +18,8 @@ KvApplication::~KvApplication() { SetProgramWaitPump(nullptr); }
 bool KvApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
-  } catch (const std::exception& e) {
-    ShowErrorMessage(e.what());
   } catch (...) {
-    ShowErrorMessage("An unexpected error occurred.");
+    ShowErrorMessage(ExceptionMessage(std::current_exception()));
   }
   return false;
 }

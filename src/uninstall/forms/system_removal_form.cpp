@@ -1,14 +1,12 @@
 #include "uninstall/forms/system_removal_form.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "shared/forms/background_work.h"
 #include "shared/system_folder.h"
 #include "shared/user_messages.h"
 #include "uninstall/second_stage.h"
@@ -88,15 +86,13 @@ void TfrmSystemRemoval::Timer1Timer() {
 
 void TfrmSystemRemoval::RemoveSystemThreaded() {
   // The removal reads and deletes many files, over a network perhaps: it
-  // runs on a pool thread while this thread keeps the window alive.
-  QFutureWatcher<TRemovalReport> watcher;
-  QEventLoop loop;
-  connect(&watcher, &QFutureWatcher<TRemovalReport>::finished, &loop, &QEventLoop::quit);
+  // runs on a pool thread while this thread keeps the window alive. A
+  // removal that broke off left the folder, and says why.
   const std::string folder = ProgramDriveAndPath_;
   const TRemovalTargets targets = Targets_;
-  watcher.setFuture(QtConcurrent::run([folder, targets] { return RemoveInstalledSystem(folder, targets); }));
-  if (!watcher.isFinished()) loop.exec();
-  Report_ = watcher.result();
+  const TBackgroundOutcome<TRemovalReport> run =
+      RunOffGuiThread<TRemovalReport>([folder, targets] { return RemoveInstalledSystem(folder, targets); });
+  Report_ = run.Value.value_or(TRemovalReport{{folder + " (" + run.Error + ")"}});
   RemovalRan_ = true;
 }
 
