@@ -28,7 +28,6 @@
 #include "shared/kv_error.h"
 #include "shared/program_mutex.h"
 #include "shared/system_in_use.h"
-#include "shared/retry_policy.h"
 #include "shared/startup_checks.h"
 #include "shared/start_tag.h"
 #include "shared/string_routines.h"
@@ -43,8 +42,6 @@ namespace {
 constexpr char kApplicationTitle[] = "Kelvatro";
 constexpr char kMainFormName[] = "frmMain";
 constexpr char kMakerName[] = "Morvane";
-constexpr int kMutexAttempts = 5;
-constexpr int kMutexPauseMs = 2500;
 constexpr int kListFontPointSize = 10;
 
 QString ResolutionWarning(const QSize& screen) {
@@ -91,10 +88,7 @@ void TfrmMain::FormCreate() {
   MutexName_ = environment_.arguments.empty() ? QString() : QString::fromStdString(environment_.arguments.front());
   if (!MutexName_.isEmpty()) {
     Mutex_ = std::make_unique<NamedProgramMutex>();
-    for (int attempt = 1; attempt <= kMutexAttempts && !SuccessfullyCreatedMutex_; ++attempt) {
-      SuccessfullyCreatedMutex_ = Mutex_->Create(environment_.arguments.front());
-      if (!SuccessfullyCreatedMutex_ && attempt < kMutexAttempts) RetryPause(kMutexPauseMs);
-    }
+    SuccessfullyCreatedMutex_ = Mutex_->CreateWithRetries(environment_.arguments.front());
     if (!SuccessfullyCreatedMutex_) {
       ShowErrorMessage("Could not create mutex named \"" + environment_.arguments.front() + "\".");
     }

@@ -127,7 +127,7 @@ TTitleScreen::TTitleScreen(const TOruSystemInfo& site, QWidget* parent)
   // effect.
   ApplyStoredAppStyle("Kelvatro", AppStateList, kDefaultDisplayStyleName);
   const TSystemVersion version = ReadSystemVersion(ProgramFolder);
-  lblVersion_->setText(QStringLiteral("64-bit Version ") + AnsiToQString(version.VersionText));
+  lblVersion_->setText(AnsiToQString(VersionCaption(version.VersionText)));
   lblReleaseDate_->setText(QStringLiteral("Released ") + AnsiToQString(version.ReleaseText));
   lblSiteCompanyName_->setText(AnsiToQString(site.CompanyName));
   lblSiteAddress_->setText(AnsiToQString(site.CompanyAddress));

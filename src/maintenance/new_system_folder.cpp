@@ -79,6 +79,6 @@ void LayOutNewSystemFolder(const std::string& folder, const TSystemVersion& vers
     throw KvInOutError("The users' group could not be given access to " + folder + ".");
 }
 
-TSystemVersion ThisBuildsSystemVersion() { return {kCurrentSystemVersion, "1.72 for Linux", "Development build"}; }
+TSystemVersion ThisBuildsSystemVersion() { return {kCurrentSystemVersion, "17.2a", "Development build"}; }
 
 }  // namespace kv

@@ -42,7 +42,12 @@ void CreateNewDataTree(const std::string& root);
 // write access to all of it, passed on to what is created later.
 void LayOutNewSystemFolder(const std::string& folder, const TSystemVersion& version);
 
-// The version file this build writes into a system folder it lays out itself.
+// The version file this build writes into a system folder it lays out
+// itself, and the media carry. The version text is the release (data
+// version 172 is release 17.2) and one build letter, with no blank: the
+// title screen shows it whole, the restore's refusal drops its last
+// character to name the release, and the whole-system backup's archive name
+// takes it without its point ("Oru172aBackup...").
 TSystemVersion ThisBuildsSystemVersion();
 
 }  // namespace kv

@@ -64,8 +64,6 @@ void PackMiscItemWeightIntoRemarks(std::string& remarks, int wholePounds, int hu
   for (int i = 0; i < 6; ++i) remarks[static_cast<std::size_t>(24 + i)] = static_cast<char>('0' + digits[i]);
 }
 
-std::string PriceUnitsFilePath(const std::string& dataRoot) { return dataRoot + "/Estimate.Def"; }
-
 void ReadPriceUnitsFile(const std::string& dataRoot, TPriceUnitArray& priceUnits) {
   const std::string path = PriceUnitsFilePath(dataRoot);
   priceUnits.fill(puError);

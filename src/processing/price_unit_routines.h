@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/job_paths.h"  // PriceUnitsFilePath: where Estimate.Def lies
 #include "store/price_units.h"
 
 namespace kv {
@@ -29,9 +30,6 @@ void ItemCostByPriceUnit(std::uint8_t priceUnit, bool metric, int quantity, int 
 // hundredths) into remarks characters 25..30 as six digits; the remarks are
 // blank-padded to 30 first, so a description keeps at most 24 characters.
 void PackMiscItemWeightIntoRemarks(std::string& remarks, int wholePounds, int hundredths);
-
-// The path of Estimate.Def in the data root.
-std::string PriceUnitsFilePath(const std::string& dataRoot);
 
 // Reads Estimate.Def: byte k is the unit of material type k, taken as it
 // stands. A file that cannot be opened or read is reported in an error

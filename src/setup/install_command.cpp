@@ -92,6 +92,13 @@ std::string InstallationTarget(const std::string& place) {
   return target == "/" ? target + kSystemFolderName : target + "/" + kSystemFolderName;
 }
 
+std::string InstallationCompleteText(TInstallationTypes type, const std::string& target) {
+  return std::string("Installation is complete!  ") +
+         (type == TInstallationTypes::Full ? "Kelvatro is installed in "
+                                           : "Kelvatro's shortcuts start the system in ") +
+         target + ".";
+}
+
 std::string ShortcutNameProblem(const std::string& name) {
   if (TrimSpaces(name).empty()) return "The shortcut name you have specified is blank.";
   if (name.find_first_of("\\/:*?\"<>|") != std::string::npos)

@@ -57,6 +57,11 @@ std::string InstallationTarget(const std::string& place);
 // that fails has shown its message.
 bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& steps);
 
+// The status line after a successful installation, naming where the system
+// is: "Installation is complete!  Kelvatro is installed in /srv/Morvane."
+// (a network client: "... Kelvatro's shortcuts start the system in ...").
+std::string InstallationCompleteText(TInstallationTypes type, const std::string& target);
+
 // The shortcut-name check; empty when the name is fine.
 std::string ShortcutNameProblem(const std::string& name);
 

@@ -1,8 +1,8 @@
 // Writes the installation media at build time (scripts/package): the
 // archives of the programs, the templates, the sample jobs and the user's
 // guide, whose PDF is rendered here from the HTML source of the repository.
-//   kv_make_media --media DIR --guide UserGuide.Htm --launcher P --uninstaller P
-//                 --remover P --main32 P --main64 P --setup P
+//   kv_make_media --media DIR --guide UserGuide.Htm --icon Kelvatro.svg --launcher P
+//                 --uninstaller P --remover P --main32 P --main64 P --setup P
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPageSize>
@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   std::map<std::string, std::string> options;
   for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
-  for (const char* needed : {"--media", "--guide", "--launcher", "--uninstaller", "--remover", "--main32", "--main64",
-                             "--setup"}) {
+  for (const char* needed : {"--media", "--guide", "--icon", "--launcher", "--uninstaller", "--remover",
+                             "--main32", "--main64", "--setup"}) {
     if (!options.count(needed)) {
       std::cerr << "kv_make_media: " << needed << " is missing\n";
       return 2;
@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     const std::string html = ReadFile(options["--guide"]);
     kv::TMediaPrograms programs{options["--launcher"], options["--uninstaller"], options["--remover"],
                                 options["--main32"],   options["--main64"],      options["--setup"]};
-    kv::WriteInstallationMedia(programs, html, RenderGuidePdf(html), options["--media"]);
+    kv::WriteInstallationMedia(programs, html, RenderGuidePdf(html), ReadFile(options["--icon"]),
+                               options["--media"]);
   } catch (const std::exception& e) {
     std::cerr << "kv_make_media: " << e.what() << "\n";
     return 1;

@@ -5,6 +5,7 @@
 #include "maintenance/new_system_folder.h"
 #include "platform/posix_io.h"
 #include "setup/setup_file_routines.h"
+#include "setup/shortcuts.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -259,7 +260,8 @@ TPlateNestingValues ShopDefaultPlateNestingValues() {
 }
 
 void WriteInstallationMedia(const TMediaPrograms& programs, const std::string& guideHtml,
-                            const std::string& guidePdf, const std::string& mediaFolder) {
+                            const std::string& guidePdf, const std::string& iconSvg,
+                            const std::string& mediaFolder) {
   ForceDirectoriesWithRetries(mediaFolder);
   DeleteFilesByMask(mediaFolder, "*.Morvane");
   const std::string work = UniqueSubfolderPath(mediaFolder);
@@ -299,6 +301,7 @@ void WriteInstallationMedia(const TMediaPrograms& programs, const std::string& g
     ForceDirectoriesWithRetries(document);
     SaveFileAtomically(document + "/UserGuide.Htm", guideHtml);
     SaveFileAtomically(document + "/UserGuide.Pdf", guidePdf);
+    SaveFileAtomically(document + "/" + kSystemIconFileName, iconSvg);
     AddToArchive(document, mediaFolder + "/Document.Morvane");
 
     const TSystemVersion version = ThisBuildsSystemVersion();

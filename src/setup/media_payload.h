@@ -49,8 +49,10 @@ struct TMediaPrograms {
 
 // Writes the media folder (created when missing, emptied of older
 // archives): One, Two, Document, Sample-I and Sample-S archives, Ver.Txt and
-// the setup program. guideHtml and guidePdf are the user's guide's bytes.
+// the setup program. guideHtml and guidePdf are the user's guide's bytes,
+// iconSvg the system's icon, which goes into Document with the guide.
 void WriteInstallationMedia(const TMediaPrograms& programs, const std::string& guideHtml,
-                            const std::string& guidePdf, const std::string& mediaFolder);
+                            const std::string& guidePdf, const std::string& iconSvg,
+                            const std::string& mediaFolder);
 
 }  // namespace kv

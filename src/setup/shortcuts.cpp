@@ -7,6 +7,7 @@
 #include "shared/desktop_entries.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
+#include "shared/system_folder.h"
 
 namespace kv {
 namespace {
@@ -47,9 +48,24 @@ bool WriteEntry(const std::string& path, const std::string& text) {
   return posix::ChangeMode(path, 0755).Ok();
 }
 
+constexpr const char* kProgramComment = "Material lists, nesting, buy lists and reports for steel shops";
+constexpr const char* kUninstallComment = "Remove Kelvatro and all of its data from this computer";
+
+// The entry of a program of the system at systemFolder.
+std::string SystemEntryText(const std::string& systemFolder, const char* program, const std::string& linkName,
+                            const char* comment) {
+  const std::string icon = SystemIconPath(systemFolder);
+  return DesktopEntryText(PathInFolder(systemFolder, program), linkName, comment, icon);
+}
+
 }  // namespace
 
-std::string DesktopEntryText(const std::string& target, const std::string& linkName) {
+std::string SystemIconPath(const std::string& systemFolder) {
+  return PathInFolder(PathInFolder(systemFolder, "Document"), kSystemIconFileName);
+}
+
+std::string DesktopEntryText(const std::string& target, const std::string& linkName,
+                             const std::string& comment, const std::string& icon) {
   std::string folder;
   bool noParent = false;
   SplitParentFolder(target, folder, noParent);
@@ -57,12 +73,15 @@ std::string DesktopEntryText(const std::string& target, const std::string& linkN
          "Type=Application\n"
          "Version=1.0\n"
          "Name=" + EntryValue(AnsiToUtf8(linkName)) + "\n"
+         "Comment=" + EntryValue(AnsiToUtf8(comment)) + "\n"
+         "Icon=" + EntryValue(AnsiToUtf8(icon)) + "\n"
          "Exec=" + QuotedExecArgument(AnsiToUtf8(target)) + "\n"
          "Path=" + EntryValue(AnsiToUtf8(folder)) + "\n"
-         "Terminal=false\n";
+         "Terminal=false\n"
+         "Categories=Office;\n";
 }
 
-bool CreateDesktopShortcut(const std::string& target, const std::string& linkName) {
+bool CreateDesktopShortcut(const std::string& entryText, const std::string& linkName) {
   const std::string path = DesktopShortcutPath(linkName);
   if (path.empty()) return false;
   try {
@@ -70,10 +89,11 @@ bool CreateDesktopShortcut(const std::string& target, const std::string& linkNam
   } catch (const KvError&) {
     return false;
   }
-  return WriteEntry(path, DesktopEntryText(target, linkName));
+  return WriteEntry(path, entryText);
 }
 
-bool CreateStartMenuShortcut(const std::string& target, const std::string& groupName, const std::string& linkName) {
+bool CreateStartMenuShortcut(const std::string& entryText, const std::string& groupName,
+                             const std::string& linkName) {
   const std::string path = MenuShortcutPath(groupName, linkName);
   if (path.empty()) return false;
   try {
@@ -81,17 +101,19 @@ bool CreateStartMenuShortcut(const std::string& target, const std::string& group
   } catch (const KvError&) {
     return false;
   }
-  return WriteEntry(path, DesktopEntryText(target, linkName));
+  return WriteEntry(path, entryText);
 }
 
 void CreateSystemShortcuts(const std::string& systemFolder, const std::string& shortcutName, bool startMenu,
                            bool desktop) {
-  const std::string launcher = PathInFolder(systemFolder, "Oru.Exe");
+  const std::string program = SystemEntryText(systemFolder, kLauncherFileName, shortcutName, kProgramComment);
   if (startMenu) {
-    CreateStartMenuShortcut(launcher, kMenuGroupName, shortcutName);
-    CreateStartMenuShortcut(PathInFolder(systemFolder, "Remove.Exe"), kMenuGroupName, kUninstallShortcutName);
+    CreateStartMenuShortcut(program, kMenuGroupName, shortcutName);
+    const std::string uninstall =
+        SystemEntryText(systemFolder, "Remove.Exe", kUninstallShortcutName, kUninstallComment);
+    CreateStartMenuShortcut(uninstall, kMenuGroupName, kUninstallShortcutName);
   }
-  if (desktop) CreateDesktopShortcut(launcher, shortcutName);
+  if (desktop) CreateDesktopShortcut(program, shortcutName);
 }
 
 }  // namespace kv

@@ -13,16 +13,27 @@
 
 namespace kv {
 
-// The text of a desktop entry that starts target (arguments empty here)
-// in target's folder. Paths and the name are Windows-1252 and written as
-// UTF-8; the program path is quoted as the entry format asks.
-std::string DesktopEntryText(const std::string& target, const std::string& linkName);
+// The system's icon, which the installation puts into the Document folder
+// from the media (docs/Kelvatro.svg of the repository).
+inline constexpr const char* kSystemIconFileName = "Kelvatro.svg";
+// systemFolder + "/Document/Kelvatro.svg".
+std::string SystemIconPath(const std::string& systemFolder);
 
-// Creates or replaces <desktop>/<linkName>.desktop. False when it could not.
-bool CreateDesktopShortcut(const std::string& target, const std::string& linkName);
+// The text of a desktop entry that starts target (arguments empty here)
+// in target's folder, with the system's icon, the comment and the Office
+// category, so that the desktop's menu files it where a user looks. Paths
+// and texts are Windows-1252 and written as UTF-8; the program path is
+// quoted as the entry format asks.
+std::string DesktopEntryText(const std::string& target, const std::string& linkName,
+                             const std::string& comment, const std::string& icon);
+
+// Creates or replaces <desktop>/<linkName>.desktop with the entry's text.
+// False when it could not.
+bool CreateDesktopShortcut(const std::string& entryText, const std::string& linkName);
 // Creates or replaces <applications>/<groupName>/<linkName>.desktop, making
 // the group folder when missing. False when it could not.
-bool CreateStartMenuShortcut(const std::string& target, const std::string& groupName, const std::string& linkName);
+bool CreateStartMenuShortcut(const std::string& entryText, const std::string& groupName,
+                             const std::string& linkName);
 
 // The install dialog's shortcuts for the system at systemFolder. Nothing is
 // reported: a shortcut that cannot be made does not stop the installation.

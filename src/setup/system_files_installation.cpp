@@ -9,6 +9,7 @@
 #include "platform/posix_io.h"
 #include "setup/old_system_upgrade.h"
 #include "setup/setup_file_routines.h"
+#include "setup/system_folder_permissions.h"
 #include "shared/background_copy.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -269,6 +270,10 @@ void InstallSystemFiles(const TInstallationContext& context, int installedVersio
   gauges.Status("Deleting temporary .Exe files...");
   for (const std::string& name : ProgramFiles32()) DeleteWhenPresent(PathInFolder(target, name));
   for (const std::string& name : ProgramFiles64()) DeleteWhenPresent(PathInFolder(target, name));
+  // The data stays the group's; the programs users start become the
+  // installer's alone, whether or not the permissions window ran.
+  if (const int error = KeepInstalledProgramsOwnerWritable(target); error != 0)
+    ShowErrorMessage(SystemFolderPermissionsFailureText(target, error));
   gauges.UpdateOverallGauge(100);
 }
 

@@ -5,7 +5,9 @@
 // current one kept for a reinstallation), the installation archives of the
 // media are extracted, the version file copied, and the main programs put
 // into their folders Oru32 and Oru64 and into the shadow folder the
-// background copy reads.
+// background copy reads. Last, the programs are made writable by their
+// owner only (system_folder_permissions.h); the data keeps the group's
+// rights.
 //
 // The archives are outside input: each is checked whole before anything is
 // written (folder_archive.h), and nothing is written through a link that

@@ -10,6 +10,10 @@ namespace kv {
 
 int SetSystemFolderPermissions(const std::string& systemFolder) {
   if (const int error = GrantGroupAccessToTree(systemFolder, {}); error != 0) return error;
+  return KeepInstalledProgramsOwnerWritable(systemFolder);
+}
+
+int KeepInstalledProgramsOwnerWritable(const std::string& systemFolder) {
   for (const char* name : kInstalledProgramNames) {
     const int error = KeepOwnerWritesOnly(PathInFolder(systemFolder, name));
     if (error != 0 && error != ENOENT) return error;

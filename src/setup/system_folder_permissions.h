@@ -19,6 +19,12 @@ inline constexpr const char* kInstalledProgramNames[] = {"Oru.Exe", "Remove.Exe"
 // first failure.
 int SetSystemFolderPermissions(const std::string& systemFolder);
 
+// The programs' part alone, which every installation ends with: the
+// programs it has just placed inherited the group's writes from the system
+// folder. Names that are not there are passed over. Returns 0, or the errno
+// of the first failure.
+int KeepInstalledProgramsOwnerWritable(const std::string& systemFolder);
+
 // "The file permissions of <folder> could not be set: <reason>."
 std::string SystemFolderPermissionsFailureText(const std::string& systemFolder, int error);
 

@@ -205,10 +205,15 @@ std::string GetWindowsFolder() { return "/"; }
 
 std::string GetWindowsTempFolder() { return GetUserTempFolder(); }
 
-std::string GetUserTempFolder() {
+std::string PrivateCacheFolderPath() {
   const std::string cache = XdgFolder("XDG_CACHE_HOME", ".cache");
+  return cache.empty() ? std::string() : cache + "/kelvatro";
+}
+
+std::string GetUserTempFolder() {
+  const std::string cache = PrivateCacheFolderPath();
   if (cache.empty()) return "ERROR";
-  const std::string folder = cache + "/kelvatro/temp";
+  const std::string folder = cache + "/temp";
   return EnsurePrivateFolder(folder, true) == 0 ? folder : "ERROR";
 }
 

@@ -42,6 +42,9 @@ std::string GetWindowsTempFolder();
 // A folder only this user can enter ($XDG_CACHE_HOME/kelvatro/temp, made
 // with mode 0700 when missing); "ERROR" when it cannot be had safely.
 std::string GetUserTempFolder();
+// The user's private cache folder that holds it, $XDG_CACHE_HOME/kelvatro,
+// named only (nothing is made); empty when there is no cache folder.
+std::string PrivateCacheFolderPath();
 // 40 the home folder, 16 the desktop folder (XDG user dirs, else
 // $HOME/Desktop), 5 the documents folder (XDG user dirs, else
 // $HOME/Documents when it exists, else the home folder); created when asked. Raises KvError for any other number

@@ -6,15 +6,15 @@
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
+#include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
 
 namespace kv {
-namespace {
 
 // $XDG_RUNTIME_DIR belongs to the user alone and is emptied at log-out;
 // without it, the user's cache folder.
-std::string MutexFolder() {
+std::string ProgramMutexFolder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
     return std::string(runtime) + "/kelvatro";
   }
@@ -27,13 +27,11 @@ std::string MutexFolder() {
   return {};
 }
 
-}  // namespace
-
 std::string NamedProgramMutexPath(const std::string& name) {
   // The name comes from the command line: it may name a file in the folder,
   // never a path elsewhere.
   if (name.empty() || SanitizeFileName(name, true) != name || name == "." || name == "..") return {};
-  const std::string folder = MutexFolder();
+  const std::string folder = ProgramMutexFolder();
   if (folder.empty() || EnsurePrivateFolder(folder, true) != 0) return {};
   return folder + "/" + name + ".lock";
 }
@@ -55,6 +53,14 @@ bool NamedProgramMutex::Create(const std::string& name) {
   }
   file_ = std::move(file);
   return true;
+}
+
+bool NamedProgramMutex::CreateWithRetries(const std::string& name) {
+  for (int attempt = 1; attempt <= kProgramMutexAttempts; ++attempt) {
+    if (Create(name)) return true;
+    if (attempt < kProgramMutexAttempts) RetryPause(kProgramMutexPauseMs);
+  }
+  return false;
 }
 
 bool NamedProgramMutex::Held() const { return file_ && file_->IsOpen(); }

@@ -11,10 +11,18 @@ namespace kv {
 
 class FileVariable;
 
+// The private folder that holds the mutex files, named only (nothing is
+// made): $XDG_RUNTIME_DIR/kelvatro, else a folder in the user's cache;
+// empty when neither is known.
+std::string ProgramMutexFolder();
+
 // The file that stands for the mutex of that name; empty when the name
 // cannot be one (empty, or not a plain file name) or no private folder can
 // be had.
 std::string NamedProgramMutexPath(const std::string& name);
+
+inline constexpr int kProgramMutexAttempts = 5;
+inline constexpr int kProgramMutexPauseMs = 2500;
 
 class NamedProgramMutex {
  public:
@@ -26,6 +34,10 @@ class NamedProgramMutex {
   // One attempt to create the mutex. False when another process holds one
   // of that name already, or it cannot be made.
   bool Create(const std::string& name);
+  // The main program's way: kProgramMutexAttempts attempts, pausing
+  // kProgramMutexPauseMs between them (through the retry policy), since the
+  // launcher's probe of the name holds the file for a moment.
+  bool CreateWithRetries(const std::string& name);
   bool Held() const;
   // Gives the mutex up; nothing when none is held.
   void Release();

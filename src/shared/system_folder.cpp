@@ -78,6 +78,8 @@ std::string FindInFolderIgnoringCase(const std::string& folder, const std::strin
   return current;
 }
 
+std::string VersionCaption(const std::string& versionText) { return "64-bit Version " + versionText; }
+
 TSystemVersion ReadSystemVersion(const std::string& folder) {
   TSystemVersion result;
   if (!FolderExists(folder)) return result;

@@ -18,6 +18,9 @@ struct TSystemVersion {
   std::string ReleaseText;
 };
 
+// The title screen's line for a version text: "64-bit Version 17.2a".
+std::string VersionCaption(const std::string& versionText);
+
 // Version 0 and empty texts when the folder does not exist. Without a version
 // file the version is that of the first marker file of an older release found
 // in the folder (see system_folder.cpp), else 0. A first line that is not a

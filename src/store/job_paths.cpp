@@ -201,6 +201,10 @@ std::string BuildStocksFileName(const std::string& workFolder, const std::string
   return std::string(WithoutTrailingSlash(workFolder)) + "/" + startTag + "_Stocks." + jobSuffix;
 }
 
+std::string PriceUnitsFilePath(const std::string& dataRoot) {
+  return std::string(WithoutTrailingSlash(dataRoot)) + "/Estimate.Def";
+}
+
 std::string GetDefaultGradesPath(const std::string& dataRoot) {
   return std::string(WithoutTrailingSlash(dataRoot)) + "/Grades.Def";
 }
@@ -253,6 +257,21 @@ std::string DefaultPrintoutFontFileName(const std::string& userSettingsFolder) {
 
 std::string SiteInformationFileName(const std::string& dataRoot) {
   return std::string(WithoutTrailingSlash(dataRoot)) + "/SiteInfo.Txt";
+}
+
+std::vector<std::string> DataRootFilePaths(const std::string& dataRoot) {
+  return {GetFolderListPath(dataRoot),
+          PriceUnitsFilePath(dataRoot),
+          GetDefaultGradesPath(dataRoot),
+          GetDefaultPieceMarkSchemePath(dataRoot),
+          GetDefaultLengthNestingValuesPath(dataRoot),
+          DefaultPlateStockFileName(dataRoot),
+          DefaultShearingThresholdsFileName(dataRoot),
+          DefaultBuyListOptionsFileName(dataRoot),
+          DefaultExtendedEstimatingFileName(dataRoot),
+          DefaultReportTextFileName(dataRoot),
+          DefaultReportPDFFileName(dataRoot),
+          SiteInformationFileName(dataRoot)};
 }
 
 }  // namespace kv

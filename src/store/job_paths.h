@@ -6,6 +6,7 @@
 // a failure.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/store_types.h"
 
@@ -130,6 +131,9 @@ std::string FolderRestoreStagingRoot(const std::string& dataRoot, int folderNumb
 
 // --- The data root ---
 
+// Estimate.Def: the price unit of each material type, for the whole tree.
+std::string PriceUnitsFilePath(const std::string& dataRoot);
+
 // The system-wide defaults for jobs without their own file.
 std::string GetDefaultGradesPath(const std::string& dataRoot);             // Grades.Def
 std::string GetDefaultPieceMarkSchemePath(const std::string& dataRoot);    // MkScheme.Def
@@ -148,5 +152,12 @@ std::string DefaultPrintoutFontFileName(const std::string& userSettingsFolder);
 // The site information (the shop's name, address and numbers), a text file of
 // CRLF-ended key=value lines at the data root: "SiteInfo.Txt".
 std::string SiteInformationFileName(const std::string& dataRoot);
+
+// Every file the system keeps directly in the data root, as the routines
+// above name them: the folder list, the price units, the system-wide
+// defaults, the reports' default output files and the site information.
+// The uninstaller removes these by name, so a new file at the root belongs
+// in this list.
+std::vector<std::string> DataRootFilePaths(const std::string& dataRoot);
 
 }  // namespace kv

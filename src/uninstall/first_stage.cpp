@@ -15,6 +15,10 @@ namespace {
 
 constexpr const char* kBlankLine = "\r\n\r\n";
 
+std::string Counted(int count, const std::string& thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 }  // namespace
 
 std::string SystemLocationOfProgram(const std::string& runningProgram) {
@@ -32,7 +36,7 @@ std::string SystemInUseMessage() {
          kBlankLine + "Please have all users exit Kelvatro, and you may then " + "try again.";
 }
 
-std::string RemovalWarning(bool remoteDrive) {
+std::string RemovalWarning(bool remoteDrive, const std::string& location, const TSystemDataCount& data) {
   std::string text;
   if (remoteDrive) {
     text = "You are removing the system from a network drive.  If you remove it, not only will you lose access to "
@@ -47,7 +51,11 @@ std::string RemovalWarning(bool remoteDrive) {
            "in mind that Linux allows for multiple user accounts on " + "your PC.  Removing Kelvatro from your " +
            "local drive will remove it not only for you, but also for " + "all others who have user accounts on your PC.";
   }
-  return text + kBlankLine + "Are you sure you want to remove the system?";
+  // Every job and backup goes with the programs: the user is told before
+  // the question, not after.
+  return text + kBlankLine + "Removing the system also deletes all of its data under " + location + ": " +
+         Counted(data.Jobs, "job") + " and " + Counted(data.BackupArchives, "backup archive") + "." +
+         kBlankLine + "Are you sure you want to remove the system?";
 }
 
 TRemovalCheck CheckSystemMayBeRemoved(const std::string& location) {

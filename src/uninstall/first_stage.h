@@ -11,6 +11,8 @@
 // in-use test is the system's in-use lock (shared/system_in_use.h).
 #include <string>
 
+#include "uninstall/system_data_count.h"
+
 namespace kv {
 
 inline constexpr const char* kFirstStageProgramName = "Remove.Exe";
@@ -21,8 +23,9 @@ std::string SystemLocationOfProgram(const std::string& runningProgram);
 
 std::string SystemInUseMessage();
 // The warning before the removal, for a system on a network drive or on a
-// local one, ending in the question.
-std::string RemovalWarning(bool remoteDrive);
+// local one, then what is deleted with it (the shop's jobs and backups
+// under the location), ending in the question.
+std::string RemovalWarning(bool remoteDrive, const std::string& location, const TSystemDataCount& data);
 inline constexpr const char* kSecondStageNotStartedMessage =
     "The program that actually carries out the system removal could not be executed.";
 inline constexpr const char* kSystemNotRemovedMessage = "The system has not been removed.";

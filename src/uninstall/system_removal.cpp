@@ -4,11 +4,18 @@
 #include <set>
 
 #include "platform/posix_io.h"
+#include "shared/ansi_codec.h"
 #include "shared/app_state.h"
+#include "shared/background_copy.h"
 #include "shared/desktop_entries.h"
+#include "shared/environment.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/ansi_codec.h"
+#include "shared/program_mutex.h"
+#include "shared/system_folder.h"
+#include "shared/system_in_use.h"
+#include "store/job_paths.h"
+#include "uninstall/first_stage.h"
 
 namespace kv {
 namespace {
@@ -96,6 +103,29 @@ void RemoveMenuGroup(const TRemovalTargets& targets, TRemovalReport& report) {
   posix::RemoveDirectory(targets.MenuGroupFolder);
 }
 
+// What keeps the folder: the names left in it that are not reported yet.
+void ReportWhatRemains(const std::string& folder, TRemovalReport& report) {
+  std::vector<FolderEntry> entries;
+  try {
+    entries = ListFolderEntries(folder);
+  } catch (const KvError&) {
+    // The folder alone is reported then.
+  }
+  const std::set<std::string> reported(report.NotRemoved.begin(), report.NotRemoved.end());
+  for (const FolderEntry& entry : entries) {
+    const std::string path = folder + "/" + entry.name;
+    if (!reported.count(path)) report.NotRemoved.push_back(path);
+  }
+  report.NotRemoved.push_back(folder);
+}
+
+std::string ParentFolder(const std::string& path) {
+  std::string folder;
+  bool noParent = false;
+  SplitParentFolder(path, folder, noParent);
+  return noParent ? std::string() : folder;
+}
+
 }  // namespace
 
 TRemovalTargets DefaultRemovalTargets() {
@@ -107,26 +137,39 @@ TRemovalTargets DefaultRemovalTargets() {
     if (!path.empty()) targets.MenuShortcuts.push_back(path);
   }
   targets.LocationFile = ProgramLocationFileName(kMakerName, kApplicationTitle);
+  // Inner folders first: the cache folder goes once its own are gone.
+  const std::string cache = PrivateCacheFolderPath();
+  const std::string cacheTemp = cache.empty() ? cache : cache + "/temp";
+  const std::string locationFolder = ParentFolder(targets.LocationFile);
+  for (const std::string& folder : {locationFolder, cacheTemp, ProgramMutexFolder(), cache})
+    if (!folder.empty()) targets.EmptyFolders.push_back(folder);
   return targets;
 }
 
 const std::vector<std::string>& SystemRootFileNames() {
-  static const std::vector<std::string> names{
-      // Launchers, main programs and the other programs of this and older
-      // releases, with their libraries, overlays and batch files.
-      "Oru.Exe", "Oru32.Exe", "Oru64.Exe", "Oru42.Exe", "Oru50.Exe", "Oru51.Exe", "Oru52.Exe", "Oru53.Exe",
-      "Oru54.Exe", "Oru55.Exe", "Oru.Ovr", "Oru.Bat", "Oru.Pif", "Quillet.Exe", "Remove.Exe", "Dravik.Exe",
-      "libeay32.Dll", "ssleay32.Dll",
-      // The system's defaults and data at the root.
-      "folders.txt", "Estimate.Def", "ExtdEst.Def", "Grades.Def", "MkScheme.Def", "ShearingThresholds.Def",
-      "Nestvals.Len", "Nestvals.Plt", "Printout.Txt", "Oru.Pdf", "SiteInfo.Txt", "Sample12.Job",
-      // Sample and example import files.
-      "Sample.Imp", "Sample.Dat", "Sample.Txt", "Chapter4SampleCommaDelimitedQuoteAsTextQualifier.Csv",
-      "StructuralExampleTabDelimitedNoTextQualifier.Txt", "StructuralExampleCommaDelimitedNoTextQualifier.Csv",
-      "StructuralExampleCommaDelimitedQuoteAsTextQualifier.Csv", "DelimitedExampleStandard.Csv",
-      "DelimitedExampleAlternate.Csv", "ExcelExampleStandard.Xls", "ExcelExampleAlternate.Xls", "BBS.Txt",
-      // The in-use markers and the version file.
-      "In_Use.Dat", "InUse.Lck", "Ver.Txt"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> list{kLauncherFileName, kFirstStageProgramName, kSecondStageProgramName,
+                                  kVersionFileName, kSystemInUseFileName};
+    for (const auto* programs : {&ProgramFiles32(), &ProgramFiles64()})
+      list.insert(list.end(), programs->begin(), programs->end());
+    // The data root is the system folder: its files as the store names them.
+    for (const std::string& path : DataRootFilePaths("")) list.push_back(path.substr(path.rfind('/') + 1));
+    // What releases before this one kept at the root: launchers, main
+    // programs and their libraries, overlays and batch files, the setup
+    // program, an old sample job, the sample and example import files, and
+    // the old in-use marker.
+    for (const char* old :
+         {"Oru42.Exe", "Oru50.Exe", "Oru51.Exe", "Oru52.Exe", "Oru53.Exe", "Oru54.Exe", "Oru55.Exe",
+          "Oru.Ovr", "Oru.Bat", "Oru.Pif", "Quillet.Exe", "libeay32.Dll", "ssleay32.Dll", "Sample12.Job",
+          "Sample.Imp", "Sample.Dat", "Sample.Txt", "Chapter4SampleCommaDelimitedQuoteAsTextQualifier.Csv",
+          "StructuralExampleTabDelimitedNoTextQualifier.Txt",
+          "StructuralExampleCommaDelimitedNoTextQualifier.Csv",
+          "StructuralExampleCommaDelimitedQuoteAsTextQualifier.Csv", "DelimitedExampleStandard.Csv",
+          "DelimitedExampleAlternate.Csv", "ExcelExampleStandard.Xls", "ExcelExampleAlternate.Xls", "BBS.Txt",
+          "In_Use.Dat"})
+      list.emplace_back(old);
+    return list;
+  }();
   return names;
 }
 
@@ -155,11 +198,14 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
   posix::FileType type;
   if (Present(folder, type) && type == posix::FileType::Directory) {
     posix::RemoveDirectory(folder);
-    if (Present(folder, type)) report.NotRemoved.push_back(folder);
+    if (Present(folder, type)) ReportWhatRemains(folder, report);
   }
   RemoveFileEntry(targets.DesktopShortcut, report);
   RemoveMenuGroup(targets, report);
   RemoveFileEntry(targets.LocationFile, report);
+  // Removing a folder that is a link or holds anything fails, which is
+  // what is wanted here: such a folder is not the system's to remove.
+  for (const std::string& empty : targets.EmptyFolders) posix::RemoveDirectory(empty);
   return report;
 }
 

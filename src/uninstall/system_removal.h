@@ -1,11 +1,13 @@
 #pragma once
 // The removal of an installed system by the second uninstaller stage, in
-// this order: the system's own files at the folder's root (a fixed list of
-// names of this and older releases, and the temporary files), its
-// subfolders (the users' settings, program copies, documents, styles,
-// fonts, backups and the whole data tree), the folder itself, the desktop
-// and menu entries that the setup program makes under their default names,
-// and the file that keeps the program location.
+// this order: the system's own files at the folder's root (the programs,
+// the version file and in-use lock, the data root's files as the store names
+// them in DataRootFilePaths, the names older releases used, and the
+// temporary files), its subfolders (the users' settings, program copies,
+// documents, styles, fonts, backups and the whole data tree), the folder
+// itself, the desktop and menu entries that the setup program makes under
+// their default names, the file that keeps the program location, and last
+// the system's own folders of the user that are left empty.
 //
 // Only those names are removed. A link among them is removed itself and
 // never followed, so nothing outside the system is touched through one; a
@@ -27,10 +29,14 @@ struct TRemovalTargets {
   std::string MenuGroupFolder;
   std::vector<std::string> MenuShortcuts;
   std::string LocationFile;
+  // The system's own folders outside it, removed last and only when empty
+  // (never a link, never anything in them): the folder of the location
+  // file, and the private cache and lock folders with their subfolders.
+  std::vector<std::string> EmptyFolders;
 };
 
-// The default-named entries of shared/desktop_entries.h and the location
-// file of this user.
+// The default-named entries of shared/desktop_entries.h, the location file
+// and the private folders of this user.
 TRemovalTargets DefaultRemovalTargets();
 
 // The names at the system folder's root that belong to the system, and the
@@ -45,7 +51,8 @@ struct TRemovalReport {
   bool Complete() const { return NotRemoved.empty(); }
 };
 
-// folder is a checked system folder (uninstall/second_stage.h).
+// folder is a checked system folder (uninstall/second_stage.h). When the
+// folder stays, the report names what is left in it, then the folder.
 TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTargets& targets);
 
 }  // namespace kv

@@ -30,10 +30,16 @@ TEST(MountTable, NetworkTypes) {
     EXPECT_FALSE(IsNetworkFileSystemType(type)) << type;
 }
 
-TEST(MountTable, TheRunningProcessHasARoot) {
-  bool root = false;
-  for (const MountEntry& entry : ReadMountTable()) root = root || entry.MountPoint == "/";
-  EXPECT_TRUE(root);
+// The table is read from /proc, so it lists at least the proc file system
+// it came from; "/" itself need not be a mount point (a chroot, some
+// containers), and nothing here relies on it.
+TEST(MountTable, TheRunningProcessTableListsTheFileSystemItIsReadFrom) {
+  bool proc = false;
+  for (const MountEntry& entry : ReadMountTable()) {
+    EXPECT_EQ(entry.MountPoint.rfind('/', 0), 0u) << entry.MountPoint;
+    proc = proc || (entry.MountPoint == "/proc" && entry.Type == "proc");
+  }
+  EXPECT_TRUE(proc);
 }
 
 }  // namespace

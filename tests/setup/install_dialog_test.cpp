@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
 
 #include <QComboBox>
 #include <QLabel>
@@ -19,6 +22,15 @@
 
 namespace kv::test {
 namespace {
+
+bool HasAcl(const std::string& path, const char* which) {
+  return ::lgetxattr(path.c_str(), which, nullptr, 0) > 0;
+}
+
+bool KeepsAcls(const std::string& path) {
+  return ::lgetxattr(path.c_str(), "system.posix_acl_default", nullptr, 0) >= 0 ||
+         (errno != ENOTSUP && errno != EOPNOTSUPP);
+}
 
 void PlaceSystem(const TempFolder& place, int version) {
   ASSERT_EQ(::mkdir((place / "Morvane").c_str(), 0755), 0);
@@ -84,11 +96,63 @@ TEST_F(InstallDialogTest, InstallsASystemFromTheMedia) {
   TfrmInstallOru dialog(Environment({{place.Path(), false}}, {}));
   dialog.InstallButton()->click();
   EXPECT_TRUE(messages.Shown().empty()) << (messages.Texts().empty() ? "" : messages.Texts()[0]);
-  EXPECT_EQ(dialog.StatusLine()->text(), QStringLiteral("Installation is complete!"));
+  EXPECT_EQ(dialog.StatusLine()->text().toStdString(),
+            "Installation is complete!  Kelvatro is installed in " + place / "Morvane" + ".");
   EXPECT_FALSE(dialog.InstallButton()->isEnabled());
   EXPECT_EQ(dialog.CancelOrOkButton()->text(), QStringLiteral("Ok"));
   EXPECT_TRUE(IsValidSystemFolder(place / "Morvane"));
   EXPECT_EQ(shortcuts, std::vector<std::string>{place / "Morvane" + " Kelvatro menu desktop"});
+}
+
+// The permissions box left unchecked: the group works in the data, and only
+// whoever installed may change the programs every user starts.
+TEST_F(InstallDialogTest, ADefaultInstallationLeavesTheProgramsToTheInstallerAndTheDataToTheGroup) {
+  TempFolder place;
+  TfrmInstallOru dialog(Environment({{place.Path(), false}}, {}));
+  dialog.InstallButton()->click();
+  ASSERT_TRUE(messages.Shown().empty()) << messages.Texts()[0];
+  const std::string system = place / "Morvane";
+  const bool acls = KeepsAcls(system);
+  const struct {
+    const char* name;
+    bool groupWrites;
+  } cases[] = {
+      {"", true},
+      {"folders.txt", true},
+      {"Estimate.Def", true},
+      {"Data", true},
+      {"Data/Data_0001", true},
+      {"Data/Data_0001/Directry", true},
+      {"Data/Data_0009/Ww_0001", true},
+      {"OruUsers", true},
+      {"Oru.Exe", false},
+      {"Remove.Exe", false},
+      {"Dravik.Exe", false},
+      {"Oru32", false},
+      {"Oru32/Oru32.Exe", false},
+      {"Oru64", false},
+      {"Oru64/Oru64.Exe", false},
+      {"Shadow", false},
+      {"Shadow/Oru64", false},
+      {"Shadow/Oru64/Oru64.Exe", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string(c.name).empty() ? system : system + "/" + c.name;
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IWUSR);
+    EXPECT_FALSE(st.st_mode & S_IWOTH);
+    EXPECT_EQ((st.st_mode & S_IWGRP) != 0, c.groupWrites);
+    // No entry beyond the mode bits could give anybody else writes.
+    EXPECT_FALSE(HasAcl(path, "system.posix_acl_access"));
+    if (S_ISDIR(st.st_mode)) {
+      // A data folder hands the group's rights on to what is made in it; a
+      // program folder hands on no writes.
+      if (c.groupWrites) EXPECT_TRUE(st.st_mode & S_ISGID);
+      EXPECT_EQ(HasAcl(path, "system.posix_acl_default"), c.groupWrites && acls);
+    }
+  }
 }
 
 }  // namespace

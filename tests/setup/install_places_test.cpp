@@ -46,6 +46,10 @@ TEST(InstallPlaces, ListsHomeSrvOptDataMountsAndNetworkMounts) {
             (std::vector<std::string>{"/media/ann/USB STICK", "/mnt/disk2"}));
   EXPECT_EQ(Paths(ListInstallPlaces({{"/", "ext4"}}, "/home/ann", true, true, AllExist)),
             (std::vector<std::string>{"/home/ann", "/srv", "/opt"}));
+  // In a chroot or container "/" need not be a mount point of its own.
+  EXPECT_EQ(
+      Paths(ListInstallPlaces({{"/proc", "proc"}, {"/mnt/shop", "nfs4"}}, "/home/ann", true, true, AllExist)),
+      (std::vector<std::string>{"/home/ann", "/srv", "/opt", "/mnt/shop (network)"}));
 }
 
 TEST(InstallPlaces, SpaceAndAccessResults) {

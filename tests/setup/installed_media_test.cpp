@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "nesting/length_nesting_values.h"
+#include "platform/group_access.h"
 #include "setup/installation_fixture.h"
 #include "setup/media_payload.h"
 #include "setup/system_files_installation.h"
@@ -37,6 +38,11 @@ namespace {
 std::string EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
 bool Executable(const std::string& path) {
@@ -82,7 +88,9 @@ TEST_F(InstalledMediaTest, ANewInstallationHasTheWholeLayoutAndTheLauncherStarts
     RecordingGauges gauges;
     TInstallationContext context;
     context.Gauges = &gauges;
+    // As the install command makes a new system folder: the group's.
     ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+    ASSERT_EQ(GrantGroupAccessToPath(target), 0);
     InstallSystemFiles(context, 0, media, target);
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
   }
@@ -93,6 +101,12 @@ TEST_F(InstalledMediaTest, ANewInstallationHasTheWholeLayoutAndTheLauncherStarts
     EXPECT_TRUE(Executable(target + "/" + program)) << program;
   for (const char* program : {"Oru32/Oru32.Exe", "Oru64/Oru64.Exe"})
     EXPECT_EQ(ReadFileBytes(target + "/Shadow/" + program), ReadFileBytes(target + "/" + program)) << program;
+  // Only the installer may change the programs; the group works in the data.
+  for (const char* program : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru32", "Oru32/Oru32.Exe", "Oru64",
+                              "Oru64/Oru64.Exe", "Shadow", "Shadow/Oru64/Oru64.Exe"})
+    EXPECT_FALSE(ModeOf(target + "/" + program) & (S_IWGRP | S_IWOTH)) << program;
+  for (const char* data : {"folders.txt", "Data", "Data/Data_0019/Directry"})
+    EXPECT_TRUE(ModeOf(target + "/" + data) & S_IWGRP) << data;
   for (const char* folder : {"Document", "Styles", "OruUsers"})
     EXPECT_TRUE(FolderExists(target + "/" + folder)) << folder;
   EXPECT_EQ(ReadFileBytes(target + "/Document/UserGuide.Pdf").substr(0, 5), "%PDF-");

@@ -10,6 +10,7 @@
 #include "maintenance/new_system_folder.h"
 #include "processing/price_list_matching.h"
 #include "setup/installation_fixture.h"
+#include "setup/shortcuts.h"
 #include "setup/system_files_installation.h"
 #include "shared/file_folder_ops.h"
 #include "shared/system_folder.h"
@@ -92,7 +93,7 @@ TEST(MediaPayload, ASystemInstalledFromTheMediaIsComplete) {
   };
   TMediaPrograms payload{program("launcher"), program("remove"), program("dravik"),
                          program("main"),     program("main"),   program("setup")};
-  WriteInstallationMedia(payload, "<html>guide</html>", "%PDF-1.4 guide", media.Path());
+  WriteInstallationMedia(payload, "<html>guide</html>", "%PDF-1.4 guide", "<svg>icon</svg>", media.Path());
   for (const char* name : {"One.Morvane", "Two.Morvane", "Document.Morvane", "Sample-I.Morvane", "Sample-S.Morvane",
                            "Ver.Txt", "Quillet"})
     EXPECT_TRUE(FileExists(media / name)) << name;
@@ -115,6 +116,7 @@ TEST(MediaPayload, ASystemInstalledFromTheMediaIsComplete) {
             ShopDefaultPlateNestingValues().Plates.size());
   EXPECT_EQ(ReadFileBytes(target + "/Oru64/Oru64.Exe"), "#!/bin/sh\n# main\n");
   EXPECT_EQ(ReadFileBytes(target + "/Document/UserGuide.Pdf"), "%PDF-1.4 guide");
+  EXPECT_EQ(ReadFileBytes(SystemIconPath(target)), "<svg>icon</svg>");
   const std::string example = ReadFileBytes(target + "/DelimitedExampleStandard.Csv");
   EXPECT_NE(example.find("\"B1\""), std::string::npos) << example.substr(0, 400);
   struct stat st {};

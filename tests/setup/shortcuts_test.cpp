@@ -13,12 +13,17 @@ namespace kv::test {
 namespace {
 
 TEST(Shortcuts, TheEntryTextQuotesThePathAndEscapesFieldCodes) {
-  EXPECT_EQ(DesktopEntryText("/srv/shop data/Morvane/Oru.Exe", "Kelvatro"),
-            "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Kelvatro\n"
-            "Exec=\"/srv/shop data/Morvane/Oru.Exe\"\nPath=/srv/shop data/Morvane\nTerminal=false\n");
-  EXPECT_EQ(DesktopEntryText("/srv/100% \"$x`\\/Oru.Exe", "Shop \xE9"),
-            "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Shop \xC3\xA9\n"
-            "Exec=\"/srv/100%% \\\"\\$x\\`\\\\/Oru.Exe\"\nPath=/srv/100% \"$x`\\\\\nTerminal=false\n");
+  EXPECT_EQ(DesktopEntryText("/srv/shop data/Morvane/Oru.Exe", "Kelvatro", "Steel lists",
+                             "/srv/shop data/Morvane/Document/Kelvatro.svg"),
+            "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Kelvatro\nComment=Steel lists\n"
+            "Icon=/srv/shop data/Morvane/Document/Kelvatro.svg\n"
+            "Exec=\"/srv/shop data/Morvane/Oru.Exe\"\nPath=/srv/shop data/Morvane\nTerminal=false\n"
+            "Categories=Office;\n");
+  EXPECT_EQ(DesktopEntryText("/srv/100% \"$x`\\/Oru.Exe", "Shop \xE9", "Caf\xE9\nline", "/srv/\\icon.svg"),
+            "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Shop \xC3\xA9\nComment=Caf\xC3\xA9\\nline\n"
+            "Icon=/srv/\\\\icon.svg\n"
+            "Exec=\"/srv/100%% \\\"\\$x\\`\\\\/Oru.Exe\"\nPath=/srv/100% \"$x`\\\\\nTerminal=false\n"
+            "Categories=Office;\n");
 }
 
 TEST(Shortcuts, InstallingMakesTheThreeEntriesAndReplacesThemByName) {
@@ -39,13 +44,20 @@ TEST(Shortcuts, InstallingMakesTheThreeEntriesAndReplacesThemByName) {
   }
   EXPECT_NE(ReadFileBytes(uninstall).find("Exec=\"/srv/shop data/Morvane/Remove.Exe\""), std::string::npos);
   EXPECT_NE(ReadFileBytes(menu).find("Exec=\"/srv/shop data/Morvane/Oru.Exe\""), std::string::npos);
+  // Each carries the system's own icon and files itself under Office.
+  for (const std::string& entry : {desktop, menu, uninstall}) {
+    EXPECT_NE(ReadFileBytes(entry).find("\nIcon=/srv/shop data/Morvane/Document/Kelvatro.svg\n"),
+              std::string::npos)
+        << entry;
+    EXPECT_NE(ReadFileBytes(entry).find("\nCategories=Office;\n"), std::string::npos) << entry;
+  }
 
   // Again under a new name: the new entries come, the old ones stay.
   CreateSystemShortcuts("/srv/Morvane", "Shop", false, true);
   EXPECT_NE(ReadFileBytes(DesktopShortcutPath("Shop")).find("Exec=\"/srv/Morvane/Oru.Exe\""), std::string::npos);
   EXPECT_NE(ReadFileBytes(desktop).find("shop data"), std::string::npos);
   // A name that would leave its folder makes nothing.
-  EXPECT_FALSE(CreateDesktopShortcut("/srv/Morvane/Oru.Exe", "../escape"));
+  EXPECT_FALSE(CreateDesktopShortcut("[Desktop Entry]\n", "../escape"));
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
 // The second stage's removal of an installed system and the check of its
-// argument.
+// argument, and what the first stage's warning says is deleted with it.
 #include "uninstall/uninstall_fixture.h"
 
+#include <filesystem>
+
+#include "store/job_paths.h"
+#include "uninstall/first_stage.h"
 #include "uninstall/second_stage.h"
+#include "uninstall/system_data_count.h"
 
 namespace kv::test {
 namespace {
 
-TEST_F(InstalledSystemTest, TheWholeSystemItsEntriesAndTheLocationGo) {
+TEST_F(InstalledSystemTest, TheWholeSystemItsEntriesTheLocationAndTheEmptyPrivateFoldersGo) {
   const TRemovalTargets targets = DefaultRemovalTargets();
+  // Every file the store keeps at the root was written, BuyList.Def among them.
+  for (const std::string& file : DataRootFilePaths(system)) ASSERT_TRUE(Exists(file)) << file;
   // Another program's entry in the user's menu and desktop stays.
   WriteFileBytes(home + "/.local/share/applications/other.desktop", "[Desktop Entry]\n");
   WriteFileBytes(home + "/Desktop/Kelvatro 2.desktop", "[Desktop Entry]\n");
@@ -21,8 +28,56 @@ TEST_F(InstalledSystemTest, TheWholeSystemItsEntriesAndTheLocationGo) {
   EXPECT_FALSE(Exists(targets.LocationFile));
   EXPECT_TRUE(Exists(home + "/.local/share/applications/other.desktop"));
   EXPECT_TRUE(Exists(home + "/Desktop/Kelvatro 2.desktop"));
-  // The folder that held the location file is the user's: it stays.
-  EXPECT_TRUE(Exists(home + "/.config/Morvane"));
+  for (const char* folder : {"/.config/Morvane", "/.cache/kelvatro", "/runtime/kelvatro"})
+    EXPECT_FALSE(Exists(home + folder)) << folder;
+  EXPECT_TRUE(Exists(home + "/.config"));
+  EXPECT_TRUE(Exists(home + "/runtime"));
+}
+
+TEST_F(InstalledSystemTest, APrivateFolderThatHoldsAnythingStaysWithWhatItHolds) {
+  WriteFileBytes(home + "/.config/Morvane/Other.ini", "another program of the maker");
+  mkdir((home + "/.cache/kelvatro/temp/Oru64").c_str(), 0700);
+  WriteFileBytes(home + "/.cache/kelvatro/temp/Oru64/Oru64.Exe", "a local copy");
+  TempFolder outside;
+  rmdir((home + "/runtime/kelvatro").c_str());
+  ASSERT_EQ(symlink(outside.Path().c_str(), (home + "/runtime/kelvatro").c_str()), 0);
+
+  const TRemovalReport report = RemoveInstalledSystem(system, DefaultRemovalTargets());
+  EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.NotRemoved);
+  EXPECT_EQ(ReadFileBytes(home + "/.config/Morvane/Other.ini"), "another program of the maker");
+  EXPECT_EQ(ReadFileBytes(home + "/.cache/kelvatro/temp/Oru64/Oru64.Exe"), "a local copy");
+  EXPECT_TRUE(Exists(home + "/runtime/kelvatro"));
+  EXPECT_TRUE(Exists(outside.Path()));
+}
+
+// The jobs and backups go with the system: the warning says how many.
+TEST_F(InstalledSystemTest, TheWarningNamesWhatIsDeletedWithTheSystem) {
+  const TSystemDataCount counted = CountSystemData(system);
+  // Two sample jobs in each of folders 9 and 19, one backup of folder 19.
+  EXPECT_EQ(counted.Jobs, 4);
+  EXPECT_EQ(counted.BackupArchives, 1);
+  const struct {
+    TSystemDataCount data;
+    const char* sentence;
+  } cases[] = {
+      {counted, "4 jobs and 1 backup archive."},
+      {{0, 0}, "0 jobs and 0 backup archives."},
+      {{1, 12}, "1 job and 12 backup archives."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    for (const bool remote : {false, true}) {
+      const std::string warning = RemovalWarning(remote, system, c.data);
+      const std::string tail = "Removing the system also deletes all of its data under " + system + ": " +
+                               c.sentence + "\r\n\r\nAre you sure you want to remove the system?";
+      ASSERT_GE(warning.size(), tail.size());
+      EXPECT_EQ(warning.substr(warning.size() - tail.size()), tail);
+      // The warning's own texts come first, whole.
+      const char* opening = remote ? "You are removing the system from a network drive."
+                                   : "You are removing Kelvatro from a local drive.";
+      EXPECT_EQ(warning.rfind(opening, 0), 0u);
+    }
+  }
 }
 
 TEST_F(InstalledSystemTest, LinksAreRemovedNeverFollowedAndForeignNamesStay) {
@@ -32,7 +87,9 @@ TEST_F(InstalledSystemTest, LinksAreRemovedNeverFollowedAndForeignNamesStay) {
   WriteFileBytes(outside / "tree/job", "keep");
   // Links under the system's own names: a root file, a subfolder, a
   // temporary file, a desktop entry.
+  unlink((system + "/Oru.Pdf").c_str());
   ASSERT_EQ(symlink((outside / "precious.txt").c_str(), (system + "/Oru.Pdf").c_str()), 0);
+  std::filesystem::remove_all(system + "/Backups");
   ASSERT_EQ(symlink((outside / "tree").c_str(), (system + "/Backups").c_str()), 0);
   ASSERT_EQ(symlink((outside / "precious.txt").c_str(), (system + "/TempQ1.Dat").c_str()), 0);
   // A link inside a subfolder.
@@ -42,7 +99,8 @@ TEST_F(InstalledSystemTest, LinksAreRemovedNeverFollowedAndForeignNamesStay) {
   const TRemovalTargets targets = DefaultRemovalTargets();
 
   const TRemovalReport report = RemoveInstalledSystem(system, targets);
-  EXPECT_EQ(report.NotRemoved, std::vector<std::string>{system});
+  // What keeps the folder is named, then the folder.
+  EXPECT_EQ(report.NotRemoved, (std::vector<std::string>{system + "/Notes.txt", system}));
   EXPECT_EQ(ReadFileBytes(outside / "precious.txt"), "keep");
   EXPECT_EQ(ReadFileBytes(outside / "tree/job"), "keep");
   for (const char* gone : {"/Oru.Pdf", "/Backups", "/TempQ1.Dat", "/Data", "/Ver.Txt", "/Oru.Exe", "/Dravik.Exe"})

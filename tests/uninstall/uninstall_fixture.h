@@ -1,18 +1,24 @@
 #pragma once
-// An installed system for the uninstaller's tests: the system folder with
-// its programs, data tree and subfolders, and the user's desktop and menu
-// entries and location file in a home folder of the test's own.
+// An installed system for the uninstaller's tests, as a shop has it after
+// some use: installed from media and written by the programs' own writers
+// (tests/setup/helpers/kv_write_used_system.cpp), so that a file the system
+// keeps and the uninstaller does not know shows as left behind. The user's
+// desktop and menu entries, location file and private folders are in a home
+// folder of the test's own.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include "shared/app_state.h"
 #include "shared/desktop_entries.h"
+#include "shared/environment.h"
+#include "shared/program_mutex.h"
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
-#include "support/system_folder_fixture.h"
 #include "support/temp_folder.h"
 #include "uninstall/system_removal.h"
 
@@ -31,15 +37,22 @@ class InstalledSystemTest : public testing::Test {
         .Set("XDG_CONFIG_HOME", home + "/.config")
         .Set("XDG_DATA_HOME", home + "/.local/share")
         .Set("XDG_CACHE_HOME", home + "/.cache");
-    MakeSystemFolder(system);
-    for (const char* folder : {"/Oru32", "/Oru64", "/Shadow", "/Shadow/Oru64", "/OruUsers", "/OruUsers/ann_1234ABCD",
-                               "/Styles", "/Document", "/Data/Data_0009"})
-      mkdir((system + folder).c_str(), 0755);
-    for (const char* file : {"/Remove.Exe", "/Dravik.Exe", "/folders.txt", "/Estimate.Def", "/Nestvals.Len",
-                             "/Temp1qqq.Prn", "/Length.Tmp", "/InUse.Lck", "/Oru64/Oru64.Exe",
-                             "/Shadow/Oru64/Oru64.Exe", "/OruUsers/ann_1234ABCD/StateInfo.Ini", "/Styles/Dusk.style",
-                             "/Document/UserGuide.Pdf", "/Data/Data_0009/Job_0001"})
-      WriteFileBytes(system + file, "x");
+    mkdir((home + "/runtime").c_str(), 0700);
+    environment.Set("XDG_RUNTIME_DIR", home + "/runtime");
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::MergedChannels);
+    writer.start(QString::fromStdString(std::string(KV_TEST_HELPERS_DIR) + "/kv_write_used_system"),
+                 {QString::fromStdString(system)});
+    ASSERT_TRUE(writer.waitForFinished(100000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAll().toStdString();
+    // Work files a report and a nest leave at the root, and a user's
+    // settings and private folders as a run of the program leaves them.
+    WriteFileBytes(system + "/Temp1qqq.Prn", "x");
+    WriteFileBytes(system + "/TempQ7.Tmp", "x");
+    mkdir((system + "/OruUsers/ann_1234ABCD").c_str(), 0755);
+    WriteFileBytes(system + "/OruUsers/ann_1234ABCD/StateInfo.Ini", "x");
+    ASSERT_NE(GetUserTempFolder(), "ERROR");
+    ASSERT_FALSE(NamedProgramMutexPath("Oru_1_main").empty());
     MakeEntries();
   }
   void MakeEntries() {

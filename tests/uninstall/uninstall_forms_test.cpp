@@ -12,6 +12,7 @@
 #include "uninstall/forms/system_removal_form.h"
 #include "uninstall/forms/uninstall_form.h"
 #include "uninstall/second_stage.h"
+#include "uninstall/system_data_count.h"
 #include "uninstall/uninstall_fixture.h"
 
 namespace kv::test {
@@ -37,7 +38,7 @@ TEST_F(UninstallFormTest, NoToTheWarningChangesNothing) {
   form.btnRemoveSystemClick();
   ASSERT_EQ(messages.Shown().size(), 1u);
   EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Warning);
-  EXPECT_EQ(messages.Shown()[0].text, RemovalWarning(false));
+  EXPECT_EQ(messages.Shown()[0].text, RemovalWarning(false, system, CountSystemData(system)));
   EXPECT_FALSE(form.SecondStageStarted());
   EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnRemoveSystem"))->isEnabled());
 }
@@ -63,8 +64,9 @@ TEST_F(UninstallFormTest, ASecondStageThatCannotStartIsReportedAndTheFormStaysUs
   unlink((system + "/Dravik.Exe").c_str());
   TfrmUninstall form(system);
   form.btnRemoveSystemClick();
-  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{RemovalWarning(false), kSecondStageNotStartedMessage,
-                                                        kSystemNotRemovedMessage}));
+  EXPECT_EQ(messages.Texts(),
+            (std::vector<std::string>{RemovalWarning(false, system, CountSystemData(system)),
+                                      kSecondStageNotStartedMessage, kSystemNotRemovedMessage}));
   EXPECT_FALSE(form.SecondStageStarted());
   EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnRemoveSystem"))->isEnabled());
   EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnCancel"))->isEnabled());
@@ -119,7 +121,8 @@ TEST_F(UninstallFormTest, ARemovalThatLeftSomethingBehindIsReportedAsAFailure) {
   WriteFileBytes(system + "/Notes.txt", "mine");
   ScriptedUserMessages messages;
   auto form = RunSecondStage({system});
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{IncompleteRemovalMessage({system})});
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{IncompleteRemovalMessage({system + "/Notes.txt", system})});
   EXPECT_EQ(messages.Shown().at(0).kind, MessageKind::Error);
   EXPECT_TRUE(Exists(system + "/Notes.txt"));
   EXPECT_FALSE(Exists(system + "/Data"));

@@ -66,6 +66,7 @@ TfrmInstallOru::TfrmInstallOru(Environment environment, QWidget* parent)
 
   lblStatus_ = new QLabel(this);
   lblStatus_->setObjectName(QStringLiteral("lblStatus"));
+  lblStatus_->setWordWrap(true);  // the completion names the folder, however long
   TaskGaugeLabel_ = new QLabel(QStringLiteral("This Task:"), this);
   TaskGauge_ = new QProgressBar(this);
   TaskGauge_->setObjectName(QStringLiteral("TaskGauge"));
@@ -251,7 +252,8 @@ void TfrmInstallOru::bInstallClick() {
   DeactivateTaskGauge();
   if (ok) {
     bCancelOrOk_->setText(QStringLiteral("Ok"));
-    lblStatus_->setText(QStringLiteral("Installation is complete!"));
+    const std::string target = InstallationTarget(request.Place);
+    lblStatus_->setText(AnsiToQString(InstallationCompleteText(request.InstallationType, target)));
     bInstall_->setEnabled(false);
   } else {
     lblStatus_->clear();

@@ -78,7 +78,8 @@ void TfrmUninstall::btnRemoveSystemClick() {
   // 3.
   MessageRequest warning;
   warning.kind = MessageKind::Warning;
-  warning.text = RemovalWarning(DriveIsRemote(SystemLocation_));
+  warning.text =
+      RemovalWarning(DriveIsRemote(SystemLocation_), SystemLocation_, CountSystemData(SystemLocation_));
   warning.buttons = {MessageButton::Yes, MessageButton::No};
   warning.defaultButton = MessageButton::No;
   if (Messages().Show(warning) != MessageButton::Yes) return;

@@ -3,7 +3,9 @@
 //   KV_STANDIN_RECORD   a file that gets the working folder and then each
 //                       argument, every one followed by a NUL byte;
 //   KV_STANDIN_MODE     "signal": first create the mutex named by the first
-//                       argument, as the main program does;
+//                       argument, with the main program's retries (a test
+//                       that polls the name holds it for a moment), but
+//                       pausing a few milliseconds instead of seconds;
 //                       "exit:N": end at once with exit code N;
 //                       otherwise: record only;
 //   KV_STANDIN_RELEASE  (signal and record-only modes) a file whose
@@ -19,6 +21,7 @@
 #include <string>
 
 #include "shared/program_mutex.h"
+#include "shared/retry_policy.h"
 
 namespace {
 
@@ -45,8 +48,14 @@ bool Record(const std::string& file, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const std::string mode = Environment("KV_STANDIN_MODE");
+  kv::RetryPolicy policy = kv::RetryPolicy::Defaults();
+  policy.sleep = [](int) {
+    const timespec pause{0, 5'000'000};
+    nanosleep(&pause, nullptr);
+  };
+  kv::ScopedRetryPolicy shortPauses(policy);
   kv::NamedProgramMutex mutex;
-  if (mode == "signal" && (argc < 2 || !mutex.Create(argv[1]))) return 5;
+  if (mode == "signal" && (argc < 2 || !mutex.CreateWithRetries(argv[1]))) return 5;
   const std::string record = Environment("KV_STANDIN_RECORD");
   if (!record.empty() && !Record(record, argc, argv)) return 4;
   if (mode.rfind("exit:", 0) == 0) return std::atoi(mode.c_str() + 5);

@@ -1,0 +1,19 @@
+#pragma once
+// What a removal deletes besides the programs, counted before the user is
+// asked: the jobs in the job lists of the data folders, and the folder
+// backup archives (*.Morvane) in the subfolders the removal deletes (the
+// folder backups are kept in the system folder's Backups unless the user
+// chose another folder). Links are not followed; a list or folder that
+// cannot be read counts nothing.
+#include <string>
+
+namespace kv {
+
+struct TSystemDataCount {
+  int Jobs = 0;
+  int BackupArchives = 0;
+};
+
+TSystemDataCount CountSystemData(const std::string& location);
+
+}  // namespace kv
