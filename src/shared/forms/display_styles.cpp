@@ -1,4 +1,4 @@
-#include "main/display_styles.h"
+#include "shared/forms/display_styles.h"
 
 #include <QApplication>
 #include <QColor>
@@ -138,6 +138,10 @@ void ApplyStoredAppStyle(std::string_view ownerName, const TAppStateList& list, 
   if (name.empty() || name == ActiveName()) return;
   if (!DisplayStyleExists(name)) name = std::string(defaultStyle);
   ActivateDisplayStyle(name);
+}
+
+void ApplyUsersStyleOfSystem(std::string_view systemFolder) {
+  ApplyStoredAppStyle(kDisplayStyleOwnerName, ReadUserSettingsOfSystem(systemFolder), kDefaultDisplayStyleName);
 }
 
 }  // namespace kv
