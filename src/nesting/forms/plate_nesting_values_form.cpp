@@ -65,7 +65,6 @@ TfrmPlateNestingValues::TfrmPlateNestingValues(const std::string& dataRoot, int 
   ListView1_->setShowGrid(true);
   ListView1_->verticalHeader()->setVisible(false);
   ListView1_->setToolTip(QStringLiteral("Multiple selections can be made with Shift-Click and Ctrl-Click."));
-  ListView1_->setStyleSheet(QStringLiteral("QTableView { background-color: #FFFFEB; }"));
   ListView1_->setContextMenuPolicy(Qt::CustomContextMenu);
   QFont listFont(QStringLiteral("Courier New"), 10);
   listFont.setStyleHint(QFont::TypeWriter);
