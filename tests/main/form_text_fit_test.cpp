@@ -1,9 +1,11 @@
 // Every form and dialog of the program, shown offscreen at the default font
 // and at a larger one, as its caller fills it with the longest names the
-// data allows: each label's and button's text must fit in its widget. In
-// every display style, every list, preview and text view must read
-// (contrast at least 4.5:1). A form class the walk does not know fails the
-// test too, so a new form cannot be left out.
+// data allows: each text must show whole (labels, buttons, combo boxes,
+// line edits at their longest content, column headers, tab captions) and
+// the form must fit a 1366x768 screen. In every display style, every list,
+// preview and text view must read (contrast at least 4.5:1). A form class
+// the walk does not know fails the test too, so a new form cannot be left
+// out.
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
@@ -355,18 +357,26 @@ TEST_F(FormTextFitTest, EveryFormClassIsWalked) {
 
 TEST_F(FormTextFitTest, EveryDialogShowsItsWholeText) {
   ScriptedUserMessages messages;
-  for (const int points : {defaultFont_.pointSize(), defaultFont_.pointSize() * 3 / 2}) {
-    QFont font = defaultFont_;
-    font.setPointSize(points);
-    QApplication::setFont(font);
-    for (const auto& [name, make] : Forms()) {
-      SCOPED_TRACE(name + " at " + std::to_string(points) + " points");
-      std::unique_ptr<QWidget> form = make();
-      form->show();
-      // The forms' deferred timers fire at once here; their work shows.
-      WaitFor([] { return false; }, 50);
-      EXPECT_EQ(TextThatDoesNotFit(form.get()), "");
-      form->hide();
+  // The display styles draw with one of these two Qt styles, whose frames,
+  // arrows and margins differ; the colours do not change the room.
+  for (const char* style : {kDefaultDisplayStyleName, kWindowsStyleName}) {
+    ASSERT_TRUE(ActivateDisplayStyle(style));
+    for (const int points : {defaultFont_.pointSize(), defaultFont_.pointSize() * 3 / 2}) {
+      QFont font = defaultFont_;
+      font.setPointSize(points);
+      QApplication::setFont(font);
+      for (const auto& [name, make] : Forms()) {
+        SCOPED_TRACE(name + " at " + std::to_string(points) + " points in " + style);
+        std::unique_ptr<QWidget> form = make();
+        form->show();
+        // The forms' deferred timers fire at once here; their work shows.
+        WaitFor([] { return false; }, 50);
+        EXPECT_EQ(TextThatDoesNotFit(form.get()), "");
+        if (points == defaultFont_.pointSize() && ShownOnTheSmallestScreen(form.get())) {
+          EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(form.get()), "");
+        }
+        form->hide();
+      }
     }
   }
 }
@@ -423,6 +433,13 @@ TEST_F(FormTextFitTest, TheMainWindowShowsItsWholeTextAtEitherFont) {
     window->resize(window->size().expandedTo(QSize(1024, 768)));
     WaitFor([] { return false; }, 50);
     EXPECT_EQ(TextThatDoesNotFit(window.get()), "");
+    // And made as small as a laptop's screen leaves room for.
+    if (points == defaultFont_.pointSize()) {
+      window->resize(kSmallestScreen.width(), kSmallestScreen.height() - kPanelAndTitleBarHeight);
+      WaitFor([] { return false; }, 50);
+      EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(window.get()), "");
+      EXPECT_EQ(TextThatDoesNotFit(window.get()), "");
+    }
     window->close();
     window.reset();
   }

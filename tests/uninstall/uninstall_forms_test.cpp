@@ -167,6 +167,10 @@ TEST_F(UninstallFormTest, BothWindowsShowTheirWholeTextAtEitherFont) {
     second.show();
     QApplication::processEvents();
     EXPECT_EQ(TextThatDoesNotFit(&second), "");
+    if (points == defaultFont.pointSize() && ShownOnTheSmallestScreen(&first)) {
+      EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(&first), "");
+      EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(&second), "");
+    }
   }
   QApplication::setFont(defaultFont);
 }

@@ -16,6 +16,7 @@
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/text_room.h"
 #include "shared/forms/wrapped_text_room.h"
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
@@ -26,6 +27,8 @@ namespace {
 
 constexpr char kOwner[] = "ImportData";
 constexpr char kFileNameKey[] = "ExternalDataInterfaceImportFileName";
+// The longest file name the box is sized for, as long as it takes.
+constexpr int kLongestFileName = 80;
 
 QLabel* WrappedLabel(QWidget* parent, const std::string& text, const char* name) {
   auto* label = new QLabel(AnsiToQString(text), parent);
@@ -92,6 +95,8 @@ TImportData::TImportData(std::string dataRoot, TAppStateList& settings, QWidget*
   edtFileName_ = new QLineEdit(this);
   edtFileName_->setObjectName(QStringLiteral("edtFileName"));
   edtFileName_->setMaxLength(80);
+  // Room for the longest name the box takes, so the whole of it shows.
+  ReserveRoomForCapitals(edtFileName_, kLongestFileName);
   btnBrowse_ = Button(this, "Browse Files", "btnBrowse");
   btnImport_ = Button(this, "Import", "btnImport");
   btnCancel_ = Button(this, "Cancel", "btnCancel");

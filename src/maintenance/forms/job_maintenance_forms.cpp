@@ -16,6 +16,7 @@
 #include "shared/file_variable.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/text_room.h"
 #include "shared/share_locks.h"
 #include "shared/user_messages.h"
 #include "store/forms/folder_combo_box.h"
@@ -38,17 +39,6 @@ class SelectAllOnFocus final : public QObject {
   }
 };
 
-// Names are mostly capitals; room for that many of a capital of common
-// width, and more should a list hold longer ones.
-int NameRoom(const QWidget* widget, int characters) {
-  return widget->fontMetrics().horizontalAdvance(QString(characters, QLatin1Char('N')));
-}
-
-void ReserveRoomForNames(QComboBox* box, int characters) {
-  box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  box->setMinimumWidth(NameRoom(box, characters) + 4 * box->fontMetrics().horizontalAdvance(QLatin1Char('X')));
-}
-
 }  // namespace
 
 JobMaintenanceFormBase::JobMaintenanceFormBase(const std::string& dataRoot, QWidget* parent)
@@ -59,8 +49,8 @@ JobMaintenanceFormBase::JobMaintenanceFormBase(const std::string& dataRoot, QWid
   cbJobs_->setObjectName(QStringLiteral("cbJobs"));
   // The lists are filled after the dialog shows: room for the longest names
   // from the start, so the user reads which job is renamed or deleted.
-  ReserveRoomForNames(cbFolders_, kMaxFolderNameLength);
-  ReserveRoomForNames(cbJobs_, kMaxJobNameLength);
+  ReserveRoomForCapitals(cbFolders_, kMaxFolderNameLength);
+  ReserveRoomForCapitals(cbJobs_, kMaxJobNameLength);
   connect(cbFolders_, &QComboBox::activated, this, [this] { cbFoldersChange(); });
 }
 
@@ -134,7 +124,7 @@ TRenameJobForm::TRenameJobForm(const std::string& dataRoot, TFolderAndJobCombo& 
   eNewJobName_->setObjectName(QStringLiteral("eNewJobName"));
   eNewJobName_->setMaxLength(kMaxJobNameLength);
   eNewJobName_->installEventFilter(new SelectAllOnFocus(eNewJobName_));
-  eNewJobName_->setMinimumWidth(NameRoom(eNewJobName_, kMaxJobNameLength) + 12);
+  ReserveRoomForCapitals(eNewJobName_);
   auto* bRenameJob = new QPushButton(QStringLiteral("Rename Job"), this);
   bRenameJob->setDefault(true);
   auto* bClose = new QPushButton(QStringLiteral("Close"), this);
