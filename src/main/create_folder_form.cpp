@@ -12,11 +12,13 @@
 #include <QVBoxLayout>
 
 #include "main/list_name_text.h"
+#include "maintenance/folder_maintenance.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/text_room.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
@@ -28,7 +30,6 @@
 namespace kv {
 namespace {
 
-constexpr int kMaxFolderNameLength = 40;
 constexpr char kFolderListName[] = "folders.txt";
 
 }  // namespace
@@ -41,6 +42,7 @@ TCreateNewFolderDialog::TCreateNewFolderDialog(const std::string& dataRoot, QWid
   eNewFolderName_ = new QLineEdit(this);
   eNewFolderName_->setObjectName(QStringLiteral("eNewFolderName"));
   LimitTypedLength(eNewFolderName_, kMaxFolderNameLength);
+  ReserveRoomForCapitals(eNewFolderName_, kMaxFolderNameLength);
   nameLabel->setBuddy(eNewFolderName_);
   auto* listLabel = new QLabel(QStringLiteral("Existing Folders"), this);
   lbExistingFolders_ = new QListWidget(this);

@@ -12,6 +12,7 @@
 #include "shared/ansi_codec.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/text_room.h"
 #include "shared/forms/wrapped_text_room.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
@@ -49,6 +50,7 @@ TfrmSetDefaultSequence::TfrmSetDefaultSequence(const std::string& dataRoot, int 
   QLabel* caption = Text("lblDefaultSequence", QStringLiteral("Default Sequence"), this);
   edtDefaultSequence_ = new QLineEdit(this);
   edtDefaultSequence_->setObjectName(QStringLiteral("edtDefaultSequence"));
+  ReserveRoomForCapitals(edtDefaultSequence_, kSequenceWidth);
   caption->setBuddy(edtDefaultSequence_);
   rbPersistentSequence_ = new QRadioButton(this);
   rbPersistentSequence_->setObjectName(QStringLiteral("rbPersistentSequence"));

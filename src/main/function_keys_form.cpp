@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
@@ -38,6 +39,7 @@ TfrmFKeysGUI::TfrmFKeysGUI(OpenJob& openJob, QWidget* parent) : QDialog(parent),
   ValueListEditor1_->setHorizontalHeaderLabels({QStringLiteral("Alt F-Key #"), QStringLiteral("Custom Key Value")});
   ValueListEditor1_->verticalHeader()->setVisible(false);
   ValueListEditor1_->horizontalHeader()->setStretchLastSection(true);
+  FitListColumnToCaption(ValueListEditor1_, 0);
   ValueListEditor1_->setItemDelegateForColumn(1, new LimitedValueDelegate(ValueListEditor1_));
   ValueListEditor1_->setEditTriggers(QAbstractItemView::AllEditTriggers);
   auto* hint = new QLabel(QStringLiteral("Click a key value you wish to change, and type the new value."), this);

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "shared/forms/qt_text.h"
+#include "shared/forms/text_room.h"
 #include "store/job_lists.h"
 
 namespace kv {
@@ -13,6 +14,7 @@ bool ListNameTextCanBeStored(const QString& text) {
 }
 
 void LimitTypedLength(QLineEdit* edit, int maxLength) {
+  edit->setProperty(kTypedLengthLimitProperty, maxLength);
   QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, maxLength](const QString& text) {
     if (text.size() <= maxLength) return;
     const int cursor = std::min(edit->cursorPosition(), maxLength);

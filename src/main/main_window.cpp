@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 #include "main/command_availability.h"
-#include "main/display_styles.h"
+#include "shared/forms/display_styles.h"
 #include "main/form_timing.h"
 #include "main/material_list_model.h"
 #include "main/material_list_view.h"

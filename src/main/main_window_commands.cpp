@@ -14,7 +14,7 @@
 
 #include "exchange/forms/export_data_form.h"
 #include "main/command_availability.h"
-#include "main/display_styles.h"
+#include "shared/forms/display_styles.h"
 #include "main/main_window.h"
 #include "main/material_list_model.h"
 #include "main/material_list_view.h"

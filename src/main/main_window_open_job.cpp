@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "dimensions/material_list_rows.h"
-#include "main/display_styles.h"
+#include "shared/forms/display_styles.h"
 #include "main/main_window.h"
 #include "main/material_list_model.h"
 #include "main/material_list_view.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "main/display_styles.h"
+#include "shared/forms/display_styles.h"
 #include "main/form_timing.h"
 #include "main/list_font.h"
 #include "main/main_window.h"

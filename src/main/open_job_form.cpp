@@ -19,10 +19,13 @@
 #include "main/dimension_system_form.h"
 #include "main/form_timing.h"
 #include "main/list_name_text.h"
+#include "maintenance/folder_maintenance.h"
+#include "maintenance/job_maintenance.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_variable.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/text_room.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
@@ -38,7 +41,6 @@
 namespace kv {
 namespace {
 
-constexpr int kMaxJobNameLength = 40;
 constexpr char kJobListName[] = "Directry";
 
 QLabel* WrappedLabel(const char* name, QWidget* parent) {
@@ -67,7 +69,8 @@ TOpenJobForm::TOpenJobForm(OpenJob& openJob, QWidget* parent)
   cbFolders_ = new QComboBox(this);
   cbFolders_->setObjectName(QStringLiteral("cbFolders"));
   cbFolders_->setEditable(false);
-  cbFolders_->setMinimumContentsLength(30);
+  // Room for the longest folder name, so the user reads it whole.
+  ReserveRoomForCapitals(cbFolders_, kMaxFolderNameLength);
   Label1_->setBuddy(cbFolders_);
   bCreateNewFolder_ = new QPushButton(QStringLiteral("Create New Folder"), this);
   bCreateNewFolder_->setObjectName(QStringLiteral("bCreateNewFolder"));
@@ -75,6 +78,7 @@ TOpenJobForm::TOpenJobForm(OpenJob& openJob, QWidget* parent)
   eJobName_ = new QLineEdit(this);
   eJobName_->setObjectName(QStringLiteral("eJobName"));
   LimitTypedLength(eJobName_, kMaxJobNameLength);
+  ReserveRoomForCapitals(eJobName_, kMaxJobNameLength);
   SelectedJobLabel_->setBuddy(eJobName_);
   lbJobs_ = new QListWidget(this);
   lbJobs_->setObjectName(QStringLiteral("lbJobs"));

@@ -14,6 +14,7 @@
 #include "main/conversion_form_parts.h"
 #include "processing/plate_bar_conversion.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/scrolling_form_size.h"
 
 namespace kv {
 namespace {
@@ -124,6 +125,9 @@ void TfrmPlateAndBarConversionGUI::showEvent(QShowEvent* event) {
   if (!OnShowEventPreviouslyEncountered_) {
     OnShowEventPreviouslyEncountered_ = true;
     FormShow();
+    // Its texts set, the form shows them without scrolling where the
+    // screen allows.
+    GrowScrollingFormToItsContent(this, findChild<QScrollArea*>(QStringLiteral("ScrollBox1")));
   }
   QDialog::showEvent(event);
 }

@@ -1,6 +1,6 @@
 #include "main/program_feature_forms.h"
 
-#include "main/display_styles.h"
+#include "shared/forms/display_styles.h"
 #include "main/stock_list_chooser.h"
 #include "nesting/forms/buy_list_generator_form.h"
 #include "nesting/forms/inventory_settings_form.h"

@@ -3,8 +3,6 @@
 #include "platform/private_folder.h"
 #include "shared/app_state.h"
 #include "shared/background_copy.h"
-#include "shared/drives.h"
-#include "shared/environment.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
@@ -22,8 +20,7 @@ std::unique_ptr<ScopedRetryPolicy> InstallProgramRetryPolicy() {
 bool OpenUserSettings(const std::string& dataRoot) {
   const std::string root =
       dataRoot.size() > 1 && dataRoot.back() == '/' ? dataRoot.substr(0, dataRoot.size() - 1) : dataRoot;
-  const std::string folder =
-      UserSettingsFolderFor(root, WindowsUserName(), VolumeSerialOfDrive(GetWindowsDriveLetter(), true));
+  const std::string folder = UserSettingsFolderOfSystem(root);
   try {
     const std::string usersFolder = root + "/OruUsers";
     if (!FolderExists(usersFolder)) CreateDirectoryVerified(usersFolder);

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "main/display_styles.h"
+#include "shared/forms/display_styles.h"
 #include "main/form_timing.h"
 #include "shared/forms/wrapped_text_room.h"
 

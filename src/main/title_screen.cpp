@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "main/display_styles.h"
+#include "shared/forms/display_styles.h"
 #include "shared/app_state.h"
 #include "shared/startup_checks.h"
 #include "shared/system_folder.h"

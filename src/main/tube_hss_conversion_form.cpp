@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "main/conversion_form_parts.h"
+#include "shared/forms/scrolling_form_size.h"
 
 namespace kv {
 
@@ -67,6 +68,9 @@ void TfrmTSAndHSSConversionGUI::showEvent(QShowEvent* event) {
   if (!OnShowEventPreviouslyEncountered_) {
     OnShowEventPreviouslyEncountered_ = true;
     FormShow();
+    // Its texts set, the form shows them without scrolling where the
+    // screen allows.
+    GrowScrollingFormToItsContent(this, findChild<QScrollArea*>(QStringLiteral("ScrollBox1")));
   }
   QDialog::showEvent(event);
 }

@@ -8,6 +8,8 @@
 #include "platform/private_folder.h"
 #include "shared/ansi_codec.h"
 #include "shared/atomic_file_save.h"
+#include "shared/drives.h"
+#include "shared/environment.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
@@ -221,6 +223,22 @@ std::string UserSettingsFolderFor(std::string_view rootDir, std::string_view use
   std::string user(userName);
   RemoveAllSpaces(user);
   return Joined({WithoutOneTrailingSlash(rootDir), "/OruUsers/", SanitizeFileName(user, true), "_", serial});
+}
+
+std::string UserSettingsFolderOfSystem(std::string_view systemFolder) {
+  return UserSettingsFolderFor(systemFolder, WindowsUserName(), VolumeSerialOfDrive(GetWindowsDriveLetter(), true));
+}
+
+TAppStateList ReadUserSettingsOfSystem(std::string_view systemFolder) {
+  TAppStateList list;
+  if (systemFolder.empty()) return list;
+  const std::string fileName = UserSettingsFolderOfSystem(systemFolder) + "/" + kAppStateFileLeafName;
+  try {
+    if (FileExists(fileName)) list.SetLines(ReadNameValueLines(fileName));
+  } catch (const KvError&) {
+    // An unreadable file counts as none: the default style then shows.
+  }
+  return list;
 }
 
 std::string ProgramLocationFileName(std::string_view maker, std::string_view applicationTitle) {

@@ -91,6 +91,17 @@ std::string StoredAppStyle(std::string_view ownerName, const TAppStateList& list
 // eight-digit serial.
 std::string UserSettingsFolderFor(std::string_view rootDir, std::string_view userName, std::string_view serial);
 inline constexpr const char* kAppStateFileLeafName = "StateInfo.Ini";
+// The current user's settings folder under a system folder, the one the main
+// program keeps (the user's name and the serial of the system's drive).
+std::string UserSettingsFolderOfSystem(std::string_view systemFolder);
+// The current user's settings kept under a system folder, read without
+// touching AppStateList; empty when there is no such file or it cannot be
+// read. The setup program and the uninstaller only read them.
+TAppStateList ReadUserSettingsOfSystem(std::string_view systemFolder);
+
+// The maker and title under which the main program records its folder.
+inline constexpr const char* kProgramLocationMaker = "Morvane";
+inline constexpr const char* kProgramLocationTitle = "Kelvatro";
 
 // Records the program folder for the setup program: the key Location of
 // <config>/<maker>/<title>.ini, where <config> is $XDG_CONFIG_HOME or

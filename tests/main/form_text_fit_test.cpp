@@ -1,7 +1,11 @@
 // Every form and dialog of the program, shown offscreen at the default font
-// and at a larger one, as its caller fills it: each label's and button's
-// text must fit in its widget. A form class the walk does not know fails
-// the test too, so a new form cannot be left out.
+// and at a larger one, as its caller fills it with the longest names the
+// data allows: each text must show whole (labels, buttons, combo boxes,
+// line edits at their longest content, column headers, tab captions) and
+// the form must fit a 1366x768 screen. In every display style, every list,
+// preview and text view must read (contrast at least 4.5:1). A form class
+// the walk does not know fails the test too, so a new form cannot be left
+// out.
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
@@ -48,7 +52,9 @@
 #include "nesting/forms/stock_plate_entry_form.h"
 #include "maintenance/forms/backup_folder_form.h"
 #include "maintenance/forms/folder_maintenance_forms.h"
+#include "maintenance/folder_maintenance.h"
 #include "maintenance/forms/job_maintenance_forms.h"
+#include "maintenance/job_maintenance.h"
 #include "maintenance/forms/restore_folder_form.h"
 #include "processing/forms/apply_prices_form.h"
 #include "processing/forms/estimating_values_form.h"
@@ -57,7 +63,9 @@
 #include "reports/forms/font_selection_form.h"
 #include "reports/forms/rounding_options_form.h"
 #include "shared/forms/choose_paste_method_form.h"
+#include "reports/forms/preview_form.h"
 #include "reports/forms/qt_printer_backend.h"
+#include "reports/print_codes.h"
 #include "reports/forms/rounding_options_form.h"
 #include "reports/forms/sorted_list_dialogs.h"
 #include "reports/forms/shipping_ticket_builder_form.h"
@@ -65,6 +73,7 @@
 #include "store/forms/buy_list_information_form.h"
 #include "reports/raw_label_output.h"
 #include "store/helpers/store_fixtures.h"
+#include "support/form_contrast.h"
 #include "support/form_text_fit.h"
 #include "store/job_paths.h"
 
@@ -77,14 +86,32 @@ class FormTextFitTest : public MainWindowTest {
     MainWindowTest::SetUp();
     defaultFont_ = QApplication::font();
     Job().RootDir = root.Path();
-    CreateFixtureJob(root.Path(), 1, 6, "Bridge 6", 'E', SampleJobLines());
+    RenameFolderOne(kLongestFolderName);
+    CreateFixtureJob(root.Path(), 1, 6, kLongestJobName, 'E', SampleJobLines());
     TFolderAndJobCombo& slot = Job().FolderAndJobSlots[kOpenJobSlot];
     slot.Folder.Index = 1;
     slot.Job.Index = 6;
   }
   void TearDown() override {
     QApplication::setFont(defaultFont_);
+    ActivateDisplayStyle(kWindowsStyleName);
     MainWindowTest::TearDown();
+  }
+
+  // Names as long as a folder list and a job list allow.
+  static constexpr char kLongestFolderName[] = "INVENTORY AND PURCHASING RECORDS 2024-25";
+  static constexpr char kLongestJobName[] = "IN-HOUSE STOCK PLATE AND BAR INVENTORY 1";
+  static_assert(sizeof(kLongestFolderName) - 1 == kMaxFolderNameLength);
+  static_assert(sizeof(kLongestJobName) - 1 == kMaxJobNameLength);
+
+  void RenameFolderOne(const std::string& name) {
+    FileVariable list;
+    TFolderList folders;
+    int used = 0;
+    int free = 0;
+    ASSERT_EQ(ReadFolderList(list, root.Path(), folders, used, free, true), kFileOpenDone);
+    folders[0].Name = name;
+    ASSERT_EQ(WriteFolderList(list, folders, root.Path(), true, true), kFileOpenDone);
   }
 
   // Each form as its caller makes and fills it, by class name.
@@ -330,19 +357,65 @@ TEST_F(FormTextFitTest, EveryFormClassIsWalked) {
 
 TEST_F(FormTextFitTest, EveryDialogShowsItsWholeText) {
   ScriptedUserMessages messages;
-  for (const int points : {defaultFont_.pointSize(), defaultFont_.pointSize() * 3 / 2}) {
-    QFont font = defaultFont_;
-    font.setPointSize(points);
-    QApplication::setFont(font);
+  // The display styles draw with one of these two Qt styles, whose frames,
+  // arrows and margins differ; the colours do not change the room.
+  for (const char* style : {kDefaultDisplayStyleName, kWindowsStyleName}) {
+    ASSERT_TRUE(ActivateDisplayStyle(style));
+    for (const int points : {defaultFont_.pointSize(), defaultFont_.pointSize() * 3 / 2}) {
+      QFont font = defaultFont_;
+      font.setPointSize(points);
+      QApplication::setFont(font);
+      for (const auto& [name, make] : Forms()) {
+        SCOPED_TRACE(name + " at " + std::to_string(points) + " points in " + style);
+        std::unique_ptr<QWidget> form = make();
+        form->show();
+        // The forms' deferred timers fire at once here; their work shows.
+        WaitFor([] { return false; }, 50);
+        EXPECT_EQ(TextThatDoesNotFit(form.get()), "");
+        if (points == defaultFont_.pointSize() && ShownOnTheSmallestScreen(form.get())) {
+          EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(form.get()), "");
+        }
+        form->hide();
+      }
+    }
+  }
+}
+
+TEST_F(FormTextFitTest, EveryListPreviewAndTextViewReadsInEveryStyle) {
+  ScriptedUserMessages messages;
+  // A printout with the printer's own ink and a coloured line, as the
+  // preview shows it.
+  const std::string printout = root / "Preview.Prn";
+  WriteFileBytes(printout, "BRIDGE 6 SHIPPING TICKET\r\n" + PseudoCode("COLOR") + CodeNumberField(0x0000FF) +
+                               "W8x31  12'-6  B1\r\n" + PseudoCode("COLOR") + CodeNumberField(0) + "PL 3/8x10\r\n");
+  for (const std::string& style : AvailableDisplayStyleNames()) {
+    ASSERT_TRUE(ActivateDisplayStyle(style));
     for (const auto& [name, make] : Forms()) {
-      SCOPED_TRACE(name + " at " + std::to_string(points) + " points");
+      SCOPED_TRACE(name + " in " + style);
       std::unique_ptr<QWidget> form = make();
       form->show();
-      // The forms' deferred timers fire at once here; their work shows.
       WaitFor([] { return false; }, 50);
-      EXPECT_EQ(TextThatDoesNotFit(form.get()), "");
-      form->hide();
+      EXPECT_EQ(TextThatIsHardToRead(form.get()), "");
     }
+    SCOPED_TRACE("the preview in " + style);
+    TfrmPreviewPrintoutText preview(printout, false);
+    preview.show();
+    preview.FinishLoading();
+    EXPECT_EQ(TextThatIsHardToRead(&preview), "");
+  }
+}
+
+TEST_F(FormTextFitTest, TheMainWindowListReadsInEveryStyle) {
+  for (const std::string& style : AvailableDisplayStyleNames()) {
+    SCOPED_TRACE(style);
+    ActivateDisplayStyle(kWindowsStyleName);
+    SeedQuietSettings();
+    StartWithoutAJob(LauncherEnvironment());
+    ASSERT_TRUE(ActivateDisplayStyle(style));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TextThatIsHardToRead(window.get()), "");
+    window->close();
+    window.reset();
   }
 }
 
@@ -360,6 +433,13 @@ TEST_F(FormTextFitTest, TheMainWindowShowsItsWholeTextAtEitherFont) {
     window->resize(window->size().expandedTo(QSize(1024, 768)));
     WaitFor([] { return false; }, 50);
     EXPECT_EQ(TextThatDoesNotFit(window.get()), "");
+    // And made as small as a laptop's screen leaves room for.
+    if (points == defaultFont_.pointSize()) {
+      window->resize(kSmallestScreen.width(), kSmallestScreen.height() - kPanelAndTitleBarHeight);
+      WaitFor([] { return false; }, 50);
+      EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(window.get()), "");
+      EXPECT_EQ(TextThatDoesNotFit(window.get()), "");
+    }
     window->close();
     window.reset();
   }

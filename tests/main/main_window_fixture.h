@@ -19,7 +19,7 @@
 
 #include "dimensions/material_list_rows.h"
 #include "main/create_folder_form.h"
-#include "main/display_styles.h"
+#include "shared/forms/display_styles.h"
 #include "main/main_window.h"
 #include "main/open_job_form.h"
 #include "main/window_test_support.h"
@@ -41,11 +41,7 @@ namespace kv::test {
 inline constexpr char kTestMutexName[] = "Oru_93512_main";
 
 // The settings folder the window will use for this data root.
-inline std::string SettingsFolderFor(const std::string& root) {
-  std::string user = WindowsUserName();
-  RemoveAllSpaces(user);
-  return UserSettingsFolderFor(root, user, VolumeSerialOfDrive(GetWindowsDriveLetter(), true));
-}
+inline std::string SettingsFolderFor(const std::string& root) { return UserSettingsFolderOfSystem(root); }
 
 // Enters a job in a folder's list and writes its files.
 inline void CreateFixtureJob(const std::string& root, int folder, int slot, const std::string& name, char dimension,

@@ -3,9 +3,14 @@
 // the program has open.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <filesystem>
 
 #include "maintenance/folder_maintenance.h"
+#include "maintenance/forms/job_maintenance_forms.h"
 #include "maintenance/job_maintenance.h"
 #include "old_folder_fixture.h"
 #include "shared/file_variable.h"
@@ -291,6 +296,32 @@ TEST_F(FolderJobMaintenance, JobDeletion) {
   EXPECT_FALSE(Exists(GetMaterialFilePath(1, Root(), 7, 3)));
   EXPECT_FALSE(Exists(GetJobTypesPath(Root(), 7, 3)));
   EXPECT_TRUE(Exists(GetMaterialFilePath(1, Root(), 7, 1)));
+}
+
+// The new name starts as the chosen job's name, selected whenever the box
+// takes the focus, so that typing replaces it whole.
+TEST_F(FolderJobMaintenance, RenameJobSelectsTheOldNameWhenTheBoxTakesTheFocus) {
+  TFolderAndJobCombo open;
+  open.Folder.Index = 7;
+  open.Job.Index = 1;
+  TRenameJobForm form(Root(), open);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  auto* jobs = form.findChild<QComboBox*>(QStringLiteral("cbJobs"));
+  auto* newName = form.findChild<QLineEdit*>(QStringLiteral("eNewJobName"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs->count() == 2; }));
+  jobs->setCurrentIndex(1);
+  emit jobs->activated(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return newName->hasSelectedText(); }));
+  EXPECT_EQ(newName->selectedText(), QStringLiteral("Canopy"));
+
+  jobs->setFocus();
+  newName->deselect();
+  QTest::mouseClick(newName, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return newName->hasSelectedText(); }));
+  EXPECT_EQ(newName->selectedText(), QStringLiteral("Canopy"));
+  QTest::keyClicks(newName, "Roof");
+  EXPECT_EQ(newName->text(), QStringLiteral("Roof"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Every form of the setup program, shown offscreen at the default font and
-// at a larger one: each label's and button's text must fit. A setup form
-// the walk does not know fails the test, so a new one cannot be left out.
+// at a larger one: each text must show whole, and on the smallest screen
+// each form must fit it. A setup form the walk does not know fails the
+// test, so a new one cannot be left out.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -69,6 +70,9 @@ TEST(SetupFormTextFit, EveryFormShowsItsWholeText) {
       std::unique_ptr<QWidget> form = make();
       form->show();
       EXPECT_EQ(TextThatDoesNotFit(form.get()), "");
+      if (points == defaultFont.pointSize() && ShownOnTheSmallestScreen(form.get())) {
+        EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(form.get()), "");
+      }
     }
   }
   QApplication::setFont(defaultFont);

@@ -8,7 +8,10 @@
 
 #include "setup/installation_fixture.h"
 #include "setup/installation_source.h"
+#include "shared/app_state.h"
+#include "shared/forms/display_styles.h"
 #include "shared/forms/documents.h"
+#include "support/system_folder_fixture.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -64,6 +67,35 @@ TEST(SetupMainWindow, ShowsTheGuideFromTheMediaWithoutInstalling) {
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0], "An error occurred while opening the archive " + media.folder / "Document.Morvane" + ".");
   EXPECT_FALSE(std::filesystem::exists(cache / "kelvatro/temp/UserGuide.Pdf"));
+}
+
+// The setup program finds the installed system through the location the
+// main program records, and wears the style the user chose there; with no
+// system known, or no choice stored, the default.
+TEST(SetupMainWindow, WearsTheStyleTheUserChoseInTheInstalledProgram) {
+  TempFolder home;
+  ScopedEnvironment environment("XDG_CONFIG_HOME", home / ".config");
+  const std::string system = home / "Morvane";
+  TfrmInstallOru::Environment install;
+  struct Case {
+    bool locationRecorded;
+    const char* stored;
+    const char* expected;
+  } cases[] = {{false, "Sandstone", "Cyan Dusk"},
+               {true, "", "Cyan Dusk"},
+               {true, "Sandstone", "Sandstone"},
+               {true, "Steel Blue", "Steel Blue"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + (c.locationRecorded ? " recorded" : " not recorded"));
+    ActivateDisplayStyle(kWindowsStyleName);
+    std::filesystem::remove_all(home.Path());
+    std::filesystem::create_directories(system);
+    if (*c.stored) StoreUsersStyle(system, c.stored);
+    if (c.locationRecorded) WriteProgramLocationToRegistry("Morvane", "Kelvatro", system);
+    TfrmShell window(install);
+    EXPECT_EQ(ActiveDisplayStyleName(), c.expected);
+  }
+  ActivateDisplayStyle(kWindowsStyleName);
 }
 
 }  // namespace

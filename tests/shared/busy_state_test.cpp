@@ -145,10 +145,18 @@ TEST(ListViewHelpers, ClearAndFitColumn) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(list.view.updatesEnabled());
 
-  FitListColumnToCaption(&list.view, 1);
-  const QFontMetrics metrics(list.view.font());
-  EXPECT_EQ(list.view.horizontalHeader()->sectionSize(1),
-            metrics.horizontalAdvance("Description") + 2 * metrics.horizontalAdvance('X') + 1);
+  // The header highlights the selection's columns, whose captions it draws
+  // bold: the column has room for that; a header that does not, less.
+  QHeaderView* header = list.view.horizontalHeader();
+  for (const bool highlights : {true, false}) {
+    SCOPED_TRACE(highlights ? "highlighting" : "plain");
+    header->setHighlightSections(highlights);
+    FitListColumnToCaption(&list.view, 1);
+    QFont font = header->font();
+    font.setBold(highlights);
+    const QFontMetrics metrics(font);
+    EXPECT_EQ(header->sectionSize(1), metrics.horizontalAdvance("Description") + 2 * metrics.horizontalAdvance('X') + 1);
+  }
 }
 
 }  // namespace

@@ -1,20 +1,126 @@
 #include "support/form_text_fit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QValidator>
+#include <optional>
+
+#include "shared/forms/text_room.h"
 
 namespace kv::test {
 
+namespace {
+
+// Qt's own "no limit": such a box is sized by the form, not by a length.
+constexpr int kUnlimitedLength = 32767;
+
+// How long a text the user may type in the box: its own limit, or the one
+// it checks as it is typed in.
+int LengthLimit(const QLineEdit* edit) {
+  const QVariant typed = edit->property(kTypedLengthLimitProperty);
+  return typed.isValid() ? typed.toInt() : edit->maxLength();
+}
+
+// The longest text a line edit takes, of letters of common width (digits
+// where it only takes numbers).
+QString LongestAllowedText(const QLineEdit* edit) {
+  const bool numbers = qobject_cast<const QIntValidator*>(edit->validator()) ||
+                       qobject_cast<const QDoubleValidator*>(edit->validator());
+  const QString letters = numbers ? QStringLiteral("0123456789") : QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  QString text;
+  for (int i = 0; i < LengthLimit(edit); ++i) text += letters[i % letters.size()];
+  return text;
+}
+
+int LineEditTextRoom(const QLineEdit* edit) {
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.rect = edit->rect();
+  option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+  const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+  const QMargins margins = edit->textMargins();
+  // QLineEdit keeps two pixels free on either side of its text.
+  return contents.width() - margins.left() - margins.right() - 4;
+}
+
+int ComboBoxTextRoom(const QComboBox* combo) {
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.editable = combo->isEditable();
+  option.frame = combo->hasFrame();
+  return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+}
+
+int HeaderSectionNeed(const QHeaderView* header, int logical, const QString& text) {
+  QStyleOptionHeader option;
+  option.initFrom(header);
+  option.section = logical;
+  option.text = text;
+  option.orientation = header->orientation();
+  if (header->isSortIndicatorShown()) option.sortIndicator = QStyleOptionHeader::SortDown;
+  QFont font = header->font();
+  font.setBold(header->highlightSections());
+  const int textWidth = QFontMetrics(font).horizontalAdvance(text);
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+  int need = textWidth + 2 * margin;
+  if (header->isSortIndicatorShown())
+    need += margin + header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, &option, header);
+  return need;
+}
+
+int TabNeed(const QTabBar* bar, int index) {
+  QStyleOptionTab option;
+  option.initFrom(bar);
+  option.text = bar->tabText(index);
+  option.shape = bar->shape();
+  const int hframe = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, bar);
+  const QSize text = bar->fontMetrics().size(Qt::TextShowMnemonic, bar->tabText(index));
+  return bar->style()
+      ->sizeFromContents(QStyle::CT_TabBarTab, &option, QSize(text.width() + hframe, text.height()), bar)
+      .width();
+}
+
+// A push button the user has to scroll to, in a form that shows a scroll
+// bar only because the screen is small, is easily never found.
+bool InViewOfItsScrollArea(const QWidget* widget) {
+  for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(parent);
+    if (!area || qobject_cast<const QAbstractItemView*>(area)) continue;
+    const QRect shown = area->viewport()->rect();
+    const QRect placed(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+    return shown.contains(placed);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string TextThatDoesNotFit(QWidget* form) {
   std::string faults;
-  const auto fault = [&](QWidget* widget, const QString& text, QSize need) {
-    faults += form->objectName().toStdString() + "/" + widget->objectName().toStdString() + " \"" +
+  // What the text needs against the room it has (by default the widget's).
+  const auto fault = [&](QWidget* widget, const QString& text, QSize need, std::optional<QSize> room = {}) {
+    const QSize has = room.value_or(widget->size());
+    // An unnamed widget by its class and its parent's name.
+    const std::string name = !widget->objectName().isEmpty() ? widget->objectName().toStdString()
+                             : std::string(widget->metaObject()->className()) + " in " +
+                                   (widget->parentWidget() ? widget->parentWidget()->objectName().toStdString() : "");
+    faults += form->objectName().toStdString() + "/" + name + " \"" +
               text.left(40).toStdString() + "\" needs " + std::to_string(need.width()) + "x" +
-              std::to_string(need.height()) + ", has " + std::to_string(widget->width()) + "x" +
-              std::to_string(widget->height()) + "\n";
+              std::to_string(need.height()) + ", has " + std::to_string(has.width()) + "x" +
+              std::to_string(has.height()) + "\n";
   };
   for (QLabel* label : form->findChildren<QLabel*>()) {
     if (!label->isVisibleTo(form) || label->text().isEmpty()) continue;
@@ -32,8 +138,76 @@ std::string TextThatDoesNotFit(QWidget* form) {
     const QSize text = metrics.size(Qt::TextShowMnemonic, button->text());
     const QSize need = button->sizeHint();
     if (need.width() > button->width() || text.height() > button->height()) fault(button, button->text(), need);
+    if (qobject_cast<QPushButton*>(button) && !InViewOfItsScrollArea(button))
+      fault(button, button->text() + QStringLiteral(" (scrolled out of view)"), need);
+  }
+  for (QComboBox* combo : form->findChildren<QComboBox*>()) {
+    if (!combo->isVisibleTo(form)) continue;
+    const int room = ComboBoxTextRoom(combo);
+    for (int i = 0; i < combo->count(); ++i) {
+      const QString text = combo->itemText(i);
+      const int need = combo->fontMetrics().horizontalAdvance(text);
+      if (need > room) fault(combo, text, QSize(need, 0), QSize(room, combo->height()));
+    }
+  }
+  for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+    if (!edit->isVisibleTo(form) || LengthLimit(edit) >= kUnlimitedLength) continue;
+    const QString text = LongestAllowedText(edit);
+    const int need = edit->fontMetrics().horizontalAdvance(text);
+    QWidget* shown = qobject_cast<QComboBox*>(edit->parentWidget()) ? edit->parentWidget() : edit;
+    const int room = LineEditTextRoom(edit);
+    if (need > room) fault(shown, text, QSize(need, 0), QSize(room, shown->height()));
+  }
+  for (QHeaderView* header : form->findChildren<QHeaderView*>()) {
+    if (!header->isVisibleTo(form) || !header->model()) continue;
+    for (int logical = 0; logical < header->count(); ++logical) {
+      if (header->isSectionHidden(logical)) continue;
+      const QString text = header->model()->headerData(logical, header->orientation(), Qt::DisplayRole).toString();
+      if (text.isEmpty()) continue;
+      const int need = HeaderSectionNeed(header, logical, text);
+      const int room = header->sectionSize(logical);
+      if (need > room) fault(header, text, QSize(need, header->height()), QSize(room, header->height()));
+    }
+  }
+  // A form's scrolling part may scroll down on a small screen, never
+  // sideways while the form has room to grow: a text cut at the right is
+  // easily read as whole.
+  const QScreen* screen = form->screen();
+  const bool asWideAsItsScreen = screen && form->width() >= screen->availableGeometry().width();
+  for (QScrollArea* area : form->findChildren<QScrollArea*>()) {
+    if (asWideAsItsScreen || !area->isVisibleTo(form) || !area->widget()) continue;
+    const int room = area->viewport()->width();
+    const int need = area->widget()->width();
+    if (need > room)
+      fault(area, QStringLiteral("(scrolls sideways)"), QSize(need, area->widget()->height()),
+            QSize(room, area->viewport()->height()));
+  }
+  for (QTabBar* bar : form->findChildren<QTabBar*>()) {
+    if (!bar->isVisibleTo(form)) continue;
+    for (int i = 0; i < bar->count(); ++i) {
+      if (!bar->isTabVisible(i)) continue;
+      const QRect tab = bar->tabRect(i);
+      const int need = TabNeed(bar, i);
+      if (need > tab.width() || !bar->rect().contains(tab)) fault(bar, bar->tabText(i), QSize(need, tab.height()), tab.size());
+    }
   }
   return faults;
+}
+
+std::string WindowThatDoesNotFitTheSmallestScreen(QWidget* form) {
+  const QSize room(kSmallestScreen.width(), kSmallestScreen.height() - kPanelAndTitleBarHeight);
+  const QSize size = form->size();
+  if (size.width() <= room.width() && size.height() <= room.height()) return {};
+  return form->objectName().toStdString() + " is " + std::to_string(size.width()) + "x" +
+         std::to_string(size.height()) + ", the screen has room for " + std::to_string(room.width()) + "x" +
+         std::to_string(room.height());
+}
+
+bool ShownOnTheSmallestScreen(const QWidget* form) {
+  const QScreen* screen = form->screen();
+  if (!screen) return false;
+  const QSize size = screen->geometry().size();
+  return size.width() == kSmallestScreen.width() && size.height() <= kSmallestScreen.height();
 }
 
 std::set<std::string> FormClassesInAreas(const std::set<std::string>& areas) {

@@ -1,6 +1,8 @@
 #pragma once
-// The check behind the form walks: does every label's and button's text fit
-// in its widget, as the form is laid out now?
+// The checks behind the form walks: does every text of a form show whole,
+// as the form is laid out now, and does the form fit the smallest screen
+// the system supports?
+#include <QSize>
 #include <QWidget>
 #include <set>
 #include <string>
@@ -8,7 +10,22 @@
 namespace kv::test {
 
 // What does not fit, one line per widget; empty when everything fits.
+// Labels and buttons with their text; combo boxes with each of their items;
+// line edits (and editable combo boxes) filled to the longest text they
+// allow; list and table headers with each column's caption; tab bars with
+// each tab's caption, every tab in view; every push button in view of the
+// scroll area that holds it, and no scroll area that scrolls sideways.
 std::string TextThatDoesNotFit(QWidget* form);
+
+// The smallest screen the system supports, and the room a window has on it
+// below a desktop's panel and its own title bar.
+inline constexpr QSize kSmallestScreen{1366, 768};
+inline constexpr int kPanelAndTitleBarHeight = 68;
+// Empty when the form, as shown now, fits that room; else what it needs.
+std::string WindowThatDoesNotFitTheSmallestScreen(QWidget* form);
+// Is the form shown on that screen (the walk's second run)? Forms that size
+// themselves to their screen are measured there, not on a larger one.
+bool ShownOnTheSmallestScreen(const QWidget* form);
 
 // The form classes declared in the headers below src/<area> for each of
 // the areas named: every class that derives from QDialog, QMainWindow or

@@ -3,8 +3,10 @@
 // the job lists of data folders 1 and 52.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
+#include "shared/app_state.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -25,6 +27,17 @@ inline void MakeSystemFolder(const std::string& folder,
   }
   WriteFileBytes(folder + (mixedCase ? "/ORU.EXE" : "/Oru.Exe"), "MZ");
   if (!versionFile.empty()) WriteFileBytes(folder + (mixedCase ? "/VER.TXT" : "/Ver.Txt"), versionFile);
+}
+
+// The display style the current user chose in the main program of the
+// system, stored in the user's settings file there as the main program
+// stores it.
+inline void StoreUsersStyle(const std::string& systemFolder, const std::string& style) {
+  const std::string folder = UserSettingsFolderOfSystem(systemFolder);
+  std::filesystem::create_directories(folder);
+  TAppStateList settings;
+  StoreAppStyle("Kelvatro", style, settings);
+  WriteFileBytes(folder + "/" + kAppStateFileLeafName, AppStateFileText(settings));
 }
 
 }  // namespace kv::test

@@ -5,6 +5,10 @@
 #include <QFont>
 #include <QPushButton>
 
+#include <filesystem>
+#include <functional>
+
+#include "shared/forms/display_styles.h"
 #include "shared/system_in_use.h"
 #include "support/form_text_fit.h"
 #include "support/standin_program.h"
@@ -70,6 +74,27 @@ TEST_F(UninstallFormTest, ASecondStageThatCannotStartIsReportedAndTheFormStaysUs
   EXPECT_FALSE(form.SecondStageStarted());
   EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnRemoveSystem"))->isEnabled());
   EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnCancel"))->isEnabled());
+}
+
+// Both stages wear the style the user chose in the main program, else the
+// default; the second stage reads it before it removes anything.
+TEST_F(UninstallFormTest, BothStagesWearTheUsersDisplayStyleOrTheDefault) {
+  const std::function<std::unique_ptr<QWidget>()> stages[] = {
+      [this] { return std::make_unique<TfrmUninstall>(system); },
+      [this] { return std::make_unique<TfrmSystemRemoval>(std::vector<std::string>{system}, DefaultRemovalTargets()); },
+  };
+  for (const auto& makeStage : stages) {
+    for (const char* stored : {"", "Sandstone", "Graphite", "Not A Style Of Ours"}) {
+      SCOPED_TRACE(stored);
+      ActivateDisplayStyle(kWindowsStyleName);
+      std::filesystem::remove_all(UserSettingsFolderOfSystem(system));
+      if (*stored) StoreUsersStyle(system, stored);
+      const std::unique_ptr<QWidget> stage = makeStage();
+      const bool known = *stored && DisplayStyleExists(stored);
+      EXPECT_EQ(ActiveDisplayStyleName(), known ? stored : kDefaultDisplayStyleName);
+    }
+  }
+  ActivateDisplayStyle(kWindowsStyleName);
 }
 
 // Runs the second stage's window with the arguments until it closes.
@@ -145,6 +170,10 @@ TEST_F(UninstallFormTest, BothWindowsShowTheirWholeTextAtEitherFont) {
     second.show();
     QApplication::processEvents();
     EXPECT_EQ(TextThatDoesNotFit(&second), "");
+    if (points == defaultFont.pointSize() && ShownOnTheSmallestScreen(&first)) {
+      EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(&first), "");
+      EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(&second), "");
+    }
   }
   QApplication::setFont(defaultFont);
 }

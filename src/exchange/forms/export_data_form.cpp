@@ -19,6 +19,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/text_room.h"
 #include "shared/forms/wrapped_text_room.h"
 #include "shared/kv_error.h"
 #include "shared/share_locks.h"
@@ -32,6 +33,9 @@ namespace {
 constexpr char kFormName[] = "ExportDataForm";
 constexpr char kPathSetting[] = "ExternalDataInterfaceExportFilePath";
 constexpr int kHomeFolder = 40;
+// The box shows this much of a name whole; longer names scroll.
+constexpr int kFileNameRoomInCharacters = 80;
+constexpr int kExplanationWidthInCharacters = 110;
 
 const char* const kMethodCaptions[] = {
     "Tab delimiter, no text qualifier.",
@@ -103,6 +107,7 @@ TExportDataForm::TExportDataForm(const OpenJob& openJob, QWidget* parent)
   edtFileName_->setObjectName(QStringLiteral("edtFileName"));
   // No length limit: Qt's limit would also cut a name the program puts in
   // (the default name, a Browse result), and Linux paths run past 80.
+  ReserveRoomForCapitals(edtFileName_, kFileNameRoomInCharacters);
   btnBrowseFiles_ = new QPushButton(QStringLiteral("Browse Files"), fileGroup);
   btnBrowseFiles_->setObjectName(QStringLiteral("btnBrowseFiles"));
   auto* fileRow = new QHBoxLayout;
@@ -142,8 +147,9 @@ TExportDataForm::TExportDataForm(const OpenJob& openJob, QWidget* parent)
   layout->addLayout(buttons);
   // The explanation goes in before the form is first sized, around it.
   lblDelimiters_->setText(AnsiToQString(DelimiterExplanation()));
-  ReserveRoomForWrappedText(this);
-  resize(640, 720);
+  // As wide as the file name and the methods' captions make the form, so
+  // that it fits a laptop's screen in height.
+  ReserveRoomForWrappedText(this, kExplanationWidthInCharacters);
 
   connect(edtFileName_, &QLineEdit::textChanged, this, &TExportDataForm::FileNameChanged);
   connect(btnBrowseFiles_, &QPushButton::clicked, this, &TExportDataForm::btnBrowseFilesClick);

@@ -16,6 +16,7 @@
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/text_room.h"
 #include "shared/forms/wrapped_text_room.h"
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
@@ -26,6 +27,8 @@ namespace {
 
 constexpr char kOwner[] = "ImportData";
 constexpr char kFileNameKey[] = "ExternalDataInterfaceImportFileName";
+// The box shows a name of this length whole; longer names scroll.
+constexpr int kLongestFileName = 80;
 
 QLabel* WrappedLabel(QWidget* parent, const std::string& text, const char* name) {
   auto* label = new QLabel(AnsiToQString(text), parent);
@@ -93,6 +96,7 @@ TImportData::TImportData(std::string dataRoot, TAppStateList& settings, QWidget*
   edtFileName_->setObjectName(QStringLiteral("edtFileName"));
   // No length limit: Qt's limit would also cut a name the program puts in
   // (a Browse result, the stored name), and Linux paths run past 80.
+  ReserveRoomForCapitals(edtFileName_, kLongestFileName);
   btnBrowse_ = Button(this, "Browse Files", "btnBrowse");
   btnImport_ = Button(this, "Import", "btnImport");
   btnCancel_ = Button(this, "Cancel", "btnCancel");

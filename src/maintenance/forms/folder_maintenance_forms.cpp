@@ -11,6 +11,7 @@
 #include "maintenance/folder_maintenance.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/text_room.h"
 #include "shared/user_messages.h"
 #include "store/forms/folder_combo_box.h"
 
@@ -34,7 +35,13 @@ TRenameFolderForm::TRenameFolderForm(const std::string& dataRoot, TFolderAndJobC
   setObjectName(QStringLiteral("RenameFolderForm"));
   setWindowTitle(QStringLiteral("Rename Folder"));
   cbFolders_ = new QComboBox(this);
+  cbFolders_->setObjectName(QStringLiteral("cbFolders"));
   eNewFolderName_ = new QLineEdit(this);
+  eNewFolderName_->setObjectName(QStringLiteral("eNewFolderName"));
+  // The list is filled after the dialog shows: room for the longest names
+  // from the start, so the user reads which folder is renamed.
+  ReserveRoomForCapitals(cbFolders_, kMaxFolderNameLength);
+  ReserveRoomForCapitals(eNewFolderName_, kMaxFolderNameLength);
   bRename_ = new QPushButton(QStringLiteral("Rename"), this);
   bRename_->setDefault(true);
   bClose_ = new QPushButton(QStringLiteral("Close"), this);
@@ -90,6 +97,9 @@ TDeleteFolderForm::TDeleteFolderForm(const std::string& dataRoot, const TFolderA
   setObjectName(QStringLiteral("DeleteFolderForm"));
   setWindowTitle(QStringLiteral("Delete Folder"));
   cbFolders_ = new QComboBox(this);
+  cbFolders_->setObjectName(QStringLiteral("cbFolders"));
+  // Room for the longest name, so the user reads which folder is deleted.
+  ReserveRoomForCapitals(cbFolders_, kMaxFolderNameLength);
   bDelete_ = new QPushButton(QStringLiteral("Delete"), this);
   bDelete_->setDefault(true);
   bClose_ = new QPushButton(QStringLiteral("Close"), this);

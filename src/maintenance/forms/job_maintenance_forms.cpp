@@ -1,6 +1,7 @@
 #include "maintenance/forms/job_maintenance_forms.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,16 +10,36 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "maintenance/folder_maintenance.h"
 #include "maintenance/job_maintenance.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_variable.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/text_room.h"
 #include "shared/share_locks.h"
 #include "shared/user_messages.h"
 #include "store/forms/folder_combo_box.h"
 
 namespace kv {
+namespace {
+
+// The new name starts as the old one; selected when the box takes the
+// focus, typing replaces it whole, as a user renaming expects.
+class SelectAllOnFocus final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) {
+      // After the click that gave the focus has placed the cursor.
+      auto* edit = static_cast<QLineEdit*>(watched);
+      QTimer::singleShot(0, edit, &QLineEdit::selectAll);
+    }
+    return false;
+  }
+};
+
+}  // namespace
 
 JobMaintenanceFormBase::JobMaintenanceFormBase(const std::string& dataRoot, QWidget* parent)
     : QDialog(parent), dataRoot_(dataRoot) {
@@ -26,6 +47,10 @@ JobMaintenanceFormBase::JobMaintenanceFormBase(const std::string& dataRoot, QWid
   cbFolders_->setObjectName(QStringLiteral("cbFolders"));
   cbJobs_ = new QComboBox(this);
   cbJobs_->setObjectName(QStringLiteral("cbJobs"));
+  // The lists are filled after the dialog shows: room for the longest names
+  // from the start, so the user reads which job is renamed or deleted.
+  ReserveRoomForCapitals(cbFolders_, kMaxFolderNameLength);
+  ReserveRoomForCapitals(cbJobs_, kMaxJobNameLength);
   connect(cbFolders_, &QComboBox::activated, this, [this] { cbFoldersChange(); });
 }
 
@@ -96,7 +121,10 @@ TRenameJobForm::TRenameJobForm(const std::string& dataRoot, TFolderAndJobCombo& 
     selectedJob_ = openJob_.Job.Index;
   }
   eNewJobName_ = new QLineEdit(this);
+  eNewJobName_->setObjectName(QStringLiteral("eNewJobName"));
   eNewJobName_->setMaxLength(kMaxJobNameLength);
+  eNewJobName_->installEventFilter(new SelectAllOnFocus(eNewJobName_));
+  ReserveRoomForCapitals(eNewJobName_);
   auto* bRenameJob = new QPushButton(QStringLiteral("Rename Job"), this);
   bRenameJob->setDefault(true);
   auto* bClose = new QPushButton(QStringLiteral("Close"), this);

@@ -206,13 +206,15 @@ TfrmBuyListGenerator::TfrmBuyListGenerator(OpenJob& openJob, QWidget* parent)
   camberLayout->addWidget(box(kBuySupplierStockCamber));
   camberLayout->addWidget(box(kBuyInHouseStockCamber));
 
-  btnGenerateBuyList_ = new QPushButton(QStringLiteral("Generate Buy List"), content);
+  // The buttons stay below the scrolling options, in view on a small screen.
+  btnGenerateBuyList_ = new QPushButton(QStringLiteral("Generate Buy List"), this);
   btnGenerateBuyList_->setObjectName(QStringLiteral("btnGenerateBuyList"));
   btnGenerateBuyList_->setDefault(true);
-  btnCancel_ = new QPushButton(QStringLiteral("Cancel"), content);
+  btnCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   btnCancel_->setObjectName(QStringLiteral("btnCancel"));
   btnCancel_->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(12, 8, 12, 8);
   buttons->addStretch(1);
   buttons->addWidget(btnGenerateBuyList_);
   buttons->addWidget(btnCancel_);
@@ -225,7 +227,6 @@ TfrmBuyListGenerator::TfrmBuyListGenerator(OpenJob& openJob, QWidget* parent)
   contentLayout->addWidget(stocks);
   contentLayout->addWidget(nonNestables);
   contentLayout->addWidget(camber);
-  contentLayout->addLayout(buttons);
   contentLayout->addStretch(1);
   ScrollBox1_->setWidget(content);
 
@@ -250,6 +251,7 @@ TfrmBuyListGenerator::TfrmBuyListGenerator(OpenJob& openJob, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(ScrollBox1_, 1);
+  layout->addLayout(buttons);
   layout->addWidget(StatusBar_);
 
   for (const auto& [transfer, dependent] : kDependentBoxes) {
@@ -275,7 +277,7 @@ void TfrmBuyListGenerator::showEvent(QShowEvent* event) {
     // As tall as what it holds, within the screen; it scrolls beyond that.
     const QWidget* content = ScrollBox1_->widget();
     const QSize need = content->sizeHint().expandedTo(content->minimumSizeHint());
-    int height = need.height() + StatusBar_->sizeHint().height() + 35;
+    int height = need.height() + btnGenerateBuyList_->sizeHint().height() + StatusBar_->sizeHint().height() + 51;
     int width = std::max(919, need.width() + 24);
     if (const QScreen* screen = this->screen()) {
       const QRect available = screen->availableGeometry();

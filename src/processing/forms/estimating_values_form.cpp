@@ -29,6 +29,13 @@ constexpr int kValueColumn = 1;
 
 enum CoatRow { kRowName, kRowCostPerGallon, kRowCoverage, kRowApplicationRate, kRowOverspray, kCoatRows };
 
+// Every caption whole and every tab in view: the dialog is as wide as its
+// tabs need rather than cutting "Equipment Hours" short.
+void ShowWholeTabCaptions(QTabWidget* tabs) {
+  tabs->setElideMode(Qt::ElideNone);
+  tabs->setUsesScrollButtons(false);
+}
+
 QWidget* PageWithText(QTabWidget* tabs, const QString& title, const QString& explanation) {
   auto* page = new QWidget(tabs);
   auto* layout = new QVBoxLayout(page);
@@ -98,12 +105,14 @@ TfrmEstimatingValues::TfrmEstimatingValues(const std::string& dataRoot, int fold
 
   pgctrlMain_ = new QTabWidget(this);
   pgctrlMain_->setObjectName(QStringLiteral("pgctrlMain"));
+  ShowWholeTabCaptions(pgctrlMain_);
 
   // Paint / Primer
   auto* paintPage = new QWidget(pgctrlMain_);
   auto* paintLayout = new QVBoxLayout(paintPage);
   pgctrlPaintPrimer_ = new QTabWidget(paintPage);
   pgctrlPaintPrimer_->setObjectName(QStringLiteral("pgctrlPaintPrimer"));
+  ShowWholeTabCaptions(pgctrlPaintPrimer_);
   paintLayout->addWidget(pgctrlPaintPrimer_);
   pgctrlMain_->addTab(paintPage, QStringLiteral("Paint / Primer"));
   QWidget* sprayPage =
@@ -142,6 +151,7 @@ TfrmEstimatingValues::TfrmEstimatingValues(const std::string& dataRoot, int fold
   auto* weldingLayout = new QVBoxLayout(weldingPage);
   pgctrlWelding_ = new QTabWidget(weldingPage);
   pgctrlWelding_->setObjectName(QStringLiteral("pgctrlWelding"));
+  ShowWholeTabCaptions(pgctrlWelding_);
   weldingLayout->addWidget(pgctrlWelding_);
   pgctrlMain_->addTab(weldingPage, QStringLiteral("Welding"));
   QStringList sizeKeys;

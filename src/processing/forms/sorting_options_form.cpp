@@ -10,6 +10,7 @@
 
 #include "processing/forms/sorting_engine_form.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/scrolling_form_size.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 
@@ -108,20 +109,25 @@ TfrmSortingOptions::TfrmSortingOptions(TJobToSort openJob, QWidget* parent)
   methods_[0]->setChecked(true);
   column->addWidget(group);
 
-  btnSort_ = new QPushButton(QStringLiteral("Begin Sort"), content);
+  column->addStretch(1);
+  ScrollBox1_->setWidget(content);
+
+  // The buttons stay below the scrolling text, in view at any font.
+  btnSort_ = new QPushButton(QStringLiteral("Begin Sort"), this);
   btnSort_->setObjectName(QStringLiteral("btnSort"));
-  btnCancel_ = new QPushButton(QStringLiteral("Cancel"), content);
+  btnCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   btnCancel_->setObjectName(QStringLiteral("btnCancel"));
   auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(12, 8, 12, 8);
   buttons->addStretch();
   buttons->addWidget(btnSort_);
   buttons->addWidget(btnCancel_);
-  column->addLayout(buttons);
-  ScrollBox1_->setWidget(content);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(ScrollBox1_);
+  layout->setSpacing(0);
+  layout->addWidget(ScrollBox1_, 1);
+  layout->addLayout(buttons);
   resize(620, 420);
 
   connect(btnSort_, &QPushButton::clicked, this, &TfrmSortingOptions::btnSortClick);
@@ -129,8 +135,12 @@ TfrmSortingOptions::TfrmSortingOptions(TJobToSort openJob, QWidget* parent)
 }
 
 void TfrmSortingOptions::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
   lblInstructions_->setText(AnsiToQString(InstructionsText()));
+  if (!sized_) {
+    sized_ = true;
+    GrowScrollingFormToItsContent(this, ScrollBox1_);
+  }
+  QDialog::showEvent(event);
 }
 
 void TfrmSortingOptions::btnSortClick() {

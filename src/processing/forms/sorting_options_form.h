@@ -39,6 +39,7 @@ class TfrmSortingOptions final : public QDialog {
   QRadioButton* methods_[3];
   QPushButton* btnSort_;
   QPushButton* btnCancel_;
+  bool sized_ = false;
 };
 
 }  // namespace kv

@@ -19,6 +19,7 @@
 #include "shared/file_variable.h"
 #include "shared/forms/documents.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/readable_colours.h"
 #include "shared/retrying_file_ops.h"
 
 namespace kv {
@@ -29,13 +30,23 @@ namespace {
 constexpr int kFirstBlockLines = 400;
 constexpr int kBlockLines = 2500;
 
-QTextCharFormat FormatOf(const TPreviewStyle& s) {
+// The printout's own ink is black on white paper; on the screen the preview
+// wears the display style, so black shows in the style's text colour and
+// any other colour is kept only as far as it reads on the style's
+// background.
+QColor ScreenColorOf(int printColor, const QPalette& palette) {
+  const QColor background = palette.color(QPalette::Base);
+  const QColor ink = PrintFileColor(printColor);
+  return ink == QColor(Qt::black) ? palette.color(QPalette::Text) : ReadableOn(ink, background);
+}
+
+QTextCharFormat FormatOf(const TPreviewStyle& s, const QPalette& palette) {
   QTextCharFormat f;
   f.setFontFamilies({AnsiToQString(s.Face)});
   f.setFontStyleHint(QFont::TypeWriter);
   f.setFontFixedPitch(true);
   f.setFontPointSize(10);
-  f.setForeground(PrintFileColor(s.Color));
+  f.setForeground(ScreenColorOf(s.Color, palette));
   f.setFontUnderline(s.Underline);
   f.setFontItalic(s.Italic);
   f.setFontStrikeOut(s.Strikeout);
@@ -127,7 +138,7 @@ void TfrmPreviewPrintoutText::AddBlock(int lineCount) {
   auto formatOf = [&](const TPreviewStyle& s) -> const QTextCharFormat& {
     for (const auto& [style, format] : formats)
       if (style == s) return format;
-    formats.emplace_back(s, FormatOf(s));
+    formats.emplace_back(s, FormatOf(s, view_->palette()));
     return formats.back().second;
   };
 

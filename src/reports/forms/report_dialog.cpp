@@ -29,6 +29,7 @@
 #include "shared/forms/documents.h"
 #include "shared/forms/qt_paths.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/text_room.h"
 #include "shared/start_tag.h"
 #include "shared/startup_checks.h"
 #include "store/job_paths.h"
@@ -105,11 +106,16 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
 
   auto* form = headerForm_ = new QFormLayout;
   eContract_ = new QLineEdit(AnsiToQString(info_.Contract), this);
+  eContract_->setObjectName(QStringLiteral("eContract"));
   eContract_->setMaxLength(14);
   eProject_ = new QLineEdit(AnsiToQString(info_.Project), this);
+  eProject_->setObjectName(QStringLiteral("eProject"));
   eProject_->setMaxLength(32);
   eRemarks_ = new QLineEdit(AnsiToQString(info_.RegularReportRemarks), this);
+  eRemarks_->setObjectName(QStringLiteral("eRemarks"));
   eRemarks_->setMaxLength(57);
+  // The title block's texts show whole as they will print.
+  for (QLineEdit* edit : {eContract_, eProject_, eRemarks_}) ReserveRoomForCapitals(edit);
   date_ = new QDateEdit(QDate::currentDate(), this);
   date_->setCalendarPopup(true);
   form->addRow(QStringLiteral("Contract #"), eContract_);

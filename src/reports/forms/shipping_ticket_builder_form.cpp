@@ -189,6 +189,14 @@ TfrmShippingTicketMarksAndQuantities::TfrmShippingTicketMarksAndQuantities(OpenJ
   const int statusWidth = ListViewMarkStatus_->viewport()->width();
   ListViewMarkStatus_->setColumnWidth(0, std::max(60, statusWidth / 3 + 39));
   ListViewMarkStatus_->setColumnWidth(1, std::max(40, statusWidth / 3 - 30));
+  // The widths above follow the list's share of the window; a caption shows
+  // whole however narrow that is.
+  for (QTreeWidget* view : {ListViewShippingTicket_, ListViewMarkStatus_})
+    for (int column = 0; column < view->columnCount(); ++column) {
+      const int share = view->columnWidth(column);
+      FitListColumnToCaption(view, column);
+      view->setColumnWidth(column, std::max(share, view->columnWidth(column)));
+    }
   ShippingWorkspace& s = openJob_.Shipping;
   s.ShipmentDate = DateRecordToDateTime(TodayAsDateRecord());
   s.OfferTicketDateOnPrint = true;

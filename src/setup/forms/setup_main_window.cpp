@@ -9,7 +9,10 @@
 #include <QVBoxLayout>
 
 #include "setup/installation_source.h"
+#include "setup/setup_file_routines.h"
+#include "shared/app_state.h"
 #include "shared/environment.h"
+#include "shared/forms/display_styles.h"
 #include "shared/forms/documents.h"
 #include "shared/forms/qt_text.h"
 
@@ -77,6 +80,9 @@ TfrmShell::TfrmShell(TfrmInstallOru::Environment installEnvironment, QWidget* pa
   connect(btnInstallOru_, &QPushButton::clicked, this, &TfrmShell::btnInstallOruClick);
   connect(btnViewPDF_, &QPushButton::clicked, this, &TfrmShell::btnViewPDFClick);
   connect(btnViewHTML_, &QPushButton::clicked, this, &TfrmShell::btnViewHTMLClick);
+
+  // The style the user chose in the installed main program, if any.
+  ApplyUsersStyleOfSystem(ReadProgramLocationFromRegistry(kProgramLocationMaker, kProgramLocationTitle));
 }
 
 void TfrmShell::DisableUserInterface() {

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -210,8 +211,14 @@ void FitListColumnToCaption(QAbstractItemView* view, int column) {
   QHeaderView* header = ListViewHeader(view);
   if (!header || !view->model()) return;
   const QString caption = view->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-  const QFontMetrics metrics(view->font());
-  header->resizeSection(column, metrics.horizontalAdvance(caption) + 2 * metrics.horizontalAdvance(QLatin1Char('X')) + 1);
+  // A header that highlights the columns of the selection draws their
+  // captions bold: room for that.
+  QFont font = header->font();
+  if (header->highlightSections()) font.setBold(true);
+  const QFontMetrics metrics(font);
+  int width = metrics.horizontalAdvance(caption) + 2 * metrics.horizontalAdvance(QLatin1Char('X')) + 1;
+  if (header->isSortIndicatorShown()) width += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+  header->resizeSection(column, width);
 }
 
 }  // namespace kv

@@ -34,7 +34,8 @@ void DeselectAllListItems(QAbstractItemView* view);
 void ScrollListItemIntoView(QAbstractItemView* view, int row);
 // Removes every row of the view's model, with drawing suspended.
 void ClearListView(QAbstractItemView* view, bool showHourglass);
-// Caption width plus two "X" plus one pixel, in the view's font.
+// Caption width plus two "X" plus one pixel, in the header's font (bold
+// where the header highlights selected columns), plus its sort mark.
 void FitListColumnToCaption(QAbstractItemView* view, int column);
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "shared/forms/background_work.h"
+#include "shared/forms/display_styles.h"
 #include "shared/system_folder.h"
 #include "shared/user_messages.h"
 #include "uninstall/second_stage.h"
@@ -43,6 +44,8 @@ TfrmSystemRemoval::TfrmSystemRemoval(std::vector<std::string> arguments, TRemova
   const TSecondStageArgument check = CheckSecondStageArgument(Arguments_, ProgramDriveAndPath_);
   BadParameters_ = check != TSecondStageArgument::Good;
   MissingParameter_ = check == TSecondStageArgument::Missing;
+  // The user's settings are read before anything of the system is removed.
+  if (!BadParameters_) ApplyUsersStyleOfSystem(ProgramDriveAndPath_);
 }
 
 void TfrmSystemRemoval::showEvent(QShowEvent* event) {

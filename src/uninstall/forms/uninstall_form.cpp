@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "shared/drives.h"
+#include "shared/forms/display_styles.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/wrapped_text_room.h"
 #include "shared/user_messages.h"
@@ -69,6 +70,8 @@ TfrmUninstall::TfrmUninstall(std::string location, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(panel);
   layout->addLayout(buttons);
+  // The location is the folder of this program, the system folder.
+  ApplyUsersStyleOfSystem(SystemLocation_);
   ReserveRoomForWrappedText(this);
 }
 

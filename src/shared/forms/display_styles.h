@@ -1,7 +1,8 @@
 #pragma once
 // The display styles the whole program can wear: each is a Qt widget style
 // with a palette of our own, known by the name users pick and the settings
-// file keeps. "Windows" is the plain style under which the material list
+// file keeps. Every program of the system wears them: the main program, the
+// setup program and the uninstaller. "Windows" is the plain style under which the material list
 // shows the user's own colours; every other style colours the list itself.
 #include <string>
 #include <string_view>
@@ -30,5 +31,13 @@ class TAppStateList;
 // or the default when none is stored. A stored name this program does not
 // know (a style of another installation) gives the default too.
 void ApplyStoredAppStyle(std::string_view ownerName, const TAppStateList& list, std::string_view defaultStyle);
+
+// The owner under which the main program stores the user's style.
+inline constexpr char kDisplayStyleOwnerName[] = "Kelvatro";
+// Puts into effect the style the current user last chose in the main
+// program of the system in systemFolder, else the default: the setup
+// program and the uninstaller look like the program they install or remove.
+// An empty folder (no system known) gives the default.
+void ApplyUsersStyleOfSystem(std::string_view systemFolder);
 
 }  // namespace kv

@@ -1,4 +1,4 @@
-#include "main/display_styles.h"
+#include "shared/forms/display_styles.h"
 
 #include <QApplication>
 #include <QColor>
@@ -10,6 +10,7 @@
 #include <map>
 
 #include "shared/app_state.h"
+#include "shared/forms/readable_colours.h"
 
 namespace kv {
 namespace {
@@ -126,7 +127,11 @@ bool ActivateDisplayStyle(const std::string& name) {
   QStyle* style = QStyleFactory::create(QString::fromLatin1(found->second.qtStyleKey));
   if (!style) style = QStyleFactory::create(QStringLiteral("Fusion"));
   if (!style) return false;
-  const QPalette palette = found->second.palette ? found->second.palette() : style->standardPalette();
+  QPalette palette = found->second.palette ? found->second.palette() : style->standardPalette();
+  // Qt's own palettes select in a blue that white text does not read on.
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+    palette.setColor(group, QPalette::Highlight,
+                     ReadableOn(palette.color(group, QPalette::Highlight), palette.color(group, QPalette::HighlightedText)));
   QApplication::setStyle(style);  // the application takes ownership
   QApplication::setPalette(palette);
   ActiveName() = name;
@@ -138,6 +143,10 @@ void ApplyStoredAppStyle(std::string_view ownerName, const TAppStateList& list, 
   if (name.empty() || name == ActiveName()) return;
   if (!DisplayStyleExists(name)) name = std::string(defaultStyle);
   ActivateDisplayStyle(name);
+}
+
+void ApplyUsersStyleOfSystem(std::string_view systemFolder) {
+  ApplyStoredAppStyle(kDisplayStyleOwnerName, ReadUserSettingsOfSystem(systemFolder), kDefaultDisplayStyleName);
 }
 
 }  // namespace kv
