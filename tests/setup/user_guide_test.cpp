@@ -4,12 +4,14 @@
 // chapter fails here until the guide has it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "setup/user_guide_pictures.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -125,15 +127,35 @@ TEST(UserGuide, TheTicketsRefusalsHaveTheirSections) {
   }
 }
 
-// Every picture the guide shows lies beside it, so that the media carry it.
-TEST(UserGuide, EveryPictureLiesBesideTheGuide) {
+// Every picture the guide shows lies beside it, so that the media carry it;
+// it says in words what it shows, and fits a 1366 x 768 laptop screen.
+TEST(UserGuide, EveryPictureLiesBesideTheGuideAndFitsALaptopScreen) {
   const std::string guide = ReadFileBytes(kSourceRoot + "/docs/UserGuide.Htm");
-  const std::regex image(R"re(<img[^>]*src="([^"]+)")re");
-  for (std::sregex_iterator m(guide.begin(), guide.end(), image), end; m != end; ++m) {
-    const std::string name = (*m)[1].str();
+  const std::vector<std::string> names = UserGuidePictureNames(guide);
+  for (const char* shown : {"main-window.png", "entry-form.png", "report-page.png", "nest.png"})
+    EXPECT_NE(std::find(names.begin(), names.end(), shown), names.end()) << shown;
+  for (const std::string& name : names) {
     EXPECT_EQ(name.find('/'), std::string::npos) << name;
-    EXPECT_TRUE(fs::is_regular_file(kSourceRoot + "/docs/" + name)) << name;
+    EXPECT_TRUE(std::regex_search(guide, std::regex("<img [^>]*src=\"" + name + "\"[^>]*alt=\"[^\"]{10,}\"")))
+        << name << " has no alt text";
+    const std::string png = ReadFileBytes(kSourceRoot + "/docs/" + name);
+    ASSERT_GE(png.size(), 24u) << name;
+    ASSERT_EQ(png.substr(1, 3), "PNG") << name;
+    const auto bigEndian = [&png](std::size_t at) {
+      return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+             (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_LE(bigEndian(16), 1366u) << name;
+    EXPECT_LE(bigEndian(20), 768u) << name;
   }
+}
+
+// The names the media take: every <img>, once, whatever its other
+// attributes.
+TEST(UserGuide, PictureNamesAreTheSourcesOfTheImages) {
+  EXPECT_EQ(UserGuidePictureNames("<p><img alt=\"a\" src=\"a.png\"><IMG SRC=\"b.png\" width=\"9\"> <img src=\"a.png\">"
+                                  "<image src=\"c.png\"> src=\"d.png\"</p>"),
+            (std::vector<std::string>{"a.png", "b.png"}));
 }
 
 }  // namespace

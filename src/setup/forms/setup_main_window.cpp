@@ -1,6 +1,7 @@
 #include "setup/forms/setup_main_window.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "setup/installation_source.h"
+#include "setup/user_guide_pictures.h"
 #include "shared/environment.h"
 #include "shared/forms/documents.h"
 #include "shared/forms/qt_text.h"
@@ -107,6 +109,14 @@ void TfrmShell::ViewInstructions(bool useHtml) {
   const std::string destination = GetUserTempFolder();
   if (!ExtractOneFile(installEnvironment_.SourceFolder, "Document.Morvane", fileName, destination)) return;
   const QString document = AnsiToQString(destination + "/" + fileName);
+  // The HTML shows its pictures from beside it.
+  if (useHtml) {
+    QFile html(document);
+    if (html.open(QIODevice::ReadOnly)) {
+      for (const std::string& picture : UserGuidePictureNames(html.readAll().toStdString()))
+        if (!ExtractOneFile(installEnvironment_.SourceFolder, "Document.Morvane", picture, destination)) return;
+    }
+  }
   if (useHtml)
     OpenHTMLInDefaultBrowser(document, this, false);
   else
