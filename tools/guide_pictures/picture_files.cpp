@@ -31,7 +31,9 @@ QList<QRgb> CommonColors(const QImage& picture) {
   }
   std::vector<std::pair<int, QRgb>> byUse;
   for (auto it = counts.cbegin(); it != counts.cend(); ++it) byUse.emplace_back(it.value(), it.key());
-  std::sort(byUse.begin(), byUse.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  // Ties by colour, so that the same screen gives the same file.
+  std::sort(byUse.begin(), byUse.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
   QList<QRgb> colors;
   for (std::size_t i = 0; i < byUse.size() && i < 256; ++i) colors.push_back(byUse[i].second);
   return colors;
