@@ -216,6 +216,9 @@ class TfrmMain final : public QMainWindow {
   // The Open Job dialog has read the piece-mark scheme of the job it opened.
   bool AdoptOpenJob(bool pieceMarkSchemeRead = false);
   void PrinterFontSetupClick();
+  // Edits the shop's name and address; the title screen and every heading
+  // printed afterwards show the new text.
+  void SiteInformationClick();
   void AdobePDFClick();
   void HTMLClick();
   void WebSiteClick();

@@ -32,6 +32,7 @@ const CommandRow kCommandTable[] = {
     {"RestoreFolder", [](TfrmMain& w) { w.RestoreFolderClick(); }},
     {"MergeJob", [](TfrmMain& w) { w.MergeJobClick(); }},
     {"PrinterFontSetup", [](TfrmMain& w) { w.PrinterFontSetupClick(); }},
+    {"SiteInformation", [](TfrmMain& w) { w.SiteInformationClick(); }},
     {"ExitProg", [](TfrmMain& w) { w.close(); }},
     // Material List
     {"DefineAltFKeys", [](TfrmMain& w) { w.DefineAltFKeysClick(); }},

@@ -1,7 +1,7 @@
 // Commands of the main window that work with a second job in slot 2: Copy
 // Job, Merge Job and Extract Sequences; the one routine that takes over the
-// job slot 1 names after a command switched it; and the printer-font and
-// help commands.
+// job slot 1 names after a command switched it; and the printer-font, site
+// information and help commands.
 #include <QApplication>
 #include <memory>
 #include <QTableView>
@@ -23,12 +23,14 @@
 #include "shared/startup_checks.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
+#include "store/forms/site_information_form.h"
 #include "store/forms/target_job_prompts.h"
 #include "store/job_files.h"
 #include "store/job_locks.h"
 #include "store/job_merge.h"
 #include "store/job_opening.h"
 #include "store/job_paths.h"
+#include "store/site_info.h"
 
 namespace kv {
 namespace {
@@ -288,6 +290,20 @@ void TfrmMain::PrinterFontSetupClick() {
     dialog.LinesPerInch = linesPerInch;
   }
   if (dialog.exec() == QDialog::Accepted) WriteDefaultPrintoutFont(dialog.FontFace, dialog.LinesPerInch);
+}
+
+void TfrmMain::SiteInformationClick() {
+  SaveIfDirty();
+  // Another user may have changed it since the start: edit what the file
+  // holds now.
+  TOruSystemInfo current = openJob_.OruSystemInfo;
+  {
+    WaitCursor cursor;
+    TOruSystemInfo saved;
+    if (ReadSiteInformation(openJob_.RootDir, saved)) current = saved;
+  }
+  TfrmSiteInformation dialog(openJob_.RootDir, current, this);
+  if (dialog.exec() == QDialog::Accepted) openJob_.OruSystemInfo = dialog.Information();
 }
 
 void TfrmMain::AdobePDFClick() {

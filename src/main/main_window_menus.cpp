@@ -55,6 +55,7 @@ void TfrmMain::BuildMenus() {
   AddMenuItem(file, "RestoreFolder", QStringLiteral("Restore Folder from Archive"));
   separator(file);
   AddMenuItem(file, "PrinterFontSetup", QStringLiteral("Printer Font Setup"));
+  AddMenuItem(file, "SiteInformation", QStringLiteral("Site Information"));
   separator(file);
   AddMenuItem(file, "ExitProg", QStringLiteral("&Exit"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
 

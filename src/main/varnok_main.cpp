@@ -1,14 +1,12 @@
 // The main program. It sets the process-wide formats and creates the main
 // window, whose creation runs the start-up checks and opens the user's
-// settings; the event loop runs until the window closes. With
-// --make-system-folder DIR it only lays out a development system folder.
+// settings; the event loop runs until the window closes.
 #include <QGuiApplication>
 #include <QLocale>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "main/development_system_folder.h"
 #include "main/machine_format_settings.h"
 #include "main/main_window.h"
 #include "main/program_feature_forms.h"
@@ -21,11 +19,6 @@
 #include "shared/shared_startup.h"
 
 int main(int argc, char** argv) {
-  // The development system folder scripts/run starts on; no window.
-  if (argc == 3 && std::string(argv[1]) == kv::kMakeSystemFolderOption) {
-    kv::InitializeSharedUtilities();
-    return kv::MakeDevelopmentSystemFolder(argv[2]);
-  }
   kv::KvApplication app(argc, argv);
   // No display name: the desktop would add it to every window title, which
   // names the product already.

@@ -57,11 +57,22 @@ void CreateInitialPieceMarkSchemeFile(const std::string& root) {
   SaveFileAtomically(GetDefaultPieceMarkSchemePath(root), "N" + LineBreak);
 }
 
-void CreateNewDataTree(const std::string& root) {
+void CreateNewDataTree(const std::string& root, const TNewDataTreeProgress& progress) {
+  const auto status = [&progress](const std::string& text) {
+    if (progress.Status) progress.Status(text);
+  };
+  status("Creating outermost data folder...");
   CreateFolderWhenMissing(root + "/Data");
+  status("Creating initial folder directory file...");
   CreateInitialFolderList(root);
+  status("Creating initial estimating values file...");
   CreateInitialPriceUnitsFile(root);
-  for (int folder = 1; folder <= kInitialDataFolderCount; ++folder) CreateFolderDirectory(root, folder);
+  status("Building data folders...");
+  if (progress.DataFolders) progress.DataFolders(0);
+  for (int folder = 1; folder <= kInitialDataFolderCount; ++folder) {
+    CreateFolderDirectory(root, folder);
+    if (progress.DataFolders) progress.DataFolders(folder * 100 / kInitialDataFolderCount);
+  }
   CreateInitialPieceMarkSchemeFile(root);
 }
 

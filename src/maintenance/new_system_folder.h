@@ -1,9 +1,12 @@
 #pragma once
 // The system folder a new installation leaves: the data tree (folders.txt,
 // Estimate.Def, MkScheme.Def and the data folders 1 to 52 with empty job
-// lists), the folder of the users' settings, and the version file. The setup
-// program lays out a new installation with it, scripts/run its development
-// system, and the tests their data trees, so all three meet the same files.
+// lists), the folder of the users' settings, and the version file. A new
+// installation's data tree is built by CreateNewDataTree (the setup program
+// calls it with its gauges, and scripts/run installs its system through the
+// setup program), the media builder writes the sample jobs into such a
+// tree, and the tests lay out their data trees with it: all of them meet
+// the same files.
 //
 // folders.txt names folder 9 "INVENTORY / PRICES" and folder 19 "SAMPLES"
 // and leaves every other slot free; Estimate.Def holds one price unit byte
@@ -15,6 +18,7 @@
 // the messages of the routines that write the lists; a folder list that
 // cannot be written is reported and the layout goes on, as the installation
 // does.
+#include <functional>
 #include <string>
 
 #include "shared/system_folder.h"
@@ -33,9 +37,17 @@ void CreateInitialPriceUnitsFile(const std::string& root);
 // Writes root/MkScheme.Def: the normal scheme.
 void CreateInitialPieceMarkSchemeFile(const std::string& root);
 
+// What the installation shows while the data tree is built: a status line
+// before each step and the share of data folders made so far (0 before the
+// first, then up to 100).
+struct TNewDataTreeProgress {
+  std::function<void(const std::string& text)> Status;
+  std::function<void(int percent)> DataFolders;
+};
+
 // The data folder root/Data, folders.txt, Estimate.Def, the data folders 1
 // to 52 with empty job lists, and MkScheme.Def.
-void CreateNewDataTree(const std::string& root);
+void CreateNewDataTree(const std::string& root, const TNewDataTreeProgress& progress = {});
 
 // A whole new system folder at folder (created when missing): the data tree,
 // OruUsers and Ver.Txt with version; the group of the folder gets read and

@@ -115,15 +115,22 @@ void PrintTitleBlock(HeadingWriter& w, const TPrintoutInfo& info, const TReportH
 // the value fills it.
 std::string PaddedTo(const std::string& value, int width) { return value + Blanks(width - Length(value)); }
 
+// A phone or fax number counts when any of its first 21 characters is not
+// a blank.
+bool NumberGiven(const std::string& number) {
+  return number.substr(0, 21).find_first_not_of(' ') != std::string::npos;
+}
+
 void PrintShippingTicketHeader(HeadingWriter& w, const TPrintoutInfo& info,
                                const TReportHeadingTexts& texts) {
   const TOruSystemInfo& site = texts.SiteInfo;
   w.Centered(site.CompanyName);
   w.Centered(site.CompanyAddress);
   w.Centered(site.CompanyCityStateZip);
-  w.Centered("Phone: " + site.CompanyPhone);
-  if (site.CompanyFax.substr(0, 21).find_first_not_of(' ') != std::string::npos)
-    w.Centered("Fax: " + site.CompanyFax);
+  // A number line only for a number: a bare "Phone:" on a letterhead reads
+  // as a fault.
+  if (NumberGiven(site.CompanyPhone)) w.Centered("Phone: " + site.CompanyPhone);
+  if (NumberGiven(site.CompanyFax)) w.Centered("Fax: " + site.CompanyFax);
   w.End();
   w.Centered("***** SHIPPING TICKET *****");
   w.End();

@@ -2,6 +2,7 @@
 
 #include "platform/group_access.h"
 #include "setup/install_places.h"
+#include "setup/site_information_step.h"
 #include "shared/ask_until_answered.h"
 #include "shared/drives.h"
 #include "shared/file_folder_ops.h"
@@ -200,7 +201,10 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
       return false;
     }
   }
-  if (full && steps.InstallFiles) steps.InstallFiles(installed.Version, request.SourceFolder, target);
+  if (full && steps.InstallFiles) {
+    steps.InstallFiles(installed.Version, request.SourceFolder, target);
+    WriteSiteInformationOfNewSystem(target, request.SiteInformation);
+  }
   if (steps.CreateShortcuts)
     steps.CreateShortcuts(target, TrimSpaces(request.ShortcutName), request.StartMenuShortcut, request.DesktopShortcut);
   return true;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "setup/system_files_installation.h"
+#include "store/store_types.h"
 
 namespace kv {
 
@@ -29,6 +30,8 @@ struct TInstallRequest {
   std::string ShortcutName = "Kelvatro";
   std::string SourceFolder;  // the media
   std::string SecondFolder;  // the second folder of the command line, or empty
+  // The shop's name and address for a system that has none yet.
+  TOruSystemInfo SiteInformation;
 };
 
 // The long steps and the facts the command asks for, handed in by the dialog

@@ -1,13 +1,17 @@
 // Writes the installation media at build time (scripts/package): the
 // archives of the programs, the templates, the sample jobs and the user's
-// guide, whose PDF is rendered here from the HTML source of the repository.
+// guide, whose PDF is rendered here from the HTML source of the repository,
+// with the pictures that lie beside the HTML.
 //   kv_make_media --media DIR --guide UserGuide.Htm --icon Kelvatro.svg --launcher P
 //                 --uninstaller P --remover P --main32 P --main64 P --setup P
 #include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QUrl>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -15,6 +19,7 @@
 #include <string>
 
 #include "setup/media_payload.h"
+#include "setup/user_guide_pictures.h"
 #include "shared/shared_startup.h"
 
 namespace {
@@ -25,8 +30,9 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The guide as a PDF of Letter pages, laid out from its HTML.
-std::string RenderGuidePdf(const std::string& html) {
+// The guide as a PDF of Letter pages, laid out from its HTML, with the
+// pictures it shows.
+std::string RenderGuidePdf(const kv::TUserGuideFiles& guide) {
   QByteArray pdf;
   {
     QBuffer buffer(&pdf);
@@ -37,7 +43,13 @@ std::string RenderGuidePdf(const std::string& html) {
     writer.setCreator(QStringLiteral("Kelvatro"));
     writer.setResolution(300);
     QTextDocument document;
-    document.setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
+    for (const auto& [name, bytes] : guide.Pictures) {
+      QImage picture;
+      if (!picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
+        throw std::runtime_error("the picture " + name + " cannot be read");
+      document.addResource(QTextDocument::ImageResource, QUrl(QString::fromStdString(name)), picture);
+    }
+    document.setHtml(QString::fromUtf8(guide.Html.data(), static_cast<qsizetype>(guide.Html.size())));
     document.print(&writer);
   }
   return std::string(pdf.constData(), static_cast<std::size_t>(pdf.size()));
@@ -59,11 +71,18 @@ int main(int argc, char** argv) {
   }
   try {
     kv::InitializeSharedUtilities();
-    const std::string html = ReadFile(options["--guide"]);
+    const QString guideFolder = QFileInfo(QString::fromStdString(options["--guide"])).absolutePath();
+    kv::TUserGuideFiles guide;
+    guide.Html = ReadFile(options["--guide"]);
+    for (const std::string& name : kv::UserGuidePictureNames(guide.Html)) {
+      if (name.find('/') != std::string::npos || name.empty() || name[0] == '.')
+        throw std::runtime_error("the guide shows " + name + ", which is no file beside it");
+      guide.Pictures[name] = ReadFile(guideFolder.toStdString() + "/" + name);
+    }
+    guide.Pdf = RenderGuidePdf(guide);
     kv::TMediaPrograms programs{options["--launcher"], options["--uninstaller"], options["--remover"],
                                 options["--main32"],   options["--main64"],      options["--setup"]};
-    kv::WriteInstallationMedia(programs, html, RenderGuidePdf(html), ReadFile(options["--icon"]),
-                               options["--media"]);
+    kv::WriteInstallationMedia(programs, guide, ReadFile(options["--icon"]), options["--media"]);
   } catch (const std::exception& e) {
     std::cerr << "kv_make_media: " << e.what() << "\n";
     return 1;

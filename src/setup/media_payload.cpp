@@ -259,8 +259,7 @@ TPlateNestingValues ShopDefaultPlateNestingValues() {
   return values;
 }
 
-void WriteInstallationMedia(const TMediaPrograms& programs, const std::string& guideHtml,
-                            const std::string& guidePdf, const std::string& iconSvg,
+void WriteInstallationMedia(const TMediaPrograms& programs, const TUserGuideFiles& guide, const std::string& iconSvg,
                             const std::string& mediaFolder) {
   ForceDirectoriesWithRetries(mediaFolder);
   DeleteFilesByMask(mediaFolder, "*.Morvane");
@@ -299,8 +298,9 @@ void WriteInstallationMedia(const TMediaPrograms& programs, const std::string& g
 
     const std::string document = work + "/Document";
     ForceDirectoriesWithRetries(document);
-    SaveFileAtomically(document + "/UserGuide.Htm", guideHtml);
-    SaveFileAtomically(document + "/UserGuide.Pdf", guidePdf);
+    SaveFileAtomically(document + "/UserGuide.Htm", guide.Html);
+    SaveFileAtomically(document + "/UserGuide.Pdf", guide.Pdf);
+    for (const auto& [name, bytes] : guide.Pictures) SaveFileAtomically(document + "/" + name, bytes);
     SaveFileAtomically(document + "/" + kSystemIconFileName, iconSvg);
     AddToArchive(document, mediaFolder + "/Document.Morvane");
 

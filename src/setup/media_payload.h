@@ -10,6 +10,7 @@
 // Sample lines are written as a user types them into a feet-and-inches job
 // and go through the entry checks; a line the checks refuse raises KvError,
 // so a broken sample never reaches the media.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,20 @@ struct TMediaPrograms {
   std::string Setup;        // Quillet, at the media's root
 };
 
+// The user's guide as the Document archive carries it: the HTML, the PDF
+// made from it, and the pictures the HTML shows (file name, bytes), which
+// lie beside it.
+struct TUserGuideFiles {
+  std::string Html;
+  std::string Pdf;
+  std::map<std::string, std::string> Pictures;
+};
+
 // Writes the media folder (created when missing, emptied of older
 // archives): One, Two, Document, Sample-I and Sample-S archives, Ver.Txt and
-// the setup program. guideHtml and guidePdf are the user's guide's bytes,
-// iconSvg the system's icon, which goes into Document with the guide.
-void WriteInstallationMedia(const TMediaPrograms& programs, const std::string& guideHtml,
-                            const std::string& guidePdf, const std::string& iconSvg,
+// the setup program. iconSvg is the system's icon, which goes into Document
+// with the guide.
+void WriteInstallationMedia(const TMediaPrograms& programs, const TUserGuideFiles& guide, const std::string& iconSvg,
                             const std::string& mediaFolder);
 
 }  // namespace kv

@@ -1,7 +1,8 @@
 // The setup program. Started from the installation media (or with the media
 // folder and a second folder as its two arguments), it shows its window; the
 // install dialog starts it again with --probe-system-version to read a place
-// in a child it can give up.
+// in a child it can give up. With --new-system FOLDER it installs a new
+// system from the media beside it into the folder, without windows.
 #include <QDir>
 #include <QGuiApplication>
 #include <cstring>
@@ -9,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/running_program.h"
 #include "setup/forms/setup_main_window.h"
 #include "setup/install_places.h"
 #include "setup/installation_source.h"
 #include "setup/shortcuts.h"
 #include "setup/system_version_probe.h"
+#include "setup/unattended_installation.h"
 #include "shared/environment.h"
 #include "shared/forms/kv_application.h"
 #include "shared/forms/qt_text.h"
@@ -24,6 +27,13 @@
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], kv::kProbeSystemVersionArgument) == 0)
     return kv::RunSystemVersionProbe(argv[2], std::cout);
+  if (argc == 3 && std::strcmp(argv[1], kv::kNewSystemOption) == 0) {
+    kv::InitializeSharedUtilities();
+    kv::InitializeOperatingSystemValues();
+    // The media are the folder the setup program lies in.
+    const std::string self = kv::RunningProgramPath();
+    return kv::InstallNewSystemUnattended(self.substr(0, self.rfind('/')), argv[2]);
+  }
   kv::KvApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Setup for Kelvatro"));
   kv::InitializeSharedUtilities();

@@ -21,7 +21,6 @@
 namespace kv {
 namespace {
 
-constexpr int kNewDataFolderCount = 52;
 constexpr unsigned kProgramFileMode = 0755;
 
 const char* const kBlankLine = "\r\n\r\n";
@@ -158,18 +157,17 @@ void ExtractPrimaryArchive(const TInstallationContext& context, const std::strin
 
 void CreateNewDataTree(const TInstallationContext& context, const std::string& source, const std::string& target) {
   TInstallationGauges& gauges = *context.Gauges;
-  gauges.Status("Creating outermost data folder...");
-  CreateFolderWhenMissing(target + "/Data");
-  gauges.Status("Creating initial folder directory file...");
-  CreateInitialFolderList(target);
-  gauges.Status("Creating initial estimating values file...");
-  CreateInitialPriceUnitsFile(target);
-  gauges.Status("Building data folders...");
-  gauges.ActivateTaskGauge("This Task:");
-  for (int folder = 1; folder <= kNewDataFolderCount; ++folder) {
-    CreateFolderDirectory(target, folder);
-    gauges.UpdateTaskGauge(folder * 100 / kNewDataFolderCount);
-  }
+  // The layout every new system has; the templates below replace its
+  // defaults with the media's.
+  TNewDataTreeProgress progress;
+  progress.Status = [&gauges](const std::string& text) { gauges.Status(text); };
+  progress.DataFolders = [&gauges](int percent) {
+    if (percent == 0)
+      gauges.ActivateTaskGauge("This Task:");
+    else
+      gauges.UpdateTaskGauge(percent);
+  };
+  kv::CreateNewDataTree(target, progress);
   gauges.DeactivateTaskGauge();
   gauges.UpdateOverallGauge(6);
 

@@ -59,6 +59,8 @@
 #include "processing/forms/apply_prices_form.h"
 #include "processing/forms/estimating_values_form.h"
 #include "processing/forms/price_units_form.h"
+#include "store/forms/site_information_fields.h"
+#include "store/forms/site_information_form.h"
 #include "processing/forms/sorting_options_form.h"
 #include "reports/forms/font_selection_form.h"
 #include "reports/forms/rounding_options_form.h"
@@ -142,6 +144,11 @@ class FormTextFitTest : public MainWindowTest {
     };
     forms["TTitleScreen"] = [this] { return std::make_unique<TTitleScreen>(Job().OruSystemInfo); };
     forms["TfrmPriceUnits"] = [this] { return std::make_unique<TfrmPriceUnits>(root.Path()); };
+    forms["TfrmSiteInformation"] = [this] {
+      return std::make_unique<TfrmSiteInformation>(root.Path(), Job().OruSystemInfo);
+    };
+    // The boxes the dialog above and setup's install dialog share.
+    forms["TSiteInformationFields"] = [] { return std::make_unique<TSiteInformationFields>(); };
     forms["TfrmInformationBuyListShouldNotBeNested"] = [] {
       return std::make_unique<TfrmInformationBuyListShouldNotBeNested>();
     };

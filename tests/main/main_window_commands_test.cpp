@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
 #include <filesystem>
@@ -15,6 +16,10 @@
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
 #include "processing/forms/estimating_values_form.h"
+#include "reports/page_headings.h"
+#include "reports/print_file_bytes.h"
+#include "store/forms/site_information_fields.h"
+#include "store/site_info.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_files.h"
 #include "store/shipping_workspace.h"
@@ -101,6 +106,55 @@ TEST_F(MainWindowCommandsTest, ThePieceMarkSchemeIsWrittenForTheJobAndOnYesForAl
   EXPECT_TRUE(messages.Texts().empty());
   EXPECT_FALSE(Job().Shipping.JobUsesNormalPieceMarkScheme);
   EXPECT_EQ(ReadFileBytes(jobScheme).substr(0, 1), "A");
+}
+
+// File > Site Information: the saved text is what the title screen and the
+// next heading show, without a restart.
+TEST_F(MainWindowCommandsTest, SiteInformationShowsOnTheTitleScreenAndInHeadingsAtOnce) {
+  ScriptedUserMessages messages;
+  OpenSampleJob();
+  EXPECT_EQ(Job().OruSystemInfo.CompanyName, "Ridgeback Steel Works");
+  // Changed by another user since the start: the dialog shows the file.
+  WriteFileBytes(root / "SiteInfo.Txt", "CompanyName=Ridgeback Steel Works\r\nCompanyPhone=555-0199\r\n");
+  QString phoneShown;
+  ModalDriver driver;
+  driver.Then("frmSiteInformation", [&phoneShown](QWidget* w) {
+    phoneShown = Child<QLineEdit>(w, "eCompanyPhone")->text();
+    Child<QLineEdit>(w, "eCompanyName")->setText(QStringLiteral("Harrow Fabricators"));
+    Child<QLineEdit>(w, "eCompanyAddress")->setText(QStringLiteral("7 Quay Road"));
+    Child<QPushButton>(w, "btnOk")->click();
+  });
+  window->RunCommand("SiteInformation");
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(phoneShown, QStringLiteral("555-0199"));
+  TOruSystemInfo saved;
+  ASSERT_TRUE(ReadSiteInformation(root.Path(), saved));
+  EXPECT_EQ(saved.CompanyName, "Harrow Fabricators");
+  EXPECT_EQ(saved.CompanyPhone, "555-0199");
+
+  QString titleName, titleAddress;
+  ModalDriver about;
+  about.Then("TitleScreen", [&](QWidget* w) {
+    titleName = Child<QLabel>(w, "lblSiteCompanyName")->text();
+    titleAddress = Child<QLabel>(w, "lblSiteAddress")->text();
+    CloseTitleScreen(w);
+  });
+  window->RunCommand("About");
+  EXPECT_EQ(titleName, QStringLiteral("Harrow Fabricators"));
+  EXPECT_EQ(titleAddress, QStringLiteral("7 Quay Road"));
+
+  // Every report's heading takes the open job's site information.
+  TPrintoutInfo options;
+  options.NormalWidthCharsPerLine = 164;
+  options.DoubleWidthCharsPerLine = 82;
+  options.LinesPerPage = 60;
+  const std::string ticket = PrintFileBytes([&](TPrintFile& f) {
+    int row = 0;
+    PrintPageHeading(f, row, options, {"Bridge 6", Job().OruSystemInfo}, rtShippingTicket, kHeadingTitleOnly);
+  });
+  EXPECT_NE(ticket.find("Harrow Fabricators\r\n"), std::string::npos);
+  EXPECT_NE(ticket.find("Phone: 555-0199\r\n"), std::string::npos);
+  EXPECT_EQ(ticket.find("Ridgeback"), std::string::npos);
 }
 
 std::vector<std::string> MarksOf(const TMaterialList& lines) {

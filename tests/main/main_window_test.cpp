@@ -428,7 +428,8 @@ TEST_F(MainWindowTest, CancellingAtStartLeavesNoJobOpen) {
   const std::vector<std::string> enabledWithoutJob = {
       "OpenJob",        "ExitProg", "ChangeListForegroundColor", "ChangeListBackgroundColor", "StyleEntireApp",
       "ContactMorvane", "About",    "PrinterFontSetup",          "AdobePDF",                  "HTML",
-      "WebSite",        "RenameFolder", "RenameJob", "DeleteFolder", "DeleteJob", "BackUpFolder", "RestoreFolder"};
+      "WebSite",        "RenameFolder", "RenameJob", "DeleteFolder", "DeleteJob", "BackUpFolder", "RestoreFolder",
+      "SiteInformation"};
   for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
     const std::string name = action->objectName().toStdString();
     if (name.empty() || action->menu() || action->isSeparator()) continue;

@@ -172,22 +172,42 @@ TEST(PageHeading, CutsALongJobNameInTheTitleBlockAndTheTicketHeader) {
   EXPECT_NE(ticket.find("JOB: " + std::string(21, 'J') + "\r\n"), std::string::npos);
 }
 
-TEST(PageHeading, BlankFaxLeavesFourAddressLines) {
+// A blank phone or fax leaves its line out, so a shop without a fax (or
+// with no numbers entered yet) gets no bare "Fax:" or "Phone:".
+TEST(PageHeading, BlankNumbersLeaveTheirLinesOut) {
   const TPrintoutInfo info = SampleOptions();
-  TReportHeadingTexts texts = SampleTexts();
-  int withFax = 0;
-  int withoutFax = 0;
-  for (int* lines : {&withFax, &withoutFax}) {
-    if (lines == &withoutFax) texts.SiteInfo.CompanyFax = std::string(21, ' ') + "9";
+  struct Row {
+    const char* name;
+    std::string phone;
+    std::string fax;
+    bool phoneLine;
+    bool faxLine;
+  } rows[] = {
+      {"both numbers", "555-0100", "555-0101", true, true},
+      {"no fax", "555-0100", "", true, false},
+      {"fax past 21 blanks", "555-0100", std::string(21, ' ') + "9", true, false},
+      {"no phone", "", "555-0101", false, true},
+      {"blank phone", "   ", "555-0101", false, true},
+      {"no numbers", "", "", false, false},
+  };
+  int linesWithBoth = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TReportHeadingTexts texts = SampleTexts();
+    texts.SiteInfo.CompanyPhone = row.phone;
+    texts.SiteInfo.CompanyFax = row.fax;
+    int lines = 0;
     const std::string bytes = PrintFileBytes([&](TPrintFile& f) {
-      int row = 0;
-      PrintPageHeading(f, row, info, texts, rtShippingTicket, kHeadingTitleOnly);
-      *lines = f.LineNumber - 1;
+      int pageRow = 0;
+      PrintPageHeading(f, pageRow, info, texts, rtShippingTicket, kHeadingTitleOnly);
+      lines = f.LineNumber - 1;
       EXPECT_EQ(f.BodyStartLine, f.LineNumber);
     });
-    EXPECT_EQ(bytes.find("Fax:") == std::string::npos, lines == &withoutFax);
+    EXPECT_EQ(bytes.find("Phone:") != std::string::npos, row.phoneLine);
+    EXPECT_EQ(bytes.find("Fax:") != std::string::npos, row.faxLine);
+    if (row.phoneLine && row.faxLine) linesWithBoth = lines;
+    EXPECT_EQ(lines, linesWithBoth - !row.phoneLine - !row.faxLine);
   }
-  EXPECT_EQ(withFax, withoutFax + 1);
 }
 
 // A line laid out as the report renderer lays it out, field by field.

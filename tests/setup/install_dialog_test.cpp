@@ -9,7 +9,9 @@
 #include <cerrno>
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -18,6 +20,8 @@
 #include "shared/system_folder.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
+#include "store/forms/site_information_fields.h"
+#include "store/site_info.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -153,6 +157,42 @@ TEST_F(InstallDialogTest, ADefaultInstallationLeavesTheProgramsToTheInstallerAnd
       EXPECT_EQ(HasAcl(path, "system.posix_acl_default"), c.groupWrites && acls);
     }
   }
+}
+
+// The shop typed into a new installation is the system's site information;
+// a reinstallation keeps what the system has, whatever is typed then.
+TEST_F(InstallDialogTest, ANewInstallationWritesTheSiteAndAReinstallationKeepsIt) {
+  TempFolder place;
+  const std::string target = place / "Morvane";
+  {
+    TfrmInstallOru dialog(Environment({{place.Path(), false}}, {}));
+    EXPECT_TRUE(dialog.SiteInformationBox()->isEnabled());
+    dialog.SiteInformation()->CompanyName()->setText(QStringLiteral("Harrow Steel"));
+    dialog.SiteInformation()->CompanyAddress()->setText(QStringLiteral("12 Mill Lane"));
+    dialog.SiteInformation()->CompanyCityStateZip()->setText(QStringLiteral("Corvale, OH 44101"));
+    dialog.SiteInformation()->CompanyPhone()->setText(QStringLiteral("555-0100"));
+    dialog.InstallButton()->click();
+    ASSERT_TRUE(dialog.StatusLine()->text().startsWith(QStringLiteral("Installation is complete!")))
+        << dialog.StatusLine()->text().toStdString();
+  }
+  const std::string written = ReadFileBytes(target + "/SiteInfo.Txt");
+  TOruSystemInfo info;
+  ASSERT_TRUE(ReadSiteInformation(target, info));
+  EXPECT_EQ(info.CompanyName, "Harrow Steel");
+  EXPECT_EQ(info.CompanyCityStateZip, "Corvale, OH 44101");
+  EXPECT_EQ(info.CompanyPhone, "555-0100");
+  EXPECT_EQ(info.CompanyFax, "");
+
+  {
+    TfrmInstallOru dialog(Environment({{place.Path(), false}}, {}));
+    dialog.SiteInformation()->CompanyName()->setText(QStringLiteral("Someone Else"));
+    messages.Answer(MessageButton::No);  // no backup of the installed system
+    messages.AnswerAllWithDefault();     // replace the program files
+    dialog.InstallButton()->click();
+    ASSERT_TRUE(dialog.StatusLine()->text().startsWith(QStringLiteral("Installation is complete!")))
+        << dialog.StatusLine()->text().toStdString();
+  }
+  EXPECT_EQ(ReadFileBytes(target + "/SiteInfo.Txt"), written);
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ inline void WriteProgram(const std::string& path, const std::string& bytes) {
 // Installation media as the packaging writes them: the archives and Ver.Txt.
 class InstallationMedia {
  public:
+  // The guide of the media, which shows one picture.
+  static constexpr char kGuideHtml[] = "<html>guide <img src=\"main-window.png\" alt=\"The main window\"></html>";
+
   InstallationMedia() {
     TempFolder one;
     for (const char* program : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru32.Exe", "Oru64.Exe"})
@@ -54,8 +57,9 @@ class InstallationMedia {
     WriteFileBytes(two / "Readme.Txt", "read me");
     Archive(two, "Two.Morvane");
     TempFolder document;
-    WriteFileBytes(document / "UserGuide.Htm", "<html>guide</html>");
+    WriteFileBytes(document / "UserGuide.Htm", kGuideHtml);
     WriteFileBytes(document / "UserGuide.Pdf", "%PDF guide");
+    WriteFileBytes(document / "main-window.png", "\x89PNG window");
     Archive(document, "Document.Morvane");
     TempFolder inventory;
     WriteFileBytes(inventory / "Directry", "inventory jobs");

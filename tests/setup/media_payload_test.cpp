@@ -93,7 +93,8 @@ TEST(MediaPayload, ASystemInstalledFromTheMediaIsComplete) {
   };
   TMediaPrograms payload{program("launcher"), program("remove"), program("dravik"),
                          program("main"),     program("main"),   program("setup")};
-  WriteInstallationMedia(payload, "<html>guide</html>", "%PDF-1.4 guide", "<svg>icon</svg>", media.Path());
+  WriteInstallationMedia(payload, {"<html>guide</html>", "%PDF-1.4 guide", {{"nest.png", "\x89PNG nest"}}},
+                         "<svg>icon</svg>", media.Path());
   for (const char* name : {"One.Morvane", "Two.Morvane", "Document.Morvane", "Sample-I.Morvane", "Sample-S.Morvane",
                            "Ver.Txt", "Quillet"})
     EXPECT_TRUE(FileExists(media / name)) << name;
@@ -117,6 +118,7 @@ TEST(MediaPayload, ASystemInstalledFromTheMediaIsComplete) {
   EXPECT_EQ(ReadFileBytes(target + "/Oru64/Oru64.Exe"), "#!/bin/sh\n# main\n");
   EXPECT_EQ(ReadFileBytes(target + "/Document/UserGuide.Pdf"), "%PDF-1.4 guide");
   EXPECT_EQ(ReadFileBytes(SystemIconPath(target)), "<svg>icon</svg>");
+  EXPECT_EQ(ReadFileBytes(target + "/Document/nest.png"), "\x89PNG nest");
   const std::string example = ReadFileBytes(target + "/DelimitedExampleStandard.Csv");
   EXPECT_NE(example.find("\"B1\""), std::string::npos) << example.substr(0, 400);
   struct stat st {};

@@ -54,8 +54,10 @@ TEST(SetupMainWindow, ShowsTheGuideFromTheMediaWithoutInstalling) {
   TfrmShell window(install);
   window.btnViewHTMLClick();
   window.btnViewPDFClick();
-  // Each guide is taken out of the media into the user's private folder.
-  EXPECT_EQ(ReadFileBytes(cache / "kelvatro/temp/UserGuide.Htm"), "<html>guide</html>");
+  // Each guide is taken out of the media into the user's private folder,
+  // the HTML with the pictures it shows.
+  EXPECT_EQ(ReadFileBytes(cache / "kelvatro/temp/UserGuide.Htm"), InstallationMedia::kGuideHtml);
+  EXPECT_EQ(ReadFileBytes(cache / "kelvatro/temp/main-window.png"), "\x89PNG window");
   EXPECT_EQ(ReadFileBytes(cache / "kelvatro/temp/UserGuide.Pdf"), "%PDF guide");
   for (const std::string& text : messages.Texts()) EXPECT_EQ(text.find("archive"), std::string::npos) << text;
 

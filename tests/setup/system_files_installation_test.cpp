@@ -62,7 +62,8 @@ TEST_F(SystemFilesInstallationTest, ANewInstallationLeavesACompleteSystem) {
   EXPECT_EQ(ReadFileBytes(Target() + "/Nestvals.Len"), "length values");
   EXPECT_EQ(ReadFileBytes(Target() + "/Nestvals.Plt"), "plate values");
   EXPECT_EQ(ReadFileBytes(Target() + "/MkScheme.Def"), "N");
-  EXPECT_EQ(ReadFileBytes(Target() + "/Document/UserGuide.Htm"), "<html>guide</html>");
+  EXPECT_EQ(ReadFileBytes(Target() + "/Document/UserGuide.Htm"), InstallationMedia::kGuideHtml);
+  EXPECT_EQ(ReadFileBytes(Target() + "/Document/main-window.png"), "\x89PNG window");
   EXPECT_EQ(ReadFileBytes(Target() + "/Data/Data_0009/Ww_0001"), "stock list");
   EXPECT_EQ(ReadFileBytes(Target() + "/Data/Data_0019/Directry"), "sample jobs");
   // The main programs live in their folders and the shadow folder only.

@@ -22,6 +22,7 @@
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/user_messages.h"
+#include "store/forms/site_information_fields.h"
 
 namespace kv {
 
@@ -64,6 +65,21 @@ TfrmInstallOru::TfrmInstallOru(Environment environment, QWidget* parent)
   shortcutLayout->addWidget(new QLabel(QStringLiteral("Shortcut Name"), shortcutBox), 2, 0);
   shortcutLayout->addWidget(eShortcutName_, 2, 1);
 
+  // Asked here so that the first report already carries the shop's name.
+  SiteInformationBox_ = new QGroupBox(QStringLiteral("Site Information"), this);
+  SiteInformationBox_->setObjectName(QStringLiteral("gbSiteInformation"));
+  auto* siteNote = new QLabel(QStringLiteral("The shop's name and address for report headings and shipping tickets. "
+                                             "A system that has them already keeps its own; change them in "
+                                             "Kelvatro under File > Site Information."),
+                              SiteInformationBox_);
+  siteNote->setWordWrap(true);
+  SiteInformation_ = new TSiteInformationFields(SiteInformationBox_);
+  auto* siteLayout = new QVBoxLayout(SiteInformationBox_);
+  siteLayout->addWidget(siteNote);
+  siteLayout->addWidget(SiteInformation_);
+  // A network client installs no system files, so it writes no site.
+  connect(rbFullInstall_, &QRadioButton::toggled, SiteInformationBox_, &QWidget::setEnabled);
+
   lblStatus_ = new QLabel(this);
   lblStatus_->setObjectName(QStringLiteral("lblStatus"));
   lblStatus_->setWordWrap(true);  // the completion names the folder, however long
@@ -98,6 +114,7 @@ TfrmInstallOru::TfrmInstallOru(Environment environment, QWidget* parent)
   layout->addLayout(driveRow);
   layout->addWidget(cbSetFilePermissions_);
   layout->addWidget(shortcutBox);
+  layout->addWidget(SiteInformationBox_);
   layout->addWidget(lblStatus_);
   layout->addLayout(gauges);
   layout->addLayout(buttons);
@@ -241,6 +258,7 @@ void TfrmInstallOru::bInstallClick() {
   request.ShortcutName = QStringToAnsi(eShortcutName_->text());
   request.SourceFolder = environment_.SourceFolder;
   request.SecondFolder = environment_.SecondFolder;
+  request.SiteInformation = SiteInformation_->Information();
   bool ok = false;
   try {
     ok = RunInstallCommand(request, Steps());

@@ -25,8 +25,11 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QGroupBox;
 
 namespace kv {
+
+class TSiteInformationFields;
 
 class TfrmInstallOru final : public QDialog, private TInstallationGauges {
   Q_OBJECT
@@ -61,6 +64,8 @@ class TfrmInstallOru final : public QDialog, private TInstallationGauges {
   QPushButton* InstallButton() const { return bInstall_; }
   QPushButton* CancelOrOkButton() const { return bCancelOrOk_; }
   QLabel* StatusLine() const { return lblStatus_; }
+  TSiteInformationFields* SiteInformation() const { return SiteInformation_; }
+  QGroupBox* SiteInformationBox() const { return SiteInformationBox_; }
   TInstallationTypes InstallationType() const { return InstallationType_; }
   int HighestVersionFound() const { return HighestVersionFound_; }
 
@@ -95,6 +100,8 @@ class TfrmInstallOru final : public QDialog, private TInstallationGauges {
   QCheckBox* cbStartMenuShortcut_;
   QCheckBox* cbDesktopShortcut_;
   QLineEdit* eShortcutName_;
+  QGroupBox* SiteInformationBox_;
+  TSiteInformationFields* SiteInformation_;
   QLabel* lblStatus_;
   QLabel* TaskGaugeLabel_;
   QProgressBar* TaskGauge_;

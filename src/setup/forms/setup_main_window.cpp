@@ -1,6 +1,7 @@
 #include "setup/forms/setup_main_window.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include "setup/installation_source.h"
 #include "setup/setup_file_routines.h"
 #include "shared/app_state.h"
+#include "setup/user_guide_pictures.h"
 #include "shared/environment.h"
 #include "shared/forms/display_styles.h"
 #include "shared/forms/documents.h"
@@ -113,6 +115,14 @@ void TfrmShell::ViewInstructions(bool useHtml) {
   const std::string destination = GetUserTempFolder();
   if (!ExtractOneFile(installEnvironment_.SourceFolder, "Document.Morvane", fileName, destination)) return;
   const QString document = AnsiToQString(destination + "/" + fileName);
+  // The HTML shows its pictures from beside it.
+  if (useHtml) {
+    QFile html(document);
+    if (html.open(QIODevice::ReadOnly)) {
+      for (const std::string& picture : UserGuidePictureNames(html.readAll().toStdString()))
+        if (!ExtractOneFile(installEnvironment_.SourceFolder, "Document.Morvane", picture, destination)) return;
+    }
+  }
   if (useHtml)
     OpenHTMLInDefaultBrowser(document, this, false);
   else

@@ -75,7 +75,7 @@ void Install(const std::string& target, const std::string& scratch) {
   };
   kv::WriteInstallationMedia({program("launcher"), program("remove"), program("dravik"), program("main"),
                               program("main"), program("setup")},
-                             "<html>guide</html>", "%PDF-1.4 guide", "<svg/>", media);
+                             {"<html>guide</html>", "%PDF-1.4 guide", {}}, "<svg/>", media);
   kv::CreateDirectoryVerified(target);
   SilentGauges gauges;
   kv::TInstallationContext context;
