@@ -12,6 +12,7 @@
 #include "shared/system_in_use.h"
 #include "support/form_text_fit.h"
 #include "support/standin_program.h"
+#include "support/system_folder_fixture.h"
 #include "uninstall/first_stage.h"
 #include "uninstall/forms/system_removal_form.h"
 #include "uninstall/forms/uninstall_form.h"
