@@ -38,7 +38,9 @@ inline std::map<std::string, FirstRunAction>& FirstRunActions() {
 }
 
 struct RegisterFirstRun {
-  RegisterFirstRun(const std::string& name, FirstRunAction action) { FirstRunActions()[name] = std::move(action); }
+  RegisterFirstRun(const std::string& name, FirstRunAction action) {
+    FirstRunActions()[name] = std::move(action);
+  }
 };
 
 inline double MillisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -56,7 +58,8 @@ inline bool FirstRunMain(int argc, char** argv, int& exitCode) {
   const auto found = FirstRunActions().find(option.substr(std::char_traits<char>::length(kFirstRunOption)));
   exitCode = 2;
   if (found == FirstRunActions().end()) return true;
-  for (const auto& [name, ms] : found->second(argc > 2 ? argv[2] : "")) std::printf("%s %.3f\n", name.c_str(), ms);
+  for (const auto& [name, ms] : found->second(argc > 2 ? argv[2] : ""))
+    std::printf("%s %.3f\n", name.c_str(), ms);
   exitCode = 0;
   return true;
 }
@@ -132,7 +135,8 @@ inline std::size_t PlainReadOfFiles(const std::vector<std::string>& paths, std::
 // file and item files read plainly.
 inline void MeasurePlainReadOfJob(benchmark::State& state, const std::string& root) {
   std::vector<std::string> paths{kv::GetUnsortPath(root, 1, 1)};
-  for (int type = 1; type <= kv::kMaterialTypeCount; ++type) paths.push_back(kv::GetMaterialFilePath(type, root, 1, 1));
+  for (int type = 1; type <= kv::kMaterialTypeCount; ++type)
+    paths.push_back(kv::GetMaterialFilePath(type, root, 1, 1));
   std::vector<char> buffer;
   for (auto _ : state) benchmark::DoNotOptimize(PlainReadOfFiles(paths, buffer));
   state.SetLabel("the reference: open, one read() and close of each file");

@@ -38,7 +38,8 @@ kv::TMaterialItem Beam(int n) {
 class NestedJobTree {
  public:
   explicit NestedJobTree(int stockLines) {
-    root_ = std::filesystem::temp_directory_path() / ("kv_buy_list_bench_" + std::to_string(std::random_device{}()));
+    root_ = std::filesystem::temp_directory_path() /
+            ("kv_buy_list_bench_" + std::to_string(std::random_device{}()));
     kv::ForceDirectoriesWithRetries(root_.string() + "/Data");
     kv::CreateFolderDirectory(Root(), 1);
     for (int n = 1; n <= kItems; ++n) lines_.push_back(Beam(n));

@@ -34,8 +34,9 @@ struct TBoundResult {
   bool Optimal = false;
 };
 
-inline TBoundResult CuttingStockLowerBound(const std::vector<TBoundPiece>& pieces, const std::vector<int>& stocks,
-                                           int kerf, int safety, int iterationCap = 4000) {
+inline TBoundResult CuttingStockLowerBound(const std::vector<TBoundPiece>& pieces,
+                                           const std::vector<int>& stocks, int kerf, int safety,
+                                           int iterationCap = 4000) {
   TBoundResult result;
   const int m = static_cast<int>(pieces.size());
   if (m == 0 || stocks.empty()) return result;
@@ -67,7 +68,8 @@ inline TBoundResult CuttingStockLowerBound(const std::vector<TBoundPiece>& piece
   std::vector<std::uint8_t> took(parts.size() * width);
 
   // Best pattern of each stock under prices p: value and counts.
-  auto price = [&](const std::vector<double>& p, std::vector<std::vector<int>>& patterns, std::vector<double>& values) {
+  auto price = [&](const std::vector<double>& p, std::vector<std::vector<int>>& patterns,
+                   std::vector<double>& values) {
     std::fill(best.begin(), best.end(), 0.0);
     for (std::size_t k = 0; k < parts.size(); ++k) {
       const int w = weight[parts[k].item] * parts[k].count;

@@ -25,8 +25,8 @@ kv::TMaterialItem LineOfType(int type, int n, std::mt19937& random) {
   item.MaterialType = type;
   item.PieceMark = (n % 4 ? "b" : "B") + std::to_string(n % 9973);
   item.Quantity = 1 + static_cast<int>(random() % 400);
-  const bool oneByteDesc1 = type == kv::kTypePlate || type == kv::kTypeCheckeredPlate || type == kv::kTypeAngle ||
-                            type >= kv::kTypeRod;
+  const bool oneByteDesc1 = type == kv::kTypePlate || type == kv::kTypeCheckeredPlate ||
+                            type == kv::kTypeAngle || type >= kv::kTypeRod;
   item.Desc1 = oneByteDesc1 ? 1 + static_cast<int>(random() % 200) : 400 + static_cast<int>(random() % 3000);
   item.Desc2 = type >= kv::kTypeRod ? 0 : 1 + static_cast<int>(random() % 200);
   item.Desc3 = (type == kv::kTypeBarGrating || type == kv::kTypeAngle || type == kv::kTypeTube ||
@@ -37,7 +37,9 @@ kv::TMaterialItem LineOfType(int type, int n, std::mt19937& random) {
   item.GradePrefix = 'A';
   item.Grade = 36;
   item.GradeSuffix = n % 5 == 0 ? "-50" : "";
-  item.Camber = type <= kv::kTypeCheckeredPlate ? static_cast<int>(random() % 6) : type >= kv::kTypeMiscItem ? 1 : 0;
+  item.Camber = type <= kv::kTypeCheckeredPlate ? static_cast<int>(random() % 6)
+                : type >= kv::kTypeMiscItem     ? 1
+                                                : 0;
   item.MillMark = n % 7 == 0 ? "HEAT12" : "";
   item.Remarks = n % 3 == 0 ? "GALVANIZE, \"AFTER\" FAB" : "";
   item.Sequence = std::to_string(n % 12);
@@ -63,7 +65,8 @@ kv::TExportJobSettings Settings() {
 class DataTree {
  public:
   DataTree() {
-    root_ = std::filesystem::temp_directory_path() / ("kv_export_bench_" + std::to_string(std::random_device{}()));
+    root_ = std::filesystem::temp_directory_path() /
+            ("kv_export_bench_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(kv::GetFolderDirectory(root_.string(), 1));
     kv::TMaterialList lines = JobLines();
     kv::TTypesPresent before{};
@@ -84,7 +87,8 @@ void BM_ExportJobFromItsFilesToAFile(benchmark::State& state) {
   kv::TExportOptions options;
   options.DelimitingMethod = kv::TExportDelimitingMethod::CommaDelimitedQuoteEncapsulatorWithQuoteDoubling;
   for (auto _ : state) {
-    if (kv::ExportJobToDelimitedFile(tree.Root(), 1, 1, Settings(), target, options) != kv::TExportOutcome::Written)
+    if (kv::ExportJobToDelimitedFile(tree.Root(), 1, 1, Settings(), target, options) !=
+        kv::TExportOutcome::Written)
       state.SkipWithError("the export was not written");
   }
   state.SetItemsProcessed(state.iterations() * kJobLines);

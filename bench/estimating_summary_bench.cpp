@@ -32,15 +32,24 @@ kv::TMaterialItem Line(int type, int desc1, int desc2, int desc3, int length, in
 
 std::vector<kv::TMaterialItem> MixedLines(int count) {
   const kv::TMaterialItem kinds[] = {
-      Line(kv::kTypeW, 1400, 220, 0, 4608, 992),      Line(kv::kTypeW, 800, 100, 0, 3840, 992),
-      Line(kv::kTypeWT, 2200, 990, 0, 1920, 36),      Line(kv::kTypeS, 2400, 12100, 0, 2400, 36),
-      Line(kv::kTypeC, 1500, 5000, 0, 2880, 36),      Line(kv::kTypeHP, 1800, 13500, 0, 7680, 50),
-      Line(kv::kTypePlate, 8, 192, 0, 480, 36),       Line(kv::kTypePlate, 219, 384, 0, 960, 36),
-      Line(kv::kTypeCheckeredPlate, 4, 384, 0, 960, 36), Line(kv::kTypeBarGrating, 1603, 576, 5, 1920, 36),
-      Line(kv::kTypeBar, 32, 4, 0, 384, 36),          Line(kv::kTypeAngle, 96, 64, 4, 1152, 36),
-      Line(kv::kTypeAngle, 64, 64, 8, 1152, 6061),    Line(kv::kTypeTube, 64, 64, 4, 3840, 500),
-      Line(kv::kTypeRoundHSS, 3455, 675, 0, 3840, 500), Line(kv::kTypePipe, 32, 1, 0, 4032, 53),
-      Line(kv::kTypeRebar, 8, 0, 0, 3840, 615),       Line(kv::kTypeBolt, 12, 0, 0, 32, 325),
+      Line(kv::kTypeW, 1400, 220, 0, 4608, 992),
+      Line(kv::kTypeW, 800, 100, 0, 3840, 992),
+      Line(kv::kTypeWT, 2200, 990, 0, 1920, 36),
+      Line(kv::kTypeS, 2400, 12100, 0, 2400, 36),
+      Line(kv::kTypeC, 1500, 5000, 0, 2880, 36),
+      Line(kv::kTypeHP, 1800, 13500, 0, 7680, 50),
+      Line(kv::kTypePlate, 8, 192, 0, 480, 36),
+      Line(kv::kTypePlate, 219, 384, 0, 960, 36),
+      Line(kv::kTypeCheckeredPlate, 4, 384, 0, 960, 36),
+      Line(kv::kTypeBarGrating, 1603, 576, 5, 1920, 36),
+      Line(kv::kTypeBar, 32, 4, 0, 384, 36),
+      Line(kv::kTypeAngle, 96, 64, 4, 1152, 36),
+      Line(kv::kTypeAngle, 64, 64, 8, 1152, 6061),
+      Line(kv::kTypeTube, 64, 64, 4, 3840, 500),
+      Line(kv::kTypeRoundHSS, 3455, 675, 0, 3840, 500),
+      Line(kv::kTypePipe, 32, 1, 0, 4032, 53),
+      Line(kv::kTypeRebar, 8, 0, 0, 3840, 615),
+      Line(kv::kTypeBolt, 12, 0, 0, 32, 325),
       Line(kv::kTypeMiscItem, 100, 100, 0, 0, 0),
   };
   std::vector<kv::TMaterialItem> lines;
@@ -68,7 +77,8 @@ void BM_EstimatingSummariesOfAFullJob(benchmark::State& state) {
   values.coat_info[0] = {400, 25, 10, 250, "PRIMER"};
   values.shop_labor_cost = 45;
   const kv::TReportHeadingTexts texts;
-  const std::string path = (std::filesystem::temp_directory_path() / "kv_estimating_summary_bench.prn").string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "kv_estimating_summary_bench.prn").string();
   for (auto _ : state) {
     kv::TPrintFile f;
     f.Create(path);

@@ -3,13 +3,12 @@
 // Beside them, the floor: a plain read() of every file the backup archives.
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
-
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
 #include "store/job_lists.h"
@@ -42,7 +41,8 @@ kv::TMaterialItem Line(int type, int n) {
 class BigFolder {
  public:
   BigFolder() {
-    root_ = std::filesystem::temp_directory_path() / ("kv_folder_backup_bench_" + std::to_string(std::random_device{}()));
+    root_ = std::filesystem::temp_directory_path() /
+            ("kv_folder_backup_bench_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(kv::GetFolderDirectory(root_.string(), kFolder));
     std::filesystem::create_directories(Destination());
     std::vector<std::string> names(kv::kListSlotCount);

@@ -6,14 +6,13 @@
 // pipe and Miscellaneous Items.
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
-
 #include <QApplication>
 #include <QProgressBar>
 #include <QTableView>
 #include <cstdlib>
 #include <memory>
 
+#include "bench_support.h"
 #include "dimensions/material_list_rows.h"
 #include "exchange/import_file_reading.h"
 #include "exchange/import_run.h"
@@ -26,18 +25,27 @@ namespace {
 
 constexpr int kImportLines = 10000;
 
-
 std::string FileText() {
   std::string text = "Piece Mark,Quantity,Material Type,Description,Length,Mill Mark,Grade\r\n";
   for (int n = 0; n < kImportLines; ++n) {
     const std::string mark = "B" + std::to_string(n % 9973);
     const std::string quantity = std::to_string(1 + n % 40);
     switch (n % 5) {
-      case 0: text += mark + "," + quantity + ",W,14X22,20'-6,HEAT12,A992\r\n"; break;
-      case 1: text += mark + "," + quantity + ",PL,1/2X12,2'-3 1/2,,A36\r\n"; break;
-      case 2: text += mark + "," + quantity + ",L,4X3X1/4,8'-0,,A36\r\n"; break;
-      case 3: text += mark + "," + quantity + ",PIPE,6 STD,12'-0\r\n"; break;
-      default: text += "\"" + mark + "\"," + quantity + ",MISC,\"CLIP, BENT\",,,\r\n"; break;
+      case 0:
+        text += mark + "," + quantity + ",W,14X22,20'-6,HEAT12,A992\r\n";
+        break;
+      case 1:
+        text += mark + "," + quantity + ",PL,1/2X12,2'-3 1/2,,A36\r\n";
+        break;
+      case 2:
+        text += mark + "," + quantity + ",L,4X3X1/4,8'-0,,A36\r\n";
+        break;
+      case 3:
+        text += mark + "," + quantity + ",PIPE,6 STD,12'-0\r\n";
+        break;
+      default:
+        text += "\"" + mark + "\"," + quantity + ",MISC,\"CLIP, BENT\",,,\r\n";
+        break;
     }
   }
   return text;
@@ -47,7 +55,8 @@ std::string FileText() {
 // job and the list at every progress step.
 class ListHost final : public kv::ImportRunHost {
  public:
-  ListHost(kv::OpenJob& job, kv::MaterialListModel& model, QProgressBar& bar) : job_(job), model_(model), bar_(bar) {}
+  ListHost(kv::OpenJob& job, kv::MaterialListModel& model, QProgressBar& bar)
+      : job_(job), model_(model), bar_(bar) {}
 
   bool AbortKISSImport(const std::string&) override { return false; }
   kv::TSDS2MajorMarkCorrectionMode ChooseRepeatedMainMemberMarkMode() override {

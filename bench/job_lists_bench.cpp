@@ -14,7 +14,8 @@ std::vector<std::string> FullListNames() {
   unsigned seed = 12345;
   for (std::string& name : names) {
     seed = seed * 1103515245u + 12345u;
-    name = "Job " + std::to_string(seed % 100000) + (seed % 3 ? " Phase " : " phase ") + std::to_string(seed % 17);
+    name = "Job " + std::to_string(seed % 100000) + (seed % 3 ? " Phase " : " phase ") +
+           std::to_string(seed % 17);
   }
   return names;
 }
@@ -26,7 +27,8 @@ void BM_DecodeFullList(benchmark::State& state) {
     int free = 0;
     benchmark::DoNotOptimize(kv::DecodeListSlotNames(bytes, used, free));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(BM_DecodeFullList);
 
@@ -35,7 +37,8 @@ void BM_SortFullJobList(benchmark::State& state) {
   const std::vector<std::string> names = FullListNames();
   for (auto _ : state) {
     state.PauseTiming();
-    for (int i = 0; i < kv::kListSlotCount; ++i) jobs[static_cast<std::size_t>(i)].Name = names[static_cast<std::size_t>(i)];
+    for (int i = 0; i < kv::kListSlotCount; ++i)
+      jobs[static_cast<std::size_t>(i)].Name = names[static_cast<std::size_t>(i)];
     state.ResumeTiming();
     kv::SortJobsByName(jobs);
   }
@@ -49,7 +52,8 @@ void BM_SortSparseJobList(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < kv::kListSlotCount; ++i)
-      jobs[static_cast<std::size_t>(i)].Name = i % 25 == 0 ? names[static_cast<std::size_t>(i)] : std::string();
+      jobs[static_cast<std::size_t>(i)].Name =
+          i % 25 == 0 ? names[static_cast<std::size_t>(i)] : std::string();
     state.ResumeTiming();
     kv::SortJobsByName(jobs);
   }

@@ -39,11 +39,12 @@ kv::TMaterialList SmallJob() {
 class CrowdedFolder {
  public:
   explicit CrowdedFolder(int otherJobs) {
-    root_ = std::filesystem::temp_directory_path() / ("kv_job_save_bench_" + std::to_string(std::random_device{}()));
+    root_ = std::filesystem::temp_directory_path() /
+            ("kv_job_save_bench_" + std::to_string(std::random_device{}()));
     const std::string folder = kv::GetFolderDirectory(root_.string(), 1);
     std::filesystem::create_directories(folder);
-    const char* kinds[] = {"Ww", "Pl", "Bb", "Ll", "WwS", "PlS", "Unsort", "Types", "ItmQuan", "LenVals.", "Shipped",
-                           "PrntInfo."};
+    const char* kinds[] = {"Ww",     "Pl",    "Bb",      "Ll",       "WwS",     "PlS",
+                           "Unsort", "Types", "ItmQuan", "LenVals.", "Shipped", "PrntInfo."};
     for (int job = 2; job < 2 + otherJobs; ++job)
       for (const char* kind : kinds) std::ofstream(folder + "/" + kind + kv::GetJobFileSuffix(job)) << "x";
   }
@@ -61,7 +62,8 @@ void BM_SaveSmallJob(benchmark::State& state) {
   kv::TTypesPresent present{};
   for (auto _ : state) {
     kv::TMaterialList lines = SmallJob();
-    kv::SaveJobMaterialFiles(tree.Root(), 1, kOwnJob, 'E', lines, static_cast<int>(lines.size()), present, all);
+    kv::SaveJobMaterialFiles(tree.Root(), 1, kOwnJob, 'E', lines, static_cast<int>(lines.size()), present,
+                             all);
   }
   state.SetLabel("other jobs in the folder = " + std::to_string(state.range(0)));
 }

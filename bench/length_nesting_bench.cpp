@@ -36,7 +36,8 @@ Figures Measure(const kv::TLengthNestingJob& job, const kv::TLengthNestingOutcom
         ++f.stocks;
         f.stockLength += group.StockLengths[static_cast<std::size_t>(p.StockIndex - 1)];
         for (int item : p.ItemNumbers)
-          f.nestLength += items[item]->ItemLength + (items[item]->Remarks.empty() ? 0 : 2 * job.Values.MillingClearance[1]);
+          f.nestLength += items[item]->ItemLength +
+                          (items[item]->Remarks.empty() ? 0 : 2 * job.Values.MillingClearance[1]);
       }
     }
   }
@@ -63,9 +64,11 @@ Bounds CuttingStockBounds(const kv::TLengthNestingJob& job) {
     if (length <= values.PreferredLongestStock) preferred.push_back(length);
   }
   Bounds b;
-  b.all = kv::bench::CuttingStockLowerBound(pieces, all, values.CutWidth[1], values.SafetyBuffer[1]).LowerBound;
+  b.all =
+      kv::bench::CuttingStockLowerBound(pieces, all, values.CutWidth[1], values.SafetyBuffer[1]).LowerBound;
   b.preferred =
-      kv::bench::CuttingStockLowerBound(pieces, preferred, values.CutWidth[1], values.SafetyBuffer[1]).LowerBound;
+      kv::bench::CuttingStockLowerBound(pieces, preferred, values.CutWidth[1], values.SafetyBuffer[1])
+          .LowerBound;
   return b;
 }
 
@@ -104,7 +107,8 @@ void BM_LengthNesting(benchmark::State& state) {
   std::printf(
       "distinct=%d intensity=%d seed=%u pieces=%d stocks=%d waste=%.2f%% gap=%.2f%% lp_gap=%.2f%% "
       "lp_pref_gap=%.2f%% seconds=%.3f\n",
-      distinct, intensity, seed, f.pieces, f.stocks, waste, gap, gapTo(bounds.all), gapTo(bounds.preferred), seconds);
+      distinct, intensity, seed, f.pieces, f.stocks, waste, gap, gapTo(bounds.all), gapTo(bounds.preferred),
+      seconds);
   std::fflush(stdout);
 }
 

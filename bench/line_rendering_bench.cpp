@@ -14,15 +14,33 @@ constexpr int kJobLines = 50000;
 
 // A job of every material type, with sizes and lengths that vary.
 std::vector<kv::TMaterialItem> MixedJob() {
-  struct Size { int type, desc1, desc2, desc3; } sizes[] = {
-      {kv::kTypeW, 1400, 220, 0},       {kv::kTypeS, 2400, 12100, 0},   {kv::kTypeM, 1250, 1190, 0},
-      {kv::kTypeHP, 1800, 13500, 0},    {kv::kTypeWT, 700, 115, 0},     {kv::kTypeST, 300, 862, 0},
-      {kv::kTypeMT, 600, 590, 0},       {kv::kTypeC, 1500, 5000, 0},    {kv::kTypeMC, 1800, 4270, 0},
-      {kv::kTypePlate, 219, 768, 0},    {kv::kTypeCheckeredPlate, 4, 576, 0}, {kv::kTypeBarGrating, 3203, 584, 5},
-      {kv::kTypeBar, 64, 8, 0},         {kv::kTypeAngle, 64, 48, 6},    {kv::kTypeTube, 64, 64, 4},
-      {kv::kTypeRectHSS, 96, 64, 8},    {kv::kTypeRoundTube, 1605, 20, 0}, {kv::kTypeRoundHSS, 2360, 425, 0},
-      {kv::kTypePipe, 40, 2, 0},        {kv::kTypeRod, 12, 0, 0},       {kv::kTypeRebar, 8, 0, 0},
-      {kv::kTypeBolt, 12, 0, 0},        {kv::kTypeMiscItem, 100, 100, 0}, {kv::kTypeMainMember, 100, 100, 0},
+  struct Size {
+    int type, desc1, desc2, desc3;
+  } sizes[] = {
+      {kv::kTypeW, 1400, 220, 0},
+      {kv::kTypeS, 2400, 12100, 0},
+      {kv::kTypeM, 1250, 1190, 0},
+      {kv::kTypeHP, 1800, 13500, 0},
+      {kv::kTypeWT, 700, 115, 0},
+      {kv::kTypeST, 300, 862, 0},
+      {kv::kTypeMT, 600, 590, 0},
+      {kv::kTypeC, 1500, 5000, 0},
+      {kv::kTypeMC, 1800, 4270, 0},
+      {kv::kTypePlate, 219, 768, 0},
+      {kv::kTypeCheckeredPlate, 4, 576, 0},
+      {kv::kTypeBarGrating, 3203, 584, 5},
+      {kv::kTypeBar, 64, 8, 0},
+      {kv::kTypeAngle, 64, 48, 6},
+      {kv::kTypeTube, 64, 64, 4},
+      {kv::kTypeRectHSS, 96, 64, 8},
+      {kv::kTypeRoundTube, 1605, 20, 0},
+      {kv::kTypeRoundHSS, 2360, 425, 0},
+      {kv::kTypePipe, 40, 2, 0},
+      {kv::kTypeRod, 12, 0, 0},
+      {kv::kTypeRebar, 8, 0, 0},
+      {kv::kTypeBolt, 12, 0, 0},
+      {kv::kTypeMiscItem, 100, 100, 0},
+      {kv::kTypeMainMember, 100, 100, 0},
   };
   std::vector<kv::TMaterialItem> job;
   job.reserve(kJobLines);

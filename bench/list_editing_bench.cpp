@@ -5,13 +5,12 @@
 // entry form would, as the main window does.
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
-
 #include <QApplication>
 #include <QTableView>
 #include <cstdlib>
 #include <memory>
 
+#include "bench_support.h"
 #include "dimensions/material_list_rows.h"
 #include "main/material_list_model.h"
 #include "processing/material_clipboard.h"
@@ -24,7 +23,6 @@ namespace {
 
 constexpr int kJobLines = 50000;
 constexpr int kChangedLines = 10000;
-
 
 kv::TMaterialItem WLine(int n) {
   kv::TMaterialItem line;
@@ -92,7 +90,11 @@ void BM_DeleteTenThousandOfFiftyThousandLines(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_DeleteTenThousandOfFiftyThousandLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DeleteTenThousandOfFiftyThousandLines)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_PasteTenThousandLinesAllAtOnce(benchmark::State& state) {
   for (auto _ : state) {
@@ -115,7 +117,8 @@ void BM_PasteTenThousandLinesAllAtOnce(benchmark::State& state) {
       const kv::TMaterialEntryResult checked =
           kv::CheckLineAsEntered(shown->job, kv::TEnterEditImportMode::AddNewItem, line);
       if (checked.ErrorCode != 0) {
-        state.SkipWithError(("a line failed the checks with code " + std::to_string(checked.ErrorCode)).c_str());
+        state.SkipWithError(
+            ("a line failed the checks with code " + std::to_string(checked.ErrorCode)).c_str());
         failed = true;
         break;
       }

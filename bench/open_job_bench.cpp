@@ -5,13 +5,12 @@
 // And scrolling through all of it, row by row.
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
-
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "dimensions/material_list_rows.h"
 #include "main/material_list_model.h"
 #include "store/job_files.h"
@@ -31,8 +30,8 @@ kv::TMaterialItem LineOfType(int type, int n, std::mt19937& random) {
   item.MaterialType = type;
   item.PieceMark = (n % 3 ? "b" : "B") + std::to_string(n % 9973);
   item.Quantity = 1 + static_cast<int>(random() % 400);
-  const bool oneByteDesc1 = type == kv::kTypePlate || type == kv::kTypeCheckeredPlate || type == kv::kTypeAngle ||
-                            type >= kv::kTypeRod;
+  const bool oneByteDesc1 = type == kv::kTypePlate || type == kv::kTypeCheckeredPlate ||
+                            type == kv::kTypeAngle || type >= kv::kTypeRod;
   item.Desc1 = oneByteDesc1 ? 1 + static_cast<int>(random() % 200) : 400 + static_cast<int>(random() % 3000);
   item.Desc2 = type >= kv::kTypeRod ? 0 : 1 + static_cast<int>(random() % 200);
   item.Desc3 = (type == kv::kTypeBarGrating || type == kv::kTypeAngle || type == kv::kTypeTube ||
@@ -44,8 +43,8 @@ kv::TMaterialItem LineOfType(int type, int n, std::mt19937& random) {
   item.Grade = 36;
   item.GradeSuffix = n % 5 == 0 ? "-50" : "";
   item.Camber = type <= kv::kTypeCheckeredPlate ? static_cast<int>(random() % 6)
-                : type >= kv::kTypeMiscItem   ? 1
-                                              : 0;
+                : type >= kv::kTypeMiscItem     ? 1
+                                                : 0;
   item.MillMark = n % 7 == 0 ? "HEAT12" : "";
   item.Remarks = n % 3 == 0 ? "GALVANIZE AFTER FAB" : "";
   item.Sequence = std::to_string(n % 12);
@@ -58,11 +57,13 @@ kv::TMaterialItem LineOfType(int type, int n, std::mt19937& random) {
 class DataTree {
  public:
   DataTree() {
-    root_ = std::filesystem::temp_directory_path() / ("kv_open_job_bench_" + std::to_string(std::random_device{}()));
+    root_ = std::filesystem::temp_directory_path() /
+            ("kv_open_job_bench_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(kv::GetFolderDirectory(root_.string(), 1));
     kv::TMaterialList lines;
     std::mt19937 random(7);
-    for (int n = 0; n < kJobLines; ++n) lines.push_back(LineOfType(1 + n % kv::kMaterialTypeCount, n, random));
+    for (int n = 0; n < kJobLines; ++n)
+      lines.push_back(LineOfType(1 + n % kv::kMaterialTypeCount, n, random));
     kv::WriteEmptyJobTypes(Root(), 1, 1, 'E');
     kv::TTypesPresent before{};
     kv::TTypesPresent all;
@@ -107,7 +108,9 @@ int OpenUntilTheListCanShowIt(kv::OpenJob& job, kv::MaterialListModel& model) {
   return count;
 }
 
-void BM_PlainReadOfTheJobFiles(benchmark::State& state) { kvbench::MeasurePlainReadOfJob(state, Tree().Root()); }
+void BM_PlainReadOfTheJobFiles(benchmark::State& state) {
+  kvbench::MeasurePlainReadOfJob(state, Tree().Root());
+}
 BENCHMARK(BM_PlainReadOfTheJobFiles)->Unit(benchmark::kMillisecond);
 
 void BM_OpenJobUntilTheListCanShowIt(benchmark::State& state) {

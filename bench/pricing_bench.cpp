@@ -34,13 +34,15 @@ kv::TMaterialItem Product(int p) {
   item.MaterialType = kTypes[p % 5];
   const int n = p / 5;
   item.Desc1 = item.MaterialType == kv::kTypeW ? 400 + n % 60 * 20 : 1 + n % 24;
-  item.Desc2 = item.MaterialType == kv::kTypeBolt || item.MaterialType == kv::kTypeMiscItem ? 0 : 1 + n / 24 % 30;
+  item.Desc2 =
+      item.MaterialType == kv::kTypeBolt || item.MaterialType == kv::kTypeMiscItem ? 0 : 1 + n / 24 % 30;
   if (item.MaterialType == kv::kTypePlate) item.Desc2 = 16 * (24 + n % 48);
   item.Desc3 = item.MaterialType == kv::kTypeAngle ? 1 + n % 8 : 0;
   item.GradePrefix = 'A';
   item.Grade = n % 2 ? 36 : 50;
   item.Camber = item.MaterialType == kv::kTypeMiscItem ? kv::puEach : 0;
-  if (item.MaterialType == kv::kTypeMiscItem) item.Remarks = "ASSEMBLY " + std::to_string(n) + "           000100";
+  if (item.MaterialType == kv::kTypeMiscItem)
+    item.Remarks = "ASSEMBLY " + std::to_string(n) + "           000100";
   item.Sequence = "1";
   return item;
 }
@@ -89,7 +91,8 @@ class NoQuestions final : public kv::TPricingPrompter {
 class DataTree {
  public:
   DataTree() {
-    root_ = std::filesystem::temp_directory_path() / ("kv_pricing_bench_" + std::to_string(std::random_device{}()));
+    root_ = std::filesystem::temp_directory_path() /
+            ("kv_pricing_bench_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(root_ / "Data");
     kv::CreateFolderDirectory(Root(), 1);
     kv::CreateFolderDirectory(Root(), 9);

@@ -1,8 +1,7 @@
 // A 50,000-line report (about 1,000 pages of 52 lines at 164 characters)
 // rendered to PDF, and the screen preview of it up to its first page.
 #include <benchmark/benchmark.h>
-
-#include "bench_support.h"
+#include <unistd.h>
 
 #include <QApplication>
 #include <QTextEdit>
@@ -10,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
+#include "bench_support.h"
 #include "reports/forms/pdf_renderer.h"
 #include "reports/forms/preview_form.h"
 #include "reports/print_codes.h"
@@ -49,12 +48,14 @@ const std::string& ReportFile() {
     int line = 0;
     for (int page = 1; line < 50000; ++page) {
       if (page > 1) bytes += PseudoCode("NEWPAGE");
-      bytes += PseudoCode("WEIGHT") + CodeNumberField(650) + "ACME STEEL FABRICATORS" + PseudoCode("IGNRIFPRINT") +
-               CodeNumberField(20) + std::string(20, ' ') + "UNSORTED LIST   Page " + std::to_string(page) +
-               PseudoCode("WEIGHT") + CodeNumberField(400) + "\r\n";
+      bytes += PseudoCode("WEIGHT") + CodeNumberField(650) + "ACME STEEL FABRICATORS" +
+               PseudoCode("IGNRIFPRINT") + CodeNumberField(20) + std::string(20, ' ') +
+               "UNSORTED LIST   Page " + std::to_string(page) + PseudoCode("WEIGHT") + CodeNumberField(400) +
+               "\r\n";
       ++line;
       for (int row = 1; row < 52 && line < 50000; ++row, ++line) {
-        std::string text = "B" + std::to_string(line) + "     12  W8x31          12'-6 1/2\"   A992   1,562.50   " +
+        std::string text = "B" + std::to_string(line) +
+                           "     12  W8x31          12'-6 1/2\"   A992   1,562.50   " +
                            "SEQ 4   REMARKS OF THE LINE";
         text.resize(164, ' ');
         bytes += text + "\r\n";
@@ -74,7 +75,9 @@ void BM_ReportToPdf(benchmark::State& state) {
   std::atomic<bool> aborted{false};
   int pages = 0;
   for (auto _ : state) {
-    pages = kv::RenderPrintFileToPdf(input, Folder() + "/report.pdf", kv::PdfPageSizeForReport(164), 14, aborted).Pages;
+    pages =
+        kv::RenderPrintFileToPdf(input, Folder() + "/report.pdf", kv::PdfPageSizeForReport(164), 14, aborted)
+            .Pages;
   }
   state.counters["pages"] = pages;
 }

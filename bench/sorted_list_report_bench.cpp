@@ -25,7 +25,10 @@ constexpr int kJobLines = 50000;
 kv::TMaterialItem Line(std::mt19937& random) {
   kv::TMaterialItem item;
   const int pick = static_cast<int>(random() % 100);
-  item.MaterialType = pick < 35 ? kv::kTypeW : pick < 65 ? kv::kTypePlate : pick < 85 ? kv::kTypeAngle : kv::kTypeRod;
+  item.MaterialType = pick < 35   ? kv::kTypeW
+                      : pick < 65 ? kv::kTypePlate
+                      : pick < 85 ? kv::kTypeAngle
+                                  : kv::kTypeRod;
   switch (item.MaterialType) {
     case kv::kTypeW:
       item.Desc1 = random() % 2 ? 1200 : 1400;
@@ -58,7 +61,8 @@ kv::TMaterialItem Line(std::mt19937& random) {
 class SortedJob {
  public:
   SortedJob() {
-    root_ = std::filesystem::temp_directory_path() / ("kv_sorted_list_bench_" + std::to_string(std::random_device{}()));
+    root_ = std::filesystem::temp_directory_path() /
+            ("kv_sorted_list_bench_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(kv::GetFolderDirectory(root_.string(), 1));
     std::mt19937 random(11);
     kv::TMaterialList lines;

@@ -5,13 +5,12 @@
 // job, as opening it does, is timed too, beside a plain read() of its files.
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
-
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "processing/piece_mark_sort.h"
 #include "processing/size_sort.h"
 #include "processing/sorting_engine.h"
@@ -42,10 +41,11 @@ kv::TMaterialItem LineOfType(int type, std::mt19937& random) {
   const int n = static_cast<int>(random() % 20000);
   item.PieceMark = type == kv::kTypeMainMember ? "B" + std::to_string(n % 3000) : "p" + std::to_string(n);
   item.Quantity = 1 + static_cast<int>(random() % 40);
-  const bool oneByteDesc1 = type == kv::kTypePlate || type == kv::kTypeCheckeredPlate || type == kv::kTypeAngle ||
-                            type >= kv::kTypeRod;
+  const bool oneByteDesc1 = type == kv::kTypePlate || type == kv::kTypeCheckeredPlate ||
+                            type == kv::kTypeAngle || type >= kv::kTypeRod;
   // Few sizes, as real jobs have: many lines share their size keys.
-  item.Desc1 = oneByteDesc1 ? 1 + static_cast<int>(random() % 24) : 400 + static_cast<int>(random() % 60) * 20;
+  item.Desc1 =
+      oneByteDesc1 ? 1 + static_cast<int>(random() % 24) : 400 + static_cast<int>(random() % 60) * 20;
   item.Desc2 = type >= kv::kTypeRod ? 0 : 1 + static_cast<int>(random() % 30);
   item.Desc3 = (type == kv::kTypeBarGrating || type == kv::kTypeAngle || type == kv::kTypeTube ||
                 type == kv::kTypeRectHSS)
@@ -57,8 +57,8 @@ kv::TMaterialItem LineOfType(int type, std::mt19937& random) {
   item.GradeSuffix = random() % 5 == 0 ? "-50" : "";
   item.MillMark = random() % 7 == 0 ? "HEAT12" : "";
   item.Remarks = type >= kv::kTypeMiscItem ? "ASSEMBLY " + std::to_string(random() % 500)
-                 : random() % 3 == 0      ? "GALVANIZE AFTER FAB"
-                                          : "";
+                 : random() % 3 == 0       ? "GALVANIZE AFTER FAB"
+                                           : "";
   item.Sequence = std::to_string(1 + random() % 12);
   return item;
 }
@@ -107,7 +107,9 @@ DataTree& Tree() {
   return tree;
 }
 
-void BM_PlainReadOfTheJobFiles(benchmark::State& state) { kvbench::MeasurePlainReadOfJob(state, Tree().Root()); }
+void BM_PlainReadOfTheJobFiles(benchmark::State& state) {
+  kvbench::MeasurePlainReadOfJob(state, Tree().Root());
+}
 BENCHMARK(BM_PlainReadOfTheJobFiles)->Unit(benchmark::kMillisecond);
 
 void BM_ReadJob(benchmark::State& state) {
@@ -126,7 +128,8 @@ BENCHMARK(BM_ReadJob)->Unit(benchmark::kMillisecond);
 void BM_SortJobBySize(benchmark::State& state) {
   Tree().Rewrite();
   for (auto _ : state) {
-    const kv::TSortingResult result = kv::SortJob({Tree().Root(), 1, 1, true}, kv::TSortingMethod::NonPhysicallyBySize);
+    const kv::TSortingResult result =
+        kv::SortJob({Tree().Root(), 1, 1, true}, kv::TSortingMethod::NonPhysicallyBySize);
     if (result.Outcome != kv::TSortingOutcome::Sorted) state.SkipWithError("not sorted");
   }
 }
@@ -153,7 +156,8 @@ void BM_SortJobByMajorMarkOnly(benchmark::State& state) {
     state.ResumeTiming();
     const kv::TSortingResult result =
         kv::SortJob({Tree().Root(), 1, 1, true}, kv::TSortingMethod::PhysicallyByMajorMarkOnly);
-    if (result.Outcome != kv::TSortingOutcome::Sorted || result.MajorMarkRefusal) state.SkipWithError("not sorted");
+    if (result.Outcome != kv::TSortingOutcome::Sorted || result.MajorMarkRefusal)
+      state.SkipWithError("not sorted");
   }
 }
 BENCHMARK(BM_SortJobByMajorMarkOnly)->Unit(benchmark::kMillisecond);
@@ -171,10 +175,12 @@ const kvbench::RegisterFirstRun kUnsortedJob("unsorted-job", [](const std::strin
   DataTree tree(root);
   return kvbench::Figures{{"written", 1}};
 });
-const kvbench::RegisterFirstRun kFirstSizeSort(
-    "size", [](const std::string& root) { return SortOnce(root, kv::TSortingMethod::NonPhysicallyBySize); });
-const kvbench::RegisterFirstRun kFirstPieceMarkSort(
-    "piece-mark", [](const std::string& root) { return SortOnce(root, kv::TSortingMethod::PhysicallyByAnyPieceMark); });
+const kvbench::RegisterFirstRun kFirstSizeSort("size", [](const std::string& root) {
+  return SortOnce(root, kv::TSortingMethod::NonPhysicallyBySize);
+});
+const kvbench::RegisterFirstRun kFirstPieceMarkSort("piece-mark", [](const std::string& root) {
+  return SortOnce(root, kv::TSortingMethod::PhysicallyByAnyPieceMark);
+});
 
 void BM_SortJobBySizeInAFreshProcess(benchmark::State& state) {
   Tree().Rewrite();
@@ -185,15 +191,20 @@ BENCHMARK(BM_SortJobBySizeInAFreshProcess)->Unit(benchmark::kMillisecond)->UseMa
 void BM_SortJobByAnyPieceMarkInAFreshProcess(benchmark::State& state) {
   kvbench::MeasureFirstRuns(state, "piece-mark", Tree().Root(), [] { Tree().Rewrite(); });
 }
-BENCHMARK(BM_SortJobByAnyPieceMarkInAFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_SortJobByAnyPieceMarkInAFreshProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // The sorts alone, on lines already in memory.
 void BM_SizeSortInMemory(benchmark::State& state) {
   std::vector<std::vector<kv::TMaterialItem>> byType(kv::kMaterialTypeCount + 1);
-  for (const kv::TMaterialItem& line : Tree().Lines()) byType[static_cast<std::size_t>(line.MaterialType)].push_back(line);
+  for (const kv::TMaterialItem& line : Tree().Lines())
+    byType[static_cast<std::size_t>(line.MaterialType)].push_back(line);
   for (auto _ : state) {
     for (int type = 1; type <= 23; ++type)
-      benchmark::DoNotOptimize(kv::SortTypeLinesBySize(type, byType[static_cast<std::size_t>(type)]).Entries.data());
+      benchmark::DoNotOptimize(
+          kv::SortTypeLinesBySize(type, byType[static_cast<std::size_t>(type)]).Entries.data());
   }
 }
 BENCHMARK(BM_SizeSortInMemory)->Unit(benchmark::kMillisecond);

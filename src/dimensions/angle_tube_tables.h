@@ -47,7 +47,7 @@ struct AngleTubeTables {
   AluminiumAngleTables AluminiumAngles;
   std::span<const ThinWallTubeEntry> ThinWallTubes;
   SectionWeightTable AluminiumTube6063, AluminiumTube6061;  // ten-thousandths
-  SectionWeightTable StainlessTubes;                         // thousandths
+  SectionWeightTable StainlessTubes;                        // thousandths
   std::span<const ListedHSSSize> ListedHSSSizes;
 };
 

@@ -11,9 +11,9 @@ struct BarGratingWeight {
 };
 
 struct BarGratingRow {
-  int Depth;          // bearing bar, sixteenths of an inch
-  int Thickness;      // sixteenths of an inch
-  int CrossBarSize;   // side of the square cross bar, sixteenths of an inch
+  int Depth;         // bearing bar, sixteenths of an inch
+  int Thickness;     // sixteenths of an inch
+  int CrossBarSize;  // side of the square cross bar, sixteenths of an inch
   std::span<const BarGratingWeight> Weights;
 };
 

@@ -28,8 +28,8 @@ bool MaterialItemHasKnownWeight(const TMaterialItem& item, bool metric) {
     case kTypeCheckeredPlate:
       return CheckeredPlateWeightPerFoot(ThicknessCodeByte(item.Desc1), item.Desc2, item.Grade, metric) > 0.0;
     case kTypeBarGrating:
-      BarGratingWeightAndArea(item.Desc1, item.Desc2, item.Desc3, item.ItemLength, item.Grade, metric, weight, area,
-                              found);
+      BarGratingWeightAndArea(item.Desc1, item.Desc2, item.Desc3, item.ItemLength, item.Grade, metric, weight,
+                              area, found);
       return found;
     case kTypeBar:
       return BarWeightPerFoot(ThicknessCodeByte(item.Desc2), item.Desc1, item.Grade, metric) > 0.0;
@@ -38,7 +38,8 @@ bool MaterialItemHasKnownWeight(const TMaterialItem& item, bool metric) {
     case kTypeTube:
       return TubeWeightPerFoot(ThicknessCodeByte(item.Desc3), item.Desc1, item.Desc2, item.Grade) > 0.0;
     case kTypeRectHSS:
-      return SquareRectHSSWeightPerFoot(ThicknessCodeByte(item.Desc3), item.Desc1, item.Desc2, item.Grade, true) > 0.0;
+      return SquareRectHSSWeightPerFoot(ThicknessCodeByte(item.Desc3), item.Desc1, item.Desc2, item.Grade,
+                                        true) > 0.0;
     case kTypeRoundTube:
       RoundTubeWeightAndArea(item.Desc1, item.Desc2, item.Grade, weight, area, found);
       return found;

@@ -22,10 +22,10 @@ struct AcceptedFraction {
 
 // The lowest-terms texts and the even sixteenths written unreduced; nothing else.
 constexpr std::array<AcceptedFraction, 22> kAcceptedFractions{{
-    {"1/16", 1}, {"1/8", 2},   {"3/16", 3},  {"1/4", 4},   {"5/16", 5},   {"3/8", 6},
-    {"7/16", 7}, {"1/2", 8},   {"9/16", 9},  {"5/8", 10},  {"11/16", 11}, {"3/4", 12},
-    {"13/16", 13}, {"7/8", 14}, {"15/16", 15}, {"2/16", 2}, {"4/16", 4},   {"6/16", 6},
-    {"8/16", 8}, {"10/16", 10}, {"12/16", 12}, {"14/16", 14},
+    {"1/16", 1},   {"1/8", 2},    {"3/16", 3},   {"1/4", 4},    {"5/16", 5},   {"3/8", 6},
+    {"7/16", 7},   {"1/2", 8},    {"9/16", 9},   {"5/8", 10},   {"11/16", 11}, {"3/4", 12},
+    {"13/16", 13}, {"7/8", 14},   {"15/16", 15}, {"2/16", 2},   {"4/16", 4},   {"6/16", 6},
+    {"8/16", 8},   {"10/16", 10}, {"12/16", 12}, {"14/16", 14},
 }};
 
 std::optional<int> AcceptedFractionSixteenths(std::string_view text) {
@@ -218,7 +218,8 @@ void SixteenthsToFeetInchesText(int sixteenths, std::string& text, bool& error) 
   }
   text = std::to_string(sixteenths / kSixteenthsPerFoot) + "'-" +
          std::to_string(sixteenths % kSixteenthsPerFoot / kSixteenthsPerInch);
-  if (sixteenths % kSixteenthsPerInch != 0) text += " " + SixteenthsFractionText(sixteenths % kSixteenthsPerInch);
+  if (sixteenths % kSixteenthsPerInch != 0)
+    text += " " + SixteenthsFractionText(sixteenths % kSixteenthsPerInch);
 }
 
 }  // namespace kv

@@ -116,8 +116,8 @@ void FormatMoneyInBlankLine(RenderedLine& line, int& pos, double value, int widt
   if (first > 1 && first <= kRenderedLineColumns) line.Put(first - 1, '$');
 }
 
-void FormatLengthInLine(RenderedLine& line, int& pos, int materialType, int length, bool inchesOnly, bool metric,
-                        int feetWidth, int inchesWidth, int metricWidth) {
+void FormatLengthInLine(RenderedLine& line, int& pos, int materialType, int length, bool inchesOnly,
+                        bool metric, int feetWidth, int inchesWidth, int metricWidth) {
   if (length <= 0) return;
   // Bolt lengths are sixteenths in every job.
   if (metric && materialType != kTypeBolt) {
@@ -149,7 +149,8 @@ void FormatFractionInLine(RenderedLine& line, int& pos, int sixteenths) {
   WriteTextInLine(line, pos, SixteenthsFractionText(sixteenths));
 }
 
-void FormatSixteenthsInLine(RenderedLine& line, int& pos, int sixteenths, bool forceWhole, bool appendInchMark) {
+void FormatSixteenthsInLine(RenderedLine& line, int& pos, int sixteenths, bool forceWhole,
+                            bool appendInchMark) {
   const int whole = sixteenths / kSixteenthsPerInch;
   const int fraction = std::abs(sixteenths % kSixteenthsPerInch);
   const bool writeWhole = forceWhole || std::abs(sixteenths) >= kSixteenthsPerInch || fraction == 0;

@@ -49,12 +49,13 @@ void FormatMoneyInBlankLine(RenderedLine& line, int& pos, double value, int widt
 // An item length: millimetres in a metric job (bolts excepted), inches and
 // fraction with the inch mark in an inches job, feet-inches otherwise.
 // Nothing for a length of 0 or less.
-void FormatLengthInLine(RenderedLine& line, int& pos, int materialType, int length, bool inchesOnly, bool metric,
-                        int feetWidth, int inchesWidth, int metricWidth);
+void FormatLengthInLine(RenderedLine& line, int& pos, int materialType, int length, bool inchesOnly,
+                        bool metric, int feetWidth, int inchesWidth, int metricWidth);
 // The fraction text of 1..15 sixteenths in lowest terms.
 void FormatFractionInLine(RenderedLine& line, int& pos, int sixteenths);
 // Whole inches and fraction: 56 "3 1/2", 8 "1/2" ("0 1/2" with forceWhole), 0 "0".
-void FormatSixteenthsInLine(RenderedLine& line, int& pos, int sixteenths, bool forceWhole, bool appendInchMark);
+void FormatSixteenthsInLine(RenderedLine& line, int& pos, int sixteenths, bool forceWhole,
+                            bool appendInchMark);
 std::string SixteenthsToInchesString(int sixteenths, bool forceWhole, bool appendInchMark);
 // 40 gives 2 1/2" Dia.
 void FormatDiameterInLine(RenderedLine& line, int& pos, int sixteenths);

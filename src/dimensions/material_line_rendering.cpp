@@ -27,12 +27,19 @@ void WriteWholeAndHundredths(RenderedLine& line, int column, int whole, int hund
   FORMAT_LONGINT_ON_DISPLAY(line, pos, hundredths, false, 0);
 }
 
-void WriteDescription(RenderedLine& line, int& pos, const TItemLineColumns& columns, TDescriptionPartMarks& marks,
-                      bool reportLayout, bool metric, int materialType, int desc1, int desc2, int desc3,
-                      const remarks_type& remarks, bool showMiscWeight) {
+void WriteDescription(RenderedLine& line, int& pos, const TItemLineColumns& columns,
+                      TDescriptionPartMarks& marks, bool reportLayout, bool metric, int materialType,
+                      int desc1, int desc2, int desc3, const remarks_type& remarks, bool showMiscWeight) {
   switch (materialType) {
-    case kTypeW: case kTypeS: case kTypeM: case kTypeHP: case kTypeWT:
-    case kTypeST: case kTypeMT: case kTypeC: case kTypeMC: {
+    case kTypeW:
+    case kTypeS:
+    case kTypeM:
+    case kTypeHP:
+    case kTypeWT:
+    case kTypeST:
+    case kTypeMT:
+    case kTypeC:
+    case kTypeMC: {
       FormatScaledDecimalInLine(line, pos, desc1 / 100, desc1 % 100, true);
       marks.Part1End = pos;
       line.Put(pos++, ' ');
@@ -231,27 +238,32 @@ TRenderedItemLine RenderMaterialItemLine(const TMaterialItem& item, const TLineL
   pos = kDescriptionStart;
   WriteDescription(line, pos, columns, rendered.Parts, layout.Report, layout.Metric, materialType, item.Desc1,
                    item.Desc2, item.Desc3, remarks, layout.ShowMiscWeight);
-  if (layout.Report && !untyped) TightenDescriptionInLine(line, pos, kDescriptionStart, columns.DescriptionEnd);
+  if (layout.Report && !untyped)
+    TightenDescriptionInLine(line, pos, kDescriptionStart, columns.DescriptionEnd);
 
   pos = columns.LengthStart;
   FormatLengthInLine(line, pos, materialType, item.ItemLength, layout.InchesOnly, layout.Metric, 3, 4, 5);
   WriteFixed(line, columns.MillMarkStart, std::string_view(item.MillMark).substr(0, kMillMarkWidth));
   if (materialType != kTypeMainMember)
-    WriteFixed(line, columns.GradeStart, FormatGradeText(true, item.GradePrefix, item.Grade, item.GradeSuffix));
+    WriteFixed(line, columns.GradeStart,
+               FormatGradeText(true, item.GradePrefix, item.Grade, item.GradeSuffix));
 
   if (materialType >= kTypeW && materialType <= kTypeCheckeredPlate && camber > 0) {
     // Small cambers stand right-aligned under the larger ones.
     pos = columns.CamberStart;
-    if (camber < 16) pos += 3;
-    else if (camber < 160) pos += 1;
+    if (camber < 16)
+      pos += 3;
+    else if (camber < 160)
+      pos += 1;
     FormatSixteenthsInLine(line, pos, camber, false, false);
   }
   if (!untyped) WriteFixed(line, columns.RemarksStart, std::string_view(remarks.data(), remarks.size()));
 
   WriteWholeAndHundredths(line, columns.PriceStart, item.WholePrice, item.DecimalPrice, 4);
   // Miscellaneous items and main members keep their own price unit in the camber field.
-  const int priceUnit =
-      untyped ? (camber & 0xFF) : IsValidMaterialType(materialType) ? layout.PriceUnits[materialType] : puError;
+  const int priceUnit = untyped                             ? (camber & 0xFF)
+                        : IsValidMaterialType(materialType) ? layout.PriceUnits[materialType]
+                                                            : puError;
   WriteFixed(line, columns.PriceUnitStart, PriceUnitText(static_cast<std::uint8_t>(priceUnit), false, true));
 
   if (materialType != kTypeMainMember) {

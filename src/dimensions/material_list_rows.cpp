@@ -16,14 +16,17 @@ void SetSubItems(ListViewRowTexts& item, int rowNumber, std::vector<std::string>
   for (std::size_t i = 0; i < subItems.size(); ++i) item.SubItems[i] = std::move(subItems[i]);
 }
 
-TItemLineDescriptionParts DescriptionPartsOf(const TRenderedItemLine& rendered, int firstColumn, bool withCamber) {
+TItemLineDescriptionParts DescriptionPartsOf(const TRenderedItemLine& rendered, int firstColumn,
+                                             bool withCamber) {
   const RenderedLine& line = rendered.Line;
   const TDescriptionPartMarks& marks = rendered.Parts;
   const TItemLineColumns& columns = rendered.Columns;
   TItemLineDescriptionParts parts;
   parts.DescriptionPart1 = TrimSpaces(line.Columns(firstColumn, marks.Part1End));
-  parts.DescriptionPart2 = marks.Part2End > 0 ? TrimSpaces(line.Columns(marks.Part2Start, marks.Part2End)) : "";
-  parts.DescriptionPart3 = marks.Part3End > 0 ? TrimSpaces(line.Columns(marks.Part3Start, marks.Part3End)) : "";
+  parts.DescriptionPart2 =
+      marks.Part2End > 0 ? TrimSpaces(line.Columns(marks.Part2Start, marks.Part2End)) : "";
+  parts.DescriptionPart3 =
+      marks.Part3End > 0 ? TrimSpaces(line.Columns(marks.Part3Start, marks.Part3End)) : "";
   parts.CamberText = withCamber ? TrimSpaces(line.Columns(columns.CamberStart, columns.CamberEnd)) : "";
   return parts;
 }
@@ -48,7 +51,9 @@ void FillMaterialItemListViewRow(ListViewRowTexts& item, bool inchesOnly, bool m
               {
                   m.PieceMark,
                   std::to_string(m.Quantity),
-                  misc ? "MISC" : main ? "MAIN" : line.Columns(31, 34),
+                  misc   ? "MISC"
+                  : main ? "MAIN"
+                         : line.Columns(31, 34),
                   line.Columns(descriptionStart, c.DescriptionEnd),
                   line.Columns(c.LengthStart, c.LengthEnd),
                   m.MillMark,
@@ -64,8 +69,8 @@ void FillMaterialItemListViewRow(ListViewRowTexts& item, bool inchesOnly, bool m
                   m.Sequence,
               },
               replace);
-  item.DescriptionParts =
-      DescriptionPartsOf(rendered, descriptionStart, m.MaterialType >= kTypeW && m.MaterialType <= kTypeCheckeredPlate);
+  item.DescriptionParts = DescriptionPartsOf(
+      rendered, descriptionStart, m.MaterialType >= kTypeW && m.MaterialType <= kTypeCheckeredPlate);
 }
 
 void FillStockPlateListViewRow(ListViewRowTexts& item, bool inchesOnly, bool metric, int rowNumber,

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "store/stock_plate_record.h"
-#include "store/price_units.h"
 #include "store/material_item.h"
+#include "store/price_units.h"
+#include "store/stock_plate_record.h"
 
 namespace kv {
 

@@ -37,7 +37,13 @@ struct StainlessGaugeRow {
 };
 
 enum CheckeredPlateColumn : int {
-  kCheckeredSteel, kChecks300Series, kChecks3003, kChecks5052, kChecks5086, kChecks6061, kCheckeredColumns
+  kCheckeredSteel,
+  kChecks300Series,
+  kChecks3003,
+  kChecks5052,
+  kChecks5086,
+  kChecks6061,
+  kCheckeredColumns
 };
 
 struct CheckeredPlateRow {

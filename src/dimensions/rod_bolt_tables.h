@@ -13,8 +13,7 @@ using AluminiumRodTable = std::span<const AluminiumRodEntry>;
 
 // One table per alloy group; a grade belongs to at most one group.
 struct AluminiumRodTables {
-  AluminiumRodTable Alloy1100, Alloy6063, Alloy2011, Alloy5086, Alloys2017And2024And7075,
-      Alloys6061And6262;
+  AluminiumRodTable Alloy1100, Alloy6063, Alloy2011, Alloy5086, Alloys2017And2024And7075, Alloys6061And6262;
 };
 
 AluminiumRodTables AluminiumRodWeightTables();
@@ -27,7 +26,7 @@ struct BoltCell {
 // A row of a bolt table: its lengths and the allowances and rate, all in
 // pounds per 100 bolts. The last cell's length is the row's maximum.
 struct BoltRow {
-  int Diameter;  // sixteenths of an inch
+  int Diameter;           // sixteenths of an inch
   double TableAllowance;  // ordinary table only
   double RatePerInch;     // per inch of length beyond the maximum
   double FixedAllowance;

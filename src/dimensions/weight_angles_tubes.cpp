@@ -22,7 +22,8 @@ bool FindSection(SectionWeightTable table, int sideA, int sideB, int thickness, 
   return false;
 }
 
-double AluminiumAngleWeight(int thickness, int leg1, int leg2, int grade, const AluminiumAngleTables& tables) {
+double AluminiumAngleWeight(int thickness, int leg1, int leg2, int grade,
+                            const AluminiumAngleTables& tables) {
   // The grade's own tables in order; a later match overrides an earlier one.
   int value = 0;
   bool found = false;
@@ -52,7 +53,8 @@ double SteelAngleWeight(int thickness, int leg1, int leg2, SteelAngleTable table
 }
 
 double WallFeet(int wallCode) {
-  if (IsGaugeThicknessCode(wallCode)) return BirminghamGaugeThicknessInches(wallCode - kFirstGaugeCode) / 12.0;
+  if (IsGaugeThicknessCode(wallCode))
+    return BirminghamGaugeThicknessInches(wallCode - kFirstGaugeCode) / 12.0;
   if (wallCode < kFirstGaugeCode) return static_cast<double>(wallCode) / kSixteenthsPerFoot;
   return 0.0;  // past the last gauge: no such wall
 }
@@ -89,20 +91,24 @@ void TubeSurfaceAreaPerFoot(int sideA, int sideB, double& area) {
   area = 2.0 * sideA / kSixteenthsPerFoot + 2.0 * sideB / kSixteenthsPerFoot;
 }
 
-void SquareRectHSSSurfaceAreaPerFoot(int sideA, int sideB, double& area) { TubeSurfaceAreaPerFoot(sideA, sideB, area); }
+void SquareRectHSSSurfaceAreaPerFoot(int sideA, int sideB, double& area) {
+  TubeSurfaceAreaPerFoot(sideA, sideB, area);
+}
 
-double AngleWeightPerFoot(std::uint8_t thicknessCode, int leg1, int leg2, int grade, const AngleTubeTables& tables) {
+double AngleWeightPerFoot(std::uint8_t thicknessCode, int leg1, int leg2, int grade,
+                          const AngleTubeTables& tables) {
   const double weight = MetalFamilyOfGrade(grade) == kAluminium
                             ? AluminiumAngleWeight(thicknessCode, leg1, leg2, grade, tables.AluminiumAngles)
                             : SteelAngleWeight(thicknessCode, leg1, leg2, tables.SteelAngles);
   return RoundToDecimals(weight, 3, false);
 }
 
-double TubeWeightPerFoot(std::uint8_t wallCode, int sideA, int sideB, int grade, const AngleTubeTables& tables) {
+double TubeWeightPerFoot(std::uint8_t wallCode, int sideA, int sideB, int grade,
+                         const AngleTubeTables& tables) {
   int value = 0;
   switch (MetalFamilyOfGrade(grade)) {
     case kAluminium: {
-      SectionWeightTable table = grade == 6063 ? tables.AluminiumTube6063
+      SectionWeightTable table = grade == 6063   ? tables.AluminiumTube6063
                                  : grade == 6061 ? tables.AluminiumTube6061
                                                  : SectionWeightTable{};
       if (!FindSection(table, sideA, sideB, wallCode, value)) return 0.0;
@@ -132,9 +138,12 @@ double SquareRectHSSWeightPerFoot(std::uint8_t wallCode, int sideA, int sideB, i
 }
 
 const AngleTubeTables& BuiltInAngleTubeTables() {
-  static const AngleTubeTables tables{SteelAngleWeightTable(),       AluminiumAngleWeightTables(),
-                                      ThinWallTubeWeightTable(),     AluminiumTube6063WeightTable(),
-                                      AluminiumTube6061WeightTable(), StainlessTubeWeightTable(),
+  static const AngleTubeTables tables{SteelAngleWeightTable(),
+                                      AluminiumAngleWeightTables(),
+                                      ThinWallTubeWeightTable(),
+                                      AluminiumTube6063WeightTable(),
+                                      AluminiumTube6061WeightTable(),
+                                      StainlessTubeWeightTable(),
                                       ListedHSSSizeTable()};
   return tables;
 }

@@ -34,8 +34,9 @@ double BarsAcross(double spanFeet, double spacingInches) {
 
 }  // namespace
 
-void BarGratingWeightAndArea(int bearingBarCode, int width, int designationCode, int length, int grade, bool metric,
-                             double& weightPerFoot, double& area, bool& found, BarGratingTable table) {
+void BarGratingWeightAndArea(int bearingBarCode, int width, int designationCode, int length, int grade,
+                             bool metric, double& weightPerFoot, double& area, bool& found,
+                             BarGratingTable table) {
   found = false;
   weightPerFoot = 0.0;
   area = 0.0;

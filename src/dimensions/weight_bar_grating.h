@@ -9,8 +9,8 @@ namespace kv {
 // per lineal foot of the piece (not rounded); area is the whole piece's
 // painted surface. found is set exactly when the weight is above 0; without
 // a weight the area stays 0.
-void BarGratingWeightAndArea(int bearingBarCode, int width, int designationCode, int length, int grade, bool metric,
-                             double& weightPerFoot, double& area, bool& found,
+void BarGratingWeightAndArea(int bearingBarCode, int width, int designationCode, int length, int grade,
+                             bool metric, double& weightPerFoot, double& area, bool& found,
                              BarGratingTable table = BuiltInBarGratingTable());
 
 }  // namespace kv

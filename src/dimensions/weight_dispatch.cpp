@@ -8,16 +8,17 @@
 #include "dimensions/weight_rolled_shapes.h"
 #include "dimensions/weight_round_tube_hss.h"
 #include "dimensions/weight_units.h"
-#include "store/price_units.h"
 #include "shared/number_text.h"
 #include "store/material_grades.h"
+#include "store/price_units.h"
 #include "store/store_types.h"
 
 namespace kv {
 
 double MaterialItemWeightPerFoot(const TMaterialItem& item, bool metric) {
   // A rolled shape weighs what its designation says; its tables give only the area.
-  if (IsRolledShape(item.MaterialType)) return RolledShapeWeightPerFoot(item.Desc1, item.Desc2, item.MaterialType);
+  if (IsRolledShape(item.MaterialType))
+    return RolledShapeWeightPerFoot(item.Desc1, item.Desc2, item.MaterialType);
   double weight = 0.0;
   double area = 0.0;
   bool found = false;
@@ -27,8 +28,8 @@ double MaterialItemWeightPerFoot(const TMaterialItem& item, bool metric) {
     case kTypeCheckeredPlate:
       return CheckeredPlateWeightPerFoot(ThicknessCodeByte(item.Desc1), item.Desc2, item.Grade, metric);
     case kTypeBarGrating:
-      BarGratingWeightAndArea(item.Desc1, item.Desc2, item.Desc3, item.ItemLength, item.Grade, metric, weight, area,
-                              found);
+      BarGratingWeightAndArea(item.Desc1, item.Desc2, item.Desc3, item.ItemLength, item.Grade, metric, weight,
+                              area, found);
       return weight;
     case kTypeBar:
       return BarWeightPerFoot(ThicknessCodeByte(item.Desc2), item.Desc1, item.Grade, metric);
@@ -37,7 +38,8 @@ double MaterialItemWeightPerFoot(const TMaterialItem& item, bool metric) {
     case kTypeTube:
       return TubeWeightPerFoot(ThicknessCodeByte(item.Desc3), item.Desc1, item.Desc2, item.Grade);
     case kTypeRectHSS:
-      return SquareRectHSSWeightPerFoot(ThicknessCodeByte(item.Desc3), item.Desc1, item.Desc2, item.Grade, true);
+      return SquareRectHSSWeightPerFoot(ThicknessCodeByte(item.Desc3), item.Desc1, item.Desc2, item.Grade,
+                                        true);
     case kTypeRoundTube:
       RoundTubeWeightAndArea(item.Desc1, item.Desc2, item.Grade, weight, area, found);
       return weight;
@@ -73,8 +75,8 @@ double MaterialItemAreaPerFoot(const TMaterialItem& item, bool metric) {
       PlateSurfaceAreaPerFoot(ThicknessCodeByte(item.Desc1), item.Desc2, metric, area);
       break;
     case kTypeBarGrating:
-      BarGratingWeightAndArea(item.Desc1, item.Desc2, item.Desc3, item.ItemLength, item.Grade, metric, weight, area,
-                              found);
+      BarGratingWeightAndArea(item.Desc1, item.Desc2, item.Desc3, item.ItemLength, item.Grade, metric, weight,
+                              area, found);
       break;
     case kTypeBar:
       BarSurfaceAreaPerFoot(item.Desc1, item.Desc2, metric, area);
@@ -140,9 +142,12 @@ double MaterialItemLineArea(const TMaterialItem& item, bool metric) {
 
 TAreaGroup AreaGroupOfGrade(int grade) {
   switch (MetalFamilyOfGrade(grade)) {
-    case kCarbonSteel: return TAreaGroup::CarbonSteel;
-    case kAluminium: return TAreaGroup::Aluminium;
-    default: return TAreaGroup::Stainless;
+    case kCarbonSteel:
+      return TAreaGroup::CarbonSteel;
+    case kAluminium:
+      return TAreaGroup::Aluminium;
+    default:
+      return TAreaGroup::Stainless;
   }
 }
 

@@ -20,40 +20,67 @@ const PipeSizeRow* FindPipeSize(int nominalSize) {
 
 int WallColumn(int scheduleCode) {
   switch (scheduleCode) {
-    case 1: return kPipeStd;
-    case 2: return kPipeXS;
-    case 3: return kPipeXXS;
-    case 5: return kPipeSch5;
-    case 10: return kPipeSch10;
-    case 20: return kPipeSch20;
-    case 30: return kPipeSch30;
-    case 40: return kPipeSch40;
-    case 60: return kPipeSch60;
-    case 80: return kPipeSch80;
-    case 100: return kPipeSch100;
-    case 120: return kPipeSch120;
-    case 140: return kPipeSch140;
-    case 160: return kPipeSch160;
-    default: return -1;
+    case 1:
+      return kPipeStd;
+    case 2:
+      return kPipeXS;
+    case 3:
+      return kPipeXXS;
+    case 5:
+      return kPipeSch5;
+    case 10:
+      return kPipeSch10;
+    case 20:
+      return kPipeSch20;
+    case 30:
+      return kPipeSch30;
+    case 40:
+      return kPipeSch40;
+    case 60:
+      return kPipeSch60;
+    case 80:
+      return kPipeSch80;
+    case 100:
+      return kPipeSch100;
+    case 120:
+      return kPipeSch120;
+    case 140:
+      return kPipeSch140;
+    case 160:
+      return kPipeSch160;
+    default:
+      return -1;
   }
 }
 
 int AluminiumColumn(int scheduleCode) {
   switch (scheduleCode) {
     case 1:
-    case 40: return kAlPipeStd40;
+    case 40:
+      return kAlPipeStd40;
     case 2:
-    case 80: return kAlPipeXS80;
-    case 5: return kAlPipeSch5;
-    case 10: return kAlPipeSch10;
-    case 20: return kAlPipeSch20;
-    case 30: return kAlPipeSch30;
-    case 60: return kAlPipeSch60;
-    case 100: return kAlPipeSch100;
-    case 120: return kAlPipeSch120;
-    case 140: return kAlPipeSch140;
-    case 160: return kAlPipeSch160;
-    default: return -1;
+    case 80:
+      return kAlPipeXS80;
+    case 5:
+      return kAlPipeSch5;
+    case 10:
+      return kAlPipeSch10;
+    case 20:
+      return kAlPipeSch20;
+    case 30:
+      return kAlPipeSch30;
+    case 60:
+      return kAlPipeSch60;
+    case 100:
+      return kAlPipeSch100;
+    case 120:
+      return kAlPipeSch120;
+    case 140:
+      return kAlPipeSch140;
+    case 160:
+      return kAlPipeSch160;
+    default:
+      return -1;
   }
 }
 
@@ -81,7 +108,9 @@ double PipeWallThicknessFeet(int nominalSize, int scheduleCode) {
   return row->Walls[column] / 12000.0;
 }
 
-void PipeSurfaceAreaPerFoot(int nominalSize, double& area) { area = PipeOutsideDiameterFeet(nominalSize) * kWeightPi; }
+void PipeSurfaceAreaPerFoot(int nominalSize, double& area) {
+  area = PipeOutsideDiameterFeet(nominalSize) * kWeightPi;
+}
 
 double PipeWeightPerFoot(int nominalSize, int scheduleCode, int grade) {
   const int family = MetalFamilyOfGrade(grade);

@@ -23,18 +23,24 @@ int AluminiumPlateColumnOfGrade(int grade) {
   switch (grade) {
     case 1100:
     case 6061:
-    case 6063: return kAlPlate1100Group;
+    case 6063:
+      return kAlPlate1100Group;
     case 5005:
     case 5052:
-    case 5454: return kAlPlate5005Group;
+    case 5454:
+      return kAlPlate5005Group;
     case 5083:
     case 5086:
-    case 5456: return kAlPlate5083Group;
-    case 3003: return kAlPlate3003;
+    case 5456:
+      return kAlPlate5083Group;
+    case 3003:
+      return kAlPlate3003;
     case 2017:
     case 2024:
-    case 7075: return kAlPlate2017Group;
-    default: return -1;
+    case 7075:
+      return kAlPlate2017Group;
+    default:
+      return -1;
   }
 }
 
@@ -65,11 +71,16 @@ double StainlessPoundsPerSquareFoot(int code, int family) {
 int CheckeredColumn(int code, int grade, int family) {
   if (family == kAluminium) {
     switch (grade) {
-      case 3003: return kChecks3003;
-      case 5052: return kChecks5052;
-      case 5086: return kChecks5086;
-      case 6061: return kChecks6061;
-      default: return -1;
+      case 3003:
+        return kChecks3003;
+      case 5052:
+        return kChecks5052;
+      case 5086:
+        return kChecks5086;
+      case 6061:
+        return kChecks6061;
+      default:
+        return -1;
     }
   }
   if (family == kStainless300Series && code >= 2 && code <= 4) return kChecks300Series;
@@ -95,8 +106,10 @@ double PlateWeightPerFoot(std::uint8_t thicknessCode, int width, int grade, bool
   if (family == kAluminium) {
     weight = AluminiumPoundsPerSquareFoot(thicknessCode, grade) * widthFeet;
   } else if (family == kCarbonSteel) {
-    if (IsGaugeThicknessCode(thicknessCode)) weight = ThicknessWeightOf(SteelSheetGaugeTable(), thicknessCode) * widthFeet;
-    else weight = static_cast<double>(thicknessCode) / kSixteenthsPerFoot * kSteelDensity * widthFeet;
+    if (IsGaugeThicknessCode(thicknessCode))
+      weight = ThicknessWeightOf(SteelSheetGaugeTable(), thicknessCode) * widthFeet;
+    else
+      weight = static_cast<double>(thicknessCode) / kSixteenthsPerFoot * kSteelDensity * widthFeet;
   } else {
     weight = StainlessPoundsPerSquareFoot(thicknessCode, family) * widthFeet;
   }
@@ -107,7 +120,8 @@ double CheckeredPlateWeightPerFoot(std::uint8_t thicknessCode, int width, int gr
   const int column = CheckeredColumn(thicknessCode, grade, MetalFamilyOfGrade(grade));
   if (column < 0) return 0.0;
   for (const CheckeredPlateRow& row : CheckeredPlateTable()) {
-    if (row.ThicknessCode == thicknessCode) return row.Hundredths[column] / 100.0 * LengthInFeet(width, metric);
+    if (row.ThicknessCode == thicknessCode)
+      return row.Hundredths[column] / 100.0 * LengthInFeet(width, metric);
   }
   return 0.0;
 }

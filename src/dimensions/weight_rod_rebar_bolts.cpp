@@ -16,8 +16,8 @@ struct RebarRow {
 };
 
 const RebarRow kRebars[] = {
-    {6, 0.376, 375},   {8, 0.668, 500},   {10, 1.043, 625},  {12, 1.502, 750},
-    {14, 2.044, 875},  {16, 2.670, 1000}, {18, 3.400, 1128}, {20, 4.303, 1270},
+    {6, 0.376, 375},   {8, 0.668, 500},   {10, 1.043, 625},   {12, 1.502, 750},
+    {14, 2.044, 875},  {16, 2.670, 1000}, {18, 3.400, 1128},  {20, 4.303, 1270},
     {22, 5.313, 1410}, {28, 7.650, 1693}, {36, 13.600, 2257},
 };
 
@@ -32,16 +32,23 @@ const RebarRow* FindRebar(int code) {
 
 AluminiumRodTable RodTableOfGrade(int grade, const AluminiumRodTables& tables) {
   switch (grade) {
-    case 1100: return tables.Alloy1100;
-    case 6063: return tables.Alloy6063;
-    case 2011: return tables.Alloy2011;
-    case 5086: return tables.Alloy5086;
+    case 1100:
+      return tables.Alloy1100;
+    case 6063:
+      return tables.Alloy6063;
+    case 2011:
+      return tables.Alloy2011;
+    case 5086:
+      return tables.Alloy5086;
     case 2017:
     case 2024:
-    case 7075: return tables.Alloys2017And2024And7075;
+    case 7075:
+      return tables.Alloys2017And2024And7075;
     case 6061:
-    case 6262: return tables.Alloys6061And6262;
-    default: return {};
+    case 6262:
+      return tables.Alloys6061And6262;
+    default:
+      return {};
   }
 }
 
@@ -77,7 +84,8 @@ double RodWeightPerFoot(int diameter, int grade, const AluminiumRodTables& table
 void RebarSurfaceAreaPerFoot(int barCode, double& area) {
   double diameterFeet = static_cast<double>(barCode) / kSixteenthsPerFoot;
   // From #9 up the nominal diameters are no whole eighths.
-  if (const RebarRow* row = FindRebar(barCode); row && barCode >= 18) diameterFeet = row->DiameterThousandths / 12000.0;
+  if (const RebarRow* row = FindRebar(barCode); row && barCode >= 18)
+    diameterFeet = row->DiameterThousandths / 12000.0;
   area = diameterFeet * kWeightPi;
 }
 

@@ -8,7 +8,8 @@
 namespace kv {
 
 void RodSurfaceAreaPerFoot(int diameter, double& area);
-double RodWeightPerFoot(int diameter, int grade, const AluminiumRodTables& tables = AluminiumRodWeightTables());
+double RodWeightPerFoot(int diameter, int grade,
+                        const AluminiumRodTables& tables = AluminiumRodWeightTables());
 
 void RebarSurfaceAreaPerFoot(int barCode, double& area);
 double RebarWeightPerFoot(int barCode);

@@ -32,8 +32,10 @@ void SShapeArea(int family, int grade, int desc1, int desc2, const RolledShapeTa
   if (IsSteelFamily(family)) {
     area = AreaOf(tables.S, desc1, desc2, &web);
   } else if (family == kAluminium) {
-    if (grade == 6061) area = AreaOf(tables.SAluminium6061, desc1, desc2);
-    else if (grade == 5086) area = AreaOf(tables.SAluminium5086, desc1, desc2);
+    if (grade == 6061)
+      area = AreaOf(tables.SAluminium6061, desc1, desc2);
+    else if (grade == 5086)
+      area = AreaOf(tables.SAluminium5086, desc1, desc2);
   }
   found = area > 0.0;
 }
@@ -65,9 +67,12 @@ void STShapeArea(int family, int grade, int desc1, int desc2, const RolledShapeT
     SShapeArea(family, grade, depth, weight, tables, parentArea, web, parentFound);
     area = TeeArea(parentArea, web);
   } else if (family == kAluminium) {
-    if (grade == 5086) area = AreaOf(tables.STAluminium5086, desc1, desc2);
-    else if (grade == 6061) area = AreaOf(tables.STAluminium6061, desc1, desc2);
-    else if (grade == 6063) area = AreaOf(tables.STAluminium6063, desc1, desc2);
+    if (grade == 5086)
+      area = AreaOf(tables.STAluminium5086, desc1, desc2);
+    else if (grade == 6061)
+      area = AreaOf(tables.STAluminium6061, desc1, desc2);
+    else if (grade == 6063)
+      area = AreaOf(tables.STAluminium6063, desc1, desc2);
   }
   found = area > 0.0;
 }
@@ -78,9 +83,12 @@ void CShapeArea(int family, int grade, int desc1, int desc2, const RolledShapeTa
   if (IsSteelFamily(family)) {
     area = AreaOf(tables.C, desc1, desc2);
   } else if (family == kAluminium) {
-    if (grade == 5086) area = AreaOf(tables.CAluminium5086, desc1, desc2);
-    else if (grade == 6063) area = AreaOf(tables.CAluminium6063, desc1, desc2);
-    else if (grade == 6061) area = AreaOf(tables.CAluminium6061, desc1, desc2);
+    if (grade == 5086)
+      area = AreaOf(tables.CAluminium5086, desc1, desc2);
+    else if (grade == 6063)
+      area = AreaOf(tables.CAluminium6063, desc1, desc2);
+    else if (grade == 6061)
+      area = AreaOf(tables.CAluminium6061, desc1, desc2);
     if (area <= 0.0) area = AreaOf(tables.CAluminiumGeneral, desc1, desc2);
   }
   found = area > 0.0;
@@ -100,7 +108,8 @@ bool FindRolledShape(RolledShapeTable table, int depthCode, int weightCode, Roll
 
 double RolledShapeWeightPerFoot(int desc1, int desc2, int materialType) {
   double weight = (materialType == kTypeW || materialType == kTypeWT) ? desc2 / 10.0 : desc2 / 100.0;
-  if (materialType == kTypeST && ((desc1 == 250 && desc2 == 737) || (desc1 == 300 && desc2 == 862))) weight += 0.005;
+  if (materialType == kTypeST && ((desc1 == 250 && desc2 == 737) || (desc1 == 300 && desc2 == 862)))
+    weight += 0.005;
   return weight;
 }
 
@@ -148,7 +157,8 @@ void RolledShapeSurfaceAreaPerFoot(int materialType, int desc1, int desc2, int g
       break;
     case kTypeWT:
     case kTypeMT: {
-      const double parentArea = AreaOf(materialType == kTypeWT ? tables.WMain : tables.M, 2 * desc1, 2 * desc2, &web);
+      const double parentArea =
+          AreaOf(materialType == kTypeWT ? tables.WMain : tables.M, 2 * desc1, 2 * desc2, &web);
       areaPerFoot = TeeArea(parentArea, web);
       break;
     }
@@ -159,13 +169,24 @@ void RolledShapeSurfaceAreaPerFoot(int materialType, int desc1, int desc2, int g
 }
 
 const RolledShapeTables& BuiltInRolledShapeTables() {
-  static const RolledShapeTables tables{
-      WMainShapeTable(),          WSecondShapeTable(),          WThirdShapeTable(),
-      SShapeTable(),              SAluminium6061ShapeTable(),   SAluminium5086ShapeTable(),
-      MShapeTable(),              HPShapeTable(),               MCShapeTable(),
-      CShapeTable(),              CAluminiumGeneralShapeTable(), CAluminium6061ShapeTable(),
-      CAluminium6063ShapeTable(), CAluminium5086ShapeTable(),   STSmallShapeTable(),
-      STAluminium6061ShapeTable(), STAluminium6063ShapeTable(), STAluminium5086ShapeTable()};
+  static const RolledShapeTables tables{WMainShapeTable(),
+                                        WSecondShapeTable(),
+                                        WThirdShapeTable(),
+                                        SShapeTable(),
+                                        SAluminium6061ShapeTable(),
+                                        SAluminium5086ShapeTable(),
+                                        MShapeTable(),
+                                        HPShapeTable(),
+                                        MCShapeTable(),
+                                        CShapeTable(),
+                                        CAluminiumGeneralShapeTable(),
+                                        CAluminium6061ShapeTable(),
+                                        CAluminium6063ShapeTable(),
+                                        CAluminium5086ShapeTable(),
+                                        STSmallShapeTable(),
+                                        STAluminium6061ShapeTable(),
+                                        STAluminium6063ShapeTable(),
+                                        STAluminium5086ShapeTable()};
   return tables;
 }
 

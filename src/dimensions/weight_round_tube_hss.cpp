@@ -48,8 +48,8 @@ double CarbonRoundTubeWeightPerFoot(const std::string& diameterText, const std::
   return FindRoundTube(table, diameterText, wallText);
 }
 
-void RoundTubeWeightAndArea(int diameterCode, int wallCode, int grade, double& weightPerFoot, double& areaPerFoot,
-                            bool& found, const RoundTubeTables& tables) {
+void RoundTubeWeightAndArea(int diameterCode, int wallCode, int grade, double& weightPerFoot,
+                            double& areaPerFoot, bool& found, const RoundTubeTables& tables) {
   const RoundSection s = DecodeRoundSection(diameterCode, wallCode, true);
   weightPerFoot = 0.0;
   const int family = MetalFamilyOfGrade(grade);
@@ -68,8 +68,8 @@ void RoundTubeWeightAndArea(int diameterCode, int wallCode, int grade, double& w
   found = weightPerFoot > 0.0;
 }
 
-void RoundHSSWeightAndArea(int diameterCode, int wallCode, int grade, double& weightPerFoot, double& areaPerFoot,
-                           bool& found, const RoundTubeTables& tables) {
+void RoundHSSWeightAndArea(int diameterCode, int wallCode, int grade, double& weightPerFoot,
+                           double& areaPerFoot, bool& found, const RoundTubeTables& tables) {
   const RoundSection s = DecodeRoundSection(diameterCode, wallCode, false);
   weightPerFoot = 0.0;
   if (MetalFamilyOfGrade(grade) == kCarbonSteel) {
@@ -86,7 +86,8 @@ void RoundHSSWeightAndArea(int diameterCode, int wallCode, int grade, double& we
 
 const RoundTubeTables& BuiltInRoundTubeTables() {
   static const RoundTubeTables tables{CarbonRoundTubeTable(), Stainless304RoundTubeTable(),
-                                      AluminiumRoundTubeTable(), Aluminium6061RoundTubeTable(), RoundHSSTable()};
+                                      AluminiumRoundTubeTable(), Aluminium6061RoundTubeTable(),
+                                      RoundHSSTable()};
   return tables;
 }
 

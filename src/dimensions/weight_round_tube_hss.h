@@ -8,10 +8,12 @@
 
 namespace kv {
 
-void RoundTubeWeightAndArea(int diameterCode, int wallCode, int grade, double& weightPerFoot, double& areaPerFoot,
-                            bool& found, const RoundTubeTables& tables = BuiltInRoundTubeTables());
-void RoundHSSWeightAndArea(int diameterCode, int wallCode, int grade, double& weightPerFoot, double& areaPerFoot,
-                           bool& found, const RoundTubeTables& tables = BuiltInRoundTubeTables());
+void RoundTubeWeightAndArea(int diameterCode, int wallCode, int grade, double& weightPerFoot,
+                            double& areaPerFoot, bool& found,
+                            const RoundTubeTables& tables = BuiltInRoundTubeTables());
+void RoundHSSWeightAndArea(int diameterCode, int wallCode, int grade, double& weightPerFoot,
+                           double& areaPerFoot, bool& found,
+                           const RoundTubeTables& tables = BuiltInRoundTubeTables());
 
 // Pounds per foot of a carbon-steel round tube by its canonical texts; 0 when
 // the pair is not listed.

@@ -9,8 +9,8 @@
 namespace kv {
 
 constexpr double kWeightPi = 3.1415926536;
-constexpr double kSteelDensity = 490.0;           // pounds per cubic foot
-constexpr double kThinWallSteelDensity = 489.6;   // tube walls under 3/16 in, carbon-steel pipe
+constexpr double kSteelDensity = 490.0;          // pounds per cubic foot
+constexpr double kThinWallSteelDensity = 489.6;  // tube walls under 3/16 in, carbon-steel pipe
 constexpr double kStainlessPipeDensity = 494.118;
 
 // A whole number of millimetres in feet: the length in ten-thousandths of an

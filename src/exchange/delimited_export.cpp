@@ -62,9 +62,9 @@ class ExportLineSink {
 
 }  // namespace
 
-TExportText BuildDelimitedExportText(const std::vector<TMaterialItem>& lines, const TExportJobSettings& settings,
-                                     const TExportOptions& options, const TExportProgress& progress,
-                                     const std::atomic<bool>* cancel) {
+TExportText BuildDelimitedExportText(const std::vector<TMaterialItem>& lines,
+                                     const TExportJobSettings& settings, const TExportOptions& options,
+                                     const TExportProgress& progress, const std::atomic<bool>* cancel) {
   TExportText result;
   const bool masterShipper = options.RegularMasterShipper || options.AlphaSortedMasterShipper;
   const bool sorted = options.AlphaSortedMasterShipper;
@@ -78,7 +78,7 @@ TExportText BuildDelimitedExportText(const std::vector<TMaterialItem>& lines, co
   text.reserve(lines.size() * 160 + 512);
   text += ExportHeaderLine(options.DelimitingMethod);
   text += "\r\n";
-    // Only a major mark stands for pieces that can be written one by one.
+  // Only a major mark stands for pieces that can be written one by one.
   ExportLineSink sink(text, masterShipper && sorted, masterShipper && options.QuantityRepeatedly,
                       options.DelimitingMethod);
 

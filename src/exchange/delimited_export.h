@@ -51,9 +51,11 @@ enum class TExportOutcome {
 };
 
 inline const std::string kFirstLineNotMajorMessage =
-    "The first material item does not contain a major piece mark.  Your request to export the Master Shipper has "
+    "The first material item does not contain a major piece mark.  Your request to export the Master Shipper "
+    "has "
     "been canceled.";
-inline const std::string kExportSucceededMessage = "The job was successfully exported to the ASCII text file.";
+inline const std::string kExportSucceededMessage =
+    "The job was successfully exported to the ASCII text file.";
 
 // Called now and then with the lines done and the line count.
 using TExportProgress = std::function<void(int linesDone, int lineCount)>;
@@ -64,8 +66,9 @@ struct TExportText {
 };
 
 // The file's text for lines in entry order.
-TExportText BuildDelimitedExportText(const std::vector<TMaterialItem>& lines, const TExportJobSettings& settings,
-                                     const TExportOptions& options, const TExportProgress& progress = {},
+TExportText BuildDelimitedExportText(const std::vector<TMaterialItem>& lines,
+                                     const TExportJobSettings& settings, const TExportOptions& options,
+                                     const TExportProgress& progress = {},
                                      const std::atomic<bool>* cancel = nullptr);
 
 // Orders the item lines of a Master Shipper file by major mark: the first

@@ -36,14 +36,16 @@ std::string CollapseBlankRuns(std::string text) {
 std::string ExportNumberText(double value, int decimals) {
   const double rounded = RoundToDecimals(value, decimals, false);
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals);
   return std::string(buffer, result.ptr);
 }
 
 TExportLineValues ComputeExportLineValues(const TMaterialItem& item, const TLineLayout& layout) {
   TExportLineValues values;
   values.WeightOfOneItem = MaterialItemUnitWeight(item, layout.Metric);
-  values.LineWeight = RoundToDecimals(MaterialItemLineWeight(item, layout.Metric), kExportDecimalPlaces, false);
+  values.LineWeight =
+      RoundToDecimals(MaterialItemLineWeight(item, layout.Metric), kExportDecimalPlaces, false);
   const int type = item.MaterialType;
   // Miscellaneous items and main members keep their own price unit in the camber field.
   std::uint8_t priceUnit = puError;
@@ -53,8 +55,8 @@ TExportLineValues ComputeExportLineValues(const TMaterialItem& item, const TLine
     priceUnit = layout.PriceUnits[static_cast<std::size_t>(type)];
   const double unitPrice = item.WholePrice + item.DecimalPrice / 100.0;
   double cost = 0.0;
-  ItemCostByPriceUnit(priceUnit, layout.Metric, item.Quantity, PricedWidth(item), item.ItemLength, values.LineWeight,
-                      unitPrice, cost);
+  ItemCostByPriceUnit(priceUnit, layout.Metric, item.Quantity, PricedWidth(item), item.ItemLength,
+                      values.LineWeight, unitPrice, cost);
   values.LinePrice = cost;
   return values;
 }
@@ -71,7 +73,8 @@ TPendingExportLine StartPendingExportLine(const TMaterialItem& item, const TLine
   return pending;
 }
 
-void FoldDetailIntoPendingLine(TPendingExportLine& pending, const TMaterialItem& detail, const TLineLayout& layout) {
+void FoldDetailIntoPendingLine(TPendingExportLine& pending, const TMaterialItem& detail,
+                               const TLineLayout& layout) {
   const TExportLineValues values = ComputeExportLineValues(detail, layout);
   pending.LinePrice += values.LinePrice;
   pending.LineWeight += values.LineWeight;
@@ -103,7 +106,8 @@ std::string ExtractExportField(const RenderedLine& line, int first, int last, bo
   return doubleQuotes ? DoubleQuoteCharacters(field) : field;
 }
 
-TExportFields ExportItemFields(const TPendingExportLine& pending, TExportDelimitingMethod method, bool asOneUnit) {
+TExportFields ExportItemFields(const TPendingExportLine& pending, TExportDelimitingMethod method,
+                               bool asOneUnit) {
   const TExportDelimiting delimiting = GetExportDelimiterAndQualifier(method);
   RenderedLine line = pending.Rendered.Line;
   if (delimiting.BlankQualifier)
@@ -142,8 +146,8 @@ TExportFields ExportItemFields(const TPendingExportLine& pending, TExportDelimit
   f[kFieldSequence] = cut(184, 187);
 
   const int pieces = asOneUnit ? 1 : pending.Quantity;
-  const double linePrice = asOneUnit && pending.Quantity > 0 ? pending.LinePrice / pending.Quantity
-                                                             : pending.LinePrice;
+  const double linePrice =
+      asOneUnit && pending.Quantity > 0 ? pending.LinePrice / pending.Quantity : pending.LinePrice;
   const double lineWeight = asOneUnit ? pending.WeightOfOneItem : pending.LineWeight;
   // A line of quantity 0 (only a damaged one) has no price per piece.
   f[kFieldPriceOfOneItem] = ExportNumberText(pieces > 0 ? linePrice / pieces : 0.0, 2);
@@ -171,8 +175,8 @@ std::string JoinExportFields(const TExportFields& fields, TExportDelimitingMetho
   return line;
 }
 
-void AppendExportItemLines(std::string& out, const TPendingExportLine& pending, TExportDelimitingMethod method,
-                           bool quantityRepeatedly) {
+void AppendExportItemLines(std::string& out, const TPendingExportLine& pending,
+                           TExportDelimitingMethod method, bool quantityRepeatedly) {
   if (quantityRepeatedly && pending.Quantity >= 2) {
     const std::string line = JoinExportFields(ExportItemFields(pending, method, true), method);
     for (int i = 0; i < pending.Quantity; ++i) {

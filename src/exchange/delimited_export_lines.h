@@ -56,7 +56,8 @@ TPendingExportLine StartPendingExportLine(const TMaterialItem& item, const TLine
 // added, the weight of one item grows by the detail's share per major
 // piece, and a detail quantity that is not a multiple of the major quantity
 // marks the line as having a bad quantity.
-void FoldDetailIntoPendingLine(TPendingExportLine& pending, const TMaterialItem& detail, const TLineLayout& layout);
+void FoldDetailIntoPendingLine(TPendingExportLine& pending, const TMaterialItem& detail,
+                               const TLineLayout& layout);
 
 // Every delimiter character, or every delimiter and quote, of the rendered
 // line becomes a blank.
@@ -84,8 +85,8 @@ std::string JoinExportFields(const TExportFields& fields, TExportDelimitingMetho
 // one line, or with quantityRepeatedly and a quantity of 2 or more, that
 // many lines of quantity 1, each with its share of the line price and, as
 // its line weight, the weight of one item.
-void AppendExportItemLines(std::string& out, const TPendingExportLine& pending, TExportDelimitingMethod method,
-                           bool quantityRepeatedly);
+void AppendExportItemLines(std::string& out, const TPendingExportLine& pending,
+                           TExportDelimitingMethod method, bool quantityRepeatedly);
 
 // A number with exactly decimals places, rounded half up: 1.005 "1.01" at 2.
 std::string ExportNumberText(double value, int decimals);

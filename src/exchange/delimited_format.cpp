@@ -73,18 +73,40 @@ bool IsLetterAToZ(char c) { return c >= 'A' && c <= 'Z'; }
 }  // namespace
 
 const std::vector<std::string>& DelimitedFieldNames() {
-  static const std::vector<std::string> names{
-      "Piece Mark",        "Quantity",   "Material Type",      "Description", "Length",
-      "Mill Mark",         "Grade",      "Camber",             "Remarks",     "Material Price",
-      "Price Unit",        "Shop Hours", "Field Hours",        "Equipment Hours", "Crane Hours",
-      "Sequence",          "Price of One Item", "Line Price",  "Weight of One Item", "Line Weight"};
+  static const std::vector<std::string> names{"Piece Mark",
+                                              "Quantity",
+                                              "Material Type",
+                                              "Description",
+                                              "Length",
+                                              "Mill Mark",
+                                              "Grade",
+                                              "Camber",
+                                              "Remarks",
+                                              "Material Price",
+                                              "Price Unit",
+                                              "Shop Hours",
+                                              "Field Hours",
+                                              "Equipment Hours",
+                                              "Crane Hours",
+                                              "Sequence",
+                                              "Price of One Item",
+                                              "Line Price",
+                                              "Weight of One Item",
+                                              "Line Weight"};
   return names;
 }
 
 bool DelimitedFieldIsQualified(int field) {
   switch (field) {
-    case kFieldPieceMark: case kFieldMaterialType: case kFieldDescription: case kFieldLength:
-    case kFieldMillMark: case kFieldGrade: case kFieldCamber: case kFieldRemarks: case kFieldPriceUnit:
+    case kFieldPieceMark:
+    case kFieldMaterialType:
+    case kFieldDescription:
+    case kFieldLength:
+    case kFieldMillMark:
+    case kFieldGrade:
+    case kFieldCamber:
+    case kFieldRemarks:
+    case kFieldPriceUnit:
     case kFieldSequence:
       return true;
     default:
@@ -181,7 +203,8 @@ void DelimitedTypeCodeToMaterialType(const std::vector<std::string>& fields, int
 
 void MoveTrailingTypeWordToFront(std::string& text, int length) {
   static constexpr std::array<std::string_view, 5> kWords{" ROD", " HSS", " PIPE", " TUBE", " REBAR"};
-  const std::string_view view(text.data(), std::min<std::size_t>(text.size(), static_cast<std::size_t>(length)));
+  const std::string_view view(text.data(),
+                              std::min<std::size_t>(text.size(), static_cast<std::size_t>(length)));
   for (std::string_view word : kWords) {
     if (view.size() > word.size() && view.substr(view.size() - word.size()) == word) {
       const std::string rest(view.substr(0, view.size() - word.size()));

@@ -52,10 +52,14 @@ std::string PipeStrengthText(std::string_view text) {
   int code = 0;
   if (!ReadWholeNumber(text, code)) return std::string(text);
   switch (code) {
-    case 1: return "Standard";
-    case 2: return "Extra Strong (XS)";
-    case 3: return "Double Extra Strong (XXS)";
-    default: return "Sch. " + std::to_string(code);
+    case 1:
+      return "Standard";
+    case 2:
+      return "Extra Strong (XS)";
+    case 3:
+      return "Double Extra Strong (XXS)";
+    default:
+      return "Sch. " + std::to_string(code);
   }
 }
 
@@ -73,8 +77,15 @@ void ReadSizes(std::string_view line, int type, TImportLineFields& out) {
   const std::string s3 = Columns(line, 30, 35);
   auto& sizes = out.Sizes;
   switch (type) {
-    case kTypeW: case kTypeS: case kTypeM: case kTypeHP: case kTypeWT:
-    case kTypeST: case kTypeMT: case kTypeC: case kTypeMC:
+    case kTypeW:
+    case kTypeS:
+    case kTypeM:
+    case kTypeHP:
+    case kTypeWT:
+    case kTypeST:
+    case kTypeMT:
+    case kTypeC:
+    case kTypeMC:
       sizes = {s1, s2, {}};
       break;
     case kTypePlate:
@@ -115,13 +126,31 @@ struct FixedTypeCode {
 };
 
 constexpr FixedTypeCode kFixedTypeCodes[] = {
-    {"W", kTypeW},      {"S", kTypeS},          {"M", kTypeM},      {"HP", kTypeHP},
-    {"WT", kTypeWT},    {"ST", kTypeST},        {"MT", kTypeMT},    {"C", kTypeC},
-    {"MC", kTypeMC},    {"PL", kTypePlate},     {"CP", kTypeCheckeredPlate},
-    {"B", kTypeBar},    {"FB", kTypeBar},       {"FL", kTypeBar},   {"L", kTypeAngle},
-    {"TS", kTypeTube},  {"H1", kTypeRectHSS},   {"TR", kTypeRoundTube}, {"H2", kTypeRoundHSS},
-    {"P", kTypePipe},   {"R", kTypeRod},        {"RB", kTypeRebar}, {"SB", kTypeBolt},
-    {"MI", kTypeMiscItem}, {"MM", kTypeMainMember},
+    {"W", kTypeW},
+    {"S", kTypeS},
+    {"M", kTypeM},
+    {"HP", kTypeHP},
+    {"WT", kTypeWT},
+    {"ST", kTypeST},
+    {"MT", kTypeMT},
+    {"C", kTypeC},
+    {"MC", kTypeMC},
+    {"PL", kTypePlate},
+    {"CP", kTypeCheckeredPlate},
+    {"B", kTypeBar},
+    {"FB", kTypeBar},
+    {"FL", kTypeBar},
+    {"L", kTypeAngle},
+    {"TS", kTypeTube},
+    {"H1", kTypeRectHSS},
+    {"TR", kTypeRoundTube},
+    {"H2", kTypeRoundHSS},
+    {"P", kTypePipe},
+    {"R", kTypeRod},
+    {"RB", kTypeRebar},
+    {"SB", kTypeBolt},
+    {"MI", kTypeMiscItem},
+    {"MM", kTypeMainMember},
 };
 
 }  // namespace

@@ -81,7 +81,8 @@ std::array<std::string, 4> SplitImportDescription(std::string_view description, 
     part1 = ReplaceFirst(part1, "PIPE", "");
   }
   if (type >= kTypeRoundTube && type <= kTypeBolt) {
-    for (const char* word : {" Dia.", " Dia", " O.D.", " O. D.", " OD"}) part1 = ReplaceFirst(part1, word, "");
+    for (const char* word : {" Dia.", " Dia", " O.D.", " O. D.", " OD"})
+      part1 = ReplaceFirst(part1, word, "");
   }
   const bool cut = (type >= kTypeW && type <= kTypePipe) || (type == kTypeBolt && splitBoltLength);
   if (!cut) return parts;

@@ -53,9 +53,9 @@ void DetectImportFileFormat(std::string_view line, TImportFileFormat& format) {
       }
     }
   }
-  const bool fixedMayWin = format.Format == kImportFormatUnknown ||
-                           (format.Format == kImportFormatDelimited &&
-                            (format.Delimiter == ',' || format.Delimiter == ';'));
+  const bool fixedMayWin =
+      format.Format == kImportFormatUnknown ||
+      (format.Format == kImportFormatDelimited && (format.Delimiter == ',' || format.Delimiter == ';'));
   if (fixedMayWin && IsFixedColumnImportLine(line)) format = {kImportFormatFixedColumns, '\0', '\0'};
 }
 

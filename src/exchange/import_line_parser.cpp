@@ -2,11 +2,11 @@
 
 #include <array>
 
+#include "dimensions/lengths.h"
 #include "exchange/fixed_column_format.h"
 #include "exchange/import_description_split.h"
 #include "exchange/import_line_fields.h"
 #include "exchange/import_line_rules.h"
-#include "dimensions/lengths.h"
 #include "processing/material_entry_boxes.h"
 #include "shared/ansi_codec.h"
 #include "shared/string_routines.h"
@@ -50,9 +50,12 @@ class LineSource {
   // The same value of each format; for fixed columns the trimmed columns.
   std::string Pick(int kissField, int delimitedField, int firstColumn, int lastColumn) const {
     switch (format_) {
-      case Format::KISS: return kissField < 0 ? std::string() : KISS(kissField);
-      case Format::Delimited: return delimitedField < 0 ? std::string() : Delimited(delimitedField);
-      case Format::FixedColumns: return firstColumn < 0 ? std::string() : Columns(firstColumn, lastColumn);
+      case Format::KISS:
+        return kissField < 0 ? std::string() : KISS(kissField);
+      case Format::Delimited:
+        return delimitedField < 0 ? std::string() : Delimited(delimitedField);
+      case Format::FixedColumns:
+        return firstColumn < 0 ? std::string() : Columns(firstColumn, lastColumn);
     }
     return {};
   }
@@ -60,7 +63,8 @@ class LineSource {
  private:
   enum class Format { KISS, Delimited, FixedColumns };
   static std::string Field(const std::vector<std::string>& fields, int n) {
-    return n >= 0 && n < static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(n)] : std::string();
+    return n >= 0 && n < static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(n)]
+                                                         : std::string();
   }
   Format format_;
   const TImportLineState& state_;
@@ -75,13 +79,18 @@ std::string PieceMark(const LineSource& line, TImportLineState& state, const TIm
     const std::string assembly = line.KISS(3);
     if (assembly != state.LastAssemblyMark) {
       state.LastAssemblyMark = assembly;
-      if (IsMajorPieceMark(assembly, job.NormalPieceMarkScheme) && !IsMajorPieceMark(mark, job.NormalPieceMarkScheme)) {
+      if (IsMajorPieceMark(assembly, job.NormalPieceMarkScheme) &&
+          !IsMajorPieceMark(mark, job.NormalPieceMarkScheme)) {
         if (state.AssemblyMarkCorrectionAnswer == -1) {
-          const MessageRequest question{MessageKind::Confirmation, AssemblyMarkQuestionText(assembly, mark),
-                                        {MessageButton::Yes, MessageButton::No}, {}, MessageButton::Yes};
+          const MessageRequest question{MessageKind::Confirmation,
+                                        AssemblyMarkQuestionText(assembly, mark),
+                                        {MessageButton::Yes, MessageButton::No},
+                                        {},
+                                        MessageButton::Yes};
           MessageButton answer = MessageButton::Cancel;
           // Closing the question answers nothing: it is asked again.
-          while (answer != MessageButton::Yes && answer != MessageButton::No) answer = Messages().Show(question);
+          while (answer != MessageButton::Yes && answer != MessageButton::No)
+            answer = Messages().Show(question);
           state.AssemblyMarkCorrectionAnswer = answer == MessageButton::Yes ? 1 : 0;
         }
         if (state.AssemblyMarkCorrectionAnswer == 1) mark = assembly;
@@ -101,8 +110,8 @@ std::string PieceMark(const LineSource& line, TImportLineState& state, const TIm
   return mark;
 }
 
-void Length(const LineSource& line, int type, const std::array<std::string, 4>& parts, const TImportLineJob& job,
-            TMaterialEntryTexts& t) {
+void Length(const LineSource& line, int type, const std::array<std::string, 4>& parts,
+            const TImportLineJob& job, TMaterialEntryTexts& t) {
   if (line.IsKISS()) {
     t.Length = KISSLengthInJobUnits(line.KISS(9), job.InchesJob, job.MetricJob);
     // A bolt's length may stand in its description ("3/4X2 1/2").
@@ -131,7 +140,8 @@ void Length(const LineSource& line, int type, const std::array<std::string, 4>& 
 }
 
 // The first, second and third size values and a grating's mesh.
-void Sizes(const LineSource& line, int type, const std::array<std::string, 4>& parts, TMaterialEntryTexts& t) {
+void Sizes(const LineSource& line, int type, const std::array<std::string, 4>& parts,
+           TMaterialEntryTexts& t) {
   const bool fixed = line.IsFixedColumns();
   const std::string c1 = fixed ? line.Columns(18, 23) : std::string();
   const std::string c2 = fixed ? line.Columns(24, 29) : std::string();
@@ -198,7 +208,8 @@ void Sizes(const LineSource& line, int type, const std::array<std::string, 4>& p
       t.RebarSize = fixed ? RebarSizeFromFixedColumns(c1) : RebarSizeFromDescription(parts[0]);
       break;
     case kTypeBolt:
-      t.BoltDiameter = fixed ? BoltDiameterFromFixedColumns(c1) : BoltDiameterFromDescription(parts[0], line.IsKISS());
+      t.BoltDiameter =
+          fixed ? BoltDiameterFromFixedColumns(c1) : BoltDiameterFromDescription(parts[0], line.IsKISS());
       break;
     default:
       break;
@@ -210,9 +221,10 @@ void Sizes(const LineSource& line, int type, const std::array<std::string, 4>& p
 // sizes the smaller is the plate's thickness and the bar's thickness.
 void StandardizePlateAndBar(int type, const TImportLineState& state, const TImportLineJob& job,
                             TMaterialEntryTexts& t) {
-  const bool wanted = (type == kTypePlate && state.AttemptToPlacePlateThicknessBeforeWidth) ||
-                      (type == kTypeCheckeredPlate && state.AttemptToPlaceCheckeredPlateThicknessBeforeWidth) ||
-                      (type == kTypeBar && state.AttemptToPlaceBarWidthBeforeThickness);
+  const bool wanted =
+      (type == kTypePlate && state.AttemptToPlacePlateThicknessBeforeWidth) ||
+      (type == kTypeCheckeredPlate && state.AttemptToPlaceCheckeredPlateThicknessBeforeWidth) ||
+      (type == kTypeBar && state.AttemptToPlaceBarWidthBeforeThickness);
   if (!wanted) return;
   const bool thicknessIsGauge = AnsiUpperCase(t.Thickness).find('G') != std::string::npos;
   const bool widthIsGauge = AnsiUpperCase(t.Width).find('G') != std::string::npos;
@@ -229,7 +241,8 @@ void StandardizePlateAndBar(int type, const TImportLineState& state, const TImpo
   if (exchange) std::swap(t.Thickness, t.Width);
 }
 
-void Camber(const LineSource& line, TImportLineState& state, const TImportLineJob& job, TMaterialEntryTexts& t) {
+void Camber(const LineSource& line, TImportLineState& state, const TImportLineJob& job,
+            TMaterialEntryTexts& t) {
   if (line.IsKISS()) {
     state.KISSCamberText = KISSCamberInJobUnits(state.KISSCamberText, job.MetricJob);
     t.Camber = state.KISSCamberText;
@@ -259,27 +272,33 @@ void TImportLineState::StartImport() {
 }
 
 std::string AssemblyMarkQuestionText(const std::string& assemblyMark, const std::string& pieceMark) {
-  std::string text = "The first item of an assembly has just been imported.  It has assembly mark " + assemblyMark +
-                     " which is a major piece mark (a shipping mark).  However, ";
+  std::string text = "The first item of an assembly has just been imported.  It has assembly mark " +
+                     assemblyMark + " which is a major piece mark (a shipping mark).  However, ";
   if (TrimSpaces(pieceMark).empty()) {
-    text += "that item's actual piece mark is blank.  This is a non-standard method of structural detailing.  "
-            "Normally, the first item of an assembly is expected to carry a major piece mark matching the assembly "
-            "mark." +
-            DoubleLineBreak +
-            "Kelvatro can automatically correct this situation during import.  In this case, the blank piece mark "
-            "will be replaced by the the assembly mark, " +
-            assemblyMark + ".";
+    text +=
+        "that item's actual piece mark is blank.  This is a non-standard method of structural detailing.  "
+        "Normally, the first item of an assembly is expected to carry a major piece mark matching the "
+        "assembly "
+        "mark." +
+        DoubleLineBreak +
+        "Kelvatro can automatically correct this situation during import.  In this case, the blank piece "
+        "mark "
+        "will be replaced by the the assembly mark, " +
+        assemblyMark + ".";
   } else {
-    text += "that item carries an actual piece mark of " + pieceMark +
-            " which is a detail-item mark.  This is a non-standard method of structural detailing.  Normally, the "
-            "first item of an assembly is expected to carry a major piece mark matching the assembly mark." +
-            DoubleLineBreak +
-            "Kelvatro can automatically correct this situation during import.  In this case, the detail mark " +
-            pieceMark + " will be discarded, and the piece mark will become the assembly mark, " + assemblyMark +
-            ", instead.";
+    text +=
+        "that item carries an actual piece mark of " + pieceMark +
+        " which is a detail-item mark.  This is a non-standard method of structural detailing.  Normally, "
+        "the "
+        "first item of an assembly is expected to carry a major piece mark matching the assembly mark." +
+        DoubleLineBreak +
+        "Kelvatro can automatically correct this situation during import.  In this case, the detail mark " +
+        pieceMark + " will be discarded, and the piece mark will become the assembly mark, " + assemblyMark +
+        ", instead.";
   }
   return text + DoubleLineBreak +
-         "Would you like to apply this adjustment to this item and all further instances of this issue that occur "
+         "Would you like to apply this adjustment to this item and all further instances of this issue that "
+         "occur "
          "during this import session?";
 }
 

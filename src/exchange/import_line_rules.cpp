@@ -117,15 +117,27 @@ TEntryChoice BoltDiameterFromFixedColumns(std::string_view columns) {
 
 TEntryChoice PipeStrengthFromDescription(std::string_view part2) {
   static const char* const kStandard[] = {"ST", "STD", "STD.", "STANDARD"};
-  static const char* const kExtraStrong[] = {"EH", "XH", "XHEAVY", "X-HEAVY", "EXTRA HEAVY", "EXTRA HEAVY (XH)",
-                                             "ES", "XS", "XSTRONG", "X-STRONG", "EXTRA STRONG",
-                                             "EXTRA STRONG (XS)"};
-  static const char* const kDoubleExtraStrong[] = {
-      "XXH",  "XXHEAVY",          "XX-HEAVY",          "DBL EXTRA HEAVY",        "DBL. EXTRA HEAVY",
-      "DOUBLE EXTRA HEAVY",       "DBL EXTRA HEAVY (XXH)",  "DBL. EXTRA HEAVY (XXH)", "DOUBLE EXTRA HEAVY (XXH)",
-      "XXS",  "XXSTRONG",         "XX-STRONG",         "DBL EXTRA STRONG",       "DBL. EXTRA STRONG",
-      "DOUBLE EXTRA STRONG",      "DBL EXTRA STRONG (XXS)", "DBL. EXTRA STRONG (XXS)",
-      "DOUBLE EXTRA STRONG (XXS)"};
+  static const char* const kExtraStrong[] = {
+      "EH", "XH", "XHEAVY",  "X-HEAVY",  "EXTRA HEAVY",  "EXTRA HEAVY (XH)",
+      "ES", "XS", "XSTRONG", "X-STRONG", "EXTRA STRONG", "EXTRA STRONG (XS)"};
+  static const char* const kDoubleExtraStrong[] = {"XXH",
+                                                   "XXHEAVY",
+                                                   "XX-HEAVY",
+                                                   "DBL EXTRA HEAVY",
+                                                   "DBL. EXTRA HEAVY",
+                                                   "DOUBLE EXTRA HEAVY",
+                                                   "DBL EXTRA HEAVY (XXH)",
+                                                   "DBL. EXTRA HEAVY (XXH)",
+                                                   "DOUBLE EXTRA HEAVY (XXH)",
+                                                   "XXS",
+                                                   "XXSTRONG",
+                                                   "XX-STRONG",
+                                                   "DBL EXTRA STRONG",
+                                                   "DBL. EXTRA STRONG",
+                                                   "DOUBLE EXTRA STRONG",
+                                                   "DBL EXTRA STRONG (XXS)",
+                                                   "DBL. EXTRA STRONG (XXS)",
+                                                   "DOUBLE EXTRA STRONG (XXS)"};
   std::string t = AnsiUpperCase(part2);
   auto oneOf = [&t](const auto& words) {
     for (const char* word : words)
@@ -174,9 +186,11 @@ TEntryChoice MeshTypeFromImport(std::string_view text) {
 }
 
 TEntryChoice PriceUnitFromImport(std::string_view word) {
-  static const char* const kWords[][4] = {
-      {"", "E", "EACH", nullptr}, {"H", "100", nullptr, nullptr}, {"L", "LB", "LB.", nullptr},
-      {"C", "CWT", nullptr, nullptr}, {"F", "FT", "FT.", "FOOT"}};
+  static const char* const kWords[][4] = {{"", "E", "EACH", nullptr},
+                                          {"H", "100", nullptr, nullptr},
+                                          {"L", "LB", "LB.", nullptr},
+                                          {"C", "CWT", nullptr, nullptr},
+                                          {"F", "FT", "FT.", "FOOT"}};
   const std::vector<std::string>& entries = EntryListEntries(F::cbPriceUnit);
   for (std::size_t unit = 0; unit < entries.size(); ++unit)
     for (const char* spelling : kWords[unit])

@@ -97,7 +97,8 @@ class ImportRun {
     }
     if (Format() != kImportFormatUnknown) {
       state_.ImportFileFormat = Format();
-      ScanImportFileForMainMemberQuantityErrors(lines_, result_.Format, job_.Shipping.JobUsesNormalPieceMarkScheme);
+      ScanImportFileForMainMemberQuantityErrors(lines_, result_.Format,
+                                                job_.Shipping.JobUsesNormalPieceMarkScheme);
       // The scan may have rewritten this very line.
       const int n = result_.Counts.LinesRead;
       state_.CurrentImportLine = CleanImportLine(lines_[n - 1], Format() == kImportFormatFixedColumns);
@@ -126,7 +127,8 @@ class ImportRun {
         state_.KISSCamberText = FindKISSCamberForDetailLine(lines_, n);
         return 0;
       case kImportFormatDelimited:
-        SplitDelimitedImportLine(line, state_.DelimitedFields, result_.Format.Delimiter, result_.Format.Qualifier);
+        SplitDelimitedImportLine(line, state_.DelimitedFields, result_.Format.Delimiter,
+                                 result_.Format.Qualifier);
         if (StringListIsBlank(state_.DelimitedFields)) return kImportLineBlank;
         DelimitedTypeCodeToMaterialType(state_.DelimitedFields, materialType, typeCode);
         return 0;
@@ -155,8 +157,9 @@ class ImportRun {
     // filled from the import line, then OK.
     const TImportLineState before = state_;
     const OpenJobSettings& s = job_.Settings;
-    TMaterialEntryTexts texts = MaterialEntryTextsOfItem(
-        item, s.inchesOnly, s.metric, s.priceUnits, EntryFormShowsValuesOf(item, TEnterEditImportMode::ImportExternalItem));
+    TMaterialEntryTexts texts =
+        MaterialEntryTextsOfItem(item, s.inchesOnly, s.metric, s.priceUnits,
+                                 EntryFormShowsValuesOf(item, TEnterEditImportMode::ImportExternalItem));
     TImportLineJob lineJob;
     lineJob.InchesJob = s.inchesOnly;
     lineJob.MetricJob = s.metric;
@@ -164,7 +167,8 @@ class ImportRun {
     lineJob.RedundantMajorPieceMarkToWatchFor = watchMark;
     lineJob.ChooseRepeatedMainMemberMarkMode = [this] { return host_.ChooseRepeatedMainMemberMarkMode(); };
     PopulateEntryTextsFromImportLine(materialType, state_, lineJob, texts);
-    TMaterialEntryContext context = MaterialEntryContextOf(job_, TEnterEditImportMode::ImportExternalItem, item);
+    TMaterialEntryContext context =
+        MaterialEntryContextOf(job_, TEnterEditImportMode::ImportExternalItem, item);
     context.ImportLineIsSquareBar = squareBar;
     context.RedundantMajorPieceMarkToWatchFor = watchMark;
     context.RedundantMajorMarkQuantityToWatchFor = watchQuantity;
@@ -196,14 +200,24 @@ class ImportRun {
   void Count(int lineState, int n) {
     TImportCounts& c = result_.Counts;
     switch (lineState) {
-      case 0: ++c.LinesImported; return;
-      case kImportLineExtraneousKISS: ++c.ExtraneousKISSLines; return;
-      case kImportLineHeader: ++c.HeaderLines; return;
-      case kImportLineBlank: ++c.BlankLines; return;
-      default: break;
+      case 0:
+        ++c.LinesImported;
+        return;
+      case kImportLineExtraneousKISS:
+        ++c.ExtraneousKISSLines;
+        return;
+      case kImportLineHeader:
+        ++c.HeaderLines;
+        return;
+      case kImportLineBlank:
+        ++c.BlankLines;
+        return;
+      default:
+        break;
     }
     ++c.ErrorLines;
-    result_.ErrorLines.push_back("Line #" + std::to_string(n) + " " + GetItemErrorText(lineState < 0 ? 0 : lineState));
+    result_.ErrorLines.push_back("Line #" + std::to_string(n) + " " +
+                                 GetItemErrorText(lineState < 0 ? 0 : lineState));
     HandleBadLine(n);
   }
 
@@ -243,7 +257,8 @@ std::string UnknownTypeCodeMessage(int lineNumber, const std::string& typeCode) 
   if (TrimSpaces(typeCode).empty())
     text += "The portion of the line that is supposed to indicate the material type is blank.";
   else
-    text += "The line indicates a material type code of " + typeCode + ", and Kelvatro does not recognize that type.";
+    text += "The line indicates a material type code of " + typeCode +
+            ", and Kelvatro does not recognize that type.";
   return text;
 }
 

@@ -19,7 +19,8 @@ TImportSummary ComposeImportSummary(const std::string& fileName, const TImportCo
     else
       second = "The external file contained " + std::to_string(c.LinesRead) +
                " lines, and they were all successfully imported.";
-    summary.Text = "The import operation of external file " + fileName + " is complete." + DoubleLineBreak + second;
+    summary.Text =
+        "The import operation of external file " + fileName + " is complete." + DoubleLineBreak + second;
     return summary;
   }
   std::string& t = summary.Text;
@@ -38,7 +39,8 @@ TImportSummary ComposeImportSummary(const std::string& fileName, const TImportCo
   if (c.BlankLines > 0)
     t += "   Blank lines that were ignored (harmless): " + std::to_string(c.BlankLines) + DoubleLineBreak;
   if (c.ExtraneousKISSLines > 0) {
-    t += "   Extraneous KISS file lines that were ignored (harmless): " + std::to_string(c.ExtraneousKISSLines);
+    t += "   Extraneous KISS file lines that were ignored (harmless): " +
+         std::to_string(c.ExtraneousKISSLines);
     if (c.ErrorLines > 0) t += DoubleLineBreak;
   }
   if (c.ErrorLines > 0) {
@@ -64,10 +66,11 @@ std::string GeneratedImportSummaryFileName(const std::string& dataRoot, const st
   date.Day = static_cast<std::uint16_t>(now.Day);
   const int hour12 = now.Hour % 12 == 0 ? 12 : now.Hour % 12;
   char time[32];
-  std::snprintf(time, sizeof time, "%d:%02d:%02d %s", hour12, now.Minute, now.Second, now.Hour < 12 ? "AM" : "PM");
+  std::snprintf(time, sizeof time, "%d:%02d:%02d %s", hour12, now.Minute, now.Second,
+                now.Hour < 12 ? "AM" : "PM");
   std::string leaf = name + " Import Summary " +
-                     FormatDateWithPattern(date, settings.ShortDateFormat, settings.DateSeparator) + " " + time +
-                     ".Txt";
+                     FormatDateWithPattern(date, settings.ShortDateFormat, settings.DateSeparator) + " " +
+                     time + ".Txt";
   for (char& ch : leaf) {
     if (ch == '/' || ch == '\\') ch = '-';
     if (ch == ':') ch = ' ';
@@ -82,6 +85,8 @@ bool IsTxtFileName(const std::string& fileName) {
   return AnsiUpperCase(fileName.substr(dot)) == ".TXT";
 }
 
-void SaveImportSummary(const std::string& fileName, const std::string& text) { SaveFileAtomically(fileName, text); }
+void SaveImportSummary(const std::string& fileName, const std::string& text) {
+  SaveFileAtomically(fileName, text);
+}
 
 }  // namespace kv

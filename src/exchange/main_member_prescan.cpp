@@ -44,8 +44,8 @@ std::string JoinedLine(const std::vector<std::string>& fields, const TImportFile
 
 enum class PassEnd { EndOfFile, Asked, GaveUp };
 
-PassEnd ScanPass(int pass, std::vector<std::string>& lines, const TImportFileFormat& format, bool normalScheme,
-                 bool& asked, bool& correct) {
+PassEnd ScanPass(int pass, std::vector<std::string>& lines, const TImportFileFormat& format,
+                 bool normalScheme, bool& asked, bool& correct) {
   std::string headingMark;
   int headingQuantity = 0;
   bool haveHeading = false;
@@ -95,16 +95,17 @@ std::string MainMemberQuantityQuestion(const std::string& mark, int headingQuant
   return "The import file appears to have quantity errors in which Main Member quantities are not properly "
          "reflected in the quantities of the items that make up the assembly." +
          DoubleLineBreak + "For example, this job contains a Main Member heading with shipping mark " + mark +
-         " and quantity " + std::to_string(headingQuantity) + ".  However, the first actual item beneath " + mark +
-         " has a quantity of " + item + ".  That item quantity probably should be " +
-         std::to_string(static_cast<long long>(headingQuantity) * itemQuantity) + " rather than " + item + "." +
-         DoubleLineBreak +
-         "Do you want the system to automatically correct this quantity error and further ones that occur during "
+         " and quantity " + std::to_string(headingQuantity) + ".  However, the first actual item beneath " +
+         mark + " has a quantity of " + item + ".  That item quantity probably should be " +
+         std::to_string(static_cast<long long>(headingQuantity) * itemQuantity) + " rather than " + item +
+         "." + DoubleLineBreak +
+         "Do you want the system to automatically correct this quantity error and further ones that occur "
+         "during "
          "this import session?";
 }
 
-void ScanImportFileForMainMemberQuantityErrors(std::vector<std::string>& lines, const TImportFileFormat& format,
-                                               bool normalPieceMarkScheme) {
+void ScanImportFileForMainMemberQuantityErrors(std::vector<std::string>& lines,
+                                               const TImportFileFormat& format, bool normalPieceMarkScheme) {
   if (format.Format != kImportFormatDelimited) return;
   bool asked = false;
   bool correct = false;

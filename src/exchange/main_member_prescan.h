@@ -20,8 +20,8 @@
 namespace kv {
 
 // Works only on ASCII-delimited files; may rewrite lines.
-void ScanImportFileForMainMemberQuantityErrors(std::vector<std::string>& lines, const TImportFileFormat& format,
-                                               bool normalPieceMarkScheme);
+void ScanImportFileForMainMemberQuantityErrors(std::vector<std::string>& lines,
+                                               const TImportFileFormat& format, bool normalPieceMarkScheme);
 
 // The question of the scan.
 std::string MainMemberQuantityQuestion(const std::string& mark, int headingQuantity, int itemQuantity);

@@ -33,7 +33,9 @@ struct TLaunchPlan {
   std::string ProgramPath() const { return BaseFolder + "/" + Program; }
   // The main program's arguments, each one whole (a folder with blanks
   // stays one argument).
-  std::vector<std::string> Arguments() const { return {MutexName, SystemFolder, SystemFolder, BackgroundCopyWord}; }
+  std::vector<std::string> Arguments() const {
+    return {MutexName, SystemFolder, SystemFolder, BackgroundCopyWord};
+  }
 };
 
 // What the plan depends on besides the arguments.

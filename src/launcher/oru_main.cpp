@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) kv::SetUserMessages(&messages);
   int exitCode = 0;
   {
-    kv::launcher::TfrmMain splash({std::vector<std::string>(argv + 1, argv + argc), kv::RunningProgramPath()});
+    kv::launcher::TfrmMain splash(
+        {std::vector<std::string>(argv + 1, argv + argc), kv::RunningProgramPath()});
     splash.show();
     exitCode = app.exec();
   }

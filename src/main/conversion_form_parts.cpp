@@ -20,9 +20,10 @@ class EnterMovesFocus final : public QObject {
     auto* control = qobject_cast<QWidget*>(watched);
     if (!control) return false;
     QWidget* next = (key->modifiers() & Qt::ShiftModifier) ? control->previousInFocusChain()
-                                                            : control->nextInFocusChain();
+                                                           : control->nextInFocusChain();
     // Skip what cannot take the focus (labels, group boxes).
-    while (next && next != control && !(next->isEnabled() && next->isVisible() && (next->focusPolicy() & Qt::TabFocus))) {
+    while (next && next != control &&
+           !(next->isEnabled() && next->isVisible() && (next->focusPolicy() & Qt::TabFocus))) {
       next = (key->modifiers() & Qt::ShiftModifier) ? next->previousInFocusChain() : next->nextInFocusChain();
     }
     if (next) next->setFocus(Qt::TabFocusReason);
@@ -45,7 +46,8 @@ QGroupBox* ConversionScopeGroup(QWidget* parent, QLabel*& description, QRadioBut
   auto* group = new QGroupBox(QStringLiteral("Conversion Scope"), parent);
   group->setObjectName(QStringLiteral("grpbxConversionScope"));
   description = WrappedLabel("lblConversionScopeDescription", QString(), group);
-  limitToSelection = new QRadioButton(QStringLiteral("Limit conversion scope to just the selected items"), group);
+  limitToSelection =
+      new QRadioButton(QStringLiteral("Limit conversion scope to just the selected items"), group);
   limitToSelection->setObjectName(QStringLiteral("rbLimitScopeToJustSelectedItems"));
   broadenToAll = new QRadioButton(
       QStringLiteral("Broaden the conversion scope to include all items regardless of selection"), group);

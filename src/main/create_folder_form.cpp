@@ -68,7 +68,8 @@ TCreateNewFolderDialog::TCreateNewFolderDialog(const std::string& dataRoot, QWid
   layout->addLayout(buttons);
   resize(360, 380);
 
-  connect(lbExistingFolders_, &QListWidget::itemClicked, this, &TCreateNewFolderDialog::lbExistingFoldersClick);
+  connect(lbExistingFolders_, &QListWidget::itemClicked, this,
+          &TCreateNewFolderDialog::lbExistingFoldersClick);
   connect(lbExistingFolders_, &QListWidget::itemDoubleClicked, this,
           &TCreateNewFolderDialog::lbExistingFoldersDblClick);
   connect(bCreate_, &QPushButton::clicked, this, &TCreateNewFolderDialog::bCreateClick);
@@ -158,8 +159,9 @@ bool TCreateNewFolderDialog::CreateFolder() {
     return false;
   }
   if (!ListNameTextCanBeStored(eNewFolderName_->text())) {
-    ShowErrorMessage("The folder name contains a character that cannot be stored in a folder name.  Please "
-                     "choose another name.");
+    ShowErrorMessage(
+        "The folder name contains a character that cannot be stored in a folder name.  Please "
+        "choose another name.");
     return false;
   }
   FileVariable file(FileKind::Untyped);

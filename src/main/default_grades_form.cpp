@@ -83,9 +83,11 @@ TfrmSetDefaultGrades::TfrmSetDefaultGrades(const std::string& dataRoot, int fold
   btbtnOk_ = Button("btbtnOk", QStringLiteral("Ok"), this);
   btbtnOk_->setDefault(true);
   btbtnCancel_ = Button("btbtnCancel", QStringLiteral("Cancel"), this);
-  btnLoadMultiCertDefaults_ = Button("btnLoadMultiCertDefaults", QStringLiteral("Load Multi-Cert Defaults"), this);
+  btnLoadMultiCertDefaults_ =
+      Button("btnLoadMultiCertDefaults", QStringLiteral("Load Multi-Cert Defaults"), this);
   btnLoadUSDefaults_ = Button("btnLoadUSDefaults", QStringLiteral("Load U.S. Defaults"), this);
-  btnLoadCanadianDefaults_ = Button("btnLoadCanadianDefaults", QStringLiteral("Load Canadian Defaults"), this);
+  btnLoadCanadianDefaults_ =
+      Button("btnLoadCanadianDefaults", QStringLiteral("Load Canadian Defaults"), this);
 
   auto* loaders = new QHBoxLayout;
   loaders->addWidget(btnLoadUSDefaults_);
@@ -146,7 +148,8 @@ QString TfrmSetDefaultGrades::RowText(int type) const {
 void TfrmSetDefaultGrades::LoadDefaults(int column) {
   if (ValueListEditor1_->rowCount() < kTypesWithDefaultGrade) return;
   for (int type = 1; type <= kTypesWithDefaultGrade; ++type) {
-    ValueListEditor1_->item(type - 1, kValueColumn)->setText(QString::fromLatin1(LoadedGradesOf(type).texts[column]));
+    ValueListEditor1_->item(type - 1, kValueColumn)
+        ->setText(QString::fromLatin1(LoadedGradesOf(type).texts[column]));
   }
 }
 
@@ -189,13 +192,17 @@ void TfrmSetDefaultGrades::btbtnOkClick() {
     ~LeaveBusyState() { EnableFormAfterBusyState(form, Qt::ArrowCursor, nullptr); }
   } leave{this};
   const bool systemWide = AskUntilYesOrNo(
-      "One or more default grades have been changed.  These changes will of course automatically become defaults "
-      "for this particular job, but you have the option to also make them system-wide defaults for all other jobs "
+      "One or more default grades have been changed.  These changes will of course automatically become "
+      "defaults "
+      "for this particular job, but you have the option to also make them system-wide defaults for all other "
+      "jobs "
       "that do not already have job-specific grades set up." +
-      DoubleLineBreak + "Do you want to make these new defaults apply to all jobs for which " +
-      "you have not already defined specific grades?", MessageButton::No);
+          DoubleLineBreak + "Do you want to make these new defaults apply to all jobs for which " +
+          "you have not already defined specific grades?",
+      MessageButton::No);
   try {
-    if (systemWide) WriteDefaultGrades(dataRoot_, folderNumber_, jobNumber_, true, prefixes, grades, suffixes);
+    if (systemWide)
+      WriteDefaultGrades(dataRoot_, folderNumber_, jobNumber_, true, prefixes, grades, suffixes);
     WriteDefaultGrades(dataRoot_, folderNumber_, jobNumber_, false, prefixes, grades, suffixes);
   } catch (const std::exception& e) {
     ShowErrorMessage(e.what());
@@ -209,10 +216,12 @@ void TfrmSetDefaultGrades::btbtnOkClick() {
 
 void TfrmSetDefaultGrades::btbtnCancelClick() {
   if (GradesWereChanged() &&
-      !AskUntilYesOrNo("Changes have been made to the grades.  If you cancel now, the changes will be lost.  Are you "
-                       "sure you want to cancel?" +
-                       DoubleLineBreak + "Click Yes to cancel this dialog and discard changes, or click No " +
-                       "remain in this dialog.", MessageButton::No)) {
+      !AskUntilYesOrNo(
+          "Changes have been made to the grades.  If you cancel now, the changes will be lost.  Are you "
+          "sure you want to cancel?" +
+              DoubleLineBreak + "Click Yes to cancel this dialog and discard changes, or click No " +
+              "remain in this dialog.",
+          MessageButton::No)) {
     return;
   }
   QDialog::reject();

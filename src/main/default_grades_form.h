@@ -18,7 +18,8 @@ class TfrmSetDefaultGrades final : public QDialog {
 
  public:
   // The job whose grades file Ok writes: folder and job number under dataRoot.
-  TfrmSetDefaultGrades(const std::string& dataRoot, int folderNumber, int jobNumber, QWidget* parent = nullptr);
+  TfrmSetDefaultGrades(const std::string& dataRoot, int folderNumber, int jobNumber,
+                       QWidget* parent = nullptr);
   // Escape acts as Cancel.
   void reject() override;
 

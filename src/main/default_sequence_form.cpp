@@ -42,10 +42,11 @@ TfrmSetDefaultSequence::TfrmSetDefaultSequence(const std::string& dataRoot, int 
   setWindowTitle(QStringLiteral("Set Default Sequence"));
   QLabel* instructions =
       Text("lblInstructions",
-           QStringLiteral("By specifying a default sequence, you will not have to enter it for each new item added to "
-                          "a job.  Another reason to specify a default sequence is that it will be automatically "
-                          "applied to any items imported via the External Data Interface provided that those items "
-                          "do not already have sequences assigned to them in the import file."),
+           QStringLiteral(
+               "By specifying a default sequence, you will not have to enter it for each new item added to "
+               "a job.  Another reason to specify a default sequence is that it will be automatically "
+               "applied to any items imported via the External Data Interface provided that those items "
+               "do not already have sequences assigned to them in the import file."),
            this);
   QLabel* caption = Text("lblDefaultSequence", QStringLiteral("Default Sequence"), this);
   edtDefaultSequence_ = new QLineEdit(this);
@@ -58,14 +59,16 @@ TfrmSetDefaultSequence::TfrmSetDefaultSequence(const std::string& dataRoot, int 
   rbTemporarySequence_->setObjectName(QStringLiteral("rbTemporarySequence"));
   lblPersistentSequence_ =
       Text("lblPersistentSequence",
-           QStringLiteral("The default sequence will automatically be applied to new items added to this job even if "
-                          "you close this job and later re-open it.  Even if this option is selected, you of course "
-                          "can always change to a different default sequence at a later time."),
+           QStringLiteral(
+               "The default sequence will automatically be applied to new items added to this job even if "
+               "you close this job and later re-open it.  Even if this option is selected, you of course "
+               "can always change to a different default sequence at a later time."),
            this);
   lblTemporarySequence_ =
       Text("lblTemporarySequence",
-           QStringLiteral("The default sequence will apply only to this particular entry session.  Once the job is "
-                          "closed and later re-opened, the default will revert back to a blank sequence."),
+           QStringLiteral(
+               "The default sequence will apply only to this particular entry session.  Once the job is "
+               "closed and later re-opened, the default will revert back to a blank sequence."),
            this);
   btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
   btnOk_->setObjectName(QStringLiteral("btnOk"));

@@ -18,7 +18,8 @@ class TfrmSetDefaultSequence final : public QDialog {
   Q_OBJECT
 
  public:
-  TfrmSetDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber, QWidget* parent = nullptr);
+  TfrmSetDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber,
+                         QWidget* parent = nullptr);
 
   // Set by the caller before showing; Ok leaves the new default here,
   // Cancel the one it came with.

@@ -15,7 +15,8 @@ TDimensionSystemForm::TDimensionSystemForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("DimensionSystemForm"));
   setWindowTitle(QStringLiteral("Select Dimension System for New Job"));
-  auto* label = new QLabel(QStringLiteral("A dimension system must be selected whenever a new job is created."), this);
+  auto* label =
+      new QLabel(QStringLiteral("A dimension system must be selected whenever a new job is created."), this);
   label->setObjectName(QStringLiteral("Label1"));
   rgDimensionSystem_ = new QGroupBox(QStringLiteral("Dimension System"), this);
   rgDimensionSystem_->setObjectName(QStringLiteral("rgDimensionSystem"));
@@ -49,9 +50,15 @@ TDimensionSystemForm::TDimensionSystemForm(QWidget* parent)
 
 void TDimensionSystemForm::btbtnOkClick() {
   switch (choices_->checkedId()) {
-    case 0: ReturnValue = 'E'; break;
-    case 1: ReturnValue = 'I'; break;
-    default: ReturnValue = 'M'; break;
+    case 0:
+      ReturnValue = 'E';
+      break;
+    case 1:
+      ReturnValue = 'I';
+      break;
+    default:
+      ReturnValue = 'M';
+      break;
   }
   finished_ = true;
   accept();

@@ -5,7 +5,9 @@ namespace {
 int overrideMilliseconds = -1;
 }  // namespace
 
-int DeferredStartMilliseconds(int interval) { return overrideMilliseconds >= 0 ? overrideMilliseconds : interval; }
+int DeferredStartMilliseconds(int interval) {
+  return overrideMilliseconds >= 0 ? overrideMilliseconds : interval;
+}
 
 void SetDeferredStartOverride(int milliseconds) { overrideMilliseconds = milliseconds; }
 

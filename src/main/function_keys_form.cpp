@@ -21,7 +21,8 @@ namespace {
 class LimitedValueDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) edit->setMaxLength(kAltFunctionKeyTextWidth);
     return editor;
@@ -36,13 +37,15 @@ TfrmFKeysGUI::TfrmFKeysGUI(OpenJob& openJob, QWidget* parent) : QDialog(parent),
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   ValueListEditor1_ = new QTableWidget(kAltFunctionKeyCount, 2, this);
   ValueListEditor1_->setObjectName(QStringLiteral("ValueListEditor1"));
-  ValueListEditor1_->setHorizontalHeaderLabels({QStringLiteral("Alt F-Key #"), QStringLiteral("Custom Key Value")});
+  ValueListEditor1_->setHorizontalHeaderLabels(
+      {QStringLiteral("Alt F-Key #"), QStringLiteral("Custom Key Value")});
   ValueListEditor1_->verticalHeader()->setVisible(false);
   ValueListEditor1_->horizontalHeader()->setStretchLastSection(true);
   FitListColumnToCaption(ValueListEditor1_, 0);
   ValueListEditor1_->setItemDelegateForColumn(1, new LimitedValueDelegate(ValueListEditor1_));
   ValueListEditor1_->setEditTriggers(QAbstractItemView::AllEditTriggers);
-  auto* hint = new QLabel(QStringLiteral("Click a key value you wish to change, and type the new value."), this);
+  auto* hint =
+      new QLabel(QStringLiteral("Click a key value you wish to change, and type the new value."), this);
   auto* ok = new QPushButton(QStringLiteral("Ok"), this);
   ok->setObjectName(QStringLiteral("btbtnOk"));
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -72,7 +75,8 @@ void TfrmFKeysGUI::showEvent(QShowEvent* event) {
     key->setFlags(Qt::ItemIsEnabled);
     ValueListEditor1_->setItem(row, 0, key);
     const std::string text = TrimTrailingSpaces(texts[static_cast<std::size_t>(row)]);
-    ValueListEditor1_->setItem(row, 1, new QTableWidgetItem(AnsiToQString(text.empty() ? kNoValueAssigned : text)));
+    ValueListEditor1_->setItem(row, 1,
+                               new QTableWidgetItem(AnsiToQString(text.empty() ? kNoValueAssigned : text)));
   }
 }
 
@@ -123,9 +127,11 @@ void TfrmFKeysGUI::btbtnCancelClick() {
   MessageRequest question;
   question.kind = MessageKind::Confirmation;
   question.text =
-      "Changes have been made to the function key values.  If you cancel now, the changes will be lost.  Are you "
+      "Changes have been made to the function key values.  If you cancel now, the changes will be lost.  Are "
+      "you "
       "sure you want to cancel?" +
-      DoubleLineBreak + "Click Yes to cancel this dialog and discard changes, or click No " + "remain in this dialog.";
+      DoubleLineBreak + "Click Yes to cancel this dialog and discard changes, or click No " +
+      "remain in this dialog.";
   question.buttons = {MessageButton::Yes, MessageButton::No};
   question.defaultButton = MessageButton::No;
   // Closing the question answers nothing: it is asked again.

@@ -18,7 +18,8 @@ void ShowTexts(TfrmEnterEditMaterialItem& form, TMaterialEntryTexts& texts) {
       if (edit && QStringToAnsi(edit->text()) != *text) edit->setText(AnsiToQString(*text));
     } else if (const TEntryChoice* choice = EntryListChoice(texts, field)) {
       QComboBox* list = form.List(field);
-      if (!list || (list->currentIndex() == choice->Index && QStringToAnsi(list->currentText()) == choice->Text))
+      if (!list ||
+          (list->currentIndex() == choice->Index && QStringToAnsi(list->currentText()) == choice->Text))
         continue;
       if (choice->HasSelection() && choice->IsPlaceholder()) {
         list->addItem(AnsiToQString(choice->Text));
@@ -53,7 +54,9 @@ void PopulateEntryFormFromImportLine(TfrmEnterEditMaterialItem& form, const Open
 
 std::function<void(TfrmEnterEditMaterialItem&)> ImportLinePopulation(const OpenJob& openJob,
                                                                      TImportLineState& state) {
-  return [&openJob, &state](TfrmEnterEditMaterialItem& form) { PopulateEntryFormFromImportLine(form, openJob, state); };
+  return [&openJob, &state](TfrmEnterEditMaterialItem& form) {
+    PopulateEntryFormFromImportLine(form, openJob, state);
+  };
 }
 
 }  // namespace kv

@@ -34,16 +34,18 @@ ListFontChoice ChooseListFontFamily(const QStringList& installed, const QStringL
 }
 
 QString NoFixedPitchFontWarning(const QString& substitutedFamily) {
-  return QStringLiteral("Kelvatro requires a fixed-pitch font to be able to properly align columns on its display "
-                        "screens and printed reports.  No such font was found on this system, so ") +
+  return QStringLiteral(
+             "Kelvatro requires a fixed-pitch font to be able to properly align columns on its display "
+             "screens and printed reports.  No such font was found on this system, so ") +
          substitutedFamily +
          QStringLiteral(" has been substituted.  This will result in misaligned columns.") +
          QStringLiteral("\r\n\r\n") +
          QStringLiteral("Please install a fixed-pitch font with the operating system's package manager.  ") +
          QStringLiteral("Of particular interest is the Courier New font.") + QStringLiteral("\r\n\r\n") +
-         QStringLiteral("On Debian, the fonts-liberation package provides Liberation Mono, which has the "
-                        "measurements of Courier New, and the fonts-dejavu-core package provides DejaVu Sans "
-                        "Mono.");
+         QStringLiteral(
+             "On Debian, the fonts-liberation package provides Liberation Mono, which has the "
+             "measurements of Courier New, and the fonts-dejavu-core package provides DejaVu Sans "
+             "Mono.");
 }
 
 }  // namespace kv

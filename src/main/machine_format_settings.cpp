@@ -12,7 +12,8 @@ void InitializeFormatSettingsFromMachine() {
   const QLocale machine = QLocale::system();
   TFormatSettings settings;
   // Qt writes the month as "M"; the system's own patterns write it "m".
-  settings.ShortDateFormat = QStringToAnsi(machine.dateFormat(QLocale::ShortFormat).replace(QLatin1Char('M'), QLatin1Char('m')));
+  settings.ShortDateFormat =
+      QStringToAnsi(machine.dateFormat(QLocale::ShortFormat).replace(QLatin1Char('M'), QLatin1Char('m')));
   const QString sample = machine.toString(QDate(2001, 2, 3), QLocale::ShortFormat);
   for (QChar c : sample) {
     if (!c.isDigit()) {

@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 
 #include "main/command_availability.h"
-#include "shared/forms/display_styles.h"
 #include "main/form_timing.h"
 #include "main/material_list_model.h"
 #include "main/material_list_view.h"
@@ -31,11 +30,12 @@
 #include "main/title_screen.h"
 #include "shared/app_state.h"
 #include "shared/forms/busy_state.h"
+#include "shared/forms/display_styles.h"
 #include "shared/forms/qt_text.h"
 #include "shared/program_mutex.h"
-#include "shared/system_in_use.h"
 #include "shared/retry_policy.h"
 #include "shared/string_routines.h"
+#include "shared/system_in_use.h"
 #include "shared/user_messages.h"
 #include "store/list_colors_message.h"
 #include "store/open_job.h"
@@ -52,18 +52,30 @@ struct InsertButtonEntry {
 };
 // Material types 1..24 in order.
 const InsertButtonEntry kInsertButtons[] = {
-    {"btnInsertWShape", "&W Shape"},          {"btnInsertSShape", "&S Shape"},
-    {"btnInsertMShape", "&M Shape"},          {"btnInsertHPShape", "HP Shape"},
-    {"btnInsertWTShape", "WT Shape"},         {"btnInsertSTShape", "ST Shape"},
-    {"btnInsertMTShape", "MT Shape"},         {"btnInsertCShape", "&C Shape"},
-    {"btnInsertMCShape", "MC Shape"},         {"btnInsertPlate", "&Plate"},
-    {"btnInsertCheckeredPlate", "Checkered Plate"}, {"btnInsertBarGrating", "Bar &Grating"},
-    {"btnInsertBar", "&Bar"},                 {"btnInsertAngle", "&Ang&le"},
-    {"btnInsertSquareRectTubes", "Sq./Rect. &Tube"}, {"btnInsertSquareRectHSS", "Sq./Rect. &HSS"},
-    {"btnInsertRoundTube", "Round Tube"},     {"btnInsertRoundHSS", "Round HSS"},
-    {"btnInsertPipe", "P&ipe"},               {"btnInsertRod", "&Rod"},
-    {"btnInsertRebar", "Rebar"},              {"btnInsertShopBolt", "Shop Bolt"},
-    {"btnInsertMiscItem", "Misc. Item"},      {"btnInsertMainMember", "Main Member"},
+    {"btnInsertWShape", "&W Shape"},
+    {"btnInsertSShape", "&S Shape"},
+    {"btnInsertMShape", "&M Shape"},
+    {"btnInsertHPShape", "HP Shape"},
+    {"btnInsertWTShape", "WT Shape"},
+    {"btnInsertSTShape", "ST Shape"},
+    {"btnInsertMTShape", "MT Shape"},
+    {"btnInsertCShape", "&C Shape"},
+    {"btnInsertMCShape", "MC Shape"},
+    {"btnInsertPlate", "&Plate"},
+    {"btnInsertCheckeredPlate", "Checkered Plate"},
+    {"btnInsertBarGrating", "Bar &Grating"},
+    {"btnInsertBar", "&Bar"},
+    {"btnInsertAngle", "&Ang&le"},
+    {"btnInsertSquareRectTubes", "Sq./Rect. &Tube"},
+    {"btnInsertSquareRectHSS", "Sq./Rect. &HSS"},
+    {"btnInsertRoundTube", "Round Tube"},
+    {"btnInsertRoundHSS", "Round HSS"},
+    {"btnInsertPipe", "P&ipe"},
+    {"btnInsertRod", "&Rod"},
+    {"btnInsertRebar", "Rebar"},
+    {"btnInsertShopBolt", "Shop Bolt"},
+    {"btnInsertMiscItem", "Misc. Item"},
+    {"btnInsertMainMember", "Main Member"},
 };
 
 }  // namespace
@@ -173,7 +185,8 @@ void TfrmMain::BuildControls() {
   rbAddToEndOfList_->setObjectName(QStringLiteral("rbAddToEndOfList"));
   rbAddToEndOfList_->setChecked(true);
   auto* insertPositionLayout = new QVBoxLayout(grpbxInsertPosition_);
-  for (QRadioButton* radio : {rbInsertAboveCurrentSelection_, rbInsertBelowCurrentSelection_, rbAddToEndOfList_}) {
+  for (QRadioButton* radio :
+       {rbInsertAboveCurrentSelection_, rbInsertBelowCurrentSelection_, rbAddToEndOfList_}) {
     insertPositionLayout->addWidget(radio);
     connect(radio, &QRadioButton::clicked, this, &TfrmMain::UpdateStatusLabels);
   }
@@ -187,21 +200,23 @@ void TfrmMain::BuildControls() {
   constexpr int kInsertColumns = 6;
   int index = 0;
   for (const InsertButtonEntry& entry : kInsertButtons) {
-    QPushButton* button = AddButton(grpbxMaterialTypeToInsert_, entry.name, QString::fromLatin1(entry.caption));
+    QPushButton* button =
+        AddButton(grpbxMaterialTypeToInsert_, entry.name, QString::fromLatin1(entry.caption));
     insertButtons_.push_back(button);
     insertGrid->addWidget(button, index / kInsertColumns, index % kInsertColumns);
     ++index;
   }
-  btnRepeatPreviousEntry_ =
-      AddButton(grpbxMaterialTypeToInsert_, "btnRepeatPreviousEntry", QStringLiteral("Repeat Previous Entry (F5)"));
+  btnRepeatPreviousEntry_ = AddButton(grpbxMaterialTypeToInsert_, "btnRepeatPreviousEntry",
+                                      QStringLiteral("Repeat Previous Entry (F5)"));
   insertGrid->addWidget(btnRepeatPreviousEntry_, index / kInsertColumns + 1, 0, 1, kInsertColumns);
   ButtonToFocusWhenEnablingForm_ = insertButtons_.front();
 
   grpbxModifyExistingItems_ = new QGroupBox(QStringLiteral("Modify Existing Items"), bottomPanel);
   grpbxModifyExistingItems_->setObjectName(QStringLiteral("grpbxModifyExistingItems"));
-  btnEditSelectedItem_ = AddButton(grpbxModifyExistingItems_, "btnEditSelectedItem", QStringLiteral("Edit Selected Item"));
-  btnDeleteSelectedItems_ =
-      AddButton(grpbxModifyExistingItems_, "btnDeleteSelectedItems", QStringLiteral("Delete Selected Item(s)"));
+  btnEditSelectedItem_ =
+      AddButton(grpbxModifyExistingItems_, "btnEditSelectedItem", QStringLiteral("Edit Selected Item"));
+  btnDeleteSelectedItems_ = AddButton(grpbxModifyExistingItems_, "btnDeleteSelectedItems",
+                                      QStringLiteral("Delete Selected Item(s)"));
   btnUndoLastOp_ = AddButton(grpbxModifyExistingItems_, "btnUndoLastOp", QStringLiteral("Undo"));
   btnRedoLastOp_ = AddButton(grpbxModifyExistingItems_, "btnRedoLastOp", QStringLiteral("Redo"));
   auto* modifyLayout = new QVBoxLayout(grpbxModifyExistingItems_);
@@ -218,8 +233,8 @@ void TfrmMain::BuildControls() {
                                                QStringLiteral("Copy Selected Item(s) to Clipboard"));
   btnCopyByPieceMarkToClipboard_ = AddButton(grpbxClipboardOperations_, "btnCopyByPieceMarkToClipboard",
                                              QStringLiteral("Copy by Piece Mark to Clipboard (F6)"));
-  btnPasteAtInsertionPoint_ =
-      AddButton(grpbxClipboardOperations_, "btnPasteAtInsertionPoint", QStringLiteral("Paste at Insertion Point"));
+  btnPasteAtInsertionPoint_ = AddButton(grpbxClipboardOperations_, "btnPasteAtInsertionPoint",
+                                        QStringLiteral("Paste at Insertion Point"));
   auto* clipboardLayout = new QGridLayout(grpbxClipboardOperations_);
   clipboardLayout->setVerticalSpacing(3);
   clipboardLayout->addWidget(btnCutSelectedItemsToClipboard_, 0, 0);
@@ -235,7 +250,8 @@ void TfrmMain::BuildControls() {
   const QString infoCaptions[] = {QStringLiteral("Number of material lines:"),
                                   QStringLiteral("Line range in currrent view:"),
                                   QStringLiteral("Line at which next item will be inserted:")};
-  const char* const valueNames[] = {"lblLineCount", "lblLineRangeInView", "lblLineAtWhichNextItemWillBeInserted"};
+  const char* const valueNames[] = {"lblLineCount", "lblLineRangeInView",
+                                    "lblLineAtWhichNextItemWillBeInserted"};
   const QString valueTexts[] = {QStringLiteral("0"), QStringLiteral("N/A"), QStringLiteral("1")};
   QLabel* values[3] = {};
   for (int row = 0; row < 3; ++row) {
@@ -282,7 +298,6 @@ void TfrmMain::BuildControls() {
   tmrOpenJobAtProgramStartup_->setObjectName(QStringLiteral("tmrOpenJobAtProgramStartup"));
   tmrOpenJobAtProgramStartup_->setSingleShot(true);
   connect(tmrOpenJobAtProgramStartup_, &QTimer::timeout, this, &TfrmMain::tmrOpenJobAtProgramStartupTimer);
-
 }
 
 QSize TfrmMain::ScreenSize() const {

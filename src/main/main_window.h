@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "reports/forms/shipping_report_dialogs.h"
 #include "exchange/import_line_parser.h"
 #include "main/open_job_form.h"
 #include "processing/material_list_editing.h"
+#include "reports/forms/shipping_report_dialogs.h"
 #include "store/job_save.h"
 #include "store/open_job.h"
 
@@ -142,8 +142,8 @@ class TfrmMain final : public QMainWindow {
   TInsertPosition InsertPosition() const;
   int InsertNewOrEditExistingMaterialItem(TEnterEditImportMode usageMode, const TMaterialItem& item,
                                           const std::string& redundantMajorPieceMarkToWatchFor,
-                                          int redundantMajorMarkQuantityToWatchFor, bool useAutomaticEntryForm,
-                                          bool& userCanceled);
+                                          int redundantMajorMarkQuantityToWatchFor,
+                                          bool useAutomaticEntryForm, bool& userCanceled);
   TLimitsError CheckLimitsBeforeAddingNewItem(const TMaterialItem& itemToCheck);
   bool InsertNewPreInitializedMaterialItem(const TMaterialItem& newItem, bool useAutomaticEntryForm);
   void btnRepeatPreviousEntryClick();
@@ -289,7 +289,8 @@ class TfrmMain final : public QMainWindow {
   void LeaveLineCommandBusyState();
   std::vector<int> SelectedListRows() const;
   std::vector<bool> SelectedRowFlags(const std::vector<int>& rows) const;
-  bool WriteChangedLines(TTypesToWrite typesToWrite, TMaterialList linesBefore, const TMaterialLineCount& countsBefore);
+  bool WriteChangedLines(TTypesToWrite typesToWrite, TMaterialList linesBefore,
+                         const TMaterialLineCount& countsBefore);
   void ReloadAndReselect(const std::vector<int>& rows, int topRow);
   void StandardizeDescriptionsOfType(int materialType);
   // Inserting, editing, deleting and the clipboard.

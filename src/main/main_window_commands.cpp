@@ -14,7 +14,6 @@
 
 #include "exchange/forms/export_data_form.h"
 #include "main/command_availability.h"
-#include "shared/forms/display_styles.h"
 #include "main/main_window.h"
 #include "main/material_list_model.h"
 #include "main/material_list_view.h"
@@ -27,6 +26,7 @@
 #include "processing/price_unit_routines.h"
 #include "shared/app_state.h"
 #include "shared/forms/busy_state.h"
+#include "shared/forms/display_styles.h"
 #include "shared/forms/qt_text.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
@@ -152,9 +152,9 @@ void TfrmMain::UpdateGUIBasedOnListViewSelection() {
   const int selected = static_cast<int>(ListView1_->selectionModel()->selectedRows().size());
   SetEnabled(Command("btnEditSelectedItem"), selected == 1);
   SetEnabled(Command("pmnuEditSelectedItem"), selected == 1);
-  for (const char* name : {"btnDeleteSelectedItems", "pmnuDeleteSelectedItems", "btnCutSelectedItemsToClipboard",
-                           "pmnuCutSelectedItemsToClipboard", "btnCopySelectedItemsToClipboard",
-                           "pmnuCopySelectedItemsToClipboard"}) {
+  for (const char* name : {"btnDeleteSelectedItems", "pmnuDeleteSelectedItems",
+                           "btnCutSelectedItemsToClipboard", "pmnuCutSelectedItemsToClipboard",
+                           "btnCopySelectedItemsToClipboard", "pmnuCopySelectedItemsToClipboard"}) {
     SetEnabled(Command(name), selected > 0);
   }
   UpdateStatusLabels();
@@ -226,7 +226,8 @@ void TfrmMain::ApplyListColors() {
     }
   }
   // The selection shows also while the list has no focus.
-  palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+  palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                   palette.color(QPalette::Active, QPalette::Highlight));
   palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                    palette.color(QPalette::Active, QPalette::HighlightedText));
   if (ListView1_->palette() != palette) ListView1_->setPalette(palette);
@@ -245,9 +246,11 @@ void TfrmMain::ChangeListColor(bool foreground) {
     return;
   }
   QColorDialog dialog(foreground ? listFontColor_ : listBackgroundColor_, this);
-  dialog.setObjectName(foreground ? QStringLiteral("ForegroundColorDialog") : QStringLiteral("BackgroundColorDialog"));
+  dialog.setObjectName(foreground ? QStringLiteral("ForegroundColorDialog")
+                                  : QStringLiteral("BackgroundColorDialog"));
   dialog.setOption(QColorDialog::DontUseNativeDialog);
-  dialog.setWindowTitle(foreground ? QStringLiteral("Set Foreground Color") : QStringLiteral("Set Background Color"));
+  dialog.setWindowTitle(foreground ? QStringLiteral("Set Foreground Color")
+                                   : QStringLiteral("Set Background Color"));
   if (dialog.exec() != QDialog::Accepted) return;
   const QColor chosen = dialog.selectedColor();
   if (!chosen.isValid()) return;
@@ -267,7 +270,8 @@ void TfrmMain::pmnuStyleEntireAppClick() {
   TfrmStyleEntireApplication chooser(this);
   chooser.CalledAutomatically = false;
   chooser.exec();
-  if (chooser.CallerNeedsToSaveStyle) StoreAppStyle(kApplicationTitle, ActiveDisplayStyleName(), AppStateList);
+  if (chooser.CallerNeedsToSaveStyle)
+    StoreAppStyle(kApplicationTitle, ActiveDisplayStyleName(), AppStateList);
 }
 
 void TfrmMain::SetUpPriceUnitsClick() {
@@ -305,9 +309,9 @@ void TfrmMain::SortMaterialClick() {
   DisableFormForBusyState(this, false, ListView1_, Qt::WaitCursor);
   {
     const TFolderAndJobCombo& job = openJob_.Slot(kOpenJobSlot);
-    TfrmSortingOptions dialog(
-        TJobToSort{openJob_.RootDir, job.Folder.Index, job.Job.Index, openJob_.Shipping.JobUsesNormalPieceMarkScheme},
-        this);
+    TfrmSortingOptions dialog(TJobToSort{openJob_.RootDir, job.Folder.Index, job.Job.Index,
+                                         openJob_.Shipping.JobUsesNormalPieceMarkScheme},
+                              this);
     dialog.exec();
   }
   // Sorted or not, the list is read again from the files and the window
@@ -322,9 +326,9 @@ void TfrmMain::ExportToDelimitedClick(bool masterShipper, bool alphaSorted) {
 }
 
 void TfrmMain::ContactMorvaneClick() {
-  ShowInformationMessage("Morvane" + LineBreak + "1400 Foundry Road" + LineBreak + "Harlow Springs, PA 17032" +
-                         DoubleLineBreak + "Phone: (717) 555-0148" + DoubleLineBreak +
-                         "E-mail: support@morvane.example");
+  ShowInformationMessage("Morvane" + LineBreak + "1400 Foundry Road" + LineBreak +
+                         "Harlow Springs, PA 17032" + DoubleLineBreak + "Phone: (717) 555-0148" +
+                         DoubleLineBreak + "E-mail: support@morvane.example");
 }
 
 void TfrmMain::AboutClick() {
@@ -341,8 +345,8 @@ void TfrmMain::btnSelectAllItemsClick() {
 void TfrmMain::SetNoJobCaption() { setWindowTitle(QStringLiteral("Kelvatro   <no job open>")); }
 
 void TfrmMain::SetJobCaption() {
-  setWindowTitle(QStringLiteral("Kelvatro   <") + AnsiToQString(openJob_.FolderAndJobSlots[kOpenJobSlot].Job.Name) +
-                 QStringLiteral(">"));
+  setWindowTitle(QStringLiteral("Kelvatro   <") +
+                 AnsiToQString(openJob_.FolderAndJobSlots[kOpenJobSlot].Job.Name) + QStringLiteral(">"));
 }
 
 void TfrmMain::PrepareTaskLabelAndGauge(const QString& taskDescription) {

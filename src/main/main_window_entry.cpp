@@ -54,8 +54,8 @@ TInsertPosition TfrmMain::InsertPosition() const {
 }
 
 void TfrmMain::SelectAndFocusRow(int row) {
-  ListView1_->selectionModel()->setCurrentIndex(listModel_->index(row, 0),
-                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ListView1_->selectionModel()->setCurrentIndex(
+      listModel_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   ScrollListItemIntoView(ListView1_, row);
 }
 
@@ -64,8 +64,8 @@ void TfrmMain::InsertNewBlankMaterialItem(int materialType) {
   const OpenJobSettings& settings = openJob_.Settings;
   TMaterialItem item;
   item.MaterialType = materialType;
-  InitializeNewMaterialItem(item, settings.defaultSequence, settings.defaultGradePrefixes, settings.defaultGrades,
-                            settings.defaultGradeSuffixes, settings.priceUnits);
+  InitializeNewMaterialItem(item, settings.defaultSequence, settings.defaultGradePrefixes,
+                            settings.defaultGrades, settings.defaultGradeSuffixes, settings.priceUnits);
   openJob_.InsertInProgress = true;
   struct Clear {
     OpenJob& job;
@@ -88,7 +88,8 @@ int TfrmMain::InsertMaterialItem(const TMaterialItem& item) {
 
 TLimitsError TfrmMain::CheckLimitsBeforeAddingNewItem(const TMaterialItem& itemToCheck) {
   const TLimitsError error = kv::CheckLimitsBeforeAddingNewItem(openJob_, itemToCheck.MaterialType);
-  if (error != TLimitsError::NoLimitsError) ShowErrorMessage(LimitsErrorMessage(error, itemToCheck.MaterialType));
+  if (error != TLimitsError::NoLimitsError)
+    ShowErrorMessage(LimitsErrorMessage(error, itemToCheck.MaterialType));
   return error;
 }
 
@@ -177,7 +178,9 @@ void TfrmMain::btnRepeatPreviousEntryClick() {
   RepeatPreviousEntry();
 }
 
-void TfrmMain::RepeatPreviousEntry() { InsertNewPreInitializedMaterialItem(openJob_.PreviousEntryItem, false); }
+void TfrmMain::RepeatPreviousEntry() {
+  InsertNewPreInitializedMaterialItem(openJob_.PreviousEntryItem, false);
+}
 
 void TfrmMain::btnEditSelectedItemClick() {
   if (!ListView1_->selectionModel()->hasSelection()) return;

@@ -47,7 +47,8 @@ void TfrmMain::ImportExternalDataClick() {
   if (dialog.Canceled) return;
   TImportLineState state;
   state.AttemptToPlacePlateThicknessBeforeWidth = dialog.AttemptToPlacePlateThicknessBeforeWidth;
-  state.AttemptToPlaceCheckeredPlateThicknessBeforeWidth = dialog.AttemptToPlaceCheckeredPlateThicknessBeforeWidth;
+  state.AttemptToPlaceCheckeredPlateThicknessBeforeWidth =
+      dialog.AttemptToPlaceCheckeredPlateThicknessBeforeWidth;
   state.AttemptToPlaceBarWidthBeforeThickness = dialog.AttemptToPlaceBarWidthBeforeThickness;
   const std::string sequence = TrimSpaces(FixedCharsToString(openJob_.Settings.defaultSequence));
   if (!sequence.empty()) {
@@ -61,7 +62,8 @@ void TfrmMain::ImportExternalDataClick() {
 void TfrmMain::ImportItemsOneAtATime(const std::string& fileName, TImportLineState& state) {
   std::vector<std::string> lines;
   if (!ReadImportFileLines(fileName, lines)) {
-    ShowErrorMessage("Since the file " + fileName + " could not be opened, the import operation must be canceled.");
+    ShowErrorMessage("Since the file " + fileName +
+                     " could not be opened, the import operation must be canceled.");
     return;
   }
 
@@ -70,7 +72,10 @@ void TfrmMain::ImportItemsOneAtATime(const std::string& fileName, TImportLineSta
   class WindowHost final : public ImportRunHost {
    public:
     WindowHost(TfrmMain& w, TImportLineState& state, QProgressDialog& progress)
-        : w_(w), state_(state), progress_(progress), insertAboveWasChecked_(w.rbInsertAboveCurrentSelection_->isChecked()) {
+        : w_(w),
+          state_(state),
+          progress_(progress),
+          insertAboveWasChecked_(w.rbInsertAboveCurrentSelection_->isChecked()) {
       lastStep_ = CurrentClock().SteadyMilliseconds();
     }
 
@@ -90,10 +95,12 @@ void TfrmMain::ImportItemsOneAtATime(const std::string& fileName, TImportLineSta
     bool ItemFits(const TMaterialItem& item, bool showMessage) override {
       // Gathered lines are not in the job yet: near a limit they go in
       // first, so the check counts them.
-      if (w_.openJob_.MaterialList.size() + pending_.size() + 1 >= static_cast<std::size_t>(kMaxMaterialLinesOfOneType))
+      if (w_.openJob_.MaterialList.size() + pending_.size() + 1 >=
+          static_cast<std::size_t>(kMaxMaterialLinesOfOneType))
         Flush();
       if (showMessage) return w_.CheckLimitsBeforeAddingNewItem(item) == TLimitsError::NoLimitsError;
-      return kv::CheckLimitsBeforeAddingNewItem(w_.openJob_, item.MaterialType) == TLimitsError::NoLimitsError;
+      return kv::CheckLimitsBeforeAddingNewItem(w_.openJob_, item.MaterialType) ==
+             TLimitsError::NoLimitsError;
     }
     void AddCheckedItem(const TMaterialItem& item, bool markPreviousForDeletion) override {
       ++w_.openJob_.UnsavedChangeCount;
@@ -116,8 +123,8 @@ void TfrmMain::ImportItemsOneAtATime(const std::string& fileName, TImportLineSta
       form.ImportLineIsSquareBar = squareBar;
       form.PopulateGUIControlsFromImportLine = ImportLinePopulation(w_.openJob_, state_);
       bool canceled = false;
-      int code = w_.InsertNewOrEditExistingMaterialItem(TEnterEditImportMode::ImportExternalItem, newItem, watchMark,
-                                                        watchQuantity, true, canceled);
+      int code = w_.InsertNewOrEditExistingMaterialItem(TEnterEditImportMode::ImportExternalItem, newItem,
+                                                        watchMark, watchQuantity, true, canceled);
       if (!canceled) {
         accepted = w_.openJob_.PreviousEntryItem;
         AfterFirstInsertedLine();
@@ -222,7 +229,8 @@ void TfrmMain::ImportItemsOneAtATime(const std::string& fileName, TImportLineSta
     ShowInformationMessage(summary.Text);
   }
   if (result.Failed)
-    ShowErrorMessage("Since the file " + fileName + " could not be opened, the import operation must be canceled.");
+    ShowErrorMessage("Since the file " + fileName +
+                     " could not be opened, the import operation must be canceled.");
 }
 
 }  // namespace kv

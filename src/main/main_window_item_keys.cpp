@@ -17,19 +17,24 @@ namespace kv {
 namespace {
 
 constexpr char kEditKeyText[] =
-    "Sorry...the F2 shortcut for editing an item only applies when a single material list item is selected.  Select "
+    "Sorry...the F2 shortcut for editing an item only applies when a single material list item is selected.  "
+    "Select "
     "exactly one list item, and try again.";
 constexpr char kDeleteKeyText[] =
-    "Sorry...the F3 shortcut for deleting items only applies when one or more material list items are selected.  "
+    "Sorry...the F3 shortcut for deleting items only applies when one or more material list items are "
+    "selected.  "
     "Make a list selection, and try again.";
 constexpr char kRepeatKeyText[] =
-    "Sorry...no item has been entered or edited in this session.  Thus, the Repeat Previous Entry function is not "
+    "Sorry...no item has been entered or edited in this session.  Thus, the Repeat Previous Entry function "
+    "is not "
     "yet available.";
 constexpr char kCopyByMarkKeyText[] =
-    "Sorry...the material list does not contain any items.  Thus, the Copy by Piece Mark to Clipboard function is "
+    "Sorry...the material list does not contain any items.  Thus, the Copy by Piece Mark to Clipboard "
+    "function is "
     "not yet available.";
 constexpr char kListDeleteKeyText[] =
-    "Sorry...the Delete key shortcut for deleting items only applies when one or more material list items are "
+    "Sorry...the Delete key shortcut for deleting items only applies when one or more material list items "
+    "are "
     "selected.  Make a list selection, and try again.";
 
 Qt::KeyboardModifiers CommandModifiers(const QKeyEvent* event) {
@@ -67,8 +72,10 @@ bool TfrmMain::ItemCommandKeyDown(QKeyEvent* event) {
         btnCutSelectedItemsToClipboardClick();
         return true;
       case Qt::Key_Home:
-      case Qt::Key_End: return true;
-      default: return false;
+      case Qt::Key_End:
+        return true;
+      default:
+        return false;
     }
   }
   if (modifiers != Qt::NoModifier) return false;
@@ -101,7 +108,8 @@ bool TfrmMain::ItemCommandKeyDown(QKeyEvent* event) {
         ShowErrorMessage(kCopyByMarkKeyText);
       }
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -119,7 +127,9 @@ bool TfrmMain::ListView1KeyDown(QKeyEvent* event) {
   if (modifiers != Qt::ControlModifier) return false;
   const bool hasSelection = ListView1_->selectionModel()->hasSelection();
   switch (key) {
-    case Qt::Key_A: SelectAllListItems(ListView1_); return true;
+    case Qt::Key_A:
+      SelectAllListItems(ListView1_);
+      return true;
     case Qt::Key_C:
     case Qt::Key_Insert:
       if (hasSelection) btnCopySelectedItemsToClipboardClick();
@@ -130,7 +140,8 @@ bool TfrmMain::ListView1KeyDown(QKeyEvent* event) {
     case Qt::Key_V:
       if (openJob_.ClipboardItemCount > 0) btnPasteAtInsertionPointClick();
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -12,11 +12,11 @@
 // were before the command, so what the list shows is never something the
 // user was told did not happen.
 #include <QApplication>
+#include <QItemSelection>
+#include <QItemSelectionModel>
 #include <algorithm>
 #include <functional>
 #include <utility>
-#include <QItemSelection>
-#include <QItemSelectionModel>
 
 #include "main/default_grades_form.h"
 #include "main/default_sequence_form.h"
@@ -210,7 +210,8 @@ void TfrmMain::ConvertTSToHSSAndViceVersa(bool ConvertingTSToHSS) {
   openJob_.UnsavedChangeCount += converted;
   if (converted > 0) {
     const int topRow = ListView1_->FirstVisibleRow();
-    if (!WriteChangedLines(TTypesToWrite::OnlyTSAndSquareRectHSS, std::move(linesBefore), countsBefore)) return;
+    if (!WriteChangedLines(TTypesToWrite::OnlyTSAndSquareRectHSS, std::move(linesBefore), countsBefore))
+      return;
     ReloadAndReselect(rows, topRow);
   }
   ShowInformationMessage(TubeHSSConversionMessage(options, converted));
@@ -252,12 +253,13 @@ void TfrmMain::StandardizeDescriptionsOfType(int materialType) {
   const std::vector<int> rows = SelectedListRows();
   TMaterialList linesBefore = openJob_.MaterialList;
   const TMaterialLineCount countsBefore = openJob_.MaterialLines;
-  const StandardizingResult result =
-      kv::StandardizeDescriptions(openJob_.MaterialList, materialType, widthBeforeThickness, openJob_.Settings.metric);
+  const StandardizingResult result = kv::StandardizeDescriptions(
+      openJob_.MaterialList, materialType, widthBeforeThickness, openJob_.Settings.metric);
   openJob_.UnsavedChangeCount += result.standardized;
   if (result.standardized > 0) {
     const int topRow = ListView1_->FirstVisibleRow();
-    const TTypesToWrite types = materialType == kTypeBar ? TTypesToWrite::OnlyBars : TTypesToWrite::OnlyPlates;
+    const TTypesToWrite types =
+        materialType == kTypeBar ? TTypesToWrite::OnlyBars : TTypesToWrite::OnlyPlates;
     if (!WriteChangedLines(types, std::move(linesBefore), countsBefore)) return;
     ReloadAndReselect(rows, topRow);
   }

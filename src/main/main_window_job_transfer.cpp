@@ -3,8 +3,8 @@
 // job slot 1 names after a command switched it; and the printer-font, site
 // information and help commands.
 #include <QApplication>
-#include <memory>
 #include <QTableView>
+#include <memory>
 
 #include "main/main_window.h"
 #include "main/material_list_model.h"
@@ -114,10 +114,12 @@ void TfrmMain::CopyJobClick() {
   SaveIfDirty();
   if (!ChooseSecondJob(
           {QStringLiteral("Create Job to Receive a Copy of the Currently-Open Job"), QStringLiteral("Copy"),
-           QStringLiteral("Click below to select the folder that will hold the copied job.  To place the copied job "
-                          "in a new folder rather than an existing one, click \"Create New Folder.\""),
-           QStringLiteral("You must create a new job to receive the copy.  Type a name that's not already being "
-                          "used, and click the \"Copy\" button."),
+           QStringLiteral(
+               "Click below to select the folder that will hold the copied job.  To place the copied job "
+               "in a new folder rather than an existing one, click \"Create New Folder.\""),
+           QStringLiteral(
+               "You must create a new job to receive the copy.  Type a name that's not already being "
+               "used, and click the \"Copy\" button."),
            QStringLiteral("New Job Name:")},
           NewSecondJobSpecs(openJob_)))
     return;
@@ -133,8 +135,8 @@ void TfrmMain::CopyJobClick() {
     }
     {
       WaitCursor cursor;
-      CopyJobFiles(openJob_.RootDir, source.Folder.Index, source.Job.Index, target.Folder.Index, target.Job.Index,
-                   includeHistory);
+      CopyJobFiles(openJob_.RootDir, source.Folder.Index, source.Job.Index, target.Folder.Index,
+                   target.Job.Index, includeHistory);
     }
   } catch (const std::exception& e) {
     // The new job keeps what was copied; nobody else is kept out of it.
@@ -158,12 +160,12 @@ void TfrmMain::MergeJobClick() {
     TOpenJobForm dialog(openJob_, this);
     dialog.setWindowTitle(QStringLiteral("Select Job to Merge into the Currently-Open Job"));
     dialog.SetOpenButtonCaption(QStringLiteral("Next"));
-    dialog.SetFolderInstructions(
-        QStringLiteral("A job to merge into the currently-open job must be selected.  Click below to select the "
-                       "folder in which that job is contained."));
-    dialog.SetJobInstructions(
-        QStringLiteral("Choose an existing job to merge into the currently-open job.  Double clicking a name below "
-                       "is the fastest way to do this."));
+    dialog.SetFolderInstructions(QStringLiteral(
+        "A job to merge into the currently-open job must be selected.  Click below to select the "
+        "folder in which that job is contained."));
+    dialog.SetJobInstructions(QStringLiteral(
+        "Choose an existing job to merge into the currently-open job.  Double clicking a name below "
+        "is the fastest way to do this."));
     dialog.SetSelectedJobLabel(QStringLiteral("Selected Job:"));
     TOpenJobDialogSpecs specs;
     const TFolderAndJobCombo& open = openJob_.Slot(kOpenJobSlot);
@@ -198,9 +200,9 @@ void TfrmMain::MergeJobs() {
   const TFolderAndJobCombo open = openJob_.Slot(kOpenJobSlot);
   const TFolderAndJobCombo other = openJob_.Slot(kSecondJobSlot);
   const std::string& root = openJob_.RootDir;
-  const MergeHistoryQuestion question = MergeHistoryQuestionFor(
-      FileExists(GetShippedHistoryPath(root, open.Folder.Index, open.Job.Index)),
-      FileExists(GetShippedHistoryPath(root, other.Folder.Index, other.Job.Index)));
+  const MergeHistoryQuestion question =
+      MergeHistoryQuestionFor(FileExists(GetShippedHistoryPath(root, open.Folder.Index, open.Job.Index)),
+                              FileExists(GetShippedHistoryPath(root, other.Folder.Index, other.Job.Index)));
   TJobMergeChoice choice;
   switch (question) {
     case MergeHistoryQuestion::BothJobsHaveHistories:
@@ -212,7 +214,8 @@ void TfrmMain::MergeJobs() {
     case MergeHistoryQuestion::OnlyOtherJobHasHistory:
       choice.InheritOtherJobHistory = AskUntilYesOrNo(MergeHistoryQuestionText(question), MessageButton::Yes);
       break;
-    case MergeHistoryQuestion::None: break;
+    case MergeHistoryQuestion::None:
+      break;
   }
   if (!choice.InheritOtherJobHistory) {
     TNumTimesToMergeForm times(this);
@@ -244,11 +247,14 @@ void TfrmMain::ExtractSequencesClick() {
   if (MainFormGUIDisabled_) return;
   SaveIfDirty();
   if (!ChooseSecondJob(
-          {QStringLiteral("Create Job to Receive Sequences Extracted from the Current Job"), QStringLiteral("Next"),
-           QStringLiteral("A new job will be created to hold the extracted sequences.  Click below to select the "
-                          "folder that will hold the job.  You may also click the \"Create New Folder\" button."),
-           QStringLiteral("You must create a new job to receive the extracted sequences.  Type a name that's not "
-                          "already being used, and click the \"Next\" button."),
+          {QStringLiteral("Create Job to Receive Sequences Extracted from the Current Job"),
+           QStringLiteral("Next"),
+           QStringLiteral(
+               "A new job will be created to hold the extracted sequences.  Click below to select the "
+               "folder that will hold the job.  You may also click the \"Create New Folder\" button."),
+           QStringLiteral(
+               "You must create a new job to receive the extracted sequences.  Type a name that's not "
+               "already being used, and click the \"Next\" button."),
            QStringLiteral("New Job Name:")},
           NewSecondJobSpecs(openJob_)))
     return;

@@ -6,12 +6,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
-#include <algorithm>
-#include <optional>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
+#include <optional>
 
-#include "shared/forms/choose_paste_method_form.h"
 #include "main/main_window.h"
 #include "main/material_entry_form.h"
 #include "main/material_list_model.h"
@@ -19,6 +18,7 @@
 #include "processing/material_clipboard.h"
 #include "processing/material_entry_texts.h"
 #include "shared/forms/busy_state.h"
+#include "shared/forms/choose_paste_method_form.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 
@@ -76,8 +76,11 @@ bool TfrmMain::ConfirmReplacingCutItems(bool cutting) {
   if (!openJob_.ClipboardHoldsCutItems) return true;
   MessageButton answer;
   do {
-    answer = Messages().Show({MessageKind::Confirmation, ConfirmReplacingCutItemsQuestion(cutting),
-                              {MessageButton::Yes, MessageButton::No}, {}, MessageButton::No});
+    answer = Messages().Show({MessageKind::Confirmation,
+                              ConfirmReplacingCutItemsQuestion(cutting),
+                              {MessageButton::Yes, MessageButton::No},
+                              {},
+                              MessageButton::No});
   } while (answer != MessageButton::Yes && answer != MessageButton::No);
   return answer == MessageButton::Yes;
 }
@@ -231,7 +234,8 @@ void TfrmMain::PasteClipboardItemsOneAtATime(bool useInvisibleEntryForm) {
     std::vector<TMaterialItem> pending;
     pending.reserve(lines.size());
     for (const TMaterialItem& line : lines) {
-      const TMaterialEntryResult checked = CheckLineAsEntered(openJob_, TEnterEditImportMode::AddNewItem, line);
+      const TMaterialEntryResult checked =
+          CheckLineAsEntered(openJob_, TEnterEditImportMode::AddNewItem, line);
       if (checked.ErrorCode == 0) {
         ++openJob_.UnsavedChangeCount;
         openJob_.PreviousEntryItem = checked.Item;

@@ -26,7 +26,8 @@ bool AJobIsOpen(const OpenJob& openJob) {
 void TfrmMain::BackUpFolderClick() {
   if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
   if (AJobIsOpen(openJob_)) {
-    ShowErrorMessage("Sorry...folders cannot be backed up when a job is open.  Close this job, and try again.");
+    ShowErrorMessage(
+        "Sorry...folders cannot be backed up when a job is open.  Close this job, and try again.");
     return;
   }
   TfrmBackup1 dialog(openJob_.RootDir, this);
@@ -36,7 +37,8 @@ void TfrmMain::BackUpFolderClick() {
 void TfrmMain::RestoreFolderClick() {
   if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
   if (AJobIsOpen(openJob_)) {
-    ShowErrorMessage("Sorry...folders cannot be restored when a job is open.  Close this job, and try again.");
+    ShowErrorMessage(
+        "Sorry...folders cannot be restored when a job is open.  Close this job, and try again.");
     return;
   }
   TfrmRestore1 dialog(openJob_.RootDir, this);

@@ -83,26 +83,32 @@ void TfrmMain::BuildMenus() {
 
   QMenu* nesting = topMenu("MainMenuNesting", QStringLiteral("Nesting"));
   AddMenuItem(nesting, "NestMaterial", QStringLiteral("Nest Material"));
-  AddMenuItem(nesting, "BuildBuyListfromNestedSummary1", QStringLiteral("Build Buy List from Nested Summary"));
+  AddMenuItem(nesting, "BuildBuyListfromNestedSummary1",
+              QStringLiteral("Build Buy List from Nested Summary"));
   QMenu* printNested = AddSubmenu(nesting, "PrintNested", QStringLiteral("Print Nested"));
   AddMenuItem(printNested, "PrintNestedReport", QStringLiteral("Report"));
   AddMenuItem(printNested, "PrintNestedLabels", QStringLiteral("Adhesive Labels"));
 
   QMenu* estimating = topMenu("MainMenuEstimating", QStringLiteral("Estimating"));
   AddMenuItem(estimating, "SetUpPriceUnits", QStringLiteral("Set Up Price Units"));
-  AddMenuItem(estimating, "SetUpExtendedEstimatingValues", QStringLiteral("Set Up Extended Estimating Values"));
+  AddMenuItem(estimating, "SetUpExtendedEstimatingValues",
+              QStringLiteral("Set Up Extended Estimating Values"));
   separator(estimating);
   QMenu* applyPrices = AddSubmenu(estimating, "ApplyPrices", QStringLiteral("Apply Material Prices"));
   commands_["ApplyPrices"] = applyPrices->menuAction();
-  AddMenuItem(applyPrices, "ApplyPricesAutomatically", QStringLiteral("Automatically (use a Master Price List)"));
-  AddMenuItem(applyPrices, "ApplyPricesManually", QStringLiteral("Manually (enter a price for each section size)"));
-  QMenu* estimatingReport = AddSubmenu(estimating, "PrintEstimatingReport", QStringLiteral("Print Estimating Report"));
+  AddMenuItem(applyPrices, "ApplyPricesAutomatically",
+              QStringLiteral("Automatically (use a Master Price List)"));
+  AddMenuItem(applyPrices, "ApplyPricesManually",
+              QStringLiteral("Manually (enter a price for each section size)"));
+  QMenu* estimatingReport =
+      AddSubmenu(estimating, "PrintEstimatingReport", QStringLiteral("Print Estimating Report"));
   AddMenuItem(estimatingReport, "UnsortedEstimating", QStringLiteral("Unsorted"));
   AddMenuItem(estimatingReport, "SortedEstimating", QStringLiteral("Sorted"));
   AddMenuItem(estimatingReport, "ShippingEstimating", QStringLiteral("Shipping List"));
   AddMenuItem(estimatingReport, "MasterShipperEstimating", QStringLiteral("Master Shipper"));
   separator(estimating);
-  AddMenuItem(estimating, "BuildBuyListfromNestedSummary2", QStringLiteral("Build Buy List from Nested Summary"));
+  AddMenuItem(estimating, "BuildBuyListfromNestedSummary2",
+              QStringLiteral("Build Buy List from Nested Summary"));
 
   QMenu* shipping = topMenu("MainMenuProdControlShipping", QStringLiteral("Prod-Control/Shipping"));
   AddMenuItem(shipping, "SpecifyPieceMarkScheme", QStringLiteral("Specify Piece Mark Scheme"));
@@ -132,11 +138,13 @@ void TfrmMain::BuildMenus() {
 
   QMenu* exchange = topMenu("MainMenuDataExchange", QStringLiteral("Data Exchange"));
   AddMenuItem(exchange, "ImportExternalData", QStringLiteral("Import External Data"));
-  QMenu* exportMenu = AddSubmenu(exchange, "ExporttoASCIIDelimited", QStringLiteral("Export to ASCII-Delimited"));
+  QMenu* exportMenu =
+      AddSubmenu(exchange, "ExporttoASCIIDelimited", QStringLiteral("Export to ASCII-Delimited"));
   commands_["ExporttoASCIIDelimited"] = exportMenu->menuAction();
   AddMenuItem(exportMenu, "EntireMaterialListExport", QStringLiteral("Entire Material List"));
   QMenu* exportMaster = AddSubmenu(exportMenu, "ExportMasterShipper", QStringLiteral("Master Shipper"));
-  AddMenuItem(exportMaster, "RegularMasterShipperExport2", QStringLiteral("Major Marks in Same Order as Entered"));
+  AddMenuItem(exportMaster, "RegularMasterShipperExport2",
+              QStringLiteral("Major Marks in Same Order as Entered"));
   AddMenuItem(exportMaster, "AlphaSortedMasterShipperExport2",
               QStringLiteral("Alphanumerically Sorted by Major Mark"));
 
@@ -147,7 +155,6 @@ void TfrmMain::BuildMenus() {
   AddMenuItem(help, "ContactMorvane", QStringLiteral("&Contact Morvane"));
   AddMenuItem(help, "WebSite", QStringLiteral("&Web Site"));
   AddMenuItem(help, "About", QStringLiteral("&About"));
-
 }
 
 void TfrmMain::BuildPopupMenu() {
@@ -156,9 +163,12 @@ void TfrmMain::BuildPopupMenu() {
   AddMenuItem(PopupMenu1_, "pmnuEditSelectedItem", QStringLiteral("Edit Selected Item"));
   AddMenuItem(PopupMenu1_, "pmnuDeleteSelectedItems", QStringLiteral("Delete Selected Item(s)"));
   PopupMenu1_->addSeparator();
-  AddMenuItem(PopupMenu1_, "pmnuCutSelectedItemsToClipboard", QStringLiteral("Cut Selected Item(s) to Clipboard"));
-  AddMenuItem(PopupMenu1_, "pmnuCopySelectedItemsToClipboard", QStringLiteral("Copy Selected Item(s) to Clipboard"));
-  AddMenuItem(PopupMenu1_, "pmnuCopyByPieceMarkToClipboard", QStringLiteral("Copy by Piece Mark to Clipboard"));
+  AddMenuItem(PopupMenu1_, "pmnuCutSelectedItemsToClipboard",
+              QStringLiteral("Cut Selected Item(s) to Clipboard"));
+  AddMenuItem(PopupMenu1_, "pmnuCopySelectedItemsToClipboard",
+              QStringLiteral("Copy Selected Item(s) to Clipboard"));
+  AddMenuItem(PopupMenu1_, "pmnuCopyByPieceMarkToClipboard",
+              QStringLiteral("Copy by Piece Mark to Clipboard"));
   AddMenuItem(PopupMenu1_, "pmnuPasteatInsertionPoint", QStringLiteral("Paste at Insertion Point"));
   PopupMenu1_->addSeparator();
   AddMenuItem(PopupMenu1_, "pmnuRepeatPreviousEntry", QStringLiteral("Repeat Previous Entry"));
@@ -166,7 +176,8 @@ void TfrmMain::BuildPopupMenu() {
   PopupMenu1_->addSeparator();
   AddMenuItem(PopupMenu1_, "pmnuChangeListForegroundColor", QStringLiteral("Change List's Foreground Color"));
   AddMenuItem(PopupMenu1_, "pmnuChangeListBackgroundColor", QStringLiteral("Change List's Background Color"));
-  AddMenuItem(PopupMenu1_, "pmnuStyleEntireApp", QStringLiteral("Set the Entire Application's Display Style"));
+  AddMenuItem(PopupMenu1_, "pmnuStyleEntireApp",
+              QStringLiteral("Set the Entire Application's Display Style"));
 }
 
 }  // namespace kv

@@ -92,10 +92,12 @@ void TfrmMain::BuildBuyListfromNestedSummary1Click() {
   specs.NewJobMustBeInFeetInches = true;
   if (!ChooseSecondJob(
           {QStringLiteral("Create Job to Become the Buy List for the Current Job"), QStringLiteral("Next"),
-           QStringLiteral("A new job will be created as the buy list for this job.  Click below to select the "
-                          "folder that will hold the job.  You may also click the \"Create New Folder\" button."),
-           QStringLiteral("You must create a new job to receive the stock items that make up the buy list.  Type "
-                          "a name that's not already being used, and click the \"Next\" button."),
+           QStringLiteral(
+               "A new job will be created as the buy list for this job.  Click below to select the "
+               "folder that will hold the job.  You may also click the \"Create New Folder\" button."),
+           QStringLiteral(
+               "You must create a new job to receive the stock items that make up the buy list.  Type "
+               "a name that's not already being used, and click the \"Next\" button."),
            QStringLiteral("New Job Name:")},
           specs))
     return;
@@ -107,15 +109,22 @@ void TfrmMain::BuildBuyListfromNestedSummary1Click() {
     const std::string order = GetUnsortPath(root, target.Folder.Index, target.Job.Index);
     if (FileExists(order) && FileSizeByName(order) > 0) {
       anew = !AskUntilYesOrNo(
-          "The Buy List you have selected to receive the nested results already contains some items.  By default, "
-          "this existing Buy List will be appended.  That means that all of its current items will be retained, and "
+          "The Buy List you have selected to receive the nested results already contains some items.  By "
+          "default, "
+          "this existing Buy List will be appended.  That means that all of its current items will be "
+          "retained, and "
           "the nested results from the current job will now be added to that existing Buy List." +
-          DoubleLineBreak +
-          "Do you want to append the existing Buy List as described above?  Click Yes to add new items to the "
-          "existing list in that manner.  Click No if you\x92" "d rather delete all of the existing items so that "
-          "the Buy List is created anew during this session.", MessageButton::Yes);
+              DoubleLineBreak +
+              "Do you want to append the existing Buy List as described above?  Click Yes to add new items "
+              "to the "
+              "existing list in that manner.  Click No if you\x92"
+              "d rather delete all of the existing items so that "
+              "the Buy List is created anew during this session.",
+          MessageButton::Yes);
     }
-    if (anew) CopyJobSettingsFiles(root, source.Folder.Index, source.Job.Index, target.Folder.Index, target.Job.Index);
+    if (anew)
+      CopyJobSettingsFiles(root, source.Folder.Index, source.Job.Index, target.Folder.Index,
+                           target.Job.Index);
     generated = environment_.buyListGenerator(openJob_, anew, this);
     if (generated) {
       SortBuyListBySize(TJobToSort{root, target.Folder.Index, target.Job.Index,

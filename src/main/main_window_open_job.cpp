@@ -7,7 +7,6 @@
 #include <QPushButton>
 
 #include "dimensions/material_list_rows.h"
-#include "shared/forms/display_styles.h"
 #include "main/main_window.h"
 #include "main/material_list_model.h"
 #include "main/material_list_view.h"
@@ -15,6 +14,7 @@
 #include "processing/price_unit_routines.h"
 #include "shared/forms/background_copy_task.h"
 #include "shared/forms/busy_state.h"
+#include "shared/forms/display_styles.h"
 #include "shared/kv_error.h"
 #include "shared/startup_checks.h"
 #include "shared/user_messages.h"
@@ -23,8 +23,8 @@
 #include "store/job_files.h"
 #include "store/job_locks.h"
 #include "store/job_save.h"
-#include "store/shipping_history.h"
 #include "store/open_job.h"
+#include "store/shipping_history.h"
 
 namespace kv {
 namespace {
@@ -82,19 +82,20 @@ void TfrmMain::OpenAJob() {
   // 3.
   TOpenJobDialogSpecs specs;
   const TFolderAndJobCombo& current = openJob_.FolderAndJobSlots[kOpenJobSlot];
-  specs.DefaultSelectionFolderIndex = (current.Folder.Index > 0 && current.Job.Index > 0) ? current.Folder.Index : 0;
+  specs.DefaultSelectionFolderIndex =
+      (current.Folder.Index > 0 && current.Job.Index > 0) ? current.Folder.Index : 0;
   specs.JobLevel = kOpenJobSlot;
   bool chosen = false;
   {
     TOpenJobForm dialog(openJob_, this);
     dialog.setWindowTitle(QStringLiteral("Open Job"));
     dialog.SetOpenButtonCaption(QStringLiteral("Open"));
-    dialog.SetFolderInstructions(
-        QStringLiteral("Click below to switch to another folder.  If you wish to create a new folder rather than "
-                       "choosing a job from an existing one, click the \"Create New Folder\" button."));
-    dialog.SetJobInstructions(
-        QStringLiteral("To open an existing job, just double-click its name.  To create a new job, type a name "
-                       "that's not already being used, and click the \"Open\" button."));
+    dialog.SetFolderInstructions(QStringLiteral(
+        "Click below to switch to another folder.  If you wish to create a new folder rather than "
+        "choosing a job from an existing one, click the \"Create New Folder\" button."));
+    dialog.SetJobInstructions(QStringLiteral(
+        "To open an existing job, just double-click its name.  To create a new job, type a name "
+        "that's not already being used, and click the \"Open\" button."));
     dialog.SetSelectedJobLabel(QStringLiteral("Job to Open:"));
     dialog.OpenJobDialogSpecs = specs;
     dialog.exec();
@@ -149,7 +150,8 @@ void TfrmMain::ReadOpenJobSettings() {
 
 void TfrmMain::ReadShippedMarks() {
   ShippingWorkspace& shipping = openJob_.Shipping;
-  TotalShippedQuantitiesByMark(openJob_, shipping.ShippedMarkCount, shipping.ShippedMarks, shipping.ShippedQuantities);
+  TotalShippedQuantitiesByMark(openJob_, shipping.ShippedMarkCount, shipping.ShippedMarks,
+                               shipping.ShippedQuantities);
 }
 
 void TfrmMain::AbandonUnreadableJob() {
@@ -236,12 +238,14 @@ void TfrmMain::WriteJob(TTypesToWrite typesToWrite) {
 
   const TFolderAndJobCombo& job = openJob_.FolderAndJobSlots[kOpenJobSlot];
   TTypesPresent typesToRewrite{};
-  for (int type = 1; type <= kMaterialTypeCount; ++type) typesToRewrite[type] = TypeIsWritten(typesToWrite, type);
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    typesToRewrite[type] = TypeIsWritten(typesToWrite, type);
   const int lineCount = static_cast<int>(openJob_.MaterialList.size());
   ProgressBar1_->setRange(0, std::max(lineCount, 1));
   ProgressBar1_->setValue(0);
   SaveJobMaterialFiles(openJob_.RootDir, job.Folder.Index, job.Job.Index, openJob_.Settings.dimensionSystem,
-                       openJob_.MaterialList, lineCount, openJob_.Settings.typesPresentAtLastWrite, typesToRewrite,
+                       openJob_.MaterialList, lineCount, openJob_.Settings.typesPresentAtLastWrite,
+                       typesToRewrite,
                        GaugeProgress(QStringLiteral(" items are being written to file.  Progress:")));
   openJob_.MarkJobSaved();
 }

@@ -86,12 +86,12 @@ void TfrmMain::ApplyMaterialPricesToJob(bool AppyingPricesFromMasterPriceList) {
       TOpenJobForm dialog(openJob_, this);
       dialog.setWindowTitle(QStringLiteral("Select Job as Master Price List"));
       dialog.SetOpenButtonCaption(QStringLiteral("Select"));
-      dialog.SetFolderInstructions(
-          QStringLiteral("Price lists are always contained in the \"Inventory / Prices\" Folder, so there is no need "
-                         "to select a Folder below."));
-      dialog.SetJobInstructions(
-          QStringLiteral("Choose an existing job to use as the Master Price List.  Double clicking a name below is "
-                         "the fastest way to do this."));
+      dialog.SetFolderInstructions(QStringLiteral(
+          "Price lists are always contained in the \"Inventory / Prices\" Folder, so there is no need "
+          "to select a Folder below."));
+      dialog.SetJobInstructions(QStringLiteral(
+          "Choose an existing job to use as the Master Price List.  Double clicking a name below is "
+          "the fastest way to do this."));
       dialog.SetSelectedJobLabel(QStringLiteral("Price List:"));
       dialog.OpenJobDialogSpecs = specs;
       dialog.exec();
@@ -140,13 +140,13 @@ void TfrmMain::ApplyMaterialPricesToJob(bool AppyingPricesFromMasterPriceList) {
 
   // 6. The sorted copies follow the new prices, unless the job's nesting
   // result would lose its footing.
-  if (jobWasChanged &&
-      GetJobProcessingState(openJob_.RootDir, job.Folder.Index, job.Job.Index) != kJobNested)
+  if (jobWasChanged && GetJobProcessingState(openJob_.RootDir, job.Folder.Index, job.Job.Index) != kJobNested)
     SortJobBySizeForReports(TJobToSort{openJob_.RootDir, job.Folder.Index, job.Job.Index,
                                        openJob_.Shipping.JobUsesNormalPieceMarkScheme},
                             this);
   if (priceListWasChanged)
-    SortPriceListBySize(TJobToSort{openJob_.RootDir, priceList.Folder.Index, priceList.Job.Index, true}, this);
+    SortPriceListBySize(TJobToSort{openJob_.RootDir, priceList.Folder.Index, priceList.Job.Index, true},
+                        this);
 }
 
 }  // namespace kv

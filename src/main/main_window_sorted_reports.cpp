@@ -22,7 +22,8 @@ void TfrmMain::PrintSortedReportClick(int kind) {
                                      TSortedReportKind::Labels};
   TQtPrinterBackend printer;
   TCupsRawSpooler spooler;
-  std::unique_ptr<TReportDialog> dialog = CreateSortedReportDialog(kinds[kind], command, printer, spooler, {}, this);
+  std::unique_ptr<TReportDialog> dialog =
+      CreateSortedReportDialog(kinds[kind], command, printer, spooler, {}, this);
   dialog->exec();
 }
 

@@ -8,14 +8,13 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "shared/forms/display_styles.h"
 #include "main/form_timing.h"
 #include "main/list_font.h"
 #include "main/main_window.h"
-#include "main/program_startup.h"
 #include "main/material_list_model.h"
 #include "main/material_list_view.h"
 #include "main/open_job_required_form.h"
+#include "main/program_startup.h"
 #include "main/style_chooser_form.h"
 #include "main/title_screen.h"
 #include "shared/app_state.h"
@@ -23,14 +22,15 @@
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/busy_state.h"
+#include "shared/forms/display_styles.h"
 #include "shared/forms/form_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/kv_error.h"
 #include "shared/program_mutex.h"
-#include "shared/system_in_use.h"
-#include "shared/startup_checks.h"
 #include "shared/start_tag.h"
+#include "shared/startup_checks.h"
 #include "shared/string_routines.h"
+#include "shared/system_in_use.h"
 #include "shared/user_messages.h"
 #include "store/job_locks.h"
 #include "store/open_job.h"
@@ -65,8 +65,8 @@ void TfrmMain::FormCreate() {
 
   // 2. A narrow screen has no room for the long clipboard captions.
   if (ScreenSize().width() <= 800) {
-    for (QPushButton* button :
-         {btnCutSelectedItemsToClipboard_, btnCopyByPieceMarkToClipboard_, btnCopySelectedItemsToClipboard_}) {
+    for (QPushButton* button : {btnCutSelectedItemsToClipboard_, btnCopyByPieceMarkToClipboard_,
+                                btnCopySelectedItemsToClipboard_}) {
       const int at = button->text().indexOf(QStringLiteral(" to clipboard"), 0, Qt::CaseInsensitive);
       if (at >= 0) button->setText(button->text().remove(at, 13));
     }
@@ -85,7 +85,8 @@ void TfrmMain::FormCreate() {
 
   // 5. The launcher waits for the mutex it named.
   SuccessfullyCreatedMutex_ = false;
-  MutexName_ = environment_.arguments.empty() ? QString() : QString::fromStdString(environment_.arguments.front());
+  MutexName_ =
+      environment_.arguments.empty() ? QString() : QString::fromStdString(environment_.arguments.front());
   if (!MutexName_.isEmpty()) {
     Mutex_ = std::make_unique<NamedProgramMutex>();
     SuccessfullyCreatedMutex_ = Mutex_->CreateWithRetries(environment_.arguments.front());
@@ -158,9 +159,11 @@ void TfrmMain::ChooseListFont() {
                                   QStringLiteral("Quick Type Mono")}) {
       if (environment_.fontIsInstalled(family)) known << family;
     }
-    choice = ChooseListFontFamily(known, fixedPitch, QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    choice = ChooseListFontFamily(known, fixedPitch,
+                                  QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
   } else {
-    choice = ChooseListFontFamily(installed, fixedPitch, QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    choice = ChooseListFontFamily(installed, fixedPitch,
+                                  QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
   }
   if (choice.needsWarning) {
     FontWarningText_ = NoFixedPitchFontWarning(choice.family);
@@ -173,7 +176,8 @@ void TfrmMain::ChooseListFont() {
 }
 
 void TfrmMain::SetUpListColumns() {
-  for (int column = 0; column < kMaterialListColumnCount; ++column) FitListColumnToCaption(ListView1_, column);
+  for (int column = 0; column < kMaterialListColumnCount; ++column)
+    FitListColumnToCaption(ListView1_, column);
   listFontColor_ = QColor(Qt::black);
   listBackgroundColor_ = QColor(235, 255, 255);
   ApplyListColors();
@@ -221,7 +225,8 @@ void TfrmMain::tmrOpenJobAtProgramStartupTimer() {
     chooser.exec();
     StoreStateBoolean(kMainFormName, "DoNotPopUpStyleChooserAutomatically", chooser.DoNotShowAgainChecked(),
                       AppStateList);
-    if (chooser.CallerNeedsToSaveStyle) StoreAppStyle(kApplicationTitle, ActiveDisplayStyleName(), AppStateList);
+    if (chooser.CallerNeedsToSaveStyle)
+      StoreAppStyle(kApplicationTitle, ActiveDisplayStyleName(), AppStateList);
   }
   // 4.
   OpenAJob();
@@ -264,13 +269,18 @@ bool TfrmMain::FormCloseQuery() {
   // 2.
   if (openJob_.ClipboardHoldsCutItems) {
     const std::string question =
-        "The clipboard currently contains one or more items that were cut from the material list.  These items "
-        "have not yet been pasted back into the list.  If you exit the program now, these clipboard items will "
+        "The clipboard currently contains one or more items that were cut from the material list.  These "
+        "items "
+        "have not yet been pasted back into the list.  If you exit the program now, these clipboard items "
+        "will "
         "not be able to retrieved." +
         DoubleLineBreak + "Are you sure you want to exit?";
     MessageButton answer;
     do {
-      answer = Messages().Show({MessageKind::Confirmation, question, {MessageButton::Yes, MessageButton::No}, {},
+      answer = Messages().Show({MessageKind::Confirmation,
+                                question,
+                                {MessageButton::Yes, MessageButton::No},
+                                {},
                                 MessageButton::No});
     } while (answer != MessageButton::Yes && answer != MessageButton::No);
     if (answer == MessageButton::No) return false;

@@ -45,8 +45,12 @@ struct TypingRule {
   bool upperCase;
 };
 const TypingRule kTypingRules[] = {
-    {F::edtPieceMark, 19, false}, {F::edtMillMark, 8, false},  {F::edtRemarks, 30, false},
-    {F::edtSequence, 4, true},    {F::edtMiscItemDescription, 24, false}, {F::edtMainMemberDescription, 30, false},
+    {F::edtPieceMark, 19, false},
+    {F::edtMillMark, 8, false},
+    {F::edtRemarks, 30, false},
+    {F::edtSequence, 4, true},
+    {F::edtMiscItemDescription, 24, false},
+    {F::edtMainMemberDescription, 30, false},
 };
 
 bool IsWindows1252(const QString& text) {
@@ -115,9 +119,8 @@ void TfrmEnterEditMaterialItem::BuildControls() {
       edit->setValidator(rule == std::end(kTypingRules)
                              ? new TypingValidator(edit, 0, false)
                              : new TypingValidator(edit, rule->maxLength, rule->upperCase));
-      InstallFunctionKeyTyping(edit, [this]() -> const TAltFunctionKeyTexts& {
-        return openJob_.Settings.altFunctionKeyTexts;
-      });
+      InstallFunctionKeyTyping(
+          edit, [this]() -> const TAltFunctionKeyTexts& { return openJob_.Settings.altFunctionKeyTexts; });
       row.control = edit;
     }
     row.control->setObjectName(QString::fromLatin1(EntryFieldName(field)));
@@ -141,8 +144,12 @@ QWidget* TfrmEnterEditMaterialItem::Control(TEntryField field) const {
   const auto found = rows_.find(field);
   return found == rows_.end() ? nullptr : found->second.control;
 }
-QLineEdit* TfrmEnterEditMaterialItem::Edit(TEntryField field) const { return qobject_cast<QLineEdit*>(Control(field)); }
-QComboBox* TfrmEnterEditMaterialItem::List(TEntryField field) const { return qobject_cast<QComboBox*>(Control(field)); }
+QLineEdit* TfrmEnterEditMaterialItem::Edit(TEntryField field) const {
+  return qobject_cast<QLineEdit*>(Control(field));
+}
+QComboBox* TfrmEnterEditMaterialItem::List(TEntryField field) const {
+  return qobject_cast<QComboBox*>(Control(field));
+}
 QLabel* TfrmEnterEditMaterialItem::Caption(TEntryField field) const {
   const auto found = rows_.find(field);
   return found == rows_.end() ? nullptr : found->second.caption;
@@ -200,8 +207,9 @@ void TfrmEnterEditMaterialItem::LayOut(int materialType) {
     const int captionHeight = row.caption->height();
     row.caption->move(x, y + (captionHeight > metrics.height() + 4 ? -metrics.height() / 2 : 0));
     row.caption->show();
-    const bool wide = entry.Field == F::edtMiscItemDescription || entry.Field == F::edtMainMemberDescription ||
-                      entry.Field == F::edtRemarks || entry.Field == F::cbPipeStrength;
+    const bool wide = entry.Field == F::edtMiscItemDescription ||
+                      entry.Field == F::edtMainMemberDescription || entry.Field == F::edtRemarks ||
+                      entry.Field == F::cbPipeStrength;
     const int boxX = x + row.caption->width() + kCaptionToBox;
     // Edit boxes stand 3 pixels above their caption, lists 2.
     row.control->setGeometry(boxX, y - (IsDropDownList(entry.Field) ? 2 : 3), wide ? 230 : 110,
@@ -228,14 +236,15 @@ void TfrmEnterEditMaterialItem::LayOut(int materialType) {
   setTabOrder(btnOk_, btnCancel_);
   int width = 0;
   for (QWidget* child : findChildren<QWidget*>())
-    if (!child->isHidden() && child->parentWidget() == this) width = std::max(width, child->geometry().right());
+    if (!child->isHidden() && child->parentWidget() == this)
+      width = std::max(width, child->geometry().right());
   setFixedSize(width + 20, btnOk_->geometry().bottom() + kFormBelowButtons);
 }
 
 void TfrmEnterEditMaterialItem::FillFromItem(bool showValues) {
   const OpenJobSettings& settings = openJob_.Settings;
-  const TMaterialEntryTexts t =
-      MaterialEntryTextsOfItem(MaterialItem, settings.inchesOnly, settings.metric, settings.priceUnits, showValues);
+  const TMaterialEntryTexts t = MaterialEntryTextsOfItem(MaterialItem, settings.inchesOnly, settings.metric,
+                                                         settings.priceUnits, showValues);
   const std::pair<TEntryField, const std::string*> boxes[] = {
       {F::edtPieceMark, &t.PieceMark},
       {F::edtQuantity, &t.Quantity},
@@ -271,8 +280,9 @@ void TfrmEnterEditMaterialItem::FillFromItem(bool showValues) {
   };
   for (const auto& [field, text] : boxes) Edit(field)->setText(Q(*text));
   const std::pair<TEntryField, const TEntryChoice*> lists[] = {
-      {F::cbMeshType, &t.MeshType},     {F::cbPipeStrength, &t.PipeStrength}, {F::cbRebarSize, &t.RebarSize},
-      {F::cbBoltDiameter, &t.BoltDiameter}, {F::cbPriceUnit, &t.PriceUnit},
+      {F::cbMeshType, &t.MeshType},   {F::cbPipeStrength, &t.PipeStrength},
+      {F::cbRebarSize, &t.RebarSize}, {F::cbBoltDiameter, &t.BoltDiameter},
+      {F::cbPriceUnit, &t.PriceUnit},
   };
   for (const auto& [field, choice] : lists) List(field)->setCurrentIndex(choice->Index);
 }
@@ -286,9 +296,9 @@ void TfrmEnterEditMaterialItem::Grunt() {
   HideAllDataEntryComponents();
   InitialPieceMark_ = MaterialItem.PieceMark;
   const int type = MaterialItem.MaterialType;
-  const char* prefix = UsageMode == TEnterEditImportMode::AddNewItem        ? "Enter New "
+  const char* prefix = UsageMode == TEnterEditImportMode::AddNewItem         ? "Enter New "
                        : UsageMode == TEnterEditImportMode::EditExistingItem ? "Edit "
-                                                                              : "Import New ";
+                                                                             : "Import New ";
   setWindowTitle(Q(prefix + MaterialTypeName(type, false, true, false)));
   LayOut(type);
   FillFromItem(EntryFormShowsValuesOf(MaterialItem, UsageMode));

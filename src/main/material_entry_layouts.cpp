@@ -96,11 +96,12 @@ TypeLayout LayoutOfType(int type) {
     case kTypePlate:
     case kTypeCheckeredPlate:
       return {{{F::edtThickness, "Thickness", kThicknessHint, nullptr, U::InchesInMetric, 0},
-               {F::edtWidth, "Width", "Examples: 24, 32 1/2, etc.", "Examples: 200, 250, etc.", U::InchesOrMm, 0}},
+               {F::edtWidth, "Width", "Examples: 24, 32 1/2, etc.", "Examples: 200, 250, etc.", U::InchesOrMm,
+                0}},
               kPlates};
     case kTypeBarGrating:
-      return {{{F::edtBearingBarDepthHeight, "Bearing Bar\nDepth / Height", "Examples: 3/4, 1 1/2, etc.", nullptr,
-                U::Inches, 0},
+      return {{{F::edtBearingBarDepthHeight, "Bearing Bar\nDepth / Height", "Examples: 3/4, 1 1/2, etc.",
+                nullptr, U::Inches, 0},
                {F::edtBearingBarWidthThickness, "Bearing Bar\nWidth / Thickness", "Examples: 1/8, 3/16, etc.",
                 nullptr, U::Inches, 0},
                {F::cbMeshType, "Mesh\nType", nullptr, nullptr, U::None, 0},
@@ -108,9 +109,10 @@ TypeLayout LayoutOfType(int type) {
                 U::InchesOrMm, 0}},
               kOthers};
     case kTypeBar:
-      return {{{F::edtWidth, "Width", "Examples: 6, 7 1/2, etc.", "Examples: 75, 100, etc.", U::InchesOrMm, 0},
-               {F::edtThickness, "Thickness", kThicknessHint, nullptr, U::InchesInMetric, 0}},
-              kOthers};
+      return {
+          {{F::edtWidth, "Width", "Examples: 6, 7 1/2, etc.", "Examples: 75, 100, etc.", U::InchesOrMm, 0},
+           {F::edtThickness, "Thickness", kThicknessHint, nullptr, U::InchesInMetric, 0}},
+          kOthers};
     case kTypeAngle:
       return {{{F::edtLeg1, "Leg 1", kSidesHint, nullptr, U::None, 0},
                {F::edtLeg2, "Leg 2", kSidesHint, nullptr, U::None, 0},
@@ -153,11 +155,16 @@ TypeLayout LayoutOfType(int type) {
 
 std::string UnitText(SizeControl::Unit unit, bool metric) {
   switch (unit) {
-    case SizeControl::Inches: return "in.";
-    case SizeControl::InchesInMetric: return metric ? "in." : "";
-    case SizeControl::InchesOrMm: return metric ? "mm" : "in.";
-    case SizeControl::Pounds: return "Lbs.";
-    default: return "";
+    case SizeControl::Inches:
+      return "in.";
+    case SizeControl::InchesInMetric:
+      return metric ? "in." : "";
+    case SizeControl::InchesOrMm:
+      return metric ? "mm" : "in.";
+    case SizeControl::Pounds:
+      return "Lbs.";
+    default:
+      return "";
   }
 }
 
@@ -238,7 +245,8 @@ std::vector<TEntryControlLayout> MaterialEntryLayout(int type, char dimensionSys
   }
   if (f.camber) {
     if (f.camberSkipsATab) ++tab;
-    add(F::edtCamber, type == kTypePlate || type == kTypeCheckeredPlate ? "Camber / MO" : "Camber", "", "", 0);
+    add(F::edtCamber, type == kTypePlate || type == kTypeCheckeredPlate ? "Camber / MO" : "Camber", "", "",
+        0);
     ++row;
   }
   add(F::edtSequence, "Sequence", "", "", 0);

@@ -135,7 +135,9 @@ void MaterialListModel::ForgetRowsFrom(int row) {
   }
 }
 
-int MaterialListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownCount_; }
+int MaterialListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : shownCount_;
+}
 
 int MaterialListModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : kMaterialListColumnCount;
@@ -159,8 +161,8 @@ const MaterialListModel::CachedRow& MaterialListModel::Row(int row) const {
 QVariant MaterialListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shownCount_ || index.column() >= kMaterialListColumnCount) return {};
   if (role == Qt::TextAlignmentRole) {
-    return QVariant::fromValue(Qt::Alignment((index.column() == kQuantityColumn ? Qt::AlignRight : Qt::AlignLeft) |
-                                             Qt::AlignVCenter));
+    return QVariant::fromValue(Qt::Alignment(
+        (index.column() == kQuantityColumn ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
   }
   if (role != Qt::DisplayRole) return {};
   if (index.column() == 0) {
@@ -174,8 +176,8 @@ QVariant MaterialListModel::headerData(int section, Qt::Orientation orientation,
   if (orientation != Qt::Horizontal || section < 0 || section >= kMaterialListColumnCount) return {};
   if (role == Qt::DisplayRole) return MaterialListColumnCaptions()[static_cast<std::size_t>(section)];
   if (role == Qt::TextAlignmentRole) {
-    return QVariant::fromValue(Qt::Alignment((section == kQuantityColumn ? Qt::AlignRight : Qt::AlignLeft) |
-                                             Qt::AlignVCenter));
+    return QVariant::fromValue(
+        Qt::Alignment((section == kQuantityColumn ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
   }
   return {};
 }

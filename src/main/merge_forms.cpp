@@ -27,10 +27,11 @@ TNumTimesToMergeForm::TNumTimesToMergeForm(QWidget* parent)
   setObjectName(QStringLiteral("NumTimesToMergeForm"));
   setWindowTitle(QStringLiteral("Number of Times to Perform Merge"));
   auto* instructions = new QLabel(
-      QStringLiteral("The merge may be repeated as many times as you wish.  This is useful in cases where a "
-                     "sub-assembly of a project has been entered into its own job, separate from the project's main "
-                     "job.  Assuming that the sub-assembly is needed (4) times in the main job, the merging feature "
-                     "can simply merge it into the main job (4) times without any extra effort on your part."),
+      QStringLiteral(
+          "The merge may be repeated as many times as you wish.  This is useful in cases where a "
+          "sub-assembly of a project has been entered into its own job, separate from the project's main "
+          "job.  Assuming that the sub-assembly is needed (4) times in the main job, the merging feature "
+          "can simply merge it into the main job (4) times without any extra effort on your part."),
       this);
   instructions->setObjectName(QStringLiteral("lblInstructions"));
   instructions->setWordWrap(true);
@@ -82,9 +83,10 @@ TDuplicatePieceMarksForm::TDuplicatePieceMarksForm(QWidget* parent)
   setObjectName(QStringLiteral("DuplicatePieceMarksForm"));
   setWindowTitle(QStringLiteral("Error: Shipping Mark Duplication"));
   auto* label = new QLabel(
-      QStringLiteral("The following Piece Marks are duplicated between the two jobs and are stored in the "
-                     "Production-Control history.  These jobs cannot be merged due to this problem.  Eliminate "
-                     "duplicate marks, and try again."),
+      QStringLiteral(
+          "The following Piece Marks are duplicated between the two jobs and are stored in the "
+          "Production-Control history.  These jobs cannot be merged due to this problem.  Eliminate "
+          "duplicate marks, and try again."),
       this);
   label->setWordWrap(true);
   lbDuplicatePieceMarks_ = new QListWidget(this);

@@ -171,7 +171,8 @@ void TOpenJobForm::FillFolderAndJobLists() {
   eJobName_->clear();
   {
     const QSignalBlocker blocker(cbFolders_);
-    LoadFolderComboBox(openJob_.RootDir, *cbFolders_, folders_, OpenJobDialogSpecs.DefaultSelectionFolderIndex,
+    LoadFolderComboBox(openJob_.RootDir, *cbFolders_, folders_,
+                       OpenJobDialogSpecs.DefaultSelectionFolderIndex,
                        OpenJobDialogSpecs.DefaultSelectionJobIndex);
   }
   FillJobList(GetSelectedFolderIndex(*cbFolders_));
@@ -200,7 +201,8 @@ void TOpenJobForm::FillJobList(int folderIndex) {
     if (job.Name.empty()) continue;
     auto* item = new QListWidgetItem(AnsiToQString(job.Name), lbJobs_);
     item->setData(Qt::UserRole, job.Index);
-    if (OpenJobDialogSpecs.DefaultSelectionJobIndex != 0 && job.Index == OpenJobDialogSpecs.DefaultSelectionJobIndex) {
+    if (OpenJobDialogSpecs.DefaultSelectionJobIndex != 0 &&
+        job.Index == OpenJobDialogSpecs.DefaultSelectionJobIndex) {
       selectedRow = lbJobs_->count() - 1;
     }
   }
@@ -283,7 +285,8 @@ bool TOpenJobForm::ChooseJob() {
     BeepOnce();
     return false;
   }
-  if (SelectedFolderNoLongerExists(openJob_.RootDir, QStringToAnsi(cbFolders_->currentText()), folder)) return false;
+  if (SelectedFolderNoLongerExists(openJob_.RootDir, QStringToAnsi(cbFolders_->currentText()), folder))
+    return false;
   // 3.
   specs.UserSelectionJobIndex = 0;
   const QString typed = eJobName_->text().trimmed();
@@ -327,16 +330,19 @@ bool TOpenJobForm::ChooseJob() {
   } else {
     // 7.
     if (specs.MustOpenExistingJob) {
-      ShowErrorMessage("This function requires that you select an existing job rather than typing the name of a "
-                       "new one to create.");
+      ShowErrorMessage(
+          "This function requires that you select an existing job rather than typing the name of a "
+          "new one to create.");
       return false;
     }
     if (!ListNameTextCanBeStored(typed)) {
-      ShowErrorMessage("The job name contains a character that cannot be stored in a job name.  Please choose "
-                       "another name.");
+      ShowErrorMessage(
+          "The job name contains a character that cannot be stored in a job name.  Please choose "
+          "another name.");
       return false;
     }
-    if (!specs.MustCreateNewJob && !AskYesNo("This job does not exist." + DoubleLineBreak + "Do you want to create it?")) {
+    if (!specs.MustCreateNewJob &&
+        !AskYesNo("This job does not exist." + DoubleLineBreak + "Do you want to create it?")) {
       return false;
     }
     // The dimension question comes while the list is held, as the
@@ -359,8 +365,8 @@ bool TOpenJobForm::ChooseJob() {
   const std::string folderName = static_cast<std::size_t>(folder) <= folders_.size()
                                      ? folders_[static_cast<std::size_t>(folder - 1)].Name
                                      : QStringToAnsi(cbFolders_->currentText());
-  FillJobSlot(openJob_, specs.JobLevel, folderName, folder, jobs_[static_cast<std::size_t>(jobIndex - 1)].Name,
-              jobIndex, std::move(lock));
+  FillJobSlot(openJob_, specs.JobLevel, folderName, folder,
+              jobs_[static_cast<std::size_t>(jobIndex - 1)].Name, jobIndex, std::move(lock));
   try {
     LoadPieceMarkScheme(openJob_);
   } catch (const KvError& e) {
@@ -372,24 +378,33 @@ bool TOpenJobForm::ChooseJob() {
 
 bool TOpenJobForm::ShowRefusal(const TJobRefusal& refusal) {
   switch (refusal.Kind) {
-    case TJobRefusalKind::None: return true;
-    case TJobRefusalKind::Message: ShowErrorMessage(refusal.Message); break;
-    case TJobRefusalKind::InUse: ShowJobInUseMessage(); break;
-    case TJobRefusalKind::NoFreeSlot: ShowMaximumJobsReachedMessage(); break;
-    case TJobRefusalKind::NotLocked: break;  // LockJob has told the user
+    case TJobRefusalKind::None:
+      return true;
+    case TJobRefusalKind::Message:
+      ShowErrorMessage(refusal.Message);
+      break;
+    case TJobRefusalKind::InUse:
+      ShowJobInUseMessage();
+      break;
+    case TJobRefusalKind::NoFreeSlot:
+      ShowMaximumJobsReachedMessage();
+      break;
+    case TJobRefusalKind::NotLocked:
+      break;  // LockJob has told the user
   }
   return false;
 }
 
 void TOpenJobForm::ShowMaximumJobsReachedMessage() {
   BeepOnce();
-  Messages().Show({MessageKind::Error,
-                   "The maximum number of jobs permitted by Kelvatro in any one folder has already been reached." +
-                       DoubleLineBreak + "Please try again after deleting" +
-                       " one or more unnecessary jobs, or try another folder.",
-                   {MessageButton::Cancel},
-                   {},
-                   MessageButton::Cancel});
+  Messages().Show(
+      {MessageKind::Error,
+       "The maximum number of jobs permitted by Kelvatro in any one folder has already been reached." +
+           DoubleLineBreak + "Please try again after deleting" +
+           " one or more unnecessary jobs, or try another folder.",
+       {MessageButton::Cancel},
+       {},
+       MessageButton::Cancel});
 }
 
 }  // namespace kv

@@ -44,10 +44,12 @@ bool TfrmInformationOpenJobRequiredToAccessMostFunctions::HideDialogInFutureChec
 
 void TfrmInformationOpenJobRequiredToAccessMostFunctions::setVisible(bool visible) {
   // The text goes in before showing sizes the dialog around it.
-  if (visible) lblInfo_->setText(UserMessage + QStringLiteral("\n\n") + QStringLiteral("The material entry screen and most ") +
-                    QStringLiteral("menu options will be disabled, as many functions apply only when a job ") +
-                    QStringLiteral("is open.  To enable full functionality after closing this message dialog, ") +
-                    QStringLiteral("simply click File | Open Job, and choose the job you wish to work with."));
+  if (visible)
+    lblInfo_->setText(
+        UserMessage + QStringLiteral("\n\n") + QStringLiteral("The material entry screen and most ") +
+        QStringLiteral("menu options will be disabled, as many functions apply only when a job ") +
+        QStringLiteral("is open.  To enable full functionality after closing this message dialog, ") +
+        QStringLiteral("simply click File | Open Job, and choose the job you wish to work with."));
   if (visible) ReserveRoomForWrappedText(this);
   QDialog::setVisible(visible);
 }

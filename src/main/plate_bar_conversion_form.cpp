@@ -1,7 +1,6 @@
 #include "main/plate_bar_conversion_form.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,6 +9,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "main/conversion_form_parts.h"
 #include "processing/plate_bar_conversion.h"
@@ -41,8 +41,10 @@ TfrmPlateAndBarConversionGUI::TfrmPlateAndBarConversionGUI(QWidget* parent)
 
   grpbxThresholdWidth_ = new QGroupBox(QStringLiteral("Threshold Width:"), content);
   grpbxThresholdWidth_->setObjectName(QStringLiteral("grpbxThresholdWidth"));
-  lblThresholdWidthDescription_ = WrappedLabel("lblThresholdWidthDescription", QString(), grpbxThresholdWidth_);
-  QLabel* thresholdCaption = WrappedLabel("lblThresholdWidth", QStringLiteral("Threshold Width:"), grpbxThresholdWidth_);
+  lblThresholdWidthDescription_ =
+      WrappedLabel("lblThresholdWidthDescription", QString(), grpbxThresholdWidth_);
+  QLabel* thresholdCaption =
+      WrappedLabel("lblThresholdWidth", QStringLiteral("Threshold Width:"), grpbxThresholdWidth_);
   thresholdCaption->setWordWrap(false);
   cbThresholdWidth_ = new QComboBox(grpbxThresholdWidth_);
   cbThresholdWidth_->setObjectName(QStringLiteral("cbThresholdWidth"));
@@ -63,10 +65,11 @@ TfrmPlateAndBarConversionGUI::TfrmPlateAndBarConversionGUI(QWidget* parent)
   grpbxBarValidity_->setObjectName(QStringLiteral("grpbxBarValidity"));
   lblBarWidthValidityCheck_ = WrappedLabel(
       "lblBarWidthValidityCheck",
-      QStringLiteral("Any Bar is a valid Plate size, but not every Plate is a valid Bar size.  A Plate 1/2\" x "
-                     "10 5/8\" is perfectly legitimate, since Plates are cut to any width, but Bars are normally "
-                     "sold only in certain width increments.  By checking the box below, you can limit the "
-                     "conversion to Plates whose sizes are commonly-available Bar sizes."),
+      QStringLiteral(
+          "Any Bar is a valid Plate size, but not every Plate is a valid Bar size.  A Plate 1/2\" x "
+          "10 5/8\" is perfectly legitimate, since Plates are cut to any width, but Bars are normally "
+          "sold only in certain width increments.  By checking the box below, you can limit the "
+          "conversion to Plates whose sizes are commonly-available Bar sizes."),
       grpbxBarValidity_);
   cbCheckBarsForValidSizes_ = new QCheckBox(
       QStringLiteral("Convert Plate to Bar only for commonly-available Bar widths"), grpbxBarValidity_);
@@ -74,13 +77,15 @@ TfrmPlateAndBarConversionGUI::TfrmPlateAndBarConversionGUI(QWidget* parent)
   cbCheckBarsForValidSizes_->setChecked(true);
   lblSwapLengthAndWidthToMakeValidBarSize_ = WrappedLabel(
       "lblSwapLengthAndWidthToMakeValidBarSize",
-      QStringLiteral("A short Plate may be a common Bar when its width and length are exchanged.  For example, a "
-                     "Plate 3/8\" thick x 4 1/16\" wide x 6\" long becomes the common Bar 3/8\" x 6\" x 4 1/16\" "
-                     "long when its width and length are swapped."),
+      QStringLiteral(
+          "A short Plate may be a common Bar when its width and length are exchanged.  For example, a "
+          "Plate 3/8\" thick x 4 1/16\" wide x 6\" long becomes the common Bar 3/8\" x 6\" x 4 1/16\" "
+          "long when its width and length are swapped."),
       grpbxBarValidity_);
   cbSwapLengthAndWidthToMakeValidBarSize_ =
       new QCheckBox(QStringLiteral("Swap Length and Width to Make Valid Bar Size"), grpbxBarValidity_);
-  cbSwapLengthAndWidthToMakeValidBarSize_->setObjectName(QStringLiteral("cbSwapLengthAndWidthToMakeValidBarSize"));
+  cbSwapLengthAndWidthToMakeValidBarSize_->setObjectName(
+      QStringLiteral("cbSwapLengthAndWidthToMakeValidBarSize"));
   cbSwapLengthAndWidthToMakeValidBarSize_->setChecked(true);
   auto* validityLayout = new QVBoxLayout(grpbxBarValidity_);
   validityLayout->addWidget(lblBarWidthValidityCheck_);
@@ -139,31 +144,37 @@ void TfrmPlateAndBarConversionGUI::FormShow() {
     grpbxBarValidity_->hide();
     resize(width(), std::max(minimumSizeHint().height(), this->height() - height));
   }
-  setWindowTitle(toBars ? QStringLiteral("Convert Plates to Bars") : QStringLiteral("Convert Bars to Plates"));
+  setWindowTitle(toBars ? QStringLiteral("Convert Plates to Bars")
+                        : QStringLiteral("Convert Bars to Plates"));
   lblIntroduction_->setText(
-      toBars ? QStringLiteral("A Plate is cut from sheet stock by the plate-nesting module, whereas a Bar is cut from "
-                              "a stock length by the length-nesting module.  Narrow Plates are often better bought "
-                              "and cut as Bars.\n\n"
-                              "The Material Type field is the only item field that cannot be edited, so you cannot "
-                              "change from Plate to Bar while editing an item.  However, "
-                              "this special \u201CConvert Plates to Bars\u201D function allows you to easily make the "
-                              "change.")
-             : QStringLiteral("A Bar is cut from a stock length by the length-nesting module, whereas a Plate is cut "
-                              "from sheet stock by the plate-nesting module.  Wide Bars are often better bought and "
-                              "cut as Plates.\n\n"
-                              "The Material Type field is the only field that cannot be edited, so you cannot "
-                              "change from Bar to Plate while editing an item.  However, "
-                              "this special \u201CConvert Bars to Plates\u201D function allows you to easily make the "
-                              "change."));
+      toBars ? QStringLiteral(
+                   "A Plate is cut from sheet stock by the plate-nesting module, whereas a Bar is cut from "
+                   "a stock length by the length-nesting module.  Narrow Plates are often better bought "
+                   "and cut as Bars.\n\n"
+                   "The Material Type field is the only item field that cannot be edited, so you cannot "
+                   "change from Plate to Bar while editing an item.  However, "
+                   "this special \u201CConvert Plates to Bars\u201D function allows you to easily make the "
+                   "change.")
+             : QStringLiteral(
+                   "A Bar is cut from a stock length by the length-nesting module, whereas a Plate is cut "
+                   "from sheet stock by the plate-nesting module.  Wide Bars are often better bought and "
+                   "cut as Plates.\n\n"
+                   "The Material Type field is the only field that cannot be edited, so you cannot "
+                   "change from Bar to Plate while editing an item.  However, "
+                   "this special \u201CConvert Bars to Plates\u201D function allows you to easily make the "
+                   "change."));
   lblThresholdWidthDescription_->setText(
-      (toBars ? QStringLiteral("Only Plates with widths less") : QStringLiteral("Only Bars with widths greater")) +
-      QStringLiteral(" than or equal to a specified threshold width will be affected by the conversion.  Please use "
-                     "the drop-down list below to select the desired value in ") +
+      (toBars ? QStringLiteral("Only Plates with widths less")
+              : QStringLiteral("Only Bars with widths greater")) +
+      QStringLiteral(
+          " than or equal to a specified threshold width will be affected by the conversion.  Please use "
+          "the drop-down list below to select the desired value in ") +
       (MetricJob ? QStringLiteral("whole millimeters (no decimals permitted).") : QStringLiteral("inches.")));
   lblThresholdWidthUnit_->setText(MetricJob ? QStringLiteral("millimeters") : QStringLiteral("inches"));
   cbThresholdWidth_->clear();
   if (MetricJob) {
-    for (int mm = 1; mm <= kLargestThresholdMillimetres; ++mm) cbThresholdWidth_->addItem(QString::number(mm));
+    for (int mm = 1; mm <= kLargestThresholdMillimetres; ++mm)
+      cbThresholdWidth_->addItem(QString::number(mm));
     cbThresholdWidth_->setCurrentIndex(
         (toBars ? kPlatesToBarsThresholdMillimetres : kBarsToPlatesThresholdMillimetres) - 1);
   } else {
@@ -175,9 +186,11 @@ void TfrmPlateAndBarConversionGUI::FormShow() {
   }
   const QString plural = toBars ? QStringLiteral("Plates") : QStringLiteral("Bars");
   lblConversionScopeDescription_->setText(
-      QStringLiteral("In addition to specifying a threshold width, you can further limit the scope of the conversion "
-                     "by restricting it to just to ") +
-      plural + QStringLiteral(" within the list of currently-selected items at the Material Entry Screen.  ") +
+      QStringLiteral(
+          "In addition to specifying a threshold width, you can further limit the scope of the conversion "
+          "by restricting it to just to ") +
+      plural +
+      QStringLiteral(" within the list of currently-selected items at the Material Entry Screen.  ") +
       (toBars ? QStringLiteral("Since any non-Plate") : QStringLiteral("Since any non-Bar")) +
       QStringLiteral(" items will be completely ignored during the conversion and will be left "
                      "unchanged, you are free to include items of other material types (beams, "

@@ -1,11 +1,11 @@
 #include "main/program_feature_forms.h"
 
-#include "shared/forms/display_styles.h"
 #include "main/stock_list_chooser.h"
 #include "nesting/forms/buy_list_generator_form.h"
 #include "nesting/forms/inventory_settings_form.h"
 #include "nesting/forms/inventory_update_form.h"
 #include "nesting/forms/nest_material_form.h"
+#include "shared/forms/display_styles.h"
 
 namespace kv {
 
@@ -20,7 +20,9 @@ void AddProgramFeatureForms(TfrmMain::Environment& environment) {
       return ShowInventorySettings(job, choices, selectStockList, owner);
     };
     services.updateInventory = ShowInventoryUpdate;
-    services.listColorStyle = [] { return ActiveDisplayStyleIsWindows() ? std::string() : ActiveDisplayStyleName(); };
+    services.listColorStyle = [] {
+      return ActiveDisplayStyleIsWindows() ? std::string() : ActiveDisplayStyleName();
+    };
     ShowNestMaterialForm(openJob, typesToNest, parent, services);
   };
   environment.buyListGenerator = RunBuyListGenerator;

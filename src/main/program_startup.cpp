@@ -33,8 +33,9 @@ bool OpenUserSettings(const std::string& dataRoot) {
   // planted link or someone else's folder must not receive this user's
   // settings.
   if (EnsurePrivateFolder(folder, false) != 0) {
-    ShowErrorMessage("The folder for your personal settings is not a folder of your own:" + LineBreak + folder +
-                     DoubleLineBreak + "Your settings will not be kept while the program runs this time.");
+    ShowErrorMessage("The folder for your personal settings is not a folder of your own:" + LineBreak +
+                     folder + DoubleLineBreak +
+                     "Your settings will not be kept while the program runs this time.");
     return false;
   }
   UserSettingsFolder = folder;

@@ -31,7 +31,9 @@ QListWidget* List(QWidget* parent, const char* name) {
   return list;
 }
 
-std::string EntryOf(const QListWidgetItem* item) { return item->data(kEntryRole).toByteArray().toStdString(); }
+std::string EntryOf(const QListWidgetItem* item) {
+  return item->data(kEntryRole).toByteArray().toStdString();
+}
 
 }  // namespace
 
@@ -43,9 +45,10 @@ TSequenceExtractionForm::TSequenceExtractionForm(std::string dataRoot, TFolderAn
       targetJob_(std::move(targetJob)) {
   setObjectName(QStringLiteral("SequenceExtractionForm"));
   setWindowTitle(QStringLiteral("Specify Sequences to Extract"));
-  auto* instructions1 =
-      new QLabel(QStringLiteral("The \"Sequences NOT to Extract\" list initially shows all job sequences."), this);
-  auto* instructions2 = new QLabel(QStringLiteral("Move all desired sequences to the \"Sequences TO Extract\" list."), this);
+  auto* instructions1 = new QLabel(
+      QStringLiteral("The \"Sequences NOT to Extract\" list initially shows all job sequences."), this);
+  auto* instructions2 =
+      new QLabel(QStringLiteral("Move all desired sequences to the \"Sequences TO Extract\" list."), this);
   lbSequencesNotToExtract_ = List(this, "lbSequencesNotToExtract");
   lbSequencesToExtract_ = List(this, "lbSequencesToExtract");
   bLeftToRight_ = Button(this, "bLeftToRight", QStringLiteral(">>"));
@@ -79,14 +82,16 @@ TSequenceExtractionForm::TSequenceExtractionForm(std::string dataRoot, TFolderAn
   bBeginExtraction_->setEnabled(false);
   bLeftToRight_->setEnabled(false);
   bRightToLeft_->setEnabled(false);
-  for (const std::string& entry : CollectJobSequences(dataRoot_, sourceJob_.Folder.Index, sourceJob_.Job.Index))
+  for (const std::string& entry :
+       CollectJobSequences(dataRoot_, sourceJob_.Folder.Index, sourceJob_.Job.Index))
     AddSorted(lbSequencesNotToExtract_, entry);
 
   connect(bLeftToRight_, &QPushButton::clicked, this, &TSequenceExtractionForm::bLeftToRightClick);
   connect(bRightToLeft_, &QPushButton::clicked, this, &TSequenceExtractionForm::bRightToLeftClick);
   connect(lbSequencesNotToExtract_, &QListWidget::itemDoubleClicked, this,
           &TSequenceExtractionForm::bLeftToRightClick);
-  connect(lbSequencesToExtract_, &QListWidget::itemDoubleClicked, this, &TSequenceExtractionForm::bRightToLeftClick);
+  connect(lbSequencesToExtract_, &QListWidget::itemDoubleClicked, this,
+          &TSequenceExtractionForm::bRightToLeftClick);
   connect(lbSequencesNotToExtract_, &QListWidget::itemSelectionChanged, this,
           [this] { bLeftToRight_->setEnabled(!lbSequencesNotToExtract_->selectedItems().isEmpty()); });
   connect(lbSequencesToExtract_, &QListWidget::itemSelectionChanged, this,

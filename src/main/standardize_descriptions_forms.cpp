@@ -67,21 +67,24 @@ const QString kParagraph = QStringLiteral("\n\n");
 TfrmStandardizeBarDescriptions::TfrmStandardizeBarDescriptions(QWidget* parent)
     : StandardizeDescriptionsForm(
           {"frmStandardizeBarDescriptions", QStringLiteral("Standardize Bar Descriptions"),
-           QStringLiteral("The standard nomenclature for a Bar gives its width before its thickness, as in "
-                          "4\" x 1/2\".  Keeping Bars in that order also helps the size checks made during entry "
-                          "and import.  It is the preferred order.") +
+           QStringLiteral(
+               "The standard nomenclature for a Bar gives its width before its thickness, as in "
+               "4\" x 1/2\".  Keeping Bars in that order also helps the size checks made during entry "
+               "and import.  It is the preferred order.") +
                kParagraph +
                QStringLiteral("Some companies write Bars the way Plates are written, thickness first, as in "
                               "1/2\" x 4\".  This is technically incorrect, but it is common.") +
                kParagraph +
-               QStringLiteral("Weights and areas come out right in either order, but mixing the two orders within "
-                              "one job makes otherwise identical Bars sort and nest apart.") +
+               QStringLiteral(
+                   "Weights and areas come out right in either order, but mixing the two orders within "
+                   "one job makes otherwise identical Bars sort and nest apart.") +
                kParagraph + QStringLiteral("You can choose the desired order below:"),
            QStringLiteral("Width before thickness, as in 4\" x 1/2\""),
            QStringLiteral("Thickness before width, as in 1/2\" x 4\""),
-           QStringLiteral("Clicking the Standardize button below will cause the descriptions of all Bars in this job "
-                          "to conform to the chosen order.  While this does not automatically affect future Bars "
-                          "entered or imported into this job, it does convert any Bars that already exist."),
+           QStringLiteral(
+               "Clicking the Standardize button below will cause the descriptions of all Bars in this job "
+               "to conform to the chosen order.  While this does not automatically affect future Bars "
+               "entered or imported into this job, it does convert any Bars that already exist."),
            true, true},
           parent) {
   widthFirst_->setObjectName(QStringLiteral("rbBarWidthBeforeThickness"));
@@ -90,21 +93,25 @@ TfrmStandardizeBarDescriptions::TfrmStandardizeBarDescriptions(QWidget* parent)
 
 TfrmStandardizePlateDescriptions::TfrmStandardizePlateDescriptions(QWidget* parent)
     : StandardizeDescriptionsForm(
-          {"frmStandardizePlateDescriptions", QStringLiteral("Standardize Plate and Checkered Plate Descriptions"),
-           QStringLiteral("It is common practice to give a Plate's thickness before its width, as in 1/2\" x 24\".  "
-                          "That order is the standard, and it helps the size checks made during entry and import.") +
+          {"frmStandardizePlateDescriptions",
+           QStringLiteral("Standardize Plate and Checkered Plate Descriptions"),
+           QStringLiteral(
+               "It is common practice to give a Plate's thickness before its width, as in 1/2\" x 24\".  "
+               "That order is the standard, and it helps the size checks made during entry and import.") +
                kParagraph +
                QStringLiteral("Some CAD systems write Plates backwards, width first, as in 24\" x 1/2\".") +
                kParagraph +
-               QStringLiteral("Weights and areas come out right in either order, but mixing the two orders within "
-                              "one job makes otherwise identical Plates sort and nest apart.") +
+               QStringLiteral(
+                   "Weights and areas come out right in either order, but mixing the two orders within "
+                   "one job makes otherwise identical Plates sort and nest apart.") +
                kParagraph + QStringLiteral("You can choose the desired order below:"),
            QStringLiteral("Width before thickness, as in 24\" x 1/2\""),
            QStringLiteral("Thickness before width, as in 1/2\" x 24\""),
-           QStringLiteral("Clicking the Standardize button below will cause the descriptions of all Plates in this "
-                          "job to conform to the chosen order.  While this does not automatically affect future "
-                          "Plates entered or imported into this job, it does convert any Plates that already "
-                          "exist."),
+           QStringLiteral(
+               "Clicking the Standardize button below will cause the descriptions of all Plates in this "
+               "job to conform to the chosen order.  While this does not automatically affect future "
+               "Plates entered or imported into this job, it does convert any Plates that already "
+               "exist."),
            false, false},
           parent) {
   widthFirst_->setObjectName(QStringLiteral("rbPlateWidthBeforeThickness"));

@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "shared/forms/display_styles.h"
 #include "main/form_timing.h"
+#include "shared/forms/display_styles.h"
 #include "shared/forms/wrapped_text_room.h"
 
 namespace kv {
@@ -26,19 +26,25 @@ QString IntroductionText() {
          QString::fromUtf8(
              "The default style that the Windows operating system uses is named, appropriately enough, "
              "\u201CWindows.\u201D  Under ") +
-         QStringLiteral("that particular style, all user-interface controls will take on their normal colors and "
-                        "appearances.") +
+         QStringLiteral(
+             "that particular style, all user-interface controls will take on their normal colors and "
+             "appearances.") +
          blankLine +
-         QString::fromUtf8("Since the \u201CWindows\u201D style appears rather bland under modern versions of the "
-                           "Windows operating system, ") +
+         QString::fromUtf8(
+             "Since the \u201CWindows\u201D style appears rather bland under modern versions of the "
+             "Windows operating system, ") +
          QString::fromUtf8("Kelvatro uses \u201C") + QString::fromLatin1(kDefaultDisplayStyleName) +
          QString::fromUtf8("\u201D unless you have chosen another style.") + blankLine +
-         QString::fromUtf8("All styles other than \u201CWindows\u201D present user-interface elements in some "
-                           "out-of-the-norm manner.  Several ") +
-         QStringLiteral("of the styles make only subtle changes to colors and appearances whereas most others "
-                        "provide dramatic flare.") +
-         blankLine + QStringLiteral("You should experiment with the styles listed in the drop-down list to see "
-                                    "which best fits your ") +
+         QString::fromUtf8(
+             "All styles other than \u201CWindows\u201D present user-interface elements in some "
+             "out-of-the-norm manner.  Several ") +
+         QStringLiteral(
+             "of the styles make only subtle changes to colors and appearances whereas most others "
+             "provide dramatic flare.") +
+         blankLine +
+         QStringLiteral(
+             "You should experiment with the styles listed in the drop-down list to see "
+             "which best fits your ") +
          QStringLiteral("personal taste and individual eyesight.");
 }
 
@@ -67,7 +73,8 @@ TfrmStyleEntireApplication::TfrmStyleEntireApplication(QWidget* parent)
   btnOk_->setDefault(true);
   btnCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   btnCancel_->setObjectName(QStringLiteral("btnCancel"));
-  cbDoNotAutomaticallyShowAgain_ = new QCheckBox(QStringLiteral("Do not automatically display this dialog again"), this);
+  cbDoNotAutomaticallyShowAgain_ =
+      new QCheckBox(QStringLiteral("Do not automatically display this dialog again"), this);
   cbDoNotAutomaticallyShowAgain_->setObjectName(QStringLiteral("cbDoNotAutomaticallyShowAgain"));
   Timer1_ = new QTimer(this);
   Timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -93,16 +100,20 @@ TfrmStyleEntireApplication::TfrmStyleEntireApplication(QWidget* parent)
   cbDoNotAutomaticallyShowAgain_->setChecked(false);
   cbDoNotAutomaticallyShowAgain_->setVisible(false);
   styleAtCreation_ = ActiveDisplayStyleName();
-  for (const std::string& name : AvailableDisplayStyleNames()) cbxVclStyles_->addItem(QString::fromStdString(name));
+  for (const std::string& name : AvailableDisplayStyleNames())
+    cbxVclStyles_->addItem(QString::fromStdString(name));
   cbxVclStyles_->setCurrentIndex(cbxVclStyles_->findText(QString::fromStdString(styleAtCreation_)));
 
   connect(Timer1_, &QTimer::timeout, this, &TfrmStyleEntireApplication::Timer1Timer);
-  connect(cbxVclStyles_, &QComboBox::currentIndexChanged, this, &TfrmStyleEntireApplication::cbxVclStylesChange);
+  connect(cbxVclStyles_, &QComboBox::currentIndexChanged, this,
+          &TfrmStyleEntireApplication::cbxVclStylesChange);
   connect(btnOk_, &QPushButton::clicked, this, &TfrmStyleEntireApplication::btnOkClick);
   connect(btnCancel_, &QPushButton::clicked, this, &TfrmStyleEntireApplication::btnCancelClick);
 }
 
-bool TfrmStyleEntireApplication::DoNotShowAgainChecked() const { return cbDoNotAutomaticallyShowAgain_->isChecked(); }
+bool TfrmStyleEntireApplication::DoNotShowAgainChecked() const {
+  return cbDoNotAutomaticallyShowAgain_->isChecked();
+}
 
 void TfrmStyleEntireApplication::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -127,7 +138,8 @@ void TfrmStyleEntireApplication::cbxVclStylesChange() {
 
 void TfrmStyleEntireApplication::btnOkClick() {
   StyleChanged = ActiveDisplayStyleName() != styleAtCreation_;
-  CallerNeedsToSaveStyle = StyleChanged || (CalledAutomatically && !cbDoNotAutomaticallyShowAgain_->isChecked());
+  CallerNeedsToSaveStyle =
+      StyleChanged || (CalledAutomatically && !cbDoNotAutomaticallyShowAgain_->isChecked());
   accept();
 }
 

@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shared/forms/display_styles.h"
 #include "shared/app_state.h"
+#include "shared/forms/display_styles.h"
+#include "shared/forms/qt_text.h"
 #include "shared/startup_checks.h"
 #include "shared/system_folder.h"
-#include "shared/forms/qt_text.h"
 
 namespace kv {
 namespace {
@@ -87,13 +87,14 @@ TTitleScreen::TTitleScreen(const TOruSystemInfo& site, QWidget* parent)
   lblVersion_ = CentredLabel(QStringLiteral("lblVersion"), QString(), titlePanel);
   lblReleaseDate_ = CentredLabel(QStringLiteral("lblReleaseDate"), QString(), titlePanel);
   auto* titleLayout = new QVBoxLayout(titlePanel);
-  for (QLabel* label : {lblAppTitle_, lblBy_, lblCompany_, lblVersion_, lblReleaseDate_}) titleLayout->addWidget(label);
+  for (QLabel* label : {lblAppTitle_, lblBy_, lblCompany_, lblVersion_, lblReleaseDate_})
+    titleLayout->addWidget(label);
 
   auto* sitePanel = new QFrame(this);
   sitePanel->setObjectName(QStringLiteral("Panel2"));
   sitePanel->setFrameShape(QFrame::StyledPanel);
-  lblSiteHeading_ = CentredLabel(QStringLiteral("lblSiteHeading"), QStringLiteral("This system is licensed to:"),
-                                 sitePanel);
+  lblSiteHeading_ = CentredLabel(QStringLiteral("lblSiteHeading"),
+                                 QStringLiteral("This system is licensed to:"), sitePanel);
   lblSiteCompanyName_ = CentredLabel(QStringLiteral("lblSiteCompanyName"), QString(), sitePanel);
   lblSiteAddress_ = CentredLabel(QStringLiteral("lblSiteAddress"), QString(), sitePanel);
   lblSiteCityStateZip_ = CentredLabel(QStringLiteral("lblSiteCityStateZip"), QString(), sitePanel);

@@ -1,7 +1,6 @@
 #include "main/tube_hss_conversion_form.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +8,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "main/conversion_form_parts.h"
 #include "shared/forms/scrolling_form_size.h"
@@ -84,25 +84,27 @@ void TfrmTSAndHSSConversionGUI::FormShow() {
   }
   setWindowTitle(toHSS ? QStringLiteral("Convert TS to HSS") : QStringLiteral("Convert HSS to TS"));
   lblIntroduction_->setText(
-      toHSS ? QStringLiteral("The length-nesting module cuts a TS item only from TS stock, never from HSS stock.  If "
-                             "the material you will cut from is HSS, the items must be HSS too.\n\n"
-                             "The Material Type field is the only item field that cannot be edited, so you cannot "
-                             "change from TS to HSS while editing an item.  However, "
-                             "this special \u201CConvert TS to HSS\u201D function allows you to easily make the change.")
-            : QStringLiteral("The length-nesting module cuts an HSS item only from HSS stock, never from TS stock.  If "
-                             "the material you will cut from is TS, the items must be TS too.\n\n"
-                             "The Material Type field is the only field that cannot be edited, so you cannot "
-                             "change from HSS to TS while editing an item.  However, "
-                             "this special \u201CConvert HSS to TS\u201D function allows you to easily make the "
-                             "change."));
+      toHSS ? QStringLiteral(
+                  "The length-nesting module cuts a TS item only from TS stock, never from HSS stock.  If "
+                  "the material you will cut from is HSS, the items must be HSS too.\n\n"
+                  "The Material Type field is the only item field that cannot be edited, so you cannot "
+                  "change from TS to HSS while editing an item.  However, "
+                  "this special \u201CConvert TS to HSS\u201D function allows you to easily make the change.")
+            : QStringLiteral(
+                  "The length-nesting module cuts an HSS item only from HSS stock, never from TS stock.  If "
+                  "the material you will cut from is TS, the items must be TS too.\n\n"
+                  "The Material Type field is the only field that cannot be edited, so you cannot "
+                  "change from HSS to TS while editing an item.  However, "
+                  "this special \u201CConvert HSS to TS\u201D function allows you to easily make the "
+                  "change."));
   if (toHSS) {
-    lblHSSValidityCheck_->setText(
-        QStringLiteral("Any HSS item is a valid TS size, but not every TS item is a valid HSS size.  A rectangular "
-                       "TS 1\" x 1/2\" x 16 ga. is perfectly legitimate, but it should not be considered HSS.\n\n"
-                       "Remember: HSS stands for Hollow Structural Section, and "
-                       "not all TS sizes are for structural use.\n\n"
-                       "By checking the box below, you can limit the "
-                       "TS-to-HSS conversion to include only sizes commonly considered to be HSS."));
+    lblHSSValidityCheck_->setText(QStringLiteral(
+        "Any HSS item is a valid TS size, but not every TS item is a valid HSS size.  A rectangular "
+        "TS 1\" x 1/2\" x 16 ga. is perfectly legitimate, but it should not be considered HSS.\n\n"
+        "Remember: HSS stands for Hollow Structural Section, and "
+        "not all TS sizes are for structural use.\n\n"
+        "By checking the box below, you can limit the "
+        "TS-to-HSS conversion to include only sizes commonly considered to be HSS."));
   }
   lblConversionScopeDescription_->setText(
       QStringLiteral("You can limit the scope of the conversion by restricting it to just to ") +

@@ -1,10 +1,10 @@
 #include "maintenance/folder_archive.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
@@ -88,8 +88,8 @@ zip_int64_t FileSourceCallback(void* userData, void* data, zip_uint64_t length, 
       delete source;
       return 0;
     case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
       zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
       return -1;
@@ -112,17 +112,21 @@ bool IsJobLockFileName(const std::string& name) {
   return name.size() == 12 && name.compare(0, 4, "Job_") == 0 && name.compare(8, 4, ".Lck") == 0;
 }
 
-void AddFolderEntries(zip_t* archive, WriterState& writer, const std::string& folder, const std::string& prefix,
-                      const std::string& skipName, const ArchiveFileFilter& leaveOut) {
+void AddFolderEntries(zip_t* archive, WriterState& writer, const std::string& folder,
+                      const std::string& prefix, const std::string& skipName,
+                      const ArchiveFileFilter& leaveOut) {
   std::vector<FolderEntry> entries = ListFolderEntries(folder);
-  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   for (const FolderEntry& entry : entries) {
     const std::string path = folder + "/" + entry.name;
     const std::string name = prefix + entry.name;
-    if (entry.isLink) throw ArchiveError("The folder holds a link, which the backup does not follow: " + path);
+    if (entry.isLink)
+      throw ArchiveError("The folder holds a link, which the backup does not follow: " + path);
     if (entry.isFolder) {
       if (zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_GUESS) < 0)
-        throw ArchiveError("The folder " + path + " could not be added to the archive: " + ZipErrorText(archive));
+        throw ArchiveError("The folder " + path +
+                           " could not be added to the archive: " + ZipErrorText(archive));
       AddFolderEntries(archive, writer, path, name + "/", {}, leaveOut);
       continue;
     }
@@ -142,7 +146,8 @@ void AddFolderEntries(zip_t* archive, WriterState& writer, const std::string& fo
       delete state;
       throw ArchiveError("The file " + path + " could not be added to the archive: " + ZipErrorText(archive));
     }
-    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_GUESS | ZIP_FL_OVERWRITE);
+    const zip_int64_t index =
+        zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_GUESS | ZIP_FL_OVERWRITE);
     if (index < 0) {
       zip_source_free(source);
       throw ArchiveError("The file " + path + " could not be added to the archive: " + ZipErrorText(archive));
@@ -186,7 +191,8 @@ bool WriteFolderArchive(const std::string& folderDirectory, const std::string& a
   // renames it over archivePath when zip_close has written all of it.
   zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
   if (archive == nullptr)
-    throw ArchiveCreateError("The archive " + archivePath + " could not be created: " + ZipErrorText(errorCode));
+    throw ArchiveCreateError("The archive " + archivePath +
+                             " could not be created: " + ZipErrorText(errorCode));
   WriterState writer;
   writer.control = &control;
   try {
@@ -235,7 +241,8 @@ std::string SafeArchiveEntryPath(const std::string& storedName, std::string& pro
       problem = "a name with a drive letter or a colon: " + storedName;
       return {};
     }
-    if (std::any_of(component.begin(), component.end(), [](char c) { return static_cast<unsigned char>(c) < 32; })) {
+    if (std::any_of(component.begin(), component.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 32; })) {
       problem = "a name with control characters: " + storedName;
       return {};
     }
@@ -275,7 +282,8 @@ void FolderArchiveReader::CheckEntries(const ArchiveLimits& limits) {
       entry.IsFolder = storedName.back() == '/' || storedName.back() == '\\';
       zip_uint8_t system = 0;
       zip_uint32_t attributes = 0;
-      if (zip_file_get_external_attributes(archive_, static_cast<zip_uint64_t>(i), 0, &system, &attributes) == 0 &&
+      if (zip_file_get_external_attributes(archive_, static_cast<zip_uint64_t>(i), 0, &system, &attributes) ==
+              0 &&
           system == ZIP_OPSYS_UNIX) {
         const unsigned type = (attributes >> 16) & S_IFMT;
         if (type == S_IFDIR) entry.IsFolder = true;
@@ -287,7 +295,8 @@ void FolderArchiveReader::CheckEntries(const ArchiveLimits& limits) {
         throw ArchiveError("The archive holds an encrypted entry: " + storedName + ".");
       entry.Size = static_cast<std::int64_t>(stat.size);
       if (entry.Size > limits.MaxEntryBytes || entry.Size < 0)
-        throw ArchiveError("The archive holds an entry larger than any file of a job folder: " + storedName + ".");
+        throw ArchiveError("The archive holds an entry larger than any file of a job folder: " + storedName +
+                           ".");
       totalBytes_ += entry.Size;
       if (totalBytes_ > limits.MaxTotalBytes)
         throw ArchiveError("The archive unpacks to more data than a folder of jobs can hold.");
@@ -323,10 +332,12 @@ void FolderArchiveReader::ReadEntry(const ArchiveEntry& entry,
       read += n;
       // libzip stops at the size the directory gives; more data than that
       // would mean the entry lies about its size.
-      if (read > entry.Size) throw ArchiveError("The entry " + entry.Path + " is longer than the archive says.");
+      if (read > entry.Size)
+        throw ArchiveError("The entry " + entry.Path + " is longer than the archive says.");
       sink(buffer, static_cast<std::size_t>(n));
       bytesDone += n;
-      if (control.Progress && totalBytes_ > 0) control.Progress(100.0 * static_cast<double>(bytesDone) / totalBytes_);
+      if (control.Progress && totalBytes_ > 0)
+        control.Progress(100.0 * static_cast<double>(bytesDone) / totalBytes_);
     }
     if (!cancelled && read != entry.Size)
       throw ArchiveError("The entry " + entry.Path + " is shorter than the archive says.");
@@ -345,7 +356,8 @@ bool FolderArchiveReader::Test(const ArchiveControl& control) {
   for (const ArchiveEntry& entry : entries_) {
     if (entry.IsFolder) continue;
     bool cancelled = false;
-    ReadEntry(entry, [](const char*, std::size_t) {}, control, done, cancelled);
+    ReadEntry(
+        entry, [](const char*, std::size_t) {}, control, done, cancelled);
     if (cancelled) return false;
   }
   return true;
@@ -404,8 +416,8 @@ bool FolderArchiveReader::ExtractInto(const std::string& targetFolder, const Arc
     bool cancelled = false;
     try {
       ReadEntry(
-          entry, [&](const char* bytes, std::size_t count) { BlockWriteWithRetries(file, bytes, count); }, control,
-          done, cancelled);
+          entry, [&](const char* bytes, std::size_t count) { BlockWriteWithRetries(file, bytes, count); },
+          control, done, cancelled);
     } catch (...) {
       CloseFileIgnoringErrors(file);
       throw;

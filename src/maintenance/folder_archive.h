@@ -121,7 +121,8 @@ class FolderArchiveReader {
   // files of the same name. Returns false when cancelled; the caller then
   // throws away what was written.
   bool ExtractInto(const std::string& targetFolder, const ArchiveControl& control = {});
-  bool ExtractInto(const std::string& targetFolder, const ArchiveControl& control, const ExtractOptions& options);
+  bool ExtractInto(const std::string& targetFolder, const ArchiveControl& control,
+                   const ExtractOptions& options);
 
  private:
   // Reads the entry's data in pieces, handing each to sink.

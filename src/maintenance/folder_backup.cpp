@@ -28,8 +28,9 @@ std::string DefaultBackupDestination(const std::string& dataRoot, const std::str
 bool ConfirmFolderBackup(const std::string& folderName, const std::string& archivePath) {
   if (!FileExists(archivePath)) return true;
   const std::string question = "All jobs in folder " + Quoted(folderName) +
-                               " are about to be backed up to the following archive: " + kLineBreak + archivePath +
-                               kBlankLine + "However, " + archivePath + " already exists." + kBlankLine +
+                               " are about to be backed up to the following archive: " + kLineBreak +
+                               archivePath + kBlankLine + "However, " + archivePath + " already exists." +
+                               kBlankLine +
                                "Do you want to replace the existing archive with the new backup?";
   if (AskYesNo(question, MessageButton::No)) return true;
   ShowInformationMessage("Job folder " + Quoted(folderName) + " has NOT been backed up, and the existing " +
@@ -43,12 +44,14 @@ BackupOutcome BackUpFolderToFile(const std::string& destinationPath, const std::
   try {
     DeleteFileIfPresent(folderDirectory + "/" + archiveName, true);
     if (FileExists(folderDirectory + "/" + archiveName))
-      throw KvError("The old archive " + folderDirectory + "/" + archiveName + " inside the folder cannot be deleted.");
+      throw KvError("The old archive " + folderDirectory + "/" + archiveName +
+                    " inside the folder cannot be deleted.");
     // The old archive in the destination stays until the new one is
     // complete and takes its name.
-    outcome.Result = WriteFolderArchive(folderDirectory, destinationPath + "/" + archiveName, archiveName, control)
-                         ? BackupResult::Done
-                         : BackupResult::Cancelled;
+    outcome.Result =
+        WriteFolderArchive(folderDirectory, destinationPath + "/" + archiveName, archiveName, control)
+            ? BackupResult::Done
+            : BackupResult::Cancelled;
   } catch (const std::exception& e) {
     outcome.Result = BackupResult::Failed;
     outcome.Details = e.what();
@@ -71,7 +74,8 @@ void ShowFolderBackupOutcome(const BackupOutcome& outcome, const std::string& fo
     case BackupResult::Failed: {
       // The archive of that name from before, if any, is still in place.
       std::string text =
-          "An error occurred while creating the backup.  The contents of the folder being backed up have not been "
+          "An error occurred while creating the backup.  The contents of the folder being backed up have not "
+          "been "
           "harmed, but the backup just made is not usable.";
       if (!outcome.Details.empty()) text += kBlankLine + outcome.Details;
       ShowErrorMessage(text);

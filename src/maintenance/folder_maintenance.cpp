@@ -44,7 +44,8 @@ bool RenameFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
     return false;
   }
   if (name.size() > static_cast<std::size_t>(kMaxFolderNameLength)) {
-    ShowErrorMessage("This name exceeds the maximum of " + std::to_string(kMaxFolderNameLength) + " characters.");
+    ShowErrorMessage("This name exceeds the maximum of " + std::to_string(kMaxFolderNameLength) +
+                     " characters.");
     return false;
   }
   if (folderNumber == kReservedFolderNumber) {
@@ -53,7 +54,8 @@ bool RenameFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
   }
   if (!ListNameIsStorable(name)) {
     ShowErrorMessage(
-        "The folder name contains a character that cannot be stored in a folder name.  Please choose another name.");
+        "The folder name contains a character that cannot be stored in a folder name.  Please choose another "
+        "name.");
     return false;
   }
   if (SelectedFolderNoLongerExists(dataRoot, shownName, folderNumber)) return false;
@@ -62,7 +64,8 @@ bool RenameFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
   TFolderList folders;
   int used = 0;
   int free = 0;
-  if (ReportListOpenFailure(ReadFolderList(file, dataRoot, folders, used, free, true), kFolderListName)) return false;
+  if (ReportListOpenFailure(ReadFolderList(file, dataRoot, folders, used, free, true), kFolderListName))
+    return false;
   const std::string upperName = AnsiUpperCase(name);
   for (int slot = 1; slot <= kListSlotCount; ++slot) {
     if (slot == folderNumber) continue;
@@ -101,7 +104,8 @@ std::string DeleteFolderFirstQuestion(int jobCount) {
 }
 
 std::string DeleteFolderSecondQuestion(int jobCount) {
-  if (jobCount == 1) return "Are you absolutely sure you want to delete this folder and the job that it contains?";
+  if (jobCount == 1)
+    return "Are you absolutely sure you want to delete this folder and the job that it contains?";
   return "Are you absolutely sure you want to delete this folder and the " + std::to_string(jobCount) +
          " jobs it contains?";
 }
@@ -115,7 +119,8 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
   if (SelectedFolderNoLongerExists(dataRoot, shownName, folderNumber)) return false;
   if (openJob.Folder.Index == folderNumber) {
     ShowErrorMessage(
-        "This folder cannot be deleted because the currently-open job is located within it.  Close this job first "
+        "This folder cannot be deleted because the currently-open job is located within it.  Close this job "
+        "first "
         "if you intend to delete this folder and all jobs within it.");
     return false;
   }
@@ -124,8 +129,9 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
   TJobList jobs;
   int jobCount = 0;
   int freeJobs = 0;
-  if (ReportListOpenFailure(ReadJobDirectory(jobListFile, dataRoot, folderNumber, jobs, jobCount, freeJobs, true),
-                            kJobListName))
+  if (ReportListOpenFailure(
+          ReadJobDirectory(jobListFile, dataRoot, folderNumber, jobs, jobCount, freeJobs, true),
+          kJobListName))
     return false;
   struct CloseAtEnd {
     FileVariable& file;
@@ -136,9 +142,11 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
     if (FirstLockedJob(dataRoot, folderNumber, jobs) != 0) {
       CloseFileWithRetries(jobListFile);
       ShowErrorMessage(
-          "This folder cannot be deleted because one or more of the jobs located within it are locked in use.  In a "
+          "This folder cannot be deleted because one or more of the jobs located within it are locked in "
+          "use.  In a "
           "network environment, this almost certainly means that other users are accessing the job(s).  In a "
-          "single-user environment, another instance of Kelvatro might have a job open on your own PC.  In any "
+          "single-user environment, another instance of Kelvatro might have a job open on your own PC.  In "
+          "any "
           "event, the folder cannot be deleted while jobs it contains are being accessed.");
       return false;
     }
@@ -152,7 +160,8 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
   TFolderList folders;
   int used = 0;
   int free = 0;
-  if (ReportListOpenFailure(ReadFolderList(folderListFile, dataRoot, folders, used, free, true), kFolderListName))
+  if (ReportListOpenFailure(ReadFolderList(folderListFile, dataRoot, folders, used, free, true),
+                            kFolderListName))
     return false;
   folders[static_cast<std::size_t>(folderNumber - 1)].Name.clear();
   try {

@@ -25,9 +25,9 @@ namespace {
 const std::string kBlankLine = "\r\n\r\n";
 
 constexpr std::array<int, 3> kTooOldVersions = {61, 70, 71};
-constexpr std::array<int, 34> kRestorableVersions = {80,  81,  82,  83,  90,  91,  92,  100, 101, 110, 111, 112,
-                                                     113, 114, 120, 121, 122, 123, 124, 125, 130, 131, 140, 141,
-                                                     142, 150, 151, 152, 153, 154, 160, 161, 170, 171};
+constexpr std::array<int, 34> kRestorableVersions = {
+    80,  81,  82,  83,  90,  91,  92,  100, 101, 110, 111, 112, 113, 114, 120, 121, 122,
+    123, 124, 125, 130, 131, 140, 141, 142, 150, 151, 152, 153, 154, 160, 161, 170, 171};
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
@@ -67,8 +67,8 @@ void CarryOverSubfolders(const std::string& from, const std::string& to, bool to
 
 // Jobs the upgrade could not convert were kept, inside the staging root,
 // beside the staged folder; they move beside the real folder.
-void MoveJobsSetAside(const std::string& dataRoot, int folderNumber,
-                      const std::string& folderName, FolderUpgradeReport& report) {
+void MoveJobsSetAside(const std::string& dataRoot, int folderNumber, const std::string& folderName,
+                      FolderUpgradeReport& report) {
   if (report.JobsSetAside.empty()) return;
   // The last messages are those about the jobs set aside, naming where the
   // staging root kept them; they are made again with the new place.
@@ -89,7 +89,9 @@ void MoveJobsSetAside(const std::string& dataRoot, int folderNumber,
   }
 }
 
-bool IsCancelled(const RestoreControl& control) { return control.Cancel != nullptr && control.Cancel->load(); }
+bool IsCancelled(const RestoreControl& control) {
+  return control.Cancel != nullptr && control.Cancel->load();
+}
 
 struct JobListHold {
   FileVariable file{FileKind::Untyped};
@@ -136,20 +138,24 @@ std::string RestoreRefusalText(ArchiveNameVerdict verdict, const std::string& co
       break;
     case ArchiveNameVerdict::TooOld:
       reason =
-          "Sorry...the data archive you selected is too old to restore.  Backups made under Kelvatro Version 8.0 "
+          "Sorry...the data archive you selected is too old to restore.  Backups made under Kelvatro Version "
+          "8.0 "
           "through the current release can be restored.";
       break;
     default:
       reason = "Sorry...the file you selected does not appear to be a Kelvatro backup archive.";
       break;
   }
-  const std::string shownVersion =
-      completeVersionText.empty() ? completeVersionText : completeVersionText.substr(0, completeVersionText.size() - 1);
-  const std::string text = reason + kBlankLine + "Please use the Browse button to locate an archive to restore." +
-                           "  It must contain a backup " + "previously made with Kelvatro Versions 8.0 through " +
-                           shownVersion + ".  " + "Such archive files always have names such as " +
-                           "Oru80.Morvane, Oru83.Morvane, Oru92.Morvane, Oru101.Morvane, OruXYZ.Morvane, etc.";
-  return ReplaceUntilStable(text, "OruXYZ.Morvane", BackupArchiveName(currentVersion), kReplaceAll | kIgnoreCase);
+  const std::string shownVersion = completeVersionText.empty()
+                                       ? completeVersionText
+                                       : completeVersionText.substr(0, completeVersionText.size() - 1);
+  const std::string text =
+      reason + kBlankLine + "Please use the Browse button to locate an archive to restore." +
+      "  It must contain a backup " + "previously made with Kelvatro Versions 8.0 through " + shownVersion +
+      ".  " + "Such archive files always have names such as " +
+      "Oru80.Morvane, Oru83.Morvane, Oru92.Morvane, Oru101.Morvane, OruXYZ.Morvane, etc.";
+  return ReplaceUntilStable(text, "OruXYZ.Morvane", BackupArchiveName(currentVersion),
+                            kReplaceAll | kIgnoreCase);
 }
 
 std::string ReplaceJobsQuestion(int jobCount, const std::string& folderName) {
@@ -161,10 +167,10 @@ std::string ReplaceJobsQuestion(int jobCount, const std::string& folderName) {
   if (jobCount == 2)
     return "Are you sure you want to replace the (2) jobs that exist in folder " + folder + tail;
   if (jobCount <= 9)
-    return "Are you sure you want to replace all (" + std::to_string(jobCount) + ") jobs that exist in folder " +
-           folder + tail;
-  return "Are you sure you want to replace all " + std::to_string(jobCount) + " jobs that exist in folder " + folder +
-         tail;
+    return "Are you sure you want to replace all (" + std::to_string(jobCount) +
+           ") jobs that exist in folder " + folder + tail;
+  return "Are you sure you want to replace all " + std::to_string(jobCount) + " jobs that exist in folder " +
+         folder + tail;
 }
 
 bool ConfirmFolderRestore(const std::string& dataRoot, int folderNumber, const std::string& folderName) {
@@ -172,7 +178,8 @@ bool ConfirmFolderRestore(const std::string& dataRoot, int folderNumber, const s
   TJobList jobs;
   int used = 0;
   int free = 0;
-  if (const int code = ReadJobDirectory(listFile, dataRoot, folderNumber, jobs, used, free, false); code != 0) {
+  if (const int code = ReadJobDirectory(listFile, dataRoot, folderNumber, jobs, used, free, false);
+      code != 0) {
     ShowFileOpenError(GetJobDirectoryPath(dataRoot, folderNumber), code);
     return false;
   }
@@ -185,9 +192,10 @@ bool ConfirmFolderRestore(const std::string& dataRoot, int folderNumber, const s
   return Messages().Show(request) == MessageButton::Ok;
 }
 
-RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int dataVersion, const std::string& dataRoot,
-                                        int folderNumber, const std::string& folderName,
-                                        const RestoreControl& control, const ArchiveLimits& limits) {
+RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int dataVersion,
+                                        const std::string& dataRoot, int folderNumber,
+                                        const std::string& folderName, const RestoreControl& control,
+                                        const ArchiveLimits& limits) {
   RestoreOutcome outcome;
   const std::string stagingRoot = FolderRestoreStagingRoot(dataRoot, folderNumber);
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
@@ -279,7 +287,8 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     if (!old.empty()) {
       // Swapped in; only moving the jobs set aside failed: they stay in the
       // staging root, and the messages say where.
-      outcome.Upgrade.Messages.push_back("The jobs that could not be converted are kept in " + stagingRoot + ".");
+      outcome.Upgrade.Messages.push_back("The jobs that could not be converted are kept in " + stagingRoot +
+                                         ".");
       outcome.Result = RestoreResult::Done;
       try {
         DeleteFolderTree(old);
@@ -314,7 +323,8 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
 void ShowFolderRestoreOutcome(const RestoreOutcome& outcome, const std::string& archivePath,
                               const std::string& folderName) {
   const std::string unharmed =
-      "The contents of the folder being restored have not been harmed in any way, but the backup data is not usable.";
+      "The contents of the folder being restored have not been harmed in any way, but the backup data is not "
+      "usable.";
   auto withDetails = [&](std::string text) {
     if (!outcome.Details.empty()) text += kBlankLine + outcome.Details;
     return text;
@@ -329,23 +339,24 @@ void ShowFolderRestoreOutcome(const RestoreOutcome& outcome, const std::string& 
                              " have not been changed.");
       break;
     case RestoreResult::JobsInUse:
-      ShowErrorMessage("Folder " + Quoted(folderName) +
-                       " cannot be restored because one or more of the jobs located within it are locked in use.  "
-                       "In a network environment, this almost certainly means that other users are accessing the "
-                       "job(s).  The contents of the folder have not been changed.");
+      ShowErrorMessage(
+          "Folder " + Quoted(folderName) +
+          " cannot be restored because one or more of the jobs located within it are locked in use.  "
+          "In a network environment, this almost certainly means that other users are accessing the "
+          "job(s).  The contents of the folder have not been changed.");
       break;
     case RestoreResult::OpenFailed:
-      ShowErrorMessage(withDetails("An error occurred while opening the archive " + archivePath + "." + kBlankLine +
-                                   unharmed));
-      break;
-    case RestoreResult::TestFailed:
-      ShowErrorMessage(withDetails("An error was detected while testing the backup archive " + archivePath + "." +
+      ShowErrorMessage(withDetails("An error occurred while opening the archive " + archivePath + "." +
                                    kBlankLine + unharmed));
       break;
+    case RestoreResult::TestFailed:
+      ShowErrorMessage(withDetails("An error was detected while testing the backup archive " + archivePath +
+                                   "." + kBlankLine + unharmed));
+      break;
     case RestoreResult::Failed:
-      ShowErrorMessage(withDetails("An error occurred while restoring from the backup archive " + archivePath + "." +
-                                   kBlankLine +
-                                   "The contents of the folder being restored have not been harmed in any way."));
+      ShowErrorMessage(withDetails(
+          "An error occurred while restoring from the backup archive " + archivePath + "." + kBlankLine +
+          "The contents of the folder being restored have not been harmed in any way."));
       break;
   }
 }
@@ -361,8 +372,8 @@ RestoreResult RestoreFolder(const std::string& archivePath, const std::string& d
     return RestoreResult::Failed;
   }
   if (!ConfirmFolderRestore(dataRoot, folderNumber, folderName)) return RestoreResult::Cancelled;
-  const RestoreOutcome outcome =
-      RestoreFolderFromArchive(archivePath, archive.DataVersion, dataRoot, folderNumber, folderName, control, limits);
+  const RestoreOutcome outcome = RestoreFolderFromArchive(archivePath, archive.DataVersion, dataRoot,
+                                                          folderNumber, folderName, control, limits);
   ShowFolderRestoreOutcome(outcome, archivePath, folderName);
   return outcome.Result;
 }

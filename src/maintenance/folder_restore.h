@@ -59,15 +59,16 @@ enum class RestoreResult { Done, Cancelled, JobsInUse, OpenFailed, TestFailed, F
 
 struct RestoreOutcome {
   RestoreResult Result = RestoreResult::Failed;
-  std::string Details;         // what failed, for the message
+  std::string Details;          // what failed, for the message
   FolderUpgradeReport Upgrade;  // of an older archive
 };
 
 // Replaces folder folderNumber under dataRoot with the archive's content, as
 // described above. Shows nothing.
-RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int dataVersion, const std::string& dataRoot,
-                                        int folderNumber, const std::string& folderName,
-                                        const RestoreControl& control = {}, const ArchiveLimits& limits = {});
+RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int dataVersion,
+                                        const std::string& dataRoot, int folderNumber,
+                                        const std::string& folderName, const RestoreControl& control = {},
+                                        const ArchiveLimits& limits = {});
 
 void ShowFolderRestoreOutcome(const RestoreOutcome& outcome, const std::string& archivePath,
                               const std::string& folderName);

@@ -26,8 +26,8 @@ const std::string kBlankLine = "\r\n\r\n";
 bool Between(int v, int from, int to) { return v >= from && v <= to; }
 
 std::string HistoryNotConvertedText(const std::string& jobName, const std::string& folderName) {
-  return "An error occurred while updating the Production-Control history for job " + jobName + " in folder " +
-         folderName + "." + kBlankLine +
+  return "An error occurred while updating the Production-Control history for job " + jobName +
+         " in folder " + folderName + "." + kBlankLine +
          "Since the job's history contained corrupted data, that history was set aside, but the job was "
          "retained.  The restored job should function properly but will lack its shipping history.";
 }
@@ -38,26 +38,30 @@ std::string PrintoutOptionsNotConvertedText(const std::string& jobName, const st
 }
 
 // The conversions of one job, in the order the old layouts need them.
-void ConvertJob(const FolderUpgradeSteps& steps, int dataVersion, const std::string& root, int folderNumber, int job,
-                const std::string& jobName, const std::string& folderName, FolderUpgradeReport& report) {
+void ConvertJob(const FolderUpgradeSteps& steps, int dataVersion, const std::string& root, int folderNumber,
+                int job, const std::string& jobName, const std::string& folderName,
+                FolderUpgradeReport& report) {
   const bool itemsFirst = steps.ItemLayout == OldItemLayout::From152To171;
   if (steps.ItemFiles && itemsFirst) UpgradeJobItemFiles(steps.ItemLayout, root, folderNumber, job);
   if (steps.PrintoutOptions) {
     const std::string path = PrintoutInfoFileNameForJob(root, folderNumber, job);
     const bool had = FileExists(path);
     UpgradeBinaryPrintoutInfoFile(root, folderNumber, job);
-    if (had && !FileExists(path)) report.Messages.push_back(PrintoutOptionsNotConvertedText(jobName, folderName));
+    if (had && !FileExists(path))
+      report.Messages.push_back(PrintoutOptionsNotConvertedText(jobName, folderName));
   }
   if (steps.ShippingHistory) {
     const std::string path = GetShippedHistoryPath(root, folderNumber, job);
-    if (FileExists(path) && !ConvertShippedHistoryFile(path, GetFolderDirectory(root, folderNumber), job, dataVersion,
-                                                       ReadTicketTextsFromPrintoutInfo)) {
+    if (FileExists(path) && !ConvertShippedHistoryFile(path, GetFolderDirectory(root, folderNumber), job,
+                                                       dataVersion, ReadTicketTextsFromPrintoutInfo)) {
       report.Messages.push_back(HistoryNotConvertedText(jobName, folderName));
     }
   }
   if (steps.ItemFiles && !itemsFirst) UpgradeJobItemFiles(steps.ItemLayout, root, folderNumber, job);
-  if (steps.LengthNestingValues) UpgradeLengthNestingValuesFile(GetLengthNestingValuesPath(root, folderNumber, job));
-  if (steps.PlateNestingValues) UpgradePlateNestingValuesFile(steps.PlateValuesLayout, PlateStockFileName(root, folderNumber, job));
+  if (steps.LengthNestingValues)
+    UpgradeLengthNestingValuesFile(GetLengthNestingValuesPath(root, folderNumber, job));
+  if (steps.PlateNestingValues)
+    UpgradePlateNestingValuesFile(steps.PlateValuesLayout, PlateStockFileName(root, folderNumber, job));
   if (steps.DefaultGrades) UpgradeGradesFile(steps.GradesLayout, root, folderNumber, job);
   if (steps.MetricBarWidths) ConvertMetricBarWidthsToMillimeters(root, folderNumber, job);
 }
@@ -66,7 +70,8 @@ void ConvertJob(const FolderUpgradeSteps& steps, int dataVersion, const std::str
 void RemoveJobFiles(const std::string& root, int folderNumber, int job) {
   const std::string folder = GetFolderDirectory(root, folderNumber);
   for (const FolderEntry& entry : ListFolderEntries(folder)) {
-    if (!entry.isFolder && JobNumberOfFileName(entry.name) == job) DeleteFileVerified(folder + "/" + entry.name, true);
+    if (!entry.isFolder && JobNumberOfFileName(entry.name) == job)
+      DeleteFileVerified(folder + "/" + entry.name, true);
   }
 }
 
@@ -74,7 +79,8 @@ void RemoveJobFiles(const std::string& root, int folderNumber, int job) {
 void ResetSortAndNestResults(const std::string& root, int folderNumber) {
   std::set<int> jobsWithFiles;
   for (const FolderEntry& entry : ListFolderEntries(GetFolderDirectory(root, folderNumber))) {
-    if (const int job = JobNumberOfFileName(entry.name); job != 0 && !entry.isFolder) jobsWithFiles.insert(job);
+    if (const int job = JobNumberOfFileName(entry.name); job != 0 && !entry.isFolder)
+      jobsWithFiles.insert(job);
   }
   for (const int job : jobsWithFiles) {
     const int state = GetJobProcessingState(root, folderNumber, job);
@@ -115,9 +121,10 @@ bool VersionNeedsSortAndNestReset(int dataVersion) { return dataVersion < 130; }
 
 std::string JobSetAsideText(const UnconvertedJob& job, const std::string& folderName) {
   std::string text = "Job " + job.JobName + " in folder " + folderName +
-                     " could not be converted, so it was set aside and is no longer in the folder." + kBlankLine +
-                     "The reason: " + job.Reason;
-  if (!job.KeptIn.empty()) text += kBlankLine + "Its files, as they were before, are kept in " + job.KeptIn + ".";
+                     " could not be converted, so it was set aside and is no longer in the folder." +
+                     kBlankLine + "The reason: " + job.Reason;
+  if (!job.KeptIn.empty())
+    text += kBlankLine + "Its files, as they were before, are kept in " + job.KeptIn + ".";
   return text;
 }
 
@@ -138,12 +145,14 @@ FolderUpgradeReport ConvertFolderInPlace(int dataVersion, const std::string& wor
     int used = 0;
     int free = 0;
     FileVariable listFile;
-    if (const int code = ReadJobDirectory(listFile, workRoot, folderNumber, jobs, used, free, false); code != 0) {
+    if (const int code = ReadJobDirectory(listFile, workRoot, folderNumber, jobs, used, free, false);
+        code != 0) {
       throw KvError(FileOpenErrorText("Directry", code));
     }
     for (const RefusedJobName& job : refused) {
       RemoveJobFiles(workRoot, folderNumber, job.JobNumber);
-      report.JobsSetAside.push_back({job.JobNumber, job.Name, "Its name holds a character that the job list cannot keep.", {}});
+      report.JobsSetAside.push_back(
+          {job.JobNumber, job.Name, "Its name holds a character that the job list cannot keep.", {}});
     }
 
     int total = 0;
@@ -169,7 +178,8 @@ FolderUpgradeReport ConvertFolderInPlace(int dataVersion, const std::string& wor
       if (control.Progress) control.Progress(++done, total);
     }
     if (listChanged) {
-      if (const int code = WriteJobDirectory(listFile, jobs, workRoot, folderNumber, false, true); code != 0) {
+      if (const int code = WriteJobDirectory(listFile, jobs, workRoot, folderNumber, false, true);
+          code != 0) {
         throw KvError(FileOpenErrorText("Directry", code));
       }
     }

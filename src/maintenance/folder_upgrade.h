@@ -87,6 +87,7 @@ std::string JobSetAsideText(const UnconvertedJob& job, const std::string& folder
 // Converts the folder <workRoot>/Data/Data_NNNN in place, as described above.
 // folderName is the folder's name as the user knows it, for the messages.
 FolderUpgradeReport ConvertFolderInPlace(int dataVersion, const std::string& workRoot, int folderNumber,
-                                         const std::string& folderName, const FolderUpgradeControl& control = {});
+                                         const std::string& folderName,
+                                         const FolderUpgradeControl& control = {});
 
 }  // namespace kv

@@ -35,7 +35,8 @@ bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder) {
     if (r.error == ENOENT) return false;
     throw KvInOutError(posix::ErrorText(r.error), r.error);
   }
-  return there.type == posix::FileType::Directory && there.device == folder.device && there.inode == folder.inode;
+  return there.type == posix::FileType::Directory && there.device == folder.device &&
+         there.inode == folder.inode;
 }
 
 // A network drive may acknowledge a rename or an exchange it never carries
@@ -102,8 +103,9 @@ std::string KeepJobAside(int dataVersion, const std::string& dataRoot, int folde
     CopyFileWithRetries(folder + "/" + name, aside + "/" + name);
   }
   SaveFileAtomically(aside + "/Job.Txt", "Job: " + job.JobName + "\r\nFolder: " + folderName + " (" +
-                                             FileNameOfPath(folder) + ")\r\nData version: " +
-                                             std::to_string(dataVersion) + "\r\nReason: " + job.Reason + "\r\n");
+                                             FileNameOfPath(folder) +
+                                             ")\r\nData version: " + std::to_string(dataVersion) +
+                                             "\r\nReason: " + job.Reason + "\r\n");
   return aside;
 }
 
@@ -112,7 +114,8 @@ std::string KeepJobAside(int dataVersion, const std::string& dataRoot, int folde
 void RenameFolderConfirmed(const std::string& from, const std::string& to) {
   const posix::FileStatus moving = FolderStatus(from);
   RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs, [&] { return "The folder " + from + " could not be renamed to " + to + "."; },
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "The folder " + from + " could not be renamed to " + to + "."; },
       [&] {
         if (NameHoldsFolder(to, moving)) return;  // an earlier try did it after all
         if (posix::Result r = posix::RenameNoReplace(from, to); !r.Ok())

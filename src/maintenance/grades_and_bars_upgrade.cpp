@@ -23,12 +23,13 @@ int OldEntryOf(int type) {
 
 }  // namespace
 
-DefaultGradeTables DecodeOldDefaultGrades(std::string_view bytes, OldGradesLayout layout, const std::string& name) {
+DefaultGradeTables DecodeOldDefaultGrades(std::string_view bytes, OldGradesLayout layout,
+                                          const std::string& name) {
   const int entries = layout == OldGradesLayout::TwentyOneEntries ? 21 : 23;
   const int entryBytes = layout == OldGradesLayout::WithTenByteSuffix ? 13 : 3;
   if (bytes.size() < static_cast<std::size_t>(entries * entryBytes)) {
-    throw KvError("The default grades file " + name + " holds " + std::to_string(bytes.size()) + " bytes, not " +
-                  std::to_string(entries * entryBytes) + ".");
+    throw KvError("The default grades file " + name + " holds " + std::to_string(bytes.size()) +
+                  " bytes, not " + std::to_string(entries * entryBytes) + ".");
   }
   DefaultGradeTables tables;
   for (int type = 1; type <= kTypesWithDefaultGrade; ++type) {
@@ -46,7 +47,8 @@ void UpgradeGradesFile(OldGradesLayout layout, const std::string& dataRoot, int 
   const std::string path = GetJobGradesPath(dataRoot, folderNumber, jobNumber);
   if (!FileExists(path)) return;
   const DefaultGradeTables tables = DecodeOldDefaultGrades(ReadWholeUpgradeFile(path, 1 << 16), layout, path);
-  WriteDefaultGrades(dataRoot, folderNumber, jobNumber, false, tables.Prefixes, tables.Grades, tables.Suffixes);
+  WriteDefaultGrades(dataRoot, folderNumber, jobNumber, false, tables.Prefixes, tables.Grades,
+                     tables.Suffixes);
 }
 
 int SixteenthsToWholeMillimetres(int sixteenths) {
@@ -61,7 +63,8 @@ void ConvertMetricBarWidthsToMillimeters(const std::string& dataRoot, int folder
   ReadJobTypes(dataRoot, folderNumber, jobNumber, dimensionSystem, present);
   if (dimensionSystem != 'M' || !present[kTypeBar]) return;
   const std::string path = GetMaterialFilePath(kTypeBar, dataRoot, folderNumber, jobNumber);
-  if (!FileExists(path)) throw KvError("The type-presence file lists bars, but their item file " + path + " is missing.");
+  if (!FileExists(path))
+    throw KvError("The type-presence file lists bars, but their item file " + path + " is missing.");
   MaterialItemFileReader reader(kTypeBar);
   reader.LoadBytes(ReadWholeUpgradeFile(path, 8 << 20), path);
   std::vector<TMaterialItem> bars;

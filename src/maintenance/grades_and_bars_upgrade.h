@@ -28,7 +28,8 @@ struct DefaultGradeTables {
 
 // The 23 current entries from an old file's bytes; raises KvError, naming the
 // file, when the bytes are fewer than the layout needs (more are ignored).
-DefaultGradeTables DecodeOldDefaultGrades(std::string_view bytes, OldGradesLayout layout, const std::string& name);
+DefaultGradeTables DecodeOldDefaultGrades(std::string_view bytes, OldGradesLayout layout,
+                                          const std::string& name);
 
 // Rewrites the job's grades file in the current layout through the store's
 // writer; a job without the file is left alone.

@@ -26,8 +26,8 @@ std::string ReadTypesBytes(const std::string& path, std::size_t needed) {
   if (!FileExists(path)) throw KvError("The job has no type-presence file " + path + ".");
   std::string bytes = ReadWholeUpgradeFile(path, 1024);
   if (bytes.size() < needed) {
-    throw KvError("The type-presence file " + path + " holds " + std::to_string(bytes.size()) + " bytes, not " +
-                  std::to_string(needed) + ".");
+    throw KvError("The type-presence file " + path + " holds " + std::to_string(bytes.size()) +
+                  " bytes, not " + std::to_string(needed) + ".");
   }
   return bytes;
 }
@@ -47,8 +47,10 @@ void WriteItemFile(const std::string& path, int type, std::vector<TMaterialItem>
   SaveFileAtomically(path, EncodeMaterialItemFile(type, items));
 }
 
-void WriteConvertedFiles(ConvertedFiles& files, const std::string& dataRoot, int folderNumber, int jobNumber) {
-  for (auto& [type, items] : files) WriteItemFile(GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber), type, items);
+void WriteConvertedFiles(ConvertedFiles& files, const std::string& dataRoot, int folderNumber,
+                         int jobNumber) {
+  for (auto& [type, items] : files)
+    WriteItemFile(GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber), type, items);
 }
 
 void CheckUnsortBytes(const std::string& bytes, const std::string& path) {
@@ -114,7 +116,8 @@ void SplitMainMembersAndMiscItems(ConvertedFiles& files, char dimensionSystem, c
 
   WriteConvertedFiles(files, dataRoot, folderNumber, jobNumber);
   for (Source& source : sources) {
-    for (auto [type, lines] : {std::pair{source.type, &source.kept}, std::pair{source.otherType, &source.other}}) {
+    for (auto [type, lines] :
+         {std::pair{source.type, &source.kept}, std::pair{source.otherType, &source.other}}) {
       const std::string path = GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber);
       if (lines->empty()) {
         if (FileExists(path)) DeleteFileVerified(path, true);
@@ -171,17 +174,20 @@ void UpgradeFrom80To124(const std::string& dataRoot, int folderNumber, int jobNu
 
 }  // namespace
 
-void ReadTypesFileOf20Types(const std::string& dataRoot, int folderNumber, int jobNumber, char& dimensionSystem,
-                            TTypesPresent& present) {
-  const std::string bytes = ReadTypesBytes(GetJobTypesPath(dataRoot, folderNumber, jobNumber), kOldTypesFileBytes);
+void ReadTypesFileOf20Types(const std::string& dataRoot, int folderNumber, int jobNumber,
+                            char& dimensionSystem, TTypesPresent& present) {
+  const std::string bytes =
+      ReadTypesBytes(GetJobTypesPath(dataRoot, folderNumber, jobNumber), kOldTypesFileBytes);
   dimensionSystem = bytes[0];
   present.fill(false);
-  for (int t = 1; t <= kOldTypeCount; ++t) present[static_cast<std::size_t>(t)] = bytes[static_cast<std::size_t>(t)] == '1';
+  for (int t = 1; t <= kOldTypeCount; ++t)
+    present[static_cast<std::size_t>(t)] = bytes[static_cast<std::size_t>(t)] == '1';
 }
 
-void ReadTypesFileOf24Types(const std::string& dataRoot, int folderNumber, int jobNumber, char& dimensionSystem,
-                            TTypesPresent& present) {
-  const std::string bytes = ReadTypesBytes(GetJobTypesPath(dataRoot, folderNumber, jobNumber), kJobTypesFileSize);
+void ReadTypesFileOf24Types(const std::string& dataRoot, int folderNumber, int jobNumber,
+                            char& dimensionSystem, TTypesPresent& present) {
+  const std::string bytes =
+      ReadTypesBytes(GetJobTypesPath(dataRoot, folderNumber, jobNumber), kJobTypesFileSize);
   dimensionSystem = bytes[0];
   present.fill(false);
   for (int t = 1; t <= kMaterialTypeCount; ++t)
@@ -215,7 +221,8 @@ void UpgradeJobItemFiles(OldItemLayout layout, const std::string& dataRoot, int 
   ConvertedFiles files;
   for (int type = 1; type <= kMaterialTypeCount; ++type) {
     if (!present[static_cast<std::size_t>(type)]) continue;
-    files[type] = ReadOldItemFile(GetItemFileNameWith24Types(type, dataRoot, folderNumber, jobNumber), layout, type, type);
+    files[type] = ReadOldItemFile(GetItemFileNameWith24Types(type, dataRoot, folderNumber, jobNumber), layout,
+                                  type, type);
   }
   WriteConvertedFiles(files, dataRoot, folderNumber, jobNumber);
 }

@@ -24,10 +24,10 @@ namespace kv {
 // The type-presence file of 21 bytes (flags by old number 1..20) or of 25.
 // A flag is set only by the character "1". Raise KvError for a missing or
 // short file.
-void ReadTypesFileOf20Types(const std::string& dataRoot, int folderNumber, int jobNumber, char& dimensionSystem,
-                            TTypesPresent& present);
-void ReadTypesFileOf24Types(const std::string& dataRoot, int folderNumber, int jobNumber, char& dimensionSystem,
-                            TTypesPresent& present);
+void ReadTypesFileOf20Types(const std::string& dataRoot, int folderNumber, int jobNumber,
+                            char& dimensionSystem, TTypesPresent& present);
+void ReadTypesFileOf24Types(const std::string& dataRoot, int folderNumber, int jobNumber,
+                            char& dimensionSystem, TTypesPresent& present);
 
 // The 25 bytes of a type-presence file from the first 21 of an old one:
 // flags 1..15 kept, old 16..20 become 17, 19, 20, 21, 22; 16, 18, 23, 24 clear.

@@ -53,12 +53,14 @@ bool RenameJobOfFolder(const std::string& dataRoot, int folderNumber, const std:
     return false;
   }
   if (name.size() > static_cast<std::size_t>(kMaxJobNameLength)) {
-    ShowErrorMessage("This name exceeds the maximum of " + std::to_string(kMaxJobNameLength) + " characters.");
+    ShowErrorMessage("This name exceeds the maximum of " + std::to_string(kMaxJobNameLength) +
+                     " characters.");
     return false;
   }
   if (!ListNameIsStorable(name)) {
     ShowErrorMessage(
-        "The job name contains a character that cannot be stored in a job name.  Please choose another name.");
+        "The job name contains a character that cannot be stored in a job name.  Please choose another "
+        "name.");
     return false;
   }
   if (SelectedFolderNoLongerExists(dataRoot, shownFolderName, folderNumber)) return false;
@@ -114,7 +116,8 @@ bool DeleteJobOfFolder(const std::string& dataRoot, int folderNumber, const std:
     return false;
   }
   const std::string jobName = jobs[static_cast<std::size_t>(jobNumber - 1)].Name;
-  if (!AskYesNo("The job " + jobName + " is about to be deleted." + kBlankLine + "Are you sure you want to delete it?",
+  if (!AskYesNo("The job " + jobName + " is about to be deleted." + kBlankLine +
+                    "Are you sure you want to delete it?",
                 MessageButton::No))
     return false;
   return DeleteJob(dataRoot, file, folderNumber, jobs, jobNumber, true, true) == kFileOpenDone;

@@ -43,8 +43,10 @@ bool HasBlock(int type, int lastType) { return (type >= 1 && type <= 9) || (type
 int BlockOffset(int type) {
   int offset = kShopLimitBytes;
   for (int t = 1; t < type; ++t) {
-    if (t <= 9) offset += kCamberedBlockBytes;
-    else if (t >= 13) offset += kLinealBlockBytes;
+    if (t <= 9)
+      offset += kCamberedBlockBytes;
+    else if (t >= 13)
+      offset += kLinealBlockBytes;
   }
   return offset;
 }
@@ -83,7 +85,8 @@ void PutWord(std::string& bytes, int value) {
 // written by a version that wrote single-byte characters.
 char SuffixCharacter(int word, const std::string& name) {
   if (word < 0 || word > 255) {
-    throw KvError("The plate-nesting values file " + name + " holds a grade-suffix cell of " + std::to_string(word) + ".");
+    throw KvError("The plate-nesting values file " + name + " holds a grade-suffix cell of " +
+                  std::to_string(word) + ".");
   }
   return static_cast<char>(word);
 }
@@ -104,7 +107,9 @@ std::string CurrentPlateValuesBytes(const std::vector<StockPlateRecord>& plates,
     PutWord(bytes, static_cast<unsigned char>(p.grade_prefix));
     PutWord(bytes, p.grade);
     for (int i = 0; i < kSuffixWords; ++i) {
-      PutWord(bytes, i < static_cast<int>(p.grade_suffix.size()) ? static_cast<unsigned char>(p.grade_suffix[i]) : ' ');
+      PutWord(bytes, i < static_cast<int>(p.grade_suffix.size())
+                         ? static_cast<unsigned char>(p.grade_suffix[i])
+                         : ' ');
     }
     if (p.mattype == kTypePlate || p.mattype == kTypeCheckeredPlate) PutWord(bytes, p.camber);
     PutWord(bytes, p.cut_or_kerf);
@@ -145,7 +150,8 @@ std::string ConvertOldPlateNestingValues(std::string_view oldBytes, OldPlateValu
   }
   // The shortest old plate has 9 words: a count the file cannot hold is
   // refused before anything is reserved for it.
-  if (static_cast<std::size_t>(count) * 9 > in.WordsLeft()) throw KvError("The plate-nesting values file " + name + " ends early.");
+  if (static_cast<std::size_t>(count) * 9 > in.WordsLeft())
+    throw KvError("The plate-nesting values file " + name + " ends early.");
   std::vector<StockPlateRecord> plates(static_cast<std::size_t>(count));
   for (StockPlateRecord& p : plates) {
     p.mattype = in.Next();
@@ -177,7 +183,8 @@ std::string ConvertOldPlateNestingValues(std::string_view oldBytes, OldPlateValu
 
 void UpgradeLengthNestingValuesFile(const std::string& fileName) {
   if (!FileExists(fileName)) return;
-  SaveFileAtomically(fileName, ConvertOldLengthNestingValues(ReadWholeUpgradeFile(fileName, 1 << 16), fileName));
+  SaveFileAtomically(fileName,
+                     ConvertOldLengthNestingValues(ReadWholeUpgradeFile(fileName, 1 << 16), fileName));
 }
 
 void UpgradePlateNestingValuesFile(OldPlateValuesLayout layout, const std::string& fileName) {

@@ -28,11 +28,11 @@ void CreateFolderWhenMissing(const std::string& folder) {
 TPriceUnitArray InitialPriceUnits() {
   TPriceUnitArray units{};
   for (int type = 1; type <= kMaterialTypeCount; ++type) units[type] = puCWT;
-  units[12] = puSqFt;                                    // bar grating
+  units[12] = puSqFt;                                          // bar grating
   for (int type = 15; type <= 19; ++type) units[type] = puFt;  // tube, HSS, pipe
-  units[22] = pu100;                                     // bolts
-  units[23] = puEach;                                    // miscellaneous items
-  units[24] = puLb;                                      // main members
+  units[22] = pu100;                                           // bolts
+  units[23] = puEach;                                          // miscellaneous items
+  units[24] = puLb;                                            // main members
   return units;
 }
 
@@ -84,8 +84,8 @@ void LayOutNewSystemFolder(const std::string& folder, const TSystemVersion& vers
   CreateNewDataTree(folder);
   CreateFolderWhenMissing(folder + "/OruUsers");
   SaveFileAtomically(folder + "/" + kVersionFileName, std::to_string(version.Version) + LineBreak +
-                                                          version.VersionText + LineBreak + version.ReleaseText +
-                                                          LineBreak);
+                                                          version.VersionText + LineBreak +
+                                                          version.ReleaseText + LineBreak);
   if (!GrantAccessToFileOrFolderTree(folder))
     throw KvInOutError("The users' group could not be given access to " + folder + ".");
 }

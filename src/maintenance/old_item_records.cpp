@@ -85,14 +85,14 @@ std::string DecodeOldItemRecord(std::string_view bytes, std::size_t& pos, OldIte
   item.MaterialType = currentType;
   if (pos > bytes.size() || bytes.size() - pos < 2) return "the file ends inside the record";
   ItemRecordHeader header;
-  if (!DecodeItemRecordHeaderBytes(static_cast<unsigned char>(bytes[pos]), static_cast<unsigned char>(bytes[pos + 1]),
-                                   header)) {
+  if (!DecodeItemRecordHeaderBytes(static_cast<unsigned char>(bytes[pos]),
+                                   static_cast<unsigned char>(bytes[pos + 1]), header)) {
     return "its header gives text lengths no record can have";
   }
   const OldRecordShape shape = ShapeOf(layout, fileType);
-  const std::size_t length = 2 + header.MarkLength + header.QuantityWidth + shape.desc1 + shape.desc2 + shape.desc3 +
-                             2 + header.MillLength + kSequenceBytes + 1 + 2 + shape.gradeSuffix + shape.camber +
-                             header.RemarksLength + kPriceAndHoursBytes;
+  const std::size_t length = 2 + header.MarkLength + header.QuantityWidth + shape.desc1 + shape.desc2 +
+                             shape.desc3 + 2 + header.MillLength + kSequenceBytes + 1 + 2 +
+                             shape.gradeSuffix + shape.camber + header.RemarksLength + kPriceAndHoursBytes;
   if (bytes.size() - pos < length) return "the file ends inside the record";
 
   Cursor in(bytes, pos + 2);
@@ -110,7 +110,8 @@ std::string DecodeOldItemRecord(std::string_view bytes, std::size_t& pos, OldIte
   if (shape.camber) item.Camber = in.Number(shape.camber);
   item.Remarks = in.Text(header.RemarksLength);
   item.WholePrice = in.Number(2);
-  for (int* part : {&item.DecimalPrice, &item.WholeShop, &item.DecimalShop, &item.WholeField, &item.DecimalField}) {
+  for (int* part :
+       {&item.DecimalPrice, &item.WholeShop, &item.DecimalShop, &item.WholeField, &item.DecimalField}) {
     *part = in.Byte();
   }
   pos = in.Position();
@@ -134,8 +135,8 @@ std::vector<TMaterialItem> DecodeOldItemFile(std::string_view bytes, OldItemLayo
     TMaterialItem item;
     if (const std::string problem = DecodeOldItemRecord(bytes, pos, layout, fileType, currentType, item);
         !problem.empty()) {
-      throw KvError("Item " + std::to_string(i) + " of " + std::to_string(count) + " in the item file " + name +
-                    " cannot be read: " + problem + ".");
+      throw KvError("Item " + std::to_string(i) + " of " + std::to_string(count) + " in the item file " +
+                    name + " cannot be read: " + problem + ".");
     }
     items.push_back(std::move(item));
   }

@@ -58,7 +58,8 @@ std::string OldStyleJobFileName(const std::string& currentName, int jobNumber) {
   std::string name = FileNameOf(currentName);
   const std::string upperName = AsciiUpperCase(name);
   const auto at = upperName.find(AsciiUpperCase(GetJobFileSuffix(jobNumber)));
-  if (at != std::string::npos) name.replace(at, GetJobFileSuffix(jobNumber).size(), 1, JobNumberToFileCharacter(jobNumber));
+  if (at != std::string::npos)
+    name.replace(at, GetJobFileSuffix(jobNumber).size(), 1, JobNumberToFileCharacter(jobNumber));
   return FolderOf(currentName) + name;
 }
 
@@ -73,7 +74,8 @@ std::string GetItemFileNameWith24Types(int materialType, const std::string& data
   return GetMaterialFilePath(materialType, dataRoot, folderNumber, jobNumber);
 }
 
-std::vector<std::string> JobFileNamesOfOldVersions(const std::string& dataRoot, int folderNumber, int jobNumber) {
+std::vector<std::string> JobFileNamesOfOldVersions(const std::string& dataRoot, int folderNumber,
+                                                   int jobNumber) {
   const std::string folder = GetFolderDirectory(dataRoot, folderNumber);
   const std::string suffix = GetJobFileSuffix(jobNumber);
   std::vector<std::string> names;
@@ -132,10 +134,12 @@ void RenameOldJobFilesToSuffixNames(int dataVersion, const std::string& dataRoot
 std::vector<std::string> DecodeOldJobList(const std::string& bytes, int slotCount) {
   if (bytes.size() < static_cast<std::size_t>(slotCount) * kOldJobNameBytes) {
     throw KvError("The old job list holds " + std::to_string(bytes.size()) + " bytes; " +
-                  std::to_string(slotCount) + " names need " + std::to_string(slotCount * kOldJobNameBytes) + ".");
+                  std::to_string(slotCount) + " names need " + std::to_string(slotCount * kOldJobNameBytes) +
+                  ".");
   }
   std::vector<std::string> names(kListSlotCount);
-  for (int k = 0; k < slotCount; ++k) names[k] = TrimSpaces(std::string_view(bytes).substr(k * kOldJobNameBytes, kOldJobNameBytes));
+  for (int k = 0; k < slotCount; ++k)
+    names[k] = TrimSpaces(std::string_view(bytes).substr(k * kOldJobNameBytes, kOldJobNameBytes));
   return names;
 }
 

@@ -41,7 +41,8 @@ std::string GetItemFileNameWith24Types(int materialType, const std::string& data
 // function keys, printout options, default grades, piece-mark scheme,
 // extended estimating values, buy-list options, length-nesting values and
 // plate-nesting values.
-std::vector<std::string> JobFileNamesOfOldVersions(const std::string& dataRoot, int folderNumber, int jobNumber);
+std::vector<std::string> JobFileNamesOfOldVersions(const std::string& dataRoot, int folderNumber,
+                                                   int jobNumber);
 
 // Renames the job files of a folder to their current names: for versions 8.0
 // to 14.1 each old-named file of jobs 1..46 or 1..52 (replacing a file that

@@ -64,9 +64,12 @@ std::string FileNameOfPath(const std::string& path) {
 }
 
 int JobNumberOfFileName(const std::string& name) {
-  auto digit = [&](std::size_t i) { return i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])); };
+  auto digit = [&](std::size_t i) {
+    return i < name.size() && std::isdigit(static_cast<unsigned char>(name[i]));
+  };
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] != '_' || !digit(i + 1) || !digit(i + 2) || !digit(i + 3) || !digit(i + 4) || digit(i + 5)) continue;
+    if (name[i] != '_' || !digit(i + 1) || !digit(i + 2) || !digit(i + 3) || !digit(i + 4) || digit(i + 5))
+      continue;
     // "Data_0007" is never a job file; a job file is never named so.
     const int number = std::stoi(name.substr(i + 1, 4));
     if (number >= 1 && number <= 9999) return number;

@@ -13,7 +13,9 @@ using Bits = std::vector<std::uint64_t>;
 class SuffixSums {
  public:
   SuffixSums(const std::vector<int>& weights, const std::vector<int>& counts, int room)
-      : room_(room), words_(static_cast<std::size_t>(room) / 64 + 1), bits_((weights.size() + 1) * words_, 0) {
+      : room_(room),
+        words_(static_cast<std::size_t>(room) / 64 + 1),
+        bits_((weights.size() + 1) * words_, 0) {
     const std::size_t m = weights.size();
     Row(m)[0] = 1;
     for (std::size_t i = m; i-- > 0;) {
@@ -72,8 +74,14 @@ class TieBreakWalk {
  public:
   TieBreakWalk(const std::vector<int>& weights, const std::vector<int>& counts, const SuffixSums& sums,
                int maxPieces, NestWorkMeter& meter, double deadline, std::int64_t nodeLimit)
-      : w_(weights), c_(counts), sums_(sums), maxPieces_(maxPieces), meter_(meter), deadline_(deadline),
-        nodeLimit_(nodeLimit), current_(weights.size(), 0) {}
+      : w_(weights),
+        c_(counts),
+        sums_(sums),
+        maxPieces_(maxPieces),
+        meter_(meter),
+        deadline_(deadline),
+        nodeLimit_(nodeLimit),
+        current_(weights.size(), 0) {}
 
   bool Run(int sum) {
     bestCount_ = std::numeric_limits<int>::max();
@@ -146,7 +154,6 @@ class TieBreakWalk {
   bool stopped_ = false;
 };
 
-
 // The fewest pieces for every sum, from each suffix of the lengths on: the
 // exact answer when the walk above finds too many equally good fills.
 class FewestPiecesTable {
@@ -154,7 +161,9 @@ class FewestPiecesTable {
   static constexpr std::uint16_t kNone = 0xFFFF;
 
   FewestPiecesTable(const std::vector<int>& weights, const std::vector<int>& counts, int room)
-      : room_(room), width_(static_cast<std::size_t>(room) + 1), table_((weights.size() + 1) * width_, kNone) {
+      : room_(room),
+        width_(static_cast<std::size_t>(room) + 1),
+        table_((weights.size() + 1) * width_, kNone) {
     const std::size_t m = weights.size();
     Row(m)[0] = 0;
     for (std::size_t i = m; i-- > 0;) {
@@ -191,8 +200,8 @@ class FewestPiecesTable {
 };
 
 // The longest-first choice among the fewest pieces that make exactly sum.
-bool ChooseFromTable(const FewestPiecesTable& table, const std::vector<int>& weights, const std::vector<int>& counts,
-                     int sum, int maxPieces, std::vector<int>& chosen) {
+bool ChooseFromTable(const FewestPiecesTable& table, const std::vector<int>& weights,
+                     const std::vector<int>& counts, int sum, int maxPieces, std::vector<int>& chosen) {
   const std::uint16_t fewest = table.Fewest(0, sum);
   if (fewest == FewestPiecesTable::kNone || fewest == 0 || fewest > maxPieces) return false;
   chosen.assign(weights.size(), 0);
@@ -231,8 +240,9 @@ TBestCombination FindBestCombinationForStock(const std::vector<TLengthCount>& le
   std::vector<int> forced;
   for (int f = 0; f < search.Forced; ++f) {
     auto fits = [&](const TLengthCount& lc) { return lc.Count > 0 && lc.Length + kerf <= room; };
-    auto it = f == 0 ? std::find_if(pool.begin(), pool.end(), [](const TLengthCount& lc) { return lc.Count > 0; })
-                     : std::find_if(pool.begin(), pool.end(), fits);
+    auto it =
+        f == 0 ? std::find_if(pool.begin(), pool.end(), [](const TLengthCount& lc) { return lc.Count > 0; })
+               : std::find_if(pool.begin(), pool.end(), fits);
     if (it == pool.end() || !fits(*it)) break;
     forced.push_back(it->Length);
     room -= it->Length + kerf;
@@ -279,7 +289,8 @@ TBestCombination FindBestCombinationForStock(const std::vector<TLengthCount>& le
   }
 
   result.Lengths = forced;
-  for (std::size_t i = 0; i < chosen.size(); ++i) result.Lengths.insert(result.Lengths.end(), chosen[i], pieceLengths[i]);
+  for (std::size_t i = 0; i < chosen.size(); ++i)
+    result.Lengths.insert(result.Lengths.end(), chosen[i], pieceLengths[i]);
   if (result.Lengths.empty()) return result;
   std::sort(result.Lengths.begin(), result.Lengths.end(), std::greater<int>());
   result.Found = true;

@@ -26,9 +26,9 @@ struct TLengthCount {
 };
 
 struct TCombinationSearch {
-  int Capacity = 0;   // stock length less the safety buffer
+  int Capacity = 0;  // stock length less the safety buffer
   int Kerf = 0;
-  int Forced = 1;     // F: 0..3
+  int Forced = 1;  // F: 0..3
   int MaxPieces = 500;
   double TimeLimitSeconds = 360.0;
 };

@@ -19,8 +19,9 @@ std::string BigEndianCount(int count) {
 
 }  // namespace
 
-TTypesPresent WriteBuyListFiles(const std::string& dataRoot, int folderNumber, int jobNumber, const TBuyList& buyList,
-                                bool createAnew, const TBuyListWriteProgress& progress) {
+TTypesPresent WriteBuyListFiles(const std::string& dataRoot, int folderNumber, int jobNumber,
+                                const TBuyList& buyList, bool createAnew,
+                                const TBuyListWriteProgress& progress) {
   char dimensionSystem = 'E';
   TTypesPresent present{};
   ReadJobTypes(dataRoot, folderNumber, jobNumber, dimensionSystem, present);
@@ -40,7 +41,8 @@ TTypesPresent WriteBuyListFiles(const std::string& dataRoot, int folderNumber, i
   for (int n = 1; n <= lineCount; ++n) {
     const TMaterialItem& line = buyList.Lines[static_cast<std::size_t>(n - 1)];
     if (!IsValidMaterialType(line.MaterialType))
-      throw KvError("A buy-list line of material type " + std::to_string(line.MaterialType) + " cannot be written.");
+      throw KvError("A buy-list line of material type " + std::to_string(line.MaterialType) +
+                    " cannot be written.");
     if (progress.Line) progress.Line(n, lineCount);
     newLines[static_cast<std::size_t>(line.MaterialType)].push_back(line);
     order += static_cast<char>(line.MaterialType);
@@ -57,14 +59,16 @@ TTypesPresent WriteBuyListFiles(const std::string& dataRoot, int folderNumber, i
     if (!createAnew && present[static_cast<std::size_t>(type)] && FileExists(path)) {
       ReadFileStartWithRetries(path, -1, kept);
       if (kept.size() < 2)
-        throw KvError("The following file is too short to hold its count of items and is damaged:" + LineBreak + path);
+        throw KvError(
+            "The following file is too short to hold its count of items and is damaged:" + LineBreak + path);
       oldCount = (static_cast<unsigned char>(kept[0]) << 8) | static_cast<unsigned char>(kept[1]);
       kept.erase(0, 2);
     }
     const int count = oldCount + static_cast<int>(lines.size());
     if (count > kMaxMaterialLinesOfOneType)
-      throw KvError("The buy list would hold " + std::to_string(count) + " " + MaterialTypeName(type, true, true, false) +
-                    ", more than the " + std::to_string(kMaxMaterialLinesOfOneType) +
+      throw KvError("The buy list would hold " + std::to_string(count) + " " +
+                    MaterialTypeName(type, true, true, false) + ", more than the " +
+                    std::to_string(kMaxMaterialLinesOfOneType) +
                     " of one material type a job can hold.  Nothing was written.");
     const std::string records = EncodeMaterialItemFile(type, lines).substr(2);
     change.Replaced.emplace_back(path, BigEndianCount(count) + kept + records);

@@ -29,7 +29,8 @@ struct TBuyListWriteProgress {
 };
 
 // Returns the job's type-presence flags as written.
-TTypesPresent WriteBuyListFiles(const std::string& dataRoot, int folderNumber, int jobNumber, const TBuyList& buyList,
-                                bool createAnew, const TBuyListWriteProgress& progress = {});
+TTypesPresent WriteBuyListFiles(const std::string& dataRoot, int folderNumber, int jobNumber,
+                                const TBuyList& buyList, bool createAnew,
+                                const TBuyListWriteProgress& progress = {});
 
 }  // namespace kv

@@ -23,7 +23,8 @@ bool IsPlateType(int type) { return type >= kTypePlate && type <= kTypeBarGratin
 // Builds the buy list line by line; one per generation.
 class BuyListBuilder {
  public:
-  BuyListBuilder(const TBuyListSourceJob& job, const TBuyListIndicators& options, const BuyListProgress& progress)
+  BuyListBuilder(const TBuyListSourceJob& job, const TBuyListIndicators& options,
+                 const BuyListProgress& progress)
       : job_(job), options_(options), progress_(progress) {}
 
   TBuyList Take() { return std::move(list_); }
@@ -72,14 +73,16 @@ const TMaterialItem& BuyListBuilder::UnsortedItem(int itemNumber, const std::str
     throw KvError("The following nesting result names item " + std::to_string(itemNumber) + " of the " +
                   MaterialTypeName(itemsType_, true, true, false) + ", but the job holds " +
                   std::to_string(unsortedItemsOfType_.size()) + " of them:" + LineBreak + resultName +
-                  DoubleLineBreak + "The job has changed since it was nested, or the file is damaged.  Please " +
+                  DoubleLineBreak +
+                  "The job has changed since it was nested, or the file is damaged.  Please " +
                   "nest the job again before building its buy list.");
   return unsortedItemsOfType_[static_cast<std::size_t>(itemNumber - 1)];
 }
 
 void BuyListBuilder::Append(TMaterialItem line, int task, const std::string& resultName) {
   if (line.Quantity < 0)
-    throw KvError("The following nesting result holds a negative quantity and is damaged:" + LineBreak + resultName);
+    throw KvError("The following nesting result holds a negative quantity and is damaged:" + LineBreak +
+                  resultName);
   if (static_cast<int>(list_.Lines.size()) >= kMaxMaterialListLines)
     throw KvError("The buy list would hold more than " + std::to_string(kMaxMaterialListLines) +
                   " items, more than a job can hold.  Nothing was written.");
@@ -109,7 +112,8 @@ void BuyListBuilder::AddStockLengthOrPlateToBuyListIfNecessary(const TMaterialIt
     line.Remarks = supplier ? kSupplierStockRemarks : kInHouseStockRemarks;
   line.WholeShop = line.DecimalShop = line.WholeField = line.DecimalField = 0;
   line.WholeEquipment = line.DecimalEquipment = line.WholeCrane = line.DecimalCrane = 0;
-  if (IsRolledShape(line.MaterialType) && !Option(supplier ? kBuySupplierStockCamber : kBuyInHouseStockCamber))
+  if (IsRolledShape(line.MaterialType) &&
+      !Option(supplier ? kBuySupplierStockCamber : kBuyInHouseStockCamber))
     line.Camber = 0;
   Append(std::move(line), representing.MaterialType, resultName);
 }
@@ -157,9 +161,9 @@ void BuyListBuilder::GenerateLengthNestingBuyList() {
       }
       const TMaterialItem& representing = UnsortedItem(group.Patterns.back().ItemNumbers.back(), name);
       for (const auto& [stockIndex, counted] : cutsAndSource) {
-        AddStockLengthOrPlateToBuyListIfNecessary(representing, counted.second, counted.first,
-                                                  group.StockLengths[static_cast<std::size_t>(stockIndex - 1)], 0,
-                                                  name);
+        AddStockLengthOrPlateToBuyListIfNecessary(
+            representing, counted.second, counted.first,
+            group.StockLengths[static_cast<std::size_t>(stockIndex - 1)], 0, name);
       }
     }
     if (!Option(kBuyItemsShortOfStock)) continue;
@@ -189,15 +193,15 @@ void BuyListBuilder::GeneratePlateNestingBuyList() {
       if (!Option(kBuyItemsShortOfStock)) continue;
       for (const auto* rows : {&group.Unnested, &group.NonNestable}) {
         for (const PlateResultRow& row : *rows)
-          AddItemCopy(UnsortedItem(row.ItemNumber, name), row.Quantity, Option(kBuyItemsShortOfStockMarks), type,
-                      name);
+          AddItemCopy(UnsortedItem(row.ItemNumber, name), row.Quantity, Option(kBuyItemsShortOfStockMarks),
+                      type, name);
       }
     }
     for (const PlateResultGroup& group : groups) {
       for (const PlateResultLayout& layout : group.Layouts) {
         if (layout.Pieces.empty())
-          throw KvError("The following nesting result holds a sheet without pieces and is damaged:" + LineBreak +
-                        name);
+          throw KvError(
+              "The following nesting result holds a sheet without pieces and is damaged:" + LineBreak + name);
         const PlateResultStock& stock = group.Stocks[static_cast<std::size_t>(layout.StockIndex - 1)];
         AddStockLengthOrPlateToBuyListIfNecessary(UnsortedItem(layout.Pieces.front().ItemNumber, name),
                                                   kSourceSupplierOrStandard, layout.Repeats, stock.Length,

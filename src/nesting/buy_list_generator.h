@@ -34,11 +34,11 @@ inline constexpr char kInHouseStockRemarks[] = "Source: In-House Stock";
 
 // The lines collected for a buy list and what was counted on the way.
 struct TBuyList {
-  TMaterialList Lines;                  // in buy-list order
-  TMaterialLineCount LinesOfType{};     // by material type 1..24
-  long long TotalQuantity = 0;          // the sum of the lines' quantities
-  bool LengthsWereNested = false;       // a length-nesting result with content exists
-  bool PlatesWereNested = false;        // a plate-nesting result exists
+  TMaterialList Lines;               // in buy-list order
+  TMaterialLineCount LinesOfType{};  // by material type 1..24
+  long long TotalQuantity = 0;       // the sum of the lines' quantities
+  bool LengthsWereNested = false;    // a length-nesting result with content exists
+  bool PlatesWereNested = false;     // a plate-nesting result exists
 };
 
 // Told after every line added (and when a type's work starts): the type

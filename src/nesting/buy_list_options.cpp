@@ -28,7 +28,8 @@ std::string BuyListIndicatorsBytes(const TBuyListIndicators& indicators) {
 
 bool ParseBuyListIndicators(std::string_view bytes, TBuyListIndicators& indicators) {
   if (bytes.size() < static_cast<std::size_t>(kBuyListOptionCount)) return false;
-  for (int i = 0; i < kBuyListOptionCount; ++i) indicators[static_cast<std::size_t>(i)] = bytes[static_cast<std::size_t>(i)] != '0';
+  for (int i = 0; i < kBuyListOptionCount; ++i)
+    indicators[static_cast<std::size_t>(i)] = bytes[static_cast<std::size_t>(i)] != '0';
   return true;
 }
 
@@ -61,7 +62,8 @@ BuyListOptionsSource ReadBuyListIndicators(const std::string& dataRoot, int fold
 }
 
 std::string BuyListOptionsUnreadableText(const std::string& dataRoot) {
-  return "The following file could not be opened for reading: " + LineBreak + DefaultBuyListOptionsFileName(dataRoot);
+  return "The following file could not be opened for reading: " + LineBreak +
+         DefaultBuyListOptionsFileName(dataRoot);
 }
 
 void WriteBuyListIndicators(const std::string& dataRoot, int folderNumber, int jobNumber,

@@ -20,22 +20,22 @@
 namespace kv {
 
 enum TBuyListOption : int {
-  kBuySupplierStocks = 0,             // stocks from outside suppliers (and standard lengths)
-  kBuySupplierStockRemarks = 1,       // "Source: Supplier Stock" as remarks
-  kBuyInHouseStocks = 2,              // stocks from the in-house inventory
-  kBuyInHouseStockRemarks = 3,        // "Source: In-House Stock" as remarks
-  kBuyItemsShortOfStock = 4,          // items a nesting result lists as not nested
+  kBuySupplierStocks = 0,        // stocks from outside suppliers (and standard lengths)
+  kBuySupplierStockRemarks = 1,  // "Source: Supplier Stock" as remarks
+  kBuyInHouseStocks = 2,         // stocks from the in-house inventory
+  kBuyInHouseStockRemarks = 3,   // "Source: In-House Stock" as remarks
+  kBuyItemsShortOfStock = 4,     // items a nesting result lists as not nested
   kBuyItemsShortOfStockMarks = 5,
-  kBuyLinealItemsNotNested = 6,       // lineal items of a job without a length-nesting result
+  kBuyLinealItemsNotNested = 6,  // lineal items of a job without a length-nesting result
   kBuyLinealItemsNotNestedMarks = 7,
-  kBuyPlateItemsNotNested = 8,        // plate items of a job without a plate-nesting result
+  kBuyPlateItemsNotNested = 8,  // plate items of a job without a plate-nesting result
   kBuyPlateItemsNotNestedMarks = 9,
   kBuyBolts = 10,
   kBuyBoltsMarks = 11,
   kBuyMiscItems = 12,
   kBuyMiscItemsMarks = 13,
-  kBuyInHouseStockCamber = 14,        // in-house beam and channel stocks keep the item's camber
-  kBuySupplierStockCamber = 15,       // the same for supplier stocks
+  kBuyInHouseStockCamber = 14,   // in-house beam and channel stocks keep the item's camber
+  kBuySupplierStockCamber = 15,  // the same for supplier stocks
 };
 constexpr int kBuyListOptionCount = 16;
 

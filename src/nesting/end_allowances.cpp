@@ -30,8 +30,12 @@ void AddEndAllowancesFromRemarks(std::string_view remarks, bool& changed, int& l
   ReplaceAll(text, "TWO", "2");
   ReplaceAll(text, "UARE", "");
   ReplaceAll(text, "ILL", "");
-  const int milled = text.find("M2E") != std::string::npos ? 2 : text.find("M1E") != std::string::npos ? 1 : 0;
-  const int squared = text.find("SQ2E") != std::string::npos ? 2 : text.find("SQ1E") != std::string::npos ? 1 : 0;
+  const int milled = text.find("M2E") != std::string::npos   ? 2
+                     : text.find("M1E") != std::string::npos ? 1
+                                                             : 0;
+  const int squared = text.find("SQ2E") != std::string::npos   ? 2
+                      : text.find("SQ1E") != std::string::npos ? 1
+                                                               : 0;
   if (milled == 0 && squared == 0) return;
   length += milled * millingClearance + squared * squaringClearance;
   changed = true;

@@ -44,8 +44,8 @@ bool OpenDefaultFileForReading(const std::string& defaultPath, FileVariable& fil
   return false;
 }
 
-void WriteJobAndDefaultFiles(const std::string& jobPath, const std::string& defaultPath, const std::string& bytes,
-                             bool writeDefaultsToo) {
+void WriteJobAndDefaultFiles(const std::string& jobPath, const std::string& defaultPath,
+                             const std::string& bytes, bool writeDefaultsToo) {
   std::exception_ptr jobFailure;
   try {
     SaveFileAtomically(jobPath, bytes);
@@ -60,7 +60,8 @@ void WriteJobAndDefaultFiles(const std::string& jobPath, const std::string& defa
         break;
       } catch (const KvError&) {
         if (attempt >= kDefaultFileAttempts)
-          throw KvInOutError("The following file could not be opened for writing: " + LineBreak + defaultPath);
+          throw KvInOutError("The following file could not be opened for writing: " + LineBreak +
+                             defaultPath);
         RetryPause(kDefaultFilePauseMs);
       }
     }

@@ -21,7 +21,7 @@ bool OpenDefaultFileForReading(const std::string& defaultPath, FileVariable& fil
 // same bytes (3 attempts 250 ms apart). The default file's failure reads
 // "The following file could not be opened for writing: " and its path; the
 // job's own failure is raised after the defaults were written.
-void WriteJobAndDefaultFiles(const std::string& jobPath, const std::string& defaultPath, const std::string& bytes,
-                             bool writeDefaultsToo);
+void WriteJobAndDefaultFiles(const std::string& jobPath, const std::string& defaultPath,
+                             const std::string& bytes, bool writeDefaultsToo);
 
 }  // namespace kv

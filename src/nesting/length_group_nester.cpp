@@ -15,9 +15,11 @@ constexpr double kSearchTimeLimitSeconds = 360.0;
 const std::string kAbortAdvice = DoubleLineBreak + "Click cancel to abort the nest...";
 
 std::string PatternBufferFullText() {
-  return "The internal memory buffer used to process the nest has reached its limit of 250000 items.  The total "
+  return "The internal memory buffer used to process the nest has reached its limit of 250000 items.  The "
+         "total "
          "number of items in a job is NOT a factor concerning this 250000-item limit.  Rather, the limit was "
-         "reached due to the large number of items of a particular section size and material grade being nested "
+         "reached due to the large number of items of a particular section size and material grade being "
+         "nested "
          "together." +
          DoubleLineBreak +
          "You can work around this problem by reducing the number of items of the offending section size and "
@@ -30,21 +32,35 @@ std::string PatternBufferFullText() {
 int SearchDepthLimit(int stockLengths, int intensityLevel) {
   if (stockLengths <= 3) return 32766;
   switch (stockLengths) {
-    case 4: return intensityLevel + 56;
-    case 5: return intensityLevel + 28;
-    case 6: return intensityLevel + 26;
-    case 7: return intensityLevel + 24;
-    case 8: return intensityLevel + 22;
-    case 9: return intensityLevel + 20;
-    default: return intensityLevel + 15;
+    case 4:
+      return intensityLevel + 56;
+    case 5:
+      return intensityLevel + 28;
+    case 6:
+      return intensityLevel + 26;
+    case 7:
+      return intensityLevel + 24;
+    case 8:
+      return intensityLevel + 22;
+    case 9:
+      return intensityLevel + 20;
+    default:
+      return intensityLevel + 15;
   }
 }
 
 LengthGroupNester::LengthGroupNester(const TGroupNestSettings& settings, std::vector<TGroupEntry>& entries,
-                                     std::vector<TGroupStock>& stocks, int& preferredStock, TGroupOutput& output,
-                                     NestWorkMeter& meter, ProgressFn progress, PassFn pass)
-    : settings_(settings), entries_(entries), stocks_(stocks), preferredStock_(preferredStock), out_(output),
-      meter_(meter), progress_(std::move(progress)), pass_(std::move(pass)) {
+                                     std::vector<TGroupStock>& stocks, int& preferredStock,
+                                     TGroupOutput& output, NestWorkMeter& meter, ProgressFn progress,
+                                     PassFn pass)
+    : settings_(settings),
+      entries_(entries),
+      stocks_(stocks),
+      preferredStock_(preferredStock),
+      out_(output),
+      meter_(meter),
+      progress_(std::move(progress)),
+      pass_(std::move(pass)) {
   activeStocks_ = static_cast<int>(stocks_.size());
   trialQuantity_.assign(stocks_.size(), 0);
   std::vector<int> lengths;
@@ -136,7 +152,8 @@ TBestCombination LengthGroupNester::Search(int stockIndex) {
   return best;
 }
 
-int LengthGroupNester::ComputePatternRepeatCount(const std::vector<int>& lengths, bool unlimited, int stockIndex) {
+int LengthGroupNester::ComputePatternRepeatCount(const std::vector<int>& lengths, bool unlimited,
+                                                 int stockIndex) {
   int repeat = 32767;
   for (std::size_t i = 0; i < lengths.size() && repeat > 0;) {
     std::size_t j = i;
@@ -189,7 +206,8 @@ LengthGroupNester::Trial LengthGroupNester::NestGroupIntoStock(int stockIndex, b
 
   if (!trial) {
     const int repeat = ComputePatternRepeatCount(lengths, false, stockIndex);
-    for (int r = 0; r < repeat && !meter_.Aborted(); ++r) EmitPattern(stockIndex, TakePieces(lengths), used, drop);
+    for (int r = 0; r < repeat && !meter_.Aborted(); ++r)
+      EmitPattern(stockIndex, TakePieces(lengths), used, drop);
     result.stocksUsed = repeat;
   } else {
     auto& trialQuantity = trialQuantity_[static_cast<std::size_t>(stockIndex)];

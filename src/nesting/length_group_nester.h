@@ -41,9 +41,9 @@ struct TGroupNestSettings {
   int AbsoluteLongestStock = 0;
   int PreferredLongestStock = 0;
   TLengthNestingOptions Options;
-  int Pass = 1;           // 1, or 2 for the secondary list
-  int PrimaryCount = 0;   // stocks of the primary list, added to indexes in pass 2
-  TStocksRecord Key;      // the group's size and grade, for Stocks records
+  int Pass = 1;          // 1, or 2 for the secondary list
+  int PrimaryCount = 0;  // stocks of the primary list, added to indexes in pass 2
+  TStocksRecord Key;     // the group's size and grade, for Stocks records
 };
 
 // Where a group's work goes.
@@ -122,7 +122,9 @@ class LengthGroupNester {
   bool AllNested() const;
   std::int64_t PiecesInEntries() const;
   std::int64_t TotalNestLength() const;
-  int UsableLength(int stockIndex) const { return stocks_[static_cast<std::size_t>(stockIndex)].Length - settings_.SafetyBuffer; }
+  int UsableLength(int stockIndex) const {
+    return stocks_[static_cast<std::size_t>(stockIndex)].Length - settings_.SafetyBuffer;
+  }
   int ActiveStockCount() const { return activeStocks_; }
 
   // Cutting.
@@ -157,8 +159,8 @@ class LengthGroupNester {
   std::int64_t RoomOfStocks(const std::vector<int>& quantities) const;
   std::int64_t RoomOfPieces() const;
   // One sweep over forced-piece settings; false on time-out or abort.
-  bool SweepCombinations(const std::vector<int>& estimates, const std::vector<int>& forcedSettings, int firstT,
-                         bool rememberExhausted, double start, double budget);
+  bool SweepCombinations(const std::vector<int>& estimates, const std::vector<int>& forcedSettings,
+                         int firstT, bool rememberExhausted, double start, double budget);
 
   TGroupNestSettings settings_;
   std::vector<TGroupEntry>& entries_;

@@ -77,7 +77,8 @@ void PutPattern(WordWriter& out, const TLengthNestPattern& p) {
   out.PutSigned(p.Source, "stock source");
   for (int item : p.ItemNumbers) {
     if (item < 1 || item > kMaxNestItemNumber)
-      throw KvError("An item number (" + std::to_string(item) + ") outside 1..32767 cannot be written to a length-nesting file.");
+      throw KvError("An item number (" + std::to_string(item) +
+                    ") outside 1..32767 cannot be written to a length-nesting file.");
     out.Put(item, "item number");
   }
   out.PutSigned(-p.UsedLength, "used length");
@@ -91,7 +92,8 @@ TLengthNestPattern ReadPatternAfterIndex(WordReader& in, int stockIndex) {
   p.StockIndex = stockIndex;
   p.Source = in.NextInRange(1, 2, "A stock source");
   for (int word = in.Next(); word > 0; word = in.Next()) {
-    if (static_cast<int>(p.ItemNumbers.size()) >= kMaxPiecesPerPattern) in.Fail("a pattern holds more than 500 pieces");
+    if (static_cast<int>(p.ItemNumbers.size()) >= kMaxPiecesPerPattern)
+      in.Fail("a pattern holds more than 500 pieces");
     p.ItemNumbers.push_back(word);
     if (in.AtEnd()) in.Fail("it ends inside a pattern");
     if (in.Peek() <= 0) {
@@ -116,7 +118,8 @@ std::string EncodeLengthNestResult(const TLengthNestResultFile& result) {
     out.PutSigned(type.MillingClearance, "milling clearance");
     out.PutSigned(type.SquaringClearance, "squaring clearance");
     out.PutSigned(type.SafetyBuffer, "safety buffer");
-    if (type.MaterialType >= 1 && type.MaterialType <= 9) out.Put(type.NestCamberedItems ? 1 : 0, "camber flag");
+    if (type.MaterialType >= 1 && type.MaterialType <= 9)
+      out.Put(type.NestCamberedItems ? 1 : 0, "camber flag");
     for (const auto& group : type.Groups) {
       out.PutSigned(static_cast<int>(group.StockLengths.size()), "stock count");
       for (int length : group.StockLengths) out.PutSigned(length, "stock length");
@@ -143,7 +146,8 @@ TLengthNestResultFile DecodeLengthNestResult(std::string_view bytes) {
     TLengthNestTypeResult type;
     type.MaterialType = in.NextInRange(1, 21, "A material type");
     if (!IsLinealType(type.MaterialType) || type.MaterialType <= previousType)
-      in.Fail("material type " + std::to_string(type.MaterialType) + " is not a lineal type in increasing order");
+      in.Fail("material type " + std::to_string(type.MaterialType) +
+              " is not a lineal type in increasing order");
     previousType = type.MaterialType;
     type.CutWidth = in.NextInRange(0, 255, "A cut width");
     type.MillingClearance = in.NextInRange(0, 255, "A milling clearance");
@@ -151,11 +155,14 @@ TLengthNestResultFile DecodeLengthNestResult(std::string_view bytes) {
     type.SafetyBuffer = in.NextInRange(0, 255, "A safety buffer");
     if (type.MaterialType <= 9) type.NestCamberedItems = in.NextInRange(0, 1, "A camber flag") == 1;
     for (int word = in.Next(); word != kResultTypeEnd; word = in.Next()) {
-      if (word < 0 || word > kMaxStocksInGroupHeader) in.Fail("a group lists " + std::to_string(word) + " stocks");
+      if (word < 0 || word > kMaxStocksInGroupHeader)
+        in.Fail("a group lists " + std::to_string(word) + " stocks");
       TLengthNestGroupResult group;
-      for (int i = 0; i < word; ++i) group.StockLengths.push_back(in.NextInRange(1, kMaxNestLength, "A stock length"));
+      for (int i = 0; i < word; ++i)
+        group.StockLengths.push_back(in.NextInRange(1, kMaxNestLength, "A stock length"));
       for (int index = in.Next(); index != kResultGroupEnd; index = in.Next()) {
-        if (index < 1 || index > word) in.Fail("a pattern names stock " + std::to_string(index) + " of " + std::to_string(word));
+        if (index < 1 || index > word)
+          in.Fail("a pattern names stock " + std::to_string(index) + " of " + std::to_string(word));
         group.Patterns.push_back(ReadPatternAfterIndex(in, index));
       }
       const int count = in.NextInRange(0, kMaxNonNestablePerGroup, "A non-nestable count");
@@ -200,7 +207,8 @@ std::string EncodeStocksRecords(const std::vector<TStocksRecord>& records) {
     out.Put(r.Desc3, "Desc3");
     out.Put(static_cast<unsigned char>(r.GradePrefix), "grade prefix");
     out.Put(r.Grade, "grade");
-    if (r.GradeSuffix.size() > 12) throw KvError("A grade suffix longer than 12 characters cannot be written.");
+    if (r.GradeSuffix.size() > 12)
+      throw KvError("A grade suffix longer than 12 characters cannot be written.");
     std::string suffix = r.GradeSuffix;
     suffix.resize(12, ' ');
     for (char c : suffix) out.Put(static_cast<unsigned char>(c), "grade suffix");
@@ -225,7 +233,8 @@ std::vector<TStocksRecord> DecodeStocksRecords(std::string_view bytes) {
     r.Desc3 = unsignedWord();
     r.GradePrefix = static_cast<char>(in.NextInRange(0, 255, "A grade prefix"));
     r.Grade = unsignedWord();
-    for (int i = 0; i < 12; ++i) r.GradeSuffix += static_cast<char>(in.NextInRange(0, 255, "A grade-suffix character"));
+    for (int i = 0; i < 12; ++i)
+      r.GradeSuffix += static_cast<char>(in.NextInRange(0, 255, "A grade-suffix character"));
     r.Camber = in.Next();
     records.push_back(std::move(r));
   }

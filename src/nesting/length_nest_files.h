@@ -30,8 +30,8 @@ namespace kv {
 
 constexpr int kResultTypeEnd = -30000;
 constexpr int kResultGroupEnd = -31000;
-constexpr int kMaxNestLength = 20160;          // 105 feet in sixteenths
-constexpr int kMaxStocksPerGroupList = 250;    // matching inventory stocks of one source
+constexpr int kMaxNestLength = 20160;        // 105 feet in sixteenths
+constexpr int kMaxStocksPerGroupList = 250;  // matching inventory stocks of one source
 constexpr int kMaxStocksInGroupHeader = 2 * kMaxStocksPerGroupList;
 constexpr int kMaxNonNestablePerGroup = 1000;
 constexpr int kMaxPiecesPerPattern = 500;

@@ -13,26 +13,32 @@ namespace {
 constexpr int kMaxGroupEntries = 1500;
 constexpr int kStandardStockQuantity = 32767;
 
-std::string WithAbortAdvice(const std::string& text) { return text + DoubleLineBreak + "Click cancel to abort the nest..."; }
+std::string WithAbortAdvice(const std::string& text) {
+  return text + DoubleLineBreak + "Click cancel to abort the nest...";
+}
 
 const std::string kInventoryTooLongText = WithAbortAdvice(
-    "An inventory stock length longer than 105'-0 was found.  This exceeds the maximum inventory stock the system "
+    "An inventory stock length longer than 105'-0 was found.  This exceeds the maximum inventory stock the "
+    "system "
     "can handle, so the nest must be aborted.");
-const std::string kTooManyStocksText =
-    WithAbortAdvice("Too many inventory stocks exist for the section size being nested, so the nest must be aborted.");
-const std::string kGroupOverflowText =
-    WithAbortAdvice("The maximum number of items per section size has been exceeded so the nest must be aborted.");
+const std::string kTooManyStocksText = WithAbortAdvice(
+    "Too many inventory stocks exist for the section size being nested, so the nest must be aborted.");
+const std::string kGroupOverflowText = WithAbortAdvice(
+    "The maximum number of items per section size has been exceeded so the nest must be aborted.");
 const std::string kNonNestableOverflowText = WithAbortAdvice(
-    "The maximum number of non-nestable items per material types has been exceeded, so the nest must be aborted.");
+    "The maximum number of non-nestable items per material types has been exceeded, so the nest must be "
+    "aborted.");
 const std::string kItemNumberText = WithAbortAdvice(
-    "A material type of this job holds more than 32767 items, more than a nest can number, so the nest must be "
+    "A material type of this job holds more than 32767 items, more than a nest can number, so the nest must "
+    "be "
     "aborted.");
 
 bool IsLinealType(int type) { return (type >= 1 && type <= 9) || (type >= 13 && type <= 21); }
 
 // Stocks sorted by length with equal lengths merged (at most 32767 of one),
 // lengths not longer than the safety buffer and empty stocks left out.
-std::vector<TGroupStock> SortedMergedStocks(std::vector<int> lengths, std::vector<int> quantities, int safetyBuffer) {
+std::vector<TGroupStock> SortedMergedStocks(std::vector<int> lengths, std::vector<int> quantities,
+                                            int safetyBuffer) {
   const int n = static_cast<int>(lengths.size());
   lengths.insert(lengths.begin(), 0);
   quantities.insert(quantities.begin(), 0);
@@ -62,8 +68,12 @@ void SortEntriesByLength(std::vector<TGroupEntry>& entries) {
 
 class JobLengthNester {
  public:
-  JobLengthNester(const TLengthNestingJob& job, const TLengthNestingRunControl& control, TLengthNestingOutcome& out)
-      : job_(job), control_(control), out_(out), values_(job.Values),
+  JobLengthNester(const TLengthNestingJob& job, const TLengthNestingRunControl& control,
+                  TLengthNestingOutcome& out)
+      : job_(job),
+        control_(control),
+        out_(out),
+        values_(job.Values),
         meter_(control.Limits, control.AbortRequested) {}
 
   void Run() {
@@ -102,7 +112,8 @@ class JobLengthNester {
     control_.Progress(p);
   }
 
-  bool LoadInventory(const ByMaterialType<std::vector<TMaterialItem>>& source, std::vector<TMaterialItem>& stocks) {
+  bool LoadInventory(const ByMaterialType<std::vector<TMaterialItem>>& source,
+                     std::vector<TMaterialItem>& stocks) {
     stocks.clear();
     for (const auto& item : source[static_cast<std::size_t>(type_)]) {
       if (item.ItemLength > kMaxNestLength) {
@@ -128,7 +139,8 @@ class JobLengthNester {
     supplier_.clear();
     if (source == TInventorySource::InHouseInventory || HasTwoPasses(source))
       if (!LoadInventory(job_.InHouseStocks, inHouse_)) return;
-    if (source == TInventorySource::SupplierStock || source == TInventorySource::InHouseInventoryThenSupplierStock)
+    if (source == TInventorySource::SupplierStock ||
+        source == TInventorySource::InHouseInventoryThenSupplierStock)
       if (!LoadInventory(job_.SupplierStocks, supplier_)) return;
 
     TLengthNestTypeResult typeResult;
@@ -156,7 +168,8 @@ class JobLengthNester {
         item.GradeSuffix != key.GradeSuffix)
       return false;
     if (item.Desc2 != key.Desc2 && type_ != kTypeRod && type_ != kTypeRebar) return false;
-    if (item.Desc3 != key.Desc3 && (type_ == kTypeAngle || type_ == kTypeTube || type_ == kTypeRectHSS)) return false;
+    if (item.Desc3 != key.Desc3 && (type_ == kTypeAngle || type_ == kTypeTube || type_ == kTypeRectHSS))
+      return false;
     if (IsRolledShape(type_) && item.Camber != key.Camber &&
         (job_.Options.InventorySource != TInventorySource::StandardStocks ||
          !values_.NestCamberedItems[static_cast<std::size_t>(type_)]))
@@ -178,8 +191,9 @@ class JobLengthNester {
                       std::vector<TGroupStock>& stocks) {
     std::vector<int> lengths, quantities;
     for (const auto& s : inventory) {
-      if (s.Quantity <= 0 || s.Desc1 != key.Desc1 || s.Desc2 != key.Desc2 || (s.Desc3 & 0xFF) != (key.Desc3 & 0xFF) ||
-          s.GradePrefix != key.GradePrefix || s.Grade != key.Grade || s.GradeSuffix != key.GradeSuffix ||
+      if (s.Quantity <= 0 || s.Desc1 != key.Desc1 || s.Desc2 != key.Desc2 ||
+          (s.Desc3 & 0xFF) != (key.Desc3 & 0xFF) || s.GradePrefix != key.GradePrefix ||
+          s.Grade != key.Grade || s.GradeSuffix != key.GradeSuffix ||
           (s.Camber & 0xFF) != (key.Camber & 0xFF))
         continue;
       if (static_cast<int>(lengths.size()) >= kMaxStocksPerGroupList) {
@@ -216,7 +230,8 @@ class JobLengthNester {
 
   // Reads the group that starts at lines[first], nests it, and returns the
   // index of the first line of the next group.
-  std::size_t NestGroupAt(const std::vector<TNestLine>& lines, std::size_t first, TLengthNestGroupResult& result) {
+  std::size_t NestGroupAt(const std::vector<TNestLine>& lines, std::size_t first,
+                          TLengthNestGroupResult& result) {
     const auto t = static_cast<std::size_t>(type_);
     const TMaterialItem& key = lines[first].Item;
     std::vector<TGroupStock> primary, secondary;
@@ -297,7 +312,8 @@ class JobLengthNester {
   }
 
   // Pass 2 nests what found no stock in pass 1 and fits this list.
-  static std::vector<TGroupEntry> TakeBackSetAsideEntries(TGroupOutput& output, const std::vector<TGroupStock>& stocks,
+  static std::vector<TGroupEntry> TakeBackSetAsideEntries(TGroupOutput& output,
+                                                          const std::vector<TGroupStock>& stocks,
                                                           int safety) {
     std::vector<TGroupEntry> entries;
     if (stocks.empty()) return entries;
@@ -319,8 +335,8 @@ class JobLengthNester {
     return entries;
   }
 
-  void NestPass(std::vector<TGroupEntry>& entries, std::vector<TGroupStock>& stocks, int pass, int primaryCount,
-                const TMaterialItem& key, TGroupOutput& output) {
+  void NestPass(std::vector<TGroupEntry>& entries, std::vector<TGroupStock>& stocks, int pass,
+                int primaryCount, const TMaterialItem& key, TGroupOutput& output) {
     const auto t = static_cast<std::size_t>(type_);
     TGroupNestSettings settings;
     settings.MaterialType = type_;

@@ -14,8 +14,9 @@ std::vector<TNestLine> ReadSortedLinesForNesting(const std::string& dataRoot, in
   const std::string itemPath = GetMaterialFilePath(materialType, dataRoot, folderNumber, jobNumber);
   if (!FileExists(itemPath)) return lines;
   const TMaterialItemFile items = ReadMaterialItemFile(itemPath, materialType, true);
-  const auto entries = ReadSortedItemFile(GetSortedMaterialFilePath(materialType, dataRoot, folderNumber, jobNumber),
-                                          static_cast<int>(items.Items.size()));
+  const auto entries =
+      ReadSortedItemFile(GetSortedMaterialFilePath(materialType, dataRoot, folderNumber, jobNumber),
+                         static_cast<int>(items.Items.size()));
   lines.reserve(entries.size());
   for (const auto& entry : entries) {
     TNestLine line;
@@ -31,7 +32,8 @@ void ReadJobSortedLinesForNesting(const std::string& dataRoot, int folderNumber,
                                   TLengthNestingJob& job) {
   for (int type = 1; type <= kTypeRebar; ++type) {
     if (type >= kTypePlate && type <= kTypeBarGrating) continue;
-    job.SortedLines[static_cast<std::size_t>(type)] = ReadSortedLinesForNesting(dataRoot, folderNumber, jobNumber, type);
+    job.SortedLines[static_cast<std::size_t>(type)] =
+        ReadSortedLinesForNesting(dataRoot, folderNumber, jobNumber, type);
   }
 }
 

@@ -26,9 +26,9 @@ struct TLengthNestingProgress {
   enum class Event { TypeStarted, GroupStarted, ItemsNested, PassCounted, TypeFinished };
   Event What = Event::TypeStarted;
   int MaterialType = 0;
-  int TotalItemsOfType = 0;     // the type's pieces, the gauge's whole
-  int ItemsNestedOfType = 0;    // pieces cut or set aside so far
-  int GroupPieceCount = 0;      // pieces of the group now being nested
+  int TotalItemsOfType = 0;   // the type's pieces, the gauge's whole
+  int ItemsNestedOfType = 0;  // pieces cut or set aside so far
+  int GroupPieceCount = 0;    // pieces of the group now being nested
   std::uint64_t PassesThisGroup = 0;
   std::uint64_t PassesAllTypes = 0;
 };

@@ -81,7 +81,8 @@ bool DecodeLengthNestingValues(std::string_view bytes, TLengthNestingValues& val
     }
     if (!cursor.Next(b)) return false;
     values.PreferredStock[t] = b * kSixteenthsPerFoot;
-    for (auto* list : {&values.CutWidth, &values.MillingClearance, &values.SquaringClearance, &values.SafetyBuffer}) {
+    for (auto* list :
+         {&values.CutWidth, &values.MillingClearance, &values.SquaringClearance, &values.SafetyBuffer}) {
       if (!cursor.Next(b)) return false;
       (*list)[t] = b;
     }
@@ -107,7 +108,8 @@ std::string LengthNestingValuesUnreadableText(const std::string& dataRoot) {
   return UnreadableText(GetDefaultLengthNestingValuesPath(dataRoot));
 }
 
-std::string LengthNestingJobValuesUnreadableText(const std::string& dataRoot, int folderNumber, int jobNumber) {
+std::string LengthNestingJobValuesUnreadableText(const std::string& dataRoot, int folderNumber,
+                                                 int jobNumber) {
   return UnreadableText(GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber));
 }
 
@@ -121,8 +123,8 @@ void ReadOpenValuesFile(FileVariable& file, TLengthNestingValues& values) {
 
 }  // namespace
 
-LengthNestingValuesSource ReadLengthNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
-                                                  TLengthNestingValues& values) {
+LengthNestingValuesSource ReadLengthNestingValues(const std::string& dataRoot, int folderNumber,
+                                                  int jobNumber, TLengthNestingValues& values) {
   const std::string jobPath = GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber);
   if (FileExists(jobPath)) {
     FileVariable file;

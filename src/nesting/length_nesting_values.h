@@ -68,12 +68,13 @@ enum class LengthNestingValuesSource {
 // be opened. Values not read keep what the caller put there. A file shorter
 // than 263 bytes raises the file layer's read failure naming it; the values
 // read before the end keep their new values.
-LengthNestingValuesSource ReadLengthNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
-                                                  TLengthNestingValues& values);
+LengthNestingValuesSource ReadLengthNestingValues(const std::string& dataRoot, int folderNumber,
+                                                  int jobNumber, TLengthNestingValues& values);
 // The messages for DefaultUnreadable and JobFileUnreadable: the file's path
 // on a line of its own.
 std::string LengthNestingValuesUnreadableText(const std::string& dataRoot);
-std::string LengthNestingJobValuesUnreadableText(const std::string& dataRoot, int folderNumber, int jobNumber);
+std::string LengthNestingJobValuesUnreadableText(const std::string& dataRoot, int folderNumber,
+                                                 int jobNumber);
 
 // Writes the job's file and, with writeDefaultsToo, the default file with the
 // same bytes. Raises KvError before anything is written when a value does not

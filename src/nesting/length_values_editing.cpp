@@ -66,7 +66,8 @@ const std::vector<std::string>& ClearanceEntries() {
 void SortStockLengths(std::array<int, kStandardStockLengthsPerType>& lengths) {
   for (const int gap : {8, 4, 2, 1}) {
     for (int i = gap; i < kStandardStockLengthsPerType; ++i) {
-      for (int j = i - gap; j >= 0 && lengths[static_cast<std::size_t>(j)] > lengths[static_cast<std::size_t>(j + gap)];
+      for (int j = i - gap;
+           j >= 0 && lengths[static_cast<std::size_t>(j)] > lengths[static_cast<std::size_t>(j + gap)];
            j -= gap) {
         std::swap(lengths[static_cast<std::size_t>(j)], lengths[static_cast<std::size_t>(j + gap)]);
       }
@@ -95,8 +96,8 @@ TStockLengthsCheck CheckStockLengthsOnOk(const std::array<int, kStandardStockLen
   return TStockLengthsCheck::Accepted;
 }
 
-LengthNestingValuesSource LoadLengthNestingDefaults(const std::string& dataRoot, int folderNumber, int jobNumber,
-                                                    TLengthNestingValues& values) {
+LengthNestingValuesSource LoadLengthNestingDefaults(const std::string& dataRoot, int folderNumber,
+                                                    int jobNumber, TLengthNestingValues& values) {
   const std::string jobFile = GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber);
   std::string asideFile = jobFile;
   asideFile.back() = '~';
@@ -124,16 +125,22 @@ LengthNestingValuesSource LoadLengthNestingDefaults(const std::string& dataRoot,
 }
 
 const char* const kDiscardChangesAndLoadDefaultsQuestion =
-    "You have already made changes to the nesting values.  Loading the default nesting values will cause those "
+    "You have already made changes to the nesting values.  Loading the default nesting values will cause "
+    "those "
     "changes to be lost.  Do you wish to discard the changes and continue with loading the defaults?";
 const char* const kCancelLengthNestingChangesQuestion =
-    "You have made changes to the Length-Nesting values, and those changes will be lost if you cancel now.  Are you "
+    "You have made changes to the Length-Nesting values, and those changes will be lost if you cancel now.  "
+    "Are you "
     "sure you want to cancel?";
 const char* const kAllStockLengthsNotUsedText =
-    "All stock lengths are set to \"Not used.\"  That is not an error, but please be advised that since no stock "
-    "lengths have been specified for this material type, all items for this type will be considered non-nestable.";
+    "All stock lengths are set to \"Not used.\"  That is not an error, but please be advised that since no "
+    "stock "
+    "lengths have been specified for this material type, all items for this type will be considered "
+    "non-nestable.";
 const char* const kPreferredStockNotUsedText =
-    "The Preferred Stock currently corresponds to a stock length that is set to \"Not used.\"  Before the Edit "
-    "Length-Nesting Values dialog can be closed, you must select a valid stock length as the preferred stock.";
+    "The Preferred Stock currently corresponds to a stock length that is set to \"Not used.\"  Before the "
+    "Edit "
+    "Length-Nesting Values dialog can be closed, you must select a valid stock length as the preferred "
+    "stock.";
 
 }  // namespace kv

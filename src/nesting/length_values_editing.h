@@ -28,8 +28,8 @@ std::string StockLengthsColumnText(const std::array<int, kStandardStockLengthsPe
 // The per-type screen's lists: "Not used" then "5'-0" .. "105'-0"; and the
 // 256 clearances "0", "0 1/16" .. "15 15/16" whose position is their value.
 const std::vector<std::string>& StockLengthEntries();
-int StockLengthEntryIndex(int sixteenths);   // 0 for not used; -1 for no entry
-int StockLengthOfEntry(int index);           // 0 for "Not used"
+int StockLengthEntryIndex(int sixteenths);  // 0 for not used; -1 for no entry
+int StockLengthOfEntry(int index);          // 0 for "Not used"
 const std::vector<std::string>& ClearanceEntries();
 
 // Ascending by the same diminishing-gap sort as the values file's, gaps
@@ -47,8 +47,8 @@ TStockLengthsCheck CheckStockLengthsOnOk(const std::array<int, kStandardStockLen
 // last character replaced by "~" while the defaults are read, and is always
 // given its name back, also when the read fails (the failure is raised
 // afterwards). Returns what the read found.
-LengthNestingValuesSource LoadLengthNestingDefaults(const std::string& dataRoot, int folderNumber, int jobNumber,
-                                                    TLengthNestingValues& values);
+LengthNestingValuesSource LoadLengthNestingDefaults(const std::string& dataRoot, int folderNumber,
+                                                    int jobNumber, TLengthNestingValues& values);
 
 extern const char* const kDiscardChangesAndLoadDefaultsQuestion;
 extern const char* const kCancelLengthNestingChangesQuestion;

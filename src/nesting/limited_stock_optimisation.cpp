@@ -38,8 +38,9 @@ std::int64_t ScaledByIntensity(std::int64_t steps, int intensityLevel) {
 }  // namespace
 
 std::int64_t OptimisationStepBudget(std::int64_t groupPieces, int intensityLevel) {
-  return ScaledByIntensity(kBaseOptimisationSteps + kOptimisationStepsPerPiece * std::max<std::int64_t>(groupPieces, 0),
-                           intensityLevel);
+  return ScaledByIntensity(
+      kBaseOptimisationSteps + kOptimisationStepsPerPiece * std::max<std::int64_t>(groupPieces, 0),
+      intensityLevel);
 }
 
 std::vector<int> LengthGroupNester::ComputeEstimates(const std::vector<bool>& allowed) {
@@ -102,7 +103,8 @@ bool LengthGroupNester::NextQuantityCombination(int t, const std::vector<int>& e
         rest -= c.quantities[k];
       }
       c.totalLength = 0;
-      for (std::size_t k = 0; k < n; ++k) c.totalLength += static_cast<std::int64_t>(c.quantities[k]) * stocks_[k].Length;
+      for (std::size_t k = 0; k < n; ++k)
+        c.totalLength += static_cast<std::int64_t>(c.quantities[k]) * stocks_[k].Length;
       return true;
     }
     placedAfter += c.quantities[p];
@@ -117,7 +119,8 @@ bool LengthGroupNester::PassesLongPieceTest(const QuantityCombination& c) const 
   int top = -1, next = -1;
   for (int k = static_cast<int>(c.quantities.size()) - 1; k >= 0; --k) {
     if (c.quantities[static_cast<std::size_t>(k)] <= 0) continue;
-    if (top < 0) top = k;
+    if (top < 0)
+      top = k;
     else {
       next = k;
       break;
@@ -218,7 +221,8 @@ std::int64_t LengthGroupNester::RoomOfStocks(const std::vector<int>& quantities)
 
 std::int64_t LengthGroupNester::RoomOfPieces() const {
   std::int64_t room = 0;
-  for (const auto& e : entries_) room += static_cast<std::int64_t>(e.Quantity) * (e.NestLength + settings_.Kerf);
+  for (const auto& e : entries_)
+    room += static_cast<std::int64_t>(e.Quantity) * (e.NestLength + settings_.Kerf);
   return room;
 }
 
@@ -263,8 +267,9 @@ bool LengthGroupNester::TryStockOrders(const QuantityCombination& c) {
   return false;
 }
 
-bool LengthGroupNester::SweepCombinations(const std::vector<int>& estimates, const std::vector<int>& forcedSettings,
-                                          int firstT, bool rememberExhausted, double start, double budget) {
+bool LengthGroupNester::SweepCombinations(const std::vector<int>& estimates,
+                                          const std::vector<int>& forcedSettings, int firstT,
+                                          bool rememberExhausted, double start, double budget) {
   const Snapshot group = Save();
   const std::int64_t groupLength = TotalNestLength();
   const std::int64_t pieceRoom = RoomOfPieces();
@@ -291,7 +296,8 @@ bool LengthGroupNester::SweepCombinations(const std::vector<int>& estimates, con
                                   ? c.quantities[static_cast<std::size_t>(preferredIndex_)]
                                   : 0;
         int above = 0;
-        for (std::size_t k = static_cast<std::size_t>(firstAbovePreferredLongest_); k < c.quantities.size(); ++k)
+        for (std::size_t k = static_cast<std::size_t>(firstAbovePreferredLongest_); k < c.quantities.size();
+             ++k)
           above += c.quantities[k];
         const bool better = !optFound_ || c.totalLength < optTotal_ ||
                             (c.totalLength == optTotal_ && above < optAbove_) ||
@@ -328,7 +334,8 @@ void LengthGroupNester::OptimizeLimitedStocks(bool& done, int depthLimit) {
   if (optStepBudget_ >= 0 && (optStepsSpent_ >= optStepBudget_ || pieces > optRetryAtPieces_)) return;
   const std::int64_t startSteps = meter_.Steps();
   const std::int64_t callSteps = ScaledByIntensity(kCallSteps, settings_.IntensityLevel);
-  optStepsEnd_ = optStepBudget_ >= 0 ? startSteps + std::min(optStepBudget_ - optStepsSpent_, callSteps) : INT64_MAX;
+  optStepsEnd_ =
+      optStepBudget_ >= 0 ? startSteps + std::min(optStepBudget_ - optStepsSpent_, callSteps) : INT64_MAX;
   struct CountSpentSteps {
     LengthGroupNester& nester;
     std::int64_t startSteps;
@@ -355,11 +362,12 @@ void LengthGroupNester::OptimizeLimitedStocks(bool& done, int depthLimit) {
     }
   } restoreListed{*this, listed};
   const int firstT = static_cast<int>(std::max<std::int64_t>(fewest, 1));
-  bool finished = activeStocks_ > 0 && SweepCombinations(estimates, {1, 0, 2, 3}, firstT, true, start, budget);
+  bool finished =
+      activeStocks_ > 0 && SweepCombinations(estimates, {1, 0, 2, 3}, firstT, true, start, budget);
 
   // Refinement: with time spent and a result in hand, mixes of fewer stock lengths.
-  if (!finished && !meter_.Aborted() && !OutOfOptimisationSteps() && optFound_ && settings_.IntensityLevel >= 5 &&
-      activeStocks_ >= 2) {
+  if (!finished && !meter_.Aborted() && !OutOfOptimisationSteps() && optFound_ &&
+      settings_.IntensityLevel >= 5 && activeStocks_ >= 2) {
     const double refineStart = meter_.Now();
     const double refineBudget = static_cast<int>(budget * 0.375);
     const int n = activeStocks_;
@@ -378,7 +386,9 @@ void LengthGroupNester::OptimizeLimitedStocks(bool& done, int depthLimit) {
           stop = true;
         // Previous subset in lexicographic order.
         int i = r - 1;
-        while (i >= 0 && chosen[static_cast<std::size_t>(i)] - 1 < (i > 0 ? chosen[static_cast<std::size_t>(i - 1)] + 1 : 0)) --i;
+        while (i >= 0 && chosen[static_cast<std::size_t>(i)] - 1 <
+                             (i > 0 ? chosen[static_cast<std::size_t>(i - 1)] + 1 : 0))
+          --i;
         if (i < 0) break;
         --chosen[static_cast<std::size_t>(i)];
         for (int j = i + 1; j < r; ++j) chosen[static_cast<std::size_t>(j)] = n - r + j;

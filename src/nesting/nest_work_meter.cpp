@@ -6,7 +6,8 @@ NestWorkMeter::NestWorkMeter(const TNestWorkLimits& limits, std::function<bool()
     : limits_(limits), abortRequested_(std::move(abortRequested)) {}
 
 double NestWorkMeter::Now() {
-  if (limits_.StepsPerSecond > 0) return static_cast<double>(steps_) / static_cast<double>(limits_.StepsPerSecond);
+  if (limits_.StepsPerSecond > 0)
+    return static_cast<double>(steps_) / static_cast<double>(limits_.StepsPerSecond);
   Clock& clock = limits_.TimeSource ? *limits_.TimeSource : CurrentClock();
   return static_cast<double>(clock.SteadyMilliseconds()) / 1000.0;
 }

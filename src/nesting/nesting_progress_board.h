@@ -13,11 +13,11 @@
 namespace kv {
 
 struct TEngineProgressView {
-  bool Running = false;     // the engine has started and not yet ended
-  int MaterialType = 0;     // 0 before the first type
-  int TotalItems = 0;       // pieces of the type
-  int ItemsNested = 0;      // pieces of the type dealt with
-  int GroupCount = 0;       // pieces of the group now being nested
+  bool Running = false;           // the engine has started and not yet ended
+  int MaterialType = 0;           // 0 before the first type
+  int TotalItems = 0;             // pieces of the type
+  int ItemsNested = 0;            // pieces of the type dealt with
+  int GroupCount = 0;             // pieces of the group now being nested
   std::uint64_t GroupSerial = 0;  // groups started so far
   std::uint64_t PassesThisGroup = 0;
   std::uint64_t PassesAllTypes = 0;

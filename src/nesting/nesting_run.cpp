@@ -21,7 +21,8 @@ bool UsesInHouseStocks(TInventorySource source) {
   return source == TInventorySource::InHouseInventory || HasTwoPasses(source);
 }
 bool UsesSupplierStocks(TInventorySource source) {
-  return source == TInventorySource::SupplierStock || source == TInventorySource::InHouseInventoryThenSupplierStock;
+  return source == TInventorySource::SupplierStock ||
+         source == TInventorySource::InHouseInventoryThenSupplierStock;
 }
 
 void ReadValues(const TNestingRunJobs& jobs, TLengthNestingValues& values) {
@@ -65,7 +66,8 @@ TLengthNestingRunResult LengthNestingOfJob(const TLengthNestingRunInput& input,
     const auto t = static_cast<std::size_t>(type);
     if (!IsLinealType(type) || job.SortedLines[t].empty()) continue;
     if (UsesInHouseStocks(source) && jobs.InHouseJobNumber > 0)
-      job.InHouseStocks[t] = ReadStockJobLines(jobs.DataRoot, jobs.InHouseFolderNumber, jobs.InHouseJobNumber, type);
+      job.InHouseStocks[t] =
+          ReadStockJobLines(jobs.DataRoot, jobs.InHouseFolderNumber, jobs.InHouseJobNumber, type);
     if (UsesSupplierStocks(source) && jobs.SupplierJobNumber > 0)
       job.SupplierStocks[t] =
           ReadStockJobLines(jobs.DataRoot, jobs.SupplierFolderNumber, jobs.SupplierJobNumber, type);
@@ -88,8 +90,8 @@ TNestingEngines DefaultNestingEngines() {
   TNestingEngines engines;
   engines.Length = LengthNestingOfJob;
   engines.Plate = [](const TPlateNestingRunInput& input, const NestingRunControl& control) {
-    return PlateNestingOfJob(input.Jobs.DataRoot, input.Jobs.FolderNumber, input.Jobs.JobNumber, input.WorkFolder,
-                             input.StartTag, input.IntensityLevel, control);
+    return PlateNestingOfJob(input.Jobs.DataRoot, input.Jobs.FolderNumber, input.Jobs.JobNumber,
+                             input.WorkFolder, input.StartTag, input.IntensityLevel, control);
   };
   return engines;
 }

@@ -86,7 +86,8 @@ struct TPlateNestingRunInput {
   int IntensityLevel = 3;
 };
 struct TNestingEngines {
-  std::function<TLengthNestingRunResult(const TLengthNestingRunInput&, const TLengthNestingRunControl&)> Length;
+  std::function<TLengthNestingRunResult(const TLengthNestingRunInput&, const TLengthNestingRunControl&)>
+      Length;
   std::function<PlateNestingOutcome(const TPlateNestingRunInput&, const NestingRunControl&)> Plate;
   // Above 0: every time budget is counted in search steps, this many to a
   // second, so a run gives the same result on any machine (tests).

@@ -38,31 +38,45 @@ const TShopLimitsTexts& ShopLimitsTexts(TShopLimitsKind kind) {
       "Edit Length-Nesting Shop Limits",
       "Absolute longest stock length that shop can handle",
       "Longest stock length that shop prefers to handle",
-      "This value sets the maximum stock length that your shop can handle.  No stocks longer than this will be "
-      "selected unless longer items are present in the material list; the shortest stock that can accept the length "
-      "will be chosen in this case.  By specifying a value lower than 105'-0, you are informing the system that "
-      "manageable stock lengths are more important to you than the possible efficiency improvements that may be "
+      "This value sets the maximum stock length that your shop can handle.  No stocks longer than this will "
+      "be "
+      "selected unless longer items are present in the material list; the shortest stock that can accept the "
+      "length "
+      "will be chosen in this case.  By specifying a value lower than 105'-0, you are informing the system "
+      "that "
+      "manageable stock lengths are more important to you than the possible efficiency improvements that may "
+      "be "
       "gained by nesting into longer stocks.",
-      "This value indicates the longest length you would like items to be nested into, but does not exclude the use "
-      "of other stocks.  The system will attempt to use stocks of this length or less whenever possible, but never "
-      "at the expense of efficiency.\r\n\r\nNote that the preferred longest stock length is always less than or "
+      "This value indicates the longest length you would like items to be nested into, but does not exclude "
+      "the use "
+      "of other stocks.  The system will attempt to use stocks of this length or less whenever possible, but "
+      "never "
+      "at the expense of efficiency.\r\n\r\nNote that the preferred longest stock length is always less than "
+      "or "
       "equal to the absolute longest stock that you specify above.",
-      "The absolute longest stock length is currently set to a value less than the preferred stock length.  Before "
+      "The absolute longest stock length is currently set to a value less than the preferred stock length.  "
+      "Before "
       "the Edit Length-Nesting Shop Limits dialog can be closed, this must be corrected."};
   static const TShopLimitsTexts plate{
       "Edit Plate-Nesting Shop Limits",
       "Absolute longest stock sheet that shop can handle",
       "Longest stock sheet that shop prefers to handle",
-      "This value sets the maximum stock sheet length that your shop can handle.  No stock sheet longer than this "
-      "will be selected unless longer items are present in the material list; the shortest stock sheet that can "
-      "accept the length will be chosen in this case.  By specifying a value lower than 105'-0, you are informing "
+      "This value sets the maximum stock sheet length that your shop can handle.  No stock sheet longer than "
+      "this "
+      "will be selected unless longer items are present in the material list; the shortest stock sheet that "
+      "can "
+      "accept the length will be chosen in this case.  By specifying a value lower than 105'-0, you are "
+      "informing "
       "the system that manageable stock sheet lengths are more important to you than the possible efficiency "
       "improvements that may be gained by nesting into longer stocks.",
-      "This value indicates the longest stock sheet length you would like items to be nested into, but does not "
+      "This value indicates the longest stock sheet length you would like items to be nested into, but does "
+      "not "
       "exclude the use of other stocks.  The system will attempt to use stock sheets of this length or less "
-      "whenever possible, but never at the expense of efficiency.\r\n\r\nNote that the preferred longest stock "
+      "whenever possible, but never at the expense of efficiency.\r\n\r\nNote that the preferred longest "
+      "stock "
       "sheet length is always less than or equal to the absolute longest stock sheet that you specify above.",
-      "The absolute longest stock length is currently set to a value less than the preferred stock length.  Before "
+      "The absolute longest stock length is currently set to a value less than the preferred stock length.  "
+      "Before "
       "the Edit Plate-Nesting Shop Limits dialog can be closed, this must be corrected."};
   return kind == TShopLimitsKind::LengthNesting ? length : plate;
 }

@@ -32,7 +32,8 @@ std::array<std::string, 3> PlateDefaultGradeTexts(const TDefaultGradePrefixList&
 }
 
 bool StorePlateDefaultGrades(const std::array<std::string, 3>& texts, TDefaultGradePrefixList& prefixes,
-                             TDefaultGradeList& grades, TDefaultGradeSuffixList& suffixes, std::string& message) {
+                             TDefaultGradeList& grades, TDefaultGradeSuffixList& suffixes,
+                             std::string& message) {
   std::array<char, 3> newPrefixes{};
   std::array<int, 3> newGrades{};
   std::array<std::string, 3> newSuffixes;

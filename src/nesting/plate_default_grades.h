@@ -23,6 +23,7 @@ std::array<std::string, 3> PlateDefaultGradeTexts(const TDefaultGradePrefixList&
 // Checks the rows in order; at the first that fails, message holds its text
 // and nothing is stored. Otherwise entries 10..12 take the parsed grades.
 bool StorePlateDefaultGrades(const std::array<std::string, 3>& texts, TDefaultGradePrefixList& prefixes,
-                             TDefaultGradeList& grades, TDefaultGradeSuffixList& suffixes, std::string& message);
+                             TDefaultGradeList& grades, TDefaultGradeSuffixList& suffixes,
+                             std::string& message);
 
 }  // namespace kv

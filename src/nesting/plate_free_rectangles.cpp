@@ -29,14 +29,18 @@ int PieceHigh(const PlacedPiece& p, bool horizontalLine) {
 }
 // Whether the piece covers the line (a row for horizontal lines, a column for vertical ones).
 bool PieceOnLine(const PlacedPiece& p, int line, bool horizontalLine) {
-  return horizontalLine ? (p.Y <= line && line <= p.Y + p.Along - 1) : (p.X <= line && line <= p.X + p.Across - 1);
+  return horizontalLine ? (p.Y <= line && line <= p.Y + p.Along - 1)
+                        : (p.X <= line && line <= p.X + p.Across - 1);
 }
 
-std::vector<Interval> CoveredIntervals(const std::vector<PlacedPiece>& pieces, int line, bool horizontalLine) {
+std::vector<Interval> CoveredIntervals(const std::vector<PlacedPiece>& pieces, int line,
+                                       bool horizontalLine) {
   std::vector<Interval> covered;
   for (const PlacedPiece& p : pieces)
-    if (PieceOnLine(p, line, horizontalLine)) covered.push_back({PieceLow(p, horizontalLine), PieceHigh(p, horizontalLine)});
-  std::sort(covered.begin(), covered.end(), [](const Interval& a, const Interval& b) { return a.Start < b.Start; });
+    if (PieceOnLine(p, line, horizontalLine))
+      covered.push_back({PieceLow(p, horizontalLine), PieceHigh(p, horizontalLine)});
+  std::sort(covered.begin(), covered.end(),
+            [](const Interval& a, const Interval& b) { return a.Start < b.Start; });
   std::vector<Interval> merged;
   for (const Interval& i : covered) {
     if (!merged.empty() && i.Start <= merged.back().End + 1)
@@ -84,7 +88,8 @@ void KeepKerfFromNeighbours(FreeRectangle& r, const std::vector<PlacedPiece>& pi
 }
 
 // The part of a side's length that placed pieces touch on the line just outside it.
-double TouchedFraction(const std::vector<PlacedPiece>& pieces, int line, bool horizontalLine, int from, int to) {
+double TouchedFraction(const std::vector<PlacedPiece>& pieces, int line, bool horizontalLine, int from,
+                       int to) {
   long long touched = 0;
   for (const Interval& i : CoveredIntervals(pieces, line, horizontalLine)) {
     const int a = std::max(i.Start, from), b = std::min(i.End, to);
@@ -115,8 +120,9 @@ void AddRectangle(std::vector<FreeRectangle>& rects, const FreeRectangle& r) {
     rects.push_back(r);
     return;
   }
-  auto lowest = std::min_element(rects.begin(), rects.end(),
-                                 [](const FreeRectangle& a, const FreeRectangle& b) { return a.Score < b.Score; });
+  auto lowest =
+      std::min_element(rects.begin(), rects.end(),
+                       [](const FreeRectangle& a, const FreeRectangle& b) { return a.Score < b.Score; });
   if (r.Score > lowest->Score) *lowest = r;
 }
 
@@ -188,9 +194,9 @@ SmallestPieceDimensions FindSmallestPieceDimensions(const std::vector<SheetSearc
   return s;
 }
 
-std::vector<FreeRectangle> FindCandidateRectangles(const std::vector<PlacedPiece>& pieces, int width, int length,
-                                                   bool flip, int kerf, const SmallestPieceDimensions& smallest,
-                                                   bool scoring) {
+std::vector<FreeRectangle> FindCandidateRectangles(const std::vector<PlacedPiece>& pieces, int width,
+                                                   int length, bool flip, int kerf,
+                                                   const SmallestPieceDimensions& smallest, bool scoring) {
   std::vector<FreeRectangle> rects;
   if (pieces.empty()) {
     FreeRectangle whole{1, 1, width, length, static_cast<long long>(width) * length, 0};
@@ -208,10 +214,18 @@ std::vector<FreeRectangle> FindCandidateRectangles(const std::vector<PlacedPiece
     for (const PlacedPiece& p : pieces) {
       int line = 0;
       switch (d) {
-        case kBelow: line = p.Y - 1; break;
-        case kAbove: line = p.Y + p.Along; break;
-        case kLeftOf: line = p.X - 1; break;
-        case kRightOf: line = p.X + p.Across; break;
+        case kBelow:
+          line = p.Y - 1;
+          break;
+        case kAbove:
+          line = p.Y + p.Along;
+          break;
+        case kLeftOf:
+          line = p.X - 1;
+          break;
+        case kRightOf:
+          line = p.X + p.Across;
+          break;
       }
       // Edges on the sheet border have nothing outside them.
       if (line < 1 || line > lineCount) continue;

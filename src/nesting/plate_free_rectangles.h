@@ -35,8 +35,8 @@ SmallestPieceDimensions FindSmallestPieceDimensions(const std::vector<SheetSearc
 // At most kMaxFreeRectangles, in the order found (below, above, left of,
 // right of the pieces). Scored only with scoring (the second sweep); else
 // every score is 0.
-std::vector<FreeRectangle> FindCandidateRectangles(const std::vector<PlacedPiece>& pieces, int width, int length,
-                                                   bool flip, int kerf, const SmallestPieceDimensions& smallest,
-                                                   bool scoring);
+std::vector<FreeRectangle> FindCandidateRectangles(const std::vector<PlacedPiece>& pieces, int width,
+                                                   int length, bool flip, int kerf,
+                                                   const SmallestPieceDimensions& smallest, bool scoring);
 
 }  // namespace kv

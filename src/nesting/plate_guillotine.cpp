@@ -94,14 +94,14 @@ bool CheckLayoutShearable(const std::vector<PlacedPiece>& pieces, int sheetWidth
   for (const PlacedPiece& p : pieces) boxes.push_back(BoxOf(p));
   const Box n = boxes.back();
   const int w = sheetWidth, l = sheetLength;
-  return VerticalCutReachesEdge(boxes, n.X0, n.Y0, true, w, l) &&    // lower left, down
-         HorizontalCutReachesEdge(boxes, n.Y0, n.X0, true, w, l) &&  // lower left, left
-         VerticalCutReachesEdge(boxes, n.X0, n.Y1, false, w, l) &&   // upper left, up
-         HorizontalCutReachesEdge(boxes, n.Y1, n.X0, true, w, l) &&  // upper left, left
-         VerticalCutReachesEdge(boxes, n.X1, n.Y0, true, w, l) &&    // lower right, down
-         HorizontalCutReachesEdge(boxes, n.Y0, n.X1, false, w, l) && // lower right, right
-         VerticalCutReachesEdge(boxes, n.X1, n.Y1, false, w, l) &&   // upper right, up
-         HorizontalCutReachesEdge(boxes, n.Y1, n.X1, false, w, l);   // upper right, right
+  return VerticalCutReachesEdge(boxes, n.X0, n.Y0, true, w, l) &&     // lower left, down
+         HorizontalCutReachesEdge(boxes, n.Y0, n.X0, true, w, l) &&   // lower left, left
+         VerticalCutReachesEdge(boxes, n.X0, n.Y1, false, w, l) &&    // upper left, up
+         HorizontalCutReachesEdge(boxes, n.Y1, n.X0, true, w, l) &&   // upper left, left
+         VerticalCutReachesEdge(boxes, n.X1, n.Y0, true, w, l) &&     // lower right, down
+         HorizontalCutReachesEdge(boxes, n.Y0, n.X1, false, w, l) &&  // lower right, right
+         VerticalCutReachesEdge(boxes, n.X1, n.Y1, false, w, l) &&    // upper right, up
+         HorizontalCutReachesEdge(boxes, n.Y1, n.X1, false, w, l);    // upper right, right
 }
 
 bool LayoutIsGuillotineSeparable(const std::vector<PlacedPiece>& pieces) {

@@ -60,8 +60,8 @@ struct SavedAlternatives {
 class PlateNestingEngine {
  public:
   PlateNestingEngine(const PlateNestingJobLines& job, const TPlateNestingValues& values,
-                     const TShearingThresholds& thresholds, int intensityLevel, const PlateNestingFileNames& files,
-                     const NestingRunControl& control)
+                     const TShearingThresholds& thresholds, int intensityLevel,
+                     const PlateNestingFileNames& files, const NestingRunControl& control)
       : job_(job),
         values_(values),
         thresholds_(thresholds),
@@ -81,7 +81,8 @@ class PlateNestingEngine {
           attempt.Close();
         } catch (...) {
         }
-        for (const std::string* name : {&f.Attempt, &f.Best, &f.NonNestable}) DeleteFileIfPresent(*name, true);
+        for (const std::string* name : {&f.Attempt, &f.Best, &f.NonNestable})
+          DeleteFileIfPresent(*name, true);
       }
     } cleanup{files_, attemptFile_};
 
@@ -175,8 +176,9 @@ class PlateNestingEngine {
   void CollectStockPlatesForGroup(const PlateNestingItem& key) {
     stocks_.clear();
     for (const StockPlateRecord& p : values_.Plates) {
-      if (p.mattype != type_ || p.descrip1 != key.Descrip1 || p.descrip3 != key.Descrip3 || p.grade != key.Grade ||
-          p.grade_prefix != key.GradePrefix || p.grade_suffix != key.GradeSuffix || p.camber != key.Camber)
+      if (p.mattype != type_ || p.descrip1 != key.Descrip1 || p.descrip3 != key.Descrip3 ||
+          p.grade != key.Grade || p.grade_prefix != key.GradePrefix || p.grade_suffix != key.GradeSuffix ||
+          p.camber != key.Camber)
         continue;
       // The result's readers know at most this many sheets a group; further
       // matching plates of the list are not used.
@@ -361,7 +363,8 @@ class PlateNestingEngine {
       ++k;
       if (k <= d2_ && k <= static_cast<int>(secondAlternatives_.Layouts.size())) {
         CommitSheetLayout(firstAlternatives_.Stock, firstAlternatives_.Layouts[j - 1], MaximumRepeats(j, k));
-        CommitSheetLayout(secondAlternatives_.Stock, secondAlternatives_.Layouts[k - 1], MaximumRepeats(j, k));
+        CommitSheetLayout(secondAlternatives_.Stock, secondAlternatives_.Layouts[k - 1],
+                          MaximumRepeats(j, k));
         continue;
       }
       ++j;
@@ -460,7 +463,8 @@ class PlateNestingEngine {
     std::vector<std::int64_t> scores(stocks_.size() + 1, kLargest);
     for (int c : candidates) {
       std::optional<std::int64_t> waste;
-      if (pass_ == 2 && firstSheet && c < static_cast<int>(firstSheetScores_.size())) waste = firstSheetScores_[c];
+      if (pass_ == 2 && firstSheet && c < static_cast<int>(firstSheetScores_.size()))
+        waste = firstSheetScores_[c];
       if (!waste) {
         // The trials of a sheet spend at most half of its share.
         const std::int64_t trialShare = sheetAllowance_ / (2 * static_cast<std::int64_t>(candidates.size()));
@@ -497,7 +501,8 @@ class PlateNestingEngine {
     if (!someWithin || !someLonger) return;
     for (std::size_t i = first_; i < last_; ++i)
       if (items_[i].Quantity > 0 && (items_[i].Width > limit || items_[i].Length > limit)) return;
-    std::erase_if(candidates, [&](int c) { return stocks_[c - 1].Width > limit || stocks_[c - 1].Length > limit; });
+    std::erase_if(candidates,
+                  [&](int c) { return stocks_[c - 1].Width > limit || stocks_[c - 1].Length > limit; });
   }
 
   // --- Committing layouts ---
@@ -553,7 +558,8 @@ class PlateNestingEngine {
       stock.Working -= r;
       if (attempt_.Sheets == 0) attempt_.FirstStock = s;
       attempt_.Sheets += r;
-      attempt_.PiecesCommitted += static_cast<std::int64_t>(r) * static_cast<std::int64_t>(layout.Pieces.size());
+      attempt_.PiecesCommitted +=
+          static_cast<std::int64_t>(r) * static_cast<std::int64_t>(layout.Pieces.size());
       if (stock.Length > values_.PreferredLongestStock) attempt_.SheetsLongerThanPreferred += r;
       attempt_.StockArea += r * stock.Area;
       attempt_.Waste += r * layout.Waste;
@@ -669,7 +675,8 @@ PlateNestingOutcome PlateNestingOfJob(const std::string& dataRoot, int folderNum
   const TShearingThresholds thresholds = ReadShearingThresholds(dataRoot, folderNumber, jobNumber);
   const PlateNestingJobLines job = ReadPlateNestingJobLines(dataRoot, folderNumber, jobNumber);
   return PlateNesting(job, values, thresholds, intensityLevel,
-                      PlateNestingFilesOfJob(dataRoot, folderNumber, jobNumber, workFolder, startTag), control);
+                      PlateNestingFilesOfJob(dataRoot, folderNumber, jobNumber, workFolder, startTag),
+                      control);
 }
 
 }  // namespace kv

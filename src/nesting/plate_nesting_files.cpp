@@ -10,7 +10,8 @@ namespace {
 int CountOf(PlateWordReader& words, const char* what) {
   const int count = words.Next();
   if (count < 0)
-    throw KvError("The following file holds a negative " + std::string(what) + " and is damaged: " + words.Name());
+    throw KvError("The following file holds a negative " + std::string(what) +
+                  " and is damaged: " + words.Name());
   return count;
 }
 
@@ -42,7 +43,8 @@ PlateResultGroup Group(PlateWordReader& words, int stockCount) {
     layout.StockIndex = words.Next();
     const int pieces = CountOf(words, "piece count");
     if (layout.Repeats < 1 || layout.StockIndex < 1 || layout.StockIndex > stockCount)
-      throw KvError("The following file names a stock sheet it does not list and is damaged: " + words.Name());
+      throw KvError("The following file names a stock sheet it does not list and is damaged: " +
+                    words.Name());
     for (int p = 0; p < pieces; ++p) {
       PlateResultPiece piece;
       piece.ItemNumber = words.Next();

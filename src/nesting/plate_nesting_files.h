@@ -70,7 +70,7 @@ struct PlateResultGroup {
 };
 
 struct PlateNestingResult {
-  std::array<bool, 3> TypesPresent{};               // types 10, 11, 12
+  std::array<bool, 3> TypesPresent{};  // types 10, 11, 12
   std::array<std::vector<PlateResultGroup>, 3> Groups;
 };
 

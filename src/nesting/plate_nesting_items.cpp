@@ -17,7 +17,8 @@ int ComparePlateItems(const PlateNestingItem& a, const PlateNestingItem& b) {
   if (int c = Compare(b.Descrip1, a.Descrip1)) return c;
   if (int c = Compare(b.Descrip3, a.Descrip3)) return c;
   if (int c = Compare(b.Grade, a.Grade)) return c;
-  if (int c = Compare(static_cast<unsigned char>(b.GradePrefix), static_cast<unsigned char>(a.GradePrefix))) return c;
+  if (int c = Compare(static_cast<unsigned char>(b.GradePrefix), static_cast<unsigned char>(a.GradePrefix)))
+    return c;
   if (int c = CompareStringsNaturally(a.GradeSuffix, b.GradeSuffix, true)) return c;
   // Suffixes the natural order calls equal but that differ in their bytes
   // ("1" and "01") would otherwise interleave and split into many groups.

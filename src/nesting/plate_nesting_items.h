@@ -32,14 +32,14 @@ struct PlateNestingItem {
   int ItemNumber = 0;  // from 1, in the item file
   int Quantity = 0;    // pieces still to nest
   int OriginalQuantity = 0;
-  int Descrip1 = 0;    // thickness code; bar grating: bearing-bar code
-  int Width = 0;       // sixteenths
-  int Descrip3 = 0;    // bar grating designation, else 0
-  int Length = 0;      // sixteenths
+  int Descrip1 = 0;  // thickness code; bar grating: bearing-bar code
+  int Width = 0;     // sixteenths
+  int Descrip3 = 0;  // bar grating designation, else 0
+  int Length = 0;    // sixteenths
   char GradePrefix = ' ';
   int Grade = 0;
   std::string GradeSuffix;
-  int Camber = 0;      // plate and checkered plate only, else 0
+  int Camber = 0;  // plate and checkered plate only, else 0
 };
 
 // The type's lines as items; millimetres of a metric job become sixteenths

@@ -65,7 +65,8 @@ int CompareStockPlates(const StockPlateRecord& a, const StockPlateRecord& b) {
   if (int c = ascending(a.mattype, b.mattype)) return c;
   if (int c = ascending(b.descrip1, a.descrip1)) return c;
   if (int c = ascending(b.grade, a.grade)) return c;
-  if (int c = ascending(static_cast<unsigned char>(a.grade_prefix), static_cast<unsigned char>(b.grade_prefix)))
+  if (int c =
+          ascending(static_cast<unsigned char>(a.grade_prefix), static_cast<unsigned char>(b.grade_prefix)))
     return c;
   if (int c = CompareStringsNaturally(a.grade_suffix, b.grade_suffix, false)) return c;
   if (int c = ascending(b.camber, a.camber)) return c;
@@ -79,9 +80,12 @@ int CompareStockPlates(const StockPlateRecord& a, const StockPlateRecord& b) {
 }  // namespace
 
 bool operator==(const TPlateNestingValues& a, const TPlateNestingValues& b) {
-  return a.AbsoluteLongestStock == b.AbsoluteLongestStock && a.PreferredLongestStock == b.PreferredLongestStock &&
+  return a.AbsoluteLongestStock == b.AbsoluteLongestStock &&
+         a.PreferredLongestStock == b.PreferredLongestStock &&
          std::equal(a.Plates.begin(), a.Plates.end(), b.Plates.begin(), b.Plates.end(),
-                    [](const StockPlateRecord& x, const StockPlateRecord& y) { return StockPlatesAreEqual(x, y, false); });
+                    [](const StockPlateRecord& x, const StockPlateRecord& y) {
+                      return StockPlatesAreEqual(x, y, false);
+                    });
 }
 
 std::string PlateNestingValuesBytes(const TPlateNestingValues& values, const std::string& name) {
@@ -89,7 +93,8 @@ std::string PlateNestingValuesBytes(const TPlateNestingValues& values, const std
     throw KvError("A list of stock plates holds at most " + std::to_string(kMaxStockPlates) + " plates.");
   PlateWordWriter words(name);
   words.Put(static_cast<long long>(values.Plates.size()), "count of stock plates");
-  for (std::size_t i = 0; i < values.Plates.size(); ++i) PutPlate(words, values.Plates[i], static_cast<int>(i) + 1);
+  for (std::size_t i = 0; i < values.Plates.size(); ++i)
+    PutPlate(words, values.Plates[i], static_cast<int>(i) + 1);
   words.Put(values.AbsoluteLongestStock, "absolute longest stock");
   words.Put(values.PreferredLongestStock, "preferred longest stock");
   return words.TakeBytes();
@@ -143,7 +148,8 @@ void WritePlateNestingValues(const std::string& dataRoot, int folderNumber, int 
 }
 
 void NewStockPlateWithDefaultGrades(StockPlateRecord& plate, const TDefaultGradePrefixList& prefixes,
-                                    const TDefaultGradeList& grades, const TDefaultGradeSuffixList& suffixes) {
+                                    const TDefaultGradeList& grades,
+                                    const TDefaultGradeSuffixList& suffixes) {
   const int type = plate.mattype;
   plate = StockPlateRecord{};
   plate.mattype = type;
@@ -182,8 +188,9 @@ void StockPlateToMaterialItem(const StockPlateRecord& plate, const TDefaultGrade
 }
 
 void SortStockPlates(std::vector<StockPlateRecord>& plates) {
-  std::stable_sort(plates.begin(), plates.end(),
-                   [](const StockPlateRecord& a, const StockPlateRecord& b) { return CompareStockPlates(a, b) < 0; });
+  std::stable_sort(plates.begin(), plates.end(), [](const StockPlateRecord& a, const StockPlateRecord& b) {
+    return CompareStockPlates(a, b) < 0;
+  });
 }
 
 void MergeEqualStockPlates(std::vector<StockPlateRecord>& plates) {

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "store/stock_plate_record.h"
 #include "store/material_item.h"
+#include "store/stock_plate_record.h"
 #include "store/store_types.h"
 
 namespace kv {

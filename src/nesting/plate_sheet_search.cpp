@@ -131,7 +131,8 @@ class SheetSearch {
   // and every other level only its best option.
   void SetLimits(int restartLevel) {
     for (int level = 1; level <= n_; ++level)
-      limits_[level] = restartLevel == 0 || level == restartLevel || level == restartLevel + 1 ? fullLimit_ : 1;
+      limits_[level] =
+          restartLevel == 0 || level == restartLevel || level == restartLevel + 1 ? fullLimit_ : 1;
   }
 
   void RemoveAllPieces() {
@@ -208,7 +209,8 @@ class SheetSearch {
       if (sizes_[p.SizeIndex].Area == largestArea_) finished.HasLargestSize = true;
     std::vector<int> sizes = SortedSizes(finished);
     for (const SheetLayout& held : candidates_)
-      if (held.Pieces.size() == finished.Pieces.size() && held.Waste == finished.Waste && SortedSizes(held) == sizes)
+      if (held.Pieces.size() == finished.Pieces.size() && held.Waste == finished.Waste &&
+          SortedSizes(held) == sizes)
         return;
     const std::int64_t rank = RankValue(finished);
     auto at = std::find_if(candidates_.begin(), candidates_.end(),
@@ -340,9 +342,9 @@ int BranchingLimitOfIntensity(int intensityLevel) {
 int SheetSearchTimeBudget(const SheetSearchRequest& request, int pieceLimit) {
   if (request.Trial) return kTrialSeconds;
   const std::int64_t area = static_cast<std::int64_t>(request.Width) * request.Length;
-  const double seconds =
-      (request.IntensityLevel + 9 + pieceLimit / 10 + static_cast<double>(area / kSquareSixteenthsPer32SquareFeet)) *
-      0.875;
+  const double seconds = (request.IntensityLevel + 9 + pieceLimit / 10 +
+                          static_cast<double>(area / kSquareSixteenthsPer32SquareFeet)) *
+                         0.875;
   return static_cast<int>(seconds);
 }
 

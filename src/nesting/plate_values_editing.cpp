@@ -5,7 +5,7 @@
 namespace kv {
 
 int DeterminePlateInsertionPoint(int rowCount, const std::vector<int>& selectedRows, int focusedRow,
-                            TPlateInsertPosition position) {
+                                 TPlateInsertPosition position) {
   if (rowCount == 0) return 0;
   if (position == TPlateInsertPosition::EndOfList) return rowCount;
   if (selectedRows.empty()) {
@@ -17,7 +17,8 @@ int DeterminePlateInsertionPoint(int rowCount, const std::vector<int>& selectedR
 }
 
 TPlateLimitsError TPlateValuesEditing::CheckLimitsBeforeAddingNewStockPlate() const {
-  return Count() >= kMaxStockPlates ? TPlateLimitsError::TooManyPlateNestingStocks : TPlateLimitsError::NoLimitsError;
+  return Count() >= kMaxStockPlates ? TPlateLimitsError::TooManyPlateNestingStocks
+                                    : TPlateLimitsError::NoLimitsError;
 }
 
 bool TPlateValuesEditing::ClipboardFitsAllAtOnce() const {
@@ -77,26 +78,33 @@ bool TPlateValuesEditing::AutoSaveDue(int secondsSinceLastWrite) const {
 }
 
 std::string TooManyStockPlatesText() {
-  return "No new stock plates can be added.  Adding another stock would cause the list to exceed the maximum of " +
+  return "No new stock plates can be added.  Adding another stock would cause the list to exceed the maximum "
+         "of " +
          std::to_string(kMaxStockPlates) + " stock plates.";
 }
 
 std::string PasteWouldExceedLimitText(int count, int clipboardCount) {
   return "No new stock plates can be added.  The list already has " + std::to_string(count) +
-         " stock plates.  Adding the " + std::to_string(clipboardCount) + " lines on the clipboard would cause the " +
-         "list to exceed the maximum of " + std::to_string(kMaxStockPlates) + " stock plates.";
+         " stock plates.  Adding the " + std::to_string(clipboardCount) +
+         " lines on the clipboard would cause the " + "list to exceed the maximum of " +
+         std::to_string(kMaxStockPlates) + " stock plates.";
 }
 
 std::string ReplaceCutPlatesQuestion(bool cutting) {
   std::string text =
-      "The clipboard currently contains one or more stock plates that were cut from the material list.  These "
+      "The clipboard currently contains one or more stock plates that were cut from the material list.  "
+      "These "
       "stocks have not yet been pasted back into the list.  ";
   if (cutting) {
-    text += "Any new stock plates that you cut to the clipbard will replace those previously-cut items so that they "
-            "cannot be retrieved.";
+    text +=
+        "Any new stock plates that you cut to the clipbard will replace those previously-cut items so that "
+        "they "
+        "cannot be retrieved.";
   } else {
-    text += "Any stock plates that you copy to the clipbard will replace the stocks that were previously cut so that "
-            "they cannot be retrieved.";
+    text +=
+        "Any stock plates that you copy to the clipbard will replace the stocks that were previously cut so "
+        "that "
+        "they cannot be retrieved.";
   }
   text += "\r\n\r\n";
   text += cutting ? "Do you want to continue with this cut-to-clipboard operation?"
@@ -110,30 +118,38 @@ std::string DeleteStockPlatesQuestion(int selectedCount) {
 }
 
 const char* const kCutPlatesOnClipboardExitQuestion =
-    "The clipboard currently contains one or more items that were cut from the material list.  These items have not "
-    "yet been pasted back into the list.  If you exit the program now, these clipboard items will not be able to "
+    "The clipboard currently contains one or more items that were cut from the material list.  These items "
+    "have not "
+    "yet been pasted back into the list.  If you exit the program now, these clipboard items will not be "
+    "able to "
     "retrieved.\r\n\r\nAre you sure you want to exit?";
 
 const char* const kSaveNestingValuesAsDefaultsQuestion =
     "Changes were just made to the nesting values.\r\n\r\n"
-    "If you choose to save the new values as defaults, they will automatically apply to any new jobs you create "
-    "from this point forward.  Existing jobs for which you've already set up job-specific nesting values will not "
+    "If you choose to save the new values as defaults, they will automatically apply to any new jobs you "
+    "create "
+    "from this point forward.  Existing jobs for which you've already set up job-specific nesting values "
+    "will not "
     "be affected.\r\n\r\n"
-    "Whether or not you save the values as the new defaults, they will be applied to the current nest, and they "
+    "Whether or not you save the values as the new defaults, they will be applied to the current nest, and "
+    "they "
     "will be saved with this particular job.\r\n\r\n"
     "Do you want to save the changes as the new default values?";
 
 const char* const kF2NeedsOnePlateText =
-    "Sorry...the F2 shortcut for editing an item only applies when a single Plate-Nesting stock item is selected.  "
+    "Sorry...the F2 shortcut for editing an item only applies when a single Plate-Nesting stock item is "
+    "selected.  "
     "Select exactly one list item, and try again.";
 const char* const kF3NeedsSelectionText =
     "Sorry...the F3 shortcut for deleting items only applies when one or more Plate-Nesting stock items are "
     "selected.  Make a list selection, and try again.";
 const char* const kDeleteKeyNeedsSelectionText =
-    "Sorry...the Delete key shortcut for deleting items only applies when one or more Plate-Nesting stock items "
+    "Sorry...the Delete key shortcut for deleting items only applies when one or more Plate-Nesting stock "
+    "items "
     "are selected.  Make a list selection, and try again.";
 const char* const kNoPreviousEntryText =
-    "Sorry...no item has been entered or edited in this session.  Thus, the Repeat Previous Entry function is not "
+    "Sorry...no item has been entered or edited in this session.  Thus, the Repeat Previous Entry function "
+    "is not "
     "yet available.";
 
 }  // namespace kv
@@ -145,7 +161,8 @@ const char* const kNoPreviousEntryText =
 
 namespace kv {
 
-TPlateNestingValues LoadPlateNestingDefaultsIntoJob(const std::string& dataRoot, int folderNumber, int jobNumber) {
+TPlateNestingValues LoadPlateNestingDefaultsIntoJob(const std::string& dataRoot, int folderNumber,
+                                                    int jobNumber) {
   const std::string name = DefaultPlateStockFileName(dataRoot);
   if (!FileExists(name)) throw KvInOutError("The plate-nesting values file could not be found: " + name);
   std::string bytes;

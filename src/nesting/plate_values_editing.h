@@ -19,7 +19,7 @@ enum class TPlateLimitsError { NoLimitsError, TooManyPlateNestingStocks };
 // 0-based index for the next plate. selectedRows in any order; focusedRow is
 // -1 when no row has the focus mark.
 int DeterminePlateInsertionPoint(int rowCount, const std::vector<int>& selectedRows, int focusedRow,
-                            TPlateInsertPosition position);
+                                 TPlateInsertPosition position);
 
 struct TPlateValuesEditing {
   TPlateNestingValues Values;
@@ -74,5 +74,6 @@ namespace kv {
 // job's. The default file is read and checked first and the job's file is
 // replaced crash-safe, so a damaged or missing default file raises and
 // leaves the job's values as they were. Returns the values now the job's.
-TPlateNestingValues LoadPlateNestingDefaultsIntoJob(const std::string& dataRoot, int folderNumber, int jobNumber);
+TPlateNestingValues LoadPlateNestingDefaultsIntoJob(const std::string& dataRoot, int folderNumber,
+                                                    int jobNumber);
 }  // namespace kv

@@ -9,8 +9,8 @@ namespace kv {
 
 void PlateWordWriter::Put(long long value, std::string_view what) {
   if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max()) {
-    std::string message = "The value " + std::to_string(value) + " (" + std::string(what) +
-                          ") does not fit a 16-bit word";
+    std::string message =
+        "The value " + std::to_string(value) + " (" + std::string(what) + ") does not fit a 16-bit word";
     if (!name_.empty()) message += " of the following file: " + name_;
     throw KvError(message + ".");
   }

@@ -50,10 +50,12 @@ std::vector<std::string> SplitLines(const std::string& text) {
 double ThresholdNumber(const std::string& line, const std::string& name, int lineNumber) {
   std::size_t first = line.find_first_not_of(" \t");
   std::size_t last = line.find_last_not_of(" \t");
-  const std::string trimmed = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+  const std::string trimmed =
+      first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
   const std::optional<double> value = TextToNumber(trimmed);
   if (!value)
-    throw KvError("Line " + std::to_string(lineNumber) + " of the following file is not a thickness: " + name);
+    throw KvError("Line " + std::to_string(lineNumber) +
+                  " of the following file is not a thickness: " + name);
   return *value;
 }
 
@@ -127,8 +129,9 @@ bool ShearingThresholdsDiffer(const TShearingThresholds& a, const TShearingThres
 
 bool PlateIsShearable(int materialType, int thicknessCode, int grade, const TShearingThresholds& thresholds) {
   if (materialType == kTypeBarGrating) return false;
-  const double inches = thicknessCode < kFirstGaugeCode ? thicknessCode / 16.0
-                                                         : SheetGaugeThicknessInches(thicknessCode - kFirstGaugeCode);
+  const double inches = thicknessCode < kFirstGaugeCode
+                            ? thicknessCode / 16.0
+                            : SheetGaugeThicknessInches(thicknessCode - kFirstGaugeCode);
   const double millimetres = inches * 25.4;
   const TShearingFamilyThresholds& family = *FamilyOfGrade(grade, thresholds);
   return family.MinimumThickness - kBoundTolerance <= millimetres &&

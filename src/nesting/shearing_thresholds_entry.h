@@ -21,7 +21,7 @@ struct TShearingThresholdsEntry {
 struct TShearingThresholdsEntryResult {
   TShearingThresholds Thresholds;  // the three alloys as typed; the reserved families as they were
   int ErrorCode = 0;
-  int Box = -1;                    // index into Thicknesses of the failing box
+  int Box = -1;  // index into Thicknesses of the failing box
   int Alloy() const { return Box / 2; }
 };
 

@@ -38,7 +38,8 @@ bool LengthGroupNester::NestItemsBeyondAbsoluteLimit() {
         break;
       }
     }
-    const int supplyUsable = supplyIndex >= 0 ? UsableLength(supplyIndex) : longestWithinLimit - settings_.SafetyBuffer;
+    const int supplyUsable =
+        supplyIndex >= 0 ? UsableLength(supplyIndex) : longestWithinLimit - settings_.SafetyBuffer;
     bool setAside = false;
     if (!SetAsideItemsLongerThan(supplyUsable, setAside)) return false;
     if (!setAside) {
@@ -63,7 +64,8 @@ bool LengthGroupNester::NestItemsBeyondAbsoluteLimit() {
 }
 
 void LengthGroupNester::PrepareStockList() {
-  while (activeStocks_ > 1 && stocks_[static_cast<std::size_t>(activeStocks_ - 1)].Length > settings_.AbsoluteLongestStock)
+  while (activeStocks_ > 1 &&
+         stocks_[static_cast<std::size_t>(activeStocks_ - 1)].Length > settings_.AbsoluteLongestStock)
     --activeStocks_;
   if (activeStocks_ > 0 && preferredStock_ > settings_.PreferredLongestStock) {
     int lowered = stocks_[0].Length;
@@ -76,7 +78,8 @@ void LengthGroupNester::PrepareStockList() {
 }
 
 void LengthGroupNester::NestGroup() {
-  for (const auto& [length, patterns] : out_.PatternsByStockLength) planPatternsStart_[length] = patterns.size();
+  for (const auto& [length, patterns] : out_.PatternsByStockLength)
+    planPatternsStart_[length] = patterns.size();
   planStocksStart_ = out_.Stocks.size();
   const std::int64_t totalPieces = PiecesInEntries();
   const int depthLimit = SearchDepthLimit(activeStocks_, settings_.IntensityLevel);
@@ -88,7 +91,8 @@ void LengthGroupNester::NestGroup() {
     std::int64_t onHand = 0;
     for (int k = 0; k < activeStocks_ && onHand < totalLength; ++k) {
       const auto& s = stocks_[static_cast<std::size_t>(k)];
-      if (s.Quantity > 0 && UsableLength(k) >= shortest) onHand += static_cast<std::int64_t>(UsableLength(k)) * s.Quantity;
+      if (s.Quantity > 0 && UsableLength(k) >= shortest)
+        onHand += static_cast<std::int64_t>(UsableLength(k)) * s.Quantity;
     }
     bool done = false;
     if (totalLength <= onHand) {
@@ -107,8 +111,10 @@ void LengthGroupNester::NestGroup() {
     }
     bool setAside = false;
     if (!SetAsideItemsLongerThan(longestInSupply, setAside)) break;
-    if (PiecesInEntries() > 0) LoadGroupLengthCounts();
-    else for (auto& c : counts_) c.Count = 0;
+    if (PiecesInEntries() > 0)
+      LoadGroupLengthCounts();
+    else
+      for (auto& c : counts_) c.Count = 0;
   }
 }
 
@@ -135,7 +141,8 @@ void LengthGroupNester::ChooseBestStockLength(bool& done, std::int64_t totalPiec
     if (meter_.Aborted()) break;
     if (trial.found && trial.stocksUsed > 0) {
       const double yield = 1.0 - static_cast<double>(trial.remainder) / usable;
-      const double score = yield + static_cast<double>(usable - trial.remainder) * trial.stocksUsed * 7.8125e-8;
+      const double score =
+          yield + static_cast<double>(usable - trial.remainder) * trial.stocksUsed * 7.8125e-8;
       bool better;
       if (k >= firstAbovePreferredLongest_ || (bestIsPreferred && bestIndex >= 0 && k > bestIndex))
         better = yield - bestYield > 5e-7;

@@ -4,7 +4,8 @@
 
 namespace kv {
 
-StockOrderPermutations::StockOrderPermutations(int count) : m_(count), c_(static_cast<std::size_t>(count) + 2, 0) {}
+StockOrderPermutations::StockOrderPermutations(int count)
+    : m_(count), c_(static_cast<std::size_t>(count) + 2, 0) {}
 
 bool StockOrderPermutations::Next(std::vector<int>& order) {
   if (done_) {

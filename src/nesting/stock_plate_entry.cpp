@@ -79,12 +79,14 @@ std::string WithoutUnitMarks(std::string text) {
 
 const char* const kUnusualFlipsAndCamberQuestion =
     "The stock's Camber / M.O. field is non-zero, and you have specified that flips of rectangular items are "
-    "permitted.  This is an unusual combination of parameters.  Normally, flips within a stock plate are forbidden "
+    "permitted.  This is an unusual combination of parameters.  Normally, flips within a stock plate are "
+    "forbidden "
     "when that stock has any Camber / M.O. whatsoever.\r\n\r\n"
     "Do you really want to continue adding this stock with these unusual parameters?";
 
 void TransferGUIDataToStockPlate(const TStockPlateEntryTexts& t, int materialType,
-                                 const TStockPlateDefaultGrades& defaults, StockPlateRecord& plate, int& error) {
+                                 const TStockPlateDefaultGrades& defaults, StockPlateRecord& plate,
+                                 int& error) {
   plate = StockPlateRecord{};
   plate.mattype = materialType;
   NewStockPlateWithDefaultGrades(plate, defaults.Prefixes, defaults.Grades, defaults.Suffixes);
@@ -146,7 +148,9 @@ TStockPlateEntryResult ValidateStockPlateEntry(const TStockPlateEntryTexts& text
   return result;
 }
 
-bool StockPlateIsPrefilled(const StockPlateRecord& plate, bool editing) { return editing || plate.descrip1 > 0; }
+bool StockPlateIsPrefilled(const StockPlateRecord& plate, bool editing) {
+  return editing || plate.descrip1 > 0;
+}
 
 TStockPlateEntryTexts StockPlateEntryTexts(const StockPlateRecord& plate, bool prefilled) {
   TStockPlateEntryTexts t;
@@ -193,7 +197,8 @@ const std::vector<std::string>& StockPlateMeshTypeList() {
     std::vector<std::string> entries;
     for (const char letter : {'W', 'S', 'P', 'H'}) {
       for (const int spacing : {7, 8, 10, 11, 12, 13, 15, 19, 22, 30, 38}) {
-        for (const int cross : {2, 4}) entries.push_back(std::to_string(spacing) + letter + std::to_string(cross));
+        for (const int cross : {2, 4})
+          entries.push_back(std::to_string(spacing) + letter + std::to_string(cross));
       }
     }
     return entries;

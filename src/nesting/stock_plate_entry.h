@@ -18,7 +18,7 @@ namespace kv {
 // the chosen bar-grating designation, empty when none is chosen.
 struct TStockPlateEntryTexts {
   std::string Quantity;
-  std::string Thickness, Width;                                          // plate, checkered plate
+  std::string Thickness, Width;                                           // plate, checkered plate
   std::string BearingBarDepthHeight, BearingBarWidthThickness, MeshType;  // bar grating
   std::string GratingWidth;
   std::string Length, Grade, Camber, Kerf;
@@ -37,13 +37,14 @@ struct TStockPlateDefaultGrades {
 constexpr int kMaxStockPlateQuantity = 9999;
 constexpr int kMaxStockPlateLength = 32639;  // 169'-11 15/16
 constexpr int kMaxStockPlateWidth = 9999;
-constexpr int kMaxStockPlateKerf = 48;       // 3"
+constexpr int kMaxStockPlateKerf = 48;  // 3"
 
 // Parses the boxes in the dialog's fixed order into a plate of
 // materialType; error is 0 or the code of the first check that failed (a
 // quantity error gives way to 104 when the length cannot be read either).
 void TransferGUIDataToStockPlate(const TStockPlateEntryTexts& texts, int materialType,
-                                 const TStockPlateDefaultGrades& defaults, StockPlateRecord& plate, int& error);
+                                 const TStockPlateDefaultGrades& defaults, StockPlateRecord& plate,
+                                 int& error);
 
 struct TStockPlateEntryResult {
   StockPlateRecord Plate;

@@ -90,15 +90,16 @@ int KeepOwnerWritesOnlyOnDescriptor(int fd) {
   const std::string viaFd = "/proc/self/fd/" + std::to_string(fd);
   const mode_t mode = (st.st_mode & 07777) & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
   if (mode != (st.st_mode & 07777) && chmod(viaFd.c_str(), mode) != 0) return errno;
-  if (S_ISDIR(st.st_mode) && removexattr(viaFd.c_str(), "system.posix_acl_default") != 0 && errno != ENODATA &&
-      errno != ENOTSUP && errno != EOPNOTSUPP)
+  if (S_ISDIR(st.st_mode) && removexattr(viaFd.c_str(), "system.posix_acl_default") != 0 &&
+      errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP)
     return errno;
   return 0;
 }
 
 using DescriptorAction = int (*)(int fd);
 
-int ApplyToFolderContents(int folderFd, DescriptorAction action, const std::function<void()>& beforeEachSubfolder) {
+int ApplyToFolderContents(int folderFd, DescriptorAction action,
+                          const std::function<void()>& beforeEachSubfolder) {
   if (const int e = action(folderFd); e != 0) return e;
   const int listFd = dup(folderFd);
   if (listFd < 0) return errno;

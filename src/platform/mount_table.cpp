@@ -33,7 +33,8 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
   while (std::getline(lines, line)) {
     // id parent major:minor root mount-point options [optional...] - type source super-options
     std::istringstream fields(line);
-    std::vector<std::string> words{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+    std::vector<std::string> words{std::istream_iterator<std::string>(fields),
+                                   std::istream_iterator<std::string>()};
     std::size_t separator = 0;
     for (std::size_t i = 6; i < words.size(); ++i)
       if (words[i] == "-") {

@@ -37,7 +37,8 @@ int MakeOne(const std::string& path, mode_t mode) {
 int EnsurePrivateFolder(const std::string& path, bool createParents) {
   if (path.empty()) return ENOENT;
   if (createParents) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
       const std::string parent = path.substr(0, slash);
       struct stat st {};
       if (stat(parent.c_str(), &st) == 0) continue;

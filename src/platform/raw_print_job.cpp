@@ -36,8 +36,9 @@ int RawPrintJob::Open(const std::string& queue, const std::string& title) {
 int RawPrintJob::Write(std::string_view bytes) {
   if (!IsOpen()) return static_cast<int>(IPP_STATUS_ERROR_INTERNAL);
   if (bytes.empty()) return 0;
-  return cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE ? 0
-                                                                                                    : LastError();
+  return cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE
+             ? 0
+             : LastError();
 }
 
 int RawPrintJob::Finish() {

@@ -95,13 +95,15 @@ std::string StandardizingMessage(int materialType, const StandardizingResult& re
     text += DoubleLineBreak + ThereWere(result.restricted, materialType) +
             " for which the thickness and width could not be swapped due to size " +
             "restrictions.  No swap is ever made if doing so would cause internal " +
-            (materialType == kTypeBar ? "limits on the maximum Bar thickness and/or maximum Bar width to be exceeded."
-                                      : "limits on the maximum Plate thickness to be exceeded.");
+            (materialType == kTypeBar
+                 ? "limits on the maximum Bar thickness and/or maximum Bar width to be exceeded."
+                 : "limits on the maximum Plate thickness to be exceeded.");
   }
   if (result.invalid > 0) {
     text += DoubleLineBreak + ThereWere(result.invalid, materialType) +
             " for which the thickness and width could not be swapped because doing so " +
-            (materialType == kTypeBar ? "would result in an invalid Bar size." : "would result in an invalid item size.");
+            (materialType == kTypeBar ? "would result in an invalid Bar size."
+                                      : "would result in an invalid item size.");
   }
   return text;
 }
@@ -109,13 +111,16 @@ std::string StandardizingMessage(int materialType, const StandardizingResult& re
 std::string StandardizingRefusedForMetricJobMessage(int materialType) {
   const std::string one = Noun(materialType, false);
   return "This job is in a metric format.  " + one +
-         " descriptions cannot be standardized for metric jobs.  This is because metric jobs use English/Imperial " +
-         one + " thicknesses but have metric widths.  This dimension system incompatibility renders the function " +
+         " descriptions cannot be standardized for metric jobs.  This is because metric jobs use "
+         "English/Imperial " +
+         one +
+         " thicknesses but have metric widths.  This dimension system incompatibility renders the function " +
          "useless.";
 }
 
 std::string StandardizingRefusedForNoLinesMessage(int materialType) {
-  return Noun(materialType, false) + " descriptions cannot be standardized since this job does not yet contain any " +
+  return Noun(materialType, false) +
+         " descriptions cannot be standardized since this job does not yet contain any " +
          Noun(materialType, true) + ". ";
 }
 

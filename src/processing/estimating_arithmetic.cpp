@@ -61,7 +61,8 @@ double RoundUpPastOneHundredth(double x) {
 
 int CoatingGallonsRequired(double area, double coveragePerGallon, int coats, double oversprayPercent) {
   if (!(coveragePerGallon > 0)) return 0;
-  const double gallons = RoundUpPastOneHundredth(area * (1 + oversprayPercent / 100) / coveragePerGallon * coats);
+  const double gallons =
+      RoundUpPastOneHundredth(area * (1 + oversprayPercent / 100) / coveragePerGallon * coats);
   if (!(gallons < std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
   return static_cast<int>(gallons);
 }

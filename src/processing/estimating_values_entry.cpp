@@ -58,7 +58,8 @@ class EntryChecker {
  private:
   // The three codes of a kind follow each other: invalid, too large, too
   // many decimals.
-  double Parse(const std::string& text, int maxWhole, int invalidCode, EstimatingValuesInput input, int index) {
+  double Parse(const std::string& text, int maxWhole, int invalidCode, EstimatingValuesInput input,
+               int index) {
     if (error_ != 0) return 0;
     const TWholeAndFractionParse parsed = ParseWholeAndHundredths(text, maxWhole);
     if (parsed.invalid) {
@@ -77,9 +78,7 @@ class EntryChecker {
 
 }  // namespace
 
-std::string EstimatingMoneyText(double value) {
-  return (value < 0 ? "-$" : "$") + GroupedTwoDecimals(value);
-}
+std::string EstimatingMoneyText(double value) { return (value < 0 ? "-$" : "$") + GroupedTwoDecimals(value); }
 
 std::string EstimatingDecimalText(double value) { return (value < 0 ? "-" : "") + GroupedTwoDecimals(value); }
 
@@ -112,7 +111,8 @@ TEstimatingValuesEntry LoadEstimatingValuesEntry(const extended_estimating_recor
   return entry;
 }
 
-int TransferEstimatingValuesEntry(const TEstimatingValuesEntry& entry, const extended_estimating_record& asRead,
+int TransferEstimatingValuesEntry(const TEstimatingValuesEntry& entry,
+                                  const extended_estimating_record& asRead,
                                   extended_estimating_record& values, EstimatingValuesErrorPlace& place) {
   using In = EstimatingValuesInput;
   place = {};
@@ -145,7 +145,8 @@ int TransferEstimatingValuesEntry(const TEstimatingValuesEntry& entry, const ext
     coat.one_gallon_yield = check.Decimal(texts.Coverage, kMaxCoverageOrRate, In::CoatCoverage, i);
     if (check.Error() == 0 && coat.one_gallon_yield == 0)
       check.Fail(kEstimatingErrorZeroCoverage, In::CoatCoverage, i);
-    coat.sq_ft_per_hour = check.Decimal(texts.ApplicationRate, kMaxCoverageOrRate, In::CoatApplicationRate, i);
+    coat.sq_ft_per_hour =
+        check.Decimal(texts.ApplicationRate, kMaxCoverageOrRate, In::CoatApplicationRate, i);
     if (check.Error() == 0 && coat.sq_ft_per_hour == 0)
       check.Fail(kEstimatingErrorZeroApplicationRate, In::CoatApplicationRate, i);
     coat.percent_overspray = check.Decimal(texts.Overspray, kMaxOverspray, In::CoatOverspray, i);
@@ -153,7 +154,8 @@ int TransferEstimatingValuesEntry(const TEstimatingValuesEntry& entry, const ext
 
   for (int size = 0; size < kWeldSizes; ++size) {
     const auto s = static_cast<std::size_t>(size);
-    result.lineal_rod_feet[s] = check.Decimal(entry.FilletWeldFeet[s], kMaxFilletFeet, In::FilletWeldFeet, size);
+    result.lineal_rod_feet[s] =
+        check.Decimal(entry.FilletWeldFeet[s], kMaxFilletFeet, In::FilletWeldFeet, size);
   }
   for (int size = 0; size < kWeldSizes; ++size) {
     const auto s = static_cast<std::size_t>(size);
@@ -166,7 +168,8 @@ int TransferEstimatingValuesEntry(const TEstimatingValuesEntry& entry, const ext
   result.prep_cost_per_sq_ft_aluminum = check.Money(entry.AluminumPrep, kMaxPrepCost, In::AluminumPrep);
   result.shop_labor_cost = check.Money(entry.ShopLabor, kMaxHourlyRateOrShipping, In::ShopLabor);
   result.field_labor_cost = check.Money(entry.FieldLabor, kMaxHourlyRateOrShipping, In::FieldLabor);
-  result.equipment_labor_cost = check.Money(entry.EquipmentLabor, kMaxHourlyRateOrShipping, In::EquipmentLabor);
+  result.equipment_labor_cost =
+      check.Money(entry.EquipmentLabor, kMaxHourlyRateOrShipping, In::EquipmentLabor);
   result.crane_labor_cost = check.Money(entry.CraneLabor, kMaxHourlyRateOrShipping, In::CraneLabor);
   result.shipping_cost_per_cwt = check.Money(entry.Shipping, kMaxHourlyRateOrShipping, In::Shipping);
 
@@ -177,16 +180,30 @@ int TransferEstimatingValuesEntry(const TEstimatingValuesEntry& entry, const ext
 std::string EstimatingValuesErrorText(int code) {
   std::string text;
   switch (code) {
-    case kEstimatingErrorInvalidPrice: text = "Invalid price specified."; break;
-    case kEstimatingErrorPriceTooLarge: text = "Whole-number portion of price exceeds maximum allowable value."; break;
-    case kEstimatingErrorPriceDecimals: text = "Price contains more than 2 digits after decimal point."; break;
-    case kEstimatingErrorInvalidDecimal: text = "Invalid decimal number specified."; break;
+    case kEstimatingErrorInvalidPrice:
+      text = "Invalid price specified.";
+      break;
+    case kEstimatingErrorPriceTooLarge:
+      text = "Whole-number portion of price exceeds maximum allowable value.";
+      break;
+    case kEstimatingErrorPriceDecimals:
+      text = "Price contains more than 2 digits after decimal point.";
+      break;
+    case kEstimatingErrorInvalidDecimal:
+      text = "Invalid decimal number specified.";
+      break;
     case kEstimatingErrorDecimalTooLarge:
       text = "Whole-number portion of decimal number exceeds maximum allowable value.";
       break;
-    case kEstimatingErrorDecimalDecimals: text = "Decimal number contains more than 2 digits after decimal point."; break;
-    case kEstimatingErrorZeroCoverage: text = "The yield cannot be 0.00 unless the coat name is N/A."; break;
-    case kEstimatingErrorZeroApplicationRate: text = "The coverage cannot be 0.00 unless the coat name is N/A."; break;
+    case kEstimatingErrorDecimalDecimals:
+      text = "Decimal number contains more than 2 digits after decimal point.";
+      break;
+    case kEstimatingErrorZeroCoverage:
+      text = "The yield cannot be 0.00 unless the coat name is N/A.";
+      break;
+    case kEstimatingErrorZeroApplicationRate:
+      text = "The coverage cannot be 0.00 unless the coat name is N/A.";
+      break;
     case kEstimatingErrorCoatNameTooLong:
       text = "Paint / Primer coat name exceeds " + std::to_string(kMaxCoatNameLength) + " characters.";
       break;

@@ -84,7 +84,8 @@ TEstimatingValuesEntry LoadEstimatingValuesEntry(const extended_estimating_recor
 // Checks the texts in the editor's order and builds the record. Returns 0,
 // or the code of the first error, with place naming its input. An unused
 // coat keeps the numbers of asRead (the values the editor opened with).
-int TransferEstimatingValuesEntry(const TEstimatingValuesEntry& entry, const extended_estimating_record& asRead,
+int TransferEstimatingValuesEntry(const TEstimatingValuesEntry& entry,
+                                  const extended_estimating_record& asRead,
                                   extended_estimating_record& values, EstimatingValuesErrorPlace& place);
 
 // "Error: " and the text of the code; a code the editor does not know

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "shared/atomic_file_save.h"
 #include "shared/ansi_codec.h"
+#include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/number_text.h"
@@ -126,15 +126,16 @@ std::optional<extended_estimating_record> ReadValuesFile(const std::string& path
   std::string bytes;
   std::string problem;
   try {
-    if (!ReadFileStartWithRetries(path, -1, bytes, kLargestValuesFile)) problem = "The file is far too large.";
+    if (!ReadFileStartWithRetries(path, -1, bytes, kLargestValuesFile))
+      problem = "The file is far too large.";
   } catch (const KvError& e) {
     problem = e.Message();
   }
   std::optional<extended_estimating_record> values;
   if (problem.empty()) values = ParseExtendedEstimatingValues(bytes, problem);
   if (!values) {
-    ShowErrorMessage("The extended estimating values in the following file cannot be read: " + LineBreak + path +
-                     DoubleLineBreak + problem + DoubleLineBreak +
+    ShowErrorMessage("The extended estimating values in the following file cannot be read: " + LineBreak +
+                     path + DoubleLineBreak + problem + DoubleLineBreak +
                      "All extended estimating values are taken as zero and every coat as unused.");
   }
   return values;
@@ -153,7 +154,8 @@ extended_estimating_record DefaultExtendedEstimatingValues() {
   return values;
 }
 
-bool ExtendedEstimatingValuesDiffer(const extended_estimating_record& a, const extended_estimating_record& b) {
+bool ExtendedEstimatingValuesDiffer(const extended_estimating_record& a,
+                                    const extended_estimating_record& b) {
   for (int i = 0; i < kMaxCoats; ++i) {
     const coating_record& x = a.coat_info[static_cast<std::size_t>(i)];
     const coating_record& y = b.coat_info[static_cast<std::size_t>(i)];
@@ -239,9 +241,9 @@ std::optional<extended_estimating_record> ParseExtendedEstimatingValues(std::str
 }
 
 extended_estimating_record ReadExtendedEstimatingValues(const std::string& dataRoot, int folderNumber,
-                                                         int jobNumber) {
-  for (const std::string& path :
-       {ExtendedEstimatingFileName(dataRoot, folderNumber, jobNumber), DefaultExtendedEstimatingFileName(dataRoot)}) {
+                                                        int jobNumber) {
+  for (const std::string& path : {ExtendedEstimatingFileName(dataRoot, folderNumber, jobNumber),
+                                  DefaultExtendedEstimatingFileName(dataRoot)}) {
     if (!FileExists(path)) continue;
     return ReadValuesFile(path).value_or(DefaultExtendedEstimatingValues());
   }

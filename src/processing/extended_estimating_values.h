@@ -51,7 +51,7 @@ using coating_record_list = std::array<coating_record, kMaxCoats>;
 using lineal_rod_feet_array = std::array<double, kWeldSizes>;
 using rod_cost_array = std::array<double, kWeldSizes>;
 
-constexpr int kSteelElectrodes = 1;     // steel or stainless steel
+constexpr int kSteelElectrodes = 1;  // steel or stainless steel
 constexpr int kAluminumElectrodes = 3;
 
 struct extended_estimating_record {
@@ -88,7 +88,7 @@ std::optional<extended_estimating_record> ParseExtendedEstimatingValues(std::str
 // The job's file, else the data root's default file, else the built-in
 // zeros; a damaged or unreadable file is reported and gives the zeros.
 extended_estimating_record ReadExtendedEstimatingValues(const std::string& dataRoot, int folderNumber,
-                                                         int jobNumber);
+                                                        int jobNumber);
 // Saves the job's file and, with alsoWriteDefaults, the default file. The
 // file layer's failure (after its retries) raises KvError.
 void WriteExtendedEstimatingValues(const std::string& dataRoot, int folderNumber, int jobNumber,

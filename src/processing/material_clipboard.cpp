@@ -49,8 +49,9 @@ std::optional<std::string> PasteAllAtOnceRefusal(const OpenJob& job) {
   const int count = ClipboardLineCount(job);
   const int lines = static_cast<int>(job.MaterialList.size());
   if (lines + count > kMaxMaterialListLines) {
-    return "No new items can be added.  The job already has " + std::to_string(lines) + " material lines.  Adding the " +
-           std::to_string(count) + " lines on the clipboard would cause the " + "job to exceed the maximum of " +
+    return "No new items can be added.  The job already has " + std::to_string(lines) +
+           " material lines.  Adding the " + std::to_string(count) +
+           " lines on the clipboard would cause the " + "job to exceed the maximum of " +
            std::to_string(kMaxMaterialListLines) + " material lines per job.";
   }
   TMaterialLineCount counts = job.MaterialLines;
@@ -72,7 +73,8 @@ std::optional<std::string> PasteAllAtOnceRefusal(const OpenJob& job) {
   }
   if (shipped.size() == 1) {
     const std::string& mark = shipped.front();
-    return "The clipboard items cannot be pasted into the material list.  This is because the clipboard contains an "
+    return "The clipboard items cannot be pasted into the material list.  This is because the clipboard "
+           "contains an "
            "item with Piece Mark " +
            mark + "." + DoubleLineBreak + "Piece Mark " + mark +
            " appears in this job's Production-Control History which " +
@@ -80,7 +82,8 @@ std::optional<std::string> PasteAllAtOnceRefusal(const OpenJob& job) {
            "item to the job again would corrupt the shipping history.";
   }
   if (shipped.size() > 1) {
-    return "The clipboard items cannot be pasted into the material list.  This is because the clipboard contains "
+    return "The clipboard items cannot be pasted into the material list.  This is because the clipboard "
+           "contains "
            "items with the following Piece Marks:" +
            LineBreak + JoinMarks(shipped) + DoubleLineBreak +
            "The marks above appear in this job's Production-Control History which " +

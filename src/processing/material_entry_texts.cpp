@@ -76,8 +76,9 @@ TMaterialEntryTexts MaterialEntryTextsOfItem(const TMaterialItem& item, bool inc
   ListViewRowTexts rendered;
   std::string part1, part2, part3;
   auto cell = [&](int index) {
-    return showValues && index < static_cast<int>(rendered.SubItems.size()) ? TrimSpaces(rendered.SubItems[index])
-                                                                             : std::string();
+    return showValues && index < static_cast<int>(rendered.SubItems.size())
+               ? TrimSpaces(rendered.SubItems[index])
+               : std::string();
   };
   if (showValues) {
     FillMaterialItemListViewRow(rendered, inchesOnly, metric, 1, priceUnits, item, false);
@@ -154,9 +155,15 @@ TMaterialEntryTexts MaterialEntryTextsOfItem(const TMaterialItem& item, bool inc
       t.PipeStrength = item.Desc2 > 3 ? ChoiceOf(F::cbPipeStrength, "Sch. " + std::to_string(item.Desc2))
                                       : ChoiceAt(F::cbPipeStrength, item.Desc2 - 1);
       break;
-    case kTypeRod: t.RodDiameter = part1; break;
-    case kTypeRebar: t.RebarSize = ChoiceOf(F::cbRebarSize, part1); break;
-    case kTypeBolt: t.BoltDiameter = ChoiceOf(F::cbBoltDiameter, part1); break;
+    case kTypeRod:
+      t.RodDiameter = part1;
+      break;
+    case kTypeRebar:
+      t.RebarSize = ChoiceOf(F::cbRebarSize, part1);
+      break;
+    case kTypeBolt:
+      t.BoltDiameter = ChoiceOf(F::cbBoltDiameter, part1);
+      break;
     case kTypeMiscItem:
     case kTypeMainMember:
       if (type == kTypeMiscItem) {
@@ -165,7 +172,8 @@ TMaterialEntryTexts MaterialEntryTextsOfItem(const TMaterialItem& item, bool inc
       } else {
         t.MainMemberDescription = part1;
       }
-      t.PriceUnit = ChoiceOf(F::cbPriceUnit, PriceUnitText(static_cast<std::uint8_t>(item.Camber), false, false));
+      t.PriceUnit =
+          ChoiceOf(F::cbPriceUnit, PriceUnitText(static_cast<std::uint8_t>(item.Camber), false, false));
       break;
   }
   return t;

@@ -24,8 +24,8 @@ using F = TEntryField;
 constexpr int kMaxQuantity = 32767;
 constexpr int kMaxPriceWhole = 9999;
 constexpr int kMaxHoursWhole = 99;
-constexpr int kMaxMetricLength = 30000;       // millimetres, not reached
-constexpr int kMaxImperialLength = 32640;     // sixteenths (170 feet), not reached
+constexpr int kMaxMetricLength = 30000;    // millimetres, not reached
+constexpr int kMaxImperialLength = 32640;  // sixteenths (170 feet), not reached
 constexpr int kMaxPlateWidth = 9999;
 constexpr int kMaxBarWidthSixteenths = 384;
 constexpr int kMaxBarWidthMillimetres = 609;
@@ -125,7 +125,8 @@ bool Plate(Outcome& out, TMaterialEntryTexts& t, const TMaterialEntryContext& c,
 bool BarGrating(Outcome& out, TMaterialEntryTexts& t, const TMaterialEntryContext& c, TMaterialItem& item) {
   int depth = 0;
   int thickness = 0;
-  if (!ReadInchesText(TrimSpaces(t.BearingBarDepthHeight), depth)) return out.Fail(445, F::edtBearingBarDepthHeight);
+  if (!ReadInchesText(TrimSpaces(t.BearingBarDepthHeight), depth))
+    return out.Fail(445, F::edtBearingBarDepthHeight);
   if (!ReadInchesText(TrimSpaces(t.BearingBarWidthThickness), thickness))
     return out.Fail(446, F::edtBearingBarWidthThickness);
   const std::int64_t packed = static_cast<std::int64_t>(depth) * 100 + thickness;
@@ -153,7 +154,8 @@ bool Bar(Outcome& out, TMaterialEntryTexts& t, const TMaterialEntryContext& c, T
   int width = 0;
   if (!Width(t.Width, c.MetricJob, false, width)) return out.Fail(400, F::edtWidth);
   if (width == 0) return out.Fail(409, F::edtWidth);
-  if (width > (c.MetricJob ? kMaxBarWidthMillimetres : kMaxBarWidthSixteenths)) return out.Fail(11, F::edtWidth);
+  if (width > (c.MetricJob ? kMaxBarWidthMillimetres : kMaxBarWidthSixteenths))
+    return out.Fail(11, F::edtWidth);
   item.Desc1 = width;
   return Thickness(out, t.Thickness, F::edtThickness, item.Desc2);
 }
@@ -321,7 +323,8 @@ bool Length(Outcome& out, const TMaterialEntryTexts& t, const TMaterialEntryCont
     readable = ReadInchesOrFeetText(text, c.InchesJob, item.ItemLength);
   }
   if (!readable) return out.Fail(104, F::edtLength);
-  if (item.ItemLength >= (c.MetricJob ? kMaxMetricLength : kMaxImperialLength)) return out.Fail(51, F::edtLength);
+  if (item.ItemLength >= (c.MetricJob ? kMaxMetricLength : kMaxImperialLength))
+    return out.Fail(51, F::edtLength);
   if (item.ItemLength == 0 && type != kTypeMiscItem) return out.Fail(4, F::edtLength);
   return true;
 }
@@ -337,11 +340,13 @@ bool CommonFields(Outcome& out, TMaterialEntryTexts& t, const TMaterialEntryCont
   item.Sequence = TrimSpaces(AsciiUpper(t.Sequence));
   if (item.Sequence.size() > kSequenceWidth) return out.Fail(302, F::edtSequence);
   if (!Quantity(out, t.Quantity, item.Quantity)) return false;
-  if (!Money(out, t.Price, kMaxPriceWhole, 150, F::edtPrice, item.WholePrice, item.DecimalPrice)) return false;
+  if (!Money(out, t.Price, kMaxPriceWhole, 150, F::edtPrice, item.WholePrice, item.DecimalPrice))
+    return false;
   if (type != kTypeMainMember) {
     if (!Length(out, t, c, item)) return false;
     int gradeError = 0;
-    ParseGradeText(t.Grade, type == kTypeMiscItem, item.GradePrefix, item.Grade, item.GradeSuffix, gradeError);
+    ParseGradeText(t.Grade, type == kTypeMiscItem, item.GradePrefix, item.Grade, item.GradeSuffix,
+                   gradeError);
     if (gradeError != 0) return out.Fail(55, F::edtGrade);
     if (!Money(out, t.ShopHours, kMaxHoursWhole, 160, F::edtShopHours, item.WholeShop, item.DecimalShop))
       return false;
@@ -370,8 +375,8 @@ void TransferGUIDataToMaterialItem(TMaterialEntryTexts& texts, const TMaterialEn
   field = F::None;
   item = TMaterialItem{};
   item.MaterialType = texts.MaterialType;
-  InitializeNewMaterialItem(item, context.DefaultSequence, context.DefaultGradePrefixes, context.DefaultGrades,
-                            context.DefaultGradeSuffixes, context.PriceUnits);
+  InitializeNewMaterialItem(item, context.DefaultSequence, context.DefaultGradePrefixes,
+                            context.DefaultGrades, context.DefaultGradeSuffixes, context.PriceUnits);
   if (item.MaterialType == kTypeMainMember) {
     item.GradePrefix = ' ';
     item.Grade = 0;

@@ -27,13 +27,15 @@ int DetermineInsertionPoint(int rowCount, const std::vector<int>& selectedRows, 
       return selectedRows.empty() ? focusedRow : selectedRows.front();
     case TInsertPosition::BelowSelection:
       return (selectedRows.empty() ? focusedRow : selectedRows.back()) + 1;
-    case TInsertPosition::EndOfList: return rowCount;
+    case TInsertPosition::EndOfList:
+      return rowCount;
   }
   return rowCount;
 }
 
 TLimitsError CheckLimitsBeforeAddingNewItem(const OpenJob& job, int materialType) {
-  if (static_cast<int>(job.MaterialList.size()) >= kMaxMaterialListLines) return TLimitsError::TooManyItemsInJob;
+  if (static_cast<int>(job.MaterialList.size()) >= kMaxMaterialListLines)
+    return TLimitsError::TooManyItemsInJob;
   if (ValidMaterialType(materialType) &&
       job.MaterialLines[static_cast<std::size_t>(materialType)] >= kMaxMaterialLinesOfOneType) {
     return TLimitsError::TooManyItemsInType;
@@ -43,7 +45,8 @@ TLimitsError CheckLimitsBeforeAddingNewItem(const OpenJob& job, int materialType
 
 std::string LimitsErrorMessage(TLimitsError error, int materialType) {
   switch (error) {
-    case TLimitsError::NoLimitsError: return {};
+    case TLimitsError::NoLimitsError:
+      return {};
     case TLimitsError::TooManyItemsInType:
       return "No further " + MaterialTypeName(materialType, true, true, false) +
              " can be added.  Adding another one would exceed the maximum of " +
@@ -121,7 +124,8 @@ std::vector<std::string> ShippedMarksOfRows(const OpenJob& job, const std::vecto
   std::vector<std::string> marks;
   if (job.Shipping.ShippedMarkCount <= 0) return marks;
   for (int row : rows) {
-    if (ItemMarkIsInShippedHistory(job, row)) marks.push_back(job.MaterialList[static_cast<std::size_t>(row)].PieceMark);
+    if (ItemMarkIsInShippedHistory(job, row))
+      marks.push_back(job.MaterialList[static_cast<std::size_t>(row)].PieceMark);
   }
   return marks;
 }
@@ -139,7 +143,8 @@ std::string DeletionRefusedMessage(const std::vector<std::string>& shippedMarks)
   if (shippedMarks.size() == 1) {
     return "The item cannot be deleted." + DoubleLineBreak + "Piece Mark " + shippedMarks.front() +
            " appears in this job's Production-Control History.  Since one " +
-           "or more items with that mark have been shipped, deleting the " + "item would corrupt the shipping history.";
+           "or more items with that mark have been shipped, deleting the " +
+           "item would corrupt the shipping history.";
   }
   return "Items with the following Piece Marks cannot be deleted:" + LineBreak + JoinMarks(shippedMarks) +
          DoubleLineBreak + "The marks above appear in this job's Production-Control History which " +
@@ -153,7 +158,8 @@ std::string MainMemberDeletionRefusedMessage(const std::vector<std::string>& shi
            "corresponding actual item." +
            DoubleLineBreak + "Piece Mark " + shippedMarks.front() +
            " appears in this job's Production-Control History.  Since one " +
-           "or more items with that mark have been shipped, deleting the " + "item would corrupt the shipping history.";
+           "or more items with that mark have been shipped, deleting the " +
+           "item would corrupt the shipping history.";
   }
   return "A problem occurred while trying to delete Main Members that have the same piece marks as their "
          "corresponding actual items." +

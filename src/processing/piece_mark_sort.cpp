@@ -11,8 +11,10 @@
 namespace kv {
 
 std::string FirstLineNotMajorMessage() {
-  return "The first item in the job is not a major mark under the piece-mark scheme you selected.  In order to be "
-         "able to sort by major mark, the job must begin with a major piece mark rather than a detail item mark." +
+  return "The first item in the job is not a major mark under the piece-mark scheme you selected.  In order "
+         "to be "
+         "able to sort by major mark, the job must begin with a major piece mark rather than a detail item "
+         "mark." +
          DoubleLineBreak + "The sort has been canceled, and the job has not been altered in any way.";
 }
 
@@ -43,7 +45,8 @@ std::vector<OrderedLine> PieceMarkOrder(const std::vector<TMaterialItem>& lines,
   std::vector<Entry> sortList;
   sortList.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    if (kind == TPieceMarkSortKind::AnyPieceMark || IsMajorPieceMark(lines[i].PieceMark, normalPieceMarkScheme))
+    if (kind == TPieceMarkSortKind::AnyPieceMark ||
+        IsMajorPieceMark(lines[i].PieceMark, normalPieceMarkScheme))
       sortList.push_back({static_cast<std::uint64_t>(keys[i].PieceMarkRank) << 8 |
                               static_cast<std::uint64_t>(lines[i].MaterialType & 0xFF),
                           0, static_cast<int>(i)});
@@ -109,8 +112,8 @@ std::vector<OrderedLine> PieceMarkOrder(const std::vector<TMaterialItem>& lines,
   order.reserve(count);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     if (dropped[k]) continue;
-    for (auto i = static_cast<std::size_t>(entries[k]); i < count && (i == static_cast<std::size_t>(entries[k]) || !isEntry[i]);
-         ++i) {
+    for (auto i = static_cast<std::size_t>(entries[k]);
+         i < count && (i == static_cast<std::size_t>(entries[k]) || !isEntry[i]); ++i) {
       order.push_back({i, quantity[i]});
     }
   }
@@ -122,7 +125,8 @@ std::vector<OrderedLine> PieceMarkOrder(const std::vector<TMaterialItem>& lines,
 TPieceMarkSort SortLinesByPieceMark(const std::vector<TMaterialItem>& lines, TPieceMarkSortKind kind,
                                     bool normalPieceMarkScheme, const std::function<bool()>& beforePass) {
   TPieceMarkSort result;
-  const std::vector<OrderedLine> order = PieceMarkOrder(lines, kind, normalPieceMarkScheme, beforePass, result);
+  const std::vector<OrderedLine> order =
+      PieceMarkOrder(lines, kind, normalPieceMarkScheme, beforePass, result);
   result.Lines.reserve(order.size());
   for (const OrderedLine& ordered : order) {
     result.Lines.push_back(lines[ordered.line]);
@@ -134,7 +138,8 @@ TPieceMarkSort SortLinesByPieceMark(const std::vector<TMaterialItem>& lines, TPi
 TPieceMarkSort SortLinesByPieceMark(std::vector<TMaterialItem>&& lines, TPieceMarkSortKind kind,
                                     bool normalPieceMarkScheme, const std::function<bool()>& beforePass) {
   TPieceMarkSort result;
-  const std::vector<OrderedLine> order = PieceMarkOrder(lines, kind, normalPieceMarkScheme, beforePass, result);
+  const std::vector<OrderedLine> order =
+      PieceMarkOrder(lines, kind, normalPieceMarkScheme, beforePass, result);
   if (order.empty()) return result;
   // Each line stands at most once in the new order, so it can be moved there.
   result.Lines.reserve(order.size());

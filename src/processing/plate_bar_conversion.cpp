@@ -33,7 +33,8 @@ void BecomePlate(TMaterialItem& line, TMaterialLineCount& lineCounts) {
 bool PlateMakesAcceptableBar(TMaterialItem& plate, const PlateBarConversionOptions& options) {
   if (!options.checkBarsForValidSizes) return true;
   if (IsCommonlyAvailableBarSize(plate.Desc1, plate.Desc2, options.metricJob)) return true;
-  if (!options.swapLengthAndWidthToMakeValidBarSize || plate.ItemLength > options.thresholdWidth) return false;
+  if (!options.swapLengthAndWidthToMakeValidBarSize || plate.ItemLength > options.thresholdWidth)
+    return false;
   if (!IsCommonlyAvailableBarSize(plate.Desc1, plate.ItemLength, options.metricJob)) return false;
   std::swap(plate.Desc2, plate.ItemLength);
   return true;
@@ -119,17 +120,20 @@ std::string PlateBarConversionMessage(const PlateBarConversionOptions& options,
   }
   if (toBars) {
     if (constrainedWithoutResult) {
-      text += ", but the Plate-to-Bar conversion was further constrained by the "
-              "condition that only commonly-available Bar sizes were to be generated.";
+      text +=
+          ", but the Plate-to-Bar conversion was further constrained by the "
+          "condition that only commonly-available Bar sizes were to be generated.";
     } else {
       text += ".";
       if (options.checkBarsForValidSizes) {
-        text += "  The Plate-to-Bar conversion was further constrained by the "
-                "condition that only commonly-available Bar sizes were to be generated.";
+        text +=
+            "  The Plate-to-Bar conversion was further constrained by the "
+            "condition that only commonly-available Bar sizes were to be generated.";
       }
     }
     if (result.keptForCamber == 1) {
-      text += DoubleLineBreak + "One Plate was left as a Plate because it has a camber, which a Bar cannot hold.";
+      text +=
+          DoubleLineBreak + "One Plate was left as a Plate because it has a camber, which a Bar cannot hold.";
     } else if (result.keptForCamber > 1) {
       text += DoubleLineBreak + std::to_string(result.keptForCamber) +
               " Plates were left as Plates because they have a camber, which a Bar cannot hold.";

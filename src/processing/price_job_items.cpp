@@ -97,9 +97,11 @@ void TPricingRun::PriceType(int materialType) {
   }
   const int loadedEntries = table.Count();
 
-  const std::string jobPath = GetMaterialFilePath(materialType, jobs_.DataRoot, jobs_.JobFolder, jobs_.JobNumber);
+  const std::string jobPath =
+      GetMaterialFilePath(materialType, jobs_.DataRoot, jobs_.JobFolder, jobs_.JobNumber);
   std::vector<TMaterialItem> lines = ReadReadableLines(jobPath, materialType);
-  if (lines.size() > static_cast<std::size_t>(kMaxMaterialLinesOfOneType)) lines.resize(kMaxMaterialLinesOfOneType);
+  if (lines.size() > static_cast<std::size_t>(kMaxMaterialLinesOfOneType))
+    lines.resize(kMaxMaterialLinesOfOneType);
   const int lineCount = static_cast<int>(lines.size());
   std::vector<bool> confirmedInPrompt(lines.size(), false);
 
@@ -123,8 +125,9 @@ void TPricingRun::PriceType(int materialType) {
   int index = 0;
   while (index < lineCount && !Canceled) {
     TMaterialItem& line = lines[static_cast<std::size_t>(index)];
-    const std::uint8_t unit = materialType == kTypeMiscItem ? static_cast<std::uint8_t>(line.Camber & 0xFF)
-                                                            : static_cast<std::uint8_t>(priceUnits_[materialType]);
+    const std::uint8_t unit = materialType == kTypeMiscItem
+                                  ? static_cast<std::uint8_t>(line.Camber & 0xFF)
+                                  : static_cast<std::uint8_t>(priceUnits_[materialType]);
     const TPricingLine compared = PricingLineOf(line, metric_);
     const int found = table.Find(compared, 1, automatic);
 
@@ -144,7 +147,8 @@ void TPricingRun::PriceType(int materialType) {
     }
 
     TPricingPromptTexts texts;
-    texts.LineDescription = PricingItemDescription(materialType, RenderMaterialItemLine(line, jobLayout), true);
+    texts.LineDescription =
+        PricingItemDescription(materialType, RenderMaterialItemLine(line, jobLayout), true);
     texts.UnitText = PriceUnitText(unit, false, false);
     texts.UpdateExistingMasterPriceListPrices = options_.UpdateExistingMasterPriceListPrices;
     texts.MaterialType = materialType;
@@ -167,7 +171,8 @@ void TPricingRun::PriceType(int materialType) {
       asEntry.Remarks.assign(entry.rems.data(), entry.rems.size());
       asEntry.WholePrice = entry.whole_price;
       asEntry.DecimalPrice = entry.decimal_price;
-      texts.EntryDescription = PricingItemDescription(materialType, RenderMaterialItemLine(asEntry, entryLayout), true);
+      texts.EntryDescription =
+          PricingItemDescription(materialType, RenderMaterialItemLine(asEntry, entryLayout), true);
       texts.EntryWholePrice = entry.whole_price;
       texts.EntryDecimalPrice = entry.decimal_price;
       prompt.Kind = automatic ? TPricingPromptKind::EntryFound : TPricingPromptKind::AlreadyPriced;
@@ -233,7 +238,8 @@ void TPricingRun::PriceType(int materialType) {
   // type has priced so far.
   std::vector<std::optional<TItemPrice>> linePrices;
   linePrices.reserve(lines.size());
-  for (const TMaterialItem& line : lines) linePrices.push_back(TItemPrice{line.WholePrice, line.DecimalPrice});
+  for (const TMaterialItem& line : lines)
+    linePrices.push_back(TItemPrice{line.WholePrice, line.DecimalPrice});
   RewriteItemFilePrices(jobPath, materialType, linePrices);
 
   if (listHasType && options_.UpdateExistingMasterPriceListPrices) {
@@ -242,7 +248,8 @@ void TPricingRun::PriceType(int materialType) {
     for (int number = 1; number <= loadedEntries; ++number) {
       const master_price_list_record& entry = table.Entry(number);
       if (entry.status == kEntryChanged)
-        entryPrices[static_cast<std::size_t>(number - 1)] = TItemPrice{entry.whole_price, entry.decimal_price};
+        entryPrices[static_cast<std::size_t>(number - 1)] =
+            TItemPrice{entry.whole_price, entry.decimal_price};
     }
     RewriteItemFilePrices(listPath, materialType, entryPrices);
   }

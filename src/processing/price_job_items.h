@@ -52,8 +52,8 @@ struct TPricePrompt {
   int LineNumber = 0;  // the line's place among the job's lines of its type, from 1
   TPricingPromptKind Kind = TPricingPromptKind::NoEntry;
   std::string Instructions;
-  std::string PriceUnitLabel;  // " per " and the unit
-  std::string PriceText;       // what the price box shows: the price as "$12.50", or the text typed before
+  std::string PriceUnitLabel;     // " per " and the unit
+  std::string PriceText;          // what the price box shows: the price as "$12.50", or the text typed before
   bool TypedTextRefused = false;  // the box holds the text the user typed and had refused
   bool GoBackEnabled = false;
 };

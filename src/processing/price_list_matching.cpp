@@ -102,15 +102,16 @@ bool TPriceListTable::Add(master_price_list_record entry) {
   if (Count() >= kMaxPriceListEntries) return false;
   entries_.push_back(std::move(entry));
   const master_price_list_record& e = entries_.back();
-  buckets_[BucketKey(e.descrip1, e.descrip2, e.descrip3, e.grade_prefix, e.grade, e.grade_suffix, e.camber, e.length,
-                     e.rems)]
+  buckets_[BucketKey(e.descrip1, e.descrip2, e.descrip3, e.grade_prefix, e.grade, e.grade_suffix, e.camber,
+                     e.length, e.rems)]
       .push_back(Count());
   return true;
 }
 
 int TPriceListTable::Find(const TPricingLine& line, int firstNumber, bool automaticRun) const {
-  const auto bucket = buckets_.find(BucketKey(line.Desc1, line.Desc2, line.Desc3, line.GradePrefix, line.Grade,
-                                              line.GradeSuffix, line.Camber, line.Length, line.Remarks));
+  const auto bucket =
+      buckets_.find(BucketKey(line.Desc1, line.Desc2, line.Desc3, line.GradePrefix, line.Grade,
+                              line.GradeSuffix, line.Camber, line.Length, line.Remarks));
   if (bucket == buckets_.end()) return 0;
   const std::vector<int>& numbers = bucket->second;
   const bool plateLike = IsPlateLike(materialType_);

@@ -82,7 +82,9 @@ class TPriceListTable {
   int Count() const { return static_cast<int>(entries_.size()); }
   // Entries are numbered from 1, in table order.
   master_price_list_record& Entry(int number) { return entries_[static_cast<std::size_t>(number - 1)]; }
-  const master_price_list_record& Entry(int number) const { return entries_[static_cast<std::size_t>(number - 1)]; }
+  const master_price_list_record& Entry(int number) const {
+    return entries_[static_cast<std::size_t>(number - 1)];
+  }
 
   // Appends an entry; false (nothing added) when the table is full.
   bool Add(master_price_list_record entry);
@@ -104,7 +106,8 @@ class TPriceListTable {
 
  private:
   std::string BucketKey(int descrip1, int descrip2, int descrip3, char gradePrefix, int grade,
-                        const std::string& gradeSuffix, int camber, int length, const remarks_type& remarks) const;
+                        const std::string& gradeSuffix, int camber, int length,
+                        const remarks_type& remarks) const;
 
   int materialType_;
   std::vector<master_price_list_record> entries_;

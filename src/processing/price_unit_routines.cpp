@@ -47,20 +47,34 @@ void CopyPriceUnits(const TPriceUnitArray& source, TPriceUnitArray& destination)
 void ItemCostByPriceUnit(std::uint8_t priceUnit, bool metric, int quantity, int width, int length,
                          double lineWeight, double unitPrice, double& cost) {
   switch (priceUnit) {
-    case puEach: cost = unitPrice * quantity; break;
-    case pu100: cost = unitPrice * quantity / 100; break;
-    case puLb: cost = unitPrice * lineWeight; break;
-    case puCWT: cost = unitPrice * lineWeight / 100; break;
-    case puFt: cost = unitPrice * quantity * LengthInFeet(length, metric); break;
-    case puSqFt: cost = unitPrice * quantity * LengthInFeet(width, metric) * LengthInFeet(length, metric); break;
-    default: break;
+    case puEach:
+      cost = unitPrice * quantity;
+      break;
+    case pu100:
+      cost = unitPrice * quantity / 100;
+      break;
+    case puLb:
+      cost = unitPrice * lineWeight;
+      break;
+    case puCWT:
+      cost = unitPrice * lineWeight / 100;
+      break;
+    case puFt:
+      cost = unitPrice * quantity * LengthInFeet(length, metric);
+      break;
+    case puSqFt:
+      cost = unitPrice * quantity * LengthInFeet(width, metric) * LengthInFeet(length, metric);
+      break;
+    default:
+      break;
   }
 }
 
 void PackMiscItemWeightIntoRemarks(std::string& remarks, int wholePounds, int hundredths) {
   remarks.resize(kRemarksWidth, ' ');
-  const int digits[6] = {wholePounds / 1000,        (wholePounds % 1000) / 100, (wholePounds % 100) / 10,
-                         wholePounds % 10,          hundredths / 10,            hundredths % 10};
+  const int digits[6] = {wholePounds / 1000,       (wholePounds % 1000) / 100,
+                         (wholePounds % 100) / 10, wholePounds % 10,
+                         hundredths / 10,          hundredths % 10};
   for (int i = 0; i < 6; ++i) remarks[static_cast<std::size_t>(24 + i)] = static_cast<char>('0' + digits[i]);
 }
 
@@ -72,8 +86,8 @@ void ReadPriceUnitsFile(const std::string& dataRoot, TPriceUnitArray& priceUnits
   try {
     OpenFileWithSharing(file, FileAccess::Read, FileSharing::DenyBoth, false, false, 1);
   } catch (const KvError&) {
-    ShowErrorMessage("Some problem occurred in opening the stream to read the following file: " + DoubleLineBreak +
-                     path);
+    ShowErrorMessage(
+        "Some problem occurred in opening the stream to read the following file: " + DoubleLineBreak + path);
     return;
   }
   unsigned char bytes[kPriceUnitFileSize];
@@ -98,8 +112,8 @@ void WritePriceUnitsFile(const std::string& dataRoot, const TPriceUnitArray& pri
   try {
     replacement = std::make_unique<AtomicFileReplacement>(path, FileKind::Untyped, 1);
   } catch (const KvError&) {
-    ShowErrorMessage("Some problem occurred in opening the stream to write the following file: " +
-                     DoubleLineBreak + path);
+    ShowErrorMessage(
+        "Some problem occurred in opening the stream to write the following file: " + DoubleLineBreak + path);
     return;
   }
   try {

@@ -7,7 +7,9 @@
 namespace kv {
 namespace {
 
-std::string ColumnText(const RenderedLine& line, int first, int last) { return TrimSpaces(line.Columns(first, last)); }
+std::string ColumnText(const RenderedLine& line, int first, int last) {
+  return TrimSpaces(line.Columns(first, last));
+}
 
 std::string RuleText(int materialType) {
   if (materialType >= kTypePlate && materialType <= kTypeBarGrating)
@@ -58,7 +60,8 @@ std::string PricingItemDescription(int materialType, const TRenderedItemLine& re
     text += "   " + ColumnText(line, c.RemarksStart, c.RemarksEnd);
     return text;
   }
-  text = ColumnText(line, 31, kDescriptionStart - 1) + " " + ColumnText(line, kDescriptionStart, c.DescriptionEnd);
+  text = ColumnText(line, 31, kDescriptionStart - 1) + " " +
+         ColumnText(line, kDescriptionStart, c.DescriptionEnd);
   if (withLength || materialType == kTypeBolt) text += " X " + length;
   text += "  " + prefix;
   if (!prefix.empty()) text += " ";
@@ -84,40 +87,46 @@ std::string PricingPromptText(TPricingPromptKind kind, const TPricingPromptTexts
     case TPricingPromptKind::EntryFound:
       text += DoubleLineBreak + "Corresponding Master Price List Item: " + LineBreak + t.EntryDescription +
               DoubleLineBreak + "Current price on this Master Price List item: " + LineBreak +
-              PricingPriceText(t.EntryWholePrice, t.EntryDecimalPrice) + " per " + t.UnitText + DoubleLineBreak +
+              PricingPriceText(t.EntryWholePrice, t.EntryDecimalPrice) + " per " + t.UnitText +
+              DoubleLineBreak +
               "You may accept the current Master Price List item price, or you may type a new price." +
               UpdateSentence(t.UpdateExistingMasterPriceListPrices) + DoubleLineBreak + kEnterAvoidsButton;
       break;
     case TPricingPromptKind::AlreadyPriced:
-      text += UnitInEffect(t.UnitText) + DoubleLineBreak +
-              "NOTE: You have already priced this item during this session." + DoubleLineBreak +
-              "You may accept the current item price, or you may type a new price.  "
-              "Any new price you enter will be automatically used if any other occurrences of this same item are "
-              "found during this pricing session.  Please note that this new price will only be applied to items of "
-              "this same " +
-              RuleText(t.MaterialType) + DoubleLineBreak +
-              "You may accept the current Master Price List item price, or you may type a new price." +
-              UpdateSentence(t.UpdateExistingMasterPriceListPrices) + DoubleLineBreak + kEnterAvoidsButton;
+      text +=
+          UnitInEffect(t.UnitText) + DoubleLineBreak +
+          "NOTE: You have already priced this item during this session." + DoubleLineBreak +
+          "You may accept the current item price, or you may type a new price.  "
+          "Any new price you enter will be automatically used if any other occurrences of this same item are "
+          "found during this pricing session.  Please note that this new price will only be applied to items "
+          "of "
+          "this same " +
+          RuleText(t.MaterialType) + DoubleLineBreak +
+          "You may accept the current Master Price List item price, or you may type a new price." +
+          UpdateSentence(t.UpdateExistingMasterPriceListPrices) + DoubleLineBreak + kEnterAvoidsButton;
       break;
     case TPricingPromptKind::NoEntry:
-      text += UnitInEffect(t.UnitText) + DoubleLineBreak +
-              "NOTE: The Master Price List does not contain a price for this item." + DoubleLineBreak +
-              "You must now enter a price to apply to the item.  It will be automatically used if any other "
-              "occurrences of this same item are found during this pricing session.  Please note that this new "
-              "price will only be applied to items that have the exact same description, " +
-              (plateLike ? std::string(" width, ") : std::string()) + "length and grade." + DoubleLineBreak +
-              "Please type a price below.  You can then simply hit Enter to avoid having to click the \"Accept "
-              "Price / Move to Next Item\" button.";
+      text +=
+          UnitInEffect(t.UnitText) + DoubleLineBreak +
+          "NOTE: The Master Price List does not contain a price for this item." + DoubleLineBreak +
+          "You must now enter a price to apply to the item.  It will be automatically used if any other "
+          "occurrences of this same item are found during this pricing session.  Please note that this new "
+          "price will only be applied to items that have the exact same description, " +
+          (plateLike ? std::string(" width, ") : std::string()) + "length and grade." + DoubleLineBreak +
+          "Please type a price below.  You can then simply hit Enter to avoid having to click the \"Accept "
+          "Price / Move to Next Item\" button.";
       break;
     case TPricingPromptKind::NotYetPriced:
-      text += UnitInEffect(t.UnitText) + DoubleLineBreak +
-              "NOTE: No price has been specified for this item during this pricing session." + DoubleLineBreak +
-              "You must now enter a price to apply to the item.  The price you enter will be automatically used if "
-              "any other occurrences of this same item are found during this pricing session.  Please note that "
-              "this new price will only be applied to items of this same " +
-              RuleText(t.MaterialType) + DoubleLineBreak +
-              "Please type a price below.  You can then simply hit Enter to avoid having to click the \"Accept "
-              "Price / Move to Next Item\" button.";
+      text +=
+          UnitInEffect(t.UnitText) + DoubleLineBreak +
+          "NOTE: No price has been specified for this item during this pricing session." + DoubleLineBreak +
+          "You must now enter a price to apply to the item.  The price you enter will be automatically used "
+          "if "
+          "any other occurrences of this same item are found during this pricing session.  Please note that "
+          "this new price will only be applied to items of this same " +
+          RuleText(t.MaterialType) + DoubleLineBreak +
+          "Please type a price below.  You can then simply hit Enter to avoid having to click the \"Accept "
+          "Price / Move to Next Item\" button.";
       break;
   }
   return text;
@@ -148,8 +157,10 @@ std::string PricingCompletionMessage(bool canceled, bool jobWasChanged, bool pri
   const std::string start = "You have canceled the pricing operation.  ";
   if (jobWasChanged && priceListWasChanged)
     return start +
-           "Job items and Master Price List items that you updated before canceling will keep their new prices.";
-  if (jobWasChanged) return start + "Job items for which you changed prices before canceling will keep their new prices.";
+           "Job items and Master Price List items that you updated before canceling will keep their new "
+           "prices.";
+  if (jobWasChanged)
+    return start + "Job items for which you changed prices before canceling will keep their new prices.";
   if (priceListWasChanged)
     return start + "Master Price List items that you updated before canceling will keep their new prices.";
   return start + "No item prices were changed.";

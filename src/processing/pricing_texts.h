@@ -17,10 +17,10 @@ namespace kv {
 std::string PricingItemDescription(int materialType, const TRenderedItemLine& rendered, bool withLength);
 
 enum class TPricingPromptKind {
-  EntryFound,             // automatic run, the line has a price list entry
-  AlreadyPriced,          // manual run, the line's item was priced in this run
-  NoEntry,                // automatic run, no entry
-  NotYetPriced,           // manual run, no price typed yet for the item
+  EntryFound,     // automatic run, the line has a price list entry
+  AlreadyPriced,  // manual run, the line's item was priced in this run
+  NoEntry,        // automatic run, no entry
+  NotYetPriced,   // manual run, no price typed yet for the item
 };
 
 struct TPricingPromptTexts {
@@ -28,7 +28,7 @@ struct TPricingPromptTexts {
   std::string EntryDescription;  // EntryFound only
   int EntryWholePrice = 0;       // EntryFound only
   int EntryDecimalPrice = 0;
-  std::string UnitText;          // the price unit's text, trimmed
+  std::string UnitText;  // the price unit's text, trimmed
   bool UpdateExistingMasterPriceListPrices = false;
   int MaterialType = 0;
 };

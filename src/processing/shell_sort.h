@@ -24,7 +24,7 @@ bool ShellSort(std::vector<T>& entries, OutOfOrder outOfOrder, BeforePass before
     if (!beforePass()) return false;
     for (std::ptrdiff_t k = 0; k + gap < count; ++k) {
       for (std::ptrdiff_t j = k; j >= 0 && outOfOrder(entries[static_cast<std::size_t>(j)],
-                                                       entries[static_cast<std::size_t>(j + gap)]);
+                                                      entries[static_cast<std::size_t>(j + gap)]);
            j -= gap) {
         std::swap(entries[static_cast<std::size_t>(j)], entries[static_cast<std::size_t>(j + gap)]);
       }

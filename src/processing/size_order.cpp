@@ -36,7 +36,9 @@ struct ItemFields {
   static int Equipment(const Line& l) { return Hundredths(l.WholeEquipment, l.DecimalEquipment); }
   static int Crane(const Line& l) { return Hundredths(l.WholeCrane, l.DecimalCrane); }
   static int Quantity(const Line& l) { return l.Quantity; }
-  static int Suffix(const Line& a, const Line& b) { return CompareStringsNaturally(a.GradeSuffix, b.GradeSuffix, true); }
+  static int Suffix(const Line& a, const Line& b) {
+    return CompareStringsNaturally(a.GradeSuffix, b.GradeSuffix, true);
+  }
   static int SuffixIgnoringCase(const Line& a, const Line& b) {
     return CompareStringsNaturally(a.GradeSuffix, b.GradeSuffix, false);
   }
@@ -44,10 +46,18 @@ struct ItemFields {
   static int Description(const Line& a, const Line& b) {
     return CompareStringsNaturally(MiscDescription(a.Remarks), MiscDescription(b.Remarks), true);
   }
-  static int Remarks(const Line& a, const Line& b) { return CompareStringsNaturally(a.Remarks, b.Remarks, true); }
-  static int Sequence(const Line& a, const Line& b) { return CompareStringsNaturally(a.Sequence, b.Sequence, true); }
-  static int Mark(const Line& a, const Line& b) { return CompareStringsNaturally(a.PieceMark, b.PieceMark, true); }
-  static int Mill(const Line& a, const Line& b) { return CompareStringsNaturally(a.MillMark, b.MillMark, true); }
+  static int Remarks(const Line& a, const Line& b) {
+    return CompareStringsNaturally(a.Remarks, b.Remarks, true);
+  }
+  static int Sequence(const Line& a, const Line& b) {
+    return CompareStringsNaturally(a.Sequence, b.Sequence, true);
+  }
+  static int Mark(const Line& a, const Line& b) {
+    return CompareStringsNaturally(a.PieceMark, b.PieceMark, true);
+  }
+  static int Mill(const Line& a, const Line& b) {
+    return CompareStringsNaturally(a.MillMark, b.MillMark, true);
+  }
 };
 
 struct KeyFields {
@@ -215,7 +225,8 @@ bool PackLeadingSizeKeys(int materialType, const std::vector<TSizeSortKey>& keys
     switch (materialType) {
       case kTypePlate:
       case kTypeCheckeredPlate:
-        slots[0] = down - k.Desc1, slots[1] = down - k.Grade, slots[2] = k.GradePrefix, slots[3] = k.SuffixRank;
+        slots[0] = down - k.Desc1, slots[1] = down - k.Grade, slots[2] = k.GradePrefix,
+        slots[3] = k.SuffixRank;
         break;
       case kTypeBarGrating:
         slots[0] = down - k.Desc1, slots[1] = down - k.Grade, slots[2] = k.GradePrefix;
@@ -226,16 +237,20 @@ bool PackLeadingSizeKeys(int materialType, const std::vector<TSizeSortKey>& keys
       case kTypeAngle:
       case kTypeTube:
       case kTypeRectHSS:
-        slots[0] = down - k.Desc1, slots[1] = down - k.Desc2, slots[2] = down - k.Desc3, slots[3] = down - k.Grade;
+        slots[0] = down - k.Desc1, slots[1] = down - k.Desc2, slots[2] = down - k.Desc3,
+        slots[3] = down - k.Grade;
         break;
       case kTypeMiscItem:
-        slots[0] = k.DescriptionRank, slots[1] = down - k.Grade, slots[2] = k.GradePrefix, slots[3] = k.SuffixRank;
+        slots[0] = k.DescriptionRank, slots[1] = down - k.Grade, slots[2] = k.GradePrefix,
+        slots[3] = k.SuffixRank;
         break;
       case kTypeMainMember:
-        slots[0] = k.RemarksRank, slots[1] = down - k.Grade, slots[2] = k.GradePrefix, slots[3] = k.SuffixRank;
+        slots[0] = k.RemarksRank, slots[1] = down - k.Grade, slots[2] = k.GradePrefix,
+        slots[3] = k.SuffixRank;
         break;
       default:
-        slots[0] = down - k.Desc1, slots[1] = down - k.Desc2, slots[2] = down - k.Grade, slots[3] = k.GradePrefix;
+        slots[0] = down - k.Desc1, slots[1] = down - k.Desc2, slots[2] = down - k.Grade,
+        slots[3] = k.GradePrefix;
         break;
     }
     std::uint64_t value = 0;
@@ -254,7 +269,7 @@ namespace {
 // Distinct texts numbered in order of first appearance, through an open
 // hash table: a sort builds seven such numberings over up to 50,000 lines.
 struct DistinctTexts {
-  std::vector<int> identity;              // per text
+  std::vector<int> identity;               // per text
   std::vector<std::string_view> distinct;  // per identity
 };
 
@@ -293,7 +308,8 @@ std::vector<int> RanksOfDistinct(const std::vector<std::string_view>& distinct, 
   std::vector<int> ranks(distinct.size());
   int rank = 0;
   for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k > 0 && keys[static_cast<std::size_t>(order[k])] != keys[static_cast<std::size_t>(order[k - 1])]) ++rank;
+    if (k > 0 && keys[static_cast<std::size_t>(order[k])] != keys[static_cast<std::size_t>(order[k - 1])])
+      ++rank;
     ranks[static_cast<std::size_t>(order[k])] = rank;
   }
   return ranks;
@@ -308,7 +324,9 @@ std::vector<int> PerText(const DistinctTexts& texts, const std::vector<int>& ofD
 
 }  // namespace
 
-std::vector<int> TextIdentities(const std::vector<std::string_view>& texts) { return NumberTexts(texts).identity; }
+std::vector<int> TextIdentities(const std::vector<std::string_view>& texts) {
+  return NumberTexts(texts).identity;
+}
 
 std::vector<int> NaturalRanks(const std::vector<std::string_view>& texts, bool caseSensitive) {
   const DistinctTexts numbered = NumberTexts(texts);
@@ -325,7 +343,8 @@ std::vector<TSizeSortKey> BuildSizeSortKeys(const std::vector<TMaterialItem>& li
   const DistinctTexts suffixes =
       NumberTexts(texts([](const TMaterialItem& l) { return std::string_view(l.GradeSuffix); }));
   const std::vector<int> suffixRanks = PerText(suffixes, RanksOfDistinct(suffixes.distinct, true));
-  const std::vector<int> suffixRanksIgnoringCase = PerText(suffixes, RanksOfDistinct(suffixes.distinct, false));
+  const std::vector<int> suffixRanksIgnoringCase =
+      PerText(suffixes, RanksOfDistinct(suffixes.distinct, false));
   // Only misc items sort by the start of their remarks.
   const bool anyMisc = std::any_of(lines.begin(), lines.end(),
                                    [](const TMaterialItem& l) { return l.MaterialType == kTypeMiscItem; });

@@ -31,10 +31,10 @@ struct TSizeSortKey {
   int Desc1 = 0, Desc2 = 0, Desc3 = 0;
   int Grade = 0;
   int GradePrefix = 0;  // its character code
-  int SuffixRank = 0;            // natural, case-sensitive
+  int SuffixRank = 0;   // natural, case-sensitive
   int SuffixRankIgnoringCase = 0;
-  int SuffixIdentity = 0;        // equal only for identical suffixes
-  int DescriptionRank = 0;       // misc item: the first 24 characters of the remarks
+  int SuffixIdentity = 0;   // equal only for identical suffixes
+  int DescriptionRank = 0;  // misc item: the first 24 characters of the remarks
   int RemarksRank = 0;
   int Camber = 0, ItemLength = 0;
   int SequenceRank = 0;

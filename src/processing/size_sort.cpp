@@ -44,7 +44,8 @@ bool DuplicatesAlike(const TMaterialItem& a, const TMaterialItem& b) {
          a.Remarks == b.Remarks && a.WholePrice == b.WholePrice && a.DecimalPrice == b.DecimalPrice &&
          a.WholeShop == b.WholeShop && a.DecimalShop == b.DecimalShop && a.WholeField == b.WholeField &&
          a.DecimalField == b.DecimalField && a.WholeEquipment == b.WholeEquipment &&
-         a.DecimalEquipment == b.DecimalEquipment && a.WholeCrane == b.WholeCrane && a.DecimalCrane == b.DecimalCrane;
+         a.DecimalEquipment == b.DecimalEquipment && a.WholeCrane == b.WholeCrane &&
+         a.DecimalCrane == b.DecimalCrane;
 }
 
 // The same as one text, to split a long run by it.
@@ -55,8 +56,9 @@ std::string DuplicateIdentity(const TMaterialItem& l) {
     id += ':';
     id += *text;
   }
-  for (const int value : {l.WholePrice, l.DecimalPrice, l.WholeShop, l.DecimalShop, l.WholeField, l.DecimalField,
-                          l.WholeEquipment, l.DecimalEquipment, l.WholeCrane, l.DecimalCrane}) {
+  for (const int value :
+       {l.WholePrice, l.DecimalPrice, l.WholeShop, l.DecimalShop, l.WholeField, l.DecimalField,
+        l.WholeEquipment, l.DecimalEquipment, l.WholeCrane, l.DecimalCrane}) {
     id += ',';
     id += std::to_string(value);
   }
@@ -81,7 +83,8 @@ void CombineDuplicates(int type, const std::vector<TMaterialItem>& lines, const 
   while (runStart < count) {
     const TMaterialItem& first = lines[static_cast<std::size_t>(order[runStart])];
     std::size_t runEnd = runStart + 1;
-    while (runEnd < count && SameRunFields(type, first, lines[static_cast<std::size_t>(order[runEnd])])) ++runEnd;
+    while (runEnd < count && SameRunFields(type, first, lines[static_cast<std::size_t>(order[runEnd])]))
+      ++runEnd;
     if (runEnd - runStart > 1 && runEnd - runStart <= kShortRun) {
       for (std::size_t p = runStart; p < runEnd; ++p) {
         if (absorbed[p]) continue;

@@ -39,7 +39,8 @@ TTypeLines ReadTypeLines(const std::string& path, int type, WholeFileBuffer& buf
   buffer.Clear();
   std::size_t offset = 0;
   std::size_t size = 0;
-  if (!FileExists(path) || !ReadWholeFileInto(path, buffer, kLargestReadableItemFile, offset, size) || size < 2) {
+  if (!FileExists(path) || !ReadWholeFileInto(path, buffer, kLargestReadableItemFile, offset, size) ||
+      size < 2) {
     read.Damaged = true;
     read.Problem = ItemReadErrorMessage(type, {});
     return read;
@@ -67,7 +68,8 @@ TTypeLines ReadTypeLines(const std::string& path, int type, WholeFileBuffer& buf
 
 std::string CannotSortPhysically(const std::string& why) {
   return why + DoubleLineBreak +
-         "A physical sort would write the unreadable item back in place of the original, so the job cannot be "
+         "A physical sort would write the unreadable item back in place of the original, so the job cannot "
+         "be "
          "physically sorted until it has been repaired.  " +
          kNotAltered;
 }
@@ -86,17 +88,21 @@ std::string CompletionMessageFor(TSortingMethod method) {
       phrase = "material type and size, and any duplicate items have been combined.";
       break;
     case TSortingMethod::PhysicallyByMajorMarkOnly:
-      phrase = "major piece mark only.  Any detail items have stayed associated with their respective major marks.";
+      phrase =
+          "major piece mark only.  Any detail items have stayed associated with their respective major "
+          "marks.";
       break;
     case TSortingMethod::PhysicallyByAnyPieceMark:
-      phrase = "all piece marks whether they are major marks or detail marks.  Any duplicate items have been "
-               "combined.";
+      phrase =
+          "all piece marks whether they are major marks or detail marks.  Any duplicate items have been "
+          "combined.";
       break;
     case TSortingMethod::NonPhysicallyBySize:
       return {};
   }
   return "The job has been physically sorted by " + phrase + DoubleLineBreak +
-         "When the job is next viewed on the material entry / editing screen, the material list will appear in "
+         "When the job is next viewed on the material entry / editing screen, the material list will appear "
+         "in "
          "the new, sorted order.";
 }
 
@@ -179,10 +185,12 @@ class JobSorter {
       const TTypeLines& file = lines_[Index(type)];
       if (file.Damaged) return Refuse(CannotSortPhysically(file.Problem));
       if (listed[Index(type)] != file.Lines.size() || taken[Index(type)] != listed[Index(type)]) {
-        return Refuse("The job cannot be physically sorted because its files do not agree: its list of items "
-                      "names " + std::to_string(listed[Index(type)]) + " items of the material type " +
-                      MaterialTypeName(type, true, true, false) + ", and their file holds " +
-                      std::to_string(file.Lines.size()) + "." + DoubleLineBreak + kNotAltered);
+        return Refuse(
+            "The job cannot be physically sorted because its files do not agree: its list of items "
+            "names " +
+            std::to_string(listed[Index(type)]) + " items of the material type " +
+            MaterialTypeName(type, true, true, false) + ", and their file holds " +
+            std::to_string(file.Lines.size()) + "." + DoubleLineBreak + kNotAltered);
       }
     }
     // Every line has its place: they move over only now.
@@ -206,7 +214,8 @@ class JobSorter {
     if (ordered.empty()) return true;
     const auto kind = method_ == TSortingMethod::PhysicallyByMajorMarkOnly ? TPieceMarkSortKind::MajorMarkOnly
                                                                            : TPieceMarkSortKind::AnyPieceMark;
-    TPieceMarkSort sorted = SortLinesByPieceMark(std::move(ordered), kind, job_.NormalPieceMarkScheme, progress_);
+    TPieceMarkSort sorted =
+        SortLinesByPieceMark(std::move(ordered), kind, job_.NormalPieceMarkScheme, progress_);
     if (sorted.Cancelled) return Cancel();
     if (!sorted.Refusal.empty()) {
       // The job stays in its order; it is still sorted by size below.
@@ -241,7 +250,8 @@ class JobSorter {
         return Refuse(TooManyLinesMessage(type, file.Lines.size()));
     }
     for (int type = 1; type <= kTypesWithPieceTotals; ++type)
-      if (present_[Index(type)] && lines_[Index(type)].Damaged) result_.Messages.push_back(lines_[Index(type)].Problem);
+      if (present_[Index(type)] && lines_[Index(type)].Damaged)
+        result_.Messages.push_back(lines_[Index(type)].Problem);
 
     TPieceTotals totals{};
     std::string entryOrder;
@@ -260,21 +270,23 @@ class JobSorter {
       TTypeSizeSort sorted = SortTypeLinesBySize(type, lines, progress_);
       if (sorted.Cancelled) return Cancel();
       if (!physical) {
-        change_.Replaced.emplace_back(sortedPath, EncodeSortedItemEntries(sorted.Entries, static_cast<int>(lines.size())));
+        change_.Replaced.emplace_back(
+            sortedPath, EncodeSortedItemEntries(sorted.Entries, static_cast<int>(lines.size())));
         continue;
       }
       const int kept = static_cast<int>(sorted.Entries.size());
       if (kept > kMaxSortableLinesOfOneType) return Refuse(TooManyLinesMessage(type, sorted.Entries.size()));
-      change_.Replaced.emplace_back(Path(type), ItemFileBytes(type, LinesInSortedOrder(lines, sorted.Entries)));
+      change_.Replaced.emplace_back(Path(type),
+                                    ItemFileBytes(type, LinesInSortedOrder(lines, sorted.Entries)));
       std::vector<TSortedItemEntry> inOrder;
       inOrder.reserve(sorted.Entries.size());
       for (int record = 1; record <= kept; ++record) inOrder.push_back({record, 0});
       change_.Replaced.emplace_back(sortedPath, EncodeSortedItemEntries(inOrder, kept));
       entryOrder.append(static_cast<std::size_t>(kept), static_cast<char>(type));
     }
-    change_.Replaced.emplace_back(
-        GetItemQuantitiesPath(GetFolderDirectory(job_.DataRoot, job_.FolderNumber), GetJobFileSuffix(job_.JobNumber)),
-        ItemQuantitiesFileBytes(totals));
+    change_.Replaced.emplace_back(GetItemQuantitiesPath(GetFolderDirectory(job_.DataRoot, job_.FolderNumber),
+                                                        GetJobFileSuffix(job_.JobNumber)),
+                                  ItemQuantitiesFileBytes(totals));
     RemoveWherePresent(LengthNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber));
     RemoveWherePresent(PlateNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber));
 

@@ -5,8 +5,8 @@
 
 namespace kv {
 
-int ConvertTubesAndHSS(TMaterialList& lines, TMaterialLineCount& lineCounts, const std::vector<bool>& rowSelected,
-                       const TubeHSSConversionOptions& options) {
+int ConvertTubesAndHSS(TMaterialList& lines, TMaterialLineCount& lineCounts,
+                       const std::vector<bool>& rowSelected, const TubeHSSConversionOptions& options) {
   const int sourceType = options.convertingTSToHSS ? kTypeTube : kTypeRectHSS;
   const int targetType = options.convertingTSToHSS ? kTypeRectHSS : kTypeTube;
   int converted = 0;

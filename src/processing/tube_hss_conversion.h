@@ -21,8 +21,8 @@ struct TubeHSSConversionOptions {
 // returns how many changed. rowSelected[i] tells whether line i's row is
 // selected; rows past its end are not. A type that already holds the most
 // lines one type may hold takes no more.
-int ConvertTubesAndHSS(TMaterialList& lines, TMaterialLineCount& lineCounts, const std::vector<bool>& rowSelected,
-                       const TubeHSSConversionOptions& options);
+int ConvertTubesAndHSS(TMaterialList& lines, TMaterialLineCount& lineCounts,
+                       const std::vector<bool>& rowSelected, const TubeHSSConversionOptions& options);
 
 std::string TubeHSSConversionMessage(const TubeHSSConversionOptions& options, int converted);
 

@@ -98,8 +98,8 @@ void AccumulateEstimatingSummaryLine(const TMaterialItem& item, const TEstimatin
   const int type = item.MaterialType;
   if (type < 1 || type > kMaterialTypeCount) return;  // a damaged line counts nowhere
   const auto t = static_cast<std::size_t>(type);
-  const double lineWeight =
-      RoundToDecimals(MaterialItemLineWeight(item, pricing.Metric), pricing.DecimalPlaces, pricing.ForceRoundUp);
+  const double lineWeight = RoundToDecimals(MaterialItemLineWeight(item, pricing.Metric),
+                                            pricing.DecimalPlaces, pricing.ForceRoundUp);
   totals.Pieces[t] += item.Quantity;
   totals.Weight[t] += lineWeight;
   totals.TotalWeight += lineWeight;
@@ -110,9 +110,10 @@ void AccumulateEstimatingSummaryLine(const TMaterialItem& item, const TEstimatin
   const std::uint8_t unit = (type == kTypeMiscItem || type == kTypeMainMember)
                                 ? static_cast<std::uint8_t>(item.Camber)
                                 : static_cast<std::uint8_t>(pricing.PriceUnits[t]);
-  const int width = (type == kTypePlate || type == kTypeCheckeredPlate || type == kTypeBarGrating) ? item.Desc2
-                    : type == kTypeBar                                                            ? item.Desc1
-                                                                                                  : 0;
+  const int width = (type == kTypePlate || type == kTypeCheckeredPlate || type == kTypeBarGrating)
+                        ? item.Desc2
+                    : type == kTypeBar ? item.Desc1
+                                       : 0;
   double cost = 0;
   ItemCostByPriceUnit(unit, pricing.Metric, item.Quantity, width, item.ItemLength, lineWeight,
                       item.WholePrice + item.DecimalPrice / 100.0, cost);
@@ -123,8 +124,10 @@ void AccumulateEstimatingSummaryLine(const TMaterialItem& item, const TEstimatin
   totals.CraneHours[t] += (item.WholeCrane + item.DecimalCrane / 100.0) * item.Quantity;
 }
 
-void AccumulateItemSurfaceArea(const TMaterialItem& item, bool metric, double& total, TEstimatingSummaryTotals& totals) {
-  AccumulateItemSurfaceArea(item, metric, total, TAreaTotalsByMetal{totals.SteelArea, totals.AluminumArea, totals.StainlessArea});
+void AccumulateItemSurfaceArea(const TMaterialItem& item, bool metric, double& total,
+                               TEstimatingSummaryTotals& totals) {
+  AccumulateItemSurfaceArea(item, metric, total,
+                            TAreaTotalsByMetal{totals.SteelArea, totals.AluminumArea, totals.StainlessArea});
 }
 
 void RoundAreaTotalsByMetal(TEstimatingSummaryTotals& totals) {
@@ -189,12 +192,14 @@ void PrintEstimatingSummary(TSummaryOutput& out, bool sequenceSummary, std::stri
 
   WriteToPrintFile(f, "   ITEM    MATERIAL              MATERIAL");
   WriteToPrintFile(f, "       STEEL            STAINLESS        ALUMINUM    ");
-  if (estimating) WriteToPrintFile(f, "      MATERIAL         SHOP           FIELD         EQUIP.       CRANE");
+  if (estimating)
+    WriteToPrintFile(f, "      MATERIAL         SHOP           FIELD         EQUIP.       CRANE");
   w.LineEnd();
   WriteToPrintFile(f, codes.StartUnderline);
   WriteToPrintFile(f, "   COUNT   TYPE                  WEIGHT");
   WriteToPrintFile(f, "         SURFACE AREA     SURFACE AREA     SURFACE AREA");
-  if (estimating) WriteToPrintFile(f, "      COST             HOURS          HOURS         HOURS        HOURS");
+  if (estimating)
+    WriteToPrintFile(f, "      COST             HOURS          HOURS         HOURS        HOURS");
   WriteToPrintFile(f, codes.StopUnderline);
   w.LineEnd();
   w.BlankLine();
@@ -325,16 +330,15 @@ void PrintExtendedEstimatingSummary(TSummaryOutput& out, const TEstimatingSummar
              "% OVERSPRAY AND ", R(coat.one_gallon_yield), " SQ. FT. COVERAGE PER GALLON.)");
       const double coatMaterial = coat.one_gallon_cost * gallons;
       materialTotal += coatMaterial;
-      w.Line("     MATERIAL COST AT $", R(coat.one_gallon_cost), " PER GALLON: $", R(coatMaterial),
-             ".");
+      w.Line("     MATERIAL COST AT $", R(coat.one_gallon_cost), " PER GALLON: $", R(coatMaterial), ".");
       // A hand-made file may hold a rate of 0: no hours rather than a division by zero.
       const double sprayHours = coat.sq_ft_per_hour > 0 ? steelArea / coat.sq_ft_per_hour : 0;
       const double sprayLabour = sprayHours * values.spraying_labor_cost;
       sprayingTotal += sprayLabour;
       w.Line("     TIME TO APPLY COATING AT ", R(coat.sq_ft_per_hour), " SQ. FT. PER HOUR OVER ",
              WholePart(steelArea), " SQ. FT. STEEL: ", R(sprayHours), " HOURS.");
-      w.Line("     SPRAYING LABOR COST AT $", R(values.spraying_labor_cost), " PER HOUR FOR ",
-             R(sprayHours), " HOURS: $", R(sprayLabour), ".");
+      w.Line("     SPRAYING LABOR COST AT $", R(values.spraying_labor_cost), " PER HOUR FOR ", R(sprayHours),
+             " HOURS: $", R(sprayLabour), ".");
       w.BlankLine();
     }
     if (f.LineNumber > info.LinesPerPage - 4) w.FinishPage();
@@ -343,8 +347,7 @@ void PrintExtendedEstimatingSummary(TSummaryOutput& out, const TEstimatingSummar
     w.Line("TOTAL COATING MATERIAL COST FOR ALL COATS: $", R(materialTotal), ".");
     w.Line("TOTAL SPRAYING LABOR COST FOR ALL COATS: $", R(sprayingTotal), ".");
     coatingTotal = materialTotal + sprayingTotal;
-    w.Line("TOTAL COMBINED COATING MATERIAL COST AND SPRAYING LABOR COST FOR ALL COATS: $",
-           R(coatingTotal));
+    w.Line("TOTAL COMBINED COATING MATERIAL COST AND SPRAYING LABOR COST FOR ALL COATS: $", R(coatingTotal));
     w.BlankLine();
   }
 
@@ -355,8 +358,8 @@ void PrintExtendedEstimatingSummary(TSummaryOutput& out, const TEstimatingSummar
     if (area > kNothingSpecified) {
       if (rate > kNothingSpecified) {
         cost = rate * area;
-        w.Line("CLEANING COSTS @ ", R(rate), " PER SQ. FT. OVER ", WholePart(area), " SQ. FT. ", metal,
-               ": $", R(cost), ".");
+        w.Line("CLEANING COSTS @ ", R(rate), " PER SQ. FT. OVER ", WholePart(area), " SQ. FT. ", metal, ": $",
+               R(cost), ".");
       } else {
         w.Line(nothing);
       }
@@ -368,7 +371,8 @@ void PrintExtendedEstimatingSummary(TSummaryOutput& out, const TEstimatingSummar
   const double steelCleaning = cleaning(steelArea, values.prep_cost_per_sq_ft_steel, "STEEL",
                                         "NO CLEANING/PREP COSTS WERE SPECIFIED FOR STEEL.");
   w.HeadingCheck();
-  if (stainlessArea > kNothingSpecified) w.Line("STAINLESS STEEL CLEANING/PREP COSTS ARE ALWAYS ASSUMED TO BE $0.00.");
+  if (stainlessArea > kNothingSpecified)
+    w.Line("STAINLESS STEEL CLEANING/PREP COSTS ARE ALWAYS ASSUMED TO BE $0.00.");
   w.HeadingCheck();
   w.BlankLineUnlessAtTop();
   const double aluminumCleaning = cleaning(aluminumArea, values.prep_cost_per_sq_ft_aluminum, "ALUMINUM",
@@ -384,7 +388,8 @@ void PrintExtendedEstimatingSummary(TSummaryOutput& out, const TEstimatingSummar
       anySize = true;
       w.HeadingCheck();
       w.Line(std::string("WELDING ELECTRODE SUMMARY:"),
-             (values.welding_rod_metal == kAluminumElectrodes ? " (ELECTRODES ARE ASSUMED TO BE ALUMINUM)" : ""));
+             (values.welding_rod_metal == kAluminumElectrodes ? " (ELECTRODES ARE ASSUMED TO BE ALUMINUM)"
+                                                              : ""));
       w.HeadingCheck();
       w.BlankLineUnlessAtTop();
     }
@@ -395,8 +400,7 @@ void PrintExtendedEstimatingSummary(TSummaryOutput& out, const TEstimatingSummar
     weldingTotal += electrodeCost;
     w.HeadingCheck();
     w.Line(R(feet), " FEET OF ", WeldingElectrodeSizeText(size), "\" ELECTRODE X ", R(poundsPerFoot, 4),
-           " LBS. PER FOOT = ", R(pounds), " LBS. X $", R(rodCost), " PER LB. = $",
-           R(electrodeCost));
+           " LBS. PER FOOT = ", R(pounds), " LBS. X $", R(rodCost), " PER LB. = $", R(electrodeCost));
   }
   w.HeadingCheck();
   if (anySize) w.BlankLineUnlessAtTop();
@@ -423,7 +427,8 @@ void PrintExtendedEstimatingSummary(TSummaryOutput& out, const TEstimatingSummar
   const Labour labours[4] = {
       {shopHours, values.shop_labor_cost, " SHOP HOURS @ $", "NO SHOP LABOR HOURS WERE SPECIFIED."},
       {fieldHours, values.field_labor_cost, " FIELD HOURS @ $", "NO FIELD LABOR HOURS WERE SPECIFIED."},
-      {equipmentHours, values.equipment_labor_cost, " EQUIPMENT HOURS @ $", "NO EQUIPMENT HOURS WERE SPECIFIED."},
+      {equipmentHours, values.equipment_labor_cost, " EQUIPMENT HOURS @ $",
+       "NO EQUIPMENT HOURS WERE SPECIFIED."},
       {craneHours, values.crane_labor_cost, " CRANE HOURS @ $", "NO CRANE HOURS WERE SPECIFIED."},
   };
   double labourTotal = 0;

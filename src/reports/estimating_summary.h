@@ -69,7 +69,8 @@ void AccumulateEstimatingSummaryLine(const TMaterialItem& item, const TEstimatin
 // The painted area of one line of types 1..21 (square feet), added to total
 // and to its type's entry in the array of its grade's metal; nothing for
 // bolts, miscellaneous items and main members.
-void AccumulateItemSurfaceArea(const TMaterialItem& item, bool metric, double& total, TEstimatingSummaryTotals& totals);
+void AccumulateItemSurfaceArea(const TMaterialItem& item, bool metric, double& total,
+                               TEstimatingSummaryTotals& totals);
 // Every area goes up to a whole square foot (a fraction above 0.0001
 // counts) and the three totals become the sums of the rounded areas.
 void RoundAreaTotalsByMetal(TEstimatingSummaryTotals& totals);

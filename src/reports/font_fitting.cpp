@@ -33,7 +33,8 @@ int CappedUsableWidth(int usableWidth, int xResolution, double maxWidthInches) {
   return usableWidth;
 }
 
-TWidthFit FitFontToCharsPerLine(int usableWidth, int charsPerLine, const std::function<double(int)>& advanceOf) {
+TWidthFit FitFontToCharsPerLine(int usableWidth, int charsPerLine,
+                                const std::function<double(int)>& advanceOf) {
   TWidthFit fit;
   fit.CharWidth = std::max(1, charsPerLine > 0 ? usableWidth / charsPerLine : usableWidth);
   fit.Advance = advanceOf(fit.CharWidth);

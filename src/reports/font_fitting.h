@@ -27,10 +27,10 @@ THeightFit FitFontToLinesPerInch(int resolution, int linesPerInch, int lineSpaci
                                  const std::function<int(int charHeight)>& cellHeightOf);
 
 struct TWidthFit {
-  int CharWidth = 1;       // pixels asked for
-  double Advance = 0;      // the real advance of one character
-  int CharsPerLine = 0;    // characters that fit the usable width
-  bool Fits = false;       // CharsPerLine reached what was wanted
+  int CharWidth = 1;     // pixels asked for
+  double Advance = 0;    // the real advance of one character
+  int CharsPerLine = 0;  // characters that fit the usable width
+  bool Fits = false;     // CharsPerLine reached what was wanted
 };
 
 // The usable width, capped at maxWidthInches of the page when that is above 0.

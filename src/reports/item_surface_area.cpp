@@ -4,7 +4,8 @@
 
 namespace kv {
 
-void AccumulateItemSurfaceArea(const TMaterialItem& item, bool metric, double& total, TAreaTotalsByMetal areas) {
+void AccumulateItemSurfaceArea(const TMaterialItem& item, bool metric, double& total,
+                               TAreaTotalsByMetal areas) {
   const int type = item.MaterialType;
   if (type < kTypeW || type > kTypeRebar) return;
   // Bar grating's routine gives the whole piece's area; the others an area
@@ -13,9 +14,15 @@ void AccumulateItemSurfaceArea(const TMaterialItem& item, bool metric, double& t
   total += area;
   const auto t = static_cast<std::size_t>(type);
   switch (AreaGroupOfGrade(item.Grade)) {
-    case TAreaGroup::CarbonSteel: areas.CarbonSteel[t] += area; break;
-    case TAreaGroup::Aluminium: areas.Aluminum[t] += area; break;
-    case TAreaGroup::Stainless: areas.Stainless[t] += area; break;
+    case TAreaGroup::CarbonSteel:
+      areas.CarbonSteel[t] += area;
+      break;
+    case TAreaGroup::Aluminium:
+      areas.Aluminum[t] += area;
+      break;
+    case TAreaGroup::Stainless:
+      areas.Stainless[t] += area;
+      break;
   }
 }
 

@@ -17,6 +17,7 @@ struct TAreaTotalsByMetal {
 // Adds the painted area of all pieces of the line to total and to its type's
 // entry in the array of its grade's family. Lines of types outside 1..21
 // add nothing.
-void AccumulateItemSurfaceArea(const TMaterialItem& item, bool metric, double& total, TAreaTotalsByMetal areas);
+void AccumulateItemSurfaceArea(const TMaterialItem& item, bool metric, double& total,
+                               TAreaTotalsByMetal areas);
 
 }  // namespace kv

@@ -4,8 +4,8 @@
 // labels meet the line renderer.
 #include "dimensions/line_writers.h"
 #include "dimensions/material_line_rendering.h"
-#include "store/price_units.h"
 #include "store/material_item.h"
+#include "store/price_units.h"
 
 namespace kv {
 

@@ -12,7 +12,8 @@ std::int32_t Offset(double wanted, double minimum, int resolution) {
 }
 
 std::uint16_t Clamp16(int v) {
-  return static_cast<std::uint16_t>(std::clamp(v, 0, static_cast<int>(std::numeric_limits<std::uint16_t>::max())));
+  return static_cast<std::uint16_t>(
+      std::clamp(v, 0, static_cast<int>(std::numeric_limits<std::uint16_t>::max())));
 }
 
 }  // namespace
@@ -34,8 +35,8 @@ TPageMarginOffsets MarginsToPrinterOffsets(const TPageMargins& wanted, const TDe
 }
 
 TPageMarginOffsets PdfMarginsToOffsets(const TPageMargins& wanted, int resolution) {
-  return {Offset(wanted.Left, 0, resolution), Offset(wanted.Top, 0, resolution), Offset(wanted.Right, 0, resolution),
-          Offset(wanted.Bottom, 0, resolution)};
+  return {Offset(wanted.Left, 0, resolution), Offset(wanted.Top, 0, resolution),
+          Offset(wanted.Right, 0, resolution), Offset(wanted.Bottom, 0, resolution)};
 }
 
 int UsablePageWidth(const TDeviceGeometry& g, const TPageMarginOffsets& o) {
@@ -45,7 +46,8 @@ int UsablePageHeight(const TDeviceGeometry& g, const TPageMarginOffsets& o) {
   return std::max(0, g.PrintableHeight - o.Top - o.Bottom);
 }
 
-void SetPageMetrics(TPrintoutInfo& info, const TDeviceGeometry& g, const TPageMarginOffsets& o, bool useColor) {
+void SetPageMetrics(TPrintoutInfo& info, const TDeviceGeometry& g, const TPageMarginOffsets& o,
+                    bool useColor) {
   info.PrinterXRes = Clamp16(g.XRes);
   info.PrinterYRes = Clamp16(g.YRes);
   info.PrinterPageWidthMinusMargins = Clamp16(UsablePageWidth(g, o));
@@ -62,8 +64,10 @@ TDeviceGeometry PdfPageGeometry(const TPdfPageSize& page, int resolution) {
   TDeviceGeometry g;
   g.XRes = g.YRes = resolution;
   // Whole pixels of the page, cut as the page's own size in pixels is.
-  g.PageWidth = g.PrintableWidth = static_cast<int>(static_cast<std::int64_t>(resolution) * page.WidthPoints / 72);
-  g.PageHeight = g.PrintableHeight = static_cast<int>(static_cast<std::int64_t>(resolution) * page.HeightPoints / 72);
+  g.PageWidth = g.PrintableWidth =
+      static_cast<int>(static_cast<std::int64_t>(resolution) * page.WidthPoints / 72);
+  g.PageHeight = g.PrintableHeight =
+      static_cast<int>(static_cast<std::int64_t>(resolution) * page.HeightPoints / 72);
   return g;
 }
 

@@ -44,7 +44,8 @@ int UsablePageWidth(const TDeviceGeometry& g, const TPageMarginOffsets& o);
 int UsablePageHeight(const TDeviceGeometry& g, const TPageMarginOffsets& o);
 
 // Resolutions, usable page and colour into the printout options.
-void SetPageMetrics(TPrintoutInfo& info, const TDeviceGeometry& g, const TPageMarginOffsets& o, bool useColor);
+void SetPageMetrics(TPrintoutInfo& info, const TDeviceGeometry& g, const TPageMarginOffsets& o,
+                    bool useColor);
 
 // The PDF page in points: Letter below 165 characters per line, else
 // Letter turned sideways (792 x 612).

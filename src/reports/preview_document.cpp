@@ -31,22 +31,44 @@ void TPreviewBuilder::AddLine(std::string_view line, std::vector<TPreviewParagra
       continue;
     }
     switch (token.code) {
-      case TPrintCode::StartNewPage: paragraphs.emplace_back(); break;
-      case TPrintCode::IgnoreIfRenderingToPrinter: AddText(token.text, paragraphs); break;
-      case TPrintCode::SetFontFace: style_.Face = std::string(token.text); break;
-      case TPrintCode::SetColor: style_.Color = static_cast<int>(token.number); break;
-      case TPrintCode::StartUnderline: style_.Underline = true; break;
-      case TPrintCode::StopUnderline: style_.Underline = false; break;
-      case TPrintCode::StartItalics: style_.Italic = true; break;
-      case TPrintCode::StopItalics: style_.Italic = false; break;
-      case TPrintCode::StartStrikeout: style_.Strikeout = true; break;
-      case TPrintCode::StopStrikeout: style_.Strikeout = false; break;
-      default: break;
+      case TPrintCode::StartNewPage:
+        paragraphs.emplace_back();
+        break;
+      case TPrintCode::IgnoreIfRenderingToPrinter:
+        AddText(token.text, paragraphs);
+        break;
+      case TPrintCode::SetFontFace:
+        style_.Face = std::string(token.text);
+        break;
+      case TPrintCode::SetColor:
+        style_.Color = static_cast<int>(token.number);
+        break;
+      case TPrintCode::StartUnderline:
+        style_.Underline = true;
+        break;
+      case TPrintCode::StopUnderline:
+        style_.Underline = false;
+        break;
+      case TPrintCode::StartItalics:
+        style_.Italic = true;
+        break;
+      case TPrintCode::StopItalics:
+        style_.Italic = false;
+        break;
+      case TPrintCode::StartStrikeout:
+        style_.Strikeout = true;
+        break;
+      case TPrintCode::StopStrikeout:
+        style_.Strikeout = false;
+        break;
+      default:
+        break;
     }
   }
 }
 
-std::vector<TPreviewParagraph> BuildPreviewDocument(const std::vector<std::string>& lines, bool printingLabels) {
+std::vector<TPreviewParagraph> BuildPreviewDocument(const std::vector<std::string>& lines,
+                                                    bool printingLabels) {
   std::vector<TPreviewParagraph> paragraphs;
   TPreviewBuilder builder(printingLabels);
   for (const std::string& line : lines) builder.AddLine(line, paragraphs);

@@ -48,7 +48,8 @@ class TPreviewBuilder {
   TPreviewStyle style_;
 };
 
-std::vector<TPreviewParagraph> BuildPreviewDocument(const std::vector<std::string>& lines, bool printingLabels);
+std::vector<TPreviewParagraph> BuildPreviewDocument(const std::vector<std::string>& lines,
+                                                    bool printingLabels);
 
 // The text of the paragraphs, each ended by CR LF.
 std::string PreviewToPlainText(const std::vector<TPreviewParagraph>& paragraphs);

@@ -30,7 +30,8 @@ std::int32_t Get(TPrinterDevice& device, Field field, const char* getterName) {
   return (Settings(device, text.c_str()).*field).value_or(-1);
 }
 
-void Set(TPrinterDevice& device, std::initializer_list<std::pair<Field, std::int32_t>> values, const char* setterName) {
+void Set(TPrinterDevice& device, std::initializer_list<std::pair<Field, std::int32_t>> values,
+         const char* setterName) {
   const std::string text = std::string(setterName) + " could not get a handle to printer.";
   TDeviceModeFields fields = Settings(device, text.c_str());
   for (const auto& [field, value] : values) fields.*field = value;
@@ -39,10 +40,16 @@ void Set(TPrinterDevice& device, std::initializer_list<std::pair<Field, std::int
 
 }  // namespace
 
-std::int32_t CurrentOrientation(TPrinterDevice& d) { return Get(d, &TDeviceModeFields::Orientation, "CurrentOrientation"); }
+std::int32_t CurrentOrientation(TPrinterDevice& d) {
+  return Get(d, &TDeviceModeFields::Orientation, "CurrentOrientation");
+}
 std::int32_t CurrentBinNum(TPrinterDevice& d) { return Get(d, &TDeviceModeFields::BinNum, "CurrentBinNum"); }
-std::int32_t CurrentDuplexMode(TPrinterDevice& d) { return Get(d, &TDeviceModeFields::DuplexMode, "CurrentDuplexMode"); }
-std::int32_t CurrentCollation(TPrinterDevice& d) { return Get(d, &TDeviceModeFields::Collation, "CurrentCollation"); }
+std::int32_t CurrentDuplexMode(TPrinterDevice& d) {
+  return Get(d, &TDeviceModeFields::DuplexMode, "CurrentDuplexMode");
+}
+std::int32_t CurrentCollation(TPrinterDevice& d) {
+  return Get(d, &TDeviceModeFields::Collation, "CurrentCollation");
+}
 std::int32_t CurrentScale(TPrinterDevice& d) { return Get(d, &TDeviceModeFields::Scale, "CurrentScale"); }
 std::int32_t CurrentColorSetting(TPrinterDevice& d) {
   return Get(d, &TDeviceModeFields::ColorSetting, "CurrentColorSetting");
@@ -62,7 +69,9 @@ void GetPaperSize(TPrinterDevice& device, std::int32_t& size, std::int32_t& widt
   length = both ? *f.PaperLength : 0;
 }
 
-void SetOrientation(TPrinterDevice& d, std::int32_t v) { Set(d, {{&TDeviceModeFields::Orientation, v}}, "SetOrientation"); }
+void SetOrientation(TPrinterDevice& d, std::int32_t v) {
+  Set(d, {{&TDeviceModeFields::Orientation, v}}, "SetOrientation");
+}
 void SetBinNum(TPrinterDevice& d, std::int32_t v) { Set(d, {{&TDeviceModeFields::BinNum, v}}, "SetBinNum"); }
 void SetPaperSize(TPrinterDevice& d, std::int32_t size, std::int32_t width, std::int32_t length) {
   Set(d,
@@ -80,10 +89,16 @@ void SetBinNumAndPaperSize(TPrinterDevice& d, std::int32_t bin, std::int32_t siz
        {&TDeviceModeFields::PaperLength, length}},
       "SetBinNumAndPaperSize");
 }
-void SetDuplexMode(TPrinterDevice& d, std::int32_t v) { Set(d, {{&TDeviceModeFields::DuplexMode, v}}, "SetDuplexMode"); }
-void SetCollation(TPrinterDevice& d, std::int32_t v) { Set(d, {{&TDeviceModeFields::Collation, v}}, "SetCollation"); }
+void SetDuplexMode(TPrinterDevice& d, std::int32_t v) {
+  Set(d, {{&TDeviceModeFields::DuplexMode, v}}, "SetDuplexMode");
+}
+void SetCollation(TPrinterDevice& d, std::int32_t v) {
+  Set(d, {{&TDeviceModeFields::Collation, v}}, "SetCollation");
+}
 void SetScale(TPrinterDevice& d, std::int32_t v) { Set(d, {{&TDeviceModeFields::Scale, v}}, "SetScale"); }
-void SetColorMode(TPrinterDevice& d, std::int32_t v) { Set(d, {{&TDeviceModeFields::ColorSetting, v}}, "SetColorMode"); }
+void SetColorMode(TPrinterDevice& d, std::int32_t v) {
+  Set(d, {{&TDeviceModeFields::ColorSetting, v}}, "SetColorMode");
+}
 void SetPrintQuality(TPrinterDevice& d, std::int32_t v) {
   Set(d, {{&TDeviceModeFields::PrintQuality, v}}, "SetPrintQuality");
 }

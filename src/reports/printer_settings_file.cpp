@@ -85,16 +85,19 @@ void PutInt32(std::string& bytes, std::size_t offset, std::int32_t value) {
 
 std::int32_t GetInt32(std::string_view bytes, std::size_t offset) {
   std::uint32_t u = 0;
-  for (int k = 0; k < 4; ++k) u |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + k])) << (8 * k);
+  for (int k = 0; k < 4; ++k)
+    u |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + k])) << (8 * k);
   return static_cast<std::int32_t>(u);
 }
 
 // The eleven values in file order.
 std::array<std::int32_t TPrinterSettingsRecord::*, 11> kValues{
-    &TPrinterSettingsRecord::Orientation, &TPrinterSettingsRecord::BinNum,       &TPrinterSettingsRecord::PaperSize,
-    &TPrinterSettingsRecord::PaperWidth,  &TPrinterSettingsRecord::PaperLength,  &TPrinterSettingsRecord::DuplexMode,
-    &TPrinterSettingsRecord::Collation,   &TPrinterSettingsRecord::Scale,        &TPrinterSettingsRecord::ColorSetting,
-    &TPrinterSettingsRecord::PrintQuality, &TPrinterSettingsRecord::YResolution};
+    &TPrinterSettingsRecord::Orientation,  &TPrinterSettingsRecord::BinNum,
+    &TPrinterSettingsRecord::PaperSize,    &TPrinterSettingsRecord::PaperWidth,
+    &TPrinterSettingsRecord::PaperLength,  &TPrinterSettingsRecord::DuplexMode,
+    &TPrinterSettingsRecord::Collation,    &TPrinterSettingsRecord::Scale,
+    &TPrinterSettingsRecord::ColorSetting, &TPrinterSettingsRecord::PrintQuality,
+    &TPrinterSettingsRecord::YResolution};
 
 }  // namespace
 
@@ -111,7 +114,8 @@ std::string EncodePrinterSettingsRecord(const TPrinterSettingsRecord& record) {
     bytes[2 * k] = static_cast<char>(name[k] & 0xFF);
     bytes[2 * k + 1] = static_cast<char>(name[k] >> 8);
   }
-  for (std::size_t k = 0; k < kValues.size(); ++k) PutInt32(bytes, kFirstValueOffset + 4 * k, record.*kValues[k]);
+  for (std::size_t k = 0; k < kValues.size(); ++k)
+    PutInt32(bytes, kFirstValueOffset + 4 * k, record.*kValues[k]);
   return bytes;
 }
 
@@ -126,7 +130,8 @@ bool DecodePrinterSettingsRecord(std::string_view bytes, TPrinterSettingsRecord&
   while (!name.empty() && (name.back() == u' ' || name.back() == u'\0')) name.pop_back();
   TPrinterSettingsRecord read;
   read.PrinterName = Utf16ToUtf8(name);
-  for (std::size_t k = 0; k < kValues.size(); ++k) read.*kValues[k] = GetInt32(bytes, kFirstValueOffset + 4 * k);
+  for (std::size_t k = 0; k < kValues.size(); ++k)
+    read.*kValues[k] = GetInt32(bytes, kFirstValueOffset + 4 * k);
   record = std::move(read);
   return true;
 }

@@ -106,7 +106,8 @@ void RequireSingleLine(const std::string& text) {
 std::string DefaultTextFileName(const std::string& dataRoot) { return DefaultReportTextFileName(dataRoot); }
 std::string DefaultPDFFileName(const std::string& dataRoot) { return DefaultReportPDFFileName(dataRoot); }
 
-void SetPrintoutInfoDefaults(const std::string& dataRoot, TPrintoutInfo& info, bool resetAll, bool labelsMode) {
+void SetPrintoutInfoDefaults(const std::string& dataRoot, TPrintoutInfo& info, bool resetAll,
+                             bool labelsMode) {
   if (resetAll) {
     for (std::string* text :
          {&info.Contract, &info.Project, &info.Date, &info.RegularReportRemarks, &info.ShippingTicketRemarks,

@@ -25,7 +25,8 @@ std::string DefaultPDFFileName(const std::string& dataRoot);
 // does not keep. In labels mode the type lists leave out bolts and
 // miscellaneous items.
 // The default file names lie in dataRoot.
-void SetPrintoutInfoDefaults(const std::string& dataRoot, TPrintoutInfo& info, bool resetAll, bool labelsMode);
+void SetPrintoutInfoDefaults(const std::string& dataRoot, TPrintoutInfo& info, bool resetAll,
+                             bool labelsMode);
 
 // Reads the file when it exists and completes the record with the defaults
 // of what it does not keep; without the file, all defaults. Older layouts

@@ -26,22 +26,38 @@ std::string EpsonCodeToEscP(std::string_view keyword) {
   if (!keyword.empty() && keyword.front() == kPrintCodeEscape) keyword.remove_prefix(1);
   const TEpsonPrinterControlCodes& e = EpsonEscapeSequences();
   switch (PrintCodeOfKeyword(keyword)) {
-    case TPrintCode::Start6LPI: return e.Start6LPI;
-    case TPrintCode::Start8LPI: return e.Start8LPI;
-    case TPrintCode::Start10CPI: return e.Start10CPI;
-    case TPrintCode::Start12CPI: return e.Start12CPI;
-    case TPrintCode::StartUnderline: return e.StartUnderline;
-    case TPrintCode::StopUnderline: return e.StopUnderline;
-    case TPrintCode::StartCompressed: return e.StartCompressed;
-    case TPrintCode::StopCompressed: return e.StopCompressed;
-    case TPrintCode::StartDoubleWidth: return e.StartDoubleWidth;
-    case TPrintCode::StopDoubleWidth: return e.StopDoubleWidth;
-    case TPrintCode::CancelPerfSkip: return e.CancelPerfSkip;
-    case TPrintCode::StartBold: return e.StartBold;
-    case TPrintCode::StopBold: return e.StopBold;
-    case TPrintCode::StartLetterQuality: return e.StartLetterQuality;
-    case TPrintCode::StopLetterQuality: return e.StopLetterQuality;
-    default: return {};
+    case TPrintCode::Start6LPI:
+      return e.Start6LPI;
+    case TPrintCode::Start8LPI:
+      return e.Start8LPI;
+    case TPrintCode::Start10CPI:
+      return e.Start10CPI;
+    case TPrintCode::Start12CPI:
+      return e.Start12CPI;
+    case TPrintCode::StartUnderline:
+      return e.StartUnderline;
+    case TPrintCode::StopUnderline:
+      return e.StopUnderline;
+    case TPrintCode::StartCompressed:
+      return e.StartCompressed;
+    case TPrintCode::StopCompressed:
+      return e.StopCompressed;
+    case TPrintCode::StartDoubleWidth:
+      return e.StartDoubleWidth;
+    case TPrintCode::StopDoubleWidth:
+      return e.StopDoubleWidth;
+    case TPrintCode::CancelPerfSkip:
+      return e.CancelPerfSkip;
+    case TPrintCode::StartBold:
+      return e.StartBold;
+    case TPrintCode::StopBold:
+      return e.StopBold;
+    case TPrintCode::StartLetterQuality:
+      return e.StartLetterQuality;
+    case TPrintCode::StopLetterQuality:
+      return e.StopLetterQuality;
+    default:
+      return {};
   }
 }
 

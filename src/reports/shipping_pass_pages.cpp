@@ -31,7 +31,8 @@ std::string TrimmedMark(const piece_mark_type& mark) {
 }
 
 // The line a ticket line prints: the mark's assembly as its record knows it.
-TMaterialItem TicketLineItem(const ShippingWorkspace& shipping, const shipping_ticket_record& r, int quantity) {
+TMaterialItem TicketLineItem(const ShippingWorkspace& shipping, const shipping_ticket_record& r,
+                             int quantity) {
   TMaterialItem item;
   item.MaterialType = r.main_member_type;
   item.PieceMark = TrimmedMark(r.major_mark);
@@ -53,7 +54,8 @@ class PassPageWriter {
  public:
   explicit PassPageWriter(TShippingPagesOutput& out) : out_(out), f_(out.File) {}
   void Heading(int style) {
-    CheckPageBreakAndHeading(f_, out_.PageRowNumber, out_.Info, out_.HeadingTexts, out_.ReportTypeCode, style);
+    CheckPageBreakAndHeading(f_, out_.PageRowNumber, out_.Info, out_.HeadingTexts, out_.ReportTypeCode,
+                             style);
   }
   void End() {
     EndPrintFileLine(f_);
@@ -164,15 +166,16 @@ void PrintShippingPassPages(TShippingPagesOutput& out, ShippingWorkspace& shippi
 
     if (!printingLabels) w.Heading(kHeadingTitleAndColumns);
     ++out.PageRowNumber;
-    const TLabelItemLine line =
-        RenderLabelItemLine(TicketLineItem(shipping, r, q), out.DimensionSystem, out.PriceUnits, out.PageRowNumber);
+    const TLabelItemLine line = RenderLabelItemLine(TicketLineItem(shipping, r, q), out.DimensionSystem,
+                                                    out.PriceUnits, out.PageRowNumber);
     if (out.ProcessMessages) out.ProcessMessages();
 
     if (printingLabels) {
-      const double labelWeight =
-          PerPieceValueRounded(r.weight_of_all, r.main_member_quantity, info.DecimalPlaces, info.ForceRoundUp);
+      const double labelWeight = PerPieceValueRounded(r.weight_of_all, r.main_member_quantity,
+                                                      info.DecimalPlaces, info.ForceRoundUp);
       for (int k = 1; k <= q && !f.CancelPrinting(); ++k)
-        PrintPieceLabel(f, info, out.HeadingTexts.SiteInfo, r.main_member_type, line, labelWeight, true, true);
+        PrintPieceLabel(f, info, out.HeadingTexts.SiteInfo, r.main_member_type, line, labelWeight, true,
+                        true);
       continue;
     }
     WriteCharsToPrintFile(f, line.Line, kRenderedColumnsOfTicketLine);

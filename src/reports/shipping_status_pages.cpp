@@ -56,7 +56,8 @@ std::string ShipmentSlotDateText(int year, int month, int day) {
       std::to_string(month) + "/" + std::to_string(day) + "/" + (year < 10 ? "0" : "") + std::to_string(year);
   TDateRecord date;
   const TFormatSettings& fixed = MonthDayYearFormatSettings;
-  if (!ParseDateWithPattern(text, fixed.ShortDateFormat, fixed.DateSeparator, date) || !IsValidDateRecord(date))
+  if (!ParseDateWithPattern(text, fixed.ShortDateFormat, fixed.DateSeparator, date) ||
+      !IsValidDateRecord(date))
     return text;
   const TFormatSettings& shown = TwoDigitYearFormatSettings;
   return FormatDateWithPattern(date, shown.ShortDateFormat, shown.DateSeparator);
@@ -70,8 +71,8 @@ void PrintShippingStatusPages(TShippingPagesOutput& out, OpenJob& openJob, bool 
   const int marks = std::clamp(s.num_main_marks, 0, kMaxMajorMarks);
 
   BuildShipmentHistoryByMark(openJob, s.ShippingHistoryExists, s.shipping_ticket_info, s.quantity_history,
-                             s.ShipmentYearHistory, s.ShipmentMonthHistory, s.ShipmentDayHistory, s.NumTicketDates,
-                             s.TicketDates);
+                             s.ShipmentYearHistory, s.ShipmentMonthHistory, s.ShipmentDayHistory,
+                             s.NumTicketDates, s.TicketDates);
   if (alphabetic)
     SortShippingMarksWithHistory(marks, s.shipping_ticket_info, s.quantity_history, s.ShipmentYearHistory,
                                  s.ShipmentMonthHistory, s.ShipmentDayHistory);

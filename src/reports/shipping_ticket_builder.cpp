@@ -33,7 +33,9 @@ std::string Nineteen(const std::string& mark) {
   return chars;
 }
 
-std::string MarkText(const shipping_ticket_record& r) { return TrimTrailingSpaces(FixedCharsToString(r.major_mark)); }
+std::string MarkText(const shipping_ticket_record& r) {
+  return TrimTrailingSpaces(FixedCharsToString(r.major_mark));
+}
 
 shipping_ticket_record& Record(ShippingWorkspace& s, int mark) {
   return s.shipping_ticket_info[static_cast<std::size_t>(mark - 1)];
@@ -42,7 +44,9 @@ const shipping_ticket_record& Record(const ShippingWorkspace& s, int mark) {
   return s.shipping_ticket_info[static_cast<std::size_t>(mark - 1)];
 }
 
-bool NaturallyBefore(const std::string& a, const std::string& b) { return CompareStringsNaturally(a, b, false) < 0; }
+bool NaturallyBefore(const std::string& a, const std::string& b) {
+  return CompareStringsNaturally(a, b, false) < 0;
+}
 
 // A whole number as the quantity box takes it: an optional sign and digits.
 bool ParseWholeNumber(const std::string& text, int& value) {
@@ -119,7 +123,8 @@ TicketJobScan ReadTicketJob(OpenJob& openJob, int decimalPlaces, bool forceRound
         r.descrip3 = item.Desc3;
         r.length = item.ItemLength;
         if (item.MaterialType == kTypeMiscItem || item.MaterialType == kTypeMainMember) {
-          std::string description = item.Remarks.substr(0, std::min<std::size_t>(item.Remarks.size(), kRemarksWidth));
+          std::string description =
+              item.Remarks.substr(0, std::min<std::size_t>(item.Remarks.size(), kRemarksWidth));
           description.resize(kMiscOrMainDescriptionWidth, ' ');
           s.MiscAndMainDescriptions[static_cast<std::size_t>(s.NumMiscAndMainDescriptions)] = description;
           ++s.NumMiscAndMainDescriptions;
@@ -159,7 +164,8 @@ std::vector<std::string> MarksWithBadDetailQuantities(const ShippingWorkspace& s
   for (int i = 1; i <= shipping.num_main_marks; ++i) {
     const shipping_ticket_record& r = Record(shipping, i);
     const std::string mark = FixedCharsToString(r.major_mark);
-    if (r.detail_item_error && std::find(marks.begin(), marks.end(), mark) == marks.end()) marks.push_back(mark);
+    if (r.detail_item_error && std::find(marks.begin(), marks.end(), mark) == marks.end())
+      marks.push_back(mark);
   }
   return marks;
 }
@@ -241,19 +247,24 @@ bool ShippingTicketBuilder::Start(int decimalPlaces, bool forceRoundUp, const Ti
   shipBalanceAllowed_ = true;
   if (dropDown_.empty() && s_.num_marks_to_print == 0) {
     std::string text =
-        "This job is fully shipped; no further marks / quantities exist to be added to a new ticket.  This shipping "
+        "This job is fully shipped; no further marks / quantities exist to be added to a new ticket.  This "
+        "shipping "
         "ticket session will thus be automatically canceled when you click Ok.";
     if (s_.NumTicketDates > 0)
-      text += "\n\nShipping tickets have been stored in the Production-Control history for this job.  You may wish to "
-              "try again, and retrieve one of the old tickets.  You may also wish to simply add more major marks to "
-              "the job before re-trying.";
+      text +=
+          "\n\nShipping tickets have been stored in the Production-Control history for this job.  You may "
+          "wish to "
+          "try again, and retrieve one of the old tickets.  You may also wish to simply add more major marks "
+          "to "
+          "the job before re-trying.";
     ShowInformationMessage(text);
     return false;
   }
   return true;
 }
 
-bool ShippingTicketBuilder::ReadAndCheck(int decimalPlaces, bool forceRoundUp, const TicketBuilderDialogs& dialogs) {
+bool ShippingTicketBuilder::ReadAndCheck(int decimalPlaces, bool forceRoundUp,
+                                         const TicketBuilderDialogs& dialogs) {
   TicketJobScan scan;
   try {
     scan = ReadTicketJob(job_, decimalPlaces, forceRoundUp);
@@ -263,19 +274,22 @@ bool ShippingTicketBuilder::ReadAndCheck(int decimalPlaces, bool forceRoundUp, c
     return false;
   }
   if (scan.TooManyMajorMarks) {
-    ShowErrorMessage("Kelvatro cannot process jobs containing more than " + std::to_string(kMaxMajorMarks) +
-                     " major piece marks, and this job exeeds that limit.\n\nThe Shipping Ticket must be canceled.");
+    ShowErrorMessage(
+        "Kelvatro cannot process jobs containing more than " + std::to_string(kMaxMajorMarks) +
+        " major piece marks, and this job exeeds that limit.\n\nThe Shipping Ticket must be canceled.");
     return false;
   }
   if (scan.FirstLineNotMajor) {
     ShowErrorMessage(
-        "The first material item does not contain a major piece mark.  Your request to print this Shipping Ticket "
+        "The first material item does not contain a major piece mark.  Your request to print this Shipping "
+        "Ticket "
         "has been canceled.");
     return false;
   }
   if (scan.Empty) {
     ShowErrorMessage(
-        "The job is empty; it does not yet contain any material items.  Your request to print this Shipping Ticket "
+        "The job is empty; it does not yet contain any material items.  Your request to print this Shipping "
+        "Ticket "
         "has been canceled.");
     return false;
   }
@@ -340,10 +354,12 @@ void ShippingTicketBuilder::SetHideFullyShipped(bool hide) {
     const int available = RemainingToShip(s_, i);
     if (hide && available <= 0) continue;
     const shipping_ticket_record& r = Record(s_, i);
-    status_.push_back({i, MarkText(r), available, PerPieceValueRounded(r.weight_of_all, r.main_member_quantity, 2, false)});
+    status_.push_back(
+        {i, MarkText(r), available, PerPieceValueRounded(r.weight_of_all, r.main_member_quantity, 2, false)});
   }
-  std::stable_sort(status_.begin(), status_.end(),
-                   [](const TicketStatusRow& a, const TicketStatusRow& b) { return NaturallyBefore(a.Text, b.Text); });
+  std::stable_sort(status_.begin(), status_.end(), [](const TicketStatusRow& a, const TicketStatusRow& b) {
+    return NaturallyBefore(a.Text, b.Text);
+  });
 }
 
 void ShippingTicketBuilder::FillDropDown() {
@@ -389,13 +405,16 @@ bool ShippingTicketBuilder::Add(const std::string& typedMark, const std::string&
   lastAdd_ = TAddOutcome::MarkRefused;
   if (entry < 0) {
     if (FindRecordByText(typedMark) > 0)
-      ShowErrorMessage("Piece mark " + typedMark + " is already fully shipped.  No further items can be shipped for this mark.");
-    else if (!TrimSpaces(typedMark).empty())
       ShowErrorMessage("Piece mark " + typedMark +
-                       " does not exist in the material list.  Type another mark, or select an entry from the "
-                       "drop-down list.");
+                       " is already fully shipped.  No further items can be shipped for this mark.");
+    else if (!TrimSpaces(typedMark).empty())
+      ShowErrorMessage(
+          "Piece mark " + typedMark +
+          " does not exist in the material list.  Type another mark, or select an entry from the "
+          "drop-down list.");
     else
-      ShowErrorMessage("The piece mark is blank.  Type a major piece mark, or select an entry from the drop-down list.");
+      ShowErrorMessage(
+          "The piece mark is blank.  Type a major piece mark, or select an entry from the drop-down list.");
     return false;
   }
   const std::string entryText = dropDown_[static_cast<std::size_t>(entry)];
@@ -409,13 +428,15 @@ bool ShippingTicketBuilder::Add(const std::string& typedMark, const std::string&
   }
   if (!ParseWholeNumber(trimmed, quantity)) {
     ShowErrorMessage(
-        "Only whole numbers can be entered in this field.  Do not enter letters, decimal points, punctuation, etc.");
+        "Only whole numbers can be entered in this field.  Do not enter letters, decimal points, "
+        "punctuation, etc.");
     return false;
   }
   if (quantity < 1 || quantity > quantityBound_) {
     if (quantityBound_ == 1)
       ShowErrorMessage(
-          "Only (1) item remains to ship for this mark, so 1 is the only valid number that can be specified as the "
+          "Only (1) item remains to ship for this mark, so 1 is the only valid number that can be specified "
+          "as the "
           "quantity.");
     else
       ShowErrorMessage("The quantity must be in the range of 1.." + std::to_string(quantityBound_) + ".");
@@ -423,14 +444,16 @@ bool ShippingTicketBuilder::Add(const std::string& typedMark, const std::string&
   }
   lastAdd_ = TAddOutcome::TicketFull;
   if (s_.num_marks_to_print >= kMaxTicketLines) {
-    ShowErrorMessage("A shipping ticket can contain a maximum of " + std::to_string(kMaxTicketLines) +
-                     " lines, and this ticket has already reached that limit.  No further marks can be added.");
+    ShowErrorMessage(
+        "A shipping ticket can contain a maximum of " + std::to_string(kMaxTicketLines) +
+        " lines, and this ticket has already reached that limit.  No further marks can be added.");
     return false;
   }
   lastAdd_ = TAddOutcome::MarkShippedTooOften;
   if (s_.quantity_history(mark, kShipmentSlots) != 0) {
-    ShowErrorMessage("Each major mark can be shipped a maximum of " + std::to_string(kShipmentSlots) + " times, and " +
-                     typedMark + " has already reached that limit.  This mark cannot be shipped again.");
+    ShowErrorMessage("Each major mark can be shipped a maximum of " + std::to_string(kShipmentSlots) +
+                     " times, and " + typedMark +
+                     " has already reached that limit.  This mark cannot be shipped again.");
     return false;
   }
   lastAdd_ = TAddOutcome::Added;
@@ -452,7 +475,8 @@ void ShippingTicketBuilder::AppendLine(int mark, int quantity) {
   s_.TicketQuantities[line] = quantity;
   ++s_.num_marks_to_print;
   assemblies_ += quantity;
-  truckWeight_ += ShippedWeight(Record(s_, mark).weight_of_all, Record(s_, mark).main_member_quantity, quantity);
+  truckWeight_ +=
+      ShippedWeight(Record(s_, mark).weight_of_all, Record(s_, mark).main_member_quantity, quantity);
 }
 
 bool ShippingTicketBuilder::ShipBalance() {
@@ -464,8 +488,10 @@ bool ShippingTicketBuilder::ShipBalance() {
     if (row.Available <= 0) continue;
     if (s_.quantity_history(row.Mark, kShipmentSlots) != 0) {
       ShowErrorMessage("Each major mark can be shipped a maximum of " + std::to_string(kShipmentSlots) +
-                       " times, and " + row.Text + " has already reached that limit.  This mark cannot be shipped "
-                       "again, and the " + ShipBalanceQuoted() + " function must be canceled.");
+                       " times, and " + row.Text +
+                       " has already reached that limit.  This mark cannot be shipped "
+                       "again, and the " +
+                       ShipBalanceQuoted() + " function must be canceled.");
       return false;
     }
     ++marks;
@@ -480,9 +506,10 @@ bool ShippingTicketBuilder::ShipBalance() {
     return false;
   }
   if (marks >= 6 &&
-      !AskYesNo("The " + std::to_string(marks) + " remaining major marks will be added to this shipping ticket.  "
-                "There are " + std::to_string(items) + " items weighing a total of " +
-                TwoDecimalsWithSeparators(weight) +
+      !AskYesNo("The " + std::to_string(marks) +
+                " remaining major marks will be added to this shipping ticket.  "
+                "There are " +
+                std::to_string(items) + " items weighing a total of " + TwoDecimalsWithSeparators(weight) +
                 " lbs.\n\nDo you want to proceed with adding all of these items to the ticket?"))
     return false;
   for (const TicketStatusRow& row : status_) {
@@ -492,7 +519,8 @@ bool ShippingTicketBuilder::ShipBalance() {
     s_.TicketQuantities[line] = row.Available;
     ++s_.num_marks_to_print;
   }
-  if (hide_) status_.clear();
+  if (hide_)
+    status_.clear();
   else
     for (TicketStatusRow& row : status_) row.Available = 0;
   dropDown_.clear();
@@ -504,21 +532,24 @@ bool ShippingTicketBuilder::ShipBalance() {
 bool ShippingTicketBuilder::MoveUp(const std::vector<int>& selectedLines) {
   if (selectedLines.size() > 1) {
     ShowErrorMessage(
-        "Sorry...this function only works on single selections, but multiple piece marks are currently selected.  "
+        "Sorry...this function only works on single selections, but multiple piece marks are currently "
+        "selected.  "
         "Try again with only one mark selected.");
     return false;
   }
   if (selectedLines.empty()) return false;
   if (s_.num_marks_to_print == 1) {
     ShowErrorMessage(
-        "Sorry...the selected piece mark is currently the only one on the shipping ticket.  There is thus no way to "
+        "Sorry...the selected piece mark is currently the only one on the shipping ticket.  There is thus no "
+        "way to "
         "move it any higher on the ticket.");
     return false;
   }
   const int line = selectedLines[0];
   if (line <= 1) {
     ShowErrorMessage(
-        "Sorry...the topmost piece mark is selected.  There is no way to move that mark any higher on the ticket.  "
+        "Sorry...the topmost piece mark is selected.  There is no way to move that mark any higher on the "
+        "ticket.  "
         "Try again with some other mark selected.");
     return false;
   }
@@ -531,21 +562,24 @@ bool ShippingTicketBuilder::MoveUp(const std::vector<int>& selectedLines) {
 bool ShippingTicketBuilder::MoveDown(const std::vector<int>& selectedLines) {
   if (selectedLines.size() > 1) {
     ShowErrorMessage(
-        "Sorry...this function only works on single selections, but multiple piece marks are currently selected.  "
+        "Sorry...this function only works on single selections, but multiple piece marks are currently "
+        "selected.  "
         "Try again with only one mark selected.");
     return false;
   }
   if (selectedLines.empty()) return false;
   if (s_.num_marks_to_print == 1) {
     ShowErrorMessage(
-        "Sorry...the selected piece mark is currently the only one on the shipping ticket.  There is thus no way to "
+        "Sorry...the selected piece mark is currently the only one on the shipping ticket.  There is thus no "
+        "way to "
         "move it any lower on the ticket.");
     return false;
   }
   const int line = selectedLines[0];
   if (line >= s_.num_marks_to_print) {
     ShowErrorMessage(
-        "Sorry...the bottom piece mark is selected.  There is no way to move that mark any lower on the ticket.  "
+        "Sorry...the bottom piece mark is selected.  There is no way to move that mark any lower on the "
+        "ticket.  "
         "Try again with some other mark selected.");
     return false;
   }
@@ -569,8 +603,10 @@ void ShippingTicketBuilder::RemoveFromDropDown(const std::string& text) {
 bool ShippingTicketBuilder::DeleteLines(const std::vector<int>& selectedLines) {
   if (selectedLines.empty()) return false;
   const bool one = selectedLines.size() == 1;
-  if (!AskYesNo(one ? "Are you sure you want to delete the selected mark and quantity from the Shipping Ticket?"
-                    : "Are you sure you want to delete the selected marks and quantities from the Shipping Ticket?"))
+  if (!AskYesNo(
+          one ? "Are you sure you want to delete the selected mark and quantity from the Shipping Ticket?"
+              : "Are you sure you want to delete the selected marks and quantities from the Shipping "
+                "Ticket?"))
     return false;
   std::vector<int> lines = selectedLines;
   std::sort(lines.begin(), lines.end());
@@ -583,13 +619,17 @@ bool ShippingTicketBuilder::DeleteLines(const std::vector<int>& selectedLines) {
     const int q = s_.TicketQuantities[at];
     const shipping_ticket_record& r = Record(s_, mark);
     assemblies_ -= q;
-    if (assemblies_ <= 0) truckWeight_ = 0;
-    else truckWeight_ -= RoundToDecimals(r.main_member_quantity == 0 ? 0.0 : r.weight_of_all / r.main_member_quantity * q, 2, false);
+    if (assemblies_ <= 0)
+      truckWeight_ = 0;
+    else
+      truckWeight_ -= RoundToDecimals(
+          r.main_member_quantity == 0 ? 0.0 : r.weight_of_all / r.main_member_quantity * q, 2, false);
     const std::string text = MarkText(r);
     if (TicketStatusRow* row = RowOf(mark)) {
       row->Available += q;
     } else {
-      TicketStatusRow fresh{mark, text, q, PerPieceValueRounded(r.weight_of_all, r.main_member_quantity, 2, false)};
+      TicketStatusRow fresh{mark, text, q,
+                            PerPieceValueRounded(r.weight_of_all, r.main_member_quantity, 2, false)};
       auto place = std::find_if(status_.begin(), status_.end(),
                                 [&](const TicketStatusRow& row) { return NaturallyBefore(text, row.Text); });
       status_.insert(place, fresh);

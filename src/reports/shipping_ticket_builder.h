@@ -70,7 +70,7 @@ struct TicketBuilderDialogs {
 
 // One row of the piece-mark status list.
 struct TicketStatusRow {
-  int Mark = 0;  // record number from 1
+  int Mark = 0;      // record number from 1
   std::string Text;  // mark without trailing blanks
   int Available = 0;
   double LbsEach = 0;

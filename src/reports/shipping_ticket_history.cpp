@@ -30,7 +30,8 @@ TDateRecord DateTimeToDateRecord(TDateTime t) {
   const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
   const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
   const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-  return TDateRecord{static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(m), static_cast<std::uint16_t>(d)};
+  return TDateRecord{static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(m),
+                     static_cast<std::uint16_t>(d)};
 }
 
 std::string ShortDateText(TDateTime t) {
@@ -51,14 +52,19 @@ TicketDoneResult FinishTicket(ShippingWorkspace& s, TPrintoutInfo& info,
     if (!invalid) s.ShipmentDate = DateRecordToDateTime(stored);
   }
   std::string text =
-      "All of the major marks and quantities you have entered can be stored in the production-control history file "
-      "for this job.  Doing this will allow you to later get status reports indicating the date on which each mark "
+      "All of the major marks and quantities you have entered can be stored in the production-control "
+      "history file "
+      "for this job.  Doing this will allow you to later get status reports indicating the date on which "
+      "each mark "
       "was shipped, how many were shipped, etc.";
   if (retrieved)
     text +=
-        "\n\nIn this particular case, you have re-loaded an existing shipping ticket that was stored in the job's "
-        "production-control history.  Saving the ticket now will replace the ticket's original history with the "
-        "current information.  If you are simply reprinting the ticket without changing any marks or quantities, "
+        "\n\nIn this particular case, you have re-loaded an existing shipping ticket that was stored in the "
+        "job's "
+        "production-control history.  Saving the ticket now will replace the ticket's original history with "
+        "the "
+        "current information.  If you are simply reprinting the ticket without changing any marks or "
+        "quantities, "
         "updating the history will of course have no effect.  If changes were made, the revised version will "
         "replace the old one in the production-control history.";
   text += "\n\nDo you wish for this to be done?";
@@ -72,12 +78,16 @@ TicketDoneResult FinishTicket(ShippingWorkspace& s, TPrintoutInfo& info,
   if (retrieved && !IsToday(s.ShipmentDate)) {
     const std::string date = ShortDateText(s.ShipmentDate);
     ShowInformationMessage(
-        "The ticket about to be printed was one you retrieved from the job's production-control history.  Please be "
+        "The ticket about to be printed was one you retrieved from the job's production-control history.  "
+        "Please be "
         "advised that, by default, the original date on which the ticket was printed (" +
         date +
-        ") will appear on the new ticket.\n\nThe dialog for actually printing the shipping ticket will appear as soon "
-        "as you click Ok, and you can change the shipment date at that dialog if you so wish.  Such changes will be "
-        "reflected on the printed shiping ticket, but the date stored in the production-control history will remain "
+        ") will appear on the new ticket.\n\nThe dialog for actually printing the shipping ticket will "
+        "appear as soon "
+        "as you click Ok, and you can change the shipment date at that dialog if you so wish.  Such changes "
+        "will be "
+        "reflected on the printed shiping ticket, but the date stored in the production-control history will "
+        "remain "
         "as " +
         date + " regardless of what date you choose to print on the ticket.");
   }
@@ -88,9 +98,9 @@ TicketDoneResult FinishTicket(ShippingWorkspace& s, TPrintoutInfo& info,
 void StoreTicketOnPrint(const OpenJob& openJob, ShippingWorkspace& s, const TPrintoutInfo& info) {
   s.CurrentTicketInfo = static_cast<const TTicketSpecificInformation&>(info);
   if (!s.StoreTicketInHistoryOnPrint) return;
-  WriteShippingTicket(openJob, s.num_marks_to_print, s.shipping_ticket_info, s.TicketMarkIndexes, s.TicketQuantities,
-                      s.ShippingHistoryExists, s.ExistingTicketReloaded, s.ReloadedTicketNumber, s.ShipmentDateText,
-                      s.CurrentTicketInfo);
+  WriteShippingTicket(openJob, s.num_marks_to_print, s.shipping_ticket_info, s.TicketMarkIndexes,
+                      s.TicketQuantities, s.ShippingHistoryExists, s.ExistingTicketReloaded,
+                      s.ReloadedTicketNumber, s.ShipmentDateText, s.CurrentTicketInfo);
   // Stored once: a second Print of the same ticket must not add it again.
   s.StoreTicketInHistoryOnPrint = false;
 }
@@ -98,9 +108,12 @@ void StoreTicketOnPrint(const OpenJob& openJob, ShippingWorkspace& s, const TPri
 bool ConfirmTicketPrintCancel(const ShippingWorkspace& s) {
   if (!s.StoreTicketInHistoryOnPrint) return true;
   return AskYesNo(
-      "An update of the this job's Production-Control history is pending.  It involves writing to a file all of the "
-      "major marks and associated quantities that you specified for this Shipping Ticket.  The update will take "
-      "place when you click the Print button.  If you cancel now, the history will not get updated.\n\nAre you sure "
+      "An update of the this job's Production-Control history is pending.  It involves writing to a file all "
+      "of the "
+      "major marks and associated quantities that you specified for this Shipping Ticket.  The update will "
+      "take "
+      "place when you click the Print button.  If you cancel now, the history will not get updated.\n\nAre "
+      "you sure "
       "you want to cancel?",
       MessageButton::No);
 }

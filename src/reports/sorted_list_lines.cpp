@@ -19,7 +19,9 @@ void Underlined(TPrintFile& f, bool underline, const std::string& text) {
   if (underline) WriteToPrintFile(f, codes.StopUnderline);
 }
 
-void Blanks(TPrintFile& f, int count) { WriteToPrintFile(f, std::string(static_cast<std::size_t>(count), ' ')); }
+void Blanks(TPrintFile& f, int count) {
+  WriteToPrintFile(f, std::string(static_cast<std::size_t>(count), ' '));
+}
 
 void EndLine(TPrintFile& f) {
   EndPrintFileLine(f);
@@ -47,7 +49,8 @@ bool TypeTotalsLength(int type) {
 std::string GroupLengthText(int type, long long length, bool metric) {
   RenderedLine text;
   int pos = 1;
-  FormatLengthInLine(text, pos, type, static_cast<int>(length > INT_MAX ? INT_MAX : length), false, metric, 5, 6, 7);
+  FormatLengthInLine(text, pos, type, static_cast<int>(length > INT_MAX ? INT_MAX : length), false, metric, 5,
+                     6, 7);
   std::string written = text.Columns(1, pos - 1);
   if (written.size() < 15) written.resize(15, ' ');
   return written;
@@ -66,8 +69,8 @@ void PrintSortedTypeCaption(TSortedListPage& page, int materialType, int linesPr
   BlankLineWithinPage(page);
 }
 
-void PrintSortedItemLine(TSortedListPage& page, const TSortedListLine& line, int linesProcessed, bool lastOfGroup,
-                         const TSortedListGroup& group) {
+void PrintSortedItemLine(TSortedListPage& page, const TSortedListLine& line, int linesProcessed,
+                         bool lastOfGroup, const TSortedListGroup& group) {
   TPrintFile& f = page.File;
   const TPrintoutInfo& info = page.Info;
   const TPseudoPrinterControlCodes& codes = PrinterControlCodes();

@@ -59,8 +59,8 @@ void PrintSortedTypeCaption(TSortedListPage& page, int materialType, int linesPr
 // The item line of line, the linesProcessed-th line of its type. The first
 // line of a type brings its caption, on a new page when the caption and the
 // first lines would not fit; lastOfGroup underlines the summed columns.
-void PrintSortedItemLine(TSortedListPage& page, const TSortedListLine& line, int linesProcessed, bool lastOfGroup,
-                         const TSortedListGroup& group);
+void PrintSortedItemLine(TSortedListPage& page, const TSortedListLine& line, int linesProcessed,
+                         bool lastOfGroup, const TSortedListGroup& group);
 
 // The group line of a group of materialType, after which the group's totals
 // start again from 0.

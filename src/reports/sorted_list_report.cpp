@@ -27,7 +27,8 @@ namespace kv {
 namespace {
 
 const char* const kEmptyJobMessage =
-    "Sorry...this job is empty; it does not yet contain any material items.  Thus, the report is not available.";
+    "Sorry...this job is empty; it does not yet contain any material items.  Thus, the report is not "
+    "available.";
 
 constexpr int kSortedTypes = 23;  // main members are never sorted
 
@@ -45,8 +46,9 @@ class SortedListRun {
         job_(job),
         run_(run),
         f_(run.File),
-        page_{f_, pageRowNumber_, info_, job.HeadingTexts, estimating ? rtEstimatingList : rtSortedList,
-              estimating, false} {}
+        page_{
+            f_,         pageRowNumber_, info_, job.HeadingTexts, estimating ? rtEstimatingList : rtSortedList,
+            estimating, false} {}
 
   int Run();
 
@@ -65,8 +67,9 @@ class SortedListRun {
 
   TEstimatingSummaryTotals& JobTable() { return sequences_[0].Totals; }
   TEstimatingSummaryTotals* SequenceTable() {
-    return info_.SortedReportSeparateSequenceSummaries && sequenceIndex_ > 0 ? &sequences_[sequenceIndex_].Totals
-                                                                             : nullptr;
+    return info_.SortedReportSeparateSequenceSummaries && sequenceIndex_ > 0
+               ? &sequences_[sequenceIndex_].Totals
+               : nullptr;
   }
 
   const bool estimating_;
@@ -123,7 +126,8 @@ std::optional<std::vector<TMaterialItem>> SortedListRun::SortedLinesOfType(int t
     f_.SetCancelPrinting();
     return std::nullopt;
   }
-  const std::string sortedPath = GetSortedMaterialFilePath(type, job_.DataRoot, job_.FolderNumber, job_.JobNumber);
+  const std::string sortedPath =
+      GetSortedMaterialFilePath(type, job_.DataRoot, job_.FolderNumber, job_.JobNumber);
   if (!FileExists(sortedPath)) {
     ShowErrorMessage("The sorted order of the " + typeName +
                      " of this job is missing.  Sort the job, then print the report again.");
@@ -144,8 +148,8 @@ std::optional<std::vector<TMaterialItem>> SortedListRun::SortedLinesOfType(int t
 void SortedListRun::PrintLabels(const TSortedListLine& line) {
   const TLabelItemLine labelLine{line.Rendered.Line, line.Rendered.Columns};
   for (int piece = 0; piece < line.Item.Quantity && !Cancelled(); ++piece) {
-    PrintPieceLabel(f_, info_, job_.HeadingTexts.SiteInfo, line.Item.MaterialType, labelLine, line.LineWeight, true,
-                    false);
+    PrintPieceLabel(f_, info_, job_.HeadingTexts.SiteInfo, line.Item.MaterialType, labelLine, line.LineWeight,
+                    true, false);
   }
 }
 
@@ -179,14 +183,16 @@ void SortedListRun::ProcessLine(const TMaterialItem& item, bool printed) {
   TMaterialItem weighed = item;
   if (labels_) weighed.Quantity = 1;
   line.PieceWeight = MaterialItemUnitWeight(item, metric_);
-  line.LineWeight = RoundToDecimals(MaterialItemLineWeight(weighed, metric_), info_.DecimalPlaces, info_.ForceRoundUp);
+  line.LineWeight =
+      RoundToDecimals(MaterialItemLineWeight(weighed, metric_), info_.DecimalPlaces, info_.ForceRoundUp);
 
   // Cost at the line's price unit; a miscellaneous item keeps its own in Camber.
   line.UnitPrice = PerPiece(item.WholePrice, item.DecimalPrice);
   line.PriceUnit = type == kTypeMiscItem ? static_cast<std::uint8_t>(item.Camber) : priceUnits_[t];
-  const int width = (type == kTypePlate || type == kTypeCheckeredPlate || type == kTypeBarGrating) ? item.Desc2
-                    : type == kTypeBar                                                            ? item.Desc1
-                                                                                                  : 0;
+  const int width = (type == kTypePlate || type == kTypeCheckeredPlate || type == kTypeBarGrating)
+                        ? item.Desc2
+                    : type == kTypeBar ? item.Desc1
+                                       : 0;
   ItemCostByPriceUnit(line.PriceUnit, metric_, item.Quantity, width, item.ItemLength, line.LineWeight,
                       line.UnitPrice, line.Cost);
   line.ShopHours = PerPiece(item.WholeShop, item.DecimalShop);
@@ -212,7 +218,8 @@ void SortedListRun::ProcessLine(const TMaterialItem& item, bool printed) {
     table->CraneHours[t] += line.CraneHours * item.Quantity;
     if (type <= kTypesWithSurface) {
       double lineArea = 0;  // the summaries print the family arrays, not a running total
-      AccumulateItemSurfaceArea(item, metric_, lineArea, {table->SteelArea, table->AluminumArea, table->StainlessArea});
+      AccumulateItemSurfaceArea(item, metric_, lineArea,
+                                {table->SteelArea, table->AluminumArea, table->StainlessArea});
     }
   }
   previous_ = std::move(line);
@@ -294,8 +301,8 @@ int SortedListRun::Run() {
 
 }  // namespace
 
-int PrintSortedOrderReport(bool isEstimating, bool printingLabels, TPrintoutInfo& info, const TSortedReportJob& job,
-                           TSortedReportRun& run) {
+int PrintSortedOrderReport(bool isEstimating, bool printingLabels, TPrintoutInfo& info,
+                           const TSortedReportJob& job, TSortedReportRun& run) {
   return SortedListRun(isEstimating, printingLabels, info, job, run).Run();
 }
 

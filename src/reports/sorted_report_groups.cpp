@@ -15,15 +15,29 @@ bool InSameSortedReportGroup(const TMaterialItem& previous, const TMaterialItem&
   }
   if (previous.Desc1 != line.Desc1 || previous.Grade != line.Grade) return false;
   switch (type) {
-    case kTypeW: case kTypeS: case kTypeM: case kTypeHP: case kTypeWT:
-    case kTypeST: case kTypeMT: case kTypeC: case kTypeMC:
+    case kTypeW:
+    case kTypeS:
+    case kTypeM:
+    case kTypeHP:
+    case kTypeWT:
+    case kTypeST:
+    case kTypeMT:
+    case kTypeC:
+    case kTypeMC:
       return previous.Desc2 == line.Desc2 && previous.Camber == line.Camber;
-    case kTypePlate: case kTypeCheckeredPlate:
+    case kTypePlate:
+    case kTypeCheckeredPlate:
       // Widths differ within a group: a plate group has no length total.
       return previous.Camber == line.Camber;
-    case kTypeBar: case kTypeRoundTube: case kTypeRoundHSS: case kTypePipe:
+    case kTypeBar:
+    case kTypeRoundTube:
+    case kTypeRoundHSS:
+    case kTypePipe:
       return previous.Desc2 == line.Desc2;
-    case kTypeBarGrating: case kTypeAngle: case kTypeTube: case kTypeRectHSS:
+    case kTypeBarGrating:
+    case kTypeAngle:
+    case kTypeTube:
+    case kTypeRectHSS:
       return previous.Desc2 == line.Desc2 && previous.Desc3 == line.Desc3;
     case kTypeBolt:
       return previous.ItemLength == line.ItemLength;

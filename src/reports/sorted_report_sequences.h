@@ -27,7 +27,8 @@ inline const std::string& TooManySummarySequencesMessage() {
       "This job contains more sequences than can be individually summarized.  Internal memory limitations "
       "within the program impose this limit.  " +
       DoubleLineBreak +
-      "The report will continue as normal, but the sequenced summaries that were requested will not be printed.";
+      "The report will continue as normal, but the sequenced summaries that were requested will not be "
+      "printed.";
   return text;
 }
 

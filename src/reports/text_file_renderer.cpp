@@ -8,7 +8,8 @@
 
 namespace kv {
 
-std::string WriteTextFile(const std::string& inputFile, const std::string& outputFile, bool appendExistingTextFile) {
+std::string WriteTextFile(const std::string& inputFile, const std::string& outputFile,
+                          bool appendExistingTextFile) {
   FileVariable input(FileKind::Text);
   AssignFile(input, inputFile);
   ResetTextWithRetries(input);

@@ -13,6 +13,7 @@ namespace kv {
 
 // Returns the status line to show: "The printout data has been appended to
 // the existing <file> file." or "The printout data has been written to <file>."
-std::string WriteTextFile(const std::string& inputFile, const std::string& outputFile, bool appendExistingTextFile);
+std::string WriteTextFile(const std::string& inputFile, const std::string& outputFile,
+                          bool appendExistingTextFile);
 
 }  // namespace kv

@@ -25,15 +25,32 @@ namespace kv {
 TUnsortedReportKind UnsortedReportKindOf(int reportSelector) {
   TUnsortedReportKind k;
   switch (reportSelector) {
-    case usUnsortedEstimatingList: k.Estimating = true; break;
-    case usShippingEstimating: k.Estimating = k.Shipping = true; break;
-    case usMasterShipperEstimating: k.Estimating = k.Shipping = k.MajorMarksOnly = true; break;
-    case usShippingList: k.Shipping = true; break;
-    case usMasterShipper: k.Shipping = k.MajorMarksOnly = true; break;
-    case usShippingTicket: k.Shipping = k.MajorMarksOnly = k.Ticket = true; break;
-    case usShippingStatus: k.Shipping = k.Status = true; break;
-    case usShortageReport: k.Shipping = k.Shortage = true; break;
-    default: break;
+    case usUnsortedEstimatingList:
+      k.Estimating = true;
+      break;
+    case usShippingEstimating:
+      k.Estimating = k.Shipping = true;
+      break;
+    case usMasterShipperEstimating:
+      k.Estimating = k.Shipping = k.MajorMarksOnly = true;
+      break;
+    case usShippingList:
+      k.Shipping = true;
+      break;
+    case usMasterShipper:
+      k.Shipping = k.MajorMarksOnly = true;
+      break;
+    case usShippingTicket:
+      k.Shipping = k.MajorMarksOnly = k.Ticket = true;
+      break;
+    case usShippingStatus:
+      k.Shipping = k.Status = true;
+      break;
+    case usShortageReport:
+      k.Shipping = k.Shortage = true;
+      break;
+    default:
+      break;
   }
   return k;
 }
@@ -62,7 +79,7 @@ struct MarkTotals {
 // The current major mark of a shipping report.
 struct CurrentMark {
   std::string Chars = Blanks(kPieceMarkWidth);  // the 19 characters
-  int Length = 0;                                // characters of the mark as entered
+  int Length = 0;                               // characters of the mark as entered
   int MainMemberQuantity = 0;
   int MaterialType = 0;
   int WholePrice = 0;
@@ -102,7 +119,8 @@ class UnsortedReportRun {
   void CloseCurrentMark();
   void LineStep(const TMaterialItem& item);
   double LineWeight(const TMaterialItem& item, double& pieceWeight) const;
-  void LineCosts(const TMaterialItem& item, double lineWeight, double& unitPrice, std::uint8_t& unit, double& cost);
+  void LineCosts(const TMaterialItem& item, double lineWeight, double& unitPrice, std::uint8_t& unit,
+                 double& cost);
   void PrintMarkWeightLines();
   void PrintMarkEstimatingTotals();
   void PrintMarkTotalRow(const char* caption, double total, const char* unit, bool money);
@@ -157,23 +175,44 @@ class UnsortedReportRun {
 void UnsortedReportRun::ChooseVariant() {
   if (request_.PrintingLabels) info_.AlphaSortPieceMarks = true;
   if (info_.AlphaSortPieceMarks) {
-    if (request_.ReportSelector == usShippingTicket) alphabeticTicket_ = true;
-    else if (request_.ReportSelector == usShippingStatus) alphabeticStatus_ = true;
-    else if (request_.ReportSelector == usShortageReport) alphabeticShortage_ = true;
-    else if (request_.ReportSelector == usMasterShipper) alphabeticMasterShipper_ = true;
+    if (request_.ReportSelector == usShippingTicket)
+      alphabeticTicket_ = true;
+    else if (request_.ReportSelector == usShippingStatus)
+      alphabeticStatus_ = true;
+    else if (request_.ReportSelector == usShortageReport)
+      alphabeticShortage_ = true;
+    else if (request_.ReportSelector == usMasterShipper)
+      alphabeticMasterShipper_ = true;
   }
   deferred_ = kind_.Ticket || kind_.Status || kind_.Shortage || alphabeticMasterShipper_;
   switch (request_.ReportSelector) {
-    case usUnsortedList: headingCode_ = rtUnsortedList; break;
+    case usUnsortedList:
+      headingCode_ = rtUnsortedList;
+      break;
     case usUnsortedEstimatingList:
-    case usShippingEstimating: headingCode_ = rtShippingEstimatingList; break;
-    case usMasterShipperEstimating: headingCode_ = rtMasterShipperEstimating; break;
-    case usShippingList: headingCode_ = rtShippingList; break;
-    case usMasterShipper: headingCode_ = alphabeticMasterShipper_ ? rtMasterShipperMembers : rtMasterShipper; break;
-    case usShippingTicket: headingCode_ = rtShippingTicket; break;
-    case usShippingStatus: headingCode_ = rtShippingStatus; break;
-    case usShortageReport: headingCode_ = rtShortageReport; break;
-    default: break;
+    case usShippingEstimating:
+      headingCode_ = rtShippingEstimatingList;
+      break;
+    case usMasterShipperEstimating:
+      headingCode_ = rtMasterShipperEstimating;
+      break;
+    case usShippingList:
+      headingCode_ = rtShippingList;
+      break;
+    case usMasterShipper:
+      headingCode_ = alphabeticMasterShipper_ ? rtMasterShipperMembers : rtMasterShipper;
+      break;
+    case usShippingTicket:
+      headingCode_ = rtShippingTicket;
+      break;
+    case usShippingStatus:
+      headingCode_ = rtShippingStatus;
+      break;
+    case usShortageReport:
+      headingCode_ = rtShortageReport;
+      break;
+    default:
+      break;
   }
 }
 
@@ -236,8 +275,9 @@ void UnsortedReportRun::MajorMarkStep(const TMaterialItem& item, bool firstLineO
                      IsMajorPieceMark(NineteenChars(item.PieceMark), shipping_.JobUsesNormalPieceMarkScheme);
   if (major) {
     if (shipping_.num_main_marks >= kMaxMajorMarks) {
-      ShowErrorMessage("Kelvatro cannot process jobs containing more than " + std::to_string(kMaxMajorMarks) +
-                       " major piece marks, and this job exeeds that limit.\n\nThe printout must be canceled.");
+      ShowErrorMessage(
+          "Kelvatro cannot process jobs containing more than " + std::to_string(kMaxMajorMarks) +
+          " major piece marks, and this job exeeds that limit.\n\nThe printout must be canceled.");
       stopped_ = true;
       return;
     }
@@ -253,9 +293,10 @@ void UnsortedReportRun::MajorMarkStep(const TMaterialItem& item, bool firstLineO
     mark_.LinesInMark = 1;
     mark_.WholePrice = item.WholePrice;
     mark_.DecimalPrice = item.DecimalPrice;
-    mark_.PriceUnit = (item.MaterialType == kTypeMiscItem || item.MaterialType == kTypeMainMember)
-                          ? static_cast<std::uint8_t>(item.Camber)
-                          : static_cast<std::uint8_t>(priceUnits_[static_cast<std::size_t>(item.MaterialType)]);
+    mark_.PriceUnit =
+        (item.MaterialType == kTypeMiscItem || item.MaterialType == kTypeMainMember)
+            ? static_cast<std::uint8_t>(item.Camber)
+            : static_cast<std::uint8_t>(priceUnits_[static_cast<std::size_t>(item.MaterialType)]);
 
     shipping_ticket_record& r = shipping_.shipping_ticket_info[static_cast<std::size_t>(m - 1)];
     r = shipping_ticket_record{};
@@ -267,9 +308,11 @@ void UnsortedReportRun::MajorMarkStep(const TMaterialItem& item, bool firstLineO
     r.descrip3 = item.Desc3;
     r.length = item.ItemLength;
     if (item.MaterialType == kTypeMiscItem || item.MaterialType == kTypeMainMember) {
-      std::string description = item.Remarks.substr(0, std::min<std::size_t>(item.Remarks.size(), kRemarksWidth));
+      std::string description =
+          item.Remarks.substr(0, std::min<std::size_t>(item.Remarks.size(), kRemarksWidth));
       description.resize(kMiscOrMainDescriptionWidth, ' ');
-      shipping_.MiscAndMainDescriptions[static_cast<std::size_t>(shipping_.NumMiscAndMainDescriptions)] = description;
+      shipping_.MiscAndMainDescriptions[static_cast<std::size_t>(shipping_.NumMiscAndMainDescriptions)] =
+          description;
       ++shipping_.NumMiscAndMainDescriptions;
       r.index_of_misc_or_main_desc = shipping_.NumMiscAndMainDescriptions;
     }
@@ -289,16 +332,20 @@ void UnsortedReportRun::MajorMarkStep(const TMaterialItem& item, bool firstLineO
   const bool multiple = q == 0 ? item.Quantity == 0 : item.Quantity % q == 0;
   if (!multiple && shipping_.num_main_marks >= 1) {
     mark_.BadDetailQuantity = true;
-    shipping_.shipping_ticket_info[static_cast<std::size_t>(shipping_.num_main_marks - 1)].detail_item_error = true;
+    shipping_.shipping_ticket_info[static_cast<std::size_t>(shipping_.num_main_marks - 1)].detail_item_error =
+        true;
   }
 }
 
 void UnsortedReportRun::CloseCurrentMark() {
   if (!deferred_) {
-    if (kind_.Estimating) PrintMarkEstimatingTotals();
-    else PrintMarkWeightLines();
+    if (kind_.Estimating)
+      PrintMarkEstimatingTotals();
+    else
+      PrintMarkWeightLines();
   }
-  shipping_ticket_record& r = shipping_.shipping_ticket_info[static_cast<std::size_t>(shipping_.num_main_marks - 1)];
+  shipping_ticket_record& r =
+      shipping_.shipping_ticket_info[static_cast<std::size_t>(shipping_.num_main_marks - 1)];
   r.weight_of_all = mark_.Totals.Weight;
   r.area_of_all = mark_.Totals.Area;
 }
@@ -325,9 +372,10 @@ void UnsortedReportRun::LineCosts(const TMaterialItem& item, double lineWeight, 
                ? static_cast<std::uint8_t>(item.Camber)
                : static_cast<std::uint8_t>(priceUnits_[static_cast<std::size_t>(type)]);
   }
-  const int width = (type == kTypePlate || type == kTypeCheckeredPlate || type == kTypeBarGrating) ? item.Desc2
-                    : type == kTypeBar                                                            ? item.Desc1
-                                                                                                  : 0;
+  const int width = (type == kTypePlate || type == kTypeCheckeredPlate || type == kTypeBarGrating)
+                        ? item.Desc2
+                    : type == kTypeBar ? item.Desc1
+                                       : 0;
   cost = 0;
   ItemCostByPriceUnit(unit, metric_, item.Quantity, width, item.ItemLength, lineWeight, unitPrice, cost);
   const double shop = (item.WholeShop + item.DecimalShop / 100.0) * item.Quantity;
@@ -382,8 +430,10 @@ void UnsortedReportRun::LineStep(const TMaterialItem& item) {
     if (type == kTypeMainMember) {
       WriteToPrintFile(f_, Blanks(20));
     } else {
-      if (info_.DecimalPlaces == 2 && !info_.ForceRoundUp) WriteRealToPrintFile(f_, pieceWeight, 9, 2);
-      else WriteToPrintFile(f_, Blanks(9));
+      if (info_.DecimalPlaces == 2 && !info_.ForceRoundUp)
+        WriteRealToPrintFile(f_, pieceWeight, 9, 2);
+      else
+        WriteToPrintFile(f_, Blanks(9));
       WriteToPrintFile(f_, " ");
       WriteRealToPrintFile(f_, lineWeight, 11, info_.DecimalPlaces);
     }
@@ -428,8 +478,8 @@ void UnsortedReportRun::PrintMarkWeightLines() {
     WriteToPrintFile(f_, kBadDetailQuantity);
     StopRed();
   } else {
-    WriteRealToPrintFile(f_, PerPieceValueRounded(mark_.Totals.Weight, mark_.MainMemberQuantity, 2, false), 10,
-                         info_.DecimalPlaces);
+    WriteRealToPrintFile(f_, PerPieceValueRounded(mark_.Totals.Weight, mark_.MainMemberQuantity, 2, false),
+                         10, info_.DecimalPlaces);
     WriteToPrintFile(f_, " LBS.");
   }
   LineEnd();
@@ -441,8 +491,10 @@ void UnsortedReportRun::PrintMarkTotalRow(const char* caption, double total, con
   padded.resize(25, ' ');
   WriteToPrintFile(f_, padded);
   const auto value = [&](double v) {
-    if (money) WriteMoneyToPrintFile(f_, v, 10, info_.DecimalPlaces);
-    else WriteRealToPrintFile(f_, v, 10, info_.DecimalPlaces);
+    if (money)
+      WriteMoneyToPrintFile(f_, v, 10, info_.DecimalPlaces);
+    else
+      WriteRealToPrintFile(f_, v, 10, info_.DecimalPlaces);
   };
   value(total);
   std::string unitText = unit;
@@ -511,7 +563,8 @@ void UnsortedReportRun::EndPass() {
   if (Cancelled()) return;
 
   totals_.TotalWeight = 0;
-  for (int type = 1; type <= kMaterialTypeCount; ++type) totals_.TotalWeight += totals_.Weight[static_cast<std::size_t>(type)];
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    totals_.TotalWeight += totals_.Weight[static_cast<std::size_t>(type)];
   if (totals_.TotalWeight > 0 || kind_.Estimating) {
     RoundAreaTotalsByMetal(totals_);
     if (!deferred_) {
@@ -521,8 +574,8 @@ void UnsortedReportRun::EndPass() {
   }
   if (!deferred_ || Cancelled()) return;
 
-  TShippingPagesOutput pages{f_, pageRow_, info_, out_.HeadingTexts, headingCode_, dimensionSystem_, priceUnits_,
-                             out_.ProcessMessages};
+  TShippingPagesOutput pages{f_,           pageRow_,         info_,       out_.HeadingTexts,
+                             headingCode_, dimensionSystem_, priceUnits_, out_.ProcessMessages};
   if (alphabeticMasterShipper_) {
     const int n = shipping_.num_main_marks;
     shipping_.num_marks_to_print = n;
@@ -533,7 +586,8 @@ void UnsortedReportRun::EndPass() {
     }
   }
   if (kind_.Ticket || alphabeticMasterShipper_)
-    PrintShippingPassPages(pages, shipping_, request_.PrintingLabels, alphabeticTicket_ || alphabeticMasterShipper_);
+    PrintShippingPassPages(pages, shipping_, request_.PrintingLabels,
+                           alphabeticTicket_ || alphabeticMasterShipper_);
   else
     PrintShippingStatusPages(pages, job_, alphabeticStatus_ || alphabeticShortage_, kind_.Shortage,
                              request_.NoLineHighlighting);
@@ -541,7 +595,8 @@ void UnsortedReportRun::EndPass() {
 
 }  // namespace
 
-int PrintUnsortedOrderReport(OpenJob& openJob, const TUnsortedReportRequest& request, TUnsortedReportOutput& out) {
+int PrintUnsortedOrderReport(OpenJob& openJob, const TUnsortedReportRequest& request,
+                             TUnsortedReportOutput& out) {
   UnsortedReportRun run(openJob, request, out);
   try {
     return run.Run();

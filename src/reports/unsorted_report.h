@@ -85,6 +85,7 @@ struct TUnsortedReportOutput {
 // The report of the open job (slot 1 under its data root), its piece-mark
 // scheme as openJob.Shipping knows it. The caller has begun the print job:
 // the options hold the page metrics.
-int PrintUnsortedOrderReport(OpenJob& openJob, const TUnsortedReportRequest& request, TUnsortedReportOutput& out);
+int PrintUnsortedOrderReport(OpenJob& openJob, const TUnsortedReportRequest& request,
+                             TUnsortedReportOutput& out);
 
 }  // namespace kv

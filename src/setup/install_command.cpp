@@ -33,38 +33,47 @@ void WarnWithBeep(const std::string& text) {
 }
 
 std::string UpgradeText() {
-  return std::string("An existing Kelvatro system is already installed.  Installing the new system to the old one's "
-                     "directory will cause the existing system to be upgraded.") +
+  return std::string(
+             "An existing Kelvatro system is already installed.  Installing the new system to the old one's "
+             "directory will cause the existing system to be upgraded.") +
          kBlankLine + "If you are installing on a network drive, please " +
          "make sure that no users are accessing the existing " + "Kelvatro software system before " +
-         "pressing Ok to proceed with the upgrade." + kBlankLine + "If you are upgrading a stand-alone PC rather than a network " +
-         "station, you can immediately push Ok if you wish to upgrade " + "the existing Kelvatro system." + kBlankLine +
-         "Pressing Cancel will leave the existing system undisturbed.";
+         "pressing Ok to proceed with the upgrade." + kBlankLine +
+         "If you are upgrading a stand-alone PC rather than a network " +
+         "station, you can immediately push Ok if you wish to upgrade " + "the existing Kelvatro system." +
+         kBlankLine + "Pressing Cancel will leave the existing system undisturbed.";
 }
 
 std::string ClassicScreenText() {
-  return std::string("Upgrading to the new version removes the \"classic\" material entry screen.  That was an old "
-                     "DOS-based screen that some veteran users continued to utilize even after the modern, "
-                     "Windows-based entry screen with a Graphical User Interface (GUI) was introduced in 2007.") +
-         kBlankLine + "If you do not wish to upgrade, press Cancel at this time.  To continue upgrading, make " +
+  return std::string(
+             "Upgrading to the new version removes the \"classic\" material entry screen.  That was an old "
+             "DOS-based screen that some veteran users continued to utilize even after the modern, "
+             "Windows-based entry screen with a Graphical User Interface (GUI) was introduced in 2007.") +
+         kBlankLine +
+         "If you do not wish to upgrade, press Cancel at this time.  To continue upgrading, make " +
          "sure that no other network users are currently accessing Kelvatro (not a " +
          "concern for standalone systems), and press Ok.";
 }
 
 std::string InUseText() {
-  return std::string("An existing Kelvatro is probably in use either on this computer or perhaps on another network "
-                     "workstation.  You cannot install over that Kelvatro system until it is closed.  Please have all "
-                     "users exit Kelvatro, and you may then try the installation again.") +
+  return std::string(
+             "An existing Kelvatro is probably in use either on this computer or perhaps on another network "
+             "workstation.  You cannot install over that Kelvatro system until it is closed.  Please have "
+             "all "
+             "users exit Kelvatro, and you may then try the installation again.") +
          kBlankLine + "If you are confident that nobody is actually running Kelvatro, " +
          "restart your PC before trying again.  As a last resort, restart the sever " +
          "(assuming a network installation), and try the installation again." + kBlankLine +
-         "In the rare event in which this error message persists although nobody is running Kelvatro and even "
+         "In the rare event in which this error message persists although nobody is running Kelvatro and "
+         "even "
          "though the workstation(s) and server have been restarted, it is " +
          "likely that the program files in Kelvatro's home directory have somehow been " +
          "flagged as read-only.  That prevents the setup program from deleting them and gives the false " +
          "impression that Kelvatro is in use.  Reset the flags of all files in the " +
-         "the directory containing Kelvatro (traditionally named \\Morvane) " + "to read-write before trying the "
-         "installation again.  Enlist the " + "aid of a professional if you are unsure as to how this is done.";
+         "the directory containing Kelvatro (traditionally named \\Morvane) " +
+         "to read-write before trying the "
+         "installation again.  Enlist the " +
+         "aid of a professional if you are unsure as to how this is done.";
 }
 
 // The version rules for an installation over an existing system; false
@@ -79,9 +88,10 @@ bool VersionAllowsInstallation(int version) {
     BeepOnce();
     return AskOkOrCancel(ClassicScreenText());
   }
-  WarnWithBeep(std::string("An older Kelvatro system is already installed.  That system is too old to upgrade to "
-                           "this new version, so you cannot install the new system in the old one's directory.") +
-               kBlankLine + "Press OK now.  You can then cancel the installation.");
+  WarnWithBeep(
+      std::string("An older Kelvatro system is already installed.  That system is too old to upgrade to "
+                  "this new version, so you cannot install the new system in the old one's directory.") +
+      kBlankLine + "Press OK now.  You can then cancel the installation.");
   return false;
 }
 
@@ -103,8 +113,9 @@ std::string InstallationCompleteText(TInstallationTypes type, const std::string&
 std::string ShortcutNameProblem(const std::string& name) {
   if (TrimSpaces(name).empty()) return "The shortcut name you have specified is blank.";
   if (name.find_first_of("\\/:*?\"<>|") != std::string::npos)
-    return std::string("The shortcut name you have specified contains illegal characters.  The following characters "
-                       "may not appear in a shortcut name:") +
+    return std::string(
+               "The shortcut name you have specified contains illegal characters.  The following characters "
+               "may not appear in a shortcut name:") +
            kCrLf + "\\  /  :  *  ?  \"  <  >  |";
   return {};
 }
@@ -122,9 +133,10 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
   const std::string target = InstallationTarget(request.Place);
   for (const std::string& folder : {request.SourceFolder, request.SecondFolder}) {
     if (!folder.empty() && folder == target) {
-      ShowErrorMessage("The setup program has been invoked from " + folder +
-                       " which is also the location to which the system is to be installed.  These locations " +
-                       "are not permitted to be the same.");
+      ShowErrorMessage(
+          "The setup program has been invoked from " + folder +
+          " which is also the location to which the system is to be installed.  These locations " +
+          "are not permitted to be the same.");
       return false;
     }
   }
@@ -133,9 +145,11 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
     bool setPermissions = request.SetFilePermissions;
     if (!setPermissions && !TestFolderWriteAccess(target, true, false)) {
       setPermissions = AskUntilYesOrNo(
-          std::string("The checkbox allowing the setup program to set file permissions was cleared.  However, a "
-                      "test of your system indicates that it is probably important for file permissions to be set.") +
-          kBlankLine + "Would you like to allow the system to attempt to set file permissions?", MessageButton::Yes);
+          std::string(
+              "The checkbox allowing the setup program to set file permissions was cleared.  However, a "
+              "test of your system indicates that it is probably important for file permissions to be set.") +
+              kBlankLine + "Would you like to allow the system to attempt to set file permissions?",
+          MessageButton::Yes);
     }
     if (setPermissions && steps.SetPermissions) steps.SetPermissions(target);
     if (!TestFolderWriteAccess(target, true, true)) return false;
@@ -145,10 +159,12 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
       if (FileExists(target)) DeleteFileVerified(target, true);
       CreateDirectoryVerified(target);
     } catch (const KvError&) {
-      WarnWithBeep("Could not create the following directory: " + std::string(kCrLf) + target + kBlankLine +
-                   "This error was unexpected, as Kelvatro verified that you have full access rights to Drive " +
-                   request.Place + " before attempting to create the directory." + kBlankLine +
-                   "Press OK now, cancel the installation, " + "and contact your network administrator for assistance.");
+      WarnWithBeep(
+          "Could not create the following directory: " + std::string(kCrLf) + target + kBlankLine +
+          "This error was unexpected, as Kelvatro verified that you have full access rights to Drive " +
+          request.Place + " before attempting to create the directory." + kBlankLine +
+          "Press OK now, cancel the installation, " +
+          "and contact your network administrator for assistance.");
       return false;
     }
     GrantGroupAccessToPath(target);  // a failure shows in the write tests that follow
@@ -177,27 +193,32 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
   status("Determining currently installed version...");
   const TSystemVersion installed = ReadSystemVersion(target);
   if (installed.Version > kNewestAcceptedVersion) {
-    WarnWithBeep(std::string("A Kelvatro system is already present on the selected drive, and the system you are "
-                             "attempting to install is older than the installed version.  You can install new systems "
-                             "over old ones (i.e., \"upgrade\" installations), but old versions cannot be loaded over "
-                             "newer ones.  Thus, this installation cannot be carried out.") +
-                 kBlankLine + "Press OK now.  You can then cancel the installation, or install to a different drive.");
+    WarnWithBeep(
+        std::string("A Kelvatro system is already present on the selected drive, and the system you are "
+                    "attempting to install is older than the installed version.  You can install new systems "
+                    "over old ones (i.e., \"upgrade\" installations), but old versions cannot be loaded over "
+                    "newer ones.  Thus, this installation cannot be carried out.") +
+        kBlankLine + "Press OK now.  You can then cancel the installation, or install to a different drive.");
     return false;
   }
   status("Now installing; please wait...");
   if (!VersionAllowsInstallation(installed.Version)) return false;
 
   if (installed.Version > 0 &&
-      AskUntilYesOrNo(std::string("This setup program can create a backup archive of your existing Kelvatro system "
-                                  "including all of its program files, jobs and other data.  Allowing this backup to "
-                                  "be performed is recommended.") +
-                      kBlankLine + "Would you like the existing system to be backed up " +
-                      "before beginning the installation?", MessageButton::Yes)) {
-    const bool backedUp = steps.BackUpSystem && steps.BackUpSystem(target, steps.BackupFolder(),
-                                                                   steps.BackupArchiveName(installed.VersionText));
+      AskUntilYesOrNo(
+          std::string("This setup program can create a backup archive of your existing Kelvatro system "
+                      "including all of its program files, jobs and other data.  Allowing this backup to "
+                      "be performed is recommended.") +
+              kBlankLine + "Would you like the existing system to be backed up " +
+              "before beginning the installation?",
+          MessageButton::Yes)) {
+    const bool backedUp =
+        steps.BackUpSystem &&
+        steps.BackUpSystem(target, steps.BackupFolder(), steps.BackupArchiveName(installed.VersionText));
     if (!backedUp) {
       ShowInformationMessage(
-          "Installation has been canceled since the backup failed.  Your existing system has not been altered.");
+          "Installation has been canceled since the backup failed.  Your existing system has not been "
+          "altered.");
       return false;
     }
   }
@@ -206,7 +227,8 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
     WriteSiteInformationOfNewSystem(target, request.SiteInformation);
   }
   if (steps.CreateShortcuts)
-    steps.CreateShortcuts(target, TrimSpaces(request.ShortcutName), request.StartMenuShortcut, request.DesktopShortcut);
+    steps.CreateShortcuts(target, TrimSpaces(request.ShortcutName), request.StartMenuShortcut,
+                          request.DesktopShortcut);
   return true;
 }
 

@@ -42,13 +42,16 @@ struct TInstallSteps {
   // Someone runs the system at the target.
   std::function<bool(const std::string& target)> SystemInUse;
   // The backup window; true when the system was backed up.
-  std::function<bool(const std::string& target, const std::string& archiveFolder, const std::string& archiveName)>
+  std::function<bool(const std::string& target, const std::string& archiveFolder,
+                     const std::string& archiveName)>
       BackUpSystem;
   // The folder the backup goes to, and the archive's name for a version text.
   std::function<std::string()> BackupFolder;
   std::function<std::string(const std::string& versionText)> BackupArchiveName;
-  std::function<void(int installedVersion, const std::string& source, const std::string& target)> InstallFiles;
-  std::function<void(const std::string& target, const std::string& shortcutName, bool startMenu, bool desktop)>
+  std::function<void(int installedVersion, const std::string& source, const std::string& target)>
+      InstallFiles;
+  std::function<void(const std::string& target, const std::string& shortcutName, bool startMenu,
+                     bool desktop)>
       CreateShortcuts;
   std::function<void(const std::string& text)> Status;
 };

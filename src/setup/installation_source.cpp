@@ -25,8 +25,8 @@ TInstallationSource GetInstallationSource(const std::vector<std::string>& argume
     source.SourceFolder = WithoutTrailingSlash(arguments[0]);
     source.SecondFolder = WithoutTrailingSlash(arguments[1]);
     if (!FolderExists(source.SourceFolder) || !FolderExists(source.SecondFolder)) {
-      ShowErrorMessage("The setup program has been passed directory parameters of " + source.SourceFolder + " and " +
-                       source.SecondFolder + "." + "\r\n\r\n" +
+      ShowErrorMessage("The setup program has been passed directory parameters of " + source.SourceFolder +
+                       " and " + source.SecondFolder + "." + "\r\n\r\n" +
                        "One or both of these parameters is incorrect.  Program operation will continue, " +
                        "but results will be unpredictable.");
     }

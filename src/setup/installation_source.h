@@ -15,7 +15,8 @@ struct TInstallationSource {
 
 // arguments are those after the program name. A named folder that does not
 // exist is reported and kept.
-TInstallationSource GetInstallationSource(const std::vector<std::string>& arguments, const std::string& currentFolder);
+TInstallationSource GetInstallationSource(const std::vector<std::string>& arguments,
+                                          const std::string& currentFolder);
 
 // Extracts one file of source/archiveName into destinationFolder. Reports
 // a failure ("... could not be extracted from ... to a destination of

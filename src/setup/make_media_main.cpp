@@ -6,8 +6,8 @@
 //                 --uninstaller P --remover P --main32 P --main64 P --setup P
 #include <QBuffer>
 #include <QFileInfo>
-#include <QImage>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>

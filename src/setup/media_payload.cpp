@@ -25,8 +25,8 @@ constexpr char kFeetAndInches = 'E';
 TEntryChoice NoChoice(int builtIn) { return {-1, "", builtIn}; }
 
 // The boxes of a line of the type, empty, with the lists unchosen.
-TMaterialEntryTexts Line(int type, const std::string& mark, const std::string& quantity, const std::string& length,
-                         const std::string& grade) {
+TMaterialEntryTexts Line(int type, const std::string& mark, const std::string& quantity,
+                         const std::string& length, const std::string& grade) {
   TMaterialEntryTexts t;
   t.MaterialType = type;
   t.PieceMark = mark;
@@ -41,16 +41,18 @@ TMaterialEntryTexts Line(int type, const std::string& mark, const std::string& q
   return t;
 }
 
-TMaterialEntryTexts Shape(int type, const std::string& mark, const std::string& quantity, const std::string& depth,
-                          const std::string& weight, const std::string& length, const std::string& grade) {
+TMaterialEntryTexts Shape(int type, const std::string& mark, const std::string& quantity,
+                          const std::string& depth, const std::string& weight, const std::string& length,
+                          const std::string& grade) {
   TMaterialEntryTexts t = Line(type, mark, quantity, length, grade);
   t.BeamChannelDepth = depth;
   t.BeamChannelWeight = weight;
   return t;
 }
 
-TMaterialEntryTexts Plate(int type, const std::string& mark, const std::string& quantity, const std::string& thickness,
-                          const std::string& width, const std::string& length, const std::string& grade) {
+TMaterialEntryTexts Plate(int type, const std::string& mark, const std::string& quantity,
+                          const std::string& thickness, const std::string& width, const std::string& length,
+                          const std::string& grade) {
   TMaterialEntryTexts t = Line(type, mark, quantity, length, grade);
   t.Thickness = thickness;
   t.Width = width;
@@ -89,7 +91,8 @@ TMaterialEntryTexts Bolt(const std::string& mark, const std::string& quantity, c
   return t;
 }
 
-TMaterialEntryTexts WithPrice(TMaterialEntryTexts t, const std::string& price, const std::string& remarks = {}) {
+TMaterialEntryTexts WithPrice(TMaterialEntryTexts t, const std::string& price,
+                              const std::string& remarks = {}) {
   t.Price = price;
   t.Remarks = remarks;
   return t;
@@ -102,7 +105,8 @@ TMaterialList Lines(std::initializer_list<TMaterialEntryTexts> texts) {
 }
 
 void AddToArchive(const std::string& folder, const std::string& archivePath) {
-  if (!WriteFolderArchive(folder, archivePath, {})) throw KvError("The archive " + archivePath + " was not written.");
+  if (!WriteFolderArchive(folder, archivePath, {}))
+    throw KvError("The archive " + archivePath + " was not written.");
 }
 
 void CopyProgram(const std::string& from, const std::string& to) {
@@ -138,7 +142,8 @@ void WriteSampleJob(const std::string& dataRoot, int folder, int slot, const std
   TTypesPresent before{};
   TTypesPresent all;
   all.fill(true);
-  SaveJobMaterialFiles(dataRoot, folder, slot, kFeetAndInches, lines, static_cast<int>(lines.size()), before, all);
+  SaveJobMaterialFiles(dataRoot, folder, slot, kFeetAndInches, lines, static_cast<int>(lines.size()), before,
+                       all);
 }
 
 void WriteInventoryFolderJobs(const std::string& dataRoot) {
@@ -236,8 +241,10 @@ TPlateNestingValues ShopDefaultPlateNestingValues() {
   values.AbsoluteLongestStock = 40 * kSixteenthsPerFoot;
   values.PreferredLongestStock = 20 * kSixteenthsPerFoot;
   const TMaterialEntryTexts sheets[] = {
-      Plate(kTypePlate, "", "20", "1/4", "96", "20'-0", "A36"), Plate(kTypePlate, "", "20", "3/8", "96", "20'-0", "A36"),
-      Plate(kTypePlate, "", "20", "1/2", "96", "20'-0", "A36"), Plate(kTypePlate, "", "10", "3/4", "96", "20'-0", "A36"),
+      Plate(kTypePlate, "", "20", "1/4", "96", "20'-0", "A36"),
+      Plate(kTypePlate, "", "20", "3/8", "96", "20'-0", "A36"),
+      Plate(kTypePlate, "", "20", "1/2", "96", "20'-0", "A36"),
+      Plate(kTypePlate, "", "10", "3/4", "96", "20'-0", "A36"),
       Plate(kTypePlate, "", "10", "1", "96", "20'-0", "A36"),
       Plate(kTypeCheckeredPlate, "", "10", "1/4", "48", "10'-0", "A36"),
   };
@@ -259,8 +266,8 @@ TPlateNestingValues ShopDefaultPlateNestingValues() {
   return values;
 }
 
-void WriteInstallationMedia(const TMediaPrograms& programs, const TUserGuideFiles& guide, const std::string& iconSvg,
-                            const std::string& mediaFolder) {
+void WriteInstallationMedia(const TMediaPrograms& programs, const TUserGuideFiles& guide,
+                            const std::string& iconSvg, const std::string& mediaFolder) {
   ForceDirectoriesWithRetries(mediaFolder);
   DeleteFilesByMask(mediaFolder, "*.Morvane");
   const std::string work = UniqueSubfolderPath(mediaFolder);
@@ -274,7 +281,8 @@ void WriteInstallationMedia(const TMediaPrograms& programs, const TUserGuideFile
     CopyProgram(programs.Main32, one + "/Oru32.Exe");
     CopyProgram(programs.Main64, one + "/Oru64.Exe");
     SaveFileAtomically(one + "/Length.Tmp", EncodeLengthNestingValues(ShopDefaultLengthNestingValues()));
-    SaveFileAtomically(one + "/Plate.Tmp", PlateNestingValuesBytes(ShopDefaultPlateNestingValues(), "Plate.Tmp"));
+    SaveFileAtomically(one + "/Plate.Tmp",
+                       PlateNestingValuesBytes(ShopDefaultPlateNestingValues(), "Plate.Tmp"));
     SaveFileAtomically(one + "/MkScheme.Tmp", "N");
     AddToArchive(one, mediaFolder + "/One.Morvane");
 
@@ -293,7 +301,8 @@ void WriteInstallationMedia(const TMediaPrograms& programs, const TUserGuideFile
     settings.PriceUnits = InitialPriceUnits();
     TExportOptions options;
     options.DelimitingMethod = TExportDelimitingMethod::CommaDelimitedQuoteEncapsulatorWithQuoteDoubling;
-    ExportJobToDelimitedFile(data, kSamplesFolderNumber, 1, settings, two + "/DelimitedExampleStandard.Csv", options);
+    ExportJobToDelimitedFile(data, kSamplesFolderNumber, 1, settings, two + "/DelimitedExampleStandard.Csv",
+                             options);
     AddToArchive(two, mediaFolder + "/Two.Morvane");
 
     const std::string document = work + "/Document";
@@ -306,8 +315,8 @@ void WriteInstallationMedia(const TMediaPrograms& programs, const TUserGuideFile
 
     const TSystemVersion version = ThisBuildsSystemVersion();
     SaveFileAtomically(mediaFolder + "/" + kVersionFileName, std::to_string(version.Version) + "\r\n" +
-                                                                 version.VersionText + "\r\n" + version.ReleaseText +
-                                                                 "\r\n");
+                                                                 version.VersionText + "\r\n" +
+                                                                 version.ReleaseText + "\r\n");
     CopyProgram(programs.Setup, mediaFolder + "/Quillet");
   } catch (...) {
     DeleteFolderTree(work);

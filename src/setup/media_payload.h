@@ -61,7 +61,7 @@ struct TUserGuideFiles {
 // archives): One, Two, Document, Sample-I and Sample-S archives, Ver.Txt and
 // the setup program. iconSvg is the system's icon, which goes into Document
 // with the guide.
-void WriteInstallationMedia(const TMediaPrograms& programs, const TUserGuideFiles& guide, const std::string& iconSvg,
-                            const std::string& mediaFolder);
+void WriteInstallationMedia(const TMediaPrograms& programs, const TUserGuideFiles& guide,
+                            const std::string& iconSvg, const std::string& mediaFolder);
 
 }  // namespace kv

@@ -36,7 +36,8 @@ std::string OldName(const std::string& root, const std::string& name) {
 void UpgradeSystemWideDefaults(int dataVersion, const std::string& root) {
   const FolderUpgradeSteps steps = UpgradeStepsForVersion(dataVersion);
   if (steps.LengthNestingValues) UpgradeLengthNestingValuesFile(GetDefaultLengthNestingValuesPath(root));
-  if (steps.PlateNestingValues) UpgradePlateNestingValuesFile(steps.PlateValuesLayout, DefaultPlateStockFileName(root));
+  if (steps.PlateNestingValues)
+    UpgradePlateNestingValuesFile(steps.PlateValuesLayout, DefaultPlateStockFileName(root));
   if (steps.DefaultGrades) {
     const std::string path = GetDefaultGradesPath(root);
     if (FileExists(path)) {
@@ -98,7 +99,8 @@ void UpgradeFolderListFile(const TInstallationContext& context, int dataVersion,
   for (int i = 1; i <= kListSlotCount; ++i) {
     TFolder& folder = folders[static_cast<std::size_t>(i - 1)];
     folder.Index = i;
-    folder.Name = i <= oldFolders && i <= static_cast<int>(names.size()) ? names[static_cast<std::size_t>(i - 1)] : "";
+    folder.Name =
+        i <= oldFolders && i <= static_cast<int>(names.size()) ? names[static_cast<std::size_t>(i - 1)] : "";
     folder.WorkingDirectory = GetFolderDirectory(root, i);
   }
   context.Gauges->UpdateTaskGauge(75);
@@ -141,8 +143,9 @@ void UpgradePriceUnitsFile(const std::string& root) {
   try {
     SaveFileAtomically(name, units);
   } catch (const KvError&) {
-    ShowErrorMessage("A stream was successfully opened for the " + name +
-                     " file, and data was read from the file, but a problem was encounted while writing to it.");
+    ShowErrorMessage(
+        "A stream was successfully opened for the " + name +
+        " file, and data was read from the file, but a problem was encounted while writing to it.");
   }
 }
 
@@ -155,7 +158,8 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
   std::vector<bool> hadOldFolder(kNewDataFolderCount + 1, false);
   if (reorganise) {
     for (int n = 1; n <= JobSlotsOfDataVersion(v) && n <= kNewDataFolderCount; ++n)
-      hadOldFolder[static_cast<std::size_t>(n)] = FolderExists(OldName(root, FileNameOfPath(OldSortDataFileName(root, n))));
+      hadOldFolder[static_cast<std::size_t>(n)] =
+          FolderExists(OldName(root, FileNameOfPath(OldSortDataFileName(root, n))));
   }
   if (reorganise) {
     gauges.Status("Reorganizing data into the new system's format...");
@@ -183,8 +187,9 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
     // newer ones in every folder that has a name.
     std::vector<int> toConvert;
     for (const TFolder& folder : folders) {
-      if (reorganise ? folder.Index <= kNewDataFolderCount && hadOldFolder[static_cast<std::size_t>(folder.Index)]
-                     : !folder.Name.empty())
+      if (reorganise
+              ? folder.Index <= kNewDataFolderCount && hadOldFolder[static_cast<std::size_t>(folder.Index)]
+              : !folder.Name.empty())
         toConvert.push_back(folder.Index);
     }
     gauges.ActivateTaskGauge("This Task:");
@@ -201,8 +206,10 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
         const FolderUpgradeReport report = UpgradeFolder(v, root, n, folderName, control);
         for (const std::string& message : report.Messages) ShowErrorMessage(message);
       } catch (const KvError& e) {
-        ShowErrorMessage("The jobs of folder " + folderName + " could not be upgraded; the folder was left as it "
-                         "was." + kBlankLine + e.what());
+        ShowErrorMessage("The jobs of folder " + folderName +
+                         " could not be upgraded; the folder was left as it "
+                         "was." +
+                         kBlankLine + e.what());
       }
       gauges.UpdateOverallGauge(5 + static_cast<int>((i + 1) * 8 / toConvert.size()));
     }

@@ -21,8 +21,8 @@
 #include "shared/forms/kv_application.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/qt_user_messages.h"
-#include "shared/system_in_use.h"
 #include "shared/shared_startup.h"
+#include "shared/system_in_use.h"
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], kv::kProbeSystemVersionArgument) == 0)

@@ -32,7 +32,8 @@ bool CopyNamedFileBetweenFolders(const std::string& sourceFolder, const std::str
     }
   }
   if (!copied && showMessage)
-    ShowErrorMessage("The file " + fileName + " could not be copied from " + sourceFolder + " to " + destFolder + ".");
+    ShowErrorMessage("The file " + fileName + " could not be copied from " + sourceFolder + " to " +
+                     destFolder + ".");
   return copied;
 }
 
@@ -97,7 +98,8 @@ void RenameFolderWithRetries(const std::string& oldPath, const std::string& newP
     if (!renamed && RetryStopRequested()) break;
   }
   if (!renamed) throw KvInOutError("Could not rename the directory " + oldPath + " to " + newPath);
-  for (int poll = 0; poll < policy.pollLimit && !FolderExists(newPath); ++poll) RetryPause(policy.pollPauseMs);
+  for (int poll = 0; poll < policy.pollLimit && !FolderExists(newPath); ++poll)
+    RetryPause(policy.pollPauseMs);
 }
 
 std::string ReadProgramLocationFromRegistry(std::string_view maker, std::string_view appTitle) {

@@ -28,11 +28,16 @@ std::string QuotedExecArgument(const std::string& utf8) {
 std::string EntryValue(const std::string& utf8) {
   std::string value;
   for (char c : utf8) {
-    if (c == '\\') value += "\\\\";
-    else if (c == '\n') value += "\\n";
-    else if (c == '\r') value += "\\r";
-    else if (c == '\t') value += "\\t";
-    else value += c;
+    if (c == '\\')
+      value += "\\\\";
+    else if (c == '\n')
+      value += "\\n";
+    else if (c == '\r')
+      value += "\\r";
+    else if (c == '\t')
+      value += "\\t";
+    else
+      value += c;
   }
   return value;
 }
@@ -72,11 +77,21 @@ std::string DesktopEntryText(const std::string& target, const std::string& linkN
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
-         "Name=" + EntryValue(AnsiToUtf8(linkName)) + "\n"
-         "Comment=" + EntryValue(AnsiToUtf8(comment)) + "\n"
-         "Icon=" + EntryValue(AnsiToUtf8(icon)) + "\n"
-         "Exec=" + QuotedExecArgument(AnsiToUtf8(target)) + "\n"
-         "Path=" + EntryValue(AnsiToUtf8(folder)) + "\n"
+         "Name=" +
+         EntryValue(AnsiToUtf8(linkName)) +
+         "\n"
+         "Comment=" +
+         EntryValue(AnsiToUtf8(comment)) +
+         "\n"
+         "Icon=" +
+         EntryValue(AnsiToUtf8(icon)) +
+         "\n"
+         "Exec=" +
+         QuotedExecArgument(AnsiToUtf8(target)) +
+         "\n"
+         "Path=" +
+         EntryValue(AnsiToUtf8(folder)) +
+         "\n"
          "Terminal=false\n"
          "Categories=Office;\n";
 }

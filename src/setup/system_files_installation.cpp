@@ -34,7 +34,8 @@ void DeleteWhenPresent(const std::string& path) {
 }
 
 // A main program copied into its folder; it must stay runnable.
-void CopyProgramFile(const std::string& sourceFolder, const std::string& destFolder, const std::string& name) {
+void CopyProgramFile(const std::string& sourceFolder, const std::string& destFolder,
+                     const std::string& name) {
   if (!FileExists(PathInFolder(sourceFolder, name))) return;
   if (CopyNamedFileBetweenFoldersWithRetries(sourceFolder, destFolder, name, true))
     posix::ChangeMode(PathInFolder(destFolder, name), kProgramFileMode);
@@ -62,7 +63,8 @@ const OldProgramFiles kOldProgramFiles[] = {
     {{"BBS.Txt"}, 80},
     {{"In_Use.Dat"}, 85},
     {{"Sample.Imp", "Sample.Dat", "Sample.Txt", "Chapter4SampleCommaDelimitedQuoteAsTextQualifier.Csv",
-      "StructuralExampleTabDelimitedNoTextQualifier.Txt", "StructuralExampleCommaDelimitedNoTextQualifier.Csv",
+      "StructuralExampleTabDelimitedNoTextQualifier.Txt",
+      "StructuralExampleCommaDelimitedNoTextQualifier.Csv",
       "StructuralExampleCommaDelimitedQuoteAsTextQualifier.Csv"},
      88},
     {{"DelimitedExampleStandard.Csv", "DelimitedExampleAlternate.Csv"}, 90},
@@ -76,9 +78,9 @@ const OldProgramFiles kOldProgramFiles[] = {
 
 }  // namespace
 
-bool DecompressZip(const TInstallationContext& context, const std::string& archiveName, const std::string& source,
-                   const std::string& destination, bool allowOverwrite, bool deleteSourceArchive,
-                   int overallAtEnd) {
+bool DecompressZip(const TInstallationContext& context, const std::string& archiveName,
+                   const std::string& source, const std::string& destination, bool allowOverwrite,
+                   bool deleteSourceArchive, int overallAtEnd) {
   TInstallationGauges& gauges = *context.Gauges;
   const std::string archivePath = PathInFolder(source, archiveName);
   gauges.Status("Decompressing " + archiveName + "...");
@@ -92,7 +94,8 @@ bool DecompressZip(const TInstallationContext& context, const std::string& archi
     reader = std::make_unique<FolderArchiveReader>(archivePath);
     reader->CheckEntries();
   } catch (const KvError& e) {
-    ShowErrorMessage("An error occurred while opening the archive " + archivePath + "." + kBlankLine + e.what());
+    ShowErrorMessage("An error occurred while opening the archive " + archivePath + "." + kBlankLine +
+                     e.what());
     reader.reset();
   }
   if (reader) {
@@ -129,7 +132,8 @@ bool DecompressZip(const TInstallationContext& context, const std::string& archi
     try {
       posix::FileStatus status;
       if (posix::Status(destination, false, status).Ok() && status.type == posix::FileType::Link)
-        throw ArchiveError("The folder " + destination + " is a link, which the installation does not follow.");
+        throw ArchiveError("The folder " + destination +
+                           " is a link, which the installation does not follow.");
       ForceDirectoriesWithRetries(destination);
       extracted = reader->ExtractInto(destination, control, options);
     } catch (const KvError& e) {
@@ -155,7 +159,8 @@ void ExtractPrimaryArchive(const TInstallationContext& context, const std::strin
   DecompressZip(context, kPrimaryArchiveName, source, target, false, false, 39);
 }
 
-void CreateNewDataTree(const TInstallationContext& context, const std::string& source, const std::string& target) {
+void CreateNewDataTree(const TInstallationContext& context, const std::string& source,
+                       const std::string& target) {
   TInstallationGauges& gauges = *context.Gauges;
   // The layout every new system has; the templates below replace its
   // defaults with the media's.
@@ -255,11 +260,13 @@ void InstallSystemFiles(const TInstallationContext& context, int installedVersio
 
   gauges.Status("Copying 32-bit .Exe and .Dll files to subfolders...");
   CreateFolderWhenMissing(PathInFolder(target, kProgramFolder32));
-  for (const std::string& name : ProgramFiles32()) CopyProgramFile(target, PathInFolder(target, kProgramFolder32), name);
+  for (const std::string& name : ProgramFiles32())
+    CopyProgramFile(target, PathInFolder(target, kProgramFolder32), name);
   gauges.UpdateOverallGauge(97);
   gauges.Status("Copying 64-bit .Exe and .Dll files to subfolders...");
   CreateFolderWhenMissing(PathInFolder(target, kProgramFolder64));
-  for (const std::string& name : ProgramFiles64()) CopyProgramFile(target, PathInFolder(target, kProgramFolder64), name);
+  for (const std::string& name : ProgramFiles64())
+    CopyProgramFile(target, PathInFolder(target, kProgramFolder64), name);
   gauges.UpdateOverallGauge(98);
   gauges.Status("Copying .Exe and .Dll files to shadow folder...");
   CreateFolderWhenMissing(PathInFolder(target, kShadowFolderName));

@@ -57,14 +57,15 @@ inline constexpr int kOldestUpgradableVersion = 80;
 // ("An error occurred while opening the archive ..." or "... while
 // extracting the contents of archive ...") and returns false. The overall
 // gauge ends at overallAtEnd in any case.
-bool DecompressZip(const TInstallationContext& context, const std::string& archiveName, const std::string& source,
-                   const std::string& destination, bool allowOverwrite, bool deleteSourceArchive,
-                   int overallAtEnd);
+bool DecompressZip(const TInstallationContext& context, const std::string& archiveName,
+                   const std::string& source, const std::string& destination, bool allowOverwrite,
+                   bool deleteSourceArchive, int overallAtEnd);
 
 void DeleteOldProgramFiles(const TInstallationContext& context, const std::string& target);
 void ExtractPrimaryArchive(const TInstallationContext& context, const std::string& source,
                            const std::string& target);
-void CreateNewDataTree(const TInstallationContext& context, const std::string& source, const std::string& target);
+void CreateNewDataTree(const TInstallationContext& context, const std::string& source,
+                       const std::string& target);
 void ExtractSecondaryArchives(const TInstallationContext& context, const std::string& source,
                               const std::string& target, bool newInstallation);
 void DeleteTempPrintFiles(const std::string& target);

@@ -1,8 +1,8 @@
 #include "setup/whole_system_backup.h"
 
+#include "shared/ansi_codec.h"
 #include "shared/file_folder_ops.h"
 #include "shared/number_text.h"
-#include "shared/ansi_codec.h"
 #include "shared/user_messages.h"
 
 namespace kv {
@@ -12,12 +12,14 @@ const char* const kCrLf = "\r\n";
 const char* const kBlankLine = "\r\n\r\n";
 
 bool EndsWithIgnoringCase(const std::string& text, const std::string& ending) {
-  return text.size() >= ending.size() && AsciiUpperCase(text.substr(text.size() - ending.size())) == AsciiUpperCase(ending);
+  return text.size() >= ending.size() &&
+         AsciiUpperCase(text.substr(text.size() - ending.size())) == AsciiUpperCase(ending);
 }
 
 // Job_0012.Lck: no data, and a user who has the job open holds it.
 bool IsJobLockFileName(const std::string& name) {
-  return name.size() == 12 && AsciiUpperCase(name.substr(0, 4)) == "JOB_" && EndsWithIgnoringCase(name, ".Lck");
+  return name.size() == 12 && AsciiUpperCase(name.substr(0, 4)) == "JOB_" &&
+         EndsWithIgnoringCase(name, ".Lck");
 }
 
 std::string ArchivePath(const std::string& folder, const std::string& fileName) {
@@ -32,7 +34,8 @@ std::string WholeSystemBackupTimeStamp(const std::tm& t) {
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
   char time[32];
-  std::snprintf(time, sizeof time, "%d:%02d:%02d %s", hour12, t.tm_min, t.tm_sec, t.tm_hour < 12 ? "AM" : "PM");
+  std::snprintf(time, sizeof time, "%d:%02d:%02d %s", hour12, t.tm_min, t.tm_sec,
+                t.tm_hour < 12 ? "AM" : "PM");
   std::string stamp = std::string(kDays[t.tm_wday % 7]) + kMonths[t.tm_mon % 12] + std::to_string(t.tm_mday) +
                       "of" + std::to_string(t.tm_year + 1900) + "at" + time;
   for (char& c : stamp)
@@ -57,13 +60,15 @@ bool ConfirmWholeSystemBackup(const std::string& directoryToBackUp, const std::s
   const std::string archivePath = ArchivePath(archiveFolder, archiveFileName);
   if (!FileExists(archivePath)) return true;
   const std::string question =
-      "The system located at " + directoryToBackUp + " is about to be backed up to the following archive file: " +
-      kCrLf + archiveFileName + kBlankLine + "The archive file is to be placed in this folder:" + kCrLf +
-      archiveFolder + kBlankLine + "However, " + archiveFileName + " already exists " + "in folder " +
-      archiveFolder + "." + kBlankLine + "Do you want to replace the existing archive with the new backup?";
+      "The system located at " + directoryToBackUp +
+      " is about to be backed up to the following archive file: " + kCrLf + archiveFileName + kBlankLine +
+      "The archive file is to be placed in this folder:" + kCrLf + archiveFolder + kBlankLine + "However, " +
+      archiveFileName + " already exists " + "in folder " + archiveFolder + "." + kBlankLine +
+      "Do you want to replace the existing archive with the new backup?";
   if (!AskYesNo(question)) {
-    ShowInformationMessage("The system located at " + directoryToBackUp + " has NOT been backed up, and the existing " +
-                           archivePath + " archive " + " was left undisturbed.");
+    ShowInformationMessage("The system located at " + directoryToBackUp +
+                           " has NOT been backed up, and the existing " + archivePath + " archive " +
+                           " was left undisturbed.");
     return false;
   }
   DeleteFileVerified(archivePath, true);
@@ -72,7 +77,8 @@ bool ConfirmWholeSystemBackup(const std::string& directoryToBackUp, const std::s
 
 WholeSystemBackupOutcome WriteWholeSystemArchive(const std::string& directoryToBackUp,
                                                  const std::string& archiveFolder,
-                                                 const std::string& archiveFileName, const ArchiveControl& control) {
+                                                 const std::string& archiveFileName,
+                                                 const ArchiveControl& control) {
   const std::string archivePath = ArchivePath(archiveFolder, archiveFileName);
   WholeSystemBackupOutcome outcome;
   if (!FolderExists(archiveFolder)) {
@@ -82,8 +88,9 @@ WholeSystemBackupOutcome WriteWholeSystemArchive(const std::string& directoryToB
   }
   try {
     // The archive may lie inside the system folder; it never holds itself.
-    const bool written = WriteFolderArchive(directoryToBackUp, archivePath, archiveFileName, control,
-                                            [](const std::string& name) { return IsLeftOutOfWholeSystemBackup(name); });
+    const bool written =
+        WriteFolderArchive(directoryToBackUp, archivePath, archiveFileName, control,
+                           [](const std::string& name) { return IsLeftOutOfWholeSystemBackup(name); });
     outcome.Result = written ? WholeSystemBackupResult::Done : WholeSystemBackupResult::Cancelled;
     if (written) outcome.ArchiveBytes = FileSizeByName(archivePath);
   } catch (const ArchiveCreateError& e) {
@@ -104,14 +111,15 @@ void ShowWholeSystemBackupOutcome(const WholeSystemBackupOutcome& outcome, const
     case WholeSystemBackupResult::Done:
       ShowInformationMessage(
           "All files were successfully backed up to the following archive file:" + std::string(kCrLf) +
-          archiveFileName + kBlankLine + "The archive file was placed in this folder:" + kCrLf + archiveFolder +
-          kBlankLine + "After compression, the resulting archive file occupies " +
+          archiveFileName + kBlankLine + "The archive file was placed in this folder:" + kCrLf +
+          archiveFolder + kBlankLine + "After compression, the resulting archive file occupies " +
           WholeNumberWithThousandSeparators(outcome.ArchiveBytes) + " bytes." + kBlankLine +
           "You may wish to later transfer the archive file to off-site storage by " +
           "burning it to optical media (CD/DVD), transferring it to a cloud-based backup area, etc.");
       break;
     case WholeSystemBackupResult::CreateFailed:
-      ShowErrorMessage("An error occurred while opening (creating) the archive " + archivePath + "." + details);
+      ShowErrorMessage("An error occurred while opening (creating) the archive " + archivePath + "." +
+                       details);
       break;
     case WholeSystemBackupResult::AddFailed:
       ShowErrorMessage("An error occurred while adding files to the archive " + archivePath + "." + details);

@@ -7,10 +7,9 @@ namespace {
 
 // Code points of the bytes 0x80..0x9F; the undefined five keep their own value.
 constexpr std::array<char32_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -85,8 +84,10 @@ std::string Utf8ToAnsi(std::string_view utf8, char substitute) {
     bool good = i + static_cast<std::size_t>(extra) < utf8.size();
     for (int k = 1; good && k <= extra; ++k) {
       const auto next = static_cast<unsigned char>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) good = false;
-      else cp = (cp << 6) | (next & 0x3F);
+      if ((next & 0xC0) != 0x80)
+        good = false;
+      else
+        cp = (cp << 6) | (next & 0x3F);
     }
     if (!good) {
       out += substitute;
@@ -126,8 +127,8 @@ char AnsiUpper(char c) {
   const auto b = static_cast<unsigned char>(c);
   if (b >= 'a' && b <= 'z') return static_cast<char>(b - 32);
   if (b == 0x9A || b == 0x9C || b == 0x9E) return static_cast<char>(b - 0x10);  // š œ ž
-  if (b == 0xFF) return static_cast<char>(0x9F);                              // ÿ
-  if (b >= 0xE0 && b != 0xF7) return static_cast<char>(b - 0x20);            // à..þ but ÷
+  if (b == 0xFF) return static_cast<char>(0x9F);                                // ÿ
+  if (b >= 0xE0 && b != 0xF7) return static_cast<char>(b - 0x20);               // à..þ but ÷
   return c;
 }
 

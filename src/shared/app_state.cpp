@@ -97,8 +97,9 @@ void TAppStateList::Sort() {
   // keep their order, so the line that wins a lookup still wins after a save.
   // A line without "=" sorts by its whole text.
   auto key = [](const std::string& line) { return std::string_view(line).substr(0, line.find('=')); };
-  std::stable_sort(lines_.begin(), lines_.end(),
-                   [&](const std::string& a, const std::string& b) { return CaseInsensitiveLess(key(a), key(b)); });
+  std::stable_sort(lines_.begin(), lines_.end(), [&](const std::string& a, const std::string& b) {
+    return CaseInsensitiveLess(key(a), key(b));
+  });
 }
 
 std::string StateOwnerName(std::string_view componentName) {
@@ -151,7 +152,9 @@ std::string BooleanStateKey(std::string_view owner, std::string_view name) {
 std::string FileNameStateKey(std::string_view owner, std::string_view name) {
   return Joined({owner, "-FileName-", name});
 }
-std::string PathStateKey(std::string_view owner, std::string_view name) { return Joined({owner, "-Path-", name}); }
+std::string PathStateKey(std::string_view owner, std::string_view name) {
+  return Joined({owner, "-Path-", name});
+}
 std::string ListViewColumnKey(std::string_view form, std::string_view listView, std::string_view caption) {
   return Joined({form, "-", listView, "-", caption});
 }
@@ -178,7 +181,8 @@ std::string ReadStateFileName(std::string_view owner, std::string_view name, std
   return std::string(defaultName);
 }
 
-void StoreStatePath(std::string_view owner, std::string_view name, std::string_view folder, TAppStateList& list) {
+void StoreStatePath(std::string_view owner, std::string_view name, std::string_view folder,
+                    TAppStateList& list) {
   list.SetValue(PathStateKey(owner, name), WithoutOneTrailingSlash(folder));
 }
 
@@ -214,19 +218,22 @@ bool AppStyleIsStored(std::string_view ownerName, const TAppStateList& list) {
   return list.HasName(AppStyleKey(ownerName));
 }
 
-std::string StoredAppStyle(std::string_view ownerName, const TAppStateList& list, std::string_view defaultStyle) {
+std::string StoredAppStyle(std::string_view ownerName, const TAppStateList& list,
+                           std::string_view defaultStyle) {
   std::string value;
   return list.ValueOf(AppStyleKey(ownerName), value) ? value : std::string(defaultStyle);
 }
 
-std::string UserSettingsFolderFor(std::string_view rootDir, std::string_view userName, std::string_view serial) {
+std::string UserSettingsFolderFor(std::string_view rootDir, std::string_view userName,
+                                  std::string_view serial) {
   std::string user(userName);
   RemoveAllSpaces(user);
   return Joined({WithoutOneTrailingSlash(rootDir), "/OruUsers/", SanitizeFileName(user, true), "_", serial});
 }
 
 std::string UserSettingsFolderOfSystem(std::string_view systemFolder) {
-  return UserSettingsFolderFor(systemFolder, WindowsUserName(), VolumeSerialOfDrive(GetWindowsDriveLetter(), true));
+  return UserSettingsFolderFor(systemFolder, WindowsUserName(),
+                               VolumeSerialOfDrive(GetWindowsDriveLetter(), true));
 }
 
 TAppStateList ReadUserSettingsOfSystem(std::string_view systemFolder) {

@@ -67,11 +67,13 @@ void StoreStateBoolean(std::string_view owner, std::string_view name, bool value
 // True only when the key exists and its value is exactly "True".
 bool ReadStateBoolean(std::string_view owner, std::string_view name, const TAppStateList& list);
 // Stored with one trailing separator removed.
-void StoreStateFileName(std::string_view owner, std::string_view name, std::string_view fileName, TAppStateList& list);
+void StoreStateFileName(std::string_view owner, std::string_view name, std::string_view fileName,
+                        TAppStateList& list);
 // The stored name when it names an existing file, else the default.
 std::string ReadStateFileName(std::string_view owner, std::string_view name, std::string_view defaultName,
                               const TAppStateList& list);
-void StoreStatePath(std::string_view owner, std::string_view name, std::string_view folder, TAppStateList& list);
+void StoreStatePath(std::string_view owner, std::string_view name, std::string_view folder,
+                    TAppStateList& list);
 // The stored folder when it exists, else the default.
 std::string ReadStatePath(std::string_view owner, std::string_view name, std::string_view defaultFolder,
                           const TAppStateList& list);
@@ -84,12 +86,14 @@ bool ReadStateInteger(std::string_view key, const TAppStateList& list, int& valu
 void StoreAppStyle(std::string_view ownerName, std::string_view styleName, TAppStateList& list);
 bool AppStyleIsStored(std::string_view ownerName, const TAppStateList& list);
 // The stored style name, else the default.
-std::string StoredAppStyle(std::string_view ownerName, const TAppStateList& list, std::string_view defaultStyle);
+std::string StoredAppStyle(std::string_view ownerName, const TAppStateList& list,
+                           std::string_view defaultStyle);
 
 // The per-user settings folder: root + "/OruUsers/" +
 // the user's name without blanks, made safe as a file name, "_" and the
 // eight-digit serial.
-std::string UserSettingsFolderFor(std::string_view rootDir, std::string_view userName, std::string_view serial);
+std::string UserSettingsFolderFor(std::string_view rootDir, std::string_view userName,
+                                  std::string_view serial);
 inline constexpr const char* kAppStateFileLeafName = "StateInfo.Ini";
 // The current user's settings folder under a system folder, the one the main
 // program keeps (the user's name and the serial of the system's drive).

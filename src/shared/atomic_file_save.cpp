@@ -80,7 +80,8 @@ std::optional<std::string> SavedNameOfTemporaryFile(std::string_view entry) {
 AtomicFileReplacement::AtomicFileReplacement(std::string name, FileKind kind, std::uint32_t recordSize)
     : name_(std::move(name)), file_(kind) {
   const std::string folder = FolderOf(name_);
-  const std::string stem = (folder == "/" ? "/" : folder + "/") + "." + BaseOf(name_) + std::string(kTemporaryMark);
+  const std::string stem =
+      (folder == "/" ? "/" : folder + "/") + "." + BaseOf(name_) + std::string(kTemporaryMark);
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs,
       [&] { return "The following file could not be opened with Rewrite: \r\n" + name_; },
@@ -112,7 +113,8 @@ void AtomicFileReplacement::FlushToDisk() {
         if (file_.Kind() == FileKind::Text) FlushText(file_);
         if (posix::Result r = posix::Sync(file_.Handle()); !r.Ok()) RaiseErrno(r.error);
         // What the new name must hold once the rename is done.
-        if (posix::Result r = posix::StatusOfDescriptor(file_.Handle(), written_); !r.Ok()) RaiseErrno(r.error);
+        if (posix::Result r = posix::StatusOfDescriptor(file_.Handle(), written_); !r.Ok())
+          RaiseErrno(r.error);
       });
   // The old file's permissions carry over. Only "no such file" means there
   // is none to keep: a failure to look is not taken as that.

@@ -29,7 +29,8 @@ enum class FolderFlush { Now, ByCaller };
 // Writes bytes as the whole new content of name. With FolderFlush::ByCaller
 // the new file is on the disk but its name is sure to be only once the caller
 // has called FlushFolderOf.
-void SaveFileAtomically(const std::string& name, std::string_view bytes, FolderFlush flush = FolderFlush::Now);
+void SaveFileAtomically(const std::string& name, std::string_view bytes,
+                        FolderFlush flush = FolderFlush::Now);
 
 // Flushes the folder of name to the disk: the renames and removals of names
 // in it done so far survive a power failure. A folder that cannot be flushed

@@ -18,7 +18,8 @@ thread_local bool onBackgroundCopyThread = false;
 // The copies are programs the launcher runs.
 constexpr unsigned kProgramCopyMode = 0755;
 
-void CopyOneProgramFile(const std::string& sourceFile, const std::string& destFolder, const std::string& name) {
+void CopyOneProgramFile(const std::string& sourceFile, const std::string& destFolder,
+                        const std::string& name) {
   const std::string target = destFolder + "/" + name;
   const std::string partial = UniqueFilePath(destFolder, ".Tmp");
   try {

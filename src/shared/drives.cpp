@@ -93,7 +93,8 @@ void CreateAndDeleteFile(const std::string& folder, Steps& steps, Step createSte
       Rewrite(file, 128);
     }
     steps[createStep] = StepState::Success;
-    if (CloseWithAttempts(file)) steps[deleteStep] = DeleteWithAttempts(name) ? StepState::Success : StepState::Failure;
+    if (CloseWithAttempts(file))
+      steps[deleteStep] = DeleteWithAttempts(name) ? StepState::Success : StepState::Failure;
   } catch (const KvError&) {
     if (steps[createStep] == StepState::Success) {
       steps[deleteStep] = StepState::Failure;
@@ -116,7 +117,8 @@ bool EndsWithUpper(const std::string& upperName, const char* suffix) {
 bool IsOpenCandidate(const std::string& folder, const posix::DirectoryEntry& entry) {
   if (entry.type != posix::FileType::Regular || entry.name.empty() || entry.name[0] == '.') return false;
   const std::string upper = AsciiUpperCase(entry.name);
-  if (EndsWithUpper(upper, ".DLL") || EndsWithUpper(upper, ".EXE") || EndsWithUpper(upper, ".PIF")) return false;
+  if (EndsWithUpper(upper, ".DLL") || EndsWithUpper(upper, ".EXE") || EndsWithUpper(upper, ".PIF"))
+    return false;
   for (std::size_t at = upper.find(".SO"); at != std::string::npos; at = upper.find(".SO", at + 1)) {
     const std::size_t after = at + 3;
     if (after == upper.size() || upper[after] == '.') return false;
@@ -148,21 +150,23 @@ void OpenAnExistingFile(const std::string& folder, Steps& steps, Step step) {
 }
 
 std::string WriteTestMessage(const std::string& folder, const Steps& steps) {
-  std::string text = "A test-write to the following folder failed:" + LineBreak + folder + DoubleLineBreak +
-                     "Hardware failure is a remote possibility, but the problem is most likely that you do not "
-                     "full access rights to that location." +
-                     DoubleLineBreak + "Here is a summary of the test results:" + LineBreak;
+  std::string text =
+      "A test-write to the following folder failed:" + LineBreak + folder + DoubleLineBreak +
+      "Hardware failure is a remote possibility, but the problem is most likely that you do not "
+      "full access rights to that location." +
+      DoubleLineBreak + "Here is a summary of the test results:" + LineBreak;
   for (int i = 0; i < kStepCount; ++i) {
     if (steps[i] == StepState::NotPerformed) continue;
     text += kStepLabels[i];
     text += steps[i] == StepState::Success ? "Success." : "Failure.";
     text += LineBreak;
   }
-  text += LineBreak +
-          "Kelvatro's built-in User's Guide is available in the program's Help Menu once the system is installed "
-          "or at its Setup screen before installation.  Full coverage of network permissions issues is presented "
-          "in Section 3-7 of that book.  Please refer to Section 3-7, and contact your network administrator for "
-          "assistance.";
+  text +=
+      LineBreak +
+      "Kelvatro's built-in User's Guide is available in the program's Help Menu once the system is installed "
+      "or at its Setup screen before installation.  Full coverage of network permissions issues is presented "
+      "in Section 3-7 of that book.  Please refer to Section 3-7, and contact your network administrator for "
+      "assistance.";
   return text;
 }
 

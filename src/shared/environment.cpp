@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/posix_environment.h"
-#include "platform/private_folder.h"
 #include "platform/posix_process.h"
+#include "platform/private_folder.h"
 #include "shared/ansi_codec.h"
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"

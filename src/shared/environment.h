@@ -47,8 +47,8 @@ std::string GetUserTempFolder();
 std::string PrivateCacheFolderPath();
 // 40 the home folder, 16 the desktop folder (XDG user dirs, else
 // $HOME/Desktop), 5 the documents folder (XDG user dirs, else
-// $HOME/Documents when it exists, else the home folder); created when asked. Raises KvError for any other number
-// or a blank result.
+// $HOME/Documents when it exists, else the home folder); created when asked. Raises KvError for any other
+// number or a blank result.
 std::string GetSpecialFolderPath(int csidl, bool create);
 // An XDG base folder: the variable when it holds an absolute path, else the
 // fallback below the home folder ("$XDG_DATA_HOME", ".local/share"); empty

@@ -341,7 +341,8 @@ void StreamFileTail(const std::string& source, std::int64_t start, const std::st
     OpenFileWithSharing(in, FileAccess::Read, FileSharing::DenyBoth, false, false, 1);
     Seek(in, start);
     AssignFile(out, destination);
-    OpenFileWithSharing(out, FileAccess::ReadWrite, FileSharing::DenyBoth, createDestination, createDestination, 1);
+    OpenFileWithSharing(out, FileAccess::ReadWrite, FileSharing::DenyBoth, createDestination,
+                        createDestination, 1);
     Seek(out, FileSize(out));
     std::vector<char> buffer(kStreamBuffer);
     for (std::int64_t remaining = FileSize(in) - start; remaining > 0;) {

@@ -49,7 +49,8 @@ ExactDecimal ExactDecimalOf(std::string_view text) {
     const bool negative = i < text.size() && text[i] == '-';
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::int64_t exponent = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), kExponentCap);
+    for (; i < text.size() && IsDigit(text[i]); ++i)
+      exponent = std::min(exponent * 10 + (text[i] - '0'), kExponentCap);
     number.exponent += negative ? -exponent : exponent;
   }
   const std::size_t first = number.digits.find_first_not_of('0');
@@ -222,8 +223,8 @@ std::string ZeroPaddedNumber(int n, int width) {
 std::string WholeNumberWithThousandSeparators(long long value) {
   const bool negative = value < 0;
   // The magnitude as unsigned, so the most negative value has one too.
-  unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(value)
-                                          : static_cast<unsigned long long>(value);
+  unsigned long long magnitude =
+      negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
   std::string digits = std::to_string(magnitude);
   std::string grouped;
   for (std::size_t i = 0; i < digits.size(); ++i) {

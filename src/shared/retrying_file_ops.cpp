@@ -62,7 +62,8 @@ namespace {
 // The retry rule for one operation on a file variable; its failure text
 // names the file.
 void RetryOnFile(FileVariable& file, int pauseMs, const char* text, const std::function<void()>& op) {
-  RetryFileOperation(pauseMs, [&] { return NamedText(text, file); }, op);
+  RetryFileOperation(
+      pauseMs, [&] { return NamedText(text, file); }, op);
 }
 
 int OpenPause() { return CurrentRetryPolicy().shortPauseMs; }
@@ -90,7 +91,8 @@ void RewriteTextWithRetries(FileVariable& file) {
 }
 
 void AppendTextWithRetries(FileVariable& file) {
-  RetryOnFile(file, OpenPause(), "The following file could not be opened with Append: ", [&] { AppendText(file); });
+  RetryOnFile(file, OpenPause(),
+              "The following file could not be opened with Append: ", [&] { AppendText(file); });
 }
 
 void BlockReadWithRetries(FileVariable& file, void* buffer, std::int64_t count) {
@@ -141,7 +143,8 @@ void SeekWithRetries(FileVariable& file, std::int64_t record) {
 }
 
 void TruncateWithRetries(FileVariable& file) {
-  RetryOnFile(file, LongPause(), "A Truncate operation on the following file failed: ", [&] { Truncate(file); });
+  RetryOnFile(file, LongPause(),
+              "A Truncate operation on the following file failed: ", [&] { Truncate(file); });
 }
 
 namespace {
@@ -252,8 +255,8 @@ bool ReadFileStartWithRetries(const std::string& name, std::int64_t count, std::
   });
 }
 
-bool ReadWholeFileInto(const std::string& name, WholeFileBuffer& buffer, std::int64_t tooLong, std::size_t& offset,
-                       std::size_t& size) {
+bool ReadWholeFileInto(const std::string& name, WholeFileBuffer& buffer, std::int64_t tooLong,
+                       std::size_t& offset, std::size_t& size) {
   return ReadOpenedFile(name, [&](FileVariable& file) {
     const std::int64_t length = FileSize(file);
     if (tooLong >= 0 && length > tooLong) return false;

@@ -80,7 +80,8 @@ bool WaitUntilNobodyHasFileOpen(const std::string& name) {
 }
 
 int OpenFileForSharedReading(const std::string& name, std::uint32_t recordSize, FileVariable& file) {
-  return OpenWhenFree(name, recordSize, FileIsLockedInShareExclusiveMode, kOpenModeReadDenyWrite, false, file);
+  return OpenWhenFree(name, recordSize, FileIsLockedInShareExclusiveMode, kOpenModeReadDenyWrite, false,
+                      file);
 }
 
 int OpenFileExclusively(const std::string& name, std::uint32_t recordSize, bool positionAtEnd, bool readOnly,

@@ -54,11 +54,12 @@ bool OperatingSystemIsSupported(bool showMessage) {
                          (OperatingSystemMajorVersion == kMinimumKernelMajor &&
                           OperatingSystemMinorVersion >= kMinimumKernelMinor);
   if (!supported && showMessage) {
-    ShowErrorMessage("Unsupported operating system detected.  Kelvatro is intended to be used with these operating "
-                     "systems:" +
-                     LineBreak + "      Linux with kernel 3.15 or later" + LineBreak +
-                     "      Debian 12 and other current Linux distributions" + DoubleLineBreak +
-                     "Contact Morvane if you need to run the system on a different platform.");
+    ShowErrorMessage(
+        "Unsupported operating system detected.  Kelvatro is intended to be used with these operating "
+        "systems:" +
+        LineBreak + "      Linux with kernel 3.15 or later" + LineBreak +
+        "      Debian 12 and other current Linux distributions" + DoubleLineBreak +
+        "Contact Morvane if you need to run the system on a different platform.");
   }
   return supported;
 }
@@ -72,25 +73,30 @@ std::string LocationMessage(const std::string& programFolder) {
       "Kelvatro must be located in a /Path/Folder directory where \"/Path\" represents some local or mounted "
       "network location and \"Folder\" is any directory name.  Although \"Morvane\" is the folder name "
       "traditionally used, other choices are also valid." +
-      DoubleLineBreak + "Your Kelvatro system cannot function since it is running from the following location: " +
-      LineBreak + programFolder;
+      DoubleLineBreak +
+      "Your Kelvatro system cannot function since it is running from the following location: " + LineBreak +
+      programFolder;
   if (programFolder == "/") {
-    text += DoubleLineBreak +
-            "The system appears to be running in a root directory rather than in a sub-folder.  Root directory "
-            "operation is not permitted.  If this is a network, you need to mount the network share that holds "
-            "Kelvatro on the server." +
-            DoubleLineBreak +
-            "Suppose that Kelvatro resides in a folder named Morvane (the traditional choice for this "
-            "application).  Note that you do not mount the server's Morvane folder but, rather, mount it one "
-            "level higher: the drive or folder that contains the Morvane folder.  The path will then appear to be "
-            "in the required /Path/Morvane format from the workstation's perspective regardless of where the "
-            "Morvane folder actually resides on the server.";
+    text +=
+        DoubleLineBreak +
+        "The system appears to be running in a root directory rather than in a sub-folder.  Root directory "
+        "operation is not permitted.  If this is a network, you need to mount the network share that holds "
+        "Kelvatro on the server." +
+        DoubleLineBreak +
+        "Suppose that Kelvatro resides in a folder named Morvane (the traditional choice for this "
+        "application).  Note that you do not mount the server's Morvane folder but, rather, mount it one "
+        "level higher: the drive or folder that contains the Morvane folder.  The path will then appear to "
+        "be "
+        "in the required /Path/Morvane format from the workstation's perspective regardless of where the "
+        "Morvane folder actually resides on the server.";
   }
-  text += DoubleLineBreak +
-          "Please refer to Section 3-7 of the User's Guide for complete details on this issue.  If you do not have "
-          "a printed User's Guide, note that electronic versions of the book are available at the main screen of "
-          "Kelvatro's Setup program; simply run the setup program, and view the User's Guide in either a PDF or "
-          "HTML format.";
+  text +=
+      DoubleLineBreak +
+      "Please refer to Section 3-7 of the User's Guide for complete details on this issue.  If you do not "
+      "have "
+      "a printed User's Guide, note that electronic versions of the book are available at the main screen of "
+      "Kelvatro's Setup program; simply run the setup program, and view the User's Guide in either a PDF or "
+      "HTML format.";
   return text;
 }
 
@@ -107,15 +113,18 @@ std::string ProgramFolderComponentsMessage(const std::string& programFolder) {
          "You can solve this problem in most cases simply by reinstalling Kelvatro from the most recent "
          "installation media you received from Morvane.  " +
          DoubleLineBreak +
-         "Important: Do NOT uninstall the system before reinstalling, as doing so would cause your existing jobs "
+         "Important: Do NOT uninstall the system before reinstalling, as doing so would cause your existing "
+         "jobs "
          "to be lost!  Intead, simply install over the existing system using the latest Flash drive.";
 }
 
 std::string DataFolderComponentsMessage(const std::string& dataRoot, const std::string& programFolder) {
   return kComponentsMissing + DoubleLineBreak +
-         "This error was detected while checking the following data drive and path:" + dataRoot + DoubleLineBreak +
+         "This error was detected while checking the following data drive and path:" + dataRoot +
+         DoubleLineBreak +
          "It is important to note that no errors were found when checking this executable drive and path:" +
-         programFolder + DoubleLineBreak + "The problem thus involves the data path rathe than the executable one.";
+         programFolder + DoubleLineBreak +
+         "The problem thus involves the data path rathe than the executable one.";
 }
 
 std::string DefaultProgramFolder(const std::string& runningProgram) {

@@ -16,9 +16,10 @@ bool NoWriteAccess(int error) { return error == EACCES || error == EPERM || erro
 // Opens the lock file for reading and writing, creating it when missing;
 // -1 with the errno when that cannot be done.
 int OpenForWriting(const std::string& path, int& error) {
-  posix::Result created = posix::Open(
-      path, posix::kOpenRead | posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive | posix::kOpenNoFollow,
-      kLockFileMode);
+  posix::Result created = posix::Open(path,
+                                      posix::kOpenRead | posix::kOpenWrite | posix::kOpenCreate |
+                                          posix::kOpenExclusive | posix::kOpenNoFollow,
+                                      kLockFileMode);
   if (created.Ok()) {
     // The creator's umask must not take the group's write access away.
     posix::ChangeModeOfDescriptor(static_cast<int>(created.value), kLockFileMode);
@@ -88,7 +89,8 @@ bool SystemIsNotInUse(const std::string& systemFolder) {
   if (const posix::Result r = posix::Status(path, false, status); !r.Ok()) return r.error == ENOENT;
   if (status.type == posix::FileType::Missing) return true;
   if (status.type != posix::FileType::Regular) return false;
-  const posix::Result writable = posix::Open(path, posix::kOpenRead | posix::kOpenWrite | posix::kOpenNoFollow);
+  const posix::Result writable =
+      posix::Open(path, posix::kOpenRead | posix::kOpenWrite | posix::kOpenNoFollow);
   if (writable.Ok()) {
     const int fd = static_cast<int>(writable.value);
     const bool free = posix::SetLock(fd, posix::LockType::Exclusive, kLockByte, 1).Ok();

@@ -42,8 +42,9 @@ void ShowInformationMessage(const std::string& text) {
 }
 
 bool AskYesNo(const std::string& text, MessageButton defaultButton) {
-  return Messages().Show({MessageKind::Confirmation, text, {MessageButton::Yes, MessageButton::No}, {},
-                          defaultButton}) == MessageButton::Yes;
+  return Messages().Show(
+             {MessageKind::Confirmation, text, {MessageButton::Yes, MessageButton::No}, {}, defaultButton}) ==
+         MessageButton::Yes;
 }
 
 MessageButton AskYesNoCancel(const std::string& text, MessageButton defaultButton) {

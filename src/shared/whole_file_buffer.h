@@ -38,7 +38,7 @@ class WholeFileBuffer {
 // file to buffer with one read, and closes it; offset and size say where it
 // lies. A file longer than tooLong (when not negative) is not read: the
 // result is false. On false or a failure the buffer is as it was.
-bool ReadWholeFileInto(const std::string& name, WholeFileBuffer& buffer, std::int64_t tooLong, std::size_t& offset,
-                       std::size_t& size);
+bool ReadWholeFileInto(const std::string& name, WholeFileBuffer& buffer, std::int64_t tooLong,
+                       std::size_t& offset, std::size_t& size);
 
 }  // namespace kv

@@ -23,7 +23,8 @@ void CreateFolderDirectory(const std::string& dataRoot, int folderNumber) {
     }
   }
   const std::string listFailed = "The " + path + " folder was successfully created, but " +
-                                 "an attempt to create the initial directory file within " + path + " failed.";
+                                 "an attempt to create the initial directory file within " + path +
+                                 " failed.";
   int code = kFileOpenDone;
   try {
     code = CreateEmptyJobDirectory(dataRoot, folderNumber);
@@ -48,7 +49,8 @@ int CreateEmptyJobDirectory(const std::string& dataRoot, int folderNumber) {
   return code;
 }
 
-bool SelectedFolderNoLongerExists(const std::string& dataRoot, const std::string& folderName, int folderNumber) {
+bool SelectedFolderNoLongerExists(const std::string& dataRoot, const std::string& folderName,
+                                  int folderNumber) {
   FileVariable file;
   TFolderList folders;
   int used = 0;
@@ -79,7 +81,8 @@ bool SelectedJobNoLongerExists(const std::string& dataRoot, int folderNumber, co
   const bool inRange = jobNumber >= 1 && jobNumber <= kListSlotCount;
   if (inRange && jobs[static_cast<std::size_t>(jobNumber - 1)].Name == jobName) return false;
   ShowErrorMessage(
-      "The selected job no longer exists.  It is possible that another network user has renamed or deleted it.");
+      "The selected job no longer exists.  It is possible that another network user has renamed or deleted "
+      "it.");
   return true;
 }
 
@@ -118,8 +121,9 @@ bool ReadFolderChoices(const std::string& dataRoot, TFolderList& folders, std::v
   for (const TFolder& folder : read)
     if (!folder.Name.empty()) choices.push_back({folder.Name, folder.Index});
   if (folderNumber != 0) {
-    const auto found = std::find_if(choices.begin(), choices.end(),
-                                    [&](const FolderChoice& choice) { return choice.FolderNumber == folderNumber; });
+    const auto found = std::find_if(choices.begin(), choices.end(), [&](const FolderChoice& choice) {
+      return choice.FolderNumber == folderNumber;
+    });
     if (found == choices.end()) {
       folderNumber = 0;
       jobNumber = 0;

@@ -25,7 +25,8 @@ int CreateEmptyJobDirectory(const std::string& dataRoot, int folderNumber);
 // True, after telling the user, when the slot under dataRoot no longer holds
 // exactly this name (another user renamed or deleted it). False when the list
 // cannot be read (after its open-error message).
-bool SelectedFolderNoLongerExists(const std::string& dataRoot, const std::string& folderName, int folderNumber);
+bool SelectedFolderNoLongerExists(const std::string& dataRoot, const std::string& folderName,
+                                  int folderNumber);
 bool SelectedJobNoLongerExists(const std::string& dataRoot, int folderNumber, const std::string& jobName,
                                int jobNumber);
 

@@ -9,9 +9,9 @@
 namespace kv {
 
 std::string FractionTextForFunctionKey(int n) {
-  static constexpr const char* kFractions[] = {" 1/16", " 1/8",  " 3/16",  " 1/4", " 5/16",
-                                               " 3/8",  " 7/16", " 1/2",   " 9/16", " 5/8",
-                                               " 11/16", " 3/4", " 13/16", " 7/8", " 15/16"};
+  static constexpr const char* kFractions[] = {" 1/16",  " 1/8",  " 3/16",  " 1/4",  " 5/16",
+                                               " 3/8",   " 7/16", " 1/2",   " 9/16", " 5/8",
+                                               " 11/16", " 3/4",  " 13/16", " 7/8",  " 15/16"};
   if (n < 1 || n > 15) return "ERROR!";
   return kFractions[n - 1];
 }
@@ -31,8 +31,8 @@ void ReadAltFunctionKeyTexts(const std::string& dataRoot, int folderNumber, int 
   std::string bytes;
   ReadFileStartWithRetries(path, kFunctionKeyFileSize, bytes);
   for (int k = 0; k < kAltFunctionKeyCount; ++k)
-    texts[static_cast<std::size_t>(k)] = bytes.substr(static_cast<std::size_t>(k * kAltFunctionKeyTextWidth),
-                                                      kAltFunctionKeyTextWidth);
+    texts[static_cast<std::size_t>(k)] =
+        bytes.substr(static_cast<std::size_t>(k * kAltFunctionKeyTextWidth), kAltFunctionKeyTextWidth);
 }
 
 void WriteAltFunctionKeyTexts(const std::string& dataRoot, int folderNumber, int jobNumber,

@@ -142,7 +142,8 @@ TMaterialItemFile ReadMaterialItemFile(FileVariable& file, int materialType, boo
   // The stored count is not trusted for memory: no more records can follow
   // than the bytes present hold at the shortest record length (and one
   // placeholder line for a damaged record).
-  const std::size_t shortestRecord = static_cast<std::size_t>(ItemRecordLength(materialType, ItemRecordHeader{}));
+  const std::size_t shortestRecord =
+      static_cast<std::size_t>(ItemRecordLength(materialType, ItemRecordHeader{}));
   contents.Items.reserve(
       std::min(static_cast<std::size_t>(contents.Count), reader.BytesLeft() / shortestRecord + 1));
   for (int i = 0; i < contents.Count; ++i) {

@@ -15,7 +15,8 @@ constexpr std::int64_t kLargestItemFile = 16 * 1024 * 1024;
 
 }  // namespace
 
-int PatchItemFilePrices(std::string& bytes, int materialType, const std::vector<std::optional<TItemPrice>>& prices) {
+int PatchItemFilePrices(std::string& bytes, int materialType,
+                        const std::vector<std::optional<TItemPrice>>& prices) {
   for (const auto& price : prices) {
     if (!price) continue;
     if (price->Whole < 0 || price->Whole > 0xFFFF || price->Hundredths < 0 || price->Hundredths > 99)

@@ -29,7 +29,8 @@ struct TItemPrice {
 // record cut short, or the count reached), leaving it and all after it
 // untouched, and returns the number of records it could step over. Raises
 // KvError, changing nothing, for a price a record cannot hold.
-int PatchItemFilePrices(std::string& bytes, int materialType, const std::vector<std::optional<TItemPrice>>& prices);
+int PatchItemFilePrices(std::string& bytes, int materialType,
+                        const std::vector<std::optional<TItemPrice>>& prices);
 
 // The same on the file at path: read, changed, and saved crash-safe when a
 // byte changed. Raises the file layer's failures (the file is then as it was).

@@ -239,7 +239,8 @@ void AppendMaterialItemRecord(int materialType, const TMaterialItem& item, std::
 
 bool ItemRecordsAreEqual(const TMaterialItem& a, const TMaterialItem& b) {
   const int type = a.MaterialType;
-  if (type != b.MaterialType || !ItemRecordRangeProblem(type, a).empty() || !ItemRecordRangeProblem(type, b).empty())
+  if (type != b.MaterialType || !ItemRecordRangeProblem(type, a).empty() ||
+      !ItemRecordRangeProblem(type, b).empty())
     return MaterialItemsAreEqual(a, b, false);
   TMaterialItem first = a;
   TMaterialItem second = b;

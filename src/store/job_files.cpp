@@ -29,9 +29,9 @@ std::string ReadFileStart(const std::string& path, std::int64_t count) {
 void CopySettingsFiles(const std::string& root, int sf, int sj, int tf, int tj) {
   using Namer = std::string (*)(const std::string&, int, int);
   static constexpr Namer kInCopyOrder[] = {
-      GetDefaultSequencePath,     GetFunctionKeyTextsPath,     PrintoutInfoFileNameForJob,
-      GetJobGradesPath,           GetPieceMarkSchemePath,      ShearingThresholdsFileName,
-      ExtendedEstimatingFileName, BuyListOptionsFileName,      GetLengthNestingValuesPath,
+      GetDefaultSequencePath,     GetFunctionKeyTextsPath, PrintoutInfoFileNameForJob,
+      GetJobGradesPath,           GetPieceMarkSchemePath,  ShearingThresholdsFileName,
+      ExtendedEstimatingFileName, BuyListOptionsFileName,  GetLengthNestingValuesPath,
       PlateStockFileName,
   };
   for (Namer name : kInCopyOrder) CopyWherePresent(name(root, sf, sj), name(root, tf, tj));
@@ -49,7 +49,8 @@ std::string JobTypesFileBytes(char dimensionSystem, const TTypesPresent& typesPr
 
 void ReadJobTypes(const std::string& dataRoot, int folderNumber, int jobNumber, char& dimensionSystem,
                   TTypesPresent& typesPresent) {
-  const std::string bytes = ReadFileStart(GetJobTypesPath(dataRoot, folderNumber, jobNumber), kJobTypesFileSize);
+  const std::string bytes =
+      ReadFileStart(GetJobTypesPath(dataRoot, folderNumber, jobNumber), kJobTypesFileSize);
   dimensionSystem = bytes[0];
   typesPresent.fill(false);
   for (int type = 1; type <= kMaterialTypeCount; ++type)
@@ -114,7 +115,8 @@ void WriteItemQuantities(const std::string& folderDirectory, const std::string& 
   SaveFileAtomically(GetItemQuantitiesPath(folderDirectory, jobSuffix), ItemQuantitiesFileBytes(totals));
 }
 
-void ReadItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix, TPieceTotals& totals) {
+void ReadItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix,
+                        TPieceTotals& totals) {
   const std::string bytes =
       ReadFileStart(GetItemQuantitiesPath(folderDirectory, jobSuffix), 4 * kTypesWithPieceTotals);
   totals.fill(0);
@@ -137,7 +139,8 @@ void WriteDefaultSequence(const std::string& dataRoot, int folderNumber, int job
   SaveFileAtomically(path, text + LineBreak);
 }
 
-void ReadDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber, sequence_type& sequence) {
+void ReadDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber,
+                         sequence_type& sequence) {
   const std::string path = GetDefaultSequencePath(dataRoot, folderNumber, jobNumber);
   sequence.fill(' ');
   if (!FileExists(path)) return;
@@ -155,8 +158,8 @@ int GetJobProcessingState(const std::string& dataRoot, int folderNumber, int job
   return kJobNotProcessed;
 }
 
-void CopyJobFiles(const std::string& dataRoot, int sourceFolder, int sourceJob, int targetFolder, int targetJob,
-                  bool includeHistory) {
+void CopyJobFiles(const std::string& dataRoot, int sourceFolder, int sourceJob, int targetFolder,
+                  int targetJob, bool includeHistory) {
   // A save of the source that a crash cut short is finished first, so the
   // copy gets one whole version of the job.
   CompleteInterruptedJobSave(dataRoot, sourceFolder, sourceJob);
@@ -164,7 +167,8 @@ void CopyJobFiles(const std::string& dataRoot, int sourceFolder, int sourceJob, 
   const int sf = sourceFolder, sj = sourceJob, tf = targetFolder, tj = targetJob;
   for (int type = 1; type <= kMaterialTypeCount; ++type) {
     CopyWherePresent(GetMaterialFilePath(type, root, sf, sj), GetMaterialFilePath(type, root, tf, tj));
-    CopyWherePresent(GetSortedMaterialFilePath(type, root, sf, sj), GetSortedMaterialFilePath(type, root, tf, tj));
+    CopyWherePresent(GetSortedMaterialFilePath(type, root, sf, sj),
+                     GetSortedMaterialFilePath(type, root, tf, tj));
   }
   CopyWherePresent(GetItemQuantitiesPath(GetFolderDirectory(root, sf), GetJobFileSuffix(sj)),
                    GetItemQuantitiesPath(GetFolderDirectory(root, tf), GetJobFileSuffix(tj)));
@@ -172,7 +176,8 @@ void CopyJobFiles(const std::string& dataRoot, int sourceFolder, int sourceJob, 
   CopyWherePresent(PlateNestingResultFileName(root, sf, sj), PlateNestingResultFileName(root, tf, tj));
   CopyWherePresent(GetJobTypesPath(root, sf, sj), GetJobTypesPath(root, tf, tj));
   CopyWherePresent(GetUnsortPath(root, sf, sj), GetUnsortPath(root, tf, tj));
-  if (includeHistory) CopyWherePresent(GetShippedHistoryPath(root, sf, sj), GetShippedHistoryPath(root, tf, tj));
+  if (includeHistory)
+    CopyWherePresent(GetShippedHistoryPath(root, sf, sj), GetShippedHistoryPath(root, tf, tj));
   CopySettingsFiles(root, sf, sj, tf, tj);
 }
 
@@ -212,8 +217,8 @@ void DeleteJobSettingsFiles(const std::string& dataRoot, int folderNumber, int j
   for (Namer name : kInDeleteOrder) DeleteWherePresent(name(dataRoot, folderNumber, jobNumber));
 }
 
-int DeleteJob(const std::string& dataRoot, FileVariable& jobListFile, int folderNumber, TJobList& jobs, int jobNumber,
-              bool alreadyOpen, bool closeAfter) {
+int DeleteJob(const std::string& dataRoot, FileVariable& jobListFile, int folderNumber, TJobList& jobs,
+              int jobNumber, bool alreadyOpen, bool closeAfter) {
   const bool listed = jobNumber >= 1 && static_cast<std::size_t>(jobNumber) <= jobs.size();
   if (listed) jobs[static_cast<std::size_t>(jobNumber - 1)].Name.clear();
   // The list stays held until the files are gone: a user who created a job

@@ -58,13 +58,15 @@ std::string UnsortBytesProblem(const std::string& bytes);
 std::string ItemQuantitiesFileBytes(const TPieceTotals& totals);
 void WriteItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix,
                          const TPieceTotals& totals);
-void ReadItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix, TPieceTotals& totals);
+void ReadItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix,
+                        TPieceTotals& totals);
 
 // All blanks removes the job's file.
 void WriteDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber,
                           const sequence_type& sequence);
 // Four blanks when the job has no file.
-void ReadDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber, sequence_type& sequence);
+void ReadDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber,
+                         sequence_type& sequence);
 
 // kJobNested when a nesting result exists, else kJobSorted when the piece
 // totals exist, else kJobNotProcessed.
@@ -73,8 +75,8 @@ int GetJobProcessingState(const std::string& dataRoot, int folderNumber, int job
 // Copies every file of the source job that exists to the target job (the
 // production-control history only with includeHistory), then its settings
 // files. An existing target file is replaced. A failure stops the copy there.
-void CopyJobFiles(const std::string& dataRoot, int sourceFolder, int sourceJob, int targetFolder, int targetJob,
-                  bool includeHistory);
+void CopyJobFiles(const std::string& dataRoot, int sourceFolder, int sourceJob, int targetFolder,
+                  int targetJob, bool includeHistory);
 // Default sequence, function-key texts, printout options, default grades,
 // piece-mark scheme, shearing thresholds, extended estimating values,
 // buy-list options, length-nesting values, plate-nesting stock plates.
@@ -97,7 +99,7 @@ void DeleteJobSettingsFiles(const std::string& dataRoot, int folderNumber, int j
 // under dataRoot, keeping the list held until they are gone (closed at the
 // end with closeAfter). Returns the list's open code; when it is not 0 the
 // job is still listed and no file is deleted.
-int DeleteJob(const std::string& dataRoot, FileVariable& jobListFile, int folderNumber, TJobList& jobs, int jobNumber,
-              bool alreadyOpen, bool closeAfter);
+int DeleteJob(const std::string& dataRoot, FileVariable& jobListFile, int folderNumber, TJobList& jobs,
+              int jobNumber, bool alreadyOpen, bool closeAfter);
 
 }  // namespace kv

@@ -20,8 +20,8 @@ constexpr std::int64_t kLargestReadableList = 64 * 1024 * 1024;
 
 int ReadListFile(FileVariable& file, const std::string& path, bool keepOpen, std::vector<std::string>& names,
                  int& usedCount, int& freeCount) {
-  const int code = keepOpen ? OpenFileExclusively(path, 1, false, false, file)
-                            : OpenFileForSharedReading(path, 1, file);
+  const int code =
+      keepOpen ? OpenFileExclusively(path, 1, false, false, file) : OpenFileForSharedReading(path, 1, file);
   if (code != kFileOpenDone) return code;
   std::string bytes;
   try {

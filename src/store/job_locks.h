@@ -5,7 +5,6 @@
 // without unlocking is free, and the next user simply locks it. Only the
 // holder removes a lock file, and only while it still holds it.
 #include <array>
-
 #include <string>
 
 #include "shared/file_variable.h"

@@ -15,7 +15,8 @@ namespace kv {
 namespace {
 
 const std::string kKeepDefaultSentence =
-    "By default, the currently-open job will keep its original Production-Control history after the other job "
+    "By default, the currently-open job will keep its original Production-Control history after the other "
+    "job "
     "has been merged into it.";
 const std::string kKeepQuestion =
     "Do you want to accept this behavior?  Click Yes to accept it, or click No in order to discard the "
@@ -73,7 +74,8 @@ TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobComb
     const auto t = static_cast<std::size_t>(type);
     merged[t] = typesOfOpenJob[t] || typesOfOtherJob[t];
   }
-  change.Replaced.emplace_back(GetJobTypesPath(dataRoot, of, oj), JobTypesFileBytes(openDimensionSystem, merged));
+  change.Replaced.emplace_back(GetJobTypesPath(dataRoot, of, oj),
+                               JobTypesFileBytes(openDimensionSystem, merged));
 
   const std::string otherOrder = GetUnsortPath(dataRoot, xf, xj);
   if (FileExists(otherOrder)) {
@@ -98,9 +100,10 @@ TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobComb
       openRecords = openBytes.substr(2);
     }
     const int total = openCount + otherCount * choice.Times;
-    if (total > 0xFFFF) throw KvError("The file " + openPath + " cannot hold " + std::to_string(total) + " items.");
-    change.Replaced.emplace_back(openPath,
-                                 BigEndianWord(total) + openRecords + Repeated(otherBytes.substr(2), choice.Times));
+    if (total > 0xFFFF)
+      throw KvError("The file " + openPath + " cannot hold " + std::to_string(total) + " items.");
+    change.Replaced.emplace_back(
+        openPath, BigEndianWord(total) + openRecords + Repeated(otherBytes.substr(2), choice.Times));
   }
 
   const std::string openHistory = GetShippedHistoryPath(dataRoot, of, oj);
@@ -136,35 +139,43 @@ std::string MergeHistoryQuestionText(MergeHistoryQuestion question) {
              DoubleLineBreak + "Please be aware that it is not possible to combine these histories." +
              DoubleLineBreak + kKeepDefaultSentence + DoubleLineBreak + kKeepQuestion;
     case MergeHistoryQuestion::OnlyOpenJobHasHistory:
-      return "The currently-open job has a Production-Control history associated with it, but the job that is be "
+      return "The currently-open job has a Production-Control history associated with it, but the job that "
+             "is be "
              "to merged into it does not." +
              DoubleLineBreak + kKeepDefaultSentence + DoubleLineBreak + kKeepQuestion;
     case MergeHistoryQuestion::OnlyOtherJobHasHistory:
-      return "The currently-open job does not have a Production-Control history associated with it, but the job "
+      return "The currently-open job does not have a Production-Control history associated with it, but the "
+             "job "
              "that is to be merged into it does possess such a history." +
              DoubleLineBreak +
-             "By default, the currently-open job will inherit the Production-Control history of the job that is "
+             "By default, the currently-open job will inherit the Production-Control history of the job that "
+             "is "
              "merged into it." +
              DoubleLineBreak +
-             "Do you want to accept this behavior?  Click Yes to accept it, or click No if you would you prefer "
+             "Do you want to accept this behavior?  Click Yes to accept it, or click No if you would you "
+             "prefer "
              "that the currently-open job continues to have no Production-Control history after the merge.";
-    case MergeHistoryQuestion::None: break;
+    case MergeHistoryQuestion::None:
+      break;
   }
   return {};
 }
 
 std::string ConfirmDiscardingHistoryText() {
-  return "The currently-open job's Production-Control history will be deleted after the merge, and it cannot be "
+  return "The currently-open job's Production-Control history will be deleted after the merge, and it cannot "
+         "be "
          "recovered." +
          DoubleLineBreak +
          "Are you sure you want to discard it?  Click Yes to discard the history, or click No to keep it.";
 }
 
-int CheckMergeLimits(int times, const TMaterialLineCount& openJobCounts, const TMaterialLineCount& otherJobCounts) {
+int CheckMergeLimits(int times, const TMaterialLineCount& openJobCounts,
+                     const TMaterialLineCount& otherJobCounts) {
   long long sum = 0;
   for (int type = 1; type <= kMaterialTypeCount; ++type) {
     const auto t = static_cast<std::size_t>(type);
-    const long long total = static_cast<long long>(openJobCounts[t]) + static_cast<long long>(times) * otherJobCounts[t];
+    const long long total =
+        static_cast<long long>(openJobCounts[t]) + static_cast<long long>(times) * otherJobCounts[t];
     sum += total;
     if (sum > kMaxMaterialListLines) return kMergeJobLimitExceeded;
     if (total > kMaxMaterialLinesOfOneType) return kMergeTypeLimitExceeded;
@@ -196,7 +207,8 @@ int FindShippedMarkConflicts(const std::string& dataRoot, const TFolderAndJobCom
       if (!found) continue;
       result = kMergeShippedMarkConflicts;
       bool listed = false;
-      for (int i = 0; i < conflicts.DupeCount; ++i) listed = listed || conflicts.DupeMarkList[static_cast<std::size_t>(i)] == position;
+      for (int i = 0; i < conflicts.DupeCount; ++i)
+        listed = listed || conflicts.DupeMarkList[static_cast<std::size_t>(i)] == position;
       if (!listed && conflicts.DupeCount < kMaxDupeMarks)
         conflicts.DupeMarkList[static_cast<std::size_t>(conflicts.DupeCount++)] = position;
     }
@@ -205,7 +217,8 @@ int FindShippedMarkConflicts(const std::string& dataRoot, const TFolderAndJobCom
 }
 
 int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
-                  const TFolderAndJobCombo& otherJob, const TJobMergeChoice& choice, TMergeConflicts& conflicts) {
+                  const TFolderAndJobCombo& otherJob, const TJobMergeChoice& choice,
+                  TMergeConflicts& conflicts) {
   if (choice.Times < 1 || choice.Times > kMaxTimesToMerge)
     throw KvError("A job can be merged 1 to 99 times, not " + std::to_string(choice.Times) + " times.");
   conflicts = {};
@@ -224,14 +237,15 @@ int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob
   int result = CheckMergeLimits(choice.Times, LineCountsOf(dataRoot, openJob, typesOfOpenJob),
                                 LineCountsOf(dataRoot, otherJob, typesOfOtherJob));
   if (result == kMergeDone && (choice.KeepOpenJobHistory || choice.InheritOtherJobHistory)) {
-    result = FindShippedMarkConflicts(dataRoot, openJob, otherJob, choice.KeepOpenJobHistory,
-                                      choice.InheritOtherJobHistory, typesOfOpenJob, typesOfOtherJob, conflicts);
+    result =
+        FindShippedMarkConflicts(dataRoot, openJob, otherJob, choice.KeepOpenJobHistory,
+                                 choice.InheritOtherJobHistory, typesOfOpenJob, typesOfOtherJob, conflicts);
   }
   if (result != kMergeDone) return result;
 
-  ApplyJobFilesChange(dataRoot, openJob.Folder.Index, openJob.Job.Index,
-                      MergeChange(dataRoot, openJob, otherJob, choice, openDimension, typesOfOpenJob,
-                                  typesOfOtherJob));
+  ApplyJobFilesChange(
+      dataRoot, openJob.Folder.Index, openJob.Job.Index,
+      MergeChange(dataRoot, openJob, otherJob, choice, openDimension, typesOfOpenJob, typesOfOtherJob));
   return kMergeDone;
 }
 
@@ -253,13 +267,16 @@ std::string MergeResultText(int result, int times, const TFolderAndJobCombo& ope
       return text + ".";
     }
     case kMergeTypeLimitExceeded:
-      return "These jobs cannot be merged.  Combining them would cause one or more material types to exceed the "
+      return "These jobs cannot be merged.  Combining them would cause one or more material types to exceed "
+             "the "
              "maximum of " +
              std::to_string(kMaxMaterialLinesOfOneType) + " lines per material type.";
     case kMergeJobLimitExceeded:
-      return "These jobs cannot be merged.  Combining them would yield a job containing more than the maximum of " +
+      return "These jobs cannot be merged.  Combining them would yield a job containing more than the "
+             "maximum of " +
              std::to_string(kMaxMaterialListLines) + " material lines per job.";
-    default: break;
+    default:
+      break;
   }
   return {};
 }

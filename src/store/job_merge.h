@@ -35,7 +35,12 @@ constexpr int kMergeShippedMarkConflicts = 3;
 constexpr int kMaxTimesToMerge = 99;
 
 // Which histories the two jobs have decides the question asked before a merge.
-enum class MergeHistoryQuestion { None, BothJobsHaveHistories, OnlyOpenJobHasHistory, OnlyOtherJobHasHistory };
+enum class MergeHistoryQuestion {
+  None,
+  BothJobsHaveHistories,
+  OnlyOpenJobHasHistory,
+  OnlyOtherJobHasHistory
+};
 MergeHistoryQuestion MergeHistoryQuestionFor(bool openJobHasHistory, bool otherJobHasHistory);
 // The question's text; Yes keeps the default (keep the open job's history,
 // or inherit the other job's). Empty for None.
@@ -49,7 +54,8 @@ std::string ConfirmDiscardingHistoryText();
 // lines, kMergeTypeLimitExceeded when a type would hold more than 35,000,
 // else kMergeDone. Types are checked in order 1..24 and the first excess
 // decides, as the running sum grows.
-int CheckMergeLimits(int times, const TMaterialLineCount& openJobCounts, const TMaterialLineCount& otherJobCounts);
+int CheckMergeLimits(int times, const TMaterialLineCount& openJobCounts,
+                     const TMaterialLineCount& otherJobCounts);
 
 struct TMergeConflicts {
   TShippingMarkList HistoryMarks;  // the distinct marks of the history that is kept
@@ -80,7 +86,8 @@ struct TJobMergeChoice {
 // the file layer's failures; the open job's files stay as they were unless
 // the change's journal was written (the next holder then completes it).
 int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
-                  const TFolderAndJobCombo& otherJob, const TJobMergeChoice& choice, TMergeConflicts& conflicts);
+                  const TFolderAndJobCombo& otherJob, const TJobMergeChoice& choice,
+                  TMergeConflicts& conflicts);
 
 // "once", "twice", "3 times".
 std::string MergeTimesText(int times);

@@ -29,8 +29,8 @@ void HeldJobList::Close() {
   if (file_.IsOpen()) CloseFileWithRetries(file_);
 }
 
-TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNumber, const TJobChoiceRules& rules,
-                            FileVariable& lock) {
+TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNumber,
+                            const TJobChoiceRules& rules, FileVariable& lock) {
   if (SameJob(openJob.Slot(kOpenJobSlot), folderNumber, jobNumber))
     return Refusal(TJobRefusalKind::Message, "This is already open as the main job.");
   if (SameJob(openJob.Slot(kSecondJobSlot), folderNumber, jobNumber))
@@ -49,16 +49,18 @@ TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNum
                    "This operation requires a job which has dimensions expressed in Feet and Inches or just "
                    "Inches.  Metric jobs are not acceptable.");
   if (dimension != 'M' && rules.MustSelectMetricJob)
-    return Refusal(TJobRefusalKind::Message,
-                   "This operation requires a Metric job which has dimensions expressed in millimeters.  Jobs "
-                   "using Feet and Inches or just Inches are not acceptable.");
+    return Refusal(
+        TJobRefusalKind::Message,
+        "This operation requires a Metric job which has dimensions expressed in millimeters.  Jobs "
+        "using Feet and Inches or just Inches are not acceptable.");
   if (!LockJob(openJob.RootDir, folderNumber, jobNumber, lock)) return Refusal(TJobRefusalKind::NotLocked);
   return {};
 }
 
-TJobRefusal EnterNewJob(const std::string& dataRoot, HeldJobList& heldJobList, TJobList& jobs, int folderNumber,
-                        const std::string& name, const std::function<char()>& chooseDimensionSystem,
-                        FileVariable& lock, int& jobNumber) {
+TJobRefusal EnterNewJob(const std::string& dataRoot, HeldJobList& heldJobList, TJobList& jobs,
+                        int folderNumber, const std::string& name,
+                        const std::function<char()>& chooseDimensionSystem, FileVariable& lock,
+                        int& jobNumber) {
   jobNumber = 0;
   int freeSlot = 0;
   for (int slot = 1; slot <= kListSlotCount && freeSlot == 0; ++slot) {
@@ -91,8 +93,9 @@ char JobDimensionSystemOf(const OpenJob& openJob, int slot) {
   return ReadJobDimensionSystem(openJob.RootDir, job.Folder.Index, job.Job.Index);
 }
 
-const TFolderAndJobCombo& FillJobSlot(OpenJob& openJob, int slot, const std::string& folderName, int folderNumber,
-                                      const std::string& jobName, int jobNumber, FileVariable&& lock) {
+const TFolderAndJobCombo& FillJobSlot(OpenJob& openJob, int slot, const std::string& folderName,
+                                      int folderNumber, const std::string& jobName, int jobNumber,
+                                      FileVariable&& lock) {
   const auto index = static_cast<std::size_t>(slot);
   TFolderAndJobCombo& record = openJob.FolderAndJobSlots[index];
   UnlockJob(record, openJob.JobLockFiles[index]);

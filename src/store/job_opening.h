@@ -57,8 +57,8 @@ struct TJobRefusal {
 // Checks that the listed job jobNumber of the folder may be opened under the
 // rules (it is neither open in slot 1 or 2 of openJob nor held by another
 // user, and its dimension system suits), then takes its lock into lock.
-TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNumber, const TJobChoiceRules& rules,
-                            FileVariable& lock);
+TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNumber,
+                            const TJobChoiceRules& rules, FileVariable& lock);
 
 // Creates a new job named name in the first free slot of the folder's job
 // list (read into jobs and held in heldJobList). The slot's lock is taken
@@ -70,9 +70,10 @@ TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNum
 // anywhere before that write leaves the name out of the list, so no listed
 // job ever lacks its files. jobNumber is the new job's slot. Refused, with
 // nothing written, when the list is full or the lock cannot be had.
-TJobRefusal EnterNewJob(const std::string& dataRoot, HeldJobList& heldJobList, TJobList& jobs, int folderNumber,
-                        const std::string& name, const std::function<char()>& chooseDimensionSystem,
-                        FileVariable& lock, int& jobNumber);
+TJobRefusal EnterNewJob(const std::string& dataRoot, HeldJobList& heldJobList, TJobList& jobs,
+                        int folderNumber, const std::string& name,
+                        const std::function<char()>& chooseDimensionSystem, FileVariable& lock,
+                        int& jobNumber);
 
 // Deletes whatever an earlier job of the slot left behind (items, sorted
 // files, nesting results, settings, history) and writes the new job's empty
@@ -85,8 +86,9 @@ char JobDimensionSystemOf(const OpenJob& openJob, int slot);
 // Puts the job into the slot (kOpenJobSlot..kSupplierStockSlot) of openJob,
 // releasing the job the slot held, and hands it lock. For the open job's
 // slot the folder becomes the current directory. Returns the filled slot.
-const TFolderAndJobCombo& FillJobSlot(OpenJob& openJob, int slot, const std::string& folderName, int folderNumber,
-                                      const std::string& jobName, int jobNumber, FileVariable&& lock);
+const TFolderAndJobCombo& FillJobSlot(OpenJob& openJob, int slot, const std::string& folderName,
+                                      int folderNumber, const std::string& jobName, int jobNumber,
+                                      FileVariable&& lock);
 
 // Reads the piece-mark scheme of slot 1 into openJob.Shipping. A KvError
 // leaves the scheme in effect as it was.

@@ -38,7 +38,8 @@ std::string GetJobFileSuffix(int jobNumber) { return "_" + FourDigits(jobNumber)
 
 bool IsFileNameOfJob(std::string_view name, std::string_view jobSuffix) {
   if (jobSuffix.empty()) return false;
-  for (std::size_t at = name.find(jobSuffix); at != std::string_view::npos; at = name.find(jobSuffix, at + 1)) {
+  for (std::size_t at = name.find(jobSuffix); at != std::string_view::npos;
+       at = name.find(jobSuffix, at + 1)) {
     const std::size_t end = at + jobSuffix.size();
     if (end == name.size() || name[end] == '.') return true;
   }
@@ -181,7 +182,8 @@ std::string UnconvertedJobsFolder(const std::string& dataRoot, int folderNumber)
   return GetFolderDirectory(dataRoot, folderNumber) + ".Unconverted";
 }
 
-std::string UnconvertedJobFolderPath(const std::string& dataRoot, int folderNumber, int jobNumber, int attempt) {
+std::string UnconvertedJobFolderPath(const std::string& dataRoot, int folderNumber, int jobNumber,
+                                     int attempt) {
   return UnconvertedJobsFolder(dataRoot, folderNumber) + "/Job" + GetJobFileSuffix(jobNumber) +
          (attempt > 1 ? "." + std::to_string(attempt) : std::string());
 }
@@ -221,10 +223,10 @@ std::string DefaultBuyListOptionsFileName(const std::string& dataRoot) {
   return std::string(WithoutTrailingSlash(dataRoot)) + "/BuyList.Def";
 }
 
-std::string PlateNestingWorkFileName(const std::string& workFolder, const std::string& startTag, int jobNumber,
-                                     const std::string& extension) {
-  return std::string(WithoutTrailingSlash(workFolder)) + "/" + startTag + "_Plate-" + GetJobFileSuffix(jobNumber) +
-         extension;
+std::string PlateNestingWorkFileName(const std::string& workFolder, const std::string& startTag,
+                                     int jobNumber, const std::string& extension) {
+  return std::string(WithoutTrailingSlash(workFolder)) + "/" + startTag + "_Plate-" +
+         GetJobFileSuffix(jobNumber) + extension;
 }
 
 bool IsNestingWorkFileNameOfJob(std::string_view name, int jobNumber) {

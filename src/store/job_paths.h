@@ -69,15 +69,20 @@ std::string JobLockFilePathUnder(const std::string& dataRoot, int folderNumber, 
 std::string GetJobTypesPath(const std::string& dataRoot, int folderNumber, int jobNumber);  // Types_0012
 std::string GetUnsortPath(const std::string& dataRoot, int folderNumber, int jobNumber);    // Unsort_0012
 std::string GetUnsortPathInFolder(const std::string& folderDirectory, const std::string& jobSuffix);
-std::string GetItemQuantitiesPath(const std::string& folderDirectory, const std::string& jobSuffix);  // ItmQuan_0012
-std::string GetDefaultSequencePath(const std::string& dataRoot, int folderNumber, int jobNumber);  // Sequence._0012
+std::string GetItemQuantitiesPath(const std::string& folderDirectory,
+                                  const std::string& jobSuffix);  // ItmQuan_0012
+std::string GetDefaultSequencePath(const std::string& dataRoot, int folderNumber,
+                                   int jobNumber);  // Sequence._0012
 // The Alt function-key texts, spelled "FK" as the main window writes them.
 std::string GetFunctionKeyTextsPath(const std::string& dataRoot, int folderNumber, int jobNumber);  // FK_0012
 
 // Per-job files whose formats other parts of the store own.
-std::string GetJobGradesPath(const std::string& dataRoot, int folderNumber, int jobNumber);        // Grades_0012.Def
-std::string GetPieceMarkSchemePath(const std::string& dataRoot, int folderNumber, int jobNumber);  // MkScheme._0012
-std::string GetShippedHistoryPath(const std::string& dataRoot, int folderNumber, int jobNumber);   // Shipped_0012
+std::string GetJobGradesPath(const std::string& dataRoot, int folderNumber,
+                             int jobNumber);  // Grades_0012.Def
+std::string GetPieceMarkSchemePath(const std::string& dataRoot, int folderNumber,
+                                   int jobNumber);  // MkScheme._0012
+std::string GetShippedHistoryPath(const std::string& dataRoot, int folderNumber,
+                                  int jobNumber);  // Shipped_0012
 // Where the upgrade keeps a history it could not convert, beside it:
 // "Shipped_0012.Unconverted", then "Shipped_0012.Unconverted2" and so on
 // when an earlier one is still there.
@@ -94,8 +99,8 @@ std::string JobSaveStagingPath(const std::string& finalPath);
 // The plate-nesting work files of a job in the run's work folder:
 // workFolder + "/" + startTag + "_Plate-" + "_0012" + extension (".Wip",
 // ".Bst" or ".Non").
-std::string PlateNestingWorkFileName(const std::string& workFolder, const std::string& startTag, int jobNumber,
-                                     const std::string& extension);
+std::string PlateNestingWorkFileName(const std::string& workFolder, const std::string& startTag,
+                                     int jobNumber, const std::string& extension);
 // Whether a file name is one of the work files a nest of the job leaves in
 // its work folder: the plate engine's .Wip, .Bst and .Non files and the
 // Stocks file, whatever the start tag.
@@ -116,7 +121,8 @@ std::string ReplacedFolderPath(const std::string& dataRoot, int folderNumber);
 // <root>/Data/Data_0007.Unconverted/Job_0012 (Job_0012.2 and so on when an
 // earlier one is still there).
 std::string UnconvertedJobsFolder(const std::string& dataRoot, int folderNumber);
-std::string UnconvertedJobFolderPath(const std::string& dataRoot, int folderNumber, int jobNumber, int attempt);
+std::string UnconvertedJobFolderPath(const std::string& dataRoot, int folderNumber, int jobNumber,
+                                     int attempt);
 
 // --- Backup and restore of a folder ---
 
@@ -135,11 +141,11 @@ std::string FolderRestoreStagingRoot(const std::string& dataRoot, int folderNumb
 std::string PriceUnitsFilePath(const std::string& dataRoot);
 
 // The system-wide defaults for jobs without their own file.
-std::string GetDefaultGradesPath(const std::string& dataRoot);             // Grades.Def
-std::string GetDefaultPieceMarkSchemePath(const std::string& dataRoot);    // MkScheme.Def
-std::string DefaultPlateStockFileName(const std::string& dataRoot);        // Nestvals.Plt
+std::string GetDefaultGradesPath(const std::string& dataRoot);               // Grades.Def
+std::string GetDefaultPieceMarkSchemePath(const std::string& dataRoot);      // MkScheme.Def
+std::string DefaultPlateStockFileName(const std::string& dataRoot);          // Nestvals.Plt
 std::string DefaultShearingThresholdsFileName(const std::string& dataRoot);  // ShearingThresholds.Def
-std::string DefaultBuyListOptionsFileName(const std::string& dataRoot);     // BuyList.Def
+std::string DefaultBuyListOptionsFileName(const std::string& dataRoot);      // BuyList.Def
 std::string DefaultExtendedEstimatingFileName(const std::string& dataRoot);  // ExtdEst.Def
 
 // Where reports go to a text file or a PDF unless the user names another.

@@ -51,7 +51,8 @@ std::string LeafOf(const std::string& path) {
 // The files a save replaces or removes; a journal may name no other.
 std::vector<std::string> SaveableFilePaths(const std::string& root, int folder, int job) {
   std::vector<std::string> paths;
-  for (int type = 1; type <= kMaterialTypeCount; ++type) paths.push_back(GetMaterialFilePath(type, root, folder, job));
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    paths.push_back(GetMaterialFilePath(type, root, folder, job));
   for (int type = 1; type <= kTypesWithPieceTotals; ++type)
     paths.push_back(GetSortedMaterialFilePath(type, root, folder, job));
   paths.push_back(GetItemQuantitiesPath(GetFolderDirectory(root, folder), GetJobFileSuffix(job)));
@@ -72,7 +73,8 @@ struct JournalEntry {
 std::string JournalText(const std::vector<JournalEntry>& entries) {
   std::string text(kJournalHeader);
   text += LineBreak;
-  for (const JournalEntry& entry : entries) text += (entry.replace ? "R " : "D ") + LeafOf(entry.path) + LineBreak;
+  for (const JournalEntry& entry : entries)
+    text += (entry.replace ? "R " : "D ") + LeafOf(entry.path) + LineBreak;
   text += kJournalEnd;
   text += LineBreak;
   return text;
@@ -184,7 +186,8 @@ void CarryOut(const std::vector<JournalEntry>& entries, const std::string& journ
 // without a wait or an error that would keep the job from opening.
 void RemoveSaveLeftovers(const std::string& root, int folder, int job) {
   std::set<std::string> staged;
-  for (const std::string& path : SaveableFilePaths(root, folder, job)) staged.insert(LeafOf(JobSaveStagingPath(path)));
+  for (const std::string& path : SaveableFilePaths(root, folder, job))
+    staged.insert(LeafOf(JobSaveStagingPath(path)));
   const std::string suffix = GetJobFileSuffix(job);
 
   const std::string folderDirectory = GetFolderDirectory(root, folder);
@@ -219,7 +222,8 @@ int ProcessingStateBeforeSave(const std::string& root, int folder, int job) {
   if (FilePresent(LengthNestingResultFileName(root, folder, job)) ||
       FilePresent(PlateNestingResultFileName(root, folder, job)))
     return kJobNested;
-  if (FilePresent(GetItemQuantitiesPath(GetFolderDirectory(root, folder), GetJobFileSuffix(job)))) return kJobSorted;
+  if (FilePresent(GetItemQuantitiesPath(GetFolderDirectory(root, folder), GetJobFileSuffix(job))))
+    return kJobSorted;
   return kJobNotProcessed;
 }
 
@@ -363,9 +367,10 @@ void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int 
 void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,
                           TMaterialList& lines, int lineCount, TTypesPresent& typesPresentAtLastWrite,
                           const TTypesPresent& typesToRewrite, const JobFilesProgress& progress) {
-  if (lineCount < 0 || lineCount > kMaxMaterialListLines || static_cast<std::size_t>(lineCount) > lines.size())
-    throw KvError("A job can hold at most " + std::to_string(kMaxMaterialListLines) + " lines; this one has " +
-                  std::to_string(lineCount) + ".");
+  if (lineCount < 0 || lineCount > kMaxMaterialListLines ||
+      static_cast<std::size_t>(lineCount) > lines.size())
+    throw KvError("A job can hold at most " + std::to_string(kMaxMaterialListLines) +
+                  " lines; this one has " + std::to_string(lineCount) + ".");
 
   // Everything is built in memory first: a line that cannot be stored stops
   // the save before any file has changed.
@@ -376,8 +381,8 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
   for (int i = 0; i < lineCount; ++i) {
     const int type = lines[static_cast<std::size_t>(i)].MaterialType;
     if (!IsValidMaterialType(type))
-      throw KvError("Line " + std::to_string(i + 1) + " cannot be saved: its material type " + std::to_string(type) +
-                    " does not exist.");
+      throw KvError("Line " + std::to_string(i + 1) + " cannot be saved: its material type " +
+                    std::to_string(type) + " does not exist.");
     present[static_cast<std::size_t>(type)] = true;
     ++counts[static_cast<std::size_t>(type)];
     entryOrder += static_cast<char>(type);
@@ -386,21 +391,25 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
   if (progress) progress(JobFilesPhase::EntryOrder, lineCount, lineCount);
   for (int type = 1; type <= kMaterialTypeCount; ++type)
     if (counts[static_cast<std::size_t>(type)] > kLargestItemCount)
-      throw KvError("An item file can hold at most " + std::to_string(kLargestItemCount) + " lines of one type.");
+      throw KvError("An item file can hold at most " + std::to_string(kLargestItemCount) +
+                    " lines of one type.");
 
   std::array<std::string, kMaterialTypeCount + 1> itemFiles;
   auto rewritten = [&](int type) {
     return present[static_cast<std::size_t>(type)] && typesToRewrite[static_cast<std::size_t>(type)];
   };
   for (int type = 1; type <= kMaterialTypeCount; ++type)
-    if (rewritten(type)) PutBigEndianWord(itemFiles[static_cast<std::size_t>(type)], counts[static_cast<std::size_t>(type)]);
+    if (rewritten(type))
+      PutBigEndianWord(itemFiles[static_cast<std::size_t>(type)], counts[static_cast<std::size_t>(type)]);
   for (int i = 0; i < lineCount; ++i) {
     TMaterialItem& line = lines[static_cast<std::size_t>(i)];
     if (rewritten(line.MaterialType)) {
       try {
-        EncodeMaterialItemRecord(line.MaterialType, line, itemFiles[static_cast<std::size_t>(line.MaterialType)]);
+        EncodeMaterialItemRecord(line.MaterialType, line,
+                                 itemFiles[static_cast<std::size_t>(line.MaterialType)]);
       } catch (KvError& error) {
-        error.SetMessage("Line " + std::to_string(i + 1) + " cannot be saved." + DoubleLineBreak + error.Message());
+        error.SetMessage("Line " + std::to_string(i + 1) + " cannot be saved." + DoubleLineBreak +
+                         error.Message());
         throw;
       }
     }
@@ -412,8 +421,10 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
   CompleteInterruptedJobSave(dataRoot, folderNumber, jobNumber);
 
   std::vector<std::pair<std::string, std::string>> staged;  // final path, content
-  if (lineCount > 0) staged.emplace_back(GetUnsortPath(dataRoot, folderNumber, jobNumber), std::move(entryOrder));
-  staged.emplace_back(GetJobTypesPath(dataRoot, folderNumber, jobNumber), JobTypesFileBytes(dimensionSystem, present));
+  if (lineCount > 0)
+    staged.emplace_back(GetUnsortPath(dataRoot, folderNumber, jobNumber), std::move(entryOrder));
+  staged.emplace_back(GetJobTypesPath(dataRoot, folderNumber, jobNumber),
+                      JobTypesFileBytes(dimensionSystem, present));
   for (int type = 1; type <= kMaterialTypeCount; ++type)
     if (rewritten(type))
       staged.emplace_back(GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber),
@@ -430,8 +441,8 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
   if (state >= kJobSorted) {
     for (int type = 1; type <= kTypesWithPieceTotals; ++type)
       entries.push_back({false, GetSortedMaterialFilePath(type, dataRoot, folderNumber, jobNumber)});
-    entries.push_back(
-        {false, GetItemQuantitiesPath(GetFolderDirectory(dataRoot, folderNumber), GetJobFileSuffix(jobNumber))});
+    entries.push_back({false, GetItemQuantitiesPath(GetFolderDirectory(dataRoot, folderNumber),
+                                                    GetJobFileSuffix(jobNumber))});
   }
   if (state == kJobNested) {
     entries.push_back({false, LengthNestingResultFileName(dataRoot, folderNumber, jobNumber)});
@@ -443,7 +454,8 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
   Step("done");
 }
 
-void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobNumber, TJobFilesChange change) {
+void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobNumber,
+                         TJobFilesChange change) {
   std::set<std::string> allowed;
   for (const std::string& path : SaveableFilePaths(dataRoot, folderNumber, jobNumber)) allowed.insert(path);
   std::vector<JournalEntry> entries;
@@ -451,7 +463,8 @@ void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobN
   for (const std::string& path : change.Removed) entries.push_back({false, path});
   for (const JournalEntry& entry : entries)
     if (allowed.count(entry.path) == 0)
-      throw KvError("The file " + entry.path + " is not one of the job's files and cannot be changed with them.");
+      throw KvError("The file " + entry.path +
+                    " is not one of the job's files and cannot be changed with them.");
 
   CompleteInterruptedJobSave(dataRoot, folderNumber, jobNumber);
   StageJournalAndCarryOut(dataRoot, folderNumber, jobNumber, change.Replaced, entries);

@@ -69,7 +69,8 @@ struct TJobFilesChange {
   std::vector<std::pair<std::string, std::string>> Replaced;  // path, whole new content
   std::vector<std::string> Removed;
 };
-void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobNumber, TJobFilesChange change);
+void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobNumber,
+                         TJobFilesChange change);
 
 // Reads the job's lines in entry order into lines (resized to the count) and
 // the number of lines of each type into lineCounts. A job without an
@@ -79,7 +80,8 @@ void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobN
 // it in that file, which can no longer be found, become placeholders too.
 // Raises KvError for a damaged entry-order file.
 void LoadJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, TMaterialList& lines,
-                          int& lineCount, TMaterialLineCount& lineCounts, const JobFilesProgress& progress = {});
+                          int& lineCount, TMaterialLineCount& lineCounts,
+                          const JobFilesProgress& progress = {});
 
 // Carries out the journal of a save that was cut short, when there is one,
 // and then removes what saves cut short left behind, as

@@ -27,8 +27,8 @@ enum MaterialTypeNumber : int {
   kTypeBarGrating = 12,
   kTypeBar = 13,
   kTypeAngle = 14,
-  kTypeTube = 15,        // square or rectangular tube
-  kTypeRectHSS = 16,     // square or rectangular HSS
+  kTypeTube = 15,     // square or rectangular tube
+  kTypeRectHSS = 16,  // square or rectangular HSS
   kTypeRoundTube = 17,
   kTypeRoundHSS = 18,
   kTypePipe = 19,
@@ -44,19 +44,19 @@ inline bool IsRolledShape(int type) { return type >= kTypeW && type <= kTypeMC; 
 
 struct TMaterialItem {
   int MaterialType = 0;
-  std::string PieceMark;   // at most 19 characters
-  int Quantity = 0;        // 0..65535 on disk
-  int Desc1 = 0;           // size fields; their meaning depends on the type
+  std::string PieceMark;  // at most 19 characters
+  int Quantity = 0;       // 0..65535 on disk
+  int Desc1 = 0;          // size fields; their meaning depends on the type
   int Desc2 = 0;
   int Desc3 = 0;
-  int ItemLength = 0;      // sixteenths of an inch, or millimetres in a metric job
-  char GradePrefix = ' ';  // blank, A..Z, or '^' (printed "AR")
-  int Grade = 0;           // 0..9999
-  std::string GradeSuffix; // at most 12 characters
-  int Camber = 0;          // sixteenths; the price unit for Misc Item and Main Member
-  std::string MillMark;    // at most 8 characters
-  std::string Remarks;     // at most 30 characters
-  std::string Sequence;    // at most 4 characters
+  int ItemLength = 0;       // sixteenths of an inch, or millimetres in a metric job
+  char GradePrefix = ' ';   // blank, A..Z, or '^' (printed "AR")
+  int Grade = 0;            // 0..9999
+  std::string GradeSuffix;  // at most 12 characters
+  int Camber = 0;           // sixteenths; the price unit for Misc Item and Main Member
+  std::string MillMark;     // at most 8 characters
+  std::string Remarks;      // at most 30 characters
+  std::string Sequence;     // at most 4 characters
   int WholePrice = 0;
   int DecimalPrice = 0;
   int WholeShop = 0;

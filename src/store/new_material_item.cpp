@@ -14,7 +14,8 @@ void InitializeNewMaterialItem(TMaterialItem& item, const sequence_type& default
   fresh.MaterialType = type;
 
   // Trimmed as a sequence read from an item record is.
-  fresh.Sequence = std::string(TrimItemRecordText(std::string_view(defaultSequence.data(), defaultSequence.size())));
+  fresh.Sequence =
+      std::string(TrimItemRecordText(std::string_view(defaultSequence.data(), defaultSequence.size())));
   fresh.Quantity = 1;
 
   if (type >= 1 && type <= kTypesWithDefaultGrade) {

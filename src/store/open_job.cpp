@@ -12,10 +12,14 @@ constexpr std::int32_t kAutoSaveSeconds = 900;
 
 bool TypeIsWritten(TTypesToWrite typesToWrite, int materialType) {
   switch (typesToWrite) {
-    case TTypesToWrite::AllTypes: return true;
-    case TTypesToWrite::OnlyPlates: return materialType == kTypePlate;
-    case TTypesToWrite::OnlyBars: return materialType == kTypeBar;
-    case TTypesToWrite::OnlyPlatesAndBars: return materialType == kTypePlate || materialType == kTypeBar;
+    case TTypesToWrite::AllTypes:
+      return true;
+    case TTypesToWrite::OnlyPlates:
+      return materialType == kTypePlate;
+    case TTypesToWrite::OnlyBars:
+      return materialType == kTypeBar;
+    case TTypesToWrite::OnlyPlatesAndBars:
+      return materialType == kTypePlate || materialType == kTypeBar;
     case TTypesToWrite::OnlyTSAndSquareRectHSS:
       return materialType == kTypeTube || materialType == kTypeRectHSS;
   }

@@ -317,9 +317,9 @@ void WriteShippingTicket(const OpenJob& openJob, int lineCount, const ship_tick_
   }
 }
 
-void ReadShippingTicket(const OpenJob& openJob, const ship_tick_rec_array& records, TTicketLineIntegers& markPositions,
-                        TTicketLineIntegers& quantities, int& lineCount, int ticketNumber,
-                        TTicketSpecificInformation& info) {
+void ReadShippingTicket(const OpenJob& openJob, const ship_tick_rec_array& records,
+                        TTicketLineIntegers& markPositions, TTicketLineIntegers& quantities, int& lineCount,
+                        int ticketNumber, TTicketSpecificInformation& info) {
   info = TTicketSpecificInformation{};
   lineCount = 0;
   ReadHistory(OpenJobHistoryPath(openJob), [&](FileVariable& file) {
@@ -405,7 +405,8 @@ void TotalShippedQuantitiesByMark(const OpenJob& openJob, int& count, std::vecto
   });
 }
 
-void BuildShipmentHistoryByMark(const OpenJob& openJob, bool& historyExists, const ship_tick_rec_array& records,
+void BuildShipmentHistoryByMark(const OpenJob& openJob, bool& historyExists,
+                                const ship_tick_rec_array& records,
                                 shipping_history_integer_matrix& quantities, ShippingHistoryByteMatrix& years,
                                 ShippingHistoryByteMatrix& months, ShippingHistoryByteMatrix& days,
                                 int& dateCount, TTicketDateList& dates) {

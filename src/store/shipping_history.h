@@ -69,9 +69,9 @@ void WriteShippingTicket(const OpenJob& openJob, int lineCount, const ship_tick_
 // blank mark is reported. A line whose mark is not among the records is
 // reported and left out (lineCount counts only the lines given back), so
 // every position given back names a record.
-void ReadShippingTicket(const OpenJob& openJob, const ship_tick_rec_array& records, TTicketLineIntegers& markPositions,
-                        TTicketLineIntegers& quantities, int& lineCount, int ticketNumber,
-                        TTicketSpecificInformation& info);
+void ReadShippingTicket(const OpenJob& openJob, const ship_tick_rec_array& records,
+                        TTicketLineIntegers& markPositions, TTicketLineIntegers& quantities, int& lineCount,
+                        int ticketNumber, TTicketSpecificInformation& info);
 
 // Every distinct mark in that job's history (under dataRoot), without its
 // trailing blanks, in order of first appearance; none without a history.
@@ -93,7 +93,8 @@ void TotalShippedQuantitiesByMark(const OpenJob& openJob, int& count, std::vecto
 // element t - 1) and count in dateCount; later tickets count only in the
 // matrices. A mark that is not among the records is reported, once per
 // line, and its quantity left out.
-void BuildShipmentHistoryByMark(const OpenJob& openJob, bool& historyExists, const ship_tick_rec_array& records,
+void BuildShipmentHistoryByMark(const OpenJob& openJob, bool& historyExists,
+                                const ship_tick_rec_array& records,
                                 shipping_history_integer_matrix& quantities, ShippingHistoryByteMatrix& years,
                                 ShippingHistoryByteMatrix& months, ShippingHistoryByteMatrix& days,
                                 int& dateCount, TTicketDateList& dates);

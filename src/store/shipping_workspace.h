@@ -81,10 +81,10 @@ using TTicketDateList = std::vector<std::string>;
 // The open job's shipping workspace. A new one holds the values of a
 // program that has just started; it is never reset as a whole.
 struct ShippingWorkspace {
-  int num_marks_to_print = 0;                      // lines of the current ticket
-  int ShippedMarkCount = 0;                        // marks in ShippedMarks
-  std::vector<piece_mark_type> ShippedMarks;       // marks of the open job's history, first appearance first
-  TTicketLineIntegers ShippedQuantities;           // total shipped of each of ShippedMarks
+  int num_marks_to_print = 0;                 // lines of the current ticket
+  int ShippedMarkCount = 0;                   // marks in ShippedMarks
+  std::vector<piece_mark_type> ShippedMarks;  // marks of the open job's history, first appearance first
+  TTicketLineIntegers ShippedQuantities;      // total shipped of each of ShippedMarks
   shipping_history_integer_matrix quantity_history;  // a cell below 1 is a free slot
   bool ShippingHistoryExists = false;
   ShippingHistoryByteMatrix ShipmentYearHistory;  // year modulo 100
@@ -103,7 +103,7 @@ struct ShippingWorkspace {
   int ReloadedTicketNumber = 0;
   TTicketDateList TicketDates = TTicketDateList(kMaxTicketDates);  // "mm/dd/yyyy" of ticket 1, 2, ...
   bool JobUsesNormalPieceMarkScheme = true;
-  TDateTime ShipmentDate = TodayAtStart();  // today when the workspace was made
+  TDateTime ShipmentDate = TodayAtStart();    // today when the workspace was made
   std::string ShipmentDateText = "1/1/1980";  // short-date text stored with the ticket
   bool OfferTicketDateOnPrint = true;
   bool StoreTicketInHistoryOnPrint = false;

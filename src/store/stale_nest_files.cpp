@@ -13,7 +13,8 @@ void RemoveStaleNestingWorkFiles(const std::string& dataRoot, int folderNumber, 
   std::vector<posix::DirectoryEntry> entries;
   if (!posix::ListDirectory(folder, entries).Ok()) return;
   for (const posix::DirectoryEntry& entry : entries) {
-    if (entry.type != posix::FileType::Regular || !IsNestingWorkFileNameOfJob(entry.name, jobNumber)) continue;
+    if (entry.type != posix::FileType::Regular || !IsNestingWorkFileNameOfJob(entry.name, jobNumber))
+      continue;
     const std::string path = folder + "/" + entry.name;
     bool held = false;
     if (OtherOpensHoldFile(path, held) == 0 && !held) posix::Unlink(path);

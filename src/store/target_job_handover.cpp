@@ -13,7 +13,8 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 }  // namespace
 
-std::string TargetJobPromptText(int mode, const TFolderAndJobCombo& openJob, const TFolderAndJobCombo& targetJob) {
+std::string TargetJobPromptText(int mode, const TFolderAndJobCombo& openJob,
+                                const TFolderAndJobCombo& targetJob) {
   const bool foldersDiffer = openJob.Folder.Index != targetJob.Folder.Index;
   auto folderPhrase = [&](const TFolderAndJobCombo& slot) {
     return foldersDiffer ? " in Folder " + Quoted(slot.Folder.Name) : std::string();
@@ -42,16 +43,17 @@ std::string TargetJobPromptText(int mode, const TFolderAndJobCombo& openJob, con
       text += "The act of copying a job to a new one does not automatically open the copy.";
       break;
     case kTargetJobExtractedSequences:
-      text += "The act of extracting sequences to a new job does not automatically open the job that received "
-              "those sequences.";
+      text +=
+          "The act of extracting sequences to a new job does not automatically open the job that received "
+          "those sequences.";
       break;
     default:
       text += "The act of building a buy list does not automatically open the buy list.";
       break;
   }
-  text += "  Would you like to close the currently-open job, and open job " + targetName + folderPhrase(targetJob) +
-          "?  Click Yes to do so, or click No if you want Job " + openName + folderPhrase(openJob) +
-          " to remain open.";
+  text += "  Would you like to close the currently-open job, and open job " + targetName +
+          folderPhrase(targetJob) + "?  Click Yes to do so, or click No if you want Job " + openName +
+          folderPhrase(openJob) + " to remain open.";
   return text;
 }
 
@@ -72,7 +74,8 @@ bool AskToOpenTargetJob(OpenJob& openJob, int mode,
   // A target whose lock was never had is locked first; when that fails
   // (after LockJob's message) the open job stays open and locked.
   if (!openJob.JobLockFiles[kSecondJobSlot].IsOpen() &&
-      !LockJob(openJob.RootDir, target.Folder.Index, target.Job.Index, openJob.JobLockFiles[kSecondJobSlot])) {
+      !LockJob(openJob.RootDir, target.Folder.Index, target.Job.Index,
+               openJob.JobLockFiles[kSecondJobSlot])) {
     target.Folder.Index = 0;
     target.Job.Index = 0;
     return false;

@@ -19,7 +19,8 @@ constexpr int kTargetJobExtractedSequences = 2;
 constexpr int kTargetJobBuyList = 3;
 
 // The prompt's text for the two jobs; folders are named only when they differ.
-std::string TargetJobPromptText(int mode, const TFolderAndJobCombo& openJob, const TFolderAndJobCombo& targetJob);
+std::string TargetJobPromptText(int mode, const TFolderAndJobCombo& openJob,
+                                const TFolderAndJobCombo& targetJob);
 
 // The main window's caption while a job is open.
 std::string OpenJobCaption(const std::string& jobName);

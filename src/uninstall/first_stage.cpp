@@ -31,25 +31,33 @@ std::string SystemLocationOfProgram(const std::string& runningProgram) {
 }
 
 std::string SystemInUseMessage() {
-  return std::string("An existing Kelvatro is currently in use either on this computer or perhaps on another "
-                     "network workstation.  You cannot uninstall that Kelvatro system until it is closed.") +
+  return std::string(
+             "An existing Kelvatro is currently in use either on this computer or perhaps on another "
+             "network workstation.  You cannot uninstall that Kelvatro system until it is closed.") +
          kBlankLine + "Please have all users exit Kelvatro, and you may then " + "try again.";
 }
 
 std::string RemovalWarning(bool remoteDrive, const std::string& location, const TSystemDataCount& data) {
   std::string text;
   if (remoteDrive) {
-    text = "You are removing the system from a network drive.  If you remove it, not only will you lose access to "
-           "Kelvatro, but so will any other network users that share the program.";
+    text =
+        "You are removing the system from a network drive.  If you remove it, not only will you lose access "
+        "to "
+        "Kelvatro, but so will any other network users that share the program.";
   } else {
-    text = std::string(
-               "You are removing Kelvatro from a local drive.  If that drive is shared on a network, not only will "
-               "you lose access to the program, but so will any other users who share it across the network.  This "
-               "is not a consideration if your PC is a stand-alone unit not connected to a network, nor does it "
-               "matter if your PC is on a network but is never accessed by other users.") +
-           kBlankLine + "Even if your hard drive is not shared across a network, keep " +
-           "in mind that Linux allows for multiple user accounts on " + "your PC.  Removing Kelvatro from your " +
-           "local drive will remove it not only for you, but also for " + "all others who have user accounts on your PC.";
+    text =
+        std::string(
+            "You are removing Kelvatro from a local drive.  If that drive is shared on a network, not only "
+            "will "
+            "you lose access to the program, but so will any other users who share it across the network.  "
+            "This "
+            "is not a consideration if your PC is a stand-alone unit not connected to a network, nor does it "
+            "matter if your PC is on a network but is never accessed by other users.") +
+        kBlankLine + "Even if your hard drive is not shared across a network, keep " +
+        "in mind that Linux allows for multiple user accounts on " +
+        "your PC.  Removing Kelvatro from your " +
+        "local drive will remove it not only for you, but also for " +
+        "all others who have user accounts on your PC.";
   }
   // Every job and backup goes with the programs: the user is told before
   // the question, not after.

@@ -39,7 +39,8 @@ std::string HomeFolderOrEmpty() {
 
 }  // namespace
 
-TSecondStageArgument CheckSecondStageArgument(const std::vector<std::string>& arguments, std::string& folder) {
+TSecondStageArgument CheckSecondStageArgument(const std::vector<std::string>& arguments,
+                                              std::string& folder) {
   folder.clear();
   if (arguments.empty() || arguments.front().empty()) return TSecondStageArgument::Missing;
   folder = arguments.front();
@@ -55,8 +56,8 @@ TSecondStageArgument CheckSecondStageArgument(const std::vector<std::string>& ar
 }
 
 std::string BadParameterMessage(const std::string& argument) {
-  return "This program has received a bad parameter as follows:" + std::string(kLineBreak) + argument + kBlankLine +
-         "The system cannot be uninstalled.";
+  return "This program has received a bad parameter as follows:" + std::string(kLineBreak) + argument +
+         kBlankLine + "The system cannot be uninstalled.";
 }
 
 std::string MissingParameterMessage() {
@@ -71,7 +72,8 @@ std::string NoSystemFoundMessage(const std::string& folder) {
 }
 
 std::string IncompleteRemovalMessage(const std::vector<std::string>& notRemoved) {
-  std::string text = "Kelvatro has not been uninstalled completely.  The following items could not be removed:";
+  std::string text =
+      "Kelvatro has not been uninstalled completely.  The following items could not be removed:";
   text += kLineBreak;
   for (const std::string& item : notRemoved) text += kLineBreak + item;
   return text;

@@ -75,7 +75,8 @@ bool MatchesAnyMask(const std::string& name) {
   return false;
 }
 
-void RemoveRootFiles(const std::string& folder, const std::vector<FolderEntry>& entries, TRemovalReport& report) {
+void RemoveRootFiles(const std::string& folder, const std::vector<FolderEntry>& entries,
+                     TRemovalReport& report) {
   const std::set<std::string> names = LowerCaseSet(SystemRootFileNames());
   for (const FolderEntry& entry : entries) {
     if (entry.isFolder) continue;
@@ -84,7 +85,8 @@ void RemoveRootFiles(const std::string& folder, const std::vector<FolderEntry>& 
   }
 }
 
-void RemoveSubfolders(const std::string& folder, const std::vector<FolderEntry>& entries, TRemovalReport& report) {
+void RemoveSubfolders(const std::string& folder, const std::vector<FolderEntry>& entries,
+                      TRemovalReport& report) {
   // In the order of the list: the users' settings first, the data last.
   for (const std::string& wanted : SystemSubfolderNames()) {
     for (const FolderEntry& entry : entries) {
@@ -158,15 +160,33 @@ const std::vector<std::string>& SystemRootFileNames() {
     // programs and their libraries, overlays and batch files, the setup
     // program, an old sample job, the sample and example import files, and
     // the old in-use marker.
-    for (const char* old :
-         {"Oru42.Exe", "Oru50.Exe", "Oru51.Exe", "Oru52.Exe", "Oru53.Exe", "Oru54.Exe", "Oru55.Exe",
-          "Oru.Ovr", "Oru.Bat", "Oru.Pif", "Quillet.Exe", "libeay32.Dll", "ssleay32.Dll", "Sample12.Job",
-          "Sample.Imp", "Sample.Dat", "Sample.Txt", "Chapter4SampleCommaDelimitedQuoteAsTextQualifier.Csv",
-          "StructuralExampleTabDelimitedNoTextQualifier.Txt",
-          "StructuralExampleCommaDelimitedNoTextQualifier.Csv",
-          "StructuralExampleCommaDelimitedQuoteAsTextQualifier.Csv", "DelimitedExampleStandard.Csv",
-          "DelimitedExampleAlternate.Csv", "ExcelExampleStandard.Xls", "ExcelExampleAlternate.Xls", "BBS.Txt",
-          "In_Use.Dat"})
+    for (const char* old : {"Oru42.Exe",
+                            "Oru50.Exe",
+                            "Oru51.Exe",
+                            "Oru52.Exe",
+                            "Oru53.Exe",
+                            "Oru54.Exe",
+                            "Oru55.Exe",
+                            "Oru.Ovr",
+                            "Oru.Bat",
+                            "Oru.Pif",
+                            "Quillet.Exe",
+                            "libeay32.Dll",
+                            "ssleay32.Dll",
+                            "Sample12.Job",
+                            "Sample.Imp",
+                            "Sample.Dat",
+                            "Sample.Txt",
+                            "Chapter4SampleCommaDelimitedQuoteAsTextQualifier.Csv",
+                            "StructuralExampleTabDelimitedNoTextQualifier.Txt",
+                            "StructuralExampleCommaDelimitedNoTextQualifier.Csv",
+                            "StructuralExampleCommaDelimitedQuoteAsTextQualifier.Csv",
+                            "DelimitedExampleStandard.Csv",
+                            "DelimitedExampleAlternate.Csv",
+                            "ExcelExampleStandard.Xls",
+                            "ExcelExampleAlternate.Xls",
+                            "BBS.Txt",
+                            "In_Use.Dat"})
       list.emplace_back(old);
     return list;
   }();
@@ -179,8 +199,9 @@ const std::vector<std::string>& SystemTemporaryFileMasks() {
 }
 
 const std::vector<std::string>& SystemSubfolderNames() {
-  static const std::vector<std::string> names{"OruUsers", "OruUsersOld", "Shadow", "Oru32",  "Oru64", "Document",
-                                              "Styles",   "OpenSSL",     "Fonts",  "Backups", "Data"};
+  static const std::vector<std::string> names{"OruUsers", "OruUsersOld", "Shadow", "Oru32",
+                                              "Oru64",    "Document",    "Styles", "OpenSSL",
+                                              "Fonts",    "Backups",     "Data"};
   return names;
 }
 

@@ -47,10 +47,15 @@ TEST(BarGratingDesignations, TheTable) {
   EXPECT_EQ(codes.size(), 88u);
   EXPECT_EQ(texts.size(), 88u);
 
-  struct Row { const char* text; int code; double bearing; double cross; } rows[] = {
-      {"19W4", 5, 1.1875, 4},  {"19H4", 6, 1.1875, 4}, {"19S4", 8, 1.1875, 4}, {"19W2", 10, 1.1875, 2},
-      {"19S2", 13, 1.1875, 2}, {"15S2", 23, 0.9375, 2}, {"11P4", 27, 0.6875, 4}, {"22W4", 35, 1.375, 4},
-      {"30H2", 51, 1.875, 2},  {"38S2", 63, 2.375, 2},  {"8P4", 67, 0.5, 4},     {"10W2", 80, 0.625, 2},
+  struct Row {
+    const char* text;
+    int code;
+    double bearing;
+    double cross;
+  } rows[] = {
+      {"19W4", 5, 1.1875, 4},  {"19H4", 6, 1.1875, 4},   {"19S4", 8, 1.1875, 4},  {"19W2", 10, 1.1875, 2},
+      {"19S2", 13, 1.1875, 2}, {"15S2", 23, 0.9375, 2},  {"11P4", 27, 0.6875, 4}, {"22W4", 35, 1.375, 4},
+      {"30H2", 51, 1.875, 2},  {"38S2", 63, 2.375, 2},   {"8P4", 67, 0.5, 4},     {"10W2", 80, 0.625, 2},
       {"12S4", 88, 0.75, 4},   {"13P2", 102, 0.8125, 2}, {"7W4", 105, 0.4375, 4}, {"7S2", 113, 0.4375, 2},
   };
   for (const auto& r : rows) {
@@ -81,10 +86,23 @@ TEST(BarGratingDesignations, EveryDesignationRoundTrips) {
 }
 
 TEST(BarGratingDesignations, TypedTexts) {
-  struct Case { const char* text; int code; double bearing; double cross; } cases[] = {
-      {"19-W-4", 5, 1.1875, 4}, {"19w4", 5, 1.1875, 4}, {"7S2", 113, 0.4375, 2}, {"7S2\"", 113, 0.4375, 2},
-      {"19 W 4", 1, 0, 0},      {"19W3", 1, 0, 0},      {"20W4", 1, 0, 0},       {" 19W4", 1, 0, 0},
-      {"", 0, 0, 0},            {"-", 0, 0, 0},         {"BAD VALUE!", 1, 0, 0},
+  struct Case {
+    const char* text;
+    int code;
+    double bearing;
+    double cross;
+  } cases[] = {
+      {"19-W-4", 5, 1.1875, 4},
+      {"19w4", 5, 1.1875, 4},
+      {"7S2", 113, 0.4375, 2},
+      {"7S2\"", 113, 0.4375, 2},
+      {"19 W 4", 1, 0, 0},
+      {"19W3", 1, 0, 0},
+      {"20W4", 1, 0, 0},
+      {" 19W4", 1, 0, 0},
+      {"", 0, 0, 0},
+      {"-", 0, 0, 0},
+      {"BAD VALUE!", 1, 0, 0},
   };
   for (const auto& c : cases) {
     const Lookup l = ByText(c.text);
@@ -96,7 +114,10 @@ TEST(BarGratingDesignations, TypedTexts) {
 }
 
 TEST(BarGratingDesignations, CodesWithoutDesignation) {
-  struct Case { int code; const char* text; } cases[] = {
+  struct Case {
+    int code;
+    const char* text;
+  } cases[] = {
       {0, ""}, {1, "BAD VALUE!"}, {2, ""}, {4, ""}, {9, ""}, {14, ""}, {109, ""}, {114, ""}, {-5, ""},
   };
   for (const auto& c : cases) {

@@ -67,9 +67,12 @@ TEST(DimensionOrdinals, DictionaryHoldsEveryCodeOnce) {
   std::set<int> oddCodes;
   for (const auto& e : DimensionOrdinalEntries()) {
     EXPECT_TRUE(codes.insert(e.code).second) << "code " << e.code << " twice";
-    if (e.isGauge) ++gauges;
-    else if (e.code == kOrdinalZero) ++zero;
-    else ++sizes;
+    if (e.isGauge)
+      ++gauges;
+    else if (e.code == kOrdinalZero)
+      ++zero;
+    else
+      ++sizes;
     if (e.code >= 60 && e.code % 5 != 0) oddCodes.insert(e.code);
   }
   EXPECT_EQ(sizes, 720);
@@ -84,15 +87,40 @@ TEST(DimensionOrdinals, DictionaryHoldsEveryCodeOnce) {
 }
 
 TEST(DimensionOrdinals, SelectedEntries) {
-  struct Row { int code; const char* text; double inches; } rows[] = {
-      {60, "0.01", 0.01},        {65, "1/64", 1.0 / 64},      {70, "0.0161", 0.0161},  {147, "0.062", 0.062},
-      {150, "1/16", 0.0625},     {245, "1/8", 0.125},         {675, "1/2", 0.5},       {856, "0.688", 0.688},
-      {1165, "1", 1.0},          {1265, "1.247", 1.247},      {1375, "1.247", 1.247},  {1445, "1.315", 1.315},
-      {1455, "1.315", 1.315},    {1630, "1 17/32", 1.53125},  {1605, "1 1/2", 1.5},    {1960, "2", 2.0},
-      {2273, "5.563", 5.563},    {2270, "5.562", 5.562},      {2275, "5 9/16", 5.5625}, {2480, "7.99", 7.99},
-      {2485, "8", 8.0},          {2530, "8 9/16", 8.5625},    {2535, "8.563", 8.563},  {2540, "8 5/8", 8.625},
-      {2660, "10 1/8", 10.125},  {2665, "10.13", 10.13},      {2670, "10 3/16", 10.1875},
-      {3530, "20 15/16", 20.9375}, {2, "0", 0.0},
+  struct Row {
+    int code;
+    const char* text;
+    double inches;
+  } rows[] = {
+      {60, "0.01", 0.01},
+      {65, "1/64", 1.0 / 64},
+      {70, "0.0161", 0.0161},
+      {147, "0.062", 0.062},
+      {150, "1/16", 0.0625},
+      {245, "1/8", 0.125},
+      {675, "1/2", 0.5},
+      {856, "0.688", 0.688},
+      {1165, "1", 1.0},
+      {1265, "1.247", 1.247},
+      {1375, "1.247", 1.247},
+      {1445, "1.315", 1.315},
+      {1455, "1.315", 1.315},
+      {1630, "1 17/32", 1.53125},
+      {1605, "1 1/2", 1.5},
+      {1960, "2", 2.0},
+      {2273, "5.563", 5.563},
+      {2270, "5.562", 5.562},
+      {2275, "5 9/16", 5.5625},
+      {2480, "7.99", 7.99},
+      {2485, "8", 8.0},
+      {2530, "8 9/16", 8.5625},
+      {2535, "8.563", 8.563},
+      {2540, "8 5/8", 8.625},
+      {2660, "10 1/8", 10.125},
+      {2665, "10.13", 10.13},
+      {2670, "10 3/16", 10.1875},
+      {3530, "20 15/16", 20.9375},
+      {2, "0", 0.0},
   };
   for (const auto& r : rows) {
     const Lookup l = ByCode(r.code, false);
@@ -132,8 +160,10 @@ TEST(DimensionOrdinals, InchesAreTheValueOfTheText) {
       const std::string fraction = blank == std::string::npos ? t : t.substr(blank + 1);
       if (blank != std::string::npos) expected = std::stoi(t.substr(0, blank));
       const auto slash = fraction.find('/');
-      if (slash == std::string::npos) expected = std::stoi(fraction);
-      else expected += double(std::stoi(fraction.substr(0, slash))) / std::stoi(fraction.substr(slash + 1));
+      if (slash == std::string::npos)
+        expected = std::stoi(fraction);
+      else
+        expected += double(std::stoi(fraction.substr(0, slash))) / std::stoi(fraction.substr(slash + 1));
     }
     EXPECT_EQ(e.inches, expected) << e.text;
   }
@@ -150,8 +180,10 @@ TEST(DimensionOrdinals, EverySynonymGivesItsFraction) {
     EXPECT_NE(e.text.find('/'), std::string::npos) << "only fractions have a synonym";
   }
   EXPECT_EQ(synonyms, 45);
-  struct Case { const char* text; int code; } cases[] = {
-      {"0.0625", 150}, {"2.375", 1995}, {"12.75", 2495 + 5 * 76}, {"8.625", 2540}};
+  struct Case {
+    const char* text;
+    int code;
+  } cases[] = {{"0.0625", 150}, {"2.375", 1995}, {"12.75", 2495 + 5 * 76}, {"8.625", 2540}};
   for (const auto& c : cases) {
     const Lookup l = ByText(c.text, false);
     EXPECT_EQ(l.code, c.code) << c.text;
@@ -164,7 +196,13 @@ TEST(DimensionOrdinals, EverySynonymGivesItsFraction) {
 }
 
 TEST(DimensionOrdinals, TypedTexts) {
-  struct Case { const char* text; bool allowGauge; int code; bool found; double inches; } cases[] = {
+  struct Case {
+    const char* text;
+    bool allowGauge;
+    int code;
+    bool found;
+    double inches;
+  } cases[] = {
       {"1-1/2", false, 1605, true, 1.5},
       {"1 1/2\"", false, 1605, true, 1.5},
       {"1.5", false, 1605, true, 1.5},
@@ -219,10 +257,14 @@ TEST(DimensionOrdinals, TypedTexts) {
 }
 
 TEST(DimensionOrdinals, CodesWithoutText) {
-  struct Case { int code; bool allowGauge; const char* text; } cases[] = {
-      {0, true, ""}, {1, true, "BAD VALUE!"}, {1, false, "BAD VALUE!"}, {3, true, ""}, {9, true, ""},
-      {49, true, ""}, {59, true, ""}, {61, true, ""}, {3531, true, ""}, {-5, true, ""}, {20, false, ""},
-      {100000, false, ""},
+  struct Case {
+    int code;
+    bool allowGauge;
+    const char* text;
+  } cases[] = {
+      {0, true, ""},    {1, true, "BAD VALUE!"}, {1, false, "BAD VALUE!"}, {3, true, ""},
+      {9, true, ""},    {49, true, ""},          {59, true, ""},           {61, true, ""},
+      {3531, true, ""}, {-5, true, ""},          {20, false, ""},          {100000, false, ""},
   };
   for (const auto& c : cases) {
     const Lookup l = ByCode(c.code, c.allowGauge);
@@ -261,19 +303,26 @@ TEST(DimensionOrdinals, FastLookupAgreesWithTheEntryByEntryRule) {
 }
 
 TEST(DimensionOrdinals, Normalisation) {
-  struct Case { const char* text; bool allowGauge; const char* normal; } cases[] = {
-      {"1.500", false, "1.5"},  {"2.00", false, "2"},     {"2.00\"", false, "2.00"}, {".5", false, "0.5"},
-      {"2.0\"", false, "2"},    {"100", false, "100"},    {"10.", false, "10"},     {"abc ", false, "ABC"},
-      {" 1 ", false, " 1"},     {" 10 ga. ", true, "10G"}, {".", false, "."},     {"\"", false, ""},
+  struct Case {
+    const char* text;
+    bool allowGauge;
+    const char* normal;
+  } cases[] = {
+      {"1.500", false, "1.5"}, {"2.00", false, "2"},      {"2.00\"", false, "2.00"}, {".5", false, "0.5"},
+      {"2.0\"", false, "2"},   {"100", false, "100"},     {"10.", false, "10"},      {"abc ", false, "ABC"},
+      {" 1 ", false, " 1"},    {" 10 ga. ", true, "10G"}, {".", false, "."},         {"\"", false, ""},
   };
   for (const auto& c : cases) {
     std::string t = c.text;
     NormalizeDimensionText(t, c.allowGauge);
     EXPECT_EQ(t, c.normal) << "[" << c.text << "]";
   }
-  struct DashCase { const char* text; const char* result; } dashCases[] = {
-      {"1-1/2", "1 1/2"}, {"12-3/16", "12 3/16"}, {"1-11/16", "1 11/16"}, {"-1/2", "-1/2"},
-      {"1-1/2-", "1-1/2-"}, {"1/2-1", "1/2-1"}, {"1-1", "1-1"}, {"1-12345/2", "1-12345/2"},
+  struct DashCase {
+    const char* text;
+    const char* result;
+  } dashCases[] = {
+      {"1-1/2", "1 1/2"},   {"12-3/16", "12 3/16"}, {"1-11/16", "1 11/16"}, {"-1/2", "-1/2"},
+      {"1-1/2-", "1-1/2-"}, {"1/2-1", "1/2-1"},     {"1-1", "1-1"},         {"1-12345/2", "1-12345/2"},
   };
   for (const auto& c : dashCases) {
     std::string t = c.text;

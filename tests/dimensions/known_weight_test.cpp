@@ -1,7 +1,7 @@
 // Whether a material line's weight can be computed, for every material type.
-#include <gtest/gtest.h>
-
 #include "dimensions/known_weight.h"
+
+#include <gtest/gtest.h>
 
 namespace kv {
 namespace {

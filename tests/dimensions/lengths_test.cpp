@@ -110,7 +110,7 @@ TEST(Lengths, DecimalInchesAndFeet) {
 }
 
 TEST(Lengths, FractionTexts) {
-  const char* lowest[] = {"1/16", "1/8", "3/16", "1/4", "5/16", "3/8", "7/16", "1/2",
+  const char* lowest[] = {"1/16", "1/8", "3/16",  "1/4", "5/16",  "3/8", "7/16", "1/2",
                           "9/16", "5/8", "11/16", "3/4", "13/16", "7/8", "15/16"};
   for (int n = 1; n <= 15; ++n) {
     EXPECT_EQ(SixteenthsFractionText(n), lowest[n - 1]);
@@ -127,9 +127,13 @@ TEST(Lengths, FractionTexts) {
 }
 
 TEST(Lengths, PrintingInches) {
-  struct Case { int sixteenths; bool mark; const char* text; } cases[] = {
-      {56, false, "3 1/2"}, {48, false, "3"}, {8, false, "1/2"}, {0, false, "0"},
-      {0, true, "0\""},     {56, true, "3 1/2\""}, {16, false, "1"}, {191, false, "11 15/16"},
+  struct Case {
+    int sixteenths;
+    bool mark;
+    const char* text;
+  } cases[] = {
+      {56, false, "3 1/2"}, {48, false, "3"},      {8, false, "1/2"}, {0, false, "0"},
+      {0, true, "0\""},     {56, true, "3 1/2\""}, {16, false, "1"},  {191, false, "11 15/16"},
   };
   for (const auto& c : cases) {
     std::string text = "old";
@@ -146,7 +150,10 @@ TEST(Lengths, PrintingInches) {
 }
 
 TEST(Lengths, PrintingFeetAndInches) {
-  struct Case { int sixteenths; const char* text; } cases[] = {
+  struct Case {
+    int sixteenths;
+    const char* text;
+  } cases[] = {
       {2408, "12'-6 1/2"}, {192, "1'-0"}, {8, "0'-0 1/2"}, {0, "0'-0"}, {191, "0'-11 15/16"}, {2304, "12'-0"},
   };
   for (const auto& c : cases) {

@@ -42,14 +42,26 @@ TEST(LineWriters, RenderedLineKeepsToItsColumns) {
 }
 
 TEST(LineWriters, LongIntegers) {
-  struct Case { int value; bool pad; int width; const char* text; } cases[] = {
-      {0, false, 0, "0"},          {7, true, 5, "    7"},          {12345, true, 5, "12345"},
-      {123456, true, 5, "123456"}, {2147483647, false, 0, "2147483647"}, {1000000000, true, 12, "  1000000000"},
-      {42, true, 0, "42"},         {42, true, -4, "42"},          {42, false, 9, "42"},
+  struct Case {
+    int value;
+    bool pad;
+    int width;
+    const char* text;
+  } cases[] = {
+      {0, false, 0, "0"},
+      {7, true, 5, "    7"},
+      {12345, true, 5, "12345"},
+      {123456, true, 5, "123456"},
+      {2147483647, false, 0, "2147483647"},
+      {1000000000, true, 12, "  1000000000"},
+      {42, true, 0, "42"},
+      {42, true, -4, "42"},
+      {42, false, 9, "42"},
       {-5, true, 4, "  -5"},
   };
   for (const auto& c : cases) {
-    const Written w = Write([&](RenderedLine& l, int& p) { FORMAT_LONGINT_ON_DISPLAY(l, p, c.value, c.pad, c.width); });
+    const Written w =
+        Write([&](RenderedLine& l, int& p) { FORMAT_LONGINT_ON_DISPLAY(l, p, c.value, c.pad, c.width); });
     EXPECT_EQ(w.text, c.text) << c.value << " in " << c.width;
     EXPECT_EQ(w.pos, 1 + static_cast<int>(std::string(c.text).size()));
   }
@@ -71,13 +83,20 @@ TEST(LineWriters, AFieldWiderThanTwelveWarnsAndPadsAsTwelve) {
 }
 
 TEST(LineWriters, Reals) {
-  struct Case { double value; int width; int decimals; const char* text; } cases[] = {
-      {12, 5, 0, "  12."},     {12.5, 1, 2, "12.50"},  {12.5, 6, 2, " 12.50"}, {0.3, 4, 2, "0.30"},
-      {0.29999999, 4, 2, "0.30"}, {2.346, 5, 2, " 2.35"}, {2.344, 5, 2, " 2.34"}, {0, 4, 2, "0.00"},
-      {1234.5678, 9, 3, " 1234.568"}, {7.5, 2, 0, "8."},
+  struct Case {
+    double value;
+    int width;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {12, 5, 0, "  12."},    {12.5, 1, 2, "12.50"},      {12.5, 6, 2, " 12.50"},
+      {0.3, 4, 2, "0.30"},    {0.29999999, 4, 2, "0.30"}, {2.346, 5, 2, " 2.35"},
+      {2.344, 5, 2, " 2.34"}, {0, 4, 2, "0.00"},          {1234.5678, 9, 3, " 1234.568"},
+      {7.5, 2, 0, "8."},
   };
   for (const auto& c : cases) {
-    const Written w = Write([&](RenderedLine& l, int& p) { FormatRealInLine(l, p, c.value, c.width, c.decimals); });
+    const Written w =
+        Write([&](RenderedLine& l, int& p) { FormatRealInLine(l, p, c.value, c.width, c.decimals); });
     EXPECT_EQ(w.text, c.text) << c.value;
   }
 }
@@ -96,12 +115,19 @@ TEST(LineWriters, MoneyInABlankLine) {
 }
 
 TEST(LineWriters, SixteenthsAndFractions) {
-  struct Case { int sixteenths; bool force; bool mark; const char* text; } cases[] = {
-      {56, false, false, "3 1/2"}, {8, false, false, "1/2"},  {8, true, false, "0 1/2"}, {0, false, false, "0"},
-      {48, false, true, "3\""},    {8, false, true, "1/2\""}, {16, false, false, "1"},   {191, true, true, "11 15/16\""},
+  struct Case {
+    int sixteenths;
+    bool force;
+    bool mark;
+    const char* text;
+  } cases[] = {
+      {56, false, false, "3 1/2"}, {8, false, false, "1/2"},        {8, true, false, "0 1/2"},
+      {0, false, false, "0"},      {48, false, true, "3\""},        {8, false, true, "1/2\""},
+      {16, false, false, "1"},     {191, true, true, "11 15/16\""},
   };
   for (const auto& c : cases) {
-    const Written w = Write([&](RenderedLine& l, int& p) { FormatSixteenthsInLine(l, p, c.sixteenths, c.force, c.mark); });
+    const Written w =
+        Write([&](RenderedLine& l, int& p) { FormatSixteenthsInLine(l, p, c.sixteenths, c.force, c.mark); });
     EXPECT_EQ(w.text, c.text) << c.sixteenths;
     EXPECT_EQ(SixteenthsToInchesString(c.sixteenths, c.force, c.mark), c.text);
   }
@@ -116,14 +142,20 @@ TEST(LineWriters, SixteenthsAndFractions) {
 }
 
 TEST(LineWriters, ThicknessCodesAndWidths) {
-  struct Case { int code; const char* text; } codes[] = {
+  struct Case {
+    int code;
+    const char* text;
+  } codes[] = {
       {219, "10 ga"}, {209, "0 ga"}, {247, "38 ga"}, {8, "1/2"}, {208, "13"}, {248, "15 1/2"}, {0, "0"},
   };
   for (const auto& c : codes)
-    EXPECT_EQ(Write([&](RenderedLine& l, int& p) { FormatThicknessCodeInLine(l, p, c.code, false, false); }).text,
-              c.text);
-  EXPECT_EQ(Write([](RenderedLine& l, int& p) { FormatThicknessCodeInLine(l, p, 8, true, true); }).text, "0 1/2\"");
-  EXPECT_EQ(Write([](RenderedLine& l, int& p) { FormatThicknessCodeInLine(l, p, 219, true, true); }).text, "10 ga");
+    EXPECT_EQ(
+        Write([&](RenderedLine& l, int& p) { FormatThicknessCodeInLine(l, p, c.code, false, false); }).text,
+        c.text);
+  EXPECT_EQ(Write([](RenderedLine& l, int& p) { FormatThicknessCodeInLine(l, p, 8, true, true); }).text,
+            "0 1/2\"");
+  EXPECT_EQ(Write([](RenderedLine& l, int& p) { FormatThicknessCodeInLine(l, p, 219, true, true); }).text,
+            "10 ga");
 
   EXPECT_EQ(Write([](RenderedLine& l, int& p) { FormatWidthInLine(l, p, 1200, true); }).text, "1200 mm");
   EXPECT_EQ(Write([](RenderedLine& l, int& p) { FormatWidthInLine(l, p, 1200, false); }).text, "75");
@@ -131,25 +163,44 @@ TEST(LineWriters, ThicknessCodesAndWidths) {
 }
 
 TEST(LineWriters, ScaledDecimals) {
-  struct Case { int whole, fraction; bool two; const char* text; } cases[] = {
+  struct Case {
+    int whole, fraction;
+    bool two;
+    const char* text;
+  } cases[] = {
       {12, 50, true, "12.5"}, {12, 5, true, "12.05"}, {22, 5, false, "22.5"}, {14, 0, true, "14"},
       {14, 0, false, "14"},   {8, 62, true, "8.62"},  {0, 75, true, "0.75"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Write([&](RenderedLine& l, int& p) { FormatScaledDecimalInLine(l, p, c.whole, c.fraction, c.two); }).text,
+    EXPECT_EQ(Write([&](RenderedLine& l, int& p) {
+                FormatScaledDecimalInLine(l, p, c.whole, c.fraction, c.two);
+              }).text,
               c.text);
 }
 
 TEST(LineWriters, Ordinals) {
-  struct Case { int code; bool gauge, mark, decimal; const char* text; } cases[] = {
-      {1605, false, false, false, "1 1/2"}, {1605, false, true, false, "1 1/2\""}, {1605, false, false, true, "1.500"},
+  struct Case {
+    int code;
+    bool gauge, mark, decimal;
+    const char* text;
+  } cases[] = {
+      {1605, false, false, false, "1 1/2"},
+      {1605, false, true, false, "1 1/2\""},
+      {1605, false, false, true, "1.500"},
       {1280, false, false, true, "1.250"},  // 1.2495 rounds up on its decimal value
-      {70, false, false, true, "0.016"},    {3530, false, true, true, "20.938\""},  {20, true, false, false, "10G"},
-      {20, false, false, false, ""},        {1, false, false, false, "BAD VALUE!"}, {1, false, false, true, "BAD VALUE!"},
-      {2, false, false, true, "0.000"},     {0, false, false, true, ""},
+      {70, false, false, true, "0.016"},
+      {3530, false, true, true, "20.938\""},
+      {20, true, false, false, "10G"},
+      {20, false, false, false, ""},
+      {1, false, false, false, "BAD VALUE!"},
+      {1, false, false, true, "BAD VALUE!"},
+      {2, false, false, true, "0.000"},
+      {0, false, false, true, ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Write([&](RenderedLine& l, int& p) { FormatOrdinalInLine(l, p, c.code, c.gauge, c.mark, c.decimal); }).text,
+    EXPECT_EQ(Write([&](RenderedLine& l, int& p) {
+                FormatOrdinalInLine(l, p, c.code, c.gauge, c.mark, c.decimal);
+              }).text,
               c.text)
         << c.code;
 }
@@ -163,13 +214,24 @@ struct LengthCase {
 
 TEST(LineWriters, LengthsInEveryDimensionSystem) {
   const LengthCase cases[] = {
-      {'E', kTypeW, 2408, " 12'- 6 1/2"}, {'E', kTypeW, 192, "  1'- 0"},     {'E', kTypeW, 8, "  0'- 0 1/2"},
-      {'E', kTypeW, 65535, "341'- 3 15/16"}, {'E', kTypeBolt, 56, "  0'- 3 1/2"}, {'E', kTypeW, 0, ""},
+      {'E', kTypeW, 2408, " 12'- 6 1/2"},
+      {'E', kTypeW, 192, "  1'- 0"},
+      {'E', kTypeW, 8, "  0'- 0 1/2"},
+      {'E', kTypeW, 65535, "341'- 3 15/16"},
+      {'E', kTypeBolt, 56, "  0'- 3 1/2"},
+      {'E', kTypeW, 0, ""},
       {'E', kTypeW, -5, ""},
-      {'I', kTypeW, 8, " 1/2\""},         {'I', kTypeW, 48, "   3\""},       {'I', kTypeW, 56, "   3 1/2\""},
-      {'I', kTypeW, 2408, " 150 1/2\""},  {'I', kTypeW, 65535, "4095 15/16\""}, {'I', kTypeW, 0, ""},
-      {'M', kTypeW, 3048, " 3048 mm"},    {'M', kTypePlate, 12, "   12 mm"},  {'M', kTypeW, 65535, "65535 mm"},
-      {'M', kTypeBolt, 56, "  0'- 3 1/2"}, {'M', kTypeW, 0, ""},
+      {'I', kTypeW, 8, " 1/2\""},
+      {'I', kTypeW, 48, "   3\""},
+      {'I', kTypeW, 56, "   3 1/2\""},
+      {'I', kTypeW, 2408, " 150 1/2\""},
+      {'I', kTypeW, 65535, "4095 15/16\""},
+      {'I', kTypeW, 0, ""},
+      {'M', kTypeW, 3048, " 3048 mm"},
+      {'M', kTypePlate, 12, "   12 mm"},
+      {'M', kTypeW, 65535, "65535 mm"},
+      {'M', kTypeBolt, 56, "  0'- 3 1/2"},
+      {'M', kTypeW, 0, ""},
   };
   for (const auto& c : cases) {
     const Written w = Write([&](RenderedLine& l, int& p) {

@@ -42,7 +42,8 @@ const TItemLineColumns& ItemLineColumns() { return lastRendered.Columns; }
 const TDescriptionPartMarks& DescriptionPartMarks() { return lastRendered.Parts; }
 
 RenderedLine Render(const TMaterialItem& m, Layout layout, Dimensions dims = Dimensions::FeetInches,
-                    const TPriceUnitArray& units = EachPriceUnits(), int rowNumber = 1, bool showMiscWeight = true) {
+                    const TPriceUnitArray& units = EachPriceUnits(), int rowNumber = 1,
+                    bool showMiscWeight = true) {
   lastRendered = RenderMaterialItemLine(m, LayoutOf(layout, dims, units, rowNumber, showMiscWeight));
   return lastRendered.Line;
 }
@@ -68,7 +69,8 @@ class ExpectedLine {
 // The fields every sample line shares, at the columns of the layout (s is 0
 // in the report layout and 7 on screen). The length's first column is a
 // skipped pad, so it keeps what was there.
-ExpectedLine SampleFields(int type, const std::string& typeCode, Layout layout, const std::string& description) {
+ExpectedLine SampleFields(int type, const std::string& typeCode, Layout layout,
+                          const std::string& description) {
   const int s = layout == Layout::Report ? 0 : 7;
   const bool untyped = type == kTypeMiscItem || type == kTypeMainMember;
   ExpectedLine e;
@@ -138,27 +140,30 @@ TMaterialItem ItemOf(const TypeCase& c) {
 
 ExpectedLine ExpectedOf(const TypeCase& c, Layout layout) {
   const int s = layout == Layout::Report ? 0 : 7;
-  const char* description = layout == Layout::Screen && c.screenDescription ? c.screenDescription
-                                                                             : c.reportDescription;
+  const char* description =
+      layout == Layout::Screen && c.screenDescription ? c.screenDescription : c.reportDescription;
   ExpectedLine e = SampleFields(c.type, c.typeCode, layout, description);
   if (c.type == kTypeMiscItem) e.At(108 + s, "12.50 LBS. PER 1 ITEM");
   return e;
 }
 
 TEST(MaterialLineRendering, PublishedColumns) {
-  struct Marks { int values[28]; } report{{55, 57, 69, 13, 71, 78, 80, 80, 81, 96, 98, 105, 108, 137, 139, 145, 147,
-                                           151, 153, 157, 159, 163, 165, 169, 171, 175, 177, 180}},
-      screen{{62, 64, 76, 13, 78, 85, 87, 87, 88, 103, 105, 112, 115, 144, 146, 152, 154, 158, 160, 164, 166, 170,
-              172, 176, 178, 182, 184, 187}};
+  struct Marks {
+    int values[28];
+  } report{{55,  57,  69,  13,  71,  78,  80,  80,  81,  96,  98,  105, 108, 137,
+            139, 145, 147, 151, 153, 157, 159, 163, 165, 169, 171, 175, 177, 180}},
+      screen{{62,  64,  76,  13,  78,  85,  87,  87,  88,  103, 105, 112, 115, 144,
+              146, 152, 154, 158, 160, 164, 166, 170, 172, 176, 178, 182, 184, 187}};
   for (Layout layout : {Layout::Report, Layout::Screen}) {
     Render(SampleItem(kTypeW, 1400, 220), layout);
     const TItemLineColumns& c = ItemLineColumns();
-    const int got[28] = {c.DescriptionEnd, c.LengthStart, c.LengthEnd, c.LengthWidth, c.MillMarkStart,
-                         c.MillMarkEnd, c.GradeStart, c.GradePrefixEnd, c.GradeNumberStart, c.GradeEnd,
-                         c.CamberStart, c.CamberEnd, c.RemarksStart, c.RemarksEnd, c.PriceStart, c.PriceEnd,
-                         c.PriceUnitStart, c.PriceUnitEnd, c.ShopStart, c.ShopEnd, c.FieldHoursStart,
-                         c.FieldHoursEnd, c.EquipmentStart, c.EquipmentEnd, c.CraneStart, c.CraneEnd,
-                         c.SequenceStart, c.SequenceEnd};
+    const int got[28] = {c.DescriptionEnd,   c.LengthStart,   c.LengthEnd,      c.LengthWidth,
+                         c.MillMarkStart,    c.MillMarkEnd,   c.GradeStart,     c.GradePrefixEnd,
+                         c.GradeNumberStart, c.GradeEnd,      c.CamberStart,    c.CamberEnd,
+                         c.RemarksStart,     c.RemarksEnd,    c.PriceStart,     c.PriceEnd,
+                         c.PriceUnitStart,   c.PriceUnitEnd,  c.ShopStart,      c.ShopEnd,
+                         c.FieldHoursStart,  c.FieldHoursEnd, c.EquipmentStart, c.EquipmentEnd,
+                         c.CraneStart,       c.CraneEnd,      c.SequenceStart,  c.SequenceEnd};
     const Marks& want = layout == Layout::Report ? report : screen;
     for (int i = 0; i < 28; ++i) EXPECT_EQ(got[i], want.values[i]) << "mark " << i;
     const TItemLineColumns pure = ItemLineColumnsOfLayout(layout == Layout::Report);
@@ -174,7 +179,8 @@ TEST(MaterialLineRendering, GoldenLineOfEveryTypeInBothLayouts) {
       // A main member's remarks reach column 60: in the report layout the
       // length lands over their last characters.
       const ExpectedLine expected = ExpectedOf(c, layout);
-      EXPECT_EQ(line.Text(), expected.Text()) << "type " << c.type << (layout == Layout::Report ? " report" : " screen");
+      EXPECT_EQ(line.Text(), expected.Text())
+          << "type " << c.type << (layout == Layout::Report ? " report" : " screen");
     }
   }
 }
@@ -219,7 +225,10 @@ TEST(MaterialLineRendering, EveryFieldAtItsMaximumWidthEndsAtItsEndMark) {
   for (Layout layout : {Layout::Report, Layout::Screen}) {
     const RenderedLine line = Render(m, layout, Dimensions::FeetInches, EachPriceUnits(), 99);
     const TItemLineColumns& c = ItemLineColumns();
-    struct Field { int start, end; std::string text; } fields[] = {
+    struct Field {
+      int start, end;
+      std::string text;
+    } fields[] = {
         {1, 3, "99)"},
         {5, 23, m.PieceMark},
         {25, 29, "65535"},
@@ -259,13 +268,18 @@ TEST(MaterialLineRendering, RolledShapeDescriptionParts) {
   const RenderedLine report = Render(SampleItem(kTypeW, 1400, 220), Layout::Report);
   EXPECT_EQ(report.Columns(36, 44), "14  x 22 ");
 
-  struct Case { int type, desc1, desc2; const char* text; } cases[] = {
-      {kTypeST, 250, 737, "2.5  x 7.375"}, {kTypeST, 300, 862, "3  x 8.625"}, {kTypeST, 300, 860, "3  x 8.6"},
-      {kTypeMT, 300, 862, "3  x 8.62"},    {kTypeW, 4400, 1980, "44  x 198"},   {kTypeS, 500, 1475, "5  x 14.75"},
+  struct Case {
+    int type, desc1, desc2;
+    const char* text;
+  } cases[] = {
+      {kTypeST, 250, 737, "2.5  x 7.375"}, {kTypeST, 300, 862, "3  x 8.625"},
+      {kTypeST, 300, 860, "3  x 8.6"},     {kTypeMT, 300, 862, "3  x 8.62"},
+      {kTypeW, 4400, 1980, "44  x 198"},   {kTypeS, 500, 1475, "5  x 14.75"},
       {kTypeC, 300, 600, "3  x 6"},        {kTypeWT, 1050, 305, "10.5  x 30.5"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Render(SampleItem(c.type, c.desc1, c.desc2), Layout::Report).Columns(36, 35 + std::string(c.text).size()),
+    EXPECT_EQ(Render(SampleItem(c.type, c.desc1, c.desc2), Layout::Report)
+                  .Columns(36, 35 + std::string(c.text).size()),
               c.text);
 }
 
@@ -277,7 +291,11 @@ std::string ScreenDescription(const TMaterialItem& m, Dimensions dims = Dimensio
 }
 
 TEST(MaterialLineRendering, DescriptionsByTypeAndDimensionSystem) {
-  struct Case { TMaterialItem item; Dimensions dims; const char* text; } cases[] = {
+  struct Case {
+    TMaterialItem item;
+    Dimensions dims;
+    const char* text;
+  } cases[] = {
       {SampleItem(kTypePlate, 219, 768), Dimensions::FeetInches, "10 ga x 48"},
       {SampleItem(kTypePlate, 219, 768), Dimensions::Inches, "10 ga x 48"},
       {SampleItem(kTypePlate, 8, 1200), Dimensions::Metric, "1/2 x 1200 mm"},
@@ -307,10 +325,18 @@ TEST(MaterialLineRendering, DescriptionsByTypeAndDimensionSystem) {
 }
 
 TEST(MaterialLineRendering, LengthsOfEveryDimensionSystem) {
-  struct Case { Dimensions dims; int type; int length; const char* text; } cases[] = {
-      {Dimensions::FeetInches, kTypeW, 2408, " 12'- 6 1/2  "}, {Dimensions::Inches, kTypeW, 2408, " 150 1/2\"    "},
-      {Dimensions::Inches, kTypeW, 8, " 1/2\"        "},      {Dimensions::Metric, kTypeW, 3048, " 3048 mm     "},
-      {Dimensions::Metric, kTypeBolt, 56, "  0'- 3 1/2  "},    {Dimensions::Metric, kTypeW, 0, "             "},
+  struct Case {
+    Dimensions dims;
+    int type;
+    int length;
+    const char* text;
+  } cases[] = {
+      {Dimensions::FeetInches, kTypeW, 2408, " 12'- 6 1/2  "},
+      {Dimensions::Inches, kTypeW, 2408, " 150 1/2\"    "},
+      {Dimensions::Inches, kTypeW, 8, " 1/2\"        "},
+      {Dimensions::Metric, kTypeW, 3048, " 3048 mm     "},
+      {Dimensions::Metric, kTypeBolt, 56, "  0'- 3 1/2  "},
+      {Dimensions::Metric, kTypeW, 0, "             "},
       {Dimensions::Inches, kTypeW, 0, "             "},
   };
   for (const auto& c : cases) {
@@ -339,9 +365,15 @@ TEST(MaterialLineRendering, LongBarGratingIsTightenedOnlyInTheReportLayout) {
 }
 
 TEST(MaterialLineRendering, Camber) {
-  struct Case { int type; int camber; int offset; const char* text; } cases[] = {
-      {kTypeW, 8, 3, "1/2"}, {kTypeW, 24, 1, "1 1/2"}, {kTypeW, 200, 0, "12 1/2"}, {kTypeW, 16, 1, "1"},
-      {kTypeW, 160, 0, "10"}, {kTypeCheckeredPlate, 15, 3, "15/16"}, {kTypePlate, 8, 3, "1/2"},
+  struct Case {
+    int type;
+    int camber;
+    int offset;
+    const char* text;
+  } cases[] = {
+      {kTypeW, 8, 3, "1/2"},     {kTypeW, 24, 1, "1 1/2"}, {kTypeW, 200, 0, "12 1/2"},
+      {kTypeW, 16, 1, "1"},      {kTypeW, 160, 0, "10"},   {kTypeCheckeredPlate, 15, 3, "15/16"},
+      {kTypePlate, 8, 3, "1/2"},
   };
   for (const auto& c : cases) {
     TMaterialItem m = SampleItem(c.type, 219, 768);
@@ -349,12 +381,14 @@ TEST(MaterialLineRendering, Camber) {
     const RenderedLine line = Render(m, Layout::Report);
     const int start = ItemLineColumns().CamberStart;
     EXPECT_EQ(line.Columns(start, start + c.offset - 1), std::string(c.offset, ' ')) << c.camber;
-    EXPECT_EQ(line.Columns(start + c.offset, start + c.offset + std::string(c.text).size() - 1), c.text) << c.camber;
+    EXPECT_EQ(line.Columns(start + c.offset, start + c.offset + std::string(c.text).size() - 1), c.text)
+        << c.camber;
   }
   for (int type : {kTypeBarGrating, kTypeBar, kTypeAngle, kTypeRod}) {
     TMaterialItem m = SampleItem(type, 64, 8, 4);
     const RenderedLine line = Render(m, Layout::Screen);
-    EXPECT_EQ(line.Columns(ItemLineColumns().CamberStart, ItemLineColumns().CamberEnd), std::string(8, ' ')) << type;
+    EXPECT_EQ(line.Columns(ItemLineColumns().CamberStart, ItemLineColumns().CamberEnd), std::string(8, ' '))
+        << type;
   }
   TMaterialItem flat = SampleItem(kTypeW, 1400, 220);
   flat.Camber = 0;
@@ -366,10 +400,12 @@ TEST(MaterialLineRendering, PriceUnits) {
   units[kTypeW] = puCWT;
   units[kTypePlate] = static_cast<TPriceUnitInteger>(9);
   units[kTypeMiscItem] = puFt;  // not used: a misc item keeps its own
-  EXPECT_EQ(Render(SampleItem(kTypeW, 1400, 220), Layout::Screen, Dimensions::FeetInches, units).Columns(154, 158),
-            "CWT  ");
-  EXPECT_EQ(Render(SampleItem(kTypePlate, 8, 768), Layout::Screen, Dimensions::FeetInches, units).Columns(154, 158),
-            "Error");
+  EXPECT_EQ(
+      Render(SampleItem(kTypeW, 1400, 220), Layout::Screen, Dimensions::FeetInches, units).Columns(154, 158),
+      "CWT  ");
+  EXPECT_EQ(
+      Render(SampleItem(kTypePlate, 8, 768), Layout::Screen, Dimensions::FeetInches, units).Columns(154, 158),
+      "Error");
   TMaterialItem misc = SampleItem(kTypeMiscItem, 100, 100);
   misc.Camber = 256 + puSqFt;  // only the low byte is the unit
   EXPECT_EQ(Render(misc, Layout::Report, Dimensions::FeetInches, units).Columns(147, 151), "Sq Ft");
@@ -428,9 +464,9 @@ std::vector<std::string> RenderEveryCase(int rounds) {
           const TRenderedItemLine r =
               RenderMaterialItemLine(ItemOf(c), LayoutOf(layout, dims, EachPriceUnits(), round % 100, true));
           texts.push_back(r.Line.Text() + "|" + std::to_string(r.Columns.DescriptionEnd) + "," +
-                          std::to_string(r.Columns.SequenceEnd) + "|" + std::to_string(r.Parts.Part1End) + "," +
-                          std::to_string(r.Parts.Part2Start) + "," + std::to_string(r.Parts.Part2End) + "," +
-                          std::to_string(r.Parts.Part3Start) + "," + std::to_string(r.Parts.Part3End));
+                          std::to_string(r.Columns.SequenceEnd) + "|" + std::to_string(r.Parts.Part1End) +
+                          "," + std::to_string(r.Parts.Part2Start) + "," + std::to_string(r.Parts.Part2End) +
+                          "," + std::to_string(r.Parts.Part3Start) + "," + std::to_string(r.Parts.Part3End));
         }
       }
     }

@@ -21,17 +21,30 @@ TMaterialItem Item(int type, int desc1, int desc2, int desc3 = 0) {
   return m;
 }
 
-std::string Padded(const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); }
+std::string Padded(const std::string& text, std::size_t width) {
+  return text + std::string(width - text.size(), ' ');
+}
 
 TEST(MaterialListRows, ItemRowCells) {
   ListViewRowTexts row;
   FillMaterialItemListViewRow(row, false, false, 7, EachPriceUnits(), Item(kTypeW, 1400, 220), false);
   EXPECT_EQ(row.Caption, "7");
-  const std::vector<std::string> expected{
-      "B1001",       "12",        "W   ",          Padded("14  x 22", 27),
-      " 12'- 6 1/2  ", "MM123",    "A572-50",       "   1/2  ",
-      Padded("REMARK TEXT", 30), "  12.05", "Each ", " 1.50",
-      " 0.25",       " 2.00",     "10.75",         "S1"};
+  const std::vector<std::string> expected{"B1001",
+                                          "12",
+                                          "W   ",
+                                          Padded("14  x 22", 27),
+                                          " 12'- 6 1/2  ",
+                                          "MM123",
+                                          "A572-50",
+                                          "   1/2  ",
+                                          Padded("REMARK TEXT", 30),
+                                          "  12.05",
+                                          "Each ",
+                                          " 1.50",
+                                          " 0.25",
+                                          " 2.00",
+                                          "10.75",
+                                          "S1"};
   EXPECT_EQ(row.SubItems, expected);
 
   const TItemLineDescriptionParts& parts = row.DescriptionParts;
@@ -51,7 +64,14 @@ TEST(MaterialListRows, DescriptionPartsOfEachKind) {
   main.Remarks = "MAIN GIRDER G1 WITH STIFFENERS";
   main.Camber = puEach;
 
-  struct Case { TMaterialItem item; bool metric; const char* p1; const char* p2; const char* p3; const char* camber; } cases[] = {
+  struct Case {
+    TMaterialItem item;
+    bool metric;
+    const char* p1;
+    const char* p2;
+    const char* p3;
+    const char* camber;
+  } cases[] = {
       {Item(kTypePlate, 219, 768), false, "10 ga", "48", "", "1/2"},
       {Item(kTypePlate, 8, 1200), true, "1/2", "1200 mm", "", "1/2"},
       {Item(kTypeBarGrating, 1603, 576, 5), false, "1", "3/16", "36", ""},
@@ -102,7 +122,8 @@ TEST(MaterialListRows, MiscItemsAndMainMembers) {
   EXPECT_EQ(row.SubItems[6], "");
   EXPECT_EQ(row.SubItems[8], std::string(30, ' '));
   EXPECT_EQ(row.SubItems[10], "Foot ");
-  for (int i = 11; i <= 14; ++i) EXPECT_EQ(row.SubItems[i], std::string(5, ' ')) << "main members have no hours";
+  for (int i = 11; i <= 14; ++i)
+    EXPECT_EQ(row.SubItems[i], std::string(5, ' ')) << "main members have no hours";
 }
 
 TEST(MaterialListRows, InchesAndMetricJobs) {

@@ -1,8 +1,8 @@
 #pragma once
 // A material line with every field of the rendered line set, and price units
 // of "each", shared by the tests of the rendered line and of the list rows.
-#include "store/price_units.h"
 #include "store/material_item.h"
+#include "store/price_units.h"
 
 namespace kv::test {
 

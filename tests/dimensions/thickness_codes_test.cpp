@@ -8,7 +8,11 @@ namespace kv {
 namespace {
 
 TEST(ThicknessCodes, GaugeTables) {
-  struct Row { int gauge; double sheet; double birmingham; } rows[] = {
+  struct Row {
+    int gauge;
+    double sheet;
+    double birmingham;
+  } rows[] = {
       {0, 0.0, 0.340},     {2, 0.0, 0.284},     {3, 0.2391, 0.259},  {10, 0.1345, 0.134},
       {16, 0.0598, 0.065}, {30, 0.0120, 0.012}, {36, 0.0067, 0.004}, {37, 0.0064, 0.0},
       {38, 0.0060, 0.0},   {39, 0.0, 0.0},      {-1, 0.0, 0.0},      {255, 0.0, 0.0},
@@ -26,39 +30,48 @@ TEST(ThicknessCodes, GaugeTables) {
 }
 
 TEST(ThicknessCodes, GaugeTextNormalisation) {
-  struct Case { const char* text; const char* normal; } cases[] = {
-      {"10 ga.", "10G"}, {"10 Ga", "10G"}, {"10GA", "10G"}, {" 10 g ", "10G"}, {"1/2", "1/2"},
-      {" 1 1/2 ", "1 1/2"},  // no G: inner blanks stay
+  struct Case {
+    const char* text;
+    const char* normal;
+  } cases[] = {
+      {"10 ga.", "10G"}, {"10 Ga", "10G"}, {"10GA", "10G"},
+      {" 10 g ", "10G"}, {"1/2", "1/2"},   {" 1 1/2 ", "1 1/2"},  // no G: inner blanks stay
   };
   for (const auto& c : cases) EXPECT_EQ(NormalizeGaugeText(c.text), c.normal) << c.text;
 }
 
 TEST(ThicknessCodes, DecimalInchesToGauge) {
-  struct Case { const char* text; const char* result; } cases[] = {
+  struct Case {
+    const char* text;
+    const char* result;
+  } cases[] = {
       {"0.134", "10G"},   // Birmingham
       {"0.1345", "10G"},  // Manufacturers' Standard
       {"0.012", "30G"},   // in both tables: Birmingham searched first
       {"0.009", "32G"},   // Birmingham 32, not Manufacturers' 33
-      {"0.0090", "32G"},
-      {"0.135", "0.135"},
-      {" 0.5 ", "0.5"},
-      {"0.00001", "0.00001"},  // too thin to be a gauge
-      {"1/2", "1/2"},          // no decimal point
+      {"0.0090", "32G"}, {"0.135", "0.135"},
+      {" 0.5 ", "0.5"},  {"0.00001", "0.00001"},  // too thin to be a gauge
+      {"1/2", "1/2"},                             // no decimal point
       {"abc.", "abc."},
   };
   for (const auto& c : cases) EXPECT_EQ(DecimalInchesToGaugeText(c.text), c.result) << c.text;
 }
 
 TEST(ThicknessCodes, ParsePlateThickness) {
-  struct Case { const char* text; int code; bool error; bool tooBig; } cases[] = {
-      {"10G", 219, false, false},   {"10 ga.", 219, false, false}, {"10 GA", 219, false, false},
-      {"10ga", 219, false, false},  {"0G", 209, false, false},     {"38G", 247, false, false},
-      {"39G", 39, false, true},     {"-1G", -1, true, false},      {"xG", 0, true, false},
-      {"G", 0, true, false},        {"1/2", 8, false, false},      {"0.5", 8, false, false},
-      {"13", 208, false, false},    {"13 1/16", 209, false, true}, {"0", 0, true, false},
-      {"0.0", 0, true, false},      {"0.134", 219, false, false},  {"0.1345", 219, false, false},
-      {"0.135", 2, false, false},   {"", 0, true, false},          {"3/4\"", 12, false, false},
-      {"1-1/4", 20, false, false},  {"3 2/8", 0, true, false},     {"-1/2", 8, false, false},
+  struct Case {
+    const char* text;
+    int code;
+    bool error;
+    bool tooBig;
+  } cases[] = {
+      {"10G", 219, false, false},  {"10 ga.", 219, false, false}, {"10 GA", 219, false, false},
+      {"10ga", 219, false, false}, {"0G", 209, false, false},     {"38G", 247, false, false},
+      {"39G", 39, false, true},    {"-1G", -1, true, false},      {"xG", 0, true, false},
+      {"G", 0, true, false},       {"1/2", 8, false, false},      {"0.5", 8, false, false},
+      {"13", 208, false, false},   {"13 1/16", 209, false, true}, {"0", 0, true, false},
+      {"0.0", 0, true, false},     {"0.134", 219, false, false},  {"0.1345", 219, false, false},
+      {"0.135", 2, false, false},  {"", 0, true, false},          {"3/4\"", 12, false, false},
+      {"1-1/4", 20, false, false}, {"3 2/8", 0, true, false},     {"-1/2", 8, false, false},
       {"-3", -48, true, false},
   };
   for (const auto& c : cases) {

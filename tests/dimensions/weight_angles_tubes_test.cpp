@@ -1,9 +1,9 @@
 // Weights and areas of angles, square and rectangular tube and HSS.
+#include "dimensions/weight_angles_tubes.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "dimensions/weight_angles_tubes.h"
 
 namespace kv {
 namespace {

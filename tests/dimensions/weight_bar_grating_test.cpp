@@ -1,4 +1,6 @@
 // Weight and painted area of bar-grating pieces, and the grating table.
+#include "dimensions/weight_bar_grating.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "dimensions/bar_grating_designations.h"
-#include "dimensions/weight_bar_grating.h"
 #include "shared/number_text.h"
 
 namespace kv {
@@ -31,9 +32,11 @@ struct Piece {
   bool found = true;
 };
 
-Piece Grating(int bar, int width, const std::string& designation, int length, int grade, bool metric = false) {
+Piece Grating(int bar, int width, const std::string& designation, int length, int grade,
+              bool metric = false) {
   Piece p;
-  BarGratingWeightAndArea(bar, width, Designation(designation), length, grade, metric, p.weight, p.area, p.found);
+  BarGratingWeightAndArea(bar, width, Designation(designation), length, grade, metric, p.weight, p.area,
+                          p.found);
   return p;
 }
 
@@ -119,13 +122,13 @@ TEST(BarGratingTableContent, ReferenceWeights) {
     const char* designation;
     double psf;
   } cases[] = {
-      {1202, "19W4", 3.99},  {1202, "19W2", 4.63},   {1202, "15W4", 4.95},   {1202, "11S4", 6.1},
-      {1202, "7S2", 10.0},   {1202, "30W4", 3.09},   {1202, "38W4", 2.6},    {1603, "19W4", 7.35},
-      {1603, "19W2", 7.99},  {1603, "15W4", 9.27},   {1603, "7P4", 19.0},    {1603, "30W4", 5.23},
-      {1603, "38W4", 4.04},  {2004, "19W4", 11.87},  {2004, "19H4", 11.87},  {2004, "19W2", 13.0},
-      {2004, "15W4", 14.73}, {2004, "22W4", 10.4},   {2004, "30W4", 7.93},   {2004, "38W4", 6.5},
-      {2004, "8W4", 26.64},  {2004, "12W4", 18.14},  {4808, "19W4", 54.09},  {4808, "19W2", 56.64},
-      {4808, "22W4", 47.06}, {4808, "30W4", 35.19},  {4808, "38W4", 28.32},  {9608, "19W4", 105.62},
+      {1202, "19W4", 3.99},   {1202, "19W2", 4.63},  {1202, "15W4", 4.95},  {1202, "11S4", 6.1},
+      {1202, "7S2", 10.0},    {1202, "30W4", 3.09},  {1202, "38W4", 2.6},   {1603, "19W4", 7.35},
+      {1603, "19W2", 7.99},   {1603, "15W4", 9.27},  {1603, "7P4", 19.0},   {1603, "30W4", 5.23},
+      {1603, "38W4", 4.04},   {2004, "19W4", 11.87}, {2004, "19H4", 11.87}, {2004, "19W2", 13.0},
+      {2004, "15W4", 14.73},  {2004, "22W4", 10.4},  {2004, "30W4", 7.93},  {2004, "38W4", 6.5},
+      {2004, "8W4", 26.64},   {2004, "12W4", 18.14}, {4808, "19W4", 54.09}, {4808, "19W2", 56.64},
+      {4808, "22W4", 47.06},  {4808, "30W4", 35.19}, {4808, "38W4", 28.32}, {9608, "19W4", 105.62},
       {9608, "19W2", 108.17}, {9608, "38W2", 56.64},
   };
   for (const auto& c : cases) {

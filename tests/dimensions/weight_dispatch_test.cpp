@@ -1,9 +1,10 @@
 // Units, the millimetre conversion, and weights and areas of whole lines.
+#include "dimensions/weight_dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "dimensions/weight_dispatch.h"
 #include "dimensions/weight_units.h"
 #include "shared/number_text.h"
 
@@ -102,17 +103,28 @@ TEST(LineDispatch, EveryTypeReachesItsRoutine) {
     TMaterialItem item;
     bool painted;
   } lines[] = {
-      {Line(kTypeW, 1400, 220, 0, 192, 1), true},      {Line(kTypeS, 2400, 12100, 0, 192, 1), true},
-      {Line(kTypeM, 1400, 1800, 0, 192, 1), true},     {Line(kTypeHP, 1800, 13500, 0, 192, 1), true},
-      {Line(kTypeWT, 2200, 990, 0, 192, 1), true},     {Line(kTypeST, 1200, 6050, 0, 192, 1), true},
-      {Line(kTypeMT, 700, 900, 0, 192, 1), true},      {Line(kTypeC, 1500, 5000, 0, 192, 1), true},
-      {Line(kTypeMC, 1800, 4270, 0, 192, 1), true},    {Line(kTypePlate, 8, 192, 0, 192, 1), true},
-      {Line(kTypeCheckeredPlate, 4, 384, 0, 192, 1), true}, {Line(kTypeBarGrating, 1603, 576, 5, 192, 1), true},
-      {Line(kTypeBar, 32, 4, 0, 192, 1), true},        {Line(kTypeAngle, 96, 64, 4, 192, 1), true},
-      {Line(kTypeTube, 64, 64, 4, 192, 1), true},      {Line(kTypeRectHSS, 64, 64, 4, 192, 1), true},
-      {Line(kTypeRoundTube, 1960, 245, 0, 192, 1), true}, {Line(kTypeRoundHSS, 3455, 675, 0, 192, 1), true},
-      {Line(kTypePipe, 32, 1, 0, 192, 1), true},       {Line(kTypeRod, 16, 0, 0, 192, 1), true},
-      {Line(kTypeRebar, 8, 0, 0, 192, 1), true},       {Line(kTypeBolt, 12, 0, 0, 32, 1), false},
+      {Line(kTypeW, 1400, 220, 0, 192, 1), true},
+      {Line(kTypeS, 2400, 12100, 0, 192, 1), true},
+      {Line(kTypeM, 1400, 1800, 0, 192, 1), true},
+      {Line(kTypeHP, 1800, 13500, 0, 192, 1), true},
+      {Line(kTypeWT, 2200, 990, 0, 192, 1), true},
+      {Line(kTypeST, 1200, 6050, 0, 192, 1), true},
+      {Line(kTypeMT, 700, 900, 0, 192, 1), true},
+      {Line(kTypeC, 1500, 5000, 0, 192, 1), true},
+      {Line(kTypeMC, 1800, 4270, 0, 192, 1), true},
+      {Line(kTypePlate, 8, 192, 0, 192, 1), true},
+      {Line(kTypeCheckeredPlate, 4, 384, 0, 192, 1), true},
+      {Line(kTypeBarGrating, 1603, 576, 5, 192, 1), true},
+      {Line(kTypeBar, 32, 4, 0, 192, 1), true},
+      {Line(kTypeAngle, 96, 64, 4, 192, 1), true},
+      {Line(kTypeTube, 64, 64, 4, 192, 1), true},
+      {Line(kTypeRectHSS, 64, 64, 4, 192, 1), true},
+      {Line(kTypeRoundTube, 1960, 245, 0, 192, 1), true},
+      {Line(kTypeRoundHSS, 3455, 675, 0, 192, 1), true},
+      {Line(kTypePipe, 32, 1, 0, 192, 1), true},
+      {Line(kTypeRod, 16, 0, 0, 192, 1), true},
+      {Line(kTypeRebar, 8, 0, 0, 192, 1), true},
+      {Line(kTypeBolt, 12, 0, 0, 32, 1), false},
   };
   for (const auto& line : lines) {
     SCOPED_TRACE(line.item.MaterialType);

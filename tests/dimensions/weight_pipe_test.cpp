@@ -1,8 +1,9 @@
 // Pipe weights and areas by nominal size and schedule.
+#include "dimensions/weight_pipe.h"
+
 #include <gtest/gtest.h>
 
 #include "dimensions/pipe_tables.h"
-#include "dimensions/weight_pipe.h"
 #include "shared/number_text.h"
 
 namespace kv {
@@ -60,7 +61,8 @@ TEST(PipeWalls, ScheduleColumns) {
   }
   EXPECT_GT(PipeWallThicknessFeet(112, kXXS), 0);
   EXPECT_EQ(PipeWallThicknessFeet(144, kXXS), 0);
-  for (int schedule : {kStd, kXS, kXXS, 40, 80}) EXPECT_GT(PipeWallThicknessFeet(72, schedule), 0) << schedule;
+  for (int schedule : {kStd, kXS, kXXS, 40, 80})
+    EXPECT_GT(PipeWallThicknessFeet(72, schedule), 0) << schedule;
   EXPECT_EQ(PipeWallThicknessFeet(72, 10), 0);
 }
 

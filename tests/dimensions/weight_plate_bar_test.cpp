@@ -1,7 +1,8 @@
 // Weights and areas of plate, checkered plate and bar.
+#include "dimensions/weight_plate_bar.h"
+
 #include <gtest/gtest.h>
 
-#include "dimensions/weight_plate_bar.h"
 #include "shared/number_text.h"
 
 namespace kv {

@@ -1,4 +1,6 @@
 // Weights and areas of rod and rebar, and the weight of one bolt.
+#include "dimensions/weight_rod_rebar_bolts.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "dimensions/weight_rod_rebar_bolts.h"
 #include "shared/number_text.h"
 
 namespace kv {
@@ -88,7 +89,8 @@ TEST(BoltWeights, ReferenceCases) {
       {"3/4 x 18 ordinary, 2 in past the row", 12, 288, kCarbon, 2.543},
       {"3/4 x 10 grade 325, 2 in past the row", 12, 160, 325, 1.626},
       {"3/4 x 8 1/8 ordinary, between steps", 12, 130, kCarbon, 0},
-      {"3/4 x 8 1/16 grade 325, past the row", 12, 129, 325, RoundToDecimals((133 + 12.4 / 16 + 4.8) / 100, 4, false)},
+      {"3/4 x 8 1/16 grade 325, past the row", 12, 129, 325,
+       RoundToDecimals((133 + 12.4 / 16 + 4.8) / 100, 4, false)},
       {"1 1/2 ordinary has no row", 24, 32, kCarbon, 0},
       {"1 1/2 x 9 grade 490", 24, 144, 490, 7.09},
       {"3/8 grade 325 uses the ordinary row", 6, 192, 325, 0.403},
@@ -148,7 +150,8 @@ void ExpectRowsAsDefined(std::span<const BoltRow> rows, const std::vector<BoltRo
     EXPECT_DOUBLE_EQ(row.FixedAllowance, d.fixedAllowance);
     std::vector<int> expected;
     for (const auto& [from, to, by] : d.lengths)
-      for (double inches = from; inches <= to + 1e-9; inches += by) expected.push_back(static_cast<int>(inches * 16));
+      for (double inches = from; inches <= to + 1e-9; inches += by)
+        expected.push_back(static_cast<int>(inches * 16));
     std::vector<int> lengths;
     for (const BoltCell& cell : row.Cells) lengths.push_back(cell.Length);
     EXPECT_EQ(lengths, expected);
@@ -199,10 +202,10 @@ TEST(BoltTablesContent, ReferenceCells) {
     int diameter, length;
     int hundredths;
   } cells[] = {
-      {false, 4, 16, 238},    {false, 4, 128, 1170},  {false, 6, 192, 3920},   {false, 8, 16, 1300},
-      {false, 8, 256, 9290},  {false, 12, 32, 4910},  {false, 12, 128, 12100}, {false, 12, 256, 21800},
-      {false, 16, 64, 14500}, {false, 20, 256, 65600}, {true, 8, 96, 4400},    {true, 12, 32, 5840},
-      {true, 12, 128, 13300}, {true, 16, 64, 16200},  {true, 24, 28, 33300},   {true, 24, 144, 68900},
+      {false, 4, 16, 238},    {false, 4, 128, 1170},   {false, 6, 192, 3920},   {false, 8, 16, 1300},
+      {false, 8, 256, 9290},  {false, 12, 32, 4910},   {false, 12, 128, 12100}, {false, 12, 256, 21800},
+      {false, 16, 64, 14500}, {false, 20, 256, 65600}, {true, 8, 96, 4400},     {true, 12, 32, 5840},
+      {true, 12, 128, 13300}, {true, 16, 64, 16200},   {true, 24, 28, 33300},   {true, 24, 144, 68900},
   };
   for (const auto& c : cells) {
     SCOPED_TRACE((c.highStrength ? "high strength " : "ordinary ") + std::to_string(c.diameter) + " x " +

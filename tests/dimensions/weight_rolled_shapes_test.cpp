@@ -1,10 +1,11 @@
 // Weights and painted areas of the rolled shapes, on the program's tables and
 // on small tables that isolate the lookup rules.
+#include "dimensions/weight_rolled_shapes.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "dimensions/weight_rolled_shapes.h"
 #include "shared/number_text.h"
 #include "store/material_item.h"
 
@@ -119,8 +120,8 @@ TEST(RolledShapeAreas, ReferenceWebThicknesses) {
 TEST(RolledShapeAreas, StainlessShapesHaveTheCarbonSteelArea) {
   const struct {
     int type, desc1, desc2;
-  } shapes[] = {{kTypeW, 1400, 220}, {kTypeS, 2400, 12100}, {kTypeM, 1400, 1800}, {kTypeHP, 1800, 13500},
-                {kTypeC, 1500, 5000}, {kTypeMC, 1800, 4270}, {kTypeWT, 700, 110}, {kTypeST, 1200, 6050}};
+  } shapes[] = {{kTypeW, 1400, 220},  {kTypeS, 2400, 12100}, {kTypeM, 1400, 1800}, {kTypeHP, 1800, 13500},
+                {kTypeC, 1500, 5000}, {kTypeMC, 1800, 4270}, {kTypeWT, 700, 110},  {kTypeST, 1200, 6050}};
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.type);
     bool found = false;
@@ -184,7 +185,7 @@ TEST_F(RolledShapeLookupRules, LastMatchingEntryWins) {
 
 TEST_F(RolledShapeLookupRules, WTablesAreConsultedInOrderUntilOneHasTheKey) {
   bool found = false;
-  EXPECT_DOUBLE_EQ(Area(kTypeW, 1400, 300, kCarbon, found, tables), 4.0);  // main beats second
+  EXPECT_DOUBLE_EQ(Area(kTypeW, 1400, 300, kCarbon, found, tables), 4.0);    // main beats second
   EXPECT_DOUBLE_EQ(Area(kTypeW, 7900, 3640, kCarbon, found, tables), 19.6);  // second beats third
   EXPECT_DOUBLE_EQ(Area(kTypeW, 7100, 2800, kCarbon, found, tables), 17.3);
   EXPECT_TRUE(found);
@@ -227,9 +228,9 @@ TEST(RolledShapeWeights, WeightIsReadFromTheDesignation) {
     int type, desc1, desc2;
     double weight;
   } cases[] = {
-      {kTypeW, 4400, 1980, 198.0},   {kTypeWT, 2000, 745, 74.5},   {kTypeS, 2400, 12100, 121.0},
-      {kTypeM, 1250, 1160, 11.6},    {kTypeST, 250, 737, 7.375},   {kTypeST, 300, 862, 8.625},
-      {kTypeST, 300, 863, 8.63},     {kTypeMT, 250, 737, 7.37},    {kTypeC, 300, 600, 6.0},
+      {kTypeW, 4400, 1980, 198.0}, {kTypeWT, 2000, 745, 74.5}, {kTypeS, 2400, 12100, 121.0},
+      {kTypeM, 1250, 1160, 11.6},  {kTypeST, 250, 737, 7.375}, {kTypeST, 300, 862, 8.625},
+      {kTypeST, 300, 863, 8.63},   {kTypeMT, 250, 737, 7.37},  {kTypeC, 300, 600, 6.0},
       {kTypeMC, 1800, 4270, 42.7},
   };
   for (const auto& c : cases) {

@@ -1,11 +1,12 @@
 // Weights and areas of round tube and round HSS.
+#include "dimensions/weight_round_tube_hss.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "dimensions/dimension_ordinals.h"
-#include "dimensions/weight_round_tube_hss.h"
 #include "shared/number_text.h"
 
 namespace kv {
@@ -30,7 +31,8 @@ struct Result {
   bool found = false;
 };
 
-Result Tube(const std::string& d, const std::string& w, int grade, const RoundTubeTables& t = BuiltInRoundTubeTables()) {
+Result Tube(const std::string& d, const std::string& w, int grade,
+            const RoundTubeTables& t = BuiltInRoundTubeTables()) {
   Result r;
   RoundTubeWeightAndArea(Code(d, false), Code(w, true), grade, r.weight, r.area, r.found, t);
   return r;
@@ -49,11 +51,11 @@ TEST(RoundTubeWeights, ReferenceValues) {
     int grade;
     double weight;
   } cases[] = {
-      {"1/8", "24G", kCarbon, 0.0242}, {"1/8", "22G", kCarbon, 0.029}, {"1", "16G", kCarbon, 0.6491},
-      {"2", "1/8", kCarbon, 2.503},    {"6", "1/4", kCarbon, 15.35},   {"16", "1 1/2", kCarbon, 232.3},
-      {"1", "16G", 304, 0.649},        {"3", "0.109", 304, 3.365},     {"2", "16G", 304, 1.343},
+      {"1/8", "24G", kCarbon, 0.0242}, {"1/8", "22G", kCarbon, 0.029},  {"1", "16G", kCarbon, 0.6491},
+      {"2", "1/8", kCarbon, 2.503},    {"6", "1/4", kCarbon, 15.35},    {"16", "1 1/2", kCarbon, 232.3},
+      {"1", "16G", 304, 0.649},        {"3", "0.109", 304, 3.365},      {"2", "16G", 304, 1.343},
       {"1 1/4", "0.065", 6061, 0.285}, {"1 1/4", "0.065", 6063, 0.285}, {"4 1/2", "1", 6061, 12.9},
-      {"3", "1/8", 6061, 1.33},        {"3", "1/8", 6063, 1.341},      {"6", "1/8", 6061, 2.7},
+      {"3", "1/8", 6061, 1.33},        {"3", "1/8", 6063, 1.341},       {"6", "1/8", 6061, 2.7},
       {"6", "1/8", 6063, 2.713},
   };
   for (const auto& c : cases) {

@@ -121,8 +121,8 @@ TEST(DelimitedExport, PricesFollowTheTypesPriceUnit) {
 }
 
 TEST(DelimitedExport, MasterShipperMustStartWithAMajorMark) {
-  const TExportText text = BuildDelimitedExportText({Line(kTypePlate, "a1", 1, 8, 288), Line(kTypeW, "1B1", 1)},
-                                                    EachSettings(), MasterShipper());
+  const TExportText text = BuildDelimitedExportText(
+      {Line(kTypePlate, "a1", 1, 8, 288), Line(kTypeW, "1B1", 1)}, EachSettings(), MasterShipper());
   EXPECT_EQ(text.Outcome, TExportOutcome::FirstLineNotMajor);
   EXPECT_TRUE(text.Text.empty());
   // The plain export does not care.
@@ -144,14 +144,14 @@ TEST(DelimitedExport, MasterShipperFoldsDetailsIntoTheirMajorMark) {
   EXPECT_EQ(folded[kFieldQuantity], "2");
   EXPECT_EQ(folded[kFieldRemarks], "REMARK TEXT");
   const double linePrice = std::stod(majorFields[kFieldLinePrice]) + std::stod(detailFields[kFieldLinePrice]);
-  const double lineWeight = std::stod(majorFields[kFieldLineWeight]) + std::stod(detailFields[kFieldLineWeight]);
+  const double lineWeight =
+      std::stod(majorFields[kFieldLineWeight]) + std::stod(detailFields[kFieldLineWeight]);
   EXPECT_EQ(folded[kFieldLinePrice], ExportNumberText(linePrice, 2));
   EXPECT_EQ(folded[kFieldPriceOfOneItem], ExportNumberText(linePrice / 2, 2));
   EXPECT_EQ(folded[kFieldLineWeight], ExportNumberText(lineWeight, 2));
-  EXPECT_EQ(folded[kFieldWeightOfOneItem],
-            ExportNumberText(std::stod(majorFields[kFieldWeightOfOneItem]) +
-                                 std::stod(detailFields[kFieldLineWeight]) / 2,
-                             2));
+  EXPECT_EQ(folded[kFieldWeightOfOneItem], ExportNumberText(std::stod(majorFields[kFieldWeightOfOneItem]) +
+                                                                std::stod(detailFields[kFieldLineWeight]) / 2,
+                                                            2));
   EXPECT_EQ(Fields(master[2])[kFieldPieceMark], "1B2");
 }
 
@@ -160,7 +160,8 @@ TEST(DelimitedExport, DetailQuantityThatIsNoMultipleOfTheMajorsIsMarked) {
     const std::vector<std::string> lines =
         Export({Line(kTypeW, "1B1", 2), Line(kTypePlate, "p1", detailQuantity, 8, 288)}, MasterShipper());
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(Fields(lines[1])[kFieldRemarks], detailQuantity == 3 ? "BAD DETAIL-ITEM QUANTITY!" : "REMARK TEXT");
+    EXPECT_EQ(Fields(lines[1])[kFieldRemarks],
+              detailQuantity == 3 ? "BAD DETAIL-ITEM QUANTITY!" : "REMARK TEXT");
   }
 }
 
@@ -220,14 +221,16 @@ TEST(DelimitedExport, MethodsTreatDelimitersAndQuotesInTheText) {
       {M::TabDelimitedNoEncapsulator, "2 1/2\" Dia. Sch. 40", "A,B \"C\";D~E"},
       {M::CommaDelimitedQuoteEncapsulatorWithQuoteDoubling, "\"2 1/2\"\" Dia. Sch. 40\"",
        "\"A,B \"\"C\"\";D~E\""},
-      {M::CommaDelimitedQuoteEncapsulatorWithoutQuoteDoubling, "\"2 1/2\" Dia. Sch. 40\"", "\"A,B \"C\";D~E\""},
+      {M::CommaDelimitedQuoteEncapsulatorWithoutQuoteDoubling, "\"2 1/2\" Dia. Sch. 40\"",
+       "\"A,B \"C\";D~E\""},
       {M::CommaDelimitedQuoteEncapsulatorWithoutQuoteDoublingStripDelimiterAndEncapsulator,
        "\"2 1/2 Dia. Sch. 40\"", "\"A B  C ;D~E\""},
       {M::CommaDelimitedNoEncapsulatorStripDelimiter, "2 1/2\" Dia. Sch. 40", "A B \"C\";D~E"},
       {M::SemicolonDelimitedNoEncapsulatorStripDelimiter, "2 1/2\" Dia. Sch. 40", "A,B \"C\" D~E"},
   };
   for (const Case& c : cases) {
-    TPendingExportLine pending = StartPendingExportLine(item, TLineLayout{.PriceUnits = test::EachPriceUnits()});
+    TPendingExportLine pending =
+        StartPendingExportLine(item, TLineLayout{.PriceUnits = test::EachPriceUnits()});
     const std::string line = JoinExportFields(ExportItemFields(pending, c.method), c.method);
     const char delimiter = GetExportDelimiterAndQualifier(c.method).Delimiter;
     EXPECT_NE(line.find(c.description), std::string::npos) << line;
@@ -235,7 +238,8 @@ TEST(DelimitedExport, MethodsTreatDelimitersAndQuotesInTheText) {
   }
   // Method 5: a remark A,B becomes A B.
   item.Remarks = "A,B";
-  const TPendingExportLine pending = StartPendingExportLine(item, TLineLayout{.PriceUnits = test::EachPriceUnits()});
+  const TPendingExportLine pending =
+      StartPendingExportLine(item, TLineLayout{.PriceUnits = test::EachPriceUnits()});
   EXPECT_EQ(ExportItemFields(pending, M::CommaDelimitedNoEncapsulatorStripDelimiter)[kFieldRemarks], "A B");
 }
 
@@ -243,18 +247,30 @@ TEST(DelimitedExport, MethodsTreatDelimitersAndQuotesInTheText) {
 // characters the methods treat.
 std::vector<TMaterialItem> EveryTypeJob() {
   std::vector<TMaterialItem> job{
-      Line(kTypeW, "B1", 3, 1400, 220),          Line(kTypeS, "B2", 1, 1200, 3170),
-      Line(kTypeM, "B3", 1, 1000, 900),          Line(kTypeHP, "B4", 1, 1400, 7300),
-      Line(kTypeWT, "B5", 1, 700, 110),          Line(kTypeST, "B6", 1, 300, 862),
-      Line(kTypeMT, "B7", 1, 600, 590),          Line(kTypeC, "B8", 1, 1200, 2070),
-      Line(kTypeMC, "B9", 1, 1200, 1060),        Line(kTypePlate, "p1", 2, 8, 288),
-      Line(kTypeCheckeredPlate, "p2", 1, 3, 584), Line(kTypeBarGrating, "g1", 1, 1603, 576, 5),
-      Line(kTypeBar, "b1", 4, 40, 6),            Line(kTypeAngle, "a1", 2, 64, 48, 6),
-      Line(kTypeTube, "t1", 1, 96, 64, 4),        Line(kTypeRectHSS, "h1", 1, 96, 64, 4),
-      Line(kTypeRoundTube, "t2", 1, 1, 0),        Line(kTypeRoundHSS, "h2", 1, 2360, 20),
-      Line(kTypePipe, "pp1", 1, 40, 40),          Line(kTypeRod, "r1", 6, 12, 0),
-      Line(kTypeRebar, "rb1", 10, 10, 0),         Line(kTypeBolt, "sb1", 40, 12, 0),
-      Line(kTypeMiscItem, "m1", 2, 100, 100),     Line(kTypeMainMember, "T1", 1, 100, 100),
+      Line(kTypeW, "B1", 3, 1400, 220),
+      Line(kTypeS, "B2", 1, 1200, 3170),
+      Line(kTypeM, "B3", 1, 1000, 900),
+      Line(kTypeHP, "B4", 1, 1400, 7300),
+      Line(kTypeWT, "B5", 1, 700, 110),
+      Line(kTypeST, "B6", 1, 300, 862),
+      Line(kTypeMT, "B7", 1, 600, 590),
+      Line(kTypeC, "B8", 1, 1200, 2070),
+      Line(kTypeMC, "B9", 1, 1200, 1060),
+      Line(kTypePlate, "p1", 2, 8, 288),
+      Line(kTypeCheckeredPlate, "p2", 1, 3, 584),
+      Line(kTypeBarGrating, "g1", 1, 1603, 576, 5),
+      Line(kTypeBar, "b1", 4, 40, 6),
+      Line(kTypeAngle, "a1", 2, 64, 48, 6),
+      Line(kTypeTube, "t1", 1, 96, 64, 4),
+      Line(kTypeRectHSS, "h1", 1, 96, 64, 4),
+      Line(kTypeRoundTube, "t2", 1, 1, 0),
+      Line(kTypeRoundHSS, "h2", 1, 2360, 20),
+      Line(kTypePipe, "pp1", 1, 40, 40),
+      Line(kTypeRod, "r1", 6, 12, 0),
+      Line(kTypeRebar, "rb1", 10, 10, 0),
+      Line(kTypeBolt, "sb1", 40, 12, 0),
+      Line(kTypeMiscItem, "m1", 2, 100, 100),
+      Line(kTypeMainMember, "T1", 1, 100, 100),
   };
   job[0].Remarks = "SHOP, \"PRIME\"; TOUCH UP";
   job[0].GradePrefix = '^';
@@ -293,8 +309,8 @@ TEST(DelimitedExport, EveryTypeReadsBackThroughTheDelimitedReader) {
       SplitDelimitedImportLine(lines[i + 1], read, d.Delimiter, d.Qualifier);
       ASSERT_EQ(read.size(), written.size()) << lines[i + 1];
       for (std::size_t f = 0; f < written.size(); ++f)
-        EXPECT_EQ(read[f], written[f]) << "type " << job[i].MaterialType << " field " << f << " method "
-                                       << static_cast<int>(method);
+        EXPECT_EQ(read[f], written[f])
+            << "type " << job[i].MaterialType << " field " << f << " method " << static_cast<int>(method);
       const TImportLineFields fields = ReadDelimitedImportFields(read);
       EXPECT_EQ(fields.MaterialType, job[i].MaterialType) << read[kFieldMaterialType];
       EXPECT_EQ(fields.PieceMark, job[i].PieceMark);
@@ -331,7 +347,11 @@ TEST(DelimitedExport, CancelledExportWritesNothing) {
   std::vector<TMaterialItem> job(2000, Line(kTypeW, "B1", 1));
   int calls = 0;
   const TExportText text = BuildDelimitedExportText(
-      job, EachSettings(), {}, [&](int, int) { if (++calls == 1) cancel = true; }, &cancel);
+      job, EachSettings(), {},
+      [&](int, int) {
+        if (++calls == 1) cancel = true;
+      },
+      &cancel);
   EXPECT_EQ(text.Outcome, TExportOutcome::Cancelled);
   EXPECT_TRUE(text.Text.empty());
 }

@@ -25,12 +25,14 @@ TEST(DelimitedFormat, HeaderLineNamesTheTwentyFieldsInTheMethodsQualifier) {
             "Piece Mark\tQuantity\tMaterial Type\tDescription\tLength\tMill Mark\tGrade\tCamber\tRemarks\t"
             "Material Price\tPrice Unit\tShop Hours\tField Hours\tEquipment Hours\tCrane Hours\tSequence\t"
             "Price of One Item\tLine Price\tWeight of One Item\tLine Weight");
-  EXPECT_EQ(ExportHeaderLine(M::CommaDelimitedQuoteEncapsulatorWithQuoteDoubling),
-            "\"Piece Mark\",\"Quantity\",\"Material Type\",\"Description\",\"Length\",\"Mill Mark\",\"Grade\","
-            "\"Camber\",\"Remarks\",\"Material Price\",\"Price Unit\",\"Shop Hours\",\"Field Hours\","
-            "\"Equipment Hours\",\"Crane Hours\",\"Sequence\",\"Price of One Item\",\"Line Price\","
-            "\"Weight of One Item\",\"Line Weight\"");
-  EXPECT_EQ(ExportHeaderLine(M::SemicolonDelimitedNoEncapsulatorStripDelimiter).substr(0, 20), "Piece Mark;Quantity;");
+  EXPECT_EQ(
+      ExportHeaderLine(M::CommaDelimitedQuoteEncapsulatorWithQuoteDoubling),
+      "\"Piece Mark\",\"Quantity\",\"Material Type\",\"Description\",\"Length\",\"Mill Mark\",\"Grade\","
+      "\"Camber\",\"Remarks\",\"Material Price\",\"Price Unit\",\"Shop Hours\",\"Field Hours\","
+      "\"Equipment Hours\",\"Crane Hours\",\"Sequence\",\"Price of One Item\",\"Line Price\","
+      "\"Weight of One Item\",\"Line Weight\"");
+  EXPECT_EQ(ExportHeaderLine(M::SemicolonDelimitedNoEncapsulatorStripDelimiter).substr(0, 20),
+            "Piece Mark;Quantity;");
 }
 
 TEST(DelimitedFormat, SevenMethodsInTheirOrder) {
@@ -44,8 +46,8 @@ TEST(DelimitedFormat, SevenMethodsInTheirOrder) {
       {M::TildeDelimitedNoEncapsulator, '~', '\0', false, false, false},
       {M::CommaDelimitedQuoteEncapsulatorWithQuoteDoubling, ',', '"', true, false, false},
       {M::CommaDelimitedQuoteEncapsulatorWithoutQuoteDoubling, ',', '"', false, false, false},
-      {M::CommaDelimitedQuoteEncapsulatorWithoutQuoteDoublingStripDelimiterAndEncapsulator, ',', '"', false, true,
-       true},
+      {M::CommaDelimitedQuoteEncapsulatorWithoutQuoteDoublingStripDelimiterAndEncapsulator, ',', '"', false,
+       true, true},
       {M::CommaDelimitedNoEncapsulatorStripDelimiter, ',', '\0', false, true, false},
       {M::SemicolonDelimitedNoEncapsulatorStripDelimiter, ';', '\0', false, true, false},
   };
@@ -68,16 +70,61 @@ TEST(DelimitedFormat, TypeCodesOfTheTable) {
     int type;
   };
   const Case cases[] = {
-      {"W", "", 1}, {"wf", "", 1}, {"S", "", 2}, {"M", "", 3}, {"HP", "", 4}, {"WT", "", 5}, {"ST", "", 6},
-      {"MT", "", 7}, {"C", "", 8}, {"MC", "", 9}, {"PL", "", 10}, {"SH", "", 10}, {"CP", "", 11},
-      {"CHK_PL", "", 11}, {"CHK PL", "", 11}, {"CHKD_PL", "", 11}, {"CHKD PL", "", 11}, {"CHK_PLATE", "", 11},
-      {"CHK PLATE", "", 11}, {"CHKD_PLATE", "", 11}, {"chkd plate", "", 11}, {"BG", "", 12}, {"GRATE", "", 12},
-      {"GRATING", "", 12}, {"GRTNG", "", 12}, {"B", "", 13}, {"BAR", "", 13}, {"FB", "", 13}, {"FL", "", 13},
-      {"L", "", 14}, {"TS", "", 15}, {"HSS", "6 x 6 x 1/4", 16}, {"HSS", "6X4X1/2", 16},
-      {"HSS", "6.625 x 0.280", 18}, {"HSS", "", 18}, {"H1", "", 16}, {"TR", "", 17}, {"H2", "", 18},
-      {"P", "", 19}, {"PIPE", "", 19}, {"R", "", 20}, {"ROD", "", 20}, {"ROUND BAR", "", 20}, {"RB", "", 21},
-      {"REBAR", "", 21}, {"SB", "", 22}, {"BOLT", "", 22}, {"MI", "", 23}, {"MISC", "", 23}, {"MISC.", "", 23},
-      {"MM", "", 24}, {"MAIN", "", 24}, {"XYZ", "", 0}, {"W ", "", 0}, {"", "", 0},
+      {"W", "", 1},
+      {"wf", "", 1},
+      {"S", "", 2},
+      {"M", "", 3},
+      {"HP", "", 4},
+      {"WT", "", 5},
+      {"ST", "", 6},
+      {"MT", "", 7},
+      {"C", "", 8},
+      {"MC", "", 9},
+      {"PL", "", 10},
+      {"SH", "", 10},
+      {"CP", "", 11},
+      {"CHK_PL", "", 11},
+      {"CHK PL", "", 11},
+      {"CHKD_PL", "", 11},
+      {"CHKD PL", "", 11},
+      {"CHK_PLATE", "", 11},
+      {"CHK PLATE", "", 11},
+      {"CHKD_PLATE", "", 11},
+      {"chkd plate", "", 11},
+      {"BG", "", 12},
+      {"GRATE", "", 12},
+      {"GRATING", "", 12},
+      {"GRTNG", "", 12},
+      {"B", "", 13},
+      {"BAR", "", 13},
+      {"FB", "", 13},
+      {"FL", "", 13},
+      {"L", "", 14},
+      {"TS", "", 15},
+      {"HSS", "6 x 6 x 1/4", 16},
+      {"HSS", "6X4X1/2", 16},
+      {"HSS", "6.625 x 0.280", 18},
+      {"HSS", "", 18},
+      {"H1", "", 16},
+      {"TR", "", 17},
+      {"H2", "", 18},
+      {"P", "", 19},
+      {"PIPE", "", 19},
+      {"R", "", 20},
+      {"ROD", "", 20},
+      {"ROUND BAR", "", 20},
+      {"RB", "", 21},
+      {"REBAR", "", 21},
+      {"SB", "", 22},
+      {"BOLT", "", 22},
+      {"MI", "", 23},
+      {"MISC", "", 23},
+      {"MISC.", "", 23},
+      {"MM", "", 24},
+      {"MAIN", "", 24},
+      {"XYZ", "", 0},
+      {"W ", "", 0},
+      {"", "", 0},
   };
   for (const Case& c : cases) {
     int type = -1;
@@ -100,8 +147,9 @@ TEST(DelimitedFormat, TrailingTypeWordMovesToTheFront) {
     const char* out;
   };
   const Case cases[] = {
-      {"1/2 ROD", "ROD 1/2"}, {"6X6X1/4 HSS", "HSS 6X6X1/4"}, {"2 PIPE", "PIPE 2"}, {"4X4 TUBE", "TUBE 4X4"},
-      {"#5 REBAR", "REBAR #5"}, {" ROD", " ROD"},       {" REBAR", " REBAR"},     {"ROD 1/2", "ROD 1/2"},
+      {"1/2 ROD", "ROD 1/2"},   {"6X6X1/4 HSS", "HSS 6X6X1/4"}, {"2 PIPE", "PIPE 2"},
+      {"4X4 TUBE", "TUBE 4X4"}, {"#5 REBAR", "REBAR #5"},       {" ROD", " ROD"},
+      {" REBAR", " REBAR"},     {"ROD 1/2", "ROD 1/2"},
   };
   for (const Case& c : cases) {
     std::string text = c.in;
@@ -128,8 +176,8 @@ TEST(DelimitedFormat, SplittingTrimsBlanksAndUndoesTheQualifier) {
 }
 
 TEST(ImportLineFields, CurrentLayoutFieldByField) {
-  const Fields fields{"1A",    "2",    "W",   "14X22", "20'-0", "MM1", "A36",  "c=1/2", "REM", "$12.50",
-                      "EACH",  "1.50", "2",   "3",     "4",     "s01", "6.25", "12.50", "440", "880"};
+  const Fields fields{"1A",   "2",    "W", "14X22", "20'-0", "MM1", "A36",  "c=1/2", "REM", "$12.50",
+                      "EACH", "1.50", "2", "3",     "4",     "s01", "6.25", "12.50", "440", "880"};
   const TImportLineFields f = ReadDelimitedImportFields(fields);
   EXPECT_EQ(f.PieceMark, "1A");
   EXPECT_EQ(f.Quantity, "2");
@@ -182,10 +230,10 @@ TEST(ImportLineFields, PriceUnitWordsOfMiscItemsAndMainMembers) {
     const char* word;
     TPriceUnitInteger unit;
   };
-  const Case cases[] = {{"E", puEach}, {"each", puEach}, {"H", pu100},  {"100", pu100},  {"L", puLb},
-                        {"LB", puLb},  {"lb.", puLb},    {"C", puCWT},  {"CWT", puCWT},  {"F", puFt},
-                        {"FT", puFt},  {"FT.", puFt},    {"foot", puFt}, {"Sq Ft", puError}, {"", puError},
-                        {"EA", puError}};
+  const Case cases[] = {{"E", puEach},  {"each", puEach},   {"H", pu100},  {"100", pu100},
+                        {"L", puLb},    {"LB", puLb},       {"lb.", puLb}, {"C", puCWT},
+                        {"CWT", puCWT}, {"F", puFt},        {"FT", puFt},  {"FT.", puFt},
+                        {"foot", puFt}, {"Sq Ft", puError}, {"", puError}, {"EA", puError}};
   for (const Case& c : cases) EXPECT_EQ(PriceUnitFromImportWord(c.word), c.unit) << c.word;
   Fields misc{"M1", "1", "MISC", "ANCHOR", "", "", "", "", "", "3", "lb"};
   misc.resize(20);

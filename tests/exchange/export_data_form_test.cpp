@@ -80,7 +80,8 @@ TEST_F(ExportDataFormTest, ExportWritesTheFileAndRemembersItsFolder) {
   TExportDataForm form(job_);
   form.show();
   form.FileNameEdit()->setText(QString::fromStdString(target / "job.csv"));
-  form.MethodButton(TExportDelimitingMethod::CommaDelimitedQuoteEncapsulatorWithQuoteDoubling)->setChecked(true);
+  form.MethodButton(TExportDelimitingMethod::CommaDelimitedQuoteEncapsulatorWithQuoteDoubling)
+      ->setChecked(true);
   form.btnExportClick();
   EXPECT_EQ(messages_.Texts(), std::vector<std::string>{kExportSucceededMessage});
   EXPECT_EQ(form.result(), QDialog::Accepted);

@@ -35,9 +35,9 @@ TEST(FixedColumnFormat, TypeCodesOfTheTable) {
     const char* code;
     int type;
   };
-  const Case cases[] = {{"W", 1},  {"S", 2},  {"M", 3},  {"HP", 4}, {"WT", 5},  {"ST", 6},  {"MT", 7},
-                        {"C", 8},  {"MC", 9}, {"PL", 10}, {"CP", 11}, {"B", 13},  {"FB", 13}, {"fl", 13},
-                        {"L", 14}, {"TS", 15}, {"H1", 16}, {"TR", 17}, {"H2", 18}, {"P", 19},  {"R", 20},
+  const Case cases[] = {{"W", 1},   {"S", 2},   {"M", 3},   {"HP", 4},  {"WT", 5},  {"ST", 6},  {"MT", 7},
+                        {"C", 8},   {"MC", 9},  {"PL", 10}, {"CP", 11}, {"B", 13},  {"FB", 13}, {"fl", 13},
+                        {"L", 14},  {"TS", 15}, {"H1", 16}, {"TR", 17}, {"H2", 18}, {"P", 19},  {"R", 20},
                         {"RB", 21}, {"SB", 22}, {"MI", 23}, {"MM", 24}, {"BG", 0},  {"HS", 0},  {"X", 0}};
   for (const Case& c : cases) {
     int type = -1;
@@ -68,7 +68,8 @@ TEST(FixedColumnFormat, PlateThicknessGaugeRule) {
   EXPECT_EQ(FixedColumnThicknessText("208"), "13");
   EXPECT_EQ(FixedColumnThicknessText("8"), "1/2");
   EXPECT_EQ(FixedColumnThicknessText("1/2"), "1/2");  // not a number: as written
-  const TImportLineFields plate = ReadFixedColumnImportLine(ItemLine("PL").At(18, "215").At(24, "576"), false);
+  const TImportLineFields plate =
+      ReadFixedColumnImportLine(ItemLine("PL").At(18, "215").At(24, "576"), false);
   EXPECT_EQ(plate.MaterialType, kTypePlate);
   EXPECT_EQ(plate.Sizes[0], "6G");
   EXPECT_EQ(plate.Sizes[1], "36");
@@ -114,21 +115,21 @@ TEST(FixedColumnFormat, SizeColumnsByType) {
 
 TEST(FixedColumnFormat, EveryColumnOfAShapeLine) {
   const Line line = Line()
-                               .At(1, "B12")
-                               .At(10, "    3")
-                               .At(15, "W ")
-                               .At(18, "14")
-                               .At(24, "22")
-                               .At(36, " 3848")
-                               .At(41, "A")
-                               .At(42, "  36")
-                               .At(46, "SHOP PRIME")
-                               .At(77, "H7-22")
-                               .At(83, " 12")
-                               .At(86, "1250.50")
-                               .At(93, " 2.25")
-                               .At(98, "   12")
-                               .At(103, "s1  ");
+                        .At(1, "B12")
+                        .At(10, "    3")
+                        .At(15, "W ")
+                        .At(18, "14")
+                        .At(24, "22")
+                        .At(36, " 3848")
+                        .At(41, "A")
+                        .At(42, "  36")
+                        .At(46, "SHOP PRIME")
+                        .At(77, "H7-22")
+                        .At(83, " 12")
+                        .At(86, "1250.50")
+                        .At(93, " 2.25")
+                        .At(98, "   12")
+                        .At(103, "s1  ");
   const TImportLineFields f = ReadFixedColumnImportLine(line, false);
   EXPECT_EQ(f.PieceMark, "B12");
   EXPECT_EQ(f.Quantity, "3");
@@ -170,7 +171,8 @@ TEST(FixedColumnFormat, MiscItemsAndMainMembers) {
   EXPECT_EQ(misc.Camber, "");
 
   const TImportLineFields main = ReadFixedColumnImportLine(
-      Line().At(1, "T1").At(10, "1").At(15, "MM").At(46, "ROOF TRUSS TYPE A WITH KNEE BRACES").At(83, "Q"), false);
+      Line().At(1, "T1").At(10, "1").At(15, "MM").At(46, "ROOF TRUSS TYPE A WITH KNEE BRACES").At(83, "Q"),
+      false);
   EXPECT_EQ(main.MaterialType, kTypeMainMember);
   EXPECT_EQ(main.Description, "ROOF TRUSS TYPE A WITH KNEE BR");  // columns 46-75
   EXPECT_EQ(main.PriceUnitWord, "Q");
@@ -178,7 +180,8 @@ TEST(FixedColumnFormat, MiscItemsAndMainMembers) {
 }
 
 TEST(FixedColumnFormat, ShortLinesReadEmptyPastTheirEnd) {
-  const TImportLineFields f = ReadFixedColumnImportLine(std::string(ItemLine("L").At(18, "64").At(24, "4")), false);
+  const TImportLineFields f =
+      ReadFixedColumnImportLine(std::string(ItemLine("L").At(18, "64").At(24, "4")), false);
   EXPECT_EQ(f.Sizes[0], "4");
   EXPECT_EQ(f.Sizes[1], "1/4");
   EXPECT_EQ(f.Sizes[2], "");

@@ -1,6 +1,8 @@
 // The import's forms: the import dialog with its stored file name and its
 // refusals, the KISS prompt's Escape, and the summary form's generated file
 // for the text viewer with the offers to delete it.
+#include "exchange/forms/import_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -10,7 +12,6 @@
 #include <QTest>
 #include <filesystem>
 
-#include "exchange/forms/import_dialogs.h"
 #include "exchange/forms/import_error_summary_form.h"
 #include "shared/app_state.h"
 #include "shared/clock.h"
@@ -144,9 +145,10 @@ TEST_F(ImportErrorSummaryFormTest, OpeningTwiceWritesOneGeneratedFileAndClosingO
     Child<QPushButton>(&form, "btnExit")->click();
   }
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0], "The file " + opened[0] +
-                                     " was automatically generated so that the summary could be opened in a text "
-                                     "editor.  Would you like to delete the file at this time?");
+  EXPECT_EQ(messages.Texts()[0],
+            "The file " + opened[0] +
+                " was automatically generated so that the summary could be opened in a text "
+                "editor.  Would you like to delete the file at this time?");
   EXPECT_FALSE(std::filesystem::exists(opened[0]));
 }
 
@@ -185,8 +187,8 @@ TEST_F(ImportErrorSummaryFormTest, SavingUnderANewNameOffersToDeleteTheGenerated
   messages.Answer(MessageButton::Ok);
   other.btnOpenWithTextEditorClick();
   EXPECT_EQ(openedCount, 0);
-  EXPECT_EQ(messages.Texts().back().rfind("Sorry...this function only works with files having an extension of .Txt.",
-                                          0),
+  EXPECT_EQ(messages.Texts().back().rfind(
+                "Sorry...this function only works with files having an extension of .Txt.", 0),
             0u);
 }
 

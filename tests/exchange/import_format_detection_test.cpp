@@ -92,19 +92,35 @@ TEST(ImportFileReading, LineEndsAndByteOrderMarks) {
   EXPECT_EQ(SplitImportFileText("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
   EXPECT_EQ(SplitImportFileText("a\r\n\r\nb\r\n"), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_TRUE(SplitImportFileText("").empty());
-  EXPECT_EQ(SplitImportFileText("\xEF\xBB\xBF" "A1,2"), (std::vector<std::string>{"A1,2"}));
+  EXPECT_EQ(SplitImportFileText("\xEF\xBB\xBF"
+                                "A1,2"),
+            (std::vector<std::string>{"A1,2"}));
   // UTF-16 little-endian with an "e acute" the import cannot keep.
-  const std::string utf16le("\xFF\xFE" "A\0" "\xE9\0" "\r\0" "\n\0" "B\0", 12);
+  const std::string utf16le(
+      "\xFF\xFE"
+      "A\0"
+      "\xE9\0"
+      "\r\0"
+      "\n\0"
+      "B\0",
+      12);
   const std::vector<std::string> lines = SplitImportFileText(utf16le);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(CleanImportLine(lines[0], false), "A");
   EXPECT_EQ(lines[1], "B");
-  const std::string utf16be("\xFE\xFF" "\0A" "\0B", 6);
+  const std::string utf16be(
+      "\xFE\xFF"
+      "\0A"
+      "\0B",
+      6);
   EXPECT_EQ(SplitImportFileText(utf16be), (std::vector<std::string>{"AB"}));
 }
 
 TEST(ImportFileReading, CleaningKeepsFixedColumnsInPlace) {
-  EXPECT_EQ(CleanImportLine("A1,\xB0" "2\t,x   ", false), "A1,2\t,x");
+  EXPECT_EQ(CleanImportLine("A1,\xB0"
+                            "2\t,x   ",
+                            false),
+            "A1,2\t,x");
   // In a fixed-column line the dropped byte becomes a blank, so the
   // quantity stays in columns 10-14.
   const std::string fixed = std::string("B\xE9") + "1      " + "2    W";

@@ -80,8 +80,8 @@ class ImportRunTest : public ::testing::Test {
 };
 
 TEST_F(ImportRunTest, DelimitedLinesEnterAsTyped) {
-  const TImportRunResult r = Run({"Piece Mark,Quantity,Material Type,Description,Length", "", "A1,2,W,14X22,20'-0",
-                                  "A2,1,PL,1/2X12,3'-6", "A3,4,L3X3X1/4,10'-0"});
+  const TImportRunResult r = Run({"Piece Mark,Quantity,Material Type,Description,Length", "",
+                                  "A1,2,W,14X22,20'-0", "A2,1,PL,1/2X12,3'-6", "A3,4,L3X3X1/4,10'-0"});
   EXPECT_EQ(r.Format.Format, kImportFormatDelimited);
   EXPECT_EQ(r.Counts.LinesRead, 5);
   EXPECT_EQ(r.Counts.LinesImported, 3);
@@ -102,7 +102,8 @@ TEST_F(ImportRunTest, DelimitedLinesEnterAsTyped) {
 
 TEST_F(ImportRunTest, BadLinesGetAPlaceholderAndAnEntry) {
   messages.AnswerAllWithDefault();
-  const TImportRunResult r = Run({"A1,2,W,14X22,20'-0", "A2,2,XYZ12,10'-0", "A3,2,W,banana,20'-0", "A4,,W,14X22"});
+  const TImportRunResult r =
+      Run({"A1,2,W,14X22,20'-0", "A2,2,XYZ12,10'-0", "A3,2,W,banana,20'-0", "A4,,W,14X22"});
   // Line 2: unknown type (dialog, no form). Line 3: the checks refuse the
   // size and the user cancels the form. Line 4: no quantity.
   EXPECT_EQ(r.Counts.LinesImported, 1);
@@ -161,8 +162,8 @@ TEST_F(ImportRunTest, CancelFromProgressKeepsWhatWasImported) {
 TEST_F(ImportRunTest, KISSFile) {
   messages.AnswerAllWithDefault();
   const std::string metricHeader = "H," + std::string(63, 'x') + ",t";
-  const TImportRunResult r = Run({"KISS,1.0,from a detailer", metricHeader, "*star", "D,1,0,B1,B1,2,W,14X22,A36,6096",
-                                  "L,CAMBER,1,3/4", "D,,,A1,A1,2", "x"});
+  const TImportRunResult r = Run({"KISS,1.0,from a detailer", metricHeader, "*star",
+                                  "D,1,0,B1,B1,2,W,14X22,A36,6096", "L,CAMBER,1,3/4", "D,,,A1,A1,2", "x"});
   EXPECT_EQ(r.Format.Format, kImportFormatKISS);
   EXPECT_EQ(host.kissPrompts, (std::vector<std::string>{"KISS,1.0,from a detailer"}));
   EXPECT_EQ(r.Counts.HeaderLines, 2);
@@ -268,14 +269,17 @@ TEST(ImportSummary, Texts) {
   TImportSummary s = ComposeImportSummary("/d/a.txt", c, {});
   EXPECT_FALSE(s.ShowForm);
   EXPECT_EQ(s.Text,
-            "The import operation of external file /d/a.txt is complete.\r\n\r\nThe external file contained one line, "
+            "The import operation of external file /d/a.txt is complete.\r\n\r\nThe external file contained "
+            "one line, "
             "and it was successfully imported.");
   c.LinesRead = c.LinesImported = 2;
-  EXPECT_NE(ComposeImportSummary("f", c, {}).Text.find("contained two lines, and they were both successfully"),
-            std::string::npos);
+  EXPECT_NE(
+      ComposeImportSummary("f", c, {}).Text.find("contained two lines, and they were both successfully"),
+      std::string::npos);
   c.LinesRead = c.LinesImported = 3;
-  EXPECT_NE(ComposeImportSummary("f", c, {}).Text.find("\r\n\r\nThe external file contained 3 lines, and they were "
-                                                       "all successfully imported."),
+  EXPECT_NE(ComposeImportSummary("f", c, {})
+                .Text.find("\r\n\r\nThe external file contained 3 lines, and they were "
+                           "all successfully imported."),
             std::string::npos);
 
   // A KISS file whose identification line is its only header line.
@@ -285,29 +289,34 @@ TEST(ImportSummary, Texts) {
   c.HeaderLines = 1;
   s = ComposeImportSummary("k", c, {});
   EXPECT_FALSE(s.ShowForm);
-  EXPECT_EQ(s.Text,
-            "All of the lines of the external file k have been processed.  The following summarizes the results of "
-            "the import operation:\r\n   Lines read from external file: 3\r\n\r\n   Lines successfully imported: "
-            "2\r\n\r\n   Header lines that were ignored (harmless): 1\r\n\r\n");
+  EXPECT_EQ(
+      s.Text,
+      "All of the lines of the external file k have been processed.  The following summarizes the results of "
+      "the import operation:\r\n   Lines read from external file: 3\r\n\r\n   Lines successfully imported: "
+      "2\r\n\r\n   Header lines that were ignored (harmless): 1\r\n\r\n");
 
   c = {};
   c.LinesRead = 9;
   c.LinesImported = 7;
   c.ExtraneousKISSLines = 1;
   c.ErrorLines = 1;
-  s = ComposeImportSummary("k", c, {"Line #7 Error: The import line contains an invalid material type code."});
+  s = ComposeImportSummary("k", c,
+                           {"Line #7 Error: The import line contains an invalid material type code."});
   EXPECT_TRUE(s.ShowForm);
-  EXPECT_NE(s.Text.find("ignored (harmless): 1\r\n\r\n   Lines containing errors that were not manually corrected "
-                        "during the import process: 1\r\n\r\n   Descriptions of specific errors:\r\n      Line #7 "
-                        "Error: The import line contains an invalid material type code.\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      s.Text.find("ignored (harmless): 1\r\n\r\n   Lines containing errors that were not manually corrected "
+                  "during the import process: 1\r\n\r\n   Descriptions of specific errors:\r\n      Line #7 "
+                  "Error: The import line contains an invalid material type code.\r\n"),
+      std::string::npos);
 
   c = {};
   c.LinesRead = c.LinesImported = 4;
   c.Canceled = true;
   s = ComposeImportSummary("k", c, {});
   EXPECT_FALSE(s.ShowForm);
-  EXPECT_EQ(s.Text.rfind("An attempt was made to import external file k.  The import operation was canceled", 0), 0u);
+  EXPECT_EQ(
+      s.Text.rfind("An attempt was made to import external file k.  The import operation was canceled", 0),
+      0u);
 }
 
 TEST(ImportSummary, GeneratedFileNameAndSaving) {

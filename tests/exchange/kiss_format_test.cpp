@@ -17,8 +17,8 @@ std::vector<std::string> Fields(const std::string& line) {
 }
 
 // A full detail line of 15 fields built from the field table.
-std::string DetailLine(const std::string& code, const std::string& description, const std::string& mark = "a12",
-                       const std::string& assembly = "B1") {
+std::string DetailLine(const std::string& code, const std::string& description,
+                       const std::string& mark = "a12", const std::string& assembly = "B1") {
   return "D,1,0," + assembly + "," + mark + ",2," + code + "," + description +
          ",A36,6096.000,0,SHOP NOTE,0,0,12.5";
 }
@@ -128,13 +128,13 @@ TEST(KISSFormat, LineClassesAndMetricHeader) {
 
 TEST(KISSFormat, CamberOnlyUpToTheNextDetailLine) {
   const std::vector<std::string> lines = {
-      "KISS,1.0",                        // 1
-      DetailLine("W", "14X22"),          // 2
-      "*note",                           // 3
-      "L,CAMBER,1, 3/4\" ,x",             // 4
-      DetailLine("W", "14X22"),          // 5
-      "d,second detail",                 // 6
-      "l,camber,1,25MM",                 // 7
+      "KISS,1.0",                // 1
+      DetailLine("W", "14X22"),  // 2
+      "*note",                   // 3
+      "L,CAMBER,1, 3/4\" ,x",    // 4
+      DetailLine("W", "14X22"),  // 5
+      "d,second detail",         // 6
+      "l,camber,1,25MM",         // 7
   };
   EXPECT_EQ(FindKISSCamberForDetailLine(lines, 2), "3/4\"");
   // Line 5 is followed at once by another detail line: the camber of
@@ -152,11 +152,13 @@ TEST(KISSFormat, ProducerPrompt) {
   // Two producers: the later row of the table wins.
   const TKISSProducerPrompt both = KISSProducerPromptFor("KISS,1.0,Tekla via VeraPlan");
   EXPECT_EQ(both.StateKey, "HideShouldNotImportKISSFilesFromTekla");
-  EXPECT_NE(both.Message.find("later using a file in Kelvatro's own file format, click Cancel."), std::string::npos);
+  EXPECT_NE(both.Message.find("later using a file in Kelvatro's own file format, click Cancel."),
+            std::string::npos);
   // "SOFT STEEL" is not looked for when "SOFTSCAN" was found.
   EXPECT_EQ(KISSProducerPromptFor("KISS,1.0,SoftScan by Soft Steel").StateKey,
             "HideShouldNotImportKISSFilesFromSoftScan");
-  EXPECT_EQ(KISSProducerPromptFor("KISS,1.0,Soft Steel").StateKey, "HideShouldNotImportKISSFilesFromSoftSteel");
+  EXPECT_EQ(KISSProducerPromptFor("KISS,1.0,Soft Steel").StateKey,
+            "HideShouldNotImportKISSFilesFromSoftSteel");
   EXPECT_TRUE(KISSProducerPromptFor("KISS,1.0,P2 Programs").StateKey.empty());
   EXPECT_EQ(KISSProducerPromptFor("KISS,1.0,P2 Programs AC2KISS").StateKey,
             "HideShouldNotImportKISSFilesFromP2Programs");

@@ -1,12 +1,13 @@
 // The launcher's plan: which build it starts, from where, and with which
 // command line; and when a local copy counts as current.
+#include "launcher/launch_plan.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 
-#include "launcher/launch_plan.h"
 #include "shared/file_folder_ops.h"
 #include "shared/program_mutex.h"
 #include "support/fake_sleeper.h"
@@ -22,11 +23,9 @@ TEST(LaunchPlanTest, OnlyAFirstArgumentOfExactly32ChoosesThe32BitBuildOnA64BitSy
     bool system64;
     const char* program;
   } cases[] = {
-      {{}, true, kMainProgram64},          {{"32"}, true, kMainProgram32},
-      {{"32", "x"}, true, kMainProgram32}, {{"32 "}, true, kMainProgram64},
-      {{"x32"}, true, kMainProgram64},     {{"x", "32"}, true, kMainProgram64},
-      {{"64"}, true, kMainProgram64},      {{}, false, kMainProgram32},
-      {{"64"}, false, kMainProgram32},
+      {{}, true, kMainProgram64},      {{"32"}, true, kMainProgram32},  {{"32", "x"}, true, kMainProgram32},
+      {{"32 "}, true, kMainProgram64}, {{"x32"}, true, kMainProgram64}, {{"x", "32"}, true, kMainProgram64},
+      {{"64"}, true, kMainProgram64},  {{}, false, kMainProgram32},     {{"64"}, false, kMainProgram32},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments) + (c.system64 ? " 64-bit" : " 32-bit"));
@@ -74,14 +73,16 @@ TEST_F(LocalCopyTest, ALocalSystemIsStartedFromItselfWithTheFourArguments) {
   surroundings.LocalFolders = {local};
   const TLaunchPlan plan = PlanLaunch(system + "/", {}, surroundings, "Oru_1_main");
   EXPECT_EQ(plan.ProgramPath(), system + "/Oru64/Oru64.Exe");
-  EXPECT_EQ(plan.Arguments(), (std::vector<std::string>{"Oru_1_main", system, system, "NoBackgroundCopyNeeded"}));
+  EXPECT_EQ(plan.Arguments(),
+            (std::vector<std::string>{"Oru_1_main", system, system, "NoBackgroundCopyNeeded"}));
 }
 
 TEST_F(LocalCopyTest, ARemoteSystemStartsTheCurrentLocalCopyButKeepsItsOwnFolders) {
   const TLaunchPlan plan = PlanLaunch(system, {"32"}, Remote({root / "empty", local}), "Oru_1_main");
   EXPECT_EQ(plan.ProgramPath(), local + "/Oru32/Oru32.Exe");
   EXPECT_EQ(plan.SystemFolder, system);
-  EXPECT_EQ(plan.Arguments(), (std::vector<std::string>{"Oru_1_main", system, system, "NoBackgroundCopyNeeded"}));
+  EXPECT_EQ(plan.Arguments(),
+            (std::vector<std::string>{"Oru_1_main", system, system, "NoBackgroundCopyNeeded"}));
 }
 
 TEST_F(LocalCopyTest, ACopyThatDiffersInAnyWayIsNotStartedAndTheBackgroundCopyIsAskedFor) {
@@ -95,11 +96,13 @@ TEST_F(LocalCopyTest, ACopyThatDiffersInAnyWayIsNotStartedAndTheBackgroundCopyIs
        [](const std::string&, const std::string& l) {
          SetFileAgeWithRetries(l + "/Oru32/Oru32.Exe", PackedFileDate(2025, 3, 14, 10, 20, 32));
        }},
-      {"other size",
-       [](const std::string&, const std::string& l) { WriteProgram(l + "/Oru64/Oru64.Exe", "ELF 64-bit build!"); }},
+      {"other size", [](const std::string&,
+                        const std::string& l) { WriteProgram(l + "/Oru64/Oru64.Exe", "ELF 64-bit build!"); }},
       // Same size and date: only the bytes tell.
       {"changed bytes",
-       [](const std::string&, const std::string& l) { WriteProgram(l + "/Oru64/Oru64.Exe", "ELF 64-bit BUILD"); }},
+       [](const std::string&, const std::string& l) {
+         WriteProgram(l + "/Oru64/Oru64.Exe", "ELF 64-bit BUILD");
+       }},
       {"a link to the system's own file",
        [](const std::string& s, const std::string& l) {
          unlink((l + "/Oru64/Oru64.Exe").c_str());
@@ -115,7 +118,8 @@ TEST_F(LocalCopyTest, ACopyThatDiffersInAnyWayIsNotStartedAndTheBackgroundCopyIs
     c.change(system, local);
     EXPECT_FALSE(ProgramFilesAreIdentical(system, local));
     // Whichever build is started: a difference in either makes the copy stale.
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, std::vector<std::string>{"32"}}) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"32"}}) {
       const TLaunchPlan plan = PlanLaunch(system, arguments, Remote({local}), "Oru_1_main");
       EXPECT_EQ(plan.BaseFolder, system);
       EXPECT_EQ(plan.BackgroundCopyWord, "DoBackgroundCopy");

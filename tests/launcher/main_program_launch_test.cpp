@@ -1,11 +1,12 @@
 // The launcher's start of the main program and its wait, with a stand-in
 // for the main program in a system folder whose name has blanks.
+#include "launcher/main_program_launch.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "launcher/main_program_launch.h"
 #include "shared/clock.h"
 #include "support/standin_program.h"
 
@@ -63,7 +64,8 @@ TEST_F(MainProgramLaunchTest, AMissingProgramCannotBeStarted) {
   EXPECT_FALSE(launch.Start(plan));
   EXPECT_EQ(launch.StartError(), ENOENT);
   EXPECT_EQ(launch.Poll(), TLaunchState::NotStarted);
-  EXPECT_EQ(LaunchFailedMessage(plan), "The program at " + system + "/Oru32/Oru32.Exe could not be launched.");
+  EXPECT_EQ(LaunchFailedMessage(plan),
+            "The program at " + system + "/Oru32/Oru32.Exe could not be launched.");
 }
 
 TEST_F(MainProgramLaunchTest, TheWaitForAProgramThatNeitherSignalsNorEndsHasALimit) {

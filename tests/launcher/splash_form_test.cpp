@@ -1,13 +1,14 @@
 // The launcher's splash window as the launcher runs it: it starts the main
 // program from its own system folder, keeps the system in use while it
 // waits, and closes once the program signals, or after telling why not.
+#include "launcher/forms/splash_form.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QApplication>
 #include <QFont>
 
-#include "launcher/forms/splash_form.h"
 #include "shared/system_in_use.h"
 #include "support/form_text_fit.h"
 #include "support/scripted_user_messages.h"
@@ -26,8 +27,8 @@ class SplashFormTest : public testing::Test {
   // Shows the splash of a launcher in the system folder and waits until it
   // has closed itself.
   std::unique_ptr<launcher::TfrmMain> RunLauncher(std::vector<std::string> arguments) {
-    auto splash =
-        std::make_unique<launcher::TfrmMain>(launcher::TfrmMain::Environment{std::move(arguments), system + "/Oru.Exe"});
+    auto splash = std::make_unique<launcher::TfrmMain>(
+        launcher::TfrmMain::Environment{std::move(arguments), system + "/Oru.Exe"});
     splash->show();
     EXPECT_TRUE(WaitUntil([&] { return splash->Finished(); }));
     return splash;
@@ -48,8 +49,8 @@ TEST_F(SplashFormTest, The32ArgumentStartsThe32BitProgramAndTheLauncherEndsOnceI
   EXPECT_EQ(splash->Launch().State(), TLaunchState::Signalled);
   EXPECT_FALSE(splash->isVisible());
   ASSERT_TRUE(standIn.Recorded());
-  EXPECT_EQ(standIn.Record(), (std::vector<std::string>{system, splash->VarnokMutexName().toStdString(), system,
-                                                        system, "NoBackgroundCopyNeeded"}));
+  EXPECT_EQ(standIn.Record(), (std::vector<std::string>{system, splash->VarnokMutexName().toStdString(),
+                                                        system, system, "NoBackgroundCopyNeeded"}));
 }
 
 TEST_F(SplashFormTest, WhileTheLauncherWaitsTheSystemIsInUse) {
@@ -61,13 +62,14 @@ TEST_F(SplashFormTest, WhileTheLauncherWaitsTheSystemIsInUse) {
   EXPECT_FALSE(SystemIsNotInUse(system));
   standIn.Release();
   ASSERT_TRUE(WaitUntil([&] { return splash.Finished(); }));
-  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{EndedBeforeSignalMessage(splash.Launch().Plan(), 0)}));
+  EXPECT_EQ(messages.Texts(),
+            (std::vector<std::string>{EndedBeforeSignalMessage(splash.Launch().Plan(), 0)}));
 }
 
 TEST_F(SplashFormTest, AProgramThatCannotBeStartedIsReportedAndTheLauncherEnds) {
   auto splash = RunLauncher({});
-  EXPECT_EQ(messages.Texts(),
-            (std::vector<std::string>{"The program at " + system + "/Oru64/Oru64.Exe could not be launched."}));
+  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"The program at " + system +
+                                                        "/Oru64/Oru64.Exe could not be launched."}));
   ASSERT_EQ(messages.Shown().size(), 1u);
   EXPECT_EQ(messages.Shown().front().kind, MessageKind::Error);
 }

@@ -38,13 +38,15 @@ TMaterialItem W(const std::string& mark, int weight, int length, int whole) {
 class ApplyPricesCommandTest : public MainWindowTest {
  protected:
   void OpenJob() {
-    CreateFixtureJob(root.Path(), kFolder, kSlot, "Bridge 6", 'E', {W("a", 260, 20 * kFoot, 0), W("b", 300, 20 * kFoot, 0)});
+    CreateFixtureJob(root.Path(), kFolder, kSlot, "Bridge 6", 'E',
+                     {W("a", 260, 20 * kFoot, 0), W("b", 300, 20 * kFoot, 0)});
     CreateFixtureJob(root.Path(), kPriceListFolder, kPriceListSlot, "Prices", 'E',
                      {W("p1", 260, 40 * kFoot, 11), W("p2", 300, 40 * kFoot, 13)});
     SeedQuietSettings();
     ModalDriver driver;
     driver.Then("TitleScreen", CloseTitleScreen)
-        .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
+        .Then(
+            "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
     Start(driver, LauncherEnvironment());
   }
   std::vector<int> ListPrices() const {
@@ -52,7 +54,9 @@ class ApplyPricesCommandTest : public MainWindowTest {
     for (const TMaterialItem& line : window->Job().MaterialList) prices.push_back(line.WholePrice);
     return prices;
   }
-  bool Sorted() const { return FileExists(GetItemQuantitiesPath(GetFolderDirectory(root.Path(), kFolder), "_0006")); }
+  bool Sorted() const {
+    return FileExists(GetItemQuantitiesPath(GetFolderDirectory(root.Path(), kFolder), "_0006"));
+  }
 };
 
 TEST_F(ApplyPricesCommandTest, TheAutomaticRunPricesFromTheChosenListAndSortsTheJob) {
@@ -62,12 +66,13 @@ TEST_F(ApplyPricesCommandTest, TheAutomaticRunPricesFromTheChosenListAndSortsThe
   messages.AnswerAllWithDefault();
   ModalDriver driver;
   driver
-      .Then("OpenJobForm",
-            [](QWidget* w) {
-              EXPECT_EQ(w->windowTitle(), QStringLiteral("Select Job as Master Price List"));
-              TypeJobAndOpen(w, QStringLiteral("Prices"));
-            },
-            ListsReady)
+      .Then(
+          "OpenJobForm",
+          [](QWidget* w) {
+            EXPECT_EQ(w->windowTitle(), QStringLiteral("Select Job as Master Price List"));
+            TypeJobAndOpen(w, QStringLiteral("Prices"));
+          },
+          ListsReady)
       .Then("ApplyPricesForm", [](QWidget* w) {
         Child<QRadioButton>(w, "rgPriceConfirmationModeItem0")->setChecked(true);  // never ask
         Child<QPushButton>(w, "Button1")->click();
@@ -88,7 +93,9 @@ TEST_F(ApplyPricesCommandTest, LeavingTheDialogsWithoutAChoicePricesNothing) {
   for (bool cancelOptions : {false, true}) {
     ModalDriver driver;
     if (cancelOptions) {
-      driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Prices")); }, ListsReady)
+      driver
+          .Then(
+              "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Prices")); }, ListsReady)
           .Then("ApplyPricesForm", [](QWidget* w) { Child<QPushButton>(w, "bCancel")->click(); });
     } else {
       driver.Then("OpenJobForm", CancelOpenJob, ListsReady);

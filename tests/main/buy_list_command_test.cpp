@@ -51,7 +51,8 @@ TEST_F(BuyListCommandTest, TheFormBuildsTheBuyListOfTheNestedJob) {
   {
     ModalDriver driver;
     driver.Then("TitleScreen", CloseTitleScreen)
-        .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
+        .Then(
+            "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
     Start(driver, std::move(env));
   }
   EXPECT_TRUE(ActionEnabled("BuildBuyListfromNestedSummary1"));
@@ -59,7 +60,9 @@ TEST_F(BuyListCommandTest, TheFormBuildsTheBuyListOfTheNestedJob) {
   messages.Answer(MessageButton::Yes).Answer(MessageButton::No);  // create it?, open it?
   {
     ModalDriver driver;
-    driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Buy 3")); }, ListsReady)
+    driver
+        .Then(
+            "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Buy 3")); }, ListsReady)
         .Then("frmBuyListGenerator", [](QWidget* w) {
           // Its options as the job has them, then Generate.
           qobject_cast<TfrmBuyListGenerator*>(w)->tmrLoadSettingsTimer();
@@ -100,7 +103,8 @@ TEST_F(BuyListCommandTest, TheBuyListFormAloneLeavesTheCommandOff) {
   {
     ModalDriver driver;
     driver.Then("TitleScreen", CloseTitleScreen)
-        .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
+        .Then(
+            "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
     Start(driver, std::move(env));
   }
   EXPECT_FALSE(ActionEnabled("BuildBuyListfromNestedSummary1"));

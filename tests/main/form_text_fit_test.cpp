@@ -6,6 +6,8 @@
 // preview and text view must read (contrast at least 4.5:1). A form class
 // the walk does not know fails the test too, so a new form cannot be left
 // out.
+#include "support/form_text_fit.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
@@ -16,32 +18,38 @@
 #include <memory>
 #include <set>
 
-#include "main/create_folder_form.h"
-#include "main/dimension_system_form.h"
-#include "main/main_window_fixture.h"
-#include "main/open_job_form.h"
-#include "main/open_job_required_form.h"
-#include "main/piece_mark_scheme_form.h"
-#include "main/style_chooser_form.h"
-#include "main/title_screen.h"
 #include "exchange/forms/choose_major_mark_quantity_form.h"
 #include "exchange/forms/export_data_form.h"
 #include "exchange/forms/import_dialogs.h"
 #include "exchange/forms/import_error_summary_form.h"
 #include "exchange/forms/sds2_import_options_form.h"
 #include "exchange/kiss_format.h"
+#include "main/create_folder_form.h"
 #include "main/default_grades_form.h"
 #include "main/default_sequence_form.h"
+#include "main/dimension_system_form.h"
 #include "main/function_keys_form.h"
+#include "main/main_window_fixture.h"
 #include "main/material_entry_form.h"
 #include "main/merge_forms.h"
-#include "main/sequence_extraction_form.h"
+#include "main/open_job_form.h"
+#include "main/open_job_required_form.h"
+#include "main/piece_mark_scheme_form.h"
 #include "main/plate_bar_conversion_form.h"
+#include "main/sequence_extraction_form.h"
 #include "main/standardize_descriptions_forms.h"
+#include "main/style_chooser_form.h"
+#include "main/title_screen.h"
 #include "main/tube_hss_conversion_form.h"
+#include "maintenance/folder_maintenance.h"
+#include "maintenance/forms/backup_folder_form.h"
+#include "maintenance/forms/folder_maintenance_forms.h"
+#include "maintenance/forms/job_maintenance_forms.h"
+#include "maintenance/forms/restore_folder_form.h"
+#include "maintenance/job_maintenance.h"
+#include "nesting/forms/buy_list_generator_form.h"
 #include "nesting/forms/inventory_settings_form.h"
 #include "nesting/forms/inventory_update_form.h"
-#include "nesting/forms/buy_list_generator_form.h"
 #include "nesting/forms/length_nesting_values_forms.h"
 #include "nesting/forms/nest_material_form.h"
 #include "nesting/forms/nested_report_dialogs.h"
@@ -50,34 +58,26 @@
 #include "nesting/forms/plate_nesting_values_form.h"
 #include "nesting/forms/shearing_thresholds_form.h"
 #include "nesting/forms/stock_plate_entry_form.h"
-#include "maintenance/forms/backup_folder_form.h"
-#include "maintenance/forms/folder_maintenance_forms.h"
-#include "maintenance/folder_maintenance.h"
-#include "maintenance/forms/job_maintenance_forms.h"
-#include "maintenance/job_maintenance.h"
-#include "maintenance/forms/restore_folder_form.h"
 #include "processing/forms/apply_prices_form.h"
 #include "processing/forms/estimating_values_form.h"
 #include "processing/forms/price_units_form.h"
-#include "store/forms/site_information_fields.h"
-#include "store/forms/site_information_form.h"
 #include "processing/forms/sorting_options_form.h"
 #include "reports/forms/font_selection_form.h"
-#include "reports/forms/rounding_options_form.h"
-#include "shared/forms/choose_paste_method_form.h"
 #include "reports/forms/preview_form.h"
 #include "reports/forms/qt_printer_backend.h"
-#include "reports/print_codes.h"
 #include "reports/forms/rounding_options_form.h"
-#include "reports/forms/sorted_list_dialogs.h"
 #include "reports/forms/shipping_ticket_builder_form.h"
 #include "reports/forms/shipping_ticket_side_dialogs.h"
-#include "store/forms/buy_list_information_form.h"
+#include "reports/forms/sorted_list_dialogs.h"
+#include "reports/print_codes.h"
 #include "reports/raw_label_output.h"
+#include "shared/forms/choose_paste_method_form.h"
+#include "store/forms/buy_list_information_form.h"
+#include "store/forms/site_information_fields.h"
+#include "store/forms/site_information_form.h"
 #include "store/helpers/store_fixtures.h"
-#include "support/form_contrast.h"
-#include "support/form_text_fit.h"
 #include "store/job_paths.h"
+#include "support/form_contrast.h"
 
 namespace kv::test {
 namespace {
@@ -119,16 +119,18 @@ class FormTextFitTest : public MainWindowTest {
   // Each form as its caller makes and fills it, by class name.
   std::map<std::string, std::function<std::unique_ptr<QWidget>()>> Forms() {
     std::map<std::string, std::function<std::unique_ptr<QWidget>()>> forms;
-    forms["TCreateNewFolderDialog"] = [this] { return std::make_unique<TCreateNewFolderDialog>(root.Path()); };
+    forms["TCreateNewFolderDialog"] = [this] {
+      return std::make_unique<TCreateNewFolderDialog>(root.Path());
+    };
     forms["TDimensionSystemForm"] = [] { return std::make_unique<TDimensionSystemForm>(); };
     forms["TOpenJobForm"] = [this] {
       auto form = std::make_unique<TOpenJobForm>(Job());
-      form->SetFolderInstructions(
-          QStringLiteral("Click below to switch to another folder.  If you wish to create a new folder rather than "
-                         "choosing a job from an existing one, click the \"Create New Folder\" button."));
-      form->SetJobInstructions(
-          QStringLiteral("To open an existing job, just double-click its name.  To create a new job, type a name "
-                         "that's not already being used, and click the \"Open\" button."));
+      form->SetFolderInstructions(QStringLiteral(
+          "Click below to switch to another folder.  If you wish to create a new folder rather than "
+          "choosing a job from an existing one, click the \"Create New Folder\" button."));
+      form->SetJobInstructions(QStringLiteral(
+          "To open an existing job, just double-click its name.  To create a new job, type a name "
+          "that's not already being used, and click the \"Open\" button."));
       return form;
     };
     forms["TfrmInformationOpenJobRequiredToAccessMostFunctions"] = [] {
@@ -152,7 +154,9 @@ class FormTextFitTest : public MainWindowTest {
     forms["TfrmInformationBuyListShouldNotBeNested"] = [] {
       return std::make_unique<TfrmInformationBuyListShouldNotBeNested>();
     };
-    forms["TfrmChooseMajorMarkQuantityExport"] = [] { return std::make_unique<TfrmChooseMajorMarkQuantityExport>(); };
+    forms["TfrmChooseMajorMarkQuantityExport"] = [] {
+      return std::make_unique<TfrmChooseMajorMarkQuantityExport>();
+    };
     forms["TExportDataForm"] = [this] { return std::make_unique<TExportDataForm>(Job()); };
     forms["TfrmSDS2ImportOptions"] = [] { return std::make_unique<TfrmSDS2ImportOptions>(); };
     forms["TImportData"] = [this] { return std::make_unique<TImportData>(root.Path(), AppStateList); };
@@ -165,16 +169,26 @@ class FormTextFitTest : public MainWindowTest {
     forms["TfrmImportErrorSummary"] = [this] {
       return std::make_unique<TfrmImportErrorSummary>("   Lines read from external file: 9", root.Path());
     };
-    forms["TfrmSetDefaultGrades"] = [this] { return std::make_unique<TfrmSetDefaultGrades>(root.Path(), 1, 6); };
-    forms["TfrmSetDefaultSequence"] = [this] { return std::make_unique<TfrmSetDefaultSequence>(root.Path(), 1, 6); };
+    forms["TfrmSetDefaultGrades"] = [this] {
+      return std::make_unique<TfrmSetDefaultGrades>(root.Path(), 1, 6);
+    };
+    forms["TfrmSetDefaultSequence"] = [this] {
+      return std::make_unique<TfrmSetDefaultSequence>(root.Path(), 1, 6);
+    };
     forms["TfrmFKeysGUI"] = [this] { return std::make_unique<TfrmFKeysGUI>(Job()); };
-    forms["TfrmEnterEditMaterialItem"] = [this] { return std::make_unique<TfrmEnterEditMaterialItem>(Job()); };
+    forms["TfrmEnterEditMaterialItem"] = [this] {
+      return std::make_unique<TfrmEnterEditMaterialItem>(Job());
+    };
     forms["TfrmPlateAndBarConversionGUI"] = [] { return std::make_unique<TfrmPlateAndBarConversionGUI>(); };
     // The base of the two below, each walked.
     forms["StandardizeDescriptionsForm"] = [] { return std::make_unique<TfrmStandardizeBarDescriptions>(); };
-    forms["TfrmStandardizePlateDescriptions"] = [] { return std::make_unique<TfrmStandardizePlateDescriptions>(); };
+    forms["TfrmStandardizePlateDescriptions"] = [] {
+      return std::make_unique<TfrmStandardizePlateDescriptions>();
+    };
     forms["TfrmTSAndHSSConversionGUI"] = [] { return std::make_unique<TfrmTSAndHSSConversionGUI>(); };
-    forms["TfrmEstimatingValues"] = [this] { return std::make_unique<TfrmEstimatingValues>(root.Path(), 1, 6); };
+    forms["TfrmEstimatingValues"] = [this] {
+      return std::make_unique<TfrmEstimatingValues>(root.Path(), 1, 6);
+    };
     forms["TfrmSortingOptions"] = [this] {
       return std::make_unique<TfrmSortingOptions>(TJobToSort{root.Path(), 1, 6, true});
     };
@@ -185,7 +199,9 @@ class FormTextFitTest : public MainWindowTest {
       form->NumClipboardItems = 1234;
       return form;
     };
-    forms["TfrmPlateNestingValues"] = [this] { return std::make_unique<TfrmPlateNestingValues>(root.Path(), 1, 6); };
+    forms["TfrmPlateNestingValues"] = [this] {
+      return std::make_unique<TfrmPlateNestingValues>(root.Path(), 1, 6);
+    };
     forms["TfrmEnterEditPlateNestingStock"] = [] {
       auto form = std::make_unique<TfrmEnterEditPlateNestingStock>();
       form->StockPlate.mattype = 12;
@@ -199,7 +215,9 @@ class FormTextFitTest : public MainWindowTest {
       form->PreferredLongestStock = 60 * 192;
       return form;
     };
-    forms["TfrmLengthNestingValuesShopLimits"] = [] { return std::make_unique<TfrmLengthNestingValuesShopLimits>(); };
+    forms["TfrmLengthNestingValuesShopLimits"] = [] {
+      return std::make_unique<TfrmLengthNestingValuesShopLimits>();
+    };
     forms["TfrmSetDefaultGradesForPlateNestingStocks"] = [] {
       return std::make_unique<TfrmSetDefaultGradesForPlateNestingStocks>();
     };
@@ -244,7 +262,8 @@ class FormTextFitTest : public MainWindowTest {
     forms["TSelectNestedTypesToPrintOnLabels"] = [this] {
       return std::make_unique<TSelectNestedTypesToPrint>(Job().PrintoutInfo, true);
     };
-    for (const auto& [name, labels] : {std::pair{"TNestedReportForm", false}, std::pair{"TNestedLabelsForm", true}}) {
+    for (const auto& [name, labels] :
+         {std::pair{"TNestedReportForm", false}, std::pair{"TNestedLabelsForm", true}}) {
       forms[name] = [this, labels = labels] {
         TNestedReportCommand command;
         command.Context.UserSettingsFolder = root.Path();
@@ -271,7 +290,9 @@ class FormTextFitTest : public MainWindowTest {
     forms["JobMaintenanceFormBase"] = [this] {
       return std::make_unique<TRenameJobForm>(root.Path(), Job().FolderAndJobSlots[kOpenJobSlot]);
     };
-    forms["TDeleteJobForm"] = [this] { return std::make_unique<TDeleteJobForm>(root.Path(), Job().Slot(kOpenJobSlot)); };
+    forms["TDeleteJobForm"] = [this] {
+      return std::make_unique<TDeleteJobForm>(root.Path(), Job().Slot(kOpenJobSlot));
+    };
     forms["TNumTimesToMergeForm"] = [] { return std::make_unique<TNumTimesToMergeForm>(); };
     forms["TDuplicatePieceMarksForm"] = [] {
       auto form = std::make_unique<TDuplicatePieceMarksForm>();
@@ -347,14 +368,14 @@ class FormTextFitTest : public MainWindowTest {
 };
 
 TEST_F(FormTextFitTest, EveryFormClassIsWalked) {
-  std::set<std::string> missing = FormClassesInAreas(
-      {"shared", "store", "dimensions", "processing", "reports", "nesting", "exchange", "maintenance", "main"});
+  std::set<std::string> missing =
+      FormClassesInAreas({"shared", "store", "dimensions", "processing", "reports", "nesting", "exchange",
+                          "maintenance", "main"});
   // The main window is walked by the test below. The forms that start
   // their work the moment they show (a sort, a render, a print, the preview
   // of a print file, a nest) are not walked here.
   for (const char* covered : {"TfrmMain", "TfrmSortingEngine", "TRenderFormBase", "TReportDialog",
-                              "TfrmPreviewPrintoutText", "TfrmPriceJobItems",
-                              "TfrmNestingEngine"})
+                              "TfrmPreviewPrintoutText", "TfrmPriceJobItems", "TfrmNestingEngine"})
     missing.erase(covered);
   for (const auto& entry : Forms()) missing.erase(entry.first);
   std::string names;
@@ -394,7 +415,8 @@ TEST_F(FormTextFitTest, EveryListPreviewAndTextViewReadsInEveryStyle) {
   // preview shows it.
   const std::string printout = root / "Preview.Prn";
   WriteFileBytes(printout, "BRIDGE 6 SHIPPING TICKET\r\n" + PseudoCode("COLOR") + CodeNumberField(0x0000FF) +
-                               "W8x31  12'-6  B1\r\n" + PseudoCode("COLOR") + CodeNumberField(0) + "PL 3/8x10\r\n");
+                               "W8x31  12'-6  B1\r\n" + PseudoCode("COLOR") + CodeNumberField(0) +
+                               "PL 3/8x10\r\n");
   for (const std::string& style : AvailableDisplayStyleNames()) {
     ASSERT_TRUE(ActivateDisplayStyle(style));
     for (const auto& [name, make] : Forms()) {

@@ -29,9 +29,12 @@ TypedLine LineNumber(int i) {
   const std::string mark = "B" + std::to_string(i);
   const std::string quantity = std::to_string(1 + i % 7);
   switch (i % 3) {
-    case 0: return {kTypeW, mark, quantity, "14", "22", std::to_string(10 + i % 20) + "'-6"};
-    case 1: return {kTypePlate, mark, quantity, "1/2", "12", "2'-" + std::to_string(i % 12)};
-    default: return {kTypeC, mark, quantity, "8", "11.5", std::to_string(5 + i % 9) + "'-0 1/2"};
+    case 0:
+      return {kTypeW, mark, quantity, "14", "22", std::to_string(10 + i % 20) + "'-6"};
+    case 1:
+      return {kTypePlate, mark, quantity, "1/2", "12", "2'-" + std::to_string(i % 12)};
+    default:
+      return {kTypeC, mark, quantity, "8", "11.5", std::to_string(5 + i % 9) + "'-0 1/2"};
   }
 }
 
@@ -45,10 +48,11 @@ TMaterialItem Typed(const OpenJob& job, const TypedLine& t) {
   const OpenJobSettings& s = job.Settings;
   TMaterialItem item;
   item.MaterialType = t.type;
-  InitializeNewMaterialItem(item, s.defaultSequence, s.defaultGradePrefixes, s.defaultGrades, s.defaultGradeSuffixes,
-                            s.priceUnits);
-  TMaterialEntryTexts texts = MaterialEntryTextsOfItem(
-      item, s.inchesOnly, s.metric, s.priceUnits, EntryFormShowsValuesOf(item, TEnterEditImportMode::AddNewItem));
+  InitializeNewMaterialItem(item, s.defaultSequence, s.defaultGradePrefixes, s.defaultGrades,
+                            s.defaultGradeSuffixes, s.priceUnits);
+  TMaterialEntryTexts texts =
+      MaterialEntryTextsOfItem(item, s.inchesOnly, s.metric, s.priceUnits,
+                               EntryFormShowsValuesOf(item, TEnterEditImportMode::AddNewItem));
   texts.PieceMark = t.mark;
   texts.Quantity = t.quantity;
   texts.Length = t.length;
@@ -80,7 +84,8 @@ class ImportCommandTest : public MainWindowTest {
     SeedQuietSettings();
     ModalDriver driver;
     driver.Then("TitleScreen", CloseTitleScreen)
-        .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("New 6")); }, ListsReady);
+        .Then(
+            "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("New 6")); }, ListsReady);
     Start(driver, LauncherEnvironment());
     ASSERT_EQ(window->ListModel()->rowCount(), 0);
   }
@@ -112,8 +117,10 @@ TEST_F(ImportCommandTest, AThousandDelimitedLinesEnterAsTyped) {
   EXPECT_TRUE(driver.Done());
 
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0], "The import operation of external file " + file + " is complete.\r\n\r\n"
-                                 "The external file contained 1000 lines, and they were all successfully imported.");
+  EXPECT_EQ(messages.Texts()[0],
+            "The import operation of external file " + file +
+                " is complete.\r\n\r\n"
+                "The external file contained 1000 lines, and they were all successfully imported.");
   const TMaterialList& job = window->Job().MaterialList;
   ASSERT_EQ(job.size(), typed.size());
   ASSERT_EQ(window->ListModel()->rowCount(), 1000);
@@ -165,8 +172,9 @@ TEST_F(ImportCommandTest, ABadLineThroughTheFormTheBadLineDialogAndTheSummaryFor
   // packed behind it.
   EXPECT_EQ(TrimSpaces(job[1].Remarks.substr(0, 24)), "ERROR: IMPORT LINE 2");
   EXPECT_EQ(job[2].PieceMark, "B2");
-  EXPECT_NE(report.find("Lines containing errors that were not manually corrected during the import process: 1"),
-            std::string::npos);
+  EXPECT_NE(
+      report.find("Lines containing errors that were not manually corrected during the import process: 1"),
+      std::string::npos);
   EXPECT_NE(report.find("      Line #2 "), std::string::npos);
 }
 
@@ -197,14 +205,15 @@ TEST_F(ImportCommandTest, CancelInTheProgressWindowKeepsTheLinesImportedSoFar) {
   cancel.stop();
   ASSERT_EQ(messages.Texts().size(), 1u);
   const std::string summary = messages.Texts()[0];
-  EXPECT_EQ(summary.rfind("An attempt was made to import external file " + file +
-                              ".  The import operation was canceled",
-                          0),
-            0u);
+  EXPECT_EQ(
+      summary.rfind(
+          "An attempt was made to import external file " + file + ".  The import operation was canceled", 0),
+      0u);
   const std::size_t imported = window->Job().MaterialList.size();
   EXPECT_GE(imported, 10u);
   EXPECT_LT(imported, 300u);
-  EXPECT_NE(summary.find("   Lines successfully imported: " + std::to_string(imported) + "\r\n"), std::string::npos);
+  EXPECT_NE(summary.find("   Lines successfully imported: " + std::to_string(imported) + "\r\n"),
+            std::string::npos);
   EXPECT_EQ(window->ListModel()->rowCount(), static_cast<int>(imported));
 }
 

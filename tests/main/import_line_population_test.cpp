@@ -2,13 +2,14 @@
 // through the import hook, placeholders shown and removed again, the
 // detailing-list options form asked once per import, and overlong imported
 // texts refused, not cut.
+#include "main/import_line_population.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "exchange/forms/sds2_import_options_form.h"
-#include "main/import_line_population.h"
 #include "main/material_entry_form.h"
 #include "main/window_test_support.h"
 #include "shared/forms/qt_text.h"
@@ -37,7 +38,8 @@ class ImportLinePopulationTest : public ::testing::Test {
     TMaterialItem item;
     item.MaterialType = type;
     InitializeNewMaterialItem(item, job.Settings.defaultSequence, job.Settings.defaultGradePrefixes,
-                              job.Settings.defaultGrades, job.Settings.defaultGradeSuffixes, job.Settings.priceUnits);
+                              job.Settings.defaultGrades, job.Settings.defaultGradeSuffixes,
+                              job.Settings.priceUnits);
     return item;
   }
   // One line of the import through the hidden form; true when accepted
@@ -60,8 +62,8 @@ class ImportLinePopulationTest : public ::testing::Test {
 
 TEST_F(ImportLinePopulationTest, AValidLineIsEnteredWithoutShowingTheForm) {
   state.ImportDefaultSequence = "7";
-  ASSERT_TRUE(Import(kTypeW, {"1A", "2", "W", "14X22", "20'-0", "H123", "A992", "c=1/2", "NS", "$12.50", "", "1.5",
-                              "2", "0.5", "0.25", "", "", "", "", ""}));
+  ASSERT_TRUE(Import(kTypeW, {"1A", "2",   "W", "14X22", "20'-0", "H123", "A992", "c=1/2", "NS", "$12.50",
+                              "",   "1.5", "2", "0.5",   "0.25",  "",     "",     "",      "",   ""}));
   const TMaterialItem& item = form.MaterialItem;
   EXPECT_EQ(item.PieceMark, "1A");
   EXPECT_EQ(item.Quantity, 2);
@@ -130,7 +132,8 @@ TEST_F(ImportLinePopulationTest, TheDetailingListOptionsAreAskedOncePerImport) {
     driver.Then("frmSDS2ImportOptions", [](QWidget* dialog) {
       auto* options = static_cast<TfrmSDS2ImportOptions*>(dialog);
       EXPECT_EQ(options->windowTitle(), QStringLiteral("SDS/2 Import Options"));
-      EXPECT_TRUE(options->Button(TSDS2MajorMarkCorrectionMode::DeleteMajorMarkIfQuantitiesMatch)->isChecked());
+      EXPECT_TRUE(
+          options->Button(TSDS2MajorMarkCorrectionMode::DeleteMajorMarkIfQuantitiesMatch)->isChecked());
       options->Button(TSDS2MajorMarkCorrectionMode::ConvertMarkOfActualMarkToLowerCase)->click();
       Child<QPushButton>(dialog, "btnOk")->click();
     });

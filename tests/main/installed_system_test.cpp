@@ -22,7 +22,8 @@ void OpenSampleJob(QWidget* dialog) {
 
 TEST(InstalledSystem, ASampleJobOpensWithoutAnError) {
   const char* base = std::getenv("KV_INSTALLED_SYSTEM");
-  if (!base || !*base) GTEST_SKIP() << "runs after the installation from the packaged media, with KV_INSTALLED_SYSTEM set";
+  if (!base || !*base)
+    GTEST_SKIP() << "runs after the installation from the packaged media, with KV_INSTALLED_SYSTEM set";
   const std::string root = std::string(base) + "/Morvane";
   ASSERT_TRUE(FolderExists(root)) << "nothing installed in " << base;
 
@@ -32,8 +33,9 @@ TEST(InstalledSystem, ASampleJobOpensWithoutAnError) {
   // A user who has chosen a style already.
   const std::string settings = SettingsFolderFor(root);
   std::filesystem::create_directories(settings);
-  WriteFileBytes(settings + "/StateInfo.Ini", "Kelvatro-AppStyle=Windows\r\n"
-                                              "frmMain-Boolean-DoNotPopUpStyleChooserAutomatically=True\r\n");
+  WriteFileBytes(settings + "/StateInfo.Ini",
+                 "Kelvatro-AppStyle=Windows\r\n"
+                 "frmMain-Boolean-DoNotPopUpStyleChooserAutomatically=True\r\n");
   TfrmMain::Environment env;
   env.arguments = {kTestMutexName, root, root};
   env.screenSize = [] { return QSize(1280, 1024); };

@@ -64,7 +64,8 @@ class JobSettingsCommandsTest : public MainWindowTest {
     SeedQuietSettings();
     ModalDriver driver;
     driver.Then("TitleScreen", CloseTitleScreen)
-        .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
+        .Then(
+            "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
     Start(driver, LauncherEnvironment());
     ASSERT_EQ(window->ListModel()->rowCount(), static_cast<int>(lines.size()));
   }
@@ -72,7 +73,8 @@ class JobSettingsCommandsTest : public MainWindowTest {
   void ReopenJob() {
     window->CloseCurrentJobClick();
     ModalDriver driver;
-    driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
+    driver.Then(
+        "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
     window->OpenJobClick();
     ASSERT_TRUE(driver.Done());
   }
@@ -93,13 +95,15 @@ class JobSettingsCommandsTest : public MainWindowTest {
     QItemSelectionModel* selection = window->ListView()->selectionModel();
     selection->clearSelection();
     for (int row : rows) {
-      selection->select(window->ListModel()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      selection->select(window->ListModel()->index(row, 0),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
   }
 
   std::vector<int> SelectedRows() const {
     std::vector<int> rows;
-    for (const QModelIndex& index : window->ListView()->selectionModel()->selectedRows()) rows.push_back(index.row());
+    for (const QModelIndex& index : window->ListView()->selectionModel()->selectedRows())
+      rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
     return rows;
   }
@@ -165,7 +169,8 @@ TEST_F(JobSettingsCommandsTest, GradesTypedOrLoadedAreStoredForTheJobAndOnYesFor
     ModalDriver driver;
     driver.Then("frmSetDefaultGrades", [](QWidget* w) {
       Child<QPushButton>(w, "btnLoadCanadianDefaults")->click();
-      EXPECT_EQ(Child<QTableWidget>(w, "ValueListEditor1")->item(kTypeRebar - 1, 1)->text(), QStringLiteral("G60"));
+      EXPECT_EQ(Child<QTableWidget>(w, "ValueListEditor1")->item(kTypeRebar - 1, 1)->text(),
+                QStringLiteral("G60"));
       EXPECT_EQ(Child<QTableWidget>(w, "ValueListEditor1")->item(kTypeMiscItem - 1, 1)->text(), QString());
       Child<QPushButton>(w, "btbtnOk")->click();
     });
@@ -205,14 +210,16 @@ TEST_F(JobSettingsCommandsTest, AnInvalidGradeNamesTheFirstBadRowAndStoresNothin
   window->btnDefineGradesClick();
   ASSERT_EQ(messages.Texts().size(), 2u);
   EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
-  EXPECT_EQ(messages.Texts()[0], "The grade of  that you have specified for " +
-                                     MaterialTypeName(kTypeW, true, true, false) + " is invalid." + DoubleLineBreak +
-                                     "Grades must be whole numbers, and they can have an optional prefix as long as "
-                                     "that prefix is a letter A..Z.  Suffixes are not permitted.  Some examples of "
-                                     "valid grades are A36, A325, A992, 304 and 6061.");
-  EXPECT_EQ(messages.Texts()[1].rfind("Changes have been made to the grades.  If you cancel now, the changes will be "
-                                      "lost.",
-                                      0),
+  EXPECT_EQ(messages.Texts()[0],
+            "The grade of  that you have specified for " + MaterialTypeName(kTypeW, true, true, false) +
+                " is invalid." + DoubleLineBreak +
+                "Grades must be whole numbers, and they can have an optional prefix as long as "
+                "that prefix is a letter A..Z.  Suffixes are not permitted.  Some examples of "
+                "valid grades are A36, A325, A992, 304 and 6061.");
+  EXPECT_EQ(messages.Texts()[1].rfind(
+                "Changes have been made to the grades.  If you cancel now, the changes will be "
+                "lost.",
+                0),
             0u);
   EXPECT_FALSE(FileExists(jobGrades));
   EXPECT_EQ(Job().Settings.defaultGrades, gradesBefore);
@@ -265,10 +272,10 @@ TEST_F(JobSettingsCommandsTest, PlatesBecomeBarsRewritingOnlyPlatesAndBarsAndThe
   cambered.Camber = 3;
   const TMaterialList lines = {
       Line(kTypeW, 1400, 225, 3840, "B1"),
-      Line(kTypePlate, 6, 65, 6 * kInch, "p1"),      // 3/8 x 4 1/16 x 6 in: a bar 3/8 x 6 once swapped
+      Line(kTypePlate, 6, 65, 6 * kInch, "p1"),  // 3/8 x 4 1/16 x 6 in: a bar 3/8 x 6 once swapped
       Tube(kTypeTube, 64, 64, 4, "t1"),
       cambered,
-      Line(kTypePlate, 8, 170, 240 * kInch, "p4"),   // 1/2 x 10 5/8 x 20 ft: no stocked bar
+      Line(kTypePlate, 8, 170, 240 * kInch, "p4"),  // 1/2 x 10 5/8 x 20 ft: no stocked bar
   };
   OpenJobWith(lines);
   const FileState wBefore = StateOf(kTypeW);
@@ -291,11 +298,15 @@ TEST_F(JobSettingsCommandsTest, PlatesBecomeBarsRewritingOnlyPlatesAndBarsAndThe
   ASSERT_TRUE(driver.Done());
 
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0],
-            "One Plate was converted to a Bar, as it was found in the material list to meet the condition of having "
-            "the Width field less than or equal to the specified threshold of 12\".  The Plate-to-Bar conversion was "
-            "further constrained by the condition that only commonly-available Bar sizes were to be generated." +
-                DoubleLineBreak + "One Plate was left as a Plate because it has a camber, which a Bar cannot hold.");
+  EXPECT_EQ(
+      messages.Texts()[0],
+      "One Plate was converted to a Bar, as it was found in the material list to meet the condition of "
+      "having "
+      "the Width field less than or equal to the specified threshold of 12\".  The Plate-to-Bar conversion "
+      "was "
+      "further constrained by the condition that only commonly-available Bar sizes were to be generated." +
+          DoubleLineBreak +
+          "One Plate was left as a Plate because it has a camber, which a Bar cannot hold.");
   TMaterialList expected = lines;
   expected[1].MaterialType = kTypeBar;
   expected[1].Desc1 = 6 * kInch;
@@ -322,7 +333,8 @@ TEST_F(JobSettingsCommandsTest, AConversionWhoseSaveFailsPutsTheLinesBack) {
     posix::FaultInjector faults;
     faults.Fail(posix::Call::Rename, ENOSPC, 1000, 0, "/.Types_0006.Sav");
     ModalDriver driver;
-    driver.Then("frmPlateAndBarConversionGUI", [](QWidget* w) { Child<QPushButton>(w, "btnConvert")->click(); });
+    driver.Then("frmPlateAndBarConversionGUI",
+                [](QWidget* w) { Child<QPushButton>(w, "btnConvert")->click(); });
     window->ConvertPlatesToBarsAndViceVersa(true);
   }
   // The save's own failure is told; no word of a conversion.
@@ -361,10 +373,9 @@ TEST_F(JobSettingsCommandsTest, TSBecomesHSSWithinTheSelectionOnlyForListedSizes
   TMaterialItem roundTube = Tube(kTypeRoundTube, 100, 10, 0, "r1");
   roundTube.Desc3 = 0;
   const TMaterialList lines = {
-      Tube(kTypeTube, 64, 64, 4, "t1"),           // a listed HSS size
-      Tube(kTypeTube, kInch, kInch / 2, 225, "t2"),  // 1 x 1/2 x 16 ga.: no HSS
-      Line(kTypePlate, 8, 64, 240, "p1"),
-      Tube(kTypeTube, 64, 64, 4, "t3"),           // listed, but not selected
+      Tube(kTypeTube, 64, 64, 4, "t1"),                                      // a listed HSS size
+      Tube(kTypeTube, kInch, kInch / 2, 225, "t2"),                          // 1 x 1/2 x 16 ga.: no HSS
+      Line(kTypePlate, 8, 64, 240, "p1"), Tube(kTypeTube, 64, 64, 4, "t3"),  // listed, but not selected
   };
   OpenJobWith(lines);
   const FileState plateBefore = StateOf(kTypePlate);
@@ -398,9 +409,10 @@ TEST_F(JobSettingsCommandsTest, TSBecomesHSSWithinTheSelectionOnlyForListedSizes
   });
   window->ConvertTSToHSSAndViceVersa(false);
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0], "One HSS item was converted to TS in the material list." + DoubleLineBreak +
-                                     "Bear in mind that Round HSS items are in no way affected by this function.  "
-                                     "Only Square/Rectangular HSS items can be converted to TS.");
+  EXPECT_EQ(messages.Texts()[0],
+            "One HSS item was converted to TS in the material list." + DoubleLineBreak +
+                "Bear in mind that Round HSS items are in no way affected by this function.  "
+                "Only Square/Rectangular HSS items can be converted to TS.");
   EXPECT_EQ(LinesOnDisk(), lines);
   EXPECT_EQ(SelectedRows(), (std::vector<int>{3}));
 }
@@ -412,10 +424,12 @@ TEST_F(JobSettingsCommandsTest, StandardizingIsRefusedForMetricJobsAndJobsWithou
     const char* text;
   } cases[] = {
       {'M', true,
-       "This job is in a metric format.  Bar descriptions cannot be standardized for metric jobs.  This is because "
+       "This job is in a metric format.  Bar descriptions cannot be standardized for metric jobs.  This is "
+       "because "
        "metric jobs use English/Imperial Bar thicknesses but have metric widths.  This dimension system "
        "incompatibility renders the function useless."},
-      {'E', false, "Plate descriptions cannot be standardized since this job does not yet contain any Plates. "},
+      {'E', false,
+       "Plate descriptions cannot be standardized since this job does not yet contain any Plates. "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -444,9 +458,8 @@ TEST_F(JobSettingsCommandsTest, StandardizingIsRefusedForMetricJobsAndJobsWithou
 TEST_F(JobSettingsCommandsTest, StandardizingBarsRewritesOnlyTheBarFile) {
   ScriptedUserMessages messages;
   const TMaterialList lines = {
-      Line(kTypeBar, 8, 64, 480, "b1"),   // 1/2 x 4 written thickness first
-      Line(kTypePlate, 8, 64, 240, "p1"),
-      Line(kTypeBar, 64, 219, 480, "b2"),  // a 10-gauge bar: ambiguous
+      Line(kTypeBar, 8, 64, 480, "b1"),  // 1/2 x 4 written thickness first
+      Line(kTypePlate, 8, 64, 240, "p1"), Line(kTypeBar, 64, 219, 480, "b2"),  // a 10-gauge bar: ambiguous
   };
   OpenJobWith(lines);
   const FileState plateBefore = StateOf(kTypePlate);
@@ -458,11 +471,12 @@ TEST_F(JobSettingsCommandsTest, StandardizingBarsRewritesOnlyTheBarFile) {
   });
   window->StandardizeBarDescriptionsClick();
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0],
-            "One Bar description was standardized." + DoubleLineBreak +
-                "There was one Bar for which no decision could be made as to whether the description fields should "
-                "be reversed.  This was an ambiguous case that resulted from the manner in which Kelvatro encodes "
-                "gauge thicknesses.");
+  EXPECT_EQ(
+      messages.Texts()[0],
+      "One Bar description was standardized." + DoubleLineBreak +
+          "There was one Bar for which no decision could be made as to whether the description fields should "
+          "be reversed.  This was an ambiguous case that resulted from the manner in which Kelvatro encodes "
+          "gauge thicknesses.");
   TMaterialList expected = lines;
   expected[0].Desc1 = 64;
   expected[0].Desc2 = 8;

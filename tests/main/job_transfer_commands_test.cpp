@@ -57,7 +57,8 @@ class JobTransferCommandsTest : public MainWindowTest {
     SeedQuietSettings();
     ModalDriver driver;
     driver.Then("TitleScreen", CloseTitleScreen)
-        .Then("OpenJobForm", [name](QWidget* w) { TypeJobAndOpen(w, name); }, ListsReady);
+        .Then(
+            "OpenJobForm", [name](QWidget* w) { TypeJobAndOpen(w, name); }, ListsReady);
     Start(driver, std::move(env));
   }
   void OpenSampleJob(TMaterialList lines = SampleJobLines()) {
@@ -175,10 +176,14 @@ TEST_F(JobTransferCommandsTest, EnablingRulesWithNoJobAnEmptyJobAndAJobWithLines
     const char* command;
     bool enabled[3];
   } expectations[] = {
-      {"OpenJob", {true, true, true}},           {"CopyJob", {false, true, true}},
-      {"MergeJob", {false, true, true}},         {"ExtractSequences", {false, false, true}},
-      {"SortMaterial", {false, false, true}},    {"SetDefaultSequence", {false, true, true}},
-      {"About", {true, true, true}},             {"PrinterFontSetup", {true, true, true}},
+      {"OpenJob", {true, true, true}},
+      {"CopyJob", {false, true, true}},
+      {"MergeJob", {false, true, true}},
+      {"ExtractSequences", {false, false, true}},
+      {"SortMaterial", {false, false, true}},
+      {"SetDefaultSequence", {false, true, true}},
+      {"About", {true, true, true}},
+      {"PrinterFontSetup", {true, true, true}},
       {"ImportExternalData", {false, true, true}},
       // On in every state; with a job open it says why it cannot run.
       {"BackUpFolder", {true, true, true}},
@@ -186,7 +191,8 @@ TEST_F(JobTransferCommandsTest, EnablingRulesWithNoJobAnEmptyJobAndAJobWithLines
       {"ShippingTicketReport", {false, false, true}},
       {"ShippingTicketLabels", {false, false, true}},
       {"NestMaterial", {false, false, true}},
-      {"PrintNestedReport", {false, false, true}}, {"PrintNestedLabels", {false, false, true}},
+      {"PrintNestedReport", {false, false, true}},
+      {"PrintNestedLabels", {false, false, true}},
       {"BuildBuyListfromNestedSummary1", {false, false, true}},
       {"MasterShipperEstimating", {false, false, true}},
       {"PrintUnsortedReport", {false, false, true}},
@@ -197,9 +203,11 @@ TEST_F(JobTransferCommandsTest, EnablingRulesWithNoJobAnEmptyJobAndAJobWithLines
       EXPECT_EQ(ActionEnabled(e.command), e.enabled[state]) << e.command << " in state " << state;
   };
   check(NoJob);
-  for (const auto& [name, state] : {std::pair{QStringLiteral("Empty 5"), EmptyJob}, {QStringLiteral("Bridge 6"), Lines}}) {
+  for (const auto& [name, state] :
+       {std::pair{QStringLiteral("Empty 5"), EmptyJob}, {QStringLiteral("Bridge 6"), Lines}}) {
     ModalDriver driver;
-    driver.Then("OpenJobForm", [name](QWidget* w) { TypeJobAndOpen(w, name); }, ListsReady);
+    driver.Then(
+        "OpenJobForm", [name](QWidget* w) { TypeJobAndOpen(w, name); }, ListsReady);
     Run(driver, [&] { window->OpenJobClick(); });
     check(state);
   }
@@ -218,15 +226,18 @@ TEST_F(JobTransferCommandsTest, CopyJobWithAndWithoutTheHistory) {
     messages.Clear();
     messages.Answer(c.copyHistory).Answer(MessageButton::No);  // the history question, then the offer to open
     ModalDriver driver;
-    driver.Then("OpenJobForm", [&](QWidget* w) { TypeJobAndOpen(w, QString::fromLatin1(c.name)); }, ListsReady);
+    driver.Then(
+        "OpenJobForm", [&](QWidget* w) { TypeJobAndOpen(w, QString::fromLatin1(c.name)); }, ListsReady);
     Run(driver, [&] { window->CopyJobClick(); });
     const int copy = JobNumber(c.name);
     ASSERT_GT(copy, 0);
     ASSERT_EQ(messages.Texts().size(), 2u);
-    EXPECT_EQ(messages.Texts()[0],
-              "The source job has a shipping history associated with it.\r\n\r\nDo you want to copy it to the "
-              "destination job?");
-    EXPECT_EQ(messages.Texts()[1].rfind("Job \"Bridge 6\" has been copied to Job \"" + std::string(c.name) + "\".", 0),
+    EXPECT_EQ(
+        messages.Texts()[0],
+        "The source job has a shipping history associated with it.\r\n\r\nDo you want to copy it to the "
+        "destination job?");
+    EXPECT_EQ(messages.Texts()[1].rfind(
+                  "Job \"Bridge 6\" has been copied to Job \"" + std::string(c.name) + "\".", 0),
               0u);
     EXPECT_EQ(ReadFileBytes(JobFile(1, "Ww" + GetJobFileSuffix(copy))), ReadFileBytes(JobFile(1, "Ww_0006")));
     EXPECT_EQ(FileExists(History(copy)), c.copyHistory == MessageButton::Yes);
@@ -250,7 +261,8 @@ TEST_F(JobTransferCommandsTest, OpeningTheCopyPutsItsOwnSettingsInForce) {
   });
   messages.Answer(MessageButton::Yes);
   ModalDriver driver;
-  driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Copy 6")); }, ListsReady);
+  driver.Then(
+      "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Copy 6")); }, ListsReady);
   Run(driver, [&] { window->CopyJobClick(); });
 
   EXPECT_EQ(Job().Slot(kOpenJobSlot).Job.Name, "Copy 6");
@@ -266,17 +278,21 @@ TEST_F(JobTransferCommandsTest, OpeningTheCopyPutsItsOwnSettingsInForce) {
 
 TEST_F(JobTransferCommandsTest, MergeJobRunsTimesOverAndReloadsTheList) {
   ScriptedUserMessages messages;
-  CreateFixtureJob(root.Path(), 1, 7, "Sub 7", 'E', {StoreLine(kTypeW, "S1", 1, 100), StoreLine(kTypeBar, "S2", 1, 90)});
+  CreateFixtureJob(root.Path(), 1, 7, "Sub 7", 'E',
+                   {StoreLine(kTypeW, "S1", 1, 100), StoreLine(kTypeBar, "S2", 1, 90)});
   OpenSampleJob();
   messages.Answer(MessageButton::Ok);
   ModalDriver driver;
-  driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Sub 7")); }, ListsReady)
+  driver
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Sub 7")); }, ListsReady)
       .Then("NumTimesToMergeForm", [](QWidget* w) {
         Child<QSpinBox>(w, "seNumTimesToMerge")->setValue(3);
         Child<QPushButton>(w, "bMerge")->click();
       });
   Run(driver, [&] { window->MergeJobClick(); });
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Job \"Sub 7\" has been merged 3 times into Job \"Bridge 6\"."});
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{"Job \"Sub 7\" has been merged 3 times into Job \"Bridge 6\"."});
   ASSERT_EQ(window->ListModel()->rowCount(), 5 + 6);
   EXPECT_EQ(Job().MaterialList[5].PieceMark, "S1");
   EXPECT_EQ(Job().MaterialList[10].PieceMark, "S2");
@@ -286,7 +302,9 @@ TEST_F(JobTransferCommandsTest, MergeJobRunsTimesOverAndReloadsTheList) {
   // Cancel in the times dialog: no merge, no message, the list is back.
   messages.Clear();
   ModalDriver cancel;
-  cancel.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Sub 7")); }, ListsReady)
+  cancel
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Sub 7")); }, ListsReady)
       .Then("NumTimesToMergeForm", [](QWidget* w) { Child<QPushButton>(w, "bCancel")->click(); });
   Run(cancel, [&] { window->MergeJobClick(); });
   EXPECT_TRUE(messages.Texts().empty());
@@ -313,16 +331,20 @@ TEST_F(JobTransferCommandsTest, NoToKeepingTheHistoryDeletesItOnlyOnASecondYes) 
     for (MessageButton answer : c.answers) messages.Answer(answer);
     messages.Answer(MessageButton::Ok);
     ModalDriver driver;
-    driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Sub 7")); }, ListsReady)
+    driver
+        .Then(
+            "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Sub 7")); }, ListsReady)
         .Then("NumTimesToMergeForm", [](QWidget* w) { Child<QPushButton>(w, "bMerge")->click(); });
     Run(driver, [&] { window->MergeJobClick(); });
     const std::vector<std::string> texts = messages.Texts();
     ASSERT_EQ(texts.size(), c.answers.size() + 1);
-    EXPECT_EQ(texts[0].rfind("The currently-open job has a Production-Control history associated with it, but the "
-                             "job that is be to merged into it does not.",
-                             0),
-              0u);
-    EXPECT_EQ(messages.Shown()[0].buttons, (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No}));
+    EXPECT_EQ(
+        texts[0].rfind("The currently-open job has a Production-Control history associated with it, but the "
+                       "job that is be to merged into it does not.",
+                       0),
+        0u);
+    EXPECT_EQ(messages.Shown()[0].buttons,
+              (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No}));
     if (c.answers.size() > 1) {
       EXPECT_EQ(messages.Shown()[1].defaultButton, MessageButton::No);
     }
@@ -332,15 +354,18 @@ TEST_F(JobTransferCommandsTest, NoToKeepingTheHistoryDeletesItOnlyOnASecondYes) 
 
 TEST_F(JobTransferCommandsTest, AShippedMarkInTheOtherJobStopsTheMergeAndIsListedOnce) {
   ScriptedUserMessages messages;
-  CreateFixtureJob(root.Path(), 1, 7, "Sub 7", 'E',
-                   {StoreLine(kTypeW, "A1", 1, 100), StoreLine(kTypeBar, "A1", 1, 90), StoreLine(kTypeW, "Z", 1, 9)});
+  CreateFixtureJob(
+      root.Path(), 1, 7, "Sub 7", 'E',
+      {StoreLine(kTypeW, "A1", 1, 100), StoreLine(kTypeBar, "A1", 1, 90), StoreLine(kTypeW, "Z", 1, 9)});
   OpenSampleJob();
   WriteHistory(6, {"Q5", "A1"});
   const std::string before = ReadFileBytes(JobFile(1, "Unsort_0006"));
   messages.Answer(MessageButton::Yes);
   QStringList listed;
   ModalDriver driver;
-  driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Sub 7")); }, ListsReady)
+  driver
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Sub 7")); }, ListsReady)
       .Then("NumTimesToMergeForm", [](QWidget* w) { Child<QPushButton>(w, "bMerge")->click(); })
       .Then("DuplicatePieceMarksForm", [&listed](QWidget* w) {
         auto* list = Child<QListWidget>(w, "lbDuplicatePieceMarks");
@@ -361,7 +386,9 @@ TEST_F(JobTransferCommandsTest, ExtractSequencesIntoANewJobOrCancel) {
   // Cancel: the new job stays in its folder, empty and free.
   ModalDriver cancel;
   QStringList offered;
-  cancel.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Phase 0")); }, ListsReady)
+  cancel
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Phase 0")); }, ListsReady)
       .Then("SequenceExtractionForm", [&offered](QWidget* w) {
         auto* left = Child<QListWidget>(w, "lbSequencesNotToExtract");
         for (int row = 0; row < left->count(); ++row) offered << left->item(row)->text();
@@ -369,7 +396,8 @@ TEST_F(JobTransferCommandsTest, ExtractSequencesIntoANewJobOrCancel) {
         Child<QPushButton>(w, "bCancel")->click();
       });
   Run(cancel, [&] { window->ExtractSequencesClick(); });
-  EXPECT_EQ(offered, (QStringList{QStringLiteral("  (Blank Sequence)"), QStringLiteral("2"), QStringLiteral("A1")}));
+  EXPECT_EQ(offered,
+            (QStringList{QStringLiteral("  (Blank Sequence)"), QStringLiteral("2"), QStringLiteral("A1")}));
   const int empty = JobNumber("Phase 0");
   ASSERT_GT(empty, 0);
   EXPECT_TRUE(FileExists(GetJobTypesPath(root.Path(), 1, empty)));
@@ -380,7 +408,9 @@ TEST_F(JobTransferCommandsTest, ExtractSequencesIntoANewJobOrCancel) {
   // A1 and the blank sequence, moved over and extracted; the offer declined.
   messages.Answer(MessageButton::No);
   ModalDriver extract;
-  extract.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Phase 1")); }, ListsReady)
+  extract
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Phase 1")); }, ListsReady)
       .Then("SequenceExtractionForm", [](QWidget* w) {
         auto* left = Child<QListWidget>(w, "lbSequencesNotToExtract");
         auto* begin = Child<QPushButton>(w, "bBeginExtraction");
@@ -397,7 +427,8 @@ TEST_F(JobTransferCommandsTest, ExtractSequencesIntoANewJobOrCancel) {
   EXPECT_EQ(ReadFileBytes(GetUnsortPath(root.Path(), 1, phase)), std::string("\x01\x01\x0D"));
   EXPECT_EQ(ReadFileBytes(GetJobTypesPath(root.Path(), 1, phase)), "E100000000000100000000000");
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0].rfind("Items containing selected sequences in Job \"Bridge 6\" have been copied", 0),
+  EXPECT_EQ(messages.Texts()[0].rfind(
+                "Items containing selected sequences in Job \"Bridge 6\" have been copied", 0),
             0u);
   EXPECT_EQ(Job().Slot(kOpenJobSlot).Job.Index, 6);
   EXPECT_EQ(LockSeenByAnotherProcess(1, phase), "locked");
@@ -418,7 +449,8 @@ TEST_F(JobTransferCommandsTest, BuyListFromTheNestedSummary) {
     TMaterialList lines;
     int count = 0;
     TMaterialLineCount counts{};
-    if (!createAnew) LoadJobMaterialFiles(job.RootDir, buyList.Folder.Index, buyList.Job.Index, lines, count, counts);
+    if (!createAnew)
+      LoadJobMaterialFiles(job.RootDir, buyList.Folder.Index, buyList.Job.Index, lines, count, counts);
     lines.push_back(StoreLine(kTypeW, "", 2, 480));
     lines.push_back(StoreLine(kTypePlate, "", 1, 96));
     TTypesPresent before{};
@@ -437,7 +469,8 @@ TEST_F(JobTransferCommandsTest, BuyListFromTheNestedSummary) {
   {
     ModalDriver driver;
     driver.Then("TitleScreen", CloseTitleScreen)
-        .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
+        .Then(
+            "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
     Start(driver, std::move(env));
   }
   EXPECT_TRUE(ActionEnabled("BuildBuyListfromNestedSummary1"));
@@ -447,10 +480,11 @@ TEST_F(JobTransferCommandsTest, BuyListFromTheNestedSummary) {
   messages.Answer(MessageButton::Yes);
   window->BuildBuyListfromNestedSummary1Click();
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0].rfind("This job is not currently nested.  Since this function relies on the nested "
-                                      "summary",
-                                      0),
-            0u);
+  EXPECT_EQ(
+      messages.Texts()[0].rfind("This job is not currently nested.  Since this function relies on the nested "
+                                "summary",
+                                0),
+      0u);
   EXPECT_EQ(nested, std::vector<TTypesToNest>{TTypesToNest::LinealAndPlate});
   EXPECT_TRUE(generatorRuns.empty());
 
@@ -461,7 +495,8 @@ TEST_F(JobTransferCommandsTest, BuyListFromTheNestedSummary) {
   messages.Answer(MessageButton::Yes).Answer(MessageButton::No);  // create it?, open it?
   {
     ModalDriver driver;
-    driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Buy 1")); }, ListsReady);
+    driver.Then(
+        "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Buy 1")); }, ListsReady);
     Run(driver, [&] { window->BuildBuyListfromNestedSummary1Click(); });
   }
   const int buyList = JobNumber("Buy 1");
@@ -469,7 +504,8 @@ TEST_F(JobTransferCommandsTest, BuyListFromTheNestedSummary) {
   EXPECT_EQ(generatorRuns, std::vector<bool>{true});
   EXPECT_TRUE(FileExists(GetDefaultSequencePath(root.Path(), 1, buyList)));
   EXPECT_EQ(ReadFileBytes(GetUnsortPath(root.Path(), 1, buyList)).size(), 2u);
-  EXPECT_EQ(messages.Texts().back().rfind("A buy list of the gross material required for Job \"Bridge 6\"", 0), 0u);
+  EXPECT_EQ(
+      messages.Texts().back().rfind("A buy list of the gross material required for Job \"Bridge 6\"", 0), 0u);
   EXPECT_EQ(LockSeenByAnotherProcess(1, buyList), "locked");
   EXPECT_FALSE(window->MainFormGUIDisabled());
 
@@ -479,12 +515,13 @@ TEST_F(JobTransferCommandsTest, BuyListFromTheNestedSummary) {
   messages.Answer(MessageButton::Yes).Answer(MessageButton::Yes);  // append?, open it?
   {
     ModalDriver driver;
-    driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Buy 1")); }, ListsReady);
+    driver.Then(
+        "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Buy 1")); }, ListsReady);
     Run(driver, [&] { window->RunCommand("BuildBuyListfromNestedSummary2"); });
   }
   EXPECT_EQ(generatorRuns, (std::vector<bool>{true, false}));
-  EXPECT_EQ(messages.Texts()[0].rfind("The Buy List you have selected to receive the nested results already contains",
-                                      0),
+  EXPECT_EQ(messages.Texts()[0].rfind(
+                "The Buy List you have selected to receive the nested results already contains", 0),
             0u);
   EXPECT_FALSE(FileExists(GetDefaultSequencePath(root.Path(), 1, buyList)));
   EXPECT_EQ(Job().Slot(kOpenJobSlot).Job.Name, "Buy 1");
@@ -508,7 +545,8 @@ TEST_F(JobTransferCommandsTest, ACancelledBuyListReleasesItsJob) {
   WriteDefaultSequence(root.Path(), 1, 6, ToFixedChars<kSequenceWidth>("Q1"));
   messages.Answer(MessageButton::Yes);  // create it?
   ModalDriver driver;
-  driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Buy 2")); }, ListsReady);
+  driver.Then(
+      "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Buy 2")); }, ListsReady);
   Run(driver, [&] { window->BuildBuyListfromNestedSummary1Click(); });
   EXPECT_EQ(messages.Texts().size(), 1u) << "no offer to open it";
   const int buyList = JobNumber("Buy 2");
@@ -543,7 +581,8 @@ TEST_F(JobTransferCommandsTest, NestMaterialRefusesAJobWithoutNestableLinesAndAs
     nested.clear();
     Job().MaterialList = c.lines;
     Job().MaterialLines.fill(0);
-    for (const TMaterialItem& line : c.lines) ++Job().MaterialLines[static_cast<std::size_t>(line.MaterialType)];
+    for (const TMaterialItem& line : c.lines)
+      ++Job().MaterialLines[static_cast<std::size_t>(line.MaterialType)];
     window->NestMaterialClick();
     EXPECT_EQ(nested, std::vector<TTypesToNest>{c.kinds});
   }
@@ -553,7 +592,8 @@ TEST_F(JobTransferCommandsTest, NestMaterialRefusesAJobWithoutNestableLinesAndAs
   messages.Answer(MessageButton::No);
   nested.clear();
   window->NestMaterialClick();
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"This job is already nested.  Do you want to re-nest it?"});
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{"This job is already nested.  Do you want to re-nest it?"});
   EXPECT_TRUE(nested.empty());
 }
 

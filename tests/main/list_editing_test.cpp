@@ -13,13 +13,13 @@
 #include <QTableView>
 #include <QTest>
 
-#include "shared/forms/choose_paste_method_form.h"
 #include "main/main_window_fixture.h"
 #include "main/material_entry_form.h"
+#include "main/material_list_model.h"
 #include "processing/material_entry_texts.h"
 #include "reports/forms/report_dialog.h"
-#include "main/material_list_model.h"
 #include "shared/clock.h"
+#include "shared/forms/choose_paste_method_form.h"
 #include "store/job_save.h"
 
 namespace kv::test {
@@ -66,16 +66,17 @@ class ListEditingTest : public MainWindowTest {
     CreateFixtureJob(root.Path(), kFolder, slot, name, 'E', lines);
     SeedQuietSettings();
     ModalDriver driver;
-    driver.Then("TitleScreen", CloseTitleScreen).Then("OpenJobForm", [name](QWidget* w) {
-      TypeJobAndOpen(w, QString::fromLatin1(name));
-    }, ListsReady);
+    driver.Then("TitleScreen", CloseTitleScreen)
+        .Then(
+            "OpenJobForm", [name](QWidget* w) { TypeJobAndOpen(w, QString::fromLatin1(name)); }, ListsReady);
     Start(driver, LauncherEnvironment());
     ASSERT_EQ(window->ListModel()->rowCount(), static_cast<int>(lines.size()));
   }
 
   void OpenOtherJob(const char* name) {
     ModalDriver driver;
-    driver.Then("OpenJobForm", [name](QWidget* w) { TypeJobAndOpen(w, QString::fromLatin1(name)); }, ListsReady);
+    driver.Then(
+        "OpenJobForm", [name](QWidget* w) { TypeJobAndOpen(w, QString::fromLatin1(name)); }, ListsReady);
     window->OpenJobClick();
     ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
   }
@@ -100,8 +101,12 @@ class ListEditingTest : public MainWindowTest {
     return rows;
   }
 
-  void Check(const char* radio) { window->findChild<QRadioButton*>(QString::fromLatin1(radio))->setChecked(true); }
-  QString Label(const char* name) const { return window->findChild<QLabel*>(QString::fromLatin1(name))->text(); }
+  void Check(const char* radio) {
+    window->findChild<QRadioButton*>(QString::fromLatin1(radio))->setChecked(true);
+  }
+  QString Label(const char* name) const {
+    return window->findChild<QLabel*>(QString::fromLatin1(name))->text();
+  }
   bool ControlEnabled(const char* name) const {
     auto* control = window->findChild<QWidget*>(QString::fromLatin1(name));
     EXPECT_NE(control, nullptr) << name;
@@ -194,7 +199,8 @@ TEST_F(ListEditingTest, LimitsRefuseBeforeTheFormWithTheirMessage) {
   };
   const Case cases[] = {
       {35000, 1,
-       "No further W Shapes can be added.  Adding another one would exceed the maximum of 35000 lines per material "
+       "No further W Shapes can be added.  Adding another one would exceed the maximum of 35000 lines per "
+       "material "
        "type."},
       {35000, 50000,
        "No new items can be added.  Adding another item would cause the job to exceed the maximum of 50000 "
@@ -274,7 +280,8 @@ TEST_F(ListEditingTest, DeletingAsksRefusesShippedMarksAndSelectsTheNextRow) {
   messages.Answer(MessageButton::Yes);
   Key(Qt::Key_Delete);
   ASSERT_EQ(messages.Texts().size(), 2u);
-  EXPECT_EQ(messages.Texts()[0], "All selected items will be deleted.  Are you sure you want to delete them?");
+  EXPECT_EQ(messages.Texts()[0],
+            "All selected items will be deleted.  Are you sure you want to delete them?");
   EXPECT_EQ(messages.Texts()[1].rfind("The item cannot be deleted.\r\n\r\nPiece Mark B3 appears", 0), 0u);
   EXPECT_EQ(window->Job().MaterialList.size(), 6u);
   EXPECT_EQ(window->Job().UnsavedChangeCount, 0);
@@ -284,8 +291,9 @@ TEST_F(ListEditingTest, DeletingAsksRefusesShippedMarksAndSelectsTheNextRow) {
   SelectRows({0});
   messages.Answer(MessageButton::No);
   Key(Qt::Key_F3);
-  EXPECT_EQ(messages.Texts(),
-            std::vector<std::string>{"Are you sure you want to delete the selected item from the material list?"});
+  EXPECT_EQ(
+      messages.Texts(),
+      std::vector<std::string>{"Are you sure you want to delete the selected item from the material list?"});
   EXPECT_EQ(window->Job().MaterialList.size(), 6u);
 
   // Yes: the rows go, the row now at the first index is selected.
@@ -311,12 +319,13 @@ TEST_F(ListEditingTest, DeletingAsksRefusesShippedMarksAndSelectsTheNextRow) {
   Selection()->clear();
   Key(Qt::Key_Delete);
   Key(Qt::Key_F3);
-  EXPECT_EQ(messages.Texts(),
-            (std::vector<std::string>{
-                "Sorry...the Delete key shortcut for deleting items only applies when one or more material list "
-                "items are selected.  Make a list selection, and try again.",
-                "Sorry...the F3 shortcut for deleting items only applies when one or more material list items are "
-                "selected.  Make a list selection, and try again."}));
+  EXPECT_EQ(
+      messages.Texts(),
+      (std::vector<std::string>{
+          "Sorry...the Delete key shortcut for deleting items only applies when one or more material list "
+          "items are selected.  Make a list selection, and try again.",
+          "Sorry...the F3 shortcut for deleting items only applies when one or more material list items are "
+          "selected.  Make a list selection, and try again."}));
 }
 
 // A ticket printed from the window adds its marks to the history at once:
@@ -372,7 +381,9 @@ TEST_F(ListEditingTest, CutLinesMoveToAnotherJobAndKeepTheirOrder) {
   // A copy now would lose the cut lines: No keeps them.
   messages.Answer(MessageButton::No);
   Key(Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(messages.Texts().back().rfind("The clipboard currently contains one or more items that were cut", 0), 0u);
+  EXPECT_EQ(
+      messages.Texts().back().rfind("The clipboard currently contains one or more items that were cut", 0),
+      0u);
   EXPECT_EQ(window->Job().ClipboardItemCount, 3);
 
   // Writing the job on the way out keeps the cut.
@@ -423,7 +434,8 @@ TEST_F(ListEditingTest, AllAtOnceRefusalsLeaveTheJobAlone) {
   EXPECT_FALSE(window->Job().ClipboardHoldsCutItems);
   window->ChoosePasteMethod = [](int) { return false; };
 
-  window->Job().Shipping.ShippedMarks = {ToFixedChars<kPieceMarkWidth>("B3"), ToFixedChars<kPieceMarkWidth>("B1")};
+  window->Job().Shipping.ShippedMarks = {ToFixedChars<kPieceMarkWidth>("B3"),
+                                         ToFixedChars<kPieceMarkWidth>("B1")};
   window->Job().Shipping.ShippedMarkCount = 2;
   window->btnPasteAtInsertionPointClick();
   ASSERT_EQ(messages.Texts().size(), 1u);
@@ -433,7 +445,8 @@ TEST_F(ListEditingTest, AllAtOnceRefusalsLeaveTheJobAlone) {
   window->Job().MaterialLines[kTypeW] = 34999;
   window->btnPasteAtInsertionPointClick();
   EXPECT_EQ(messages.Texts().back(),
-            "Pasting these clipboard items into the material list would cause the W Shapes to exceed the maximum of "
+            "Pasting these clipboard items into the material list would cause the W Shapes to exceed the "
+            "maximum of "
             "35000 lines per material type.");
   window->Job().MaterialLines[kTypeW] = 3;
   EXPECT_EQ(Marks(window->Job().MaterialList), (std::vector<std::string>{"B1", "B2", "B3"}));
@@ -468,9 +481,11 @@ TEST_F(ListEditingTest, ThePasteMethodDialogOffersByTheCount) {
     TfrmChoosePasteMethod dialog;
     dialog.NumClipboardItems = lines;
     dialog.show();
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Choose Paste Method for %1 Items on Clipboard").arg(lines));
+    EXPECT_EQ(dialog.windowTitle(),
+              QStringLiteral("Choose Paste Method for %1 Items on Clipboard").arg(lines));
     EXPECT_EQ(Child<QLabel>(&dialog, "lblInstructions")->text(),
-              QStringLiteral("Please choose how the %1 items on the clipboard will be pasted into the material list:")
+              QStringLiteral(
+                  "Please choose how the %1 items on the clipboard will be pasted into the material list:")
                   .arg(lines));
     // Esc does not close it; only Ok answers.
     QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -493,11 +508,12 @@ TEST_F(ListEditingTest, CopyByPieceMarkAsksUntilFoundOrCancelled) {
   // Blanks around the mark are trimmed; case counts; an empty answer asks again.
   messages.AnswerInput("b12").AnswerInput("   ").AnswerInput("  B12 ");
   Key(Qt::Key_F6);
-  EXPECT_EQ(messages.Texts(),
-            (std::vector<std::string>{
-                "Piece Mark b12 does not exist in the material list.",
-                "The item with Piece Mark B12 has been successfully copied to the clipboard.  It is now available "
-                "for use with the Paste function."}));
+  EXPECT_EQ(
+      messages.Texts(),
+      (std::vector<std::string>{
+          "Piece Mark b12 does not exist in the material list.",
+          "The item with Piece Mark B12 has been successfully copied to the clipboard.  It is now available "
+          "for use with the Paste function."}));
   ASSERT_EQ(messages.InputsShown().size(), 3u);
   EXPECT_EQ(messages.InputsShown()[0].first.caption, "Copy to Clipboard by Piece Mark");
   EXPECT_EQ(messages.InputsShown()[0].first.prompt,
@@ -521,12 +537,13 @@ TEST_F(ListEditingTest, KeysThatDoNotApplySayWhyAndNothingReachesTheDesktopClipb
   Key(Qt::Key_F6);
   // Ctrl+V with an empty clipboard does nothing.
   Key(Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(messages.Texts(),
-            (std::vector<std::string>{
-                "Sorry...no item has been entered or edited in this session.  Thus, the Repeat Previous Entry "
-                "function is not yet available.",
-                "Sorry...the material list does not contain any items.  Thus, the Copy by Piece Mark to Clipboard "
-                "function is not yet available."}));
+  EXPECT_EQ(
+      messages.Texts(),
+      (std::vector<std::string>{
+          "Sorry...no item has been entered or edited in this session.  Thus, the Repeat Previous Entry "
+          "function is not yet available.",
+          "Sorry...the material list does not contain any items.  Thus, the Copy by Piece Mark to Clipboard "
+          "function is not yet available."}));
 
   ASSERT_TRUE(window->InsertNewPreInitializedMaterialItem(WLine("B1"), true));
   ASSERT_TRUE(window->InsertNewPreInitializedMaterialItem(WLine("B2"), true));
@@ -615,7 +632,6 @@ TEST_F(ListEditingTest, RedundantMainMembersGoUnlessTheirMarkWasShipped) {
   ExpectListShowsTheJob();
 }
 
-
 // A paste all at once checks each line without the form; the form itself
 // must come to the same answer for every kind of line, valid or not.
 TEST(PastedLineChecks, AgreeWithTheHiddenEntryForm) {
@@ -649,7 +665,7 @@ TEST(PastedLineChecks, AgreeWithTheHiddenEntryForm) {
     priced.Camber = 2;
     const TMaterialItem lines[] = {
         WLine("B1"),
-        line(kTypeW, 1400, 225, 0, "B2"),    // no such W shape
+        line(kTypeW, 1400, 225, 0, "B2"),  // no such W shape
         line(kTypeC, 1200, 207, 0, "c1"),
         priced,
         line(kTypeBar, 64, 8, 0, "b1"),
@@ -664,8 +680,8 @@ TEST(PastedLineChecks, AgreeWithTheHiddenEntryForm) {
         line(kTypeBarGrating, 20, 3, 12, "g1"),
         misc,
         member,
-        line(kTypeW, 1400, 220, 0, "S1"),   // a shipped mark entered again
-        line(kTypeW, 1400, 220, 0, ""),     // no mark
+        line(kTypeW, 1400, 220, 0, "S1"),  // a shipped mark entered again
+        line(kTypeW, 1400, 220, 0, ""),    // no mark
     };
     TfrmEnterEditMaterialItem form(job);
     for (const TMaterialItem& item : lines) {

@@ -14,14 +14,16 @@ namespace {
 
 class MainWindowClosingTest : public MainWindowTest {
  protected:
-  void OpenSampleJob(std::vector<std::string> settings = {"Kelvatro-AppStyle=Windows",
-                                                          "frmMain-Boolean-DoNotPopUpStyleChooserAutomatically=True",
-                                                          "frmMain-Boolean-HideNoOpenJobInformationDialog=True"}) {
+  void OpenSampleJob(std::vector<std::string> settings = {
+                         "Kelvatro-AppStyle=Windows",
+                         "frmMain-Boolean-DoNotPopUpStyleChooserAutomatically=True",
+                         "frmMain-Boolean-HideNoOpenJobInformationDialog=True"}) {
     CreateFixtureJob(root.Path(), 1, 3, "Canopy", 'E', SampleJobLines());
     SeedSettings(settings);
     ModalDriver driver;
     driver.Then("TitleScreen", CloseTitleScreen)
-        .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Canopy")); }, ListsReady);
+        .Then(
+            "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Canopy")); }, ListsReady);
     Start(driver, LauncherEnvironment());
     ASSERT_EQ(window->ListModel()->rowCount(), 5);
   }
@@ -72,10 +74,11 @@ TEST_F(MainWindowClosingTest, CutLinesOnTheClipboardAreAskedAboutAndNoKeepsThePr
   window->close();
   EXPECT_TRUE(window->isVisible());
   ASSERT_EQ(messages.Texts().size(), 2u);
-  EXPECT_EQ(messages.Texts()[0],
-            "The clipboard currently contains one or more items that were cut from the material list.  These items "
-            "have not yet been pasted back into the list.  If you exit the program now, these clipboard items will "
-            "not be able to retrieved.\r\n\r\nAre you sure you want to exit?");
+  EXPECT_EQ(
+      messages.Texts()[0],
+      "The clipboard currently contains one or more items that were cut from the material list.  These items "
+      "have not yet been pasted back into the list.  If you exit the program now, these clipboard items will "
+      "not be able to retrieved.\r\n\r\nAre you sure you want to exit?");
   EXPECT_TRUE(JobIsLocked(root.Path(), 1, 3));
   messages.Answer(MessageButton::Yes);
   window->close();

@@ -1,17 +1,16 @@
 // Commands of the main window that work on the open job's settings: price
 // units (the list shows the new unit at once) and the piece-mark scheme; and
 // the physical sort of the open job, which the list shows once it is done.
-#include <algorithm>
-#include <set>
-
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
-#include <filesystem>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
@@ -19,10 +18,10 @@
 #include "reports/page_headings.h"
 #include "reports/print_file_bytes.h"
 #include "store/forms/site_information_fields.h"
-#include "store/site_info.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_files.h"
 #include "store/shipping_workspace.h"
+#include "store/site_info.h"
 
 namespace kv::test {
 namespace {
@@ -34,7 +33,8 @@ class MainWindowCommandsTest : public MainWindowTest {
     SeedQuietSettings();
     ModalDriver driver;
     driver.Then("TitleScreen", CloseTitleScreen)
-        .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
+        .Then(
+            "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Bridge 6")); }, ListsReady);
     Start(driver, LauncherEnvironment());
     ASSERT_EQ(window->ListModel()->rowCount(), 5);
   }
@@ -85,11 +85,12 @@ TEST_F(MainWindowCommandsTest, ThePieceMarkSchemeIsWrittenForTheJobAndOnYesForAl
     });
     window->SpecifyPieceMarkSchemeClick();
     ASSERT_EQ(messages.Texts().size(), 1u);
-    EXPECT_EQ(messages.Texts()[0].rfind(c.alternate ? "The alternate piece mark scheme has been chosen instead of the "
-                                                      "normal one."
-                                                    : "The normal piece mark scheme has been chosen instead of the "
-                                                      "alternate one.",
-                                        0),
+    EXPECT_EQ(messages.Texts()[0].rfind(
+                  c.alternate ? "The alternate piece mark scheme has been chosen instead of the "
+                                "normal one."
+                              : "The normal piece mark scheme has been chosen instead of the "
+                                "alternate one.",
+                  0),
               0u);
     EXPECT_EQ(Job().Shipping.JobUsesNormalPieceMarkScheme, !c.alternate);
     EXPECT_EQ(ReadFileBytes(jobScheme).substr(0, 1), c.jobFile);

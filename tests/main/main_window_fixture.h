@@ -19,13 +19,13 @@
 
 #include "dimensions/material_list_rows.h"
 #include "main/create_folder_form.h"
-#include "shared/forms/display_styles.h"
 #include "main/main_window.h"
 #include "main/open_job_form.h"
 #include "main/window_test_support.h"
 #include "shared/app_state.h"
 #include "shared/drives.h"
 #include "shared/environment.h"
+#include "shared/forms/display_styles.h"
 #include "shared/string_routines.h"
 #include "store/job_files.h"
 #include "store/job_lists.h"
@@ -44,8 +44,8 @@ inline constexpr char kTestMutexName[] = "Oru_93512_main";
 inline std::string SettingsFolderFor(const std::string& root) { return UserSettingsFolderOfSystem(root); }
 
 // Enters a job in a folder's list and writes its files.
-inline void CreateFixtureJob(const std::string& root, int folder, int slot, const std::string& name, char dimension,
-                             TMaterialList lines) {
+inline void CreateFixtureJob(const std::string& root, int folder, int slot, const std::string& name,
+                             char dimension, TMaterialList lines) {
   FileVariable list(FileKind::Untyped);
   TJobList jobs;
   int used = 0;
@@ -70,7 +70,8 @@ inline void CancelOpenJob(QWidget* openJobForm) { Child<QPushButton>(openJobForm
 // installed before.
 class DialogThatThrowsOnce final : public UserMessages {
  public:
-  explicit DialogThatThrowsOnce(std::string textStart) : textStart_(std::move(textStart)), next_(&Messages()) {
+  explicit DialogThatThrowsOnce(std::string textStart)
+      : textStart_(std::move(textStart)), next_(&Messages()) {
     SetUserMessages(this);
   }
   ~DialogThatThrowsOnce() override { SetUserMessages(next_); }
@@ -127,7 +128,8 @@ class MainWindowTest : public ::testing::Test {
   void SeedSettings(const std::vector<std::string>& lines) {
     const std::string folder = SettingsFolderFor(root.Path());
     std::filesystem::create_directories(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
     WriteFileBytes(folder + "/StateInfo.Ini", text);

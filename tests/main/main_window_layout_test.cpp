@@ -62,8 +62,9 @@ TEST_P(MainWindowLayoutTest, EverythingIsInViewAndNothingOverlaps) {
   ScriptedUserMessages messages;
   ModalDriver driver;
   driver.Then("TitleScreen", CloseTitleScreen)
-      .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Smith Tower Phase 2")); },
-            ListsReady);
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Smith Tower Phase 2")); },
+          ListsReady);
   Start(driver, LauncherEnvironment(screen));
   ASSERT_EQ(window->ListModel()->rowCount(), 200);
 
@@ -75,9 +76,8 @@ TEST_P(MainWindowLayoutTest, EverythingIsInViewAndNothingOverlaps) {
   EXPECT_LE(window->minimumSizeHint().width(), screen.width());
   EXPECT_LE(window->minimumSizeHint().height(), screen.height() - 60);
 
-  const QString picture = QStringLiteral(QT_TESTCASE_BUILDDIR "/main_window_%1x%2.png")
-                              .arg(screen.width())
-                              .arg(screen.height());
+  const QString picture =
+      QStringLiteral(QT_TESTCASE_BUILDDIR "/main_window_%1x%2.png").arg(screen.width()).arg(screen.height());
   EXPECT_TRUE(window->grab().save(picture));
 
   const std::string where = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
@@ -111,12 +111,15 @@ TEST_P(MainWindowLayoutTest, EverythingIsInViewAndNothingOverlaps) {
         << button->objectName().toStdString() << " at " << where;
   }
   // The info box tells which lines are in view.
-  ASSERT_TRUE(WaitFor([&] {
-    const int first = list->rowAt(0);
-    const int visible = list->viewport()->height() / list->rowHeight(first);
-    return window->findChild<QLabel*>("lblLineRangeInView")->text() ==
-           QStringLiteral("%1..%2").arg(first + 1).arg(std::min(first + visible, 200));
-  }, 5000)) << window->findChild<QLabel*>("lblLineRangeInView")->text().toStdString();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const int first = list->rowAt(0);
+        const int visible = list->viewport()->height() / list->rowHeight(first);
+        return window->findChild<QLabel*>("lblLineRangeInView")->text() ==
+               QStringLiteral("%1..%2").arg(first + 1).arg(std::min(first + visible, 200));
+      },
+      5000))
+      << window->findChild<QLabel*>("lblLineRangeInView")->text().toStdString();
   // The info box ends where the material-type box ends.
   const auto right = [&](const char* name) {
     QWidget* w = bottom->findChild<QWidget*>(name);
@@ -125,7 +128,8 @@ TEST_P(MainWindowLayoutTest, EverythingIsInViewAndNothingOverlaps) {
   EXPECT_EQ(right("grpbxMaterialListInfo"), right("grpbxMaterialTypeToInsert"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, MainWindowLayoutTest, ::testing::Values(QSize(1280, 1024), QSize(1024, 768)),
+INSTANTIATE_TEST_SUITE_P(Screens, MainWindowLayoutTest,
+                         ::testing::Values(QSize(1280, 1024), QSize(1024, 768)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
                            return "Screen" + std::to_string(info.param.width()) + "x" +
                                   std::to_string(info.param.height());

@@ -34,13 +34,15 @@ TEST_P(MainWindowDimensionTest, FirstStartCreatesAFolderAndAJobInTheChosenSystem
       .Then(
           "frmStyleEntireApplication", [](QWidget* w) { Child<QPushButton>(w, "btnOk")->click(); },
           [](QWidget* w) { return w->findChild<QCheckBox*>("cbDoNotAutomaticallyShowAgain")->isVisible(); })
-      .Then("OpenJobForm", [](QWidget* w) { Child<QPushButton>(w, "bCreateNewFolder")->click(); }, ListsReady)
+      .Then(
+          "OpenJobForm", [](QWidget* w) { Child<QPushButton>(w, "bCreateNewFolder")->click(); }, ListsReady)
       .Then("CreateNewFolderDialog",
             [](QWidget* w) {
               Child<QLineEdit>(w, "eNewFolderName")->setText(QStringLiteral("Smith Tower"));
               Child<QPushButton>(w, "bCreate")->click();
             })
-      .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("  North Annex  ")); }, ListsReady)
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("  North Annex  ")); }, ListsReady)
       .Then("DimensionSystemForm", [choice](QWidget* w) {
         w->findChild<QRadioButton*>(QStringLiteral("rgDimensionSystemItem%1").arg(choice))->setChecked(true);
         Child<QPushButton>(w, "btbtnOk")->click();
@@ -48,7 +50,8 @@ TEST_P(MainWindowDimensionTest, FirstStartCreatesAFolderAndAJobInTheChosenSystem
   Start(driver, LauncherEnvironment());
 
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvatro   <North Annex>"));
-  ASSERT_EQ(messages.Texts(), std::vector<std::string>{"This job does not exist.\r\n\r\nDo you want to create it?"});
+  ASSERT_EQ(messages.Texts(),
+            std::vector<std::string>{"This job does not exist.\r\n\r\nDo you want to create it?"});
 
   // The new folder took the first free slot (2), the job the first of its folder.
   int used = 0, free = 0;
@@ -92,7 +95,9 @@ TEST_P(MainWindowDimensionTest, FirstStartCreatesAFolderAndAJobInTheChosenSystem
 
 INSTANTIATE_TEST_SUITE_P(DimensionSystems, MainWindowDimensionTest, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == 0 ? "FeetAndInches" : info.param == 1 ? "Inches" : "Metric");
+                           return std::string(info.param == 0   ? "FeetAndInches"
+                                              : info.param == 1 ? "Inches"
+                                                                : "Metric");
                          });
 
 // An existing job opens by its name typed loosely, and its lines fill the
@@ -113,7 +118,8 @@ TEST_F(MainWindowTest, AnExistingJobOpensAndShowsItsLinesAsRendered) {
   ScriptedUserMessages messages;
   ModalDriver driver;
   driver.Then("TitleScreen", CloseTitleScreen)
-      .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("job 01")); }, ListsReady);
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("job 01")); }, ListsReady);
   Start(driver, LauncherEnvironment());
 
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvatro   <Job 1>"));
@@ -127,7 +133,8 @@ TEST_F(MainWindowTest, AnExistingJobOpensAndShowsItsLinesAsRendered) {
     const QStringList texts = model->RowTexts(row);
     EXPECT_EQ(texts[0], QString::number(row + 1));
     for (int column = 1; column < 17; ++column) {
-      EXPECT_EQ(texts[column].toStdString(), AnsiToUtf8(expected.SubItems[static_cast<std::size_t>(column - 1)]))
+      EXPECT_EQ(texts[column].toStdString(),
+                AnsiToUtf8(expected.SubItems[static_cast<std::size_t>(column - 1)]))
           << "row " << row << " column " << column;
     }
   }
@@ -161,7 +168,8 @@ TEST_F(MainWindowTest, WritingALoadedJobBackGivesTheSameFilesByteForByte) {
   ScriptedUserMessages messages;
   ModalDriver driver;
   driver.Then("TitleScreen", CloseTitleScreen)
-      .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Job 1")); }, ListsReady);
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Job 1")); }, ListsReady);
   Start(driver, LauncherEnvironment());
   ASSERT_EQ(window->ListModel()->rowCount(), 5);
 
@@ -178,7 +186,8 @@ TEST_F(MainWindowTest, ClosingWritesUnsavedChangesAndReleasesTheJob) {
   ScriptedUserMessages messages;
   ModalDriver driver;
   driver.Then("TitleScreen", CloseTitleScreen)
-      .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Mezzanine")); }, ListsReady);
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Mezzanine")); }, ListsReady);
   Start(driver, LauncherEnvironment());
   EXPECT_EQ(LockSeenByAnotherProcess(1, 2), "failed");
 
@@ -215,17 +224,22 @@ TEST_F(MainWindowTest, TheOpenJobDialogRefusesWhatItMust) {
   ScriptedUserMessages messages;
   ModalDriver driver;
   driver.Then("TitleScreen", CloseTitleScreen)
-      .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Held Elsewhere")); }, ListsReady)
-      .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("   ")); }, ListsReady)
-      .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QString::fromUtf8("Tower \u4e00")); }, ListsReady)
-      .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("free")); }, ListsReady);
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Held Elsewhere")); }, ListsReady)
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("   ")); }, ListsReady)
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QString::fromUtf8("Tower \u4e00")); }, ListsReady)
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("free")); }, ListsReady);
   Start(driver, LauncherEnvironment());
 
-  EXPECT_EQ(messages.Texts(),
-            (std::vector<std::string>{
-                "This Job could not be accessed.  It is probably being used by another network user.",
-                "The job name contains a character that cannot be stored in a job name.  Please choose another "
-                "name."}));
+  EXPECT_EQ(
+      messages.Texts(),
+      (std::vector<std::string>{
+          "This Job could not be accessed.  It is probably being used by another network user.",
+          "The job name contains a character that cannot be stored in a job name.  Please choose another "
+          "name."}));
   EXPECT_GE(messages.Beeps(), 1);  // the blank name
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvatro   <Free>"));
   EXPECT_EQ(Job().Settings.dimensionSystem, 'M');
@@ -238,7 +252,9 @@ TEST_F(MainWindowTest, TheOpenJobDialogRefusesWhatItMust) {
 
   // Opening the open job again is refused; Cancel keeps it open.
   ModalDriver again;
-  again.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Free")); }, ListsReady)
+  again
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Free")); }, ListsReady)
       .Then("OpenJobForm", CancelOpenJob, ListsReady);
   messages.Clear();
   window->OpenJobClick();
@@ -261,7 +277,9 @@ TEST_F(MainWindowTest, TheDialogsRulesForOtherCallers) {
   ScriptedUserMessages messages;
   auto run = [&](TOpenJobDialogSpecs specs, const QString& name) {
     ModalDriver driver;
-    driver.Then("OpenJobForm", [name](QWidget* w) { TypeJobAndOpen(w, name); }, ListsReady)
+    driver
+        .Then(
+            "OpenJobForm", [name](QWidget* w) { TypeJobAndOpen(w, name); }, ListsReady)
         .Then("OpenJobForm", CancelOpenJob, ListsReady);
     TOpenJobForm form(Job());
     form.OpenJobDialogSpecs = specs;
@@ -284,16 +302,17 @@ TEST_F(MainWindowTest, TheDialogsRulesForOtherCallers) {
   copy.JobLevel = 2;
   copy.MustCreateNewJob = true;
   run(copy, QStringLiteral("IMPERIAL"));
-  EXPECT_EQ(messages.Texts(),
-            (std::vector<std::string>{
-                "This operation requires a Metric job which has dimensions expressed in millimeters.  Jobs using "
-                "Feet and Inches or just Inches are not acceptable.",
-                "This function requires that you select an existing job rather than typing the name of a new one "
-                "to create.",
-                "This operation requires a job which has dimensions expressed in Feet and Inches or just Inches.  "
-                "Metric jobs are not acceptable.",
-                "This function requires that you create a new job rather than open an existing one.  You can "
-                "create a new job by typing a job name that is not already listed."}));
+  EXPECT_EQ(
+      messages.Texts(),
+      (std::vector<std::string>{
+          "This operation requires a Metric job which has dimensions expressed in millimeters.  Jobs using "
+          "Feet and Inches or just Inches are not acceptable.",
+          "This function requires that you select an existing job rather than typing the name of a new one "
+          "to create.",
+          "This operation requires a job which has dimensions expressed in Feet and Inches or just Inches.  "
+          "Metric jobs are not acceptable.",
+          "This function requires that you create a new job rather than open an existing one.  You can "
+          "create a new job by typing a job name that is not already listed."}));
   EXPECT_FALSE(JobIsLocked(root.Path(), 1, 1));
   EXPECT_FALSE(JobIsLocked(root.Path(), 1, 2));
 }
@@ -307,7 +326,9 @@ TEST_F(MainWindowTest, AnUnforeseenErrorLeavesTheOpenJobDialogUsable) {
   ScriptedUserMessages messages;
   DialogThatThrowsOnce failing("This job does not exist.");
   ModalDriver driver;
-  driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Brand New")); }, ListsReady)
+  driver
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Brand New")); }, ListsReady)
       .Then("OpenJobForm", CancelOpenJob, ListsReady);
   TOpenJobForm form(Job());
   form.exec();
@@ -345,7 +366,8 @@ TEST_F(MainWindowTest, ANewJobInAReusedSlotStartsWithNothingOfTheOldOne) {
   Job().FolderAndJobSlots[kOpenJobSlot].Job.Index = 1;
   ScriptedUserMessages messages;
   ModalDriver driver;
-  driver.Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Copy of Main")); }, ListsReady);
+  driver.Then(
+      "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Copy of Main")); }, ListsReady);
   TOpenJobForm form(Job());
   form.OpenJobDialogSpecs.JobLevel = 2;
   form.OpenJobDialogSpecs.MustCreateNewJob = true;
@@ -354,8 +376,8 @@ TEST_F(MainWindowTest, ANewJobInAReusedSlotStartsWithNothingOfTheOldOne) {
   EXPECT_TRUE(messages.Texts().empty());
   EXPECT_EQ(form.OpenJobDialogSpecs.UserSelectionJobIndex, 2);
   EXPECT_EQ(ReadFileBytes(JobFile(1, "Types_0002")), TypesFileOf('I'));
-  for (const char* leaf : {"Ww_0002", "Unsort_0002", "WwS_0002", "ItmQuan_0002", "Linnest_0002", "Sequence._0002",
-                           "Shipped_0002"}) {
+  for (const char* leaf : {"Ww_0002", "Unsort_0002", "WwS_0002", "ItmQuan_0002", "Linnest_0002",
+                           "Sequence._0002", "Shipped_0002"}) {
     EXPECT_FALSE(std::filesystem::exists(JobFile(1, leaf))) << leaf;
   }
   EXPECT_EQ(Job().FolderAndJobSlots[kSecondJobSlot].Job.Name, "Copy of Main");
@@ -419,21 +441,36 @@ TEST_F(MainWindowTest, CancellingAtStartLeavesNoJobOpen) {
       });
   Start(driver, LauncherEnvironment());
 
-  EXPECT_TRUE(notice.startsWith(QStringLiteral("You have chosen to not open a job.\n\nThe material entry screen")));
+  EXPECT_TRUE(
+      notice.startsWith(QStringLiteral("You have chosen to not open a job.\n\nThe material entry screen")));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvatro   <no job open>"));
   EXPECT_EQ(Job().FolderAndJobSlots[kOpenJobSlot].Folder.Index, 0);
   EXPECT_EQ(ReadFileBytes(GetFolderDirectory(root.Path(), 1) + "/Directry"), folderBefore);
   EXPECT_TRUE(ReadStateBoolean("frmMain", "HideNoOpenJobInformationDialog", AppStateList));
   // Of the main menu only these are on without a job.
-  const std::vector<std::string> enabledWithoutJob = {
-      "OpenJob",        "ExitProg", "ChangeListForegroundColor", "ChangeListBackgroundColor", "StyleEntireApp",
-      "ContactMorvane", "About",    "PrinterFontSetup",          "AdobePDF",                  "HTML",
-      "WebSite",        "RenameFolder", "RenameJob", "DeleteFolder", "DeleteJob", "BackUpFolder", "RestoreFolder",
-      "SiteInformation"};
+  const std::vector<std::string> enabledWithoutJob = {"OpenJob",
+                                                      "ExitProg",
+                                                      "ChangeListForegroundColor",
+                                                      "ChangeListBackgroundColor",
+                                                      "StyleEntireApp",
+                                                      "ContactMorvane",
+                                                      "About",
+                                                      "PrinterFontSetup",
+                                                      "AdobePDF",
+                                                      "HTML",
+                                                      "WebSite",
+                                                      "RenameFolder",
+                                                      "RenameJob",
+                                                      "DeleteFolder",
+                                                      "DeleteJob",
+                                                      "BackUpFolder",
+                                                      "RestoreFolder",
+                                                      "SiteInformation"};
   for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
     const std::string name = action->objectName().toStdString();
     if (name.empty() || action->menu() || action->isSeparator()) continue;
-    const bool expected = std::find(enabledWithoutJob.begin(), enabledWithoutJob.end(), name) != enabledWithoutJob.end();
+    const bool expected =
+        std::find(enabledWithoutJob.begin(), enabledWithoutJob.end(), name) != enabledWithoutJob.end();
     EXPECT_EQ(action->isEnabled(), expected) << name;
   }
   // The window's controls are off, the list stays usable.
@@ -480,7 +517,8 @@ TEST_F(MainWindowTest, AJobWhoseFilesCannotBeReadIsNotOpened) {
   ScriptedUserMessages messages;
   ModalDriver driver;
   driver.Then("TitleScreen", CloseTitleScreen)
-      .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Damaged")); }, ListsReady);
+      .Then(
+          "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Damaged")); }, ListsReady);
   Start(driver, LauncherEnvironment());
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvatro   <no job open>"));
@@ -510,8 +548,7 @@ TEST_F(MainWindowTest, TheLaunchersMutexIsHeldUntilTheWindowCloses) {
   sleeper.Clear();
   {
     ModalDriver driver;
-    driver.Then("TitleScreen", CloseTitleScreen)
-        .Then("OpenJobForm", CancelOpenJob, ListsReady);
+    driver.Then("TitleScreen", CloseTitleScreen).Then("OpenJobForm", CancelOpenJob, ListsReady);
     auto other = std::make_unique<TfrmMain>(LauncherEnvironment());
     other->show();
     ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
@@ -553,7 +590,8 @@ TEST_F(MainWindowTest, ASmallScreenShortensCaptionsAndWarnsAfterTheFirstDialog) 
   EXPECT_EQ(window->findChild<QPushButton*>("btnCopyByPieceMarkToClipboard")->text(),
             QStringLiteral("Copy by Piece Mark (F6)"));
   ASSERT_EQ(messages.Texts().size(), 2u);
-  EXPECT_EQ(messages.Texts()[0].rfind("Your screen resolution is currently set to 800 x 600.\r\n\r\n", 0), 0u);
+  EXPECT_EQ(messages.Texts()[0].rfind("Your screen resolution is currently set to 800 x 600.\r\n\r\n", 0),
+            0u);
   EXPECT_EQ(messages.Texts()[1].rfind("Kelvatro requires a fixed-pitch font", 0), 0u);
 }
 
@@ -568,7 +606,8 @@ TEST_F(MainWindowTest, AScreenOfExactly1024By768NeedsNoWarning) {
     ScriptedUserMessages messages;
     messages.AnswerAllWithDefault();
     TfrmMain probe(env);
-    EXPECT_EQ(!probe.PendingResolutionWarning().isEmpty(), c.warns) << c.screen.width() << "x" << c.screen.height();
+    EXPECT_EQ(!probe.PendingResolutionWarning().isEmpty(), c.warns)
+        << c.screen.width() << "x" << c.screen.height();
   }
 }
 

@@ -1,6 +1,8 @@
 // The material entry form: the 24 layouts as the form shows them, typing a
 // line with the keyboard in the main window, automatic runs, the function
 // keys and their editor.
+#include "main/material_entry_form.h"
+
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,7 +13,6 @@
 
 #include "main/function_keys_form.h"
 #include "main/main_window_fixture.h"
-#include "main/material_entry_form.h"
 #include "main/material_entry_layouts.h"
 #include "main/material_list_model.h"
 #include "shared/forms/qt_text.h"
@@ -28,33 +29,51 @@ using F = TEntryField;
 // The Part's tab order of each type, as control names.
 const char* const kTabOrders[25] = {
     "",
-    "PieceMark Quantity BeamChannelDepth BeamChannelWeight Length Grade Remarks MillMark Camber Sequence Price "
+    "PieceMark Quantity BeamChannelDepth BeamChannelWeight Length Grade Remarks MillMark Camber Sequence "
+    "Price "
     "ShopHours FieldHours EquipmentHours CraneHours",
-    "", "", "", "", "", "", "", "",  // 2..9 as type 1
-    "PieceMark Quantity Thickness Width Length Grade Remarks MillMark Camber Sequence Price ShopHours FieldHours "
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",  // 2..9 as type 1
+    "PieceMark Quantity Thickness Width Length Grade Remarks MillMark Camber Sequence Price ShopHours "
+    "FieldHours "
     "EquipmentHours CraneHours",
     "",  // 11 as type 10
-    "PieceMark Quantity BearingBarDepthHeight BearingBarWidthThickness MeshType GratingWidth Length Grade Remarks "
+    "PieceMark Quantity BearingBarDepthHeight BearingBarWidthThickness MeshType GratingWidth Length Grade "
+    "Remarks "
     "MillMark Sequence Price ShopHours FieldHours EquipmentHours CraneHours",
     "PieceMark Quantity Width Thickness Length Grade Remarks MillMark Sequence Price ShopHours FieldHours "
     "EquipmentHours CraneHours",
-    "PieceMark Quantity Leg1 Leg2 Thickness Length Grade Remarks MillMark Sequence Price ShopHours FieldHours "
+    "PieceMark Quantity Leg1 Leg2 Thickness Length Grade Remarks MillMark Sequence Price ShopHours "
+    "FieldHours "
     "EquipmentHours CraneHours",
-    "PieceMark Quantity FaceA FaceB Thickness Length Grade Remarks MillMark Sequence Price ShopHours FieldHours "
+    "PieceMark Quantity FaceA FaceB Thickness Length Grade Remarks MillMark Sequence Price ShopHours "
+    "FieldHours "
     "EquipmentHours CraneHours",
     "",  // 16 as type 15
-    "PieceMark Quantity TubeDiameter TubeWall Length Grade Remarks MillMark Sequence Price ShopHours FieldHours "
+    "PieceMark Quantity TubeDiameter TubeWall Length Grade Remarks MillMark Sequence Price ShopHours "
+    "FieldHours "
     "EquipmentHours CraneHours",
     "",  // 18 as type 17
-    "PieceMark Quantity PipeDiameter PipeStrength Length Grade Remarks MillMark Sequence Price ShopHours FieldHours "
+    "PieceMark Quantity PipeDiameter PipeStrength Length Grade Remarks MillMark Sequence Price ShopHours "
+    "FieldHours "
     "EquipmentHours CraneHours",
-    "PieceMark Quantity RodDiameter Length Grade Remarks MillMark Sequence Price ShopHours FieldHours EquipmentHours "
+    "PieceMark Quantity RodDiameter Length Grade Remarks MillMark Sequence Price ShopHours FieldHours "
+    "EquipmentHours "
     "CraneHours",
-    "PieceMark Quantity RebarSize Length Grade Remarks MillMark Sequence Price ShopHours FieldHours EquipmentHours "
+    "PieceMark Quantity RebarSize Length Grade Remarks MillMark Sequence Price ShopHours FieldHours "
+    "EquipmentHours "
     "CraneHours",
-    "PieceMark Quantity BoltDiameter Length Grade Remarks MillMark Sequence Price ShopHours FieldHours EquipmentHours "
+    "PieceMark Quantity BoltDiameter Length Grade Remarks MillMark Sequence Price ShopHours FieldHours "
+    "EquipmentHours "
     "CraneHours",
-    "PieceMark Quantity MiscItemDescription MiscWeight Length Grade MillMark Sequence PriceUnit Price ShopHours "
+    "PieceMark Quantity MiscItemDescription MiscWeight Length Grade MillMark Sequence PriceUnit Price "
+    "ShopHours "
     "FieldHours EquipmentHours CraneHours",
     "PieceMark Quantity MainMemberDescription Sequence PriceUnit Price",
 };
@@ -83,7 +102,8 @@ class EntryFormTest : public ::testing::Test {
     TMaterialItem item;
     item.MaterialType = type;
     InitializeNewMaterialItem(item, job.Settings.defaultSequence, job.Settings.defaultGradePrefixes,
-                              job.Settings.defaultGrades, job.Settings.defaultGradeSuffixes, job.Settings.priceUnits);
+                              job.Settings.defaultGrades, job.Settings.defaultGradeSuffixes,
+                              job.Settings.priceUnits);
     return item;
   }
   // The form prepared for a line as a visible run would be, without its loop.
@@ -98,7 +118,8 @@ class EntryFormTest : public ::testing::Test {
     QWidget* w = form.Edit(F::edtPieceMark);
     for (int guard = 0; w && guard < 200; ++guard, w = w->nextInFocusChain()) {
       if (w->objectName() == QLatin1String("btnOk")) break;
-      if (!w->isHidden() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))) names << w->objectName();
+      if (!w->isHidden() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)))
+        names << w->objectName();
     }
     return names;
   }
@@ -112,9 +133,11 @@ TEST_F(EntryFormTest, EveryTypeShowsItsControlsInTheTabOrderOfItsLayout) {
     for (int type = 1; type <= kMaterialTypeCount; ++type) {
       TfrmEnterEditMaterialItem form(job);
       Prepare(form, NewLine(type));
-      EXPECT_EQ(VisibleControlsInTabOrder(form), ExpectedTabOrder(type)) << "type " << type << " " << dimension;
+      EXPECT_EQ(VisibleControlsInTabOrder(form), ExpectedTabOrder(type))
+          << "type " << type << " " << dimension;
       int shown = 0;
-      for (TEntryField field : AllEntryFields()) shown += form.findChild<QWidget*>(EntryFieldName(field))->isHidden() ? 0 : 1;
+      for (TEntryField field : AllEntryFields())
+        shown += form.findChild<QWidget*>(EntryFieldName(field))->isHidden() ? 0 : 1;
       EXPECT_EQ(shown, ExpectedTabOrder(type).size()) << "type " << type;
       EXPECT_LT(form.findChild<QPushButton*>("btnOk")->geometry().bottom(), form.height());
     }
@@ -148,12 +171,13 @@ TEST_F(EntryFormTest, CaptionsHintsAndUnitLabels) {
       {kTypePlate, 'E', F::edtThickness, "Thickness", "Examples: 1/4, 1/2, etc.", ""},
       {kTypePlate, 'M', F::edtWidth, "Width", "Examples: 200, 250, etc.", "mm"},
       {kTypeCheckeredPlate, 'E', F::edtWidth, "Width", "Examples: 24, 32 1/2, etc.", "in."},
-      {kTypeBarGrating, 'E', F::edtBearingBarDepthHeight, "Bearing Bar\nDepth / Height", "Examples: 3/4, 1 1/2, etc.",
-       "in."},
+      {kTypeBarGrating, 'E', F::edtBearingBarDepthHeight, "Bearing Bar\nDepth / Height",
+       "Examples: 3/4, 1 1/2, etc.", "in."},
       {kTypeBarGrating, 'E', F::edtBearingBarWidthThickness, "Bearing Bar\nWidth / Thickness",
        "Examples: 1/8, 3/16, etc.", "in."},
       {kTypeBarGrating, 'E', F::cbMeshType, "Mesh\nType", "", ""},
-      {kTypeBarGrating, 'M', F::edtGratingWidth, "Grating\nWidth", "Examples: 12 3/4, 15 11/16, 48, etc.", "mm"},
+      {kTypeBarGrating, 'M', F::edtGratingWidth, "Grating\nWidth", "Examples: 12 3/4, 15 11/16, 48, etc.",
+       "mm"},
       {kTypeBar, 'E', F::edtWidth, "Width", "Examples: 6, 7 1/2, etc.", "in."},
       {kTypeBar, 'M', F::edtWidth, "Width", "Examples: 75, 100, etc.", "mm"},
       {kTypeAngle, 'E', F::edtLeg2, "Leg 2", "Examples: 2 1/4, 4, etc.", ""},
@@ -177,9 +201,11 @@ TEST_F(EntryFormTest, CaptionsHintsAndUnitLabels) {
     job.Settings.dimensionSystem = c.dimension;
     TfrmEnterEditMaterialItem form(job);
     Prepare(form, NewLine(c.type));
-    const std::string what = std::string(EntryFieldName(c.field)) + " of type " + std::to_string(c.type) + " " + c.dimension;
+    const std::string what =
+        std::string(EntryFieldName(c.field)) + " of type " + std::to_string(c.type) + " " + c.dimension;
     EXPECT_EQ(form.Caption(c.field)->text(), QString::fromLatin1(c.caption)) << what;
-    EXPECT_EQ(form.findChild<QWidget*>(EntryFieldName(c.field))->toolTip(), QString::fromLatin1(c.hint)) << what;
+    EXPECT_EQ(form.findChild<QWidget*>(EntryFieldName(c.field))->toolTip(), QString::fromLatin1(c.hint))
+        << what;
     const QLabel* unit = form.UnitLabel(c.field);
     EXPECT_EQ(unit->isHidden() ? QString() : unit->text(), QString::fromLatin1(c.unit)) << what;
   }
@@ -332,7 +358,9 @@ TEST_F(EntryFormTest, OverlongImportedTextsAndForeignCharactersAreRefusedNotCut)
   form.Edit(F::edtPieceMark)->setText(QString::fromUtf8("b\u00e91"));  // é is in Windows-1252
   form.btnOkClick();
   EXPECT_EQ(form.ItemErrorCode, 0);
-  EXPECT_EQ(form.MaterialItem.PieceMark, "b\xE9" "1");
+  EXPECT_EQ(form.MaterialItem.PieceMark,
+            "b\xE9"
+            "1");
   EXPECT_EQ(form.MaterialItem.Remarks, std::string(30, 'r'));
 }
 
@@ -359,8 +387,8 @@ TEST_F(EntryFormTest, FunctionKeysTypeFractionsAndTheJobsTexts) {
 }
 
 TEST(FunctionKeyTexts, FractionsAndWhichKeysType) {
-  const char* const fractions[] = {" 1/16", " 1/8",  " 3/16", " 1/4",  " 5/16", " 3/8",  " 7/16", " 1/2",
-                                   " 9/16", " 5/8",  " 11/16", " 3/4", " 13/16", " 7/8", " 15/16"};
+  const char* const fractions[] = {" 1/16", " 1/8", " 3/16",  " 1/4", " 5/16",  " 3/8", " 7/16", " 1/2",
+                                   " 9/16", " 5/8", " 11/16", " 3/4", " 13/16", " 7/8", " 15/16"};
   for (int n = 1; n <= 15; ++n) EXPECT_EQ(FractionTextForFunctionKey(n), fractions[n - 1]);
   EXPECT_EQ(FractionTextForFunctionKey(0), "ERROR!");
   EXPECT_EQ(FractionTextForFunctionKey(16), "ERROR!");
@@ -382,7 +410,8 @@ class EntryFormWindowTest : public MainWindowTest {
     SeedQuietSettings();
     ModalDriver driver;
     driver.Then("TitleScreen", CloseTitleScreen)
-        .Then("OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Canopy")); }, ListsReady);
+        .Then(
+            "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Canopy")); }, ListsReady);
     Start(driver, LauncherEnvironment());
     ASSERT_EQ(window->ListModel()->rowCount(), 0);
   }
@@ -402,7 +431,8 @@ TEST_F(EntryFormWindowTest, ALineTypedWithTheKeyboardEntersTheList) {
   ModalDriver driver;
   driver.Then("frmEnterEditMaterialItem", [](QWidget* form) {
     // Piece mark, quantity, depth, weight, length, grade.
-    for (const char* text : {"b12", "3", "14", "22", "20'-6", "A36"}) TypeAndEnter(form, QString::fromLatin1(text));
+    for (const char* text : {"b12", "3", "14", "22", "20'-6", "A36"})
+      TypeAndEnter(form, QString::fromLatin1(text));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
   });
   window->findChild<QPushButton*>("btnInsertWShape")->click();
@@ -476,7 +506,8 @@ TEST_F(EntryFormWindowTest, TheFunctionKeyEditorSavesTheJobsTextsAfterAsking) {
   editor.btbtnOkClick();
   EXPECT_FALSE(editor.isVisible());
   ASSERT_EQ(messages.Texts().size(), 3u);
-  EXPECT_EQ(messages.Texts()[1], "Changes have been made to the function keys.  Do you want to save these changes?");
+  EXPECT_EQ(messages.Texts()[1],
+            "Changes have been made to the function keys.  Do you want to save these changes?");
 
   std::string bytes;
   ASSERT_TRUE(ReadFileStartWithRetries(GetFunctionKeyTextsPath(root.Path(), 1, 3), -1, bytes));

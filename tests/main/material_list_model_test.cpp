@@ -1,13 +1,14 @@
 // The material list's model: rows are the renderer's cells, numbered from 1,
 // rendered only when shown, and every change of the lines reaches the view
 // with the signals Qt's item views rely on.
+#include "main/material_list_model.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include "dimensions/material_list_rows.h"
-#include "main/material_list_model.h"
 #include "shared/forms/qt_text.h"
 
 namespace kv {
@@ -64,22 +65,37 @@ TEST_F(MaterialListModelTest, RowsAreTheRenderersCellsAfterTheRowNumber) {
     ASSERT_EQ(cells.size(), 16u);
     EXPECT_EQ(texts[0], QString::number(row + 1));
     for (int column = 1; column < 17; ++column) {
-      EXPECT_EQ(texts[column], AnsiToQString(cells[static_cast<std::size_t>(column - 1)])) << row << "," << column;
+      EXPECT_EQ(texts[column], AnsiToQString(cells[static_cast<std::size_t>(column - 1)]))
+          << row << "," << column;
     }
   }
   EXPECT_EQ(model.RowTexts(1)[1].trimmed(), QStringLiteral("p7"));
 }
 
 TEST_F(MaterialListModelTest, CaptionsCarryTheirWidthBlanksAndQuantityIsRightAligned) {
-  const QStringList expected = {"Item", "Piece Mark         ", "Qty.  ", "Type", "Description                     ",
-                                "Length       ", "Mill Mark", "Grade          ", "Camber/M.O.",
-                                "Remarks                       ", "Price   ", "Price Unit", "Shop Hours",
-                                "Field Hours", "Equip. Hours", "Crane Hours", "Seq. "};
+  const QStringList expected = {"Item",
+                                "Piece Mark         ",
+                                "Qty.  ",
+                                "Type",
+                                "Description                     ",
+                                "Length       ",
+                                "Mill Mark",
+                                "Grade          ",
+                                "Camber/M.O.",
+                                "Remarks                       ",
+                                "Price   ",
+                                "Price Unit",
+                                "Shop Hours",
+                                "Field Hours",
+                                "Equip. Hours",
+                                "Crane Hours",
+                                "Seq. "};
   for (int column = 0; column < 17; ++column) {
     EXPECT_EQ(model.headerData(column, Qt::Horizontal).toString(), expected[column]);
   }
   const auto alignment = [this](int column) {
-    return model.data(model.index(0, column), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
+    return model.data(model.index(0, column), Qt::TextAlignmentRole).value<Qt::Alignment>() &
+           Qt::AlignHorizontal_Mask;
   };
   EXPECT_EQ(alignment(2), Qt::AlignRight);
   EXPECT_EQ(alignment(1), Qt::AlignLeft);
@@ -116,8 +132,8 @@ TEST_F(MaterialListModelTest, InsertedLinesShiftTheRowsBehindThemAndRenumberThem
 }
 
 TEST_F(MaterialListModelTest, ScatteredRemovalsReachTheViewAsRunsAndRenumberOnce) {
-  lines = {Line(kTypeW, "B1", 1), Line(kTypeW, "B2", 1), Line(kTypeW, "B3", 1), Line(kTypeW, "B4", 1),
-           Line(kTypeW, "B5", 1), Line(kTypeW, "B6", 1)};
+  lines = {Line(kTypeW, "B1", 1), Line(kTypeW, "B2", 1), Line(kTypeW, "B3", 1),
+           Line(kTypeW, "B4", 1), Line(kTypeW, "B5", 1), Line(kTypeW, "B6", 1)};
   model.ReloadAll();
   for (int row = 0; row < 6; ++row) model.data(model.index(row, 1));  // all cached
   QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);

@@ -1,13 +1,14 @@
 // The main program's start: the user's settings folder, and the program
 // itself run with the launcher's command line.
-#include <gtest/gtest.h>
+#include "main/program_startup.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "main/program_startup.h"
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include "platform/posix_io.h"
 #include "shared/app_state.h"
 #include "shared/drives.h"
@@ -71,8 +72,9 @@ TEST_F(UserSettingsStart, APlantedLinkIsRefusedAndNothingIsWrittenThrough) {
   ScriptedUserMessages messages;
   EXPECT_FALSE(OpenUserSettings(dataRoot_));
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0], "The folder for your personal settings is not a folder of your own:\r\n" + folder +
-                                     "\r\n\r\nYour settings will not be kept while the program runs this time.");
+  EXPECT_EQ(messages.Texts()[0],
+            "The folder for your personal settings is not a folder of your own:\r\n" + folder +
+                "\r\n\r\nYour settings will not be kept while the program runs this time.");
   EXPECT_TRUE(AppStateFileName.empty());
   WriteAppStateFile();
   EXPECT_TRUE(FolderIsEmpty(elsewhere));
@@ -103,13 +105,14 @@ struct VarnokRun {
 
 TEST(VarnokProgram, ABadProgramFolderIsExplainedAndEndsWithAnError) {
   TempFolder dir;
-  VarnokRun run({"Oru_1_main", QString::fromStdString(dir / "NotASystem"), QString::fromStdString(dir / "NotASystem"),
-                 "DoBackgroundCopy"});
+  VarnokRun run({"Oru_1_main", QString::fromStdString(dir / "NotASystem"),
+                 QString::fromStdString(dir / "NotASystem"), "DoBackgroundCopy"});
   ASSERT_TRUE(run.process.waitForFinished(60000));
   EXPECT_NE(run.process.exitCode(), 0);
   const std::string errors = run.process.readAllStandardError().toStdString();
-  EXPECT_NE(errors.find("One or more of Kelvatro's components cannot be located or is outdated.  The program cannot "
-                        "run in this state."),
+  EXPECT_NE(errors.find(
+                "One or more of Kelvatro's components cannot be located or is outdated.  The program cannot "
+                "run in this state."),
             std::string::npos)
       << errors;
   EXPECT_NE(errors.find("This error was detected while checking the following executable drive and path:" +
@@ -123,7 +126,8 @@ TEST(VarnokProgram, AFreshDataFolderStartsAndGetsTheUsersSettingsFolder) {
   const std::string system = dir / "Morvane";
   MakeSystemFolder(system);
   const std::string settings = ExpectedSettingsFolder(system);
-  VarnokRun run({"Oru_1_main", QString::fromStdString(system), QString::fromStdString(system), "DoBackgroundCopy"});
+  VarnokRun run(
+      {"Oru_1_main", QString::fromStdString(system), QString::fromStdString(system), "DoBackgroundCopy"});
   ASSERT_TRUE(run.process.waitForStarted(30000));
   // The window stays open until a user closes it: the run has succeeded
   // once the start-up is past the checks and the settings folder is there.

@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
-#include <filesystem>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,7 +40,8 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
 template <typename T>
 T* Child(QWidget* parent, const char* name) {
   T* child = parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-  EXPECT_NE(child, nullptr) << "no " << name << " in " << (parent ? parent->objectName().toStdString() : "nothing");
+  EXPECT_NE(child, nullptr) << "no " << name << " in "
+                            << (parent ? parent->objectName().toStdString() : "nothing");
   return child;
 }
 

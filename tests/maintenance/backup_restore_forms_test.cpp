@@ -72,12 +72,14 @@ TEST_F(BackupRestoreForms, BackUpThenRestoreIntoAnotherFolder) {
   restore.show();
   EXPECT_EQ(restore.ArchiveSource()->text().toStdString(),
             "(no archive has been selected...click Browse to select one)");
-  restore.Folders()->setCurrentIndex(restore.Folders()->findText(QStringLiteral("Last")));  // empty: no question
+  restore.Folders()->setCurrentIndex(
+      restore.Folders()->findText(QStringLiteral("Last")));  // empty: no question
   restore.ChooseArchive(archive);
   test::ScriptedUserMessages messages;
   restore.btnRestoreClick();
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Folder \"Last\" has been successfully restored."});
-  EXPECT_EQ(test::FolderSnapshot(GetFolderDirectory(Root(), 52)), test::FolderSnapshot(GetFolderDirectory(Root(), 1)));
+  EXPECT_EQ(test::FolderSnapshot(GetFolderDirectory(Root(), 52)),
+            test::FolderSnapshot(GetFolderDirectory(Root(), 1)));
 }
 
 TEST_F(BackupRestoreForms, RestoreWithoutAnArchiveNamesTheCurrentArchive) {

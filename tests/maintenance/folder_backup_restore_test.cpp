@@ -3,13 +3,13 @@
 // write outside the folder or are damaged, locks, cancels and failures part
 // way, each of which must leave the folder as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <set>
-#include <sys/stat.h>
 
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
@@ -33,7 +33,9 @@ namespace {
 constexpr int kFolder = 7;
 const std::string kArchive = "Oru172.MORVANE";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // A data root whose folder 7, "Shop: North/South", holds three jobs with
 // lines of every material type, per-job files, a subfolder with a file and
@@ -59,7 +61,8 @@ class FolderBackupRestore : public ::testing::Test {
       TTypesPresent all{};
       all.fill(true);
       SaveJobMaterialFiles(Root(), kFolder, job, 'E', lines, static_cast<int>(lines.size()), before, all);
-      test::WriteFileBytes(GetShippedHistoryPath(Root(), kFolder, job), std::string("\x01\x02\xFF history", 11));
+      test::WriteFileBytes(GetShippedHistoryPath(Root(), kFolder, job),
+                           std::string("\x01\x02\xFF history", 11));
     }
     std::filesystem::create_directories(Folder() + "/Notes/Deep");
     std::filesystem::create_directories(Folder() + "/Empty");
@@ -105,8 +108,10 @@ TEST_F(FolderBackupRestore, RoundTripGivesTheFolderBackToTheByte) {
   ASSERT_EQ(BackUpFolder(Destination(), kArchive, Folder(), "Shop: North/South"), BackupResult::Done);
   EXPECT_TRUE(Exists(ArchivePath()));
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0], "Backup is complete.  All jobs in folder \"Shop: North/South\" have been backed up "
-                                 "to the following archive: \r\n" + ArchivePath());
+  EXPECT_EQ(messages.Texts()[0],
+            "Backup is complete.  All jobs in folder \"Shop: North/South\" have been backed up "
+            "to the following archive: \r\n" +
+                ArchivePath());
 
   // Everything changes after the backup: a file edited, one deleted, one
   // added at the top and one inside a subfolder.
@@ -117,10 +122,12 @@ TEST_F(FolderBackupRestore, RoundTripGivesTheFolderBackToTheByte) {
 
   messages.Clear();
   messages.Answer(MessageButton::Ok);
-  EXPECT_EQ(RestoreFolder(ArchivePath(), Root(), kFolder, "Shop: North/South", 172, "1.72a"), RestoreResult::Done);
+  EXPECT_EQ(RestoreFolder(ArchivePath(), Root(), kFolder, "Shop: North/South", 172, "1.72a"),
+            RestoreResult::Done);
   ASSERT_EQ(messages.Texts().size(), 2u);
-  EXPECT_EQ(messages.Texts()[0], "Are you sure you want to replace all (3) jobs that exist in folder \"Shop: "
-                                 "North/South\" with the contents of this backup?");
+  EXPECT_EQ(messages.Texts()[0],
+            "Are you sure you want to replace all (3) jobs that exist in folder \"Shop: "
+            "North/South\" with the contents of this backup?");
   EXPECT_EQ(messages.Texts()[1], "Folder \"Shop: North/South\" has been successfully restored.");
   auto expected = before;
   expected["Notes/Added.Txt"] = "kept: subfolders are not emptied";
@@ -155,12 +162,15 @@ TEST_F(FolderBackupRestore, AnExistingArchiveIsReplacedOnlyWhenTheUserSaysYes) {
     messages.Answer(MessageButton::No);
     EXPECT_EQ(BackUpFolder(Destination(), kArchive, Folder(), "Shop"), BackupResult::Cancelled);
     ASSERT_EQ(messages.Texts().size(), 2u);
-    EXPECT_EQ(messages.Texts()[0], "All jobs in folder \"Shop\" are about to be backed up to the following archive: "
-                                   "\r\n" + ArchivePath() + "\r\n\r\nHowever, " + ArchivePath() +
-                                       " already exists.\r\n\r\nDo you want to replace the existing archive with the "
-                                       "new backup?");
-    EXPECT_EQ(messages.Texts()[1], "Job folder \"Shop\" has NOT been backed up, and the existing archive stored in " +
-                                       ArchivePath() + " was left undisturbed.");
+    EXPECT_EQ(messages.Texts()[0],
+              "All jobs in folder \"Shop\" are about to be backed up to the following archive: "
+              "\r\n" +
+                  ArchivePath() + "\r\n\r\nHowever, " + ArchivePath() +
+                  " already exists.\r\n\r\nDo you want to replace the existing archive with the "
+                  "new backup?");
+    EXPECT_EQ(messages.Texts()[1],
+              "Job folder \"Shop\" has NOT been backed up, and the existing archive stored in " +
+                  ArchivePath() + " was left undisturbed.");
     EXPECT_EQ(test::ReadFileBytes(ArchivePath()), "the archive from last week");
   }
   test::ScriptedUserMessages messages;
@@ -204,11 +214,16 @@ TEST(FolderRestoreNames, VersionsAreLearnedFromTheNameAlone) {
     int version;
   };
   const Case cases[] = {
-      {"Oru172.MORVANE", ArchiveNameVerdict::Accepted, 172}, {"oru171.morvane", ArchiveNameVerdict::Accepted, 171},
-      {"Oru80.Morvane", ArchiveNameVerdict::Accepted, 80},   {"ORU125.MORVANE", ArchiveNameVerdict::Accepted, 125},
-      {"Oru70.Morvane", ArchiveNameVerdict::TooOld, 70},     {"Oru61.MORVANE", ArchiveNameVerdict::TooOld, 61},
-      {"Oru129.MORVANE", ArchiveNameVerdict::NotABackup, 0}, {"Oru173.MORVANE", ArchiveNameVerdict::NotABackup, 0},
-      {"backup.zip", ArchiveNameVerdict::NotABackup, 0},     {"Oru171.MORVANE.zip", ArchiveNameVerdict::NotABackup, 0},
+      {"Oru172.MORVANE", ArchiveNameVerdict::Accepted, 172},
+      {"oru171.morvane", ArchiveNameVerdict::Accepted, 171},
+      {"Oru80.Morvane", ArchiveNameVerdict::Accepted, 80},
+      {"ORU125.MORVANE", ArchiveNameVerdict::Accepted, 125},
+      {"Oru70.Morvane", ArchiveNameVerdict::TooOld, 70},
+      {"Oru61.MORVANE", ArchiveNameVerdict::TooOld, 61},
+      {"Oru129.MORVANE", ArchiveNameVerdict::NotABackup, 0},
+      {"Oru173.MORVANE", ArchiveNameVerdict::NotABackup, 0},
+      {"backup.zip", ArchiveNameVerdict::NotABackup, 0},
+      {"Oru171.MORVANE.zip", ArchiveNameVerdict::NotABackup, 0},
       {"", ArchiveNameVerdict::NoneChosen, 0},
   };
   for (const Case& c : cases) {
@@ -222,14 +237,18 @@ TEST(FolderRestoreNames, VersionsAreLearnedFromTheNameAlone) {
 
 TEST(FolderRestoreNames, RefusalNamesTheReasonAndTheCurrentArchive) {
   const std::string tail =
-      "\r\n\r\nPlease use the Browse button to locate an archive to restore.  It must contain a backup previously "
-      "made with Kelvatro Versions 8.0 through 1.72.  Such archive files always have names such as Oru80.Morvane, "
+      "\r\n\r\nPlease use the Browse button to locate an archive to restore.  It must contain a backup "
+      "previously "
+      "made with Kelvatro Versions 8.0 through 1.72.  Such archive files always have names such as "
+      "Oru80.Morvane, "
       "Oru83.Morvane, Oru92.Morvane, Oru101.Morvane, Oru172.MORVANE, etc.";
   EXPECT_EQ(RestoreRefusalText(ArchiveNameVerdict::NotABackup, "1.72a", 172),
             "Sorry...the file you selected does not appear to be a Kelvatro backup archive." + tail);
-  EXPECT_EQ(RestoreRefusalText(ArchiveNameVerdict::TooOld, "1.72a", 172),
-            "Sorry...the data archive you selected is too old to restore.  Backups made under Kelvatro Version 8.0 "
-            "through the current release can be restored." + tail);
+  EXPECT_EQ(
+      RestoreRefusalText(ArchiveNameVerdict::TooOld, "1.72a", 172),
+      "Sorry...the data archive you selected is too old to restore.  Backups made under Kelvatro Version 8.0 "
+      "through the current release can be restored." +
+          tail);
   EXPECT_EQ(RestoreRefusalText(ArchiveNameVerdict::NoneChosen, "1.72a", 172),
             "Sorry...no archive has been selected." + tail);
 }
@@ -237,11 +256,21 @@ TEST(FolderRestoreNames, RefusalNamesTheReasonAndTheCurrentArchive) {
 TEST(FolderRestoreNames, JobCountQuestions) {
   const std::pair<int, std::string> cases[] = {
       {0, ""},
-      {1, "Are you sure you want to replace the (1) job that exists in folder \"F\" with the contents of this backup?"},
-      {2, "Are you sure you want to replace the (2) jobs that exist in folder \"F\" with the contents of this backup?"},
-      {3, "Are you sure you want to replace all (3) jobs that exist in folder \"F\" with the contents of this backup?"},
-      {9, "Are you sure you want to replace all (9) jobs that exist in folder \"F\" with the contents of this backup?"},
-      {12, "Are you sure you want to replace all 12 jobs that exist in folder \"F\" with the contents of this backup?"},
+      {1,
+       "Are you sure you want to replace the (1) job that exists in folder \"F\" with the contents of this "
+       "backup?"},
+      {2,
+       "Are you sure you want to replace the (2) jobs that exist in folder \"F\" with the contents of this "
+       "backup?"},
+      {3,
+       "Are you sure you want to replace all (3) jobs that exist in folder \"F\" with the contents of this "
+       "backup?"},
+      {9,
+       "Are you sure you want to replace all (9) jobs that exist in folder \"F\" with the contents of this "
+       "backup?"},
+      {12,
+       "Are you sure you want to replace all 12 jobs that exist in folder \"F\" with the contents of this "
+       "backup?"},
   };
   for (const auto& [count, text] : cases) EXPECT_EQ(ReplaceJobsQuestion(count, "F"), text) << count;
 }
@@ -294,7 +323,7 @@ void WriteCraftedArchive(const std::string& path, const std::vector<CraftedEntry
     ASSERT_GE(index, 0) << entry.name;
     if (entry.unixType != 0)
       zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                        (entry.unixType | 0777u) << 16);
+                                       (entry.unixType | 0777u) << 16);
   }
   ASSERT_EQ(zip_close(archive), 0);
 }
@@ -329,9 +358,10 @@ TEST_F(FolderBackupRestore, ArchivesThatReachOutsideTheFolderAreRefusedWhole) {
   messages.Answer(MessageButton::Ok);
   RestoreFolder(ArchivePath(), Root(), kFolder, "Shop", 172, "1.72a");
   ASSERT_EQ(messages.Texts().size(), 2u);
-  EXPECT_TRUE(Contains(messages.Texts()[1], "An error was detected while testing the backup archive " + ArchivePath() +
-                                                ".\r\n\r\nThe contents of the folder being restored have not been "
-                                                "harmed in any way, but the backup data is not usable."));
+  EXPECT_TRUE(Contains(messages.Texts()[1],
+                       "An error was detected while testing the backup archive " + ArchivePath() +
+                           ".\r\n\r\nThe contents of the folder being restored have not been "
+                           "harmed in any way, but the backup data is not usable."));
 }
 
 TEST_F(FolderBackupRestore, ArchivesPastTheSizeLimitsAreRefused) {
@@ -364,7 +394,8 @@ TEST_F(FolderBackupRestore, DamagedOrUnreadableArchivesLeaveTheFolderAsItWas) {
   {
     int error = 0;
     zip_t* archive = zip_open(ArchivePath().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    zip_int64_t index = zip_file_add(archive, "Ww_0001", zip_source_buffer(archive, data.data(), data.size(), 0), 0);
+    zip_int64_t index =
+        zip_file_add(archive, "Ww_0001", zip_source_buffer(archive, data.data(), data.size(), 0), 0);
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
     ASSERT_EQ(zip_close(archive), 0);
   }
@@ -374,10 +405,12 @@ TEST_F(FolderBackupRestore, DamagedOrUnreadableArchivesLeaveTheFolderAsItWas) {
   bytes[at + 50] = 'X';
   test::WriteFileBytes(ArchivePath(), bytes);
   const auto before = Snapshot();
-  EXPECT_EQ(RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop").Result, RestoreResult::TestFailed);
+  EXPECT_EQ(RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop").Result,
+            RestoreResult::TestFailed);
 
   test::WriteFileBytes(ArchivePath(), "this is no zip archive at all");
-  EXPECT_EQ(RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop").Result, RestoreResult::OpenFailed);
+  EXPECT_EQ(RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop").Result,
+            RestoreResult::OpenFailed);
   EXPECT_EQ(Snapshot(), before);
   ExpectNoLeftovers();
 }
@@ -466,8 +499,9 @@ TEST_F(FolderBackupRestore, AFolderWithAJobInUseIsNotRestored) {
   messages.Answer(MessageButton::Ok);
   EXPECT_EQ(RestoreFolder(ArchivePath(), Root(), kFolder, "Shop", 172, "1.72a"), RestoreResult::JobsInUse);
   ASSERT_EQ(messages.Texts().size(), 2u);
-  EXPECT_TRUE(Contains(messages.Texts()[1], "cannot be restored because one or more of the jobs located within it "
-                                            "are locked in use"));
+  EXPECT_TRUE(Contains(messages.Texts()[1],
+                       "cannot be restored because one or more of the jobs located within it "
+                       "are locked in use"));
   EXPECT_EQ(Snapshot(), held);
   ExpectNoLeftovers();
 }
@@ -489,7 +523,8 @@ TEST_F(FolderBackupRestore, AnOlderArchiveIsUpgradedOnTheWayAndAJobThatCannotBeI
   EXPECT_EQ(messages.Texts()[2], "Folder \"Shop\" has been successfully restored.");
 
   const test::RecordWidths now{2, 2, 0, 12, 1, true};
-  EXPECT_EQ(test::ReadFileBytes(Folder() + "/Ww_0001"), test::ItemFileBytes({test::RecordBytes(test::OldLine{}, now)}));
+  EXPECT_EQ(test::ReadFileBytes(Folder() + "/Ww_0001"),
+            test::ItemFileBytes({test::RecordBytes(test::OldLine{}, now)}));
   EXPECT_FALSE(Exists(Folder() + "/WwA"));
   EXPECT_FALSE(Exists(Folder() + "/Ww_0002"));
   EXPECT_TRUE(Exists(UnconvertedJobFolderPath(Root(), kFolder, 2, 1) + "/WwB"));

@@ -92,13 +92,16 @@ TEST_F(FolderJobMaintenance, FolderNamesThatAreRefused) {
   } cases[] = {
       {5, "Alpha", "   ", "A blank folder name is not acceptable."},
       {5, "Alpha", std::string(41, 'x'), "This name exceeds the maximum of 40 characters."},
-      {9, "Inventory / Prices", "Stock", "Sorry...Inventory / Prices is a reserved folder that cannot be renamed."},
+      {9, "Inventory / Prices", "Stock",
+       "Sorry...Inventory / Prices is a reserved folder that cannot be renamed."},
       {5, "Alpha", "bETA", "This name is already assigned to another folder."},
       {5, "Alpha", "  Gamma ", "This name is already assigned to another folder."},
-      {5, "Alpha", "Bad\xFFName", "The folder name contains a character that cannot be stored in a folder name.  "
-                                  "Please choose another name."},
-      {5, "Old name", "Fresh", "The selected folder no longer exists.\r\n\r\nIt is possible that another network "
-                               "user has renamed or deleted it."},
+      {5, "Alpha", "Bad\xFFName",
+       "The folder name contains a character that cannot be stored in a folder name.  "
+       "Please choose another name."},
+      {5, "Old name", "Fresh",
+       "The selected folder no longer exists.\r\n\r\nIt is possible that another network "
+       "user has renamed or deleted it."},
   };
   const std::string before = ListBytes();
   for (const auto& c : cases) {
@@ -134,14 +137,16 @@ TEST_F(FolderJobMaintenance, DeletingFoldersThatAreRefused) {
   {
     test::ScriptedUserMessages messages;
     EXPECT_FALSE(DeleteFolderOfDataTree(Root(), 9, "Inventory / Prices", noJob_));
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{
-                                    "Sorry...Inventory / Prices is a reserved folder that cannot be deleted."});
+    EXPECT_EQ(
+        messages.Texts(),
+        std::vector<std::string>{"Sorry...Inventory / Prices is a reserved folder that cannot be deleted."});
   }
   {
     test::ScriptedUserMessages messages;
     EXPECT_FALSE(DeleteFolderOfDataTree(Root(), 7, "Beta", OpenJobAt(7, "Beta", 3, "Canopy")));
     ASSERT_EQ(messages.Texts().size(), 1u);
-    EXPECT_EQ(messages.Texts()[0].rfind("This folder cannot be deleted because the currently-open job", 0), 0u);
+    EXPECT_EQ(messages.Texts()[0].rfind("This folder cannot be deleted because the currently-open job", 0),
+              0u);
   }
   {
     // Another running copy of the program has job 3 open.
@@ -151,9 +156,10 @@ TEST_F(FolderJobMaintenance, DeletingFoldersThatAreRefused) {
     test::ScriptedUserMessages messages;
     EXPECT_FALSE(DeleteFolderOfDataTree(Root(), 7, "Beta", noJob_));
     ASSERT_EQ(messages.Texts().size(), 1u);
-    EXPECT_EQ(messages.Texts()[0].rfind("This folder cannot be deleted because one or more of the jobs located within "
-                                        "it are locked in use.",
-                                        0),
+    EXPECT_EQ(messages.Texts()[0].rfind(
+                  "This folder cannot be deleted because one or more of the jobs located within "
+                  "it are locked in use.",
+                  0),
               0u);
   }
   {
@@ -177,10 +183,11 @@ TEST_F(FolderJobMaintenance, DeletingFoldersAsksTwiceAndKeepsTheDirectoriesOfThe
     messages.Answer(MessageButton::Yes).Answer(MessageButton::Yes);
     EXPECT_TRUE(DeleteFolderOfDataTree(Root(), 12, "Gamma", noJob_));
     EXPECT_EQ(messages.Texts(),
-              (std::vector<std::string>{"This folder contains (2) jobs.  If you delete the folder, both of those jobs "
-                                        "will be deleted.\r\n\r\nDo you want to proceed with deleting the folder?",
-                                        "Are you absolutely sure you want to delete this folder and the 2 jobs it "
-                                        "contains?"}));
+              (std::vector<std::string>{
+                  "This folder contains (2) jobs.  If you delete the folder, both of those jobs "
+                  "will be deleted.\r\n\r\nDo you want to proceed with deleting the folder?",
+                  "Are you absolutely sure you want to delete this folder and the 2 jobs it "
+                  "contains?"}));
   }
   EXPECT_EQ(FolderNames()[11], "");
   EXPECT_TRUE(Exists(GetFolderDirectory(Root(), 12)));
@@ -191,10 +198,11 @@ TEST_F(FolderJobMaintenance, DeletingFoldersAsksTwiceAndKeepsTheDirectoriesOfThe
     test::ScriptedUserMessages messages;
     messages.Answer(MessageButton::Yes).Answer(MessageButton::Yes);
     EXPECT_TRUE(DeleteFolderOfDataTree(Root(), 60, "Delta", noJob_));
-    EXPECT_EQ(messages.Texts()[0].rfind("This folder contains a job.  If you delete the folder, that job will be "
-                                        "deleted.",
-                                        0),
-              0u);
+    EXPECT_EQ(
+        messages.Texts()[0].rfind("This folder contains a job.  If you delete the folder, that job will be "
+                                  "deleted.",
+                                  0),
+        0u);
     EXPECT_EQ(messages.Texts()[1],
               "Are you absolutely sure you want to delete this folder and the job that it contains?");
   }
@@ -225,8 +233,9 @@ TEST_F(FolderJobMaintenance, JobRenames) {
       {1, "Bridge", std::string(41, 'j'), "This name exceeds the maximum of 40 characters."},
       {1, "Bridge", "canopy", "This name is already assigned to another job in this folder."},
       {3, "Canopy", "BRIDGE", "This name is already assigned to another job in this folder."},
-      {3, "Gone", "New", "The selected job no longer exists.  It is possible that another network user has renamed "
-                         "or deleted it."},
+      {3, "Gone", "New",
+       "The selected job no longer exists.  It is possible that another network user has renamed "
+       "or deleted it."},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.typed);
@@ -263,7 +272,8 @@ TEST_F(FolderJobMaintenance, JobsOpenElsewhereAreNeitherRenamedNorDeleted) {
   test::WriteFileBytes(JobLockFilePathUnder(Root(), 7, 3), "");
   test::LockHolderProcess other(JobLockFilePathUnder(Root(), 7, 3), "18");
   ASSERT_TRUE(other.Held());
-  const std::string inUse = "This Job could not be accessed.  It is probably being used by another network user.";
+  const std::string inUse =
+      "This Job could not be accessed.  It is probably being used by another network user.";
   test::ScriptedUserMessages messages;
   EXPECT_FALSE(RenameJobOfFolder(Root(), 7, "Beta", 3, "Canopy", "Roof", noJob_));
   EXPECT_FALSE(DeleteJobOfFolder(Root(), 7, "Beta", 3, "Canopy", noJob_));
@@ -284,8 +294,9 @@ TEST_F(FolderJobMaintenance, JobDeletion) {
     test::ScriptedUserMessages messages;
     messages.Answer(MessageButton::No);
     EXPECT_FALSE(DeleteJobOfFolder(Root(), 7, "Beta", 3, "Canopy", noJob_));
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{
-                                    "The job Canopy is about to be deleted.\r\n\r\nAre you sure you want to delete it?"});
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{
+                  "The job Canopy is about to be deleted.\r\n\r\nAre you sure you want to delete it?"});
     EXPECT_TRUE(Exists(GetMaterialFilePath(1, Root(), 7, 3)));
   }
   test::ScriptedUserMessages messages;

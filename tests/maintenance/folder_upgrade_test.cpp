@@ -1,12 +1,11 @@
 // The upgrade of a whole folder: version bands, jobs set aside, the staging
 // copy and the swap, and a process killed at every step of it.
-#include "maintenance/folder_upgrade_swap.h"
-
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <cerrno>
 
+#include "maintenance/folder_upgrade_swap.h"
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
@@ -110,7 +109,8 @@ TEST_F(FolderUpgrade, DamagedJobIsSetAsideWithItsFilesAndTheOthersConvert) {
   EXPECT_EQ(test::ReadFileBytes(File("Ww_0042")), converted);
   EXPECT_EQ(test::ReadFileBytes(File("Types_0001")), "E100000000000000000000000");
   EXPECT_EQ(test::ReadFileBytes(File("Grades_0001.Def")).size(), 345u);
-  for (const char* gone : {"WwS_0001", "ItmQuan_0001", "Linnest_0001", "WwB", "Ww_0002", "Types_0002", "TypesB"})
+  for (const char* gone :
+       {"WwS_0001", "ItmQuan_0001", "Linnest_0001", "WwB", "Ww_0002", "Types_0002", "TypesB"})
     EXPECT_FALSE(Exists(File(gone))) << gone;
   std::vector<std::string> names(kListSlotCount);
   names[0] = "Good";
@@ -221,7 +221,8 @@ TEST_P(KilledUpgrade, LeavesTheOldFolderOrTheConvertedOne) {
     std::filesystem::remove_all(Root() + "/Data");
     test::WriteVersion120Folder(Root(), kFolder);
     QProcess helper;
-    QStringList arguments = {QString::fromStdString(Root()), QString::number(kFolder), "120", QString::number(killAt)};
+    QStringList arguments = {QString::fromStdString(Root()), QString::number(kFolder), "120",
+                             QString::number(killAt)};
     if (twoSteps) arguments << "two-step";
     helper.start(QString(KV_TEST_HELPERS_DIR) + "/kv_upgrade_folder", arguments);
     ASSERT_TRUE(helper.waitForFinished(60000));

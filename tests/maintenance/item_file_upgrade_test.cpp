@@ -59,7 +59,8 @@ class ItemFileUpgrade : public test::OldJobFixture {
 TEST_F(ItemFileUpgrade, RoundTubeOfVersion12KeepsItsFileAndBecomesType17) {
   Write("Types_0003", OldTypes('E', {1, 16}));
   Write("Unsort_0003", "\x01\x10\x01");
-  Write("Ww_0003", ItemFileBytes({RecordBytes(Line("B1", 1200), kOldRolled), RecordBytes(Line("B2", 1201), kOldRolled)}));
+  Write("Ww_0003", ItemFileBytes({RecordBytes(Line("B1", 1200), kOldRolled),
+                                  RecordBytes(Line("B2", 1201), kOldRolled)}));
   Write("Tr_0003", ItemFileBytes({RecordBytes(Line("T1", 600), kOldRoundTube)}));
   Upgrade(OldItemLayout::From80To124);
   EXPECT_EQ(Read("Tr_0003"), ItemFileBytes({RecordBytes(Line("T1", 600), kNowRoundTube)}));
@@ -73,8 +74,10 @@ TEST_F(ItemFileUpgrade, MainMembersAndMiscItemsLeaveTheHPAndMTFilesInEntryOrder)
   Write("Types_0003", OldTypes('M', {4, 7, 20}));
   // Entry order: main member, HP, misc item, bolt, MT.
   Write("Unsort_0003", std::string("\x04\x04\x07\x14\x07", 5));
-  Write("Hp_0003", ItemFileBytes({RecordBytes(Line("MM1", 100), kOldRolled), RecordBytes(Line("H1", 14), kOldRolled)}));
-  Write("Mt_0003", ItemFileBytes({RecordBytes(Line("misc", 100), kOldRolled), RecordBytes(Line("T1", 9), kOldRolled)}));
+  Write("Hp_0003",
+        ItemFileBytes({RecordBytes(Line("MM1", 100), kOldRolled), RecordBytes(Line("H1", 14), kOldRolled)}));
+  Write("Mt_0003",
+        ItemFileBytes({RecordBytes(Line("misc", 100), kOldRolled), RecordBytes(Line("T1", 9), kOldRolled)}));
   Write("Sb_0003", ItemFileBytes({RecordBytes(Line("bolt", 6), {1, 0, 0, 0, 0, false})}));
   Upgrade(OldItemLayout::From80To124);
   OldLine mainMember = Dropped(Line("MM1", 100));
@@ -101,7 +104,8 @@ TEST_F(ItemFileUpgrade, AJobWhoseOnlyHPLineIsAMainMemberHasNoHPFile) {
 }
 
 TEST_F(ItemFileUpgrade, FilesThatDisagreeOrAreMissingAreRefusedBeforeAnythingIsWritten) {
-  const std::string hp = ItemFileBytes({RecordBytes(Line("MM1", 100), kOldRolled), RecordBytes(Line("H1", 14), kOldRolled)});
+  const std::string hp =
+      ItemFileBytes({RecordBytes(Line("MM1", 100), kOldRolled), RecordBytes(Line("H1", 14), kOldRolled)});
   const std::string ww = ItemFileBytes({RecordBytes(Line("B1", 1200), kOldRolled)});
   struct Case {
     const char* name;
@@ -110,7 +114,8 @@ TEST_F(ItemFileUpgrade, FilesThatDisagreeOrAreMissingAreRefusedBeforeAnythingIsW
     const char* says;
   } cases[] = {
       {"entry order leaves out an HP line", OldTypes('E', {1, 4}), "\x01\x04", true, true, "holds 2 lines"},
-      {"entry order lists an HP line too many", OldTypes('E', {1, 4}), "\x01\x04\x04\x04", true, true, "more"},
+      {"entry order lists an HP line too many", OldTypes('E', {1, 4}), "\x01\x04\x04\x04", true, true,
+       "more"},
       {"a listed file is missing", OldTypes('E', {1, 4}), "\x01\x04\x04", true, false, "missing"},
       {"entry order holds no material type", OldTypes('E', {1}), "\x01\x63", false, true, "entry-order"},
       {"type-presence file too short", "E1", "\x01", false, true, "holds 2 bytes"},

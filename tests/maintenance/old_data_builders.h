@@ -65,7 +65,12 @@ inline std::string RecordBytes(const OldLine& l, const RecordWidths& w) {
   b.Word(l.length).Text(l.mill).Padded(l.sequence, 4).Byte(l.prefix).Word(l.grade);
   if (w.suffix) b.Padded(l.suffix, static_cast<std::size_t>(w.suffix));
   b.Number(l.camber, w.camber).Text(l.remarks);
-  b.Word(l.wholePrice).Byte(l.decimalPrice).Byte(l.wholeShop).Byte(l.decimalShop).Byte(l.wholeField).Byte(l.decimalField);
+  b.Word(l.wholePrice)
+      .Byte(l.decimalPrice)
+      .Byte(l.wholeShop)
+      .Byte(l.decimalShop)
+      .Byte(l.wholeField)
+      .Byte(l.decimalField);
   if (w.hours) b.Byte(0).Byte(0).Byte(0).Byte(0);
   return b;
 }

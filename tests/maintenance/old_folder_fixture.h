@@ -12,7 +12,8 @@
 
 namespace kv::test {
 
-inline std::string OldJobListBytes(std::initializer_list<std::pair<int, std::string>> names, int slotCount = 52) {
+inline std::string OldJobListBytes(std::initializer_list<std::pair<int, std::string>> names,
+                                   int slotCount = 52) {
   std::string bytes(static_cast<std::size_t>(slotCount) * 40, ' ');
   for (const auto& [slot, name] : names) bytes.replace((slot - 1) * 40, name.size(), name);
   return bytes;
@@ -21,7 +22,9 @@ inline std::string OldJobListBytes(std::initializer_list<std::pair<int, std::str
 inline void WriteVersion120Folder(const std::string& root, int folder) {
   const std::string dir = GetFolderDirectory(root, folder);
   std::filesystem::create_directories(dir);
-  auto write = [&](const std::string& name, const std::string& bytes) { WriteFileBytes(dir + "/" + name, bytes); };
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    WriteFileBytes(dir + "/" + name, bytes);
+  };
   const RecordWidths oldRolled{2, 2, 0, 0, 1, false};
   std::string types(21, '0');
   types[0] = 'E';

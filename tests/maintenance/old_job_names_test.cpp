@@ -15,9 +15,9 @@ namespace kv {
 namespace {
 
 TEST(OldJobNames, JobCharacters) {
-  const std::pair<int, char> cases[] = {{1, 'A'},  {3, 'C'},  {26, 'Z'}, {27, '0'}, {36, '9'}, {37, '~'},
-                                        {40, '`'}, {41, '@'}, {42, '_'}, {45, '\''}, {52, '-'}, {53, 'X'},
-                                        {0, 'X'}};
+  const std::pair<int, char> cases[] = {{1, 'A'},  {3, 'C'},  {26, 'Z'}, {27, '0'}, {36, '9'},
+                                        {37, '~'}, {40, '`'}, {41, '@'}, {42, '_'}, {45, '\''},
+                                        {52, '-'}, {53, 'X'}, {0, 'X'}};
   for (auto [job, c] : cases) EXPECT_EQ(JobNumberToFileCharacter(job), c) << job;
 }
 
@@ -44,18 +44,18 @@ class OldFolder : public ::testing::Test {
 };
 
 TEST_F(OldFolder, OldNamesOfEveryKindTakeTheirSuffixNames) {
-  Write("Ww_", "job 42 W");           // job 42's character is the underscore
+  Write("Ww_", "job 42 W");  // job 42's character is the underscore
   Write("WwSC", "sorted W of job 3");
   Write("GradesC.Def", "grades");
   Write("PlatesC.Nst", "plates");
   Write("Sequence.C", "seq");
-  Write("PRNTINFO.C", "printout");    // another letter case, from a Windows system
+  Write("PRNTINFO.C", "printout");  // another letter case, from a Windows system
   Write("LenVals.C", "lv");
-  Write("Ww#", "job 47");             // beyond the 46 jobs of 10.1
+  Write("Ww#", "job 47");  // beyond the 46 jobs of 10.1
   RenameOldJobFilesToSuffixNames(101, root_.Path(), 7);
   EXPECT_EQ(test::ReadFileBytes(File("Ww_0042")), "job 42 W");
-  for (const char* name : {"WwS_0003", "Grades_0003.Def", "Plates_0003.Nst", "Sequence._0003", "PrntInfo._0003",
-                           "LenVals._0003", "Ww#"}) {
+  for (const char* name : {"WwS_0003", "Grades_0003.Def", "Plates_0003.Nst", "Sequence._0003",
+                           "PrntInfo._0003", "LenVals._0003", "Ww#"}) {
     EXPECT_TRUE(Exists(name)) << name;
   }
   EXPECT_FALSE(Exists("Ww_"));

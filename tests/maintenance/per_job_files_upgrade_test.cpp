@@ -42,20 +42,27 @@ TEST(LengthNestingValuesUpgrade, OldBlocksMoveToTheirTypesAndTubeSeedsBothHSSTyp
 
 // --- Plate-nesting values ---
 
-
 TEST(PlateNestingValuesUpgrade, BothOldLayoutsGainSuffixWordsAndAPlateCamber) {
   // 8.0-12.5: grade before prefix, no suffix.
   ByteBuilder v80;
   v80.LittleWord(2);
-  v80.LittleWord(10).LittleWord(3).LittleWord(8).LittleWord(1152).LittleWord(2880).LittleWord(50).LittleWord('A');
+  v80.LittleWord(10).LittleWord(3).LittleWord(8).LittleWord(1152).LittleWord(2880).LittleWord(50).LittleWord(
+      'A');
   v80.LittleWord(2).LittleWord(1);
-  v80.LittleWord(12).LittleWord(1).LittleWord(116).LittleWord(576).LittleWord(14).LittleWord(1920).LittleWord(36);
+  v80.LittleWord(12).LittleWord(1).LittleWord(116).LittleWord(576).LittleWord(14).LittleWord(1920).LittleWord(
+      36);
   v80.LittleWord(' ').LittleWord(0).LittleWord(7);  // flip 7 is not 1: false
   v80.LittleWord(7680).LittleWord(3840);
   // 13.0-15.1: prefix before grade, 10 suffix words.
   ByteBuilder v130;
   v130.LittleWord(1);
-  v130.LittleWord(11).LittleWord(3).LittleWord(8).LittleWord(1152).LittleWord(2880).LittleWord('A').LittleWord(50);
+  v130.LittleWord(11)
+      .LittleWord(3)
+      .LittleWord(8)
+      .LittleWord(1152)
+      .LittleWord(2880)
+      .LittleWord('A')
+      .LittleWord(50);
   for (char c : std::string("GR B      ")) v130.LittleWord(c);
   v130.LittleWord(2).LittleWord(1);
   v130.LittleWord(7680).LittleWord(3840);
@@ -65,7 +72,13 @@ TEST(PlateNestingValuesUpgrade, BothOldLayoutsGainSuffixWordsAndAPlateCamber) {
   };
   ByteBuilder now80;
   now80.LittleWord(2);
-  now80.LittleWord(10).LittleWord(3).LittleWord(8).LittleWord(1152).LittleWord(2880).LittleWord('A').LittleWord(50);
+  now80.LittleWord(10)
+      .LittleWord(3)
+      .LittleWord(8)
+      .LittleWord(1152)
+      .LittleWord(2880)
+      .LittleWord('A')
+      .LittleWord(50);
   suffix(now80, "");
   now80.LittleWord(0).LittleWord(2).LittleWord(1);  // camber 0, kerf, flip
   now80.LittleWord(12).LittleWord(1).LittleWord(116).LittleWord(576).LittleWord(14).LittleWord(1920);
@@ -75,7 +88,13 @@ TEST(PlateNestingValuesUpgrade, BothOldLayoutsGainSuffixWordsAndAPlateCamber) {
   now80.LittleWord(7680).LittleWord(3840);
   ByteBuilder now130;
   now130.LittleWord(1);
-  now130.LittleWord(11).LittleWord(3).LittleWord(8).LittleWord(1152).LittleWord(2880).LittleWord('A').LittleWord(50);
+  now130.LittleWord(11)
+      .LittleWord(3)
+      .LittleWord(8)
+      .LittleWord(1152)
+      .LittleWord(2880)
+      .LittleWord('A')
+      .LittleWord(50);
   suffix(now130, "GR B");
   now130.LittleWord(0).LittleWord(2).LittleWord(1);
   now130.LittleWord(7680).LittleWord(3840);
@@ -129,7 +148,8 @@ class GradesUpgrade : public test::OldJobFixture {};
 TEST_F(GradesUpgrade, OldGradesFilesOfThreeSizesBecome345Bytes) {
   const int same[24] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
   // From 21 entries: 16 and 18 take the tube's (15), 17 from 16, 19..23 from 17..21.
-  const int from21[24] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15, 16, 15, 17, 18, 19, 20, 21};
+  const int from21[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                          12, 13, 14, 15, 15, 16, 15, 17, 18, 19, 20, 21};
   struct Case {
     const char* name;
     OldGradesLayout layout;

@@ -14,8 +14,10 @@ std::vector<TLengthCount> Pieces(std::vector<int> lengths) {
   std::sort(lengths.begin(), lengths.end(), std::greater<int>());
   std::vector<TLengthCount> counts;
   for (int l : lengths) {
-    if (!counts.empty() && counts.back().Length == l) ++counts.back().Count;
-    else counts.push_back({l, 1});
+    if (!counts.empty() && counts.back().Length == l)
+      ++counts.back().Count;
+    else
+      counts.push_back({l, 1});
   }
   return counts;
 }
@@ -69,7 +71,8 @@ std::vector<int> BruteForce(const std::vector<TLengthCount>& counts, int capacit
   std::function<void(std::size_t)> walk = [&](std::size_t i) {
     if (i == counts.size()) {
       std::vector<int> lengths;
-      for (std::size_t k = 0; k < counts.size(); ++k) lengths.insert(lengths.end(), take[k], counts[k].Length);
+      for (std::size_t k = 0; k < counts.size(); ++k)
+        lengths.insert(lengths.end(), take[k], counts[k].Length);
       if (lengths.empty()) return;
       int used = -kerf;
       for (int l : lengths) used += l + kerf;

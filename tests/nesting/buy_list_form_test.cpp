@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <filesystem>
 #include <QLabel>
 #include <QStatusBar>
+#include <filesystem>
 
 #include "nesting/buy_list_options.h"
 #include "nesting/forms/buy_list_generator_form.h"
@@ -57,7 +57,8 @@ class BuyListFormTest : public ::testing::Test {
     for (int i = 0; i < 4; ++i) group.Patterns.push_back({1, kSourceSupplierOrStandard, {1, 2}, 6000, 1600});
     type.Groups.push_back(group);
     result.Types.push_back(type);
-    test::WriteFileBytes(LengthNestingResultFileName(root_.Path(), kFolder, kJob), EncodeLengthNestResult(result));
+    test::WriteFileBytes(LengthNestingResultFileName(root_.Path(), kFolder, kJob),
+                         EncodeLengthNestResult(result));
   }
 
   void WriteJob(int job, TMaterialList lines) {
@@ -155,7 +156,8 @@ TEST_F(BuyListFormTest, AFailedGenerationIsShownAndLeavesTheFormOpenAndTheBuyLis
   test::ScriptedUserMessages messages;
   WriteJob(kBuyListJob, {Beam("OLD", 1)});
   const std::string order = test::ReadFileBytes(GetUnsortPath(root_.Path(), kFolder, kBuyListJob));
-  test::WriteFileBytes(LengthNestingResultFileName(root_.Path(), kFolder, kJob), std::string("\x01\x00\x01", 3));
+  test::WriteFileBytes(LengthNestingResultFileName(root_.Path(), kFolder, kJob),
+                       std::string("\x01\x00\x01", 3));
   auto form = ShownForm();
   form->CreateBuyListAnew = true;
   form->OptionBox(kBuyBolts)->setChecked(false);  // a change, so the question comes first

@@ -113,11 +113,15 @@ class BuyListTest : public ::testing::Test {
     WriteJob(kNestedJob, std::move(lines), dimension);
   }
 
-  void WriteLengthResult(const TLengthNestResultFile& result) { WriteLengthResultBytes(EncodeLengthNestResult(result)); }
+  void WriteLengthResult(const TLengthNestResultFile& result) {
+    WriteLengthResultBytes(EncodeLengthNestResult(result));
+  }
   void WriteLengthResultBytes(const std::string& bytes) {
     test::WriteFileBytes(LengthNestingResultFileName(Root(), kFolder, kNestedJob), bytes);
   }
-  void WritePlateResult(const PlateNestingResult& result) { WritePlateResultBytes(EncodePlateResult(result)); }
+  void WritePlateResult(const PlateNestingResult& result) {
+    WritePlateResultBytes(EncodePlateResult(result));
+  }
   void WritePlateResultBytes(const std::string& bytes) {
     test::WriteFileBytes(PlateNestingResultFileName(Root(), kFolder, kNestedJob), bytes);
   }
@@ -217,16 +221,42 @@ TEST_F(BuyListTest, StockOptionsDecideSourceRemarksAndCamber) {
   } cases[] = {
       {"supplier stocks left out", kTypeW, kSourceSupplierOrStandard, {kBuySupplierStocks}, false, "", 0},
       {"in-house stocks left out", kTypeW, kSourceInHouse, {kBuyInHouseStocks}, false, "", 0},
-      {"in-house kept, supplier left out", kTypeW, kSourceInHouse, {kBuySupplierStocks}, true, kInHouseStockRemarks, 5},
+      {"in-house kept, supplier left out",
+       kTypeW,
+       kSourceInHouse,
+       {kBuySupplierStocks},
+       true,
+       kInHouseStockRemarks,
+       5},
       {"no source remarks", kTypeC, kSourceSupplierOrStandard, {kBuySupplierStockRemarks}, true, "", 5},
-      {"in-house W without in-house camber", kTypeW, kSourceInHouse, {kBuyInHouseStockCamber}, true,
-       kInHouseStockRemarks, 0},
-      {"in-house W keeps camber without the supplier option", kTypeW, kSourceInHouse, {kBuySupplierStockCamber}, true,
-       kInHouseStockRemarks, 5},
-      {"supplier channel with supplier camber", kTypeC, kSourceSupplierOrStandard, {kBuyInHouseStockCamber}, true,
-       kSupplierStockRemarks, 5},
-      {"supplier channel without supplier camber", kTypeC, kSourceSupplierOrStandard, {kBuySupplierStockCamber}, true,
-       kSupplierStockRemarks, 0},
+      {"in-house W without in-house camber",
+       kTypeW,
+       kSourceInHouse,
+       {kBuyInHouseStockCamber},
+       true,
+       kInHouseStockRemarks,
+       0},
+      {"in-house W keeps camber without the supplier option",
+       kTypeW,
+       kSourceInHouse,
+       {kBuySupplierStockCamber},
+       true,
+       kInHouseStockRemarks,
+       5},
+      {"supplier channel with supplier camber",
+       kTypeC,
+       kSourceSupplierOrStandard,
+       {kBuyInHouseStockCamber},
+       true,
+       kSupplierStockRemarks,
+       5},
+      {"supplier channel without supplier camber",
+       kTypeC,
+       kSourceSupplierOrStandard,
+       {kBuySupplierStockCamber},
+       true,
+       kSupplierStockRemarks,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -292,8 +322,9 @@ TEST_F(BuyListTest, PlateLayoutsAreNotMergedAndItemsNotNestedComeFirst) {
 TEST_F(BuyListTest, ItemsOfTheJobsListFollowTheOptions) {
   TMaterialItem misc = Line(kTypeMiscItem, "X1", 3, 0);
   misc.Remarks = "PAINT";
-  WriteNestedJob({Line(kTypeW, "B1", 2, 1000), Line(kTypePlate, "P1", 1, 200, 100), Line(kTypeBolt, "BT", 40, 48),
-                  misc, Line(kTypeMainMember, "MAIN", 1, 0), Line(kTypeAngle, "L1", 6, 500)});
+  WriteNestedJob({Line(kTypeW, "B1", 2, 1000), Line(kTypePlate, "P1", 1, 200, 100),
+                  Line(kTypeBolt, "BT", 40, 48), misc, Line(kTypeMainMember, "MAIN", 1, 0),
+                  Line(kTypeAngle, "L1", 6, 500)});
   // Nested for plates only; a length result of its first word alone nested nothing.
   PlateNestingResult plates;
   WritePlateResult(plates);
@@ -305,7 +336,8 @@ TEST_F(BuyListTest, ItemsOfTheJobsListFollowTheOptions) {
   const TBuyList list = Generate(options);
 
   std::vector<std::string> marks;
-  for (const TMaterialItem& line : list.Lines) marks.push_back(std::to_string(line.MaterialType) + ":" + line.PieceMark);
+  for (const TMaterialItem& line : list.Lines)
+    marks.push_back(std::to_string(line.MaterialType) + ":" + line.PieceMark);
   EXPECT_EQ(marks, (std::vector<std::string>{"1:", "22:BT", "23:", "14:"}));
   EXPECT_EQ(list.Lines[2].Remarks, "PAINT") << "a miscellaneous item keeps its remarks";
   EXPECT_EQ(list.Lines[2].Sequence, "");
@@ -356,8 +388,8 @@ TEST_F(BuyListTest, AResultNamingAnItemTheJobLacksIsRefused) {
 // with a KvError or read as what they say; never read past a table (the
 // sanitizer build checks every access).
 TEST_F(BuyListTest, DamagedResultsGiveAnErrorAndNeverReadPastATable) {
-  WriteNestedJob({Line(kTypeW, "B1", 4, 3000), Line(kTypeW, "B2", 20, 2000), Line(kTypePlate, "P1", 5, 384, 192),
-                  Line(kTypePlate, "P2", 2, 300, 96)});
+  WriteNestedJob({Line(kTypeW, "B1", 4, 3000), Line(kTypeW, "B2", 20, 2000),
+                  Line(kTypePlate, "P1", 5, 384, 192), Line(kTypePlate, "P2", 2, 300, 96)});
   const std::string length = EncodeLengthNestResult(WGroupResult());
   PlateNestingResult plates;
   plates.TypesPresent = {true, false, true};
@@ -368,8 +400,19 @@ TEST_F(BuyListTest, DamagedResultsGiveAnErrorAndNeverReadPastATable) {
   plates.Groups[0].push_back(group);
   const std::string plate = EncodePlateResult(plates);
 
-  const std::vector<int> nasty = {0, 1, 2, -1, 3, 351, 1001, 32767, -32768, kEndOfPlateLayouts, kEndOfPlateType,
-                                  kResultGroupEnd, kResultTypeEnd};
+  const std::vector<int> nasty = {0,
+                                  1,
+                                  2,
+                                  -1,
+                                  3,
+                                  351,
+                                  1001,
+                                  32767,
+                                  -32768,
+                                  kEndOfPlateLayouts,
+                                  kEndOfPlateType,
+                                  kResultGroupEnd,
+                                  kResultTypeEnd};
   std::mt19937 random(20240611);
   int refused = 0;
   int read = 0;
@@ -384,7 +427,8 @@ TEST_F(BuyListTest, DamagedResultsGiveAnErrorAndNeverReadPastATable) {
       default: {  // one to three words changed
         for (int n = 0; n < 1 + static_cast<int>(random() % 3); ++n) {
           const std::size_t at = random() % words;
-          const int value = random() % 2 ? nasty[random() % nasty.size()] : static_cast<int>(random() % 65536) - 32768;
+          const int value =
+              random() % 2 ? nasty[random() % nasty.size()] : static_cast<int>(random() % 65536) - 32768;
           bytes[at * 2] = static_cast<char>(value & 0xFF);
           bytes[at * 2 + 1] = static_cast<char>((value >> 8) & 0xFF);
         }
@@ -467,7 +511,8 @@ TEST_F(BuyListTest, AppendingPastTheLimitOfATypeChangesNothing) {
   TBuyList list;
   for (int i = 0; i < 2; ++i) list.Lines.push_back(Line(kTypeW, "NEW", 1, 7680));
 
-  const std::string message = test::MessageOf([&] { WriteBuyListFiles(Root(), kFolder, kBuyListJob, list, false); });
+  const std::string message =
+      test::MessageOf([&] { WriteBuyListFiles(Root(), kFolder, kBuyListJob, list, false); });
 
   EXPECT_NE(message.find("35001"), std::string::npos) << message;
   EXPECT_EQ(test::ReadFileBytes(itemPath), itemBytes);
@@ -481,7 +526,8 @@ TEST_F(BuyListTest, OptionsFilesRoundTripAndFallBack) {
   EXPECT_FALSE(FileExists(BuyListOptionsFileName(Root(), kFolder, kNestedJob)));
 
   TBuyListIndicators mixed = AllBuyListOptionsSet();
-  for (TBuyListOption o : {kBuySupplierStockRemarks, kBuyBoltsMarks, kBuySupplierStockCamber}) mixed[o] = false;
+  for (TBuyListOption o : {kBuySupplierStockRemarks, kBuyBoltsMarks, kBuySupplierStockCamber})
+    mixed[o] = false;
   WriteBuyListIndicators(Root(), kFolder, kNestedJob, mixed, true);
   EXPECT_EQ(test::ReadFileBytes(BuyListOptionsFileName(Root(), kFolder, kNestedJob)), "1011111111101110");
   EXPECT_EQ(test::ReadFileBytes(DefaultBuyListOptionsFileName(Root())), "1011111111101110");
@@ -497,7 +543,9 @@ TEST_F(BuyListTest, OptionsFilesRoundTripAndFallBack) {
   EXPECT_EQ(read, expected);
 
   test::WriteFileBytes(BuyListOptionsFileName(Root(), kFolder, kBuyListJob), "111");
-  EXPECT_NE(test::MessageOf([&] { ReadBuyListIndicators(Root(), kFolder, kBuyListJob, read); }).find("BuyList_0007.Def"),
+  EXPECT_NE(test::MessageOf([&] {
+              ReadBuyListIndicators(Root(), kFolder, kBuyListJob, read);
+            }).find("BuyList_0007.Def"),
             std::string::npos);
 }
 

@@ -31,8 +31,8 @@ TEST(NestingShopLimits, ListsOfWholeFeetAndTheOrderOfTheTwoLimits) {
   EXPECT_EQ(ShopLimitEntryIndex(106 * kFoot), -1);
 
   const auto chosen = [](int absoluteFeet, int preferredFeet) {
-    return ChosenShopLimits({ShopLimitEntryIndex(absoluteFeet * kFoot), ShopLimitEntryIndex(preferredFeet * kFoot),
-                             80 * kFoot, 65 * kFoot});
+    return ChosenShopLimits({ShopLimitEntryIndex(absoluteFeet * kFoot),
+                             ShopLimitEntryIndex(preferredFeet * kFoot), 80 * kFoot, 65 * kFoot});
   };
   EXPECT_TRUE(ShopLimitsAreRefused(chosen(60, 65)));
   EXPECT_FALSE(ShopLimitsAreRefused(chosen(65, 65)));
@@ -49,8 +49,8 @@ TEST(PlateDefaultGrades, PresetsAndTheCheckOfTheThreeRows) {
   TDefaultGradeSuffixList suffixes{};
   SetBuiltInDefaultGrades(prefixes, grades, suffixes);
   std::string message;
-  ASSERT_TRUE(StorePlateDefaultGrades(PlateGradePreset(TPlateGradePreset::Canadian), prefixes, grades, suffixes,
-                                      message));
+  ASSERT_TRUE(StorePlateDefaultGrades(PlateGradePreset(TPlateGradePreset::Canadian), prefixes, grades,
+                                      suffixes, message));
   EXPECT_EQ(grades[10], 44);
   EXPECT_EQ(suffixes[10], "W");
   EXPECT_EQ(grades[11], 44);
@@ -60,10 +60,11 @@ TEST(PlateDefaultGrades, PresetsAndTheCheckOfTheThreeRows) {
 
   const TDefaultGradeList before = grades;
   EXPECT_FALSE(StorePlateDefaultGrades({"A36", "", "A569"}, prefixes, grades, suffixes, message));
-  EXPECT_EQ(message,
-            "The grade of  that you have specified for Checkered Plates is invalid.\r\n\r\n"
-            "Grades must be whole numbers, and they can have an optional prefix as long as that prefix is a letter "
-            "A..Z.  Suffixes are not permitted.  Some examples of valid grades are A36, A325, A992, 304 and 6061.");
+  EXPECT_EQ(
+      message,
+      "The grade of  that you have specified for Checkered Plates is invalid.\r\n\r\n"
+      "Grades must be whole numbers, and they can have an optional prefix as long as that prefix is a letter "
+      "A..Z.  Suffixes are not permitted.  Some examples of valid grades are A36, A325, A992, 304 and 6061.");
   EXPECT_EQ(grades, before);  // the row that passed is not stored either
 }
 
@@ -91,8 +92,10 @@ TEST(ShearingThresholdsEntry, CodesStopAtTheFirstBadBox) {
     EXPECT_EQ(result.Box, c.box) << c.what;
   }
   EXPECT_EQ(ShearingThresholdErrorText(160), "Invalid decimal number specified.");
-  EXPECT_EQ(ShearingThresholdErrorText(161), "Whole-number portion of decimal number exceeds maximum allowable value.");
-  EXPECT_NE(ShearingThresholdErrorText(162).find("more than four digits after the decimal point"), std::string::npos);
+  EXPECT_EQ(ShearingThresholdErrorText(161),
+            "Whole-number portion of decimal number exceeds maximum allowable value.");
+  EXPECT_NE(ShearingThresholdErrorText(162).find("more than four digits after the decimal point"),
+            std::string::npos);
   EXPECT_EQ(ShearingThresholdErrorText(163), "The minimum cannot be more than the maximum.");
 }
 
@@ -129,8 +132,10 @@ TEST(LengthValuesEditing, StockLengthsAreSortedWithDuplicatesDropped) {
             "20', 30', 40' and 60'");
   EXPECT_EQ(StockLengthsColumnText({}), "0'");
   EXPECT_EQ(CheckStockLengthsOnOk({}, 0), TStockLengthsCheck::AcceptedNoneUsed);
-  EXPECT_EQ(CheckStockLengthsOnOk({0, 0, 0, 0, 0, 0, 0, 0, 40 * kFoot}, 0), TStockLengthsCheck::PreferredNotUsed);
-  EXPECT_EQ(CheckStockLengthsOnOk({0, 0, 0, 0, 0, 0, 0, 0, 40 * kFoot}, 40 * kFoot), TStockLengthsCheck::Accepted);
+  EXPECT_EQ(CheckStockLengthsOnOk({0, 0, 0, 0, 0, 0, 0, 0, 40 * kFoot}, 0),
+            TStockLengthsCheck::PreferredNotUsed);
+  EXPECT_EQ(CheckStockLengthsOnOk({0, 0, 0, 0, 0, 0, 0, 0, 40 * kFoot}, 40 * kFoot),
+            TStockLengthsCheck::Accepted);
 }
 
 TEST(LengthValuesEditing, ListsAndGridRows) {
@@ -197,7 +202,8 @@ TEST_F(LengthDefaultsLoad, TheDefaultsAreReadAndTheJobFileKeepsItsName) {
 TEST_F(LengthDefaultsLoad, TheJobFileGetsItsNameBackWhenTheDefaultsCannotBeRead) {
   DeleteFileVerified(GetDefaultLengthNestingValuesPath(root.Path()), false);
   TLengthNestingValues values = job;
-  EXPECT_EQ(LoadLengthNestingDefaults(root.Path(), 1, 2, values), LengthNestingValuesSource::DefaultUnreadable);
+  EXPECT_EQ(LoadLengthNestingDefaults(root.Path(), 1, 2, values),
+            LengthNestingValuesSource::DefaultUnreadable);
   EXPECT_EQ(test::ReadFileBytes(jobFile), jobBytes);
 
   test::WriteFileBytes(GetDefaultLengthNestingValuesPath(root.Path()), "short");

@@ -10,9 +10,9 @@ TEST(EndAllowances, RemarksAskingForPreparedEnds) {
     const char* remarks;
     int added;  // with milling 4, squaring 3
   } cases[] = {
-      {"MILL 2 ENDS", 8},   {"mill two ends", 8}, {"M1E SQ2E", 4 + 6}, {"M1E M2E", 8},
-      {"Sq. 1 E.", 3},      {"SQUARE ONE END", 3}, {"MILL ONE END", 4},  {"DONE", 0},
-      {"", 0},              {"SEE DWG", 0},        {"m-1-e", 4},
+      {"MILL 2 ENDS", 8},    {"mill two ends", 8}, {"M1E SQ2E", 4 + 6}, {"M1E M2E", 8}, {"Sq. 1 E.", 3},
+      {"SQUARE ONE END", 3}, {"MILL ONE END", 4},  {"DONE", 0},         {"", 0},        {"SEE DWG", 0},
+      {"m-1-e", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.remarks);

@@ -22,16 +22,9 @@ std::string Words(std::initializer_list<int> words) {
 // A W group cut from 20'-0 and 40'-0 (a 40'-0 stock holding 20'-0 and 19'-11
 // with a 2-sixteenths kerf uses 7668 and drops 12), one item set aside, then
 // a rod type with an all-non-nestable group.
-const std::string kSampleResult = Words({1,
-                                         1, 2, 4, 2, 0, 1,
-                                         2, 3840, 7680,
-                                         1, 1, 5, -3840, 0,
-                                         2, 2, 7, 3, -7668, 12,
-                                         -31000, 1, 9, 2, 2,
-                                         -30000,
-                                         20, 0, 0, 0, 8,
-                                         1, 7680, -31000, 2, 1, 40, 2, 2, 3, 2,
-                                         -30000});
+const std::string kSampleResult = Words(
+    {1, 1, 2, 4, 2,      0,  1, 2, 3840, 7680, 1, 1,    5,      -3840, 0, 2,  2, 7, 3, -7668, 12,    -31000,
+     1, 9, 2, 2, -30000, 20, 0, 0, 0,    8,    1, 7680, -31000, 2,     1, 40, 2, 2, 3, 2,     -30000});
 
 TEST(LengthNestFiles, ResultRoundTripsByteForByte) {
   const TLengthNestResultFile result = DecodeLengthNestResult(kSampleResult);
@@ -52,12 +45,12 @@ TEST(LengthNestFiles, ResultRoundTripsByteForByte) {
 
 TEST(LengthNestFiles, DamagedResultsAreRefusedWithAReason) {
   const std::string cases[] = {
-      kSampleResult.substr(0, kSampleResult.size() - 1),                 // odd length
-      kSampleResult.substr(0, 20),                                       // ends inside a group
+      kSampleResult.substr(0, kSampleResult.size() - 1),                            // odd length
+      kSampleResult.substr(0, 20),                                                  // ends inside a group
       Words({1, 1, 2, 4, 2, 0, 1, 1, 3840, 2, 1, 5, -3840, 0, -31000, 0, -30000}),  // stock 2 of 1
-      Words({1, 1, 2, 4, 2, 0, 1, 501}),                                 // too many stocks
-      Words({1, 10, 0, 0, 0, 0}),                                        // plate is not lineal
-      Words({1, 1, 2, 4, 2, 0, 1, 1, 3840, -31000, 1001}),               // too many set aside
+      Words({1, 1, 2, 4, 2, 0, 1, 501}),                                            // too many stocks
+      Words({1, 10, 0, 0, 0, 0}),                                                   // plate is not lineal
+      Words({1, 1, 2, 4, 2, 0, 1, 1, 3840, -31000, 1001}),                          // too many set aside
       Words({1, 1, 2, 4, 2, 0, 1, 1, 3840, 1, 3, 5, -3840, 0, -31000, 0, -30000}),  // source 3
   };
   for (const auto& bytes : cases) EXPECT_THROW(DecodeLengthNestResult(bytes), KvError);

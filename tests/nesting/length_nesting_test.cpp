@@ -168,7 +168,8 @@ TEST(LengthNesting, PreferredStockWinsEqualYields) {
     job.SortedLines[1] = {Line(1, 1, 8, 10 * kFoot)};
     const auto group = OnlyType(Nest(job)).Groups.at(0);
     for (const auto& p : group.Patterns)
-      EXPECT_EQ(group.StockLengths[static_cast<std::size_t>(p.StockIndex - 1)], preferred * kFoot) << preferred;
+      EXPECT_EQ(group.StockLengths[static_cast<std::size_t>(p.StockIndex - 1)], preferred * kFoot)
+          << preferred;
   }
 }
 

@@ -21,8 +21,8 @@ struct Words {
   int Next() {
     EXPECT_LT(at + 1, bytes.size());
     if (at + 1 >= bytes.size()) return -30000;
-    const int w = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                                                        (static_cast<unsigned char>(bytes[at + 1]) << 8)));
+    const int w = static_cast<std::int16_t>(static_cast<std::uint16_t>(
+        static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8)));
     at += 2;
     return w;
   }
@@ -42,7 +42,8 @@ void CheckResult(const TLengthNestingJob& job, const std::string& bytes) {
     if (length > 0) standard.insert(length);
   std::map<std::pair<int, int>, int> inventory;  // (Desc1, length) -> quantity
   for (const auto& s : job.InHouseStocks[1]) inventory[{s.Desc1, s.ItemLength}] += s.Quantity;
-  const bool inHouseFirst = job.Options.InventorySource == TInventorySource::InHouseInventoryThenStandardStocks;
+  const bool inHouseFirst =
+      job.Options.InventorySource == TInventorySource::InHouseInventoryThenStandardStocks;
 
   std::map<int, int> accounted;  // item -> pieces cut or set aside
   Words w{bytes};
@@ -88,7 +89,8 @@ void CheckResult(const TLengthNestingJob& job, const std::string& bytes) {
       }
     }
     for (auto [length, used] : inHouseUsed)
-      EXPECT_LE(used, (inventory[std::make_pair(groupDesc1, length)])) << "more in-house stocks of " << length << " than on hand";
+      EXPECT_LE(used, (inventory[std::make_pair(groupDesc1, length)]))
+          << "more in-house stocks of " << length << " than on hand";
     const int count = w.Next();
     for (int i = 0; i < count; ++i) {
       const int item = w.Next(), quantity = w.Next(), reason = w.Next();

@@ -20,10 +20,10 @@ std::string SampleBytes() {
     if (!HasLengthNestingBlock(type)) continue;
     for (int i = 0; i < 9; ++i) bytes += static_cast<char>(i == 0 ? 0 : 15 + 5 * i + type % 3);
     bytes += static_cast<char>(40);
-    bytes += static_cast<char>(type);       // cut width
-    bytes += static_cast<char>(4);          // milling
-    bytes += static_cast<char>(2);          // squaring
-    bytes += static_cast<char>(200 + type); // safety buffer
+    bytes += static_cast<char>(type);        // cut width
+    bytes += static_cast<char>(4);           // milling
+    bytes += static_cast<char>(2);           // squaring
+    bytes += static_cast<char>(200 + type);  // safety buffer
     if (type <= 9) bytes += type % 2 ? '1' : '0';
   }
   return bytes;
@@ -82,8 +82,8 @@ TEST(LengthNestingValues, AJobFileWinsOverTheDefault) {
   job.CutWidth[1] = 9;
   job.PreferredLongestStock = 30 * 192;
 
-  WriteLengthNestingValues(root.Path(), 3, 11, defaults, true);   // job 11 and the default
-  WriteLengthNestingValues(root.Path(), 3, 12, job, false);       // job 12 only
+  WriteLengthNestingValues(root.Path(), 3, 11, defaults, true);  // job 11 and the default
+  WriteLengthNestingValues(root.Path(), 3, 12, job, false);      // job 12 only
   EXPECT_EQ(test::ReadFileBytes(GetDefaultLengthNestingValuesPath(root.Path())),
             test::ReadFileBytes(GetLengthNestingValuesPath(root.Path(), 3, 11)));
 

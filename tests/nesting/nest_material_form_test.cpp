@@ -4,6 +4,8 @@
 // engines side by side or one after the other under fixed work budgets, the
 // inventory update and its error, and an abort or an error that leaves the
 // job as it was.
+#include "nesting/forms/nest_material_form.h"
+
 #include <gtest/gtest.h>
 
 #include <QGroupBox>
@@ -18,7 +20,6 @@
 #include <mutex>
 #include <thread>
 
-#include "nesting/forms/nest_material_form.h"
 #include "nesting/forms/nesting_engine_form.h"
 #include "nesting/nest_run_fixture.h"
 #include "shared/date_time.h"
@@ -63,7 +64,8 @@ struct RunSeen {
 class NestMaterialFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    job.Write({Beam("B1", 3, 10 * kNestFoot), Beam("B2", 2, 7 * kNestFoot), Plate("p1", 4, 12 * kNestInch, 24 * kNestInch),
+    job.Write({Beam("B1", 3, 10 * kNestFoot), Beam("B2", 2, 7 * kNestFoot),
+               Plate("p1", 4, 12 * kNestInch, 24 * kNestInch),
                Plate("p2", 2, 20 * kNestInch, 30 * kNestInch)});
     job.Sort();
     job.WriteStockJob(kInHouseJob, {Beam("", 4, 32 * kNestFoot)});
@@ -80,7 +82,8 @@ class NestMaterialFormTest : public ::testing::Test {
   void TearDown() override { ReleaseStockListSlotsOf(openJob); }
   static void ReleaseStockListSlotsOf(OpenJob& j) {
     for (int slot : {kSecondJobSlot, kSupplierStockSlot})
-      UnlockJob(j.FolderAndJobSlots[static_cast<std::size_t>(slot)], j.JobLockFiles[static_cast<std::size_t>(slot)]);
+      UnlockJob(j.FolderAndJobSlots[static_cast<std::size_t>(slot)],
+                j.JobLockFiles[static_cast<std::size_t>(slot)]);
   }
 
   // Inventory settings that choose the stock jobs the source needs and the
@@ -93,7 +96,8 @@ class NestMaterialFormTest : public ::testing::Test {
         auto& record = j.FolderAndJobSlots[static_cast<std::size_t>(slot)];
         record.Folder.Index = kStockFolder;
         record.Job.Index = stockJob;
-        EXPECT_TRUE(LockJob(j.RootDir, kStockFolder, stockJob, j.JobLockFiles[static_cast<std::size_t>(slot)]));
+        EXPECT_TRUE(
+            LockJob(j.RootDir, kStockFolder, stockJob, j.JobLockFiles[static_cast<std::size_t>(slot)]));
       };
       const S source = choices.InventorySource;
       if (source == S::SupplierStock) {
@@ -103,7 +107,8 @@ class NestMaterialFormTest : public ::testing::Test {
         if (source == S::InHouseInventoryThenSupplierStock) hold(kSupplierStockSlot, kSupplierJob);
       }
       choices.RemoveInHouseStocks = remove;
-      choices.InventoryAddBackMode = remove ? TInventoryAddBackMode::InHouseDropsOnly : TInventoryAddBackMode::NoDrops;
+      choices.InventoryAddBackMode =
+          remove ? TInventoryAddBackMode::InHouseDropsOnly : TInventoryAddBackMode::NoDrops;
       choices.MinDropLengthToAddBack = 0;
       return true;
     };
@@ -160,10 +165,12 @@ TEST_F(NestMaterialFormTest, OpensOnTheKindsTheJobHoldsAndTheCoresTheMachineHas)
     const bool plateOnly = c.kinds == TTypesToNest::PlateOnly;
     EXPECT_EQ(Find<QRadioButton>(&form, "rbLinealOnly")->isChecked(), c.kinds == TTypesToNest::LinealOnly);
     EXPECT_EQ(Find<QRadioButton>(&form, "rbPlateOnly")->isChecked(), plateOnly);
-    EXPECT_EQ(Find<QRadioButton>(&form, "rbLinealAndPlate")->isChecked(), c.kinds == TTypesToNest::LinealAndPlate);
+    EXPECT_EQ(Find<QRadioButton>(&form, "rbLinealAndPlate")->isChecked(),
+              c.kinds == TTypesToNest::LinealAndPlate);
     // Only a job of both kinds may narrow them.
     const bool both = c.kinds == TTypesToNest::LinealAndPlate;
-    EXPECT_EQ(Find<QRadioButton>(&form, "rbLinealOnly")->isEnabled(), both || c.kinds == TTypesToNest::LinealOnly);
+    EXPECT_EQ(Find<QRadioButton>(&form, "rbLinealOnly")->isEnabled(),
+              both || c.kinds == TTypesToNest::LinealOnly);
     EXPECT_EQ(Find<QRadioButton>(&form, "rbPlateOnly")->isEnabled(), both || plateOnly);
     EXPECT_EQ(Find<QRadioButton>(&form, "rbStandardStocks")->isEnabled(), !plateOnly);
     EXPECT_EQ(Find<QRadioButton>(&form, "rbStandardStocks")->isChecked(), !plateOnly);
@@ -179,8 +186,9 @@ TEST_F(NestMaterialFormTest, OpensOnTheKindsTheJobHoldsAndTheCoresTheMachineHas)
     EXPECT_EQ(Find<QGroupBox>(&form, "grpbxCPUCoreManagement")->isVisibleTo(&form), c.cores > 1);
     EXPECT_EQ(Find<QSpinBox>(&form, "spnedtCPUCores")->maximum(), c.cores);
     EXPECT_EQ(form.NumThreads(), c.cores);
-    EXPECT_TRUE(Find<QLabel>(&form, "lblCoreInfo")->text().startsWith(
-        QStringLiteral("Nesting can utilize up to %1 CPU cores.").arg(c.cores)));
+    EXPECT_TRUE(Find<QLabel>(&form, "lblCoreInfo")
+                    ->text()
+                    .startsWith(QStringLiteral("Nesting can utilize up to %1 CPU cores.").arg(c.cores)));
     EXPECT_EQ(form.IntensityLevel(), 3);
   }
 }
@@ -246,7 +254,8 @@ TEST_F(NestMaterialFormTest, WithThreeCoresBothEnginesRunAtOnceAndTheNestTakesAs
     };
     const TNestingEngines real = DefaultNestingEngines();
     services.processorCount = processors;
-    services.engines.Length = [&](const TLengthNestingRunInput& input, const TLengthNestingRunControl& control) {
+    services.engines.Length = [&](const TLengthNestingRunInput& input,
+                                  const TLengthNestingRunControl& control) {
       arrive();
       auto result = real.Length(input, control);
       lengthEnded = true;
@@ -267,8 +276,8 @@ TEST_F(NestMaterialFormTest, WithThreeCoresBothEnginesRunAtOnceAndTheNestTakesAs
     EXPECT_FALSE(seen.aborted);
     EXPECT_EQ(met, sideBySide);
     EXPECT_EQ(plateStartedAfterLength.load(), !sideBySide);
-    const std::int64_t overall = sideBySide ? std::max(seen.lengthSeconds, seen.plateSeconds)
-                                            : seen.lengthSeconds + seen.plateSeconds;
+    const std::int64_t overall =
+        sideBySide ? std::max(seen.lengthSeconds, seen.plateSeconds) : seen.lengthSeconds + seen.plateSeconds;
     EXPECT_EQ(seen.overallTime.toStdString(),
               "Total Length- and Plate-Nesting processing time: " +
                   DurationText(static_cast<std::int32_t>(overall), true, false));
@@ -311,14 +320,17 @@ TEST_F(NestMaterialFormTest, TheProgressWindowTellsEachStageInItsOwnWords) {
   };
   const std::vector<Shown> running = {
       {"lblMaterialTypeLengthNesting", "Material Type now being nested: Square/Rectangular Tubes"},
-      {"lblGaugeDescriptionLengthNesting", "Overall progress for a total of 40 Square/Rectangular Tubes to nest: "},
-      {"lblNumSimilarItemsLengthNesting", "Number of similar (all same section size) Sq/Rect Tubes now being nested:  12"},
+      {"lblGaugeDescriptionLengthNesting",
+       "Overall progress for a total of 40 Square/Rectangular Tubes to nest: "},
+      {"lblNumSimilarItemsLengthNesting",
+       "Number of similar (all same section size) Sq/Rect Tubes now being nested:  12"},
       {"lblOptimizationPassesForThisSectionSizeLengthNesting",
        "Passes through optimization engine (for this section size):"},
       {"lblOptimizationCountLengthNesting", "1"},
       {"lblMaterialTypePlateNesting", "Material Type now being nested: Checkered Plates"},
       {"lblGaugeDescriptionPlateNesting", "Overall progress for a total of 8 Checkered Plates to nest: "},
-      {"lblNumSimilarItemsPlateNesting", "Number of similar (all same section size) Chk Plates now being nested:  5"},
+      {"lblNumSimilarItemsPlateNesting",
+       "Number of similar (all same section size) Chk Plates now being nested:  5"},
       {"lblOptimizationCountPlateNesting", "1"},
       {"btnMinimize", "Minimize Until Nest Finishes"},
   };
@@ -331,7 +343,8 @@ TEST_F(NestMaterialFormTest, TheProgressWindowTellsEachStageInItsOwnWords) {
       {"lblTotalOptimizationPassesPlateNesting",
        "Total passes through the optimization engine for all section sizes: 2,500"},
       {"lblTotalNestingTimePlateNesting", "Plate-Nesting processing time: 59 Seconds"},
-      {"lblOverallPasses", "Total optimization passes through the Length- and Plate-Nesting Modules: 1,237,067"},
+      {"lblOverallPasses",
+       "Total optimization passes through the Length- and Plate-Nesting Modules: 1,237,067"},
       {"lblOverallTime", "Total Length- and Plate-Nesting processing time: 1 Hour, 2 Minutes, 5 Seconds"},
       {"lblClickOkToExit", "Click Ok to exit..."},
   };
@@ -341,7 +354,8 @@ TEST_F(NestMaterialFormTest, TheProgressWindowTellsEachStageInItsOwnWords) {
       ASSERT_NE(child, nullptr);
       EXPECT_TRUE(child->isVisibleTo(w)) << shown.widget;
       if (auto* label = qobject_cast<QLabel*>(child)) EXPECT_EQ(label->text(), shown.text) << shown.widget;
-      if (auto* button = qobject_cast<QPushButton*>(child)) EXPECT_EQ(button->text(), shown.text) << shown.widget;
+      if (auto* button = qobject_cast<QPushButton*>(child))
+        EXPECT_EQ(button->text(), shown.text) << shown.widget;
     }
   };
   bool minimizedWhileRunning = false;
@@ -408,7 +422,8 @@ TEST_F(NestMaterialFormTest, TheInventoryUpdateRunsOnTheStocksFileAndItsStatusDe
     SCOPED_TRACE(status);
     std::string drive, suffix, stocks;
     bool stocksThere = false;
-    services.updateInventory = [&](const std::string& d, const std::string& s, const std::string& f, QWidget*) {
+    services.updateInventory = [&](const std::string& d, const std::string& s, const std::string& f,
+                                   QWidget*) {
       drive = d;
       suffix = s;
       stocks = f;
@@ -434,7 +449,8 @@ TEST_F(NestMaterialFormTest, TheInventoryUpdateRunsOnTheStocksFileAndItsStatusDe
     EXPECT_TRUE(stocksThere);
     EXPECT_EQ(GetJobProcessingState(job.root.Path(), kStockFolder, kInHouseJob) == kJobSorted, status == 1);
     if (status != 1) {
-      EXPECT_EQ(messages.Texts().back(), "The Inventory update operation has terminated with an error status.");
+      EXPECT_EQ(messages.Texts().back(),
+                "The Inventory update operation has terminated with an error status.");
     }
     EXPECT_FALSE(Locked(kInHouseJob));
     EXPECT_EQ(openJob.Slot(kSecondJobSlot).Job.Index, 0);
@@ -466,7 +482,8 @@ TEST_F(NestMaterialFormTest, AbortAnsweredYesRemovesTheResultsAndTheStocksFileAn
   form.show();
   Find<QRadioButton>(&form, "rbInHouseInventory")->click();
   const auto before = job.FolderFiles();
-  const std::string stocks = BuildStocksFileName(GetFolderDirectory(job.root.Path(), kNestFolder), "4711", "_0005");
+  const std::string stocks =
+      BuildStocksFileName(GetFolderDirectory(job.root.Path(), kNestFolder), "4711", "_0005");
   bool stocksWritten = false;
   bool wentOnAfterNo = false;
   bool closedItself = false;
@@ -474,7 +491,8 @@ TEST_F(NestMaterialFormTest, AbortAnsweredYesRemovesTheResultsAndTheStocksFileAn
     ModalSteps steps;
     steps.Then("frmNestingEngine", [&](QWidget* w) {
       auto* run = qobject_cast<TfrmNestingEngine*>(w);
-      ASSERT_TRUE(WaitFor([&] { return Find<QLabel>(w, "lblNestingIsCompleteLengthNesting")->isVisibleTo(w); }));
+      ASSERT_TRUE(
+          WaitFor([&] { return Find<QLabel>(w, "lblNestingIsCompleteLengthNesting")->isVisibleTo(w); }));
       stocksWritten = FileExists(stocks) && FileExists(job.LengthResult());
       messages.Answer(MessageButton::No);
       Find<QPushButton>(w, "btbtnCancel")->click();
@@ -490,7 +508,8 @@ TEST_F(NestMaterialFormTest, AbortAnsweredYesRemovesTheResultsAndTheStocksFileAn
   EXPECT_TRUE(wentOnAfterNo);
   EXPECT_TRUE(closedItself);
   EXPECT_TRUE(plateSawAbort.load());
-  EXPECT_EQ(messages.Texts(), (std::vector<std::string>(2, "Are you sure you want to abort the nesting process?")));
+  EXPECT_EQ(messages.Texts(),
+            (std::vector<std::string>(2, "Are you sure you want to abort the nesting process?")));
   EXPECT_FALSE(FileExists(stocks));
   EXPECT_FALSE(FileExists(job.LengthResult()));
   EXPECT_FALSE(FileExists(job.PlateResult()));
@@ -513,7 +532,8 @@ TEST_F(NestMaterialFormTest, AnEngineErrorOrLimitAbortsTheWholeNest) {
     services.engines = DefaultNestingEngines();
     services.engines.WorkStepsPerSecond = 1000;
     if (c.plateThrows) {
-      services.engines.Plate = [](const TPlateNestingRunInput&, const NestingRunControl&) -> PlateNestingOutcome {
+      services.engines.Plate = [](const TPlateNestingRunInput&,
+                                  const NestingRunControl&) -> PlateNestingOutcome {
         throw KvError("The disk is full.");
       };
     } else {

@@ -67,8 +67,10 @@ class NestJobOnDisk {
     WritePlateNestingValues(root.Path(), kNestFolder, kNestJob, plates, false);
   }
   void Sort() {
-    ASSERT_EQ(SortJob(TJobToSort{root.Path(), kNestFolder, kNestJob, true}, TSortingMethod::NonPhysicallyBySize).Outcome,
-              TSortingOutcome::Sorted);
+    ASSERT_EQ(
+        SortJob(TJobToSort{root.Path(), kNestFolder, kNestJob, true}, TSortingMethod::NonPhysicallyBySize)
+            .Outcome,
+        TSortingOutcome::Sorted);
   }
   // A stock-list job of beams of the fixture's section size.
   void WriteStockJob(int job, const std::vector<TMaterialItem>& stocks) {
@@ -79,7 +81,8 @@ class NestJobOnDisk {
   std::map<std::string, std::string> FolderFiles(int folder = kNestFolder) const {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(GetFolderDirectory(root.Path(), folder)))
-      if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+      if (entry.is_regular_file())
+        files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
     return files;
   }
   std::string LengthResult() const { return LengthNestingResultFileName(root.Path(), kNestFolder, kNestJob); }

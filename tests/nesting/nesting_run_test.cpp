@@ -2,6 +2,8 @@
 // length nesting of a job on disk with each stock source, what an abort
 // removes, the progress board read while an engine writes it, the stock-list
 // slots a change of source releases, and the summary's numbers.
+#include "nesting/nesting_run.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,9 +11,8 @@
 
 #include "nesting/length_nest_files.h"
 #include "nesting/nest_material_sources.h"
-#include "nesting/nesting_progress_board.h"
-#include "nesting/nesting_run.h"
 #include "nesting/nest_run_fixture.h"
+#include "nesting/nesting_progress_board.h"
 #include "shared/date_time.h"
 #include "shared/kv_error.h"
 #include "store/data_tree.h"
@@ -64,7 +65,8 @@ class LengthNestingOfJobTest : public ::testing::Test {
   }
   TLengthNestingRunInput Input(S source, bool remove) const {
     TLengthNestingRunInput input;
-    input.Jobs = {job.root.Path(), kNestFolder, kNestJob, kStockFolder, kInHouseJob, kStockFolder, kSupplierJob};
+    input.Jobs = {job.root.Path(), kNestFolder,  kNestJob,    kStockFolder,
+                  kInHouseJob,     kStockFolder, kSupplierJob};
     input.Options.InventorySource = source;
     input.Options.RemoveInHouseStocks = remove;
     input.Options.InventoryAddBackMode = remove ? M::InHouseDropsOnly : M::NoDrops;
@@ -158,7 +160,8 @@ TEST(NestingProgressBoard, AReaderSeesOnlyWholeStates) {
       for (int nested = 1; nested <= type * 10; nested += 3) {
         board.PublishGroup(type);
         board.PublishItemsNested(nested);
-        board.PublishPasses(static_cast<std::uint64_t>(nested), static_cast<std::uint64_t>(type) * 1000 + nested);
+        board.PublishPasses(static_cast<std::uint64_t>(nested),
+                            static_cast<std::uint64_t>(type) * 1000 + nested);
       }
     }
     board.SetRunning(false);
@@ -196,7 +199,8 @@ class SourceRulesTest : public ::testing::Test {
     auto& record = openJob.FolderAndJobSlots[static_cast<std::size_t>(slot)];
     record.Folder.Index = kStockFolder;
     record.Job.Index = job;
-    ASSERT_TRUE(LockJob(root.Path(), kStockFolder, job, openJob.JobLockFiles[static_cast<std::size_t>(slot)]));
+    ASSERT_TRUE(
+        LockJob(root.Path(), kStockFolder, job, openJob.JobLockFiles[static_cast<std::size_t>(slot)]));
   }
   bool Locked(int job) const { return JobIsLocked(root.Path(), kStockFolder, job); }
 
@@ -216,19 +220,21 @@ TEST_F(SourceRulesTest, AChangeOfSourceReleasesTheJobsTheOldSourceHeldForAnother
   // Slot 2 always holds job 1; slot 3, when held, job 2. The mode before is
   // in-house and supplier drops.
   const Case cases[] = {
-      {S::InHouseInventoryThenSupplierStock, true, S::InHouseInventory, true, false, M::InHouseDropsOnly, true},
+      {S::InHouseInventoryThenSupplierStock, true, S::InHouseInventory, true, false, M::InHouseDropsOnly,
+       true},
       {S::InHouseInventoryThenSupplierStock, true, S::InHouseInventoryThenStandardStocks, true, false,
        M::InHouseDropsOnly, true},
       {S::InHouseInventoryThenSupplierStock, true, S::SupplierStock, false, false, M::NoDrops, false},
       {S::SupplierStock, false, S::InHouseInventory, false, false, M::InHouseAndSupplierDrops, false},
-      {S::SupplierStock, false, S::InHouseInventoryThenSupplierStock, false, false, M::InHouseAndSupplierDrops, false},
+      {S::SupplierStock, false, S::InHouseInventoryThenSupplierStock, false, false,
+       M::InHouseAndSupplierDrops, false},
       {S::InHouseInventory, false, S::SupplierStock, false, false, M::NoDrops, false},
       // An in-house job never serves as the supplier list.
       {S::InHouseInventoryThenStandardStocks, false, S::SupplierStock, false, false, M::NoDrops, false},
-      {S::InHouseInventory, false, S::InHouseInventoryThenSupplierStock, true, false, M::InHouseAndSupplierDrops,
-       false},
-      {S::InHouseInventory, false, S::InHouseInventoryThenStandardStocks, true, false, M::InHouseAndSupplierDrops,
-       true},
+      {S::InHouseInventory, false, S::InHouseInventoryThenSupplierStock, true, false,
+       M::InHouseAndSupplierDrops, false},
+      {S::InHouseInventory, false, S::InHouseInventoryThenStandardStocks, true, false,
+       M::InHouseAndSupplierDrops, true},
       {S::InHouseInventoryThenSupplierStock, true, S::StandardStocks, false, false, M::NoDrops, false},
   };
   for (const Case& c : cases) {
@@ -274,8 +280,8 @@ TEST_F(SourceRulesTest, APlateOnlyNestDropsEveryInventoryChoice) {
 }
 
 TEST(NestingCores, TheProcessorsLessOneAtLeastOneAtMostThree) {
-  for (const auto& [processors, cores] :
-       {std::pair{1, 1}, std::pair{2, 1}, std::pair{3, 2}, std::pair{4, 3}, std::pair{8, 3}, std::pair{64, 3}})
+  for (const auto& [processors, cores] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{3, 2}, std::pair{4, 3},
+                                          std::pair{8, 3}, std::pair{64, 3}})
     EXPECT_EQ(DefaultNestingCores(processors), cores) << processors;
 }
 

@@ -34,8 +34,8 @@ GeneratedJob Generate(unsigned seed) {
   const int lineCount = pick(2, 7);
   for (int i = 0; i < lineCount; ++i) {
     int width = pick(8, 96) * kInch / 2, length = pick(8, 96) * kInch / 2;
-    if (pick(1, 25) == 1) width = pick(4, 15);                // under an inch
-    if (pick(1, 30) == 1) length = 25 * kFoot;               // longer than every sheet
+    if (pick(1, 25) == 1) width = pick(4, 15);  // under an inch
+    if (pick(1, 30) == 1) length = 25 * kFoot;  // longer than every sheet
     g.job.Lines[0].push_back(test::PlateLine(width, length, pick(1, 6), thicknesses[pick(0, 2)]));
   }
   const int sheets[][2] = {{4 * kFoot, 8 * kFoot}, {5 * kFoot, 10 * kFoot}, {8 * kFoot, 20 * kFoot}};
@@ -43,8 +43,8 @@ GeneratedJob Generate(unsigned seed) {
     const int kinds = pick(0, 2) + 1;
     for (int k = 0; k < kinds; ++k) {
       const auto& size = sheets[pick(0, 2)];
-      g.values.Plates.push_back(
-          test::StockSheet(size[0], size[1], pick(1, 4), pick(0, 1) == 1, pick(0, 1) == 1 ? 2 : 0, thickness));
+      g.values.Plates.push_back(test::StockSheet(size[0], size[1], pick(1, 4), pick(0, 1) == 1,
+                                                 pick(0, 1) == 1 ? 2 : 0, thickness));
     }
   }
   g.values.AbsoluteLongestStock = 20 * kFoot;

@@ -35,9 +35,12 @@ inline bool GuillotineSeparable(const std::vector<CheckedRect>& rects) {
       bool crosses = false;
       for (const CheckedRect& r : rects) {
         const long long a = vertical ? r.x0 : r.y0, b = vertical ? r.x1 : r.y1;
-        if (b <= c) low.push_back(r);
-        else if (a >= c) high.push_back(r);
-        else crosses = true;
+        if (b <= c)
+          low.push_back(r);
+        else if (a >= c)
+          high.push_back(r);
+        else
+          crosses = true;
       }
       if (crosses || low.empty() || high.empty()) continue;
       return GuillotineSeparable(low) && GuillotineSeparable(high);
@@ -56,7 +59,8 @@ struct CheckSummary {
 };
 
 inline CheckSummary CheckPlateNestingResult(const PlateNestingResult& result, const PlateNestingJobLines& job,
-                                            const TPlateNestingValues& values, const TShearingThresholds& thresholds) {
+                                            const TPlateNestingValues& values,
+                                            const TShearingThresholds& thresholds) {
   CheckSummary summary;
   for (int t = 0; t < kPlateTypeCount; ++t) {
     const int type = kFirstPlateType + t;
@@ -64,7 +68,9 @@ inline CheckSummary CheckPlateNestingResult(const PlateNestingResult& result, co
     EXPECT_EQ(result.TypesPresent[t], job.TypesPresent[t]) << "type " << type;
     std::vector<long long> accounted(lines.size() + 1, 0);
     std::vector<int> groupOfItem(lines.size() + 1, -1);
-    auto width = [&](int item) { return job.Metric ? MillimetersToSixteenths(lines[item - 1].Desc2) : lines[item - 1].Desc2; };
+    auto width = [&](int item) {
+      return job.Metric ? MillimetersToSixteenths(lines[item - 1].Desc2) : lines[item - 1].Desc2;
+    };
     auto length = [&](int item) {
       return job.Metric ? MillimetersToSixteenths(lines[item - 1].ItemLength) : lines[item - 1].ItemLength;
     };
@@ -140,8 +146,8 @@ inline CheckSummary CheckPlateNestingResult(const PlateNestingResult& result, co
             const long long gapX = std::max(q.x0 - p.x1, p.x0 - q.x1);
             const long long gapY = std::max(q.y0 - p.y1, p.y0 - q.y1);
             EXPECT_TRUE(gapX >= stock.Kerf || gapY >= stock.Kerf)
-                << "pieces " << a << " and " << b << " closer than the kerf " << stock.Kerf << " (gaps " << gapX
-                << ", " << gapY << ")";
+                << "pieces " << a << " and " << b << " closer than the kerf " << stock.Kerf << " (gaps "
+                << gapX << ", " << gapY << ")";
             EXPECT_TRUE(gapX >= 0 || gapY >= 0) << "pieces overlap";
           }
         if (sheared) {

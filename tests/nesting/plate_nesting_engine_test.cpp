@@ -38,15 +38,16 @@ TEST(PlateNestingBudgets, GroupTimeBudgetPassesAndAlternatives) {
   const struct {
     int pieces, intensity, seconds;
   } budgets[] = {
-      {71, 5, 525},  // (420 + 90 x 2) x 0.875
-      {50, 3, 262},  // no extra below 51 pieces
-      {70, 8, 630},  // a rest of exactly 20 adds nothing
-      {71, 1, 262},  // (180 + 60 x 2) x 0.875
+      {71, 5, 525},    // (420 + 90 x 2) x 0.875
+      {50, 3, 262},    // no extra below 51 pieces
+      {70, 8, 630},    // a rest of exactly 20 adds nothing
+      {71, 1, 262},    // (180 + 60 x 2) x 0.875
       {120, 10, 840},  // a rest of 20 adds nothing: (720 + 120 x 2) x 0.875
       {1, 1, 157},
   };
   for (const auto& b : budgets)
-    EXPECT_EQ(ComputePlateGroupTimeBudget(b.pieces, b.intensity), b.seconds) << b.pieces << " @ " << b.intensity;
+    EXPECT_EQ(ComputePlateGroupTimeBudget(b.pieces, b.intensity), b.seconds)
+        << b.pieces << " @ " << b.intensity;
   for (int intensity = 1; intensity <= 2; ++intensity) EXPECT_EQ(PlateGroupPasses(5, intensity), 1);
   EXPECT_EQ(PlateGroupPasses(5, 3), 2);
   EXPECT_EQ(PlateGroupPasses(2, 4), 2);
@@ -85,13 +86,13 @@ TEST_F(PlateNestingEngine, LinesThatMayNotShareASheetFormGroupsOfTheirOwn) {
     lines.push_back(l);
   };
   line([](auto&) {});
-  line([](auto& l) { l.Quantity = 2; });                  // same group as the first
-  line([](auto& l) { l.Desc1 = 12; });                    // thickness
-  line([](auto& l) { l.Grade = 50; });                    // grade
-  line([](auto& l) { l.GradePrefix = 'A'; });             // prefix
-  line([](auto& l) { l.GradeSuffix = "b"; });             // suffix
-  line([](auto& l) { l.GradeSuffix = "B"; });             // suffix in another case
-  line([](auto& l) { l.Camber = 4; });                    // camber
+  line([](auto& l) { l.Quantity = 2; });       // same group as the first
+  line([](auto& l) { l.Desc1 = 12; });         // thickness
+  line([](auto& l) { l.Grade = 50; });         // grade
+  line([](auto& l) { l.GradePrefix = 'A'; });  // prefix
+  line([](auto& l) { l.GradeSuffix = "b"; });  // suffix
+  line([](auto& l) { l.GradeSuffix = "B"; });  // suffix in another case
+  line([](auto& l) { l.Camber = 4; });         // camber
   TPlateNestingValues values;
   values.Plates = {StockSheet(4 * kFoot, 8 * kFoot, 5)};
   StockPlateRecord lower = values.Plates[0];
@@ -129,7 +130,8 @@ TEST_F(PlateNestingEngine, AnEmptyStockListLeavesEveryItemNotNested) {
   const test::EngineRun run = Run(test::PlatesOnly(lines), TPlateNestingValues{}, test::NothingSheared());
   // Presence, then: no stock sheets, no layouts, no unnested pieces, two
   // items that no sheet holds (even the one under an inch: no sheet at all).
-  EXPECT_EQ(Words(run.bytes), (std::vector<int>{1, 0, 0, 0, -32000, 0, 2, 2, 4, 1, 1, 3, 1, -32001, -32001, -32001}));
+  EXPECT_EQ(Words(run.bytes),
+            (std::vector<int>{1, 0, 0, 0, -32000, 0, 2, 2, 4, 1, 1, 3, 1, -32001, -32001, -32001}));
 }
 
 TEST_F(PlateNestingEngine, CheckeredPlateOnly) {
@@ -161,8 +163,8 @@ TEST_F(PlateNestingEngine, ASingleSizeThatFillsTheSheetsExactlyIsOneLayoutRepeat
   EXPECT_EQ(g.Layouts[0].Repeats, 3);
   EXPECT_EQ(g.Layouts[0].Pieces.size(), 4u);
   EXPECT_TRUE(g.Unnested.empty());
-  const test::CheckSummary s = test::CheckPlateNestingResult(run.result, test::PlatesOnly(lines), values,
-                                                             test::NothingSheared());
+  const test::CheckSummary s =
+      test::CheckPlateNestingResult(run.result, test::PlatesOnly(lines), values, test::NothingSheared());
   EXPECT_EQ(s.sheetArea, s.pieceArea);
 }
 
@@ -207,7 +209,8 @@ TEST_F(PlateNestingEngine, AWorkBudgetMakesRunsRepeatable) {
   std::vector<TMaterialItem> lines;
   for (int i = 0; i < 8; ++i) lines.push_back(PlateLine((5 + 3 * i) * kInch, (9 + 4 * i) * kInch, 1 + i % 4));
   TPlateNestingValues values;
-  values.Plates = {StockSheet(4 * kFoot, 8 * kFoot, 3, true, 2), StockSheet(5 * kFoot, 10 * kFoot, 3, false, 2)};
+  values.Plates = {StockSheet(4 * kFoot, 8 * kFoot, 3, true, 2),
+                   StockSheet(5 * kFoot, 10 * kFoot, 3, false, 2)};
   const test::EngineRun first = Run(test::PlatesOnly(lines), values, test::NothingSheared(), 5);
   const test::EngineRun second = Run(test::PlatesOnly(lines), values, test::NothingSheared(), 5);
   EXPECT_EQ(first.bytes, second.bytes);
@@ -316,7 +319,8 @@ TEST_F(PlateNestingEngine, AJobOnDiskIsReadThroughTheStore) {
   WriteJobTypes(root, 4, 9, 'E', present);
   std::vector<TMaterialItem> plates = {PlateLine(3 * kFoot, 3 * kFoot, 2), PlateLine(10, 3 * kFoot, 1)};
   for (auto& p : plates) p.PieceMark = "P1";
-  test::WriteFileBytes(GetMaterialFilePath(kTypePlate, root, 4, 9), EncodeMaterialItemFile(kTypePlate, plates));
+  test::WriteFileBytes(GetMaterialFilePath(kTypePlate, root, 4, 9),
+                       EncodeMaterialItemFile(kTypePlate, plates));
   TMaterialItem grating = PlateLine(2 * kFoot, 3 * kFoot, 1, 1203);
   grating.MaterialType = kTypeBarGrating;
   grating.Desc3 = 7;
@@ -343,7 +347,8 @@ TEST_F(PlateNestingEngine, AJobOnDiskIsReadThroughTheStore) {
 }
 
 TEST(PlateNestingResultFile, AResultThatEndsEarlyIsRefused) {
-  const std::string bytes("\x01\x00\x00\x00\x00\x00\x01\x00", 8);  // presence, then one stock sheet and nothing
+  const std::string bytes("\x01\x00\x00\x00\x00\x00\x01\x00",
+                          8);  // presence, then one stock sheet and nothing
   EXPECT_THROW(ParsePlateNestingResult(bytes, "Plates_0001.Nst"), KvError);
 }
 

@@ -4,6 +4,8 @@
 // after 50 changes, the shop limits, what is written on close (the defaults
 // only when the user says so), the list's colours, the moving keys on a
 // button, and the captions of a read, a load and a write.
+#include "nesting/forms/plate_nesting_values_form.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
@@ -24,7 +26,6 @@
 #include <filesystem>
 #include <tuple>
 
-#include "nesting/forms/plate_nesting_values_form.h"
 #include "shared/app_state.h"
 #include "shared/file_folder_ops.h"
 #include "store/job_paths.h"
@@ -92,10 +93,11 @@ class PlateNestingValuesFormTest : public ::testing::Test {
   }
 
   std::unique_ptr<TfrmPlateNestingValues> Open(TListColorStyleCheck listColorStyle = {}) {
-    auto form = std::make_unique<TfrmPlateNestingValues>(root.Path(), 1, 2, nullptr, std::move(listColorStyle));
+    auto form =
+        std::make_unique<TfrmPlateNestingValues>(root.Path(), 1, 2, nullptr, std::move(listColorStyle));
     // Every change the editor makes to its list passes Qt's model checks.
-    new QAbstractItemModelTester(form->ListView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal,
-                                 form.get());
+    new QAbstractItemModelTester(form->ListView()->model(),
+                                 QAbstractItemModelTester::FailureReportingMode::Fatal, form.get());
     form->show();
     form->tmrLoadPlateNestingValuesAtFormStartupTimer();
     return form;
@@ -110,7 +112,9 @@ class PlateNestingValuesFormTest : public ::testing::Test {
     }
   }
 
-  bool WaitUntil(const test::ModalSteps& steps) { return QTest::qWaitFor([&] { return steps.Done(); }, 20000); }
+  bool WaitUntil(const test::ModalSteps& steps) {
+    return QTest::qWaitFor([&] { return steps.Done(); }, 20000);
+  }
 
   test::TempFolder root;
   test::FakeSleeper sleeper;
@@ -162,9 +166,10 @@ TEST_F(PlateNestingValuesFormTest, APlateEnteredIsSavedForTheJobAndTheDefaultsOn
     Find<QPushButton>(form.get(), "btnEditShopLimits")->click();
     ASSERT_TRUE(WaitUntil(steps));
     ASSERT_EQ(messages.Texts(),
-              std::vector<std::string>{"The absolute longest stock length is currently set to a value less than the "
-                                       "preferred stock length.  Before the Edit Plate-Nesting Shop Limits dialog can "
-                                       "be closed, this must be corrected."});
+              std::vector<std::string>{
+                  "The absolute longest stock length is currently set to a value less than the "
+                  "preferred stock length.  Before the Edit Plate-Nesting Shop Limits dialog can "
+                  "be closed, this must be corrected."});
     EXPECT_EQ(Find<QLabel>(form.get(), "lblPreferredLongestStockSheetValue")->text(), QStringLiteral("65"));
     messages.Answer(MessageButton::Yes);
     form->done(QDialog::Accepted);
@@ -334,7 +339,9 @@ TEST_F(PlateNestingValuesFormTest, ClosingWithCutPlatesAsksAndNoKeepsTheEditorOp
 TEST_F(PlateNestingValuesFormTest, ListColoursAreTheUsersUnderThePlainStyleAndKept) {
   WriteValues(2);
   AppStateList.Clear();
-  const auto base = [](TfrmPlateNestingValues& form) { return form.ListView()->palette().color(QPalette::Base); };
+  const auto base = [](TfrmPlateNestingValues& form) {
+    return form.ListView()->palette().color(QPalette::Base);
+  };
   {
     auto form = Open([] { return std::string(); });
     EXPECT_EQ(base(*form), QColor(235, 255, 255));

@@ -49,8 +49,8 @@ TEST(PlateNestingValuesFile, EachPlateTakesTwentyTwoWordsInItsTypesLayout) {
 
   const std::vector<int> w = Words(PlateNestingValuesBytes(values));
   ASSERT_EQ(w.size(), 1u + 2 * 22 + 2);
-  const std::vector<int> plateWords = {10, 3, 8, 960, 1920, 'A', 36, 'G', 'r', '5', '0', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', 5, 2, 1};
+  const std::vector<int> plateWords = {10,  3,   8,   960, 1920, 'A', 36,  'G', 'r', '5', '0',
+                                       ' ', ' ', ' ', ' ', ' ',  ' ', ' ', ' ', 5,   2,   1};
   EXPECT_EQ(std::vector<int>(w.begin() + 1, w.begin() + 23), plateWords);
   EXPECT_EQ(w[23 + 4], 17);  // the designation stands where a plate has nothing
   EXPECT_EQ(w[23 + 20], 3);  // no camber word: the kerf follows the suffix
@@ -96,14 +96,16 @@ TEST(PlateNestingValuesFile, DamagedOrOversizedFilesAreRefused) {
   TPlateNestingValues values;
   values.Plates = {Plate(kTypePlate, 4, 100, 200)};
   const std::string bytes = PlateNestingValuesBytes(values);
-  EXPECT_NE(test::MessageOf([&] { ParsePlateNestingValues(bytes.substr(0, 30), "/r/Nestvals.Plt"); })
-                .find("/r/Nestvals.Plt"),
+  EXPECT_NE(test::MessageOf([&] {
+              ParsePlateNestingValues(bytes.substr(0, 30), "/r/Nestvals.Plt");
+            }).find("/r/Nestvals.Plt"),
             std::string::npos);
   for (int count : {5001, -1}) {
     std::string bad = bytes;
     bad[0] = static_cast<char>(count & 0xFF);
     bad[1] = static_cast<char>((count >> 8) & 0xFF);
-    EXPECT_NE(test::MessageOf([&] { ParsePlateNestingValues(bad, "f"); }).find("stock plates"), std::string::npos);
+    EXPECT_NE(test::MessageOf([&] { ParsePlateNestingValues(bad, "f"); }).find("stock plates"),
+              std::string::npos);
   }
   values.Plates.assign(5001, Plate(kTypePlate, 4, 100, 200));
   EXPECT_NE(test::MessageOf([&] { PlateNestingValuesBytes(values); }).find("5000"), std::string::npos);
@@ -129,7 +131,8 @@ TEST_F(PlateNestingValuesFiles, AJobWithoutItsFileReadsTheDefault) {
 }
 
 TEST_F(PlateNestingValuesFiles, NoFileAtAllIsAnErrorNamingTheDefault) {
-  EXPECT_NE(test::MessageOf([&] { ReadPlateNestingValues(Root(), 2, 8); }).find("Nestvals.Plt"), std::string::npos);
+  EXPECT_NE(test::MessageOf([&] { ReadPlateNestingValues(Root(), 2, 8); }).find("Nestvals.Plt"),
+            std::string::npos);
 }
 
 TEST_F(PlateNestingValuesFiles, AValueThatNoWordHoldsIsRefusedBeforeAnythingIsWritten) {

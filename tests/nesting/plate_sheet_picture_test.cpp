@@ -128,7 +128,11 @@ TEST(PlateSheetPictureTest, TheMarginMarksFeetDownTheSheet) {
       {"4 rows a foot", 20, 1920, {{1, "0'  "}, {4, "1'  "}, {8, "2'  "}, {40, "10' "}}, {2, 5, 41}},
       // 96 a row: 1' would be 1 row below 0'; 9' is the sheet's end, 2 rows
       // below 8'.
-      {"2 rows a foot", 10, 1728, {{1, "0'  "}, {4, "2'  "}, {8, "4'  "}, {16, "8'  "}, {18, "9'  "}}, {2, 6, 19}},
+      {"2 rows a foot",
+       10,
+       1728,
+       {{1, "0'  "}, {4, "2'  "}, {8, "4'  "}, {16, "8'  "}, {18, "9'  "}},
+       {2, 6, 19}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -67,18 +67,20 @@ TEST(PlateValuesEditing, FiveThousandPlatesAreTheLimit) {
   EXPECT_EQ(e.CheckLimitsBeforeAddingNewStockPlate(), TPlateLimitsError::NoLimitsError);
   e.InsertStockPlate(0, Plate(1));
   EXPECT_EQ(e.CheckLimitsBeforeAddingNewStockPlate(), TPlateLimitsError::TooManyPlateNestingStocks);
-  EXPECT_EQ(TooManyStockPlatesText(),
-            "No new stock plates can be added.  Adding another stock would cause the list to exceed the maximum of "
-            "5000 stock plates.");
+  EXPECT_EQ(
+      TooManyStockPlatesText(),
+      "No new stock plates can be added.  Adding another stock would cause the list to exceed the maximum of "
+      "5000 stock plates.");
 
   TPlateValuesEditing paste = ListOfWidths(4997);
   paste.Clipboard = {Plate(1), Plate(2), Plate(3)};
   EXPECT_TRUE(paste.ClipboardFitsAllAtOnce());  // exactly 5000
   paste.Values.Plates.push_back(Plate(4));
   EXPECT_FALSE(paste.ClipboardFitsAllAtOnce());  // 5001
-  EXPECT_EQ(PasteWouldExceedLimitText(4998, 3),
-            "No new stock plates can be added.  The list already has 4998 stock plates.  Adding the 3 lines on the "
-            "clipboard would cause the list to exceed the maximum of 5000 stock plates.");
+  EXPECT_EQ(
+      PasteWouldExceedLimitText(4998, 3),
+      "No new stock plates can be added.  The list already has 4998 stock plates.  Adding the 3 lines on the "
+      "clipboard would cause the list to exceed the maximum of 5000 stock plates.");
 }
 
 TEST(PlateValuesEditing, CuttingKeepsTheListOrderOnTheClipboard) {

@@ -56,7 +56,7 @@ TEST_F(ShearingThresholdsFiles, ThirtySixLinesWithFourDecimalsRoundTrip) {
 TEST_F(ShearingThresholdsFiles, JobFileBeforeDefaultBeforeBuiltIn) {
   TShearingThresholds other = Sample();
   other.CarbonSteel().MaximumThickness = 9.525;
-  SaveShearingThresholds(Root(), 3, 1, other, true);  // job 1 and the default
+  SaveShearingThresholds(Root(), 3, 1, other, true);       // job 1 and the default
   EXPECT_EQ(ReadShearingThresholds(Root(), 3, 5), other);  // job 5 has none: the default
   SaveShearingThresholds(Root(), 3, 5, Sample(), false);
   EXPECT_EQ(ReadShearingThresholds(Root(), 3, 5), Sample());
@@ -69,7 +69,8 @@ TEST(ShearingThresholdsText, OnlyAFlagLineOfExactlyOneIsTrue) {
   const std::string first = "0.0000\r\n0.0000\r\n1\r\n";
   ASSERT_EQ(text.substr(0, first.size()), first);
   for (const char* flag : {"1 ", "Y", "true", ""}) {
-    const std::string changed = "0.0000\r\n0.0000\r\n" + std::string(flag) + "\r\n" + text.substr(first.size());
+    const std::string changed =
+        "0.0000\r\n0.0000\r\n" + std::string(flag) + "\r\n" + text.substr(first.size());
     EXPECT_FALSE(ParseShearingThresholdsText(changed, "x").Families[0].ZeroKerfs) << flag;
   }
   // LF-only lines from another editor read the same.
@@ -81,11 +82,13 @@ TEST(ShearingThresholdsText, OnlyAFlagLineOfExactlyOneIsTrue) {
 
 TEST(ShearingThresholdsText, DamagedFilesAreRefusedWithTheirName) {
   std::string text = ShearingThresholdsText(Sample());
-  EXPECT_NE(test::MessageOf([&] { ParseShearingThresholdsText(text.substr(0, 40), "/d/ShearingThresholds.Def"); })
-                .find("/d/ShearingThresholds.Def"),
+  EXPECT_NE(test::MessageOf([&] {
+              ParseShearingThresholdsText(text.substr(0, 40), "/d/ShearingThresholds.Def");
+            }).find("/d/ShearingThresholds.Def"),
             std::string::npos);
   text.replace(0, 6, "0,5000");
-  EXPECT_NE(test::MessageOf([&] { ParseShearingThresholdsText(text, "f"); }).find("Line 1"), std::string::npos);
+  EXPECT_NE(test::MessageOf([&] { ParseShearingThresholdsText(text, "f"); }).find("Line 1"),
+            std::string::npos);
 }
 
 TEST(ShearingThresholdsCompare, DifferencesUpToATenThousandthAreEqual) {
@@ -108,17 +111,17 @@ TEST(PlateShearing, ThicknessesAgainstTheFamilyOfTheGrade) {
     const TShearingThresholds* thresholds;
     bool shearable;
   } rows[] = {
-      {kTypePlate, 4, kCarbonGrade, &t, true},            // 1/4" = 6.35 mm, on the maximum
-      {kTypePlate, 5, kCarbonGrade, &t, false},           // 5/16"
-      {kTypeCheckeredPlate, 4, kCarbonGrade, &t, true},   // tested like plate
-      {kTypeBarGrating, 1, kCarbonGrade, &t, false},      // never sheared
-      {kTypePlate, 3, kStainlessGrade, &t, true},         // 3/16" = 4.7625 mm, on the stainless maximum
+      {kTypePlate, 4, kCarbonGrade, &t, true},           // 1/4" = 6.35 mm, on the maximum
+      {kTypePlate, 5, kCarbonGrade, &t, false},          // 5/16"
+      {kTypeCheckeredPlate, 4, kCarbonGrade, &t, true},  // tested like plate
+      {kTypeBarGrating, 1, kCarbonGrade, &t, false},     // never sheared
+      {kTypePlate, 3, kStainlessGrade, &t, true},        // 3/16" = 4.7625 mm, on the stainless maximum
       {kTypePlate, 4, kStainlessGrade, &t, false},
-      {kTypePlate, 209 + 10, kCarbonGrade, &t, true},     // 10 gauge, 0.1345"
+      {kTypePlate, 209 + 10, kCarbonGrade, &t, true},  // 10 gauge, 0.1345"
       {kTypePlate, 209 + 10, kStainlessGrade, &t, true},
-      {kTypePlate, 209 + 20, kStainlessGrade, &t, false}, // 20 gauge, 0.9 mm: under the minimum
+      {kTypePlate, 209 + 20, kStainlessGrade, &t, false},  // 20 gauge, 0.9 mm: under the minimum
       {kTypePlate, 4, kCarbonGrade, &none, false},
-      {kTypePlate, 209, kCarbonGrade, &none, true},       // gauge 0 has no thickness: 0 mm
+      {kTypePlate, 209, kCarbonGrade, &none, true},  // gauge 0 has no thickness: 0 mm
   };
   for (const auto& r : rows)
     EXPECT_EQ(PlateIsShearable(r.type, r.code, r.grade, *r.thresholds), r.shearable)

@@ -70,8 +70,8 @@ inline TLengthNestingJob GenerateShopJob(std::uint32_t seed, const TShopJobShape
       }
     }
   }
-  job.Options.InventorySource =
-      shape.inventory ? TInventorySource::InHouseInventoryThenStandardStocks : TInventorySource::StandardStocks;
+  job.Options.InventorySource = shape.inventory ? TInventorySource::InHouseInventoryThenStandardStocks
+                                                : TInventorySource::StandardStocks;
   return job;
 }
 

@@ -58,7 +58,8 @@ TEST(StockPlateEntry, AValidPlateAndGratingBecomeTheirRecords) {
   EXPECT_EQ(plate.Plate.cut_or_kerf, 2);
   EXPECT_TRUE(plate.Plate.flip_indicator);
 
-  const TStockPlateEntryResult grating = ValidateStockPlateEntry(ValidGrating(), kTypeBarGrating, BuiltInGrades());
+  const TStockPlateEntryResult grating =
+      ValidateStockPlateEntry(ValidGrating(), kTypeBarGrating, BuiltInGrades());
   ASSERT_EQ(grating.ErrorCode, 0);
   EXPECT_EQ(grating.Plate.descrip1, 20 * 100 + 3);
   EXPECT_EQ(grating.Plate.descrip2, 576);
@@ -81,16 +82,22 @@ struct ErrorCase {
 
 TEST(StockPlateEntry, EachRefusalHasItsCodeAndText) {
   const ErrorCase cases[] = {
-      {"quantity not a number", kTypePlate, [](auto& t) { t.Quantity = "two"; }, 103, "Invalid item quantity."},
-      {"quantity and length both bad", kTypePlate, [](auto& t) { t.Quantity = "two"; t.Length = "long"; }, 104,
-       "Invalid item length."},
+      {"quantity not a number", kTypePlate, [](auto& t) { t.Quantity = "two"; }, 103,
+       "Invalid item quantity."},
+      {"quantity and length both bad", kTypePlate,
+       [](auto& t) {
+         t.Quantity = "two";
+         t.Length = "long";
+       },
+       104, "Invalid item length."},
       {"negative quantity", kTypePlate, [](auto& t) { t.Quantity = "-1"; }, 204, "Quantity is negative."},
       {"fractional quantity", kTypePlate, [](auto& t) { t.Quantity = "2.5"; }, 205,
        "Quantity contains a decimal part (must be a whole number)."},
       {"zero quantity", kTypePlate, [](auto& t) { t.Quantity = "0"; }, 3, "Quantity is 0."},
       {"quantity 10000", kTypePlate, [](auto& t) { t.Quantity = "10000"; }, 203,
        "Item quantity exceeds maximum allowable value."},
-      {"length 170 feet", kTypePlate, [](auto& t) { t.Length = "170'"; }, 51, "Length exceeds maximum allowable value."},
+      {"length 170 feet", kTypePlate, [](auto& t) { t.Length = "170'"; }, 51,
+       "Length exceeds maximum allowable value."},
       {"blank grade", kTypePlate, [](auto& t) { t.Grade = ""; }, 55, "Invalid material grade."},
       {"bad thickness", kTypePlate, [](auto& t) { t.Thickness = "thick"; }, 7, "Invalid item thickness."},
       {"gauge 40", kTypeCheckeredPlate, [](auto& t) { t.Thickness = "40G"; }, 107,
@@ -99,7 +106,8 @@ TEST(StockPlateEntry, EachRefusalHasItsCodeAndText) {
       {"zero width", kTypePlate, [](auto& t) { t.Width = "0"; }, 401, "Plate width is 0."},
       {"width above 9999", kTypePlate, [](auto& t) { t.Width = "625"; }, 402,
        "Plate width exceeds maximum allowable value."},
-      {"bad camber", kTypePlate, [](auto& t) { t.Camber = "bent"; }, 2, "Invalid camber or mid-ordinate rise value."},
+      {"bad camber", kTypePlate, [](auto& t) { t.Camber = "bent"; }, 2,
+       "Invalid camber or mid-ordinate rise value."},
       {"camber above 255", kTypePlate, [](auto& t) { t.Camber = "16"; }, 102,
        "Camber or mid-ordinate rise exceeds maximum allowable value."},
       {"bad kerf", kTypePlate, [](auto& t) { t.Kerf = "x"; }, 410, "Invalid cutting clearance (\"kerf\")."},
@@ -111,10 +119,12 @@ TEST(StockPlateEntry, EachRefusalHasItsCodeAndText) {
        "Invalid Bar Grating bearing bar width or thickness."},
       {"bad grating width", kTypeBarGrating, [](auto& t) { t.GratingWidth = "w"; }, 447,
        "Invalid Bar Grating width."},
-      {"zero grating width", kTypeBarGrating, [](auto& t) { t.GratingWidth = "0"; }, 448, "Bar Grating width is 0."},
+      {"zero grating width", kTypeBarGrating, [](auto& t) { t.GratingWidth = "0"; }, 448,
+       "Bar Grating width is 0."},
       {"grating width above 9999", kTypeBarGrating, [](auto& t) { t.GratingWidth = "700"; }, 449,
        "Bar Grating width exceeds maximum allowable value."},
-      {"no mesh type", kTypeBarGrating, [](auto& t) { t.MeshType = ""; }, 5, "Item size or description is unknown."},
+      {"no mesh type", kTypeBarGrating, [](auto& t) { t.MeshType = ""; }, 5,
+       "Item size or description is unknown."},
   };
   for (const ErrorCase& c : cases) {
     TStockPlateEntryTexts texts = c.type == kTypeBarGrating ? ValidGrating() : ValidPlate();
@@ -133,10 +143,10 @@ TEST(StockPlateEntry, LengthsAndWidthsAreReadAsTyped) {
     int widthSixteenths;
   };
   const Case cases[] = {
-      {"30\"", "48", 480, 768},              // an inch mark: inches; a bare width: inches
-      {"2'6\"", "4'", 480, 768},             // a foot mark: feet and inches
+      {"30\"", "48", 480, 768},                  // an inch mark: inches; a bare width: inches
+      {"2'6\"", "4'", 480, 768},                 // a foot mark: feet and inches
       {"169'-11 15/16", "4-0 1/2", 32639, 776},  // the longest length; a hyphen then a blank: feet
-      {"0", "4-1/2", 0, 72},                 // a length of 0 is taken; no blank after the hyphen: inches
+      {"0", "4-1/2", 0, 72},                     // a length of 0 is taken; no blank after the hyphen: inches
   };
   for (const Case& c : cases) {
     TStockPlateEntryTexts texts = ValidPlate();
@@ -180,8 +190,16 @@ TEST(StockPlateEntry, EveryAcceptedPlateReadsBackFromWhatTheDialogShows) {
       {"width in feet", kTypePlate, [](auto& t) { t.Width = "4-0 1/2"; }},
       {"grade without prefix", kTypePlate, [](auto& t) { t.Grade = "50"; }},
       {"grade with suffix", kTypePlate, [](auto& t) { t.Grade = "A572-50"; }},
-      {"camber", kTypeCheckeredPlate, [](auto& t) { t.Camber = "1/4"; t.AllowFlips = false; }},
-      {"largest camber", kTypePlate, [](auto& t) { t.Camber = "15 15/16"; t.AllowFlips = false; }},
+      {"camber", kTypeCheckeredPlate,
+       [](auto& t) {
+         t.Camber = "1/4";
+         t.AllowFlips = false;
+       }},
+      {"largest camber", kTypePlate,
+       [](auto& t) {
+         t.Camber = "15 15/16";
+         t.AllowFlips = false;
+       }},
       {"no kerf", kTypePlate, [](auto& t) { t.Kerf = ""; }},
       {"widest kerf", kTypePlate, [](auto& t) { t.Kerf = "3"; }},
       {"no flips", kTypePlate, [](auto& t) { t.AllowFlips = false; }},
@@ -190,7 +208,11 @@ TEST(StockPlateEntry, EveryAcceptedPlateReadsBackFromWhatTheDialogShows) {
       {"narrow mesh", kTypeBarGrating, [](auto& t) { t.MeshType = "7S2"; }},
       {"wide mesh", kTypeBarGrating, [](auto& t) { t.MeshType = "38W4"; }},
       {"grating width with a fraction", kTypeBarGrating, [](auto& t) { t.GratingWidth = "15 11/16"; }},
-      {"grating flips and kerf", kTypeBarGrating, [](auto& t) { t.AllowFlips = true; t.Kerf = "1/4"; }},
+      {"grating flips and kerf", kTypeBarGrating,
+       [](auto& t) {
+         t.AllowFlips = true;
+         t.Kerf = "1/4";
+       }},
   };
   const TStockPlateDefaultGrades grades = BuiltInGrades();
   for (const Case& c : cases) {
@@ -203,7 +225,8 @@ TEST(StockPlateEntry, EveryAcceptedPlateReadsBackFromWhatTheDialogShows) {
       const TStockPlateEntryTexts shown =
           StockPlateEntryTexts(accepted.Plate, StockPlateIsPrefilled(accepted.Plate, editing));
       const TStockPlateEntryResult again = ValidateStockPlateEntry(shown, c.type, grades);
-      EXPECT_EQ(again.ErrorCode, 0) << (editing ? "edited" : "pasted") << ": length \"" << shown.Length << "\"";
+      EXPECT_EQ(again.ErrorCode, 0) << (editing ? "edited" : "pasted") << ": length \"" << shown.Length
+                                    << "\"";
       EXPECT_TRUE(StockPlatesAreEqual(again.Plate, accepted.Plate, false)) << (editing ? "edited" : "pasted");
     }
   }

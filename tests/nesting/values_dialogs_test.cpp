@@ -101,7 +101,8 @@ TEST_F(NestingDialogsTest, AShearingThresholdRefusedShowsItsAlloysTabAndStaysOpe
   Find<QLineEdit>(&form, "edtAluminumMaximumThickness")->setText(QStringLiteral("100"));
   messages.Answer(MessageButton::Ok);
   form.btbtnOkClick();
-  EXPECT_EQ(messages.Texts().back(), "Whole-number portion of decimal number exceeds maximum allowable value.");
+  EXPECT_EQ(messages.Texts().back(),
+            "Whole-number portion of decimal number exceeds maximum allowable value.");
   EXPECT_EQ(Find<QTabWidget>(&form, "pgctrlAlloy")->currentIndex(), 2);
   EXPECT_TRUE(form.isVisible());
   EXPECT_FALSE(FileExists(ShearingThresholdsFileName(root.Path(), 1, 2)));
@@ -350,8 +351,10 @@ TEST_F(NestingDialogsTest, ThePasteMethodStartsOnAllAtOnceFromSixteenItems) {
     TfrmChoosePasteMethod dialog;
     dialog.NumClipboardItems = count;
     dialog.show();
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Choose Paste Method for %1 Items on Clipboard").arg(count));
-    EXPECT_TRUE(Find<QLabel>(&dialog, "lblInstructions")->text().contains(QStringLiteral("the %1 items").arg(count)));
+    EXPECT_EQ(dialog.windowTitle(),
+              QStringLiteral("Choose Paste Method for %1 Items on Clipboard").arg(count));
+    EXPECT_TRUE(
+        Find<QLabel>(&dialog, "lblInstructions")->text().contains(QStringLiteral("the %1 items").arg(count)));
     dialog.reject();  // only OK closes it
     EXPECT_TRUE(dialog.isVisible());
     dialog.btnOkClick();

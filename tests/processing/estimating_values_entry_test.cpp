@@ -1,11 +1,11 @@
 // The estimating values editor apart from its form: the texts it shows for
 // a record, every input check with its code and the input it names, the
 // coats' rules, and the error texts.
+#include "processing/estimating_values_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
-
-#include "processing/estimating_values_entry.h"
 
 namespace kv {
 namespace {
@@ -48,17 +48,23 @@ TEST(EstimatingValuesEntry, EachCheckGivesItsCodeAtItsInput) {
   } cases[] = {
       {"spray rate of letters", [](auto& e) { e.SprayLabor = "ten"; }, 150, In::SprayLabor, 0},
       {"spray rate above 999", [](auto& e) { e.SprayLabor = "$1,000"; }, 151, In::SprayLabor, 0},
-      {"cost per gallon 12.555", [](auto& e) { e.Coats[0].CostPerGallon = "12.555"; }, 152, In::CoatCostPerGallon, 0},
+      {"cost per gallon 12.555", [](auto& e) { e.Coats[0].CostPerGallon = "12.555"; }, 152,
+       In::CoatCostPerGallon, 0},
       {"two dollar signs", [](auto& e) { e.Coats[0].CostPerGallon = "$$12"; }, 150, In::CoatCostPerGallon, 0},
       {"coverage with a dollar", [](auto& e) { e.Coats[0].Coverage = "$400"; }, 160, In::CoatCoverage, 0},
       {"coverage 0", [](auto& e) { e.Coats[0].Coverage = "0"; }, 163, In::CoatCoverage, 0},
       {"coverage 100000", [](auto& e) { e.Coats[0].Coverage = "100000"; }, 161, In::CoatCoverage, 0},
-      {"application rate 0.00", [](auto& e) { e.Coats[0].ApplicationRate = "0.00"; }, 164, In::CoatApplicationRate, 0},
+      {"application rate 0.00", [](auto& e) { e.Coats[0].ApplicationRate = "0.00"; }, 164,
+       In::CoatApplicationRate, 0},
       {"overspray 100", [](auto& e) { e.Coats[0].Overspray = "100"; }, 161, In::CoatOverspray, 0},
       {"overspray 9.999", [](auto& e) { e.Coats[0].Overspray = "9.999"; }, 162, In::CoatOverspray, 0},
       {"31-character name", [](auto& e) { e.Coats[1].Name = std::string(31, 'P'); }, 300, In::CoatName, 1},
-      {"coat 1 blank, coat 2 named", [](auto& e) { e.Coats[0].Name = " "; e.Coats[1].Name = "Top"; }, 301,
-       In::CoatName, 1},
+      {"coat 1 blank, coat 2 named",
+       [](auto& e) {
+         e.Coats[0].Name = " ";
+         e.Coats[1].Name = "Top";
+       },
+       301, In::CoatName, 1},
       {"coat 3 named after unused coat 2", [](auto& e) { e.Coats[2].Name = "Top"; }, 301, In::CoatName, 2},
       {"negative fillet feet", [](auto& e) { e.FilletWeldFeet[4] = "-5"; }, 160, In::FilletWeldFeet, 4},
       {"fillet feet 100000", [](auto& e) { e.FilletWeldFeet[8] = "100000"; }, 161, In::FilletWeldFeet, 8},
@@ -70,7 +76,12 @@ TEST(EstimatingValuesEntry, EachCheckGivesItsCodeAtItsInput) {
       {"equipment rate 1.234", [](auto& e) { e.EquipmentLabor = "1.234"; }, 152, In::EquipmentLabor, 0},
       {"crane rate 1e9", [](auto& e) { e.CraneLabor = "1e9"; }, 151, In::CraneLabor, 0},
       {"shipping words", [](auto& e) { e.Shipping = "per CWT"; }, 150, In::Shipping, 0},
-      {"first error decides", [](auto& e) { e.Shipping = "x"; e.SprayLabor = "x"; }, 150, In::SprayLabor, 0},
+      {"first error decides",
+       [](auto& e) {
+         e.Shipping = "x";
+         e.SprayLabor = "x";
+       },
+       150, In::SprayLabor, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,13 +138,15 @@ TEST(EstimatingValuesEntry, OnlyBlankOrNSlashAWithBlanksMarksAnUnusedCoat) {
     const char* name;
     int coats;
     const char* stored;
-  } cases[] = {{"", 1, "N/A"}, {"N/A", 1, "N/A"}, {"n / a", 1, "N/A"}, {"N / A ", 1, "N/A"}, {"n/a", 2, "n/a"}};
+  } cases[] = {
+      {"", 1, "N/A"}, {"N/A", 1, "N/A"}, {"n / a", 1, "N/A"}, {"N / A ", 1, "N/A"}, {"n/a", 2, "n/a"}};
   for (const Case& c : cases) {
     TEstimatingValuesEntry entry = ValidEntry();
     entry.Coats[1] = {c.name, "1", "1", "1", "1"};
     extended_estimating_record values;
     EstimatingValuesErrorPlace place;
-    ASSERT_EQ(TransferEstimatingValuesEntry(entry, DefaultExtendedEstimatingValues(), values, place), 0) << c.name;
+    ASSERT_EQ(TransferEstimatingValuesEntry(entry, DefaultExtendedEstimatingValues(), values, place), 0)
+        << c.name;
     EXPECT_EQ(values.coats, c.coats) << c.name;
     EXPECT_EQ(values.coat_info[1].name, c.stored) << c.name;
   }
@@ -163,9 +176,12 @@ TEST(EstimatingValuesErrorText, EachCodeHasItsText) {
       {163, "Error: The yield cannot be 0.00 unless the coat name is N/A."},
       {164, "Error: The coverage cannot be 0.00 unless the coat name is N/A."},
       {300, "Error: Paint / Primer coat name exceeds 30 characters."},
-      {301, "Error: An unused coat precedes an active coat.\r\n\r\nIf any of the paint / primer coats are unused (as "
-            "indicated by a blank coat name or a name of N/A), they cannot be followed by active coats.  For "
-            "example, if Coat #2 is unused, Coat #3 cannot be an active coat.  Place all unused coats at the end."},
+      {301,
+       "Error: An unused coat precedes an active coat.\r\n\r\nIf any of the paint / primer coats are unused "
+       "(as "
+       "indicated by a blank coat name or a name of N/A), they cannot be followed by active coats.  For "
+       "example, if Coat #2 is unused, Coat #3 cannot be an active coat.  Place all unused coats at the "
+       "end."},
       {153, "Error 153 occurred.  No description of this error is available."},
       {0, "Error 0 occurred.  No description of this error is available."},
   };

@@ -1,6 +1,8 @@
 // "Estimating Values": the job's values shown once the editor is up, an
 // input error reported with the input focused, a change saved for the job
 // (and as defaults on Yes), no change saved silently, Cancel asked.
+#include "processing/forms/estimating_values_form.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -11,7 +13,6 @@
 #include <QTableWidget>
 #include <filesystem>
 
-#include "processing/forms/estimating_values_form.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
@@ -55,7 +56,8 @@ TEST_F(EstimatingValuesFormTest, ShowsTheJobsValues) {
   EXPECT_EQ(Table("ValueListEditorCoat2")->item(0, 1)->text(), QStringLiteral("N/A"));
   EXPECT_EQ(Table("ValueListEditorFilletWelds")->item(1, 0)->text(), QStringLiteral("3/16\""));
   EXPECT_EQ(Edit("lbledtShopLabor")->text(), QStringLiteral("$1,234.50"));
-  EXPECT_TRUE(form.findChild<QRadioButton*>("rbWeldingElectrodesAreAssumedToBeSteelOrStainlessSteel")->isChecked());
+  EXPECT_TRUE(
+      form.findChild<QRadioButton*>("rbWeldingElectrodesAreAssumedToBeSteelOrStainlessSteel")->isChecked());
 }
 
 TEST_F(EstimatingValuesFormTest, AnInputErrorIsShownAndItsInputFocused) {
@@ -63,7 +65,8 @@ TEST_F(EstimatingValuesFormTest, AnInputErrorIsShownAndItsInputFocused) {
   QSignalSpy closed(&form, &QDialog::finished);
   messages.Answer(MessageButton::Ok);
   ClickOk();
-  ASSERT_EQ(messages.Texts(), std::vector<std::string>{"Error: Price contains more than 2 digits after decimal point."});
+  ASSERT_EQ(messages.Texts(),
+            std::vector<std::string>{"Error: Price contains more than 2 digits after decimal point."});
   EXPECT_EQ(form.findChild<QTabWidget*>("pgctrlMain")->currentIndex(), 2);
   EXPECT_EQ(form.findChild<QTabWidget*>("pgctrlWelding")->currentIndex(), 1);
   EXPECT_EQ(Table("ValueListEditorElectrodeCosts")->currentRow(), 3);
@@ -84,10 +87,13 @@ TEST_F(EstimatingValuesFormTest, OkSavesAChangeForTheJobAndAsDefaultsOnlyOnYes) 
     messages.Answer(answer);
     editor.findChild<QPushButton*>("btbtnOk")->click();
     ASSERT_EQ(messages.Shown().size(), 1u);
-    EXPECT_EQ(messages.Shown()[0].text.substr(0, 58), "Changes were just made to the extended estimating values.\r");
+    EXPECT_EQ(messages.Shown()[0].text.substr(0, 58),
+              "Changes were just made to the extended estimating values.\r");
     EXPECT_EQ(editor.result(), QDialog::Accepted);
-    EXPECT_EQ(ReadExtendedEstimatingValues(root.Path(), 3, 12).crane_labor_cost, answer == MessageButton::Yes ? 150 : 140);
-    EXPECT_EQ(std::filesystem::exists(DefaultExtendedEstimatingFileName(root.Path())), answer == MessageButton::Yes);
+    EXPECT_EQ(ReadExtendedEstimatingValues(root.Path(), 3, 12).crane_labor_cost,
+              answer == MessageButton::Yes ? 150 : 140);
+    EXPECT_EQ(std::filesystem::exists(DefaultExtendedEstimatingFileName(root.Path())),
+              answer == MessageButton::Yes);
   }
 }
 

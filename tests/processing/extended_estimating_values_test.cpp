@@ -2,13 +2,14 @@
 // both layouts read back, the fall-back from the job's file to the data
 // root's defaults, a damaged file reported with the zeros used, and the
 // arithmetic the summaries take from the values.
+#include "processing/extended_estimating_values.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "processing/estimating_arithmetic.h"
-#include "processing/extended_estimating_values.h"
 #include "shared/kv_error.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
@@ -46,16 +47,14 @@ std::string Lines(std::initializer_list<std::string> lines) {
 }
 
 const std::string kSampleFile = Lines({
-    "-172", "2",
-    "400.00", "12.50", "10.00", "250.00", "Red Oxide Primer",
-    "350.00", "1234.00", "5.25", "200.00", "Enamel",
-    "0.00", "0.00", "0.00", "0.00", "N/A",
-    "0.00", "0.00", "0.00", "0.00", "N/A",
-    "0.00", "0.00", "0.00", "0.00", "N/A",
-    "0.35", "0.50", "3",
-    "120.50", "3.75", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00",
-    "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "10.00", "4.00",
-    "2.50", "45.00", "55.00", "80.00", "150.00", "30.00",
+    "-172",   "2",       "400.00", "12.50",  "10.00",  "250.00", "Red Oxide Primer",
+    "350.00", "1234.00", "5.25",   "200.00", "Enamel", "0.00",   "0.00",
+    "0.00",   "0.00",    "N/A",    "0.00",   "0.00",   "0.00",   "0.00",
+    "N/A",    "0.00",    "0.00",   "0.00",   "0.00",   "N/A",    "0.35",
+    "0.50",   "3",       "120.50", "3.75",   "0.00",   "0.00",   "0.00",
+    "0.00",   "0.00",    "0.00",   "0.00",   "0.00",   "0.00",   "0.00",
+    "0.00",   "0.00",    "0.00",   "0.00",   "10.00",  "4.00",   "2.50",
+    "45.00",  "55.00",   "80.00",  "150.00", "30.00",
 });
 
 class ExtendedEstimatingFileTest : public ::testing::Test {
@@ -89,7 +88,8 @@ TEST_F(ExtendedEstimatingFileTest, AJobWithoutItsOwnFileReadsTheDefaultsThenTheZ
   EXPECT_EQ(none.welding_rod_metal, 0);
 
   test::WriteFileBytes(DefaultFile(), kSampleFile);
-  EXPECT_FALSE(ExtendedEstimatingValuesDiffer(ReadExtendedEstimatingValues(root.Path(), 3, 12), SampleValues()));
+  EXPECT_FALSE(
+      ExtendedEstimatingValuesDiffer(ReadExtendedEstimatingValues(root.Path(), 3, 12), SampleValues()));
   WriteExtendedEstimatingValues(root.Path(), 3, 12, DefaultExtendedEstimatingValues(), false);
   EXPECT_FALSE(ExtendedEstimatingValuesDiffer(ReadExtendedEstimatingValues(root.Path(), 3, 12),
                                               DefaultExtendedEstimatingValues()));
@@ -131,18 +131,42 @@ TEST_F(ExtendedEstimatingFileTest, ADamagedFileIsReportedAndGivesTheZeros) {
     std::string text;
     const char* problem;
   } cases[] = {
-      {"a word for a rate", [] { std::string t = kSampleFile; t.replace(t.find("45.00"), 5, "abc"); return t; }(),
+      {"a word for a rate",
+       [] {
+         std::string t = kSampleFile;
+         t.replace(t.find("45.00"), 5, "abc");
+         return t;
+       }(),
        "Line 50: \"abc\" is not a number."},
-      {"an empty value line", [] { std::string t = kSampleFile; t.replace(t.find("0.35"), 4, ""); return t; }(),
+      {"an empty value line",
+       [] {
+         std::string t = kSampleFile;
+         t.replace(t.find("0.35"), 4, "");
+         return t;
+       }(),
        "Line 28: a number is missing."},
-      {"nine coats", [] { std::string t = kSampleFile; t.replace(t.find("\r\n2\r\n") + 2, 1, "9"); return t; }(),
+      {"nine coats",
+       [] {
+         std::string t = kSampleFile;
+         t.replace(t.find("\r\n2\r\n") + 2, 1, "9");
+         return t;
+       }(),
        "Line 2: the number of coats, 9, is not 0 to 5."},
       {"a decimal electrode metal",
-       [] { std::string t = kSampleFile; t.replace(t.find("\r\n3\r\n") + 2, 1, "3.5"); return t; }(),
+       [] {
+         std::string t = kSampleFile;
+         t.replace(t.find("\r\n3\r\n") + 2, 1, "3.5");
+         return t;
+       }(),
        "Line 30: \"3.5\" is not a whole number."},
       {"a rate of 62 digits, too long to be written back",
-       [] { std::string t = kSampleFile; t.replace(t.find("45.00"), 5, "2" + std::string(61, '0')); return t; }(),
-       "Line 50: \"20000000000000000000000000000000000000000000000000000000000000\" is too large to be kept."},
+       [] {
+         std::string t = kSampleFile;
+         t.replace(t.find("45.00"), 5, "2" + std::string(61, '0'));
+         return t;
+       }(),
+       "Line 50: \"20000000000000000000000000000000000000000000000000000000000000\" is too large to be "
+       "kept."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,7 +229,9 @@ TEST(EstimatingArithmetic, WeldSizesAndPoundsPerFoot) {
     int sixteenths;
     double steel, aluminum;
   } rows[] = {
-      {1, "1/8  ", 2, 0.048, 0.01654}, {2, "3/16 ", 3, 0.113, 0.0389}, {6, "1/2  ", 8, 0.76, 0.26184},
+      {1, "1/8  ", 2, 0.048, 0.01654},
+      {2, "3/16 ", 3, 0.113, 0.0389},
+      {6, "1/2  ", 8, 0.76, 0.26184},
       {9, "1    ", 16, 3.03, 1.0},
   };
   for (const Row& r : rows) {
@@ -229,12 +255,11 @@ TEST(EstimatingArithmetic, GallonsRoundUpOnlyPastOneHundredth) {
     double overspray;
     int gallons;
   } rows[] = {
-      {1000, 400, 1, 10, 3},    // 2.75
-      {1000.5, 100, 1, 0, 10},  // 10.005
-      {1002, 100, 1, 0, 11},    // 10.02
-      {800, 400, 2, 0, 4},      // exactly 4
-      {0, 400, 1, 10, 0},
-      {1000, 0, 1, 10, 0},      // no coverage: nothing to divide by
+      {1000, 400, 1, 10, 3},                         // 2.75
+      {1000.5, 100, 1, 0, 10},                       // 10.005
+      {1002, 100, 1, 0, 11},                         // 10.02
+      {800, 400, 2, 0, 4},                           // exactly 4
+      {0, 400, 1, 10, 0},      {1000, 0, 1, 10, 0},  // no coverage: nothing to divide by
   };
   for (const Row& r : rows)
     EXPECT_EQ(CoatingGallonsRequired(r.area, r.coverage, r.coats, r.overspray), r.gallons) << r.area;

@@ -50,12 +50,12 @@ PlateBarConversionOptions PlatesToBars(int threshold = 12 * kInch) {
 }
 
 TEST(CommonlyAvailableBarSizes, TableRowsAndMetricWidths) {
-  EXPECT_TRUE(IsCommonlyAvailableBarSize(8, 64, false));      // 1/2 x 4
-  EXPECT_FALSE(IsCommonlyAvailableBarSize(8, 170, false));    // 1/2 x 10 5/8
-  EXPECT_TRUE(IsCommonlyAvailableBarSize(4, 102, false));     // 1/4 x 6 3/8 is stocked ...
-  EXPECT_FALSE(IsCommonlyAvailableBarSize(4, 104, false));    // ... 1/4 x 6 1/2 is not
+  EXPECT_TRUE(IsCommonlyAvailableBarSize(8, 64, false));    // 1/2 x 4
+  EXPECT_FALSE(IsCommonlyAvailableBarSize(8, 170, false));  // 1/2 x 10 5/8
+  EXPECT_TRUE(IsCommonlyAvailableBarSize(4, 102, false));   // 1/4 x 6 3/8 is stocked ...
+  EXPECT_FALSE(IsCommonlyAvailableBarSize(4, 104, false));  // ... 1/4 x 6 1/2 is not
   EXPECT_TRUE(IsCommonlyAvailableBarSize(kGauge10, 24, false));
-  EXPECT_FALSE(IsCommonlyAvailableBarSize(9, 64, false));     // 9/16: no stocked widths
+  EXPECT_FALSE(IsCommonlyAvailableBarSize(9, 64, false));  // 9/16: no stocked widths
   EXPECT_TRUE(IsCommonlyAvailableBarSize(48, 192, false));
   EXPECT_FALSE(IsCommonlyAvailableBarSize(48, 48, false));
   // 25 mm is 0.9843 in, the nearest sixteenth 16.
@@ -148,7 +148,8 @@ TEST(PlateBarConversion, ScopeAndTheLimitOfOneType) {
   const PlateBarConversionResult result = ConvertPlatesAndBars(lines, counts, {}, options);
   EXPECT_EQ(result.converted, 0);
   EXPECT_FALSE(result.plateFound);
-  EXPECT_EQ(PlateBarConversionMessage(options, result).rfind("No Plates were converted to Bars, as none were found", 0),
+  EXPECT_EQ(PlateBarConversionMessage(options, result)
+                .rfind("No Plates were converted to Bars, as none were found", 0),
             0u);
 }
 
@@ -164,12 +165,15 @@ TEST(PlateBarConversion, APlateWithACamberKeepsItInsteadOfLosingIt) {
   EXPECT_EQ(result.keptForCamber, 2);
   EXPECT_EQ(lines[1], before[1]);
   EXPECT_EQ(lines[2], before[2]);
-  EXPECT_EQ(PlateBarConversionMessage(options, result),
-            "One Plate was converted to a Bar, as it was found in the material list to meet the condition of having "
-            "the Width field less than or equal to the specified threshold of 12\".  The Plate-to-Bar conversion was "
-            "further constrained by the condition that only commonly-available Bar sizes were to be generated." +
-                DoubleLineBreak +
-                "2 Plates were left as Plates because they have a camber, which a Bar cannot hold.");
+  EXPECT_EQ(
+      PlateBarConversionMessage(options, result),
+      "One Plate was converted to a Bar, as it was found in the material list to meet the condition of "
+      "having "
+      "the Width field less than or equal to the specified threshold of 12\".  The Plate-to-Bar conversion "
+      "was "
+      "further constrained by the condition that only commonly-available Bar sizes were to be generated." +
+          DoubleLineBreak +
+          "2 Plates were left as Plates because they have a camber, which a Bar cannot hold.");
 }
 
 // When only their cambers kept the plates, the message says so: it neither
@@ -185,14 +189,15 @@ TEST(PlateBarConversion, PlatesKeptOnlyForTheirCamberAreFoundNotRefused) {
     const PlateBarConversionResult result = ConvertPlatesAndBars(lines, counts, {}, options);
     EXPECT_EQ(result.converted, 0);
     EXPECT_EQ(result.keptForCamber, 1);
-    EXPECT_EQ(PlateBarConversionMessage(options, result),
-              "No Plates were converted to Bars.  Some were found in the material list to meet the condition of "
-              "having the Width field less than or equal to the specified threshold of 12\"." +
-                  std::string(sizeCheck ? "  The Plate-to-Bar conversion was further constrained by the condition "
-                                          "that only commonly-available Bar sizes were to be generated."
-                                        : "") +
-                  DoubleLineBreak +
-                  "One Plate was left as a Plate because it has a camber, which a Bar cannot hold.");
+    EXPECT_EQ(
+        PlateBarConversionMessage(options, result),
+        "No Plates were converted to Bars.  Some were found in the material list to meet the condition of "
+        "having the Width field less than or equal to the specified threshold of 12\"." +
+            std::string(sizeCheck ? "  The Plate-to-Bar conversion was further constrained by the condition "
+                                    "that only commonly-available Bar sizes were to be generated."
+                                  : "") +
+            DoubleLineBreak +
+            "One Plate was left as a Plate because it has a camber, which a Bar cannot hold.");
   }
 }
 
@@ -215,25 +220,39 @@ TEST(PlateBarConversion, Messages) {
   toPlatesMetric.metricJob = true;
   toPlatesMetric.thresholdWidth = 306;
   const Case cases[] = {
-      {selection, {0, true, 0, true},
-       "No Plates were converted to Bars.  Some were found within the current item selection to meet the condition "
-       "of having the Width field less than or equal to the specified threshold of 12\", but the Plate-to-Bar "
-       "conversion was further constrained by the condition that only commonly-available Bar sizes were to be "
+      {selection,
+       {0, true, 0, true},
+       "No Plates were converted to Bars.  Some were found within the current item selection to meet the "
+       "condition "
+       "of having the Width field less than or equal to the specified threshold of 12\", but the "
+       "Plate-to-Bar "
+       "conversion was further constrained by the condition that only commonly-available Bar sizes were to "
+       "be "
        "generated."},
-      {unchecked, {0, true, 0},
-       "No Plates were converted to Bars, as none were found in the material list to meet the condition of having "
+      {unchecked,
+       {0, true, 0},
+       "No Plates were converted to Bars, as none were found in the material list to meet the condition of "
+       "having "
        "the Width field less than or equal to the specified threshold of 12\"."},
-      {metric, {3, true, 0},
-       "3 Plates were converted to Bars, as each of them was found in the material list to meet the condition of "
+      {metric,
+       {3, true, 0},
+       "3 Plates were converted to Bars, as each of them was found in the material list to meet the "
+       "condition of "
        "having the Width field less than or equal to the specified threshold of 305 millimeters."},
-      {toPlates, {1, false, 0},
-       "One Bar was converted to a Plate, as it was found in the material list to meet the condition of having the "
+      {toPlates,
+       {1, false, 0},
+       "One Bar was converted to a Plate, as it was found in the material list to meet the condition of "
+       "having the "
        "Width field greater than or equal to the specified threshold of 12 1/16\"."},
-      {toPlatesMetric, {0, false, 0},
-       "No Bars were converted to Plates, as none were found in the material list to meet the condition of having "
+      {toPlatesMetric,
+       {0, false, 0},
+       "No Bars were converted to Plates, as none were found in the material list to meet the condition of "
+       "having "
        "the Width field greater than or equal to the specified threshold of 306 millimeters."},
-      {toPlates, {2, false, 0},
-       "2 Bars were converted to Plates, as each of them was found in the material list to meet the condition of "
+      {toPlates,
+       {2, false, 0},
+       "2 Bars were converted to Plates, as each of them was found in the material list to meet the "
+       "condition of "
        "having the Width field greater than or equal to the specified threshold of 12 1/16\"."},
   };
   for (const Case& c : cases) EXPECT_EQ(PlateBarConversionMessage(c.options, c.result), c.text);
@@ -251,7 +270,8 @@ TEST(PlateBarConversion, TheUsualPlateThatIsNoStockedBar) {
   const std::string text = PlateBarConversionMessage(options, result);
   EXPECT_EQ(text.rfind("No Plates were converted to Bars.  Some were found", 0), 0u);
   const std::string ending =
-      ", but the Plate-to-Bar conversion was further constrained by the condition that only commonly-available Bar "
+      ", but the Plate-to-Bar conversion was further constrained by the condition that only "
+      "commonly-available Bar "
       "sizes were to be generated.";
   EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
 }
@@ -291,10 +311,12 @@ TEST(TubeHSSConversion, ValidityScopeRoundShapesAndLimit) {
 TEST(TubeHSSConversion, Messages) {
   EXPECT_EQ(TubeHSSConversionMessage({true, true, true}, 0),
             "No TS items were converted to HSS within the current item selection.");
-  EXPECT_EQ(TubeHSSConversionMessage({true, false, true}, 1), "One TS item was converted to HSS in the material list.");
+  EXPECT_EQ(TubeHSSConversionMessage({true, false, true}, 1),
+            "One TS item was converted to HSS in the material list.");
   EXPECT_EQ(TubeHSSConversionMessage({false, false, true}, 12),
             "12 HSS items were converted to TS in the material list." + DoubleLineBreak +
-                "Bear in mind that Round HSS items are in no way affected by this function.  Only Square/Rectangular "
+                "Bear in mind that Round HSS items are in no way affected by this function.  Only "
+                "Square/Rectangular "
                 "HSS items can be converted to TS.");
 }
 
@@ -311,11 +333,12 @@ TEST(DescriptionStandardizing, BarsSwapOrAreCountedWhyNot) {
   EXPECT_EQ(lines[0].Desc1, 64);
   EXPECT_EQ(lines[0].Desc2, 8);
   EXPECT_EQ(lines[3], Line(kTypePlate, 8, 64));
-  EXPECT_EQ(StandardizingMessage(kTypeBar, result),
-            "One Bar description was standardized." + DoubleLineBreak +
-                "There was one Bar for which no decision could be made as to whether the description fields should "
-                "be reversed.  This was an ambiguous case that resulted from the manner in which Kelvatro encodes "
-                "gauge thicknesses.");
+  EXPECT_EQ(
+      StandardizingMessage(kTypeBar, result),
+      "One Bar description was standardized." + DoubleLineBreak +
+          "There was one Bar for which no decision could be made as to whether the description fields should "
+          "be reversed.  This was an ambiguous case that resulted from the manner in which Kelvatro encodes "
+          "gauge thicknesses.");
 
   // Thickness first: 16 in x 1/2 in cannot put 256 into the thickness field.
   lines = {Line(kTypeBar, 256, 8), aluminium};
@@ -325,27 +348,31 @@ TEST(DescriptionStandardizing, BarsSwapOrAreCountedWhyNot) {
   EXPECT_EQ(result.invalid, 1);
   EXPECT_EQ(lines[0].Desc1, 256);
   EXPECT_EQ(lines[1], aluminium);
-  EXPECT_EQ(StandardizingMessage(kTypeBar, result),
-            "No Bar descriptions were able to be standardized." + DoubleLineBreak +
-                "There was one Bar for which the thickness and width could not be swapped due to size restrictions.  "
-                "No swap is ever made if doing so would cause internal limits on the maximum Bar thickness and/or "
-                "maximum Bar width to be exceeded." +
-                DoubleLineBreak +
-                "There was one Bar for which the thickness and width could not be swapped because doing so would "
-                "result in an invalid Bar size.");
+  EXPECT_EQ(
+      StandardizingMessage(kTypeBar, result),
+      "No Bar descriptions were able to be standardized." + DoubleLineBreak +
+          "There was one Bar for which the thickness and width could not be swapped due to size "
+          "restrictions.  "
+          "No swap is ever made if doing so would cause internal limits on the maximum Bar thickness and/or "
+          "maximum Bar width to be exceeded." +
+          DoubleLineBreak +
+          "There was one Bar for which the thickness and width could not be swapped because doing so would "
+          "result in an invalid Bar size.");
 }
 
 TEST(DescriptionStandardizing, PlatesAndTheCountsInTheMessage) {
   // 1/2 x 24 in asked width first: 384 cannot go into the thickness field.
-  TMaterialList lines = {Line(kTypePlate, 8, 384), Line(kTypePlate, 8, 384), Line(kTypeCheckeredPlate, 64, 8)};
+  TMaterialList lines = {Line(kTypePlate, 8, 384), Line(kTypePlate, 8, 384),
+                         Line(kTypeCheckeredPlate, 64, 8)};
   StandardizingResult result = StandardizeDescriptions(lines, kTypePlate, true, false);
   EXPECT_EQ(result.restricted, 2);
   EXPECT_EQ(lines[2], Line(kTypeCheckeredPlate, 64, 8));
-  EXPECT_EQ(StandardizingMessage(kTypePlate, result),
-            "No Plate descriptions were able to be standardized." + DoubleLineBreak +
-                "There were 2 Plates for which the thickness and width could not be swapped due to size "
-                "restrictions.  No swap is ever made if doing so would cause internal limits on the maximum Plate "
-                "thickness to be exceeded.");
+  EXPECT_EQ(
+      StandardizingMessage(kTypePlate, result),
+      "No Plate descriptions were able to be standardized." + DoubleLineBreak +
+          "There were 2 Plates for which the thickness and width could not be swapped due to size "
+          "restrictions.  No swap is ever made if doing so would cause internal limits on the maximum Plate "
+          "thickness to be exceeded.");
 
   lines = {Line(kTypePlate, 64, 8), Line(kTypePlate, 96, 8), Line(kTypePlate, 8, 64)};
   result = StandardizeDescriptions(lines, kTypePlate, false, false);
@@ -355,19 +382,22 @@ TEST(DescriptionStandardizing, PlatesAndTheCountsInTheMessage) {
   EXPECT_EQ(StandardizingMessage(kTypePlate, result), "No Plate descriptions needed standardized.");
 
   StandardizingResult many{0, 3, 0, 2};
-  EXPECT_EQ(StandardizingMessage(kTypePlate, many),
-            "No Plate descriptions were able to be standardized." + DoubleLineBreak + "There were 3 Plates for which "
-            "no decision could be made as to whether their description fields should be reversed.  These were "
-            "ambiguous cases that resulted from the manner in which Kelvatro encodes gauge thicknesses." +
-                DoubleLineBreak +
-                "There were 2 Plates for which the thickness and width could not be swapped because doing so would "
-                "result in an invalid item size.");
+  EXPECT_EQ(
+      StandardizingMessage(kTypePlate, many),
+      "No Plate descriptions were able to be standardized." + DoubleLineBreak +
+          "There were 3 Plates for which "
+          "no decision could be made as to whether their description fields should be reversed.  These were "
+          "ambiguous cases that resulted from the manner in which Kelvatro encodes gauge thicknesses." +
+          DoubleLineBreak +
+          "There were 2 Plates for which the thickness and width could not be swapped because doing so would "
+          "result in an invalid item size.");
   EXPECT_EQ(StandardizingRefusedForNoLinesMessage(kTypeBar),
             "Bar descriptions cannot be standardized since this job does not yet contain any Bars. ");
-  EXPECT_EQ(StandardizingRefusedForMetricJobMessage(kTypePlate),
-            "This job is in a metric format.  Plate descriptions cannot be standardized for metric jobs.  This is "
-            "because metric jobs use English/Imperial Plate thicknesses but have metric widths.  This dimension "
-            "system incompatibility renders the function useless.");
+  EXPECT_EQ(
+      StandardizingRefusedForMetricJobMessage(kTypePlate),
+      "This job is in a metric format.  Plate descriptions cannot be standardized for metric jobs.  This is "
+      "because metric jobs use English/Imperial Plate thicknesses but have metric widths.  This dimension "
+      "system incompatibility renders the function useless.");
 }
 
 }  // namespace

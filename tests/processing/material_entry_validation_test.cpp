@@ -1,11 +1,12 @@
 // The entry form's checks without a window: every item error code with its
 // text and the box that gets the focus, the lines that valid texts make,
 // and the checks OK adds around the transfer.
+#include "processing/material_entry_validation.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "processing/material_entry_validation.h"
 #include "store/item_errors.h"
 
 namespace kv {
@@ -29,33 +30,78 @@ TMaterialEntryTexts ValidTexts(int type) {
   t.PipeStrength = Choice(-1, "", 14);
   t.RebarSize = Choice(-1, "", 12);
   t.BoltDiameter = Choice(-1, "", 11);
-  const char* const shapes[][2] = {{"14", "22"},  {"24", "121"}, {"14", "18"}, {"18", "135"}, {"22", "99"},
-                                   {"2.5", "7.37"}, {"7", "9"}, {"12", "20.7"}, {"18", "42.7"}};
+  const char* const shapes[][2] = {{"14", "22"},  {"24", "121"},  {"14", "18"},
+                                   {"18", "135"}, {"22", "99"},   {"2.5", "7.37"},
+                                   {"7", "9"},    {"12", "20.7"}, {"18", "42.7"}};
   if (IsRolledShape(type)) {
     t.BeamChannelDepth = shapes[type - 1][0];
     t.BeamChannelWeight = shapes[type - 1][1];
   }
   switch (type) {
-    case kTypePlate: t.Thickness = "1/2"; t.Width = "12"; break;
-    case kTypeCheckeredPlate: t.Thickness = "1/4"; t.Width = "24"; break;
+    case kTypePlate:
+      t.Thickness = "1/2";
+      t.Width = "12";
+      break;
+    case kTypeCheckeredPlate:
+      t.Thickness = "1/4";
+      t.Width = "24";
+      break;
     case kTypeBarGrating:
       t.BearingBarDepthHeight = "1";
       t.BearingBarWidthThickness = "3/16";
       t.GratingWidth = "36";
       t.MeshType = Choice(0, "19W4", 88);
       break;
-    case kTypeBar: t.Width = "2"; t.Thickness = "1/4"; break;
-    case kTypeAngle: t.Leg1 = "6"; t.Leg2 = "4"; t.Thickness = "1/4"; break;
-    case kTypeTube: t.FaceA = "4"; t.FaceB = "4"; t.Thickness = "1/4"; break;
-    case kTypeRectHSS: t.FaceA = "8"; t.FaceB = "6"; t.Thickness = "1/8"; break;
-    case kTypeRoundTube: t.TubeDiameter = "2"; t.TubeWall = "1/8"; break;
-    case kTypeRoundHSS: t.TubeDiameter = "20"; t.TubeWall = "1/2"; break;
-    case kTypePipe: t.PipeDiameter = "2"; t.PipeStrength = Choice(0, "Standard", 14); break;
-    case kTypeRod: t.RodDiameter = "1"; break;
-    case kTypeRebar: t.RebarSize = Choice(2, "#4", 12); break;
-    case kTypeBolt: t.BoltDiameter = Choice(4, "3/4\"", 11); t.Length = "2\""; break;
-    case kTypeMiscItem: t.MiscItemDescription = "Gusset"; t.MiscWeight = "12.5"; t.Grade = ""; break;
-    case kTypeMainMember: t.PieceMark = "C1"; t.MainMemberDescription = "Column C1"; break;
+    case kTypeBar:
+      t.Width = "2";
+      t.Thickness = "1/4";
+      break;
+    case kTypeAngle:
+      t.Leg1 = "6";
+      t.Leg2 = "4";
+      t.Thickness = "1/4";
+      break;
+    case kTypeTube:
+      t.FaceA = "4";
+      t.FaceB = "4";
+      t.Thickness = "1/4";
+      break;
+    case kTypeRectHSS:
+      t.FaceA = "8";
+      t.FaceB = "6";
+      t.Thickness = "1/8";
+      break;
+    case kTypeRoundTube:
+      t.TubeDiameter = "2";
+      t.TubeWall = "1/8";
+      break;
+    case kTypeRoundHSS:
+      t.TubeDiameter = "20";
+      t.TubeWall = "1/2";
+      break;
+    case kTypePipe:
+      t.PipeDiameter = "2";
+      t.PipeStrength = Choice(0, "Standard", 14);
+      break;
+    case kTypeRod:
+      t.RodDiameter = "1";
+      break;
+    case kTypeRebar:
+      t.RebarSize = Choice(2, "#4", 12);
+      break;
+    case kTypeBolt:
+      t.BoltDiameter = Choice(4, "3/4\"", 11);
+      t.Length = "2\"";
+      break;
+    case kTypeMiscItem:
+      t.MiscItemDescription = "Gusset";
+      t.MiscWeight = "12.5";
+      t.Grade = "";
+      break;
+    case kTypeMainMember:
+      t.PieceMark = "C1";
+      t.MainMemberDescription = "Column C1";
+      break;
   }
   return t;
 }
@@ -338,8 +384,13 @@ TEST(MaterialEntryValidation, LengthsSwitchBetweenInchesAndFeet) {
     bool inchesJob;
     int sixteenths;
   } cases[] = {
-      {"12-6 1/2", true, 2408}, {"6-1/2", true, 104},  {"30'", true, 5760},  {"18\"", false, 288},
-      {"10", false, 1920},      {"10", true, 160},     {"169'-11 15/16", false, 32639},
+      {"12-6 1/2", true, 2408},
+      {"6-1/2", true, 104},
+      {"30'", true, 5760},
+      {"18\"", false, 288},
+      {"10", false, 1920},
+      {"10", true, 160},
+      {"169'-11 15/16", false, 32639},
   };
   for (const Case& c : cases) {
     TMaterialEntryTexts texts = ValidTexts(kTypeW);
@@ -437,7 +488,8 @@ TEST(MaterialEntryValidation, SquareBarCopyFillsTheMissingSide) {
 }
 
 TEST(MaterialEntryValidation, ProductionHistoryRules) {
-  const std::vector<piece_mark_type> marks = {ToFixedChars<kPieceMarkWidth>("C1"), ToFixedChars<kPieceMarkWidth>("b7")};
+  const std::vector<piece_mark_type> marks = {ToFixedChars<kPieceMarkWidth>("C1"),
+                                              ToFixedChars<kPieceMarkWidth>("b7")};
   const std::vector<std::int32_t> shipped = {4, 2};
   auto context = [&](TEnterEditImportMode mode, const char* initial) {
     TMaterialEntryContext c = Context();
@@ -458,12 +510,16 @@ TEST(MaterialEntryValidation, ProductionHistoryRules) {
     TEntryField field;
   } cases[] = {
       {"adding a shipped mark", TEnterEditImportMode::AddNewItem, "", "b7", "1", 12, F::edtPieceMark},
-      {"importing a shipped mark", TEnterEditImportMode::ImportExternalItem, "", "C1", "9", 12, F::edtPieceMark},
+      {"importing a shipped mark", TEnterEditImportMode::ImportExternalItem, "", "C1", "9", 12,
+       F::edtPieceMark},
       {"adding another mark", TEnterEditImportMode::AddNewItem, "", "b8", "1", 0, F::None},
-      {"lowering a shipped quantity", TEnterEditImportMode::EditExistingItem, "b7", "b7", "1", 14, F::edtQuantity},
+      {"lowering a shipped quantity", TEnterEditImportMode::EditExistingItem, "b7", "b7", "1", 14,
+       F::edtQuantity},
       {"keeping a shipped quantity", TEnterEditImportMode::EditExistingItem, "b7 ", "b7", "2", 0, F::None},
-      {"changing a shipped mark", TEnterEditImportMode::EditExistingItem, "b7", "b9", "5", 13, F::edtPieceMark},
-      {"changing to a shipped mark", TEnterEditImportMode::EditExistingItem, "b9", "b7", "5", 98, F::edtPieceMark},
+      {"changing a shipped mark", TEnterEditImportMode::EditExistingItem, "b7", "b9", "5", 13,
+       F::edtPieceMark},
+      {"changing to a shipped mark", TEnterEditImportMode::EditExistingItem, "b9", "b7", "5", 98,
+       F::edtPieceMark},
       {"marks compare case and all", TEnterEditImportMode::AddNewItem, "", "B7", "1", 0, F::None},
   };
   for (const Case& c : cases) {

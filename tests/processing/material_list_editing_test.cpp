@@ -2,13 +2,14 @@
 // next line goes, the line limits, putting lines in and taking them out,
 // the production-control history's refusals, the clipboard and the texts
 // the user is shown.
+#include "processing/material_list_editing.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "processing/material_clipboard.h"
-#include "processing/material_list_editing.h"
 #include "store/item_record_codec.h"
 #include "store/open_job.h"
 #include "store/store_types.h"
@@ -38,7 +39,8 @@ std::vector<std::string> Marks(const TMaterialList& lines) {
 
 void SetShippedMarks(OpenJob& job, const std::vector<std::string>& marks, bool normalScheme = true) {
   job.Shipping.ShippedMarks.clear();
-  for (const std::string& mark : marks) job.Shipping.ShippedMarks.push_back(ToFixedChars<kPieceMarkWidth>(mark));
+  for (const std::string& mark : marks)
+    job.Shipping.ShippedMarks.push_back(ToFixedChars<kPieceMarkWidth>(mark));
   job.Shipping.ShippedMarkCount = static_cast<int>(marks.size());
   job.Shipping.JobUsesNormalPieceMarkScheme = normalScheme;
 }
@@ -97,18 +99,20 @@ TEST(LineLimits, TypeAndJobLimitsWithTheirMessages) {
   job.MaterialLines[kTypeW] = 35000;
   EXPECT_EQ(CheckLimitsBeforeAddingNewItem(job, kTypeW), TLimitsError::TooManyItemsInType);
   EXPECT_EQ(CheckLimitsBeforeAddingNewItem(job, kTypePlate), TLimitsError::NoLimitsError);
-  EXPECT_EQ(LimitsErrorMessage(TLimitsError::TooManyItemsInType, kTypeW),
-            "No further W Shapes can be added.  Adding another one would exceed the maximum of 35000 lines per "
-            "material type.");
+  EXPECT_EQ(
+      LimitsErrorMessage(TLimitsError::TooManyItemsInType, kTypeW),
+      "No further W Shapes can be added.  Adding another one would exceed the maximum of 35000 lines per "
+      "material type.");
 
   // A full job refuses with the job's message even when the type is full too.
   job.MaterialList.resize(50000, Line(kTypePlate, "p1"));
   job.MaterialLines[kTypePlate] = 15000;
   EXPECT_EQ(CheckLimitsBeforeAddingNewItem(job, kTypeW), TLimitsError::TooManyItemsInJob);
   EXPECT_EQ(CheckLimitsBeforeAddingNewItem(job, kTypeBar), TLimitsError::TooManyItemsInJob);
-  EXPECT_EQ(LimitsErrorMessage(TLimitsError::TooManyItemsInJob, kTypeW),
-            "No new items can be added.  Adding another item would cause the job to exceed the maximum of 50000 "
-            "material lines per job.");
+  EXPECT_EQ(
+      LimitsErrorMessage(TLimitsError::TooManyItemsInJob, kTypeW),
+      "No new items can be added.  Adding another item would cause the job to exceed the maximum of 50000 "
+      "material lines per job.");
 }
 
 TEST(ListLines, InsertAndRemoveKeepOrderAndTypeCounts) {
@@ -163,26 +167,32 @@ TEST(ShippedHistory, OnlyMajorMarksOfTheHistoryCount) {
 }
 
 TEST(ShippedHistory, RefusalTexts) {
-  EXPECT_EQ(DeletionRefusedMessage({"B12"}),
-            "The item cannot be deleted.\r\n\r\nPiece Mark B12 appears in this job's Production-Control History.  "
-            "Since one or more items with that mark have been shipped, deleting the item would corrupt the "
-            "shipping history.");
-  EXPECT_EQ(DeletionRefusedMessage({"B12", "C3"}),
-            "Items with the following Piece Marks cannot be deleted:\r\nB12, C3\r\n\r\nThe marks above appear in "
-            "this job's Production-Control History which means that they have each had one or more items shipped.  "
-            "Deleting the items would corrupt the shipping history.");
-  EXPECT_EQ(MainMemberDeletionRefusedMessage({"M1"}),
-            "A problem occurred while trying to delete a Main Member that has the same piece mark as its "
-            "corresponding actual item.\r\n\r\nPiece Mark M1 appears in this job's Production-Control History.  "
-            "Since one or more items with that mark have been shipped, deleting the item would corrupt the "
-            "shipping history.");
-  EXPECT_EQ(MainMemberDeletionRefusedMessage({"M1", "M2"}),
-            "A problem occurred while trying to delete Main Members that have the same piece marks as their "
-            "corresponding actual items.\r\n\r\nItems with the following Piece Marks cannot be deleted:\r\nM1, "
-            "M2\r\n\r\nThe marks above appear in this job's Production-Control History which means that they have "
-            "each had one or more items shipped.  Deleting the items would corrupt the shipping history.");
-  EXPECT_EQ(DeleteConfirmationQuestion(1), "Are you sure you want to delete the selected item from the material list?");
-  EXPECT_EQ(DeleteConfirmationQuestion(3), "All selected items will be deleted.  Are you sure you want to delete them?");
+  EXPECT_EQ(
+      DeletionRefusedMessage({"B12"}),
+      "The item cannot be deleted.\r\n\r\nPiece Mark B12 appears in this job's Production-Control History.  "
+      "Since one or more items with that mark have been shipped, deleting the item would corrupt the "
+      "shipping history.");
+  EXPECT_EQ(
+      DeletionRefusedMessage({"B12", "C3"}),
+      "Items with the following Piece Marks cannot be deleted:\r\nB12, C3\r\n\r\nThe marks above appear in "
+      "this job's Production-Control History which means that they have each had one or more items shipped.  "
+      "Deleting the items would corrupt the shipping history.");
+  EXPECT_EQ(
+      MainMemberDeletionRefusedMessage({"M1"}),
+      "A problem occurred while trying to delete a Main Member that has the same piece mark as its "
+      "corresponding actual item.\r\n\r\nPiece Mark M1 appears in this job's Production-Control History.  "
+      "Since one or more items with that mark have been shipped, deleting the item would corrupt the "
+      "shipping history.");
+  EXPECT_EQ(
+      MainMemberDeletionRefusedMessage({"M1", "M2"}),
+      "A problem occurred while trying to delete Main Members that have the same piece marks as their "
+      "corresponding actual items.\r\n\r\nItems with the following Piece Marks cannot be deleted:\r\nM1, "
+      "M2\r\n\r\nThe marks above appear in this job's Production-Control History which means that they have "
+      "each had one or more items shipped.  Deleting the items would corrupt the shipping history.");
+  EXPECT_EQ(DeleteConfirmationQuestion(1),
+            "Are you sure you want to delete the selected item from the material list?");
+  EXPECT_EQ(DeleteConfirmationQuestion(3),
+            "All selected items will be deleted.  Are you sure you want to delete them?");
 }
 
 TEST(EditedLine, OnlyAChangedLineIsStoredAndCounted) {
@@ -259,23 +269,27 @@ TEST(Clipboard, AllAtOnceTestsInTheirOrder) {
 
   // History: one mark, then two.
   SetShippedMarks(job, {"C3"});
-  EXPECT_EQ(PasteAllAtOnceRefusal(job),
-            "The clipboard items cannot be pasted into the material list.  This is because the clipboard contains "
-            "an item with Piece Mark C3.\r\n\r\nPiece Mark C3 appears in this job's Production-Control History "
-            "which means that it has had one or more items shipped.  Adding the item to the job again would corrupt "
-            "the shipping history.");
+  EXPECT_EQ(
+      PasteAllAtOnceRefusal(job),
+      "The clipboard items cannot be pasted into the material list.  This is because the clipboard contains "
+      "an item with Piece Mark C3.\r\n\r\nPiece Mark C3 appears in this job's Production-Control History "
+      "which means that it has had one or more items shipped.  Adding the item to the job again would "
+      "corrupt "
+      "the shipping history.");
   SetShippedMarks(job, {"B13", "C3"});
-  EXPECT_EQ(PasteAllAtOnceRefusal(job),
-            "The clipboard items cannot be pasted into the material list.  This is because the clipboard contains "
-            "items with the following Piece Marks:\r\nC3, B13\r\n\r\nThe marks above appear in this job's "
-            "Production-Control History which means that they have each had one or more items shipped.  Adding the "
-            "items to the job again would corrupt the shipping history.");
+  EXPECT_EQ(
+      PasteAllAtOnceRefusal(job),
+      "The clipboard items cannot be pasted into the material list.  This is because the clipboard contains "
+      "items with the following Piece Marks:\r\nC3, B13\r\n\r\nThe marks above appear in this job's "
+      "Production-Control History which means that they have each had one or more items shipped.  Adding the "
+      "items to the job again would corrupt the shipping history.");
 
   // The type limit comes before the history.
   job.MaterialLines[kTypeW] = 34999;
-  EXPECT_EQ(PasteAllAtOnceRefusal(job),
-            "Pasting these clipboard items into the material list would cause the W Shapes to exceed the maximum "
-            "of 35000 lines per material type.");
+  EXPECT_EQ(
+      PasteAllAtOnceRefusal(job),
+      "Pasting these clipboard items into the material list would cause the W Shapes to exceed the maximum "
+      "of 35000 lines per material type.");
 
   // The job limit comes first: 49,990 lines take 10 more, not 11.
   job.MaterialLines[kTypeW] = 0;
@@ -286,25 +300,30 @@ TEST(Clipboard, AllAtOnceTestsInTheirOrder) {
   EXPECT_EQ(PasteAllAtOnceRefusal(job), std::nullopt);
   job.ClipboardItems.push_back(Line(kTypeAngle, "a"));
   job.ClipboardItemCount = 11;
-  EXPECT_EQ(PasteAllAtOnceRefusal(job),
-            "No new items can be added.  The job already has 49990 material lines.  Adding the 11 lines on the "
-            "clipboard would cause the job to exceed the maximum of 50000 material lines per job.");
+  EXPECT_EQ(
+      PasteAllAtOnceRefusal(job),
+      "No new items can be added.  The job already has 49990 material lines.  Adding the 11 lines on the "
+      "clipboard would cause the job to exceed the maximum of 50000 material lines per job.");
 }
 
 TEST(Clipboard, QuestionsAndDialogTexts) {
-  EXPECT_EQ(ConfirmReplacingCutItemsQuestion(true),
-            "The clipboard currently contains one or more items that were cut from the material list.  These items "
-            "have not yet been pasted back into the list.  Any new items that you cut to the clipbard will replace "
-            "those previously-cut items so that they cannot be retrieved.\r\n\r\nDo you want to continue with this "
-            "cut-to-clipboard operation?");
-  EXPECT_EQ(ConfirmReplacingCutItemsQuestion(false),
-            "The clipboard currently contains one or more items that were cut from the material list.  These items "
-            "have not yet been pasted back into the list.  Any items that you copy to the clipbard will replace the "
-            "items that were previously cut so that they cannot be retrieved.\r\n\r\nDo you want to continue with "
-            "this copy-to-clipboard operation?");
-  EXPECT_EQ(CopyByPieceMarkCopiedMessage("B12"),
-            "The item with Piece Mark B12 has been successfully copied to the clipboard.  It is now available for "
-            "use with the Paste function.");
+  EXPECT_EQ(
+      ConfirmReplacingCutItemsQuestion(true),
+      "The clipboard currently contains one or more items that were cut from the material list.  These items "
+      "have not yet been pasted back into the list.  Any new items that you cut to the clipbard will replace "
+      "those previously-cut items so that they cannot be retrieved.\r\n\r\nDo you want to continue with this "
+      "cut-to-clipboard operation?");
+  EXPECT_EQ(
+      ConfirmReplacingCutItemsQuestion(false),
+      "The clipboard currently contains one or more items that were cut from the material list.  These items "
+      "have not yet been pasted back into the list.  Any items that you copy to the clipbard will replace "
+      "the "
+      "items that were previously cut so that they cannot be retrieved.\r\n\r\nDo you want to continue with "
+      "this copy-to-clipboard operation?");
+  EXPECT_EQ(
+      CopyByPieceMarkCopiedMessage("B12"),
+      "The item with Piece Mark B12 has been successfully copied to the clipboard.  It is now available for "
+      "use with the Paste function.");
   EXPECT_EQ(CopyByPieceMarkNotFoundMessage("b12"), "Piece Mark b12 does not exist in the material list.");
 }
 

@@ -2,6 +2,8 @@
 // window waits for each answer in an event loop, its buttons answer the
 // question shown, Cancel stops the run, and the options dialog hands its
 // choices over.
+#include "processing/forms/price_job_items_form.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "processing/forms/apply_prices_form.h"
-#include "processing/forms/price_job_items_form.h"
 #include "processing/price_unit_routines.h"
 #include "processing/sorting_fixtures.h"
 #include "store/item_files.h"
@@ -58,7 +59,8 @@ class PriceJobItemsFormTest : public ::testing::Test {
   }
   std::vector<int> WholePrices() const {
     std::vector<int> prices;
-    for (const auto& line : ReadMaterialItemFile(GetMaterialFilePath(kTypeW, root.Path(), 1, 1), kTypeW, true).Items)
+    for (const auto& line :
+         ReadMaterialItemFile(GetMaterialFilePath(kTypeW, root.Path(), 1, 1), kTypeW, true).Items)
       prices.push_back(line.WholePrice);
     return prices;
   }
@@ -143,7 +145,8 @@ TEST(ApplyPricesForm, HandsOverTheChosenOptions) {
     EXPECT_TRUE(form.findChild<QRadioButton*>("rgMasterPriceListUpdateItem1")->isChecked());
     form.findChild<QRadioButton*>(QStringLiteral("rgPriceConfirmationModeItem%1").arg(r.confirmation))
         ->setChecked(true);
-    form.findChild<QRadioButton*>(QStringLiteral("rgMasterPriceListUpdateItem%1").arg(r.update))->setChecked(true);
+    form.findChild<QRadioButton*>(QStringLiteral("rgMasterPriceListUpdateItem%1").arg(r.update))
+        ->setChecked(true);
     form.findChild<QPushButton*>("Button1")->click();
     EXPECT_FALSE(form.Cancel);
     EXPECT_EQ(form.PriceConfirmationMode, r.mode);

@@ -2,13 +2,14 @@
 // lines are asked about in each confirmation mode, what a typed price does
 // to the lines and the price list, Go Back, Cancel, refused prices, and
 // prices written in place with every other byte kept.
+#include "processing/price_job_items.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "processing/price_job_items.h"
 #include "processing/price_unit_routines.h"
 #include "processing/sorting_fixtures.h"
 #include "store/item_files.h"
@@ -34,7 +35,8 @@ class ScriptedPrompter final : public TPricingPrompter {
   TPromptAnswer Ask(const TPricePrompt& prompt) override {
     asked.push_back(prompt);
     if (answers_.empty()) {
-      ADD_FAILURE() << "Unexpected question about line " << prompt.LineNumber << " of type " << prompt.MaterialType;
+      ADD_FAILURE() << "Unexpected question about line " << prompt.LineNumber << " of type "
+                    << prompt.MaterialType;
       return Cancel();
     }
     TPromptAnswer answer = answers_.front();
@@ -48,7 +50,8 @@ class ScriptedPrompter final : public TPricingPrompter {
   std::deque<TPromptAnswer> answers_;
 };
 
-TMaterialItem W(const std::string& mark, int depth, int weight, int length, int whole = 0, int hundredths = 0) {
+TMaterialItem W(const std::string& mark, int depth, int weight, int length, int whole = 0,
+                int hundredths = 0) {
   TMaterialItem line = test::SortLine(kTypeW, mark, 1, length, depth, weight);
   line.WholePrice = whole;
   line.DecimalPrice = hundredths;
@@ -67,7 +70,9 @@ class PricingRunTest : public ::testing::Test {
   void WriteJob(std::vector<TMaterialItem> lines, char system = 'E') {
     test::WriteSortJob(root_.Path(), kJobFolder, 1, std::move(lines), system);
   }
-  void WriteList(std::vector<TMaterialItem> lines) { test::WriteSortJob(root_.Path(), kListFolder, 1, std::move(lines)); }
+  void WriteList(std::vector<TMaterialItem> lines) {
+    test::WriteSortJob(root_.Path(), kListFolder, 1, std::move(lines));
+  }
 
   std::string JobPath(int type) const { return GetMaterialFilePath(type, root_.Path(), kJobFolder, 1); }
   std::string ListPath(int type) const { return GetMaterialFilePath(type, root_.Path(), kListFolder, 1); }
@@ -81,7 +86,8 @@ class PricingRunTest : public ::testing::Test {
     return prices;
   }
   // The bytes the file must hold: its lines as written, with these prices.
-  static std::string ExpectedBytes(int type, std::vector<TMaterialItem> lines, const std::vector<std::string>& prices) {
+  static std::string ExpectedBytes(int type, std::vector<TMaterialItem> lines,
+                                   const std::vector<std::string>& prices) {
     for (std::size_t k = 0; k < lines.size(); ++k) {
       int whole = 0, hundredths = 0;
       EXPECT_EQ(ParsePricingPriceText(prices[k], whole, hundredths), 0);
@@ -108,7 +114,8 @@ class PricingRunTest : public ::testing::Test {
 };
 
 TEST_F(PricingRunTest, OncePerSessionAsksOncePerEntryAndUpdatesTheListInPlace) {
-  const std::vector<TMaterialItem> list = {W("e1", 1200, 260, 20 * kFoot, 10, 0), W("e2", 1200, 260, 15 * kFoot, 9, 0),
+  const std::vector<TMaterialItem> list = {W("e1", 1200, 260, 20 * kFoot, 10, 0),
+                                           W("e2", 1200, 260, 15 * kFoot, 9, 0),
                                            W("e3", 1400, 300, 20 * kFoot, 20, 5)};
   const std::vector<TMaterialItem> job = {W("a", 1200, 260, 20 * kFoot), W("b", 1200, 260, 18 * kFoot),
                                           W("c", 1200, 260, 20 * kFoot), W("d", 1200, 260, 10 * kFoot, 1, 1)};
@@ -231,8 +238,8 @@ TEST_F(PricingRunTest, GoBackReturnsToTheLastLinePricedInAQuestion) {
 TEST_F(PricingRunTest, CancelKeepsTheCurrentTypesPricesAndLeavesLaterTypesAlone) {
   TMaterialItem plate = test::SortLine(kTypePlate, "p", 1, 96 * kInch, 8, 48 * kInch);
   plate.WholePrice = 3;
-  const std::vector<TMaterialItem> job = {W("a", 1200, 260, 20 * kFoot, 2, 0), W("b", 1400, 300, 20 * kFoot, 2, 0),
-                                          plate};
+  const std::vector<TMaterialItem> job = {W("a", 1200, 260, 20 * kFoot, 2, 0),
+                                          W("b", 1400, 300, 20 * kFoot, 2, 0), plate};
   WriteJob(job);
   const std::string platesBefore = test::ReadFileBytes(JobPath(kTypePlate));
   ScriptedPrompter prompter({Accept("1"), Cancel()});
@@ -292,10 +299,10 @@ TEST(ParsePricingPriceText, GivesThePriceOrTheErrorCode) {
     const char* text;
     int code, whole, hundredths;
   } rows[] = {
-      {"12.5", 0, 12, 50},     {"$12.50", 0, 12, 50}, {" $7 ", 0, 7, 0},      {"9999.99", 0, 9999, 99},
-      {"1,250.00", 0, 1250, 0}, {"0", 0, 0, 0},        {"", 150, 0, 0},        {"$", 150, 0, 0},
-      {"$$5", 150, 0, 0},      {"-1", 150, 0, 0},     {"$-1", 150, 0, 0},     {"abc", 150, 0, 0},
-      {"10000", 151, 0, 0},    {"1.234", 152, 0, 0},
+      {"12.5", 0, 12, 50},      {"$12.50", 0, 12, 50}, {" $7 ", 0, 7, 0},  {"9999.99", 0, 9999, 99},
+      {"1,250.00", 0, 1250, 0}, {"0", 0, 0, 0},        {"", 150, 0, 0},    {"$", 150, 0, 0},
+      {"$$5", 150, 0, 0},       {"-1", 150, 0, 0},     {"$-1", 150, 0, 0}, {"abc", 150, 0, 0},
+      {"10000", 151, 0, 0},     {"1.234", 152, 0, 0},
   };
   for (const Row& r : rows) {
     int whole = -1, hundredths = -1;
@@ -313,8 +320,9 @@ TEST(PricingCompletionMessage, SaysWhatWasKept) {
   EXPECT_EQ(PricingCompletionMessage(true, false, true),
             start + "Master Price List items that you updated before canceling will keep their new prices.");
   EXPECT_EQ(PricingCompletionMessage(true, true, true),
-            start + "Job items and Master Price List items that you updated before canceling will keep their new "
-                    "prices.");
+            start +
+                "Job items and Master Price List items that you updated before canceling will keep their new "
+                "prices.");
   EXPECT_EQ(PricingCompletionMessage(true, false, false), start + "No item prices were changed.");
 }
 

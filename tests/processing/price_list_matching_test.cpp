@@ -1,11 +1,11 @@
 // Which master price list entry prices a job line: the shortest (and for
 // plates narrowest) entry that covers the line, the later of equals, the
 // exact fields every rule compares, and the manual run's looser rules.
+#include "processing/price_list_matching.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "processing/price_list_matching.h"
 
 namespace kv {
 namespace {
@@ -24,7 +24,8 @@ TMaterialItem Line(int type, int desc1, int desc2, int length) {
   return line;
 }
 
-master_price_list_record Entry(const TMaterialItem& line, int length, int width = -1, char status = kEntryLoaded) {
+master_price_list_record Entry(const TMaterialItem& line, int length, int width = -1,
+                               char status = kEntryLoaded) {
   TMaterialItem e = line;
   e.ItemLength = length;
   if (width >= 0) e.Desc2 = width;
@@ -75,8 +76,10 @@ TEST(FindMasterPriceListEntry, PlatesTakeTheNarrowestAndShortestThatCoverThem) {
       {"too narrow", Line(kTypePlate, 8, 50 * kInch, 96 * kInch), {{48 * kInch, 120 * kInch}}, 0},
       {"too short", plate, {{48 * kInch, 90 * kInch}}, 0},
       {"equal ties to the later", plate, {{48 * kInch, 96 * kInch}, {48 * kInch, 96 * kInch}}, 2},
-      {"checkered plate alike", Line(kTypeCheckeredPlate, 8, 48 * kInch, 96 * kInch),
-       {{60 * kInch, 120 * kInch}, {48 * kInch, 120 * kInch}}, 2},
+      {"checkered plate alike",
+       Line(kTypeCheckeredPlate, 8, 48 * kInch, 96 * kInch),
+       {{60 * kInch, 120 * kInch}, {48 * kInch, 120 * kInch}},
+       2},
   };
   for (const Row& r : rows) {
     std::vector<master_price_list_record> entries;

@@ -1,11 +1,12 @@
 // Price units read back from their texts, the cost of a line at its unit,
 // the unit weight packed into a miscellaneous item's remarks, and the data
 // tree's Estimate.Def.
+#include "processing/price_unit_routines.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "processing/price_unit_routines.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -18,9 +19,9 @@ TEST(PriceUnitFromText, ReadsTheSixUnitsAndNothingElse) {
     const char* text;
     TPriceUnitInteger unit;
   } rows[] = {
-      {"Each", puEach},     {"EACH ", puEach},   {"100", pu100},       {"Lb.", puLb},      {"lb.", puLb},
-      {"CWT", puCWT},       {"Foot", puFt},      {"Sq Ft", puSqFt},    {"sq ft   ", puSqFt},
-      {"  Each", puError},  {"Lb", puError},     {"Error", puError},   {"", puError},      {"SQFT", puError},
+      {"Each", puEach}, {"EACH ", puEach},  {"100", pu100},    {"Lb.", puLb},        {"lb.", puLb},
+      {"CWT", puCWT},   {"Foot", puFt},     {"Sq Ft", puSqFt}, {"sq ft   ", puSqFt}, {"  Each", puError},
+      {"Lb", puError},  {"Error", puError}, {"", puError},     {"SQFT", puError},
   };
   for (const Row& r : rows) EXPECT_EQ(PriceUnitFromText(r.text), r.unit) << '"' << r.text << '"';
   for (int unit = 1; unit <= 6; ++unit) {
@@ -41,9 +42,9 @@ TEST(ItemCostByPriceUnit, EachUnitHasItsFormula) {
       {pu100, false, 250, 0, 0, 0, 8.0, 20.0},
       {puLb, false, 3, 0, 0, 120.5, 0.5, 60.25},
       {puCWT, false, 3, 0, 0, 1500, 40.0, 600.0},
-      {puFt, false, 2, 0, 1920, 0, 3.0, 60.0},                 // two pieces of 10 feet
-      {puSqFt, false, 2, 768, 1920, 0, 1.5, 120.0},            // 48 in x 10 ft, two pieces
-      {puFt, true, 1, 0, 3048, 0, 1.0, 10.0},                  // 3048 mm is 120.0000 inches
+      {puFt, false, 2, 0, 1920, 0, 3.0, 60.0},                    // two pieces of 10 feet
+      {puSqFt, false, 2, 768, 1920, 0, 1.5, 120.0},               // 48 in x 10 ft, two pieces
+      {puFt, true, 1, 0, 3048, 0, 1.0, 10.0},                     // 3048 mm is 120.0000 inches
       {puSqFt, true, 1, 1219, 3048, 0, 1.0, 39.993416666666667},  // 47.9921 in x 10 ft
   };
   for (const Row& r : rows) {
@@ -138,8 +139,9 @@ TEST_F(PriceUnitsFileTest, AFolderThatCannotTakeTheFileIsReported) {
   units.fill(puFt);
   WritePriceUnitsFile(root.Path() + "/no such folder", units);
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0], "Some problem occurred in opening the stream to write the following file: \r\n\r\n" +
-                                     PriceUnitsFilePath(root.Path() + "/no such folder"));
+  EXPECT_EQ(messages.Texts()[0],
+            "Some problem occurred in opening the stream to write the following file: \r\n\r\n" +
+                PriceUnitsFilePath(root.Path() + "/no such folder"));
 }
 
 }  // namespace

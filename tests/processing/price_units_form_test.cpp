@@ -1,5 +1,7 @@
 // "Set Up Estimating Price Units": one row per material type, units only
 // picked from the type's list, saved to Estimate.Def only when the user says so.
+#include "processing/forms/price_units_form.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,7 +10,6 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "processing/forms/price_units_form.h"
 #include "processing/price_unit_routines.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
@@ -61,7 +62,9 @@ TEST_F(PriceUnitsFormTest, OkSavesOnYesOnlyAndCancelOfTheQuestionStays) {
     MessageButton answer;
     bool closes;
     bool saves;
-  } cases[] = {{MessageButton::Cancel, false, false}, {MessageButton::No, true, false}, {MessageButton::Yes, true, true}};
+  } cases[] = {{MessageButton::Cancel, false, false},
+               {MessageButton::No, true, false},
+               {MessageButton::Yes, true, true}};
   for (const Case& c : cases) {
     test::WriteFileBytes(PriceUnitsFilePath(root.Path()), original);
     test::ScriptedUserMessages messages;
@@ -71,8 +74,9 @@ TEST_F(PriceUnitsFormTest, OkSavesOnYesOnlyAndCancelOfTheQuestionStays) {
     Picker(form, kTypePlate)->setCurrentText(QStringLiteral("Sq Ft"));
     EXPECT_TRUE(form.PriceUnitsWereChanged());
     form.findChild<QPushButton*>("btbtnOk")->click();
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{
-                                    "Changes have been made to the price units.  Do you want to save these changes?"});
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{
+                  "Changes have been made to the price units.  Do you want to save these changes?"});
     EXPECT_EQ(form.isVisible(), !c.closes);
     const std::string bytes = test::ReadFileBytes(PriceUnitsFilePath(root.Path()));
     ASSERT_EQ(bytes.size(), 24u);
@@ -93,10 +97,11 @@ TEST_F(PriceUnitsFormTest, CancellingChangesAsksUntilYesOrNo) {
   form.reject();  // Escape: Yes closes without saving
   EXPECT_FALSE(form.isVisible());
   ASSERT_EQ(messages.Texts().size(), 3u);
-  EXPECT_EQ(messages.Texts()[0],
-            "Changes have been made to the price units.  If you cancel now, the changes will be lost.  Are you "
-            "sure you want to cancel?\r\n\r\nClick Yes to cancel this dialog and discard changes, or click No "
-            "remain in this dialog.");
+  EXPECT_EQ(
+      messages.Texts()[0],
+      "Changes have been made to the price units.  If you cancel now, the changes will be lost.  Are you "
+      "sure you want to cancel?\r\n\r\nClick Yes to cancel this dialog and discard changes, or click No "
+      "remain in this dialog.");
   EXPECT_EQ(test::ReadFileBytes(PriceUnitsFilePath(root.Path())), original);
 }
 

@@ -1,8 +1,9 @@
 // The texts of the pricing run: a line's one-line description and the four
 // questions built around it.
+#include "processing/pricing_texts.h"
+
 #include <gtest/gtest.h>
 
-#include "processing/pricing_texts.h"
 #include "store/material_item.h"
 
 namespace kv {
@@ -77,8 +78,9 @@ TEST(PricingPromptText, EachQuestionSaysWhatTheAnswerWillDo) {
   EXPECT_EQ(entryFound.substr(0, entryStart.size()), entryStart);
   EXPECT_NE(entryFound.find("but it will not replace the old one"), std::string::npos);
   texts.UpdateExistingMasterPriceListPrices = true;
-  EXPECT_NE(PricingPromptText(TPricingPromptKind::EntryFound, texts).find("it will replace the old one in the Master "
-                                                                          "Price List and also be applied"),
+  EXPECT_NE(PricingPromptText(TPricingPromptKind::EntryFound, texts)
+                .find("it will replace the old one in the Master "
+                      "Price List and also be applied"),
             std::string::npos);
 
   struct Row {
@@ -87,7 +89,8 @@ TEST(PricingPromptText, EachQuestionSaysWhatTheAnswerWillDo) {
     const char* note;
     const char* rule;
   } rows[] = {
-      {TPricingPromptKind::AlreadyPriced, kTypePlate, "NOTE: You have already priced this item during this session.",
+      {TPricingPromptKind::AlreadyPriced, kTypePlate,
+       "NOTE: You have already priced this item during this session.",
        "items of this same description and grade (regardless of width and length)."},
       {TPricingPromptKind::NotYetPriced, kTypeBolt,
        "NOTE: No price has been specified for this item during this pricing session.",
@@ -95,9 +98,11 @@ TEST(PricingPromptText, EachQuestionSaysWhatTheAnswerWillDo) {
       {TPricingPromptKind::NotYetPriced, kTypeAngle,
        "NOTE: No price has been specified for this item during this pricing session.",
        "items of this same description and grade (regardless of length)."},
-      {TPricingPromptKind::NoEntry, kTypePlate, "NOTE: The Master Price List does not contain a price for this item.",
+      {TPricingPromptKind::NoEntry, kTypePlate,
+       "NOTE: The Master Price List does not contain a price for this item.",
        "exact same description,  width, length and grade."},
-      {TPricingPromptKind::NoEntry, kTypeW, "NOTE: The Master Price List does not contain a price for this item.",
+      {TPricingPromptKind::NoEntry, kTypeW,
+       "NOTE: The Master Price List does not contain a price for this item.",
        "exact same description, length and grade."},
   };
   for (const Row& r : rows) {

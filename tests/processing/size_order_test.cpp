@@ -2,12 +2,13 @@
 // each type, the two grade-suffix rules, the tie-breaks, the precomputed keys
 // that must answer exactly as the lines do, and the one sort sequence that
 // the order's lack of a strict weak ordering makes binding.
+#include "processing/size_order.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "processing/shell_sort.h"
-#include "processing/size_order.h"
 #include "processing/size_sort.h"
 #include "processing/sorting_fixtures.h"
 #include "shared/string_routines.h"
@@ -38,10 +39,10 @@ TEST(SizeOrder, KeysOfEachTypeDecideInTheirOrder) {
   misc.Remarks = "ANCHOR ASSEMBLY TYPE 1 WITH NUTS";
   const OrderCase cases[] = {
       {"thicker plate first", kTypePlate, plate, SortLine(kTypePlate, "p", 1, 240, 8, 144), false, true},
-      {"same thickness: wider first", kTypePlate, plate, With(plate, [](TMaterialItem& l) { l.Desc2 = 144; }), true,
-       false},
-      {"same size: longer first", kTypePlate, plate, With(plate, [](TMaterialItem& l) { l.ItemLength = 480; }), true,
-       false},
+      {"same thickness: wider first", kTypePlate, plate, With(plate, [](TMaterialItem& l) { l.Desc2 = 144; }),
+       true, false},
+      {"same size: longer first", kTypePlate, plate,
+       With(plate, [](TMaterialItem& l) { l.ItemLength = 480; }), true, false},
       {"plate grade before width", kTypePlate, plate,
        With(plate, [](TMaterialItem& l) { l.Grade = 50, l.Desc2 = 60; }), true, false},
       {"plate suffixes only in case: case-sensitive natural order", kTypePlate,
@@ -55,19 +56,22 @@ TEST(SizeOrder, KeysOfEachTypeDecideInTheirOrder) {
       {"W identical suffixes go on to the tie-breaks", kTypeW,
        With(w, [](TMaterialItem& l) { l.GradeSuffix = "X"; }),
        With(w, [](TMaterialItem& l) { l.GradeSuffix = "X", l.ItemLength = 9999; }), true, false},
-      {"grade prefix smaller first", kTypeW, With(w, [](TMaterialItem& l) { l.GradePrefix = 'B'; }), w, true, false},
+      {"grade prefix smaller first", kTypeW, With(w, [](TMaterialItem& l) { l.GradePrefix = 'B'; }), w, true,
+       false},
       {"bar: thickness (Desc2) before width", kTypeBar, SortLine(kTypeBar, "x", 1, 96, 64, 8),
        SortLine(kTypeBar, "x", 1, 96, 16, 12), true, false},
       {"misc items differing after the 24th character: grade decides", kTypeMiscItem, misc,
-       With(misc, [](TMaterialItem& l) { l.Remarks = "ANCHOR ASSEMBLY TYPE 1 WITHOUT", l.Grade = 50; }), true, false},
+       With(misc, [](TMaterialItem& l) { l.Remarks = "ANCHOR ASSEMBLY TYPE 1 WITHOUT", l.Grade = 50; }), true,
+       false},
       {"misc items: description ascending", kTypeMiscItem, misc,
        With(misc, [](TMaterialItem& l) { l.Remarks = "ANCHOR ASSEMBLY TYPE 10"; }), false, true},
       {"tie-break: sequence natural ascending", kTypeW, With(w, [](TMaterialItem& l) { l.Sequence = "10"; }),
        With(w, [](TMaterialItem& l) { l.Sequence = "2"; }), true, false},
-      {"tie-break: price before mark", kTypeW, With(w, [](TMaterialItem& l) { l.PieceMark = "A", l.DecimalPrice = 1; }),
+      {"tie-break: price before mark", kTypeW,
+       With(w, [](TMaterialItem& l) { l.PieceMark = "A", l.DecimalPrice = 1; }),
        With(w, [](TMaterialItem& l) { l.PieceMark = "Z", l.DecimalPrice = 2; }), true, false},
-      {"tie-break: quantity last, larger first", kTypeW, w, With(w, [](TMaterialItem& l) { l.Quantity = 2; }), true,
-       false},
+      {"tie-break: quantity last, larger first", kTypeW, w, With(w, [](TMaterialItem& l) { l.Quantity = 2; }),
+       true, false},
       {"equal lines: in order", kTypeW, w, w, false, false},
   };
   for (const OrderCase& c : cases) {
@@ -111,9 +115,11 @@ TEST(SizeOrder, PrecomputedKeysAnswerExactlyAsTheLines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       for (std::size_t j = 0; j < lines.size(); ++j) {
         const bool after = MaterialItemSortsAfter(type, lines[i], lines[j]);
-        ASSERT_EQ(SizeKeySortsAfter(type, keys[i], keys[j]), after) << "type " << type << " lines " << i << " and " << j;
+        ASSERT_EQ(SizeKeySortsAfter(type, keys[i], keys[j]), after)
+            << "type " << type << " lines " << i << " and " << j;
         if (packed[i] != packed[j]) {
-          ASSERT_EQ(packed[i] > packed[j], after) << "packed keys of type " << type << " lines " << i << " and " << j;
+          ASSERT_EQ(packed[i] > packed[j], after)
+              << "packed keys of type " << type << " lines " << i << " and " << j;
         }
       }
     }
@@ -135,7 +141,8 @@ TEST(SizeOrder, NaturalRanksCompareAsTheTexts) {
     for (std::size_t i = 0; i < texts.size(); ++i)
       for (std::size_t j = 0; j < texts.size(); ++j) {
         const int byRank = ranks[i] < ranks[j] ? -1 : (ranks[i] > ranks[j] ? 1 : 0);
-        EXPECT_EQ(byRank, CompareStringsNaturally(texts[i], texts[j], caseSensitive)) << texts[i] << " " << texts[j];
+        EXPECT_EQ(byRank, CompareStringsNaturally(texts[i], texts[j], caseSensitive))
+            << texts[i] << " " << texts[j];
       }
   }
   const std::vector<int> identities = TextIdentities(texts);
@@ -160,10 +167,12 @@ TEST(SizeOrder, ShellSortFollowsItsOwnSequenceWhereTheOrderIsNotStrict) {
   // Gap passes: count - 1, then halved; each pass asks first.
   std::vector<int> values{5, 1, 4, 2, 3, 9, 0};
   int passes = 0;
-  EXPECT_TRUE(ShellSort(values, [](int a, int b) { return a > b; }, [&] { return ++passes > 0; }));
+  EXPECT_TRUE(ShellSort(
+      values, [](int a, int b) { return a > b; }, [&] { return ++passes > 0; }));
   EXPECT_EQ(values, (std::vector<int>{0, 1, 2, 3, 4, 5, 9}));
   EXPECT_EQ(passes, 3);  // gaps 6, 3, 1
-  EXPECT_FALSE(ShellSort(values, [](int a, int b) { return a < b; }, [] { return false; }));
+  EXPECT_FALSE(ShellSort(
+      values, [](int a, int b) { return a < b; }, [] { return false; }));
   EXPECT_EQ(values, (std::vector<int>{0, 1, 2, 3, 4, 5, 9}));
 }
 
@@ -196,7 +205,8 @@ TEST(SizeSort, CombinesDuplicatesWithinTheirRunUpTo9999) {
       {"a single line", {plate}, {{1, 0}}},
       {"no lines", {}, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(SortTypeLinesBySize(kTypePlate, c.lines).Entries, c.expected) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(SortTypeLinesBySize(kTypePlate, c.lines).Entries, c.expected) << c.what;
 }
 
 TEST(SizeSort, LongRunsCombineAsShortOnes) {

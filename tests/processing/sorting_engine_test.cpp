@@ -1,14 +1,14 @@
 // Sorting a job's files: the sorted item files byte for byte, the piece
 // totals, what each physical method rewrites and keeps, refusals that leave
 // every file as it was, and a sort ended by a crash at any step.
+#include "processing/sorting_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
-
 #include <map>
 
 #include "processing/piece_mark_sort.h"
-#include "processing/sorting_engine.h"
 #include "processing/sorting_fixtures.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -56,7 +56,9 @@ class SortingEngineTest : public ::testing::Test {
   void SetUp() override { dir_ = GetFolderDirectory(root_.Path(), kFolder); }
   void TearDown() override { SetJobSaveStepHook({}); }
 
-  void Write(const std::vector<TMaterialItem>& lines) { test::WriteSortJob(root_.Path(), kFolder, kJob, lines); }
+  void Write(const std::vector<TMaterialItem>& lines) {
+    test::WriteSortJob(root_.Path(), kFolder, kJob, lines);
+  }
   TSortingResult Sort(TSortingMethod method, bool normalScheme = true) {
     return SortJob({root_.Path(), kFolder, kJob, normalScheme}, method);
   }
@@ -71,7 +73,8 @@ class SortingEngineTest : public ::testing::Test {
   }
   std::vector<std::string> Marks() {
     std::vector<std::string> marks;
-    for (const TMaterialItem& line : Load()) marks.push_back(line.PieceMark + "x" + std::to_string(line.Quantity));
+    for (const TMaterialItem& line : Load())
+      marks.push_back(line.PieceMark + "x" + std::to_string(line.Quantity));
     return marks;
   }
   TPieceTotals Totals() {
@@ -93,7 +96,7 @@ TEST_F(SortingEngineTest, SizeSortWritesSortedFilesAndTotalsAndLeavesTheLines) {
   TMaterialItem angle2 = angle;
   angle2.Quantity = 5000;
   const std::vector<TMaterialItem> lines{
-      SortLine(kTypePlate, "p1", 1, 480, 8, 192), SortLine(kTypeBar, "b1", 40, 96, 32, 4),
+      SortLine(kTypePlate, "p1", 1, 480, 8, 192),  SortLine(kTypeBar, "b1", 40, 96, 32, 4),
       SortLine(kTypePlate, "p2", 2, 480, 12, 160), angle,
       SortLine(kTypePlate, "p3", 3, 480, 12, 128), SortLine(kTypeBar, "b1", 60, 96, 32, 4),
       SortLine(kTypePlate, "p4", 4, 240, 12, 160), angle2,
@@ -124,16 +127,17 @@ TEST_F(SortingEngineTest, SizeSortWritesSortedFilesAndTotalsAndLeavesTheLines) {
   EXPECT_EQ(GetJobProcessingState(root_.Path(), kFolder, kJob), kJobSorted);
   // The job's own files are as they were.
   for (const auto& [leaf, bytes] : before) {
-    if (leaf.find("S_") == std::string::npos && leaf.rfind("Linnest", 0) != 0) EXPECT_EQ(File(leaf), bytes) << leaf;
+    if (leaf.find("S_") == std::string::npos && leaf.rfind("Linnest", 0) != 0)
+      EXPECT_EQ(File(leaf), bytes) << leaf;
   }
   EXPECT_EQ(Load(), lines);
 }
 
 TEST_F(SortingEngineTest, EmptyJobSortsToNothing) {
   Write({});
-  for (const TSortingMethod method : {TSortingMethod::NonPhysicallyBySize, TSortingMethod::PhysicallyBySize,
-                                      TSortingMethod::PhysicallyByMajorMarkOnly,
-                                      TSortingMethod::PhysicallyByAnyPieceMark}) {
+  for (const TSortingMethod method :
+       {TSortingMethod::NonPhysicallyBySize, TSortingMethod::PhysicallyBySize,
+        TSortingMethod::PhysicallyByMajorMarkOnly, TSortingMethod::PhysicallyByAnyPieceMark}) {
     const TSortingResult result = Sort(method);
     EXPECT_EQ(result.Outcome, TSortingOutcome::Sorted);
     EXPECT_TRUE(result.Messages.empty());
@@ -148,13 +152,15 @@ TEST_F(SortingEngineTest, EmptyJobSortsToNothing) {
 }
 
 TEST_F(SortingEngineTest, PhysicalSizeSortRewritesTheJobInSizeOrderWithoutMainMembers) {
-  Write({MainMember("B1"), SortLine(kTypePlate, "p1", 40, 480, 8, 96), SortLine(kTypeW, "w1", 1, 3840, 1200, 260),
-         SortLine(kTypePlate, "p1", 60, 480, 8, 96), SortLine(kTypePlate, "p2", 1, 480, 12, 96)});
+  Write({MainMember("B1"), SortLine(kTypePlate, "p1", 40, 480, 8, 96),
+         SortLine(kTypeW, "w1", 1, 3840, 1200, 260), SortLine(kTypePlate, "p1", 60, 480, 8, 96),
+         SortLine(kTypePlate, "p2", 1, 480, 12, 96)});
   const TSortingResult result = Sort(TSortingMethod::PhysicallyBySize);
   EXPECT_EQ(result.Outcome, TSortingOutcome::Sorted);
   EXPECT_EQ(result.CompletionMessage,
             "The job has been physically sorted by material type and size, and any duplicate items have been "
-            "combined.\r\n\r\nWhen the job is next viewed on the material entry / editing screen, the material list "
+            "combined.\r\n\r\nWhen the job is next viewed on the material entry / editing screen, the "
+            "material list "
             "will appear in the new, sorted order.");
   EXPECT_EQ(Marks(), (std::vector<std::string>{"w1x1", "p2x1", "p1x100"}));
   EXPECT_EQ(File("Unsort_0012"), std::string("\x01\x0A\x0A"));
@@ -223,13 +229,15 @@ TEST_F(SortingEngineTest, AnyPieceMarkSortCombinesNeighboursFillingTheFirstTo999
 }
 
 TEST_F(SortingEngineTest, UnreadableRecordStopsPhysicalSortsAndIsReportedByTheOtherSort) {
-  Write({SortLine(kTypePlate, "p1", 1, 240), SortLine(kTypePlate, "p2", 1, 480), SortLine(kTypeW, "w1", 1, 96)});
+  Write({SortLine(kTypePlate, "p1", 1, 240), SortLine(kTypePlate, "p2", 1, 480),
+         SortLine(kTypeW, "w1", 1, 96)});
   // Cut the plate file inside its second record.
   const std::string plates = File("Pl_0012");
   test::WriteFileBytes(dir_ + "/Pl_0012", plates.substr(0, plates.size() - 3));
   const auto before = FolderContent(dir_);
-  for (const TSortingMethod method : {TSortingMethod::PhysicallyBySize, TSortingMethod::PhysicallyByMajorMarkOnly,
-                                      TSortingMethod::PhysicallyByAnyPieceMark}) {
+  for (const TSortingMethod method :
+       {TSortingMethod::PhysicallyBySize, TSortingMethod::PhysicallyByMajorMarkOnly,
+        TSortingMethod::PhysicallyByAnyPieceMark}) {
     const TSortingResult result = Sort(method);
     EXPECT_EQ(result.Outcome, TSortingOutcome::Refused);
     ASSERT_EQ(result.Messages.size(), 1u);
@@ -261,14 +269,17 @@ TEST_F(SortingEngineTest, TypeWithMoreLinesThanASortedFileCanNameIsRefused) {
   for (std::size_t i = 0; i < lines.size(); ++i) lines[i].PieceMark = "r" + std::to_string(i);
   Write(lines);
   const auto before = FolderContent(dir_);
-  for (const TSortingMethod method : {TSortingMethod::NonPhysicallyBySize, TSortingMethod::PhysicallyBySize}) {
+  for (const TSortingMethod method :
+       {TSortingMethod::NonPhysicallyBySize, TSortingMethod::PhysicallyBySize}) {
     const TSortingResult result = Sort(method);
     EXPECT_EQ(result.Outcome, TSortingOutcome::Refused);
     ASSERT_EQ(result.Messages.size(), 1u);
-    EXPECT_EQ(result.Messages[0],
-              "The job holds 32768 items of the material type Rods, but a sorted list can hold at most 32767 items "
-              "of one material type.  Split the job into smaller jobs in order to sort it.\r\n\r\nThe sort has been "
-              "canceled, and the job has not been altered in any way.");
+    EXPECT_EQ(
+        result.Messages[0],
+        "The job holds 32768 items of the material type Rods, but a sorted list can hold at most 32767 items "
+        "of one material type.  Split the job into smaller jobs in order to sort it.\r\n\r\nThe sort has "
+        "been "
+        "canceled, and the job has not been altered in any way.");
     EXPECT_EQ(FolderContent(dir_), before);
   }
   // Combining may bring a physical sort under the limit.
@@ -319,13 +330,15 @@ TEST_F(SortingEngineTest, CrashAtAnyStepLeavesTheOldJobOrTheNewOne) {
       EXPECT_EQ(Load(), old) << "crash at step " << step;
       EXPECT_EQ(GetJobProcessingState(root_.Path(), kFolder, kJob), kJobNotProcessed);
     } else {
-      EXPECT_EQ(marks, (std::vector<std::string>{"w2x1", "w1x3", "p2x4", "p1x2"})) << "crash at step " << step;
+      EXPECT_EQ(marks, (std::vector<std::string>{"w2x1", "w1x3", "p2x4", "p1x2"}))
+          << "crash at step " << step;
       EXPECT_EQ(File("Types_0012"), "E100000000100000000000000") << "crash at step " << step;
       EXPECT_EQ(File("WwS_0012"), Words({1, 2})) << "crash at step " << step;
       EXPECT_EQ(GetJobProcessingState(root_.Path(), kFolder, kJob), kJobSorted);
     }
     for (const FolderEntry& entry : ListFolderEntries(dir_))
-      EXPECT_EQ(entry.name.find(".Sav"), std::string::npos) << entry.name << " after a crash at step " << step;
+      EXPECT_EQ(entry.name.find(".Sav"), std::string::npos)
+          << entry.name << " after a crash at step " << step;
   }
   EXPECT_TRUE(finished) << "the sort never ran to its end";
 }

@@ -40,7 +40,8 @@ inline void WriteSortJob(const std::string& root, int folder, int job, std::vect
   TTypesPresent before{};
   TTypesPresent all;
   all.fill(true);
-  SaveJobMaterialFiles(root, folder, job, dimensionSystem, lines, static_cast<int>(lines.size()), before, all);
+  SaveJobMaterialFiles(root, folder, job, dimensionSystem, lines, static_cast<int>(lines.size()), before,
+                       all);
 }
 
 // A job of W shapes, plates, a Main Member and its details, for the crash test.

@@ -28,7 +28,8 @@ class SortingFormsTest : public ::testing::Test {
   SortingFormsTest() {
     TMaterialItem main = SortLine(kTypeMainMember, "B1", 1, 0);
     main.Remarks = "BEAM";
-    test::WriteSortJob(root_.Path(), 2, 5, {main, SortLine(kTypePlate, "p2", 1, 240), SortLine(kTypePlate, "p1", 1, 480)});
+    test::WriteSortJob(root_.Path(), 2, 5,
+                       {main, SortLine(kTypePlate, "p2", 1, 240), SortLine(kTypePlate, "p1", 1, 480)});
   }
   TJobToSort Job() const { return {root_.Path(), 2, 5, true}; }
   std::vector<std::string> Marks() {
@@ -56,17 +57,21 @@ TEST_F(SortingFormsTest, OptionsOpenOnTheMajorMarkSortWithTheirTexts) {
   TfrmSortingOptions form(Job());
   form.show();
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Physical Sorting Options"));
-  EXPECT_EQ(form.findChild<QGroupBox*>("rdgrpSortingMethod")->title(), QStringLiteral("Physical Sorting Method"));
+  EXPECT_EQ(form.findChild<QGroupBox*>("rdgrpSortingMethod")->title(),
+            QStringLiteral("Physical Sorting Method"));
   auto* first = form.findChild<QRadioButton*>("rdgrpSortingMethodItem0");
   EXPECT_TRUE(first->isChecked());
-  EXPECT_EQ(first->text(), QStringLiteral("By major piece marks only (detail items stay with their major mark)"));
+  EXPECT_EQ(first->text(),
+            QStringLiteral("By major piece marks only (detail items stay with their major mark)"));
   const QString instructions = form.findChild<QLabel*>("lblInstructions")->text();
   EXPECT_TRUE(instructions.startsWith(QStringLiteral("Harmless, \"non-physical\" sorting by size")));
-  EXPECT_TRUE(instructions.endsWith(QStringLiteral("no way to return the list to its original unsorted order.")));
-  EXPECT_NE(TfrmSortingOptions::ConfirmationText(2).find(
-                "\r\n\r\nAny items of the \"Main Member\" material type will be stripped from the job by this type "
-                "of sort.  Main Members are simply"),
-            std::string::npos);
+  EXPECT_TRUE(
+      instructions.endsWith(QStringLiteral("no way to return the list to its original unsorted order.")));
+  EXPECT_NE(
+      TfrmSortingOptions::ConfirmationText(2).find(
+          "\r\n\r\nAny items of the \"Main Member\" material type will be stripped from the job by this type "
+          "of sort.  Main Members are simply"),
+      std::string::npos);
 }
 
 TEST_F(SortingFormsTest, AnsweringNoOrCancellingSortsNothing) {
@@ -87,8 +92,9 @@ TEST_F(SortingFormsTest, AnsweringNoOrCancellingSortsNothing) {
     form.show();
     messages_.Answer(MessageButton::Ok);
     Click(form, "btnCancel");
-    EXPECT_EQ(messages_.Texts(),
-              std::vector<std::string>{"Operation canceled; the job has not been sorted or changed in any way."});
+    EXPECT_EQ(
+        messages_.Texts(),
+        std::vector<std::string>{"Operation canceled; the job has not been sorted or changed in any way."});
   }
   EXPECT_EQ(Marks(), before);
   EXPECT_EQ(GetJobProcessingState(root_.Path(), 2, 5), kJobNotProcessed);
@@ -126,12 +132,14 @@ TEST_F(SortingFormsTest, SortThatCannotRunReportsTheErrorStatusOfItsList) {
   ASSERT_EQ(messages_.Texts().size(), 2u);
   EXPECT_NE(messages_.Texts()[0].find("Types_0006"), std::string::npos) << messages_.Texts()[0];
   EXPECT_EQ(messages_.Texts()[1],
-            "The sorting module has terminated with an error status after attempting to sort the master price list.");
+            "The sorting module has terminated with an error status after attempting to sort the master "
+            "price list.");
 
   // The major-mark sort of a job that begins with a detail: its refusal, the
   // job still sorted by size, and no completion message.
   messages_.Clear();
-  test::WriteSortJob(root_.Path(), 2, 6, {SortLine(kTypePlate, "p1", 1, 240), SortLine(kTypePlate, "B1", 1, 480)});
+  test::WriteSortJob(root_.Path(), 2, 6,
+                     {SortLine(kTypePlate, "p1", 1, 240), SortLine(kTypePlate, "B1", 1, 480)});
   EXPECT_TRUE(SortJobByMajorMarkOnly({root_.Path(), 2, 6, true}));
   EXPECT_EQ(messages_.Texts().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);

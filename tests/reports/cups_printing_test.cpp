@@ -87,9 +87,9 @@ TEST_F(CupsPrintingTest, LabelsReachADotMatrixQueueByteForByte) {
   messages.Answer(MessageButton::Ok);  // align the first label
   EXPECT_EQ(Print(true,
                   [&] {
-                    test::WriteFileBytes(printFile, PseudoCode("10CPI") + PseudoCode("BOLDON") + "B12 W8x31\r\n" +
-                                                        PseudoCode("DOUBLEON") + "1/2\xBD" + PseudoCode("DOUBLEOFF") +
-                                                        "\r\n\r\n");
+                    test::WriteFileBytes(printFile, PseudoCode("10CPI") + PseudoCode("BOLDON") +
+                                                        "B12 W8x31\r\n" + PseudoCode("DOUBLEON") + "1/2\xBD" +
+                                                        PseudoCode("DOUBLEOFF") + "\r\n\r\n");
                   }),
             0);
   ASSERT_EQ(messages.Texts().size(), 1u);
@@ -97,7 +97,10 @@ TEST_F(CupsPrintingTest, LabelsReachADotMatrixQueueByteForByte) {
   server_->WaitUntilEveryJobIsDone();
   // ESC P (10 cpi) and ESC E (bold) before the text, SO and DC4 around the
   // double-width run, each line ended LF CR; the Windows-1252 byte unchanged.
-  EXPECT_EQ(test::ReadFileBytes(*labelsFile_), "\x1BP\x1B\x45" "B12 W8x31\n\r\x0E" "1/2\xBD\x14\n\r\n\r");
+  EXPECT_EQ(test::ReadFileBytes(*labelsFile_),
+            "\x1BP\x1B\x45"
+            "B12 W8x31\n\r\x0E"
+            "1/2\xBD\x14\n\r\n\r");
 }
 
 TEST_F(CupsPrintingTest, AReportArrivesWholeAtAPageQueue) {
@@ -126,7 +129,8 @@ TEST_F(CupsPrintingTest, AReportArrivesWholeAtAPageQueue) {
   pdfinfo.start("pdfinfo", {QString::fromStdString(*reportFile_)});
   ASSERT_TRUE(pdfinfo.waitForFinished(30000));
   const QString facts = QString::fromLocal8Bit(pdfinfo.readAllStandardOutput());
-  EXPECT_TRUE(facts.contains(QRegularExpression("^Pages:\\s+3$", QRegularExpression::MultilineOption))) << facts.toStdString();
+  EXPECT_TRUE(facts.contains(QRegularExpression("^Pages:\\s+3$", QRegularExpression::MultilineOption)))
+      << facts.toStdString();
 }
 
 }  // namespace

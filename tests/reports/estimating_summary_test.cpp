@@ -1,12 +1,13 @@
 // The estimating summaries: lines totalled by type and sequence at their
 // price units, the job, sequence and blank-sequence tables with their N/A
 // rows, the extended summary, and the rounding the reports promise.
+#include "reports/estimating_summary.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "processing/price_unit_routines.h"
-#include "reports/estimating_summary.h"
 #include "reports/print_file_bytes.h"
 #include "reports/print_writers.h"
 #include "support/fake_sleeper.h"
@@ -104,8 +105,8 @@ TEST(EstimatingSummary, SequenceTitles) {
   };
   for (const Case& c : cases) {
     TEstimatingSummaryTotals totals = MixedJob();
-    const std::string bytes =
-        SummaryBytes(SummaryOptions(true), true, c.sequence, totals, false, true, DefaultExtendedEstimatingValues());
+    const std::string bytes = SummaryBytes(SummaryOptions(true), true, c.sequence, totals, false, true,
+                                           DefaultExtendedEstimatingValues());
     EXPECT_EQ(bytes.find(c.title), 0u) << c.sequence;
     EXPECT_NE(bytes.find("JOB TOTAL:"), std::string::npos);
     // A sequence's table never carries the extended summary.
@@ -135,12 +136,16 @@ extended_estimating_record SampleValues() {
 
 TEST(EstimatingSummary, TheExtendedSummaryFollowsTheJobTableOnANewPage) {
   TEstimatingSummaryTotals totals = MixedJob();
-  const std::string bytes = SummaryBytes(SummaryOptions(true), false, "    ", totals, false, true, SampleValues());
+  const std::string bytes =
+      SummaryBytes(SummaryOptions(true), false, "    ", totals, false, true, SampleValues());
   ExpectGolden(bytes, "estimating_summary_extended.prn");
   // 1000 + 80 sq. ft. of steel with 10 % overspray at 400 per gallon: 2.97, so 3 gallons.
-  EXPECT_NE(bytes.find("     GALLONS REQUIRED: 3 (ASSUMING 10.00% OVERSPRAY AND 400.00 SQ. FT. COVERAGE PER GALLON.)"),
+  EXPECT_NE(
+      bytes.find(
+          "     GALLONS REQUIRED: 3 (ASSUMING 10.00% OVERSPRAY AND 400.00 SQ. FT. COVERAGE PER GALLON.)"),
+      std::string::npos);
+  EXPECT_NE(bytes.find("WELDING ELECTRODE SUMMARY: (ELECTRODES ARE ASSUMED TO BE ALUMINUM)"),
             std::string::npos);
-  EXPECT_NE(bytes.find("WELDING ELECTRODE SUMMARY: (ELECTRODES ARE ASSUMED TO BE ALUMINUM)"), std::string::npos);
   EXPECT_NE(bytes.find("120.50 FEET OF 1/8  \" ELECTRODE X 0.0165 LBS. PER FOOT = "), std::string::npos);
 }
 
@@ -181,7 +186,7 @@ TEST(EstimatingSummary, NothingIsDividedByAZeroQuantityTotalOrRate) {
   ASSERT_EQ(figures.Sequences.size(), 1u);
 
   extended_estimating_record values = SampleValues();
-  values.coat_info[0].sq_ft_per_hour = 0;   // only a hand-made file holds these
+  values.coat_info[0].sq_ft_per_hour = 0;  // only a hand-made file holds these
   values.coat_info[1].one_gallon_yield = 0;
   const std::string bytes =
       SummaryBytes(SummaryOptions(true), false, "    ", figures.Job, false, true, values);
@@ -200,8 +205,8 @@ TEST(EstimatingSummaryFigures, LinesAreCostedAtTheirPriceUnitAndTotalledByTypeAn
   TMaterialItem plate;
   plate.MaterialType = kTypePlate;
   plate.Quantity = 2;
-  plate.Desc1 = 8;     // 1/2 in thick
-  plate.Desc2 = 768;   // 48 in wide
+  plate.Desc1 = 8;          // 1/2 in thick
+  plate.Desc2 = 768;        // 48 in wide
   plate.ItemLength = 1920;  // 10 ft
   plate.Grade = 36;
   plate.WholePrice = 1;
@@ -222,7 +227,8 @@ TEST(EstimatingSummaryFigures, LinesAreCostedAtTheirPriceUnitAndTotalledByTypeAn
   unpriced.Desc2 = 220;
   unpriced.Sequence = "1";
 
-  const TEstimatingSummaryFigures figures = CollectEstimatingSummaryFigures({plate, misc, unpriced}, pricing, true);
+  const TEstimatingSummaryFigures figures =
+      CollectEstimatingSummaryFigures({plate, misc, unpriced}, pricing, true);
   const TEstimatingSummaryTotals& job = figures.Job;
   EXPECT_NEAR(job.MaterialCost[kTypePlate], 120.0, 1e-9);  // 1.50 x 2 x 4 ft x 10 ft
   EXPECT_NEAR(job.MaterialCost[kTypeMiscItem], 21.0, 1e-9);

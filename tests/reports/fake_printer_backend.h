@@ -87,7 +87,8 @@ class FakePrinterBackend : public TPrinterBackend {
 
  private:
   std::unique_ptr<QPdfWriter> MakeWriter(const QString& file) {
-    auto writer = file.isEmpty() ? std::make_unique<QPdfWriter>(&buffer_) : std::make_unique<QPdfWriter>(file);
+    auto writer =
+        file.isEmpty() ? std::make_unique<QPdfWriter>(&buffer_) : std::make_unique<QPdfWriter>(file);
     writer->setResolution(kDpi);
     // The painter's origin is the printable area, as on a printer.
     writer->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,

@@ -29,11 +29,13 @@ TEST(PageMargins, PdfOffsetsAreTheMarginsAtThePdfResolution) {
 }
 
 TEST(PageMargins, PrinterOffsetsAreOnlyWhatLiesBeyondTheUnprintableBorder) {
-  const TPageMarginOffsets narrow = MarginsToPrinterOffsets(kReportPageMargins, PortraitLetterPrinter(600, 0.25));
+  const TPageMarginOffsets narrow =
+      MarginsToPrinterOffsets(kReportPageMargins, PortraitLetterPrinter(600, 0.25));
   EXPECT_EQ(std::vector<int>({narrow.Left, narrow.Top, narrow.Right, narrow.Bottom}),
             std::vector<int>({165, 0, 51, 51}));
   // A border wider than every margin: text starts at the printable edge.
-  const TPageMarginOffsets wide = MarginsToPrinterOffsets(kReportPageMargins, PortraitLetterPrinter(600, 0.6));
+  const TPageMarginOffsets wide =
+      MarginsToPrinterOffsets(kReportPageMargins, PortraitLetterPrinter(600, 0.6));
   EXPECT_EQ(std::vector<int>({wide.Left, wide.Top, wide.Right, wide.Bottom}), std::vector<int>({0, 0, 0, 0}));
 }
 

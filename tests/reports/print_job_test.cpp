@@ -4,6 +4,7 @@
 #include "reports/forms/print_job.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QDialog>
@@ -11,16 +12,15 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
-#include <sys/stat.h>
 
 #include "fake_printer_backend.h"
-#include "reports/forms/pdf_renderer.h"
 #include "reports/forms/font_selection_form.h"
+#include "reports/forms/pdf_renderer.h"
 #include "reports/forms/preview_form.h"
-#include "reports/forms/report_fonts.h"
 #include "reports/forms/printer_renderer.h"
 #include "reports/forms/render_forms.h"
 #include "reports/forms/report_dialog.h"
+#include "reports/forms/report_fonts.h"
 #include "reports/preview_document.h"
 #include "reports/print_codes.h"
 #include "reports/print_writers.h"
@@ -66,7 +66,8 @@ struct RecordedRenderers {
                                  job.Printer().Copies() * job.CopiesToLoop(), job.PrintingAborted);
         return;
       }
-      RenderToPrinter(file, job.Printer(), job.Offsets(), job.CopiesToLoop(), maxWidth, false, job.PrintingAborted);
+      RenderToPrinter(file, job.Printer(), job.Offsets(), job.CopiesToLoop(), maxWidth, false,
+                      job.PrintingAborted);
     };
     r.TextFile = [this](TPrintJob&, const std::string& file, const std::string& out, bool append) {
       calls.push_back("text");
@@ -130,8 +131,8 @@ TEST_F(PrintJobTest, TwoCollatedCopiesOnAPrinterThatCannotCollateAreDrawnTwice) 
   printer.Device().SetCopies(2);
   EXPECT_EQ(Run(kPrintStatusDone, true), 0);
   EXPECT_EQ(copiesToLoop, 2);
-  EXPECT_EQ(printer.events, (std::vector<std::string>{"copies 1", "begin with 1 copies", "new page", "new page",
-                                                      "new page", "end", "copies 2"}));
+  EXPECT_EQ(printer.events, (std::vector<std::string>{"copies 1", "begin with 1 copies", "new page",
+                                                      "new page", "new page", "end", "copies 2"}));
   EXPECT_EQ(printer.Copies(), 2);
   EXPECT_FALSE(FileExists(printFile));
   EXPECT_EQ(printer.title, "Morvane Oru");
@@ -143,7 +144,8 @@ TEST_F(PrintJobTest, CopiesThePrinterMakesItselfAreDrawnOnce) {
     bool canCollate, collate;
     std::int32_t collation;  // what the printer was told
   };
-  for (const Case& c : {Case{"uncollated", false, false, -1}, Case{"collated by the printer", true, true, 1}}) {
+  for (const Case& c :
+       {Case{"uncollated", false, false, -1}, Case{"collated by the printer", true, true, 1}}) {
     printer.Device().Printer(0) = Laser(c.canCollate);
     printer.events.clear();
     printer.Device().SetCopies(2);
@@ -159,7 +161,8 @@ TEST_F(PrintJobTest, StatusesOtherThanDoneRenderNothing) {
   test::ScriptedUserMessages messages;
   messages.Answer(MessageButton::Ok);
   EXPECT_EQ(Run(3, false), -1);
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"The printing routine has terminated with an error status."});
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{"The printing routine has terminated with an error status."});
   EXPECT_TRUE(renderers.calls.empty());
   EXPECT_TRUE(printer.events.empty());
 }
@@ -264,7 +267,8 @@ TEST_F(ReportDialogTest, SavesThePrinterBeforeTheReportIsMadeAndClosesWhenDone) 
     f.Close();
     return kPrintStatusDone;
   };
-  TReportDialog dialog({QStringLiteral("Nested Report"), "Nested.Rec", false}, context, printer, spooler, generator);
+  TReportDialog dialog({QStringLiteral("Nested Report"), "Nested.Rec", false}, context, printer, spooler,
+                       generator);
   dialog.Renderers = renderers.Make();
   dialog.ChoosePrinter = [](bool& collate) { return collate = false, true; };
   EXPECT_EQ(dialog.Print(), 0);
@@ -284,7 +288,8 @@ TEST_F(ReportDialogTest, ACancelledFileChoiceSavesNothingAndACancelledRunStillRe
     ++generated;
     return kPrintStatusCancelled;
   };
-  TReportDialog dialog({QStringLiteral("Nested Report"), "Nested.Rec", false}, context, printer, spooler, generator);
+  TReportDialog dialog({QStringLiteral("Nested Report"), "Nested.Rec", false}, context, printer, spooler,
+                       generator);
   dialog.Renderers = renderers.Make();
   dialog.ChoosePdfFile = [](std::string&) { return false; };
   EXPECT_EQ(dialog.Print(), 1);
@@ -334,7 +339,8 @@ TEST_F(ReportDialogTest, ARendererFormThatFailsSaysWhyAndLeavesNoPrintFile) {
   };
   const std::vector<Case> cases = {
       {"printer", [](TPrintoutInfo&) {}, "The printer could not start the document.", ""},
-      {"text file", [&](TPrintoutInfo& i) { i.ReportRedirectToTextFile = true, i.ReportTextFileName = textFile; },
+      {"text file",
+       [&](TPrintoutInfo& i) { i.ReportRedirectToTextFile = true, i.ReportTextFileName = textFile; },
        "The following file could not be opened with Rewrite: ", textFile},
       {"PDF", [](TPrintoutInfo& i) { i.ReportRedirectToPDF = true; },
        "The PDF file " + pdfFile + " could not be created.", pdfFile},
@@ -373,8 +379,9 @@ TEST_F(PrintJobTest, ARendererFormKeepsWhatFailedAndIsNotLeftRunning) {
   std::vector<std::string> opened;
   TfrmRenderPseudoCodeFileToPrinter toPrinter(job, printFile, false, 10, nullptr);
   TfrmRenderDataToTextFile toText(printFile, folder / "gone/out.Txt", false, nullptr);
-  TfrmRenderPseudoCodeFileToPdf toPdf(job, printFile, folder / "gone/out.Pdf", 10,
-                                      [&](const std::string& pdf) { opened.push_back(pdf); }, nullptr);
+  TfrmRenderPseudoCodeFileToPdf toPdf(
+      job, printFile, folder / "gone/out.Pdf", 10, [&](const std::string& pdf) { opened.push_back(pdf); },
+      nullptr);
   for (TRenderFormBase* form : std::initializer_list<TRenderFormBase*>{&toPrinter, &toText, &toPdf}) {
     form->Run();
     EXPECT_FALSE(form->Running()) << form->windowTitle().toStdString();
@@ -385,16 +392,18 @@ TEST_F(PrintJobTest, ARendererFormKeepsWhatFailedAndIsNotLeftRunning) {
   EXPECT_TRUE(opened.empty());
 
   // A good PDF clears the failure and is shown.
-  TfrmRenderPseudoCodeFileToPdf good(job, printFile, folder / "out.Pdf", 10,
-                                     [&](const std::string& pdf) { opened.push_back(pdf); }, nullptr);
+  TfrmRenderPseudoCodeFileToPdf good(
+      job, printFile, folder / "out.Pdf", 10, [&](const std::string& pdf) { opened.push_back(pdf); },
+      nullptr);
   good.Run();
   EXPECT_TRUE(good.Failure().empty());
   EXPECT_EQ(opened, std::vector<std::string>{folder / "out.Pdf"});
 }
 
 TEST_F(ReportDialogTest, LabelsWithoutRememberedPrinterLookForADotMatrixPrinter) {
-  TReportDialog dialog({QStringLiteral("Nested Labels"), "Labels.Rec", true}, context, printer, spooler,
-                       [](TPrintFile&, const std::string&, const TPrintoutInfo&) { return kPrintStatusCancelled; });
+  TReportDialog dialog(
+      {QStringLiteral("Nested Labels"), "Labels.Rec", true}, context, printer, spooler,
+      [](TPrintFile&, const std::string&, const TPrintoutInfo&) { return kPrintStatusCancelled; });
   EXPECT_EQ(printer.PrinterIndex(), 1);
 }
 
@@ -413,7 +422,8 @@ TEST(PreviewForm, ShowsTheReportAndSavesWhatItShows) {
   EXPECT_EQ(test::ReadFileBytes(folder / "p.txt").substr(0, 14), "HEAD\r\nline 0\r\n");
   EXPECT_EQ(preview.View()->document()->blockCount(), 3001);
   preview.SaveAsRichText(folder / "p.rtf");
-  EXPECT_NE(test::ReadFileBytes(folder / "p.rtf").find("\\ul HEAD\\par\r\n\\ulnone line 0\\par"), std::string::npos);
+  EXPECT_NE(test::ReadFileBytes(folder / "p.rtf").find("\\ul HEAD\\par\r\n\\ulnone line 0\\par"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 // through a printer that records its document.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPdfWriter>
 #include <QProcess>
-#include <QBuffer>
 
 #include "fake_printer_backend.h"
 #include "reports/forms/pdf_renderer.h"
@@ -125,7 +125,8 @@ TEST_F(PdfRendererTest, PagesAndTextAreThoseOfThePrintFile) {
   EXPECT_EQ(result.Pages, 3);
   EXPECT_EQ(PdfInfo(pdf, "Pages:"), "3");
   EXPECT_EQ(PdfInfo(pdf, "Page size:").substr(0, 13), "612 x 792 pts");
-  EXPECT_NE(RunTool(QStringLiteral("pdffonts"), {QString::fromStdString(pdf)}).find(" yes "), std::string::npos);
+  EXPECT_NE(RunTool(QStringLiteral("pdffonts"), {QString::fromStdString(pdf)}).find(" yes "),
+            std::string::npos);
 
   // pdftotext with the character pitch of the fitted font keeps every blank.
   QBuffer buffer;
@@ -134,8 +135,9 @@ TEST_F(PdfRendererTest, PagesAndTextAreThoseOfThePrintFile) {
   TReportFontRequest request;
   request.CharsPerLine = 164;
   const double pitchPoints = FitReportFont(request, LetterPdfPage(), &device).Advance * 72.0 / kPdfResolution;
-  const std::string text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-fixed"), QString::number(pitchPoints),
-                                                             QString::fromStdString(pdf), QStringLiteral("-")});
+  const std::string text =
+      RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-fixed"), QString::number(pitchPoints),
+                                            QString::fromStdString(pdf), QStringLiteral("-")});
   EXPECT_EQ(text.find("FILLER"), std::string::npos);
   std::vector<std::string> got;
   std::size_t start = 0;
@@ -170,9 +172,10 @@ TEST_F(PdfRendererTest, WideReportsGetSidewaysPagesAndAnEmptyFileOnePage) {
 TEST_F(PdfRendererTest, AnAbortedRunIsAReadablePdfAndAFailedOneLeavesNothing) {
   test::WriteFileBytes(input, SampleReport(5));
   // Stopped within the second page.
-  const TPdfRenderResult result = RenderPrintFileToPdf(input, pdf, PdfPageSizeForReport(164), 14, aborted, [&](int p) {
-    if (p >= 30) aborted = true;
-  });
+  const TPdfRenderResult result =
+      RenderPrintFileToPdf(input, pdf, PdfPageSizeForReport(164), 14, aborted, [&](int p) {
+        if (p >= 30) aborted = true;
+      });
   EXPECT_TRUE(result.Aborted);
   EXPECT_EQ(PdfInfo(pdf, "Pages:"), "2");
 
@@ -199,7 +202,8 @@ TEST_F(PrinterRendererTest, TwoCollatedSetsAreTwoWholeDocumentsWithAPageBetween)
   printer.EndDocument();
   EXPECT_EQ(result.Sets, 2);
   EXPECT_EQ(result.Pages, 4);
-  EXPECT_EQ(printer.events, (std::vector<std::string>{"begin with 1 copies", "new page", "new page", "new page", "end"}));
+  EXPECT_EQ(printer.events,
+            (std::vector<std::string>{"begin with 1 copies", "new page", "new page", "new page", "end"}));
   EXPECT_EQ(PdfInfo(folder / "printed.pdf", "Pages:"), "4");
 }
 

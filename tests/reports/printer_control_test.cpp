@@ -96,7 +96,8 @@ TEST_F(PrinterControlTest, CapturedSettingsComeBackThroughTheFile) {
   EXPECT_EQ(CurrentOrientation(device), 2);
   std::int32_t size, width, length;
   GetPaperSize(device, size, width, length);
-  EXPECT_EQ(std::vector<int>({size, width, length, CurrentBinNum(device)}), std::vector<int>({0, 2100, 2970, 3}));
+  EXPECT_EQ(std::vector<int>({size, width, length, CurrentBinNum(device)}),
+            std::vector<int>({0, 2100, 2970, 3}));
 }
 
 TEST_F(PrinterControlTest, AMissingQueueFallsBackToTheDefaultFileAndADamagedFileIsNotApplied) {
@@ -189,7 +190,8 @@ TEST_F(PrinterControlTest, AnUnreachablePrinterLeavesTheDefaultCurrentAndAnInval
   EXPECT_FALSE(ChangePrinterIndex(device, 2, true));
   EXPECT_EQ(device.PrinterIndex(), 0);
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0].substr(0, 60), "A handle to the requested printer, Plotter, could not be obt");
+  EXPECT_EQ(messages.Texts()[0].substr(0, 60),
+            "A handle to the requested printer, Plotter, could not be obt");
   EXPECT_FALSE(ChangePrinterIndex(device, 2, false));
   EXPECT_EQ(messages.Texts().size(), 1u);
 }
@@ -198,7 +200,8 @@ TEST_F(PrinterControlTest, GettersAndSettersRaiseTheirOwnTextWithoutAPrinter) {
   FakePrinterDevice none({});
   EXPECT_EQ(test::MessageOf([&] { CurrentOrientation(none); }),
             "CurrentOrientation could not get a handle to the printer.");
-  EXPECT_EQ(test::MessageOf([&] { SetColorMode(none, 2); }), "SetColorMode could not get a handle to printer.");
+  EXPECT_EQ(test::MessageOf([&] { SetColorMode(none, 2); }),
+            "SetColorMode could not get a handle to printer.");
   EXPECT_FALSE(SelectDotMatrixPrinter(none));
 }
 
@@ -208,15 +211,29 @@ TEST(DotMatrixPrinters, AreRecognisedByWholeWordsOfTheQueueName) {
     bool dotMatrix;
   };
   const Case cases[] = {
-      {"Generic-Text-Only", true},   {"generic text only", true},   {"Epson_LQ-590", true},
-      {"EPSON FX-890", true},        {"Oki-Data Micro 320", true},  {"Okidata_Micro_390", true},
-      {"Panasonic 24-pin", true},    {"Star 9pin", true},           {"Shipping_9", false},
-      {"Spin24", false},             {"Office_Laser", false},       {"Textonly", false},
-      {"Epson_Stylus", false},       {"EpsonLQ", false},
+      {"Generic-Text-Only", true},
+      {"generic text only", true},
+      {"Epson_LQ-590", true},
+      {"EPSON FX-890", true},
+      {"Oki-Data Micro 320", true},
+      {"Okidata_Micro_390", true},
+      {"Panasonic 24-pin", true},
+      {"Star 9pin", true},
+      {"Shipping_9", false},
+      {"Spin24", false},
+      {"Office_Laser", false},
+      {"Textonly", false},
+      {"Epson_Stylus", false},
+      {"EpsonLQ", false},
       // The Microline product line: MICRO begins the word.
-      {"Okidata Microline 320", true}, {"Okidata_Microline_320_Turbo", true}, {"OKI DATA MICROLINE 390", true},
-      {"OKI_DATA_MICROLINE", true},  {"Okidata_ML320", false},      {"Oki Microline 320", false},
-      {"Okidata C532 Micro", false}, {"MicroOkidata", false},
+      {"Okidata Microline 320", true},
+      {"Okidata_Microline_320_Turbo", true},
+      {"OKI DATA MICROLINE 390", true},
+      {"OKI_DATA_MICROLINE", true},
+      {"Okidata_ML320", false},
+      {"Oki Microline 320", false},
+      {"Okidata C532 Micro", false},
+      {"MicroOkidata", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsDotMatrixPrinterName(c.name), c.dotMatrix) << c.name;
 

@@ -11,8 +11,8 @@
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "store/job_paths.h"
-#include "store/shipping_history_conversion.h"
 #include "store/open_job.h"
+#include "store/shipping_history_conversion.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -34,9 +34,7 @@ class PrintoutOptions : public ::testing::Test {
     ForceDirectoriesWithRetries(UserSettingsFolder);
     ForceDirectoriesWithRetries(GetFolderDirectory(root_.Path(), 7));
   }
-  void TearDown() override {
-    UserSettingsFolder = savedSettings_;
-  }
+  void TearDown() override { UserSettingsFolder = savedSettings_; }
 
   std::string JobFile() const { return PrintoutInfoFileNameForJob(root_.Path(), 7, 12); }
   std::string FontFile() const { return UserSettingsFolder + "/DfltFont.Txt"; }

@@ -9,6 +9,8 @@
 // Each queue is raw (no driver, no filter): what a job sends is what lands
 // in its file, through a small backend of the test's (cupsd's own file
 // device writes nothing for a raw queue).
+#include <sys/stat.h>
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -18,7 +20,6 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
 
 #include "support/temp_folder.h"
 
@@ -29,8 +30,10 @@ class PrivatePrintServer {
   explicit PrivatePrintServer(const std::string& folder) : folder_(folder) {
     namespace fs = std::filesystem;
     const QString cupsd = QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/sbin", "/usr/local/sbin"});
-    if (cupsd.isEmpty()) throw std::runtime_error("cupsd is not installed (scripts/deps installs cups-daemon)");
-    for (const char* sub : {"conf/ppd", "conf/ssl", "spool/tmp", "cache", "state", "log", "bin/backend", "out"})
+    if (cupsd.isEmpty())
+      throw std::runtime_error("cupsd is not installed (scripts/deps installs cups-daemon)");
+    for (const char* sub :
+         {"conf/ppd", "conf/ssl", "spool/tmp", "cache", "state", "log", "bin/backend", "out"})
       fs::create_directories(folder_ + "/" + sub);
     // cupsd starts every filter and backend through its own helpers.
     fs::create_directory_symlink("/usr/lib/cups/daemon", folder_ + "/bin/daemon");
@@ -45,10 +48,10 @@ class PrivatePrintServer {
     ::chmod((folder_ + "/bin/backend/testfile").c_str(), 0700);
     WriteFileBytes(folder_ + "/conf/cups-files.conf",
                    "ServerRoot " + folder_ + "/conf\nServerBin " + folder_ + "/bin\nRequestRoot " + folder_ +
-                       "/spool\nTempDir " + folder_ + "/spool/tmp\nCacheDir " + folder_ + "/cache\nStateDir " +
-                       folder_ + "/state\nErrorLog " + folder_ + "/log/error_log\nAccessLog " + folder_ +
-                       "/log/access_log\nPageLog " + folder_ + "/log/page_log\nPrintcap " + folder_ +
-                       "/state/printcap\nDataDir /usr/share/cups\n");
+                       "/spool\nTempDir " + folder_ + "/spool/tmp\nCacheDir " + folder_ +
+                       "/cache\nStateDir " + folder_ + "/state\nErrorLog " + folder_ +
+                       "/log/error_log\nAccessLog " + folder_ + "/log/access_log\nPageLog " + folder_ +
+                       "/log/page_log\nPrintcap " + folder_ + "/state/printcap\nDataDir /usr/share/cups\n");
     WriteFileBytes(folder_ + "/conf/cupsd.conf",
                    "Listen " + Socket() +
                        "\nLogLevel warn\nBrowsing No\nWebInterface No\n"
@@ -57,7 +60,8 @@ class PrivatePrintServer {
                        "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
     ::setenv("CUPS_SERVER", Socket().c_str(), 1);
     daemon_.setProcessChannelMode(QProcess::ForwardedChannels);
-    daemon_.start(cupsd, {"-f", "-c", Q(folder_ + "/conf/cupsd.conf"), "-s", Q(folder_ + "/conf/cups-files.conf")});
+    daemon_.start(cupsd,
+                  {"-f", "-c", Q(folder_ + "/conf/cupsd.conf"), "-s", Q(folder_ + "/conf/cups-files.conf")});
     if (!daemon_.waitForStarted(10000)) throw std::runtime_error("cupsd did not start");
     // Ready once it answers on its socket.
     Poll([this] { return Run("lpstat", {"-r"}).contains("scheduler is running"); }, "cupsd did not answer");
@@ -85,11 +89,15 @@ class PrivatePrintServer {
 
   // Waits until the server has handed every job to its device.
   void WaitUntilEveryJobIsDone() {
-    Poll([this] { return Run("lpstat", {"-W", "not-completed", "-o"}).trimmed().isEmpty(); },
-         "a print job was not completed");
+    Poll(
+        [this] {
+          return Run("lpstat", {"-W", "not-completed", "-o"}).trimmed().isEmpty();
+        },
+        "a print job was not completed");
   }
   int CompletedJobs() {
-    return static_cast<int>(Run("lpstat", {"-W", "completed", "-o"}).trimmed().split('\n', Qt::SkipEmptyParts).size());
+    return static_cast<int>(
+        Run("lpstat", {"-W", "completed", "-o"}).trimmed().split('\n', Qt::SkipEmptyParts).size());
   }
 
   // Standard output of one of the print system's commands, run against this

@@ -46,15 +46,17 @@ std::string Bytes(const char (&s)[N]) {
 class RawLabelTest : public ::testing::Test {
  protected:
   RawLabelTest() {
-    test::WriteFileBytes(file, Code("PERFSKIPOFF") + Code("6LPI") + Code("10CPI") + Code("LQON") + Code("BOLDON") +
-                                   "\r\n" + Code("DOUBLEON") + "B12" + Code("DOUBLEOFF") + " W8x31 \xBD\x80" +
-                                   Code("WEIGHT") + CodeNumberField(650) + "\r\n\r\n");
+    test::WriteFileBytes(file, Code("PERFSKIPOFF") + Code("6LPI") + Code("10CPI") + Code("LQON") +
+                                   Code("BOLDON") + "\r\n" + Code("DOUBLEON") + "B12" + Code("DOUBLEOFF") +
+                                   " W8x31 \xBD\x80" + Code("WEIGHT") + CodeNumberField(650) + "\r\n\r\n");
   }
   test::TempFolder folder;
   test::FakeSleeper sleeper;
   std::string file = folder / "labels.prn";
   const std::string expected = Bytes("\x1BO\x1B\x32\x1BP\x1Bx\x01\x1B\x45\n\r") +
-                               "\x0E" "B12\x14 W8x31 \xBD\x80\n\r" + "\n\r";
+                               "\x0E"
+                               "B12\x14 W8x31 \xBD\x80\n\r" +
+                               "\n\r";
   std::atomic<bool> aborted{false};
 };
 

@@ -44,8 +44,10 @@ TEST_F(ReportFilePlacesTest, NoNameInsideTheSystemsTreesIsOffered) {
       {"list.Txt", documentsText, documentsPdf},
       {folder / "Gone/list.Txt", documentsText, documentsPdf},
       // The user's own folders, one whose name only begins like the tree's.
-      {folder / "Reports/mine.Txt", folder / "Reports/mine.Txt", folder / "Reports/IN-HOUSE STOCK - Nested Report.Pdf"},
-      {folder / "Oru2/mine.Txt", folder / "Oru2/mine.Txt", folder / "Oru2/IN-HOUSE STOCK - Nested Report.Pdf"},
+      {folder / "Reports/mine.Txt", folder / "Reports/mine.Txt",
+       folder / "Reports/IN-HOUSE STOCK - Nested Report.Pdf"},
+      {folder / "Oru2/mine.Txt", folder / "Oru2/mine.Txt",
+       folder / "Oru2/IN-HOUSE STOCK - Nested Report.Pdf"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(OfferedTextFile(c.current, places, QStringLiteral("Nested Report")), c.text) << c.current;
@@ -58,7 +60,8 @@ TEST_F(ReportFilePlacesTest, TheNameIsTheJobsAndTheReportsAndAlwaysAFileName) {
   EXPECT_EQ(OfferedPdfFile("", places, QStringLiteral("Sorted Report")),
             folder / "Documents/BAY 3-4 .PLATFORM - Sorted Report.Pdf");
   places.JobName = "  ";
-  EXPECT_EQ(OfferedTextFile("", places, QStringLiteral("Shipping List")), folder / "Documents/Shipping List.Txt");
+  EXPECT_EQ(OfferedTextFile("", places, QStringLiteral("Shipping List")),
+            folder / "Documents/Shipping List.Txt");
   places.JobName = "..HIDDEN";
   EXPECT_EQ(OfferedTextFile("", places, QStringLiteral("Shipping List")),
             folder / "Documents/HIDDEN - Shipping List.Txt");

@@ -50,7 +50,8 @@ class ShippingDialogs : public test::EntryOrderReportTest {
 
   TShippingReportEnvironment Environment() {
     return TShippingReportEnvironment{
-        job, TReportRunContext{root.Path(), root.Path(), printoutInfoFile(), printFile}, printer, spooler, settings};
+        job, TReportRunContext{root.Path(), root.Path(), printoutInfoFile(), printFile}, printer, spooler,
+        settings};
   }
   // Print; the print file the text renderer was given.
   std::string Print(TReportDialog& dialog) {
@@ -73,7 +74,8 @@ class ShippingDialogs : public test::EntryOrderReportTest {
 };
 
 std::string TitleOf(const std::string& bytes) {
-  for (const char* title : {"SHORTAGE REPORT", "SHIPPING STATUS", "ESTIMATING LIST", "SHIPPING LIST", "MASTER SHIPPER"})
+  for (const char* title :
+       {"SHORTAGE REPORT", "SHIPPING STATUS", "ESTIMATING LIST", "SHIPPING LIST", "MASTER SHIPPER"})
     if (bytes.find(title) != std::string::npos) return title;
   return {};
 }

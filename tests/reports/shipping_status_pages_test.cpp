@@ -36,7 +36,7 @@ TEST_F(StatusPages, EightShipmentsFitOneLineAndNineContinueOnTheNext) {
   ASSERT_EQ(a8.size(), 164u);
   EXPECT_EQ(a8.substr(0, 24), "A8                    10");
   EXPECT_EQ(a8.substr(27, 14), "  1  3/1/26   ");  // quantity in 28..30, the date from 33
-  EXPECT_EQ(a8.substr(139, 11), "  1  3/8/26");     // the 8th shipment at 140
+  EXPECT_EQ(a8.substr(139, 11), "  1  3/8/26");    // the 8th shipment at 140
   EXPECT_EQ(a8.substr(160, 4), "   2");            // left to ship
   EXPECT_EQ(CountOf(lines, "(contd. next line)"), 1);
 
@@ -87,7 +87,8 @@ TEST_F(StatusPages, TheShortageReportLeavesOutShippedMarksButCountsThemInItsSumm
   const std::vector<std::string> shortage = Lines(usShortageReport);
   EXPECT_EQ(CountOf(shortage, "A1 "), 0);
   EXPECT_EQ(CountOf(shortage, "B1 "), 1);
-  EXPECT_EQ(LineWith(shortage, "TOTAL NUMBER OF MAJOR PIECES IN JOB:"), "TOTAL NUMBER OF MAJOR PIECES IN JOB:  3");
+  EXPECT_EQ(LineWith(shortage, "TOTAL NUMBER OF MAJOR PIECES IN JOB:"),
+            "TOTAL NUMBER OF MAJOR PIECES IN JOB:  3");
   EXPECT_EQ(LineWith(shortage, "NUMBER OF MAJOR PIECES ALREADY SHIPPED:"),
             "NUMBER OF MAJOR PIECES ALREADY SHIPPED:  2");
   EXPECT_EQ(LineWith(shortage, "PERCENTAGE OF MAJOR PIECES ALREADY SHIPPED:"),

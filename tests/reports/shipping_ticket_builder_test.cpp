@@ -30,8 +30,8 @@ class TicketBuilderTest : public test::EntryOrderReportTest {
   bool Start(TicketBuilderDialogs dialogs = {}) { return builder.Start(2, false, dialogs); }
 
   // A ticket stored in the history: (record, quantity) lines.
-  void StoreTicket(const std::vector<std::pair<int, int>>& lines, const std::string& date, bool replace = false,
-                   int number = 0) {
+  void StoreTicket(const std::vector<std::pair<int, int>>& lines, const std::string& date,
+                   bool replace = false, int number = 0) {
     ShippingWorkspace& s = job.Shipping;
     TTicketLineIntegers marks(kMaxTicketLines), quantities(kMaxTicketLines);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -56,9 +56,9 @@ class TicketBuilderTest : public test::EntryOrderReportTest {
 };
 
 TEST_F(TicketBuilderTest, ReadingTheJobSumsEachAssemblyAndFlagsBadDetailQuantities) {
-  SaveJob({MiscLine("B1", 2, "FRAME", 100, 0), MiscLine("", 4, "CLIP", 10, 25), MiscLine("B2", 2, "FRAME", 50, 0),
-           MiscLine("", 3, "CLIP", 1, 0), MiscLine("", 4, "CLIP", 1, 0), MiscLine("B3", 0, "EMPTY", 5, 0),
-           MiscLine("", 0, "CLIP", 1, 0)});
+  SaveJob({MiscLine("B1", 2, "FRAME", 100, 0), MiscLine("", 4, "CLIP", 10, 25),
+           MiscLine("B2", 2, "FRAME", 50, 0), MiscLine("", 3, "CLIP", 1, 0), MiscLine("", 4, "CLIP", 1, 0),
+           MiscLine("B3", 0, "EMPTY", 5, 0), MiscLine("", 0, "CLIP", 1, 0)});
   const TicketJobScan scan = ReadTicketJob(job, 2, false);
   const ShippingWorkspace& s = job.Shipping;
   ASSERT_EQ(s.num_main_marks, 3);
@@ -80,17 +80,25 @@ TEST_F(TicketBuilderTest, StartUpChecksEndTheTicketWithTheirMessages) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{}, false,
-       "The job is empty; it does not yet contain any material items.  Your request to print this Shipping Ticket "
+      {{},
+       false,
+       "The job is empty; it does not yet contain any material items.  Your request to print this Shipping "
+       "Ticket "
        "has been canceled."},
-      {{MiscLine("", 1, "CLIP", 1, 0), MiscLine("B1", 1, "FRAME", 1, 0)}, true,
-       "The first material item does not contain a major piece mark.  Your request to print this Shipping Ticket "
+      {{MiscLine("", 1, "CLIP", 1, 0), MiscLine("B1", 1, "FRAME", 1, 0)},
+       true,
+       "The first material item does not contain a major piece mark.  Your request to print this Shipping "
+       "Ticket "
        "has been canceled."},
-      {{MiscLine("p1", 1, "CLIP", 1, 0), MiscLine("B1", 1, "FRAME", 1, 0)}, true,
-       "The first material item does not contain a major piece mark.  Your request to print this Shipping Ticket "
+      {{MiscLine("p1", 1, "CLIP", 1, 0), MiscLine("B1", 1, "FRAME", 1, 0)},
+       true,
+       "The first material item does not contain a major piece mark.  Your request to print this Shipping "
+       "Ticket "
        "has been canceled."},
-      {{}, true,
-       "This job is fully shipped; no further marks / quantities exist to be added to a new ticket.  This shipping "
+      {{},
+       true,
+       "This job is fully shipped; no further marks / quantities exist to be added to a new ticket.  This "
+       "shipping "
        "ticket session will thus be automatically canceled when you click Ok."},
   };
   for (const Case& c : cases) {
@@ -98,7 +106,8 @@ TEST_F(TicketBuilderTest, StartUpChecksEndTheTicketWithTheirMessages) {
     if (c.saved && c.lines.empty()) {
       // An entry-order file that lists no line: a job without marks, not an empty job.
       const TFolderAndJobCombo& open = job.FolderAndJobSlots[kOpenJobSlot];
-      std::ofstream(GetUnsortPathInFolder(open.Folder.WorkingDirectory, open.Job.FilenameSuffix), std::ios::binary);
+      std::ofstream(GetUnsortPathInFolder(open.Folder.WorkingDirectory, open.Job.FilenameSuffix),
+                    std::ios::binary);
     }
     messages.AnswerAllWithDefault().Clear();
     EXPECT_FALSE(Start()) << c.message;
@@ -110,7 +119,8 @@ TEST_F(TicketBuilderTest, StartUpChecksEndTheTicketWithTheirMessages) {
 TEST_F(TicketBuilderTest, AJobThatCannotBeReadEndsTheTicket) {
   SaveAssemblies({{"B1", 1}});
   const TFolderAndJobCombo& open = job.FolderAndJobSlots[kOpenJobSlot];
-  std::ofstream(GetUnsortPathInFolder(open.Folder.WorkingDirectory, open.Job.FilenameSuffix), std::ios::binary)
+  std::ofstream(GetUnsortPathInFolder(open.Folder.WorkingDirectory, open.Job.FilenameSuffix),
+                std::ios::binary)
       << std::string(1, static_cast<char>(99));
   messages.Answer(MessageButton::Ok);
   EXPECT_FALSE(Start());
@@ -153,9 +163,10 @@ TEST_F(TicketBuilderTest, SevenThousandFiveHundredMajorMarksAreTakenOneMoreIsRef
   }
   messages.AnswerAllWithDefault();
   EXPECT_FALSE(Start());
-  EXPECT_EQ(messages.Texts().back(),
-            "Kelvatro cannot process jobs containing more than 7500 major piece marks, and this job exeeds that "
-            "limit.\n\nThe Shipping Ticket must be canceled.");
+  EXPECT_EQ(
+      messages.Texts().back(),
+      "Kelvatro cannot process jobs containing more than 7500 major piece marks, and this job exeeds that "
+      "limit.\n\nThe Shipping Ticket must be canceled.");
 }
 
 TEST_F(TicketBuilderTest, ReturningAQuantityEmptiesTheNewestSlotsFirstAndNeverReachesBeforeSlotOne) {
@@ -165,16 +176,15 @@ TEST_F(TicketBuilderTest, ReturningAQuantityEmptiesTheNewestSlotsFirstAndNeverRe
     std::vector<int> after;
   };
   const std::vector<Case> cases = {
-      {{3, 2}, 1, {3, 1}},
-      {{3, 2}, 2, {3, 0}},
-      {{3, 2}, 4, {1, 0}},
-      {{3, 2}, 9, {0, 0}},  // more than the history holds: the rest is ignored
+      {{3, 2}, 1, {3, 1}}, {{3, 2}, 2, {3, 0}},
+      {{3, 2}, 4, {1, 0}}, {{3, 2}, 9, {0, 0}},  // more than the history holds: the rest is ignored
       {{}, 2, {0, 0}},
   };
   for (const Case& c : cases) {
     ShippingWorkspace& s = job.Shipping;
     for (int k = 1; k <= kShipmentSlots; ++k) s.quantity_history(1, k) = 0;
-    for (std::size_t k = 0; k < c.slots.size(); ++k) s.quantity_history(1, static_cast<int>(k) + 1) = c.slots[k];
+    for (std::size_t k = 0; k < c.slots.size(); ++k)
+      s.quantity_history(1, static_cast<int>(k) + 1) = c.slots[k];
     ReturnQuantityToSlots(s, 1, c.quantity);
     EXPECT_EQ(s.quantity_history(1, 1), c.after[0]) << c.quantity;
     EXPECT_EQ(s.quantity_history(1, 2), c.after[1]) << c.quantity;
@@ -235,12 +245,15 @@ TEST_F(TicketBuilderTest, AddRefusesBadMarksAndQuantitiesWithTheirMessages) {
   const std::vector<Case> cases = {
       {"B1", "1", "Piece mark B1 is already fully shipped.  No further items can be shipped for this mark."},
       {"B9", "1",
-       "Piece mark B9 does not exist in the material list.  Type another mark, or select an entry from the drop-down "
+       "Piece mark B9 does not exist in the material list.  Type another mark, or select an entry from the "
+       "drop-down "
        "list."},
-      {"  ", "1", "The piece mark is blank.  Type a major piece mark, or select an entry from the drop-down list."},
+      {"  ", "1",
+       "The piece mark is blank.  Type a major piece mark, or select an entry from the drop-down list."},
       {"b2", "  ", "The quantity to ship cannot be left blank."},
       {"B2", "1.5",
-       "Only whole numbers can be entered in this field.  Do not enter letters, decimal points, punctuation, etc."},
+       "Only whole numbers can be entered in this field.  Do not enter letters, decimal points, punctuation, "
+       "etc."},
       {"B2", "0", "The quantity must be in the range of 1..5."},
       {"B2", "6", "The quantity must be in the range of 1..5."},
   };
@@ -259,7 +272,8 @@ TEST_F(TicketBuilderTest, AddRefusesBadMarksAndQuantitiesWithTheirMessages) {
   messages.Answer(MessageButton::Ok);
   EXPECT_FALSE(builder.Add("B2", "2"));
   EXPECT_EQ(messages.Texts().back(),
-            "Only (1) item remains to ship for this mark, so 1 is the only valid number that can be specified as the "
+            "Only (1) item remains to ship for this mark, so 1 is the only valid number that can be "
+            "specified as the "
             "quantity.");
   ASSERT_TRUE(builder.Add("B2", "1"));
   EXPECT_EQ(builder.DropDown(), std::vector<std::string>{"B3"});
@@ -293,9 +307,10 @@ TEST_F(TicketBuilderTest, ShipBalanceAsksFromSixMarksOn) {
     ASSERT_TRUE(fresh.ShipBalance());
     EXPECT_EQ(messages.Texts().size(), marks == 6 ? 1u : 0u);
     if (marks == 6)
-      EXPECT_EQ(messages.Texts()[0],
-                "The 6 remaining major marks will be added to this shipping ticket.  There are 12 items weighing a "
-                "total of 1,320.00 lbs.\n\nDo you want to proceed with adding all of these items to the ticket?");
+      EXPECT_EQ(
+          messages.Texts()[0],
+          "The 6 remaining major marks will be added to this shipping ticket.  There are 12 items weighing a "
+          "total of 1,320.00 lbs.\n\nDo you want to proceed with adding all of these items to the ticket?");
     EXPECT_EQ(job.Shipping.num_marks_to_print, marks);
     EXPECT_EQ(fresh.AssembliesShipping(), 2 * marks);
     EXPECT_TRUE(fresh.DropDown().empty());
@@ -320,12 +335,14 @@ TEST_F(TicketBuilderTest, AMarkShippedSeventyFiveTimesIsRefused) {
   builder.EnterQuantity("B1");
   EXPECT_FALSE(builder.Add("B1", "1"));
   EXPECT_EQ(messages.Texts().back(),
-            "Each major mark can be shipped a maximum of 75 times, and B1 has already reached that limit.  This mark "
+            "Each major mark can be shipped a maximum of 75 times, and B1 has already reached that limit.  "
+            "This mark "
             "cannot be shipped again.");
   messages.Answer(MessageButton::Ok);
   EXPECT_FALSE(builder.ShipBalance());
   EXPECT_EQ(messages.Texts().back(),
-            "Each major mark can be shipped a maximum of 75 times, and B1 has already reached that limit.  This mark "
+            "Each major mark can be shipped a maximum of 75 times, and B1 has already reached that limit.  "
+            "This mark "
             "cannot be shipped again, and the \"Ship Balance of Job\" function must be canceled.");
   EXPECT_EQ(job.Shipping.num_marks_to_print, 0);
 }
@@ -338,7 +355,8 @@ TEST_F(TicketBuilderTest, MovingLinesSwapsTheirMarksAndQuantitiesAndRefusesAtThe
   messages.Answer(MessageButton::Ok);
   EXPECT_FALSE(builder.MoveUp({1}));
   EXPECT_EQ(messages.Texts().back(),
-            "Sorry...the selected piece mark is currently the only one on the shipping ticket.  There is thus no way "
+            "Sorry...the selected piece mark is currently the only one on the shipping ticket.  There is "
+            "thus no way "
             "to move it any higher on the ticket.");
   builder.EnterQuantity("B3");
   ASSERT_TRUE(builder.Add("B3", "2"));

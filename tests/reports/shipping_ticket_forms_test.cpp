@@ -3,14 +3,9 @@
 // write, the fixed width of the report and the labels.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
-
 #include <QAbstractButton>
 #include <QApplication>
-#include <QTest>
 #include <QCheckBox>
-#include <QTimer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -20,9 +15,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cerrno>
 
 #include "fake_printer_backend.h"
+#include "platform/posix_io.h"
 #include "print_file_bytes.h"
 #include "reports/forms/shipping_ticket_builder_form.h"
 #include "reports/forms/shipping_ticket_form.h"
@@ -30,7 +30,6 @@
 #include "reports/print_codes.h"
 #include "reports/shipping_ticket_history.h"
 #include "reports/unsorted_report_fixture.h"
-#include "platform/posix_io.h"
 #include "store/shipping_history.h"
 #include "support/modal_steps.h"
 
@@ -88,8 +87,9 @@ std::string CharsPerLineCode(int n) {
 class TicketForms : public test::EntryOrderReportTest {
  protected:
   TicketForms() : printer({Printer("Office_Laser")}, root / "printed.pdf") {
-    SaveJob({MiscLine("B1", 2, "FRAME", 100, 0), MiscLine("", 4, "CLIP", 20, 50), MiscLine("B2", 3, "FRAME", 50, 0),
-             MiscLine("", 3, "CLIP", 5, 0), MiscLine("A7", 1, "GIRDER", 1200, 0)});
+    SaveJob({MiscLine("B1", 2, "FRAME", 100, 0), MiscLine("", 4, "CLIP", 20, 50),
+             MiscLine("B2", 3, "FRAME", 50, 0), MiscLine("", 3, "CLIP", 5, 0),
+             MiscLine("A7", 1, "GIRDER", 1200, 0)});
     TPrintoutInfo stored;
     SetPrintoutInfoDefaults(root.Path(), stored, true, false);
     stored.ReportRedirectToTextFile = true;
@@ -105,17 +105,18 @@ class TicketForms : public test::EntryOrderReportTest {
   }
 
   TShippingReportEnvironment Environment() {
-    return TShippingReportEnvironment{job,
-                                      TReportRunContext{root.Path(), root.Path(),
-                                                        PrintoutInfoFileName(job.Slot(kOpenJobSlot)), printFile},
-                                      printer, spooler, settings};
+    return TShippingReportEnvironment{
+        job,
+        TReportRunContext{root.Path(), root.Path(), PrintoutInfoFileName(job.Slot(kOpenJobSlot)), printFile},
+        printer, spooler, settings};
   }
 
   // The builder form, shown and through its start-up.
   std::unique_ptr<TfrmShippingTicketMarksAndQuantities> StartedBuilder() {
     auto form = std::make_unique<TfrmShippingTicketMarksAndQuantities>(job);
     form->show();
-    EXPECT_TRUE(WaitFor([&] { return Child<QPushButton>(form.get(), "btnDone")->isVisible() || !form->isVisible(); }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return Child<QPushButton>(form.get(), "btnDone")->isVisible() || !form->isVisible(); }));
     return form;
   }
   void Add(QWidget* form, const QString& mark, const QString& quantity) {
@@ -131,8 +132,8 @@ class TicketForms : public test::EntryOrderReportTest {
       marks[i] = lines[i].first;
       quantities[i] = lines[i].second;
     }
-    WriteShippingTicket(job, static_cast<int>(lines.size()), job.Shipping.shipping_ticket_info, marks, quantities,
-                        FileExists(HistoryPath()), false, 0, date, TTicketSpecificInformation{});
+    WriteShippingTicket(job, static_cast<int>(lines.size()), job.Shipping.shipping_ticket_info, marks,
+                        quantities, FileExists(HistoryPath()), false, 0, date, TTicketSpecificInformation{});
   }
   // Quantities of each line of stored ticket n.
   std::vector<int> StoredQuantities(int n) {
@@ -231,7 +232,8 @@ TEST_F(TicketForms, TheHistoryDateDialogKeepsEveryChangeButOnlyUpdateSetsTheText
     form.show();
     const QString text = form.Instructions()->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Specifying the correct shipment date is critical")));
-    EXPECT_EQ(text.contains(QStringLiteral("retrieved from the job's Production-Control history")), c.retrievedParagraph);
+    EXPECT_EQ(text.contains(QStringLiteral("retrieved from the job's Production-Control history")),
+              c.retrievedParagraph);
     EXPECT_EQ(form.DateTimePicker1()->date(), c.start);
     const QDate chosen = c.start.addDays(-1);
     form.DateTimePicker1()->setDate(chosen);
@@ -347,11 +349,13 @@ TEST_F(TicketForms, CompletingAMarkLeavesTheNextClickToTheQuantityBox) {
   marks->setFocus();
   QTest::keyClicks(marks->lineEdit(), QStringLiteral("b"));
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-  QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, quantity->mapTo(form.get(), quantity->rect().center()));
+  QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                    quantity->mapTo(form.get(), quantity->rect().center()));
   EXPECT_EQ(QApplication::focusWidget(), quantity);
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
   EXPECT_EQ(quantity->text(), QStringLiteral("2"));
-  EXPECT_TRUE(marks->currentText().startsWith(QLatin1Char('B'), Qt::CaseInsensitive)) << marks->currentText().toStdString();
+  EXPECT_TRUE(marks->currentText().startsWith(QLatin1Char('B'), Qt::CaseInsensitive))
+      << marks->currentText().toStdString();
 }
 
 TEST_F(TicketForms, CancellingATicketWithLinesAsksAndOnlyYesAbortsIt) {
@@ -493,7 +497,8 @@ TEST_F(TicketForms, TicketLabelsAreOnePerAssemblyWithTheAssemblyWeight) {
     weights.push_back(line);
   }
   ASSERT_EQ(weights.size(), 3u);
-  EXPECT_NE(weights[0].find("141.00"), std::string::npos) << weights[0];  // labels come in mark order: B1 first
+  EXPECT_NE(weights[0].find("141.00"), std::string::npos)
+      << weights[0];  // labels come in mark order: B1 first
   EXPECT_NE(weights[1].find("55.00"), std::string::npos) << weights[1];
   EXPECT_NE(weights[2].find("55.00"), std::string::npos) << weights[2];
 }
@@ -551,7 +556,8 @@ TEST_F(TicketForms, CancelWithAnUpdatePendingAsksAndOnlyYesCloses) {
   Click(dialog.get(), "btnCancel");
   EXPECT_FALSE(dialog->isVisible());
   ASSERT_EQ(messages.Texts().size(), 2u);
-  EXPECT_EQ(messages.Texts()[1].rfind("An update of the this job's Production-Control history is pending.", 0), 0u);
+  EXPECT_EQ(
+      messages.Texts()[1].rfind("An update of the this job's Production-Control history is pending.", 0), 0u);
   EXPECT_FALSE(FileExists(HistoryPath()));
 }
 

@@ -20,7 +20,8 @@ using test::MiscLine;
 class TicketHistoryTest : public test::EntryOrderReportTest {
  protected:
   TicketHistoryTest() {
-    SaveJob({MiscLine("B1", 5, "FRAME", 100, 0), MiscLine("B2", 5, "FRAME", 50, 0), MiscLine("B3", 5, "FRAME", 1, 0)});
+    SaveJob({MiscLine("B1", 5, "FRAME", 100, 0), MiscLine("B2", 5, "FRAME", 50, 0),
+             MiscLine("B3", 5, "FRAME", 1, 0)});
     ReadTicketJob(job, 2, false);
   }
 
@@ -34,7 +35,8 @@ class TicketHistoryTest : public test::EntryOrderReportTest {
     }
   }
   // Stores a ticket as the print dialog does after Done with Yes.
-  void PrintPending(const std::vector<std::pair<int, int>>& lines, const std::string& date, int replacing = 0) {
+  void PrintPending(const std::vector<std::pair<int, int>>& lines, const std::string& date,
+                    int replacing = 0) {
     ShippingWorkspace& s = job.Shipping;
     Compose(lines);
     s.ShippingHistoryExists = FileExists(HistoryPath());
@@ -113,7 +115,8 @@ TEST_F(TicketHistoryTest, CancelWithAnUpdatePendingAsksAndOnlyYesCloses) {
   EXPECT_FALSE(ConfirmTicketPrintCancel(job.Shipping));
   EXPECT_TRUE(ConfirmTicketPrintCancel(job.Shipping));
   ASSERT_EQ(messages.Texts().size(), 2u);
-  EXPECT_EQ(messages.Texts()[0].substr(0, 60), "An update of the this job's Production-Control history is pe");
+  EXPECT_EQ(messages.Texts()[0].substr(0, 60),
+            "An update of the this job's Production-Control history is pe");
   EXPECT_FALSE(FileExists(HistoryPath()));
 }
 

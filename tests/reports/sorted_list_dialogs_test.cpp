@@ -44,7 +44,8 @@ test::FakePrinter Printer(const std::string& name) {
 
 class SortedListDialogsTest : public ::testing::Test {
  protected:
-  SortedListDialogsTest() : printer({Printer("Office_Laser"), Printer("Epson_LQ-590")}, folder / "printed.pdf") {
+  SortedListDialogsTest()
+      : printer({Printer("Office_Laser"), Printer("Epson_LQ-590")}, folder / "printed.pdf") {
     command.Context.UserSettingsFolder = folder.Path();
     command.Context.DataRoot = root;
     command.Context.PrintoutInfoFileName = PrintoutInfoFileNameForJob(root, 1, 1);
@@ -54,9 +55,10 @@ class SortedListDialogsTest : public ::testing::Test {
     command.Job.FolderNumber = 1;
     command.Job.JobNumber = 1;
     command.Job.HeadingTexts.JobName = "MILL BUILDING";
-    test::WriteSortJob(root, 1, 1,
-                       {test::SortLine(kTypeW, "B1", 2, 3840, 1200, 260), test::SortLine(kTypeW, "B2", 1, 1920, 1200, 260),
-                        test::SortLine(kTypePlate, "p1", 4, 240, 8, 96)});
+    test::WriteSortJob(
+        root, 1, 1,
+        {test::SortLine(kTypeW, "B1", 2, 3840, 1200, 260), test::SortLine(kTypeW, "B2", 1, 1920, 1200, 260),
+         test::SortLine(kTypePlate, "p1", 4, 240, 8, 96)});
     TPriceUnitArray units{};
     units.fill(puLb);
     WritePriceUnitsFile(root, units);
@@ -193,7 +195,8 @@ TEST(SelectSortedTypesToPrint, OkStoresTheBoxesAndCancelLeavesTheTypes) {
     dialog.findChild<QPushButton*>(QString::fromLatin1(ok ? "btbtnOk" : "btbtnCancel"))->click();
     for (int type = 1; type <= kTypesToPrint; ++type) {
       const bool expected = !ok || type == kTypePlate || type == kTypeRectHSS;
-      EXPECT_EQ(types[static_cast<std::size_t>(type)], expected) << "type " << type << (ok ? " ok" : " cancel");
+      EXPECT_EQ(types[static_cast<std::size_t>(type)], expected)
+          << "type " << type << (ok ? " ok" : " cancel");
     }
   }
 }

@@ -90,8 +90,9 @@ class SortedListReportTest : public ::testing::Test {
 
   void WriteJob(const std::vector<TMaterialItem>& lines, bool sort = true) {
     test::WriteSortJob(root, 1, 1, lines);
-    if (sort) ASSERT_EQ(SortJob({root, 1, 1, true}, TSortingMethod::NonPhysicallyBySize).Outcome,
-                        TSortingOutcome::Sorted);
+    if (sort)
+      ASSERT_EQ(SortJob({root, 1, 1, true}, TSortingMethod::NonPhysicallyBySize).Outcome,
+                TSortingOutcome::Sorted);
   }
 
   int Print(bool estimating, bool labels, std::function<void(TPrintFile&)> afterLine = {}) {
@@ -176,7 +177,8 @@ TEST_F(SortedListReportTest, TypesLeftOutAreNotPrintedButStillSummarised) {
 TEST_F(SortedListReportTest, MoreSequencesThanHaveRoomWarnOnceAndLeaveTheJobSummaryAlone) {
   std::vector<TMaterialItem> lines;
   for (int i = 0; i < 251; ++i)
-    lines.push_back(Sequenced(test::SortLine(kTypeRod, "R" + std::to_string(i), 1, 192 + i, 8), std::to_string(i)));
+    lines.push_back(
+        Sequenced(test::SortLine(kTypeRod, "R" + std::to_string(i), 1, 192 + i, 8), std::to_string(i)));
   WriteJob(lines);
   info.SortedReportSeparateSequenceSummaries = true;
   info.SortedReportSummaryOnly = true;
@@ -184,7 +186,8 @@ TEST_F(SortedListReportTest, MoreSequencesThanHaveRoomWarnOnceAndLeaveTheJobSumm
   messages.Answer(MessageButton::Ok);
   EXPECT_EQ(Print(false, false), kSortedReportDone);
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_NE(messages.Texts()[0].find("more sequences than can be individually summarized"), std::string::npos);
+  EXPECT_NE(messages.Texts()[0].find("more sequences than can be individually summarized"),
+            std::string::npos);
   EXPECT_FALSE(info.SortedReportSeparateSequenceSummaries);
   EXPECT_EQ(Count("*** SEQUENCE"), 0u);
   EXPECT_EQ(Count("*** JOB SUMMARY ***"), 1u);
@@ -222,7 +225,8 @@ TEST_F(SortedListReportTest, LabelsComeOnePerPieceWithTheWeightOfOnePiece) {
   EXPECT_EQ(Count("2080"), 0u);
   EXPECT_EQ(Count("SUMMARY"), 0u);
   // In the sorted order.
-  const bool b7First = ReadSortedItemFile(GetSortedMaterialFilePath(kTypeW, root, 1, 1), 2)[0].RecordNumber == 1;
+  const bool b7First =
+      ReadSortedItemFile(GetSortedMaterialFilePath(kTypeW, root, 1, 1), 2)[0].RecordNumber == 1;
   EXPECT_EQ(bytes.find("B7") < bytes.find("B8"), b7First);
 }
 
@@ -236,8 +240,9 @@ TEST_F(SortedListReportTest, RunsThatEndCancelledLeaveNoPrintFile) {
   const std::vector<Case> cases = {
       {"empty job", [&] { DeleteFileVerified(GetUnsortPath(root, 1, 1), false); }, false,
        "Sorry...this job is empty"},
-      {"missing sorted copy", [&] { DeleteFileVerified(GetSortedMaterialFilePath(kTypePlate, root, 1, 1), false); },
-       false, "The sorted order of the Plates"},
+      {"missing sorted copy",
+       [&] { DeleteFileVerified(GetSortedMaterialFilePath(kTypePlate, root, 1, 1), false); }, false,
+       "The sorted order of the Plates"},
       {"cancelled by the user", [] {}, true, nullptr},
   };
   for (const Case& c : cases) {
@@ -261,7 +266,8 @@ TEST_F(SortedListReportTest, RunsThatEndCancelledLeaveNoPrintFile) {
 
 TEST_F(SortedListReportTest, ATypeThatGoesOnToANewPageRepeatsItsCaptionAsContinued) {
   std::vector<TMaterialItem> lines;
-  for (int i = 0; i < 40; ++i) lines.push_back(test::SortLine(kTypeRod, "R" + std::to_string(i), 1, 192 + i, 8));
+  for (int i = 0; i < 40; ++i)
+    lines.push_back(test::SortLine(kTypeRod, "R" + std::to_string(i), 1, 192 + i, 8));
   WriteJob(lines);
   info.LinesPerPage = 30;
   EXPECT_EQ(Print(false, false), kSortedReportDone);

@@ -126,10 +126,11 @@ TEST(SummarySequences, The251stSequenceWarnsOnceAndTurnsThePerSequenceSummariesO
   EXPECT_EQ(sequences.Count(), kMaxSummarySequences);
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
-  EXPECT_EQ(messages.Texts()[0],
-            "This job contains more sequences than can be individually summarized.  Internal memory limitations "
-            "within the program impose this limit.  \r\n\r\nThe report will continue as normal, but the sequenced "
-            "summaries that were requested will not be printed.");
+  EXPECT_EQ(
+      messages.Texts()[0],
+      "This job contains more sequences than can be individually summarized.  Internal memory limitations "
+      "within the program impose this limit.  \r\n\r\nThe report will continue as normal, but the sequenced "
+      "summaries that were requested will not be printed.");
 }
 
 TEST(SummarySequences, ManySequencesSortLikeAnyNaturalOrder) {

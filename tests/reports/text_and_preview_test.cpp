@@ -85,7 +85,8 @@ TEST(PreviewDocument, ShowsFillerTextStylesAndAPageBreakAsALineBreak) {
 }
 
 TEST(PreviewDocument, LabelFilesLoseTheirCodes) {
-  const std::string line = Text("IGNRIFPRINT", "xx") + PseudoCode("DOUBLEON") + "M12" + PseudoCode("UNDON") + "A";
+  const std::string line =
+      Text("IGNRIFPRINT", "xx") + PseudoCode("DOUBLEON") + "M12" + PseudoCode("UNDON") + "A";
   const auto paragraphs = BuildPreviewDocument({line}, true);
   ASSERT_EQ(paragraphs.size(), 1u);
   ASSERT_EQ(paragraphs[0].Runs.size(), 1u);

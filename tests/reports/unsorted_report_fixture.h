@@ -47,8 +47,8 @@ inline TMaterialItem MainMemberLine(const std::string& mark, int quantity, const
 }
 
 // Whole pounds and hundredths kept in the description, as the entry form keeps them.
-inline TMaterialItem MiscLine(const std::string& mark, int quantity, const std::string& description, int pounds,
-                              int hundredths) {
+inline TMaterialItem MiscLine(const std::string& mark, int quantity, const std::string& description,
+                              int pounds, int hundredths) {
   TMaterialItem line = JobLine(kTypeMiscItem, mark, quantity, 0);
   line.GradePrefix = ' ';
   line.Grade = 0;
@@ -94,8 +94,8 @@ class EntryOrderReportTest : public ::testing::Test {
     TTypesPresent before{};
     TTypesPresent all;
     all.fill(true);
-    SaveJobMaterialFiles(root.Path(), kFolder, kJob, dimensionSystem, lines, static_cast<int>(lines.size()), before,
-                         all);
+    SaveJobMaterialFiles(root.Path(), kFolder, kJob, dimensionSystem, lines, static_cast<int>(lines.size()),
+                         before, all);
   }
 
   std::string HistoryPath() const { return GetShippedHistoryPath(root.Path(), kFolder, kJob); }
@@ -112,7 +112,8 @@ class EntryOrderReportTest : public ::testing::Test {
     return PrintUnsortedOrderReport(job, request, out);
   }
 
-  std::string Bytes(int selector, bool unitPricing = false, bool labels = false, bool noHighlighting = false) {
+  std::string Bytes(int selector, bool unitPricing = false, bool labels = false,
+                    bool noHighlighting = false) {
     EXPECT_EQ(Run(selector, unitPricing, labels, noHighlighting), kUnsortedReportDone);
     return ReadFileBytes(printFile);
   }

@@ -189,15 +189,17 @@ TEST_F(ReportLimits, EveryReportOfAJobWithoutLinesSaysSo) {
 
 TEST_F(ReportLimits, TheMajorMarkAfterTheLimitEndsTheShippingReport) {
   std::vector<TMaterialItem> lines;
-  for (int i = 1; i <= kMaxMajorMarks + 1; ++i) lines.push_back(test::MainMemberLine("M" + std::to_string(i), 1, "X"));
+  for (int i = 1; i <= kMaxMajorMarks + 1; ++i)
+    lines.push_back(test::MainMemberLine("M" + std::to_string(i), 1, "X"));
   SaveJob(lines);
   test::ScriptedUserMessages messages;
   messages.Answer(MessageButton::Ok);
   EXPECT_EQ(Run(usShippingList), kUnsortedReportCancelled);
   EXPECT_FALSE(FileExists(printFile));
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Kelvatro cannot process jobs containing more than 7500 major "
-                                                       "piece marks, and this job exeeds that limit.\n\nThe printout "
-                                                       "must be canceled."});
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{"Kelvatro cannot process jobs containing more than 7500 major "
+                                     "piece marks, and this job exeeds that limit.\n\nThe printout "
+                                     "must be canceled."});
   // The unsorted list knows no marks.
   EXPECT_EQ(Run(usUnsortedList), kUnsortedReportDone);
 }
@@ -210,9 +212,10 @@ TEST_F(ReportLimits, AShippingReportWhoseFirstLineIsNoMajorMarkIsRefused) {
     EXPECT_EQ(Run(selector), kUnsortedReportCancelled);
     EXPECT_FALSE(FileExists(printFile));
   }
-  EXPECT_EQ(messages.Texts()[1],
-            "The first material item does not contain a major piece mark.  Your request to print this shipping "
-            "report has been canceled.");
+  EXPECT_EQ(
+      messages.Texts()[1],
+      "The first material item does not contain a major piece mark.  Your request to print this shipping "
+      "report has been canceled.");
   EXPECT_EQ(Run(usUnsortedList), kUnsortedReportDone);
 }
 
@@ -240,7 +243,8 @@ TEST(SortTicketLines, OrdersTheLinesByTheNaturalOrderOfTheirMarks) {
   std::vector<std::string> sorted;
   for (int i = 0; i < 5; ++i) {
     const int index = s.TicketMarkIndexes[static_cast<std::size_t>(i)];
-    EXPECT_EQ(s.TicketQuantities[static_cast<std::size_t>(i)], index + 9);  // quantities move with their marks
+    EXPECT_EQ(s.TicketQuantities[static_cast<std::size_t>(i)],
+              index + 9);  // quantities move with their marks
     sorted.push_back(marks[static_cast<std::size_t>(index - 1)]);
   }
   EXPECT_EQ(sorted[0], "A1");

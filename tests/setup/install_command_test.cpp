@@ -23,15 +23,19 @@ class InstallCommandTest : public ::testing::Test {
     steps.SetPermissions = [this](const std::string& target) { permissionsSetOn = target; };
     steps.SystemInUse = [this](const std::string&) { return inUse; };
     steps.BackupFolder = [] { return std::string("/home/shop/Documents"); };
-    steps.BackupArchiveName = [](const std::string& versionText) { return "Oru" + versionText + "Backup.Zip"; };
-    steps.BackUpSystem = [this](const std::string& target, const std::string& folder, const std::string& name) {
+    steps.BackupArchiveName = [](const std::string& versionText) {
+      return "Oru" + versionText + "Backup.Zip";
+    };
+    steps.BackUpSystem = [this](const std::string& target, const std::string& folder,
+                                const std::string& name) {
       backups.push_back(target + " -> " + folder + "/" + name);
       return backupSucceeds;
     };
     steps.InstallFiles = [this](int version, const std::string& source, const std::string& target) {
       installs.push_back(std::to_string(version) + " " + source + " " + target);
     };
-    steps.CreateShortcuts = [this](const std::string& target, const std::string& name, bool startMenu, bool desktop) {
+    steps.CreateShortcuts = [this](const std::string& target, const std::string& name, bool startMenu,
+                                   bool desktop) {
       shortcuts.push_back(target + " " + name + (startMenu ? " menu" : "") + (desktop ? " desktop" : ""));
     };
   }
@@ -75,8 +79,9 @@ TEST_F(InstallCommandTest, VersionRules) {
       {80, "Upgrading to the new version removes the \"classic\"", true},
       {79, "An older Kelvatro system is already installed.", false},
       {1, "An older Kelvatro system is already installed.", false},
-      {173, "A Kelvatro system is already present on the selected drive, and the system you are attempting to "
-            "install is older",
+      {173,
+       "A Kelvatro system is already present on the selected drive, and the system you are attempting to "
+       "install is older",
        false},
   };
   for (const Case& c : cases) {
@@ -134,8 +139,9 @@ TEST_F(InstallCommandTest, AFailedBackupCancelsTheInstallation) {
   messages.Answer(MessageButton::Yes);
   EXPECT_FALSE(RunInstallCommand(request, steps));
   EXPECT_EQ(backups, std::vector<std::string>{Target() + " -> /home/shop/Documents/Oru1.72Backup.Zip"});
-  EXPECT_EQ(messages.Texts().back(),
-            "Installation has been canceled since the backup failed.  Your existing system has not been altered.");
+  EXPECT_EQ(
+      messages.Texts().back(),
+      "Installation has been canceled since the backup failed.  Your existing system has not been altered.");
   EXPECT_TRUE(installs.empty());
 }
 
@@ -179,11 +185,12 @@ TEST_F(InstallCommandTest, ChecksThatEndAnAttempt) {
 TEST_F(InstallCommandTest, ShortcutNameRulesAndANetworkClient) {
   EXPECT_EQ(ShortcutNameProblem("Kelvatro Shop"), "");
   EXPECT_EQ(ShortcutNameProblem("Kelvatro \xDC"), "");  // a letter above 127 is a letter
-  EXPECT_EQ(ShortcutNameProblem("a/b").rfind("The shortcut name you have specified contains illegal characters.  "
-                                             "The following characters may not appear in a shortcut name:\r\n"
-                                             "\\  /  :  *  ?  \"  <  >  |",
-                                             0),
-            0u);
+  EXPECT_EQ(
+      ShortcutNameProblem("a/b").rfind("The shortcut name you have specified contains illegal characters.  "
+                                       "The following characters may not appear in a shortcut name:\r\n"
+                                       "\\  /  :  *  ?  \"  <  >  |",
+                                       0),
+      0u);
   // Without shortcuts the name is not looked at; a network client installs
   // no files and does not mind a running system.
   request.StartMenuShortcut = request.DesktopShortcut = false;
@@ -203,7 +210,8 @@ TEST_F(InstallCommandTest, AnUnwritableSystemFolderAsksForPermissions) {
   EXPECT_FALSE(RunInstallCommand(request, steps));
   EXPECT_TRUE(permissionsSetOn.empty());
   ASSERT_GE(messages.Texts().size(), 2u);
-  EXPECT_EQ(messages.Texts()[0].rfind("The checkbox allowing the setup program to set file permissions was cleared.", 0),
+  EXPECT_EQ(messages.Texts()[0].rfind(
+                "The checkbox allowing the setup program to set file permissions was cleared.", 0),
             0u);
 
   messages.Clear();

@@ -6,22 +6,21 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include <cerrno>
-
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cerrno>
 
 #include "setup/installation_fixture.h"
 #include "shared/environment.h"
 #include "shared/system_folder.h"
-#include "support/fake_sleeper.h"
-#include "support/scripted_user_messages.h"
 #include "store/forms/site_information_fields.h"
 #include "store/site_info.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -44,7 +43,8 @@ void PlaceSystem(const TempFolder& place, int version) {
 class InstallDialogTest : public ::testing::Test {
  protected:
   void SetUp() override { InitializeOperatingSystemValues(); }
-  TfrmInstallOru::Environment Environment(std::vector<TInstallPlace> local, std::vector<TInstallPlace> remote) {
+  TfrmInstallOru::Environment Environment(std::vector<TInstallPlace> local,
+                                          std::vector<TInstallPlace> remote) {
     TfrmInstallOru::Environment environment;
     environment.SourceFolder = media.folder.Path();
     environment.ProbeProgram = std::string(KV_TEST_HELPERS_DIR) + "/kv_probe_system_version";
@@ -56,7 +56,8 @@ class InstallDialogTest : public ::testing::Test {
     };
     environment.SystemInUse = [](const std::string&) { return false; };
     environment.BackupFolder = [this] { return documents.Path(); };
-    environment.CreateShortcuts = [this](const std::string& target, const std::string& name, bool menu, bool desktop) {
+    environment.CreateShortcuts = [this](const std::string& target, const std::string& name, bool menu,
+                                         bool desktop) {
       shortcuts.push_back(target + " " + name + (menu ? " menu" : "") + (desktop ? " desktop" : ""));
     };
     return environment;
@@ -73,7 +74,8 @@ TEST_F(InstallDialogTest, ThePlaceWithTheNewestSystemIsOffered) {
   TempFolder empty, older, current;
   PlaceSystem(older, 150);
   PlaceSystem(current, 172);
-  TfrmInstallOru dialog(Environment({{empty.Path(), false}, {current.Path(), false}}, {{older.Path(), true}}));
+  TfrmInstallOru dialog(
+      Environment({{empty.Path(), false}, {current.Path(), false}}, {{older.Path(), true}}));
   ASSERT_EQ(dialog.Drives()->count(), 3);
   EXPECT_EQ(dialog.Drives()->currentText().toStdString(), current.Path());
   EXPECT_EQ(dialog.HighestVersionFound(), 172);
@@ -87,10 +89,11 @@ TEST_F(InstallDialogTest, ANetworkClientNeedsACurrentSystemElseFallsBack) {
   messages.Answer(MessageButton::Ok);
   dialog.NetworkClientInstall()->click();
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0],
-            "This option requires the current version of Kelvatro to be loaded on at least one network drive.  No "
-            "such system was found.\r\n\r\nOne or more outdated Kelvatro systems were found, but only current "
-            "versions are acceptable for this function.");
+  EXPECT_EQ(
+      messages.Texts()[0],
+      "This option requires the current version of Kelvatro to be loaded on at least one network drive.  No "
+      "such system was found.\r\n\r\nOne or more outdated Kelvatro systems were found, but only current "
+      "versions are acceptable for this function.");
   EXPECT_TRUE(dialog.FullInstall()->isChecked());
   EXPECT_EQ(dialog.InstallationType(), TInstallationTypes::Full);
 }

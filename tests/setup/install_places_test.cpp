@@ -37,7 +37,8 @@ std::vector<std::string> Paths(const std::vector<TInstallPlace>& places) {
 TEST(InstallPlaces, ListsHomeSrvOptDataMountsAndNetworkMounts) {
   EXPECT_EQ(Paths(ListInstallPlaces(kMounts, "/home/ann", true, true, AllExist)),
             (std::vector<std::string>{"/home/ann (network)", "/srv", "/opt", "/media/ann/USB STICK",
-                                      "/mnt/shop (network)", "/home (network)", "/mnt/disk2", "/srv/nas (network)"}));
+                                      "/mnt/shop (network)", "/home (network)", "/mnt/disk2",
+                                      "/srv/nas (network)"}));
   // The network-client probe asks for network places only.
   EXPECT_EQ(Paths(ListInstallPlaces(kMounts, "/home/ann", false, true, AllExist)),
             (std::vector<std::string>{"/home/ann (network)", "/mnt/shop (network)", "/home (network)",

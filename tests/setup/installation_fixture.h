@@ -43,7 +43,8 @@ inline void WriteProgram(const std::string& path, const std::string& bytes) {
 class InstallationMedia {
  public:
   // The guide of the media, which shows one picture.
-  static constexpr char kGuideHtml[] = "<html>guide <img src=\"main-window.png\" alt=\"The main window\"></html>";
+  static constexpr char kGuideHtml[] =
+      "<html>guide <img src=\"main-window.png\" alt=\"The main window\"></html>";
 
   InstallationMedia() {
     TempFolder one;

@@ -69,7 +69,8 @@ TEST(MediaPayload, EveryLineOfTheSampleJobsIsPricedFromTheSamplePriceList) {
   };
   std::map<int, TPriceListTable> priceList;
   for (const TMaterialItem& entry : linesOf(kInventoryFolderNumber, 2))
-    priceList.try_emplace(entry.MaterialType, entry.MaterialType).first->second.Add(PriceListEntryOfLine(entry));
+    priceList.try_emplace(entry.MaterialType, entry.MaterialType)
+        .first->second.Add(PriceListEntryOfLine(entry));
   int priced = 0;
   for (int job : {1, 2}) {
     for (const TMaterialItem& line : linesOf(kSamplesFolderNumber, job)) {
@@ -95,8 +96,8 @@ TEST(MediaPayload, ASystemInstalledFromTheMediaIsComplete) {
                          program("main"),     program("main"),   program("setup")};
   WriteInstallationMedia(payload, {"<html>guide</html>", "%PDF-1.4 guide", {{"nest.png", "\x89PNG nest"}}},
                          "<svg>icon</svg>", media.Path());
-  for (const char* name : {"One.Morvane", "Two.Morvane", "Document.Morvane", "Sample-I.Morvane", "Sample-S.Morvane",
-                           "Ver.Txt", "Quillet"})
+  for (const char* name : {"One.Morvane", "Two.Morvane", "Document.Morvane", "Sample-I.Morvane",
+                           "Sample-S.Morvane", "Ver.Txt", "Quillet"})
     EXPECT_TRUE(FileExists(media / name)) << name;
 
   RecordingGauges gauges;
@@ -113,8 +114,9 @@ TEST(MediaPayload, ASystemInstalledFromTheMediaIsComplete) {
   TLengthNestingValues lengths;
   ASSERT_TRUE(DecodeLengthNestingValues(ReadFileBytes(GetDefaultLengthNestingValuesPath(target)), lengths));
   EXPECT_EQ(lengths, ShopDefaultLengthNestingValues());
-  EXPECT_EQ(ParsePlateNestingValues(ReadFileBytes(DefaultPlateStockFileName(target)), "Nestvals.Plt").Plates.size(),
-            ShopDefaultPlateNestingValues().Plates.size());
+  EXPECT_EQ(
+      ParsePlateNestingValues(ReadFileBytes(DefaultPlateStockFileName(target)), "Nestvals.Plt").Plates.size(),
+      ShopDefaultPlateNestingValues().Plates.size());
   EXPECT_EQ(ReadFileBytes(target + "/Oru64/Oru64.Exe"), "#!/bin/sh\n# main\n");
   EXPECT_EQ(ReadFileBytes(target + "/Document/UserGuide.Pdf"), "%PDF-1.4 guide");
   EXPECT_EQ(ReadFileBytes(SystemIconPath(target)), "<svg>icon</svg>");

@@ -134,8 +134,9 @@ TEST(OldPriceUnits, TooShortAFileIsReportedAndKept) {
   WriteFileBytes(root / "Estimate.Def", std::string(10, '\x04'));
   UpgradePriceUnitsFile(root.Path());
   EXPECT_EQ(ReadFileBytes(root / "Estimate.Def"), std::string(10, '\x04'));
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"A stream was successfully opened for the " + root / "Estimate.Def" +
-                                                       " file, but a problem was encounted while reading from it."});
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{"A stream was successfully opened for the " + root / "Estimate.Def" +
+                                     " file, but a problem was encounted while reading from it."});
 }
 
 }  // namespace

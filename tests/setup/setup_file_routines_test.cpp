@@ -39,7 +39,8 @@ TEST(SetupFileRoutines, AMissingFileIsTriedAsOftenAsTheFileLayerRetriesAndReport
   for (const bool showMessage : {true, false}) {
     FakeSleeper sleeper;
     ScriptedUserMessages messages;
-    EXPECT_FALSE(CopyNamedFileBetweenFoldersWithRetries(source.Path(), target.Path(), "Oru32.Exe", showMessage));
+    EXPECT_FALSE(
+        CopyNamedFileBetweenFoldersWithRetries(source.Path(), target.Path(), "Oru32.Exe", showMessage));
     EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
     if (showMessage) {
       EXPECT_EQ(messages.Texts(), std::vector<std::string>{"The file Oru32.Exe could not be copied from " +
@@ -124,7 +125,8 @@ TEST(SetupFileRoutines, RenameFolderNeverLandsOnAnExistingName) {
     RenameFolderWithRetries(root / "Old", root / "New");
     ADD_FAILURE() << "renamed over an existing folder";
   } catch (const KvInOutError& e) {
-    EXPECT_EQ(std::string(e.what()), "Could not rename the directory " + root / "Old" + " to " + root / "New");
+    EXPECT_EQ(std::string(e.what()),
+              "Could not rename the directory " + root / "Old" + " to " + root / "New");
   }
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
   EXPECT_EQ(ReadFileBytes(root / "New/Ver.Txt"), "172");

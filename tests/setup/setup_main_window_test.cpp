@@ -11,9 +11,9 @@
 #include "shared/app_state.h"
 #include "shared/forms/display_styles.h"
 #include "shared/forms/documents.h"
-#include "support/system_folder_fixture.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
+#include "support/system_folder_fixture.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -67,7 +67,8 @@ TEST(SetupMainWindow, ShowsTheGuideFromTheMediaWithoutInstalling) {
   messages.Clear();
   window.btnViewPDFClick();
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0], "An error occurred while opening the archive " + media.folder / "Document.Morvane" + ".");
+  EXPECT_EQ(messages.Texts()[0],
+            "An error occurred while opening the archive " + media.folder / "Document.Morvane" + ".");
   EXPECT_FALSE(std::filesystem::exists(cache / "kelvatro/temp/UserGuide.Pdf"));
 }
 

@@ -54,7 +54,8 @@ TEST(Shortcuts, InstallingMakesTheThreeEntriesAndReplacesThemByName) {
 
   // Again under a new name: the new entries come, the old ones stay.
   CreateSystemShortcuts("/srv/Morvane", "Shop", false, true);
-  EXPECT_NE(ReadFileBytes(DesktopShortcutPath("Shop")).find("Exec=\"/srv/Morvane/Oru.Exe\""), std::string::npos);
+  EXPECT_NE(ReadFileBytes(DesktopShortcutPath("Shop")).find("Exec=\"/srv/Morvane/Oru.Exe\""),
+            std::string::npos);
   EXPECT_NE(ReadFileBytes(desktop).find("shop data"), std::string::npos);
   // A name that would leave its folder makes nothing.
   EXPECT_FALSE(CreateDesktopShortcut("[Desktop Entry]\n", "../escape"));

@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include "maintenance/folder_archive.h"
+#include "setup/installation_fixture.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/system_folder.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
-#include "setup/installation_fixture.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -92,7 +92,8 @@ TEST_F(SystemFilesInstallationTest, AReinstallationReplacesProgramsAndKeepsTheDa
   EXPECT_TRUE(IsValidSystemFolder(Target()));
   EXPECT_EQ(ReadFileBytes(Target() + "/Data/Data_0009/Ww_0001"), "the shop's own stock");
   EXPECT_EQ(ReadFileBytes(Target() + "/folders.txt"), folders);
-  for (const char* gone : {"Old.Dll", "TempQ7.Prn", "Temp3qqq.Prn"}) EXPECT_FALSE(Exists(Target() + "/" + gone)) << gone;
+  for (const char* gone : {"Old.Dll", "TempQ7.Prn", "Temp3qqq.Prn"})
+    EXPECT_FALSE(Exists(Target() + "/" + gone)) << gone;
   // The programs were deleted first, so only the files that survived that
   // are asked about; keeping all of them keeps the shop's edit.
   EXPECT_EQ(asked, std::vector<std::string>{Target() + "/Readme.Txt"});
@@ -119,7 +120,8 @@ TEST_F(SystemFilesInstallationTest, ADamagedArchiveIsReportedAndTheInstallationG
   WriteFileBytes(media.folder / "Two.Morvane", "not a zip archive");
   InstallSystemFiles(context, 0, media.folder.Path(), Target());
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0].rfind("An error occurred while opening the archive " + media.folder / "Two.Morvane" + ".", 0),
+  EXPECT_EQ(messages.Texts()[0].rfind(
+                "An error occurred while opening the archive " + media.folder / "Two.Morvane" + ".", 0),
             0u);
   EXPECT_TRUE(IsValidSystemFolder(Target()));
   EXPECT_EQ(gauges.overall, 100);
@@ -129,7 +131,8 @@ TEST_F(SystemFilesInstallationTest, NothingIsWrittenThroughALinkInTheSystemFolde
   ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
   TempFolder elsewhere;
   ASSERT_EQ(::symlink(elsewhere.Path().c_str(), (Target() + "/Document").c_str()), 0);
-  EXPECT_FALSE(DecompressZip(context, "Document.Morvane", media.folder.Path(), Target() + "/Document", true, false, 88));
+  EXPECT_FALSE(DecompressZip(context, "Document.Morvane", media.folder.Path(), Target() + "/Document", true,
+                             false, 88));
   EXPECT_FALSE(Exists(elsewhere / "UserGuide.Htm"));
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0].rfind("An error occurred while extracting the contents of archive ", 0), 0u);

@@ -54,7 +54,8 @@ TEST_F(SystemFolderPermissionsTest, TheGroupWritesDataButNotPrograms) {
     EXPECT_TRUE(ModeOf(system / folder) & S_IWGRP) << folder;
     EXPECT_TRUE(ModeOf(system / folder) & S_ISGID) << folder;
   }
-  for (const char* program : {"Oru.Exe", "Remove.Exe", "Oru64", "Oru64/Oru64.Exe", "Shadow", "Shadow/Oru64/Oru64.Exe"}) {
+  for (const char* program :
+       {"Oru.Exe", "Remove.Exe", "Oru64", "Oru64/Oru64.Exe", "Shadow", "Shadow/Oru64/Oru64.Exe"}) {
     EXPECT_FALSE(ModeOf(system / program) & (S_IWGRP | S_IWOTH)) << program;
     EXPECT_TRUE(ModeOf(system / program) & S_IWUSR) << program;
   }
@@ -93,7 +94,9 @@ TEST_F(SystemFolderPermissionsTest, TheWindowShowsAFailureAndStillCloses) {
   form.StartDelayMs = 0;
   form.exec();
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0].rfind("The file permissions of " + system / "missing" + " could not be set: ", 0), 0u);
+  EXPECT_EQ(
+      messages.Texts()[0].rfind("The file permissions of " + system / "missing" + " could not be set: ", 0),
+      0u);
 }
 
 }  // namespace

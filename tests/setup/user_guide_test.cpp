@@ -64,7 +64,8 @@ std::vector<std::string> JoinedStringLiterals(const std::string& source) {
 // ("3-7") and named sections.
 std::set<std::string> GuideReferencesOfTheMessages() {
   const std::regex chapter(R"(the ([A-Z][\w-]*(?: [A-Z][\w-]*)*) chapter\b)");
-  const std::regex chapters(R"(the ([A-Z][\w-]*(?: [A-Z][\w-]*)*) and ([A-Z][\w-]*(?: [A-Z][\w-]*)*) chapters)");
+  const std::regex chapters(
+      R"(the ([A-Z][\w-]*(?: [A-Z][\w-]*)*) and ([A-Z][\w-]*(?: [A-Z][\w-]*)*) chapters)");
   const std::regex numbered(R"(Section (\d+-\d+))");
   const std::regex named(R"(see the ([A-Z][^.]*?) section)");
   std::set<std::string> references;
@@ -101,8 +102,8 @@ std::vector<std::string> GuideHeadings() {
 TEST(UserGuide, EveryChapterAMessageNamesIsAHeading) {
   const std::set<std::string> references = GuideReferencesOfTheMessages();
   // The references known today: the scan must find at least these.
-  for (const char* known : {"External Data Interface", "Production-Control", "Job Sequencing", "Building a Buy List",
-                            "3-7"})
+  for (const char* known :
+       {"External Data Interface", "Production-Control", "Job Sequencing", "Building a Buy List", "3-7"})
     EXPECT_EQ(references.count(known), 1u) << "the scan of the messages missed " << known;
 
   const std::vector<std::string> headings = GuideHeadings();
@@ -153,8 +154,9 @@ TEST(UserGuide, EveryPictureLiesBesideTheGuideAndFitsALaptopScreen) {
 // The names the media take: every <img>, once, whatever its other
 // attributes.
 TEST(UserGuide, PictureNamesAreTheSourcesOfTheImages) {
-  EXPECT_EQ(UserGuidePictureNames("<p><img alt=\"a\" src=\"a.png\"><IMG SRC=\"b.png\" width=\"9\"> <img src=\"a.png\">"
-                                  "<image src=\"c.png\"> src=\"d.png\"</p>"),
+  EXPECT_EQ(UserGuidePictureNames(
+                "<p><img alt=\"a\" src=\"a.png\"><IMG SRC=\"b.png\" width=\"9\"> <img src=\"a.png\">"
+                "<image src=\"c.png\"> src=\"d.png\"</p>"),
             (std::vector<std::string>{"a.png", "b.png"}));
 }
 

@@ -39,15 +39,17 @@ TEST(WholeSystemBackupName, TimeStampAndArchiveName) {
       {LocalTime(2026, 3, 30, 1, 9, 7, 3), "MonMar30of2026at9_07_03_AM"},
   };
   for (const Case& c : cases) EXPECT_EQ(WholeSystemBackupTimeStamp(c.time), c.stamp);
-  EXPECT_EQ(WholeSystemBackupArchiveName("1.72", cases[0].time), "Oru172BackupSunDec13of2026at6_32_42_PM.Zip");
-  EXPECT_EQ(WholeSystemBackupArchiveName("1.7.1", cases[1].time), "Oru171BackupFriJan1of2027at12_05_09_AM.Zip");
+  EXPECT_EQ(WholeSystemBackupArchiveName("1.72", cases[0].time),
+            "Oru172BackupSunDec13of2026at6_32_42_PM.Zip");
+  EXPECT_EQ(WholeSystemBackupArchiveName("1.7.1", cases[1].time),
+            "Oru171BackupFriJan1of2027at12_05_09_AM.Zip");
 }
 
 TEST(WholeSystemBackupName, FilesLeftOut) {
   const std::pair<const char*, bool> cases[] = {
-      {"Folders.Bak", true},  {"x.bak", true},         {"Estimate.Tmp", true}, {"a.TMP", true},
-      {"Temp1qqq.Prn", true}, {"TEMPLATE.DAT", true},  {"temp", true},         {"Job_0012.Lck", true},
-      {"Ww_0012", false},     {"Contemp.Txt", false},  {"Oru.Exe", false},     {"Tmp.0012", false},
+      {"Folders.Bak", true},  {"x.bak", true},          {"Estimate.Tmp", true}, {"a.TMP", true},
+      {"Temp1qqq.Prn", true}, {"TEMPLATE.DAT", true},   {"temp", true},         {"Job_0012.Lck", true},
+      {"Ww_0012", false},     {"Contemp.Txt", false},   {"Oru.Exe", false},     {"Tmp.0012", false},
       {"Bak.Txt", false},     {"Job_0012.Lock", false}, {"Ver.Txt", false},
   };
   for (const auto& [name, leftOut] : cases) EXPECT_EQ(IsLeftOutOfWholeSystemBackup(name), leftOut) << name;
@@ -160,7 +162,8 @@ TEST_F(WholeSystemBackupTest, FailuresSayWhichStepFailedAndLeaveNoArchive) {
 
   // A link inside the system is never followed: the files cannot be added.
   ASSERT_EQ(::symlink("/etc", (system / "Data/elsewhere").c_str()), 0);
-  const WholeSystemBackupOutcome link = WriteWholeSystemArchive(system.Path(), documents.Path(), "Oru172Backup.Zip");
+  const WholeSystemBackupOutcome link =
+      WriteWholeSystemArchive(system.Path(), documents.Path(), "Oru172Backup.Zip");
   EXPECT_EQ(link.Result, WholeSystemBackupResult::AddFailed);
   EXPECT_EQ(::access((documents / "Oru172Backup.Zip").c_str(), F_OK), -1);
   ShowWholeSystemBackupOutcome(link, documents.Path(), "Oru172Backup.Zip");
@@ -171,9 +174,10 @@ TEST_F(WholeSystemBackupTest, FailuresSayWhichStepFailedAndLeaveNoArchive) {
                                documents / "gone/Oru172Backup.Zip" + ".",
                            0),
             0u);
-  EXPECT_EQ(texts[1].rfind("An error occurred while adding files to the archive " + documents / "Oru172Backup.Zip" + ".",
-                           0),
-            0u);
+  EXPECT_EQ(
+      texts[1].rfind(
+          "An error occurred while adding files to the archive " + documents / "Oru172Backup.Zip" + ".", 0),
+      0u);
   for (const MessageRequest& shown : messages.Shown()) EXPECT_EQ(shown.kind, MessageKind::Error);
 }
 
@@ -191,7 +195,8 @@ TEST_F(WholeSystemBackupTest, ACancelledBackupLeavesNoArchiveAndSaysNothing) {
 
 TEST(WholeNumberText, ThousandSeparators) {
   const std::pair<long long, const char*> cases[] = {
-      {0, "0"}, {999, "999"}, {1000, "1,000"}, {123456, "123,456"}, {1234567, "1,234,567"}, {-1234, "-1,234"}};
+      {0, "0"},         {999, "999"}, {1000, "1,000"}, {123456, "123,456"}, {1234567, "1,234,567"},
+      {-1234, "-1,234"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(WholeNumberWithThousandSeparators(value), text);
 }
 

@@ -1,11 +1,12 @@
 // The background copy of program files into the user's private folder.
-#include <gtest/gtest.h>
+#include "shared/background_copy.h"
 
-#include <QThreadPool>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QThreadPool>
+
 #include "platform/posix_io.h"
-#include "shared/background_copy.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/background_copy_task.h"
 #include "shared/startup_checks.h"

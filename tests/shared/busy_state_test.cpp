@@ -1,4 +1,6 @@
 // The busy state of a form and the list-view helpers, offscreen.
+#include "shared/forms/busy_state.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -18,8 +20,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
-
-#include "shared/forms/busy_state.h"
 
 namespace kv {
 namespace {
@@ -155,7 +155,8 @@ TEST(ListViewHelpers, ClearAndFitColumn) {
     QFont font = header->font();
     font.setBold(highlights);
     const QFontMetrics metrics(font);
-    EXPECT_EQ(header->sectionSize(1), metrics.horizontalAdvance("Description") + 2 * metrics.horizontalAdvance('X') + 1);
+    EXPECT_EQ(header->sectionSize(1),
+              metrics.horizontalAdvance("Description") + 2 * metrics.horizontalAdvance('X') + 1);
   }
 }
 

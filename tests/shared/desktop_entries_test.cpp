@@ -1,10 +1,11 @@
 // Where the desktop and menu entries live, from the user's XDG settings.
+#include "shared/desktop_entries.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <optional>
 
-#include "shared/desktop_entries.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -32,10 +33,12 @@ TEST(DesktopEntriesTest, TheEntriesFollowTheUsersXdgFolders) {
     SCOPED_TRACE(c.name);
     TempFolder home;
     mkdir((home / "config").c_str(), 0700);
-    if (!c.userDirsLine.empty()) WriteFileBytes(home / "config/user-dirs.dirs", "# comment\n" + c.userDirsLine + "\n");
+    if (!c.userDirsLine.empty())
+      WriteFileBytes(home / "config/user-dirs.dirs", "# comment\n" + c.userDirsLine + "\n");
     ScopedEnvironment environment;
     environment.Set("HOME", home.Path()).Set("XDG_CONFIG_HOME", home / "config");
-    environment.Set("XDG_DATA_HOME", c.dataHome ? std::optional<std::string>(home.Path() + *c.dataHome) : std::nullopt);
+    environment.Set("XDG_DATA_HOME",
+                    c.dataHome ? std::optional<std::string>(home.Path() + *c.dataHome) : std::nullopt);
 
     EXPECT_EQ(DesktopShortcutPath(kDefaultShortcutName), home.Path() + c.desktop + "/Kelvatro.desktop");
     EXPECT_EQ(MenuGroupFolderPath(kMenuGroupName), home.Path() + c.applications + "/Kelvatro");

@@ -1,13 +1,14 @@
 // Opening documents with the desktop's programs, and the folder chooser.
+#include "shared/forms/documents.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QProcess>
 #include <QTimer>
-#include <sys/stat.h>
 
-#include "shared/forms/documents.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -38,10 +39,12 @@ struct StubDesktop {
     mkdir((dir / "data/mime").c_str(), 0755);
     mkdir((dir / "data/applications").c_str(), 0755);
     mkdir((dir / "bin").c_str(), 0755);
-    WriteFileBytes(dir / "data/mime/globs2", "50:application/pdf:*.pdf\n50:text/html:*.html\n50:text/plain:*.txt\n");
+    WriteFileBytes(dir / "data/mime/globs2",
+                   "50:application/pdf:*.pdf\n50:text/html:*.html\n50:text/plain:*.txt\n");
     WriteFileBytes(dir / "data/applications/viewer.desktop", "[Desktop Entry]\nExec=/bin/true %f\n");
     WriteScript(dir / "bin/xdg-mime", "echo viewer.desktop\n");
-    WriteScript(dir / "bin/xdg-open", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + dir.Path() + "/opened\"\n");
+    WriteScript(dir / "bin/xdg-open",
+                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + dir.Path() + "/opened\"\n");
   }
 };
 
@@ -87,14 +90,16 @@ TEST(Documents, NoRegisteredProgramExplainsAndStartsNothing) {
   OpenTextFileInDefaultEditor("/srv/Summary.txt", nullptr, false);
   EXPECT_EQ(started, 0);
   ASSERT_EQ(messages.Texts().size(), 2u);
-  EXPECT_EQ(messages.Texts()[0],
-            "Sorry...this PC has no program registered as the default viewer for PDF files.  Thus, /srv/Guide.pdf "
-            "cannot be displayed.\r\n\r\nA PDF viewer displays these files, and one is available from the software "
-            "packages of your Linux distribution.");
-  EXPECT_EQ(messages.Texts()[1].rfind("Sorry...this PC has no program registered as the default editor for text "
-                                      "files.  Thus, /srv/Summary.txt cannot be opened.\r\n\r\n",
-                                      0),
-            0u);
+  EXPECT_EQ(
+      messages.Texts()[0],
+      "Sorry...this PC has no program registered as the default viewer for PDF files.  Thus, /srv/Guide.pdf "
+      "cannot be displayed.\r\n\r\nA PDF viewer displays these files, and one is available from the software "
+      "packages of your Linux distribution.");
+  EXPECT_EQ(
+      messages.Texts()[1].rfind("Sorry...this PC has no program registered as the default editor for text "
+                                "files.  Thus, /srv/Summary.txt cannot be opened.\r\n\r\n",
+                                0),
+      0u);
 }
 
 TEST(Documents, AFailedStartSaysSo) {
@@ -102,8 +107,9 @@ TEST(Documents, AFailedStartSaysSo) {
   ScopedDocumentStarter starter([](const QString&, const QStringList&) { return false; });
   ScriptedUserMessages messages;
   OpenHTMLInDefaultBrowser("/srv/UserGuide.Htm", nullptr, false);
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"The document /srv/UserGuide.Htm could not be displayed.\r\n\r\n"
-                                                       "This was due to an error in launching the default browser."});
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{"The document /srv/UserGuide.Htm could not be displayed.\r\n\r\n"
+                                     "This was due to an error in launching the default browser."});
 }
 
 // A PDF the program wrote is good whatever the desktop can do with it: no
@@ -116,11 +122,12 @@ TEST(Documents, AWrittenPdfWithoutAViewerSaysWhereItWasSaved) {
   ShowWrittenPDF("/home/pat/Documents/IN-HOUSE - Nested Report.Pdf");
   ASSERT_EQ(messages.Shown().size(), 1u);
   EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Information);
-  EXPECT_EQ(messages.Texts()[0].rfind("The PDF file has been saved as /home/pat/Documents/IN-HOUSE - Nested "
-                                      "Report.Pdf.\r\n\r\nThis desktop has no program registered as the default "
-                                      "viewer for PDF files",
-                                      0),
-            0u)
+  EXPECT_EQ(
+      messages.Texts()[0].rfind("The PDF file has been saved as /home/pat/Documents/IN-HOUSE - Nested "
+                                "Report.Pdf.\r\n\r\nThis desktop has no program registered as the default "
+                                "viewer for PDF files",
+                                0),
+      0u)
       << messages.Texts()[0];
 
   StubDesktop desktop;

@@ -1,11 +1,11 @@
 // The repair of folder access rights: group access, inherited, never for all.
-#include <gtest/gtest.h>
+#include "shared/folder_access_rights.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "shared/folder_access_rights.h"
 #include "support/temp_folder.h"
 
 namespace kv {

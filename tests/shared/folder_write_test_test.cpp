@@ -1,12 +1,11 @@
 // Drives and the folder write test.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "platform/posix_io.h"
@@ -24,14 +23,16 @@ using test::ScriptedUserMessages;
 using test::TempFolder;
 using test::WriteFileBytes;
 
-const char kSummaryHead[] =
-    "A test-write to the following folder failed:\r\n";
+const char kSummaryHead[] = "A test-write to the following folder failed:\r\n";
 const char kSummaryMiddle[] =
-    "\r\n\r\nHardware failure is a remote possibility, but the problem is most likely that you do not full access "
+    "\r\n\r\nHardware failure is a remote possibility, but the problem is most likely that you do not full "
+    "access "
     "rights to that location.\r\n\r\nHere is a summary of the test results:\r\n";
 const char kSummaryTail[] =
-    "\r\nKelvatro's built-in User's Guide is available in the program's Help Menu once the system is installed or at "
-    "its Setup screen before installation.  Full coverage of network permissions issues is presented in Section 3-7 "
+    "\r\nKelvatro's built-in User's Guide is available in the program's Help Menu once the system is "
+    "installed or at "
+    "its Setup screen before installation.  Full coverage of network permissions issues is presented in "
+    "Section 3-7 "
     "of that book.  Please refer to Section 3-7, and contact your network administrator for assistance.";
 
 std::vector<std::string> Entries(const std::string& folder) {
@@ -90,16 +91,17 @@ TEST(FolderWriteTest, CreateButNotDeleteReportsEveryStep) {
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Beeps(), 1);
   EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
-  EXPECT_EQ(messages.Texts()[0], kSummaryHead + dir.Path() + kSummaryMiddle +
-                                     "     Create new subfolder: Success.\r\n"
-                                     "     Delete subfolder: Failure.\r\n"
-                                     "     Create new file within subfolder: Success.\r\n"
-                                     "     Delete file within subfolder: Failure.\r\n"
-                                     "     Open existing file within subfolder for Read/Write access: Success.\r\n"
-                                     "     Create new file at top level of path: Success.\r\n"
-                                     "     Delete file at top level of path: Failure.\r\n"
-                                     "     Open existing file at top level of path for Read/Write access: Success.\r\n" +
-                                     kSummaryTail);
+  EXPECT_EQ(messages.Texts()[0],
+            kSummaryHead + dir.Path() + kSummaryMiddle +
+                "     Create new subfolder: Success.\r\n"
+                "     Delete subfolder: Failure.\r\n"
+                "     Create new file within subfolder: Success.\r\n"
+                "     Delete file within subfolder: Failure.\r\n"
+                "     Open existing file within subfolder for Read/Write access: Success.\r\n"
+                "     Create new file at top level of path: Success.\r\n"
+                "     Delete file at top level of path: Failure.\r\n"
+                "     Open existing file at top level of path for Read/Write access: Success.\r\n" +
+                kSummaryTail);
   // Three failing steps, each tried three times with two pauses of 300 ms.
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>(6, 300));
 }
@@ -114,13 +116,14 @@ TEST(FolderWriteTest, ANameTakenForAFileThatThenCannotBeOpenedIsNotLeftBehind) {
   faults.Fail(posix::Call::Open, EACCES, 1000, 1, ".Tmp");
   EXPECT_FALSE(TestFolderWriteAccess(dir.Path(), true, true));
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0], kSummaryHead + dir.Path() + kSummaryMiddle +
-                                     "     Create new subfolder: Success.\r\n"
-                                     "     Delete subfolder: Success.\r\n"
-                                     "     Create new file within subfolder: Failure.\r\n"
-                                     "     Create new file at top level of path: Failure.\r\n"
-                                     "     Open existing file at top level of path for Read/Write access: Success.\r\n" +
-                                     kSummaryTail);
+  EXPECT_EQ(messages.Texts()[0],
+            kSummaryHead + dir.Path() + kSummaryMiddle +
+                "     Create new subfolder: Success.\r\n"
+                "     Delete subfolder: Success.\r\n"
+                "     Create new file within subfolder: Failure.\r\n"
+                "     Create new file at top level of path: Failure.\r\n"
+                "     Open existing file at top level of path for Read/Write access: Success.\r\n" +
+                kSummaryTail);
   EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"data.txt"});
 }
 
@@ -159,7 +162,8 @@ TEST(FolderWriteTest, ARefusedFolderFailsForAnUnprivilegedUser) {
   const std::string helper = dir / "kv_write_test_cli";
   ASSERT_TRUE(QFile::copy(KV_TEST_HELPERS_DIR "/kv_write_test_cli", QString::fromStdString(helper)));
   ASSERT_EQ(chmod(helper.c_str(), 0755), 0);
-  const QStringList asNobody{"--reuid=65534", "--regid=65534", "--clear-groups", QString::fromStdString(helper)};
+  const QStringList asNobody{"--reuid=65534", "--regid=65534", "--clear-groups",
+                             QString::fromStdString(helper)};
 
   // Without a folder argument the helper only ends with code 2; anything
   // else means this machine does not let root act as another user.
@@ -167,7 +171,8 @@ TEST(FolderWriteTest, ARefusedFolderFailsForAnUnprivilegedUser) {
   probe.start(setpriv, asNobody);
   ASSERT_TRUE(probe.waitForFinished(60000));
   if (probe.exitCode() != 2)
-    GTEST_SKIP() << "setpriv cannot run a program as user 65534 here: " << probe.readAllStandardError().toStdString();
+    GTEST_SKIP() << "setpriv cannot run a program as user 65534 here: "
+                 << probe.readAllStandardError().toStdString();
 
   QProcess process;
   process.start(setpriv, asNobody + QStringList{QString::fromStdString(folder)});

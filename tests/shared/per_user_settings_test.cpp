@@ -81,7 +81,8 @@ TEST(PerUserSettings, LookupIgnoresCaseFirstMatchWinsAndStoresReplaceInPlace) {
 
   // Sorting compares names without regard to case; a name's lines keep their order.
   list.Sort();
-  EXPECT_EQ(list.Lines(), (std::vector<std::string>{"a=b=c", "frmmain-width=800", "FRMMAIN-WIDTH=5", "noseparator"}));
+  EXPECT_EQ(list.Lines(),
+            (std::vector<std::string>{"a=b=c", "frmmain-width=800", "FRMMAIN-WIDTH=5", "noseparator"}));
   ASSERT_TRUE(ReadStateInteger("frmMain-Width", list, width));
   EXPECT_EQ(width, 800);
 }
@@ -113,9 +114,9 @@ TEST(PerUserSettings, TypedReadersTable) {
   WriteFileBytes(dir / "kept.txt", "x");
   TAppStateList list;
   list.SetLines({"o-Boolean-lower=true", "o-Boolean-upper=True", "o-Boolean-yes=1",
-                 "o-FileName-gone=" + dir.Path() + "/missing.txt", "o-FileName-kept=" + dir.Path() + "/kept.txt",
-                 "o-Path-gone=" + dir.Path() + "/nothing", "o-Path-kept=" + dir.Path(), "o-Width=12x",
-                 "o-Height=-7"});
+                 "o-FileName-gone=" + dir.Path() + "/missing.txt",
+                 "o-FileName-kept=" + dir.Path() + "/kept.txt", "o-Path-gone=" + dir.Path() + "/nothing",
+                 "o-Path-kept=" + dir.Path(), "o-Width=12x", "o-Height=-7"});
   EXPECT_FALSE(ReadStateBoolean("o", "lower", list));
   EXPECT_TRUE(ReadStateBoolean("o", "upper", list));
   EXPECT_FALSE(ReadStateBoolean("o", "yes", list));
@@ -238,8 +239,8 @@ TEST(FormPlacement, StoresAndRestoresTheFiveKeys) {
 
 TEST(FormPlacement, ASizeLargerThanTheScreenIsIgnoredButThePositionApplies) {
   TAppStateList list;
-  list.SetLines({"f-Width=" + std::to_string(ScreenRect().width() + 1), "f-Height=150", "f-UpperLeftXCoord=10",
-                 "f-UpperLeftYCoord=20"});
+  list.SetLines({"f-Width=" + std::to_string(ScreenRect().width() + 1), "f-Height=150",
+                 "f-UpperLeftXCoord=10", "f-UpperLeftYCoord=20"});
   QWidget form;
   form.setObjectName("f");
   form.resize(100, 100);
@@ -309,7 +310,10 @@ TEST(FormPlacement, WindowStateRules) {
     bool maximizeWhenNoState, allowMinimized;
     Qt::WindowStates expected;
   } rows[] = {
-      {{"f-WindowState=1"}, true, false, Qt::WindowMaximized},  // a stored minimized main window is not restored
+      {{"f-WindowState=1"},
+       true,
+       false,
+       Qt::WindowMaximized},  // a stored minimized main window is not restored
       {{"f-WindowState=1"}, false, true, Qt::WindowMinimized},
       {{}, true, false, Qt::WindowMaximized},
       {{}, false, false, Qt::WindowNoState},

@@ -1,11 +1,11 @@
 // The start-up checks of the program and data folders, and the version file.
-#include <gtest/gtest.h>
+#include "shared/startup_checks.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "platform/posix_io.h"
 #include "shared/environment.h"
-#include "shared/startup_checks.h"
 #include "shared/system_folder.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
@@ -25,9 +25,11 @@ const std::string kComponentsHead =
     "state.\r\n\r\n";
 const std::string kShutDown = "The program will now be shut down.";
 const std::string kLocationTail =
-    "\r\n\r\nPlease refer to Section 3-7 of the User's Guide for complete details on this issue.  If you do not have "
+    "\r\n\r\nPlease refer to Section 3-7 of the User's Guide for complete details on this issue.  If you do "
+    "not have "
     "a printed User's Guide, note that electronic versions of the book are available at the main screen of "
-    "Kelvatro's Setup program; simply run the setup program, and view the User's Guide in either a PDF or HTML "
+    "Kelvatro's Setup program; simply run the setup program, and view the User's Guide in either a PDF or "
+    "HTML "
     "format.";
 
 class StartupChecks : public ::testing::Test {
@@ -60,16 +62,20 @@ TEST_F(StartupChecks, FixtureTable) {
   const std::string junk = dir / "Junk";
   MakeSystemFolder(junk, "one seventy-two\r\n");
 
-  const std::string componentsOf = kComponentsHead + "This error was detected while checking the following executable drive and path:";
+  const std::string componentsOf =
+      kComponentsHead + "This error was detected while checking the following executable drive and path:";
   const std::string advice =
       "\r\n\r\nYou can solve this problem in most cases simply by reinstalling Kelvatro from the most recent "
       "installation media you received from Morvane.  \r\n\r\nImportant: Do NOT uninstall the system before "
       "reinstalling, as doing so would cause your existing jobs to be lost!  Intead, simply install over the "
       "existing system using the latest Flash drive.";
   const std::string locationHead =
-      "Kelvatro must be located in a /Path/Folder directory where \"/Path\" represents some local or mounted network "
-      "location and \"Folder\" is any directory name.  Although \"Morvane\" is the folder name traditionally used, "
-      "other choices are also valid.\r\n\r\nYour Kelvatro system cannot function since it is running from the "
+      "Kelvatro must be located in a /Path/Folder directory where \"/Path\" represents some local or mounted "
+      "network "
+      "location and \"Folder\" is any directory name.  Although \"Morvane\" is the folder name traditionally "
+      "used, "
+      "other choices are also valid.\r\n\r\nYour Kelvatro system cannot function since it is running from "
+      "the "
       "following location: \r\n";
 
   struct Row {
@@ -86,7 +92,11 @@ TEST_F(StartupChecks, FixtureTable) {
       {"missing Ver.Txt", {"m", noVersion}, true, {componentsOf + noVersion + advice, kShutDown}, false},
       {"old version", {"m", old}, true, {componentsOf + old + advice, kShutDown}, false},
       {"version line not a number", {"m", junk}, true, {componentsOf + junk + advice, kShutDown}, false},
-      {"relative program folder", {"m", "Morvane"}, true, {locationHead + "Morvane" + kLocationTail, kShutDown}, false},
+      {"relative program folder",
+       {"m", "Morvane"},
+       true,
+       {locationHead + "Morvane" + kLocationTail, kShutDown},
+       false},
       {"folder name not beginning with a letter or digit",
        {"m", "/_Oru"},
        true,
@@ -97,11 +107,16 @@ TEST_F(StartupChecks, FixtureTable) {
        true,
        {locationHead + "/" +
             "\r\n\r\nThe system appears to be running in a root directory rather than in a sub-folder.  Root "
-            "directory operation is not permitted.  If this is a network, you need to mount the network share that "
-            "holds Kelvatro on the server.\r\n\r\nSuppose that Kelvatro resides in a folder named Morvane (the "
-            "traditional choice for this application).  Note that you do not mount the server's Morvane folder "
-            "but, rather, mount it one level higher: the drive or folder that contains the Morvane folder.  The "
-            "path will then appear to be in the required /Path/Morvane format from the workstation's perspective "
+            "directory operation is not permitted.  If this is a network, you need to mount the network "
+            "share that "
+            "holds Kelvatro on the server.\r\n\r\nSuppose that Kelvatro resides in a folder named Morvane "
+            "(the "
+            "traditional choice for this application).  Note that you do not mount the server's Morvane "
+            "folder "
+            "but, rather, mount it one level higher: the drive or folder that contains the Morvane folder.  "
+            "The "
+            "path will then appear to be in the required /Path/Morvane format from the workstation's "
+            "perspective "
             "regardless of where the Morvane folder actually resides on the server." +
             kLocationTail,
         kShutDown},
@@ -110,7 +125,8 @@ TEST_F(StartupChecks, FixtureTable) {
        {"m", valid, old},
        true,
        {kComponentsHead + "This error was detected while checking the following data drive and path:" + old +
-            "\r\n\r\nIt is important to note that no errors were found when checking this executable drive and "
+            "\r\n\r\nIt is important to note that no errors were found when checking this executable drive "
+            "and "
             "path:" +
             valid + "\r\n\r\nThe problem thus involves the data path rathe than the executable one.",
         kShutDown},
@@ -179,7 +195,8 @@ TEST_F(StartupChecks, AFolderThatFailsTheWriteTestShowsTheSummaryThenShutsDown) 
   faults.Fail(posix::Call::Open, EACCES, 1000, 0, ".Tmp");
   EXPECT_TRUE(PerformStartupChecks({"m", system}, "/x/y/z", dataRoot_));
   ASSERT_EQ(messages.Texts().size(), 2u);
-  EXPECT_EQ(messages.Texts()[0].rfind("A test-write to the following folder failed:\r\n" + system + "\r\n", 0), 0u);
+  EXPECT_EQ(
+      messages.Texts()[0].rfind("A test-write to the following folder failed:\r\n" + system + "\r\n", 0), 0u);
   EXPECT_NE(messages.Texts()[0].find("     Create new subfolder: Failure.\r\n"), std::string::npos);
   EXPECT_EQ(messages.Texts()[1], kShutDown);
   EXPECT_EQ(messages.Beeps(), 1);
@@ -196,12 +213,13 @@ TEST_F(StartupChecks, AnOldKernelIsRefused) {
   EXPECT_TRUE(OperatingSystemIsSupported(false));
   OperatingSystemMajorVersion = major;
   OperatingSystemMinorVersion = minor;
-  EXPECT_EQ(messages.Texts(),
-            (std::vector<std::string>{
-                "Unsupported operating system detected.  Kelvatro is intended to be used with these operating "
-                "systems:\r\n      Linux with kernel 3.15 or later\r\n      Debian 12 and other current Linux "
-                "distributions\r\n\r\nContact Morvane if you need to run the system on a different platform.",
-                kShutDown}));
+  EXPECT_EQ(
+      messages.Texts(),
+      (std::vector<std::string>{
+          "Unsupported operating system detected.  Kelvatro is intended to be used with these operating "
+          "systems:\r\n      Linux with kernel 3.15 or later\r\n      Debian 12 and other current Linux "
+          "distributions\r\n\r\nContact Morvane if you need to run the system on a different platform.",
+          kShutDown}));
   EXPECT_TRUE(ProgramFolder.empty()) << "nothing else is checked";
 }
 
@@ -235,7 +253,8 @@ TEST(SystemVersion, NamesAreFoundInAnyLetterCase) {
   mkdir((dir / "DATA").c_str(), 0755);
   mkdir((dir / "DATA/data_0001").c_str(), 0755);
   WriteFileBytes(dir / "DATA/data_0001/DIRECTRY", "");
-  EXPECT_EQ(FindInFolderIgnoringCase(dir.Path(), "Data/Data_0001/Directry"), dir.Path() + "/DATA/data_0001/DIRECTRY");
+  EXPECT_EQ(FindInFolderIgnoringCase(dir.Path(), "Data/Data_0001/Directry"),
+            dir.Path() + "/DATA/data_0001/DIRECTRY");
   EXPECT_EQ(FindInFolderIgnoringCase(dir.Path(), "Data/Data_0052/Directry"), "");
 }
 

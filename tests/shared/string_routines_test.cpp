@@ -78,7 +78,8 @@ TEST(StringRoutines, NaturalSortKeysOrderAsTheNaturalComparison) {
   // digit runs too long for a double.
   const std::string alphabet = "aAbBzZ0019 -+/\xE9\xC9\x80";
   std::mt19937 random(20240611);
-  std::vector<std::string> texts{"", " ", "A", "a", "A ", "007", "7", std::string(400, '9'), std::string(401, '9')};
+  std::vector<std::string> texts{
+      "", " ", "A", "a", "A ", "007", "7", std::string(400, '9'), std::string(401, '9')};
   for (int i = 0; i < 400; ++i) {
     std::string text(random() % 7, ' ');
     for (char& c : text) c = alphabet[random() % alphabet.size()];

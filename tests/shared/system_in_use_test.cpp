@@ -1,11 +1,12 @@
 // The system's in-use lock: the running programs' shared holds and the
 // setup's and uninstaller's test. Open-file-description locks of two opens
 // meet within one process as between two, so one test program plays both.
+#include "shared/system_in_use.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shared/system_in_use.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {

@@ -1,12 +1,13 @@
 // The folder and job lists of the data tree: their bytes, damaged lists,
 // holding a list to change it, natural order, folder creation and the
 // still-exists checks.
+#include "store/data_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
-
 #include <cerrno>
 #include <filesystem>
 
@@ -15,7 +16,6 @@
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
-#include "store/data_tree.h"
 #include "store/forms/folder_combo_box.h"
 #include "store/job_lists.h"
 #include "store/job_locks.h"
@@ -45,7 +45,8 @@ TEST(ListBytes, DamagedAndUnusualListsReadAsTheFormatSays) {
       {"last name without its end", "Alpha" + kFF + "Beta", {{1, "Alpha"}}},
       {"no end at all", "Alpha", {}},
       {"Windows-1252 name", "Caf\xE9 \x80" + kFF, {{1, "Caf\xE9 \x80"}}},
-      {"bytes after the 9999th entry", "Job 1" + kFF + std::string(kListSlotCount - 1, '\xFF') + "Extra" + kFF,
+      {"bytes after the 9999th entry",
+       "Job 1" + kFF + std::string(kListSlotCount - 1, '\xFF') + "Extra" + kFF,
        {{1, "Job 1"}}},
   };
   for (const ReadCase& c : cases) {
@@ -76,9 +77,7 @@ TEST(ListBytes, WritesExactly9999EntriesAndRefusesTheEndByteInAName) {
 
 class DataTreeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ForceDirectoriesWithRetries(root_.Path() + "/Data");
-  }
+  void SetUp() override { ForceDirectoriesWithRetries(root_.Path() + "/Data"); }
 
   void WriteFolders(const std::vector<std::string>& names) {
     test::WriteFileBytes(GetFolderListPath(root_.Path()), EncodeListSlotNames(names));
@@ -144,13 +143,16 @@ TEST_F(DataTreeTest, JobListThatCannotBeWrittenFailsTheFolderCreation) {
     CreateFolderDirectory(root_.Path(), 5);
     FAIL() << "a folder without its job list was taken for made";
   } catch (const KvError& error) {
-    EXPECT_EQ(error.Message(), "The " + dir + " folder was successfully created, but an attempt to create the initial "
-                                              "directory file within " + dir + " failed.");
+    EXPECT_EQ(error.Message(), "The " + dir +
+                                   " folder was successfully created, but an attempt to create the initial "
+                                   "directory file within " +
+                                   dir + " failed.");
   }
   // One message for the one failure: the list is in use.
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0],
-            "An error occurred when trying to open the file Directry.\r\n\r\nThe file is currently being accessed by "
+            "An error occurred when trying to open the file Directry.\r\n\r\nThe file is currently being "
+            "accessed by "
             "another user or application.\r\n");
   CloseFileWithRetries(held);
 }
@@ -199,7 +201,8 @@ TEST_F(DataTreeTest, HeldListKeepsOthersOutUntilWrittenAndLeavesExactlyTheNewLen
   folders[2].Name = "Third";
   ASSERT_EQ(WriteFolderList(held, folders, root_.Path(), true, true), kFileOpenDone);
   EXPECT_FALSE(held.IsOpen());
-  const std::string expected = "A" + kFF + "Second" + kFF + "Third" + kFF + std::string(kListSlotCount - 3, '\xFF');
+  const std::string expected =
+      "A" + kFF + "Second" + kFF + "Third" + kFF + std::string(kListSlotCount - 3, '\xFF');
   EXPECT_EQ(test::ReadFileBytes(GetFolderListPath(root_.Path())), expected);
 
   ASSERT_EQ(ReadFolders(other, seen, false), kFileOpenDone);
@@ -255,8 +258,8 @@ TEST_F(DataTreeTest, WrittenListStaysHeldAndKeepsItsPermissions) {
   ASSERT_EQ(WriteFolderList(held, folders, root_.Path(), true, true), kFileOpenDone);
   EXPECT_FALSE(held.IsOpen());
   EXPECT_FALSE(FileIsLockedInSomeSharingMode(path));
-  EXPECT_EQ(test::ReadFileBytes(path), "Shop" + kFF + "Yard" + kFF + "Annex" + kFF +
-                                           std::string(kListSlotCount - 3, '\xFF'));
+  EXPECT_EQ(test::ReadFileBytes(path),
+            "Shop" + kFF + "Yard" + kFF + "Annex" + kFF + std::string(kListSlotCount - 3, '\xFF'));
 }
 
 TEST_F(DataTreeTest, RefusedNameLeavesTheHeldListUnchangedAndReleased) {
@@ -267,7 +270,8 @@ TEST_F(DataTreeTest, RefusedNameLeavesTheHeldListUnchangedAndReleased) {
   folders[1].Name = "x\xFFy";
   EXPECT_THROW(WriteFolderList(held, folders, root_.Path(), true, true), KvError);
   EXPECT_FALSE(held.IsOpen());
-  EXPECT_EQ(test::ReadFileBytes(GetFolderListPath(root_.Path())), "Shop" + kFF + std::string(kListSlotCount - 1, '\xFF'));
+  EXPECT_EQ(test::ReadFileBytes(GetFolderListPath(root_.Path())),
+            "Shop" + kFF + std::string(kListSlotCount - 1, '\xFF'));
 }
 
 TEST_F(DataTreeTest, WriteWithoutHoldCreatesTheList) {
@@ -316,12 +320,14 @@ TEST_F(DataTreeTest, StillExistsChecksCompareTheExactName) {
   EXPECT_TRUE(SelectedFolderNoLongerExists(root_.Path(), "yard", 2));
   EXPECT_TRUE(SelectedJobNoLongerExists(root_.Path(), 2, "Job A", 13));
   ASSERT_EQ(messages.Texts().size(), 2u);
-  EXPECT_EQ(messages.Texts()[0],
-            "The selected folder no longer exists.\r\n\r\nIt is possible that another network user has renamed or "
-            "deleted it.");
-  EXPECT_EQ(messages.Texts()[1],
-            "The selected job no longer exists.  It is possible that another network user has renamed or deleted "
-            "it.");
+  EXPECT_EQ(
+      messages.Texts()[0],
+      "The selected folder no longer exists.\r\n\r\nIt is possible that another network user has renamed or "
+      "deleted it.");
+  EXPECT_EQ(
+      messages.Texts()[1],
+      "The selected job no longer exists.  It is possible that another network user has renamed or deleted "
+      "it.");
   EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
   EXPECT_EQ(messages.Beeps(), 0);
 
@@ -340,11 +346,13 @@ TEST_F(DataTreeTest, MaximumFoldersAndJobInUseMessages) {
   ShowMaximumFoldersReachedMessage();
   ShowJobInUseMessage();
   ASSERT_EQ(messages.Shown().size(), 2u);
-  EXPECT_EQ(messages.Texts()[0],
-            "The maximum number of folders\r\npermitted by Kelvatro\r\nhas already been reached.\r\n\r\nPlease try "
-            "again after deleting \r\none or more unnecessary folders.");
+  EXPECT_EQ(
+      messages.Texts()[0],
+      "The maximum number of folders\r\npermitted by Kelvatro\r\nhas already been reached.\r\n\r\nPlease try "
+      "again after deleting \r\none or more unnecessary folders.");
   EXPECT_EQ(messages.Shown()[0].buttons, std::vector<MessageButton>{MessageButton::Cancel});
-  EXPECT_EQ(messages.Texts()[1], "This Job could not be accessed.  It is probably being used by another network user.");
+  EXPECT_EQ(messages.Texts()[1],
+            "This Job could not be accessed.  It is probably being used by another network user.");
   EXPECT_EQ(messages.Beeps(), 1);
 }
 

@@ -1,6 +1,8 @@
 // Prices rewritten in an item file where they stand: only the three price
 // bytes of each record change, whatever the record's length, and a damaged
 // record stops the walk with everything from it on left alone.
+#include "store/item_price_rewrite.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 
 #include "shared/kv_error.h"
 #include "store/item_files.h"
-#include "store/item_price_rewrite.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -40,17 +41,20 @@ TMaterialItem Item(int type, const std::string& mark, int quantity, const std::s
 
 // Records of differing lengths: short and long texts, one- and two-byte quantities.
 std::vector<TMaterialItem> Items(int type) {
-  return {Item(type, "A1", 3, "", ""), Item(type, "LONGPIECEMARK123456", 300, "MILL1234", std::string(30, 'r')),
+  return {Item(type, "A1", 3, "", ""),
+          Item(type, "LONGPIECEMARK123456", 300, "MILL1234", std::string(30, 'r')),
           Item(type, "", 70000 % 65536, "H", "SHORT")};
 }
 
 TEST(PatchItemFilePrices, ChangesOnlyThePriceBytesOfTheChosenRecords) {
-  for (int type : {kTypeW, kTypePlate, kTypeBarGrating, kTypeAngle, kTypeBolt, kTypeMiscItem, kTypeMainMember}) {
+  for (int type :
+       {kTypeW, kTypePlate, kTypeBarGrating, kTypeAngle, kTypeBolt, kTypeMiscItem, kTypeMainMember}) {
     SCOPED_TRACE(type);
     std::vector<TMaterialItem> items = Items(type);
     const std::string before = EncodeMaterialItemFile(type, items);
     std::string bytes = before;
-    const std::vector<std::optional<TItemPrice>> prices = {TItemPrice{9999, 99}, std::nullopt, TItemPrice{258, 7}};
+    const std::vector<std::optional<TItemPrice>> prices = {TItemPrice{9999, 99}, std::nullopt,
+                                                           TItemPrice{258, 7}};
     EXPECT_EQ(PatchItemFilePrices(bytes, type, prices), 3);
 
     std::vector<TMaterialItem> expected = items;

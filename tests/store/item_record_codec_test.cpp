@@ -247,8 +247,8 @@ TEST(ItemRecordCodec, DecodingOverAnotherLineLeavesNothingOfIt) {
   stale.Remarks = "OLD REMARKS THAT RUN LONG";
   stale.Sequence = "OLD";
   stale.WholePrice = stale.DecimalPrice = stale.WholeShop = stale.DecimalShop = stale.WholeField =
-      stale.DecimalField = stale.WholeEquipment = stale.DecimalEquipment = stale.WholeCrane = stale.DecimalCrane =
-          77;
+      stale.DecimalField = stale.WholeEquipment = stale.DecimalEquipment = stale.WholeCrane =
+          stale.DecimalCrane = 77;
   for (int type = 1; type <= kMaterialTypeCount; ++type) {
     SCOPED_TRACE(type);
     TMaterialItem line;

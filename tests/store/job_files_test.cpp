@@ -1,6 +1,8 @@
 // The files that describe a job (type presence, entry order, piece totals,
 // default sequence), the processing state told from the files, and copying
 // and deleting every file of a job.
+#include "store/job_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,7 +15,6 @@
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
 #include "store/data_tree.h"
-#include "store/job_files.h"
 #include "store/job_paths.h"
 #include "store/material_types.h"
 #include "store/site_info.h"
@@ -81,7 +82,9 @@ TEST_F(JobFilesTest, ShortTypePresenceFileRaisesTheReadFailureAtOnce) {
     ReadJobTypes(root_.Path(), 7, 12, dimension, read);
     FAIL() << "a short file must not read";
   } catch (const KvError& error) {
-    EXPECT_EQ(error.Message().rfind("A BlockRead from the following file failed: \r\n" + Dir() + "/Types_0012", 0), 0u)
+    EXPECT_EQ(
+        error.Message().rfind("A BlockRead from the following file failed: \r\n" + Dir() + "/Types_0012", 0),
+        0u)
         << error.Message();
   }
   EXPECT_EQ(sleeper_.Count(), 0);
@@ -145,8 +148,9 @@ TEST_F(JobFilesTest, ProcessingStateIsToldFromTheFiles) {
     int state;
   };
   const Case cases[] = {
-      {false, false, false, kJobNotProcessed}, {true, false, false, kJobSorted}, {true, true, false, kJobNested},
-      {false, false, true, kJobNested},        {false, true, false, kJobNested}, {true, true, true, kJobNested},
+      {false, false, false, kJobNotProcessed}, {true, false, false, kJobSorted},
+      {true, true, false, kJobNested},         {false, false, true, kJobNested},
+      {false, true, false, kJobNested},        {true, true, true, kJobNested},
   };
   int job = 1;
   for (const Case& c : cases) {
@@ -197,14 +201,14 @@ std::vector<std::string> EveryJobFile(const std::string& root, int folder, int j
   const std::string dir = GetFolderDirectory(root, folder);
   const std::string suffix = GetJobFileSuffix(job);
   for (const std::string& path :
-       {GetJobTypesPath(root, folder, job), GetUnsortPathInFolder(dir, suffix), GetItemQuantitiesPath(dir, suffix),
-        GetDefaultSequencePath(root, folder, job), GetJobGradesPath(root, folder, job),
-        GetPieceMarkSchemePath(root, folder, job), GetShippedHistoryPath(root, folder, job),
-        LengthNestingResultFileName(root, folder, job), PlateNestingResultFileName(root, folder, job),
-        GetLengthNestingValuesPath(root, folder, job), PlateStockFileName(root, folder, job),
-        ShearingThresholdsFileName(root, folder, job), BuyListOptionsFileName(root, folder, job),
-        ExtendedEstimatingFileName(root, folder, job), PrintoutInfoFileNameForJob(root, folder, job),
-        GetFunctionKeyTextsPath(root, folder, job)})
+       {GetJobTypesPath(root, folder, job), GetUnsortPathInFolder(dir, suffix),
+        GetItemQuantitiesPath(dir, suffix), GetDefaultSequencePath(root, folder, job),
+        GetJobGradesPath(root, folder, job), GetPieceMarkSchemePath(root, folder, job),
+        GetShippedHistoryPath(root, folder, job), LengthNestingResultFileName(root, folder, job),
+        PlateNestingResultFileName(root, folder, job), GetLengthNestingValuesPath(root, folder, job),
+        PlateStockFileName(root, folder, job), ShearingThresholdsFileName(root, folder, job),
+        BuyListOptionsFileName(root, folder, job), ExtendedEstimatingFileName(root, folder, job),
+        PrintoutInfoFileNameForJob(root, folder, job), GetFunctionKeyTextsPath(root, folder, job)})
     files.push_back(path);
   return files;
 }
@@ -268,7 +272,8 @@ TEST_F(JobFilesTest, DeletersRemoveTheirGroupsAndNothingElse) {
     std::vector<std::string> removed;
   };
   std::vector<std::string> material;
-  for (int type = 1; type <= kMaterialTypeCount; ++type) material.push_back(GetMaterialFilePath(type, root, 7, 12));
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    material.push_back(GetMaterialFilePath(type, root, 7, 12));
   material.push_back(GetJobTypesPath(root, 7, 12));
   material.push_back(GetUnsortPath(root, 7, 12));
   std::vector<std::string> sorted;
@@ -282,11 +287,12 @@ TEST_F(JobFilesTest, DeletersRemoveTheirGroupsAndNothingElse) {
        {LengthNestingResultFileName(root, 7, 12), PlateNestingResultFileName(root, 7, 12)}},
       {"settings",
        [&] { DeleteJobSettingsFiles(root, 7, 12); },
-       {GetLengthNestingValuesPath(root, 7, 12), PlateStockFileName(root, 7, 12), GetJobGradesPath(root, 7, 12),
-        GetFunctionKeyTextsPath(root, 7, 12), PrintoutInfoFileNameForJob(root, 7, 12),
-        ShearingThresholdsFileName(root, 7, 12), ExtendedEstimatingFileName(root, 7, 12),
-        GetDefaultSequencePath(root, 7, 12), GetPieceMarkSchemePath(root, 7, 12),
-        GetShippedHistoryPath(root, 7, 12), BuyListOptionsFileName(root, 7, 12)}},
+       {GetLengthNestingValuesPath(root, 7, 12), PlateStockFileName(root, 7, 12),
+        GetJobGradesPath(root, 7, 12), GetFunctionKeyTextsPath(root, 7, 12),
+        PrintoutInfoFileNameForJob(root, 7, 12), ShearingThresholdsFileName(root, 7, 12),
+        ExtendedEstimatingFileName(root, 7, 12), GetDefaultSequencePath(root, 7, 12),
+        GetPieceMarkSchemePath(root, 7, 12), GetShippedHistoryPath(root, 7, 12),
+        BuyListOptionsFileName(root, 7, 12)}},
   };
   for (const Group& group : groups) {
     for (const std::string& path : EveryJobFile(root, 7, 12)) Put(path);

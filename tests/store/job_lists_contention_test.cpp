@@ -5,7 +5,6 @@
 
 #include <QProcess>
 #include <QStringList>
-
 #include <map>
 #include <memory>
 
@@ -32,7 +31,8 @@ TEST(JobListContention, ConcurrentCreatorsLoseAndDuplicateNothing) {
   std::vector<std::unique_ptr<QProcess>> processes;
   for (int p = 0; p < kCreators; ++p) {
     auto process = std::make_unique<QProcess>();
-    process->start(helper, {"create-jobs", rootArg, "3", QStringLiteral("P%1-J").arg(p), QString::number(kJobsEach)});
+    process->start(helper,
+                   {"create-jobs", rootArg, "3", QStringLiteral("P%1-J").arg(p), QString::number(kJobsEach)});
     processes.push_back(std::move(process));
   }
   auto reader = std::make_unique<QProcess>();
@@ -41,7 +41,8 @@ TEST(JobListContention, ConcurrentCreatorsLoseAndDuplicateNothing) {
   for (auto& process : processes) {
     ASSERT_TRUE(process->waitForFinished(110000));
     ASSERT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(process->readAllStandardOutput()).trimmed(), QString("created %1").arg(kJobsEach));
+    EXPECT_EQ(QString::fromUtf8(process->readAllStandardOutput()).trimmed(),
+              QString("created %1").arg(kJobsEach));
   }
   ASSERT_TRUE(reader->waitForFinished(110000));
   const QStringList words = QString::fromUtf8(reader->readAllStandardOutput()).trimmed().split(' ');

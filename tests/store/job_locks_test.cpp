@@ -1,6 +1,8 @@
 // Job locks: one holder at a time, in this program and across processes;
 // a lock left by a program that was killed is free; only the holder removes
 // a lock file.
+#include "store/job_locks.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -8,7 +10,6 @@
 
 #include "shared/file_folder_ops.h"
 #include "store/data_tree.h"
-#include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
@@ -18,7 +19,8 @@ namespace kv {
 namespace {
 
 constexpr const char* kRestartAdvice =
-    "Job could not be locked.\r\n\r\nClose the Kelvatro program as well as all other applications.  Once this is "
+    "Job could not be locked.\r\n\r\nClose the Kelvatro program as well as all other applications.  Once "
+    "this is "
     "done, shut down and re-start the PC.  You should then re-try the operation that failed.";
 
 TFolderAndJobCombo Record(int folder, int job) {

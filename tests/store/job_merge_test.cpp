@@ -1,6 +1,8 @@
 // Merging a second job into the open job on disk: the merged files byte for
 // byte, the limits, the histories kept, dropped or inherited, shipped-mark
 // conflicts, and refusals and failures that leave every file as it was.
+#include "store/job_merge.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,7 +15,6 @@
 #include "store/helpers/store_fixtures.h"
 #include "store/item_record_codec.h"
 #include "store/job_files.h"
-#include "store/job_merge.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "store/shipping_history_fixture.h"
@@ -58,7 +59,8 @@ TFolderAndJobCombo Record(int folder, const std::string& folderName, int job, co
 
 TMaterialList Lines(int type, const std::string& markPrefix, int count) {
   TMaterialList lines;
-  for (int i = 1; i <= count; ++i) lines.push_back(StoreLine(type, markPrefix + std::to_string(i), i, 100 * i));
+  for (int i = 1; i <= count; ++i)
+    lines.push_back(StoreLine(type, markPrefix + std::to_string(i), i, 100 * i));
   return lines;
 }
 
@@ -77,8 +79,8 @@ class JobMergeTest : public ::testing::Test {
     TTypesPresent before{};
     TTypesPresent all;
     all.fill(true);
-    SaveJobMaterialFiles(Root(), job.Folder.Index, job.Job.Index, dimension, lines, static_cast<int>(lines.size()),
-                         before, all);
+    SaveJobMaterialFiles(Root(), job.Folder.Index, job.Job.Index, dimension, lines,
+                         static_cast<int>(lines.size()), before, all);
   }
 
   void WriteHistory(const TFolderAndJobCombo& job, const std::vector<std::string>& marks) {
@@ -123,9 +125,9 @@ TEST_F(JobMergeTest, TheOtherJobsLinesFollowTheOpenJobsLinesTimesOver) {
   TMergeConflicts conflicts;
   ASSERT_EQ(Merge(3, false, false, conflicts), kMergeDone);
 
-  EXPECT_EQ(test::ReadFileBytes(File(open_, "Ww_0012")),
-            std::string("\x00\x23", 2) + ItemFileBytes(openLines, kTypeW).substr(2) +
-                ItemFileBytes(otherLines, kTypeW, 3).substr(2))
+  EXPECT_EQ(test::ReadFileBytes(File(open_, "Ww_0012")), std::string("\x00\x23", 2) +
+                                                             ItemFileBytes(openLines, kTypeW).substr(2) +
+                                                             ItemFileBytes(otherLines, kTypeW, 3).substr(2))
       << "35 W shapes, the open job's 5 first";
   EXPECT_EQ(test::ReadFileBytes(File(open_, "Pl_0012")), ItemFileBytes(otherLines, kTypePlate, 3));
   EXPECT_EQ(test::ReadFileBytes(File(open_, "Bb_0012")), ItemFileBytes(openLines, kTypeBar));
@@ -168,7 +170,8 @@ TEST_F(JobMergeTest, LimitsOfTypesAndOfTheJob) {
     TMaterialLineCount other;
     int expected;
   } cases[] = {
-      {"12,000 plates 3 times into none", 3, counts({}), counts({{kTypePlate, 12000}}), kMergeTypeLimitExceeded},
+      {"12,000 plates 3 times into none", 3, counts({}), counts({{kTypePlate, 12000}}),
+       kMergeTypeLimitExceeded},
       {"exactly 35,000 of a type", 1, counts({{kTypeW, 30000}}), counts({{kTypeW, 5000}}), kMergeDone},
       {"35,001 of a type", 1, counts({{kTypeW, 30000}}), counts({{kTypeW, 5001}}), kMergeTypeLimitExceeded},
       {"exactly 50,000 lines", 2, counts({{kTypeW, 20000}, {kTypeBar, 10000}}), counts({{kTypeBar, 10000}}),
@@ -191,12 +194,14 @@ TEST_F(JobMergeTest, ARefusalOnTheLimitsLeavesEveryFileAsItWas) {
   TMergeConflicts conflicts;
   EXPECT_EQ(Merge(3, false, false, conflicts), kMergeTypeLimitExceeded);
   EXPECT_EQ(FolderContent(GetFolderDirectory(Root(), 7)), before);
-  EXPECT_EQ(MergeResultText(kMergeTypeLimitExceeded, 3, open_, other_),
-            "These jobs cannot be merged.  Combining them would cause one or more material types to exceed the "
-            "maximum of 35000 lines per material type.");
-  EXPECT_EQ(MergeResultText(kMergeJobLimitExceeded, 3, open_, other_),
-            "These jobs cannot be merged.  Combining them would yield a job containing more than the maximum of "
-            "50000 material lines per job.");
+  EXPECT_EQ(
+      MergeResultText(kMergeTypeLimitExceeded, 3, open_, other_),
+      "These jobs cannot be merged.  Combining them would cause one or more material types to exceed the "
+      "maximum of 35000 lines per material type.");
+  EXPECT_EQ(
+      MergeResultText(kMergeJobLimitExceeded, 3, open_, other_),
+      "These jobs cannot be merged.  Combining them would yield a job containing more than the maximum of "
+      "50000 material lines per job.");
 }
 
 TEST_F(JobMergeTest, HistoriesKeptDroppedOrInheritedAndShippedMarkConflicts) {
@@ -215,14 +220,18 @@ TEST_F(JobMergeTest, HistoriesKeptDroppedOrInheritedAndShippedMarkConflicts) {
       {"both, kept, no conflict", true, true, true, false, "S9", "M9", kMergeDone, HistoryAfter::OpenJobs},
       {"both, kept, the other job has a shipped mark", true, true, true, false, "A1", "M9",
        kMergeShippedMarkConflicts, HistoryAfter::OpenJobs},
-      {"both, dropped: no conflict check", true, true, false, false, "A1", "M9", kMergeDone, HistoryAfter::None},
+      {"both, dropped: no conflict check", true, true, false, false, "A1", "M9", kMergeDone,
+       HistoryAfter::None},
       {"only the open job, kept", true, false, true, false, "S9", "B1", kMergeDone, HistoryAfter::OpenJobs},
       {"only the open job, dropped", true, false, false, false, "S9", "M9", kMergeDone, HistoryAfter::None},
-      {"only the other job, inherited", false, true, false, true, "S9", "M9", kMergeDone, HistoryAfter::OtherJobs},
-      {"only the other job, inherited, the open job has its shipped mark", false, true, false, true, "S9", "B1",
-       kMergeShippedMarkConflicts, HistoryAfter::None},
-      {"only the other job, not inherited", false, true, false, false, "B1", "M9", kMergeDone, HistoryAfter::None},
-      {"marks match exactly: case counts", true, false, true, false, "a1", "M9", kMergeDone, HistoryAfter::OpenJobs},
+      {"only the other job, inherited", false, true, false, true, "S9", "M9", kMergeDone,
+       HistoryAfter::OtherJobs},
+      {"only the other job, inherited, the open job has its shipped mark", false, true, false, true, "S9",
+       "B1", kMergeShippedMarkConflicts, HistoryAfter::None},
+      {"only the other job, not inherited", false, true, false, false, "B1", "M9", kMergeDone,
+       HistoryAfter::None},
+      {"marks match exactly: case counts", true, false, true, false, "a1", "M9", kMergeDone,
+       HistoryAfter::OpenJobs},
   };
   const std::vector<std::string> openMarks = {"A1", "A2"};
   const std::vector<std::string> otherMarks = {"B1"};
@@ -235,7 +244,8 @@ TEST_F(JobMergeTest, HistoriesKeptDroppedOrInheritedAndShippedMarkConflicts) {
     open_ = Record(folder, "Jobs", 12, "Main");
     other_ = Record(folder, "Jobs", 3, "Sub");
     WriteJob(open_, {StoreLine(kTypeW, c.openJobMark, 1, 100)});
-    WriteJob(other_, {StoreLine(kTypeW, c.otherJobMark, 1, 100), StoreLine(kTypeBar, c.otherJobMark, 1, 100)});
+    WriteJob(other_,
+             {StoreLine(kTypeW, c.otherJobMark, 1, 100), StoreLine(kTypeBar, c.otherJobMark, 1, 100)});
     if (c.openHistory) WriteHistory(open_, openMarks);
     if (c.otherHistory) WriteHistory(other_, otherMarks);
     const std::string openHistoryBefore = c.openHistory ? test::ReadFileBytes(History(open_)) : "";
@@ -245,16 +255,23 @@ TEST_F(JobMergeTest, HistoriesKeptDroppedOrInheritedAndShippedMarkConflicts) {
     TMergeConflicts conflicts;
     ASSERT_EQ(Merge(1, c.keep, c.inherit, conflicts), c.expected);
     if (c.expected == kMergeShippedMarkConflicts) {
-      EXPECT_EQ(FolderContent(GetFolderDirectory(Root(), folder)), before) << "a refused merge changes nothing";
+      EXPECT_EQ(FolderContent(GetFolderDirectory(Root(), folder)), before)
+          << "a refused merge changes nothing";
       ASSERT_EQ(conflicts.DupeCount, 1) << "the mark is listed once, however many lines carry it";
       EXPECT_EQ(conflicts.HistoryMarks[static_cast<std::size_t>(conflicts.DupeMarkList[0] - 1)],
                 c.keep ? "A1" : "B1");
       continue;
     }
     switch (c.after) {
-      case HistoryAfter::OpenJobs: EXPECT_EQ(test::ReadFileBytes(History(open_)), openHistoryBefore); break;
-      case HistoryAfter::OtherJobs: EXPECT_EQ(test::ReadFileBytes(History(open_)), otherHistory); break;
-      case HistoryAfter::None: EXPECT_FALSE(FileExists(History(open_))); break;
+      case HistoryAfter::OpenJobs:
+        EXPECT_EQ(test::ReadFileBytes(History(open_)), openHistoryBefore);
+        break;
+      case HistoryAfter::OtherJobs:
+        EXPECT_EQ(test::ReadFileBytes(History(open_)), otherHistory);
+        break;
+      case HistoryAfter::None:
+        EXPECT_FALSE(FileExists(History(open_)));
+        break;
     }
     if (c.otherHistory) {
       EXPECT_EQ(test::ReadFileBytes(History(other_)), otherHistory);
@@ -310,7 +327,8 @@ TEST_F(JobMergeTest, TheReportNamesFoldersOnlyWhenTheyDiffer) {
   } cases[] = {
       {1, &other_, "Job \"Sub\" has been merged once into Job \"Main\"."},
       {2, &other_, "Job \"Sub\" has been merged twice into Job \"Main\"."},
-      {4, &elsewhere, "Job \"Sub\" in Folder \"Archive\" has been merged 4 times into Job \"Main\" in Folder \"Jobs\"."},
+      {4, &elsewhere,
+       "Job \"Sub\" in Folder \"Archive\" has been merged 4 times into Job \"Main\" in Folder \"Jobs\"."},
   };
   for (const Case& c : cases) EXPECT_EQ(MergeResultText(kMergeDone, c.times, open_, *c.other), c.expected);
 }

@@ -72,10 +72,12 @@ TEST_F(JobOpeningTest, AnExistingJobIsRefusedForEachRuleAndLockedOtherwise) {
   } cases[] = {
       {"open as main", 4, {}, TJobRefusalKind::Message, "This is already open as the main job."},
       {"open as second", 5, {}, TJobRefusalKind::Message, "You have selected a Job that is already open."},
-      {"must create", 1, createNew, TJobRefusalKind::Message, "This function requires that you create a new job"},
+      {"must create", 1, createNew, TJobRefusalKind::Message,
+       "This function requires that you create a new job"},
       {"held by another user", 3, {}, TJobRefusalKind::InUse, ""},
       {"metric wanted", 1, metricOnly, TJobRefusalKind::Message, "This operation requires a Metric job"},
-      {"imperial wanted", 2, imperialOnly, TJobRefusalKind::Message, "This operation requires a job which has"},
+      {"imperial wanted", 2, imperialOnly, TJobRefusalKind::Message,
+       "This operation requires a job which has"},
       {"a metric job where metric is wanted", 2, metricOnly, TJobRefusalKind::None, ""},
   };
   for (const Case& c : cases) {
@@ -137,7 +139,8 @@ TEST_F(JobOpeningTest, ANewJobTakesTheFirstFreeSlotLockedBeforeTheListIsWritten)
   ASSERT_TRUE(LockJob(root_.Path(), 7, 1, oldLock));
   Name(kSecondJobSlot, 7, 1);
   openJob_.JobLockFiles[kSecondJobSlot] = std::move(oldLock);
-  const TFolderAndJobCombo& filled = FillJobSlot(openJob_, kSecondJobSlot, "Shop", 7, "Second", 2, std::move(lock));
+  const TFolderAndJobCombo& filled =
+      FillJobSlot(openJob_, kSecondJobSlot, "Shop", 7, "Second", 2, std::move(lock));
   EXPECT_EQ(filled.Folder.Name, "Shop");
   EXPECT_EQ(filled.Folder.WorkingDirectory, GetFolderDirectory(root_.Path(), 7));
   EXPECT_EQ(filled.Job.Name, "Second");
@@ -198,7 +201,9 @@ TEST_F(JobOpeningTest, CreationKilledAtTheDimensionQuestionListsNoJob) {
   ASSERT_EQ(ReadJobDirectory(held.File(), root_.Path(), 7, jobs, used, free, true), kFileOpenDone);
   FileVariable lock(FileKind::Untyped);
   int jobNumber = 0;
-  ASSERT_FALSE(EnterNewJob(root_.Path(), held, jobs, 7, "Interrupted", [] { return 'I'; }, lock, jobNumber).Refused());
+  ASSERT_FALSE(EnterNewJob(
+                   root_.Path(), held, jobs, 7, "Interrupted", [] { return 'I'; }, lock, jobNumber)
+                   .Refused());
   EXPECT_EQ(jobNumber, 1);
   TFolderAndJobCombo record;
   record.Folder.Index = 7;

@@ -1,10 +1,11 @@
 // Saving and loading a job's lines: the bytes of the files, entry order kept
 // across several types, what a save removes, and saves cut short by a failure
 // or by a crash at any step, after which the job reads whole, old or new.
+#include "store/job_save.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
-
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -18,7 +19,6 @@
 #include "store/job_files.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
-#include "store/job_save.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -69,9 +69,7 @@ class JobSaveTest : public ::testing::Test {
     CreateFolderDirectory(root_.Path(), 7);
     dir_ = GetFolderDirectory(root_.Path(), 7);
   }
-  void TearDown() override {
-    SetJobSaveStepHook({});
-  }
+  void TearDown() override { SetJobSaveStepHook({}); }
 
   void Save(TMaterialList lines, TTypesPresent& before, const TTypesPresent& rewrite = AllTypes()) {
     SaveJobMaterialFiles(root_.Path(), 7, 12, 'E', lines, static_cast<int>(lines.size()), before, rewrite);
@@ -156,7 +154,8 @@ TEST_F(JobSaveTest, SeveralTypesSaveAsTheFilesSayAndReloadInEntryOrder) {
 TEST_F(JobSaveTest, SavingAnEmptiedJobRemovesWhatItMust) {
   SaveSample();
   // The job was sorted and nested since.
-  for (const char* leaf : {"WwS_0012", "PlS_0012", "ItmQuan_0012", "Linnest_0012", "Plates_0012.Nst"}) Put(leaf);
+  for (const char* leaf : {"WwS_0012", "PlS_0012", "ItmQuan_0012", "Linnest_0012", "Plates_0012.Nst"})
+    Put(leaf);
   Put("LenVals._0012");
   ASSERT_EQ(GetJobProcessingState(root_.Path(), 7, 12), kJobNested);
 
@@ -165,8 +164,8 @@ TEST_F(JobSaveTest, SavingAnEmptiedJobRemovesWhatItMust) {
   const std::map<std::string, std::string> files = FolderContent(dir_);
   EXPECT_EQ(files.count("Unsort_0012"), 0u);
   EXPECT_EQ(files.at("Types_0012"), "E000000000000000000000000");
-  for (const char* gone : {"Ww_0012", "Pl_0012", "Bb_0012", "WwS_0012", "PlS_0012", "ItmQuan_0012", "Linnest_0012",
-                           "Plates_0012.Nst"})
+  for (const char* gone : {"Ww_0012", "Pl_0012", "Bb_0012", "WwS_0012", "PlS_0012", "ItmQuan_0012",
+                           "Linnest_0012", "Plates_0012.Nst"})
     EXPECT_EQ(files.count(gone), 0u) << gone;
   EXPECT_EQ(files.count("LenVals._0012"), 1u) << "settings are not the lines' files";
   EXPECT_EQ(before, TTypesPresent{});
@@ -317,7 +316,8 @@ TEST_F(JobSaveTest, OneSystemFaultAtAnyCallLeavesTheOldJobOrTheNewOne) {
       }
       OpenAndCloseJob(std::string(fault.name) + " at call " + std::to_string(position));
       const auto after = FolderContent(dir_);
-      EXPECT_TRUE(after == oldJob || after == newJob) << fault.name << " at call " << position << " left a mix";
+      EXPECT_TRUE(after == oldJob || after == newJob)
+          << fault.name << " at call " << position << " left a mix";
     }
   }
 }
@@ -384,10 +384,11 @@ TEST_F(JobSaveTest, OpeningAJobRemovesOnlyWhatItsSavesAndNestsLeftBehind) {
         ".Plates_0012.Nst.~0123abcd.tmp", "1523070_Plate-_0012.Wip", "1523070_Plate-_0012.Bst",
         "1523070_Plate-_0012.Non", "1523070_Stocks._0012", ".1523070_Stocks._0012.~0123abcd.tmp"})
     Put(leftover);
-  const char* kept[] = {".Ww_0013.Sav.~0123abcd.tmp", ".Ww_0013.~0123abcd.tmp",   ".Ww_0012.Sav.~0123ABCD.tmp",
-                        ".Ww_0012.Sav.~0123abc.tmp",  "Ww_0012.Sav.~0123abcd.tmp", "Ww_0013.Sav",
-                        ".Ww_00123.~0123abcd.tmp",   "1523070_Plate-_0013.Wip",   "1523070_7680",
-                        "_Plate-_0012.Wip",           "1523070_Plate-_0012.Txt",   ".Grades.Def.~0123abcd.tmp"};
+  const char* kept[] = {
+      ".Ww_0013.Sav.~0123abcd.tmp", ".Ww_0013.~0123abcd.tmp",    ".Ww_0012.Sav.~0123ABCD.tmp",
+      ".Ww_0012.Sav.~0123abc.tmp",  "Ww_0012.Sav.~0123abcd.tmp", "Ww_0013.Sav",
+      ".Ww_00123.~0123abcd.tmp",    "1523070_Plate-_0013.Wip",   "1523070_7680",
+      "_Plate-_0012.Wip",           "1523070_Plate-_0012.Txt",   ".Grades.Def.~0123abcd.tmp"};
   for (const char* other : kept) Put(other);
   auto expected = saved;
   for (const char* other : kept) expected[other] = "x";
@@ -406,8 +407,8 @@ TEST_F(JobSaveTest, DamagedJournalIsReportedAndLeftAlone) {
   SaveSample();
   const std::string journal = JobSaveJournalPath(root_.Path(), 7, 12);
   for (const std::string& text :
-       {std::string("Kelvatro job save\r\nR ../../elsewhere\r\nEnd\r\n"), std::string("Kelvatro job save\r\nR Ww_0012\r\n"),
-        std::string("garbage")}) {
+       {std::string("Kelvatro job save\r\nR ../../elsewhere\r\nEnd\r\n"),
+        std::string("Kelvatro job save\r\nR Ww_0012\r\n"), std::string("garbage")}) {
     test::WriteFileBytes(journal, text);
     EXPECT_THROW(CompleteInterruptedJobSave(root_.Path(), 7, 12), KvError) << text;
     EXPECT_EQ(test::ReadFileBytes(journal), text);
@@ -426,7 +427,8 @@ TEST_F(JobSaveTest, CrashAtAnyStepLeavesTheOldJobOrTheNewOne) {
     SaveSample();
 
     QProcess process;
-    process.start(helper, {"save-crash", QString::fromStdString(root_.Path()), "7", "12", QString::number(step)});
+    process.start(helper,
+                  {"save-crash", QString::fromStdString(root_.Path()), "7", "12", QString::number(step)});
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     finished = QString::fromUtf8(process.readAllStandardOutput()).trimmed() == "saved";
@@ -445,7 +447,8 @@ TEST_F(JobSaveTest, CrashAtAnyStepLeavesTheOldJobOrTheNewOne) {
     ReadJobTypes(root_.Path(), 7, 12, dimension, types);
     EXPECT_EQ(types, TypesOf(loaded)) << "crash at step " << step;
     for (const FolderEntry& entry : ListFolderEntries(dir_))
-      EXPECT_EQ(entry.name.find(".Sav"), std::string::npos) << entry.name << " after a crash at step " << step;
+      EXPECT_EQ(entry.name.find(".Sav"), std::string::npos)
+          << entry.name << " after a crash at step " << step;
     TFolderAndJobCombo record;
     record.Folder.Index = 7;
     record.Job.Index = 12;
@@ -529,7 +532,8 @@ TEST_F(JobSaveTest, LoadingOverTheLinesOfAnotherJobGivesTheSameLines) {
   SaveSample();
   TMaterialList held = ChangedJobLines();
   for (int i = 0; i < 40; ++i) {
-    TMaterialItem line = StoreLine(i % 2 ? kTypeAngle : kTypeMiscItem, "LONG-OLD-MARK-" + std::to_string(i), 9, 99);
+    TMaterialItem line =
+        StoreLine(i % 2 ? kTypeAngle : kTypeMiscItem, "LONG-OLD-MARK-" + std::to_string(i), 9, 99);
     line.Remarks = "REMARKS OF A LINE READ OVER";
     line.Desc3 = 7;
     line.Camber = 5;
@@ -551,7 +555,8 @@ TEST_F(JobSaveTest, LoadingOverTheLinesOfAnotherJobGivesTheSameLines) {
 
 TEST_F(JobSaveTest, ProgressIsReportedEvery25LinesAndAtTheEnd) {
   TMaterialList lines;
-  for (int i = 0; i < 60; ++i) lines.push_back(StoreLine(i % 2 ? kTypeW : kTypePlate, "M" + std::to_string(i), 1, 10));
+  for (int i = 0; i < 60; ++i)
+    lines.push_back(StoreLine(i % 2 ? kTypeW : kTypePlate, "M" + std::to_string(i), 1, 10));
   std::vector<std::pair<JobFilesPhase, int>> reports;
   TTypesPresent before{};
   SaveJobMaterialFiles(root_.Path(), 7, 12, 'E', lines, 60, before, AllTypes(),

@@ -1,11 +1,12 @@
 // When the open job is written by itself: after 50 unsaved changes, or after
 // more than 900 seconds with any, counted on the program's clock.
+#include "store/open_job.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "shared/clock.h"
-#include "store/open_job.h"
 
 namespace kv {
 namespace {
@@ -40,9 +41,7 @@ TEST_F(AutoSaveTest, TimeSinceTheLastSaveCountsOnlyWithChanges) {
       {1, 900'000, false},    // exactly 900 s
       {1, 900'750, false},    // 750 ms over still counts as 900 s
       {1, 900'751, true},     // the remainder rounds up to 901 s
-      {1, 901'000, true},
-      {49, 899'000, false},
-      {50, 0, true},
+      {1, 901'000, true},    {49, 899'000, false}, {50, 0, true},
   };
   for (const Case& c : cases) {
     clock.Set(TLocalDateTime{2026, 3, 9, 8, 0, 0, 0});

@@ -65,7 +65,8 @@ TEST(MiscItemWeight, UnitWeightNeedsSixDigits) {
   int whole = 0;
   int hundredths = 0;
   double unpacked = 0;
-  UnpackMiscItemWeightFromRemarks(ToFixedChars<30>("GALVANIZED STAIR STRINGER ASSY"), whole, hundredths, unpacked);
+  UnpackMiscItemWeightFromRemarks(ToFixedChars<30>("GALVANIZED STAIR STRINGER ASSY"), whole, hundredths,
+                                  unpacked);
   EXPECT_GT(unpacked, 0);
 }
 

@@ -1,6 +1,8 @@
 // Sequence extraction: the entries a job's lines give (case folded, the blank
 // sequence first) and the lines of chosen entries copied into another job in
 // their order, with its own dimension system.
+#include "store/sequence_extraction.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,7 +13,6 @@
 #include "store/job_files.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
-#include "store/sequence_extraction.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -78,8 +79,9 @@ TEST_F(SequenceExtractionTest, EntriesAreCaseFoldedWithTheBlankSequenceFirst) {
 }
 
 TEST_F(SequenceExtractionTest, ChosenEntriesAreCopiedInTheirOrder) {
-  const TMaterialList lines = {Line(kTypeW, "W1", "1"),  Line(kTypePlate, "P1", "2"), Line(kTypeW, "W2", "1"),
-                               Line(kTypePlate, "P2", "2"), Line(kTypeW, "W3", "1"), Line(kTypeBar, "B1", "a1"),
+  const TMaterialList lines = {Line(kTypeW, "W1", "1"),    Line(kTypePlate, "P1", "2"),
+                               Line(kTypeW, "W2", "1"),    Line(kTypePlate, "P2", "2"),
+                               Line(kTypeW, "W3", "1"),    Line(kTypeBar, "B1", "a1"),
                                Line(kTypeBar, "B2", "A1"), Line(kTypeAngle, "L1", "")};
   struct Case {
     const char* what;
@@ -88,18 +90,28 @@ TEST_F(SequenceExtractionTest, ChosenEntriesAreCopiedInTheirOrder) {
     const char* types;
     std::string order;
   } cases[] = {
-      {"sequence 1 of W shapes between plates", {"1"}, {"W1", "W2", "W3"}, "I100000000000000000000000",
+      {"sequence 1 of W shapes between plates",
+       {"1"},
+       {"W1", "W2", "W3"},
+       "I100000000000000000000000",
        std::string(3, '\x01')},
       {"a1 and A1 are one entry", {"A1"}, {"B1", "B2"}, "I000000000000100000000000", std::string(2, '\x0D')},
-      {"the blank sequence", {"  (Blank Sequence)"}, {"L1"}, "I000000000000010000000000", std::string(1, '\x0E')},
-      {"every entry: the whole job", {"  (Blank Sequence)", "1", "2", "A1"},
-       {"W1", "P1", "W2", "P2", "W3", "B1", "B2", "L1"}, "I100000000100110000000000",
+      {"the blank sequence",
+       {"  (Blank Sequence)"},
+       {"L1"},
+       "I000000000000010000000000",
+       std::string(1, '\x0E')},
+      {"every entry: the whole job",
+       {"  (Blank Sequence)", "1", "2", "A1"},
+       {"W1", "P1", "W2", "P2", "W3", "B1", "B2", "L1"},
+       "I100000000100110000000000",
        std::string("\x01\x0A\x01\x0A\x01\x0D\x0D\x0E")},
   };
   WriteSource(lines);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ExtractSequencesToJob(root_.Path(), source_, target_, c.entries), static_cast<int>(c.marks.size()));
+    EXPECT_EQ(ExtractSequencesToJob(root_.Path(), source_, target_, c.entries),
+              static_cast<int>(c.marks.size()));
     const TMaterialList extracted = Read(13);
     EXPECT_EQ(Marks(extracted), c.marks);
     EXPECT_EQ(test::ReadFileBytes(File("Types_0013")), c.types);

@@ -103,7 +103,7 @@ TEST_F(ShippingHistoryFile, ZeroLineTicketIsSixHundredCellsWithItsHeader) {
 TEST_F(ShippingHistoryFile, HeaderTextsAreCutToTheirFieldsAndReadBackWithoutPadding) {
   TTicketSpecificInformation info;
   info.Contract = std::string(25, 'K') + std::string(25, 'L');  // 50 characters in a field of 40
-  info.ShippingTicketRemarks = std::string(80, 'R');                          // 80 in 75
+  info.ShippingTicketRemarks = std::string(80, 'R');            // 80 in 75
   info.AttentionName = "Pat  ";                                 // trailing blanks
   info.JobPhone = "555\t";                                      // a trailing control character
   Store({{1, 1}}, "3/7/2026", info);
@@ -290,8 +290,8 @@ TEST_F(ShippingHistoryFile, TicketsThatCannotBeStoredAreRefusedBeforeAnythingIsW
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TTicketLineIntegers quantities(c.positions.size(), 1);
-    EXPECT_THROW(WriteShippingTicket(openJob_, c.lineCount, records_, c.positions, quantities, true, c.replace,
-                                     c.ticketNumber, c.date, {}),
+    EXPECT_THROW(WriteShippingTicket(openJob_, c.lineCount, records_, c.positions, quantities, true,
+                                     c.replace, c.ticketNumber, c.date, {}),
                  KvError);
     EXPECT_EQ(test::ReadFileBytes(HistoryPath()), before);
     EXPECT_EQ(FolderNames(FolderPath()), std::vector<std::string>{"Shipped_0012"});

@@ -119,8 +119,8 @@ class OpenJobFixture : public ::testing::Test {
       positions.push_back(position);
       quantities.push_back(quantity);
     }
-    WriteShippingTicket(openJob_, static_cast<int>(lines.size()), records_, positions, quantities, true, replace,
-                        ticketNumber, date, info);
+    WriteShippingTicket(openJob_, static_cast<int>(lines.size()), records_, positions, quantities, true,
+                        replace, ticketNumber, date, info);
   }
 
   TempFolder root_;

@@ -36,8 +36,8 @@ class ShippingHistoryTotals : public test::OpenJobFixture {
   void WriteHistory(const std::string& bytes) { test::WriteFileBytes(HistoryPath(), bytes); }
 
   void Build() {
-    BuildShipmentHistoryByMark(openJob_, exists_, records_, m_->quantities, m_->years, m_->months, m_->days, dateCount_,
-                               dates_);
+    BuildShipmentHistoryByMark(openJob_, exists_, records_, m_->quantities, m_->years, m_->months, m_->days,
+                               dateCount_, dates_);
   }
 
   // (quantity, yy, mm, dd) of a slot.
@@ -80,7 +80,8 @@ TEST_F(ShippingHistoryTotals, MarksAreCollectedOncePerJobInOrderOfFirstAppearanc
   // Another job's history is read by its own record.
   TFolderAndJobCombo other = openJob_.FolderAndJobSlots[kOpenJobSlot];
   other.Job.Index = 13;
-  test::WriteFileBytes(GetShippedHistoryPath(root_.Path(), 7, 13), BlankHeaderTicket({{"Z9", 1}}, 2026, 3, 3));
+  test::WriteFileBytes(GetShippedHistoryPath(root_.Path(), 7, 13),
+                       BlankHeaderTicket({{"Z9", 1}}, 2026, 3, 3));
   CollectShippedMarks(root_.Path(), other, count, marks);
   EXPECT_EQ(marks, TShippingMarkList{"Z9"});
 }

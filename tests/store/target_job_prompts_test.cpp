@@ -1,6 +1,8 @@
 // The prompts that offer to open the job a copy, a sequence extraction or a
 // buy list went to: their texts, the locks after Yes and after No, and the
 // buy-list notice with its "do not show again" setting.
+#include "store/forms/target_job_prompts.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,7 +17,6 @@
 #include "shared/file_folder_ops.h"
 #include "store/data_tree.h"
 #include "store/forms/buy_list_information_form.h"
-#include "store/forms/target_job_prompts.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "store/open_job.h"
@@ -50,23 +51,33 @@ TEST(TargetJobPromptText, ByModeWithFoldersNamedOnlyWhenTheyDiffer) {
   };
   const Case cases[] = {
       {kTargetJobCopied, sameFolder,
-       "Job \"Job A\" has been copied to Job \"Job B\".\r\n\r\nThe act of copying a job to a new one does not "
-       "automatically open the copy.  Would you like to close the currently-open job, and open job \"Job B\"?  "
+       "Job \"Job A\" has been copied to Job \"Job B\".\r\n\r\nThe act of copying a job to a new one does "
+       "not "
+       "automatically open the copy.  Would you like to close the currently-open job, and open job \"Job "
+       "B\"?  "
        "Click Yes to do so, or click No if you want Job \"Job A\" to remain open."},
       {kTargetJobCopied, otherFolder,
-       "Job \"Job A\" in Folder \"Shop\" has been copied to Job \"Job B\" in Folder \"Yard\".\r\n\r\nThe act of "
+       "Job \"Job A\" in Folder \"Shop\" has been copied to Job \"Job B\" in Folder \"Yard\".\r\n\r\nThe act "
+       "of "
        "copying a job to a new one does not automatically open the copy.  Would you like to close the "
-       "currently-open job, and open job \"Job B\" in Folder \"Yard\"?  Click Yes to do so, or click No if you "
+       "currently-open job, and open job \"Job B\" in Folder \"Yard\"?  Click Yes to do so, or click No if "
+       "you "
        "want Job \"Job A\" in Folder \"Shop\" to remain open."},
       {kTargetJobExtractedSequences, sameFolder,
-       "Items containing selected sequences in Job \"Job A\" have been copied to Job \"Job B\".\r\n\r\nThe act of "
-       "extracting sequences to a new job does not automatically open the job that received those sequences.  "
-       "Would you like to close the currently-open job, and open job \"Job B\"?  Click Yes to do so, or click No "
+       "Items containing selected sequences in Job \"Job A\" have been copied to Job \"Job B\".\r\n\r\nThe "
+       "act of "
+       "extracting sequences to a new job does not automatically open the job that received those sequences. "
+       " "
+       "Would you like to close the currently-open job, and open job \"Job B\"?  Click Yes to do so, or "
+       "click No "
        "if you want Job \"Job A\" to remain open."},
       {kTargetJobBuyList, otherFolder,
-       "A buy list of the gross material required for Job \"Job A\" in Folder \"Shop\" has been sent to Job \"Job "
-       "B\" in Folder \"Yard\".\r\n\r\nThe act of building a buy list does not automatically open the buy list.  "
-       "Would you like to close the currently-open job, and open job \"Job B\" in Folder \"Yard\"?  Click Yes to "
+       "A buy list of the gross material required for Job \"Job A\" in Folder \"Shop\" has been sent to Job "
+       "\"Job "
+       "B\" in Folder \"Yard\".\r\n\r\nThe act of building a buy list does not automatically open the buy "
+       "list.  "
+       "Would you like to close the currently-open job, and open job \"Job B\" in Folder \"Yard\"?  Click "
+       "Yes to "
        "do so, or click No if you want Job \"Job A\" in Folder \"Shop\" to remain open."},
   };
   for (const Case& c : cases) EXPECT_EQ(TargetJobPromptText(c.mode, open, c.target), c.text) << c.mode;
@@ -142,8 +153,9 @@ TEST_F(TargetJobPromptsTest, NoReleasesTheTargetAndKeepsTheOpenJob) {
   ASSERT_EQ(messages.Shown().size(), 1u);
   EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Information);
   EXPECT_EQ(messages.Shown()[0].buttons, (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No}));
-  EXPECT_EQ(messages.Texts()[0], TargetJobPromptText(kTargetJobCopied, Slot(root_.Path(), 7, "Shop", 12, "Job A"),
-                                                     Slot(root_.Path(), 8, "Yard", 13, "Job B")));
+  EXPECT_EQ(messages.Texts()[0],
+            TargetJobPromptText(kTargetJobCopied, Slot(root_.Path(), 7, "Shop", 12, "Job A"),
+                                Slot(root_.Path(), 8, "Yard", 13, "Job B")));
 
   EXPECT_EQ(openJob_.FolderAndJobSlots[kOpenJobSlot].Job.Index, 12);
   EXPECT_TRUE(openJob_.JobLockFiles[kOpenJobSlot].IsOpen());
@@ -206,7 +218,8 @@ TEST_F(TargetJobPromptsTest, YesForATargetThatCannotBeLockedKeepsTheOpenJob) {
   // Once the other user lets go, Yes makes it the open job, locked.
   TFolderAndJobCombo theirs = Slot(root_.Path(), 8, "Yard", 13, "Job B");
   UnlockJob(theirs, otherUser);
-  openJob_.FolderAndJobSlots[kSecondJobSlot] = Slot(root_.Path(), 8, "Yard", 13, "Job B");  // named, not locked
+  openJob_.FolderAndJobSlots[kSecondJobSlot] =
+      Slot(root_.Path(), 8, "Yard", 13, "Job B");  // named, not locked
   messages.Answer(MessageButton::Yes);
   EXPECT_TRUE(AskToOpenTargetJob(openJob_, kTargetJobCopied, {}));
   EXPECT_EQ(openJob_.FolderAndJobSlots[kOpenJobSlot].Job.Index, 13);
@@ -227,7 +240,8 @@ TEST_F(TargetJobPromptsTest, BuyListNoticeFollowsTheSetting) {
     EXPECT_EQ(answerer.Shown(), 1);
     EXPECT_EQ(answerer.Caption(), "Information");
     EXPECT_EQ(answerer.Text(), TfrmInformationBuyListShouldNotBeNested::InformationText());
-    EXPECT_TRUE(answerer.Text().contains(QString::fromUtf8("the Buy List\u2019s two most useful printouts.")));
+    EXPECT_TRUE(
+        answerer.Text().contains(QString::fromUtf8("the Buy List\u2019s two most useful printouts.")));
     EXPECT_TRUE(answerer.Text().contains(QString::fromUtf8("\u201CBuilding a Buy List\u201D section")));
   }
   ASSERT_TRUE(AppStateList.ValueOf(key, value));

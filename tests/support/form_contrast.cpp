@@ -20,9 +20,10 @@ class Faults {
   void Check(QWidget* view, const char* what, const QColor& text, const QColor& background) {
     const double ratio = ContrastRatio(text, background);
     if (ratio >= kReadableContrast) return;
-    const std::string line = form_->objectName().toStdString() + "/" + view->objectName().toStdString() + " " +
-                             what + ": " + text.name().toStdString() + " on " + background.name().toStdString() +
-                             " is " + std::to_string(ratio).substr(0, 4) + ":1\n";
+    const std::string line = form_->objectName().toStdString() + "/" + view->objectName().toStdString() +
+                             " " + what + ": " + text.name().toStdString() + " on " +
+                             background.name().toStdString() + " is " + std::to_string(ratio).substr(0, 4) +
+                             ":1\n";
     if (text_.find(line) == std::string::npos) text_ += line;
   }
   const std::string& Text() const { return text_; }
@@ -64,12 +65,14 @@ void CheckDocument(Faults& faults, QWidget* view, const QTextDocument* document)
   const QColor base = view->palette().color(QPalette::Active, QPalette::Base);
   const QColor text = view->palette().color(QPalette::Active, QPalette::Text);
   int blocks = 0;
-  for (QTextBlock block = document->begin(); block.isValid() && blocks < kBlocksLooked; block = block.next(), ++blocks) {
+  for (QTextBlock block = document->begin(); block.isValid() && blocks < kBlocksLooked;
+       block = block.next(), ++blocks) {
     const QBrush blockBackground = block.blockFormat().background();
     for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
       const QTextCharFormat format = fragment.fragment().charFormat();
       const QBrush foreground = format.foreground();
-      const QBrush background = format.background().style() != Qt::NoBrush ? format.background() : blockBackground;
+      const QBrush background =
+          format.background().style() != Qt::NoBrush ? format.background() : blockBackground;
       faults.Check(view, "document text", foreground.style() != Qt::NoBrush ? foreground.color() : text,
                    background.style() != Qt::NoBrush ? background.color() : base);
     }

@@ -39,7 +39,8 @@ int LengthLimit(const QLineEdit* edit) {
 QString LongestAllowedText(const QLineEdit* edit) {
   const bool numbers = qobject_cast<const QIntValidator*>(edit->validator()) ||
                        qobject_cast<const QDoubleValidator*>(edit->validator());
-  const QString letters = numbers ? QStringLiteral("0123456789") : QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  const QString letters =
+      numbers ? QStringLiteral("0123456789") : QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   QString text;
   for (int i = 0; i < LengthLimit(edit); ++i) text += letters[i % letters.size()];
   return text;
@@ -49,7 +50,8 @@ int LineEditTextRoom(const QLineEdit* edit) {
   QStyleOptionFrame option;
   option.initFrom(edit);
   option.rect = edit->rect();
-  option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+  option.lineWidth =
+      edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
   const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
   const QMargins margins = edit->textMargins();
   // QLineEdit keeps two pixels free on either side of its text.
@@ -61,7 +63,9 @@ int ComboBoxTextRoom(const QComboBox* combo) {
   option.initFrom(combo);
   option.editable = combo->isEditable();
   option.frame = combo->hasFrame();
-  return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+  return combo->style()
+      ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+      .width();
 }
 
 int HeaderSectionNeed(const QHeaderView* header, int logical, const QString& text) {
@@ -114,13 +118,14 @@ std::string TextThatDoesNotFit(QWidget* form) {
   const auto fault = [&](QWidget* widget, const QString& text, QSize need, std::optional<QSize> room = {}) {
     const QSize has = room.value_or(widget->size());
     // An unnamed widget by its class and its parent's name.
-    const std::string name = !widget->objectName().isEmpty() ? widget->objectName().toStdString()
-                             : std::string(widget->metaObject()->className()) + " in " +
-                                   (widget->parentWidget() ? widget->parentWidget()->objectName().toStdString() : "");
-    faults += form->objectName().toStdString() + "/" + name + " \"" +
-              text.left(40).toStdString() + "\" needs " + std::to_string(need.width()) + "x" +
-              std::to_string(need.height()) + ", has " + std::to_string(has.width()) + "x" +
-              std::to_string(has.height()) + "\n";
+    const std::string name =
+        !widget->objectName().isEmpty()
+            ? widget->objectName().toStdString()
+            : std::string(widget->metaObject()->className()) + " in " +
+                  (widget->parentWidget() ? widget->parentWidget()->objectName().toStdString() : "");
+    faults += form->objectName().toStdString() + "/" + name + " \"" + text.left(40).toStdString() +
+              "\" needs " + std::to_string(need.width()) + "x" + std::to_string(need.height()) + ", has " +
+              std::to_string(has.width()) + "x" + std::to_string(has.height()) + "\n";
   };
   for (QLabel* label : form->findChildren<QLabel*>()) {
     if (!label->isVisibleTo(form) || label->text().isEmpty()) continue;
@@ -137,7 +142,8 @@ std::string TextThatDoesNotFit(QWidget* form) {
     const QFontMetrics metrics = button->fontMetrics();
     const QSize text = metrics.size(Qt::TextShowMnemonic, button->text());
     const QSize need = button->sizeHint();
-    if (need.width() > button->width() || text.height() > button->height()) fault(button, button->text(), need);
+    if (need.width() > button->width() || text.height() > button->height())
+      fault(button, button->text(), need);
     if (qobject_cast<QPushButton*>(button) && !InViewOfItsScrollArea(button))
       fault(button, button->text() + QStringLiteral(" (scrolled out of view)"), need);
   }
@@ -162,7 +168,8 @@ std::string TextThatDoesNotFit(QWidget* form) {
     if (!header->isVisibleTo(form) || !header->model()) continue;
     for (int logical = 0; logical < header->count(); ++logical) {
       if (header->isSectionHidden(logical)) continue;
-      const QString text = header->model()->headerData(logical, header->orientation(), Qt::DisplayRole).toString();
+      const QString text =
+          header->model()->headerData(logical, header->orientation(), Qt::DisplayRole).toString();
       if (text.isEmpty()) continue;
       const int need = HeaderSectionNeed(header, logical, text);
       const int room = header->sectionSize(logical);
@@ -188,7 +195,8 @@ std::string TextThatDoesNotFit(QWidget* form) {
       if (!bar->isTabVisible(i)) continue;
       const QRect tab = bar->tabRect(i);
       const int need = TabNeed(bar, i);
-      if (need > tab.width() || !bar->rect().contains(tab)) fault(bar, bar->tabText(i), QSize(need, tab.height()), tab.size());
+      if (need > tab.width() || !bar->rect().contains(tab))
+        fault(bar, bar->tabText(i), QSize(need, tab.height()), tab.size());
     }
   }
   return faults;

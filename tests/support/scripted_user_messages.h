@@ -1,14 +1,14 @@
 #pragma once
 // Message dialogs in tests: each one is recorded, and answered from a script
 // the test set up. A dialog the test did not expect fails the test.
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "shared/user_messages.h"
 
@@ -37,7 +37,10 @@ class ScriptedUserMessages final : public UserMessages {
   const std::vector<std::pair<InputRequest, std::string>>& InputsShown() const { return inputsShown_; }
   std::vector<std::string> Texts() const;
   int Beeps() const { return beeps_; }
-  void Clear() { shown_.clear(); beeps_ = 0; }
+  void Clear() {
+    shown_.clear();
+    beeps_ = 0;
+  }
 
  private:
   UserMessages* previous_ = nullptr;

@@ -43,7 +43,9 @@ class StandInScript {
  public:
   StandInScript(const TempFolder& folder, const std::string& mode)
       : record_(folder / "standin.record"), release_(folder / "standin.release") {
-    environment_.Set("KV_STANDIN_MODE", mode).Set("KV_STANDIN_RECORD", record_).Set("KV_STANDIN_RELEASE", release_);
+    environment_.Set("KV_STANDIN_MODE", mode)
+        .Set("KV_STANDIN_RECORD", record_)
+        .Set("KV_STANDIN_RELEASE", release_);
   }
   ~StandInScript() { Release(); }
   StandInScript(const StandInScript&) = delete;

@@ -1,13 +1,12 @@
 // The second stage's removal of an installed system and the check of its
 // argument, and what the first stage's warning says is deleted with it.
-#include "uninstall/uninstall_fixture.h"
-
 #include <filesystem>
 
 #include "store/job_paths.h"
 #include "uninstall/first_stage.h"
 #include "uninstall/second_stage.h"
 #include "uninstall/system_data_count.h"
+#include "uninstall/uninstall_fixture.h"
 
 namespace kv::test {
 namespace {
@@ -103,7 +102,8 @@ TEST_F(InstalledSystemTest, LinksAreRemovedNeverFollowedAndForeignNamesStay) {
   EXPECT_EQ(report.NotRemoved, (std::vector<std::string>{system + "/Notes.txt", system}));
   EXPECT_EQ(ReadFileBytes(outside / "precious.txt"), "keep");
   EXPECT_EQ(ReadFileBytes(outside / "tree/job"), "keep");
-  for (const char* gone : {"/Oru.Pdf", "/Backups", "/TempQ1.Dat", "/Data", "/Ver.Txt", "/Oru.Exe", "/Dravik.Exe"})
+  for (const char* gone :
+       {"/Oru.Pdf", "/Backups", "/TempQ1.Dat", "/Data", "/Ver.Txt", "/Oru.Exe", "/Dravik.Exe"})
     EXPECT_FALSE(Exists(system + gone)) << gone;
   EXPECT_TRUE(Exists(system + "/Notes.txt"));
   // The entries and the location go all the same.

@@ -5,10 +5,9 @@
 // keeps and the uninstaller does not know shows as left behind. The user's
 // desktop and menu entries, location file and private folders are in a home
 // folder of the test's own.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <QProcess>
 

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QFont>
 #include <QPushButton>
-
 #include <filesystem>
 #include <functional>
 
@@ -82,7 +81,9 @@ TEST_F(UninstallFormTest, ASecondStageThatCannotStartIsReportedAndTheFormStaysUs
 TEST_F(UninstallFormTest, BothStagesWearTheUsersDisplayStyleOrTheDefault) {
   const std::function<std::unique_ptr<QWidget>()> stages[] = {
       [this] { return std::make_unique<TfrmUninstall>(system); },
-      [this] { return std::make_unique<TfrmSystemRemoval>(std::vector<std::string>{system}, DefaultRemovalTargets()); },
+      [this] {
+        return std::make_unique<TfrmSystemRemoval>(std::vector<std::string>{system}, DefaultRemovalTargets());
+      },
   };
   for (const auto& makeStage : stages) {
     for (const char* stored : {"", "Sandstone", "Graphite", "Not A Style Of Ours"}) {

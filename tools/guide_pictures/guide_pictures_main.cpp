@@ -42,8 +42,8 @@
 #include "shared/forms/gui_pending_messages.h"
 #include "shared/forms/kv_application.h"
 #include "shared/kv_error.h"
-#include "shared/shared_startup.h"
 #include "shared/retry_policy.h"
+#include "shared/shared_startup.h"
 #include "shared/user_messages.h"
 
 namespace kv::guide {
@@ -128,7 +128,8 @@ const PdfWord* FirstWord(const std::vector<PdfWord>& words, const QString& text)
 // points).
 QImage PagePart(const QImage& page, int dotsPerInch, const QRectF& box) {
   const double scale = dotsPerInch / 72.0;
-  return page.copy(QRectF(box.topLeft() * scale, box.size() * scale).toAlignedRect().intersected(page.rect()));
+  return page.copy(
+      QRectF(box.topLeft() * scale, box.size() * scale).toAlignedRect().intersected(page.rect()));
 }
 
 class Session {
@@ -139,8 +140,9 @@ class Session {
   void Run() {
     DialogSteps start;
     start.Then("TitleScreen", [](QWidget* w) { Child<QPushButton>(w, "BitBtn1")->click(); })
-        .Then("OpenJobForm", [](QWidget* w) { OpenJobOfFolder(w, "SAMPLES", "SAMPLE MEZZANINE"); },
-              OpenJobListsReady);
+        .Then(
+            "OpenJobForm", [](QWidget* w) { OpenJobOfFolder(w, "SAMPLES", "SAMPLE MEZZANINE"); },
+            OpenJobListsReady);
     TfrmMain::Environment environment;
     environment.arguments = {"Oru_guide_pictures_main", system_, system_, "NoBackgroundCopyNeeded"};
     environment.screenSize = [] { return QSize(1366, 768); };
@@ -175,7 +177,7 @@ class Session {
     DialogSteps steps;
     steps.Then("frmEnterEditMaterialItem", [this](QWidget* form) {
       const std::pair<const char*, const char*> typed[] = {
-          {"edtPieceMark", "B3"}, {"edtQuantity", "2"},      {"edtBeamChannelDepth", "12"},
+          {"edtPieceMark", "B3"},         {"edtQuantity", "2"},   {"edtBeamChannelDepth", "12"},
           {"edtBeamChannelWeight", "26"}, {"edtLength", "20'-6"}, {"edtGrade", "A992"},
           {"edtRemarks", "SHOP PRIME"}};
       for (const auto& [box, text] : typed) Child<QLineEdit>(form, box)->setText(QString::fromLatin1(text));
@@ -200,8 +202,8 @@ class Session {
     const std::vector<PdfWord> words = PdfWords(pdf, 1);
     const PdfWord* summary = FirstWord(words, QStringLiteral("SUMMARY"));
     Expect(summary != nullptr, "the unsorted report has no job summary");
-    Save(PagePart(PdfPage(pdf, 1, kReportDotsPerInch), kReportDotsPerInch, QRectF(0, 0, kLetterWidthPoints,
-                                                                                   summary->Box.top() - 8)),
+    Save(PagePart(PdfPage(pdf, 1, kReportDotsPerInch), kReportDotsPerInch,
+                  QRectF(0, 0, kLetterWidthPoints, summary->Box.top() - 8)),
          "report-page.png");
   }
 
@@ -209,8 +211,9 @@ class Session {
   void Nest(TfrmMain& window) {
     {
       DialogSteps steps;
-      steps.Then("OpenJobForm", [](QWidget* w) { OpenJobOfFolder(w, "SAMPLES", "SAMPLE STAIR"); },
-                 OpenJobListsReady);
+      steps.Then(
+          "OpenJobForm", [](QWidget* w) { OpenJobOfFolder(w, "SAMPLES", "SAMPLE STAIR"); },
+          OpenJobListsReady);
       window.RunCommand("OpenJob");
       Expect(steps.Finish(), "SAMPLE STAIR did not open");
     }
@@ -219,7 +222,8 @@ class Session {
       steps.Then("NestMaterialForm", [](QWidget* w) { Child<QPushButton>(w, "btnBeginNest")->click(); })
           .Then("frmNestingEngine", [](QWidget* w) {
             auto* run = qobject_cast<TfrmNestingEngine*>(w);
-            Expect(run && WaitUntil([run] { return run->RunEnded() || !run->isVisible(); }), "the nest did not end");
+            Expect(run && WaitUntil([run] { return run->RunEnded() || !run->isVisible(); }),
+                   "the nest did not end");
             Expect(!run->AbortedNest(), "the nest was aborted");
             if (run->isVisible()) Child<QPushButton>(w, "btbtnOk")->click();
           });
@@ -244,7 +248,8 @@ class Session {
         top = std::max(top, word.Box.bottom());
     double right = 0;
     for (const PdfWord& word : words)
-      if (word.Box.top() > top && word.Box.bottom() < table->Box.top()) right = std::max(right, word.Box.right());
+      if (word.Box.top() > top && word.Box.bottom() < table->Box.top())
+        right = std::max(right, word.Box.right());
     Save(PagePart(PdfPage(pdf, page, kSheetDotsPerInch), kSheetDotsPerInch,
                   QRectF(QPointF(0, top + 4), QPointF(right + 24, table->Box.top() - 4))),
          "nest.png");

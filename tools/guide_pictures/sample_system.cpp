@@ -20,8 +20,8 @@ void InstallSampleSystem(const std::string& work, const std::string& folder) {
   const std::string standIn = work + "/program";
   SaveFileAtomically(standIn, "#!/bin/sh\n");
   const std::string media = work + "/media";
-  WriteInstallationMedia({standIn, standIn, standIn, standIn, standIn, standIn}, {"<html></html>", "%PDF-1.4\n", {}},
-                         "<svg/>", media);
+  WriteInstallationMedia({standIn, standIn, standIn, standIn, standIn, standIn},
+                         {"<html></html>", "%PDF-1.4\n", {}}, "<svg/>", media);
   if (InstallNewSystemUnattended(media, folder) != 0) throw KvError("The sample system was not installed.");
   WriteSiteInformation(folder, {"Ridgeback Steel Works", "12 Mill Lane", "Harlow Springs, PA 17032",
                                 "(717) 555-0142", "(717) 555-0143"});
@@ -33,7 +33,8 @@ void WriteQuietUserSettings(const std::string& systemFolder) {
   const std::string settings =
       UserSettingsFolderFor(systemFolder, user, VolumeSerialOfDrive(GetWindowsDriveLetter(), true));
   std::filesystem::create_directories(settings);
-  std::filesystem::permissions(settings, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  std::filesystem::permissions(settings, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
   SaveFileAtomically(settings + "/" + kAppStateFileLeafName,
                      "frmMain-Boolean-DoNotPopUpStyleChooserAutomatically=True\r\n"
                      "frmMain-Boolean-HideNoOpenJobInformationDialog=True\r\n");

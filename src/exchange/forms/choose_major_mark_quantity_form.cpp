@@ -17,18 +17,25 @@ constexpr char kFormName[] = "frmChooseMajorMarkQuantityExport";
 constexpr char kSettingName[] = "ExportMasterShipperQuantityRepeatedly";
 
 std::string ExplanationText() {
-  return "If a major mark has a quantity of (2) or more, that quantity can be exported in a couple different ways." +
+  return "If a major mark has a quantity of (2) or more, that quantity can be exported in a couple different "
+         "ways." +
          DoubleLineBreak +
-         "One possibility is to export the entire quantity on a single line.  If mark 1B1 has a quantity of (5), "
+         "One possibility is to export the entire quantity on a single line.  If mark 1B1 has a quantity of "
+         "(5), "
          "it will be exported as one line showing 1B1 with quantity (5)." +
          DoubleLineBreak +
-         "The other option is to export multiple lines all having quantity (1).  In keeping with the example of "
-         "mark 1B1 having a quantity of (5), this choice causes the 1B1 line to be exported (5) times with each of "
+         "The other option is to export multiple lines all having quantity (1).  In keeping with the example "
+         "of "
+         "mark 1B1 having a quantity of (5), this choice causes the 1B1 line to be exported (5) times with "
+         "each of "
          "those lines listing the quantity as (1)." +
          DoubleLineBreak +
-         "When exporting assemblies to produce a Q-A/Q-C Traveler, the first option assumes you'll be assigning "
-         "the same fabrication status to all items with the same major mark.  The second choice allows you to "
-         "assign different statuses to items' individual assemblies even though they have the same major mark." +
+         "When exporting assemblies to produce a Q-A/Q-C Traveler, the first option assumes you'll be "
+         "assigning "
+         "the same fabrication status to all items with the same major mark.  The second choice allows you "
+         "to "
+         "assign different statuses to items' individual assemblies even though they have the same major "
+         "mark." +
          DoubleLineBreak + "Please select the desired export method, and click Ok.";
 }
 
@@ -42,8 +49,9 @@ TfrmChooseMajorMarkQuantityExport::TfrmChooseMajorMarkQuantityExport(QWidget* pa
   lblExplanation_->setObjectName(QStringLiteral("lblExplanation"));
   lblExplanation_->setWordWrap(true);
   rbSingleLine_ = new QRadioButton(
-      QStringLiteral("Export a single line representing the entire quantity (e.g., 3 main members exported on one "
-                     "line with quantity 3)"),
+      QStringLiteral(
+          "Export a single line representing the entire quantity (e.g., 3 main members exported on one "
+          "line with quantity 3)"),
       this);
   rbSingleLine_->setObjectName(QStringLiteral("rbSingleLine"));
   rbIndividualLines_ = new QRadioButton(

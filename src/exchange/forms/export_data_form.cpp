@@ -42,7 +42,8 @@ const char* const kMethodCaptions[] = {
     "Tilde (~) delimiter, no text qualifier.",
     "CSV, comma delimiter, quote text qualifier.  Commas in job data are left intact; quotes in job data get "
     "doubled.",
-    "CSV, comma delimiter, quote text qualifier.  Commas and quotes in job data are left intact without doubling "
+    "CSV, comma delimiter, quote text qualifier.  Commas and quotes in job data are left intact without "
+    "doubling "
     "quotes.",
     "CSV, comma delimiter, quote text qualifier.  Commas and quotes in job data are converted to spaces.",
     "CSV, comma delimiter, no text qualifier.  Commas in job data are converted to spaces.",
@@ -53,20 +54,28 @@ std::string DelimiterExplanation() {
   return "A \"delimiter\" character simply separates each field of the text file from the next.  This system "
          "supports tilde (~), tab, comma and semicolon delimiters." +
          DoubleLineBreak +
-         "A \"text qualifier\" is an optional character marking the beginning and end of a text field.  Since it "
-         "encapsulates a field, the text qualifier is sometimes referred to as an \"encapsulator.\"  It allows job "
-         "data to contain the delimiter character without that character accidentally being considered a field "
-         "separator.  A quote mark is the most common text qualifier and is the only one supported here.  If a "
+         "A \"text qualifier\" is an optional character marking the beginning and end of a text field.  "
+         "Since it "
+         "encapsulates a field, the text qualifier is sometimes referred to as an \"encapsulator.\"  It "
+         "allows job "
+         "data to contain the delimiter character without that character accidentally being considered a "
+         "field "
+         "separator.  A quote mark is the most common text qualifier and is the only one supported here.  If "
+         "a "
          "quote mark happens to be in the job data, most applications (such as Excel) expect the quote to be "
-         "doubled (two adjacent quotes) in the text file to indicate that the quote is part of the data and is "
+         "doubled (two adjacent quotes) in the text file to indicate that the quote is part of the data and "
+         "is "
          "not a text qualifier." +
          DoubleLineBreak +
          "The tilde (~) makes an excellent delimiter since it rarely occurs in English job data.  The tab "
-         "character is also an excellent delimiter since it never occurs in job data.  No text qualifier quote "
+         "character is also an excellent delimiter since it never occurs in job data.  No text qualifier "
+         "quote "
          "is thus needed when using either of those delimiters." +
          DoubleLineBreak +
-         "The term \"Comma Separated Values\" (CSV) means that a comma is the delimiter.  By itself, a comma is "
-         "not a good delimiter since it is likely to occur in job data.  Used in conjunction with a quote as a "
+         "The term \"Comma Separated Values\" (CSV) means that a comma is the delimiter.  By itself, a comma "
+         "is "
+         "not a good delimiter since it is likely to occur in job data.  Used in conjunction with a quote as "
+         "a "
          "text qualifier, however, the comma works quite well, and the pair is a very common combination." +
          DoubleLineBreak +
          "Various combinations of delimiter and text qualifier characters are listed below.  The first (3) "
@@ -97,9 +106,10 @@ TExportDataForm::TExportDataForm(const OpenJob& openJob, QWidget* parent)
 
   auto* fileGroup = new QGroupBox(QStringLiteral("File Name"), this);
   lblIncludePath_ = new QLabel(
-      QStringLiteral("Include path information when specifying a file name.  For example, /home/user/Test.Txt "
-                     "should be used rather than simply Test.Txt.  Click the \"Browse Files\" button to view all "
-                     "drives, directories and files."),
+      QStringLiteral(
+          "Include path information when specifying a file name.  For example, /home/user/Test.Txt "
+          "should be used rather than simply Test.Txt.  Click the \"Browse Files\" button to view all "
+          "drives, directories and files."),
       fileGroup);
   lblIncludePath_->setWordWrap(true);
   auto* lblFile = new QLabel(QStringLiteral("File to Receive Exported Job:"), fileGroup);
@@ -240,9 +250,9 @@ bool TExportDataForm::RunExport() {
     const TExportJobSettings settings = ReadExportJobSettings(
         openJob_.RootDir, job.Folder.Index, job.Job.Index, openJob_.Shipping.JobUsesNormalPieceMarkScheme);
     // Cancel is pressed between the blocks of lines.
-    const TExportOutcome outcome =
-        ExportJobToDelimitedFile(openJob_.RootDir, job.Folder.Index, job.Job.Index, settings, FileName, options,
-                                 [](int, int) { QCoreApplication::processEvents(); }, &cancel_);
+    const TExportOutcome outcome = ExportJobToDelimitedFile(
+        openJob_.RootDir, job.Folder.Index, job.Job.Index, settings, FileName, options,
+        [](int, int) { QCoreApplication::processEvents(); }, &cancel_);
     switch (outcome) {
       case TExportOutcome::Written:
         ShowInformationMessage(kExportSucceededMessage);
@@ -272,7 +282,8 @@ void TExportDataForm::reject() {
   btnCancelClick();
 }
 
-void RunDelimitedExportCommand(const OpenJob& openJob, QWidget* parent, bool masterShipper, bool alphaSorted) {
+void RunDelimitedExportCommand(const OpenJob& openJob, QWidget* parent, bool masterShipper,
+                               bool alphaSorted) {
   bool repeated = false;
   if (masterShipper) {
     TfrmChooseMajorMarkQuantityExport choice(parent);

@@ -44,16 +44,22 @@ QPushButton* Button(QWidget* parent, const char* caption, const char* name) {
 }
 
 std::string StandardizationText() {
-  return "Plate and Checkered Plate descriptions are normally expressed as thickness x width such that the thickness "
-         "is the smaller of the dimensions.  That convention is applied nearly universally; there are few cases in "
+  return "Plate and Checkered Plate descriptions are normally expressed as thickness x width such that the "
+         "thickness "
+         "is the smaller of the dimensions.  That convention is applied nearly universally; there are few "
+         "cases in "
          "which a width x thickness format is used for Plates and Checkered Plates." +
          DoubleLineBreak +
-         "Standard nomenclature for Bar descriptions places the width before the thickness.  That is, the smaller "
-         "dimension is to be last, and the format is width x thickness.  Although the reverse format of thickness x "
+         "Standard nomenclature for Bar descriptions places the width before the thickness.  That is, the "
+         "smaller "
+         "dimension is to be last, and the format is width x thickness.  Although the reverse format of "
+         "thickness x "
          "width is also commonly encountered, width x thickness is the technically-correct Bar format." +
          DoubleLineBreak +
-         "During import, descriptions of Plates, Checkered Plates and Bars can be automatically checked for standard "
-         "description order, and that order can be reversed if necessary.  Whether automatic checking and reversal "
+         "During import, descriptions of Plates, Checkered Plates and Bars can be automatically checked for "
+         "standard "
+         "description order, and that order can be reversed if necessary.  Whether automatic checking and "
+         "reversal "
          "occurs depends on the options you choose below:";
 }
 
@@ -82,16 +88,18 @@ TImportData::TImportData(std::string dataRoot, TAppStateList& settings, QWidget*
   setObjectName(QStringLiteral("ImportData"));
   setWindowTitle(QStringLiteral("Import External Data"));
   setModal(true);
-  auto* intro = WrappedLabel(this,
-                             "In order for a data file to be imported, it must be in the format expected by the "
-                             "External Data Interface.  Refer to the External Data Interface chapter of the User's "
-                             "Guide for more information.",
-                             "lblIntro");
-  auto* pathHint = WrappedLabel(this,
-                                "Include path information when typing a file name.  For example, "
-                                "/home/shop/Morvane/Sample.Txt should be specified rather than simply Sample.Txt.  "
-                                "Click the \"Browse Files\" button to most easily select a file.",
-                                "lblPathHint");
+  auto* intro =
+      WrappedLabel(this,
+                   "In order for a data file to be imported, it must be in the format expected by the "
+                   "External Data Interface.  Refer to the External Data Interface chapter of the User's "
+                   "Guide for more information.",
+                   "lblIntro");
+  auto* pathHint =
+      WrappedLabel(this,
+                   "Include path information when typing a file name.  For example, "
+                   "/home/shop/Morvane/Sample.Txt should be specified rather than simply Sample.Txt.  "
+                   "Click the \"Browse Files\" button to most easily select a file.",
+                   "lblPathHint");
   edtFileName_ = new QLineEdit(this);
   edtFileName_->setObjectName(QStringLiteral("edtFileName"));
   // No length limit: Qt's limit would also cut a name the program puts in
@@ -103,12 +111,14 @@ TImportData::TImportData(std::string dataRoot, TAppStateList& settings, QWidget*
   auto* group = new QGroupBox(QStringLiteral("Standardization of Plate and Bar Descriptions"), this);
   group->setObjectName(QStringLiteral("grpStandardization"));
   auto* groupText = WrappedLabel(group, StandardizationText(), "lblStandardization");
-  cbPlate_ = new QCheckBox(QStringLiteral("Place Plate thicknesses before widths in a thickness x width order"), group);
+  cbPlate_ = new QCheckBox(
+      QStringLiteral("Place Plate thicknesses before widths in a thickness x width order"), group);
   cbPlate_->setObjectName(QStringLiteral("cbPlate"));
   cbCheckeredPlate_ = new QCheckBox(
       QStringLiteral("Place Checkered Plate thicknesses before widths in a thickness x width order"), group);
   cbCheckeredPlate_->setObjectName(QStringLiteral("cbCheckeredPlate"));
-  cbBar_ = new QCheckBox(QStringLiteral("Place Bar widths before thicknesses in a width x thickness order"), group);
+  cbBar_ = new QCheckBox(QStringLiteral("Place Bar widths before thicknesses in a width x thickness order"),
+                         group);
   cbBar_->setObjectName(QStringLiteral("cbBar"));
   cbPlate_->setChecked(true);
   cbCheckeredPlate_->setChecked(true);
@@ -159,9 +169,9 @@ void TImportData::btnBrowseClick() {
   std::string start = std::filesystem::path(typed).parent_path().string();
   if (start.empty() || !std::filesystem::is_directory(start)) start = dataRoot_;
   // "*" and not "*.*": on Linux many files (a detailer's "bom") have no extension.
-  const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Select File To Import"),
-                                                      AnsiToQString(start),
-                                                      QStringLiteral("All Files (*);;Text Files (*.Txt *.txt)"));
+  const QString chosen =
+      QFileDialog::getOpenFileName(this, QStringLiteral("Select File To Import"), AnsiToQString(start),
+                                   QStringLiteral("All Files (*);;Text Files (*.Txt *.txt)"));
   if (chosen.isEmpty()) return;
   edtFileName_->setText(chosen);
   btnImport_->setEnabled(true);
@@ -201,31 +211,36 @@ TfrmImportDefaultSequence::TfrmImportDefaultSequence(const std::string& defaultS
   setObjectName(QStringLiteral("frmImportDefaultSequence"));
   setWindowTitle(QStringLiteral("Default Sequence During Import"));
   setModal(true);
-  auto* applied = WrappedLabel(this, "The following default sequence has been applied to this job:", "lblApplied");
+  auto* applied =
+      WrappedLabel(this, "The following default sequence has been applied to this job:", "lblApplied");
   auto* sequence = new QLabel(AnsiToQString(defaultSequence), this);
   sequence->setObjectName(QStringLiteral("lblDefaultSequence"));
-  auto* choices = WrappedLabel(this,
-                               "You may decide whether to apply this sequence upon importing items that do not "
-                               "explicitly contain a sequence field.  Here are your choices:",
-                               "lblChoices");
+  auto* choices =
+      WrappedLabel(this,
+                   "You may decide whether to apply this sequence upon importing items that do not "
+                   "explicitly contain a sequence field.  Here are your choices:",
+                   "lblChoices");
   rbApply_ = new QRadioButton(this);
   rbApply_->setObjectName(QStringLiteral("rbApply"));
   rbIgnore_ = new QRadioButton(this);
   rbIgnore_->setObjectName(QStringLiteral("rbIgnore"));
-  auto* applyText = new ChoiceText(rbApply_,
-                                 "The default sequence will automatically be applied to each item as it is imported "
-                                 "unless the item already contains sequence information.  Of course, if an item "
-                                 "explicitly contains sequence information, that sequence will override the default "
-                                 "during the import.");
-  auto* ignoreText = new ChoiceText(rbIgnore_,
-                                  "The default sequence will be ignored during the import session.  If an item "
-                                  "contains sequence info, it will be imported using that sequence.  However, if an "
-                                  "item does not contain such info, it will be imported with a blank sequence.");
+  auto* applyText =
+      new ChoiceText(rbApply_,
+                     "The default sequence will automatically be applied to each item as it is imported "
+                     "unless the item already contains sequence information.  Of course, if an item "
+                     "explicitly contains sequence information, that sequence will override the default "
+                     "during the import.");
+  auto* ignoreText =
+      new ChoiceText(rbIgnore_,
+                     "The default sequence will be ignored during the import session.  If an item "
+                     "contains sequence info, it will be imported using that sequence.  However, if an "
+                     "item does not contain such info, it will be imported with a blank sequence.");
   rbApply_->setChecked(true);
   auto* ok = Button(this, "Ok", "btnOk");
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(this, &QDialog::finished, this, [this] { ApplyDefaultSequenceToImportedItems = rbApply_->isChecked(); });
+  connect(this, &QDialog::finished, this,
+          [this] { ApplyDefaultSequenceToImportedItems = rbApply_->isChecked(); });
   auto* applyRow = new QHBoxLayout;
   applyRow->addWidget(rbApply_, 0, Qt::AlignTop);
   applyRow->addWidget(applyText, 1);
@@ -250,28 +265,33 @@ TfrmImportHandleBadItem::TfrmImportHandleBadItem(QWidget* parent)
   setObjectName(QStringLiteral("frmImportHandleBadItem"));
   setWindowTitle(QStringLiteral("Import Error"));
   setModal(true);
-  auto* intro = WrappedLabel(this,
-                             "An item was not able to be imported.  You can now decide whether a placeholder will be "
-                             "added to the list and whether the import operation should be aborted.",
-                             "lblIntro");
+  auto* intro =
+      WrappedLabel(this,
+                   "An item was not able to be imported.  You can now decide whether a placeholder will be "
+                   "added to the list and whether the import operation should be aborted.",
+                   "lblIntro");
   auto* placeholder = new QGroupBox(QStringLiteral("Placeholder "), this);
   auto* placeholderText = WrappedLabel(
       placeholder,
-      "A Miscellaneous Item can optionally be inserted into the list at the position at which the erroneous item "
-      "would have been imported.  This serves as a placeholder that later allows you to easily find the position "
+      "A Miscellaneous Item can optionally be inserted into the list at the position at which the erroneous "
+      "item "
+      "would have been imported.  This serves as a placeholder that later allows you to easily find the "
+      "position "
       "where a manual correction should be made.  The placeholder can of course be deleted after that manual "
       "correction is made.",
       "lblPlaceholder");
-  cbAddPlaceHolderItem = new QCheckBox(QStringLiteral("Insert a Miscellaneous Item as placeholder"), placeholder);
+  cbAddPlaceHolderItem =
+      new QCheckBox(QStringLiteral("Insert a Miscellaneous Item as placeholder"), placeholder);
   cbAddPlaceHolderItem->setObjectName(QStringLiteral("cbAddPlaceHolderItem"));
   auto* placeholderLayout = new QVBoxLayout(placeholder);
   placeholderLayout->addWidget(placeholderText);
   placeholderLayout->addWidget(cbAddPlaceHolderItem);
   auto* goOn = new QGroupBox(QStringLiteral("Continue / Abort"), this);
-  auto* goOnText = WrappedLabel(goOn,
-                                "Aborting the rest of the import is recommended only when every (or nearly every) "
-                                "item has been rejected due to errors.",
-                                "lblContinue");
+  auto* goOnText =
+      WrappedLabel(goOn,
+                   "Aborting the rest of the import is recommended only when every (or nearly every) "
+                   "item has been rejected due to errors.",
+                   "lblContinue");
   rbContinueImport = new QRadioButton(QStringLiteral("Continue Importing Items"), goOn);
   rbContinueImport->setObjectName(QStringLiteral("rbContinueImport"));
   rbCancelImport = new QRadioButton(QStringLiteral("Cancel Import"), goOn);

@@ -80,7 +80,8 @@ class TfrmAskWhetherToCancelKISSImportWhenMorvaneAvailable final : public QDialo
   Q_OBJECT
 
  public:
-  TfrmAskWhetherToCancelKISSImportWhenMorvaneAvailable(const std::string& userMessage, QWidget* parent = nullptr);
+  TfrmAskWhetherToCancelKISSImportWhenMorvaneAvailable(const std::string& userMessage,
+                                                       QWidget* parent = nullptr);
   bool CancelKISSImport = false;
   QCheckBox* cbHideDialogInFuture;
 };

@@ -18,8 +18,10 @@
 
 namespace kv {
 
-TfrmImportErrorSummary::TfrmImportErrorSummary(const std::string& report, std::string dataRoot, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), dataRoot_(std::move(dataRoot)) {
+TfrmImportErrorSummary::TfrmImportErrorSummary(const std::string& report, std::string dataRoot,
+                                               QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      dataRoot_(std::move(dataRoot)) {
   setObjectName(QStringLiteral("frmImportErrorSummary"));
   setWindowTitle(QStringLiteral("Import Error Summary"));
   setModal(true);
@@ -66,17 +68,20 @@ bool TfrmImportErrorSummary::Save(const std::string& fileName, const std::string
 
 void TfrmImportErrorSummary::btnOpenWithTextEditorClick() {
   if (ErrorSummaryFileName_.empty()) {
-    ErrorSummaryFileName_ = GeneratedImportSummaryFileName(dataRoot_, ImportFileName, CurrentClock().LocalNow());
+    ErrorSummaryFileName_ =
+        GeneratedImportSummaryFileName(dataRoot_, ImportFileName, CurrentClock().LocalNow());
     FilenameWasAutomaticallyGenerated_ = true;
   }
   if (!IsTxtFileName(ErrorSummaryFileName_)) {
     ShowErrorMessage(
-        "Sorry...this function only works with files having an extension of .Txt.  Save the file under a new name "
+        "Sorry...this function only works with files having an extension of .Txt.  Save the file under a new "
+        "name "
         "with the proper .Txt extension, and try again.");
     return;
   }
   if (!Save(ErrorSummaryFileName_, "A file error prevented the import summary from being saved to " +
-                                       ErrorSummaryFileName_ + ".  It thus cannot be opened with a text editor."))
+                                       ErrorSummaryFileName_ +
+                                       ".  It thus cannot be opened with a text editor."))
     return;
   QCoreApplication::processEvents();
   if (OpenInTextViewer)
@@ -113,11 +118,12 @@ void TfrmImportErrorSummary::btnSaveAsTextFileClick() {
   ErrorSummaryFileName_ = chosen;
   Save(chosen, "A file error prevented the import summary from being saved to " + chosen + ".");
   if (!generated.empty() && generated != chosen &&
-      AskYesNo("The file " + generated +
-               " was automatically generated so that the summary could be opened in a text editor.  Now that you "
-               "have saved the summary as " +
-               chosen + ", the auto-generated file is probably not needed.  Would you like to delete " + generated +
-               " at this time?"))
+      AskYesNo(
+          "The file " + generated +
+          " was automatically generated so that the summary could be opened in a text editor.  Now that you "
+          "have saved the summary as " +
+          chosen + ", the auto-generated file is probably not needed.  Would you like to delete " +
+          generated + " at this time?"))
     DeleteFileIfPresent(generated, true);
   QCoreApplication::processEvents();
 }
@@ -126,7 +132,8 @@ void TfrmImportErrorSummary::done(int result) {
   if (FilenameWasAutomaticallyGenerated_) {
     FilenameWasAutomaticallyGenerated_ = false;
     if (AskYesNo("The file " + ErrorSummaryFileName_ +
-                 " was automatically generated so that the summary could be opened in a text editor.  Would you like "
+                 " was automatically generated so that the summary could be opened in a text editor.  Would "
+                 "you like "
                  "to delete the file at this time?"))
       DeleteFileIfPresent(ErrorSummaryFileName_, true);
   }

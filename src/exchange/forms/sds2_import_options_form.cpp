@@ -16,22 +16,32 @@ namespace {
 using Mode = TSDS2MajorMarkCorrectionMode;
 
 std::string UpperText() {
-  return "Some detailing systems such as Design Data's SDS/2 can be configured to use identical major marks for the "
-         "Main Member and the first \"real\" item below it.  The first line is a Main Member; it is nothing more "
-         "than a textual heading.  The second line represents an actual item.  Both marks are identical, and both "
-         "are major marks.  That causes a problem for systems such as Kelvatro which expect only detail marks to "
-         "follow a Main Member, and it prevents Kelvatro's Production-Control Module from being able to produce "
+  return "Some detailing systems such as Design Data's SDS/2 can be configured to use identical major marks "
+         "for the "
+         "Main Member and the first \"real\" item below it.  The first line is a Main Member; it is nothing "
+         "more "
+         "than a textual heading.  The second line represents an actual item.  Both marks are identical, and "
+         "both "
+         "are major marks.  That causes a problem for systems such as Kelvatro which expect only detail "
+         "marks to "
+         "follow a Main Member, and it prevents Kelvatro's Production-Control Module from being able to "
+         "produce "
          "Shipping Lists, Shipping Tickets, etc." +
          DoubleLineBreak +
-         "This situation is discussed in the Production-Control chapter of the Help menu.  It has been detected "
-         "during the current import, and you can now choose the proper course of action to automatically take for "
+         "This situation is discussed in the Production-Control chapter of the Help menu.  It has been "
+         "detected "
+         "during the current import, and you can now choose the proper course of action to automatically "
+         "take for "
          "the remainder of this import:";
 }
 
 const char kLowerText[] =
-    "Most fabricating companies will probably opt for the first choice since it allows shop personnel to see the "
-    "major piece mark as belonging to an actual item.  Although probably a less common choice, some users might "
-    "want the second option so as to not jettison the Main Member heading line.  Either of those first two options "
+    "Most fabricating companies will probably opt for the first choice since it allows shop personnel to see "
+    "the "
+    "major piece mark as belonging to an actual item.  Although probably a less common choice, some users "
+    "might "
+    "want the second option so as to not jettison the Main Member heading line.  Either of those first two "
+    "options "
     "automatically puts the material list into a Kelvatro-compatible format as the items are imported.";
 
 }  // namespace
@@ -52,15 +62,18 @@ TfrmSDS2ImportOptions::TfrmSDS2ImportOptions(QWidget* parent)
     });
     return button;
   };
-  rbDeleteMainMember_ = radio("rbDeleteMainMember",
-                              "Delete the Main Member heading line while retaining the actual item beneath it as long "
-                              "as both lines have the exact same quantity.",
-                              Mode::DeleteMajorMarkIfQuantitiesMatch);
-  rbChangeActualItemToLowerCase_ = radio("rbChangeActualItemToLowerCase",
-                                         "Keep both the Main Member heading line and the actual item beneath it, but "
-                                         "change the second piece mark to lower case.",
-                                         Mode::ConvertMarkOfActualMarkToLowerCase);
-  rbDoNothing_ = radio("rbDoNothing", "Make no adjustments; import the material list as-is.", Mode::DoNothing);
+  rbDeleteMainMember_ =
+      radio("rbDeleteMainMember",
+            "Delete the Main Member heading line while retaining the actual item beneath it as long "
+            "as both lines have the exact same quantity.",
+            Mode::DeleteMajorMarkIfQuantitiesMatch);
+  rbChangeActualItemToLowerCase_ =
+      radio("rbChangeActualItemToLowerCase",
+            "Keep both the Main Member heading line and the actual item beneath it, but "
+            "change the second piece mark to lower case.",
+            Mode::ConvertMarkOfActualMarkToLowerCase);
+  rbDoNothing_ =
+      radio("rbDoNothing", "Make no adjustments; import the material list as-is.", Mode::DoNothing);
   lblLower_ = new QLabel(QString::fromLatin1(kLowerText), this);
   lblLower_->setObjectName(QStringLiteral("lblLower"));
   lblLower_->setWordWrap(true);
@@ -86,10 +99,14 @@ TfrmSDS2ImportOptions::TfrmSDS2ImportOptions(QWidget* parent)
 
 QRadioButton* TfrmSDS2ImportOptions::Button(TSDS2MajorMarkCorrectionMode mode) const {
   switch (mode) {
-    case Mode::DeleteMajorMarkIfQuantitiesMatch: return rbDeleteMainMember_;
-    case Mode::ConvertMarkOfActualMarkToLowerCase: return rbChangeActualItemToLowerCase_;
-    case Mode::DoNothing: return rbDoNothing_;
-    default: return nullptr;
+    case Mode::DeleteMajorMarkIfQuantitiesMatch:
+      return rbDeleteMainMember_;
+    case Mode::ConvertMarkOfActualMarkToLowerCase:
+      return rbChangeActualItemToLowerCase_;
+    case Mode::DoNothing:
+      return rbDoNothing_;
+    default:
+      return nullptr;
   }
 }
 

@@ -51,7 +51,8 @@ QLabel* TextLabel(QWidget* parent, const char* name, const QString& text, bool i
 }  // namespace
 
 TfrmMain::TfrmMain(Environment environment, QWidget* parent)
-    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), environment_(std::move(environment)) {
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      environment_(std::move(environment)) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Loader"));
   setFixedSize(kWidth, kHeight);

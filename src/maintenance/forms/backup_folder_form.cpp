@@ -24,8 +24,10 @@ namespace kv {
 namespace {
 
 const char* const kInstructions1 =
-    "This function allows you to back up one Kelvatro job folder at a time.  All jobs in the folder are backed up to\n"
-    "an archive named OruXY.Morvane.  You can specify below the job folder to back up as well as the destination of "
+    "This function allows you to back up one Kelvatro job folder at a time.  All jobs in the folder are "
+    "backed up to\n"
+    "an archive named OruXY.Morvane.  You can specify below the job folder to back up as well as the "
+    "destination of "
     "the OruXY.Morvane\narchive.";
 const char* const kInstructions2 =
     "Click the Browse button below if you want to select a different directory as the destination for the "
@@ -33,7 +35,8 @@ const char* const kInstructions2 =
 
 }  // namespace
 
-TfrmBackup1::TfrmBackup1(const std::string& dataRoot, QWidget* parent) : QDialog(parent), dataRoot_(dataRoot) {
+TfrmBackup1::TfrmBackup1(const std::string& dataRoot, QWidget* parent)
+    : QDialog(parent), dataRoot_(dataRoot) {
   setObjectName(QStringLiteral("frmBackup1"));
   setWindowTitle(QStringLiteral("Backup Folder"));
   lblInstructions1_ = new QLabel(QString::fromLatin1(kInstructions1), this);

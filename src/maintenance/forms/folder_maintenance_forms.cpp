@@ -30,7 +30,8 @@ std::string SelectedText(const QComboBox& comboBox) { return QStringToAnsi(combo
 
 }  // namespace
 
-TRenameFolderForm::TRenameFolderForm(const std::string& dataRoot, TFolderAndJobCombo& openJob, QWidget* parent)
+TRenameFolderForm::TRenameFolderForm(const std::string& dataRoot, TFolderAndJobCombo& openJob,
+                                     QWidget* parent)
     : QDialog(parent), dataRoot_(dataRoot), openJob_(openJob) {
   setObjectName(QStringLiteral("RenameFolderForm"));
   setWindowTitle(QStringLiteral("Rename Folder"));
@@ -92,7 +93,8 @@ void TRenameFolderForm::bRenameClick() {
   eNewFolderName_->setFocus();
 }
 
-TDeleteFolderForm::TDeleteFolderForm(const std::string& dataRoot, const TFolderAndJobCombo& openJob, QWidget* parent)
+TDeleteFolderForm::TDeleteFolderForm(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
+                                     QWidget* parent)
     : QDialog(parent), dataRoot_(dataRoot), openJob_(openJob) {
   setObjectName(QStringLiteral("DeleteFolderForm"));
   setWindowTitle(QStringLiteral("Delete Folder"));

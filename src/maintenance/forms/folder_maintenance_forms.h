@@ -49,7 +49,8 @@ class TDeleteFolderForm final : public QDialog {
   Q_OBJECT
 
  public:
-  TDeleteFolderForm(const std::string& dataRoot, const TFolderAndJobCombo& openJob, QWidget* parent = nullptr);
+  TDeleteFolderForm(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
+                    QWidget* parent = nullptr);
 
   QComboBox* Folders() const { return cbFolders_; }
   void bDeleteClick();

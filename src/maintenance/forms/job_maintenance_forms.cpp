@@ -165,7 +165,8 @@ void TRenameJobForm::bRenameJobClick() {
     const int folder = GetSelectedFolderIndex(*cbFolders_);
     const int job = GetSelectedJobIndex(*cbJobs_);
     if (RenameJobOfFolder(dataRoot_, folder, QStringToAnsi(cbFolders_->currentText()), job,
-                          QStringToAnsi(cbJobs_->currentText()), QStringToAnsi(eNewJobName_->text()), openJob_)) {
+                          QStringToAnsi(cbJobs_->currentText()), QStringToAnsi(eNewJobName_->text()),
+                          openJob_)) {
       eNewJobName_->clear();
       selectedJob_ = job;
     }
@@ -177,7 +178,8 @@ void TRenameJobForm::bRenameJobClick() {
   jobListBusy_ = false;
 }
 
-TDeleteJobForm::TDeleteJobForm(const std::string& dataRoot, const TFolderAndJobCombo& openJob, QWidget* parent)
+TDeleteJobForm::TDeleteJobForm(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
+                               QWidget* parent)
     : JobMaintenanceFormBase(dataRoot, parent), openJob_(openJob) {
   setObjectName(QStringLiteral("DeleteJobForm"));
   setWindowTitle(QStringLiteral("Delete Job"));

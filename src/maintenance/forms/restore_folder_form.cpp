@@ -41,7 +41,8 @@ const char* const kInstructions2 =
 
 }  // namespace
 
-TfrmRestore1::TfrmRestore1(const std::string& dataRoot, QWidget* parent) : QDialog(parent), dataRoot_(dataRoot) {
+TfrmRestore1::TfrmRestore1(const std::string& dataRoot, QWidget* parent)
+    : QDialog(parent), dataRoot_(dataRoot) {
   setObjectName(QStringLiteral("frmRestore1"));
   setWindowTitle(QStringLiteral("Restore Folder"));
   lblInstructions1_ = new QLabel(QString::fromLatin1(kInstructions1), this);
@@ -110,10 +111,9 @@ void TfrmRestore1::showEvent(QShowEvent* event) {
 void TfrmRestore1::btnBrowseClick() {
   const std::string backups = BackupsFolderPath(dataRoot_);
   const QString start = AnsiToQString(FolderExists(backups) ? backups : dataRoot_);
-  const QString chosen =
-      QFileDialog::getOpenFileName(this, QStringLiteral("Choose archive to restore..."), start,
-                                   QStringLiteral("Oru Backup Archives (*.Morvane *.MORVANE *.morvane)"), nullptr,
-                                   QFileDialog::ReadOnly);
+  const QString chosen = QFileDialog::getOpenFileName(
+      this, QStringLiteral("Choose archive to restore..."), start,
+      QStringLiteral("Oru Backup Archives (*.Morvane *.MORVANE *.morvane)"), nullptr, QFileDialog::ReadOnly);
   if (!chosen.isEmpty()) ChooseArchive(QStringToAnsi(chosen));
 }
 
@@ -169,16 +169,19 @@ void TfrmRestore1::btnRestoreClick() {
   QPointer<QLabel> label(GaugeLabel_);
   control.PhaseChanged = [label](RestorePhase phase) {
     QMetaObject::invokeMethod(
-        label.data(), [label, phase] {
-          if (label) label->setText(phase == RestorePhase::Testing ? QStringLiteral("Testing...")
-                                                                   : QStringLiteral("Restoring..."));
+        label.data(),
+        [label, phase] {
+          if (label)
+            label->setText(phase == RestorePhase::Testing ? QStringLiteral("Testing...")
+                                                          : QStringLiteral("Restoring..."));
         },
         Qt::QueuedConnection);
   };
   const std::string archivePath = archivePath_;
   const std::string dataRoot = dataRoot_;
   const TBackgroundOutcome<RestoreOutcome> run = RunOffGuiThread<RestoreOutcome>([&] {
-    return RestoreFolderFromArchive(archivePath, archive.DataVersion, dataRoot, folderNumber, folderName, control);
+    return RestoreFolderFromArchive(archivePath, archive.DataVersion, dataRoot, folderNumber, folderName,
+                                    control);
   });
   const RestoreOutcome outcome = run.Value.value_or(RestoreOutcome{RestoreResult::Failed, run.Error, {}});
   DeactivateGauge();

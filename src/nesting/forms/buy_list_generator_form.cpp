@@ -41,11 +41,13 @@ constexpr std::array<OptionBoxText, kBuyListOptionCount> kOptionBoxes{{
     {"cbInHouseInventoryBecomesItemRemarks", u"\u201CSource: In-House Inventory\u201D becomes item remarks"},
     {"cbTransferNonNestablesDueToInsufficientStockTransferToBuyList",
      u"Items (regardless of material type) non-nestable due to insufficient stock"},
-    {"cbCarryOriginalMarksForItemsNotNestedDueToInsufficientStock", u"Carry original items\u2019 marks and sequences"},
+    {"cbCarryOriginalMarksForItemsNotNestedDueToInsufficientStock",
+     u"Carry original items\u2019 marks and sequences"},
     {"cbTransferNonNestableLinealItemsToBuyList", u"Lineal items not processed by the Length-Nesting Module"},
     {"cbCarryOriginalMarksForItemsNotProcessedByLengthNestingModule",
      u"Carry original items\u2019 marks and sequences"},
-    {"cbTransferNonNestablePlateItemsToBuyList", u"Plate and Grating items not processed by the Plate-Nesting Module"},
+    {"cbTransferNonNestablePlateItemsToBuyList",
+     u"Plate and Grating items not processed by the Plate-Nesting Module"},
     {"cbCarryOriginalMarksForItemsNotProcessedByPlateNestingModule",
      u"Carry original items\u2019 marks and sequences"},
     {"cbTransferBoltsToBuyList", u"Bolts"},
@@ -80,49 +82,65 @@ QLabel* WrappedLabel(const QString& name, const QString& text, QWidget* parent) 
 
 QString TfrmBuyListGenerator::IntroductionText() {
   return QStringLiteral(
-             "After specifying the desired options below, click the \"Generate Buy List\" button.  That causes this "
-             "job's nested summary to be exported to the new, separate job that you just created.  That new job will "
-             "serve as a buy list for this one.  Whereas the original job is a net material list that does not "
-             "account for wasted (\"dropped\") material, the buy list is a gross list comprised of stock items and is "
+             "After specifying the desired options below, click the \"Generate Buy List\" button.  That "
+             "causes this "
+             "job's nested summary to be exported to the new, separate job that you just created.  That new "
+             "job will "
+             "serve as a buy list for this one.  Whereas the original job is a net material list that does "
+             "not "
+             "account for wasted (\"dropped\") material, the buy list is a gross list comprised of stock "
+             "items and is "
              "thus more useful when purchasing material.") +
          QStringLiteral("\n\n") +
          QStringLiteral(
-             "Once the buy list is built, you may wish to print it as a Sorted Report or as a Sorted Estimating "
+             "Once the buy list is built, you may wish to print it as a Sorted Report or as a Sorted "
+             "Estimating "
              "Report, since those reports combine identical stock items and total their weights and prices.");
 }
 
 QString TfrmBuyListGenerator::NonNestableItemsText() {
-  return QStringLiteral("Not all items are able to be nested, but they can still be transferred to the buy list.") +
+  return QStringLiteral(
+             "Not all items are able to be nested, but they can still be transferred to the buy list.") +
          QStringLiteral("\n\n") +
          QStringLiteral(
-             "Oftentimes an item is non-nestable due insufficient stock.  That is, the item would have been nestable "
+             "Oftentimes an item is non-nestable due insufficient stock.  That is, the item would have been "
+             "nestable "
              "if more and/or bigger stocks were available.") +
          QStringLiteral("\n\n") +
          QStringLiteral(
-             "Lineal material types (beams, channels, angles, bars, tubes, pipe and so on) are non-nestable when you "
+             "Lineal material types (beams, channels, angles, bars, tubes, pipe and so on) are non-nestable "
+             "when you "
              "chose not to nest lineal material types when this job was nested.") +
          QStringLiteral("\n\n") +
          QStringLiteral(
-             "Likewise plates, checkered plates and bar grating are non-nestable when only lineal material types "
+             "Likewise plates, checkered plates and bar grating are non-nestable when only lineal material "
+             "types "
              "were nested.") +
          QStringLiteral("\n\n") +
          QStringLiteral(
-             "Bolts, Miscellaneus Items and Main Members are never processed by the Nesting Modules.  These material "
+             "Bolts, Miscellaneus Items and Main Members are never processed by the Nesting Modules.  These "
+             "material "
              "types are always non-nestable.") +
          QStringLiteral("\n\n") +
          QStringLiteral(
-             "You may now specify whether different categories of non-nestable items will appear in the buy list and "
-             "- if so - whether their marks (piece marks, mill marks and remarks) and sequences get carried to the "
+             "You may now specify whether different categories of non-nestable items will appear in the buy "
+             "list and "
+             "- if so - whether their marks (piece marks, mill marks and remarks) and sequences get carried "
+             "to the "
              "buy list.");
 }
 
 std::string TfrmBuyListGenerator::ChangedOptionsQuestion() {
-  return "Changes were just made to the options that control how the buy list will be built." + DoubleLineBreak +
-         "If you choose to save the new values as defaults, they will automatically apply to any new jobs you "
-         "create from this point forward.  Existing jobs for which you've already set up job-specific buy list "
+  return "Changes were just made to the options that control how the buy list will be built." +
+         DoubleLineBreak +
+         "If you choose to save the new values as defaults, they will automatically apply to any new jobs "
+         "you "
+         "create from this point forward.  Existing jobs for which you've already set up job-specific buy "
+         "list "
          "values will not be affected." +
          DoubleLineBreak +
-         "Whether or not you save the values as the new defaults, they will be applied to the current buy list, "
+         "Whether or not you save the values as the new defaults, they will be applied to the current buy "
+         "list, "
          "and they will be saved with this particular job." +
          DoubleLineBreak + "Do you want to save the changes as the new default values?";
 }
@@ -162,12 +180,13 @@ TfrmBuyListGenerator::TfrmBuyListGenerator(OpenJob& openJob, QWidget* parent)
   stocks->setObjectName(QStringLiteral("gbStockSizes"));
   auto* stocksLayout = new QGridLayout(stocks);
   stocksLayout->addWidget(
-      WrappedLabel(QStringLiteral("Label3"),
-                   QStringLiteral("The nested summary contains stock sizes from supplier stock and/or in-house "
-                                  "inventory.  You may now specify whether each of these stock types will appear in "
-                                  "the buy list and, if so, whether the source of the stock (supplier or inventory) "
-                                  "will become item remarks in the buy list."),
-                   stocks),
+      WrappedLabel(
+          QStringLiteral("Label3"),
+          QStringLiteral("The nested summary contains stock sizes from supplier stock and/or in-house "
+                         "inventory.  You may now specify whether each of these stock types will appear in "
+                         "the buy list and, if so, whether the source of the stock (supplier or inventory) "
+                         "will become item remarks in the buy list."),
+          stocks),
       0, 0, 1, 2);
   stocksLayout->addWidget(box(kBuySupplierStocks), 1, 0);
   stocksLayout->addWidget(box(kBuySupplierStockRemarks), 1, 1);
@@ -190,10 +209,11 @@ TfrmBuyListGenerator::TfrmBuyListGenerator(OpenJob& openJob, QWidget* parent)
     ++row;
   }
   nonNestablesLayout->addWidget(
-      WrappedLabel(QStringLiteral("lblMainMembers"),
-                   QStringLiteral("Note: Items of type Main Member are never transferred to the buy list since they "
-                                  "are simply textual headings rather than actual items."),
-                   nonNestables),
+      WrappedLabel(
+          QStringLiteral("lblMainMembers"),
+          QStringLiteral("Note: Items of type Main Member are never transferred to the buy list since they "
+                         "are simply textual headings rather than actual items."),
+          nonNestables),
       row, 0, 1, 2);
 
   auto* camber = new QGroupBox(QStringLiteral("Camber in the Buy List"), content);
@@ -201,7 +221,8 @@ TfrmBuyListGenerator::TfrmBuyListGenerator(OpenJob& openJob, QWidget* parent)
   auto* camberLayout = new QVBoxLayout(camber);
   camberLayout->addWidget(WrappedLabel(
       QStringLiteral("Label4"),
-      QStringLiteral("You can decide whether the Camber field for beams and channels gets transferred to the buy list."),
+      QStringLiteral(
+          "You can decide whether the Camber field for beams and channels gets transferred to the buy list."),
       camber));
   camberLayout->addWidget(box(kBuySupplierStockCamber));
   camberLayout->addWidget(box(kBuyInHouseStockCamber));
@@ -277,7 +298,8 @@ void TfrmBuyListGenerator::showEvent(QShowEvent* event) {
     // As tall as what it holds, within the screen; it scrolls beyond that.
     const QWidget* content = ScrollBox1_->widget();
     const QSize need = content->sizeHint().expandedTo(content->minimumSizeHint());
-    int height = need.height() + btnGenerateBuyList_->sizeHint().height() + StatusBar_->sizeHint().height() + 51;
+    int height =
+        need.height() + btnGenerateBuyList_->sizeHint().height() + StatusBar_->sizeHint().height() + 51;
     int width = std::max(919, need.width() + 24);
     if (const QScreen* screen = this->screen()) {
       const QRect available = screen->availableGeometry();
@@ -361,10 +383,10 @@ void TfrmBuyListGenerator::Generate() {
   source.Lines = &openJob_.MaterialList;
   source.LineCount = static_cast<int>(openJob_.MaterialList.size());
   const TBuyList buyList = GenerateBuyList(source, options, [this](int type, long long total) {
-    UpdateStatusBarForSpecificTask(
-        type == 0 ? QStringLiteral("Non-nestable items are now being processed.")
-                  : AnsiToQString(MaterialTypeName(type, true, true, false)) + QStringLiteral(" now being processed."),
-        total);
+    UpdateStatusBarForSpecificTask(type == 0 ? QStringLiteral("Non-nestable items are now being processed.")
+                                             : AnsiToQString(MaterialTypeName(type, true, true, false)) +
+                                                   QStringLiteral(" now being processed."),
+                                   total);
   });
 
   statusCount_->setText(QStringLiteral("Writing %1 buy list items to files.").arg(buyList.Lines.size()));
@@ -374,7 +396,8 @@ void TfrmBuyListGenerator::Generate() {
     statusCount_->setText(QStringLiteral("Writing file ") + AnsiToQString(name) + QStringLiteral("..."));
     statusTask_->clear();
   };
-  WriteBuyListFiles(root, buyListJob.Folder.Index, buyListJob.Job.Index, buyList, CreateBuyListAnew, progress);
+  WriteBuyListFiles(root, buyListJob.Folder.Index, buyListJob.Job.Index, buyList, CreateBuyListAnew,
+                    progress);
   statusCount_->setText(QStringLiteral("The buy list is completely built."));
   statusTask_->clear();
 }

@@ -28,7 +28,8 @@ struct ClearanceBox {
   const char* name;
 };
 constexpr std::array<ClearanceBox, 4> kClearances{{
-    {"Cut Width", "The cut width indicates how much \"kerf\" for which to allow between items.", "cbCutWidth"},
+    {"Cut Width", "The cut width indicates how much \"kerf\" for which to allow between items.",
+     "cbCutWidth"},
     {"Milling Clearance",
      "The milling clearance is the amount of material to allow at each end that is ro be milled.",
      "cbMillingClearance"},
@@ -36,7 +37,8 @@ constexpr std::array<ClearanceBox, 4> kClearances{{
      "Specify the squaring clearance as the amount of material to leave for each squared end.",
      "cbSquaringClearance"},
     {"Safety Buffer",
-     "The safety buffer compensates for mill tolerances and material lost when removing the stock's mill edge.  It "
+     "The safety buffer compensates for mill tolerances and material lost when removing the stock's mill "
+     "edge.  It "
      "is subtracted from every stock length.",
      "cbSafetyBuffer"},
 }};
@@ -50,8 +52,9 @@ TfrmLengthNestingValuesEditingScreen::TfrmLengthNestingValuesEditingScreen(QWidg
   auto* stocks = new QGroupBox(QStringLiteral("Stock Lengths"), this);
   auto* stockGrid = new QGridLayout(stocks);
   stockGrid->addWidget(
-      new QLabel(QStringLiteral("Specify up to (9) stock lengths, and choose one as the Preferred Stock."), stocks), 0,
-      0, 1, 2);
+      new QLabel(QStringLiteral("Specify up to (9) stock lengths, and choose one as the Preferred Stock."),
+                 stocks),
+      0, 0, 1, 2);
   stockGrid->addWidget(new QLabel(QStringLiteral("Stock Length (feet)"), stocks), 1, 0);
   stockGrid->addWidget(new QLabel(QStringLiteral("Preferred Stock"), stocks), 1, 1);
   auto* preferredGroup = new QButtonGroup(this);
@@ -99,8 +102,9 @@ TfrmLengthNestingValuesEditingScreen::TfrmLengthNestingValuesEditingScreen(QWidg
   }
   camberGroup_ = new QGroupBox(QStringLiteral("Nesting of Cambered Items"), this);
   auto* camberText = new QLabel(
-      QStringLiteral("This option applies only to beams and channels.  It indicates whether cambered items should be "
-                     "nested.  Cambered items will be considered non-nestable if this box is left unchecked."),
+      QStringLiteral(
+          "This option applies only to beams and channels.  It indicates whether cambered items should be "
+          "nested.  Cambered items will be considered non-nestable if this box is left unchecked."),
       camberGroup_);
   camberText->setWordWrap(true);
   chkbxNestCamberedItems_ = new QCheckBox(QStringLiteral("Nest cambered beams and channels"), camberGroup_);

@@ -1,16 +1,17 @@
 // The main screen of the length-nesting values editor.
+#include "nesting/forms/length_nesting_values_forms.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QGroupBox>
-#include <QGridLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "nesting/forms/length_nesting_values_forms.h"
 #include "nesting/forms/nesting_shop_limits_form.h"
 #include "nesting/length_values_editing.h"
 #include "nesting/plate_values_editing.h"
@@ -23,14 +24,10 @@ namespace kv {
 namespace {
 
 // The trailing blanks widen the columns.
-const char* const kColumnCaptions[8] = {"Material Type   ",
-                                        "Stock Lengths                                 ",
-                                        "Preferred Stock",
-                                        "Cut Width",
-                                        "Milling Clearance",
-                                        "Squaring Clearance",
-                                        "Safety Buffer",
-                                        "Nest Camber"};
+const char* const kColumnCaptions[8] = {"Material Type   ",  "Stock Lengths                                 ",
+                                        "Preferred Stock",   "Cut Width",
+                                        "Milling Clearance", "Squaring Clearance",
+                                        "Safety Buffer",     "Nest Camber"};
 
 QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
   auto* button = new QPushButton(caption, parent);
@@ -41,8 +38,9 @@ QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
 
 }  // namespace
 
-TfrmLengthNestingValuesMainScreen::TfrmLengthNestingValuesMainScreen(const std::string& dataRoot, int folderNumber,
-                                                                     int jobNumber, QWidget* parent)
+TfrmLengthNestingValuesMainScreen::TfrmLengthNestingValuesMainScreen(const std::string& dataRoot,
+                                                                     int folderNumber, int jobNumber,
+                                                                     QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       dataRoot_(dataRoot),
       folderNumber_(folderNumber),
@@ -52,7 +50,8 @@ TfrmLengthNestingValuesMainScreen::TfrmLengthNestingValuesMainScreen(const std::
   ListView1_ = new QTableWidget(0, 8, this);
   ListView1_->setObjectName(QStringLiteral("ListView1"));
   for (int column = 0; column < 8; ++column) {
-    ListView1_->setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromLatin1(kColumnCaptions[column])));
+    ListView1_->setHorizontalHeaderItem(column,
+                                        new QTableWidgetItem(QString::fromLatin1(kColumnCaptions[column])));
   }
   ListView1_->verticalHeader()->setVisible(false);
   ListView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -110,11 +109,14 @@ TfrmLengthNestingValuesMainScreen::TfrmLengthNestingValuesMainScreen(const std::
   });
   connect(ListView1_, &QTableWidget::customContextMenuRequested, this,
           [this, popup](const QPoint& at) { popup->popup(ListView1_->viewport()->mapToGlobal(at)); });
-  connect(pmnuEditSelectedType, &QAction::triggered, this, &TfrmLengthNestingValuesMainScreen::btnEditSelectedTypeClick);
+  connect(pmnuEditSelectedType, &QAction::triggered, this,
+          &TfrmLengthNestingValuesMainScreen::btnEditSelectedTypeClick);
   connect(btnEditSelectedType_, &QPushButton::clicked, this,
           &TfrmLengthNestingValuesMainScreen::btnEditSelectedTypeClick);
-  connect(editLimits, &QPushButton::clicked, this, &TfrmLengthNestingValuesMainScreen::btnEditShopLimitsClick);
-  connect(loadDefaults, &QPushButton::clicked, this, &TfrmLengthNestingValuesMainScreen::btnLoadDefaultsClick);
+  connect(editLimits, &QPushButton::clicked, this,
+          &TfrmLengthNestingValuesMainScreen::btnEditShopLimitsClick);
+  connect(loadDefaults, &QPushButton::clicked, this,
+          &TfrmLengthNestingValuesMainScreen::btnLoadDefaultsClick);
   connect(btnOk_, &QPushButton::clicked, this, &TfrmLengthNestingValuesMainScreen::btnOkClick);
   connect(cancel, &QPushButton::clicked, this, &TfrmLengthNestingValuesMainScreen::btnCancelClick);
   btnEditSelectedType_->setEnabled(false);
@@ -169,13 +171,16 @@ void TfrmLengthNestingValuesMainScreen::LoadGrid() {
   for (int row = 0; row < kLengthNestingGridRows; ++row) {
     const std::array<std::string, 8> texts = LengthNestingGridRowTexts(values_, LengthNestingGridType(row));
     for (int column = 0; column < 8; ++column) {
-      ListView1_->setItem(row, column, new QTableWidgetItem(AnsiToQString(texts[static_cast<std::size_t>(column)])));
+      ListView1_->setItem(row, column,
+                          new QTableWidgetItem(AnsiToQString(texts[static_cast<std::size_t>(column)])));
     }
   }
   ListView1_->selectRow(rememberedRow_);
   ListView1_->setCurrentCell(rememberedRow_, 0);
-  lblAbsoluteLongestStockLengthValue_->setText(QString::number(values_.AbsoluteLongestStock / kSixteenthsPerFoot));
-  lblPreferredLongestStockLengthValue_->setText(QString::number(values_.PreferredLongestStock / kSixteenthsPerFoot));
+  lblAbsoluteLongestStockLengthValue_->setText(
+      QString::number(values_.AbsoluteLongestStock / kSixteenthsPerFoot));
+  lblPreferredLongestStockLengthValue_->setText(
+      QString::number(values_.PreferredLongestStock / kSixteenthsPerFoot));
   ListView1_->setFocus();
 }
 
@@ -233,7 +238,8 @@ void TfrmLengthNestingValuesMainScreen::btnLoadDefaultsClick() {
   if (ListView1_->currentRow() >= 0) rememberedRow_ = ListView1_->currentRow();
   try {
     TLengthNestingValues defaults = values_;
-    const LengthNestingValuesSource source = LoadLengthNestingDefaults(dataRoot_, folderNumber_, jobNumber_, defaults);
+    const LengthNestingValuesSource source =
+        LoadLengthNestingDefaults(dataRoot_, folderNumber_, jobNumber_, defaults);
     if (source == LengthNestingValuesSource::DefaultFile) {
       values_ = defaults;
       // Saved to the job only when the user confirms with Ok.

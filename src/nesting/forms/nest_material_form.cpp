@@ -63,31 +63,35 @@ TNestMaterialForm::TNestMaterialForm(OpenJob& openJob, TNestMaterialServices ser
 
   auto* kinds = new QGroupBox(QStringLiteral("Material TypesTo Nest"));
   auto* kindGroup = new QButtonGroup(this);
-  rbLinealOnly_ = Radio("rbLinealOnly", QStringLiteral("Nest only lineal types (Beams, Channels, Angles, etc.)"), kindGroup);
-  rbPlateOnly_ = Radio("rbPlateOnly",
-                       QStringLiteral("Only plate types (Plates, Checkered Plates and Bar Grating) are nested."),
-                       kindGroup);
+  rbLinealOnly_ = Radio("rbLinealOnly",
+                        QStringLiteral("Nest only lineal types (Beams, Channels, Angles, etc.)"), kindGroup);
+  rbPlateOnly_ = Radio(
+      "rbPlateOnly",
+      QStringLiteral("Only plate types (Plates, Checkered Plates and Bar Grating) are nested."), kindGroup);
   rbLinealAndPlate_ =
       Radio("rbLinealAndPlate", QStringLiteral("All types, whether lineal or plate, are nested."), kindGroup);
   auto* kindsLayout = new QVBoxLayout(kinds);
   for (QRadioButton* b : {rbLinealOnly_, rbPlateOnly_, rbLinealAndPlate_}) kindsLayout->addWidget(b);
   layout->addWidget(kinds);
 
-  auto* sources = new QGroupBox(QStringLiteral("Source of Length-Nesting Stocks (does not affect Plate-Nesting)"));
+  auto* sources =
+      new QGroupBox(QStringLiteral("Source of Length-Nesting Stocks (does not affect Plate-Nesting)"));
   auto* sourceGroup = new QButtonGroup(this);
-  rbStandardStocks_ = Radio(
-      "rbStandardStocks", QStringLiteral("Use unlimited quantities of standard stocks (don't access any inventory)"),
-      sourceGroup);
-  rbInHouseInventory_ =
-      Radio("rbInHouseInventory", QStringLiteral("Pull stocks only from an in-house inventory list."), sourceGroup);
+  rbStandardStocks_ =
+      Radio("rbStandardStocks",
+            QStringLiteral("Use unlimited quantities of standard stocks (don't access any inventory)"),
+            sourceGroup);
+  rbInHouseInventory_ = Radio(
+      "rbInHouseInventory", QStringLiteral("Pull stocks only from an in-house inventory list."), sourceGroup);
   rbSupplierStock_ =
       Radio("rbSupplierStock", QStringLiteral("Draw stocks only from a supplier stock list."), sourceGroup);
-  rbInHouseInventoryThenSupplierStock_ =
-      Radio("rbInHouseInventoryThenSupplierStock",
-            QStringLiteral("First use an in-house inventory list, then use a supplier stock list."), sourceGroup);
+  rbInHouseInventoryThenSupplierStock_ = Radio(
+      "rbInHouseInventoryThenSupplierStock",
+      QStringLiteral("First use an in-house inventory list, then use a supplier stock list."), sourceGroup);
   rbInHouseInventoryThenStandardStocks_ =
       Radio("rbInHouseInventoryThenStandardStocks",
-            QStringLiteral("First nest into in-house inventory, then into unlimited quantities of standard stocks."),
+            QStringLiteral(
+                "First nest into in-house inventory, then into unlimited quantities of standard stocks."),
             sourceGroup);
   auto* sourcesLayout = new QVBoxLayout(sources);
   for (QRadioButton* b : {rbStandardStocks_, rbInHouseInventory_, rbSupplierStock_,
@@ -98,10 +102,12 @@ TNestMaterialForm::TNestMaterialForm(OpenJob& openJob, TNestMaterialServices ser
   auto* intensity = new QGroupBox(QStringLiteral("Nesting Intensity"));
   auto* intensityLayout = new QGridLayout(intensity);
   intensityLayout->addWidget(
-      WrappedLabel(QStringLiteral("You may specify how hard the nesting engine will work to find an optimal cut.")),
+      WrappedLabel(
+          QStringLiteral("You may specify how hard the nesting engine will work to find an optimal cut.")),
       0, 0, 1, 2);
   intensityLayout->addWidget(
-      WrappedLabel(QStringLiteral("Higher intensity results in longer nesting times but may yield better accuracy.")),
+      WrappedLabel(
+          QStringLiteral("Higher intensity results in longer nesting times but may yield better accuracy.")),
       1, 0, 1, 2);
   intensityLayout->addWidget(new QLabel(QStringLiteral("Intensity Level:")), 2, 0);
   spnedtIntensityLevel_ = new QSpinBox;
@@ -113,9 +119,10 @@ TNestMaterialForm::TNestMaterialForm(OpenJob& openJob, TNestMaterialServices ser
   grpbxCPUCoreManagement_ = new QGroupBox(QStringLiteral("CPU Core Management"));
   grpbxCPUCoreManagement_->setObjectName(QStringLiteral("grpbxCPUCoreManagement"));
   auto* coresLayout = new QGridLayout(grpbxCPUCoreManagement_);
-  lblCoreInfo_ = WrappedLabel(QStringLiteral(
-      "Nesting can utilize up to (n) CPU cores.  Specify the maximum cores you allow to be used.  The system will "
-      "utilize up to that many if it determines that doing so will speed the process."));
+  lblCoreInfo_ = WrappedLabel(
+      QStringLiteral("Nesting can utilize up to (n) CPU cores.  Specify the maximum cores you allow to be "
+                     "used.  The system will "
+                     "utilize up to that many if it determines that doing so will speed the process."));
   lblCoreInfo_->setObjectName(QStringLiteral("lblCoreInfo"));
   coresLayout->addWidget(lblCoreInfo_, 0, 0, 1, 2);
   coresLayout->addWidget(new QLabel(QStringLiteral("Maximum Cores to Utilize:")), 1, 0);
@@ -142,7 +149,8 @@ TNestMaterialForm::TNestMaterialForm(OpenJob& openJob, TNestMaterialServices ser
 
   // Creation: the defaults of a nest.
   spnedtIntensityLevel_->setValue(IntensityLevel_);
-  const int processors = services_.processorCount > 0 ? services_.processorCount : QThread::idealThreadCount();
+  const int processors =
+      services_.processorCount > 0 ? services_.processorCount : QThread::idealThreadCount();
   NumThreads_ = DefaultNestingCores(processors);
   spnedtCPUCores_->setRange(1, NumThreads_);
   spnedtCPUCores_->setValue(NumThreads_);
@@ -161,7 +169,8 @@ TNestMaterialForm::TNestMaterialForm(OpenJob& openJob, TNestMaterialServices ser
   });
   for (const TInventorySource source :
        {TInventorySource::StandardStocks, TInventorySource::InHouseInventory, TInventorySource::SupplierStock,
-        TInventorySource::InHouseInventoryThenSupplierStock, TInventorySource::InHouseInventoryThenStandardStocks}) {
+        TInventorySource::InHouseInventoryThenSupplierStock,
+        TInventorySource::InHouseInventoryThenStandardStocks}) {
     connect(SourceButton(source), &QRadioButton::toggled, this, [this, source](bool on) {
       if (on) SourceChosen(source);
     });
@@ -172,7 +181,8 @@ TNestMaterialForm::TNestMaterialForm(OpenJob& openJob, TNestMaterialServices ser
     TfrmLengthNestingValuesMainScreen(root(), job().Folder.Index, job().Job.Index, this).exec();
   });
   connect(btnPlate, &QPushButton::clicked, this, [this, root, job] {
-    TfrmPlateNestingValues(root(), job().Folder.Index, job().Job.Index, this, services_.listColorStyle).exec();
+    TfrmPlateNestingValues(root(), job().Folder.Index, job().Job.Index, this, services_.listColorStyle)
+        .exec();
   });
   connect(btnShearing, &QPushButton::clicked, this, [this, root, job] {
     TfrmPlateShearingThresholds(root(), job().Folder.Index, job().Job.Index, this).exec();
@@ -292,8 +302,9 @@ TNestingRunJobs TNestMaterialForm::RunJobs() const {
     jobs.InHouseJobNumber = second.Job.Index;
   }
   const TFolderAndJobCombo* supplier = source == TInventorySource::SupplierStock ? &second
-                                       : source == TInventorySource::InHouseInventoryThenSupplierStock ? &third
-                                                                                                        : nullptr;
+                                       : source == TInventorySource::InHouseInventoryThenSupplierStock
+                                           ? &third
+                                           : nullptr;
   if (supplier != nullptr) {
     jobs.SupplierFolderNumber = supplier->Folder.Index;
     jobs.SupplierJobNumber = supplier->Job.Index;
@@ -313,8 +324,10 @@ void TNestMaterialForm::btnBeginNestClick() {
   options.MinDropLengthToAddBackInFeet = choices_.MinDropLengthToAddBack;
   options.InventoryDriveAndPath = GetFolderDirectory(openJob_.RootDir, second.Folder.Index);
   const TNestingRunJobs jobs = RunJobs();
-  if (jobs.InHouseJobNumber > 0) options.InHouseInventoryJobFilenameSuffix = GetJobFileSuffix(jobs.InHouseJobNumber);
-  if (jobs.SupplierJobNumber > 0) options.SupplierStockJobFilenameSuffix = GetJobFileSuffix(jobs.SupplierJobNumber);
+  if (jobs.InHouseJobNumber > 0)
+    options.InHouseInventoryJobFilenameSuffix = GetJobFileSuffix(jobs.InHouseJobNumber);
+  if (jobs.SupplierJobNumber > 0)
+    options.SupplierStockJobFilenameSuffix = GetJobFileSuffix(jobs.SupplierJobNumber);
   options.IntensityLevel = IntensityLevel_;
   options.NumThreads = NumThreads_;
   options.TypesToNest = TypesToNest;
@@ -328,8 +341,8 @@ void TNestMaterialForm::btnBeginNestClick() {
   bool updateInventory = false;
   std::string stocksFileName;
   {
-    TfrmNestingEngine run(jobs, engines, services_.startTag.empty() ? StartTag : services_.startTag, normalScheme,
-                          this);
+    TfrmNestingEngine run(jobs, engines, services_.startTag.empty() ? StartTag : services_.startTag,
+                          normalScheme, this);
     run.Options = options;
     run.exec();
     sortTheMainJob = run.SortTheMainJob;
@@ -338,11 +351,11 @@ void TNestMaterialForm::btnBeginNestClick() {
   }
 
   if (updateInventory && services_.updateInventory) {
-    const int status = services_.updateInventory(options.InventoryDriveAndPath,
-                                                 options.InHouseInventoryJobFilenameSuffix, stocksFileName, this);
+    const int status = services_.updateInventory(
+        options.InventoryDriveAndPath, options.InHouseInventoryJobFilenameSuffix, stocksFileName, this);
     if (status == 1) {
-      SortInHouseInventoryBySize(TJobToSort{openJob_.RootDir, jobs.InHouseFolderNumber, jobs.InHouseJobNumber, true},
-                                 this);
+      SortInHouseInventoryBySize(
+          TJobToSort{openJob_.RootDir, jobs.InHouseFolderNumber, jobs.InHouseJobNumber, true}, this);
     } else {
       ShowErrorMessage("The Inventory update operation has terminated with an error status.");
     }
@@ -352,7 +365,8 @@ void TNestMaterialForm::btnBeginNestClick() {
   if (!stocksFileName.empty()) DeleteFileIfPresent(stocksFileName, true);
   if (source != TInventorySource::StandardStocks) ReleaseStockListSlots(openJob_);
   if (sortTheMainJob)
-    SortJobBySizeForReports(TJobToSort{openJob_.RootDir, jobs.FolderNumber, jobs.JobNumber, normalScheme}, this);
+    SortJobBySizeForReports(TJobToSort{openJob_.RootDir, jobs.FolderNumber, jobs.JobNumber, normalScheme},
+                            this);
   unsetCursor();
   QDialog::accept();
 }

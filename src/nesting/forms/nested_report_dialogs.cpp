@@ -99,7 +99,8 @@ TSelectNestedTypesToPrint::TSelectNestedTypesToPrint(TPrintoutInfo& info, bool l
     excludedLayout->addWidget(excludedSummaries_);
     layout->addWidget(excluded);
   }
-  AddSelectAllOkCancelRow(this, layout, [this](bool checked) { SelectAll(checked); }, [this] { Ok(); });
+  AddSelectAllOkCancelRow(
+      this, layout, [this](bool checked) { SelectAll(checked); }, [this] { Ok(); });
 }
 
 void TSelectNestedTypesToPrint::SelectAll(bool checked) {

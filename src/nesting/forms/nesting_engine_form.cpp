@@ -114,12 +114,14 @@ void TfrmNestingEngine::BuildBox(Engine engine, const QString& kind) {
   box.totalPasses = HiddenLabel(name("lblTotalOptimizationPasses%1Nesting"));
   box.similarItems = HiddenLabel(name("lblNumSimilarItems%1Nesting"));
   box.totalTime = HiddenLabel(name("lblTotalNestingTime%1Nesting"));
-  box.passesCaption = HiddenLabel(name("lblOptimizationPassesForThisSectionSize%1Nesting"),
-                                  QStringLiteral("Passes through optimization engine (for this section size):"));
+  box.passesCaption =
+      HiddenLabel(name("lblOptimizationPassesForThisSectionSize%1Nesting"),
+                  QStringLiteral("Passes through optimization engine (for this section size):"));
   box.passesCaption->setWordWrap(false);
   box.count = HiddenLabel(name("lblOptimizationCount%1Nesting"));
   box.count->setWordWrap(false);
-  box.pending = HiddenLabel(name("lbl%1NestingPending"), QStringLiteral("The %1-Nesting process is pending...").arg(kind));
+  box.pending = HiddenLabel(name("lbl%1NestingPending"),
+                            QStringLiteral("The %1-Nesting process is pending...").arg(kind));
   box.noWork = HiddenLabel(name("lbl%1NestingNoWorkScheduled"),
                            QStringLiteral("No work is scheduled for the %1-Nesting Module.").arg(kind));
   layout->addWidget(box.pending);
@@ -200,15 +202,24 @@ void TfrmNestingEngine::StartEngines() {
   const bool plate = NestsPlateTypes(Options.TypesToNest);
   if (runThreads_ == 3) {
     workersRunning_ = 2;
-    workers_.emplace_back([this] { RunLengthEngine(); QMetaObject::invokeMethod(this, [this] { WorkerEnded(); }, Qt::QueuedConnection); });
-    workers_.emplace_back([this] { RunPlateEngine(); QMetaObject::invokeMethod(this, [this] { WorkerEnded(); }, Qt::QueuedConnection); });
+    workers_.emplace_back([this] {
+      RunLengthEngine();
+      QMetaObject::invokeMethod(
+          this, [this] { WorkerEnded(); }, Qt::QueuedConnection);
+    });
+    workers_.emplace_back([this] {
+      RunPlateEngine();
+      QMetaObject::invokeMethod(
+          this, [this] { WorkerEnded(); }, Qt::QueuedConnection);
+    });
     return;
   }
   workersRunning_ = 1;
   workers_.emplace_back([this, lineal, plate] {
     if (lineal) RunLengthEngine();
     if (plate && !abortedNest_.load()) RunPlateEngine();
-    QMetaObject::invokeMethod(this, [this] { WorkerEnded(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { WorkerEnded(); }, Qt::QueuedConnection);
   });
 }
 
@@ -264,15 +275,14 @@ void TfrmNestingEngine::RunLengthEngine() {
     }
     QMetaObject::invokeMethod(
         this,
-        [this, seconds = result.Seconds, passes = result.Outcome.Passes, update = result.Outcome.UpdateInventory] {
-          EngineFinished(kLength, seconds, passes, update);
-        },
+        [this, seconds = result.Seconds, passes = result.Outcome.Passes,
+         update = result.Outcome.UpdateInventory] { EngineFinished(kLength, seconds, passes, update); },
         Qt::QueuedConnection);
   } catch (const std::exception& e) {
     board.SetRunning(false);
     abortedNest_.store(true);
-    QMetaObject::invokeMethod(this, [this, message = std::string(e.what())] { EngineFailed(message); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message = std::string(e.what())] { EngineFailed(message); }, Qt::QueuedConnection);
   }
 }
 
@@ -336,8 +346,8 @@ void TfrmNestingEngine::RunPlateEngine() {
   } catch (const std::exception& e) {
     board.SetRunning(false);
     abortedNest_.store(true);
-    QMetaObject::invokeMethod(this, [this, message = std::string(e.what())] { EngineFailed(message); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message = std::string(e.what())] { EngineFailed(message); }, Qt::QueuedConnection);
   }
 }
 
@@ -353,15 +363,16 @@ void TfrmNestingEngine::EngineFinished(Engine engine, std::int64_t seconds, std:
     totalPlateSeconds_ = seconds;
     platePassesAllTypes_ = passes;
   }
-  const TTypeOfNestCompleted kind =
-      engine == kLength ? TTypeOfNestCompleted::FinishedLengthNesting : TTypeOfNestCompleted::FinishedPlateNesting;
+  const TTypeOfNestCompleted kind = engine == kLength ? TTypeOfNestCompleted::FinishedLengthNesting
+                                                      : TTypeOfNestCompleted::FinishedPlateNesting;
   SwitchToNestingCompleteGUI(kind);
   DisplayClosingMessage(kind);
 }
 
 void TfrmNestingEngine::EngineStoppedAtLimit(const std::string& message) {
-  WhileAMessageIsUp(
-      [&] { Messages().Show({MessageKind::Error, message, {MessageButton::Cancel}, {}, MessageButton::Cancel}); });
+  WhileAMessageIsUp([&] {
+    Messages().Show({MessageKind::Error, message, {MessageButton::Cancel}, {}, MessageButton::Cancel});
+  });
 }
 
 void TfrmNestingEngine::EngineFailed(const std::string& message) {
@@ -382,7 +393,8 @@ void TfrmNestingEngine::WhileAMessageIsUp(const std::function<void()>& show) {
 void TfrmNestingEngine::ReportRunError(const std::string& message) {
   abortedNest_.store(true);
   SortTheMainJob = true;
-  Messages().Show({MessageKind::Error, NestingErrorText(message), {MessageButton::Cancel}, {}, MessageButton::Cancel});
+  Messages().Show(
+      {MessageKind::Error, NestingErrorText(message), {MessageButton::Cancel}, {}, MessageButton::Cancel});
 }
 
 void TfrmNestingEngine::WorkerEnded() {
@@ -471,7 +483,8 @@ void TfrmNestingEngine::ActivateTypeSpecificGUIItems(int materialType, int numIt
   box.materialType->show();
   box.gauge->setValue(0);
   box.gauge->show();
-  box.gaugeDescription->setText(QStringLiteral("Overall progress for a total of %1 %2 to nest: ").arg(numItems).arg(name));
+  box.gaugeDescription->setText(
+      QStringLiteral("Overall progress for a total of %1 %2 to nest: ").arg(numItems).arg(name));
   box.gaugeDescription->show();
   box.similarItems->show();
 }
@@ -507,8 +520,9 @@ void TfrmNestingEngine::SwitchToNestingCompleteGUI(TTypeOfNestCompleted kind) {
   }
   Box& box = boxes_[kind == TTypeOfNestCompleted::FinishedPlateNesting ? kPlate : kLength];
   box.blocked = true;
-  for (QWidget* w : std::initializer_list<QWidget*>{box.pending, box.materialType, box.gauge, box.gaugeDescription,
-                                                    box.similarItems, box.passesCaption, box.count})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{box.pending, box.materialType, box.gauge, box.gaugeDescription,
+                                       box.similarItems, box.passesCaption, box.count})
     w->hide();
   box.complete->show();
   box.totalPasses->show();

@@ -106,7 +106,9 @@ class TfrmNestingEngine final : public QDialog {
   };
 
   void BuildBox(Engine engine, const QString& kind);
-  Box& BoxOfType(int materialType) { return boxes_[materialType >= 10 && materialType <= 12 ? kPlate : kLength]; }
+  Box& BoxOfType(int materialType) {
+    return boxes_[materialType >= 10 && materialType <= 12 ? kPlate : kLength];
+  }
   void ShowBoardState(Engine engine);
   void StartEngines();
   void RunLengthEngine();

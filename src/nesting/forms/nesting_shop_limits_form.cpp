@@ -59,15 +59,17 @@ TNestingShopLimitsDialog::TNestingShopLimitsDialog(TShopLimitsKind kind, QWidget
   buttons->addWidget(btnOk_);
   buttons->addWidget(btnCancel_);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(LimitGroup(texts.AbsoluteGroup, texts.AbsoluteInstructions, "lblAbsoluteLongestStockInstructions",
-                               QStringLiteral("Current Value:"), cbAbsoluteLongestLength_, this));
+  layout->addWidget(LimitGroup(texts.AbsoluteGroup, texts.AbsoluteInstructions,
+                               "lblAbsoluteLongestStockInstructions", QStringLiteral("Current Value:"),
+                               cbAbsoluteLongestLength_, this));
   layout->addWidget(LimitGroup(texts.PreferredGroup, texts.PreferredInstructions,
                                "lblPreferredLongestStockInstructions", QStringLiteral("Current Value"),
                                cbPreferredLongestLength_, this));
   layout->addLayout(buttons);
   ReserveRoomForWrappedText(this, 100);
 
-  for (QComboBox* list : {cbAbsoluteLongestLength_, cbPreferredLongestLength_}) list->installEventFilter(this);
+  for (QComboBox* list : {cbAbsoluteLongestLength_, cbPreferredLongestLength_})
+    list->installEventFilter(this);
   connect(btnOk_, &QPushButton::clicked, this, &TNestingShopLimitsDialog::btnOkClick);
   connect(btnCancel_, &QPushButton::clicked, this, &TNestingShopLimitsDialog::btnCancelClick);
 }
@@ -96,9 +98,9 @@ void TNestingShopLimitsDialog::FormShow() {
 
 void TNestingShopLimitsDialog::btnOkClick() {
   if (!OnShowEventPreviouslyEncountered_) FormShow();
-  const TShopLimits limits = ChosenShopLimits({cbAbsoluteLongestLength_->currentIndex(),
-                                               cbPreferredLongestLength_->currentIndex(),
-                                               OriginalAbsoluteLongestStock_, OriginalPreferredLongestStock_});
+  const TShopLimits limits =
+      ChosenShopLimits({cbAbsoluteLongestLength_->currentIndex(), cbPreferredLongestLength_->currentIndex(),
+                        OriginalAbsoluteLongestStock_, OriginalPreferredLongestStock_});
   if (ShopLimitsAreRefused(limits)) {
     ShowErrorMessage(ShopLimitsTexts(kind_).RefusedText);
     return;

@@ -53,9 +53,11 @@ TfrmSetDefaultGradesForPlateNestingStocks::TfrmSetDefaultGradesForPlateNestingSt
   layout->addLayout(side);
   resize(520, 200);
 
-  connect(multiCert, &QPushButton::clicked, this, [this] { LoadPreset(static_cast<int>(TPlateGradePreset::MultiCert)); });
+  connect(multiCert, &QPushButton::clicked, this,
+          [this] { LoadPreset(static_cast<int>(TPlateGradePreset::MultiCert)); });
   connect(us, &QPushButton::clicked, this, [this] { LoadPreset(static_cast<int>(TPlateGradePreset::US)); });
-  connect(canadian, &QPushButton::clicked, this, [this] { LoadPreset(static_cast<int>(TPlateGradePreset::Canadian)); });
+  connect(canadian, &QPushButton::clicked, this,
+          [this] { LoadPreset(static_cast<int>(TPlateGradePreset::Canadian)); });
   connect(ok, &QPushButton::clicked, this, &TfrmSetDefaultGradesForPlateNestingStocks::btbtnOkClick);
   connect(cancel, &QPushButton::clicked, this, &TfrmSetDefaultGradesForPlateNestingStocks::btbtnCancelClick);
 }
@@ -71,11 +73,12 @@ void TfrmSetDefaultGradesForPlateNestingStocks::FormShow() {
       PlateDefaultGradeTexts(default_grade_prefix, default_grade, default_grade_suffix);
   ValueListEditor1_->setRowCount(3);
   for (int row = 0; row < 3; ++row) {
-    auto* key = new QTableWidgetItem(
-        AnsiToQString(MaterialTypeName(kPlateDefaultGradeTypes[static_cast<std::size_t>(row)], true, true, false)));
+    auto* key = new QTableWidgetItem(AnsiToQString(
+        MaterialTypeName(kPlateDefaultGradeTypes[static_cast<std::size_t>(row)], true, true, false)));
     key->setFlags(Qt::ItemIsEnabled);
     ValueListEditor1_->setItem(row, 0, key);
-    ValueListEditor1_->setItem(row, 1, new QTableWidgetItem(AnsiToQString(texts[static_cast<std::size_t>(row)])));
+    ValueListEditor1_->setItem(row, 1,
+                               new QTableWidgetItem(AnsiToQString(texts[static_cast<std::size_t>(row)])));
   }
 }
 

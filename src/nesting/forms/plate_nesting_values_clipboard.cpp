@@ -75,7 +75,8 @@ void TfrmPlateNestingValues::btnPasteAtInsertionPointClick() {
     oneAtATime = method.PasteOneAtATimeWithReview;
   }
   if (!oneAtATime && !editing_.ClipboardFitsAllAtOnce()) {
-    ShowErrorMessage(PasteWouldExceedLimitText(editing_.Count(), static_cast<int>(editing_.Clipboard.size())));
+    ShowErrorMessage(
+        PasteWouldExceedLimitText(editing_.Count(), static_cast<int>(editing_.Clipboard.size())));
     return;
   }
   PasteClipboardItemsOneAtATime(!oneAtATime);
@@ -107,7 +108,8 @@ void TfrmPlateNestingValues::PasteClipboardItemsOneAtATime(bool UseInvisbleEntry
 }
 
 void TfrmPlateNestingValues::keyPressEvent(QKeyEvent* event) {
-  const Qt::KeyboardModifiers modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const Qt::KeyboardModifiers modifiers =
+      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   if (modifiers & Qt::AltModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) {
     QDialog::keyPressEvent(event);
     return;

@@ -22,7 +22,8 @@ void TfrmPlateNestingValues::ApplyListColors() {
     }
   }
   // The selection shows also while the list has no focus.
-  palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+  palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                   palette.color(QPalette::Active, QPalette::Highlight));
   palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                    palette.color(QPalette::Active, QPalette::HighlightedText));
   ListView1_->setPalette(palette);

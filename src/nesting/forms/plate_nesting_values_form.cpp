@@ -74,26 +74,30 @@ TfrmPlateNestingValues::TfrmPlateNestingValues(const std::string& dataRoot, int 
   QFont listFont(QStringLiteral("Courier New"), 10);
   listFont.setStyleHint(QFont::TypeWriter);
   ListView1_->setFont(listFont);
-  for (int column = 0; column < PlateStockListModel::kColumns; ++column) FitListColumnToCaption(ListView1_, column);
+  for (int column = 0; column < PlateStockListModel::kColumns; ++column)
+    FitListColumnToCaption(ListView1_, column);
   ListView1_->installEventFilter(this);
 
   // Commands.
   auto* insertGroup = new QGroupBox(QStringLiteral("Stock Type to Insert"), this);
   btnInsertPlate_ = Button("btnInsertPlate", QStringLiteral("&Plate"), insertGroup);
-  btnInsertCheckeredPlate_ = Button("btnInsertCheckeredPlate", QStringLiteral("Checkered Plate"), insertGroup);
+  btnInsertCheckeredPlate_ =
+      Button("btnInsertCheckeredPlate", QStringLiteral("Checkered Plate"), insertGroup);
   btnInsertBarGrating_ = Button("btnInsertBarGrating", QStringLiteral("Bar &Grating"), insertGroup);
   auto* insertLayout = new QVBoxLayout(insertGroup);
   insertLayout->addWidget(btnInsertPlate_);
   insertLayout->addWidget(btnInsertCheckeredPlate_);
   insertLayout->addWidget(btnInsertBarGrating_);
-  btnRepeatPreviousEntry_ = Button("btnRepeatPreviousEntry", QStringLiteral("Repeat Previous Entry (F5)"), this);
+  btnRepeatPreviousEntry_ =
+      Button("btnRepeatPreviousEntry", QStringLiteral("Repeat Previous Entry (F5)"), this);
   btnEditSelectedItem_ = Button("btnEditSelectedItem", QStringLiteral("Edit Selected Item"), this);
   btnDeleteSelectedItems_ = Button("btnDeleteSelectedItems", QStringLiteral("Delete Selected Item(s)"), this);
   auto* clipboardGroup = new QGroupBox(QStringLiteral("Clipboard Operations"), this);
-  btnCutSelectedItemsToClipboard_ =
-      Button("btnCutSelectedItemsToClipboard", QStringLiteral("Cut Selected Item(s) to Clipboard"), clipboardGroup);
+  btnCutSelectedItemsToClipboard_ = Button(
+      "btnCutSelectedItemsToClipboard", QStringLiteral("Cut Selected Item(s) to Clipboard"), clipboardGroup);
   btnCopySelectedItemsToClipboard_ =
-      Button("btnCopySelectedItemsToClipboard", QStringLiteral("Copy Selected Item(s) to Clipboard"), clipboardGroup);
+      Button("btnCopySelectedItemsToClipboard", QStringLiteral("Copy Selected Item(s) to Clipboard"),
+             clipboardGroup);
   btnPasteAtInsertionPoint_ =
       Button("btnPasteAtInsertionPoint", QStringLiteral("Paste at Insertion Point"), clipboardGroup);
   auto* clipboardLayout = new QVBoxLayout(clipboardGroup);
@@ -146,7 +150,8 @@ TfrmPlateNestingValues::TfrmPlateNestingValues(const std::string& dataRoot, int 
   infoLayout->addWidget(lblLineCount_, 0, 1);
   infoLayout->addWidget(new QLabel(QStringLiteral("Line range in currrent view:"), infoGroup), 1, 0);
   infoLayout->addWidget(lblLineRange_, 1, 1);
-  infoLayout->addWidget(new QLabel(QStringLiteral("Line at which next item will be inserted:"), infoGroup), 2, 0);
+  infoLayout->addWidget(new QLabel(QStringLiteral("Line at which next item will be inserted:"), infoGroup), 2,
+                        0);
   infoLayout->addWidget(lblInsertionLine_, 2, 1);
 
   lblTask_ = new QLabel(this);
@@ -162,7 +167,8 @@ TfrmPlateNestingValues::TfrmPlateNestingValues(const std::string& dataRoot, int 
   QAction* loadDefaults = Action(fileMenu, "mnuLoadDefaults", QStringLiteral("Load Defaults"));
   QAction* exitAction = Action(fileMenu, "mnuExit", QStringLiteral("&Exit"));
   QMenu* sortMenu = menuBar->addMenu(QStringLiteral("Sorting"));
-  QAction* sortAction = Action(sortMenu, "mnuSortPlateNestingValues", QStringLiteral("Sort Plate Nesting Values"));
+  QAction* sortAction =
+      Action(sortMenu, "mnuSortPlateNestingValues", QStringLiteral("Sort Plate Nesting Values"));
   QMenu* listMenu = menuBar->addMenu(QStringLiteral("List"));
   mnuChangeListForegroundColor_ =
       Action(listMenu, "mnuChangeListForegroundColor", QStringLiteral("Change list's foreground color"));
@@ -233,14 +239,16 @@ TfrmPlateNestingValues::TfrmPlateNestingValues(const std::string& dataRoot, int 
   connect(ListView1_, &QTableView::doubleClicked, this, [this] {
     if (!SelectedRows().empty()) EditExistingStockPlate();
   });
-  connect(btnDeleteSelectedItems_, &QPushButton::clicked, this, &TfrmPlateNestingValues::btnDeleteSelectedItemsClick);
+  connect(btnDeleteSelectedItems_, &QPushButton::clicked, this,
+          &TfrmPlateNestingValues::btnDeleteSelectedItemsClick);
   connect(pmnuDelete_, &QAction::triggered, this, &TfrmPlateNestingValues::btnDeleteSelectedItemsClick);
   connect(btnCutSelectedItemsToClipboard_, &QPushButton::clicked, this,
           &TfrmPlateNestingValues::btnCutSelectedItemsToClipboardClick);
   connect(pmnuCut_, &QAction::triggered, this, &TfrmPlateNestingValues::btnCutSelectedItemsToClipboardClick);
   connect(btnCopySelectedItemsToClipboard_, &QPushButton::clicked, this,
           &TfrmPlateNestingValues::btnCopySelectedItemsToClipboardClick);
-  connect(pmnuCopy_, &QAction::triggered, this, &TfrmPlateNestingValues::btnCopySelectedItemsToClipboardClick);
+  connect(pmnuCopy_, &QAction::triggered, this,
+          &TfrmPlateNestingValues::btnCopySelectedItemsToClipboardClick);
   connect(btnPasteAtInsertionPoint_, &QPushButton::clicked, this,
           &TfrmPlateNestingValues::btnPasteAtInsertionPointClick);
   connect(pmnuPaste_, &QAction::triggered, this, &TfrmPlateNestingValues::btnPasteAtInsertionPointClick);
@@ -254,7 +262,8 @@ TfrmPlateNestingValues::TfrmPlateNestingValues(const std::string& dataRoot, int 
   connect(btnLoadDefaults_, &QPushButton::clicked, this, &TfrmPlateNestingValues::btnLoadDefaultsClick);
   connect(loadDefaults, &QAction::triggered, this, &TfrmPlateNestingValues::btnLoadDefaultsClick);
   connect(btnEditShopLimits_, &QPushButton::clicked, this, &TfrmPlateNestingValues::btnEditShopLimitsClick);
-  connect(btnSetDefaultGrades_, &QPushButton::clicked, this, &TfrmPlateNestingValues::btnSetDefaultGradesClick);
+  connect(btnSetDefaultGrades_, &QPushButton::clicked, this,
+          &TfrmPlateNestingValues::btnSetDefaultGradesClick);
   connect(btbtnDone_, &QPushButton::clicked, this, &TfrmPlateNestingValues::btbtnDoneClick);
   connect(exitAction, &QAction::triggered, this, &TfrmPlateNestingValues::btbtnDoneClick);
   for (QRadioButton* rb : {rbInsertAbove_, rbInsertBelow_, rbAddToEnd_}) {
@@ -265,11 +274,11 @@ TfrmPlateNestingValues::TfrmPlateNestingValues(const std::string& dataRoot, int 
   });
   connect(ListView1_, &QTableView::customContextMenuRequested, this,
           [this](const QPoint& at) { popup_->popup(ListView1_->viewport()->mapToGlobal(at)); });
-  for (auto [action, foreground] : {std::pair{mnuChangeListForegroundColor_, true},
-                                    std::pair{pmnuChangeListForegroundColor_, true},
-                                    std::pair{mnuChangeListBackgroundColor_, false},
-                                    std::pair{pmnuChangeListBackgroundColor_, false}}) {
-    connect(action, &QAction::triggered, this, [this, foreground = foreground] { ChangeListColor(foreground); });
+  for (auto [action, foreground] :
+       {std::pair{mnuChangeListForegroundColor_, true}, std::pair{pmnuChangeListForegroundColor_, true},
+        std::pair{mnuChangeListBackgroundColor_, false}, std::pair{pmnuChangeListBackgroundColor_, false}}) {
+    connect(action, &QAction::triggered, this,
+            [this, foreground = foreground] { ChangeListColor(foreground); });
   }
   // Up and Down on a button go to the list, as they do from anywhere else.
   for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
@@ -278,7 +287,8 @@ TfrmPlateNestingValues::TfrmPlateNestingValues(const std::string& dataRoot, int 
   tmrLoad_ = new QTimer(this);
   tmrLoad_->setSingleShot(true);
   tmrLoad_->setInterval(325);
-  connect(tmrLoad_, &QTimer::timeout, this, &TfrmPlateNestingValues::tmrLoadPlateNestingValuesAtFormStartupTimer);
+  connect(tmrLoad_, &QTimer::timeout, this,
+          &TfrmPlateNestingValues::tmrLoadPlateNestingValuesAtFormStartupTimer);
 
   ButtonToFocusWhenEnablingForm_ = btnInsertPlate_;
   SetEnabledPair(btnRepeatPreviousEntry_, pmnuRepeat_, false);
@@ -308,7 +318,8 @@ void TfrmPlateNestingValues::SetEnabledPair(QPushButton* button, QAction* action
 void TfrmPlateNestingValues::tmrLoadPlateNestingValuesAtFormStartupTimer() {
   tmrLoad_->stop();
   try {
-    LoadDefaultGrades(dataRoot_, folderNumber_, jobNumber_, grades_.Prefixes, grades_.Grades, grades_.Suffixes);
+    LoadDefaultGrades(dataRoot_, folderNumber_, jobNumber_, grades_.Prefixes, grades_.Grades,
+                      grades_.Suffixes);
   } catch (const std::exception& e) {
     SetBuiltInDefaultGrades(grades_.Prefixes, grades_.Grades, grades_.Suffixes);
     ShowErrorMessage(e.what());
@@ -366,9 +377,10 @@ void TfrmPlateNestingValues::EnableMainFormGUI() {
   EnableFormAfterBusyState(this, Qt::ArrowCursor, ButtonToFocusWhenEnablingForm_);
   MainFormGUIDisabled_ = false;
   const std::vector<int> selected = SelectedRows();
-  for (auto [button, action] : {std::pair{btnEditSelectedItem_, pmnuEdit_}, std::pair{btnDeleteSelectedItems_, pmnuDelete_},
-                                std::pair{btnCutSelectedItemsToClipboard_, pmnuCut_},
-                                std::pair{btnCopySelectedItemsToClipboard_, pmnuCopy_}}) {
+  for (auto [button, action] :
+       {std::pair{btnEditSelectedItem_, pmnuEdit_}, std::pair{btnDeleteSelectedItems_, pmnuDelete_},
+        std::pair{btnCutSelectedItemsToClipboard_, pmnuCut_},
+        std::pair{btnCopySelectedItemsToClipboard_, pmnuCopy_}}) {
     SetEnabledPair(button, action, !selected.empty());
   }
   EnableOrDisableControlsBasedOnItemCount();
@@ -385,9 +397,9 @@ void TfrmPlateNestingValues::EnableOrDisableControlsBasedOnItemCount() {
 void TfrmPlateNestingValues::UpdateGUIBasedOnListViewSelection() {
   const std::size_t n = SelectedRows().size();
   SetEnabledPair(btnEditSelectedItem_, pmnuEdit_, n == 1);
-  for (auto [button, action] : {std::pair{btnDeleteSelectedItems_, pmnuDelete_},
-                                std::pair{btnCutSelectedItemsToClipboard_, pmnuCut_},
-                                std::pair{btnCopySelectedItemsToClipboard_, pmnuCopy_}}) {
+  for (auto [button, action] :
+       {std::pair{btnDeleteSelectedItems_, pmnuDelete_}, std::pair{btnCutSelectedItemsToClipboard_, pmnuCut_},
+        std::pair{btnCopySelectedItemsToClipboard_, pmnuCopy_}}) {
     SetEnabledPair(button, action, n > 0);
   }
   UpdateStatusLabels();
@@ -417,11 +429,11 @@ std::vector<int> TfrmPlateNestingValues::SelectedRows() const {
 
 int TfrmPlateNestingValues::DeterminePlateInsertionPoint() const {
   const TPlateInsertPosition position = rbInsertAbove_->isChecked()   ? TPlateInsertPosition::AboveSelection
-                                   : rbInsertBelow_->isChecked() ? TPlateInsertPosition::BelowSelection
-                                                                 : TPlateInsertPosition::EndOfList;
+                                        : rbInsertBelow_->isChecked() ? TPlateInsertPosition::BelowSelection
+                                                                      : TPlateInsertPosition::EndOfList;
   const QModelIndex current = ListView1_->selectionModel()->currentIndex();
-  return kv::DeterminePlateInsertionPoint(editing_.Count(), SelectedRows(), current.isValid() ? current.row() : -1,
-                                     position);
+  return kv::DeterminePlateInsertionPoint(editing_.Count(), SelectedRows(),
+                                          current.isValid() ? current.row() : -1, position);
 }
 
 void TfrmPlateNestingValues::SelectRow(int row) {
@@ -489,7 +501,8 @@ bool TfrmPlateNestingValues::InsertNewPreInitializedStockPlate(const StockPlateR
 
 int TfrmPlateNestingValues::InsertNewOrEditExistingStockPlate(TEnterEditImportMode mode,
                                                               const StockPlateRecord& plate,
-                                                              bool UseAutomaticEntryForm, bool& UserCanceled) {
+                                                              bool UseAutomaticEntryForm,
+                                                              bool& UserCanceled) {
   UserCanceled = false;
   StockPlateRecord accepted = plate;
   int errorCode = 0;
@@ -505,7 +518,8 @@ int TfrmPlateNestingValues::InsertNewOrEditExistingStockPlate(TEnterEditImportMo
     }
   }
   if (!checkedUnseen) {
-    TfrmEnterEditPlateNestingStock dialog([this]() -> const TAltFunctionKeyTexts& { return altTexts_; }, this);
+    TfrmEnterEditPlateNestingStock dialog([this]() -> const TAltFunctionKeyTexts& { return altTexts_; },
+                                          this);
     dialog.DefaultGrades = grades_;
     dialog.UsageMode = mode;
     dialog.StockPlate = plate;
@@ -546,7 +560,8 @@ bool TfrmPlateNestingValues::WritePlateNestingValuesToFile(bool MakeDefault) {
   std::string failure;
   try {
     PrepareTaskLabelAndGauge(QStringLiteral("Writing Plate-Nesting Parameters.  Progress:"));
-    WritePlateNestingValues(dataRoot_, folderNumber_, jobNumber_, editing_.Values, MakeDefault, TaskProgress());
+    WritePlateNestingValues(dataRoot_, folderNumber_, jobNumber_, editing_.Values, MakeDefault,
+                            TaskProgress());
     editing_.MarkWritten();
     lastWrite_ = Now();
     written = true;

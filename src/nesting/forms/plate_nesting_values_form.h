@@ -41,8 +41,8 @@ class TfrmPlateNestingValues final : public QDialog {
 
  public:
   // Without a style check the user's list colours always show.
-  TfrmPlateNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber, QWidget* parent = nullptr,
-                         TListColorStyleCheck listColorStyle = {});
+  TfrmPlateNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
+                         QWidget* parent = nullptr, TListColorStyleCheck listColorStyle = {});
   ~TfrmPlateNestingValues() override;
 
   // The start-up load (run by a timer once the form shows).

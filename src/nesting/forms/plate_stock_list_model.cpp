@@ -8,8 +8,9 @@ namespace {
 
 // The trailing blanks widen the columns.
 constexpr const char* kCaptions[PlateStockListModel::kColumns] = {
-    "Item",          "Qty.",        "Type",     "Description                   ", "Length       ",
-    "Grade         ", "Camber/M.O.", "Cut/Kerf", "Allow Flips?"};
+    "Item",          "Qty.",           "Type",        "Description                   ",
+    "Length       ", "Grade         ", "Camber/M.O.", "Cut/Kerf",
+    "Allow Flips?"};
 
 }  // namespace
 
@@ -20,7 +21,9 @@ int PlateStockListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(plates_->size());
 }
 
-int PlateStockListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+int PlateStockListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumns;
+}
 
 QVariant PlateStockListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -33,8 +36,8 @@ QVariant PlateStockListModel::data(const QModelIndex& index, int role) const {
     return QString::number(index.row() + 1 + shift);
   }
   ListViewRowTexts row;
-  FillStockPlateListViewRow(row, false, false, index.row() + 1, (*plates_)[static_cast<std::size_t>(index.row())],
-                            false);
+  FillStockPlateListViewRow(row, false, false, index.row() + 1,
+                            (*plates_)[static_cast<std::size_t>(index.row())], false);
   const auto sub = static_cast<std::size_t>(index.column() - 1);
   return sub < row.SubItems.size() ? AnsiToQString(row.SubItems[sub]) : QString();
 }
@@ -42,7 +45,8 @@ QVariant PlateStockListModel::data(const QModelIndex& index, int role) const {
 QVariant PlateStockListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= kColumns) return {};
   if (role == Qt::DisplayRole) return QString::fromLatin1(kCaptions[section]);
-  if (role == Qt::TextAlignmentRole && section == 1) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+  if (role == Qt::TextAlignmentRole && section == 1)
+    return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
   return {};
 }
 

@@ -53,7 +53,8 @@ TfrmPlateShearingThresholds::TfrmPlateShearingThresholds(const std::string& data
     auto* grid = new QGridLayout(thicknesses);
     for (int bound = 0; bound < 2; ++bound) {
       auto* edit = new QLineEdit(QStringLiteral("0.0"), thicknesses);
-      edit->setObjectName(QStringLiteral("edt%1%2Thickness").arg(names.object, bound == 0 ? "Minimum" : "Maximum"));
+      edit->setObjectName(
+          QStringLiteral("edt%1%2Thickness").arg(names.object, bound == 0 ? "Minimum" : "Maximum"));
       grid->addWidget(new QLabel(bound == 0 ? QStringLiteral("Minimum Thickness to Shear")
                                             : QStringLiteral("Maximum Thickness to Shear"),
                                  thicknesses),
@@ -68,15 +69,17 @@ TfrmPlateShearingThresholds::TfrmPlateShearingThresholds(const std::string& data
     auto* kerfs = new QGroupBox(QStringLiteral("Zero Kerfs When Shearing ") + names.tab, page);
     auto* kerfLayout = new QVBoxLayout(kerfs);
     auto* explanation = new QLabel(
-        QStringLiteral("When shearing, the system can automatically assume that the kerf (the loss between items) is "
-                       "zero.  This can be useful when the user has specified a kerf larger than zero, but the items "
-                       "will be sheared."),
+        QStringLiteral(
+            "When shearing, the system can automatically assume that the kerf (the loss between items) is "
+            "zero.  This can be useful when the user has specified a kerf larger than zero, but the items "
+            "will be sheared."),
         kerfs);
     explanation->setWordWrap(true);
     leaveAsIs_[alloy] =
         new QRadioButton(QStringLiteral("Leave non-zero kerfs as-is when shearing ") + names.lower, kerfs);
     leaveAsIs_[alloy]->setObjectName(QStringLiteral("rbLeaveKerfs%1").arg(names.object));
-    forceZero_[alloy] = new QRadioButton(QStringLiteral("Force zero kerf when shearing ") + names.lower, kerfs);
+    forceZero_[alloy] =
+        new QRadioButton(QStringLiteral("Force zero kerf when shearing ") + names.lower, kerfs);
     forceZero_[alloy]->setObjectName(QStringLiteral("rbZeroKerfs%1").arg(names.object));
     auto* group = new QButtonGroup(kerfs);
     group->addButton(leaveAsIs_[alloy]);
@@ -146,7 +149,8 @@ void TfrmPlateShearingThresholds::Timer1Timer() {
 
 void TfrmPlateShearingThresholds::LoadGUIWithShearingThresholds(const TShearingThresholds& thresholds) {
   const TShearingThresholdsEntry entry = ShearingThresholdsEntryTexts(thresholds);
-  for (std::size_t box = 0; box < edits_.size(); ++box) edits_[box]->setText(AnsiToQString(entry.Thicknesses[box]));
+  for (std::size_t box = 0; box < edits_.size(); ++box)
+    edits_[box]->setText(AnsiToQString(entry.Thicknesses[box]));
   for (std::size_t alloy = 0; alloy < 3; ++alloy) {
     (entry.ForceZeroKerfs[alloy] ? forceZero_[alloy] : leaveAsIs_[alloy])->setChecked(true);
   }
@@ -165,8 +169,10 @@ void TfrmPlateShearingThresholds::btbtnOkClick() {
   } release{this};
 
   TShearingThresholdsEntry entry;
-  for (std::size_t box = 0; box < edits_.size(); ++box) entry.Thicknesses[box] = QStringToAnsi(edits_[box]->text());
-  for (std::size_t alloy = 0; alloy < 3; ++alloy) entry.ForceZeroKerfs[alloy] = forceZero_[alloy]->isChecked();
+  for (std::size_t box = 0; box < edits_.size(); ++box)
+    entry.Thicknesses[box] = QStringToAnsi(edits_[box]->text());
+  for (std::size_t alloy = 0; alloy < 3; ++alloy)
+    entry.ForceZeroKerfs[alloy] = forceZero_[alloy]->isChecked();
   const TShearingThresholdsEntryResult result = ReadShearingThresholdsEntry(entry, starting_);
   if (result.ErrorCode != 0) {
     pgctrlAlloy_->setCurrentIndex(result.Alloy());

@@ -72,7 +72,8 @@ TfrmEnterEditPlateNestingStock::TfrmEnterEditPlateNestingStock(AltTextsSource al
   }
   const int gratingStart = grid_->rowCount();
   AddRow(Label(QStringLiteral("Bearing Bar\nDepth / Height"), this), edtBearingBarDepthHeight_, inches());
-  AddRow(Label(QStringLiteral("Bearing Bar\nWidth / Thickness"), this), edtBearingBarWidthThickness_, inches());
+  AddRow(Label(QStringLiteral("Bearing Bar\nWidth / Thickness"), this), edtBearingBarWidthThickness_,
+         inches());
   AddRow(Label(QStringLiteral("Mesh\nType"), this), cbMeshType_, nullptr);
   AddRow(Label(QStringLiteral("Grating\nWidth"), this), edtGratingWidth_, inches());
   for (int row = gratingStart; row < grid_->rowCount(); ++row) {
@@ -92,8 +93,8 @@ TfrmEnterEditPlateNestingStock::TfrmEnterEditPlateNestingStock(AltTextsSource al
   auto* flips = new QGroupBox(QStringLiteral("Flipping of Rectangular Plates within Stock"), this);
   rbAllowFlips_ = new QRadioButton(QStringLiteral("Allow rectangles to be flipped within stock"), flips);
   rbAllowFlips_->setObjectName(QStringLiteral("rbAllowFlips"));
-  rbDoNotAllowFlips_ =
-      new QRadioButton(QStringLiteral("Do not flip rectangles (always maintain original orientation)"), flips);
+  rbDoNotAllowFlips_ = new QRadioButton(
+      QStringLiteral("Do not flip rectangles (always maintain original orientation)"), flips);
   rbDoNotAllowFlips_->setObjectName(QStringLiteral("rbDoNotAllowFlips"));
   auto* flipLayout = new QVBoxLayout(flips);
   flipLayout->addWidget(rbAllowFlips_);
@@ -114,8 +115,9 @@ TfrmEnterEditPlateNestingStock::TfrmEnterEditPlateNestingStock(AltTextsSource al
   layout->addWidget(flips);
   layout->addLayout(buttons);
 
-  for (QLineEdit* edit : {edtQuantity_, edtThickness_, edtWidth_, edtBearingBarDepthHeight_,
-                          edtBearingBarWidthThickness_, edtGratingWidth_, edtLength_, edtGrade_, edtCamber_, edtKerf_}) {
+  for (QLineEdit* edit :
+       {edtQuantity_, edtThickness_, edtWidth_, edtBearingBarDepthHeight_, edtBearingBarWidthThickness_,
+        edtGratingWidth_, edtLength_, edtGrade_, edtCamber_, edtKerf_}) {
     edit->installEventFilter(this);
     if (altTexts) InstallFunctionKeyTyping(edit, altTexts);
   }
@@ -169,7 +171,8 @@ void TfrmEnterEditPlateNestingStock::Grunt() {
   // Tab order: quantity, the type's sizes, length, grade, camber, kerf, flips, OK, Cancel.
   std::vector<QWidget*> order{edtQuantity_};
   if (grating) {
-    order.insert(order.end(), {edtBearingBarDepthHeight_, edtBearingBarWidthThickness_, cbMeshType_, edtGratingWidth_});
+    order.insert(order.end(),
+                 {edtBearingBarDepthHeight_, edtBearingBarWidthThickness_, cbMeshType_, edtGratingWidth_});
   } else {
     order.insert(order.end(), {edtThickness_, edtWidth_});
   }
@@ -238,7 +241,8 @@ bool TfrmEnterEditPlateNestingStock::eventFilter(QObject* watched, QEvent* event
       btnOkClick();
       return true;
     }
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && watched != btnOk_ && watched != btnCancel_) {
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && watched != btnOk_ &&
+        watched != btnCancel_) {
       focusNextChild();
       return true;
     }

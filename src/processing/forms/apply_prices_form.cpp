@@ -20,8 +20,8 @@ const char* const kUpdateItems[] = {
 };
 
 template <std::size_t N>
-QGroupBox* RadioGroup(QWidget* parent, const char* name, const QString& caption, const char* const (&items)[N],
-                      QRadioButton* (&buttons)[N]) {
+QGroupBox* RadioGroup(QWidget* parent, const char* name, const QString& caption,
+                      const char* const (&items)[N], QRadioButton* (&buttons)[N]) {
   auto* group = new QGroupBox(caption, parent);
   group->setObjectName(QString::fromLatin1(name));
   auto* layout = new QVBoxLayout(group);
@@ -41,8 +41,9 @@ TApplyPricesForm::TApplyPricesForm(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(RadioGroup(this, "rgPriceConfirmationMode", QStringLiteral("Price Confirmation Options"),
                                kConfirmationItems, confirmationItems_));
-  layout->addWidget(RadioGroup(this, "rgMasterPriceListUpdate", QStringLiteral("Master Price List Update Options"),
-                               kUpdateItems, updateItems_));
+  layout->addWidget(RadioGroup(this, "rgMasterPriceListUpdate",
+                               QStringLiteral("Master Price List Update Options"), kUpdateItems,
+                               updateItems_));
   confirmationItems_[1]->setChecked(true);
   updateItems_[1]->setChecked(true);
 

@@ -60,7 +60,8 @@ QLineEdit* AddLabelledEdit(QWidget* page, const char* name, const QString& capti
   return edit;
 }
 
-QTableWidget* AddValueList(QWidget* page, const QString& name, const QStringList& titles, const QStringList& keys) {
+QTableWidget* AddValueList(QWidget* page, const QString& name, const QStringList& titles,
+                           const QStringList& keys) {
   auto* table = new QTableWidget(static_cast<int>(keys.size()), 2, page);
   table->setObjectName(name);
   table->setHorizontalHeaderLabels(titles);
@@ -115,10 +116,10 @@ TfrmEstimatingValues::TfrmEstimatingValues(const std::string& dataRoot, int fold
   ShowWholeTabCaptions(pgctrlPaintPrimer_);
   paintLayout->addWidget(pgctrlPaintPrimer_);
   pgctrlMain_->addTab(paintPage, QStringLiteral("Paint / Primer"));
-  QWidget* sprayPage =
-      PageWithText(pgctrlPaintPrimer_, QStringLiteral("Spray Labor"),
-                   QStringLiteral("The number of spraying hours is computed from the coats and the steel surface "
-                                  "area of the job."));
+  QWidget* sprayPage = PageWithText(
+      pgctrlPaintPrimer_, QStringLiteral("Spray Labor"),
+      QStringLiteral("The number of spraying hours is computed from the coats and the steel surface "
+                     "area of the job."));
   lbledtSprayLabor_ = AddLabelledEdit(sprayPage, "lbledtSprayLabor",
                                       QStringLiteral("Each hour of spraying labor is assumed to cost: "));
   const QStringList coatKeys = {QStringLiteral("Coat Reference Name"), QStringLiteral("Cost per Gallon"),
@@ -126,9 +127,10 @@ TfrmEstimatingValues::TfrmEstimatingValues(const std::string& dataRoot, int fold
                                 QStringLiteral("Approximate Sq. Ft. per Hour Application Rate"),
                                 QStringLiteral("Estimated Overspray Percentage")};
   for (int i = 0; i < kMaxCoats; ++i) {
-    QWidget* page = PageWithText(pgctrlPaintPrimer_, QStringLiteral("Coat #%1").arg(i + 1),
-                                 QStringLiteral("A coat whose reference name is N/A or blank is unused.  Every "
-                                                "value may be left at zero."));
+    QWidget* page =
+        PageWithText(pgctrlPaintPrimer_, QStringLiteral("Coat #%1").arg(i + 1),
+                     QStringLiteral("A coat whose reference name is N/A or blank is unused.  Every "
+                                    "value may be left at zero."));
     ValueListEditorCoat_[static_cast<std::size_t>(i)] =
         AddValueList(page, QStringLiteral("ValueListEditorCoat%1").arg(i + 1),
                      {QStringLiteral("Coat Variable"), QStringLiteral("Coat Value")}, coatKeys);
@@ -137,8 +139,9 @@ TfrmEstimatingValues::TfrmEstimatingValues(const std::string& dataRoot, int fold
   // Cleaning/Prep
   QWidget* cleaningPage = PageWithText(
       pgctrlMain_, QStringLiteral("Cleaning/Prep"),
-      QStringLiteral("Stainless steel cleaning/prep costs are always assumed to be $0.00.  Every value may be left "
-                     "at zero."));
+      QStringLiteral(
+          "Stainless steel cleaning/prep costs are always assumed to be $0.00.  Every value may be left "
+          "at zero."));
   lbledtSteelCleaningPrepCost_ =
       AddLabelledEdit(cleaningPage, "lbledtSteelCleaningPrepCost",
                       QStringLiteral("Approximate cleaning/prep cost per sq. ft. of steel:"));
@@ -158,8 +161,9 @@ TfrmEstimatingValues::TfrmEstimatingValues(const std::string& dataRoot, int fold
   for (int size = 1; size <= kWeldSizes; ++size)
     sizeKeys << AnsiToQString(TrimSpaces(WeldingElectrodeSizeText(size)) + "\"");
   ValueListEditorFilletWelds_ = AddValueList(
-      PageWithText(pgctrlWelding_, QStringLiteral("Fillet Welds"),
-                   QStringLiteral("Fillet weld lengths are in decimal feet.  Every value may be left at zero.")),
+      PageWithText(
+          pgctrlWelding_, QStringLiteral("Fillet Welds"),
+          QStringLiteral("Fillet weld lengths are in decimal feet.  Every value may be left at zero.")),
       QStringLiteral("ValueListEditorFilletWelds"),
       {QStringLiteral("Electrode Size"), QStringLiteral("Fillet Weld Lineal Feet")}, sizeKeys);
   ValueListEditorElectrodeCosts_ =
@@ -174,24 +178,29 @@ TfrmEstimatingValues::TfrmEstimatingValues(const std::string& dataRoot, int fold
   rbWeldingElectrodesAreAssumedToBeSteelOrStainlessSteel_->setChecked(true);
   rbWeldingElectrodesAreAssumedToBeAluminum_ =
       new QRadioButton(QStringLiteral("Welding Electrodes are Assumed to be Aluminum"), electrodePage);
-  rbWeldingElectrodesAreAssumedToBeAluminum_->setObjectName(QStringLiteral("rbWeldingElectrodesAreAssumedToBeAluminum"));
+  rbWeldingElectrodesAreAssumedToBeAluminum_->setObjectName(
+      QStringLiteral("rbWeldingElectrodesAreAssumedToBeAluminum"));
   electrodePage->layout()->addWidget(rbWeldingElectrodesAreAssumedToBeSteelOrStainlessSteel_);
   electrodePage->layout()->addWidget(rbWeldingElectrodesAreAssumedToBeAluminum_);
   static_cast<QVBoxLayout*>(electrodePage->layout())->addStretch(1);
 
   // Labour and shipping
   const QString zeroAllowed = QStringLiteral("This value may be left at zero.");
-  lbledtShopLabor_ = AddLabelledEdit(PageWithText(pgctrlMain_, QStringLiteral("Shop Labor"), zeroAllowed),
-                                     "lbledtShopLabor", QStringLiteral("Each hour of shop labor is assumed to cost: "));
-  lbledtFieldLabor_ = AddLabelledEdit(PageWithText(pgctrlMain_, QStringLiteral("Field Labor"), zeroAllowed),
-                                      "lbledtFieldLabor", QStringLiteral("Each hour of field labor is assumed to cost:"));
+  lbledtShopLabor_ =
+      AddLabelledEdit(PageWithText(pgctrlMain_, QStringLiteral("Shop Labor"), zeroAllowed), "lbledtShopLabor",
+                      QStringLiteral("Each hour of shop labor is assumed to cost: "));
+  lbledtFieldLabor_ =
+      AddLabelledEdit(PageWithText(pgctrlMain_, QStringLiteral("Field Labor"), zeroAllowed),
+                      "lbledtFieldLabor", QStringLiteral("Each hour of field labor is assumed to cost:"));
   lbledtEquipmentLabor_ =
       AddLabelledEdit(PageWithText(pgctrlMain_, QStringLiteral("Equipment Hours"), zeroAllowed),
                       "lbledtEquipmentLabor", QStringLiteral("Each equipment hour is assumed to cost:"));
-  lbledtCraneLabor_ = AddLabelledEdit(PageWithText(pgctrlMain_, QStringLiteral("Crane Hours"), zeroAllowed),
-                                      "lbledtCraneLabor", QStringLiteral("Each crane hour is assumed to cost:"));
-  lbledtShippingCost_ = AddLabelledEdit(PageWithText(pgctrlMain_, QStringLiteral("Shipping"), zeroAllowed),
-                                        "lbledtShippingCost", QStringLiteral("Shipping cost per CWT to job site:"));
+  lbledtCraneLabor_ =
+      AddLabelledEdit(PageWithText(pgctrlMain_, QStringLiteral("Crane Hours"), zeroAllowed),
+                      "lbledtCraneLabor", QStringLiteral("Each crane hour is assumed to cost:"));
+  lbledtShippingCost_ =
+      AddLabelledEdit(PageWithText(pgctrlMain_, QStringLiteral("Shipping"), zeroAllowed),
+                      "lbledtShippingCost", QStringLiteral("Shipping cost per CWT to job site:"));
 
   btbtnOk_ = new QPushButton(QStringLiteral("Ok"), this);
   btbtnOk_->setObjectName(QStringLiteral("btbtnOk"));
@@ -289,8 +298,8 @@ TEstimatingValuesEntry TfrmEstimatingValues::EntryTexts() const {
   return entry;
 }
 
-void TfrmEstimatingValues::TransferGUIDataToDataStructures(extended_estimating_record& newExtendedEstimatingInfo,
-                                                           int& error) {
+void TfrmEstimatingValues::TransferGUIDataToDataStructures(
+    extended_estimating_record& newExtendedEstimatingInfo, int& error) {
   EstimatingValuesErrorPlace place;
   error = TransferEstimatingValuesEntry(EntryTexts(), asRead_, newExtendedEstimatingInfo, place);
   if (error != 0) FocusInput(place);
@@ -305,8 +314,12 @@ void TfrmEstimatingValues::FocusInput(const EstimatingValuesErrorPlace& place) {
   QTableWidget* table = nullptr;
   int row = 0;
   switch (place.Input) {
-    case In::None: return;
-    case In::SprayLabor: innerTabs = pgctrlPaintPrimer_; input = lbledtSprayLabor_; break;
+    case In::None:
+      return;
+    case In::SprayLabor:
+      innerTabs = pgctrlPaintPrimer_;
+      input = lbledtSprayLabor_;
+      break;
     case In::CoatName:
     case In::CoatCostPerGallon:
     case In::CoatCoverage:
@@ -317,20 +330,38 @@ void TfrmEstimatingValues::FocusInput(const EstimatingValuesErrorPlace& place) {
       table = ValueListEditorCoat_[static_cast<std::size_t>(place.Index)];
       row = static_cast<int>(place.Input) - static_cast<int>(In::CoatName);
       break;
-    case In::FilletWeldFeet: innerTabs = pgctrlWelding_; table = ValueListEditorFilletWelds_; row = place.Index; break;
+    case In::FilletWeldFeet:
+      innerTabs = pgctrlWelding_;
+      table = ValueListEditorFilletWelds_;
+      row = place.Index;
+      break;
     case In::ElectrodeCost:
       innerTabs = pgctrlWelding_;
       innerPage = 1;
       table = ValueListEditorElectrodeCosts_;
       row = place.Index;
       break;
-    case In::SteelPrep: input = lbledtSteelCleaningPrepCost_; break;
-    case In::AluminumPrep: input = lbledtAluminumCleaningPrepCost_; break;
-    case In::ShopLabor: input = lbledtShopLabor_; break;
-    case In::FieldLabor: input = lbledtFieldLabor_; break;
-    case In::EquipmentLabor: input = lbledtEquipmentLabor_; break;
-    case In::CraneLabor: input = lbledtCraneLabor_; break;
-    case In::Shipping: input = lbledtShippingCost_; break;
+    case In::SteelPrep:
+      input = lbledtSteelCleaningPrepCost_;
+      break;
+    case In::AluminumPrep:
+      input = lbledtAluminumCleaningPrepCost_;
+      break;
+    case In::ShopLabor:
+      input = lbledtShopLabor_;
+      break;
+    case In::FieldLabor:
+      input = lbledtFieldLabor_;
+      break;
+    case In::EquipmentLabor:
+      input = lbledtEquipmentLabor_;
+      break;
+    case In::CraneLabor:
+      input = lbledtCraneLabor_;
+      break;
+    case In::Shipping:
+      input = lbledtShippingCost_;
+      break;
   }
   if (innerTabs) {
     mainPage = innerTabs->parentWidget();

@@ -23,7 +23,8 @@ class TfrmEstimatingValues final : public QDialog {
   Q_OBJECT
 
  public:
-  TfrmEstimatingValues(const std::string& dataRoot, int folderNumber, int jobNumber, QWidget* parent = nullptr);
+  TfrmEstimatingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
+                       QWidget* parent = nullptr);
   // Escape and the window's close button act as Cancel.
   void reject() override;
 

@@ -13,7 +13,8 @@
 
 namespace kv {
 
-TfrmPriceJobItems::TfrmPriceJobItems(TPricingJobs jobs, QWidget* parent) : QDialog(parent), jobs_(std::move(jobs)) {
+TfrmPriceJobItems::TfrmPriceJobItems(TPricingJobs jobs, QWidget* parent)
+    : QDialog(parent), jobs_(std::move(jobs)) {
   setObjectName(QStringLiteral("frmPriceJobItems"));
   setWindowTitle(QStringLiteral("Apply Prices to Job Items"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -39,7 +40,8 @@ TfrmPriceJobItems::TfrmPriceJobItems(TPricingJobs jobs, QWidget* parent) : QDial
   btbtnAcceptPriceMoveToNextItem_ = new QPushButton(QStringLiteral("Accept Price / Move to Next Item"), this);
   btbtnAcceptPriceMoveToNextItem_->setObjectName(QStringLiteral("btbtnAcceptPriceMoveToNextItem"));
   btbtnAcceptPriceMoveToNextItem_->setDefault(true);
-  btbtnGoBackToPreviousItemOfThisMaterialType_ = new QPushButton(QStringLiteral("Go Back to Previous Item"), this);
+  btbtnGoBackToPreviousItemOfThisMaterialType_ =
+      new QPushButton(QStringLiteral("Go Back to Previous Item"), this);
   btbtnGoBackToPreviousItemOfThisMaterialType_->setObjectName(
       QStringLiteral("btbtnGoBackToPreviousItemOfThisMaterialType"));
   btbtnCancel_ = new QPushButton(QStringLiteral("Cancel Rest of Pricing Operation"), this);
@@ -62,7 +64,8 @@ TfrmPriceJobItems::TfrmPriceJobItems(TPricingJobs jobs, QWidget* parent) : QDial
 
   connect(btbtnAcceptPriceMoveToNextItem_, &QPushButton::clicked, this,
           &TfrmPriceJobItems::btbtnAcceptPriceMoveToNextItemClick);
-  connect(edtPrice_, &QLineEdit::returnPressed, this, &TfrmPriceJobItems::btbtnAcceptPriceMoveToNextItemClick);
+  connect(edtPrice_, &QLineEdit::returnPressed, this,
+          &TfrmPriceJobItems::btbtnAcceptPriceMoveToNextItemClick);
   connect(btbtnGoBackToPreviousItemOfThisMaterialType_, &QPushButton::clicked, this,
           &TfrmPriceJobItems::btbtnGoBackToPreviousItemOfThisMaterialTypeClick);
   connect(btbtnCancel_, &QPushButton::clicked, this, &TfrmPriceJobItems::btbtnCancelClick);

@@ -31,7 +31,8 @@ TfrmPriceUnits::TfrmPriceUnits(const std::string& dataRoot, QWidget* parent)
   ValueListEditor1_ = new QTableWidget(this);
   ValueListEditor1_->setObjectName(QStringLiteral("ValueListEditor1"));
   ValueListEditor1_->setColumnCount(2);
-  ValueListEditor1_->setHorizontalHeaderLabels({QStringLiteral("Material Type"), QStringLiteral("Price Unit")});
+  ValueListEditor1_->setHorizontalHeaderLabels(
+      {QStringLiteral("Material Type"), QStringLiteral("Price Unit")});
   ValueListEditor1_->verticalHeader()->setVisible(false);
   ValueListEditor1_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   ValueListEditor1_->horizontalHeader()->setStretchLastSection(true);
@@ -122,13 +123,17 @@ void TfrmPriceUnits::btbtnCancelClick() {
     return;
   }
   const std::string question =
-      "Changes have been made to the price units.  If you cancel now, the changes will be lost.  Are you sure "
+      "Changes have been made to the price units.  If you cancel now, the changes will be lost.  Are you "
+      "sure "
       "you want to cancel?" +
       DoubleLineBreak + "Click Yes to cancel this dialog and discard changes, or click No " +
       "remain in this dialog.";
   MessageButton answer;
   do {
-    answer = Messages().Show({MessageKind::Confirmation, question, {MessageButton::Yes, MessageButton::No}, {},
+    answer = Messages().Show({MessageKind::Confirmation,
+                              question,
+                              {MessageButton::Yes, MessageButton::No},
+                              {},
                               MessageButton::No});
   } while (answer != MessageButton::Yes && answer != MessageButton::No);
   if (answer == MessageButton::Yes) CloseForm(false);

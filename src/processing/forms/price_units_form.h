@@ -25,7 +25,6 @@ class TfrmPriceUnits final : public QDialog {
   bool PriceUnitsWereChanged() const;
 
  protected:
-
  private:
   void btbtnOkClick();
   void btbtnCancelClick();

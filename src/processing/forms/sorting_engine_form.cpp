@@ -12,7 +12,9 @@
 namespace kv {
 
 TfrmSortingEngine::TfrmSortingEngine(TJobToSort job, QWidget* parent)
-    : QDialog(parent), job_(std::move(job)), label_(new QLabel(QStringLiteral("Please wait while the material is sorted..."), this)),
+    : QDialog(parent),
+      job_(std::move(job)),
+      label_(new QLabel(QStringLiteral("Please wait while the material is sorted..."), this)),
       Timer1_(new QTimer(this)) {
   setObjectName(QStringLiteral("frmSortingEngine"));
   setWindowTitle(QStringLiteral("Sorting Material"));
@@ -69,14 +71,17 @@ bool RunSortingModule(const TJobToSort& job, bool sortInventory, bool sortPriceL
   }
   if (status == 1) return true;
   if (sortInventory)
-    ShowErrorMessage("The sorting module has terminated with an error status after attempting to sort the inventory "
-                     "list.");
+    ShowErrorMessage(
+        "The sorting module has terminated with an error status after attempting to sort the inventory "
+        "list.");
   else if (sortPriceList)
-    ShowErrorMessage("The sorting module has terminated with an error status after attempting to sort the master "
-                     "price list.");
+    ShowErrorMessage(
+        "The sorting module has terminated with an error status after attempting to sort the master "
+        "price list.");
   else if (sortBuyList)
-    ShowErrorMessage("The sorting module has terminated with an error status after attempting to sort the buy list "
-                     "list.");
+    ShowErrorMessage(
+        "The sorting module has terminated with an error status after attempting to sort the buy list "
+        "list.");
   else
     ShowErrorMessage("The sorting module has terminated with an error status.");
   return false;
@@ -89,10 +94,12 @@ bool SortJobPhysicallyBySize(const TJobToSort& openJob, QWidget* parent) {
   return RunSortingModule(openJob, false, false, false, TSortingMethod::PhysicallyBySize, true, parent);
 }
 bool SortJobByMajorMarkOnly(const TJobToSort& openJob, QWidget* parent) {
-  return RunSortingModule(openJob, false, false, false, TSortingMethod::PhysicallyByMajorMarkOnly, true, parent);
+  return RunSortingModule(openJob, false, false, false, TSortingMethod::PhysicallyByMajorMarkOnly, true,
+                          parent);
 }
 bool SortJobByAnyPieceMark(const TJobToSort& openJob, QWidget* parent) {
-  return RunSortingModule(openJob, false, false, false, TSortingMethod::PhysicallyByAnyPieceMark, true, parent);
+  return RunSortingModule(openJob, false, false, false, TSortingMethod::PhysicallyByAnyPieceMark, true,
+                          parent);
 }
 bool SortInHouseInventoryBySize(const TJobToSort& secondJob, QWidget* parent) {
   return RunSortingModule(secondJob, true, false, false, TSortingMethod::PhysicallyBySize, false, parent);

@@ -24,10 +24,11 @@ const char* const kMethodCaptions[] = {
 };
 
 std::string InstructionsText() {
-  return std::string("Harmless, \"non-physical\" sorting by size is automatically performed for each job.  This is "
-                     "done by always keeping a sorted copy of the material list \"behind the scenes.\"  This "
-                     "preserves the original order of the unsorted material list, yet it allows you to print a "
-                     "sorted report without ever explicitly sorting the job.") +
+  return std::string(
+             "Harmless, \"non-physical\" sorting by size is automatically performed for each job.  This is "
+             "done by always keeping a sorted copy of the material list \"behind the scenes.\"  This "
+             "preserves the original order of the unsorted material list, yet it allows you to print a "
+             "sorted report without ever explicitly sorting the job.") +
          DoubleLineBreak +
          "You have chosen a \"physical\" sort that actually sorts the unsorted material list into a new "
          "order, whether by size or piece mark.  Used properly, this sort can be beneficial since the "
@@ -37,8 +38,10 @@ std::string InstructionsText() {
 }
 
 std::string SortedReportsNote() {
-  return "Please note that Sorted Reports are available for jobs without ever using this \"Sorting | Sort Material\" "
-         "function.  You may go directly to the \"Sorting | Print Sorted\" menu item in order to obtain a sorted list "
+  return "Please note that Sorted Reports are available for jobs without ever using this \"Sorting | Sort "
+         "Material\" "
+         "function.  You may go directly to the \"Sorting | Print Sorted\" menu item in order to obtain a "
+         "sorted list "
          "as either a report or a set of adhesive labels.";
 }
 
@@ -50,33 +53,46 @@ std::string TfrmSortingOptions::ConfirmationText(int item) {
   switch (item) {
     case 0:
       return "Warning!" + blank +
-             "Sorting physically by major piece mark permanently rearranges the job's items, so do not sort if items "
-             "must remain in the exact order in which they were entered!  This type of sort distinguishes between "
-             "major marks and minor marks (detail items are carried along with their original major marks during the "
-             "sorting process) so it is relatively safe as compared to other types of physical sorts.  Still, keep in "
+             "Sorting physically by major piece mark permanently rearranges the job's items, so do not sort "
+             "if items "
+             "must remain in the exact order in which they were entered!  This type of sort distinguishes "
+             "between "
+             "major marks and minor marks (detail items are carried along with their original major marks "
+             "during the "
+             "sorting process) so it is relatively safe as compared to other types of physical sorts.  "
+             "Still, keep in "
              "mind that there is no way to return the list to its original unsorted order." +
              note + "Do you still want to physically sort this job by major piece mark?";
     case 1:
       return "Warning!" + blank +
-             "Sorting physically by piece mark permanently rearranges the job's items, so do not sort if items "
-             "must remain in the order in which they were entered!  This type of sort does not distinguish between "
-             "major marks and minor marks.  If you physically sort a job by piece mark, and that job was entered "
-             "in piece-mark sequence for shipping purposes (i.e., major marks on main items and minor marks on "
+             "Sorting physically by piece mark permanently rearranges the job's items, so do not sort if "
+             "items "
+             "must remain in the order in which they were entered!  This type of sort does not distinguish "
+             "between "
+             "major marks and minor marks.  If you physically sort a job by piece mark, and that job was "
+             "entered "
+             "in piece-mark sequence for shipping purposes (i.e., major marks on main items and minor marks "
+             "on "
              "detail items), you will never again be able to produce shipping reports for that job." +
              note + "Do you still want to physically sort this job by piece mark?";
     default:
       return "Warning!" + blank +
              "Sorting physically by size permanently rearranges the job's items, so do not sort if items "
-             "must remain in the order in which they were entered!  If you physically sort a job by size, and that "
+             "must remain in the order in which they were entered!  If you physically sort a job by size, "
+             "and that "
              "job was entered in piece-mark sequence for shipping purposes, you will never again "
              "be able to produce shipping reports for that job." +
              blank +
-             "Any items of the \"Main Member\" material type will be stripped from the job by this type of sort.  "
-             "Main Members are simply assembly headings that bear major marks for shipping purposes and have no "
+             "Any items of the \"Main Member\" material type will be stripped from the job by this type of "
+             "sort.  "
+             "Main Members are simply assembly headings that bear major marks for shipping purposes and have "
+             "no "
              "relevance in a list physically sorted by size." +
              blank +
-             "Sorting in this manner causes the items to appear in sorted order by size the next time you enter or "
-             "edit material for that job.  This is usually desirable only for inventory lists and price lists, as "
+             "Sorting in this manner causes the items to appear in sorted order by size the next time you "
+             "enter or "
+             "edit material for that job.  This is usually desirable only for inventory lists and price "
+             "lists, as "
              "there is generally no need to preserve the original order of such lists." +
              note + "Do you still want to physically sort this job by size?";
   }

@@ -82,11 +82,14 @@ void TfrmFontSelection::FillFontList(std::vector<std::string> fonts) {
   if (none)
     ShowWarningMessage(
         "This application requires a fixed-pitch, TrueType font for printouts as well as screen previews of "
-        "printouts.  No such font could be found on this system.  An attempt can be made to use the default font "
-        "face of Courier New, but unpredictable behavior may result since that font does not actually exist on "
+        "printouts.  No such font could be found on this system.  An attempt can be made to use the default "
+        "font "
+        "face of Courier New, but unpredictable behavior may result since that font does not actually exist "
+        "on "
         "this PC." +
         DoubleLineBreak +
-        "You may wish to leave the program and install a free fixed-pitch TrueType font, such as Liberation Mono "
+        "You may wish to leave the program and install a free fixed-pitch TrueType font, such as Liberation "
+        "Mono "
         "or DejaVu Sans Mono, from the software packages of your Linux distribution.");
   spnedtLinesPerInch_->setValue(LinesPerInch);
 }

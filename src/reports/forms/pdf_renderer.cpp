@@ -27,7 +27,8 @@ std::string TemporaryPdfName(const std::string& target) {
 
 TPdfRenderResult RenderPrintFileToPdf(const std::string& dataFile, const std::string& pdfFileName,
                                       const TPdfPageSize& page, double maxUsableWidthInches,
-                                      const std::atomic<bool>& aborted, const std::function<void(int)>& progress) {
+                                      const std::atomic<bool>& aborted,
+                                      const std::function<void(int)>& progress) {
   FileVariable input(FileKind::Text);
   AssignFile(input, dataFile);
   ResetTextWithRetries(input);
@@ -40,9 +41,9 @@ TPdfRenderResult RenderPrintFileToPdf(const std::string& dataFile, const std::st
       QPdfWriter writer(QFile::decodeName(QByteArray::fromStdString(temporary)));
       writer.setResolution(kPdfResolution);
       writer.setCreator(QStringLiteral("Kelvatro"));
-      writer.setPageLayout(QPageLayout(
-          QPageSize(QSizeF(page.WidthPoints, page.HeightPoints), QPageSize::Point, QString(), QPageSize::ExactMatch),
-          QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+      writer.setPageLayout(QPageLayout(QPageSize(QSizeF(page.WidthPoints, page.HeightPoints),
+                                                 QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
       QPainter painter;
       if (!painter.begin(&writer))
         throw KvInOutError("The PDF file " + pdfFileName + " could not be created.");

@@ -55,7 +55,8 @@ QTextCharFormat FormatOf(const TPreviewStyle& s, const QPalette& palette) {
 
 }  // namespace
 
-TfrmPreviewPrintoutText::TfrmPreviewPrintoutText(std::string previewFile, bool printingLabels, QWidget* parent)
+TfrmPreviewPrintoutText::TfrmPreviewPrintoutText(std::string previewFile, bool printingLabels,
+                                                 QWidget* parent)
     : QDialog(parent), previewFile_(std::move(previewFile)), printingLabels_(printingLabels) {
   setWindowTitle(QStringLiteral("Screen Preview of Printout"));
   auto* layout = new QVBoxLayout(this);
@@ -150,7 +151,8 @@ void TfrmPreviewPrintoutText::AddBlock(int lineCount) {
   for (; next_ < end; ++next_) builder_->AddLine(lines_[next_], paragraphs_);
   for (std::size_t p = first; p < paragraphs_.size(); ++p) {
     if (p > 0) cursor.insertBlock();
-    for (const TPreviewRun& run : paragraphs_[p].Runs) cursor.insertText(AnsiToQString(run.Text), formatOf(run.Style));
+    for (const TPreviewRun& run : paragraphs_[p].Runs)
+      cursor.insertText(AnsiToQString(run.Text), formatOf(run.Style));
   }
   cursor.endEditBlock();
   progress_->setValue(lines_.empty() ? 100 : static_cast<int>(next_ * 100 / lines_.size()));
@@ -190,8 +192,8 @@ void TfrmPreviewPrintoutText::ChooseAndSave(bool richText) {
   const QString filter = richText ? QStringLiteral("Rich Text files (*.Rtf *.RTF);;All files (*)")
                                   : QStringLiteral("Text files (*.Txt *.TXT);;All files (*)");
   const QString start = remembered.isEmpty() ? UserDocumentsFolder() : remembered;
-  QString name = QFileDialog::getSaveFileName(this, QString(), start, filter, nullptr,
-                                              QFileDialog::DontUseNativeDialog);
+  QString name =
+      QFileDialog::getSaveFileName(this, QString(), start, filter, nullptr, QFileDialog::DontUseNativeDialog);
   if (name.isEmpty()) return;
   if (QFileInfo(name).suffix().isEmpty()) name += richText ? QStringLiteral(".Rtf") : QStringLiteral(".Txt");
   remembered = name;

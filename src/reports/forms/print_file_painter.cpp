@@ -11,7 +11,8 @@ namespace kv {
 
 QColor PrintFileColor(std::int64_t value) {
   const auto v = static_cast<std::uint32_t>(value);
-  return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
+  return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                static_cast<int>((v >> 16) & 0xFF));
 }
 
 TPrintFilePainter::TPrintFilePainter(TPaintSurface surface) : surface_(std::move(surface)) {
@@ -125,13 +126,24 @@ void TPrintFilePainter::PaintLine(std::string_view line, const std::atomic<bool>
     }
     const int n = static_cast<int>(std::clamp<std::int64_t>(t.number, -1000000, 1000000));
     switch (t.code) {
-      case TPrintCode::StartNewPage: BreakPage(); continue;
-      case TPrintCode::IgnoreIfRenderingToPrinter: continue;
-      case TPrintCode::SetBrushColor: brush_ = PrintFileColor(t.number); continue;
-      case TPrintCode::SetColor: color_ = PrintFileColor(t.number); break;
-      case TPrintCode::SetFontFace: request_.Face = std::string(t.text); break;
+      case TPrintCode::StartNewPage:
+        BreakPage();
+        continue;
+      case TPrintCode::IgnoreIfRenderingToPrinter:
+        continue;
+      case TPrintCode::SetBrushColor:
+        brush_ = PrintFileColor(t.number);
+        continue;
+      case TPrintCode::SetColor:
+        color_ = PrintFileColor(t.number);
+        break;
+      case TPrintCode::SetFontFace:
+        request_.Face = std::string(t.text);
+        break;
       // Sizes of 0 or less would leave no font to fit; they keep the last.
-      case TPrintCode::SetLinesPerInch: if (n > 0) request_.LinesPerInch = n; break;
+      case TPrintCode::SetLinesPerInch:
+        if (n > 0) request_.LinesPerInch = n;
+        break;
       case TPrintCode::SetCharsPerLine:
         if (n > 0) request_.CharsPerLine = n;
         request_.ByCharsPerInch = false;
@@ -140,15 +152,32 @@ void TPrintFilePainter::PaintLine(std::string_view line, const std::atomic<bool>
         if (n > 0) request_.CharsPerInch = n;
         request_.ByCharsPerInch = true;
         break;
-      case TPrintCode::SetEscapement: request_.Escapement = n; break;
-      case TPrintCode::SetFontWeight: request_.Weight = n; break;
-      case TPrintCode::StartUnderline: request_.Underline = true; break;
-      case TPrintCode::StopUnderline: request_.Underline = false; break;
-      case TPrintCode::StartItalics: request_.Italic = true; break;
-      case TPrintCode::StopItalics: request_.Italic = false; break;
-      case TPrintCode::StartStrikeout: request_.Strikeout = true; break;
-      case TPrintCode::StopStrikeout: request_.Strikeout = false; break;
-      default: break;
+      case TPrintCode::SetEscapement:
+        request_.Escapement = n;
+        break;
+      case TPrintCode::SetFontWeight:
+        request_.Weight = n;
+        break;
+      case TPrintCode::StartUnderline:
+        request_.Underline = true;
+        break;
+      case TPrintCode::StopUnderline:
+        request_.Underline = false;
+        break;
+      case TPrintCode::StartItalics:
+        request_.Italic = true;
+        break;
+      case TPrintCode::StopItalics:
+        request_.Italic = false;
+        break;
+      case TPrintCode::StartStrikeout:
+        request_.Strikeout = true;
+        break;
+      case TPrintCode::StopStrikeout:
+        request_.Strikeout = false;
+        break;
+      default:
+        break;
     }
     Refit();
   }

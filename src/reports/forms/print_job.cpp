@@ -43,7 +43,8 @@ void TPrintJob::SetUpPdfPage(TPrintoutInfo& info) {
 
 void TPrintJob::SetUpPrinterPage(TPrintoutInfo& info, bool labelsMode) {
   auto setUp = [&] {
-    offsets_ = labelsMode ? TPageMarginOffsets{} : MarginsToPrinterOffsets(kReportPageMargins, printer_.Geometry());
+    offsets_ =
+        labelsMode ? TPageMarginOffsets{} : MarginsToPrinterOffsets(kReportPageMargins, printer_.Geometry());
     SetPageMetrics(info, printer_.Geometry(), offsets_, CurrentColorSetting(printer_) == 2);
   };
   setUp();
@@ -55,11 +56,14 @@ void TPrintJob::SetUpPrinterPage(TPrintoutInfo& info, bool labelsMode) {
       "This is a very wide report, and the font size will thus be fairly small in order to fit the required "
       "columns across the page." +
       DoubleLineBreak + "Your printer is currently set for Portrait (normal) mode.  Switching " +
-      "to Landscape (sideways) mode will allow a bigger font to be used, thus " + "making this report easier to read." +
-      DoubleLineBreak + "Would you like Landscape mode to be used?";
+      "to Landscape (sideways) mode will allow a bigger font to be used, thus " +
+      "making this report easier to read." + DoubleLineBreak + "Would you like Landscape mode to be used?";
   MessageButton answer;
   do {
-    answer = Messages().Show({MessageKind::Confirmation, question, {MessageButton::Yes, MessageButton::No}, "",
+    answer = Messages().Show({MessageKind::Confirmation,
+                              question,
+                              {MessageButton::Yes, MessageButton::No},
+                              "",
                               MessageButton::Yes});
   } while (answer != MessageButton::Yes && answer != MessageButton::No);
   if (answer != MessageButton::Yes) return;
@@ -69,9 +73,11 @@ void TPrintJob::SetUpPrinterPage(TPrintoutInfo& info, bool labelsMode) {
   setUp();
 }
 
-void TPrintJob::Begin(TPrintoutInfo& info, bool collate, bool labelsMode, const std::string& printoutInfoFileName) {
+void TPrintJob::Begin(TPrintoutInfo& info, bool collate, bool labelsMode,
+                      const std::string& printoutInfoFileName) {
   const bool pdf = DestinationOf(info, labelsMode) == TPrintDestination::Pdf;
-  info.DoubleWidthCharsPerLine = static_cast<std::uint16_t>(DoubleWidthCharsPerLineOf(info.NormalWidthCharsPerLine));
+  info.DoubleWidthCharsPerLine =
+      static_cast<std::uint16_t>(DoubleWidthCharsPerLineOf(info.NormalWidthCharsPerLine));
 
   copiesToLoop_ = 1;
   copiesChanged_ = false;
@@ -99,8 +105,8 @@ void TPrintJob::Begin(TPrintoutInfo& info, bool collate, bool labelsMode, const 
   page.UsableWidth = info.PrinterPageWidthMinusMargins;
   page.UsableHeight = info.PrinterPageHeightMinusMargins;
   page.MaxWidthInches = info.MaxUsablePageWidthInches;
-  const TFittedReportFont font =
-      FitReportFont(request, page, pdf || printer_.PrinterIndex() < 0 ? PdfMeasureDevice() : printer_.MeasureDevice());
+  const TFittedReportFont font = FitReportFont(
+      request, page, pdf || printer_.PrinterIndex() < 0 ? PdfMeasureDevice() : printer_.MeasureDevice());
   info.LinesPerPage = static_cast<std::uint16_t>(font.LinesPerPage);
 
   if (!printoutInfoFileName.empty()) {
@@ -128,26 +134,29 @@ int TPrintJob::End(int status, bool labelsMode, const TPrintoutInfo& info, const
         bool print = true;
         if (labelsMode && !dotMatrix) {
           ShowErrorMessage(
-              "The labels cannot be printed, as a dot-matrix printer must be selected for label printing.  You may "
+              "The labels cannot be printed, as a dot-matrix printer must be selected for label printing.  "
+              "You may "
               "try this operation again if your system has a dot-matrix printer that can be selected.");
           print = false;
         } else if (dotMatrix) {
-          Messages().Show({MessageKind::Confirmation,
-                           labelsMode ? "Please make sure that the top of the first label is positioned exactly "
-                                        "where printing will begin.  Correctly aligning the first label in relation "
-                                        "to the print head guarantees proper printing of subsequent labels."
-                                      : "Please make sure that the top of the first page of continuous-form paper is "
-                                        "positioned exactly where printing will begin.  Correctly aligning the first "
-                                        "sheet in relation to the print head guarantees proper paging of the entire "
-                                        "report.",
-                           {MessageButton::Ok},
-                           "",
-                           MessageButton::Ok});
+          Messages().Show(
+              {MessageKind::Confirmation,
+               labelsMode ? "Please make sure that the top of the first label is positioned exactly "
+                            "where printing will begin.  Correctly aligning the first label in relation "
+                            "to the print head guarantees proper printing of subsequent labels."
+                          : "Please make sure that the top of the first page of continuous-form paper is "
+                            "positioned exactly where printing will begin.  Correctly aligning the first "
+                            "sheet in relation to the print head guarantees proper paging of the entire "
+                            "report.",
+               {MessageButton::Ok},
+               "",
+               MessageButton::Ok});
         }
         if (print) renderers_.Printer(*this, printFileName, labelsMode, maxWidth);
       } else if (destination == TPrintDestination::TextFile) {
-        renderers_.TextFile(*this, printFileName, labelsMode ? info.LabelsTextFileName : info.ReportTextFileName,
-                            labelsMode ? info.LabelsAppendExistingTextFile : info.ReportAppendExistingTextFile);
+        renderers_.TextFile(
+            *this, printFileName, labelsMode ? info.LabelsTextFileName : info.ReportTextFileName,
+            labelsMode ? info.LabelsAppendExistingTextFile : info.ReportAppendExistingTextFile);
       } else if (destination == TPrintDestination::Pdf) {
         renderers_.Pdf(*this, printFileName, labelsMode ? info.LabelsPDFFileName : info.ReportPDFFileName,
                        maxWidth);

@@ -15,8 +15,8 @@
 //
 // Everything the run needs is in the object or handed in: no process-wide
 // printer, PDF or abort state.
-#include <QPdfWriter>
 #include <QBuffer>
+#include <QPdfWriter>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -48,9 +48,12 @@ class TPrintJob;
 struct TRenderers {
   // True when the user asked from the preview to print.
   std::function<bool(TPrintJob& job, const std::string& printFile, bool labels)> Preview;
-  std::function<void(TPrintJob& job, const std::string& printFile, bool labels, double maxWidthInches)> Printer;
-  std::function<void(TPrintJob& job, const std::string& printFile, const std::string& output, bool append)> TextFile;
-  std::function<void(TPrintJob& job, const std::string& printFile, const std::string& pdf, double maxWidthInches)>
+  std::function<void(TPrintJob& job, const std::string& printFile, bool labels, double maxWidthInches)>
+      Printer;
+  std::function<void(TPrintJob& job, const std::string& printFile, const std::string& output, bool append)>
+      TextFile;
+  std::function<void(TPrintJob& job, const std::string& printFile, const std::string& pdf,
+                     double maxWidthInches)>
       Pdf;
 };
 // startDelayMs: how long each renderer form shows before it starts.

@@ -10,7 +10,8 @@ namespace kv {
 
 TPrinterRenderResult RenderToPrinter(const std::string& dataFile, TPrinterBackend& printer,
                                      const TPageMarginOffsets& offsets, int collatedSetsToProduce,
-                                     double maxUsableWidthInches, bool dotMatrix, const std::atomic<bool>& aborted,
+                                     double maxUsableWidthInches, bool dotMatrix,
+                                     const std::atomic<bool>& aborted,
                                      const std::function<void(int)>& progress) {
   if (!printer.BeginDocument()) throw KvError("The printer could not start the document.");
   TPaintSurface surface;
@@ -38,7 +39,8 @@ TPrinterRenderResult RenderToPrinter(const std::string& dataFile, TPrinterBacken
     while (!aborted && ReadTextLine(input, line)) {
       drawer.PaintLine(line, aborted);
       done += static_cast<std::int64_t>(line.size()) + 2;
-      const int now = static_cast<int>(std::min<std::int64_t>(100, (set * setBytes + done) * 100 / (sets * setBytes)));
+      const int now =
+          static_cast<int>(std::min<std::int64_t>(100, (set * setBytes + done) * 100 / (sets * setBytes)));
       if (progress && now != percent) progress(percent = now);
     }
     CloseTextFileIgnoringErrors(input);

@@ -23,7 +23,8 @@ struct TPrinterRenderResult {
 // dotMatrix printer breaks pages only where the file does.
 TPrinterRenderResult RenderToPrinter(const std::string& dataFile, TPrinterBackend& printer,
                                      const TPageMarginOffsets& offsets, int collatedSetsToProduce,
-                                     double maxUsableWidthInches, bool dotMatrix, const std::atomic<bool>& aborted,
+                                     double maxUsableWidthInches, bool dotMatrix,
+                                     const std::atomic<bool>& aborted,
                                      const std::function<void(int percent)>& progress = {});
 
 }  // namespace kv

@@ -29,20 +29,34 @@ constexpr std::array<std::pair<QPrinter::PaperSource, std::int32_t>, 13> kBins{{
 
 const char* BinName(QPrinter::PaperSource source) {
   switch (source) {
-    case QPrinter::OnlyOne: return "Only One";
-    case QPrinter::Lower: return "Lower";
-    case QPrinter::Middle: return "Middle";
-    case QPrinter::Manual: return "Manual";
-    case QPrinter::Envelope: return "Envelope";
-    case QPrinter::EnvelopeManual: return "Envelope Manual";
-    case QPrinter::Auto: return "Auto";
-    case QPrinter::Tractor: return "Tractor";
-    case QPrinter::SmallFormat: return "Small Format";
-    case QPrinter::LargeFormat: return "Large Format";
-    case QPrinter::LargeCapacity: return "Large Capacity";
-    case QPrinter::Cassette: return "Cassette";
-    case QPrinter::FormSource: return "Form Source";
-    default: return "Custom";
+    case QPrinter::OnlyOne:
+      return "Only One";
+    case QPrinter::Lower:
+      return "Lower";
+    case QPrinter::Middle:
+      return "Middle";
+    case QPrinter::Manual:
+      return "Manual";
+    case QPrinter::Envelope:
+      return "Envelope";
+    case QPrinter::EnvelopeManual:
+      return "Envelope Manual";
+    case QPrinter::Auto:
+      return "Auto";
+    case QPrinter::Tractor:
+      return "Tractor";
+    case QPrinter::SmallFormat:
+      return "Small Format";
+    case QPrinter::LargeFormat:
+      return "Large Format";
+    case QPrinter::LargeCapacity:
+      return "Large Capacity";
+    case QPrinter::Cassette:
+      return "Cassette";
+    case QPrinter::FormSource:
+      return "Form Source";
+    default:
+      return "Custom";
   }
 }
 
@@ -113,10 +127,17 @@ TDeviceModeFields TQtPrinterBackend::DeviceMode() const {
   for (const auto& [source, bin] : kBins)
     if (source == printer_->paperSource()) f.BinNum = bin;
   switch (printer_->duplex()) {
-    case QPrinter::DuplexNone: f.DuplexMode = 1; break;
-    case QPrinter::DuplexLongSide: f.DuplexMode = 2; break;
-    case QPrinter::DuplexShortSide: f.DuplexMode = 3; break;
-    default: break;
+    case QPrinter::DuplexNone:
+      f.DuplexMode = 1;
+      break;
+    case QPrinter::DuplexLongSide:
+      f.DuplexMode = 2;
+      break;
+    case QPrinter::DuplexShortSide:
+      f.DuplexMode = 3;
+      break;
+    default:
+      break;
   }
   f.Collation = printer_->collateCopies() ? 1 : 0;
   f.ColorSetting = printer_->colorMode() == QPrinter::Color ? 2 : 1;
@@ -129,7 +150,8 @@ void TQtPrinterBackend::SetDeviceMode(const TDeviceModeFields& f) {
   if (f.Orientation)
     printer_->setPageOrientation(*f.Orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
   if (f.PaperWidth && f.PaperLength && *f.PaperWidth > 0 && *f.PaperLength > 0) {
-    printer_->setPageSize(QPageSize(QSizeF(*f.PaperWidth / 10.0, *f.PaperLength / 10.0), QPageSize::Millimeter));
+    printer_->setPageSize(
+        QPageSize(QSizeF(*f.PaperWidth / 10.0, *f.PaperLength / 10.0), QPageSize::Millimeter));
   } else if (f.PaperSize && *f.PaperSize > 0) {
     const QPageSize::PageSizeId id = QPageSize::id(*f.PaperSize);
     if (id != QPageSize::Custom) printer_->setPageSize(QPageSize(id));

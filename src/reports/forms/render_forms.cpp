@@ -70,8 +70,10 @@ void TRenderFormBase::showEvent(QShowEvent* event) {
 
 void TRenderFormBase::closeEvent(QCloseEvent* event) {
   // Closing while the work runs would leave it without its form.
-  if (running_) event->ignore();
-  else QDialog::closeEvent(event);
+  if (running_)
+    event->ignore();
+  else
+    QDialog::closeEvent(event);
 }
 
 void TRenderFormBase::SetProgress(int percent) { progress_->setValue(percent); }
@@ -79,10 +81,12 @@ void TRenderFormBase::SetProgress(int percent) { progress_->setValue(percent); }
 // ---- printer
 
 TfrmRenderPseudoCodeFileToPrinter::TfrmRenderPseudoCodeFileToPrinter(TPrintJob& job, std::string dataFile,
-                                                                     bool printingLabels, double maxUsableWidthInches,
+                                                                     bool printingLabels,
+                                                                     double maxUsableWidthInches,
                                                                      QWidget* parent)
     : TRenderFormBase(QStringLiteral("Printing"),
-                      QStringLiteral("Please wait while the report is transferred to the printer...."), true, parent),
+                      QStringLiteral("Please wait while the report is transferred to the printer...."), true,
+                      parent),
       job_(job),
       dataFile_(std::move(dataFile)),
       printingLabels_(printingLabels),
@@ -121,15 +125,17 @@ TfrmRenderDataToTextFile::TfrmRenderDataToTextFile(std::string inputFile, std::s
   connect(button_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TfrmRenderDataToTextFile::Render() { label_->setText(AnsiToQString(WriteTextFile(input_, output_, append_))); }
+void TfrmRenderDataToTextFile::Render() {
+  label_->setText(AnsiToQString(WriteTextFile(input_, output_, append_)));
+}
 
 QString TfrmRenderDataToTextFile::Status() const { return label_->text(); }
 
 // ---- PDF
 
-TfrmRenderPseudoCodeFileToPdf::TfrmRenderPseudoCodeFileToPdf(TPrintJob& job, std::string dataFile, std::string pdfFile,
-                                                             double maxUsableWidthInches, TPdfViewerOpener openViewer,
-                                                             QWidget* parent)
+TfrmRenderPseudoCodeFileToPdf::TfrmRenderPseudoCodeFileToPdf(TPrintJob& job, std::string dataFile,
+                                                             std::string pdfFile, double maxUsableWidthInches,
+                                                             TPdfViewerOpener openViewer, QWidget* parent)
     : TRenderFormBase(QStringLiteral("Create PDF"),
                       QStringLiteral("Please wait while the report is rendered to PDF..."), true, parent),
       job_(job),
@@ -147,7 +153,8 @@ void TfrmRenderPseudoCodeFileToPdf::Render() {
   const std::function<void(double)> toBar = ProgressToBar(progress_);
   const TPdfPageSize page = job_.PdfPage();
   const TBackgroundOutcome<TPdfRenderResult> outcome = RunOffGuiThread<TPdfRenderResult>([&] {
-    return RenderPrintFileToPdf(dataFile_, pdfFile_, page, maxWidth_, job_.PrintingAborted, [&](int p) { toBar(p); });
+    return RenderPrintFileToPdf(dataFile_, pdfFile_, page, maxWidth_, job_.PrintingAborted,
+                                [&](int p) { toBar(p); });
   });
   if (outcome.Failed()) throw KvError(outcome.Error);
   SetProgress(100);
@@ -174,7 +181,8 @@ TRenderers RendererForms(QWidget* parent, int startDelayMs) {
     TfrmPreviewPrintoutText preview(printFile, labels, parent);
     return preview.exec() == kPreviewPrintResult;
   };
-  r.Printer = [parent, startDelayMs](TPrintJob& job, const std::string& printFile, bool labels, double maxWidth) {
+  r.Printer = [parent, startDelayMs](TPrintJob& job, const std::string& printFile, bool labels,
+                                     double maxWidth) {
     TfrmRenderPseudoCodeFileToPrinter form(job, printFile, labels, maxWidth, parent);
     ShowRenderForm(form, startDelayMs);
   };
@@ -186,8 +194,7 @@ TRenderers RendererForms(QWidget* parent, int startDelayMs) {
   r.Pdf = [parent, startDelayMs](TPrintJob& job, const std::string& printFile, const std::string& pdf,
                                  double maxWidth) {
     TfrmRenderPseudoCodeFileToPdf form(
-        job, printFile, pdf, maxWidth,
-        [](const std::string& file) { ShowWrittenPDF(PathToQString(file)); },
+        job, printFile, pdf, maxWidth, [](const std::string& file) { ShowWrittenPDF(PathToQString(file)); },
         parent);
     ShowRenderForm(form, startDelayMs);
   };

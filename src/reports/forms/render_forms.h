@@ -86,8 +86,8 @@ using TPdfViewerOpener = std::function<void(const std::string& pdfFile)>;
 class TfrmRenderPseudoCodeFileToPdf final : public TRenderFormBase {
   Q_OBJECT
  public:
-  TfrmRenderPseudoCodeFileToPdf(TPrintJob& job, std::string dataFile, std::string pdfFile, double maxUsableWidthInches,
-                                TPdfViewerOpener openViewer, QWidget* parent);
+  TfrmRenderPseudoCodeFileToPdf(TPrintJob& job, std::string dataFile, std::string pdfFile,
+                                double maxUsableWidthInches, TPdfViewerOpener openViewer, QWidget* parent);
 
  private:
   void Render() override;

@@ -47,8 +47,9 @@ TReportRunContext OpenJobReportContext(const OpenJob& openJob) {
           slot.Job.Name};
 }
 
-TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext context, TPrinterBackend& printer,
-                             TRawSpooler& spooler, TReportGenerator generator, QWidget* parent)
+TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext context,
+                             TPrinterBackend& printer, TRawSpooler& spooler, TReportGenerator generator,
+                             QWidget* parent)
     : QDialog(parent),
       settings_(std::move(settings)),
       context_(std::move(context)),
@@ -123,10 +124,13 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
   form->addRow(QStringLiteral("Remarks"), eRemarks_);
   form->addRow(QStringLiteral("Date"), date_);
   layout->addLayout(form);
-  cbFullTitleBlockOnlyOnPage1_ = new QCheckBox(QStringLiteral("Print full title block only on Page #1"), this);
+  cbFullTitleBlockOnlyOnPage1_ =
+      new QCheckBox(QStringLiteral("Print full title block only on Page #1"), this);
   cbFullTitleBlockOnlyOnPage1_->setChecked(info_.TitleOnlyOnPage1);
-  if (!labels) layout->addWidget(cbFullTitleBlockOnlyOnPage1_);
-  else cbFullTitleBlockOnlyOnPage1_->hide();
+  if (!labels)
+    layout->addWidget(cbFullTitleBlockOnlyOnPage1_);
+  else
+    cbFullTitleBlockOnlyOnPage1_->hide();
 
   options_ = new QVBoxLayout;
   layout->addLayout(options_);
@@ -147,10 +151,18 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
                                                : info_.ReportAppendExistingTextFile);
   int index = 0;
   switch (DestinationOf(info_, labels)) {
-    case TPrintDestination::Pdf: index = 3; break;
-    case TPrintDestination::TextFile: index = 2; break;
-    case TPrintDestination::Screen: index = 1; break;
-    case TPrintDestination::Printer: index = 0; break;
+    case TPrintDestination::Pdf:
+      index = 3;
+      break;
+    case TPrintDestination::TextFile:
+      index = 2;
+      break;
+    case TPrintDestination::Screen:
+      index = 1;
+      break;
+    case TPrintDestination::Printer:
+      index = 0;
+      break;
   }
   // With no printer installed a report is offered as a PDF first.
   if (index == 0 && !labels && printer_.PrinterNames().empty()) index = 3;
@@ -170,9 +182,9 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
   connect(btnCancel_, &QPushButton::clicked, this, &TReportDialog::CancelClicked);
 
   ChoosePdfFile = [this](std::string& pdfFileName) {
-    const QString name = QFileDialog::getSaveFileName(this, QString(), PathToQString(pdfFileName),
-                                                      QStringLiteral("PDF files (*.Pdf *.PDF);;All files (*)"),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    const QString name = QFileDialog::getSaveFileName(
+        this, QString(), PathToQString(pdfFileName), QStringLiteral("PDF files (*.Pdf *.PDF);;All files (*)"),
+        nullptr, QFileDialog::DontUseNativeDialog);
     if (name.isEmpty()) return false;
     pdfFileName = QStringToPath(QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".Pdf") : name);
     return true;
@@ -256,8 +268,8 @@ void TReportDialog::DestinationChanged() {
 
 void TReportDialog::BrowseTextFile() {
   const QString name = QFileDialog::getSaveFileName(this, QString(), edtTextFileName_->text(),
-                                                    QStringLiteral("Text files (*.Txt *.TXT);;All files (*)"), nullptr,
-                                                    QFileDialog::DontUseNativeDialog);
+                                                    QStringLiteral("Text files (*.Txt *.TXT);;All files (*)"),
+                                                    nullptr, QFileDialog::DontUseNativeDialog);
   if (name.isEmpty()) return;
   const QString chosen = QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".Txt") : name;
   TextFileName() = QStringToPath(chosen);
@@ -320,8 +332,10 @@ void TReportDialog::SetDateRowVisible(bool visible) {
 }
 
 void TReportDialog::closeEvent(QCloseEvent* event) {
-  if (printingInProgress_) event->ignore();
-  else QDialog::closeEvent(event);
+  if (printingInProgress_)
+    event->ignore();
+  else
+    QDialog::closeEvent(event);
 }
 
 int TReportDialog::Print() {
@@ -330,9 +344,10 @@ int TReportDialog::Print() {
   info_.Project = QStringToAnsi(eProject_->text());
   info_.RegularReportRemarks = QStringToAnsi(eRemarks_->text());
   const QDate d = date_->date();
-  info_.Date = FormatDateWithPattern(
-      {static_cast<std::uint16_t>(d.year()), static_cast<std::uint16_t>(d.month()), static_cast<std::uint16_t>(d.day())},
-      ProcessDateSettings().ShortDateFormat, ProcessDateSettings().DateSeparator);
+  info_.Date =
+      FormatDateWithPattern({static_cast<std::uint16_t>(d.year()), static_cast<std::uint16_t>(d.month()),
+                             static_cast<std::uint16_t>(d.day())},
+                            ProcessDateSettings().ShortDateFormat, ProcessDateSettings().DateSeparator);
   const int destination = destinations_->checkedId();
   (labels ? info_.LabelsScreenOutput : info_.ReportScreenOutput) = destination == 1;
   (labels ? info_.LabelsRedirectToTextFile : info_.ReportRedirectToTextFile) = destination == 2;
@@ -364,9 +379,10 @@ int TReportDialog::Print() {
     else
       job.SetUpPrinterPage(info_, labels);
     const std::string own = PrinterSettingsFilePath(context_.UserSettingsFolder, settings_.OwnSettings);
-    SavePrinterSettings(printer_, own,
-                        PrinterSettingsFilePath(context_.UserSettingsFolder,
-                                                labels ? kDefaultLabelSettingsFile : kDefaultReportSettingsFile));
+    SavePrinterSettings(
+        printer_, own,
+        PrinterSettingsFilePath(context_.UserSettingsFolder,
+                                labels ? kDefaultLabelSettingsFile : kDefaultReportSettingsFile));
     if (AfterSettingsSaved) AfterSettingsSaved();
     job.Begin(info_, collate, labels, context_.PrintoutInfoFileName);
     printingInProgress_ = true;

@@ -41,9 +41,9 @@ class QVBoxLayout;
 namespace kv {
 
 struct TReportDialogSettings {
-  QString Caption;           // "Nested Report", ...
-  std::string OwnSettings;   // "Nested.Rec", ...
-  bool LabelsMode = false;   // labels: no PDF, labels' options and settings
+  QString Caption;          // "Nested Report", ...
+  std::string OwnSettings;  // "Nested.Rec", ...
+  bool LabelsMode = false;  // labels: no PDF, labels' options and settings
 };
 
 // Where the run's files are.
@@ -104,7 +104,8 @@ class TReportDialog final : public QDialog {
   void SetDateRowVisible(bool visible);
   // Puts contract, project and remarks in a group box of their own and the
   // date in another, named dateGroupName (the shipping ticket's layout).
-  void GroupHeaderEntries(const QString& entriesTitle, const QString& dateTitle, const QString& dateGroupName);
+  void GroupHeaderEntries(const QString& entriesTitle, const QString& dateTitle,
+                          const QString& dateGroupName);
   // Cancel while nothing prints: false keeps the dialog open.
   std::function<bool()> ConfirmCancel;
   // Called by Print once the common entries are in the options, before a

@@ -18,7 +18,8 @@ QString RealFolder(const QString& folder) {
 bool Within(const QString& folder, const std::string& tree) {
   if (tree.empty()) return false;
   const QString root = RealFolder(PathToQString(tree));
-  return folder == root || folder.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+  return folder == root ||
+         folder.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
 // The folder of name when it exists and is the user's own.
@@ -41,7 +42,8 @@ QString ReportFileName(const TReportFilePlaces& places, const QString& reportNam
 
 std::string ReportFileInDocuments(const TReportFilePlaces& places, const QString& reportName,
                                   const QString& extension) {
-  return QStringToPath(QDir(PathToQString(places.DocumentsFolder)).filePath(ReportFileName(places, reportName, extension)));
+  return QStringToPath(
+      QDir(PathToQString(places.DocumentsFolder)).filePath(ReportFileName(places, reportName, extension)));
 }
 
 }  // namespace
@@ -51,14 +53,17 @@ bool InsideSystemTrees(const std::string& name, const TReportFilePlaces& places)
   return Within(folder, places.DataRoot) || Within(folder, places.ProgramFolder);
 }
 
-std::string OfferedTextFile(const std::string& current, const TReportFilePlaces& places, const QString& reportName) {
+std::string OfferedTextFile(const std::string& current, const TReportFilePlaces& places,
+                            const QString& reportName) {
   if (UsersOwnFolder(current, places)) return current;
   return ReportFileInDocuments(places, reportName, QStringLiteral("Txt"));
 }
 
-std::string OfferedPdfFile(const std::string& current, const TReportFilePlaces& places, const QString& reportName) {
+std::string OfferedPdfFile(const std::string& current, const TReportFilePlaces& places,
+                           const QString& reportName) {
   const QString name = ReportFileName(places, reportName, QStringLiteral("Pdf"));
-  if (UsersOwnFolder(current, places)) return QStringToPath(QFileInfo(PathToQString(current)).absoluteDir().filePath(name));
+  if (UsersOwnFolder(current, places))
+    return QStringToPath(QFileInfo(PathToQString(current)).absoluteDir().filePath(name));
   return ReportFileInDocuments(places, reportName, QStringLiteral("Pdf"));
 }
 

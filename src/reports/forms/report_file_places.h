@@ -26,11 +26,13 @@ bool InsideSystemTrees(const std::string& name, const TReportFilePlaces& places)
 //
 // The text file a report writes to: the current name while it lies in an
 // existing folder of the user's; else the one in the documents folder.
-std::string OfferedTextFile(const std::string& current, const TReportFilePlaces& places, const QString& reportName);
+std::string OfferedTextFile(const std::string& current, const TReportFilePlaces& places,
+                            const QString& reportName);
 
 // The name a PDF save dialog starts with: the job's and the report's, in the
 // folder of the current name when that is an existing folder of the user's,
 // else in the documents folder.
-std::string OfferedPdfFile(const std::string& current, const TReportFilePlaces& places, const QString& reportName);
+std::string OfferedPdfFile(const std::string& current, const TReportFilePlaces& places,
+                           const QString& reportName);
 
 }  // namespace kv

@@ -10,16 +10,17 @@
 
 #include "reports/font_fitting.h"
 #include "reports/page_metrics.h"
-#include "shared/forms/qt_text.h"
 #include "shared/ansi_codec.h"
+#include "shared/forms/qt_text.h"
 #include "shared/string_routines.h"
 
 namespace kv {
 
 bool TReportFontRequest::operator<(const TReportFontRequest& o) const {
-  return std::tie(Face, Escapement, Weight, Italic, Underline, Strikeout, LinesPerInch, CharsPerLine, CharsPerInch,
-                  ByCharsPerInch) < std::tie(o.Face, o.Escapement, o.Weight, o.Italic, o.Underline, o.Strikeout,
-                                             o.LinesPerInch, o.CharsPerLine, o.CharsPerInch, o.ByCharsPerInch);
+  return std::tie(Face, Escapement, Weight, Italic, Underline, Strikeout, LinesPerInch, CharsPerLine,
+                  CharsPerInch, ByCharsPerInch) < std::tie(o.Face, o.Escapement, o.Weight, o.Italic,
+                                                           o.Underline, o.Strikeout, o.LinesPerInch,
+                                                           o.CharsPerLine, o.CharsPerInch, o.ByCharsPerInch);
 }
 
 QFont ReportFont(const std::string& face, int pixelHeight) {
@@ -48,7 +49,8 @@ TFittedReportFont FitReportFont(const TReportFontRequest& r, const TFontFitPage&
   font.setStretch(QFont::Unstretched);
   const double natural = QFontMetricsF(font, device).horizontalAdvance(QLatin1Char('X'));
   auto advanceOf = [&](int width) {
-    font.setStretch(std::clamp(static_cast<int>(std::lround(width * 100.0 / std::max(natural, 0.01))), 1, 4000));
+    font.setStretch(
+        std::clamp(static_cast<int>(std::lround(width * 100.0 / std::max(natural, 0.01))), 1, 4000));
     return QFontMetricsF(font, device).horizontalAdvance(QLatin1Char('X'));
   };
   const TWidthFit width =

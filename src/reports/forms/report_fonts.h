@@ -47,12 +47,13 @@ struct TFittedReportFont {
 struct TFontFitPage {
   int XRes = 0;
   int YRes = 0;
-  int UsableWidth = 0;   // after the margin offsets
+  int UsableWidth = 0;  // after the margin offsets
   int UsableHeight = 0;
   double MaxWidthInches = 0;  // caps the width fitted by characters per line
 };
 
-TFittedReportFont FitReportFont(const TReportFontRequest& request, const TFontFitPage& page, QPaintDevice* device);
+TFittedReportFont FitReportFont(const TReportFontRequest& request, const TFontFitPage& page,
+                                QPaintDevice* device);
 
 // The face asked for, as the font of that name (the desktop resolves it).
 QFont ReportFont(const std::string& face, int pixelHeight);

@@ -31,15 +31,17 @@ TShowEstimatingValues EstimatingValuesEditorOf(OpenJob& openJob) {
 using TRequestOfDialog = std::function<TUnsortedReportRequest()>;
 
 TReportGenerator EntryOrderGenerator(TShippingReportEnvironment env, TRequestOfDialog requestOfDialog) {
-  return [env, requestOfDialog](TPrintFile& file, const std::string& printFileName, const TPrintoutInfo& info) {
-    TPrintoutInfo run = info;
-    TUnsortedReportRequest request = requestOfDialog();
-    request.DotMatrixPrinter = env.Printer.PrinterIndex() >= 0 && IsDotMatrixPrinter(env.Printer);
-    const TFolderAndJobCombo& slot = env.Job.Slot(kOpenJobSlot);
-    TUnsortedReportOutput out{file, printFileName, run, TReportHeadingTexts{slot.Job.Name, env.Job.OruSystemInfo},
-                              [] { QApplication::processEvents(); }};
-    return PrintUnsortedOrderReport(env.Job, request, out);
-  };
+  return
+      [env, requestOfDialog](TPrintFile& file, const std::string& printFileName, const TPrintoutInfo& info) {
+        TPrintoutInfo run = info;
+        TUnsortedReportRequest request = requestOfDialog();
+        request.DotMatrixPrinter = env.Printer.PrinterIndex() >= 0 && IsDotMatrixPrinter(env.Printer);
+        const TFolderAndJobCombo& slot = env.Job.Slot(kOpenJobSlot);
+        TUnsortedReportOutput out{file, printFileName, run,
+                                  TReportHeadingTexts{slot.Job.Name, env.Job.OruSystemInfo},
+                                  [] { QApplication::processEvents(); }};
+        return PrintUnsortedOrderReport(env.Job, request, out);
+      };
 }
 
 QCheckBox* AddOptionBox(TReportDialog& dialog, const char* objectName, const QString& caption, bool checked) {
@@ -55,7 +57,8 @@ void AddRoundingOptionsButton(TReportDialog& dialog) {
   button->setObjectName(QStringLiteral("Button1"));
   dialog.OptionsLayout()->addWidget(button);
   TReportDialog* d = &dialog;
-  QObject::connect(button, &QPushButton::clicked, d, [d] { ShowRoundingOptions(d->Info().DecimalPlaces, d->Info().ForceRoundUp, d); });
+  QObject::connect(button, &QPushButton::clicked, d,
+                   [d] { ShowRoundingOptions(d->Info().DecimalPlaces, d->Info().ForceRoundUp, d); });
 }
 
 // The dialog's options live as long as the dialog; the generator reads them
@@ -68,7 +71,8 @@ std::shared_ptr<T> Holder() {
 }  // namespace
 
 std::unique_ptr<TReportDialog> CreateShippingStatusOrShortageReport(TShippingReportEnvironment& env,
-                                                                    bool shortageReportRequested, QWidget* parent) {
+                                                                    bool shortageReportRequested,
+                                                                    QWidget* parent) {
   struct Options {
     QCheckBox* Highlight = nullptr;
   };
@@ -78,20 +82,22 @@ std::unique_ptr<TReportDialog> CreateShippingStatusOrShortageReport(TShippingRep
       TReportDialogSettings{shortageReportRequested ? QStringLiteral("Shipping Shortage Report")
                                                     : QStringLiteral("Shipping Status Report"),
                             "StatShrt.Rec", false},
-      env.Context, env.Printer, env.Spooler, EntryOrderGenerator(env, [options, selector] {
-        TUnsortedReportRequest r;
-        r.ReportSelector = selector;
-        r.NoLineHighlighting = !options->Highlight->isChecked();
-        return r;
-      }),
+      env.Context, env.Printer, env.Spooler,
+      EntryOrderGenerator(env,
+                          [options, selector] {
+                            TUnsortedReportRequest r;
+                            r.ReportSelector = selector;
+                            r.NoLineHighlighting = !options->Highlight->isChecked();
+                            return r;
+                          }),
       parent);
   TReportDialog* d = dialog.get();
   QCheckBox* alpha = AddOptionBox(*d, "cbAlphaSortPieceMarks",
                                   QStringLiteral("Sort Shipping Marks into Alpha-Numeric Order"),
                                   d->Info().AlphaSortPieceMarks);
-  options->Highlight =
-      AddOptionBox(*d, "cbHighlightEveryOtherLine", QStringLiteral("Highlight every other line for visual separation"),
-                   !ReadStateBoolean(kStatusReportSettingsOwner, kPreventGrayBackground, env.UserSettings));
+  options->Highlight = AddOptionBox(
+      *d, "cbHighlightEveryOtherLine", QStringLiteral("Highlight every other line for visual separation"),
+      !ReadStateBoolean(kStatusReportSettingsOwner, kPreventGrayBackground, env.UserSettings));
   TAppStateList* settings = &env.UserSettings;
   d->BeforeChoosingDestination = [d, alpha] {
     d->Info().AlphaSortPieceMarks = alpha->isChecked();
@@ -105,7 +111,8 @@ std::unique_ptr<TReportDialog> CreateShippingStatusOrShortageReport(TShippingRep
 }
 
 std::unique_ptr<TReportDialog> CreateShippingEstimatingReport(TShippingReportEnvironment& env,
-                                                              bool masterShipperEstimatingRequested, QWidget* parent,
+                                                              bool masterShipperEstimatingRequested,
+                                                              QWidget* parent,
                                                               TShowEstimatingValues showEstimatingValues) {
   struct Options {
     bool UnitPricing = false;
@@ -114,18 +121,21 @@ std::unique_ptr<TReportDialog> CreateShippingEstimatingReport(TShippingReportEnv
   const int selector = masterShipperEstimatingRequested ? usMasterShipperEstimating : usShippingEstimating;
   auto dialog = std::make_unique<TReportDialog>(
       TReportDialogSettings{QStringLiteral("Shipping-Estimating Report"), "ShipEst.Rec", false}, env.Context,
-      env.Printer, env.Spooler, EntryOrderGenerator(env, [options, selector] {
-        TUnsortedReportRequest r;
-        r.ReportSelector = selector;
-        r.UnitPricing = options->UnitPricing;
-        return r;
-      }),
+      env.Printer, env.Spooler,
+      EntryOrderGenerator(env,
+                          [options, selector] {
+                            TUnsortedReportRequest r;
+                            r.ReportSelector = selector;
+                            r.UnitPricing = options->UnitPricing;
+                            return r;
+                          }),
       parent);
   TReportDialog* d = dialog.get();
   // This report's title-block box starts clear, whatever the options say.
   d->TitleBlockBox()->setChecked(false);
-  QCheckBox* extra = AddOptionBox(*d, "cbWantExtraSummaryInfo", QStringLiteral("Provide Extended Estimating Summary"),
-                                  d->Info().WantExtraSummaryInfo);
+  QCheckBox* extra =
+      AddOptionBox(*d, "cbWantExtraSummaryInfo", QStringLiteral("Provide Extended Estimating Summary"),
+                   d->Info().WantExtraSummaryInfo);
   QCheckBox* unitPricing = AddOptionBox(*d, "cbUnitPricing", QStringLiteral("Apply Unit Pricing"), false);
   QObject::connect(unitPricing, &QCheckBox::toggled, d, [options](bool on) { options->UnitPricing = on; });
   AddRoundingOptionsButton(*d);
@@ -143,30 +153,36 @@ std::unique_ptr<TReportDialog> CreateShippingEstimatingReport(TShippingReportEnv
 
 std::unique_ptr<TReportDialog> CreateUnsortedReport(TShippingReportEnvironment& env, QWidget* parent) {
   auto dialog = std::make_unique<TReportDialog>(
-      TReportDialogSettings{QStringLiteral("Unsorted Report"), "Unsorted.Rec", false}, env.Context, env.Printer,
-      env.Spooler, EntryOrderGenerator(env, [] {
-        TUnsortedReportRequest r;
-        r.ReportSelector = usUnsortedList;
-        return r;
-      }),
+      TReportDialogSettings{QStringLiteral("Unsorted Report"), "Unsorted.Rec", false}, env.Context,
+      env.Printer, env.Spooler,
+      EntryOrderGenerator(env,
+                          [] {
+                            TUnsortedReportRequest r;
+                            r.ReportSelector = usUnsortedList;
+                            return r;
+                          }),
       parent);
   AddRoundingOptionsButton(*dialog);
   return dialog;
 }
 
-std::unique_ptr<TReportDialog> CreateUnsortedEstimatingReport(TShippingReportEnvironment& env, QWidget* parent,
+std::unique_ptr<TReportDialog> CreateUnsortedEstimatingReport(TShippingReportEnvironment& env,
+                                                              QWidget* parent,
                                                               TShowEstimatingValues showEstimatingValues) {
   auto dialog = std::make_unique<TReportDialog>(
       TReportDialogSettings{QStringLiteral("Unsorted Estimating Report"), "UnsrtEst.Rec", false}, env.Context,
-      env.Printer, env.Spooler, EntryOrderGenerator(env, [] {
-        TUnsortedReportRequest r;
-        r.ReportSelector = usUnsortedEstimatingList;
-        return r;
-      }),
+      env.Printer, env.Spooler,
+      EntryOrderGenerator(env,
+                          [] {
+                            TUnsortedReportRequest r;
+                            r.ReportSelector = usUnsortedEstimatingList;
+                            return r;
+                          }),
       parent);
   TReportDialog* d = dialog.get();
-  QCheckBox* extra = AddOptionBox(*d, "cbWantExtraSummaryInfo", QStringLiteral("Provide Extended Estimating Summary"),
-                                  d->Info().WantExtraSummaryInfo);
+  QCheckBox* extra =
+      AddOptionBox(*d, "cbWantExtraSummaryInfo", QStringLiteral("Provide Extended Estimating Summary"),
+                   d->Info().WantExtraSummaryInfo);
   AddRoundingOptionsButton(*d);
   if (!showEstimatingValues) showEstimatingValues = EstimatingValuesEditorOf(env.Job);
   d->BeforeChoosingDestination = [d, extra, showEstimatingValues] {
@@ -181,11 +197,13 @@ std::unique_ptr<TReportDialog> CreateUnsortedEstimatingReport(TShippingReportEnv
 std::unique_ptr<TReportDialog> CreateShippingListReport(TShippingReportEnvironment& env, QWidget* parent) {
   auto dialog = std::make_unique<TReportDialog>(
       TReportDialogSettings{QStringLiteral("Shipping List"), "ShipList.Rec", false}, env.Context, env.Printer,
-      env.Spooler, EntryOrderGenerator(env, [] {
-        TUnsortedReportRequest r;
-        r.ReportSelector = usShippingList;
-        return r;
-      }),
+      env.Spooler,
+      EntryOrderGenerator(env,
+                          [] {
+                            TUnsortedReportRequest r;
+                            r.ReportSelector = usShippingList;
+                            return r;
+                          }),
       parent);
   AddRoundingOptionsButton(*dialog);
   return dialog;
@@ -195,13 +213,15 @@ std::unique_ptr<TReportDialog> CreateMasterShipperReport(TShippingReportEnvironm
                                                          QWidget* parent) {
   const char* const ownSettings = printingLabels ? "Labels.Rec" : "MastShip.Rec";
   auto dialog = std::make_unique<TReportDialog>(
-      TReportDialogSettings{QStringLiteral("Master Shipper"), ownSettings, printingLabels}, env.Context, env.Printer,
-      env.Spooler, EntryOrderGenerator(env, [printingLabels] {
-        TUnsortedReportRequest r;
-        r.ReportSelector = usMasterShipper;
-        r.PrintingLabels = printingLabels;
-        return r;
-      }),
+      TReportDialogSettings{QStringLiteral("Master Shipper"), ownSettings, printingLabels}, env.Context,
+      env.Printer, env.Spooler,
+      EntryOrderGenerator(env,
+                          [printingLabels] {
+                            TUnsortedReportRequest r;
+                            r.ReportSelector = usMasterShipper;
+                            r.PrintingLabels = printingLabels;
+                            return r;
+                          }),
       parent);
   TReportDialog* d = dialog.get();
   QCheckBox* alpha = AddOptionBox(*d, "cbAlphaSortPieceMarks",
@@ -234,17 +254,33 @@ void RunShippingReportCommand(OpenJob& openJob, TShippingReportCommand command, 
   TShippingReportEnvironment env{openJob, OpenJobReportContext(openJob), printer, spooler, AppStateList};
   std::unique_ptr<TReportDialog> dialog;
   switch (command) {
-    case TShippingReportCommand::UnsortedReport: dialog = CreateUnsortedReport(env, parent); break;
-    case TShippingReportCommand::UnsortedEstimating: dialog = CreateUnsortedEstimatingReport(env, parent); break;
-    case TShippingReportCommand::StatusReport: dialog = CreateShippingStatusOrShortageReport(env, false, parent); break;
-    case TShippingReportCommand::ShortageReport: dialog = CreateShippingStatusOrShortageReport(env, true, parent); break;
-    case TShippingReportCommand::ShippingEstimating: dialog = CreateShippingEstimatingReport(env, false, parent); break;
+    case TShippingReportCommand::UnsortedReport:
+      dialog = CreateUnsortedReport(env, parent);
+      break;
+    case TShippingReportCommand::UnsortedEstimating:
+      dialog = CreateUnsortedEstimatingReport(env, parent);
+      break;
+    case TShippingReportCommand::StatusReport:
+      dialog = CreateShippingStatusOrShortageReport(env, false, parent);
+      break;
+    case TShippingReportCommand::ShortageReport:
+      dialog = CreateShippingStatusOrShortageReport(env, true, parent);
+      break;
+    case TShippingReportCommand::ShippingEstimating:
+      dialog = CreateShippingEstimatingReport(env, false, parent);
+      break;
     case TShippingReportCommand::MasterShipperEstimating:
       dialog = CreateShippingEstimatingReport(env, true, parent);
       break;
-    case TShippingReportCommand::ShippingList: dialog = CreateShippingListReport(env, parent); break;
-    case TShippingReportCommand::MasterShipperReport: dialog = CreateMasterShipperReport(env, false, parent); break;
-    case TShippingReportCommand::MasterShipperLabels: dialog = CreateMasterShipperReport(env, true, parent); break;
+    case TShippingReportCommand::ShippingList:
+      dialog = CreateShippingListReport(env, parent);
+      break;
+    case TShippingReportCommand::MasterShipperReport:
+      dialog = CreateMasterShipperReport(env, false, parent);
+      break;
+    case TShippingReportCommand::MasterShipperLabels:
+      dialog = CreateMasterShipperReport(env, true, parent);
+      break;
   }
   dialog->exec();
 }

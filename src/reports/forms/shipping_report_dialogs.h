@@ -50,12 +50,12 @@ std::unique_ptr<TReportDialog> CreateShippingStatusOrShortageReport(TShippingRep
 // The estimating values editor, shown before the destination when the
 // extended summary is asked for; tests replace it.
 using TShowEstimatingValues = std::function<void(QWidget* owner)>;
-std::unique_ptr<TReportDialog> CreateShippingEstimatingReport(TShippingReportEnvironment& env,
-                                                              bool masterShipperEstimatingRequested,
-                                                              QWidget* parent = nullptr,
-                                                              TShowEstimatingValues showEstimatingValues = {});
+std::unique_ptr<TReportDialog> CreateShippingEstimatingReport(
+    TShippingReportEnvironment& env, bool masterShipperEstimatingRequested, QWidget* parent = nullptr,
+    TShowEstimatingValues showEstimatingValues = {});
 
-std::unique_ptr<TReportDialog> CreateShippingListReport(TShippingReportEnvironment& env, QWidget* parent = nullptr);
+std::unique_ptr<TReportDialog> CreateShippingListReport(TShippingReportEnvironment& env,
+                                                        QWidget* parent = nullptr);
 
 std::unique_ptr<TReportDialog> CreateMasterShipperReport(TShippingReportEnvironment& env, bool printingLabels,
                                                          QWidget* parent = nullptr);
@@ -73,9 +73,11 @@ enum class TShippingReportCommand {
   MasterShipperLabels,
 };
 // The material list in the order it was entered, plain or with prices.
-std::unique_ptr<TReportDialog> CreateUnsortedReport(TShippingReportEnvironment& env, QWidget* parent = nullptr);
-std::unique_ptr<TReportDialog> CreateUnsortedEstimatingReport(TShippingReportEnvironment& env, QWidget* parent = nullptr,
-                                                              TShowEstimatingValues showEstimatingValues = {});
+std::unique_ptr<TReportDialog> CreateUnsortedReport(TShippingReportEnvironment& env,
+                                                    QWidget* parent = nullptr);
+std::unique_ptr<TReportDialog> CreateUnsortedEstimatingReport(
+    TShippingReportEnvironment& env, QWidget* parent = nullptr,
+    TShowEstimatingValues showEstimatingValues = {});
 
 void RunShippingReportCommand(OpenJob& openJob, TShippingReportCommand command, QWidget* parent);
 

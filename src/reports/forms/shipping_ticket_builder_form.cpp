@@ -32,10 +32,12 @@ namespace {
 constexpr Qt::WindowFlags kButtonsOnly = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 
 const char* const kDirectionsShowingAll =
-    "You may not want fully-shipped marks to be listed above.  Check the box below to hide marks that have no items "
+    "You may not want fully-shipped marks to be listed above.  Check the box below to hide marks that have "
+    "no items "
     "remaining to ship.";
 const char* const kDirectionsHiding =
-    "The list above excludes fully-shipped marks.  Clear the check from the box below to reveal marks that have no "
+    "The list above excludes fully-shipped marks.  Clear the check from the box below to reveal marks that "
+    "have no "
     "items remaining to ship.";
 
 QTreeWidget* ReportView(QWidget* parent, const char* name, const QStringList& columns) {
@@ -66,8 +68,9 @@ TfrmShippingTicketMarksAndQuantities::TfrmShippingTicketMarksAndQuantities(OpenJ
 
   // Piece Mark Status
   auto* statusGroup = new QGroupBox(QStringLiteral("Piece Mark Status"), this);
-  ListViewMarkStatus_ = ReportView(statusGroup, "ListViewMarkStatus",
-                                   {QStringLiteral("Piece Mark"), QStringLiteral("Available"), QStringLiteral("Lbs. Each")});
+  ListViewMarkStatus_ =
+      ReportView(statusGroup, "ListViewMarkStatus",
+                 {QStringLiteral("Piece Mark"), QStringLiteral("Available"), QStringLiteral("Lbs. Each")});
   ListViewMarkStatus_->setSelectionMode(QAbstractItemView::SingleSelection);
   ListViewMarkStatus_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListViewMarkStatus_->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -100,14 +103,16 @@ TfrmShippingTicketMarksAndQuantities::TfrmShippingTicketMarksAndQuantities(OpenJ
   edtQuantity_->setObjectName(QStringLiteral("edtQuantity"));
   lblMaxQuanAvailToShip_ = new QLabel(specifyGroup);
   lblMaxQuanAvailToShip_->setObjectName(QStringLiteral("lblMaxQuanAvailToShip"));
-  lblMaxQuanAvailToShip_->setMinimumWidth(lblMaxQuanAvailToShip_->fontMetrics().horizontalAdvance(
-      QStringLiteral("(0 available to ship)  ")));
+  lblMaxQuanAvailToShip_->setMinimumWidth(
+      lblMaxQuanAvailToShip_->fontMetrics().horizontalAdvance(QStringLiteral("(0 available to ship)  ")));
   lblMaxQuanAvailToShip_->hide();
-  btnAddMarkAndQuantity_ = Button(QStringLiteral("Add Mark and Quantity to Ticket"), specifyGroup, "btnAddMarkAndQuantity");
+  btnAddMarkAndQuantity_ =
+      Button(QStringLiteral("Add Mark and Quantity to Ticket"), specifyGroup, "btnAddMarkAndQuantity");
   auto* balanceGroup = new QGroupBox(QStringLiteral("Ship Balance of Job"), specifyGroup);
   auto* balanceText = new QLabel(
-      QStringLiteral("Click the button below to add every mark and quantity that has not yet been shipped to this "
-                     "ticket."),
+      QStringLiteral(
+          "Click the button below to add every mark and quantity that has not yet been shipped to this "
+          "ticket."),
       balanceGroup);
   balanceText->setObjectName(QStringLiteral("lblShipBalance"));
   balanceText->setWordWrap(true);
@@ -129,14 +134,15 @@ TfrmShippingTicketMarksAndQuantities::TfrmShippingTicketMarksAndQuantities(OpenJ
 
   // Ticket in Progress
   auto* ticketGroup = new QGroupBox(QStringLiteral("Ticket in Progress"), this);
-  ListViewShippingTicket_ =
-      ReportView(ticketGroup, "ListViewShippingTicket", {QStringLiteral("Piece Mark"), QStringLiteral("Qty. to Ship")});
+  ListViewShippingTicket_ = ReportView(ticketGroup, "ListViewShippingTicket",
+                                       {QStringLiteral("Piece Mark"), QStringLiteral("Qty. to Ship")});
   ListViewShippingTicket_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListViewShippingTicket_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListViewShippingTicket_->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   btnMoveSelectionUp_ = Button(QStringLiteral("One Up"), ticketGroup, "btnMoveSelectionUp");
   btnMoveSelectionDown_ = Button(QStringLiteral("One Down"), ticketGroup, "btnMoveSelectionDown");
-  btnDeleteSelectedMarks_ = Button(QStringLiteral("Delete Selected Mark(s)"), ticketGroup, "btnDeleteSelectedMarks");
+  btnDeleteSelectedMarks_ =
+      Button(QStringLiteral("Delete Selected Mark(s)"), ticketGroup, "btnDeleteSelectedMarks");
   auto* assembliesCaption = new QLabel(QStringLiteral("Assemblies Shipping:"), ticketGroup);
   assembliesCaption->setObjectName(QStringLiteral("lblAssembliesShippingCaption"));
   lblAssembliesShipping_ = new QLabel(QStringLiteral("0"), ticketGroup);
@@ -222,7 +228,8 @@ TfrmShippingTicketMarksAndQuantities::TfrmShippingTicketMarksAndQuantities(OpenJ
   connect(btnCancel_, &QPushButton::clicked, this, &TfrmShippingTicketMarksAndQuantities::btnCancelClick);
   connect(ListViewMarkStatus_, &QTreeWidget::itemDoubleClicked, this,
           &TfrmShippingTicketMarksAndQuantities::ListViewMarkStatusDblClick);
-  connect(cbHideZeroQuans_, &QCheckBox::clicked, this, &TfrmShippingTicketMarksAndQuantities::cbHideZeroQuansClick);
+  connect(cbHideZeroQuans_, &QCheckBox::clicked, this,
+          &TfrmShippingTicketMarksAndQuantities::cbHideZeroQuansClick);
   connect(ListViewShippingTicket_, &QTreeWidget::itemSelectionChanged, this,
           &TfrmShippingTicketMarksAndQuantities::UpdateTicketButtons);
 }
@@ -318,9 +325,10 @@ void TfrmShippingTicketMarksAndQuantities::LoadTicketList() {
   QList<QTreeWidgetItem*> rows;
   for (int line = 1; line <= s.num_marks_to_print; ++line) {
     const auto at = static_cast<std::size_t>(line - 1);
-    const shipping_ticket_record& r = s.shipping_ticket_info[static_cast<std::size_t>(s.TicketMarkIndexes[at] - 1)];
-    auto* item = new QTreeWidgetItem(
-        {AnsiToQString(TrimTrailingSpaces(FixedCharsToString(r.major_mark))), QString::number(s.TicketQuantities[at])});
+    const shipping_ticket_record& r =
+        s.shipping_ticket_info[static_cast<std::size_t>(s.TicketMarkIndexes[at] - 1)];
+    auto* item = new QTreeWidgetItem({AnsiToQString(TrimTrailingSpaces(FixedCharsToString(r.major_mark))),
+                                      QString::number(s.TicketQuantities[at])});
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     rows.append(item);
   }
@@ -378,7 +386,8 @@ void TfrmShippingTicketMarksAndQuantities::cbMarksExit() {
 }
 
 void TfrmShippingTicketMarksAndQuantities::edtQuantityEnter() {
-  lblMaxQuanAvailToShip_->setText(AnsiToQString(builder_.EnterQuantity(QStringToAnsi(cbMarks_->currentText()))));
+  lblMaxQuanAvailToShip_->setText(
+      AnsiToQString(builder_.EnterQuantity(QStringToAnsi(cbMarks_->currentText()))));
   lblMaxQuanAvailToShip_->show();
 }
 
@@ -394,14 +403,18 @@ void TfrmShippingTicketMarksAndQuantities::btnAddMarkAndQuantityClick() {
       edtQuantity_->setFocus();
       edtQuantity_->selectAll();
       return;
-    case ShippingTicketBuilder::TAddOutcome::TicketFull: btnDone_->setFocus(); return;
-    default: break;
+    case ShippingTicketBuilder::TAddOutcome::TicketFull:
+      btnDone_->setFocus();
+      return;
+    default:
+      break;
   }
   if (added) {
     LoadPieceMarkStatusControl();
     LoadDropDownBoxWithMarksRemainingToShip();
     LoadTicketList();
-    if (QTreeWidgetItem* last = ListViewShippingTicket_->topLevelItem(ListViewShippingTicket_->topLevelItemCount() - 1))
+    if (QTreeWidgetItem* last =
+            ListViewShippingTicket_->topLevelItem(ListViewShippingTicket_->topLevelItemCount() - 1))
       ListViewShippingTicket_->scrollToItem(last);
     UpdateAssemblyCountAndTruckWeightLabels();
   }
@@ -458,7 +471,8 @@ void TfrmShippingTicketMarksAndQuantities::ListViewMarkStatusDblClick() {
   if (selected.size() != 1) return;
   if (selected[0]->text(1) == QStringLiteral("0")) {
     ShowInformationMessage(
-        "All items for the mark you selected have already been shipped.  Select another mark that has at least (1) "
+        "All items for the mark you selected have already been shipped.  Select another mark that has at "
+        "least (1) "
         "item remaining to ship.");
     return;
   }
@@ -498,7 +512,8 @@ void TfrmShippingTicketMarksAndQuantities::btnDoneClick() {
 void TfrmShippingTicketMarksAndQuantities::btnCancelClick() {
   if (busy_) return;
   abortTicket_ = true;
-  if (openJob_.Shipping.num_marks_to_print > 0 && !AskYesNo("Are you sure you want to cancel this Shipping Ticket?")) {
+  if (openJob_.Shipping.num_marks_to_print > 0 &&
+      !AskYesNo("Are you sure you want to cancel this Shipping Ticket?")) {
     abortTicket_ = false;
     return;
   }
@@ -506,15 +521,18 @@ void TfrmShippingTicketMarksAndQuantities::btnCancelClick() {
 }
 
 void TfrmShippingTicketMarksAndQuantities::closeEvent(QCloseEvent* event) {
-  if (busy_ && !abortTicket_) event->ignore();
-  else QDialog::closeEvent(event);
+  if (busy_ && !abortTicket_)
+    event->ignore();
+  else
+    QDialog::closeEvent(event);
 }
 
 void TfrmShippingTicketMarksAndQuantities::keyPressEvent(QKeyEvent* event) {
   // Esc would end the form without a decision; Ctrl+Home and Ctrl+End are
   // swallowed as the form always has.
   if (event->key() == Qt::Key_Escape) return;
-  if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) && event->modifiers() == Qt::ControlModifier)
+  if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) &&
+      event->modifiers() == Qt::ControlModifier)
     return;
   QDialog::keyPressEvent(event);
 }

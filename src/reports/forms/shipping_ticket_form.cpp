@@ -36,7 +36,8 @@ struct HeaderText {
 };
 
 QGroupBox* HeaderGroup(QWidget* parent, const QString& title, std::initializer_list<HeaderText> texts,
-                       TTicketSpecificInformation& header, std::vector<std::pair<QLineEdit*, HeaderText>>& boxes) {
+                       TTicketSpecificInformation& header,
+                       std::vector<std::pair<QLineEdit*, HeaderText>>& boxes) {
   auto* group = new QGroupBox(title, parent);
   auto* form = new QFormLayout(group);
   for (const HeaderText& t : texts) {
@@ -55,7 +56,8 @@ std::unique_ptr<TReportDialog> CreateShippingTicketForm(TShippingReportEnvironme
                                                         QWidget* parent) {
   OpenJob* job = &env.Job;
   TPrinterBackend* printer = &env.Printer;
-  TReportGenerator generator = [job, printer, printingLabels](TPrintFile& file, const std::string& printFileName,
+  TReportGenerator generator = [job, printer, printingLabels](TPrintFile& file,
+                                                              const std::string& printFileName,
                                                               const TPrintoutInfo& info) {
     TPrintoutInfo run = info;
     TUnsortedReportRequest request;
@@ -63,13 +65,15 @@ std::unique_ptr<TReportDialog> CreateShippingTicketForm(TShippingReportEnvironme
     request.PrintingLabels = printingLabels;
     request.DotMatrixPrinter = printer->PrinterIndex() >= 0 && IsDotMatrixPrinter(*printer);
     const TFolderAndJobCombo& slot = job->Slot(kOpenJobSlot);
-    TUnsortedReportOutput out{file, printFileName, run, TReportHeadingTexts{slot.Job.Name, job->OruSystemInfo},
+    TUnsortedReportOutput out{file, printFileName, run,
+                              TReportHeadingTexts{slot.Job.Name, job->OruSystemInfo},
                               [] { QApplication::processEvents(); }};
     return PrintUnsortedOrderReport(*job, request, out);
   };
   auto dialog = std::make_unique<TReportDialog>(
-      TReportDialogSettings{printingLabels ? QStringLiteral("Shipping Ticket Labels") : QStringLiteral("Shipping Ticket"),
-                            printingLabels ? "Labels.Rec" : "ShipTick.Rec", printingLabels},
+      TReportDialogSettings{
+          printingLabels ? QStringLiteral("Shipping Ticket Labels") : QStringLiteral("Shipping Ticket"),
+          printingLabels ? "Labels.Rec" : "ShipTick.Rec", printingLabels},
       env.Context, env.Printer, env.Spooler, generator, parent);
   TReportDialog* d = dialog.get();
   d->setObjectName(QStringLiteral("ShippingTicketForm"));
@@ -104,10 +108,11 @@ std::unique_ptr<TReportDialog> CreateShippingTicketForm(TShippingReportEnvironme
                                   {"eBillToLine3", "Address Line 2", &H::BillToLine3, 25},
                                   {"eCustomerPo", "Customer PO#", &H::CustomerPo, 25}},
                                  info, *boxes));
-  QGroupBox* carrier = HeaderGroup(own, QStringLiteral("Carrier Information"),
-                                   {{"eShipVia", "Ship Via", &H::ShipVia, 25},
-                                    {"eShipmentTrackingNum", "Shipment Tracking #", &H::ShipmentTrackingNum, 25}},
-                                   info, *boxes);
+  QGroupBox* carrier =
+      HeaderGroup(own, QStringLiteral("Carrier Information"),
+                  {{"eShipVia", "Ship Via", &H::ShipVia, 25},
+                   {"eShipmentTrackingNum", "Shipment Tracking #", &H::ShipmentTrackingNum, 25}},
+                  info, *boxes);
   auto* complete = new QCheckBox(QStringLiteral("Complete Shipment"), carrier);
   complete->setObjectName(QStringLiteral("cbCompleteShipment"));
   complete->setChecked(info.CompleteShipment);

@@ -1,10 +1,8 @@
 #include "reports/forms/shipping_ticket_side_dialogs.h"
 
-#include <algorithm>
-
 #include <QCloseEvent>
-#include <QFont>
 #include <QDateEdit>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "reports/shipping_ticket_history.h"
 #include "shared/forms/busy_state.h"
@@ -49,7 +48,8 @@ TDateTime QDateToTicketDate(const QDate& date) {
 // ---- choose an existing ticket or create a new one ----
 
 TfrmChooseExistingTicketOrCreateNewOne::TfrmChooseExistingTicketOrCreateNewOne(const TTicketDateList& dates,
-                                                                               int ticketCount, QWidget* parent)
+                                                                               int ticketCount,
+                                                                               QWidget* parent)
     : QDialog(parent, kButtonsOnly), dates_(dates), ticketCount_(ticketCount) {
   setObjectName(QStringLiteral("frmChooseExistingTicketOrCreateNewOne"));
   setWindowTitle(QStringLiteral("Choose Existing Ticket or Create New One"));
@@ -59,12 +59,14 @@ TfrmChooseExistingTicketOrCreateNewOne::TfrmChooseExistingTicketOrCreateNewOne(c
   lstbxTickets_->setObjectName(QStringLiteral("lstbxTickets"));
   lstbxTickets_->setSelectionMode(QAbstractItemView::SingleSelection);
   auto* instructions = WrappedLabel(
-      QStringLiteral("Shipping Tickets created on the dates listed at the left can be retrieved so that they can be "
-                     "re-printed with or without changes.  To do so, select a ticket to retrieve, and click "
-                     "\"Retrieve Selected Existing Ticket.\"  You can also just double-click an existing ticket to "
-                     "retrieve it.  To start with a fresh ticket instead, click \"Create New Ticket.\""),
+      QStringLiteral(
+          "Shipping Tickets created on the dates listed at the left can be retrieved so that they can be "
+          "re-printed with or without changes.  To do so, select a ticket to retrieve, and click "
+          "\"Retrieve Selected Existing Ticket.\"  You can also just double-click an existing ticket to "
+          "retrieve it.  To start with a fresh ticket instead, click \"Create New Ticket.\""),
       this, "lblInstructions");
-  btnRetrieveSelectedExistingTicket_ = new QPushButton(QStringLiteral("Retrieve Selected Existing Ticket"), this);
+  btnRetrieveSelectedExistingTicket_ =
+      new QPushButton(QStringLiteral("Retrieve Selected Existing Ticket"), this);
   btnRetrieveSelectedExistingTicket_->setObjectName(QStringLiteral("btnRetrieveSelectedExistingTicket"));
   btnCreateNewTicket_ = new QPushButton(QStringLiteral("Create New Ticket"), this);
   btnCreateNewTicket_->setObjectName(QStringLiteral("btnCreateNewTicket"));
@@ -108,7 +110,8 @@ void TfrmChooseExistingTicketOrCreateNewOne::Timer1Timer() {
     bool invalid = false;
     ParseDateText(dates_[static_cast<std::size_t>(i - 1)], date, invalid);
     // A date the history cannot give is shown as stored rather than hidden.
-    const std::string text = invalid ? dates_[static_cast<std::size_t>(i - 1)] : ShortDateText(DateRecordToDateTime(date));
+    const std::string text =
+        invalid ? dates_[static_cast<std::size_t>(i - 1)] : ShortDateText(DateRecordToDateTime(date));
     lstbxTickets_->addItem(QString::number(i) + QStringLiteral(")  ") + AnsiToQString(text));
   }
   if (lstbxTickets_->count() > 0) lstbxTickets_->setCurrentRow(lstbxTickets_->count() - 1);
@@ -131,8 +134,10 @@ void TfrmChooseExistingTicketOrCreateNewOne::btnCreateNewTicketClick() {
 }
 
 void TfrmChooseExistingTicketOrCreateNewOne::closeEvent(QCloseEvent* event) {
-  if (busy_) event->ignore();
-  else QDialog::closeEvent(event);
+  if (busy_)
+    event->ignore();
+  else
+    QDialog::closeEvent(event);
 }
 
 void TfrmChooseExistingTicketOrCreateNewOne::keyPressEvent(QKeyEvent* event) {
@@ -185,17 +190,19 @@ void TTicketMarkListDialog::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-TfrmShowMarksWithBadDetailItemQuantities::TfrmShowMarksWithBadDetailItemQuantities(std::vector<std::string> marks,
-                                                                                   QWidget* parent)
+TfrmShowMarksWithBadDetailItemQuantities::TfrmShowMarksWithBadDetailItemQuantities(
+    std::vector<std::string> marks, QWidget* parent)
     : TTicketMarkListDialog(
           QStringLiteral("Error: Bad Detail Item Quantities"),
-          QStringLiteral("One or more detail items was found to have an invalid quantity, and this prevents the "
-                         "Shipping Ticket from being able to be printed.  All detail item quantities must be "
-                         "multiples of their respective main member's quantity."),
+          QStringLiteral(
+              "One or more detail items was found to have an invalid quantity, and this prevents the "
+              "Shipping Ticket from being able to be printed.  All detail item quantities must be "
+              "multiples of their respective main member's quantity."),
           QStringLiteral("Here are the major marks that have invalid detail item quantities:"),
-          QStringLiteral("Fix these errors at the Material Entry Screen, and try the Shipping Ticket again.  If you "
-                         "need more information on detail item quantities, refer to the User's Guide in the Help "
-                         "menu."),
+          QStringLiteral(
+              "Fix these errors at the Material Entry Screen, and try the Shipping Ticket again.  If you "
+              "need more information on detail item quantities, refer to the User's Guide in the Help "
+              "menu."),
           std::move(marks), parent) {
   setObjectName(QStringLiteral("frmShowMarksWithBadDetailItemQuantities"));
 }
@@ -203,12 +210,14 @@ TfrmShowMarksWithBadDetailItemQuantities::TfrmShowMarksWithBadDetailItemQuantiti
 TfrmShowDuplicateMajorMarks::TfrmShowDuplicateMajorMarks(std::vector<std::string> marks, QWidget* parent)
     : TTicketMarkListDialog(
           QStringLiteral("Error: Duplicate Major Marks"),
-          QStringLiteral("One or more major marks is duplicated in this job, and this prevents the Shipping Ticket "
-                         "from being printed.  All major marks must be unique within a job."),
+          QStringLiteral(
+              "One or more major marks is duplicated in this job, and this prevents the Shipping Ticket "
+              "from being printed.  All major marks must be unique within a job."),
           QStringLiteral("Here are the major marks that are duplicated:"),
-          QStringLiteral("Fix these errors at the Material Entry Screen, and try the Shipping Ticket again.  If you "
-                         "need more information on the duplicate piece mark restriction, refer to the User's Guide "
-                         "in the Help menu (see the Production-Control and Job Sequencing chapters)."),
+          QStringLiteral(
+              "Fix these errors at the Material Entry Screen, and try the Shipping Ticket again.  If you "
+              "need more information on the duplicate piece mark restriction, refer to the User's Guide "
+              "in the Help menu (see the Production-Control and Job Sequencing chapters)."),
           std::move(marks), parent) {
   setObjectName(QStringLiteral("frmShowDuplicateMajorMarks"));
 }
@@ -247,10 +256,13 @@ TfrmShippingHistoryUpdate::TfrmShippingHistoryUpdate(ShippingWorkspace& shipping
   // are written before the dialog is sized for them.
   QString text = QStringLiteral(
       "Specifying the correct shipment date is critical when updating the production-control history file.");
-  if (TicketDateToQDate(shipping_.ShipmentDate) != TicketDateToQDate(DateRecordToDateTime(TodayAsDateRecord())))
+  if (TicketDateToQDate(shipping_.ShipmentDate) !=
+      TicketDateToQDate(DateRecordToDateTime(TodayAsDateRecord())))
     text += QStringLiteral(
-        "\n\nThis shipping ticket was one you retrieved from the job's Production-Control history.  Note that the "
-        "original date on which the ticket was printed - not today's date - has been loaded into the date-picker "
+        "\n\nThis shipping ticket was one you retrieved from the job's Production-Control history.  Note "
+        "that the "
+        "original date on which the ticket was printed - not today's date - has been loaded into the "
+        "date-picker "
         "below.  You can change it if you so wish.");
   text += QStringLiteral(
       "\n\nSelect the date that is to appear on the printed shipping ticket and to be stored in the job's "

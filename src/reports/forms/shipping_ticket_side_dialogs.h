@@ -32,7 +32,8 @@ class TfrmChooseExistingTicketOrCreateNewOne final : public QDialog {
   Q_OBJECT
  public:
   // dates: "mm/dd/yyyy" of stored tickets 1..ticketCount.
-  TfrmChooseExistingTicketOrCreateNewOne(const TTicketDateList& dates, int ticketCount, QWidget* parent = nullptr);
+  TfrmChooseExistingTicketOrCreateNewOne(const TTicketDateList& dates, int ticketCount,
+                                         QWidget* parent = nullptr);
 
   // The list filled (the first showing's timer runs it).
   void Timer1Timer();
@@ -82,7 +83,8 @@ class TTicketMarkListDialog : public QDialog {
 class TfrmShowMarksWithBadDetailItemQuantities final : public TTicketMarkListDialog {
   Q_OBJECT
  public:
-  explicit TfrmShowMarksWithBadDetailItemQuantities(std::vector<std::string> marks, QWidget* parent = nullptr);
+  explicit TfrmShowMarksWithBadDetailItemQuantities(std::vector<std::string> marks,
+                                                    QWidget* parent = nullptr);
 };
 
 class TfrmShowDuplicateMajorMarks final : public TTicketMarkListDialog {

@@ -14,23 +14,64 @@
 namespace kv {
 namespace {
 
-const char* const kTypeBoxNames[kTypesToPrint + 1] = {
-    "",           "cbWShapes",  "cbSShapes",      "cbMShapes",       "cbHPShapes",  "cbWTShapes",
-    "cbSTShapes", "cbMTShapes", "cbCShapes",      "cbMCShapes",      "cbPlates",    "cbCheckeredPlates",
-    "cbBarGrating", "cbBars",   "cbAngles",       "cbSquareRectTubes", "cbSquareRectHSS", "cbRoundTubes",
-    "cbRoundHSS", "cbPipes",    "cbRods",         "cbRebar",         "cbBolts",     "cbMiscItems"};
+const char* const kTypeBoxNames[kTypesToPrint + 1] = {"",
+                                                      "cbWShapes",
+                                                      "cbSShapes",
+                                                      "cbMShapes",
+                                                      "cbHPShapes",
+                                                      "cbWTShapes",
+                                                      "cbSTShapes",
+                                                      "cbMTShapes",
+                                                      "cbCShapes",
+                                                      "cbMCShapes",
+                                                      "cbPlates",
+                                                      "cbCheckeredPlates",
+                                                      "cbBarGrating",
+                                                      "cbBars",
+                                                      "cbAngles",
+                                                      "cbSquareRectTubes",
+                                                      "cbSquareRectHSS",
+                                                      "cbRoundTubes",
+                                                      "cbRoundHSS",
+                                                      "cbPipes",
+                                                      "cbRods",
+                                                      "cbRebar",
+                                                      "cbBolts",
+                                                      "cbMiscItems"};
 
-const char* const kTypeBoxTexts[kTypesToPrint + 1] = {
-    "",          "W Shapes",   "S Shapes", "M Shapes", "HP Shapes",          "WT Shapes",
-    "ST Shapes", "MT Shapes",  "C Shapes", "MC Shapes", "Plates",            "Checkered Plates",
-    "Bar Grating", "Bars",     "Angles",   "Square/Rect. Tubes", "Square/Rect. HSS", "Round Tubes",
-    "Round HSS", "Pipes",      "Rods",     "Rebar",    "Bolts",              "Miscellaneous Items"};
+const char* const kTypeBoxTexts[kTypesToPrint + 1] = {"",
+                                                      "W Shapes",
+                                                      "S Shapes",
+                                                      "M Shapes",
+                                                      "HP Shapes",
+                                                      "WT Shapes",
+                                                      "ST Shapes",
+                                                      "MT Shapes",
+                                                      "C Shapes",
+                                                      "MC Shapes",
+                                                      "Plates",
+                                                      "Checkered Plates",
+                                                      "Bar Grating",
+                                                      "Bars",
+                                                      "Angles",
+                                                      "Square/Rect. Tubes",
+                                                      "Square/Rect. HSS",
+                                                      "Round Tubes",
+                                                      "Round HSS",
+                                                      "Pipes",
+                                                      "Rods",
+                                                      "Rebar",
+                                                      "Bolts",
+                                                      "Miscellaneous Items"};
 
 TReportDialogSettings SettingsOf(TSortedReportKind kind) {
   switch (kind) {
-    case TSortedReportKind::EstimatingList: return {QStringLiteral("Sorted Estimating Report"), "SortEst.Rec", false};
-    case TSortedReportKind::Labels: return {QStringLiteral("Sorted Labels"), "Labels.Rec", true};
-    case TSortedReportKind::List: break;
+    case TSortedReportKind::EstimatingList:
+      return {QStringLiteral("Sorted Estimating Report"), "SortEst.Rec", false};
+    case TSortedReportKind::Labels:
+      return {QStringLiteral("Sorted Labels"), "Labels.Rec", true};
+    case TSortedReportKind::List:
+      break;
   }
   return {QStringLiteral("Sorted Report"), "Sorted.Rec", false};
 }
@@ -43,16 +84,19 @@ TSelectSortedTypesToPrint::TSelectSortedTypesToPrint(TMaterialTypesToPrint& type
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   for (int type = 1; type <= kTypesToPrint; ++type) {
-    auto* box = OptionBox(this, kTypeBoxNames[type], kTypeBoxTexts[type], types_[static_cast<std::size_t>(type)]);
+    auto* box =
+        OptionBox(this, kTypeBoxNames[type], kTypeBoxTexts[type], types_[static_cast<std::size_t>(type)]);
     boxes_[static_cast<std::size_t>(type)] = box;
     grid->addWidget(box, (type - 1) % 12, (type - 1) / 12);
   }
   layout->addLayout(grid);
-  AddSelectAllOkCancelRow(this, layout, [this](bool checked) { SelectAll(checked); }, [this] { Ok(); });
+  AddSelectAllOkCancelRow(
+      this, layout, [this](bool checked) { SelectAll(checked); }, [this] { Ok(); });
 }
 
 void TSelectSortedTypesToPrint::SelectAll(bool checked) {
-  for (int type = 1; type <= kTypesToPrint; ++type) boxes_[static_cast<std::size_t>(type)]->setChecked(checked);
+  for (int type = 1; type <= kTypesToPrint; ++type)
+    boxes_[static_cast<std::size_t>(type)]->setChecked(checked);
 }
 
 void TSelectSortedTypesToPrint::Ok() {
@@ -61,7 +105,8 @@ void TSelectSortedTypesToPrint::Ok() {
   accept();
 }
 
-std::unique_ptr<TReportDialog> CreateSortedReportDialog(TSortedReportKind kind, const TSortedReportCommand& command,
+std::unique_ptr<TReportDialog> CreateSortedReportDialog(TSortedReportKind kind,
+                                                        const TSortedReportCommand& command,
                                                         TPrinterBackend& printer, TRawSpooler& spooler,
                                                         TSortedReportSteps steps, QWidget* parent) {
   const bool estimating = kind == TSortedReportKind::EstimatingList;
@@ -95,9 +140,9 @@ std::unique_ptr<TReportDialog> CreateSortedReportDialog(TSortedReportKind kind, 
                                 info.SortedReportStartEachTypeOnNewPage);
     summaryOnly = OptionBox(options, "cbSummaryOnly", "Print only a summary w/o showing indvidual items",
                             info.SortedReportSummaryOnly);
-    sequenceSummaries = OptionBox(options, "cbSeparateSequenceSummaries",
-                                  "Print an individual summary for each sequence",
-                                  info.SortedReportSeparateSequenceSummaries);
+    sequenceSummaries =
+        OptionBox(options, "cbSeparateSequenceSummaries", "Print an individual summary for each sequence",
+                  info.SortedReportSeparateSequenceSummaries);
     layout->addWidget(eachTypeNewPage);
     layout->addWidget(summaryOnly);
     layout->addWidget(sequenceSummaries);
@@ -121,9 +166,10 @@ std::unique_ptr<TReportDialog> CreateSortedReportDialog(TSortedReportKind kind, 
     };
   }
   if (!steps.SortJob) {
-    steps.SortJob = [d, toSort = TJobToSort{j.DataRoot, j.FolderNumber, j.JobNumber, command.NormalPieceMarkScheme}] {
-      SortJobBySizeForReports(toSort, d);
-    };
+    steps.SortJob =
+        [d, toSort = TJobToSort{j.DataRoot, j.FolderNumber, j.JobNumber, command.NormalPieceMarkScheme}] {
+          SortJobBySizeForReports(toSort, d);
+        };
   }
   d->PrepareRun = [=](TPrintoutInfo& run) {
     if (extendedSummary && extendedSummary->isChecked()) steps.EditEstimatingValues();

@@ -55,8 +55,10 @@ struct TSortedReportSteps {
   std::function<void()> SortJob;
 };
 
-std::unique_ptr<TReportDialog> CreateSortedReportDialog(TSortedReportKind kind, const TSortedReportCommand& command,
+std::unique_ptr<TReportDialog> CreateSortedReportDialog(TSortedReportKind kind,
+                                                        const TSortedReportCommand& command,
                                                         TPrinterBackend& printer, TRawSpooler& spooler,
-                                                        TSortedReportSteps steps = {}, QWidget* parent = nullptr);
+                                                        TSortedReportSteps steps = {},
+                                                        QWidget* parent = nullptr);
 
 }  // namespace kv

@@ -32,10 +32,11 @@ TfrmInstallOru::TfrmInstallOru(Environment environment, QWidget* parent)
   setWindowTitle(QStringLiteral("Kelvatro Installation"));
 
   auto* typeBox = new QGroupBox(QStringLiteral("Type of Installation"), this);
-  rbFullInstall_ = new QRadioButton(QStringLiteral("Install all components to local hard drive or network drive."), typeBox);
+  rbFullInstall_ = new QRadioButton(
+      QStringLiteral("Install all components to local hard drive or network drive."), typeBox);
   rbFullInstall_->setObjectName(QStringLiteral("rbFullInstall"));
-  rbNetworkClientInstall_ =
-      new QRadioButton(QStringLiteral("Just install components needed to access existing network system."), typeBox);
+  rbNetworkClientInstall_ = new QRadioButton(
+      QStringLiteral("Just install components needed to access existing network system."), typeBox);
   rbNetworkClientInstall_->setObjectName(QStringLiteral("rbNetworkClientInstall"));
   auto* typeLayout = new QVBoxLayout(typeBox);
   typeLayout->addWidget(rbFullInstall_);
@@ -44,14 +45,16 @@ TfrmInstallOru::TfrmInstallOru(Environment environment, QWidget* parent)
   cbDrive_ = new QComboBox(this);
   cbDrive_->setObjectName(QStringLiteral("cbDrive"));
   cbDrive_->setMinimumContentsLength(24);
-  cbSetFilePermissions_ = new QCheckBox(QStringLiteral("Allow setup program to set file permissions under Linux"), this);
+  cbSetFilePermissions_ =
+      new QCheckBox(QStringLiteral("Allow setup program to set file permissions under Linux"), this);
   cbSetFilePermissions_->setObjectName(QStringLiteral("cbSetFilePermissions"));
   cbSetFilePermissions_->setToolTip(QStringLiteral(
       "This option is sometimes iportant for newer Linux versions.  Select it if the setup program reports "
       "insufficient file access rights."));
 
   auto* shortcutBox = new QGroupBox(QStringLiteral("Shortcut Info"), this);
-  cbStartMenuShortcut_ = new QCheckBox(QStringLiteral("Create or Update Applications Menu Shortcut"), shortcutBox);
+  cbStartMenuShortcut_ =
+      new QCheckBox(QStringLiteral("Create or Update Applications Menu Shortcut"), shortcutBox);
   cbStartMenuShortcut_->setObjectName(QStringLiteral("cbStartMenuShortcut"));
   cbStartMenuShortcut_->setChecked(true);
   cbDesktopShortcut_ = new QCheckBox(QStringLiteral("Create or Update Desktop Shortcut"), shortcutBox);
@@ -68,10 +71,11 @@ TfrmInstallOru::TfrmInstallOru(Environment environment, QWidget* parent)
   // Asked here so that the first report already carries the shop's name.
   SiteInformationBox_ = new QGroupBox(QStringLiteral("Site Information"), this);
   SiteInformationBox_->setObjectName(QStringLiteral("gbSiteInformation"));
-  auto* siteNote = new QLabel(QStringLiteral("The shop's name and address for report headings and shipping tickets. "
-                                             "A system that has them already keeps its own; change them in "
-                                             "Kelvatro under File > Site Information."),
-                              SiteInformationBox_);
+  auto* siteNote =
+      new QLabel(QStringLiteral("The shop's name and address for report headings and shipping tickets. "
+                                "A system that has them already keeps its own; change them in "
+                                "Kelvatro under File > Site Information."),
+                 SiteInformationBox_);
   siteNote->setWordWrap(true);
   SiteInformation_ = new TSiteInformationFields(SiteInformationBox_);
   auto* siteLayout = new QVBoxLayout(SiteInformationBox_);
@@ -120,7 +124,8 @@ TfrmInstallOru::TfrmInstallOru(Environment environment, QWidget* parent)
   layout->addLayout(buttons);
 
   connect(rbFullInstall_, &QRadioButton::clicked, this, &TfrmInstallOru::rbFullInstallClick);
-  connect(rbNetworkClientInstall_, &QRadioButton::clicked, this, &TfrmInstallOru::rbNetworkClientInstallClick);
+  connect(rbNetworkClientInstall_, &QRadioButton::clicked, this,
+          &TfrmInstallOru::rbNetworkClientInstallClick);
   connect(bInstall_, &QPushButton::clicked, this, &TfrmInstallOru::bInstallClick);
   connect(bCancelOrOk_, &QPushButton::clicked, this, &TfrmInstallOru::reject);
 
@@ -135,7 +140,8 @@ std::optional<TSystemProbe> TfrmInstallOru::Probe(const std::string& place) {
   const std::string target = InstallationTarget(place);
   // The GUI goes on with its events while the child reads the place.
   // A probe that fails finds no system there.
-  return RunOffGuiThread<std::optional<TSystemProbe>>([program, target] { return ProbeSystemFolder(program, target); })
+  return RunOffGuiThread<std::optional<TSystemProbe>>(
+             [program, target] { return ProbeSystemFolder(program, target); })
       .Value.value_or(std::nullopt);
 }
 
@@ -181,7 +187,8 @@ void TfrmInstallOru::rbNetworkClientInstallClick() {
     return;
   }
   std::string text =
-      "This option requires the current version of Kelvatro to be loaded on at least one network drive.  No such "
+      "This option requires the current version of Kelvatro to be loaded on at least one network drive.  No "
+      "such "
       "system was found.";
   if (outdated > 0)
     text += std::string("\r\n\r\n") + "One or more outdated Kelvatro systems were found, " +

@@ -17,9 +17,10 @@ TfrmSetFilePermissions::TfrmSetFilePermissions(QWidget* parent) : QDialog(parent
   setWindowTitle(QStringLiteral("Setting File Permissions"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   auto* label = new QLabel(
-      QStringLiteral("The setup program is currently setting file permissions for Kelvatro's files and folders.  "
-                     "This is usually complete within a few seconds, but it can sometimes take several minutes.  "
-                     "You should NOT interrupt the setup program in any way while file permissions are being set."),
+      QStringLiteral(
+          "The setup program is currently setting file permissions for Kelvatro's files and folders.  "
+          "This is usually complete within a few seconds, but it can sometimes take several minutes.  "
+          "You should NOT interrupt the setup program in any way while file permissions are being set."),
       this);
   label->setObjectName(QStringLiteral("Label1"));
   label->setWordWrap(true);
@@ -44,7 +45,8 @@ void TfrmSetFilePermissions::showEvent(QShowEvent* event) {
 
 void TfrmSetFilePermissions::tmrStartTaskTimer() {
   const std::string folder = DestinationDriveAndPath;
-  const TBackgroundOutcome<int> run = RunOffGuiThread<int>([folder] { return SetSystemFolderPermissions(folder); });
+  const TBackgroundOutcome<int> run =
+      RunOffGuiThread<int>([folder] { return SetSystemFolderPermissions(folder); });
   TasksDone_ = true;
   if (run.Failed())
     ShowErrorMessage(run.Error);

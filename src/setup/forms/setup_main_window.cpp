@@ -11,8 +11,8 @@
 
 #include "setup/installation_source.h"
 #include "setup/setup_file_routines.h"
-#include "shared/app_state.h"
 #include "setup/user_guide_pictures.h"
+#include "shared/app_state.h"
 #include "shared/environment.h"
 #include "shared/forms/display_styles.h"
 #include "shared/forms/documents.h"
@@ -41,8 +41,8 @@ TfrmShell::TfrmShell(TfrmInstallOru::Environment installEnvironment, QWidget* pa
   btnInstallOru_ = new QPushButton(QStringLiteral("Install Kelvatro"), setupBox);
   btnInstallOru_->setObjectName(QStringLiteral("btnInstallOru"));
   auto* setupLayout = new QVBoxLayout(setupBox);
-  setupLayout->addWidget(
-      WrappedLabel(QStringLiteral("The main application is Kelvatro.  Click the button below to install it."), setupBox));
+  setupLayout->addWidget(WrappedLabel(
+      QStringLiteral("The main application is Kelvatro.  Click the button below to install it."), setupBox));
   setupLayout->addWidget(btnInstallOru_, 0, Qt::AlignLeft);
 
   auto* documentationBox = new QGroupBox(QStringLiteral("Program Documentation"), central);
@@ -57,7 +57,8 @@ TfrmShell::TfrmShell(TfrmInstallOru::Environment installEnvironment, QWidget* pa
                      "(HyperText Markup Language) and PDF (Portable Document Format)."),
       documentationBox));
   documentationLayout->addWidget(WrappedLabel(
-      QStringLiteral("Your default Web browser (Chrome, Edge, Firefox, etc.) is used to view the HTML version."),
+      QStringLiteral(
+          "Your default Web browser (Chrome, Edge, Firefox, etc.) is used to view the HTML version."),
       documentationBox));
   auto* documentationButtons = new QHBoxLayout;
   documentationButtons->addWidget(btnViewPDF_);
@@ -76,7 +77,8 @@ TfrmShell::TfrmShell(TfrmInstallOru::Environment installEnvironment, QWidget* pa
   fileMenu_->addSeparator();
   fileMenu_->addAction(QStringLiteral("E&xit"), this, &TfrmShell::close);
   helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
-  helpMenu_->addAction(QStringLiteral("View User's Guide in HTML Format"), this, &TfrmShell::btnViewHTMLClick);
+  helpMenu_->addAction(QStringLiteral("View User's Guide in HTML Format"), this,
+                       &TfrmShell::btnViewHTMLClick);
   helpMenu_->addAction(QStringLiteral("View User's Guide in PDF Format"), this, &TfrmShell::btnViewPDFClick);
 
   connect(btnInstallOru_, &QPushButton::clicked, this, &TfrmShell::btnInstallOruClick);
@@ -89,13 +91,15 @@ TfrmShell::TfrmShell(TfrmInstallOru::Environment installEnvironment, QWidget* pa
 
 void TfrmShell::DisableUserInterface() {
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  for (QWidget* widget : std::initializer_list<QWidget*>{fileMenu_, helpMenu_, btnInstallOru_, btnViewPDF_, btnViewHTML_})
+  for (QWidget* widget :
+       std::initializer_list<QWidget*>{fileMenu_, helpMenu_, btnInstallOru_, btnViewPDF_, btnViewHTML_})
     widget->setEnabled(false);
   QApplication::processEvents();
 }
 
 void TfrmShell::EnableUserInterface() {
-  for (QWidget* widget : std::initializer_list<QWidget*>{fileMenu_, helpMenu_, btnInstallOru_, btnViewPDF_, btnViewHTML_})
+  for (QWidget* widget :
+       std::initializer_list<QWidget*>{fileMenu_, helpMenu_, btnInstallOru_, btnViewPDF_, btnViewHTML_})
     widget->setEnabled(true);
   QApplication::restoreOverrideCursor();
   QApplication::processEvents();
@@ -120,7 +124,8 @@ void TfrmShell::ViewInstructions(bool useHtml) {
     QFile html(document);
     if (html.open(QIODevice::ReadOnly)) {
       for (const std::string& picture : UserGuidePictureNames(html.readAll().toStdString()))
-        if (!ExtractOneFile(installEnvironment_.SourceFolder, "Document.Morvane", picture, destination)) return;
+        if (!ExtractOneFile(installEnvironment_.SourceFolder, "Document.Morvane", picture, destination))
+          return;
     }
   }
   if (useHtml)

@@ -54,7 +54,8 @@ void TfrmBackUpEntireSystemToArchive::showEvent(QShowEvent* event) {
 
 void TfrmBackUpEntireSystemToArchive::PerformBackup() {
   SystemSuccessfullyBackedUp = false;
-  if (ConfirmWholeSystemBackup(DirectoryToBackUp, ArchiveDriveAndPath, ArchiveFileNameWithoutDriveAndPathInfo)) {
+  if (ConfirmWholeSystemBackup(DirectoryToBackUp, ArchiveDriveAndPath,
+                               ArchiveFileNameWithoutDriveAndPathInfo)) {
     lblProgressGauge_->show();
     RzProgressStatus1_->setValue(0);
     RzProgressStatus1_->show();
@@ -64,11 +65,14 @@ void TfrmBackUpEntireSystemToArchive::PerformBackup() {
     const std::string directory = DirectoryToBackUp;
     const std::string folder = ArchiveDriveAndPath;
     const std::string name = ArchiveFileNameWithoutDriveAndPathInfo;
-    const TBackgroundOutcome<WholeSystemBackupOutcome> run = RunOffGuiThread<WholeSystemBackupOutcome>(
-        [directory, folder, name, control] { return WriteWholeSystemArchive(directory, folder, name, control); });
+    const TBackgroundOutcome<WholeSystemBackupOutcome> run =
+        RunOffGuiThread<WholeSystemBackupOutcome>([directory, folder, name, control] {
+          return WriteWholeSystemArchive(directory, folder, name, control);
+        });
     const WholeSystemBackupOutcome outcome =
         run.Value.value_or(WholeSystemBackupOutcome{WholeSystemBackupResult::AddFailed, run.Error});
-    if (outcome.Result == WholeSystemBackupResult::Done) lblStatus_->setText(QStringLiteral("Backup complete!"));
+    if (outcome.Result == WholeSystemBackupResult::Done)
+      lblStatus_->setText(QStringLiteral("Backup complete!"));
     btnCancel_->setEnabled(false);
     ShowWholeSystemBackupOutcome(outcome, folder, name);
     SystemSuccessfullyBackedUp = outcome.Result == WholeSystemBackupResult::Done;

@@ -217,7 +217,8 @@ void FitListColumnToCaption(QAbstractItemView* view, int column) {
   if (header->highlightSections()) font.setBold(true);
   const QFontMetrics metrics(font);
   int width = metrics.horizontalAdvance(caption) + 2 * metrics.horizontalAdvance(QLatin1Char('X')) + 1;
-  if (header->isSortIndicatorShown()) width += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+  if (header->isSortIndicatorShown())
+    width += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
   header->resizeSection(column, width);
 }
 

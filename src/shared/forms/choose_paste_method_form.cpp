@@ -17,7 +17,8 @@ TfrmChoosePasteMethod::TfrmChoosePasteMethod(QWidget* parent)
   setObjectName(QStringLiteral("frmChoosePasteMethod"));
   setWindowTitle(QStringLiteral("Choose Paste Method"));
   lblInstructions_ = new QLabel(
-      QStringLiteral("Please choose how the 1,234 items on the clipboard will be pasted into the material list:"),
+      QStringLiteral(
+          "Please choose how the 1,234 items on the clipboard will be pasted into the material list:"),
       this);
   lblInstructions_->setObjectName(QStringLiteral("lblInstructions"));
   lblInstructions_->setWordWrap(true);
@@ -31,12 +32,14 @@ TfrmChoosePasteMethod::TfrmChoosePasteMethod(QWidget* parent)
     label->installEventFilter(this);
   };
   choice("rbPasteOneAtATimeWithReview",
-         QStringLiteral("Paste items one at a time.  This option brings up the Enter New Item dialog for each item so "
-                        "you can make changes if desired."),
+         QStringLiteral(
+             "Paste items one at a time.  This option brings up the Enter New Item dialog for each item so "
+             "you can make changes if desired."),
          rbPasteOneAtATimeWithReview_, lblPasteOneAtATimeWithReview_);
   choice("rbPasteAllAtOnceWithoutReview",
-         QStringLiteral("Paste items all at once.  There is no opportunity to review the individual items or make "
-                        "changes."),
+         QStringLiteral(
+             "Paste items all at once.  There is no opportunity to review the individual items or make "
+             "changes."),
          rbPasteAllAtOnceWithoutReview_, lblPasteAllAtOnceWithoutReview_);
   btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
   btnOk_->setObjectName(QStringLiteral("btnOk"));
@@ -47,8 +50,9 @@ TfrmChoosePasteMethod::TfrmChoosePasteMethod(QWidget* parent)
   layout->setContentsMargins(16, 16, 16, 12);
   layout->addWidget(lblInstructions_);
   layout->addSpacing(6);
-  for (const auto& [radio, label] : {std::pair{rbPasteOneAtATimeWithReview_, lblPasteOneAtATimeWithReview_},
-                                     std::pair{rbPasteAllAtOnceWithoutReview_, lblPasteAllAtOnceWithoutReview_}}) {
+  for (const auto& [radio, label] :
+       {std::pair{rbPasteOneAtATimeWithReview_, lblPasteOneAtATimeWithReview_},
+        std::pair{rbPasteAllAtOnceWithoutReview_, lblPasteAllAtOnceWithoutReview_}}) {
     auto* row = new QHBoxLayout;
     row->addWidget(radio, 0, Qt::AlignTop);
     row->addWidget(label, 1);
@@ -71,7 +75,8 @@ void TfrmChoosePasteMethod::setVisible(bool visible) {
       rbPasteAllAtOnceWithoutReview_->setChecked(true);
     }
     const QString count = QString::number(NumClipboardItems);
-    setWindowTitle(QStringLiteral("Choose Paste Method for ") + count + QStringLiteral(" Items on Clipboard"));
+    setWindowTitle(QStringLiteral("Choose Paste Method for ") + count +
+                   QStringLiteral(" Items on Clipboard"));
     lblInstructions_->setText(lblInstructions_->text().replace(QStringLiteral("1,234"), count));
     ReserveRoomForWrappedText(this);
   }

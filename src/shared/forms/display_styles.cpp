@@ -131,14 +131,16 @@ bool ActivateDisplayStyle(const std::string& name) {
   // Qt's own palettes select in a blue that white text does not read on.
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
     palette.setColor(group, QPalette::Highlight,
-                     ReadableOn(palette.color(group, QPalette::Highlight), palette.color(group, QPalette::HighlightedText)));
+                     ReadableOn(palette.color(group, QPalette::Highlight),
+                                palette.color(group, QPalette::HighlightedText)));
   QApplication::setStyle(style);  // the application takes ownership
   QApplication::setPalette(palette);
   ActiveName() = name;
   return true;
 }
 
-void ApplyStoredAppStyle(std::string_view ownerName, const TAppStateList& list, std::string_view defaultStyle) {
+void ApplyStoredAppStyle(std::string_view ownerName, const TAppStateList& list,
+                         std::string_view defaultStyle) {
   std::string name = StoredAppStyle(ownerName, list, defaultStyle);
   if (name.empty() || name == ActiveName()) return;
   if (!DisplayStyleExists(name)) name = std::string(defaultStyle);
@@ -146,7 +148,8 @@ void ApplyStoredAppStyle(std::string_view ownerName, const TAppStateList& list, 
 }
 
 void ApplyUsersStyleOfSystem(std::string_view systemFolder) {
-  ApplyStoredAppStyle(kDisplayStyleOwnerName, ReadUserSettingsOfSystem(systemFolder), kDefaultDisplayStyleName);
+  ApplyStoredAppStyle(kDisplayStyleOwnerName, ReadUserSettingsOfSystem(systemFolder),
+                      kDefaultDisplayStyleName);
 }
 
 }  // namespace kv

@@ -30,7 +30,8 @@ class TAppStateList;
 // Puts the style stored for the owner (the application title) into effect,
 // or the default when none is stored. A stored name this program does not
 // know (a style of another installation) gives the default too.
-void ApplyStoredAppStyle(std::string_view ownerName, const TAppStateList& list, std::string_view defaultStyle);
+void ApplyStoredAppStyle(std::string_view ownerName, const TAppStateList& list,
+                         std::string_view defaultStyle);
 
 // The owner under which the main program stores the user's style.
 inline constexpr char kDisplayStyleOwnerName[] = "Kelvatro";

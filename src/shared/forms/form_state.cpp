@@ -5,10 +5,10 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMainWindow>
-#include <QTimer>
 #include <QMargins>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWindow>
 
 #include "shared/app_state.h"
@@ -22,7 +22,9 @@ constexpr int kWindowStateNormal = 0;
 constexpr int kWindowStateMinimized = 1;
 constexpr int kWindowStateMaximized = 2;
 
-std::string NameOf(const QObject* object) { return object ? QStringToAnsi(object->objectName()) : std::string(); }
+std::string NameOf(const QObject* object) {
+  return object ? QStringToAnsi(object->objectName()) : std::string();
+}
 
 QString TrimBlanksAndControls(QString text) {
   while (!text.isEmpty() && text.front().unicode() <= 32) text.remove(0, 1);
@@ -52,7 +54,8 @@ void StoreColor(QWidget* form, QAbstractItemView* view, TAppStateList& list, con
   StoreStateInteger(ColorKey(form, view, what), ColorValue(view->palette().color(role)), list);
 }
 
-bool ReadColor(QWidget* form, QAbstractItemView* view, const TAppStateList& list, const char* what, QColor& color) {
+bool ReadColor(QWidget* form, QAbstractItemView* view, const TAppStateList& list, const char* what,
+               QColor& color) {
   int value = 0;
   // Negative values name colours of another platform's scheme; the list keeps its own then.
   if (!ReadStateInteger(ColorKey(form, view, what), list, value) || value < 0) return false;
@@ -153,14 +156,14 @@ void StoreFormPlacement(QWidget* form, TAppStateList& list) {
   StoreStateInteger(PlacementKey(owner, "UpperLeftYCoord"), position.y(), list);
   StoreStateInteger(PlacementKey(owner, "Width"), size.width(), list);
   StoreStateInteger(PlacementKey(owner, "Height"), size.height(), list);
-  const int state = form->isMinimized() ? kWindowStateMinimized
+  const int state = form->isMinimized()   ? kWindowStateMinimized
                     : form->isMaximized() ? kWindowStateMaximized
                                           : kWindowStateNormal;
   StoreStateInteger(PlacementKey(owner, "WindowState"), state, list);
 }
 
-void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restoreSize, bool maximizeWhenNoState,
-                          bool centreWhenNoPosition, bool allowMinimized) {
+void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restoreSize,
+                          bool maximizeWhenNoState, bool centreWhenNoPosition, bool allowMinimized) {
   if (!form) return;
   const std::string owner = StateOwnerName(form);
   QScreen* primary = QGuiApplication::primaryScreen();
@@ -179,7 +182,8 @@ void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restore
       size.setHeight(value);
     // A window that opens maximised the first time comes back, when the
     // user un-maximises it, at a good share of the screen, centred.
-    if (!sizeStored && maximizeWhenNoState) size = (primaryArea.size() * 4 / 5).expandedTo(form->minimumSize());
+    if (!sizeStored && maximizeWhenNoState)
+      size = (primaryArea.size() * 4 / 5).expandedTo(form->minimumSize());
   }
 
   QPoint position = form->pos();
@@ -204,7 +208,8 @@ void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restore
   // inside is placed, not the frame: before the window system has framed
   // the window, a move would put the inside where the frame belongs.
   const QMargins margins = FrameMarginsOf(form);
-  const QRect frame = FrameKeptOnScreen(QRect(position, size.grownBy(margins)), AvailableAreaAt(position, form));
+  const QRect frame =
+      FrameKeptOnScreen(QRect(position, size.grownBy(margins)), AvailableAreaAt(position, form));
   const QRect inside = frame.marginsRemoved(margins);
   if (restoreSize) {
     form->setGeometry(inside);
@@ -260,7 +265,8 @@ void RestoreListViewColors(QWidget* form, QAbstractItemView* view, const TAppSta
   ReadColor(form, view, list, "BackgroundColor", colors.Background);
 }
 
-void StoreListViewColors(QWidget* form, QAbstractItemView* view, const TListViewColors& colors, TAppStateList& list) {
+void StoreListViewColors(QWidget* form, QAbstractItemView* view, const TListViewColors& colors,
+                         TAppStateList& list) {
   StoreStateInteger(ColorKey(form, view, "ForegroundColor"), ColorValue(colors.Font), list);
   StoreStateInteger(ColorKey(form, view, "BackgroundColor"), ColorValue(colors.Background), list);
 }

@@ -3,10 +3,9 @@
 // large, and the column widths and colours of a list. Keys are formed from
 // the object names the forms' designers gave (see shared/app_state.h).
 #include <QColor>
+#include <QRect>
 #include <QString>
 #include <string>
-
-#include <QRect>
 
 class QAbstractItemView;
 class QObject;
@@ -29,8 +28,8 @@ void StoreFormPlacement(QWidget* form, TAppStateList& list);
 // included, is kept within the monitor's free area (without panels). A
 // window that is maximised for want of a stored size gets four fifths of
 // the screen, centred, as its size when the user un-maximises it.
-void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restoreSize, bool maximizeWhenNoState,
-                          bool centreWhenNoPosition, bool allowMinimized);
+void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restoreSize,
+                          bool maximizeWhenNoState, bool centreWhenNoPosition, bool allowMinimized);
 
 // The frame moved (and, when larger, cut) so that it lies within available.
 QRect FrameKeptOnScreen(const QRect& frame, const QRect& available);
@@ -53,6 +52,7 @@ struct TListViewColors {
 // Each colour stored for the list replaces the one given.
 void RestoreListViewColors(QWidget* form, QAbstractItemView* view, const TAppStateList& list,
                            TListViewColors& colors);
-void StoreListViewColors(QWidget* form, QAbstractItemView* view, const TListViewColors& colors, TAppStateList& list);
+void StoreListViewColors(QWidget* form, QAbstractItemView* view, const TListViewColors& colors,
+                         TAppStateList& list);
 
 }  // namespace kv

@@ -7,7 +7,8 @@ namespace kv {
 QString AnsiToQString(std::string_view ansi) {
   QString out;
   out.reserve(static_cast<qsizetype>(ansi.size()));
-  for (char c : ansi) out.append(QChar(static_cast<char16_t>(AnsiByteToCodePoint(static_cast<unsigned char>(c)))));
+  for (char c : ansi)
+    out.append(QChar(static_cast<char16_t>(AnsiByteToCodePoint(static_cast<unsigned char>(c)))));
   return out;
 }
 

@@ -13,26 +13,40 @@ namespace {
 
 QMessageBox::StandardButton ToStandard(MessageButton b) {
   switch (b) {
-    case MessageButton::Ok: return QMessageBox::Ok;
-    case MessageButton::Cancel: return QMessageBox::Cancel;
-    case MessageButton::Yes: return QMessageBox::Yes;
-    case MessageButton::No: return QMessageBox::No;
-    case MessageButton::Abort: return QMessageBox::Abort;
-    case MessageButton::Retry: return QMessageBox::Retry;
-    case MessageButton::Ignore: return QMessageBox::Ignore;
-    case MessageButton::All: return QMessageBox::YesToAll;
-    case MessageButton::YesToAll: return QMessageBox::YesToAll;
-    case MessageButton::NoToAll: return QMessageBox::NoToAll;
+    case MessageButton::Ok:
+      return QMessageBox::Ok;
+    case MessageButton::Cancel:
+      return QMessageBox::Cancel;
+    case MessageButton::Yes:
+      return QMessageBox::Yes;
+    case MessageButton::No:
+      return QMessageBox::No;
+    case MessageButton::Abort:
+      return QMessageBox::Abort;
+    case MessageButton::Retry:
+      return QMessageBox::Retry;
+    case MessageButton::Ignore:
+      return QMessageBox::Ignore;
+    case MessageButton::All:
+      return QMessageBox::YesToAll;
+    case MessageButton::YesToAll:
+      return QMessageBox::YesToAll;
+    case MessageButton::NoToAll:
+      return QMessageBox::NoToAll;
   }
   return QMessageBox::Ok;
 }
 
 QMessageBox::Icon ToIcon(MessageKind kind) {
   switch (kind) {
-    case MessageKind::Error: return QMessageBox::Critical;
-    case MessageKind::Warning: return QMessageBox::Warning;
-    case MessageKind::Information: return QMessageBox::Information;
-    case MessageKind::Confirmation: return QMessageBox::Question;
+    case MessageKind::Error:
+      return QMessageBox::Critical;
+    case MessageKind::Warning:
+      return QMessageBox::Warning;
+    case MessageKind::Information:
+      return QMessageBox::Information;
+    case MessageKind::Confirmation:
+      return QMessageBox::Question;
   }
   return QMessageBox::Information;
 }
@@ -40,7 +54,8 @@ QMessageBox::Icon ToIcon(MessageKind kind) {
 }  // namespace
 
 MessageButton QtUserMessages::Show(const MessageRequest& request) {
-  QMessageBox box(ToIcon(request.kind), request.caption.empty() ? programTitle_ : AnsiToQString(request.caption),
+  QMessageBox box(ToIcon(request.kind),
+                  request.caption.empty() ? programTitle_ : AnsiToQString(request.caption),
                   AnsiToQString(request.text), QMessageBox::NoButton, QApplication::activeWindow());
   std::map<QAbstractButton*, MessageButton> answers;
   for (MessageButton b : request.buttons) {

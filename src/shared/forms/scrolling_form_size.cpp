@@ -4,7 +4,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
-
 #include <algorithm>
 
 namespace kv {
@@ -21,12 +20,13 @@ void GrowScrollingFormToItsContent(QWidget* form, QScrollArea* area) {
   const int aroundHeight = std::max(0, all.height() - own.height());
   const QMargins margins = form->layout()->contentsMargins();
 
-  int width = std::max(form->width(), content->minimumSizeHint().width() + frame + bar + margins.left() +
-                                          margins.right());
+  int width = std::max(form->width(),
+                       content->minimumSizeHint().width() + frame + bar + margins.left() + margins.right());
   int height = 0;
   if (const QScreen* screen = form->screen()) width = std::min(width, screen->availableGeometry().width());
   const int inner = width - frame - bar - margins.left() - margins.right();
-  const int contentHeight = content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height();
+  const int contentHeight =
+      content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height();
   height = std::max(form->height(), contentHeight + frame + aroundHeight);
   if (const QScreen* screen = form->screen())
     height = std::min(height, screen->availableGeometry().height() - kTitleBarRoom);

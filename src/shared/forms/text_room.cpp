@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOption>
-
 #include <algorithm>
 
 namespace kv {
@@ -18,14 +17,16 @@ int ComboBoxChrome(const QComboBox* box) {
   option.initFrom(box);
   option.editable = box->isEditable();
   option.frame = box->hasFrame();
-  const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+  const QRect field =
+      box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
   return option.rect.width() - field.width();
 }
 
 int LineEditChrome(const QLineEdit* edit) {
   QStyleOptionFrame option;
   option.initFrom(edit);
-  option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+  option.lineWidth =
+      edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
   const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
   const QMargins margins = edit->textMargins();
   // QLineEdit keeps two pixels free on either side of its text.
@@ -38,14 +39,16 @@ int LineEditChrome(const QLineEdit* edit) {
 int CapitalsWidth(const QWidget* widget, int characters) {
   static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   const QFontMetrics metrics = widget->fontMetrics();
-  const int common = (metrics.horizontalAdvance(alphabet) * characters + alphabet.size() - 1) / alphabet.size();
+  const int common =
+      (metrics.horizontalAdvance(alphabet) * characters + alphabet.size() - 1) / alphabet.size();
   // And one of the widest to spare: a short name of wide letters fits too.
   return common + metrics.horizontalAdvance(QLatin1Char('W'));
 }
 
 void ReserveRoomForCapitals(QLineEdit* edit, int characters) {
   if (characters == 0) characters = edit->maxLength();
-  edit->setMinimumWidth(std::max(edit->minimumWidth(), CapitalsWidth(edit, characters) + LineEditChrome(edit)));
+  edit->setMinimumWidth(
+      std::max(edit->minimumWidth(), CapitalsWidth(edit, characters) + LineEditChrome(edit)));
 }
 
 void ReserveRoomForCapitals(QComboBox* box, int characters) {

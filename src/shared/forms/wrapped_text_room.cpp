@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QLabel>
-
 #include <algorithm>
 
 namespace kv {
@@ -10,7 +9,8 @@ namespace kv {
 void ReserveRoomForWrappedText(QWidget* form, int widthInCharacters) {
   for (QLabel* label : form->findChildren<QLabel*>()) {
     if (!label->wordWrap() || label->text().isEmpty()) continue;
-    const int width = std::max(label->minimumWidth(), label->fontMetrics().averageCharWidth() * widthInCharacters);
+    const int width =
+        std::max(label->minimumWidth(), label->fontMetrics().averageCharWidth() * widthInCharacters);
     label->setMinimumSize(width, label->heightForWidth(width));
   }
 }

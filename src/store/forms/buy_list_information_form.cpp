@@ -64,8 +64,9 @@ QString TfrmInformationBuyListShouldNotBeNested::InformationText() {
   const QString apostrophe(QChar(0x2019));
   const QString open(QChar(0x201C));
   const QString close(QChar(0x201D));
-  return QStringLiteral("The Buy List was created from the job's nested summary.  Since the Buy List is already "
-                        "comprised of nested results, note that there is never any reason to nest the Buy List.") +
+  return QStringLiteral(
+             "The Buy List was created from the job's nested summary.  Since the Buy List is already "
+             "comprised of nested results, note that there is never any reason to nest the Buy List.") +
          QStringLiteral("\n\n") +
          QStringLiteral("Rather than nesting the Buy List, you should edit it as desired and then ") +
          QStringLiteral("print it directly.  The Sorted Report and the Sorted Estimating Report are ") +

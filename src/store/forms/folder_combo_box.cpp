@@ -8,13 +8,14 @@
 
 namespace kv {
 
-void LoadFolderComboBox(const std::string& dataRoot, QComboBox& comboBox, TFolderList& folders, int& folderNumber,
-                        int& jobNumber) {
+void LoadFolderComboBox(const std::string& dataRoot, QComboBox& comboBox, TFolderList& folders,
+                        int& folderNumber, int& jobNumber) {
   comboBox.clear();
   std::vector<FolderChoice> choices;
   int selectedRow = 0;
   if (!ReadFolderChoices(dataRoot, folders, choices, folderNumber, jobNumber, selectedRow)) return;
-  for (const FolderChoice& choice : choices) comboBox.addItem(AnsiToQString(choice.Name), choice.FolderNumber);
+  for (const FolderChoice& choice : choices)
+    comboBox.addItem(AnsiToQString(choice.Name), choice.FolderNumber);
   if (!choices.empty()) comboBox.setCurrentIndex(selectedRow);
 }
 

@@ -17,8 +17,8 @@ namespace kv {
 // the first item, and a gone folder sets folderNumber and jobNumber to 0. A
 // folder list that cannot be read leaves the drop-down empty, after telling
 // the user.
-void LoadFolderComboBox(const std::string& dataRoot, QComboBox& comboBox, TFolderList& folders, int& folderNumber,
-                        int& jobNumber);
+void LoadFolderComboBox(const std::string& dataRoot, QComboBox& comboBox, TFolderList& folders,
+                        int& folderNumber, int& jobNumber);
 
 // The folder number of the selected item; 0 when nothing is selected.
 int GetSelectedFolderIndex(const QComboBox& comboBox);

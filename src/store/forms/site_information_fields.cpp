@@ -17,7 +17,8 @@ constexpr int kLongestAddressLine = 60;
 // A number that fits beside "Phone: " and "Fax: " on any ticket.
 constexpr int kLongestNumber = 30;
 
-QLineEdit* AddField(QWidget* parent, QFormLayout* layout, const char* name, const QString& caption, int longest) {
+QLineEdit* AddField(QWidget* parent, QFormLayout* layout, const char* name, const QString& caption,
+                    int longest) {
   auto* box = new QLineEdit(parent);
   box->setObjectName(QString::fromLatin1(name));
   box->setMaxLength(longest);
@@ -35,7 +36,8 @@ TSiteInformationFields::TSiteInformationFields(QWidget* parent) : QWidget(parent
   setObjectName(QStringLiteral("SiteInformationFields"));
   auto* layout = new QFormLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  eCompanyName_ = AddField(this, layout, "eCompanyName", QStringLiteral("Company &Name:"), kLongestCompanyName);
+  eCompanyName_ =
+      AddField(this, layout, "eCompanyName", QStringLiteral("Company &Name:"), kLongestCompanyName);
   eCompanyAddress_ =
       AddField(this, layout, "eCompanyAddress", QStringLiteral("Street &Address:"), kLongestAddressLine);
   eCompanyCityStateZip_ = AddField(this, layout, "eCompanyCityStateZip", QStringLiteral("City, State, &ZIP:"),

@@ -46,9 +46,10 @@ void TfrmSiteInformation::btnOkClick() {
   try {
     WriteSiteInformation(dataRoot_, typed);
   } catch (const KvError& e) {
-    ShowErrorMessage(std::string("The site information could not be saved.  What you typed is still in the boxes; "
-                                 "try again, or Cancel to leave the saved information as it was.") +
-                     "\r\n\r\n" + e.what());
+    ShowErrorMessage(
+        std::string("The site information could not be saved.  What you typed is still in the boxes; "
+                    "try again, or Cancel to leave the saved information as it was.") +
+        "\r\n\r\n" + e.what());
     return;
   }
   info_ = typed;

@@ -35,7 +35,8 @@ void OfferToOpenBuyListJob(OpenJob& openJob, QWidget* mainWindow) {
   if (ReadStateBoolean(kMainWindowOwner, kHideBuyListNotice, AppStateList)) return;
   TfrmInformationBuyListShouldNotBeNested form(mainWindow);
   form.exec();
-  StoreStateBoolean(kMainWindowOwner, kHideBuyListNotice, form.cbHideDialogInFuture()->isChecked(), AppStateList);
+  StoreStateBoolean(kMainWindowOwner, kHideBuyListNotice, form.cbHideDialogInFuture()->isChecked(),
+                    AppStateList);
 }
 
 }  // namespace kv

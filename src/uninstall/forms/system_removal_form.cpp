@@ -14,7 +14,8 @@
 
 namespace kv {
 
-TfrmSystemRemoval::TfrmSystemRemoval(std::vector<std::string> arguments, TRemovalTargets targets, QWidget* parent)
+TfrmSystemRemoval::TfrmSystemRemoval(std::vector<std::string> arguments, TRemovalTargets targets,
+                                     QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Arguments_(std::move(arguments)),
       Targets_(std::move(targets)) {
@@ -66,8 +67,9 @@ void TfrmSystemRemoval::Timer1Timer() {
   Timer1_->stop();
   if (BadParameters_) {
     ShowCheckFailure();
-    ShowErrorMessage(MissingParameter_ ? MissingParameterMessage()
-                                       : BadParameterMessage(Arguments_.empty() ? std::string() : Arguments_.front()));
+    ShowErrorMessage(MissingParameter_
+                         ? MissingParameterMessage()
+                         : BadParameterMessage(Arguments_.empty() ? std::string() : Arguments_.front()));
   } else if (IsValidSystemFolder(ProgramDriveAndPath_)) {
     setCursor(Qt::WaitCursor);
     QApplication::processEvents();

@@ -34,20 +34,23 @@ TfrmUninstall::TfrmUninstall(std::string location, QWidget* parent)
   auto* panel = new QFrame(this);
   panel->setObjectName(QStringLiteral("Panel1"));
   panel->setFrameShape(QFrame::StyledPanel);
-  auto* intro = WrappedLabel(panel, "lblIntroduction",
-                             QStringLiteral("This utility will remove the Kelvatro system from the following location:"));
+  auto* intro = WrappedLabel(
+      panel, "lblIntroduction",
+      QStringLiteral("This utility will remove the Kelvatro system from the following location:"));
   lblSystemLocation_ = WrappedLabel(panel, "lblSystemLocation", AnsiToQString(SystemLocation_));
   QFont bold = lblSystemLocation_->font();
   bold.setBold(true);
   lblSystemLocation_->setFont(bold);
   auto* shortcuts = WrappedLabel(
       panel, "lblShortcuts",
-      QStringLiteral("Any Desktop or Start Menu shortcuts to the system will also be removed, as long as they were "
-                     "created by Kelvatro's setup utility. "));
+      QStringLiteral(
+          "Any Desktop or Start Menu shortcuts to the system will also be removed, as long as they were "
+          "created by Kelvatro's setup utility. "));
   auto* manual = WrappedLabel(
       panel, "lblManualShortcuts",
-      QStringLiteral("Shortcuts created manually, as well as those that deviate from the default names used by the "
-                     "setup utility, will not be automatically deleted."));
+      QStringLiteral(
+          "Shortcuts created manually, as well as those that deviate from the default names used by the "
+          "setup utility, will not be automatically deleted."));
   auto* panelLayout = new QVBoxLayout(panel);
   panelLayout->addWidget(intro);
   panelLayout->addWidget(lblSystemLocation_);

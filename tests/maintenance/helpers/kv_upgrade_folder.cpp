@@ -4,12 +4,13 @@
 // ends the process at once (as a crash would) at its rename number KILLAT,
 // counted from 0; prints "done" when the upgrade has fewer renames. With
 // two-step the file system cannot swap two names in one step.
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 #include "maintenance/folder_upgrade_swap.h"
 #include "platform/posix_io.h"
@@ -17,8 +18,10 @@
 int main(int argc, char** argv) {
   if (argc != 5 && argc != 6) return 2;
   kv::posix::FaultInjector injector;
-  injector.Before(kv::posix::Call::Rename, [] { ::kill(::getpid(), SIGKILL); }, std::atoi(argv[4]));
-  if (argc == 6 && std::string(argv[5]) == "two-step") injector.Fail(kv::posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+  injector.Before(
+      kv::posix::Call::Rename, [] { ::kill(::getpid(), SIGKILL); }, std::atoi(argv[4]));
+  if (argc == 6 && std::string(argv[5]) == "two-step")
+    injector.Fail(kv::posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
   try {
     kv::UpgradeFolder(std::atoi(argv[3]), argv[1], std::atoi(argv[2]), "Shop");
   } catch (const std::exception& e) {

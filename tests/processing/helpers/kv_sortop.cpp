@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
     if (++step == crashStep) std::_Exit(0);
   });
   try {
-    const kv::TSortingResult result =
-        kv::SortJob({argv[2], std::atoi(argv[3]), std::atoi(argv[4]), true}, kv::TSortingMethod::PhysicallyBySize);
+    const kv::TSortingResult result = kv::SortJob({argv[2], std::atoi(argv[3]), std::atoi(argv[4]), true},
+                                                  kv::TSortingMethod::PhysicallyBySize);
     if (result.Outcome != kv::TSortingOutcome::Sorted) {
       std::cerr << "not sorted\n";
       return 4;

@@ -189,7 +189,8 @@ int SaveKill(int folder, int job, int n) {
     return 1;
   }
   kv::posix::FaultInjector faults;
-  faults.Before(kv::posix::Call::Rename, [] { std::_Exit(0); }, n - 1);
+  faults.Before(
+      kv::posix::Call::Rename, [] { std::_Exit(0); }, n - 1);
   SaveChangedLines(folder, job);
   return 0;
 }
@@ -238,7 +239,8 @@ int main(int argc, char** argv) {
   try {
     if (op == "hold-lock") return HoldLock(folder, std::atoi(argv[4]));
     if (op == "try-lock") return TryLock(folder, std::atoi(argv[4]));
-    if (op == "lock-stress" && argc == 7) return LockStress(folder, std::atoi(argv[4]), std::atoi(argv[5]), argv[6]);
+    if (op == "lock-stress" && argc == 7)
+      return LockStress(folder, std::atoi(argv[4]), std::atoi(argv[5]), argv[6]);
     if (op == "create-jobs" && argc == 6) return CreateJobs(folder, argv[4], std::atoi(argv[5]));
     if (op == "read-lists") return ReadLists(folder, std::atoi(argv[4]));
     if (op == "create-job") return CreateJob(folder, argv[4]);

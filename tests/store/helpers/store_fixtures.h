@@ -16,7 +16,8 @@ inline TMaterialItem StoreLine(int type, const std::string& mark, int quantity, 
   line.MaterialType = type;
   line.PieceMark = mark;
   line.Quantity = quantity;
-  const bool oneByteDesc1 = type == kTypePlate || type == kTypeCheckeredPlate || type == kTypeAngle || type >= kTypeRod;
+  const bool oneByteDesc1 =
+      type == kTypePlate || type == kTypeCheckeredPlate || type == kTypeAngle || type >= kTypeRod;
   const bool oneByteDesc2 = type == kTypeBar || type == kTypeAngle || type == kTypePipe;
   line.Desc1 = oneByteDesc1 ? 8 : 1200;
   line.Desc2 = type >= kTypeRod ? 0 : oneByteDesc2 ? 40 : 260;
@@ -43,7 +44,8 @@ inline TMaterialList SampleJobLines() {
 // What the crash test saves over the sample job: a line of a type that was
 // not there, one type gone (the bars), the remaining lines changed.
 inline TMaterialList ChangedJobLines() {
-  TMaterialList lines = {StoreLine(kTypeAngle, "L1", 4, 720, "new type"), StoreLine(kTypeW, "B1", 9, 3840, "changed"),
+  TMaterialList lines = {StoreLine(kTypeAngle, "L1", 4, 720, "new type"),
+                         StoreLine(kTypeW, "B1", 9, 3840, "changed"),
                          StoreLine(kTypePlate, "p2", 5, 480, "changed")};
   lines[0].Desc3 = 3;
   return lines;
