@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   int exitCode = 1;
   {
-    kv::TfrmMain::Environment environment{arguments, {}, {}, {}};
+    kv::TfrmMain::Environment environment;
+    environment.arguments = arguments;
     kv::AddProgramFeatureForms(environment);
     kv::TfrmMain window(std::move(environment));
     if (!window.AbortApp()) {

@@ -278,8 +278,11 @@ void PlateReportRun::PrintType(int type, bool present, const std::vector<PlateRe
     for (const PlateResultLayout& layout : group.Layouts) {
       if (Cancelled()) return;
       const TLayoutFigures figures = Figures(group, layout);
-      const TMaterialItem first =
-          layout.Pieces.empty() ? TMaterialItem{type} : items_.Item(layout.Pieces[0].ItemNumber);
+      TMaterialItem first;
+      if (layout.Pieces.empty())
+        first.MaterialType = type;
+      else
+        first = items_.Item(layout.Pieces[0].ItemNumber);
       summary_.Add(first, layout.Repeats, figures.Stock->Width, figures.Stock->Length, figures.UnusedArea,
                    false, 1, info_);
       if (shown) PrintLayout(layout, figures);

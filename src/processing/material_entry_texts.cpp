@@ -14,14 +14,6 @@ namespace {
 
 using F = TEntryField;
 
-std::vector<std::string> MeshTypeEntries() {
-  std::vector<std::string> entries;
-  for (const char letter : {'W', 'S', 'P', 'H'})
-    for (const int spacing : {7, 8, 10, 11, 12, 13, 15, 19, 22, 30, 38})
-      for (const char cross : {'2', '4'}) entries.push_back(std::to_string(spacing) + letter + cross);
-  return entries;
-}
-
 // Removes the first occurrence of what, letter case ignored.
 std::string RemoveFirst(std::string text, std::string_view what) {
   auto lower = [](std::string s) {

@@ -188,7 +188,8 @@ void SortedListRun::ProcessLine(const TMaterialItem& item, bool printed) {
 
   // Cost at the line's price unit; a miscellaneous item keeps its own in Camber.
   line.UnitPrice = PerPiece(item.WholePrice, item.DecimalPrice);
-  line.PriceUnit = type == kTypeMiscItem ? static_cast<std::uint8_t>(item.Camber) : priceUnits_[t];
+  line.PriceUnit = type == kTypeMiscItem ? static_cast<std::uint8_t>(item.Camber)
+                                         : static_cast<std::uint8_t>(priceUnits_[t]);
   const int width = (type == kTypePlate || type == kTypeCheckeredPlate || type == kTypeBarGrating)
                         ? item.Desc2
                     : type == kTypeBar ? item.Desc1

@@ -250,8 +250,11 @@ TEST(MaterialLineRendering, EveryFieldAtItsMaximumWidthEndsAtItsEndMark) {
     for (const auto& f : fields) {
       EXPECT_EQ(line.Columns(f.start, f.end), f.text) << "columns " << f.start << "-" << f.end;
       // Whatever lies between two fields stays blank (the description aside).
-      for (int column = previousEnd + 1; column < f.start; ++column)
-        if (column < 36 || column > c.DescriptionEnd) EXPECT_EQ(line.At(column), ' ') << "column " << column;
+      for (int column = previousEnd + 1; column < f.start; ++column) {
+        if (column < 36 || column > c.DescriptionEnd) {
+          EXPECT_EQ(line.At(column), ' ') << "column " << column;
+        }
+      }
       previousEnd = f.end;
     }
     EXPECT_EQ(line.Text().size(), static_cast<std::size_t>(c.SequenceEnd));

@@ -229,7 +229,9 @@ TEST(FolderRestoreNames, VersionsAreLearnedFromTheNameAlone) {
   for (const Case& c : cases) {
     const RecognisedArchive got = RecogniseArchiveName(c.name, 172);
     EXPECT_EQ(got.Verdict, c.verdict) << c.name;
-    if (c.verdict == ArchiveNameVerdict::Accepted) EXPECT_EQ(got.DataVersion, c.version) << c.name;
+    if (c.verdict == ArchiveNameVerdict::Accepted) {
+      EXPECT_EQ(got.DataVersion, c.version) << c.name;
+    }
   }
   // A later release restores its own archives by its own version.
   EXPECT_EQ(RecogniseArchiveName("Oru173.MORVANE", 173).DataVersion, 173);

@@ -82,7 +82,9 @@ TEST_F(NewSystemFolderTest, TheGroupMayWriteEverythingAndOthersNothing) {
     EXPECT_TRUE(mode & S_IWGRP);
     EXPECT_TRUE(mode & S_IRGRP);
     EXPECT_FALSE(mode & S_IWOTH);
-    if (S_ISDIR(mode)) EXPECT_TRUE(mode & S_ISGID) << "new entries keep the group";
+    if (S_ISDIR(mode)) {
+      EXPECT_TRUE(mode & S_ISGID) << "new entries keep the group";
+    }
   }
 }
 

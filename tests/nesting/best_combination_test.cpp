@@ -58,7 +58,9 @@ TEST(BestCombination, CasesOfTheShop) {
     const TBestCombination best = Find(c.pieces, c.capacity, c.kerf, c.forced);
     EXPECT_EQ(best.Found, !c.expected.empty());
     EXPECT_EQ(best.Lengths, c.expected);
-    if (best.Found) EXPECT_EQ(best.Remaining, c.remaining);
+    if (best.Found) {
+      EXPECT_EQ(best.Remaining, c.remaining);
+    }
   }
 }
 

@@ -353,9 +353,12 @@ TEST_F(NestMaterialFormTest, TheProgressWindowTellsEachStageInItsOwnWords) {
       QWidget* child = Find<QWidget>(w, shown.widget);
       ASSERT_NE(child, nullptr);
       EXPECT_TRUE(child->isVisibleTo(w)) << shown.widget;
-      if (auto* label = qobject_cast<QLabel*>(child)) EXPECT_EQ(label->text(), shown.text) << shown.widget;
-      if (auto* button = qobject_cast<QPushButton*>(child))
+      if (auto* label = qobject_cast<QLabel*>(child)) {
+        EXPECT_EQ(label->text(), shown.text) << shown.widget;
+      }
+      if (auto* button = qobject_cast<QPushButton*>(child)) {
         EXPECT_EQ(button->text(), shown.text) << shown.widget;
+      }
     }
   };
   bool minimizedWhileRunning = false;

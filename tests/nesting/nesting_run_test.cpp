@@ -97,9 +97,9 @@ TEST_F(LengthNestingOfJobTest, EachSourceCutsFromItsOwnStocksAndTheFilesHoldTheO
     std::vector<int> stockLengths;
     bool stocksFile;
   };
-  for (const Case c : {Case{S::StandardStocks, false, {20 * kNestFoot, 40 * kNestFoot}, false},
-                       Case{S::InHouseInventory, true, {32 * kNestFoot}, true},
-                       Case{S::SupplierStock, false, {25 * kNestFoot}, false}}) {
+  for (const Case& c : {Case{S::StandardStocks, false, {20 * kNestFoot, 40 * kNestFoot}, false},
+                        Case{S::InHouseInventory, true, {32 * kNestFoot}, true},
+                        Case{S::SupplierStock, false, {25 * kNestFoot}, false}}) {
     SCOPED_TRACE(static_cast<int>(c.source));
     const TLengthNestingRunInput input = Input(c.source, c.remove);
     DeleteFileIfPresent(input.StocksFileName, true);

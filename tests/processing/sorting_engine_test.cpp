@@ -127,8 +127,9 @@ TEST_F(SortingEngineTest, SizeSortWritesSortedFilesAndTotalsAndLeavesTheLines) {
   EXPECT_EQ(GetJobProcessingState(root_.Path(), kFolder, kJob), kJobSorted);
   // The job's own files are as they were.
   for (const auto& [leaf, bytes] : before) {
-    if (leaf.find("S_") == std::string::npos && leaf.rfind("Linnest", 0) != 0)
+    if (leaf.find("S_") == std::string::npos && leaf.rfind("Linnest", 0) != 0) {
       EXPECT_EQ(File(leaf), bytes) << leaf;
+    }
   }
   EXPECT_EQ(Load(), lines);
 }
