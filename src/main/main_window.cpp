@@ -37,7 +37,7 @@
 #include "shared/string_routines.h"
 #include "shared/system_in_use.h"
 #include "shared/user_messages.h"
-#include "store/list_colors_message.h"
+#include "store/forms/list_colors_message.h"
 #include "store/open_job.h"
 
 namespace kv {

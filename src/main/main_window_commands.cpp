@@ -30,7 +30,7 @@
 #include "shared/forms/qt_text.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
-#include "store/list_colors_message.h"
+#include "store/forms/list_colors_message.h"
 #include "store/open_job.h"
 
 namespace kv {

@@ -5,10 +5,9 @@
 // version from that name alone. By default the archive goes to
 // <root>/Backups/<folder name made safe for a file name>.
 //
-// The backup is split so that a form can run the long part off the GUI
-// thread: ConfirmFolderBackup asks its questions first, BackUpFolderToFile
-// writes the archive and only answers with an outcome, ShowFolderBackupOutcome
-// tells the user. BackUpFolder runs all three in a row.
+// BackUpFolderToFile writes the archive and only answers with an outcome, so
+// that a form can run it off the GUI thread; the question before and the
+// report after are the forms' (maintenance/forms/folder_backup_dialogs.h).
 //
 // The folder's job files are never changed; only an archive of the same name
 // lying inside the folder is deleted, so that no archive ever holds an older
@@ -30,10 +29,6 @@ std::string WithArchiveName(const std::string& text, const std::string& archiveN
 // <root>/Backups/<SanitizeFileName(folderName)>.
 std::string DefaultBackupDestination(const std::string& dataRoot, const std::string& folderName);
 
-// When an archive of that path exists, asks whether to replace it; a No
-// shows that the folder has NOT been backed up. True to go on.
-bool ConfirmFolderBackup(const std::string& folderName, const std::string& archivePath);
-
 enum class BackupResult { Done, Cancelled, Failed };
 
 struct BackupOutcome {
@@ -45,13 +40,5 @@ struct BackupOutcome {
 // the archive destinationPath/archiveName. Shows nothing.
 BackupOutcome BackUpFolderToFile(const std::string& destinationPath, const std::string& archiveName,
                                  const std::string& folderDirectory, const ArchiveControl& control = {});
-
-void ShowFolderBackupOutcome(const BackupOutcome& outcome, const std::string& folderName,
-                             const std::string& archivePath);
-
-// Confirm, back up and tell, on the calling thread.
-BackupResult BackUpFolder(const std::string& destinationPath, const std::string& archiveName,
-                          const std::string& folderDirectory, const std::string& folderName,
-                          const ArchiveControl& control = {});
 
 }  // namespace kv

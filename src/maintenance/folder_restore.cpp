@@ -15,7 +15,6 @@
 #include "shared/file_variable.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
-#include "shared/user_messages.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 
@@ -173,25 +172,6 @@ std::string ReplaceJobsQuestion(int jobCount, const std::string& folderName) {
          folder + tail;
 }
 
-bool ConfirmFolderRestore(const std::string& dataRoot, int folderNumber, const std::string& folderName) {
-  FileVariable listFile(FileKind::Untyped);
-  TJobList jobs;
-  int used = 0;
-  int free = 0;
-  if (const int code = ReadJobDirectory(listFile, dataRoot, folderNumber, jobs, used, free, false);
-      code != 0) {
-    ShowFileOpenError(GetJobDirectoryPath(dataRoot, folderNumber), code);
-    return false;
-  }
-  if (used == 0) return true;
-  MessageRequest request;
-  request.kind = MessageKind::Warning;
-  request.text = ReplaceJobsQuestion(used, folderName);
-  request.buttons = {MessageButton::Ok, MessageButton::Cancel};
-  request.defaultButton = MessageButton::Ok;
-  return Messages().Show(request) == MessageButton::Ok;
-}
-
 RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int dataVersion,
                                         const std::string& dataRoot, int folderNumber,
                                         const std::string& folderName, const RestoreControl& control,
@@ -318,64 +298,6 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   }
   outcome.Result = RestoreResult::Done;
   return outcome;
-}
-
-void ShowFolderRestoreOutcome(const RestoreOutcome& outcome, const std::string& archivePath,
-                              const std::string& folderName) {
-  const std::string unharmed =
-      "The contents of the folder being restored have not been harmed in any way, but the backup data is not "
-      "usable.";
-  auto withDetails = [&](std::string text) {
-    if (!outcome.Details.empty()) text += kBlankLine + outcome.Details;
-    return text;
-  };
-  switch (outcome.Result) {
-    case RestoreResult::Done:
-      for (const std::string& message : outcome.Upgrade.Messages) ShowErrorMessage(message);
-      ShowInformationMessage("Folder " + Quoted(folderName) + " has been successfully restored.");
-      break;
-    case RestoreResult::Cancelled:
-      ShowInformationMessage("The restore was cancelled.  The contents of folder " + Quoted(folderName) +
-                             " have not been changed.");
-      break;
-    case RestoreResult::JobsInUse:
-      ShowErrorMessage(
-          "Folder " + Quoted(folderName) +
-          " cannot be restored because one or more of the jobs located within it are locked in use.  "
-          "In a network environment, this almost certainly means that other users are accessing the "
-          "job(s).  The contents of the folder have not been changed.");
-      break;
-    case RestoreResult::OpenFailed:
-      ShowErrorMessage(withDetails("An error occurred while opening the archive " + archivePath + "." +
-                                   kBlankLine + unharmed));
-      break;
-    case RestoreResult::TestFailed:
-      ShowErrorMessage(withDetails("An error was detected while testing the backup archive " + archivePath +
-                                   "." + kBlankLine + unharmed));
-      break;
-    case RestoreResult::Failed:
-      ShowErrorMessage(withDetails(
-          "An error occurred while restoring from the backup archive " + archivePath + "." + kBlankLine +
-          "The contents of the folder being restored have not been harmed in any way."));
-      break;
-  }
-}
-
-RestoreResult RestoreFolder(const std::string& archivePath, const std::string& dataRoot, int folderNumber,
-                            const std::string& folderName, int currentVersion,
-                            const std::string& completeVersionText, const RestoreControl& control,
-                            const ArchiveLimits& limits) {
-  const RecognisedArchive archive =
-      RecogniseArchiveName(archivePath.empty() ? std::string() : FileNameOfPath(archivePath), currentVersion);
-  if (archive.Verdict != ArchiveNameVerdict::Accepted) {
-    ShowErrorMessage(RestoreRefusalText(archive.Verdict, completeVersionText, currentVersion));
-    return RestoreResult::Failed;
-  }
-  if (!ConfirmFolderRestore(dataRoot, folderNumber, folderName)) return RestoreResult::Cancelled;
-  const RestoreOutcome outcome = RestoreFolderFromArchive(archivePath, archive.DataVersion, dataRoot,
-                                                          folderNumber, folderName, control, limits);
-  ShowFolderRestoreOutcome(outcome, archivePath, folderName);
-  return outcome.Result;
 }
 
 }  // namespace kv

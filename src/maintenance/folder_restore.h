@@ -14,7 +14,8 @@
 //
 // As with the backup, the long part (RestoreFolderFromArchive) answers with
 // an outcome and shows nothing, so that it can run off the GUI thread; the
-// questions come before it and the messages after it.
+// questions before it and the messages after it are the forms'
+// (maintenance/forms/folder_restore_dialogs.h).
 #include <atomic>
 #include <functional>
 #include <string>
@@ -42,11 +43,6 @@ std::string RestoreRefusalText(ArchiveNameVerdict verdict, const std::string& co
 // The question before jobs are replaced; empty for no jobs.
 std::string ReplaceJobsQuestion(int jobCount, const std::string& folderName);
 
-// Reads the folder's job list and, when it holds jobs, asks whether to
-// replace them. False when the list cannot be read (after the open-error
-// message) or the user does not answer OK.
-bool ConfirmFolderRestore(const std::string& dataRoot, int folderNumber, const std::string& folderName);
-
 enum class RestorePhase { Testing, Restoring };
 
 struct RestoreControl {
@@ -69,16 +65,5 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
                                         const std::string& dataRoot, int folderNumber,
                                         const std::string& folderName, const RestoreControl& control = {},
                                         const ArchiveLimits& limits = {});
-
-void ShowFolderRestoreOutcome(const RestoreOutcome& outcome, const std::string& archivePath,
-                              const std::string& folderName);
-
-// The whole restore on the calling thread: the name check (with its refusal
-// message), the question, the restore and its messages. archivePath empty:
-// none was chosen.
-RestoreResult RestoreFolder(const std::string& archivePath, const std::string& dataRoot, int folderNumber,
-                            const std::string& folderName, int currentVersion,
-                            const std::string& completeVersionText, const RestoreControl& control = {},
-                            const ArchiveLimits& limits = {});
 
 }  // namespace kv

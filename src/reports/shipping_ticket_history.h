@@ -24,25 +24,21 @@ TDateRecord DateTimeToDateRecord(TDateTime t);
 // The date in the process's short-date format.
 std::string ShortDateText(TDateTime t);
 
-// The builder's Done. For a retrieved ticket the header goes into info (the
-// caller rewrites the job's printout options file when told so) and the
-// shipment date becomes the ticket's stored date. Then the user is asked
-// whether the ticket is to be stored; Yes opens the history-update dialog
-// (askDate: false = Cancel). Returns false when the builder stays open.
-struct TicketDoneResult {
-  bool Close = false;
-  bool PrintoutInfoChanged = false;
-};
-TicketDoneResult FinishTicket(ShippingWorkspace& shipping, TPrintoutInfo& info,
-                              const std::function<bool(ShippingWorkspace&)>& askDate);
+// The builder's Done, without its questions (the forms' part:
+// reports/forms/shipping_ticket_history_dialogs.h). For a retrieved ticket
+// the header goes into info (the caller rewrites the job's printout options
+// file) and the shipment date becomes the ticket's stored date; false for a
+// ticket composed anew.
+bool TakeRetrievedTicketHeader(ShippingWorkspace& shipping, TPrintoutInfo& info);
+// The user chose to store the ticket: it is written to the history at Print,
+// and Print no longer offers the date.
+void ChooseToStoreTicketOnPrint(ShippingWorkspace& shipping);
+// True when t falls on today's date.
+bool IsToday(TDateTime t);
 
 // Print was pressed: the header fields in info become the ticket's header
 // and, while an update is pending, the ticket is stored in the open job's
 // history. After a successful write nothing is pending any more.
 void StoreTicketOnPrint(const OpenJob& openJob, ShippingWorkspace& shipping, const TPrintoutInfo& info);
-
-// Cancel in the print dialog: true when it may close. With an update
-// pending the user is asked first.
-bool ConfirmTicketPrintCancel(const ShippingWorkspace& shipping);
 
 }  // namespace kv

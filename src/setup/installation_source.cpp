@@ -36,16 +36,15 @@ TInstallationSource GetInstallationSource(const std::vector<std::string>& argume
   return source;
 }
 
-bool ExtractOneFile(const std::string& source, const std::string& archiveName, const std::string& fileName,
-                    const std::string& destinationFolder) {
+std::optional<std::string> ExtractOneFile(const std::string& source, const std::string& archiveName,
+                                          const std::string& fileName, const std::string& destinationFolder) {
   const std::string archivePath = PathInFolder(source, archiveName);
   std::unique_ptr<FolderArchiveReader> reader;
   try {
     reader = std::make_unique<FolderArchiveReader>(archivePath);
     reader->CheckEntries();
   } catch (const KvError&) {
-    ShowErrorMessage("An error occurred while opening the archive " + archivePath + ".");
-    return false;
+    return "An error occurred while opening the archive " + archivePath + ".";
   }
   bool found = false;
   ExtractOptions options;
@@ -56,12 +55,11 @@ bool ExtractOneFile(const std::string& source, const std::string& archiveName, c
     return wanted;
   };
   try {
-    if (reader->ExtractInto(destinationFolder, {}, options) && found) return true;
+    if (reader->ExtractInto(destinationFolder, {}, options) && found) return std::nullopt;
   } catch (const KvError&) {
   }
-  ShowErrorMessage(fileName + " could not be extracted from " + archivePath + " to a destination of " +
-                   destinationFolder + ".");
-  return false;
+  return fileName + " could not be extracted from " + archivePath + " to a destination of " +
+         destinationFolder + ".";
 }
 
 }  // namespace kv

@@ -2,14 +2,9 @@
 
 #include "shared/ansi_codec.h"
 #include "shared/file_folder_ops.h"
-#include "shared/number_text.h"
-#include "shared/user_messages.h"
 
 namespace kv {
 namespace {
-
-const char* const kCrLf = "\r\n";
-const char* const kBlankLine = "\r\n\r\n";
 
 bool EndsWithIgnoringCase(const std::string& text, const std::string& ending) {
   return text.size() >= ending.size() &&
@@ -22,11 +17,11 @@ bool IsJobLockFileName(const std::string& name) {
          EndsWithIgnoringCase(name, ".Lck");
 }
 
-std::string ArchivePath(const std::string& folder, const std::string& fileName) {
+}  // namespace
+
+std::string WholeSystemArchivePath(const std::string& folder, const std::string& fileName) {
   return folder.empty() || folder.back() == '/' ? folder + fileName : folder + "/" + fileName;
 }
-
-}  // namespace
 
 std::string WholeSystemBackupTimeStamp(const std::tm& t) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -55,31 +50,11 @@ bool IsLeftOutOfWholeSystemBackup(const std::string& fileName) {
          AsciiUpperCase(fileName.substr(0, 4)) == "TEMP" || IsJobLockFileName(fileName);
 }
 
-bool ConfirmWholeSystemBackup(const std::string& directoryToBackUp, const std::string& archiveFolder,
-                              const std::string& archiveFileName) {
-  const std::string archivePath = ArchivePath(archiveFolder, archiveFileName);
-  if (!FileExists(archivePath)) return true;
-  const std::string question =
-      "The system located at " + directoryToBackUp +
-      " is about to be backed up to the following archive file: " + kCrLf + archiveFileName + kBlankLine +
-      "The archive file is to be placed in this folder:" + kCrLf + archiveFolder + kBlankLine + "However, " +
-      archiveFileName + " already exists " + "in folder " + archiveFolder + "." + kBlankLine +
-      "Do you want to replace the existing archive with the new backup?";
-  if (!AskYesNo(question)) {
-    ShowInformationMessage("The system located at " + directoryToBackUp +
-                           " has NOT been backed up, and the existing " + archivePath + " archive " +
-                           " was left undisturbed.");
-    return false;
-  }
-  DeleteFileVerified(archivePath, true);
-  return true;
-}
-
 WholeSystemBackupOutcome WriteWholeSystemArchive(const std::string& directoryToBackUp,
                                                  const std::string& archiveFolder,
                                                  const std::string& archiveFileName,
                                                  const ArchiveControl& control) {
-  const std::string archivePath = ArchivePath(archiveFolder, archiveFileName);
+  const std::string archivePath = WholeSystemArchivePath(archiveFolder, archiveFileName);
   WholeSystemBackupOutcome outcome;
   if (!FolderExists(archiveFolder)) {
     outcome.Result = WholeSystemBackupResult::CreateFailed;
@@ -101,32 +76,6 @@ WholeSystemBackupOutcome WriteWholeSystemArchive(const std::string& directoryToB
     outcome.Details = e.what();
   }
   return outcome;
-}
-
-void ShowWholeSystemBackupOutcome(const WholeSystemBackupOutcome& outcome, const std::string& archiveFolder,
-                                  const std::string& archiveFileName) {
-  const std::string archivePath = ArchivePath(archiveFolder, archiveFileName);
-  const std::string details = outcome.Details.empty() ? std::string() : kBlankLine + outcome.Details;
-  switch (outcome.Result) {
-    case WholeSystemBackupResult::Done:
-      ShowInformationMessage(
-          "All files were successfully backed up to the following archive file:" + std::string(kCrLf) +
-          archiveFileName + kBlankLine + "The archive file was placed in this folder:" + kCrLf +
-          archiveFolder + kBlankLine + "After compression, the resulting archive file occupies " +
-          WholeNumberWithThousandSeparators(outcome.ArchiveBytes) + " bytes." + kBlankLine +
-          "You may wish to later transfer the archive file to off-site storage by " +
-          "burning it to optical media (CD/DVD), transferring it to a cloud-based backup area, etc.");
-      break;
-    case WholeSystemBackupResult::CreateFailed:
-      ShowErrorMessage("An error occurred while opening (creating) the archive " + archivePath + "." +
-                       details);
-      break;
-    case WholeSystemBackupResult::AddFailed:
-      ShowErrorMessage("An error occurred while adding files to the archive " + archivePath + "." + details);
-      break;
-    case WholeSystemBackupResult::Cancelled:
-      break;
-  }
 }
 
 }  // namespace kv

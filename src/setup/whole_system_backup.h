@@ -10,10 +10,9 @@
 // no data. It is written under a temporary name and takes its name only
 // when whole: a failed or cancelled backup leaves no half archive.
 //
-// The backup is split so that a form can run the long part off the GUI
-// thread: ConfirmWholeSystemBackup asks its question first,
-// WriteWholeSystemArchive writes and only answers with an outcome, and
-// ShowWholeSystemBackupOutcome tells the user.
+// WriteWholeSystemArchive writes and only answers with an outcome, so that a
+// form can run it off the GUI thread; the question before and the report
+// after are the forms' (setup/forms/whole_system_backup_dialogs.h).
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -31,10 +30,8 @@ std::string WholeSystemBackupArchiveName(const std::string& versionText, const s
 // (without regard to case): *.Bak, *.Tmp, Temp*, and the jobs' lock files.
 bool IsLeftOutOfWholeSystemBackup(const std::string& fileName);
 
-// When the archive exists already, asks whether to replace it: Yes deletes
-// it, No says the system has NOT been backed up. True to go on.
-bool ConfirmWholeSystemBackup(const std::string& directoryToBackUp, const std::string& archiveFolder,
-                              const std::string& archiveFileName);
+// archiveFolder/archiveFileName, with one slash between.
+std::string WholeSystemArchivePath(const std::string& archiveFolder, const std::string& archiveFileName);
 
 enum class WholeSystemBackupResult { Done, Cancelled, CreateFailed, AddFailed };
 
@@ -49,10 +46,5 @@ WholeSystemBackupOutcome WriteWholeSystemArchive(const std::string& directoryToB
                                                  const std::string& archiveFolder,
                                                  const std::string& archiveFileName,
                                                  const ArchiveControl& control = {});
-
-// The success report with the archive's size, or the error for a failure;
-// nothing for a cancelled backup.
-void ShowWholeSystemBackupOutcome(const WholeSystemBackupOutcome& outcome, const std::string& archiveFolder,
-                                  const std::string& archiveFileName);
 
 }  // namespace kv

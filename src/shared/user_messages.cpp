@@ -1,6 +1,9 @@
 #include "shared/user_messages.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include "shared/ansi_codec.h"
 
@@ -22,12 +25,32 @@ StandardErrorMessages& FallbackMessages() {
 }
 
 UserMessages* installed = nullptr;
+// The thread that installed the implementation: the GUI thread. A dialog
+// asked for from any other thread would open a window outside the GUI's
+// event loop (Qt forbids it) or, in tests, race on the script.
+std::atomic<std::thread::id> owner{};
+
+void CheckOnOwnerThread() {
+#ifndef NDEBUG
+  const std::thread::id expected = owner.load();
+  if (expected == std::thread::id{} || expected == std::this_thread::get_id()) return;
+  std::cerr << "A message dialog was asked for off the GUI thread; work off that thread must return its "
+               "message for the GUI thread to show.\n";
+  std::abort();
+#endif
+}
 
 }  // namespace
 
-UserMessages& Messages() { return installed ? *installed : FallbackMessages(); }
+UserMessages& Messages() {
+  CheckOnOwnerThread();
+  return installed ? *installed : FallbackMessages();
+}
 
-void SetUserMessages(UserMessages* messages) { installed = messages; }
+void SetUserMessages(UserMessages* messages) {
+  installed = messages;
+  owner.store(std::this_thread::get_id());
+}
 
 void ShowErrorMessage(const std::string& text) {
   Messages().Show({MessageKind::Error, text, {MessageButton::Ok}, {}, MessageButton::Ok});

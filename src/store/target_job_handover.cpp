@@ -2,7 +2,6 @@
 
 #include "shared/pending_messages.h"
 #include "shared/string_routines.h"
-#include "shared/user_messages.h"
 #include "store/data_tree.h"
 #include "store/job_locks.h"
 
@@ -59,18 +58,13 @@ std::string TargetJobPromptText(int mode, const TFolderAndJobCombo& openJob,
 
 std::string OpenJobCaption(const std::string& jobName) { return "Kelvatro   <" + jobName + ">"; }
 
-bool AskToOpenTargetJob(OpenJob& openJob, int mode,
-                        const std::function<void(const std::string& caption)>& setCaption) {
+void DeclineTargetJob(OpenJob& openJob) {
+  UnlockJob(openJob.FolderAndJobSlots[kSecondJobSlot], openJob.JobLockFiles[kSecondJobSlot]);
+}
+
+bool OpenTargetJob(OpenJob& openJob, const std::function<void(const std::string& caption)>& setCaption) {
   TFolderAndJobCombo& open = openJob.FolderAndJobSlots[kOpenJobSlot];
   TFolderAndJobCombo& target = openJob.FolderAndJobSlots[kSecondJobSlot];
-  const std::string text = TargetJobPromptText(mode, open, target);
-  const MessageButton answer = Messages().Show(
-      {MessageKind::Information, text, {MessageButton::Yes, MessageButton::No}, {}, MessageButton::Yes});
-  if (answer != MessageButton::Yes) {
-    UnlockJob(target, openJob.JobLockFiles[kSecondJobSlot]);
-    return false;
-  }
-
   // A target whose lock was never had is locked first; when that fails
   // (after LockJob's message) the open job stays open and locked.
   if (!openJob.JobLockFiles[kSecondJobSlot].IsOpen() &&

@@ -3,8 +3,8 @@
 // of the job, extracted sequences, a buy list), the user is told where it went
 // and may make that target job the open job. The open job is in slot 1 of
 // its FolderAndJobSlots and the target in slot 2, each holding its lock. The Qt
-// side (the main window's caption, the buy-list notice) is in
-// store/forms/target_job_prompts.h.
+// side (the prompt itself, the main window's caption, the buy-list notice) is
+// in store/forms/target_job_prompts.h.
 #include <functional>
 #include <string>
 
@@ -25,16 +25,18 @@ std::string TargetJobPromptText(int mode, const TFolderAndJobCombo& openJob,
 // The main window's caption while a job is open.
 std::string OpenJobCaption(const std::string& jobName);
 
-// Shows the prompt (Yes/No) for slots 1 and 2. No: the target's lock is
-// released and the open job stays. Yes: the old open job's lock is released,
-// the target becomes slot 1 and keeps its lock throughout (it is handed from
-// slot 2 to slot 1 without being released, so no other user can take the job
-// in between), its folder becomes the current directory, setCaption gets the
-// new caption and pending window messages are processed. A target whose lock
-// slot 2 does not hold is locked first; when it cannot be (LockJob has told
-// the user), the open job stays open and locked. Slot 2 is free afterwards
+// The user's No to the prompt for slots 1 and 2: the target's lock is
+// released and the open job stays.
+void DeclineTargetJob(OpenJob& openJob);
+
+// The user's Yes: the old open job's lock is released, the target becomes
+// slot 1 and keeps its lock throughout (it is handed from slot 2 to slot 1
+// without being released, so no other user can take the job in between),
+// its folder becomes the current directory, setCaption gets the new caption
+// and pending window messages are processed. A target whose lock slot 2
+// does not hold is locked first; when it cannot be (LockJob has told the
+// user), the open job stays open and locked. Slot 2 is free afterwards
 // either way. Returns true when the target became the open job.
-bool AskToOpenTargetJob(OpenJob& openJob, int mode,
-                        const std::function<void(const std::string& caption)>& setCaption);
+bool OpenTargetJob(OpenJob& openJob, const std::function<void(const std::string& caption)>& setCaption);
 
 }  // namespace kv

@@ -13,6 +13,8 @@
 
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
+#include "maintenance/forms/folder_backup_dialogs.h"
+#include "maintenance/forms/folder_restore_dialogs.h"
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
 #include "shared/file_variable.h"

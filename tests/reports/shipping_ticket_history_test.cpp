@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/posix_io.h"
+#include "reports/forms/shipping_ticket_history_dialogs.h"
 #include "reports/shipping_ticket_builder.h"
 #include "shared/kv_error.h"
 #include "store/shipping_history.h"

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <set>
 
+#include "setup/forms/whole_system_backup_dialogs.h"
 #include "shared/number_text.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"

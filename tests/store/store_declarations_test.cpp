@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "store/format_settings.h"
-#include "store/list_colors_message.h"
+#include "store/forms/list_colors_message.h"
 #include "store/material_item.h"
 #include "support/scripted_user_messages.h"
 

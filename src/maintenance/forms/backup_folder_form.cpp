@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "maintenance/folder_backup.h"
+#include "maintenance/forms/folder_backup_dialogs.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/background_work.h"
 #include "shared/forms/busy_state.h"

@@ -12,6 +12,7 @@
 
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
+#include "maintenance/forms/folder_restore_dialogs.h"
 #include "maintenance/upgrade_files.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/background_work.h"

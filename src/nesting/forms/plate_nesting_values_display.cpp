@@ -8,7 +8,7 @@
 
 #include "nesting/forms/plate_nesting_values_form.h"
 #include "shared/forms/list_color_dialog.h"
-#include "store/list_colors_message.h"
+#include "store/forms/list_colors_message.h"
 
 namespace kv {
 

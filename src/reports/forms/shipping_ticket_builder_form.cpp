@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "reports/forms/shipping_ticket_history_dialogs.h"
 #include "reports/forms/shipping_ticket_side_dialogs.h"
 #include "reports/shipping_ticket_history.h"
 #include "shared/forms/busy_state.h"

@@ -13,6 +13,7 @@
 #include "reports/forms/qt_printer_backend.h"
 #include "reports/forms/rounding_options_form.h"
 #include "reports/forms/shipping_ticket_builder_form.h"
+#include "reports/forms/shipping_ticket_history_dialogs.h"
 #include "reports/forms/shipping_ticket_side_dialogs.h"
 #include "reports/print_file.h"
 #include "reports/printer_control.h"

@@ -17,6 +17,7 @@
 #include "shared/forms/display_styles.h"
 #include "shared/forms/documents.h"
 #include "shared/forms/qt_text.h"
+#include "shared/user_messages.h"
 
 namespace kv {
 namespace {
@@ -117,15 +118,20 @@ void TfrmShell::btnInstallOruClick() {
 void TfrmShell::ViewInstructions(bool useHtml) {
   const std::string fileName = useHtml ? "UserGuide.Htm" : "UserGuide.Pdf";
   const std::string destination = GetUserTempFolder();
-  if (!ExtractOneFile(installEnvironment_.SourceFolder, "Document.Morvane", fileName, destination)) return;
+  auto extracted = [&](const std::string& name) {
+    const std::optional<std::string> failure =
+        ExtractOneFile(installEnvironment_.SourceFolder, "Document.Morvane", name, destination);
+    if (failure) ShowErrorMessage(*failure);
+    return !failure;
+  };
+  if (!extracted(fileName)) return;
   const QString document = AnsiToQString(destination + "/" + fileName);
   // The HTML shows its pictures from beside it.
   if (useHtml) {
     QFile html(document);
     if (html.open(QIODevice::ReadOnly)) {
       for (const std::string& picture : UserGuidePictureNames(html.readAll().toStdString()))
-        if (!ExtractOneFile(installEnvironment_.SourceFolder, "Document.Morvane", picture, destination))
-          return;
+        if (!extracted(picture)) return;
     }
   }
   if (useHtml)

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "setup/forms/whole_system_backup_dialogs.h"
 #include "setup/whole_system_backup.h"
 #include "shared/forms/background_work.h"
 

@@ -5,6 +5,7 @@
 
 #include "shared/app_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/user_messages.h"
 #include "store/forms/buy_list_information_form.h"
 #include "store/target_job_handover.h"
 
@@ -15,6 +16,19 @@ constexpr const char* kMainWindowOwner = "frmMain";
 constexpr const char* kHideBuyListNotice = "HideDoNotNestBuyListInformationDialog";
 
 }  // namespace
+
+bool AskToOpenTargetJob(OpenJob& openJob, int mode,
+                        const std::function<void(const std::string& caption)>& setCaption) {
+  const std::string text = TargetJobPromptText(mode, openJob.FolderAndJobSlots[kOpenJobSlot],
+                                               openJob.FolderAndJobSlots[kSecondJobSlot]);
+  const MessageButton answer = Messages().Show(
+      {MessageKind::Information, text, {MessageButton::Yes, MessageButton::No}, {}, MessageButton::Yes});
+  if (answer != MessageButton::Yes) {
+    DeclineTargetJob(openJob);
+    return false;
+  }
+  return OpenTargetJob(openJob, setCaption);
+}
 
 void OfferToOpenTargetJob(OpenJob& openJob, QWidget* mainWindow, int mode) {
   AskToOpenTargetJob(openJob, mode, [mainWindow](const std::string& caption) {

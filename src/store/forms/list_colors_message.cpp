@@ -1,4 +1,4 @@
-#include "store/list_colors_message.h"
+#include "store/forms/list_colors_message.h"
 
 #include "shared/user_messages.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// The notice of the list-colour commands, shown by the forms that offer them.
 #include <string>
 
 namespace kv {
