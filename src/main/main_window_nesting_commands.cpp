@@ -1,55 +1,26 @@
-// The main window's nesting commands: Nest Material, which decides what
-// kinds of material the job has to nest before it starts the nesting form,
-// and Build Buy List from Nested Summary, whose steps are the nesting
-// area's: the window hands in its nest, its Open Job dialog for the job
-// that receives the buy list, and the generator.
+// The main window's nesting commands, whose steps are the nesting area's:
+// Nest Material starts the nesting form on the kinds of material the job
+// has to nest, and Build Buy List from Nested Summary gets the window's
+// nest, its Open Job dialog for the job that receives the buy list, and the
+// generator.
 #include <QApplication>
+#include <optional>
 
 #include "main/main_window.h"
 #include "main/material_list_view.h"
 #include "main/open_job_form.h"
 #include "nesting/forms/buy_list_command_forms.h"
+#include "nesting/nest_material_command.h"
 #include "shared/forms/busy_state.h"
-#include "shared/string_routines.h"
-#include "shared/user_messages.h"
-#include "store/job_files.h"
 
 namespace kv {
-namespace {
-
-// Types 10..12 are plate material; the other types up to 21 are lineal;
-// bolts, misc items and main members are not nested.
-constexpr int kLastNestableType = 21;
-
-bool IsPlateMaterial(int type) {
-  return type == kTypePlate || type == kTypeCheckeredPlate || type == kTypeBarGrating;
-}
-
-}  // namespace
 
 void TfrmMain::NestMaterialClick() {
   if (!environment_.nestMaterialForm) return;
   SaveIfDirty();
-  bool plate = false;
-  bool lineal = false;
-  for (int type = 1; type <= kLastNestableType; ++type) {
-    if (openJob_.MaterialLines[static_cast<std::size_t>(type)] == 0) continue;
-    (IsPlateMaterial(type) ? plate : lineal) = true;
-  }
-  if (!plate && !lineal) {
-    ShowErrorMessage("This job contains no nestable material items." + DoubleLineBreak +
-                     "Nesting cannot be performed.");
-    return;
-  }
-  const TFolderAndJobCombo& job = openJob_.Slot(kOpenJobSlot);
-  if (GetJobProcessingState(openJob_.RootDir, job.Folder.Index, job.Job.Index) == kJobNested &&
-      !AskYesNo("This job is already nested.  Do you want to re-nest it?")) {
-    return;
-  }
-  const TTypesToNest kinds = plate && lineal ? TTypesToNest::LinealAndPlate
-                             : plate         ? TTypesToNest::PlateOnly
-                                             : TTypesToNest::LinealOnly;
-  environment_.nestMaterialForm(openJob_, kinds, this);
+  const std::optional<TTypesToNest> kinds = KindsToNest(openJob_);
+  if (!kinds) return;
+  environment_.nestMaterialForm(openJob_, *kinds, this);
   activateWindow();
 }
 
