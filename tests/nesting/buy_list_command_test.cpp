@@ -12,7 +12,7 @@
 
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "store/data_tree.h"
+#include "store/helpers/open_job_slots.h"
 #include "store/job_files.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
@@ -36,10 +36,7 @@ class ScriptedSteps final : public TBuyListCommandSteps {
   bool ChooseBuyListJob() override {
     calls.push_back("choose");
     if (!chooseJob) return false;
-    TFolderAndJobCombo& slot = openJob_.FolderAndJobSlots[kSecondJobSlot];
-    slot.Folder.Index = kFolder;
-    slot.Job.Index = kBuyListJob;
-    EXPECT_TRUE(LockJob(openJob_.RootDir, kFolder, kBuyListJob, openJob_.JobLockFiles[kSecondJobSlot]));
+    EXPECT_TRUE(test::ChooseJobIntoSlot(openJob_, kSecondJobSlot, kFolder, kBuyListJob));
     return true;
   }
   bool GenerateBuyList(bool createAnew) override {
@@ -74,13 +71,9 @@ class ScriptedSteps final : public TBuyListCommandSteps {
 class BuyListCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ForceDirectoriesWithRetries(root_.Path() + "/Data");
-    CreateFolderDirectory(root_.Path(), kFolder);
+    test::OpenJobInFolder(job_, root_.Path(), kFolder, kJob);
     WriteEmptyJobTypes(root_.Path(), kFolder, kJob, 'E');
     WriteDefaultSequence(root_.Path(), kFolder, kJob, ToFixedChars<kSequenceWidth>("Q1"));
-    job_.RootDir = root_.Path();
-    job_.FolderAndJobSlots[kOpenJobSlot].Folder.Index = kFolder;
-    job_.FolderAndJobSlots[kOpenJobSlot].Job.Index = kJob;
     job_.Shipping.JobUsesNormalPieceMarkScheme = false;
   }
 

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/file_folder_ops.h"
-#include "store/data_tree.h"
+#include "store/helpers/open_job_slots.h"
 #include "store/job_paths.h"
 #include "store/material_item.h"
 #include "store/open_job.h"
@@ -25,13 +24,7 @@ constexpr int kJob = 6;
 
 class NestMaterialCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ForceDirectoriesWithRetries(root_.Path() + "/Data");
-    CreateFolderDirectory(root_.Path(), kFolder);
-    job_.RootDir = root_.Path();
-    job_.FolderAndJobSlots[kOpenJobSlot].Folder.Index = kFolder;
-    job_.FolderAndJobSlots[kOpenJobSlot].Job.Index = kJob;
-  }
+  void SetUp() override { test::OpenJobInFolder(job_, root_.Path(), kFolder, kJob); }
   void HoldLinesOfTypes(std::initializer_list<int> types) {
     job_.MaterialLines.fill(0);
     for (const int type : types) job_.MaterialLines[static_cast<std::size_t>(type)] = 3;

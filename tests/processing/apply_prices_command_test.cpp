@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "processing/sorting_fixtures.h"
+#include "store/helpers/open_job_slots.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "store/open_job.h"
@@ -33,10 +34,7 @@ class ScriptedSteps final : public TApplyPricesSteps {
   bool ChoosePriceList() override {
     calls.push_back("price list");
     if (!choosePriceList) return false;
-    TFolderAndJobCombo& slot = openJob_.FolderAndJobSlots[kSecondJobSlot];
-    slot.Folder.Index = kListFolder;
-    slot.Job.Index = kList;
-    EXPECT_TRUE(LockJob(openJob_.RootDir, kListFolder, kList, openJob_.JobLockFiles[kSecondJobSlot]));
+    EXPECT_TRUE(test::ChooseJobIntoSlot(openJob_, kSecondJobSlot, kListFolder, kList));
     return true;
   }
   bool ChooseOptions(TPricingRunOptions& options) override {
@@ -83,9 +81,7 @@ class ApplyPricesCommandTest : public ::testing::Test {
   void SetUp() override {
     test::WriteSortJob(root_.Path(), kJobFolder, kJob, {test::SortLine(kTypeW, "a", 1, 3840, 1200, 260)});
     test::WriteSortJob(root_.Path(), kListFolder, kList, {test::SortLine(kTypeW, "p", 1, 7680, 1200, 260)});
-    job_.RootDir = root_.Path();
-    job_.FolderAndJobSlots[kOpenJobSlot].Folder.Index = kJobFolder;
-    job_.FolderAndJobSlots[kOpenJobSlot].Job.Index = kJob;
+    test::OpenJobInFolder(job_, root_.Path(), kJobFolder, kJob);
     job_.Shipping.JobUsesNormalPieceMarkScheme = false;
   }
   // The price list is neither held by the command nor named in slot 2.
