@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "processing/sorting_fixtures.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "store/helpers/open_job_slots.h"
 #include "store/job_files.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
-#include "store/job_save.h"
 #include "store/open_job.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -80,18 +80,7 @@ class BuyListCommandTest : public ::testing::Test {
   void MarkNested() { test::WriteFileBytes(LengthNestingResultFileName(root_.Path(), kFolder, kJob), "n"); }
   // The buy-list job with one line already, from an earlier run.
   void WriteBuyListLines() {
-    TMaterialItem line;
-    line.MaterialType = kTypeW;
-    line.Quantity = 2;
-    line.Desc1 = 1200;
-    line.Desc2 = 260;
-    line.ItemLength = 7680;
-    TTypesPresent before{};
-    TTypesPresent all;
-    all.fill(true);
-    WriteEmptyJobTypes(root_.Path(), kFolder, kBuyListJob, 'E');
-    TMaterialList lines = {line};
-    SaveJobMaterialFiles(root_.Path(), kFolder, kBuyListJob, 'E', lines, 1, before, all);
+    test::WriteSortJob(root_.Path(), kFolder, kBuyListJob, {test::SortLine(kTypeW, "", 2, 7680, 1200, 260)});
   }
   bool SettingsCopied() const {
     return FileExists(GetDefaultSequencePath(root_.Path(), kFolder, kBuyListJob));
