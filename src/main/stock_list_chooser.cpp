@@ -9,9 +9,12 @@ namespace {
 // The reserved folder "Inventory / Prices" that holds the stock lists.
 constexpr int kInventoryAndPricesFolder = 9;
 
-}  // namespace
+struct InventoryJobTexts {
+  QString title, folderInstructions, jobInstructions, selectedJobLabel;
+};
 
-bool SelectStockListJob(OpenJob& openJob, const std::string& titleBarCaption, int jobSlot, QWidget* parent) {
+bool SelectInventoryFolderJob(OpenJob& openJob, const InventoryJobTexts& texts, int jobSlot,
+                              QWidget* parent) {
   TOpenJobDialogSpecs specs;
   specs.DefaultSelectionFolderIndex = kInventoryAndPricesFolder;
   specs.DefaultSelectionJobIndex = 0;
@@ -27,20 +30,42 @@ bool SelectStockListJob(OpenJob& openJob, const std::string& titleBarCaption, in
   specs.NewJobMustBeInFeetInches = false;
   {
     TOpenJobForm dialog(openJob, parent);
-    dialog.setWindowTitle(AnsiToQString(titleBarCaption));
+    dialog.setWindowTitle(texts.title);
     dialog.SetOpenButtonCaption(QStringLiteral("Select"));
-    dialog.SetFolderInstructions(QStringLiteral(
-        "Stock lists are always contained in the \"Inventory / Prices\" Folder, so there is no need to "
-        "select a Folder below."));
-    dialog.SetJobInstructions(QStringLiteral(
-        "Choose an existing job to use as the source of stocks.  Double clicking a name below is the "
-        "fastest way to do this."));
-    dialog.SetSelectedJobLabel(QStringLiteral("Stock List:"));
+    dialog.SetFolderInstructions(texts.folderInstructions);
+    dialog.SetJobInstructions(texts.jobInstructions);
+    dialog.SetSelectedJobLabel(texts.selectedJobLabel);
     dialog.OpenJobDialogSpecs = specs;
     dialog.exec();
     specs = dialog.OpenJobDialogSpecs;
   }
   return specs.UserSelectionFolderIndex > 0 && specs.UserSelectionJobIndex > 0;
+}
+
+}  // namespace
+
+bool SelectStockListJob(OpenJob& openJob, const std::string& titleBarCaption, int jobSlot, QWidget* parent) {
+  return SelectInventoryFolderJob(
+      openJob,
+      {AnsiToQString(titleBarCaption),
+       QStringLiteral("Stock lists are always contained in the \"Inventory / Prices\" Folder, so there is no "
+                      "need to select a Folder below."),
+       QStringLiteral("Choose an existing job to use as the source of stocks.  Double clicking a name below "
+                      "is the fastest way to do this."),
+       QStringLiteral("Stock List:")},
+      jobSlot, parent);
+}
+
+bool SelectPriceListJob(OpenJob& openJob, QWidget* parent) {
+  return SelectInventoryFolderJob(
+      openJob,
+      {QStringLiteral("Select Job as Master Price List"),
+       QStringLiteral("Price lists are always contained in the \"Inventory / Prices\" Folder, so there is no "
+                      "need to select a Folder below."),
+       QStringLiteral("Choose an existing job to use as the Master Price List.  Double clicking a name below "
+                      "is the fastest way to do this."),
+       QStringLiteral("Price List:")},
+      kSecondJobSlot, parent);
 }
 
 }  // namespace kv

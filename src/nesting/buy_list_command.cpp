@@ -1,0 +1,78 @@
+#include "nesting/buy_list_command.h"
+
+#include <exception>
+
+#include "shared/ask_until_answered.h"
+#include "shared/file_folder_ops.h"
+#include "shared/string_routines.h"
+#include "shared/user_messages.h"
+#include "store/job_files.h"
+#include "store/job_locks.h"
+#include "store/job_paths.h"
+#include "store/open_job.h"
+
+namespace kv {
+namespace {
+
+// Asked when the chosen buy list already has lines; Yes keeps them.
+bool AppendToExistingBuyList() {
+  return AskUntilYesOrNo(
+      "The Buy List you have selected to receive the nested results already contains some items.  By "
+      "default, "
+      "this existing Buy List will be appended.  That means that all of its current items will be "
+      "retained, and "
+      "the nested results from the current job will now be added to that existing Buy List." +
+          DoubleLineBreak +
+          "Do you want to append the existing Buy List as described above?  Click Yes to add new items "
+          "to the "
+          "existing list in that manner.  Click No if you\x92"
+          "d rather delete all of the existing items so that "
+          "the Buy List is created anew during this session.",
+      MessageButton::Yes);
+}
+
+// The buy list written into slot 2 and sorted; false when the user
+// cancelled or it failed (the failure is shown).
+bool WriteBuyList(OpenJob& openJob, const TFolderAndJobCombo& source, TBuyListCommandSteps& steps) {
+  const std::string& root = openJob.RootDir;
+  const TFolderAndJobCombo target = openJob.Slot(kSecondJobSlot);
+  try {
+    bool anew = true;
+    const std::string order = GetUnsortPath(root, target.Folder.Index, target.Job.Index);
+    if (FileExists(order) && FileSizeByName(order) > 0) anew = !AppendToExistingBuyList();
+    if (anew)
+      CopyJobSettingsFiles(root, source.Folder.Index, source.Job.Index, target.Folder.Index,
+                           target.Job.Index);
+    if (!steps.GenerateBuyList(anew)) return false;
+    steps.SortBuyList(TJobToSort{root, target.Folder.Index, target.Job.Index,
+                                 openJob.Shipping.JobUsesNormalPieceMarkScheme});
+    return true;
+  } catch (const std::exception& e) {
+    ShowErrorMessage(e.what());
+    return false;
+  }
+}
+
+}  // namespace
+
+bool BuildBuyListFromNestedSummary(OpenJob& openJob, TBuyListCommandSteps& steps) {
+  const TFolderAndJobCombo source = openJob.Slot(kOpenJobSlot);
+  if (GetJobProcessingState(openJob.RootDir, source.Folder.Index, source.Job.Index) != kJobNested) {
+    if (AskYesNo("This job is not currently nested.  Since this function relies on the nested summary when "
+                 "building the buy list, it can operate only on jobs that have been nested." +
+                 DoubleLineBreak + "Would you like to nest the job now?")) {
+      steps.NestJob();
+    }
+    return false;
+  }
+  if (!steps.ChooseBuyListJob()) return false;
+  if (!WriteBuyList(openJob, source, steps)) {
+    UnlockJob(openJob.FolderAndJobSlots[kSecondJobSlot], openJob.JobLockFiles[kSecondJobSlot]);
+    return false;
+  }
+  steps.OfferToOpenBuyList();
+  const TFolderAndJobCombo& now = openJob.Slot(kOpenJobSlot);
+  return now.Folder.Index != source.Folder.Index || now.Job.Index != source.Job.Index;
+}
+
+}  // namespace kv

@@ -1,0 +1,205 @@
+// Build Buy List from Nested Summary without the main window: the command's
+// steps scripted on real job files, their order, the offer to nest a job
+// that is not nested, what a Cancel at each step leaves, appending to a buy
+// list that has lines, and a failure while the buy list is built.
+#include "nesting/buy_list_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "processing/sorting_fixtures.h"
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "store/helpers/open_job_slots.h"
+#include "store/job_files.h"
+#include "store/job_locks.h"
+#include "store/job_paths.h"
+#include "store/open_job.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+constexpr int kFolder = 1;
+constexpr int kJob = 6;
+constexpr int kBuyListJob = 7;
+
+class ScriptedSteps final : public TBuyListCommandSteps {
+ public:
+  explicit ScriptedSteps(OpenJob& openJob) : openJob_(openJob) {}
+
+  void NestJob() override { calls.push_back("nest"); }
+  bool ChooseBuyListJob() override {
+    calls.push_back("choose");
+    if (!chooseJob) return false;
+    EXPECT_TRUE(test::ChooseJobIntoSlot(openJob_, kSecondJobSlot, kFolder, kBuyListJob));
+    return true;
+  }
+  bool GenerateBuyList(bool createAnew) override {
+    calls.push_back(createAnew ? "generate anew" : "generate behind its lines");
+    if (failIn == "generate") throw KvError("Linnest_0006 is damaged.");
+    return generate;
+  }
+  void SortBuyList(const TJobToSort& buyList) override {
+    calls.push_back("sort");
+    sorted = buyList;
+    if (failIn == "sort") throw KvError("The buy list could not be sorted.");
+  }
+  void OfferToOpenBuyList() override {
+    calls.push_back("offer");
+    buyListLockedAtOffer = JobIsLocked(openJob_.RootDir, kFolder, kBuyListJob);
+    if (openBuyList) openJob_.FolderAndJobSlots[kOpenJobSlot].Job.Index = kBuyListJob;
+  }
+
+  bool chooseJob = true;
+  bool generate = true;
+  bool openBuyList = false;
+  std::string failIn;
+
+  std::vector<std::string> calls;
+  TJobToSort sorted;
+  bool buyListLockedAtOffer = false;
+
+ private:
+  OpenJob& openJob_;
+};
+
+class BuyListCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::OpenJobInFolder(job_, root_.Path(), kFolder, kJob);
+    WriteEmptyJobTypes(root_.Path(), kFolder, kJob, 'E');
+    WriteDefaultSequence(root_.Path(), kFolder, kJob, ToFixedChars<kSequenceWidth>("Q1"));
+    job_.Shipping.JobUsesNormalPieceMarkScheme = false;
+  }
+
+  void MarkNested() { test::WriteFileBytes(LengthNestingResultFileName(root_.Path(), kFolder, kJob), "n"); }
+  // The buy-list job with one line already, from an earlier run.
+  void WriteBuyListLines() {
+    test::WriteSortJob(root_.Path(), kFolder, kBuyListJob, {test::SortLine(kTypeW, "", 2, 7680, 1200, 260)});
+  }
+  bool SettingsCopied() const {
+    return FileExists(GetDefaultSequencePath(root_.Path(), kFolder, kBuyListJob));
+  }
+  // Neither held by the command nor named in slot 2.
+  void ExpectBuyListJobFree() {
+    EXPECT_FALSE(JobIsLocked(root_.Path(), kFolder, kBuyListJob));
+    EXPECT_EQ(job_.Slot(kSecondJobSlot).Job.Index, 0);
+  }
+
+  test::TempFolder root_;
+  test::ScriptedUserMessages messages_;
+  OpenJob job_;
+};
+
+TEST_F(BuyListCommandTest, ANestedJobGoesFromChoiceThroughGenerationAndSortToTheOffer) {
+  MarkNested();
+  ScriptedSteps steps(job_);
+  EXPECT_FALSE(BuildBuyListFromNestedSummary(job_, steps));
+  EXPECT_EQ(steps.calls, (std::vector<std::string>{"choose", "generate anew", "sort", "offer"}));
+  EXPECT_TRUE(messages_.Texts().empty());
+  EXPECT_TRUE(SettingsCopied()) << "a new buy list takes the nested job's settings";
+  EXPECT_EQ(steps.sorted.DataRoot, root_.Path());
+  EXPECT_EQ(steps.sorted.FolderNumber, kFolder);
+  EXPECT_EQ(steps.sorted.JobNumber, kBuyListJob);
+  EXPECT_FALSE(steps.sorted.NormalPieceMarkScheme);
+  EXPECT_TRUE(steps.buyListLockedAtOffer) << "the offer may open it";
+}
+
+TEST_F(BuyListCommandTest, OpeningTheBuyListIsHandedBackToTheCaller) {
+  MarkNested();
+  ScriptedSteps steps(job_);
+  steps.openBuyList = true;
+  EXPECT_TRUE(BuildBuyListFromNestedSummary(job_, steps));
+}
+
+TEST_F(BuyListCommandTest, AJobThatIsNotNestedIsOfferedANestInstead) {
+  for (const MessageButton answer : {MessageButton::Yes, MessageButton::No}) {
+    ScriptedSteps steps(job_);
+    messages_.Clear();
+    messages_.Answer(answer);
+    EXPECT_FALSE(BuildBuyListFromNestedSummary(job_, steps));
+    EXPECT_EQ(steps.calls,
+              answer == MessageButton::Yes ? std::vector<std::string>{"nest"} : std::vector<std::string>{});
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_EQ(messages_.Texts()[0],
+              "This job is not currently nested.  Since this function relies on the nested summary when "
+              "building the buy list, it can operate only on jobs that have been nested.\r\n\r\n"
+              "Would you like to nest the job now?");
+  }
+}
+
+TEST_F(BuyListCommandTest, ACancelAtEitherStepLeavesTheBuyListJobFree) {
+  MarkNested();
+  struct Case {
+    bool chooseJob;
+    std::vector<std::string> calls;
+    bool settingsCopied;
+  } cases[] = {
+      {false, {"choose"}, false},
+      {true, {"choose", "generate anew"}, true},
+  };
+  for (const Case& c : cases) {
+    ScriptedSteps steps(job_);
+    steps.chooseJob = c.chooseJob;
+    steps.generate = false;
+    EXPECT_FALSE(BuildBuyListFromNestedSummary(job_, steps));
+    EXPECT_EQ(steps.calls, c.calls);
+    EXPECT_TRUE(messages_.Texts().empty());
+    EXPECT_EQ(SettingsCopied(), c.settingsCopied);
+    ExpectBuyListJobFree();
+  }
+}
+
+TEST_F(BuyListCommandTest, ABuyListWithLinesIsAppendedOrMadeAnewAsTheUserSays) {
+  MarkNested();
+  WriteBuyListLines();
+  for (const MessageButton answer : {MessageButton::Yes, MessageButton::No}) {
+    std::filesystem::remove(GetDefaultSequencePath(root_.Path(), kFolder, kBuyListJob));
+    ScriptedSteps steps(job_);
+    messages_.Clear();
+    messages_.Answer(answer);
+    BuildBuyListFromNestedSummary(job_, steps);
+    const bool append = answer == MessageButton::Yes;
+    EXPECT_EQ(steps.calls,
+              (std::vector<std::string>{"choose", append ? "generate behind its lines" : "generate anew",
+                                        "sort", "offer"}));
+    EXPECT_EQ(SettingsCopied(), !append) << "an appended buy list keeps its own settings";
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_EQ(
+        messages_.Texts()[0].rfind(
+            "The Buy List you have selected to receive the nested results already contains some items.", 0),
+        0u);
+    UnlockJob(job_.FolderAndJobSlots[kSecondJobSlot], job_.JobLockFiles[kSecondJobSlot]);
+  }
+}
+
+TEST_F(BuyListCommandTest, AFailureWhileTheBuyListIsBuiltIsShownAndLetsItsJobGo) {
+  MarkNested();
+  struct Case {
+    std::string failIn;
+    std::string message;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"generate", "Linnest_0006 is damaged.", {"choose", "generate anew"}},
+      {"sort", "The buy list could not be sorted.", {"choose", "generate anew", "sort"}},
+  };
+  for (const Case& c : cases) {
+    ScriptedSteps steps(job_);
+    steps.failIn = c.failIn;
+    messages_.Clear();
+    EXPECT_FALSE(BuildBuyListFromNestedSummary(job_, steps));
+    EXPECT_EQ(steps.calls, c.calls) << "no offer to open it";
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages_.Shown()[0].text, c.message);
+    ExpectBuyListJobFree();
+  }
+}
+
+}  // namespace
+}  // namespace kv
