@@ -1,5 +1,6 @@
 #include "maintenance/old_item_records.h"
 
+#include "shared/byte_cursor.h"
 #include "shared/kv_error.h"
 #include "store/item_record_codec.h"
 #include "store/store_types.h"
@@ -49,27 +50,6 @@ OldRecordShape ShapeOf(OldItemLayout layout, int t) {
 constexpr int kSequenceBytes = 4;
 constexpr int kPriceAndHoursBytes = 7;  // whole price (2), then five bytes
 
-class Cursor {
- public:
-  Cursor(std::string_view bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
-  int Number(int width) {
-    int value = Byte();
-    if (width == 2) value = (value << 8) | Byte();
-    return value;
-  }
-  int Byte() { return static_cast<unsigned char>(bytes_[pos_++]); }
-  std::string Text(std::size_t count) {
-    std::string text(bytes_.substr(pos_, count));
-    pos_ += count;
-    return text;
-  }
-  std::size_t Position() const { return pos_; }
-
- private:
-  std::string_view bytes_;
-  std::size_t pos_;
-};
-
 }  // namespace
 
 int CurrentTypeOfOldType(int oldType) {
@@ -95,7 +75,7 @@ std::string DecodeOldItemRecord(std::string_view bytes, std::size_t& pos, OldIte
                              shape.gradeSuffix + shape.camber + header.RemarksLength + kPriceAndHoursBytes;
   if (bytes.size() - pos < length) return "the file ends inside the record";
 
-  Cursor in(bytes, pos + 2);
+  ByteCursor in(bytes, pos + 2);
   item.PieceMark = in.Text(header.MarkLength);
   item.Quantity = in.Number(header.QuantityWidth);
   item.Desc1 = in.Number(shape.desc1);
