@@ -2,6 +2,7 @@
 
 #include "shared/byte_cursor.h"
 #include "shared/kv_error.h"
+#include "store/item_file_count.h"
 #include "store/item_record_codec.h"
 #include "store/store_types.h"
 
@@ -100,8 +101,7 @@ std::string DecodeOldItemRecord(std::string_view bytes, std::size_t& pos, OldIte
 
 std::vector<TMaterialItem> DecodeOldItemFile(std::string_view bytes, OldItemLayout layout, int fileType,
                                              int currentType, const std::string& name) {
-  if (bytes.size() < 2) throw KvError("The item file " + name + " is too short to hold its count.");
-  const int count = (static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]);
+  const int count = ReadItemFileCount(bytes, name);
   std::vector<TMaterialItem> items;
   // Every record takes more than 20 bytes: a count the bytes cannot hold is
   // refused before anything is reserved for it.
@@ -110,7 +110,7 @@ std::vector<TMaterialItem> DecodeOldItemFile(std::string_view bytes, OldItemLayo
                   std::to_string(bytes.size()) + " bytes.");
   }
   items.reserve(count);
-  std::size_t pos = 2;
+  std::size_t pos = kItemFileCountBytes;
   for (int i = 1; i <= count; ++i) {
     TMaterialItem item;
     if (const std::string problem = DecodeOldItemRecord(bytes, pos, layout, fileType, currentType, item);
