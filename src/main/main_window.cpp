@@ -101,8 +101,6 @@ QString TfrmMain::PendingResolutionWarning() const {
   return ResolutionWarningPending_ ? ResolutionWarningText_ : QString();
 }
 
-QString TfrmMain::PendingFontWarning() const { return FontWarningPending_ ? FontWarningText_ : QString(); }
-
 QObject* TfrmMain::Command(const char* name) const {
   const auto found = commands_.find(name);
   return found == commands_.end() ? nullptr : found->second;

@@ -80,9 +80,8 @@ class TfrmMain final : public QMainWindow {
   const QString& MutexName() const { return MutexName_; }
   QTableView* ListView() const;
   MaterialListModel* ListModel() const { return listModel_; }
-  // The texts of the deferred warnings, empty when none is pending.
+  // The text of the deferred resolution warning, empty when none is pending.
   QString PendingResolutionWarning() const;
-  QString PendingFontWarning() const;
 
   // The open job (reading, writing, auto-saving).
   void OpenAJob();

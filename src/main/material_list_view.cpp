@@ -23,12 +23,6 @@ int MaterialListView::FirstVisibleRow() const {
   return row < 0 ? 0 : row;
 }
 
-int MaterialListView::LastVisibleRow() const {
-  if (!model() || model()->rowCount() == 0) return -1;
-  const int row = rowAt(viewport()->height() - 1);
-  return row < 0 ? model()->rowCount() - 1 : row;
-}
-
 void MaterialListView::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut) ||
       event->matches(QKeySequence::Paste)) {

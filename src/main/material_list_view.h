@@ -15,7 +15,6 @@ class MaterialListView final : public QTableView {
 
   // The first and last rows (0-based) in view; -1 when the list is empty.
   int FirstVisibleRow() const;
-  int LastVisibleRow() const;
 
  signals:
   // The rows in view may have changed (scrolled, resized, rows added).

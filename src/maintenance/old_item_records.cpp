@@ -1,6 +1,8 @@
 #include "maintenance/old_item_records.h"
 
+#include "shared/byte_cursor.h"
 #include "shared/kv_error.h"
+#include "store/item_file_count.h"
 #include "store/item_record_codec.h"
 #include "store/store_types.h"
 
@@ -49,27 +51,6 @@ OldRecordShape ShapeOf(OldItemLayout layout, int t) {
 constexpr int kSequenceBytes = 4;
 constexpr int kPriceAndHoursBytes = 7;  // whole price (2), then five bytes
 
-class Cursor {
- public:
-  Cursor(std::string_view bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
-  int Number(int width) {
-    int value = Byte();
-    if (width == 2) value = (value << 8) | Byte();
-    return value;
-  }
-  int Byte() { return static_cast<unsigned char>(bytes_[pos_++]); }
-  std::string Text(std::size_t count) {
-    std::string text(bytes_.substr(pos_, count));
-    pos_ += count;
-    return text;
-  }
-  std::size_t Position() const { return pos_; }
-
- private:
-  std::string_view bytes_;
-  std::size_t pos_;
-};
-
 }  // namespace
 
 int CurrentTypeOfOldType(int oldType) {
@@ -95,7 +76,7 @@ std::string DecodeOldItemRecord(std::string_view bytes, std::size_t& pos, OldIte
                              shape.gradeSuffix + shape.camber + header.RemarksLength + kPriceAndHoursBytes;
   if (bytes.size() - pos < length) return "the file ends inside the record";
 
-  Cursor in(bytes, pos + 2);
+  ByteCursor in(bytes, pos + 2);
   item.PieceMark = in.Text(header.MarkLength);
   item.Quantity = in.Number(header.QuantityWidth);
   item.Desc1 = in.Number(shape.desc1);
@@ -120,8 +101,7 @@ std::string DecodeOldItemRecord(std::string_view bytes, std::size_t& pos, OldIte
 
 std::vector<TMaterialItem> DecodeOldItemFile(std::string_view bytes, OldItemLayout layout, int fileType,
                                              int currentType, const std::string& name) {
-  if (bytes.size() < 2) throw KvError("The item file " + name + " is too short to hold its count.");
-  const int count = (static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]);
+  const int count = ReadItemFileCount(bytes, name);
   std::vector<TMaterialItem> items;
   // Every record takes more than 20 bytes: a count the bytes cannot hold is
   // refused before anything is reserved for it.
@@ -130,7 +110,7 @@ std::vector<TMaterialItem> DecodeOldItemFile(std::string_view bytes, OldItemLayo
                   std::to_string(bytes.size()) + " bytes.");
   }
   items.reserve(count);
-  std::size_t pos = 2;
+  std::size_t pos = kItemFileCountBytes;
   for (int i = 1; i <= count; ++i) {
     TMaterialItem item;
     if (const std::string problem = DecodeOldItemRecord(bytes, pos, layout, fileType, currentType, item);

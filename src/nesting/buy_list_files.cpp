@@ -4,6 +4,7 @@
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
+#include "store/item_file_count.h"
 #include "store/item_files.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"
@@ -11,13 +12,6 @@
 #include "store/material_types.h"
 
 namespace kv {
-namespace {
-
-std::string BigEndianCount(int count) {
-  return {static_cast<char>((count >> 8) & 0xFF), static_cast<char>(count & 0xFF)};
-}
-
-}  // namespace
 
 TTypesPresent WriteBuyListFiles(const std::string& dataRoot, int folderNumber, int jobNumber,
                                 const TBuyList& buyList, bool createAnew,
@@ -58,11 +52,8 @@ TTypesPresent WriteBuyListFiles(const std::string& dataRoot, int folderNumber, i
     // A file of a type the job does not have is left over, not the job's.
     if (!createAnew && present[static_cast<std::size_t>(type)] && FileExists(path)) {
       ReadFileStartWithRetries(path, -1, kept);
-      if (kept.size() < 2)
-        throw KvError(
-            "The following file is too short to hold its count of items and is damaged:" + LineBreak + path);
-      oldCount = (static_cast<unsigned char>(kept[0]) << 8) | static_cast<unsigned char>(kept[1]);
-      kept.erase(0, 2);
+      oldCount = ReadItemFileCount(kept, path);
+      kept.erase(0, kItemFileCountBytes);
     }
     const int count = oldCount + static_cast<int>(lines.size());
     if (count > kMaxMaterialLinesOfOneType)
@@ -70,8 +61,8 @@ TTypesPresent WriteBuyListFiles(const std::string& dataRoot, int folderNumber, i
                     MaterialTypeName(type, true, true, false) + ", more than the " +
                     std::to_string(kMaxMaterialLinesOfOneType) +
                     " of one material type a job can hold.  Nothing was written.");
-    const std::string records = EncodeMaterialItemFile(type, lines).substr(2);
-    change.Replaced.emplace_back(path, BigEndianCount(count) + kept + records);
+    const std::string records = EncodeMaterialItemFile(type, lines).substr(kItemFileCountBytes);
+    change.Replaced.emplace_back(path, ItemFileCountBytes(static_cast<std::size_t>(count)) + kept + records);
     present[static_cast<std::size_t>(type)] = true;
   }
 

@@ -1,6 +1,7 @@
 #include "nesting/length_nesting_values.h"
 
 #include "nesting/job_and_default_files.h"
+#include "shared/byte_cursor.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
@@ -22,22 +23,6 @@ void PutByte(std::string& bytes, int value, int type, const char* what) {
 void PutFeet(std::string& bytes, int sixteenths, int type, const char* what) {
   PutByte(bytes, sixteenths < 0 ? sixteenths : sixteenths / kSixteenthsPerFoot, type, what);
 }
-
-// Reads bytes in file order; stops quietly at the end so that what was read
-// keeps its value.
-class ByteCursor {
- public:
-  explicit ByteCursor(std::string_view bytes) : bytes_(bytes) {}
-  bool Next(int& value) {
-    if (position_ >= bytes_.size()) return false;
-    value = static_cast<unsigned char>(bytes_[position_++]);
-    return true;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t position_ = 0;
-};
 
 }  // namespace
 

@@ -9,8 +9,6 @@ namespace kv {
 
 int LengthNestingGridType(int row) { return row <= 8 ? row + 1 : row + 4; }
 
-int LengthNestingGridRow(int materialType) { return materialType <= 9 ? materialType - 1 : materialType - 4; }
-
 std::string StockLengthsColumnText(const std::array<int, kStandardStockLengthsPerType>& lengths) {
   std::string text;
   for (int k = 0; k < 7; ++k) {

@@ -15,7 +15,6 @@ namespace kv {
 constexpr int kLengthNestingGridRows = 18;
 // Row 0..8: types 1..9; row 9..17: types 13..21.
 int LengthNestingGridType(int row);
-int LengthNestingGridRow(int materialType);
 
 // The eight cells of a type's row: plural short name, stock lengths,
 // preferred stock, cut width, milling and squaring clearance, safety buffer

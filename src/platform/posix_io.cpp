@@ -299,15 +299,6 @@ Result ChangeDirectory(const std::string& path) {
   return FromReturn(::chdir(path.c_str()));
 }
 
-std::string CurrentDirectory() {
-  std::string buffer(4096, '\0');
-  for (;;) {
-    if (::getcwd(buffer.data(), buffer.size())) return std::string(buffer.c_str());
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
 Result ChangeMode(const std::string& path, unsigned mode) {
   if (auto d = Consult(Call::ChangeMode, path); d.error) return Failure(d.error);
   return FromReturn(::chmod(path.c_str(), static_cast<mode_t>(mode)));

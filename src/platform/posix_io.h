@@ -104,7 +104,6 @@ Result RenameExchange(const std::string& first, const std::string& second);
 Result MakeDirectory(const std::string& path, unsigned mode = 0777);
 Result RemoveDirectory(const std::string& path);
 Result ChangeDirectory(const std::string& path);
-std::string CurrentDirectory();  // empty when it cannot be had
 
 Result ChangeMode(const std::string& path, unsigned mode);
 Result ChangeModeOfDescriptor(int fd, unsigned mode);

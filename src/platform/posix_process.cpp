@@ -158,10 +158,6 @@ bool ChildProcess::WaitForExit(int timeoutMs) {
   return true;
 }
 
-void ChildProcess::Kill() {
-  if (pid_ > 0 && !ended_) kill(pid_, SIGKILL);
-}
-
 int RunAndCaptureOutput(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
                         std::size_t maxOutput, std::string& output, int& exitCode) {
   output.clear();

@@ -31,7 +31,6 @@ class ChildProcess {
   bool Ended() const { return ended_; }
   // The exit status; 128 + the signal number for a child ended by a signal.
   int ExitCode() const { return exitCode_; }
-  void Kill();
 
  private:
   void Release();

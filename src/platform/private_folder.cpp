@@ -49,12 +49,4 @@ int EnsurePrivateFolder(const std::string& path, bool createParents) {
   return CheckPrivate(path);
 }
 
-int EnsureSharedFolder(const std::string& path) {
-  if (path.empty()) return ENOENT;
-  if (const int e = MakeOne(path, 0777); e != 0) return e;
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return errno;
-  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
 }  // namespace kv

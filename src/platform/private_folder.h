@@ -12,9 +12,4 @@ namespace kv {
 // when the name is a link or not a folder, EPERM when another user owns it.
 int EnsurePrivateFolder(const std::string& path, bool createParents);
 
-// Makes sure the folder exists, creating it with the default rights when
-// missing (its parent must exist); an existing link to a folder is accepted.
-// Returns 0 or errno.
-int EnsureSharedFolder(const std::string& path);
-
 }  // namespace kv

@@ -207,8 +207,6 @@ bool MaterialItemSortsAfter(int materialType, const TMaterialItem& a, const TMat
   return SortsAfter<ItemFields>(materialType, a, b);
 }
 
-bool TieBreakSortsAfter(const TMaterialItem& a, const TMaterialItem& b) { return TieBreak<ItemFields>(a, b); }
-
 bool SizeKeySortsAfter(int materialType, const TSizeSortKey& a, const TSizeSortKey& b) {
   return SortsAfter<KeyFields>(materialType, a, b);
 }

@@ -21,8 +21,6 @@ namespace kv {
 
 // True when line a must come after line b in a list of the type's lines.
 bool MaterialItemSortsAfter(int materialType, const TMaterialItem& a, const TMaterialItem& b);
-// The tie-breaks alone, for lines whose type keys are all equal.
-bool TieBreakSortsAfter(const TMaterialItem& a, const TMaterialItem& b);
 
 // The same order over keys taken once from each line, so that a comparison
 // is a few integer tests. Texts become their ranks among the texts of the

@@ -6,9 +6,11 @@
 #include "processing/piece_mark_sort.h"
 #include "processing/size_sort.h"
 #include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "shared/whole_file_buffer.h"
+#include "store/item_file_count.h"
 #include "store/item_files.h"
 #include "store/item_record_codec.h"
 #include "store/job_files.h"
@@ -39,16 +41,22 @@ TTypeLines ReadTypeLines(const std::string& path, int type, WholeFileBuffer& buf
   buffer.Clear();
   std::size_t offset = 0;
   std::size_t size = 0;
-  if (!FileExists(path) || !ReadWholeFileInto(path, buffer, kLargestReadableItemFile, offset, size) ||
-      size < 2) {
+  if (!FileExists(path) || !ReadWholeFileInto(path, buffer, kLargestReadableItemFile, offset, size)) {
     read.Damaged = true;
     read.Problem = ItemReadErrorMessage(type, {});
     return read;
   }
   const std::string_view bytes = buffer.Bytes(offset, size);
-  const int count = (static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]);
+  int count = 0;
+  try {
+    count = ReadItemFileCount(bytes, path);
+  } catch (const KvError& e) {
+    read.Damaged = true;
+    read.Problem = e.Message();
+    return read;
+  }
   read.Lines.reserve(static_cast<std::size_t>(count));
-  std::size_t position = 2;
+  std::size_t position = kItemFileCountBytes;
   for (int k = 0; k < count; ++k) {
     if (read.Damaged) {
       // Past a damaged record the next one cannot be found.

@@ -201,8 +201,6 @@ bool IsRunningOn64BitWindows() {
 
 bool UserIsAdministrator() { return posix::EffectiveUserIsRoot(); }
 
-std::string GetWindowsFolder() { return "/"; }
-
 std::string GetWindowsTempFolder() { return GetUserTempFolder(); }
 
 std::string PrivateCacheFolderPath() {
@@ -262,12 +260,6 @@ std::string WindowsUserName() {
 }
 
 std::string GetWindowsDriveLetter() { return "/"; }
-
-unsigned SuppressCriticalErrorBoxes() { return 0; }
-
-void RestoreErrorMode(unsigned) {}
-
-std::string ShortPathOf(const std::string& path) { return posix::PathExists(path) ? path : std::string(); }
 
 std::string AssociatedProgramForExtension(std::string_view extension) {
   std::string withDot(extension);

@@ -1,7 +1,7 @@
 #pragma once
 // What the system asks the operating system about its surroundings. The
 // routines keep the names the rest of the system knows them by; on Linux the
-// "Windows folder" is the root of the file system, the user's temporary
+// "Windows drive" is the root of the file system, the user's temporary
 // folder is a private per-user folder, and special folders follow the XDG
 // rules.
 #include <cstdint>
@@ -34,8 +34,6 @@ bool IsRunningOn64BitWindows();
 // The effective user is root.
 bool UserIsAdministrator();
 
-// "/": the root of the file system that holds the operating system.
-std::string GetWindowsFolder();
 // The same private folder as GetUserTempFolder: this system keeps no work
 // files in a temporary folder that other users can write to.
 std::string GetWindowsTempFolder();
@@ -60,14 +58,6 @@ std::string WindowsUserName();
 // The root of the file system that holds the operating system, "/": the
 // volume whose identity names the per-user settings folder.
 std::string GetWindowsDriveLetter();
-
-// There are no critical-error boxes to suppress here; the mode is kept for
-// the callers' pairing and is always 0.
-unsigned SuppressCriticalErrorBoxes();
-void RestoreErrorMode(unsigned mode);
-// Paths have no short form here: an existing path comes back as it is, a
-// missing one as an empty text.
-std::string ShortPathOf(const std::string& path);
 
 // The full path of the program the desktop opens files of this extension
 // with ("pdf" or ".pdf"); empty when there is none or xdg-mime is missing.

@@ -553,20 +553,6 @@ void SplitParentFolder(const std::string& path, std::string& parent, bool& noPar
   noParent = false;
 }
 
-void ClearFileAttributes(const std::string& name, int attributes) {
-  const RetryPolicy policy = CurrentRetryPolicy();
-  for (int attempt = 1;; ++attempt) {
-    posix::FileStatus status;
-    posix::Result r = posix::Status(name, true, status);
-    if (r.Ok() && (attributes & kFileAttributeReadOnly))
-      r = posix::ChangeMode(name, status.mode | kOwnerWrite);
-    if (r.Ok()) return;
-    if (attempt >= policy.attempts || RetryStopRequested())
-      throw KvInOutError("Could not set file attribute(s) for " + name, r.error);
-    RetryPause(policy.longPauseMs);
-  }
-}
-
 std::string TimeOfDayDigitsFor(int hour, int minute, int second, int millisecond) {
   return std::to_string(hour) + std::to_string(minute) + std::to_string(second) +
          std::to_string(millisecond / 100) + std::to_string(millisecond % 10);

@@ -75,11 +75,6 @@ bool FolderIsEmpty(const std::string& folder);
 // "/data/jobs/" gives "/data"; "/data" gives "/"; "/" and "data" have no parent.
 void SplitParentFolder(const std::string& path, std::string& parent, bool& noParent);
 
-// Read-only: the owner may not write the file. Other bits have no meaning here.
-constexpr int kFileAttributeReadOnly = 0x01;
-// Clears the given attribute bits; raises KvInOutError after the last attempt.
-void ClearFileAttributes(const std::string& name, int attributes);
-
 // The hour, minute, second, millisecond div 100 and millisecond mod 10 of the
 // time of day, run together without leading zeros (9:05:07.045 gives 95705).
 std::string TimeOfDayDigits();

@@ -98,7 +98,6 @@ FileSharing SharingOfOpenMode(std::uint8_t mode) {
 }
 
 std::uint8_t OpenMode() { return threadOpenMode; }
-void SetOpenMode(std::uint8_t mode) { threadOpenMode = mode; }
 
 ScopedOpenMode::ScopedOpenMode(std::uint8_t mode) : previous_(threadOpenMode) { threadOpenMode = mode; }
 ScopedOpenMode::~ScopedOpenMode() { threadOpenMode = previous_; }

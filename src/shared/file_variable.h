@@ -42,7 +42,6 @@ FileSharing SharingOfOpenMode(std::uint8_t mode);
 // The open mode is kept per thread, so that a routine that changes it for its
 // own open never affects an open on another thread. Starts at 2 on every thread.
 std::uint8_t OpenMode();
-void SetOpenMode(std::uint8_t mode);
 
 // Sets the open mode for its lifetime and puts the previous one back.
 class ScopedOpenMode {

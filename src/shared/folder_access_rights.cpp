@@ -1,16 +1,11 @@
 #include "shared/folder_access_rights.h"
 
 #include "platform/group_access.h"
-#include "shared/environment.h"
 #include "shared/file_folder_ops.h"
 #include "shared/pending_messages.h"
 #include "shared/string_routines.h"
 
 namespace kv {
-
-bool IsWindowsNT() { return OperatingSystemPlatform == 1 || OperatingSystemPlatform == 2; }
-
-bool IsWindowsNT4() { return IsWindowsNT() && OperatingSystemMajorVersion == 4; }
 
 bool GrantEveryoneFullAccess(const std::string& path) { return GrantAccessToFileOrFolderTree(path); }
 

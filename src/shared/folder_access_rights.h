@@ -8,10 +8,6 @@
 
 namespace kv {
 
-// The operating system is of the Windows NT family (never, here).
-bool IsWindowsNT();
-bool IsWindowsNT4();
-
 // The group grant on the path: a file, or a folder with everything below it.
 bool GrantEveryoneFullAccess(const std::string& path);
 // Trimmed path; empty gives false. A folder is granted with all its contents

@@ -6,14 +6,13 @@
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/user_messages.h"
+#include "store/item_file_count.h"
 #include "store/item_record_codec.h"
 #include "store/item_record_fields.h"
 #include "store/job_paths.h"
 
 namespace kv {
 namespace {
-
-constexpr int kMaxItemFileCount = 65535;
 
 void CheckMaterialType(int materialType) {
   if (!IsValidMaterialType(materialType)) {
@@ -85,7 +84,9 @@ int ReadMaterialFileItemCount(int materialType, const std::string& dataRoot, int
   ResetWithRetries(file, 1);
   int count = 0;
   try {
-    count = ReadBigEndianWord(file);
+    char bytes[kItemFileCountBytes] = {};
+    const std::int64_t got = BlockRead(file, bytes, kItemFileCountBytes);
+    count = ReadItemFileCount(std::string_view(bytes, static_cast<std::size_t>(got)), file.Name());
   } catch (...) {
     CloseFileIgnoringErrors(file);
     throw;
@@ -99,19 +100,18 @@ MaterialItemFileReader::MaterialItemFileReader(int materialType) : materialType_
 }
 
 void MaterialItemFileReader::Load(FileVariable& file) {
-  const std::int64_t size = FileSize(file) - FilePosition(file);
-  if (size < 2) RaiseReadPastEnd(file.Name());
+  // Too short a rest is refused with the count, as from the bytes of a file.
+  const std::int64_t size = std::max<std::int64_t>(FileSize(file) - FilePosition(file), 0);
   std::string bytes(static_cast<std::size_t>(size), '\0');
   ReadRecordsOrFail(file, bytes.data(), size);
   LoadBytes(std::move(bytes), file.Name());
 }
 
 void MaterialItemFileReader::LoadBytes(std::string bytes, const std::string& name) {
+  count_ = ReadItemFileCount(bytes, name);
   name_ = name;
-  if (bytes.size() < 2) RaiseReadPastEnd(name_);
   bytes_ = std::move(bytes);
-  count_ = (static_cast<unsigned char>(bytes_[0]) << 8) | static_cast<unsigned char>(bytes_[1]);
-  position_ = 2;
+  position_ = kItemFileCountBytes;
   failed_ = false;
 }
 
@@ -178,13 +178,8 @@ namespace {
 // The count of an item file of these lines, with room for their records.
 std::string ItemFileStart(int materialType, std::size_t lines) {
   CheckMaterialType(materialType);
-  if (lines > static_cast<std::size_t>(kMaxItemFileCount)) {
-    throw KvError("An item file holds at most 65535 lines; " + std::to_string(lines) + " were given.");
-  }
-  std::string bytes;
-  bytes.reserve(2 + lines * 48);
-  bytes.push_back(static_cast<char>(lines >> 8));
-  bytes.push_back(static_cast<char>(lines & 0xFF));
+  std::string bytes = ItemFileCountBytes(lines);
+  bytes.reserve(kItemFileCountBytes + lines * 48);
   return bytes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Item files: one per material type of a job, a big-endian 16-bit count of
-// the records followed by the records, no padding and no trailer.
+// the records (item_file_count.h) followed by the records, no padding and no
+// trailer.
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@ void ReadMaterialItemRecord(bool reRaise, FileVariable& file, int materialType, 
                             int& recordLength);
 
 // Opens the item file for reading with the thread's open mode, reads its
-// count and closes it. A missing or short file raises the file layer's error.
+// count and closes it. A missing file raises the file layer's error, one too
+// short to hold the count the count's (item_file_count.h).
 int ReadMaterialFileItemCount(int materialType, const std::string& dataRoot, int folderNumber, int jobNumber);
 
 // A whole item file read into memory with one read and handed out record by

@@ -3,6 +3,7 @@
 #include "shared/atomic_file_save.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "store/item_file_count.h"
 #include "store/item_record_codec.h"
 
 namespace kv {
@@ -16,16 +17,15 @@ constexpr std::int64_t kLargestItemFile = 16 * 1024 * 1024;
 }  // namespace
 
 int PatchItemFilePrices(std::string& bytes, int materialType,
-                        const std::vector<std::optional<TItemPrice>>& prices) {
+                        const std::vector<std::optional<TItemPrice>>& prices, const std::string& name) {
   for (const auto& price : prices) {
     if (!price) continue;
     if (price->Whole < 0 || price->Whole > 0xFFFF || price->Hundredths < 0 || price->Hundredths > 99)
       throw KvError("A price of " + std::to_string(price->Whole) + "." + std::to_string(price->Hundredths) +
                     " cannot be stored in an item record.");
   }
-  if (bytes.size() < 2) return 0;
-  const int count = (static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]);
-  std::size_t position = 2;
+  const int count = ReadItemFileCount(bytes, name);
+  std::size_t position = kItemFileCountBytes;
   int stepped = 0;
   while (stepped < count && bytes.size() - position >= 2) {
     ItemRecordHeader header;
@@ -53,7 +53,7 @@ int RewriteItemFilePrices(const std::string& path, int materialType,
   if (!ReadFileStartWithRetries(path, -1, bytes, kLargestItemFile))
     throw KvError("The file " + path + " is too large to be an item file.");
   std::string patched = bytes;
-  const int stepped = PatchItemFilePrices(patched, materialType, prices);
+  const int stepped = PatchItemFilePrices(patched, materialType, prices, path);
   if (patched != bytes) SaveFileAtomically(path, patched);
   return stepped;
 }

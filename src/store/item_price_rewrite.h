@@ -28,9 +28,10 @@ struct TItemPrice {
 // Stops at the first record the bytes cannot hold (a damaged header, a
 // record cut short, or the count reached), leaving it and all after it
 // untouched, and returns the number of records it could step over. Raises
-// KvError, changing nothing, for a price a record cannot hold.
+// KvError, changing nothing, for a price a record cannot hold or bytes too
+// short to hold the count (item_file_count.h); name is for messages.
 int PatchItemFilePrices(std::string& bytes, int materialType,
-                        const std::vector<std::optional<TItemPrice>>& prices);
+                        const std::vector<std::optional<TItemPrice>>& prices, const std::string& name);
 
 // The same on the file at path: read, changed, and saved crash-safe when a
 // byte changed. Raises the file layer's failures (the file is then as it was).

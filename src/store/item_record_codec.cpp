@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "shared/byte_cursor.h"
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"
 #include "store/material_types.h"
@@ -63,38 +64,15 @@ void PutFixedText(std::string& bytes, std::string_view text, std::size_t width) 
   bytes.append(width - used, ' ');
 }
 
-// Reads fields of one record whose bytes the caller has checked are all
-// there. Texts are assigned into the item's strings, so an item decoded again
-// keeps their storage.
-class RecordCursor {
- public:
-  RecordCursor(std::string_view bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
-  int Number(int width) {
-    int value = Byte();
-    if (width == 2) value = (value << 8) | Byte();
-    return value;
-  }
-  // 0 when the type does not store the field.
-  int NumberOrZero(int width) { return width == 0 ? 0 : Number(width); }
-  int Byte() { return static_cast<unsigned char>(bytes_[pos_++]); }
-  std::string_view Text(std::size_t count) {
-    const std::string_view text = bytes_.substr(pos_, count);
-    pos_ += count;
-    return text;
-  }
-  // Most lines leave some texts empty; clearing is cheaper than assigning.
-  static void Put(std::string& field, std::string_view text) {
-    if (text.empty())
-      field.clear();
-    else
-      field.assign(text);
-  }
-  std::size_t Position() const { return pos_; }
-
- private:
-  std::string_view bytes_;
-  std::size_t pos_;
-};
+// Most lines leave some texts empty; clearing is cheaper than assigning.
+// Assigned into the item's strings, so an item decoded again keeps their
+// storage.
+void PutText(std::string& field, std::string_view text) {
+  if (text.empty())
+    field.clear();
+  else
+    field.assign(text);
+}
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
@@ -278,21 +256,21 @@ ItemRecordDecodeResult DecodeMaterialItemRecord(std::string_view bytes, std::siz
 
   // Every field is set, so the item may hold an earlier line.
   const TypeLayout& layout = LayoutOf(materialType);
-  RecordCursor in(bytes, pos + 2);
+  ByteCursor in(bytes, pos + 2);
   item.MaterialType = materialType;
-  RecordCursor::Put(item.PieceMark, in.Text(header.MarkLength));
+  PutText(item.PieceMark, in.Text(header.MarkLength));
   item.Quantity = in.Number(header.QuantityWidth);
   item.Desc1 = in.Number(layout.desc1);
   item.Desc2 = in.NumberOrZero(layout.desc2);
   item.Desc3 = in.NumberOrZero(layout.desc3);
   item.ItemLength = in.Number(2);
-  RecordCursor::Put(item.MillMark, in.Text(header.MillLength));
-  RecordCursor::Put(item.Sequence, TrimItemRecordText(in.Text(kSequenceWidth)));
+  PutText(item.MillMark, in.Text(header.MillLength));
+  PutText(item.Sequence, TrimItemRecordText(in.Text(kSequenceWidth)));
   item.GradePrefix = static_cast<char>(in.Byte());
   item.Grade = in.Number(2);
-  RecordCursor::Put(item.GradeSuffix, TrimItemRecordTextEnd(in.Text(kGradeSuffixWidth)));
+  PutText(item.GradeSuffix, TrimItemRecordTextEnd(in.Text(kGradeSuffixWidth)));
   item.Camber = in.NumberOrZero(layout.camber);
-  RecordCursor::Put(item.Remarks, in.Text(header.RemarksLength));
+  PutText(item.Remarks, in.Text(header.RemarksLength));
   item.WholePrice = in.Number(2);
   item.DecimalPrice = in.Byte();
   item.WholeShop = in.Byte();

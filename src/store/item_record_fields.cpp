@@ -144,22 +144,13 @@ void WriteGradeSuffixToWordCells(FileVariable& file, const std::string& text) {
   BlockWriteWithRetries(file, cells.data(), kWordCellTextWidth);
 }
 
-void ReadPieceMarkString(FileVariable& file, std::string& text, int count) { text = ReadText(file, count); }
 void ReadMillMarkString(FileVariable& file, std::string& text, int count) { text = ReadText(file, count); }
-void ReadRemarksString(FileVariable& file, std::string& text, int count) { text = ReadText(file, count); }
 
 void ReadPieceMarkChars(FileVariable& file, piece_mark_type& chars, int count) {
   ReadIntoFixed(file, chars, count);
 }
-void ReadMillMarkChars(FileVariable& file, mill_mark_type& chars, int count) {
-  ReadIntoFixed(file, chars, count);
-}
 void ReadRemarksChars(FileVariable& file, remarks_type& chars, int count) {
   ReadIntoFixed(file, chars, count);
-}
-
-void ReadSequenceChars(FileVariable& file, sequence_type& chars) {
-  ReadIntoFixed(file, chars, kSequenceWidth);
 }
 
 void ReadSequenceString(FileVariable& file, std::string& text) {
@@ -172,10 +163,6 @@ void ReadGradeSuffixString(FileVariable& file, std::string& text) {
 
 void ReadGradeSuffixFromWordCells(FileVariable& file, std::string& text) {
   text = TrimTrailingBlanks(ReadWordCells(file, kWordCellTextWidth));
-}
-
-void ReadTenCharString(FileVariable& file, std::string& text) {
-  text = TrimTrailingBlanks(ReadText(file, kOldTextWidth));
 }
 
 void ReadTenWordCellString(FileVariable& file, std::string& text) {

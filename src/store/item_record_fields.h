@@ -40,20 +40,15 @@ void WriteGradeSuffixChars(FileVariable& file, const std::string& text);
 void WriteGradeSuffixToWordCells(FileVariable& file, const std::string& text);
 
 // count bytes; a count of 0 or less reads nothing and gives an empty text.
-void ReadPieceMarkString(FileVariable& file, std::string& text, int count);
 void ReadMillMarkString(FileVariable& file, std::string& text, int count);
-void ReadRemarksString(FileVariable& file, std::string& text, int count);
 // count bytes into the first positions, blanks after them. A count longer
 // than the field comes only from a damaged header: KvInOutError, nothing read.
 void ReadPieceMarkChars(FileVariable& file, piece_mark_type& chars, int count);
-void ReadMillMarkChars(FileVariable& file, mill_mark_type& chars, int count);
 void ReadRemarksChars(FileVariable& file, remarks_type& chars, int count);
-void ReadSequenceChars(FileVariable& file, sequence_type& chars);
 void ReadSequenceString(FileVariable& file, std::string& text);     // trimmed at both ends
 void ReadGradeSuffixString(FileVariable& file, std::string& text);  // trailing blanks removed
 void ReadGradeSuffixFromWordCells(FileVariable& file, std::string& text);
-// Texts of ten characters in data of older versions; trailing blanks removed.
-void ReadTenCharString(FileVariable& file, std::string& text);
+// Texts of ten cells in data of older versions; trailing blanks removed.
 void ReadTenWordCellString(FileVariable& file, std::string& text);
 
 // Works out the header of a record with these texts and quantity, writes its

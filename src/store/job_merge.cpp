@@ -4,6 +4,7 @@
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
+#include "store/item_file_count.h"
 #include "store/item_files.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"
@@ -28,15 +29,6 @@ std::string ReadWholeFile(const std::string& path) {
   std::string bytes;
   ReadFileStartWithRetries(path, -1, bytes);
   return bytes;
-}
-
-std::string BigEndianWord(int value) {
-  return std::string{static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
-}
-
-int BigEndianCount(const std::string& itemFile, const std::string& path) {
-  if (itemFile.size() < 2) throw KvError("The file " + path + " is too short to hold its count of items.");
-  return (static_cast<unsigned char>(itemFile[0]) << 8) | static_cast<unsigned char>(itemFile[1]);
 }
 
 TMaterialLineCount LineCountsOf(const std::string& dataRoot, const TFolderAndJobCombo& job,
@@ -89,21 +81,22 @@ TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobComb
     if (!typesOfOtherJob[static_cast<std::size_t>(type)]) continue;
     const std::string otherPath = GetMaterialFilePath(type, dataRoot, xf, xj);
     const std::string otherBytes = ReadWholeFile(otherPath);
-    const int otherCount = BigEndianCount(otherBytes, otherPath);
+    const int otherCount = ReadItemFileCount(otherBytes, otherPath);
     const std::string openPath = GetMaterialFilePath(type, dataRoot, of, oj);
     std::string openRecords;
     int openCount = 0;
     // A leftover file of a type the job does not have is replaced, not appended to.
     if (typesOfOpenJob[static_cast<std::size_t>(type)]) {
       const std::string openBytes = ReadWholeFile(openPath);
-      openCount = BigEndianCount(openBytes, openPath);
-      openRecords = openBytes.substr(2);
+      openCount = ReadItemFileCount(openBytes, openPath);
+      openRecords = openBytes.substr(kItemFileCountBytes);
     }
     const int total = openCount + otherCount * choice.Times;
-    if (total > 0xFFFF)
+    if (total > kMaxItemFileCount)
       throw KvError("The file " + openPath + " cannot hold " + std::to_string(total) + " items.");
-    change.Replaced.emplace_back(
-        openPath, BigEndianWord(total) + openRecords + Repeated(otherBytes.substr(2), choice.Times));
+    change.Replaced.emplace_back(openPath,
+                                 ItemFileCountBytes(static_cast<std::size_t>(total)) + openRecords +
+                                     Repeated(otherBytes.substr(kItemFileCountBytes), choice.Times));
   }
 
   const std::string openHistory = GetShippedHistoryPath(dataRoot, of, oj);

@@ -229,13 +229,6 @@ void AddShipmentToRow(int row, std::int32_t quantity, std::uint8_t year, std::ui
 
 }  // namespace
 
-void WriteCellString(FileVariable& file, const std::string& text, int width) {
-  if (width <= 0) return;
-  std::string bytes;
-  AppendTextCells(bytes, text, width);
-  BlockWriteWithRetries(file, bytes.data(), width);
-}
-
 void ReadCellString(FileVariable& file, std::string& text, int width) {
   text.clear();
   if (width <= 0) return;
@@ -248,13 +241,6 @@ void ReadCellString(FileVariable& file, std::string& text, int width) {
 void ReadTicketSpecificInformation(FileVariable& file, TTicketSpecificInformation& info) {
   ForEachTicketHeaderText(info, [&file](std::string& text, int width) { ReadCellString(file, text, width); });
   info.CompleteShipment = CellAt(ReadCellBlock(file, 1), 0) == 1;
-}
-
-void SkipShippingTickets(FileVariable& file, int n) {
-  for (int ticket = 1; ticket < n; ++ticket) {
-    const TicketStart t = ReadTicketStart(file, ticket);
-    SeekWithRetries(file, t.endCell);
-  }
 }
 
 void WriteShippingTicket(const OpenJob& openJob, int lineCount, const ship_tick_rec_array& records,

@@ -37,15 +37,11 @@ constexpr int kTicketProjectCells = 40;
 constexpr int kTicketRemarksCells = 75;
 constexpr int kTicketTextCells = 40;  // each of the other header texts
 
-// On a history file open with 4-byte records, at its position: the text as
-// width header cells, and width header cells read back as text (trailing
-// blanks and control characters removed).
-void WriteCellString(FileVariable& file, const std::string& text, int width);
+// On a history file open with 4-byte records, at its position: width header
+// cells read back as text (trailing blanks and control characters removed).
 void ReadCellString(FileVariable& file, std::string& text, int width);
 // The 596 header cells at the position.
 void ReadTicketSpecificInformation(FileVariable& file, TTicketSpecificInformation& info);
-// Moves past n - 1 tickets from the position.
-void SkipShippingTickets(FileVariable& file, int n);
 
 // Stores one ticket of lineCount lines in the open job's history; line k
 // ships quantities[k - 1] pieces of the record at markPositions[k - 1].

@@ -253,6 +253,22 @@ TEST_F(SortingEngineTest, UnreadableRecordStopsPhysicalSortsAndIsReportedByTheOt
   EXPECT_EQ(File("PlS_0012"), Words({2, 1}));
 }
 
+// An item file without its count is damaged like an unreadable record, and
+// the message names the file.
+TEST_F(SortingEngineTest, ItemFileTooShortForItsCountIsRefusedNamingTheFile) {
+  Write({SortLine(kTypePlate, "p1", 1, 240), SortLine(kTypeW, "w1", 1, 96)});
+  test::WriteFileBytes(dir_ + "/Pl_0012", std::string("\x01"));
+  const std::string damaged =
+      "The following file is too short to hold its count of items and is damaged:\r\n" + dir_ + "/Pl_0012";
+  const auto before = FolderContent(dir_);
+  const TSortingResult physical = Sort(TSortingMethod::PhysicallyBySize);
+  EXPECT_EQ(physical.Outcome, TSortingOutcome::Refused);
+  ASSERT_EQ(physical.Messages.size(), 1u);
+  EXPECT_EQ(physical.Messages[0].rfind(damaged, 0), 0u) << physical.Messages[0];
+  EXPECT_EQ(FolderContent(dir_), before);
+  EXPECT_EQ(Sort(TSortingMethod::NonPhysicallyBySize).Messages, std::vector<std::string>{damaged});
+}
+
 TEST_F(SortingEngineTest, EntryOrderThatDisagreesWithTheItemFilesStopsPieceMarkSorts) {
   Write({SortLine(kTypePlate, "p1", 1, 240), SortLine(kTypePlate, "p2", 1, 480)});
   test::WriteFileBytes(dir_ + "/Unsort_0012", std::string("\x0A"));

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPdfWriter>
 #include <QProcess>
+#include <cerrno>
 
 #include "fake_printer_backend.h"
 #include "reports/forms/pdf_renderer.h"
@@ -16,6 +17,7 @@
 #include "reports/print_code_parser.h"
 #include "reports/print_codes.h"
 #include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
 
@@ -180,7 +182,20 @@ TEST_F(PdfRendererTest, AnAbortedRunIsAReadablePdfAndAFailedOneLeavesNothing) {
   EXPECT_EQ(PdfInfo(pdf, "Pages:"), "2");
 
   test::WriteFileBytes(pdf, "the old PDF");
-  EXPECT_ANY_THROW(RenderPrintFileToPdf(folder / "missing.prn", pdf, PdfPageSizeForReport(164), 14, aborted));
+  // The print file that is not there is the file layer's open failure, after
+  // its retries; nothing of the PDF is touched.
+  const std::string missing = folder / "missing.prn";
+  try {
+    RenderPrintFileToPdf(missing, pdf, PdfPageSizeForReport(164), 14, aborted);
+    ADD_FAILURE() << "a missing print file was rendered";
+  } catch (const KvInOutError& e) {
+    EXPECT_EQ(e.ErrorCode(), ENOENT);
+    EXPECT_EQ(e.Message().rfind(
+                  "The following file could not be opened with Reset: \r\n" + missing + "\r\n\r\n", 0),
+              0u)
+        << e.Message();
+  }
+  EXPECT_GT(sleeper.Count(), 0);
   EXPECT_EQ(test::ReadFileBytes(pdf), "the old PDF");
   EXPECT_FALSE(FileExists(pdf + ".part0"));
 }

@@ -3,9 +3,10 @@
 #include "setup/install_places.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -73,12 +74,27 @@ TEST(InstallPlaces, TheWriteTestLeavesNothingBehind) {
   TempFolder place;
   EXPECT_TRUE(DriveRootIsWritable(place.Path()));
   EXPECT_TRUE(ListFolderEntries(place.Path()).empty());
-  if (::geteuid() != 0) {
-    ASSERT_EQ(::chmod(place.Path().c_str(), 0555), 0);
+}
+
+// A place the user may not write to: a folder without write rights, or a
+// file system mounted read-only. Root passes any folder's rights (CI may run
+// as root), so the refusal comes from the system-call seam, as the kernel
+// gives it, for whoever runs the test.
+TEST(InstallPlaces, APlaceThatRefusesNewFilesFailsTheWriteTest) {
+  TempFolder place;
+  ScriptedUserMessages messages;
+  for (const int refusal : {EACCES, EROFS}) {
+    SCOPED_TRACE(refusal);
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Open, refusal, 1000, 0, place.Path());
     EXPECT_FALSE(DriveRootIsWritable(place.Path()));
     EXPECT_EQ(CheckDriveSpaceAndAccess(place.Path(), true, false, "", 1), 5);
-    ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
+    // Without the write test the same place is fine.
+    EXPECT_EQ(CheckDriveSpaceAndAccess(place.Path(), false, false, "", 1), 0);
+    EXPECT_GT(faults.Calls(posix::Call::Open), 0);
   }
+  EXPECT_TRUE(ListFolderEntries(place.Path()).empty());
+  EXPECT_TRUE(messages.Shown().empty());
 }
 
 }  // namespace

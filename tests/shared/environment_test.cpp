@@ -116,17 +116,6 @@ TEST(Environment, OperatingSystemValuesComeFromTheKernel) {
   EXPECT_EQ(IsRunningOn64BitWindows(), std::string(names.machine).find("64") != std::string::npos);
 }
 
-TEST(Environment, WindowsOnlyNotionsHaveLinuxForms) {
-  EXPECT_EQ(GetWindowsFolder(), "/");
-  EXPECT_EQ(GetWindowsDriveLetter(), "/");
-  const unsigned mode = SuppressCriticalErrorBoxes();
-  RestoreErrorMode(mode);
-  EXPECT_EQ(mode, 0u);
-  test::TempFolder folder;
-  EXPECT_EQ(ShortPathOf(folder.Path()), folder.Path());
-  EXPECT_EQ(ShortPathOf(folder / "missing"), "");
-}
-
 class AssociationTest : public ::testing::Test {
  protected:
   AssociationTest() {

@@ -431,9 +431,9 @@ TEST(Folders, SplitParentFolderTable) {
   }
 }
 
-// --- sizes, dates and attributes ------------------------------------------
+// --- sizes and dates --------------------------------------------------------
 
-TEST(FileFacts, SizesDatesAndAttributes) {
+TEST(FileFacts, SizesAndDates) {
   TempFolder folder;
   const std::string path = folder / "Ver.Txt";
   FakeSleeper sleeper;
@@ -456,14 +456,6 @@ TEST(FileFacts, SizesDatesAndAttributes) {
   sleeper.Clear();
   EXPECT_EQ(SetFileAgeWithRetries(folder / "missing", date), ENOENT);
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
-  sleeper.Clear();
-
-  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
-  ClearFileAttributes(path, kFileAttributeReadOnly);
-  EXPECT_TRUE((fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none);
-  EXPECT_EQ(MessageOf([&] { ClearFileAttributes(folder / "missing", kFileAttributeReadOnly); }),
-            "Could not set file attribute(s) for " + folder / "missing");
-  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
 }
 
 // --- copies ----------------------------------------------------------------

@@ -62,8 +62,6 @@ TEST(FolderAccessRights, FailuresAndSinglePaths) {
   ASSERT_EQ(chmod((dir / "one.txt").c_str(), 0602), 0);
   EXPECT_TRUE(GrantAccessToFileOrFolderTree(dir / "one.txt"));
   EXPECT_EQ(ModeOf(dir / "one.txt"), 0660u);
-  EXPECT_FALSE(IsWindowsNT());
-  EXPECT_FALSE(IsWindowsNT4());
 }
 
 }  // namespace

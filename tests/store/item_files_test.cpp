@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "material_item_printer.h"
 #include "platform/posix_io.h"
@@ -255,9 +256,26 @@ TEST_F(ItemFiles, ReadErrorOfTheSystemBecomesThePlaceholder) {
 
 TEST_F(ItemFiles, ShortAndMissingFiles) {
   const std::string path = ItemFile(22);
-  test::WriteFileBytes(path, std::string(1, '\0'));
-  EXPECT_THROW(ReadMaterialItemFile(path, 22, false), KvInOutError);
-  EXPECT_THROW(ReadMaterialFileItemCount(22, folder_.Path(), 7, 12), KvInOutError);
+  // Every reader of the count refuses a file without one in the same words.
+  const std::string damaged =
+      "The following file is too short to hold its count of items and is damaged:\r\n" + path;
+  for (const std::string& bytes : {std::string(), std::string(1, '\0')}) {
+    SCOPED_TRACE(bytes.size());
+    test::WriteFileBytes(path, bytes);
+    const std::function<void()> readers[] = {
+        [&] { ReadMaterialItemFile(path, 22, false); },
+        [&] { ReadMaterialFileItemCount(22, folder_.Path(), 7, 12); },
+        [&] { MaterialItemFileReader(22).LoadBytes(bytes, path); },
+    };
+    for (const auto& read : readers) {
+      try {
+        read();
+        ADD_FAILURE() << "a file without its count was read";
+      } catch (const KvInOutError& e) {
+        EXPECT_EQ(e.Message(), damaged);
+      }
+    }
+  }
   EXPECT_EQ(sleeper_.Count(), 0);
 
   test::WriteFileBytes(path, std::string(2, '\0'));

@@ -55,7 +55,7 @@ TEST(PatchItemFilePrices, ChangesOnlyThePriceBytesOfTheChosenRecords) {
     std::string bytes = before;
     const std::vector<std::optional<TItemPrice>> prices = {TItemPrice{9999, 99}, std::nullopt,
                                                            TItemPrice{258, 7}};
-    EXPECT_EQ(PatchItemFilePrices(bytes, type, prices), 3);
+    EXPECT_EQ(PatchItemFilePrices(bytes, type, prices, "Ww_0001"), 3);
 
     std::vector<TMaterialItem> expected = items;
     expected[0].WholePrice = 9999;
@@ -79,7 +79,7 @@ TEST(PatchItemFilePrices, StopsAtARecordItCannotStepOver) {
   std::string damaged = whole;
   damaged[firstEnd] = static_cast<char>(0xFF);  // a mark longer than any record's
   std::string patched = damaged;
-  EXPECT_EQ(PatchItemFilePrices(patched, kTypeW, prices), 1);
+  EXPECT_EQ(PatchItemFilePrices(patched, kTypeW, prices, "Ww_0001"), 1);
   EXPECT_EQ(patched.substr(firstEnd), damaged.substr(firstEnd));
   EXPECT_NE(patched.substr(0, firstEnd), damaged.substr(0, firstEnd));
 
@@ -87,11 +87,8 @@ TEST(PatchItemFilePrices, StopsAtARecordItCannotStepOver) {
   std::vector<TMaterialItem> firstTwo = {items[0], items[1]};
   const std::size_t secondEnd = EncodeMaterialItemFile(kTypeW, firstTwo).size();
   std::string cut = whole.substr(0, whole.size() - 1);
-  EXPECT_EQ(PatchItemFilePrices(cut, kTypeW, prices), 2);
+  EXPECT_EQ(PatchItemFilePrices(cut, kTypeW, prices, "Ww_0001"), 2);
   EXPECT_EQ(cut.substr(secondEnd), whole.substr(secondEnd, whole.size() - 1 - secondEnd));
-
-  std::string tooShort(1, '\0');
-  EXPECT_EQ(PatchItemFilePrices(tooShort, kTypeW, prices), 0);
 }
 
 TEST(PatchItemFilePrices, RefusesAPriceARecordCannotHold) {
@@ -99,7 +96,7 @@ TEST(PatchItemFilePrices, RefusesAPriceARecordCannotHold) {
   const std::string before = EncodeMaterialItemFile(kTypeW, items);
   for (TItemPrice bad : {TItemPrice{-1, 0}, TItemPrice{65536, 0}, TItemPrice{1, 100}, TItemPrice{1, -1}}) {
     std::string bytes = before;
-    EXPECT_THROW(PatchItemFilePrices(bytes, kTypeW, {TItemPrice{5, 5}, bad}), KvError);
+    EXPECT_THROW(PatchItemFilePrices(bytes, kTypeW, {TItemPrice{5, 5}, bad}, "Ww_0001"), KvError);
     EXPECT_EQ(bytes, before);
   }
 }
@@ -118,6 +115,22 @@ TEST(RewriteItemFilePrices, SavesTheFileWholeAndLeavesNothingBehind) {
   int entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path())) ++entries;
   EXPECT_EQ(entries, 1);
+}
+
+// A file too short to hold its count is damaged: the pricing run is told so,
+// not answered "no records" as if the file were empty and its prices kept.
+TEST(RewriteItemFilePrices, RefusesAFileTooShortToHoldItsCount) {
+  test::TempFolder folder;
+  const std::string path = folder / "Ww_0001";
+  test::WriteFileBytes(path, std::string(1, '\x01'));
+  try {
+    RewriteItemFilePrices(path, kTypeW, {TItemPrice{12, 50}});
+    ADD_FAILURE() << "a file without its count was priced";
+  } catch (const KvError& e) {
+    EXPECT_EQ(e.Message(),
+              "The following file is too short to hold its count of items and is damaged:\r\n" + path);
+  }
+  EXPECT_EQ(test::ReadFileBytes(path), std::string(1, '\x01'));
 }
 
 }  // namespace

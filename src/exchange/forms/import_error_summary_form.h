@@ -33,7 +33,6 @@ class TfrmImportErrorSummary final : public QDialog {
 
  private:
   bool Save(const std::string& fileName, const std::string& failureText);
-  void OfferToDeleteGenerated(const std::string& question);
 
   std::string dataRoot_;
   QPlainTextEdit* memo_;

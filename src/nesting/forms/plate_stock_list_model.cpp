@@ -58,14 +58,6 @@ void PlateStockListModel::EndInsert(int row) {
   RenumberFrom(row + 1);
 }
 
-void PlateStockListModel::EndRemove(int row) {
-  numberShiftFrom_ = row;
-  numberShift_ = 1;
-  endRemoveRows();
-  numberShift_ = 0;
-  RenumberFrom(row);
-}
-
 void PlateStockListModel::RowChanged(int row) { emit dataChanged(index(row, 0), index(row, kColumns - 1)); }
 
 void PlateStockListModel::RenumberFrom(int row) {

@@ -24,8 +24,6 @@ class PlateStockListModel final : public QAbstractTableModel {
   // Bracket the editor's changes of the list.
   void BeginInsert(int row) { beginInsertRows({}, row, row); }
   void EndInsert(int row);
-  void BeginRemove(int row) { beginRemoveRows({}, row, row); }
-  void EndRemove(int row);
   void RowChanged(int row);
   void BeginReset() { beginResetModel(); }
   void EndReset() { endResetModel(); }
