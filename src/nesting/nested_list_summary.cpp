@@ -134,7 +134,7 @@ std::string NonNestableLength(const TNestedItemTable& items, int length, const T
 }  // namespace
 
 void NestedListPageCheck(TNestedListPage& page, int headingStyle) {
-  CheckPageBreakAndHeading(page.File, page.PageRowNumber, page.Info, page.HeadingTexts, rtNestedList,
+  CheckPageBreakAndHeading(page.File, {page.PageRowNumber, page.Info, page.HeadingTexts, rtNestedList},
                            headingStyle);
 }
 

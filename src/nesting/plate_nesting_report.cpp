@@ -148,7 +148,7 @@ void PlateReportRun::PrintPatternText(TNestedListPage& page, const PlateResultLa
     FinishPrintPage(f, info_);
     NestedListPageCheck(page, kHeadingTitleAndColumns);
   } else {
-    PrintPageHeading(f, page.PageRowNumber, info_, page.HeadingTexts, rtPlateNesting, kHeadingContinuation);
+    PrintPageHeading(f, {page.PageRowNumber, info_, page.HeadingTexts, rtPlateNesting}, kHeadingContinuation);
   }
   WriteToPrintFile(f, "THE FOLLOWING ITEMS ARE TO BE CUT FROM THE STOCK SHOWN ABOVE.");
   WriteToPrintFile(f, "   NUMBER OF TIMES TO CUT THIS PATTERN: " + std::to_string(layout.Repeats));

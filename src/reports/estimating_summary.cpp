@@ -33,7 +33,7 @@ class SummaryWriter {
   const TPrintoutInfo& Info() const { return out_.Info; }
 
   void HeadingCheck() {
-    CheckPageBreakAndHeading(f_, out_.PageRowNumber, out_.Info, out_.HeadingTexts, out_.ReportTypeCode,
+    CheckPageBreakAndHeading(f_, {out_.PageRowNumber, out_.Info, out_.HeadingTexts, out_.ReportTypeCode},
                              kHeadingTitleOnly);
   }
   void LineEnd() {

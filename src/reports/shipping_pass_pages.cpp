@@ -54,7 +54,7 @@ class PassPageWriter {
  public:
   explicit PassPageWriter(TShippingPagesOutput& out) : out_(out), f_(out.File) {}
   void Heading(int style) {
-    CheckPageBreakAndHeading(f_, out_.PageRowNumber, out_.Info, out_.HeadingTexts, out_.ReportTypeCode,
+    CheckPageBreakAndHeading(f_, {out_.PageRowNumber, out_.Info, out_.HeadingTexts, out_.ReportTypeCode},
                              style);
   }
   void End() {

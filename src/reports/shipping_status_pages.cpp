@@ -78,7 +78,7 @@ void PrintShippingStatusPages(TShippingPagesOutput& out, OpenJob& openJob, bool 
                                  s.ShipmentMonthHistory, s.ShipmentDayHistory);
 
   const auto heading = [&](int style) {
-    CheckPageBreakAndHeading(f, out.PageRowNumber, info, out.HeadingTexts, out.ReportTypeCode, style);
+    CheckPageBreakAndHeading(f, {out.PageRowNumber, info, out.HeadingTexts, out.ReportTypeCode}, style);
   };
   const auto writeLine = [&](const std::string& text) {
     WriteLineToPrintFile(f, text);

@@ -36,7 +36,7 @@ void BlankLineWithinPage(TSortedListPage& page) {
 }
 
 void HeadingCheck(TSortedListPage& page) {
-  CheckPageBreakAndHeading(page.File, page.PageRowNumber, page.Info, page.HeadingTexts, page.ReportTypeCode,
+  CheckPageBreakAndHeading(page.File, {page.PageRowNumber, page.Info, page.HeadingTexts, page.ReportTypeCode},
                            kHeadingTitleAndColumns);
 }
 

@@ -127,7 +127,7 @@ class UnsortedReportRun {
   void EndPass();
 
   void HeadingCheck(int style = kHeadingTitleAndColumns) {
-    CheckPageBreakAndHeading(f_, pageRow_, info_, out_.HeadingTexts, headingCode_, style);
+    CheckPageBreakAndHeading(f_, {pageRow_, info_, out_.HeadingTexts, headingCode_}, style);
   }
   void LineEnd() {
     EndPrintFileLine(f_);
