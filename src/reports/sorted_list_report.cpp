@@ -261,14 +261,13 @@ void SortedListRun::PrintSummaries() {
     last = sequences_.Count();
   }
   if (info_.SortedReportStartEachTypeOnNewPage || last > 0) page_.NewPageUnlessAtTop();
-  TSummaryOutput out{f_, pageRowNumber_, info_, job_.HeadingTexts, page_.Heading().ReportTypeCode};
   // Descending natural order printed from the end: the sequences come out
   // ascending, the whole job last.
   for (int s = last; s >= 0 && !Cancelled(); --s) {
     TEstimatingSummaryTotals& table = sequences_[s].Totals;
     RoundAreaTotalsByMetal(table);
-    PrintEstimatingSummary(out, s > 0, FixedCharsToString(sequences_[s].Sequence), table, false, estimating_,
-                           values_);
+    PrintEstimatingSummary(page_, s > 0, FixedCharsToString(sequences_[s].Sequence), table, false,
+                           estimating_, values_);
     if (s == 0) continue;
     for (int blank = 0; blank < 3; ++blank) page_.BlankLine();
   }
