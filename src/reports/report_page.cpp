@@ -9,8 +9,6 @@ bool TReportPage::BeginLine(int headingStyle) {
   return AtBodyStart();
 }
 
-void TReportPage::PrintHeading(int headingStyle) { PrintPageHeading(file_, heading_, headingStyle); }
-
 void TReportPage::EndLine() {
   EndPrintFileLine(file_);
   ++file_.LineNumber;

@@ -38,9 +38,6 @@ class TReportPage {
   // of a page gets the heading in headingStyle. True when the line is the
   // first of the page's body, where a generator repeats its caption.
   bool BeginLine(int headingStyle);
-  // The heading at the current line, whatever the line (the continuation
-  // heading under a picture).
-  void PrintHeading(int headingStyle);
 
   // CR LF, counted.
   void EndLine();
