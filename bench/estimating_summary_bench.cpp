@@ -83,7 +83,7 @@ void BM_EstimatingSummariesOfAFullJob(benchmark::State& state) {
     kv::TPrintFile f;
     f.Create(path);
     int pageRow = 0;
-    kv::TSummaryOutput out{f, pageRow, info, texts, kv::rtEstimatingList};
+    kv::TReportPage out(f, {pageRow, info, texts, kv::rtEstimatingList});
     kv::TEstimatingSummaryFigures figures = kv::CollectEstimatingSummaryFigures(lines, pricing, true);
     for (auto& [sequence, totals] : figures.Sequences)
       kv::PrintEstimatingSummary(out, true, sequence, totals, false, true, values);

@@ -45,7 +45,7 @@ void BM_FiftyThousandLineReport(benchmark::State& state) {
     kv::ResetPageCounters(f);
     int row = 0;
     for (int n = 0; n < 50'000; ++n) {
-      kv::CheckPageBreakAndHeading(f, row, info, texts, kv::rtSortedList, kv::kHeadingTitleAndColumns);
+      kv::CheckPageBreakAndHeading(f, {row, info, texts, kv::rtSortedList}, kv::kHeadingTitleAndColumns);
       ++row;
       kv::WriteCharsToPrintFile(f, line, 137);
       kv::WriteRealToPrintFile(f, 325.5 + n, 10, 2);

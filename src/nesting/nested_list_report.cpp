@@ -31,7 +31,7 @@ class NestedListRun {
         job_(job),
         run_(run),
         f_(run.File),
-        page_{run.File, run.PageRowNumber, info_, job.HeadingTexts, units} {}
+        page_(NestedListPage(run.File, run.PageRowNumber, info_, job.HeadingTexts, units)) {}
 
   void PrintType(const TLengthNestTypeResult& type);
 
@@ -155,8 +155,8 @@ int NestedListRun::CountItemLines(const TLengthNestPattern& pattern) const {
 }
 
 void NestedListRun::PrintTypeHeading() {
-  NestedEndLine(f_);
-  NestedListPageCheck(page_, kHeadingTitleAndColumns);
+  page_.EndLine();
+  page_.BeginLine(kHeadingTitleAndColumns);
   std::string name = MaterialTypeName(type_, true, true, true) + ":";
   if (typeLines_ > 1) name += "  (contd.)";
   NestedUnderlined(f_, true, name);
@@ -166,14 +166,14 @@ void NestedListRun::PrintTypeHeading() {
                            "  Mill Clearance: " + value(typeResult_->MillingClearance) +
                            "  Square Clearance: " + value(typeResult_->SquaringClearance) +
                            "  Safety Buffer: " + value(typeResult_->SafetyBuffer));
-  NestedEndLine(f_);
-  if (info_.LinesPerPage >= f_.LineNumber && f_.LineNumber != f_.BodyStartLine) NestedEndLine(f_);
+  page_.EndLine();
+  page_.BlankLine();
 }
 
 void NestedListRun::PrintPatternHeader(int repeats) {
   if (repeats < 2) {
     WriteToPrintFile(f_, "1 STOCK LENGTH CUTS THE FOLLOWING:");
-    NestedEndLine(f_);
+    page_.EndLine();
     return;
   }
   const TPseudoPrinterControlCodes& codes = PrinterControlCodes();
@@ -183,7 +183,7 @@ void NestedListRun::PrintPatternHeader(int repeats) {
   WriteToPrintFile(f_, "(cut this pattern " + codes.StartUnderline);
   WriteToPrintFile(f_, repeats == 2 ? std::string("twice") : std::to_string(repeats));
   WriteToPrintFile(f_, codes.StopUnderline + (repeats == 2 ? ")" : " times)"));
-  NestedEndLine(f_);
+  page_.EndLine();
   if (info_.UseColor) WriteColorCode(f_, 0);
   SwitchToBoldWeight(f_);
 }
@@ -191,15 +191,12 @@ void NestedListRun::PrintPatternHeader(int repeats) {
 void NestedListRun::PrintPattern(const TLengthNestPattern& pattern, int repeats) {
   // Every pattern runs the page check, so even a summary-only report gets
   // its page headings where the patterns would have stood.
-  NestedListPageCheck(page_, kHeadingTitleAndColumns);
+  page_.BeginLine(kHeadingTitleAndColumns);
   if (PrintsPatterns()) {
     const int lines = CountItemLines(pattern);
-    const int needed = typeLines_ == 0 ? lines + 5 : lines + 2;
-    if (f_.LineNumber != f_.BodyStartLine && info_.LinesPerPage - needed + 1 < f_.LineNumber) {
-      FinishPrintPage(f_, info_);
-      NestedListPageCheck(page_, kHeadingTitleAndColumns);
-    }
-    if (typeLines_ == 0 || f_.LineNumber == f_.BodyStartLine) PrintTypeHeading();
+    if (page_.KeepTogetherUnlessAtBodyStart(typeLines_ == 0 ? lines + 5 : lines + 2))
+      page_.BeginLine(kHeadingTitleAndColumns);
+    if (typeLines_ == 0 || page_.AtBodyStart()) PrintTypeHeading();
     PrintPatternHeader(repeats);
   }
   double patternWeight = 0;
@@ -224,11 +221,11 @@ void NestedListRun::PrintItemLines(const TLengthNestPattern& pattern, double& pa
         RoundToDecimals(perFoot * feet * quantity, info_.DecimalPlaces, info_.ForceRoundUp);
     patternWeight += lineWeight;
     if (print) {
-      NestedListPageCheck(page_, kHeadingTitleAndColumns);
+      const bool firstOfBody = page_.BeginLine(kHeadingTitleAndColumns);
       ++typeLines_;
-      if (f_.LineNumber == f_.BodyStartLine) PrintTypeHeading();
-      ++page_.PageRowNumber;
-      TRenderedItemLine rendered = RenderNestedItem(item, page_.Units, page_.PageRowNumber, quantity, length);
+      if (firstOfBody) PrintTypeHeading();
+      const int row = ++page_.RowNumber();
+      TRenderedItemLine rendered = RenderNestedItem(item, page_.Units, row, quantity, length);
       RenderedLine& line = rendered.Line;
       const TItemLineColumns& c = rendered.Columns;
       if (blankMarks) {
@@ -249,14 +246,14 @@ void NestedListRun::PrintItemLines(const TLengthNestPattern& pattern, double& pa
       if (lastLine) WriteToPrintFile(f_, PrinterControlCodes().StartUnderline);
       WriteRealToPrintFile(f_, lineWeight, 11, info_.DecimalPlaces);
       if (lastLine) WriteToPrintFile(f_, PrinterControlCodes().StopUnderline);
-      NestedEndLine(f_);
+      page_.EndLine();
     }
     i = j;
   }
 }
 
 void NestedListRun::PrintFooter(const TLengthNestPattern& pattern, double patternWeight) {
-  NestedListPageCheck(page_, kHeadingTitleAndColumns);
+  page_.BeginLine(kHeadingTitleAndColumns);
   const int stock = group_->StockLengths[static_cast<std::size_t>(pattern.StockIndex - 1)];
   const TPseudoPrinterControlCodes& codes = PrinterControlCodes();
   NestedBlanks(f_, 18);
@@ -269,15 +266,14 @@ void NestedListRun::PrintFooter(const TLengthNestPattern& pattern, double patter
   WriteToPrintFile(f_, codes.StartUnderline + "WEIGHT OF NESTED ITEMS: ");
   WriteRealToPrintFile(f_, patternWeight, 11, info_.DecimalPlaces);
   WriteToPrintFile(f_, codes.StopUnderline);
-  NestedEndLine(f_);
-  if (info_.LinesPerPage >= f_.LineNumber) NestedEndLine(f_);
+  page_.EndLine();
+  page_.BlankLine();
 }
 
 void NestedListRun::PrintType(const TLengthNestTypeResult& type) {
   type_ = type.MaterialType;
   typeResult_ = &type;
-  if (info_.NestedReportStartEachTypeOnNewPage && f_.LineNumber > 1 && f_.LineNumber != f_.BodyStartLine)
-    FinishPrintPage(f_, info_);
+  if (info_.NestedReportStartEachTypeOnNewPage) page_.NewPageUnlessAtTop();
   items_ = LoadNestedItems(job_, type_, true, type.MillingClearance, type.SquaringClearance);
   typeLines_ = 0;
   std::vector<TNestedGroupStocks> groups;

@@ -27,39 +27,32 @@ struct TSummaryLine {
 class LengthSummary {
  public:
   LengthSummary(TNestedListPage& page, const TNestedItemTable& items)
-      : page_(page), f_(page.File), items_(items) {}
+      : page_(page), f_(page.File()), items_(items) {}
 
   void Heading(bool first, int lineCount) {
-    const TPrintoutInfo& info = page_.Info;
-    if (info.LinesPerPage - 6 < f_.LineNumber) FinishPrintPage(f_, info);
-    NestedListPageCheck(page_, kHeadingTitleOnly);
+    page_.KeepTogether(7);
+    page_.BeginLine(kHeadingTitleOnly);
     // A summary that fits on a page of its own is not split across two.
-    if (first && f_.LineNumber > f_.BodyStartLine &&
-        info.LinesPerPage - f_.BodyStartLine + 1 >= lineCount + 7 &&
-        info.LinesPerPage < f_.LineNumber + lineCount + 6) {
-      FinishPrintPage(f_, info);
-      NestedListPageCheck(page_, kHeadingTitleOnly);
-    }
-    NestedEndLine(f_);
+    if (first && page_.KeepTogetherIfPageHolds(lineCount + 7)) page_.BeginLine(kHeadingTitleOnly);
+    page_.EndLine();
     std::string title = "SUMMARY OF ALL STOCK " + MaterialTypeName(items_.MaterialType, true, true, true) +
                         " REQUIRED, INCLUDING NON-NESTABLE ITEMS";
     if (!first) title += "  (CONTD.)";
     NestedUnderlined(f_, true, title + ":");
-    NestedEndLine(f_);
-    NestedEndLine(f_);
+    page_.EndLine();
+    page_.EndLine();
     WriteToPrintFile(f_, "STOCK ITEM                                                    Camber");
     WriteToPrintFile(f_, "         WT. ONE  GROSS WT.            %      NET WT.");
-    NestedEndLine(f_);
+    page_.EndLine();
     NestedUnderlined(f_, true,
                      "DESCRIPTION                 LENGTH       GRADE             "
                      "  or M.O.   QTY.  STOCK    WITH DROP  DROP WT.  DROP   W/O DROP  COMMENTS");
-    NestedEndLine(f_);
-    NestedEndLine(f_);
+    page_.EndLine();
+    page_.EndLine();
   }
 
   void Line(const TSummaryLine& line, bool last, int lineCount) {
-    NestedListPageCheck(page_, kHeadingTitleAndColumns);
-    if (f_.LineNumber == f_.BodyStartLine) Heading(false, lineCount);
+    if (page_.BeginLine(kHeadingTitleAndColumns)) Heading(false, lineCount);
     const RenderedLine& r = line.Rendered->Line;
     const double net = line.Gross - line.Drop;
     WriteToPrintFile(f_, r.Columns(31, 55));
@@ -79,7 +72,7 @@ class LengthSummary {
     NestedBlanks(f_, 2);
     Underlined(last, [&] { WriteRealToPrintFile(f_, net, 9, 2); });
     WriteToPrintFile(f_, "  " + line.Comment);
-    NestedEndLine(f_);
+    page_.EndLine();
     grossTotal_ += line.Gross;
     dropTotal_ += line.Drop;
     netTotal_ += net;
@@ -97,7 +90,7 @@ class LengthSummary {
     NestedBlanks(f_, 1);
     WriteRealToPrintFile(f_, netTotal_, 10, 2);
     WriteToPrintFile(f_, PrinterControlCodes().StopUnderline);
-    NestedEndLine(f_);
+    page_.EndLine();
   }
 
  private:
@@ -133,16 +126,16 @@ std::string NonNestableLength(const TNestedItemTable& items, int length, const T
 
 }  // namespace
 
-void NestedListPageCheck(TNestedListPage& page, int headingStyle) {
-  CheckPageBreakAndHeading(page.File, page.PageRowNumber, page.Info, page.HeadingTexts, rtNestedList,
-                           headingStyle);
+TNestedListPage NestedListPage(TPrintFile& file, int& pageRowNumber, const TPrintoutInfo& info,
+                               const TReportHeadingTexts& texts, const TNestedUnits& units) {
+  return {{file, {pageRowNumber, info, texts, rtNestedList}}, units};
 }
 
 void PrintLengthStockSummary(TNestedListPage& page, const TNestedItemTable& items,
                              const std::vector<TNestedGroupStocks>& groups, bool labelsMode,
                              const std::function<void()>& processMessages) {
-  TPrintFile& f = page.File;
-  const TPrintoutInfo& info = page.Info;
+  TPrintFile& f = page.File();
+  const TPrintoutInfo& info = page.Info();
   const TNestedUnits& units = page.Units;
 
   // The lines to come, and which is the last (it gets its totals underlined).
@@ -194,7 +187,7 @@ void PrintLengthStockSummary(TNestedListPage& page, const TNestedItemTable& item
         const double weight = RoundToDecimals(perFoot * NestedFeetOfLength(nestLength, units.Metric),
                                               info.DecimalPlaces, info.ForceRoundUp);
         for (int label = 0; label < entry.Quantity && !f.CancelPrinting(); ++label)
-          PrintPieceLabel(f, info, page.HeadingTexts.SiteInfo, items.MaterialType,
+          PrintPieceLabel(f, info, page.Heading().Texts.SiteInfo, items.MaterialType,
                           TLabelItemLine{rendered.Line, rendered.Columns}, weight, false, false);
         continue;
       }

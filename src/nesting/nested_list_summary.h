@@ -10,22 +10,17 @@
 
 #include "nesting/length_nest_files.h"
 #include "nesting/nested_report_run.h"
+#include "reports/report_page.h"
 
 namespace kv {
 
-// Where the nested list writes and what it prints with.
-struct TNestedListPage {
-  TPrintFile& File;
-  int& PageRowNumber;
-  const TPrintoutInfo& Info;
-  const TReportHeadingTexts& HeadingTexts;
+// Where the nested list writes (its page, under the NESTED LIST heading) and
+// the units it prints in.
+struct TNestedListPage : TReportPage {
   TNestedUnits Units;
 };
-
-// The page check of the nested list: a full page finished, and at the top
-// of a page the NESTED LIST heading in style (1 with column headings, 2
-// without).
-void NestedListPageCheck(TNestedListPage& page, int headingStyle);
+TNestedListPage NestedListPage(TPrintFile& file, int& pageRowNumber, const TPrintoutInfo& info,
+                               const TReportHeadingTexts& texts, const TNestedUnits& units);
 
 // What one group of a type cut, by stock index (element i for index i + 1).
 struct TNestedGroupStocks {

@@ -89,11 +89,6 @@ void NestedUnderlined(TPrintFile& f, bool underline, std::string_view text) {
   if (underline) WriteToPrintFile(f, codes.StopUnderline);
 }
 
-void NestedEndLine(TPrintFile& f) {
-  EndPrintFileLine(f);
-  ++f.LineNumber;
-}
-
 std::string NestedFeetAndInches(int materialType, int sixteenths, std::size_t width) {
   RenderedLine line;
   int pos = 1;

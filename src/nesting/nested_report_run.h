@@ -80,10 +80,9 @@ double NestedWeightPerFoot(const TMaterialItem& item, bool metric);
 TRenderedItemLine RenderNestedItem(TMaterialItem item, const TNestedUnits& units, int rowNumber, int quantity,
                                    int length);
 
-// Line writers that keep LineNumber.
+// Line writers.
 void NestedBlanks(TPrintFile& f, int count);
 void NestedUnderlined(TPrintFile& f, bool underline, std::string_view text);
-void NestedEndLine(TPrintFile& f);
 // A length in feet and inches (feet width 3), blank-padded to width.
 std::string NestedFeetAndInches(int materialType, int sixteenths, std::size_t width);
 // A percentage of part in whole; 0 when whole is no weight at all.

@@ -38,7 +38,7 @@ class PlateReportRun {
         job_(job),
         run_(run),
         f_(run.File),
-        page_{run.File, rowNumber_, info_, job.HeadingTexts, units} {}
+        page_(NestedListPage(run.File, rowNumber_, info_, job.HeadingTexts, units)) {}
 
   void PrintType(int type, bool present, const std::vector<PlateResultGroup>& groups);
 
@@ -97,9 +97,9 @@ TLayoutFigures PlateReportRun::Figures(const PlateResultGroup& group, const Plat
 }
 
 int PlateReportRun::PrintPicture(TNestedListPage& page, const TPlateSheetPicture& picture) const {
-  TPrintFile& f = page.File;
-  if (f.LineNumber > f.BodyStartLine) FinishPrintPage(f, info_);
-  NestedListPageCheck(page, kHeadingTitleOnly);
+  TPrintFile& f = page.File();
+  page.NewPageUnlessAtTop();
+  page.BeginLine(kHeadingTitleOnly);
   // As many characters to the inch as the picture needs to fit the page,
   // but at least as many as the lines it is drawn at.
   const int width = std::min(picture.UsedColumns() + 4, 132);
@@ -123,7 +123,7 @@ int PlateReportRun::PrintPicture(TNestedListPage& page, const TPlateSheetPicture
       // The picture goes on at the top of the next page, without a heading.
       ++pageBreaks;
       f.LineNumber = info_.LinesPerPage + 1;
-      FinishPrintPage(f, info_);
+      page.FinishPage();
       thirds = 1;
     }
   }
@@ -140,19 +140,21 @@ int PlateReportRun::PrintPicture(TNestedListPage& page, const TPlateSheetPicture
 
 void PlateReportRun::PrintPatternText(TNestedListPage& page, const PlateResultLayout& layout,
                                       const TLayoutFigures& figures) const {
-  TPrintFile& f = page.File;
+  TPrintFile& f = page.File();
   const int pieces = static_cast<int>(layout.Pieces.size());
   const int needed = pieces + 8;
-  const int left = info_.LinesPerPage - f.LineNumber + 1;
-  if ((left < needed && info_.LinesPerPage - f.BodyStartLine + 1 >= needed) || left <= 8) {
-    FinishPrintPage(f, info_);
-    NestedListPageCheck(page, kHeadingTitleAndColumns);
+  // The figures stay under their picture when they fit there, or would fit
+  // no page anyway, and 9 lines are left.
+  if ((!page.Fits(needed) && page.BodyHolds(needed)) || !page.Fits(9)) {
+    page.FinishPage();
+    page.BeginLine(kHeadingTitleAndColumns);
   } else {
-    PrintPageHeading(f, page.PageRowNumber, info_, page.HeadingTexts, rtPlateNesting, kHeadingContinuation);
+    PrintPageHeading(f, {page.RowNumber(), info_, page.Heading().Texts, rtPlateNesting},
+                     kHeadingContinuation);
   }
   WriteToPrintFile(f, "THE FOLLOWING ITEMS ARE TO BE CUT FROM THE STOCK SHOWN ABOVE.");
   WriteToPrintFile(f, "   NUMBER OF TIMES TO CUT THIS PATTERN: " + std::to_string(layout.Repeats));
-  NestedEndLine(f);
+  page.EndLine();
 
   const PlateResultStock& stock = *figures.Stock;
   std::string size = "STOCK SIZE: ";
@@ -173,22 +175,21 @@ void PlateReportRun::PrintPatternText(TNestedListPage& page, const PlateResultLa
   WriteToPrintFile(f, "%  (");
   WriteRealToPrintFile(f, waste, 1, 2);
   WriteToPrintFile(f, "% WASTE)");
-  NestedEndLine(f);
+  page.EndLine();
 
   std::string cut = SixteenthsToInchesString(stock.Kerf, false, true);
   if (cut.size() < 10) cut.resize(10, ' ');
   WriteToPrintFile(f, "CUT WIDTH BETWEEN ADJACENT PLATES: " + cut + std::string(19, ' ') +
                           "FLIPPING OF RECTANGULAR PLATES WITHIN STOCK WAS " +
                           (stock.Flip ? "PERMITTED." : "NOT PERMITTED."));
-  NestedEndLine(f);
-  NestedEndLine(f);
+  page.EndLine();
+  page.EndLine();
 
   for (int i = 0; i < pieces && !f.CancelPrinting(); ++i) {
     const PlateResultPiece& piece = layout.Pieces[static_cast<std::size_t>(i)];
-    NestedListPageCheck(page, kHeadingTitleAndColumns);
-    if (f.LineNumber == f.BodyStartLine) {
+    if (page.BeginLine(kHeadingTitleAndColumns)) {
       WriteToPrintFile(f, "SUMMARY OF PLATES IN STOCK (CONTINUED)");
-      NestedEndLine(f);
+      page.EndLine();
     }
     const TMaterialItem& item = items_.Item(piece.ItemNumber);
     const TRenderedItemLine rendered = RenderNestedItem(item, page.Units, i + 1, 1, item.ItemLength);
@@ -198,9 +199,9 @@ void PlateReportRun::PrintPatternText(TNestedListPage& page, const PlateResultLa
                             line.Columns(71, 96) + "  " + line.Columns(108, 137) + " " +
                             line.Columns(177, 180) + " " + std::string(4, ' '));
     WriteRealToPrintFile(f, PieceWeight(item), 11, info_.DecimalPlaces);
-    NestedEndLine(f);
+    page.EndLine();
   }
-  if (info_.LinesPerPage >= f.LineNumber) NestedEndLine(f);
+  page.BlankLine();
 }
 
 bool PlateReportRun::ChooseScale(const PlateResultLayout& layout, const TLayoutFigures& figures,
@@ -218,7 +219,7 @@ bool PlateReportRun::ChooseScale(const PlateResultLayout& layout, const TLayoutF
     dry.PageNumber = f_.PageNumber;
     dry.BodyStartLine = f_.BodyStartLine;
     int dryRows = rowNumber_;
-    TNestedListPage dryPage{dry, dryRows, info_, job_.HeadingTexts, page_.Units};
+    TNestedListPage dryPage = NestedListPage(dry, dryRows, info_, job_.HeadingTexts, page_.Units);
     const int breaks = PrintPicture(dryPage, picture_);
     PrintPatternText(dryPage, layout, figures);
     const int pages = dry.PageNumber - f_.PageNumber;
@@ -245,12 +246,12 @@ void PlateReportRun::PrintLayout(const PlateResultLayout& layout, const TLayoutF
   int columns = 0;
   if (!ChooseScale(layout, figures, columns)) {
     if (Cancelled()) return;
-    NestedListPageCheck(page_, kHeadingTitleOnly);
+    page_.BeginLine(kHeadingTitleOnly);
     WriteToPrintFile(f_, "THIS STOCK IS TOO LARGE TO PRINT DUE TO INSUFFICIENT MEMORY RESOURCES.");
-    NestedEndLine(f_);
+    page_.EndLine();
     WriteToPrintFile(f_, "NO PICTORIAL LAYOUT CAN BE PRINTED UNLESS MORE MEMORY (RAM) IS MADE AVAILABLE.");
-    NestedEndLine(f_);
-    NestedEndLine(f_);
+    page_.EndLine();
+    page_.EndLine();
   } else {
     picture_.SetScale(columns, figures.Stock->Width, figures.Stock->Length);
     picture_.Lay(figures.Pieces);

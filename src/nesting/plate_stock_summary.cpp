@@ -93,37 +93,33 @@ void TPlateStockSummary::Add(const TMaterialItem& item, int quantity, int width,
 }
 
 void TPlateStockSummary::Print(TNestedListPage& page, int materialType) {
-  TPrintFile& f = page.File;
-  const TPrintoutInfo& info = page.Info;
+  TPrintFile& f = page.File();
+  const TPrintoutInfo& info = page.Info();
   std::sort(records_.begin(), records_.end(), Before);
   const int count = static_cast<int>(records_.size());
   const TPseudoPrinterControlCodes& codes = PrinterControlCodes();
 
   auto heading = [&](bool first) {
-    if (f.LineNumber >= info.LinesPerPage - 8) FinishPrintPage(f, info);
-    NestedListPageCheck(page, kHeadingTitleOnly);
+    page.KeepTogether(10);
+    page.BeginLine(kHeadingTitleOnly);
     // A summary that fits on a page of its own is not split across two.
-    if (first && f.LineNumber > f.BodyStartLine && info.LinesPerPage - f.BodyStartLine + 1 >= count + 7 &&
-        info.LinesPerPage < f.LineNumber + count + 6) {
-      FinishPrintPage(f, info);
-      NestedListPageCheck(page, kHeadingTitleOnly);
-    }
-    NestedEndLine(f);
+    if (first && page.KeepTogetherIfPageHolds(count + 7)) page.BeginLine(kHeadingTitleOnly);
+    page.EndLine();
     std::string title = "SUMMARY OF ALL STOCK " + MaterialTypeName(materialType, true, true, true) +
                         " REQUIRED, INCLUDING NON-NESTABLE ITEMS";
     if (!first) title += "  (CONTD.)";
     NestedUnderlined(f, true, title + ":");
-    NestedEndLine(f);
-    NestedEndLine(f);
+    page.EndLine();
+    page.EndLine();
     WriteToPrintFile(
         f, "STOCK ITEM                                                     CAMBER        WT. ONE  GROSS WT.");
     WriteToPrintFile(f, "            %      NET WT.");
-    NestedEndLine(f);
+    page.EndLine();
     NestedUnderlined(f, true,
                      "DESCRIPTION                 LENGTH       GRADE                or M.O."
                      "  QTY.  STOCK    WITH DROP  DROP WT.  DROP   W/O DROP  COMMENTS");
-    NestedEndLine(f);
-    NestedEndLine(f);
+    page.EndLine();
+    page.EndLine();
   };
   auto underlined = [&](bool underline, double value, int width, int decimals) {
     if (underline) WriteToPrintFile(f, codes.StartUnderline);
@@ -131,16 +127,14 @@ void TPlateStockSummary::Print(TNestedListPage& page, int materialType) {
     if (underline) WriteToPrintFile(f, codes.StopUnderline);
   };
 
-  if (info.NestedReportStartEachTypeOnNewPage && f.LineNumber > 1 && f.LineNumber != f.BodyStartLine)
-    FinishPrintPage(f, info);
-  NestedListPageCheck(page, kHeadingTitleOnly);
+  if (info.NestedReportStartEachTypeOnNewPage) page.NewPageUnlessAtTop();
+  page.BeginLine(kHeadingTitleOnly);
   heading(true);
   double grossTotal = 0, dropTotal = 0, netTotal = 0;
   for (int i = 0; i < count && !f.CancelPrinting(); ++i) {
     const TPlateSummaryRecord& r = records_[static_cast<std::size_t>(i)];
     const bool last = i == count - 1;
-    NestedListPageCheck(page, kHeadingTitleOnly);
-    if (f.LineNumber == f.BodyStartLine) heading(false);
+    if (page.BeginLine(kHeadingTitleOnly)) heading(false);
     TMaterialItem item;
     item.MaterialType = materialType;
     item.Desc1 = r.Desc1;
@@ -177,14 +171,13 @@ void TPlateStockSummary::Print(TNestedListPage& page, int materialType) {
     else
       WriteToPrintFile(
           f, std::string("SOURCE: ") + (r.SourceOrReason == 1 ? "SUPPLIER STOCK" : "IN-HOUSE INVENTORY"));
-    NestedEndLine(f);
+    page.EndLine();
     grossTotal += gross;
     dropTotal += drop;
     netTotal += net;
   }
   if (f.CancelPrinting()) return;
-  NestedListPageCheck(page, kHeadingTitleOnly);
-  if (f.LineNumber == f.BodyStartLine) heading(false);
+  if (page.BeginLine(kHeadingTitleOnly)) heading(false);
   NestedBlanks(f, 65);
   WriteToPrintFile(f, codes.StartUnderline + "TOTALS:            ");
   WriteRealToPrintFile(f, grossTotal, 11, 2);
@@ -195,7 +188,7 @@ void TPlateStockSummary::Print(TNestedListPage& page, int materialType) {
   NestedBlanks(f, 1);
   WriteRealToPrintFile(f, netTotal, 10, 2);
   WriteToPrintFile(f, codes.StopUnderline);
-  NestedEndLine(f);
+  page.EndLine();
 }
 
 }  // namespace kv

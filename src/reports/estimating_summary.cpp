@@ -27,19 +27,13 @@ struct R {
 // checks with the title-only heading, line ends that count lines.
 class SummaryWriter {
  public:
-  explicit SummaryWriter(TSummaryOutput& out) : out_(out), f_(out.File) {}
+  explicit SummaryWriter(TReportPage& page) : page_(page), f_(page.File()) {}
 
   TPrintFile& File() { return f_; }
-  const TPrintoutInfo& Info() const { return out_.Info; }
+  const TPrintoutInfo& Info() const { return page_.Info(); }
 
-  void HeadingCheck() {
-    CheckPageBreakAndHeading(f_, out_.PageRowNumber, out_.Info, out_.HeadingTexts, out_.ReportTypeCode,
-                             kHeadingTitleOnly);
-  }
-  void LineEnd() {
-    EndPrintFileLine(f_);
-    ++f_.LineNumber;
-  }
+  void HeadingCheck() { page_.BeginLine(kHeadingTitleOnly); }
+  void LineEnd() { page_.EndLine(); }
   // Pieces of one line: texts, and reals as short as they allow (the print
   // writers' rounding, half up).
   void Put(std::string_view text) { WriteToPrintFile(f_, text); }
@@ -52,13 +46,11 @@ class SummaryWriter {
     LineEnd();
   }
   void BlankLine() { LineEnd(); }
-  void BlankLineUnlessAtTop() {
-    if (f_.LineNumber != f_.BodyStartLine) BlankLine();
-  }
-  void FinishPage() { FinishPrintPage(f_, out_.Info); }
+  // Every call follows a heading check, so the page is never full here.
+  void BlankLineUnlessAtTop() { page_.BlankLine(); }
 
  private:
-  TSummaryOutput& out_;
+  TReportPage& page_;
   TPrintFile& f_;
 };
 
@@ -169,10 +161,10 @@ TEstimatingSummaryFigures CollectEstimatingSummaryFigures(const std::vector<TMat
   return figures;
 }
 
-void PrintEstimatingSummary(TSummaryOutput& out, bool sequenceSummary, std::string_view sequence,
+void PrintEstimatingSummary(TReportPage& page, bool sequenceSummary, std::string_view sequence,
                             TEstimatingSummaryTotals& totals, bool shipping, bool estimating,
                             const extended_estimating_record& values) {
-  SummaryWriter w(out);
+  SummaryWriter w(page);
   TPrintFile& f = w.File();
   const TPrintoutInfo& info = w.Info();
   const TPseudoPrinterControlCodes& codes = PrinterControlCodes();
@@ -181,8 +173,11 @@ void PrintEstimatingSummary(TSummaryOutput& out, bool sequenceSummary, std::stri
   int needed = 6 + (shipping ? 1 : 0);
   for (int type = 1; type <= kSummaryTypes; ++type)
     if (totals.Pieces[static_cast<std::size_t>(type)] >= 1) ++needed;
-  if ((f.LineNumber > info.LinesPerPage - needed + 1 || extended) && f.LineNumber != f.BodyStartLine)
-    w.FinishPage();
+  // The job's table with the extended summary under it starts a page.
+  if (extended && !page.AtBodyStart())
+    page.FinishPage();
+  else
+    page.KeepTogetherUnlessAtBodyStart(needed);
 
   w.HeadingCheck();
   if (shipping) w.BlankLineUnlessAtTop();
@@ -283,14 +278,12 @@ void PrintEstimatingSummary(TSummaryOutput& out, bool sequenceSummary, std::stri
   }
   w.LineEnd();
 
-  if (extended) PrintExtendedEstimatingSummary(out, totals, values);
+  if (extended) PrintExtendedEstimatingSummary(page, totals, values);
 }
 
-void PrintExtendedEstimatingSummary(TSummaryOutput& out, const TEstimatingSummaryTotals& totals,
+void PrintExtendedEstimatingSummary(TReportPage& page, const TEstimatingSummaryTotals& totals,
                                     const extended_estimating_record& values) {
-  SummaryWriter w(out);
-  TPrintFile& f = w.File();
-  const TPrintoutInfo& info = w.Info();
+  SummaryWriter w(page);
   const double steelArea = totals.SteelAreaTotal;
   const double aluminumArea = totals.AluminumAreaTotal;
   const double stainlessArea = totals.StainlessAreaTotal;
@@ -321,7 +314,7 @@ void PrintExtendedEstimatingSummary(TSummaryOutput& out, const TEstimatingSummar
     double materialTotal = 0, sprayingTotal = 0;
     for (int i = 1; i <= coats; ++i) {
       const coating_record& coat = values.coat_info[static_cast<std::size_t>(i - 1)];
-      if (f.LineNumber > info.LinesPerPage - 5) w.FinishPage();
+      page.KeepTogether(6);
       w.HeadingCheck();
       const int gallons = CoatingGallonsRequired(steelArea, coat.one_gallon_yield, 1, coat.percent_overspray);
       w.Line("COATING #", std::to_string(i), " ", (coat.name.empty() ? "" : "(" + coat.name + ") "),
@@ -341,7 +334,7 @@ void PrintExtendedEstimatingSummary(TSummaryOutput& out, const TEstimatingSummar
              " HOURS: $", R(sprayLabour), ".");
       w.BlankLine();
     }
-    if (f.LineNumber > info.LinesPerPage - 4) w.FinishPage();
+    page.KeepTogether(5);
     w.HeadingCheck();
     w.BlankLine();
     w.Line("TOTAL COATING MATERIAL COST FOR ALL COATS: $", R(materialTotal), ".");

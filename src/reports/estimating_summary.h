@@ -9,7 +9,7 @@
 // job's cost rounded up to the next dollar.
 //
 // Everything comes in as parameters: the lines, the price units and the
-// values; the print file is written through the writers and page headings.
+// values; the print file is written through the writers and the report page.
 // A failed write is the print file's business (it may cancel printing);
 // the caller looks at CancelPrinting afterwards. No figure is ever divided
 // by a quantity or a total, and a coat with no application rate or coverage
@@ -21,9 +21,8 @@
 #include <vector>
 
 #include "processing/extended_estimating_values.h"
-#include "reports/page_headings.h"
-#include "reports/print_file.h"
 #include "reports/printout_info.h"
+#include "reports/report_page.h"
 #include "store/material_item.h"
 #include "store/price_units.h"
 
@@ -85,27 +84,16 @@ TEstimatingSummaryFigures CollectEstimatingSummaryFigures(const std::vector<TMat
                                                           const TEstimatingSummaryPricing& pricing,
                                                           bool bySequence);
 
-// Where a table goes: the print file, its page state and what its page
-// headings print.
-struct TSummaryOutput {
-  TPrintFile& File;
-  int& PageRowNumber;
-  const TPrintoutInfo& Info;
-  const TReportHeadingTexts& HeadingTexts;
-  int ReportTypeCode;
-};
-
-// One table. The per-type cost and hours are rounded to cents in place and
-// the totals are the sums of the rounded values. For the job's table
-// (sequenceSummary false) of an estimating report with the options'
-// WantExtraSummaryInfo the extended estimating summary follows.
-void PrintEstimatingSummary(TSummaryOutput& out, bool sequenceSummary, std::string_view sequence,
+// One table, on the report's page (title-only headings). The per-type cost and hours are rounded to cents in
+// place and the totals are the sums of the rounded values. For the job's table (sequenceSummary false) of an
+// estimating report with the options' WantExtraSummaryInfo the extended estimating summary follows.
+void PrintEstimatingSummary(TReportPage& page, bool sequenceSummary, std::string_view sequence,
                             TEstimatingSummaryTotals& totals, bool shipping, bool estimating,
                             const extended_estimating_record& values);
 
 // The extended estimating summary under a job's table whose figures are
 // totals (after PrintEstimatingSummary rounded them).
-void PrintExtendedEstimatingSummary(TSummaryOutput& out, const TEstimatingSummaryTotals& totals,
+void PrintExtendedEstimatingSummary(TReportPage& page, const TEstimatingSummaryTotals& totals,
                                     const extended_estimating_record& values);
 
 }  // namespace kv

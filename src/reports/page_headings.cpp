@@ -194,29 +194,28 @@ std::string ReportTitleOfCode(int code) {
   }
 }
 
-void PrintPageHeading(TPrintFile& f, int& pageRowNumber, const TPrintoutInfo& info,
-                      const TReportHeadingTexts& texts, int reportTypeCode, int headingStyle) {
+void PrintPageHeading(TPrintFile& f, const TPageHeadingContext& heading, int headingStyle) {
+  const TPrintoutInfo& info = heading.Info;
+  const int code = heading.ReportTypeCode;
   HeadingWriter w(f, info);
   if (headingStyle == kHeadingContinuation) {
-    PrintContinuationHeading(w, reportTypeCode);
+    PrintContinuationHeading(w, code);
   } else {
-    pageRowNumber = 0;
+    heading.PageRowNumber = 0;
     f.LineNumber = 1;
-    if (reportTypeCode == rtShippingTicket && f.PageNumber == 1)
-      PrintShippingTicketHeader(w, info, texts);
+    if (code == rtShippingTicket && f.PageNumber == 1)
+      PrintShippingTicketHeader(w, info, heading.Texts);
     else
-      PrintTitleBlock(
-          w, info, texts, reportTypeCode,
-          reportTypeCode == rtShippingTicket ? info.ShippingTicketRemarks : info.RegularReportRemarks);
-    if (headingStyle == kHeadingTitleAndColumns) PrintColumnHeadings(w, reportTypeCode);
+      PrintTitleBlock(w, info, heading.Texts, code,
+                      code == rtShippingTicket ? info.ShippingTicketRemarks : info.RegularReportRemarks);
+    if (headingStyle == kHeadingTitleAndColumns) PrintColumnHeadings(w, code);
   }
   f.BodyStartLine = f.LineNumber;
 }
 
-void CheckPageBreakAndHeading(TPrintFile& f, int& pageRowNumber, const TPrintoutInfo& info,
-                              const TReportHeadingTexts& texts, int reportTypeCode, int headingStyle) {
-  if (info.LinesPerPage < f.LineNumber) FinishPrintPage(f, info);
-  if (f.LineNumber == 1) PrintPageHeading(f, pageRowNumber, info, texts, reportTypeCode, headingStyle);
+void CheckPageBreakAndHeading(TPrintFile& f, const TPageHeadingContext& heading, int headingStyle) {
+  if (heading.Info.LinesPerPage < f.LineNumber) FinishPrintPage(f, heading.Info);
+  if (f.LineNumber == 1) PrintPageHeading(f, heading, headingStyle);
 }
 
 }  // namespace kv

@@ -3,8 +3,8 @@
 // name, the report's title and page number, job, contract, project, date and
 // remarks, framed by rows of asterisks in wide print) or, on the first page
 // of a shipping ticket, the ticket header, followed by the report type's
-// column headings. Generators never write headings themselves: they call
-// CheckPageBreakAndHeading before each line or block.
+// column headings. Generators never write headings themselves: their report
+// page (report_page.h) checks for one before each line or block.
 //
 // Title lines are written in double width (D characters, the options'
 // DoubleWidthCharsPerLine) and carry N - D characters of filler in
@@ -50,15 +50,23 @@ constexpr int kHeadingContinuation = 3;  // an empty line and the column heading
 // The 15-character title of a report type (blanks for code 0).
 std::string ReportTitleOfCode(int reportTypeCode);
 
+// What every heading of one report run prints with: the options, the
+// texts, the report type, and the row count of the page's item lines, which
+// every title heading (styles 1 and 2) starts again from 0.
+struct TPageHeadingContext {
+  int& PageRowNumber;
+  const TPrintoutInfo& Info;
+  const TReportHeadingTexts& Texts;
+  int ReportTypeCode;
+};
+
 // Writes the heading of the page that begins at f.LineNumber 1; styles 1 and
 // 2 start the page's row count again, style 3 leaves it. LineNumber counts
 // every line written; on return BodyStartLine is LineNumber.
-void PrintPageHeading(TPrintFile& f, int& pageRowNumber, const TPrintoutInfo& info,
-                      const TReportHeadingTexts& texts, int reportTypeCode, int headingStyle);
+void PrintPageHeading(TPrintFile& f, const TPageHeadingContext& heading, int headingStyle);
 
 // When the page is full (LinesPerPage < LineNumber) finishes it; then, at
 // the first line of a page, writes the page heading.
-void CheckPageBreakAndHeading(TPrintFile& f, int& pageRowNumber, const TPrintoutInfo& info,
-                              const TReportHeadingTexts& texts, int reportTypeCode, int headingStyle);
+void CheckPageBreakAndHeading(TPrintFile& f, const TPageHeadingContext& heading, int headingStyle);
 
 }  // namespace kv

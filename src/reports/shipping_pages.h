@@ -19,21 +19,17 @@
 // print "N / A".
 #include <functional>
 
-#include "reports/page_headings.h"
-#include "reports/print_file.h"
-#include "reports/printout_info.h"
+#include "reports/report_page.h"
 #include "store/open_job.h"
 #include "store/price_units.h"
 
 namespace kv {
 
-// What the second pass shares with the engine's run.
+// What the second pass shares with the engine's run: its page, whose
+// heading's report type is 7 ticket, 10 master shipper in mark order, 11
+// status or 12 shortage.
 struct TShippingPagesOutput {
-  TPrintFile& File;
-  int& PageRowNumber;
-  const TPrintoutInfo& Info;
-  const TReportHeadingTexts& HeadingTexts;
-  int ReportTypeCode;  // 7 ticket, 10 master shipper in mark order, 11 status, 12 shortage
+  TReportPage Page;
   char DimensionSystem = 'E';
   TPriceUnitArray PriceUnits{};
   std::function<void()> ProcessMessages;

@@ -52,15 +52,9 @@ TMaterialItem TicketLineItem(const ShippingWorkspace& shipping, const shipping_t
 
 class PassPageWriter {
  public:
-  explicit PassPageWriter(TShippingPagesOutput& out) : out_(out), f_(out.File) {}
-  void Heading(int style) {
-    CheckPageBreakAndHeading(f_, out_.PageRowNumber, out_.Info, out_.HeadingTexts, out_.ReportTypeCode,
-                             style);
-  }
-  void End() {
-    EndPrintFileLine(f_);
-    ++f_.LineNumber;
-  }
+  explicit PassPageWriter(TReportPage& page) : page_(page), f_(page.File()) {}
+  void Heading(int style) { page_.BeginLine(style); }
+  void End() { page_.EndLine(); }
   void Text(std::string_view s) { WriteToPrintFile(f_, s); }
   void Underlined(std::string_view s) {
     Text(PrinterControlCodes().StartUnderline);
@@ -73,7 +67,7 @@ class PassPageWriter {
   }
 
  private:
-  TShippingPagesOutput& out_;
+  TReportPage& page_;
   TPrintFile& f_;
 };
 
@@ -143,9 +137,10 @@ void SortTicketLinesByMark(ShippingWorkspace& shipping) {
 
 void PrintShippingPassPages(TShippingPagesOutput& out, ShippingWorkspace& shipping, bool printingLabels,
                             bool alphabetic) {
-  TPrintFile& f = out.File;
-  const TPrintoutInfo& info = out.Info;
-  PassPageWriter w(out);
+  TReportPage& page = out.Page;
+  TPrintFile& f = page.File();
+  const TPrintoutInfo& info = page.Info();
+  PassPageWriter w(page);
   if (alphabetic) SortTicketLinesByMark(shipping);
   ResetPageCounters(f);
   int mainMembers = 0;
@@ -165,16 +160,16 @@ void PrintShippingPassPages(TShippingPagesOutput& out, ShippingWorkspace& shippi
     areaShipped += ShippedArea(r.area_of_all, r.main_member_quantity, q);
 
     if (!printingLabels) w.Heading(kHeadingTitleAndColumns);
-    ++out.PageRowNumber;
-    const TLabelItemLine line = RenderLabelItemLine(TicketLineItem(shipping, r, q), out.DimensionSystem,
-                                                    out.PriceUnits, out.PageRowNumber);
+    const int row = ++page.RowNumber();
+    const TLabelItemLine line =
+        RenderLabelItemLine(TicketLineItem(shipping, r, q), out.DimensionSystem, out.PriceUnits, row);
     if (out.ProcessMessages) out.ProcessMessages();
 
     if (printingLabels) {
       const double labelWeight = PerPieceValueRounded(r.weight_of_all, r.main_member_quantity,
                                                       info.DecimalPlaces, info.ForceRoundUp);
       for (int k = 1; k <= q && !f.CancelPrinting(); ++k)
-        PrintPieceLabel(f, info, out.HeadingTexts.SiteInfo, r.main_member_type, line, labelWeight, true,
+        PrintPieceLabel(f, info, page.Heading().Texts.SiteInfo, r.main_member_type, line, labelWeight, true,
                         true);
       continue;
     }
@@ -189,14 +184,14 @@ void PrintShippingPassPages(TShippingPagesOutput& out, ShippingWorkspace& shippi
     }
     w.End();
     w.Heading(kHeadingTitleAndColumns);
-    if (f.LineNumber > f.BodyStartLine) w.End();
+    page.BlankLine();
   }
   if (printingLabels || f.CancelPrinting()) return;
 
   w.Heading(kHeadingTitleOnly);
   w.End();
   w.Heading(kHeadingTitleOnly);
-  if (out.ReportTypeCode == rtMasterShipperMembers) {
+  if (page.Heading().ReportTypeCode == rtMasterShipperMembers) {
     w.Text("NUMBER OF MAIN MEMBERS: ");
     WriteIntegerToPrintFile(f, mainMembers, 1);
     w.Text("     TOTAL JOB WEIGHT: ");
@@ -204,7 +199,7 @@ void PrintShippingPassPages(TShippingPagesOutput& out, ShippingWorkspace& shippi
     w.Line(" LBS.");
     return;
   }
-  if (f.LineNumber > info.LinesPerPage - 15) FinishPrintPage(f, info);
+  page.KeepTogether(16);
   w.Heading(kHeadingTitleOnly);
   PrintTicketClosingBlock(w, f, info, mainMembers, weightShipped, areaShipped);
 }

@@ -65,8 +65,9 @@ std::string ShipmentSlotDateText(int year, int month, int day) {
 
 void PrintShippingStatusPages(TShippingPagesOutput& out, OpenJob& openJob, bool alphabetic, bool shortage,
                               bool noLineHighlighting) {
-  TPrintFile& f = out.File;
-  const TPrintoutInfo& info = out.Info;
+  TReportPage& page = out.Page;
+  TPrintFile& f = page.File();
+  const TPrintoutInfo& info = page.Info();
   ShippingWorkspace& s = openJob.Shipping;
   const int marks = std::clamp(s.num_main_marks, 0, kMaxMajorMarks);
 
@@ -77,12 +78,9 @@ void PrintShippingStatusPages(TShippingPagesOutput& out, OpenJob& openJob, bool 
     SortShippingMarksWithHistory(marks, s.shipping_ticket_info, s.quantity_history, s.ShipmentYearHistory,
                                  s.ShipmentMonthHistory, s.ShipmentDayHistory);
 
-  const auto heading = [&](int style) {
-    CheckPageBreakAndHeading(f, out.PageRowNumber, info, out.HeadingTexts, out.ReportTypeCode, style);
-  };
   const auto writeLine = [&](const std::string& text) {
-    WriteLineToPrintFile(f, text);
-    ++f.LineNumber;
+    WriteToPrintFile(f, text);
+    page.EndLine();
   };
   bool shading = false;
   const auto shadingOff = [&] {
@@ -117,12 +115,12 @@ void PrintShippingStatusPages(TShippingPagesOutput& out, OpenJob& openJob, bool 
 
     if (markCounter > 1 && shipments > kShipmentPositions) {
       const int needed = shipments / 7 + (shipments % 7 > 1 ? 1 : 0);
-      if (info.LinesPerPage - f.LineNumber + 1 < needed) {
+      if (!page.Fits(needed)) {
         shadingOff();
-        FinishPrintPage(f, info);
+        page.FinishPage();
       }
     }
-    heading(kHeadingTitleAndColumns);
+    page.BeginLine(kHeadingTitleAndColumns);
     if (pageOfLastReset < f.PageNumber) {
       markCounter = 1;
       pageOfLastReset = f.PageNumber;
@@ -153,21 +151,15 @@ void PrintShippingStatusPages(TShippingPagesOutput& out, OpenJob& openJob, bool 
     writeLine(line.Text());
     ++markCounter;
     shadingOff();
-    if (f.LineNumber <= info.LinesPerPage) {
-      EndPrintFileLine(f);
-      ++f.LineNumber;
-    }
+    page.BlankLine();
     if (out.ProcessMessages) out.ProcessMessages();
   }
   if (f.CancelPrinting()) return;
 
-  FinishPrintPage(f, info);
-  heading(kHeadingTitleOnly);
+  page.FinishPage();
+  page.BeginLine(kHeadingTitleOnly);
   const auto text = [&](std::string_view t) { WriteToPrintFile(f, t); };
-  const auto end = [&] {
-    EndPrintFileLine(f);
-    ++f.LineNumber;
-  };
+  const auto end = [&] { page.EndLine(); };
   const auto weightLine = [&](std::string_view caption, double value) {
     text(caption);
     WriteRealToPrintFile(f, value, 11, info.DecimalPlaces);

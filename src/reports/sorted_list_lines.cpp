@@ -23,23 +23,6 @@ void Blanks(TPrintFile& f, int count) {
   WriteToPrintFile(f, std::string(static_cast<std::size_t>(count), ' '));
 }
 
-void EndLine(TPrintFile& f) {
-  EndPrintFileLine(f);
-  ++f.LineNumber;
-}
-
-// A separating blank line, left out at the foot of a page and right under
-// a page heading.
-void BlankLineWithinPage(TSortedListPage& page) {
-  TPrintFile& f = page.File;
-  if (f.LineNumber <= page.Info.LinesPerPage && f.LineNumber != f.BodyStartLine) EndLine(f);
-}
-
-void HeadingCheck(TSortedListPage& page) {
-  CheckPageBreakAndHeading(page.File, page.PageRowNumber, page.Info, page.HeadingTexts, page.ReportTypeCode,
-                           kHeadingTitleAndColumns);
-}
-
 bool TypeTotalsLength(int type) {
   return (type >= kTypeW && type <= kTypeMC) || (type >= kTypeBar && type <= kTypeRebar);
 }
@@ -59,39 +42,36 @@ std::string GroupLengthText(int type, long long length, bool metric) {
 }  // namespace
 
 void PrintSortedTypeCaption(TSortedListPage& page, int materialType, int linesProcessed) {
-  TPrintFile& f = page.File;
+  TPrintFile& f = page.File();
   const TPseudoPrinterControlCodes& codes = PrinterControlCodes();
   WriteToPrintFile(f, codes.StartUnderline);
   WriteToPrintFile(f, MaterialTypeName(materialType, true, true, true) + ":");
   if (linesProcessed > 1) WriteToPrintFile(f, "  (CONTD.)");
   WriteToPrintFile(f, codes.StopUnderline);
-  EndLine(f);
-  BlankLineWithinPage(page);
+  page.EndLine();
+  page.BlankLine();
 }
 
 void PrintSortedItemLine(TSortedListPage& page, const TSortedListLine& line, int linesProcessed,
                          bool lastOfGroup, const TSortedListGroup& group) {
-  TPrintFile& f = page.File;
-  const TPrintoutInfo& info = page.Info;
+  TPrintFile& f = page.File();
+  const TPrintoutInfo& info = page.Info();
   const TPseudoPrinterControlCodes& codes = PrinterControlCodes();
   const int type = line.Item.MaterialType;
   const RenderedLine& r = line.Rendered.Line;
 
-  HeadingCheck(page);
+  page.BeginLine(kHeadingTitleAndColumns);
   if (linesProcessed == 1) {
     // The caption stays with at least the first line and its group line.
-    const int needed = lastOfGroup ? 5 : 6;
-    if (f.LineNumber > info.LinesPerPage - needed + 1) {
-      FinishPrintPage(f, info);
-      HeadingCheck(page);
-    } else {
+    if (page.KeepTogether(lastOfGroup ? 5 : 6))
+      page.BeginLine(kHeadingTitleAndColumns);
+    else
       PrintSortedTypeCaption(page, type, linesProcessed);
-    }
   }
-  if (f.LineNumber == f.BodyStartLine) PrintSortedTypeCaption(page, type, linesProcessed);
+  if (page.AtBodyStart()) PrintSortedTypeCaption(page, type, linesProcessed);
 
-  ++page.PageRowNumber;
-  WriteIntegerToPrintFile(f, page.PageRowNumber, 2);
+  const int row = ++page.RowNumber();
+  WriteIntegerToPrintFile(f, row, 2);
   WriteToPrintFile(f, ") ");
   WriteToPrintFile(f, r.Columns(5, 23));
   Underlined(f, lastOfGroup && type == kTypeBolt, r.Columns(24, 29));
@@ -136,14 +116,14 @@ void PrintSortedItemLine(TSortedListPage& page, const TSortedListLine& line, int
     Blanks(f, 1);
     WriteRealToPrintFile(f, line.CraneHours, 7, 2);
   }
-  EndLine(f);
+  page.EndLine();
 }
 
 void PrintSortedGroupLine(TSortedListPage& page, int materialType, TSortedListGroup& group) {
-  TPrintFile& f = page.File;
-  const TPrintoutInfo& info = page.Info;
+  TPrintFile& f = page.File();
+  const TPrintoutInfo& info = page.Info();
   const TPseudoPrinterControlCodes& codes = PrinterControlCodes();
-  HeadingCheck(page);
+  page.BeginLine(kHeadingTitleAndColumns);
 
   const bool bolt = materialType == kTypeBolt;
   const bool misc = materialType == kTypeMiscItem;
@@ -182,9 +162,9 @@ void PrintSortedGroupLine(TSortedListPage& page, int materialType, TSortedListGr
     WriteRealToPrintFile(f, group.Price, 10, 2);
     WriteToPrintFile(f, codes.StopUnderline);
   }
-  EndLine(f);
-  BlankLineWithinPage(page);
-  HeadingCheck(page);
+  page.EndLine();
+  page.BlankLine();
+  page.BeginLine(kHeadingTitleAndColumns);
   group = TSortedListGroup{};
 }
 

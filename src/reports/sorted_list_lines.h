@@ -9,21 +9,14 @@
 #include <cstdint>
 
 #include "dimensions/material_line_rendering.h"
-#include "reports/page_headings.h"
-#include "reports/print_file.h"
-#include "reports/printout_info.h"
+#include "reports/report_page.h"
 #include "store/material_item.h"
 
 namespace kv {
 
-// Where the body goes: the print file, the page's row count (set to 0 by
-// every page heading), the options and what the headings print.
-struct TSortedListPage {
-  TPrintFile& File;
-  int& PageRowNumber;
-  const TPrintoutInfo& Info;
-  const TReportHeadingTexts& HeadingTexts;
-  int ReportTypeCode;  // rtSortedList or rtEstimatingList
+// Where the body goes: the report's page (its heading is the sorted list's
+// or the sorted estimating list's), and how the lines are laid out.
+struct TSortedListPage : TReportPage {
   bool Estimating;
   bool Metric;
 };

@@ -46,9 +46,9 @@ class SortedListRun {
         job_(job),
         run_(run),
         f_(run.File),
-        page_{
-            f_,         pageRowNumber_, info_, job.HeadingTexts, estimating ? rtEstimatingList : rtSortedList,
-            estimating, false} {}
+        page_{{f_, {pageRowNumber_, info_, job.HeadingTexts, estimating ? rtEstimatingList : rtSortedList}},
+              estimating,
+              false} {}
 
   int Run();
 
@@ -228,8 +228,7 @@ void SortedListRun::ProcessLine(const TMaterialItem& item, bool printed) {
 
 void SortedListRun::PrintType(int type) {
   const bool printed = info_.SortedReportTypesToPrint[static_cast<std::size_t>(type)];
-  if (info_.SortedReportStartEachTypeOnNewPage && f_.LineNumber > 1 && f_.LineNumber != f_.BodyStartLine)
-    FinishPrintPage(f_, info_);
+  if (info_.SortedReportStartEachTypeOnNewPage) page_.NewPageUnlessAtTop();
 
   std::optional<std::vector<TMaterialItem>> lines = SortedLinesOfType(type);
   if (!lines) return;
@@ -253,10 +252,7 @@ void SortedListRun::PrintType(int type) {
     table.Weight[t] = RoundToDecimals(table.Weight[t], info_.DecimalPlaces, info_.ForceRoundUp);
     table.TotalWeight += table.Weight[t];
   }
-  if (printed && !labels_ && f_.LineNumber <= info_.LinesPerPage && f_.LineNumber != f_.BodyStartLine) {
-    EndPrintFileLine(f_);
-    ++f_.LineNumber;
-  }
+  if (printed && !labels_) page_.BlankLine();
 }
 
 void SortedListRun::PrintSummaries() {
@@ -265,24 +261,16 @@ void SortedListRun::PrintSummaries() {
     sequences_.SortForPrinting();
     last = sequences_.Count();
   }
-  if ((info_.SortedReportStartEachTypeOnNewPage || last > 0) && f_.LineNumber > 1 &&
-      f_.LineNumber != f_.BodyStartLine)
-    FinishPrintPage(f_, info_);
-  TSummaryOutput out{f_, pageRowNumber_, info_, job_.HeadingTexts, page_.ReportTypeCode};
+  if (info_.SortedReportStartEachTypeOnNewPage || last > 0) page_.NewPageUnlessAtTop();
   // Descending natural order printed from the end: the sequences come out
   // ascending, the whole job last.
   for (int s = last; s >= 0 && !Cancelled(); --s) {
     TEstimatingSummaryTotals& table = sequences_[s].Totals;
     RoundAreaTotalsByMetal(table);
-    PrintEstimatingSummary(out, s > 0, FixedCharsToString(sequences_[s].Sequence), table, false, estimating_,
-                           values_);
+    PrintEstimatingSummary(page_, s > 0, FixedCharsToString(sequences_[s].Sequence), table, false,
+                           estimating_, values_);
     if (s == 0) continue;
-    for (int blank = 0; blank < 3; ++blank) {
-      if (f_.LineNumber <= info_.LinesPerPage && f_.LineNumber != f_.BodyStartLine) {
-        EndPrintFileLine(f_);
-        ++f_.LineNumber;
-      }
-    }
+    for (int blank = 0; blank < 3; ++blank) page_.BlankLine();
   }
 }
 

@@ -126,13 +126,10 @@ class UnsortedReportRun {
   void PrintMarkTotalRow(const char* caption, double total, const char* unit, bool money);
   void EndPass();
 
-  void HeadingCheck(int style = kHeadingTitleAndColumns) {
-    CheckPageBreakAndHeading(f_, pageRow_, info_, out_.HeadingTexts, headingCode_, style);
-  }
-  void LineEnd() {
-    EndPrintFileLine(f_);
-    ++f_.LineNumber;
-  }
+  // The page under the heading of the report chosen (ChooseVariant).
+  TReportPage Page() { return TReportPage(f_, {pageRow_, info_, out_.HeadingTexts, headingCode_}); }
+  void HeadingCheck(int style = kHeadingTitleAndColumns) { Page().BeginLine(style); }
+  void LineEnd() { Page().EndLine(); }
   void StartRed() {
     if (info_.UseColor) WriteColorCode(f_, kRedColor);
   }
@@ -453,12 +450,12 @@ void UnsortedReportRun::LineStep(const TMaterialItem& item) {
     }
   }
   LineEnd();
-  if (!kind_.Shipping && f_.LineNumber <= info_.LinesPerPage) LineEnd();
+  if (!kind_.Shipping) Page().BlankLine();
 }
 
 void UnsortedReportRun::PrintMarkWeightLines() {
   const TPseudoPrinterControlCodes& codes = PrinterControlCodes();
-  if (f_.LineNumber > info_.LinesPerPage - 1) FinishPrintPage(f_, info_);
+  Page().KeepTogether(2);
   HeadingCheck();
   WriteToPrintFile(f_, codes.StartUnderline);
   WriteToPrintFile(f_, "WEIGHT OF ALL PIECES ");
@@ -530,7 +527,7 @@ void UnsortedReportRun::PrintMarkEstimatingTotals() {
   int needed = 6 + (t.MaterialCost > 0 ? 1 : 0);
   for (const Hours& h : hours)
     if (h.Value > 0) needed += 1 + (extra && h.Rate > 0 ? 1 : 0);
-  if (f_.LineNumber > info_.LinesPerPage - needed + 1) FinishPrintPage(f_, info_);
+  Page().KeepTogether(needed);
   HeadingCheck();
   LineEnd();
 
@@ -557,8 +554,8 @@ void UnsortedReportRun::PrintMarkEstimatingTotals() {
 void UnsortedReportRun::EndPass() {
   if (kind_.Shipping && mark_.Exists()) {
     CloseCurrentMark();
-  } else if (f_.LineNumber <= info_.LinesPerPage && !deferred_) {
-    LineEnd();
+  } else if (!deferred_ && !Page().Full()) {
+    LineEnd();  // not BlankLine: a report with no line yet gets it too
   }
   if (Cancelled()) return;
 
@@ -568,14 +565,13 @@ void UnsortedReportRun::EndPass() {
   if (totals_.TotalWeight > 0 || kind_.Estimating) {
     RoundAreaTotalsByMetal(totals_);
     if (!deferred_) {
-      TSummaryOutput summary{f_, pageRow_, info_, out_.HeadingTexts, headingCode_};
-      PrintEstimatingSummary(summary, false, "    ", totals_, kind_.Shipping, kind_.Estimating, values_);
+      TReportPage page = Page();
+      PrintEstimatingSummary(page, false, "    ", totals_, kind_.Shipping, kind_.Estimating, values_);
     }
   }
   if (!deferred_ || Cancelled()) return;
 
-  TShippingPagesOutput pages{f_,           pageRow_,         info_,       out_.HeadingTexts,
-                             headingCode_, dimensionSystem_, priceUnits_, out_.ProcessMessages};
+  TShippingPagesOutput pages{Page(), dimensionSystem_, priceUnits_, out_.ProcessMessages};
   if (alphabeticMasterShipper_) {
     const int n = shipping_.num_main_marks;
     shipping_.num_marks_to_print = n;

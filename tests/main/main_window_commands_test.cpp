@@ -151,7 +151,8 @@ TEST_F(MainWindowCommandsTest, SiteInformationShowsOnTheTitleScreenAndInHeadings
   options.LinesPerPage = 60;
   const std::string ticket = PrintFileBytes([&](TPrintFile& f) {
     int row = 0;
-    PrintPageHeading(f, row, options, {"Bridge 6", Job().OruSystemInfo}, rtShippingTicket, kHeadingTitleOnly);
+    PrintPageHeading(f, {row, options, {"Bridge 6", Job().OruSystemInfo}, rtShippingTicket},
+                     kHeadingTitleOnly);
   });
   EXPECT_NE(ticket.find("Harrow Fabricators\r\n"), std::string::npos);
   EXPECT_NE(ticket.find("Phone: 555-0199\r\n"), std::string::npos);

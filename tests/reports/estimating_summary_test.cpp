@@ -34,7 +34,7 @@ std::string SummaryBytes(const TPrintoutInfo& info, bool sequenceSummary, std::s
     f.BodyStartLine = 3;
     int pageRow = 0;
     const TReportHeadingTexts texts;
-    TSummaryOutput out{f, pageRow, info, texts, rtEstimatingList};
+    TReportPage out(f, {pageRow, info, texts, rtEstimatingList});
     PrintEstimatingSummary(out, sequenceSummary, sequence, totals, shipping, estimating, values);
   });
 }

@@ -64,7 +64,7 @@ TReportHeadingTexts SampleTexts() {
 void WriteRows(TPrintFile& f, int& row, const TPrintoutInfo& info, int code, const std::string& prefix,
                int first, int last) {
   for (int r = first; r <= last; ++r) {
-    CheckPageBreakAndHeading(f, row, info, SampleTexts(), code, kHeadingTitleAndColumns);
+    CheckPageBreakAndHeading(f, {row, info, SampleTexts(), code}, kHeadingTitleAndColumns);
     WriteLineToPrintFile(f, prefix + std::to_string(r));
     ++f.LineNumber;
     ++row;
@@ -95,7 +95,7 @@ TEST(PageHeadingGolden, ShippingTicketHeaderThenTitleBlockWithTicketRemarks) {
     int row = 0;
     WriteRows(f, row, info, rtShippingTicket, "TICKET LINE", 1, 1);
     FinishPrintPage(f, info);
-    CheckPageBreakAndHeading(f, row, info, SampleTexts(), rtShippingTicket, kHeadingTitleAndColumns);
+    CheckPageBreakAndHeading(f, {row, info, SampleTexts(), rtShippingTicket}, kHeadingTitleAndColumns);
     WriteLineToPrintFile(f, "TICKET LINE 2");
   });
   // The golden file's first body line reads "TICKET LINE" without a number.
@@ -110,7 +110,7 @@ TEST(PageHeadingGolden, ContinuationHeadingsOfEveryReportType) {
     for (int code = 0; code <= 12; ++code) {
       int row = 7;
       const int line = f.LineNumber;
-      PrintPageHeading(f, row, info, SampleTexts(), code, kHeadingContinuation);
+      PrintPageHeading(f, {row, info, SampleTexts(), code}, kHeadingContinuation);
       EXPECT_EQ(f.LineNumber, line + 4);
       EXPECT_EQ(f.BodyStartLine, f.LineNumber);
       EXPECT_EQ(row, 7);
@@ -124,7 +124,7 @@ std::string TitleLine(const TPrintoutInfo& info, const TReportHeadingTexts& text
   const std::string bytes = PrintFileBytes([&](TPrintFile& f) {
     f.PageNumber = page;
     int row = 0;
-    PrintPageHeading(f, row, info, texts, rtUnsortedList, kHeadingTitleOnly);
+    PrintPageHeading(f, {row, info, texts, rtUnsortedList}, kHeadingTitleOnly);
     EXPECT_EQ(f.LineNumber, 11);
   });
   const std::size_t start = bytes.find("\r\n") + 2;
@@ -162,12 +162,12 @@ TEST(PageHeading, CutsALongJobNameInTheTitleBlockAndTheTicketHeader) {
   texts.JobName = std::string(60, 'J') + "END";
   const std::string title = PrintFileBytes([&](TPrintFile& f) {
     int row = 0;
-    PrintPageHeading(f, row, info, texts, rtUnsortedList, kHeadingTitleOnly);
+    PrintPageHeading(f, {row, info, texts, rtUnsortedList}, kHeadingTitleOnly);
   });
   EXPECT_NE(title.find("JOB: " + std::string(52, 'J') + " \x1B"), std::string::npos);
   const std::string ticket = PrintFileBytes([&](TPrintFile& f) {
     int row = 0;
-    PrintPageHeading(f, row, info, texts, rtShippingTicket, kHeadingTitleOnly);
+    PrintPageHeading(f, {row, info, texts, rtShippingTicket}, kHeadingTitleOnly);
   });
   EXPECT_NE(ticket.find("JOB: " + std::string(21, 'J') + "\r\n"), std::string::npos);
 }
@@ -199,7 +199,7 @@ TEST(PageHeading, BlankNumbersLeaveTheirLinesOut) {
     int lines = 0;
     const std::string bytes = PrintFileBytes([&](TPrintFile& f) {
       int pageRow = 0;
-      PrintPageHeading(f, pageRow, info, texts, rtShippingTicket, kHeadingTitleOnly);
+      PrintPageHeading(f, {pageRow, info, texts, rtShippingTicket}, kHeadingTitleOnly);
       lines = f.LineNumber - 1;
       EXPECT_EQ(f.BodyStartLine, f.LineNumber);
     });

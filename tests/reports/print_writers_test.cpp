@@ -264,7 +264,7 @@ TEST(CheckPageBreakAndHeading, HeadsTheFirstLineAndBreaksOnlyPastTheLast) {
     const std::string bytes = PrintFileBytes([&](TPrintFile& f) {
       f.LineNumber = c.lineNumber;
       f.PageNumber = 2;
-      CheckPageBreakAndHeading(f, row, info, texts, rtSortedList, kHeadingTitleAndColumns);
+      CheckPageBreakAndHeading(f, {row, info, texts, rtSortedList}, kHeadingTitleAndColumns);
       line = f.LineNumber;
       page = f.PageNumber;
       body = f.BodyStartLine;
