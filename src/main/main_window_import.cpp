@@ -103,9 +103,6 @@ void TfrmMain::ImportItemsOneAtATime(const std::string& fileName, TImportLineSta
              TLimitsError::NoLimitsError;
     }
     void AddCheckedItem(const TMaterialItem& item, bool markPreviousForDeletion) override {
-      ++w_.openJob_.UnsavedChangeCount;
-      w_.openJob_.PreviousEntryItem = item;
-      w_.openJob_.PreviousEntryAvailable = true;
       if (!markPreviousForDeletion) {
         pending_.push_back(item);
         return;

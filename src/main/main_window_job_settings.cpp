@@ -112,13 +112,11 @@ bool TfrmMain::WriteChangedLines(TTypesToWrite typesToWrite, TMaterialList lines
     WriteJob(typesToWrite);
     return true;
   } catch (const std::exception& e) {
-    openJob_.MaterialList = std::move(linesBefore);
-    openJob_.MaterialLines = countsBefore;
+    openJob_.ReplaceAllLines(std::move(linesBefore), countsBefore);
     // A save cut short after its journal is finished by the next holder of
     // the job: the lines in memory are written again at the next save, so
     // the job ends up as the list shows it.
     openJob_.UnsavedChangeCount = 1;
-    openJob_.LinesChanged();
     ShowErrorMessage(e.what());
     return false;
   }
@@ -171,13 +169,15 @@ void TfrmMain::ConvertPlatesToBarsAndViceVersa(bool ConvertingPlatesToBars) {
   }
 
   const std::vector<int> rows = SelectedListRows();
+  const int topRow = ListView1_->FirstVisibleRow();
   TMaterialList linesBefore = openJob_.MaterialList;
   const TMaterialLineCount countsBefore = openJob_.MaterialLines;
-  const PlateBarConversionResult result =
-      ConvertPlatesAndBars(openJob_.MaterialList, openJob_.MaterialLines, SelectedRowFlags(rows), options);
-  openJob_.UnsavedChangeCount += result.converted;
+  PlateBarConversionResult result;
+  openJob_.ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount& counts) {
+    result = ConvertPlatesAndBars(lines, counts, SelectedRowFlags(rows), options);
+    return result.converted;
+  });
   if (result.converted > 0) {
-    const int topRow = ListView1_->FirstVisibleRow();
     if (!WriteChangedLines(TTypesToWrite::OnlyPlatesAndBars, std::move(linesBefore), countsBefore)) return;
     ReloadAndReselect(rows, topRow);
   }
@@ -203,13 +203,13 @@ void TfrmMain::ConvertTSToHSSAndViceVersa(bool ConvertingTSToHSS) {
   }
 
   const std::vector<int> rows = SelectedListRows();
+  const int topRow = ListView1_->FirstVisibleRow();
   TMaterialList linesBefore = openJob_.MaterialList;
   const TMaterialLineCount countsBefore = openJob_.MaterialLines;
-  const int converted =
-      ConvertTubesAndHSS(openJob_.MaterialList, openJob_.MaterialLines, SelectedRowFlags(rows), options);
-  openJob_.UnsavedChangeCount += converted;
+  const int converted = openJob_.ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount& counts) {
+    return ConvertTubesAndHSS(lines, counts, SelectedRowFlags(rows), options);
+  });
   if (converted > 0) {
-    const int topRow = ListView1_->FirstVisibleRow();
     if (!WriteChangedLines(TTypesToWrite::OnlyTSAndSquareRectHSS, std::move(linesBefore), countsBefore))
       return;
     ReloadAndReselect(rows, topRow);
@@ -251,13 +251,15 @@ void TfrmMain::StandardizeDescriptionsOfType(int materialType) {
 
   // The selection does not limit the work; it is only given back afterwards.
   const std::vector<int> rows = SelectedListRows();
+  const int topRow = ListView1_->FirstVisibleRow();
   TMaterialList linesBefore = openJob_.MaterialList;
   const TMaterialLineCount countsBefore = openJob_.MaterialLines;
-  const StandardizingResult result = kv::StandardizeDescriptions(
-      openJob_.MaterialList, materialType, widthBeforeThickness, openJob_.Settings.metric);
-  openJob_.UnsavedChangeCount += result.standardized;
+  StandardizingResult result;
+  openJob_.ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount&) {
+    result = kv::StandardizeDescriptions(lines, materialType, widthBeforeThickness, openJob_.Settings.metric);
+    return result.standardized;
+  });
   if (result.standardized > 0) {
-    const int topRow = ListView1_->FirstVisibleRow();
     const TTypesToWrite types =
         materialType == kTypeBar ? TTypesToWrite::OnlyBars : TTypesToWrite::OnlyPlates;
     if (!WriteChangedLines(types, std::move(linesBefore), countsBefore)) return;

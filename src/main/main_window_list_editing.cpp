@@ -110,14 +110,12 @@ void TfrmMain::HandleCutAndDeleteOperations(bool cutToClipboard) {
       // Nothing goes, for a cut as for a delete.
       ShowErrorMessage(DeletionRefusedMessage(shipped));
     } else {
-      openJob_.UnsavedChangeCount += n;
       if (cutToClipboard) {
         PutRowsOnClipboard(openJob_, rows, true);
         EnablePasteControls();
       }
       ListView1_->selectionModel()->clear();
-      RemoveItemsFromList(openJob_, rows);
-      listModel_->LinesRemoved(RowRunsFromLast(rows));
+      openJob_.DeleteLines(rows);
       const int remaining = listModel_->rowCount();
       if (remaining > 0) SelectAndFocusRow(std::min(firstSelected, remaining - 1));
     }
@@ -237,9 +235,6 @@ void TfrmMain::PasteClipboardItemsOneAtATime(bool useInvisibleEntryForm) {
       const TMaterialEntryResult checked =
           CheckLineAsEntered(openJob_, TEnterEditImportMode::AddNewItem, line);
       if (checked.ErrorCode == 0) {
-        ++openJob_.UnsavedChangeCount;
-        openJob_.PreviousEntryItem = checked.Item;
-        openJob_.PreviousEntryAvailable = true;
         pending.push_back(checked.Item);
         continue;
       }
@@ -261,9 +256,6 @@ void TfrmMain::PasteClipboardItemsOneAtATime(bool useInvisibleEntryForm) {
         if (!form.Finished()) loop.exec();
       }
       if (form.UserCanceled || form.ItemErrorCode != 0) continue;
-      ++openJob_.UnsavedChangeCount;
-      openJob_.PreviousEntryItem = form.MaterialItem;
-      openJob_.PreviousEntryAvailable = true;
       pending.push_back(form.MaterialItem);
     }
     if (!pending.empty()) {
@@ -281,14 +273,12 @@ void TfrmMain::InsertPastedLines(std::vector<TMaterialItem>& pending) {
   const int first = DetermineInsertionPoint();
   const TInsertPosition position = InsertPosition();
   DeselectAllListItems(ListView1_);
-  InsertItemsIntoList(openJob_, first, {pending.front()});
-  listModel_->LinesInserted(first, 1);
+  openJob_.EnterLines(first, {pending.front()});
   int last = first;
   if (pending.size() > 1) {
     const int rest = RowOfNextPastedLine(listModel_->rowCount(), first, position);
     const std::vector<TMaterialItem> others(pending.begin() + 1, pending.end());
-    InsertItemsIntoList(openJob_, rest, others);
-    listModel_->LinesInserted(rest, static_cast<int>(others.size()));
+    openJob_.EnterLines(rest, others);
     last = rest + static_cast<int>(others.size()) - 1;
   }
   pending.clear();
@@ -307,10 +297,8 @@ void TfrmMain::DeleteSDS2MainMembers(std::vector<int>& indicesOfItemsToDelete) {
     ShowErrorMessage(MainMemberDeletionRefusedMessage(shipped));
     return;
   }
-  openJob_.UnsavedChangeCount += static_cast<int>(rows.size());
   ListView1_->selectionModel()->clear();
-  RemoveItemsFromList(openJob_, rows);
-  listModel_->LinesRemoved(RowRunsFromLast(rows));
+  openJob_.DeleteLines(rows);
   if (listModel_->rowCount() > 0) SelectAndFocusRow(listModel_->rowCount() - 1);
 }
 

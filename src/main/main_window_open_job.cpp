@@ -155,9 +155,7 @@ void TfrmMain::ReadShippedMarks() {
 }
 
 void TfrmMain::AbandonUnreadableJob() {
-  openJob_.MaterialList.clear();
-  openJob_.MaterialLines.fill(0);
-  openJob_.LinesChanged();
+  openJob_.ClearLines();
   UnlockAllJobSlots();
   openJob_.MarkJobSaved();
   SetNoJobCaption();
@@ -259,9 +257,7 @@ void TfrmMain::CloseCurrentJobClick() {
   if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
   {
     ScreenCursorGuard cursor;
-    openJob_.MaterialList.clear();
-    openJob_.MaterialLines.fill(0);
-    openJob_.LinesChanged();
+    openJob_.ClearLines();
     UpdateStatusLabels();
   }
   UnlockAllJobSlots();
