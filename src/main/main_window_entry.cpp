@@ -195,7 +195,7 @@ void TfrmMain::EditExistingMaterialItem() {
 }
 
 void TfrmMain::DefineAltFKeysClick() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   TfrmFKeysGUI dialog(openJob_, this);
   dialog.exec();
 }

@@ -41,7 +41,7 @@ constexpr std::int64_t kProgressStepMs = 100;
 
 void TfrmMain::ImportExternalDataClick() {
   if (ItemCommandsRefused()) return;
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   TImportData dialog(openJob_.RootDir, AppStateList, this);
   dialog.exec();
   if (dialog.Canceled) return;

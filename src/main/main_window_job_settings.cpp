@@ -51,7 +51,7 @@ class LineCommandScope {
 }  // namespace
 
 void TfrmMain::btnDefineGradesClick() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   const TFolderAndJobCombo& job = openJob_.Slot(kOpenJobSlot);
   OpenJobSettings& settings = openJob_.Settings;
   TfrmSetDefaultGrades dialog(openJob_.RootDir, job.Folder.Index, job.Job.Index, this);
@@ -66,7 +66,7 @@ void TfrmMain::btnDefineGradesClick() {
 }
 
 void TfrmMain::btnSetSequenceClick() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   const TFolderAndJobCombo& job = openJob_.Slot(kOpenJobSlot);
   TfrmSetDefaultSequence dialog(openJob_.RootDir, job.Folder.Index, job.Job.Index, this);
   dialog.default_sequence = openJob_.Settings.defaultSequence;
@@ -148,7 +148,7 @@ void TfrmMain::ReloadAndReselect(const std::vector<int>& rows, int topRow) {
 
 void TfrmMain::ConvertPlatesToBarsAndViceVersa(bool ConvertingPlatesToBars) {
   if (MainFormGUIDisabled_) return;
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   EnterLineCommandBusyState();
   LineCommandScope scope([this] { LeaveLineCommandBusyState(); });
 
@@ -186,7 +186,7 @@ void TfrmMain::ConvertPlatesToBarsAndViceVersa(bool ConvertingPlatesToBars) {
 
 void TfrmMain::ConvertTSToHSSAndViceVersa(bool ConvertingTSToHSS) {
   if (MainFormGUIDisabled_) return;
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   EnterLineCommandBusyState();
   LineCommandScope scope([this] { LeaveLineCommandBusyState(); });
 
@@ -232,7 +232,7 @@ void TfrmMain::StandardizeDescriptionsOfType(int materialType) {
     return;
   }
   if (MainFormGUIDisabled_) return;
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   EnterLineCommandBusyState();
   LineCommandScope scope([this] { LeaveLineCommandBusyState(); });
 

@@ -34,7 +34,7 @@ bool IsPlateMaterial(int type) {
 
 void TfrmMain::NestMaterialClick() {
   if (!environment_.nestMaterialForm) return;
-  SaveIfDirty();
+  WriteJobFirstIfUnsaved();
   bool plate = false;
   bool lineal = false;
   for (int type = 1; type <= kLastNestableType; ++type) {
@@ -60,7 +60,7 @@ void TfrmMain::NestMaterialClick() {
 
 void TfrmMain::BuildBuyListfromNestedSummary1Click() {
   if (MainFormGUIDisabled_ || !environment_.buyListGenerator) return;
-  SaveIfDirty();
+  WriteJobFirstIfUnsaved();
   MainFormGUIDisabled_ = true;
   QCoreApplication::processEvents();
   DisableFormAndMenusForBusyState(this, ListView1_, Qt::WaitCursor);

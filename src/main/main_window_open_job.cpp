@@ -66,7 +66,7 @@ JobFilesProgress TfrmMain::GaugeProgress(const QString& captionAfterCount) {
 
 void TfrmMain::OpenJobClick() {
   EnterEditMaterialItemFormCreated_ = false;
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   OpenAJob();
 }
 
@@ -248,13 +248,17 @@ void TfrmMain::WriteJob(TTypesToWrite typesToWrite) {
   openJob_.MarkJobSaved();
 }
 
+void TfrmMain::WriteJobFirstIfUnsaved() {
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+}
+
 void TfrmMain::AutoSaveIfDue() {
   if (openJob_.AutoSaveIsDue()) WriteJob(TTypesToWrite::AllTypes);
 }
 
 void TfrmMain::CloseCurrentJobClick() {
   EnterEditMaterialItemFormCreated_ = false;
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   {
     ScreenCursorGuard cursor;
     openJob_.ClearLines();

@@ -42,7 +42,7 @@ class CommandCleanup {
 void TfrmMain::ApplyMaterialPricesToJob(bool AppyingPricesFromMasterPriceList) {
   // 1.
   if (MainFormGUIDisabled_ || openJob_.AnyItemOperationInProgress()) return;
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
 
   // 2.
   const std::vector<int> rows = SelectedListRows();
