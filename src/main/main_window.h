@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -301,7 +302,13 @@ class TfrmMain final : public QMainWindow {
   bool ItemCommandsRefused() const;
   bool ItemCommandKeyDown(QKeyEvent* event);
   bool ListView1KeyDown(QKeyEvent* event);
-  void InsertPastedLines(std::vector<TMaterialItem>& pending);
+  // Gathered lines of a paste or an import into the list at the insertion
+  // point, the last one selected.
+  void InsertPastedLines(const std::vector<TMaterialItem>& lines);
+  // The entry form on a line an all-at-once paste refused: the line the
+  // user accepted, or nothing.
+  std::optional<TMaterialItem> ReviewPastedLine(const TMaterialItem& line,
+                                                const std::function<void()>& putInGathered);
   void SelectAndFocusRow(int row);
   void EnablePasteControls();
   bool ConfirmReplacingCutItems(bool cutting);

@@ -159,6 +159,7 @@ void TfrmMain::ImportItemsOneAtATime(const std::string& fileName, TImportLineSta
     void Flush() {
       if (pending_.empty()) return;
       w_.InsertPastedLines(pending_);
+      pending_.clear();
       AfterFirstInsertedLine();
       w_.AutoSaveIfDue();
     }
