@@ -147,8 +147,8 @@ void TfrmMain::BuildControls() {
   ListView1_->setObjectName(QString::fromLatin1(kListViewName));
   listModel_ = new MaterialListModel(this);
   ListView1_->setModel(listModel_);
-  // The list shows the open job's lines anew whenever they change wholesale.
-  openJob_.ObserveLines([model = listModel_] { model->ReloadAll(); });
+  // The list follows every change of the open job's lines.
+  FollowLinesOf(openJob_, *listModel_);
   ListView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,10 @@ class TfrmMain final : public QMainWindow {
   void LoadOrReloadMainDisplay();
   void ReadEntireJob();
   void WriteJob(TTypesToWrite typesToWrite);
+  // What a command that reads the job's files does first: writes the job
+  // when it has unsaved changes, nothing when it has none. A failed write
+  // raises, which ends the command before it reads anything.
+  void WriteJobFirstIfUnsaved();
   void LoadListViewWithEntireJob();
   // Writes the job when the auto-save rule says so; the insert and edit
   // commands call it after each line entered through the visible form.
@@ -240,7 +245,6 @@ class TfrmMain final : public QMainWindow {
   bool FeatureFormPresent(const std::string& name) const;
   // The merge itself, once the other job is in slot 2.
   void MergeJobs();
-  void SaveIfDirty();
   // The Open Job dialog with the texts of a command that puts a job into
   // the second slot; true when the user chose one.
   struct SecondJobDialogTexts {
@@ -297,7 +301,13 @@ class TfrmMain final : public QMainWindow {
   bool ItemCommandsRefused() const;
   bool ItemCommandKeyDown(QKeyEvent* event);
   bool ListView1KeyDown(QKeyEvent* event);
-  void InsertPastedLines(std::vector<TMaterialItem>& pending);
+  // Gathered lines of a paste or an import into the list at the insertion
+  // point, the last one selected.
+  void InsertPastedLines(const std::vector<TMaterialItem>& lines);
+  // The entry form on a line an all-at-once paste refused: the line the
+  // user accepted, or nothing.
+  std::optional<TMaterialItem> ReviewPastedLine(const TMaterialItem& line,
+                                                const std::function<void()>& putInGathered);
   void SelectAndFocusRow(int row);
   void EnablePasteControls();
   bool ConfirmReplacingCutItems(bool cutting);

@@ -275,7 +275,7 @@ void TfrmMain::pmnuStyleEntireAppClick() {
 }
 
 void TfrmMain::SetUpPriceUnitsClick() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   {
     TfrmPriceUnits dialog(openJob_.RootDir, this);
     dialog.exec();
@@ -285,7 +285,7 @@ void TfrmMain::SetUpPriceUnitsClick() {
 }
 
 void TfrmMain::SetUpExtendedEstimatingValuesClick() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   const TFolderAndJobCombo& job = openJob_.Slot(1);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TfrmEstimatingValues dialog(openJob_.RootDir, job.Folder.Index, job.Job.Index, this);
@@ -294,14 +294,14 @@ void TfrmMain::SetUpExtendedEstimatingValuesClick() {
 }
 
 void TfrmMain::SpecifyPieceMarkSchemeClick() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   TfrmPieceMarkScheme dialog(openJob_, this);
   dialog.exec();
 }
 
 void TfrmMain::SortMaterialClick() {
   // The sort works on the job's files, so it must see the lines in memory.
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   ClearListView(ListView1_, false);
   UpdateStatusLabels();
   QCoreApplication::processEvents();
@@ -320,7 +320,7 @@ void TfrmMain::SortMaterialClick() {
 }
 
 void TfrmMain::ExportToDelimitedClick(bool masterShipper, bool alphaSorted) {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   RunDelimitedExportCommand(openJob_, this, masterShipper, alphaSorted);
   ListView1_->setFocus();
 }
@@ -332,7 +332,7 @@ void TfrmMain::ContactMorvaneClick() {
 }
 
 void TfrmMain::AboutClick() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   TTitleScreen title(openJob_.OruSystemInfo, this);
   title.exec();
 }

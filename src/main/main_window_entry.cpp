@@ -78,9 +78,7 @@ int TfrmMain::InsertMaterialItem(const TMaterialItem& item) {
   WaitCursor cursor;
   const int row = DetermineInsertionPoint();
   DeselectAllListItems(ListView1_);
-  InsertItemsIntoList(openJob_, row, {item});
-  // The model numbers the rows behind the new one anew in the same signal.
-  listModel_->LinesInserted(row, 1);
+  openJob_.EnterLines(row, {item});
   SelectAndFocusRow(row);
   UpdateStatusLabels();
   return row;
@@ -149,16 +147,11 @@ int TfrmMain::InsertNewOrEditExistingMaterialItem(TEnterEditImportMode usageMode
     const TMaterialItem acceptedItem = form.MaterialItem;
     if (usageMode == TEnterEditImportMode::EditExistingItem) {
       const std::vector<int> rows = SelectedListRows();
-      if (!rows.empty() && StoreEditedLine(openJob_, rows.front(), item, acceptedItem)) {
-        listModel_->LineChanged(rows.front());
-      }
+      openJob_.EditLine(rows.empty() ? -1 : rows.front(), item, acceptedItem);
     } else {
-      ++openJob_.UnsavedChangeCount;
       const int row = InsertMaterialItem(acceptedItem);
       if (form.MarkPreviousItemForDeletion && row > 0) LinesMarkedForDeletion_.push_back(row - 1);
     }
-    openJob_.PreviousEntryItem = acceptedItem;
-    openJob_.PreviousEntryAvailable = true;
   }
   if (!useAutomaticEntryForm) {
     ReleaseEntryForm();
@@ -202,7 +195,7 @@ void TfrmMain::EditExistingMaterialItem() {
 }
 
 void TfrmMain::DefineAltFKeysClick() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   TfrmFKeysGUI dialog(openJob_, this);
   dialog.exec();
 }

@@ -41,7 +41,7 @@ constexpr std::int64_t kProgressStepMs = 100;
 
 void TfrmMain::ImportExternalDataClick() {
   if (ItemCommandsRefused()) return;
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   TImportData dialog(openJob_.RootDir, AppStateList, this);
   dialog.exec();
   if (dialog.Canceled) return;
@@ -103,9 +103,6 @@ void TfrmMain::ImportItemsOneAtATime(const std::string& fileName, TImportLineSta
              TLimitsError::NoLimitsError;
     }
     void AddCheckedItem(const TMaterialItem& item, bool markPreviousForDeletion) override {
-      ++w_.openJob_.UnsavedChangeCount;
-      w_.openJob_.PreviousEntryItem = item;
-      w_.openJob_.PreviousEntryAvailable = true;
       if (!markPreviousForDeletion) {
         pending_.push_back(item);
         return;
@@ -162,6 +159,7 @@ void TfrmMain::ImportItemsOneAtATime(const std::string& fileName, TImportLineSta
     void Flush() {
       if (pending_.empty()) return;
       w_.InsertPastedLines(pending_);
+      pending_.clear();
       AfterFirstInsertedLine();
       w_.AutoSaveIfDue();
     }

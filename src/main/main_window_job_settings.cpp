@@ -51,7 +51,7 @@ class LineCommandScope {
 }  // namespace
 
 void TfrmMain::btnDefineGradesClick() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   const TFolderAndJobCombo& job = openJob_.Slot(kOpenJobSlot);
   OpenJobSettings& settings = openJob_.Settings;
   TfrmSetDefaultGrades dialog(openJob_.RootDir, job.Folder.Index, job.Job.Index, this);
@@ -66,7 +66,7 @@ void TfrmMain::btnDefineGradesClick() {
 }
 
 void TfrmMain::btnSetSequenceClick() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   const TFolderAndJobCombo& job = openJob_.Slot(kOpenJobSlot);
   TfrmSetDefaultSequence dialog(openJob_.RootDir, job.Folder.Index, job.Job.Index, this);
   dialog.default_sequence = openJob_.Settings.defaultSequence;
@@ -112,13 +112,11 @@ bool TfrmMain::WriteChangedLines(TTypesToWrite typesToWrite, TMaterialList lines
     WriteJob(typesToWrite);
     return true;
   } catch (const std::exception& e) {
-    openJob_.MaterialList = std::move(linesBefore);
-    openJob_.MaterialLines = countsBefore;
+    openJob_.ReplaceAllLines(std::move(linesBefore), countsBefore);
     // A save cut short after its journal is finished by the next holder of
     // the job: the lines in memory are written again at the next save, so
     // the job ends up as the list shows it.
     openJob_.UnsavedChangeCount = 1;
-    openJob_.LinesChanged();
     ShowErrorMessage(e.what());
     return false;
   }
@@ -150,7 +148,7 @@ void TfrmMain::ReloadAndReselect(const std::vector<int>& rows, int topRow) {
 
 void TfrmMain::ConvertPlatesToBarsAndViceVersa(bool ConvertingPlatesToBars) {
   if (MainFormGUIDisabled_) return;
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   EnterLineCommandBusyState();
   LineCommandScope scope([this] { LeaveLineCommandBusyState(); });
 
@@ -171,13 +169,15 @@ void TfrmMain::ConvertPlatesToBarsAndViceVersa(bool ConvertingPlatesToBars) {
   }
 
   const std::vector<int> rows = SelectedListRows();
+  const int topRow = ListView1_->FirstVisibleRow();
   TMaterialList linesBefore = openJob_.MaterialList;
   const TMaterialLineCount countsBefore = openJob_.MaterialLines;
-  const PlateBarConversionResult result =
-      ConvertPlatesAndBars(openJob_.MaterialList, openJob_.MaterialLines, SelectedRowFlags(rows), options);
-  openJob_.UnsavedChangeCount += result.converted;
+  PlateBarConversionResult result;
+  openJob_.ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount& counts) {
+    result = ConvertPlatesAndBars(lines, counts, SelectedRowFlags(rows), options);
+    return result.converted;
+  });
   if (result.converted > 0) {
-    const int topRow = ListView1_->FirstVisibleRow();
     if (!WriteChangedLines(TTypesToWrite::OnlyPlatesAndBars, std::move(linesBefore), countsBefore)) return;
     ReloadAndReselect(rows, topRow);
   }
@@ -186,7 +186,7 @@ void TfrmMain::ConvertPlatesToBarsAndViceVersa(bool ConvertingPlatesToBars) {
 
 void TfrmMain::ConvertTSToHSSAndViceVersa(bool ConvertingTSToHSS) {
   if (MainFormGUIDisabled_) return;
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   EnterLineCommandBusyState();
   LineCommandScope scope([this] { LeaveLineCommandBusyState(); });
 
@@ -203,13 +203,13 @@ void TfrmMain::ConvertTSToHSSAndViceVersa(bool ConvertingTSToHSS) {
   }
 
   const std::vector<int> rows = SelectedListRows();
+  const int topRow = ListView1_->FirstVisibleRow();
   TMaterialList linesBefore = openJob_.MaterialList;
   const TMaterialLineCount countsBefore = openJob_.MaterialLines;
-  const int converted =
-      ConvertTubesAndHSS(openJob_.MaterialList, openJob_.MaterialLines, SelectedRowFlags(rows), options);
-  openJob_.UnsavedChangeCount += converted;
+  const int converted = openJob_.ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount& counts) {
+    return ConvertTubesAndHSS(lines, counts, SelectedRowFlags(rows), options);
+  });
   if (converted > 0) {
-    const int topRow = ListView1_->FirstVisibleRow();
     if (!WriteChangedLines(TTypesToWrite::OnlyTSAndSquareRectHSS, std::move(linesBefore), countsBefore))
       return;
     ReloadAndReselect(rows, topRow);
@@ -232,7 +232,7 @@ void TfrmMain::StandardizeDescriptionsOfType(int materialType) {
     return;
   }
   if (MainFormGUIDisabled_) return;
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   EnterLineCommandBusyState();
   LineCommandScope scope([this] { LeaveLineCommandBusyState(); });
 
@@ -251,13 +251,15 @@ void TfrmMain::StandardizeDescriptionsOfType(int materialType) {
 
   // The selection does not limit the work; it is only given back afterwards.
   const std::vector<int> rows = SelectedListRows();
+  const int topRow = ListView1_->FirstVisibleRow();
   TMaterialList linesBefore = openJob_.MaterialList;
   const TMaterialLineCount countsBefore = openJob_.MaterialLines;
-  const StandardizingResult result = kv::StandardizeDescriptions(
-      openJob_.MaterialList, materialType, widthBeforeThickness, openJob_.Settings.metric);
-  openJob_.UnsavedChangeCount += result.standardized;
+  StandardizingResult result;
+  openJob_.ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount&) {
+    result = kv::StandardizeDescriptions(lines, materialType, widthBeforeThickness, openJob_.Settings.metric);
+    return result.standardized;
+  });
   if (result.standardized > 0) {
-    const int topRow = ListView1_->FirstVisibleRow();
     const TTypesToWrite types =
         materialType == kTypeBar ? TTypesToWrite::OnlyBars : TTypesToWrite::OnlyPlates;
     if (!WriteChangedLines(types, std::move(linesBefore), countsBefore)) return;

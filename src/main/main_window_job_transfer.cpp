@@ -76,10 +76,6 @@ bool TfrmMain::ChooseSecondJob(const SecondJobDialogTexts& texts, const TOpenJob
   return chosen.UserSelectionFolderIndex != 0 && chosen.UserSelectionJobIndex != 0;
 }
 
-void TfrmMain::SaveIfDirty() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
-}
-
 bool TfrmMain::AdoptOpenJob(bool pieceMarkSchemeRead) {
   // Everything read from the job that was open goes: its defaults,
   // function-key texts, piece-mark scheme, shipped marks and type flags, and
@@ -111,7 +107,7 @@ bool TfrmMain::AdoptOpenJob(bool pieceMarkSchemeRead) {
 
 void TfrmMain::CopyJobClick() {
   if (MainFormGUIDisabled_) return;
-  SaveIfDirty();
+  WriteJobFirstIfUnsaved();
   if (!ChooseSecondJob(
           {QStringLiteral("Create Job to Receive a Copy of the Currently-Open Job"), QStringLiteral("Copy"),
            QStringLiteral(
@@ -150,7 +146,7 @@ void TfrmMain::CopyJobClick() {
 
 void TfrmMain::MergeJobClick() {
   if (MainFormGUIDisabled_) return;
-  SaveIfDirty();
+  WriteJobFirstIfUnsaved();
   ClearListView(ListView1_, false);
   UpdateStatusLabels();
   QCoreApplication::processEvents();
@@ -245,7 +241,7 @@ void TfrmMain::MergeJobs() {
 
 void TfrmMain::ExtractSequencesClick() {
   if (MainFormGUIDisabled_) return;
-  SaveIfDirty();
+  WriteJobFirstIfUnsaved();
   if (!ChooseSecondJob(
           {QStringLiteral("Create Job to Receive Sequences Extracted from the Current Job"),
            QStringLiteral("Next"),
@@ -285,7 +281,7 @@ void TfrmMain::ExtractSequencesClick() {
 }
 
 void TfrmMain::PrinterFontSetupClick() {
-  SaveIfDirty();
+  WriteJobFirstIfUnsaved();
   std::string face;
   std::uint16_t linesPerInch = kDefaultPrintoutLinesPerInch;
   TfrmFontSelection dialog(this);
@@ -299,7 +295,7 @@ void TfrmMain::PrinterFontSetupClick() {
 }
 
 void TfrmMain::SiteInformationClick() {
-  SaveIfDirty();
+  WriteJobFirstIfUnsaved();
   // Another user may have changed it since the start: edit what the file
   // holds now.
   TOruSystemInfo current = openJob_.OruSystemInfo;
@@ -313,19 +309,19 @@ void TfrmMain::SiteInformationClick() {
 }
 
 void TfrmMain::AdobePDFClick() {
-  SaveIfDirty();
+  WriteJobFirstIfUnsaved();
   OpenPDFInDefaultViewer(AnsiToQString(ProgramFolder) + QStringLiteral("/Document/UserGuide.Pdf"), this,
                          false);
 }
 
 void TfrmMain::HTMLClick() {
-  SaveIfDirty();
+  WriteJobFirstIfUnsaved();
   OpenHTMLInDefaultBrowser(AnsiToQString(ProgramFolder) + QStringLiteral("/Document/UserGuide.Htm"), this,
                            false);
 }
 
 void TfrmMain::WebSiteClick() {
-  SaveIfDirty();
+  WriteJobFirstIfUnsaved();
   OpenHTMLInDefaultBrowser(QString::fromLatin1(kMakerWebAddress), this, false);
 }
 

@@ -2,7 +2,8 @@
 // copy, copy by piece mark, paste (one at a time through the entry form, or
 // all at once), delete, and the removal of the Main Members an import found
 // redundant. The rules are the core's (processing/material_list_editing.h,
-// material_clipboard.h); here they meet the list, the buttons and the user.
+// material_clipboard.h, material_paste.h); here they meet the list, the
+// buttons and the user.
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
@@ -16,7 +17,7 @@
 #include "main/material_list_model.h"
 #include "main/material_list_view.h"
 #include "processing/material_clipboard.h"
-#include "processing/material_entry_texts.h"
+#include "processing/material_paste.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/choose_paste_method_form.h"
 #include "shared/string_routines.h"
@@ -110,14 +111,12 @@ void TfrmMain::HandleCutAndDeleteOperations(bool cutToClipboard) {
       // Nothing goes, for a cut as for a delete.
       ShowErrorMessage(DeletionRefusedMessage(shipped));
     } else {
-      openJob_.UnsavedChangeCount += n;
       if (cutToClipboard) {
         PutRowsOnClipboard(openJob_, rows, true);
         EnablePasteControls();
       }
       ListView1_->selectionModel()->clear();
-      RemoveItemsFromList(openJob_, rows);
-      listModel_->LinesRemoved(RowRunsFromLast(rows));
+      openJob_.DeleteLines(rows);
       const int remaining = listModel_->rowCount();
       if (remaining > 0) SelectAndFocusRow(std::min(firstSelected, remaining - 1));
     }
@@ -170,17 +169,8 @@ void TfrmMain::btnPasteAtInsertionPointClick() {
   if (ItemCommandsRefused()) return;
   BusyFlag busy(openJob_.PasteInProgress);
   const int count = ClipboardLineCount(openJob_);
-  bool oneAtATime = true;
-  if (count >= 2) {
-    if (ChoosePasteMethod) {
-      oneAtATime = ChoosePasteMethod(count);
-    } else {
-      TfrmChoosePasteMethod dialog(this);
-      dialog.NumClipboardItems = count;
-      dialog.exec();
-      oneAtATime = dialog.PasteOneAtATimeWithReview;
-    }
-  }
+  const bool oneAtATime =
+      count < 2 || (ChoosePasteMethod ? ChoosePasteMethod(count) : PasteOneAtATimeWithReview(count, this));
   if (!oneAtATime) {
     if (const std::optional<std::string> refusal = PasteAllAtOnceRefusal(openJob_)) {
       ShowErrorMessage(*refusal);
@@ -216,10 +206,7 @@ void TfrmMain::PasteClipboardItemsOneAtATime(bool useInvisibleEntryForm) {
     }
   } restore{this, useInvisibleEntryForm, switchedToBelow};
 
-  // The clipboard may be replaced while lines wait in the entry form, so
-  // the paste works on its own copy.
-  const TMaterialList lines(openJob_.ClipboardItems.begin(),
-                            openJob_.ClipboardItems.begin() + ClipboardLineCount(openJob_));
+  const TMaterialList lines = ClipboardLinesToPaste(openJob_);
   if (!useInvisibleEntryForm) {
     for (const TMaterialItem& line : lines) {
       if (InsertNewPreInitializedMaterialItem(line, false)) afterFirstInsertedLine();
@@ -227,72 +214,47 @@ void TfrmMain::PasteClipboardItemsOneAtATime(bool useInvisibleEntryForm) {
   } else {
     MainFormGUIDisabled_ = true;
     DisableFormAndMenusForBusyState(this, ListView1_, Qt::WaitCursor);
-    // Lines the checks accept at once are gathered and put in together;
-    // before a line that needs the user the gathered ones go in, so the list
-    // shows what is pasted so far. A line is checked as the hidden entry
-    // form would check it; only a line that fails brings the form up.
-    std::vector<TMaterialItem> pending;
-    pending.reserve(lines.size());
-    for (const TMaterialItem& line : lines) {
-      const TMaterialEntryResult checked =
-          CheckLineAsEntered(openJob_, TEnterEditImportMode::AddNewItem, line);
-      if (checked.ErrorCode == 0) {
-        ++openJob_.UnsavedChangeCount;
-        openJob_.PreviousEntryItem = checked.Item;
-        openJob_.PreviousEntryAvailable = true;
-        pending.push_back(checked.Item);
-        continue;
-      }
-      TfrmEnterEditMaterialItem& form = RetainedEntryForm();
-      form.UsageMode = TEnterEditImportMode::AddNewItem;
-      form.MaterialItem = line;
-      form.RedundantMajorPieceMarkToWatchFor.clear();
-      form.RedundantMajorMarkQuantityToWatchFor = 0;
-      form.MarkPreviousItemForDeletion = false;
-      bool finished = false;
-      form.StartAutomaticRun([&finished] { finished = true; });
-      if (!finished) {
-        if (!pending.empty()) {
-          InsertPastedLines(pending);
+    PasteLinesAllAtOnce(
+        openJob_, lines,
+        [this](const TMaterialItem& refused, const std::function<void()>& putInGathered) {
+          return ReviewPastedLine(refused, putInGathered);
+        },
+        [&](const std::vector<TMaterialItem>& batch) {
+          InsertPastedLines(batch);
           afterFirstInsertedLine();
-        }
-        QEventLoop loop;
-        QObject::connect(&form, &TfrmEnterEditMaterialItem::RunFinished, &loop, &QEventLoop::quit);
-        if (!form.Finished()) loop.exec();
-      }
-      if (form.UserCanceled || form.ItemErrorCode != 0) continue;
-      ++openJob_.UnsavedChangeCount;
-      openJob_.PreviousEntryItem = form.MaterialItem;
-      openJob_.PreviousEntryAvailable = true;
-      pending.push_back(form.MaterialItem);
-    }
-    if (!pending.empty()) {
-      InsertPastedLines(pending);
-      afterFirstInsertedLine();
-    }
+        });
   }
   // Once pasted, cut lines are no longer at risk.
   openJob_.ClipboardHoldsCutItems = false;
 }
 
-void TfrmMain::InsertPastedLines(std::vector<TMaterialItem>& pending) {
-  // The first line goes to the insertion point; each later one where the
-  // line before sends it: right behind it, or at the end of the list.
+std::optional<TMaterialItem> TfrmMain::ReviewPastedLine(const TMaterialItem& line,
+                                                        const std::function<void()>& putInGathered) {
+  TfrmEnterEditMaterialItem& form = RetainedEntryForm();
+  form.UsageMode = TEnterEditImportMode::AddNewItem;
+  form.MaterialItem = line;
+  form.RedundantMajorPieceMarkToWatchFor.clear();
+  form.RedundantMajorMarkQuantityToWatchFor = 0;
+  form.MarkPreviousItemForDeletion = false;
+  bool finished = false;
+  form.StartAutomaticRun([&finished] { finished = true; });
+  // Only a line the hidden form cannot settle brings it up.
+  if (!finished) {
+    putInGathered();
+    QEventLoop loop;
+    QObject::connect(&form, &TfrmEnterEditMaterialItem::RunFinished, &loop, &QEventLoop::quit);
+    if (!form.Finished()) loop.exec();
+  }
+  if (form.UserCanceled || form.ItemErrorCode != 0) return std::nullopt;
+  return form.MaterialItem;
+}
+
+void TfrmMain::InsertPastedLines(const std::vector<TMaterialItem>& lines) {
+  if (lines.empty()) return;
   const int first = DetermineInsertionPoint();
   const TInsertPosition position = InsertPosition();
   DeselectAllListItems(ListView1_);
-  InsertItemsIntoList(openJob_, first, {pending.front()});
-  listModel_->LinesInserted(first, 1);
-  int last = first;
-  if (pending.size() > 1) {
-    const int rest = RowOfNextPastedLine(listModel_->rowCount(), first, position);
-    const std::vector<TMaterialItem> others(pending.begin() + 1, pending.end());
-    InsertItemsIntoList(openJob_, rest, others);
-    listModel_->LinesInserted(rest, static_cast<int>(others.size()));
-    last = rest + static_cast<int>(others.size()) - 1;
-  }
-  pending.clear();
-  SelectAndFocusRow(last);
+  SelectAndFocusRow(EnterPastedLines(openJob_, first, position, lines));
   UpdateStatusLabels();
 }
 
@@ -307,10 +269,8 @@ void TfrmMain::DeleteSDS2MainMembers(std::vector<int>& indicesOfItemsToDelete) {
     ShowErrorMessage(MainMemberDeletionRefusedMessage(shipped));
     return;
   }
-  openJob_.UnsavedChangeCount += static_cast<int>(rows.size());
   ListView1_->selectionModel()->clear();
-  RemoveItemsFromList(openJob_, rows);
-  listModel_->LinesRemoved(RowRunsFromLast(rows));
+  openJob_.DeleteLines(rows);
   if (listModel_->rowCount() > 0) SelectAndFocusRow(listModel_->rowCount() - 1);
 }
 

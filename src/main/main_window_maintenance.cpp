@@ -24,7 +24,7 @@ bool AJobIsOpen(const OpenJob& openJob) {
 }  // namespace
 
 void TfrmMain::BackUpFolderClick() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   if (AJobIsOpen(openJob_)) {
     ShowErrorMessage(
         "Sorry...folders cannot be backed up when a job is open.  Close this job, and try again.");
@@ -35,7 +35,7 @@ void TfrmMain::BackUpFolderClick() {
 }
 
 void TfrmMain::RestoreFolderClick() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   if (AJobIsOpen(openJob_)) {
     ShowErrorMessage(
         "Sorry...folders cannot be restored when a job is open.  Close this job, and try again.");
@@ -54,13 +54,13 @@ void TfrmMain::RestoreFolderClick() {
 }
 
 void TfrmMain::RenameFolderClick() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   TRenameFolderForm dialog(openJob_.RootDir, openJob_.FolderAndJobSlots[kOpenJobSlot], this);
   dialog.exec();
 }
 
 void TfrmMain::RenameJobClick() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   {
     TRenameJobForm dialog(openJob_.RootDir, openJob_.FolderAndJobSlots[kOpenJobSlot], this);
     dialog.exec();

@@ -13,7 +13,7 @@ namespace kv {
 
 void TfrmMain::PrintNestedReportClick(bool labels) {
   // The report reads the job's files, so they must hold what the list shows.
-  SaveIfDirty();
+  WriteJobFirstIfUnsaved();
   const TFolderAndJobCombo& slot = openJob_.Slot(kOpenJobSlot);
   if (GetJobProcessingState(openJob_.RootDir, slot.Folder.Index, slot.Job.Index) != kJobNested) {
     const std::string first = labels ? "This job is not currently nested, so labels are not available."

@@ -17,7 +17,7 @@ namespace kv {
 
 void TfrmMain::NestMaterialClick() {
   if (!environment_.nestMaterialForm) return;
-  SaveIfDirty();
+  WriteJobFirstIfUnsaved();
   const std::optional<TTypesToNest> kinds = KindsToNest(openJob_);
   if (!kinds) return;
   environment_.nestMaterialForm(openJob_, *kinds, this);
@@ -26,7 +26,7 @@ void TfrmMain::NestMaterialClick() {
 
 void TfrmMain::BuildBuyListfromNestedSummary1Click() {
   if (MainFormGUIDisabled_ || !environment_.buyListGenerator) return;
-  SaveIfDirty();
+  WriteJobFirstIfUnsaved();
   MainFormGUIDisabled_ = true;
   QCoreApplication::processEvents();
   DisableFormAndMenusForBusyState(this, ListView1_, Qt::WaitCursor);

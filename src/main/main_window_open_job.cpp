@@ -66,7 +66,7 @@ JobFilesProgress TfrmMain::GaugeProgress(const QString& captionAfterCount) {
 
 void TfrmMain::OpenJobClick() {
   EnterEditMaterialItemFormCreated_ = false;
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   OpenAJob();
 }
 
@@ -155,9 +155,7 @@ void TfrmMain::ReadShippedMarks() {
 }
 
 void TfrmMain::AbandonUnreadableJob() {
-  openJob_.MaterialList.clear();
-  openJob_.MaterialLines.fill(0);
-  openJob_.LinesChanged();
+  openJob_.ClearLines();
   UnlockAllJobSlots();
   openJob_.MarkJobSaved();
   SetNoJobCaption();
@@ -250,18 +248,20 @@ void TfrmMain::WriteJob(TTypesToWrite typesToWrite) {
   openJob_.MarkJobSaved();
 }
 
+void TfrmMain::WriteJobFirstIfUnsaved() {
+  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+}
+
 void TfrmMain::AutoSaveIfDue() {
   if (openJob_.AutoSaveIsDue()) WriteJob(TTypesToWrite::AllTypes);
 }
 
 void TfrmMain::CloseCurrentJobClick() {
   EnterEditMaterialItemFormCreated_ = false;
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   {
     ScreenCursorGuard cursor;
-    openJob_.MaterialList.clear();
-    openJob_.MaterialLines.fill(0);
-    openJob_.LinesChanged();
+    openJob_.ClearLines();
     UpdateStatusLabels();
   }
   UnlockAllJobSlots();

@@ -35,7 +35,7 @@ class CommandCleanup {
 
 void TfrmMain::ApplyMaterialPricesToJob(bool AppyingPricesFromMasterPriceList) {
   if (MainFormGUIDisabled_ || openJob_.AnyItemOperationInProgress()) return;
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
 
   const std::vector<int> rows = SelectedListRows();
   const int topRow = ListView1_->FirstVisibleRow();

@@ -6,13 +6,13 @@ namespace kv {
 
 void TfrmMain::ShippingReportClick(TShippingReportCommand report) {
   // The reports read the job's files, so they must see the lines in memory.
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   RunShippingReportCommand(openJob_, report, this);
 }
 
 void TfrmMain::ShippingTicketClick(bool printingLabels) {
   // The builder reads the job's files, so they must hold the lines in memory.
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   RunShippingTicketCommand(openJob_, printingLabels, this);
   // A printed ticket may have added to the history, however the dialogs ended.
   ReadShippedMarks();

@@ -9,7 +9,7 @@ namespace kv {
 
 void TfrmMain::PrintSortedReportClick(int kind) {
   // The report reads the job's files, so they must hold what the list shows.
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  WriteJobFirstIfUnsaved();
   const TFolderAndJobCombo& slot = openJob_.Slot(kOpenJobSlot);
   TSortedReportCommand command;
   command.Context = OpenJobReportContext(openJob_);

@@ -286,13 +286,11 @@ bool TfrmMain::FormCloseQuery() {
     if (answer == MessageButton::No) return false;
   }
   // 4. A job that cannot be written keeps the window open, so nothing is lost.
-  if (openJob_.UnsavedChangeCount > 0) {
-    try {
-      WriteJob(TTypesToWrite::AllTypes);
-    } catch (const KvError& e) {
-      ShowErrorMessage(e.Message());
-      return false;
-    }
+  try {
+    WriteJobFirstIfUnsaved();
+  } catch (const KvError& e) {
+    ShowErrorMessage(e.Message());
+    return false;
   }
   EnterEditMaterialItemFormCreated_ = false;
   if (!AbortApp_) {

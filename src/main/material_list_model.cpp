@@ -1,5 +1,6 @@
 #include "main/material_list_model.h"
 
+#include <QPointer>
 #include <algorithm>
 
 #include "shared/forms/qt_text.h"
@@ -202,6 +203,24 @@ QStringList MaterialListModel::RowTexts(int row) const {
     texts << data(index(row, column)).toString();
   }
   return texts;
+}
+
+void FollowLinesOf(OpenJob& job, MaterialListModel& model) {
+  const QPointer<MaterialListModel> shown(&model);
+  OpenJobLineObserver observer;
+  observer.Inserted = [shown](int first, int count) {
+    if (shown) shown->LinesInserted(first, count);
+  };
+  observer.Removed = [shown](const std::vector<std::pair<int, int>>& runsFromLast) {
+    if (shown) shown->LinesRemoved(runsFromLast);
+  };
+  observer.Changed = [shown](int row) {
+    if (shown) shown->LineChanged(row);
+  };
+  observer.Reset = [shown] {
+    if (shown) shown->ReloadAll();
+  };
+  job.ObserveLineChanges(std::move(observer));
 }
 
 }  // namespace kv

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "store/material_item.h"
+#include "store/open_job.h"
 
 namespace kv {
 
@@ -81,5 +82,10 @@ class MaterialListModel final : public QAbstractTableModel {
   // rows stays rendered while scrolling; nothing grows with the job.
   mutable std::vector<CachedRow> cache_;
 };
+
+// Keeps the model in step with the job's lines from now on: every change the
+// job tells of reaches the view as the signals Qt's item views expect. The
+// model may go first; the job then no longer reaches it.
+void FollowLinesOf(OpenJob& job, MaterialListModel& model);
 
 }  // namespace kv

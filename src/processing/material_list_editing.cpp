@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "shared/string_routines.h"
-#include "store/item_record_codec.h"
 #include "store/material_types.h"
 #include "store/piece_mark_scheme.h"
 #include "store/shipping_marks.h"
@@ -12,10 +11,6 @@ namespace kv {
 namespace {
 
 bool ValidMaterialType(int type) { return type >= 1 && type <= kMaterialTypeCount; }
-
-void CountLine(OpenJob& job, int type, int delta) {
-  if (ValidMaterialType(type)) job.MaterialLines[static_cast<std::size_t>(type)] += delta;
-}
 
 }  // namespace
 
@@ -59,50 +54,15 @@ std::string LimitsErrorMessage(TLimitsError error, int materialType) {
 }
 
 void InsertItemsIntoList(OpenJob& job, int index, const std::vector<TMaterialItem>& items) {
-  TMaterialList& list = job.MaterialList;
-  index = std::clamp(index, 0, static_cast<int>(list.size()));
-  list.insert(list.begin() + index, items.begin(), items.end());
-  for (const TMaterialItem& item : items) CountLine(job, item.MaterialType, 1);
+  job.InsertLines(index, items);
 }
 
 void RemoveItemFromList(OpenJob& job, int index) {
-  TMaterialList& list = job.MaterialList;
-  if (index < 0 || index >= static_cast<int>(list.size())) return;
-  CountLine(job, list[static_cast<std::size_t>(index)].MaterialType, -1);
-  list.erase(list.begin() + index);
+  if (index < 0 || index >= static_cast<int>(job.MaterialList.size())) return;
+  job.RemoveLines({index});
 }
 
-void RemoveItemsFromList(OpenJob& job, const std::vector<int>& rows) {
-  TMaterialList& list = job.MaterialList;
-  const int size = static_cast<int>(list.size());
-  // Every kept line moves once, however many rows go.
-  std::size_t next = 0;
-  std::size_t kept = 0;
-  for (int row = 0; row < size; ++row) {
-    while (next < rows.size() && rows[next] < row) ++next;
-    TMaterialItem& line = list[static_cast<std::size_t>(row)];
-    if (next < rows.size() && rows[next] == row) {
-      CountLine(job, line.MaterialType, -1);
-      continue;
-    }
-    if (kept != static_cast<std::size_t>(row)) list[kept] = std::move(line);
-    ++kept;
-  }
-  list.resize(kept);
-}
-
-std::vector<std::pair<int, int>> RowRunsFromLast(const std::vector<int>& rows) {
-  std::vector<std::pair<int, int>> runs;
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    if (!runs.empty() && runs.back().first == *it + 1) {
-      --runs.back().first;
-      ++runs.back().second;
-    } else {
-      runs.emplace_back(*it, 1);
-    }
-  }
-  return runs;
-}
+void RemoveItemsFromList(OpenJob& job, const std::vector<int>& rows) { job.RemoveLines(rows); }
 
 bool MarkTextIsInShippedHistory(const OpenJob& job, std::string_view markText) {
   const ShippingWorkspace& shipping = job.Shipping;
@@ -172,15 +132,7 @@ std::string DeleteConfirmationQuestion(int selectedRows) {
 }
 
 bool StoreEditedLine(OpenJob& job, int index, const TMaterialItem& shown, const TMaterialItem& accepted) {
-  if (index < 0 || index >= static_cast<int>(job.MaterialList.size())) return false;
-  // The form fills fields some records do not keep; those never count as a change.
-  if (ItemRecordsAreEqual(accepted, shown)) return false;
-  TMaterialItem& line = job.MaterialList[static_cast<std::size_t>(index)];
-  CountLine(job, line.MaterialType, -1);
-  line = accepted;
-  CountLine(job, line.MaterialType, 1);
-  ++job.UnsavedChangeCount;
-  return true;
+  return job.EditLine(index, shown, accepted);
 }
 
 }  // namespace kv

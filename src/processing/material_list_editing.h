@@ -36,16 +36,13 @@ TLimitsError CheckLimitsBeforeAddingNewItem(const OpenJob& job, int materialType
 std::string LimitsErrorMessage(TLimitsError error, int materialType);
 
 // Puts lines in at row index (0..size) in the given order and counts them in
-// their types. The unsaved-change count is the caller's business.
+// their types (the open job's InsertLines). The unsaved-change count is the
+// caller's business.
 void InsertItemsIntoList(OpenJob& job, int index, const std::vector<TMaterialItem>& items);
 // Takes the line at row index out; later lines move one place up.
 void RemoveItemFromList(OpenJob& job, int index);
-// Takes the given rows out in one pass over the list.
+// Takes the given rows out in one pass over the list (the open job's RemoveLines).
 void RemoveItemsFromList(OpenJob& job, const std::vector<int>& rows);
-// The runs of consecutive rows among the given ones, as (first, count), from
-// the last run to the first: the order in which a view is told of them, so
-// that the rows of runs still to come keep their places.
-std::vector<std::pair<int, int>> RowRunsFromLast(const std::vector<int>& rows);
 
 // True only when the job has shipped marks, the text is a major mark under
 // the job's scheme and the history holds it.
@@ -66,7 +63,8 @@ std::string DeleteConfirmationQuestion(int selectedRows);
 // An edit replaces the line at index when the accepted line differs from the
 // one shown to the form in what its record keeps (quantities compared);
 // false and nothing changed when it is the same. A changed line counts as
-// one unsaved change.
+// one unsaved change; the accepted line becomes the previous entry (the open
+// job's EditLine).
 bool StoreEditedLine(OpenJob& job, int index, const TMaterialItem& shown, const TMaterialItem& accepted);
 
 }  // namespace kv

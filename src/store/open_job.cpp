@@ -1,5 +1,8 @@
 #include "store/open_job.h"
 
+#include <algorithm>
+
+#include "store/item_record_codec.h"
 #include "store/material_types.h"
 
 namespace kv {
@@ -7,6 +10,22 @@ namespace {
 
 constexpr int kAutoSaveChangeCount = 50;
 constexpr std::int32_t kAutoSaveSeconds = 900;
+
+bool ValidMaterialType(int type) { return type >= 1 && type <= kMaterialTypeCount; }
+
+// Each observer hears of a change through its routine for it, or as a
+// change of the whole list when it has none.
+template <typename Routine, typename... Args>
+void Tell(const std::vector<OpenJobLineObserver>& observers, Routine OpenJobLineObserver::*routine,
+          const Args&... args) {
+  for (const OpenJobLineObserver& observer : observers) {
+    if (observer.*routine) {
+      (observer.*routine)(args...);
+    } else if (observer.Reset) {
+      observer.Reset();
+    }
+  }
+}
 
 }  // namespace
 
@@ -53,6 +72,114 @@ void OpenJob::ResetSession() {
   ClipboardItemCount = 0;
   ClipboardHoldsCutItems = false;
   Settings = OpenJobSettings{};
+}
+
+void OpenJob::CountLine(int materialType, int delta) {
+  if (ValidMaterialType(materialType)) MaterialLines[static_cast<std::size_t>(materialType)] += delta;
+}
+
+void OpenJob::InsertLines(int index, const std::vector<TMaterialItem>& items) {
+  if (items.empty()) return;
+  index = std::clamp(index, 0, static_cast<int>(MaterialList.size()));
+  MaterialList.insert(MaterialList.begin() + index, items.begin(), items.end());
+  for (const TMaterialItem& item : items) CountLine(item.MaterialType, 1);
+  Tell(lineObservers_, &OpenJobLineObserver::Inserted, index, static_cast<int>(items.size()));
+}
+
+void OpenJob::RemoveLines(const std::vector<int>& rows) {
+  const int size = static_cast<int>(MaterialList.size());
+  std::vector<int> removed;
+  removed.reserve(rows.size());
+  // Every kept line moves once, however many rows go.
+  std::size_t next = 0;
+  std::size_t kept = 0;
+  for (int row = 0; row < size; ++row) {
+    while (next < rows.size() && rows[next] < row) ++next;
+    TMaterialItem& line = MaterialList[static_cast<std::size_t>(row)];
+    if (next < rows.size() && rows[next] == row) {
+      CountLine(line.MaterialType, -1);
+      removed.push_back(row);
+      continue;
+    }
+    if (kept != static_cast<std::size_t>(row)) MaterialList[kept] = std::move(line);
+    ++kept;
+  }
+  MaterialList.resize(kept);
+  if (!removed.empty()) Tell(lineObservers_, &OpenJobLineObserver::Removed, RowRunsFromLast(removed));
+}
+
+bool OpenJob::ReplaceLine(int index, const TMaterialItem& line) {
+  if (index < 0 || index >= static_cast<int>(MaterialList.size())) return false;
+  TMaterialItem& stored = MaterialList[static_cast<std::size_t>(index)];
+  CountLine(stored.MaterialType, -1);
+  stored = line;
+  CountLine(stored.MaterialType, 1);
+  Tell(lineObservers_, &OpenJobLineObserver::Changed, index);
+  return true;
+}
+
+void OpenJob::ReplaceAllLines(TMaterialList lines, const TMaterialLineCount& counts) {
+  MaterialList = std::move(lines);
+  MaterialLines = counts;
+  LinesChanged();
+}
+
+void OpenJob::ClearLines() {
+  MaterialList.clear();
+  MaterialLines.fill(0);
+  LinesChanged();
+}
+
+int OpenJob::ChangeAllLines(
+    const std::function<int(TMaterialList& lines, TMaterialLineCount& counts)>& change) {
+  const int changed = change(MaterialList, MaterialLines);
+  if (changed <= 0) return changed;
+  UnsavedChangeCount += changed;
+  LinesChanged();
+  return changed;
+}
+
+void OpenJob::RememberEntry(const TMaterialItem& accepted) {
+  PreviousEntryItem = accepted;
+  PreviousEntryAvailable = true;
+}
+
+void OpenJob::EnterLines(int index, const std::vector<TMaterialItem>& accepted) {
+  if (accepted.empty()) return;
+  InsertLines(index, accepted);
+  UnsavedChangeCount += static_cast<int>(accepted.size());
+  RememberEntry(accepted.back());
+}
+
+bool OpenJob::EditLine(int index, const TMaterialItem& shown, const TMaterialItem& accepted) {
+  RememberEntry(accepted);
+  if (index < 0 || index >= static_cast<int>(MaterialList.size())) return false;
+  // The form fills fields some records do not keep; those never count as a change.
+  if (ItemRecordsAreEqual(accepted, shown)) return false;
+  ReplaceLine(index, accepted);
+  ++UnsavedChangeCount;
+  return true;
+}
+
+void OpenJob::DeleteLines(const std::vector<int>& rows) {
+  const std::size_t before = MaterialList.size();
+  RemoveLines(rows);
+  UnsavedChangeCount += static_cast<int>(before - MaterialList.size());
+}
+
+void OpenJob::LinesChanged() const { Tell(lineObservers_, &OpenJobLineObserver::Reset); }
+
+std::vector<std::pair<int, int>> RowRunsFromLast(const std::vector<int>& rows) {
+  std::vector<std::pair<int, int>> runs;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    if (!runs.empty() && runs.back().first == *it + 1) {
+      --runs.back().first;
+      ++runs.back().second;
+    } else {
+      runs.emplace_back(*it, 1);
+    }
+  }
+  return runs;
 }
 
 }  // namespace kv

@@ -4,8 +4,10 @@
 // the lines, the unsaved-change count, the printout options and the
 // shipping workspace. The main window owns the only one and hands it (or
 // the part a routine needs) to what it calls; nothing reaches it through a
-// process-wide variable. Views observe the lines through ObserveLines, the
-// way a document tells its views it changed.
+// process-wide variable. Its lines change only through its own routines,
+// which tell the views what changed (rows put in, taken out or replaced, or
+// the whole list), the way a document tells its views it changed, and keep
+// the unsaved-change count and the previous entry.
 //
 // It belongs to the GUI thread. Work done on another thread gets a copy of
 // the lines it needs before it starts.
@@ -55,6 +57,21 @@ struct OpenJobSettings {
   TAltFunctionKeyTexts altFunctionKeyTexts{};
 };
 
+// What a view of the lines is told, after each change. Rows are 0-based
+// positions in OpenJob::MaterialList. A view without a routine for a kind
+// of change is told of it as a change of the whole list.
+struct OpenJobLineObserver {
+  // Rows [first, first + count) were put in.
+  std::function<void(int first, int count)> Inserted;
+  // Runs of rows were taken out, as (first, count) from the last run to the
+  // first, so the rows of runs still to come keep their places.
+  std::function<void(const std::vector<std::pair<int, int>>& runsFromLast)> Removed;
+  // The line at row was replaced.
+  std::function<void(int row)> Changed;
+  // The lines changed wholesale (read, cleared, converted).
+  std::function<void()> Reset;
+};
+
 class OpenJob {
  public:
   OpenJob() = default;
@@ -72,7 +89,9 @@ class OpenJob {
   std::array<FileVariable, kJobSlotCount + 1> JobLockFiles;
 
   OpenJobSettings Settings;
-  TMaterialList MaterialList;  // in entry order; its size is the line count
+  // In entry order; its size is the line count. Read it freely; change it
+  // only through the routines below, so the views and counts follow.
+  TMaterialList MaterialList;
   TMaterialLineCount MaterialLines{};
 
   // Changes to the lines in memory since they were last read or written,
@@ -112,15 +131,53 @@ class OpenJob {
   // (the data root, the slots and the lines stay).
   void ResetSession();
 
-  // A view that shows the lines: told after they changed wholesale (read,
-  // cleared, converted). Observers are told in the order they came.
-  void ObserveLines(std::function<void()> observer) { lineObservers_.push_back(std::move(observer)); }
-  void LinesChanged() const {
-    for (const auto& observer : lineObservers_) observer();
+  // The changes of the lines. Each keeps the per-type counts and tells the
+  // views; none touches the unsaved-change count or the previous entry.
+  // Puts lines in at row index (clamped to 0..size) in the given order.
+  void InsertLines(int index, const std::vector<TMaterialItem>& items);
+  // Takes the given rows (ascending, no repeats) out in one pass over the list.
+  void RemoveLines(const std::vector<int>& rows);
+  // Replaces the line at index; false and nothing changed when there is none.
+  bool ReplaceLine(int index, const TMaterialItem& line);
+  // All lines and their counts at once (a job read, or lines put back).
+  void ReplaceAllLines(TMaterialList lines, const TMaterialLineCount& counts);
+  void ClearLines();
+  // A job-wide change worked out on the lines in place; change returns how
+  // many lines it changed, each an unsaved change. The views are told only
+  // when one did.
+  int ChangeAllLines(const std::function<int(TMaterialList& lines, TMaterialLineCount& counts)>& change);
+
+  // What the user does to the lines, with the bookkeeping each needs:
+  // lines accepted by the entry form (typed, repeated, pasted, imported) go
+  // in at index, each an unsaved change, the last the previous entry.
+  void EnterLines(int index, const std::vector<TMaterialItem>& accepted);
+  // A line edited in the entry form: it becomes the previous entry, and the
+  // line at index is replaced and counted when the form's line differs from
+  // the one shown in what its record keeps. True when the line changed.
+  bool EditLine(int index, const TMaterialItem& shown, const TMaterialItem& accepted);
+  // Deleted or cut rows (ascending, no repeats): each an unsaved change.
+  void DeleteLines(const std::vector<int>& rows);
+
+  // A view that shows the lines. Observers are told in the order they came.
+  void ObserveLineChanges(OpenJobLineObserver observer) { lineObservers_.push_back(std::move(observer)); }
+  // A view told of every change as a change of the whole list.
+  void ObserveLines(std::function<void()> observer) {
+    OpenJobLineObserver wholesale;
+    wholesale.Reset = std::move(observer);
+    ObserveLineChanges(std::move(wholesale));
   }
+  // Tells the views the lines changed wholesale.
+  void LinesChanged() const;
 
  private:
-  std::vector<std::function<void()>> lineObservers_;
+  void CountLine(int materialType, int delta);
+  void RememberEntry(const TMaterialItem& accepted);
+
+  std::vector<OpenJobLineObserver> lineObservers_;
 };
+
+// The runs of consecutive rows among the given ones (ascending), as (first,
+// count), from the last run to the first.
+std::vector<std::pair<int, int>> RowRunsFromLast(const std::vector<int>& rows);
 
 }  // namespace kv

@@ -1,25 +1,30 @@
 // Commands of the main window that work on the open job's settings: price
 // units (the list shows the new unit at once) and the piece-mark scheme; and
-// the physical sort of the open job, which the list shows once it is done.
+// the physical sort of the open job, which the list shows once it is done;
+// and the writing of unsaved changes before a command reads the job.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <set>
 
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
+#include "platform/posix_io.h"
 #include "processing/forms/estimating_values_form.h"
 #include "reports/page_headings.h"
 #include "reports/print_file_bytes.h"
 #include "store/forms/site_information_fields.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_files.h"
+#include "store/job_save.h"
 #include "store/shipping_workspace.h"
 #include "store/site_info.h"
 
@@ -262,6 +267,82 @@ TEST_F(MainWindowCommandsTest, TheExtendedEstimatingValuesAreEditedForTheOpenJob
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_NE(ReadFileBytes(JobFile(1, "ExtdEst._0006")).find("\r\n45.00\r\n"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(root / "ExtdEst.Def"));
+}
+
+// The commands that read the job's files write its unsaved changes first:
+// only when there are some, and a write that fails ends the command before
+// anything is shown, with the changes still counted for the next try.
+TEST_F(MainWindowCommandsTest, WriteFirstWritesOnlyUnsavedChangesAndAFailedWriteStopsTheCommand) {
+  ScriptedUserMessages messages;
+  OpenSampleJob();
+  const auto quantityOnDisk = [&] {
+    TMaterialList lines;
+    int count = 0;
+    TMaterialLineCount counts{};
+    LoadJobMaterialFiles(root.Path(), 1, 6, lines, count, counts);
+    return lines.at(0).Quantity;
+  };
+  const int savedQuantity = quantityOnDisk();
+  // Every dialog that comes up is named here and closed.
+  std::vector<std::string> shown;
+  QPointer<QWidget> lastShown;
+  QTimer closer;
+  closer.setInterval(5);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    if (modal != lastShown) shown.push_back(modal->objectName().toStdString());
+    lastShown = modal;
+    modal->close();
+  });
+  closer.start();
+  struct Command {
+    const char* name;
+    std::function<void(TfrmMain&)> run;
+    const char* dialog;
+  };
+  const Command commands[] = {
+      {"sorted report", [](TfrmMain& w) { w.PrintSortedReportClick(0); }, "SortedReport"},
+      {"default sequence", [](TfrmMain& w) { w.btnSetSequenceClick(); }, "frmSetDefaultSequence"},
+      {"open job", [](TfrmMain& w) { w.OpenJobClick(); }, "OpenJobForm"},
+  };
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.name);
+    // Nothing unsaved: nothing is written, so a disk that would refuse the
+    // job's files does not stop the command.
+    shown.clear();
+    {
+      posix::FaultInjector faults;
+      faults.Fail(posix::Call::Rename, ENOSPC, 1000, 0, "/.Types_0006.Sav");
+      EXPECT_NO_THROW(c.run(*window));
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{c.dialog});
+
+    // Unsaved changes on that disk: the command raises the write's failure
+    // and shows nothing.
+    Job().MaterialList[0].Quantity = 77;
+    Job().UnsavedChangeCount = 1;
+    shown.clear();
+    {
+      posix::FaultInjector faults;
+      faults.Fail(posix::Call::Rename, ENOSPC, 1000, 0, "/.Types_0006.Sav");
+      EXPECT_ANY_THROW(c.run(*window));
+    }
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(Job().UnsavedChangeCount, 1);
+    EXPECT_EQ(quantityOnDisk(), savedQuantity);
+    EXPECT_FALSE(window->MainFormGUIDisabled());
+
+    // The same changes on a sound disk: written, then the dialog.
+    c.run(*window);
+    EXPECT_EQ(shown, std::vector<std::string>{c.dialog});
+    EXPECT_EQ(Job().UnsavedChangeCount, 0);
+    EXPECT_EQ(quantityOnDisk(), 77);
+    Job().MaterialList[0].Quantity = savedQuantity;
+    Job().UnsavedChangeCount = 1;
+    window->WriteJob(TTypesToWrite::AllTypes);
+  }
+  EXPECT_TRUE(messages.Texts().empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The material list's model: rows are the renderer's cells, numbered from 1,
 // rendered only when shown, and every change of the lines reaches the view
-// with the signals Qt's item views rely on.
+// with the signals Qt's item views rely on, also when the model follows the
+// open job's own account of its changes.
 #include "main/material_list_model.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "dimensions/material_list_rows.h"
 #include "shared/forms/qt_text.h"
+#include "store/open_job.h"
 
 namespace kv {
 namespace {
@@ -197,6 +199,117 @@ TEST(MaterialListModel, AnEmptyOrMissingListHasNoRows) {
   model.SetLines(&none, RenderedCells);
   EXPECT_EQ(model.rowCount(), 0);
   EXPECT_FALSE(model.data(model.index(0, 0)).isValid());
+}
+
+// A model that follows an open job: whatever the job does to its lines, the
+// rows are the lines, numbered 1..n, and the view was told the way Qt's item
+// views expect (the tester checks every signal against the rows).
+class FollowingModelTest : public ::testing::Test {
+ protected:
+  FollowingModelTest() {
+    job.InsertLines(
+        0, {Line(kTypeW, "B1", 2), Line(kTypePlate, "p7", 4), Line(kTypeW, "B2", 1), Line(kTypeW, "B3", 3)});
+    model.SetLines(&job.MaterialList, RenderedCells);
+    FollowLinesOf(job, model);
+  }
+
+  void ExpectRowsAreTheLines() {
+    ASSERT_EQ(model.rowCount(), static_cast<int>(job.MaterialList.size()));
+    for (int row = 0; row < model.rowCount(); ++row) {
+      const QStringList texts = model.RowTexts(row);
+      EXPECT_EQ(texts[0], QString::number(row + 1)) << row;
+      EXPECT_EQ(texts[1].trimmed().toStdString(), job.MaterialList[static_cast<std::size_t>(row)].PieceMark)
+          << row;
+      EXPECT_EQ(texts[2].trimmed(), QString::number(job.MaterialList[static_cast<std::size_t>(row)].Quantity))
+          << row;
+    }
+  }
+
+  OpenJob job;
+  MaterialListModel model;
+  QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+};
+
+TEST_F(FollowingModelTest, RowsFollowEachChangeTheJobTellsOf) {
+  struct Case {
+    const char* what;
+    std::function<void(OpenJob&)> change;
+    int inserted;  // rowsInserted signals
+    int removed;   // rowsRemoved signals
+    int resets;
+  };
+  const Case cases[] = {
+      {"a line at the top", [](OpenJob& j) { j.EnterLines(0, {Line(kTypeBar, "b0", 6)}); }, 1, 0, 0},
+      {"lines in the middle",
+       [](OpenJob& j) {
+         j.InsertLines(2, {Line(kTypeW, "N1", 7), Line(kTypeW, "N2", 8)});
+       },
+       1, 0, 0},
+      {"lines at the end", [](OpenJob& j) { j.InsertLines(99, {Line(kTypeW, "E1", 9)}); }, 1, 0, 0},
+      {"one row out", [](OpenJob& j) { j.DeleteLines({1}); }, 0, 1, 0},
+      {"scattered rows out",
+       [](OpenJob& j) {
+         j.RemoveLines({0, 2, 3});
+       },
+       0, 2, 0},
+      {"the last row out", [](OpenJob& j) { j.RemoveLines({3}); }, 0, 1, 0},
+      {"a line replaced", [](OpenJob& j) { j.ReplaceLine(2, Line(kTypePlate, "R2", 5)); }, 0, 0, 0},
+      {"a line edited", [](OpenJob& j) { j.EditLine(0, j.MaterialList[0], Line(kTypeW, "B1", 11)); }, 0, 0,
+       0},
+      {"a job-wide change",
+       [](OpenJob& j) {
+         j.ChangeAllLines([](TMaterialList& lines, TMaterialLineCount&) {
+           lines[3].Quantity = 44;
+           return 1;
+         });
+       },
+       0, 0, 1},
+      {"all lines cleared", [](OpenJob& j) { j.ClearLines(); }, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Every row rendered before the change: a stale cache would show.
+    for (int row = 0; row < model.rowCount(); ++row) model.RowTexts(row);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    c.change(job);
+    ExpectRowsAreTheLines();
+    EXPECT_EQ(inserted.count(), c.inserted);
+    EXPECT_EQ(removed.count(), c.removed);
+    EXPECT_EQ(resets.count(), c.resets);
+    // Back to the four lines for the next case.
+    job.ReplaceAllLines(
+        {Line(kTypeW, "B1", 2), Line(kTypePlate, "p7", 4), Line(kTypeW, "B2", 1), Line(kTypeW, "B3", 3)},
+        TMaterialLineCount{});
+    ExpectRowsAreTheLines();
+  }
+}
+
+TEST_F(FollowingModelTest, AReplacedLineRedrawsItsWholeRowOnly) {
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  job.ReplaceLine(1, Line(kTypePlate, "p8", 4));
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed[0][0].value<QModelIndex>(), model.index(1, 0));
+  EXPECT_EQ(changed[0][1].value<QModelIndex>(), model.index(1, kMaterialListColumnCount - 1));
+  EXPECT_EQ(model.RowTexts(1)[1].trimmed(), QStringLiteral("p8"));
+}
+
+// The job may outlive the model it told: it then tells nobody.
+TEST(FollowingModel, AJobOutlivesItsModel) {
+  OpenJob job;
+  {
+    MaterialListModel model;
+    model.SetLines(&job.MaterialList, RenderedCells);
+    FollowLinesOf(job, model);
+    job.InsertLines(0, {Line(kTypeW, "B1", 1)});
+    EXPECT_EQ(model.rowCount(), 1);
+  }
+  job.InsertLines(0, {Line(kTypeW, "B2", 1)});
+  job.DeleteLines({0});
+  job.ReplaceLine(0, Line(kTypeW, "B3", 1));
+  job.ClearLines();
+  EXPECT_TRUE(job.MaterialList.empty());
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // When the open job is written by itself: after 50 unsaved changes, or after
-// more than 900 seconds with any, counted on the program's clock.
+// more than 900 seconds with any, counted on the program's clock. And how
+// its lines change: through its own routines, each told to the views.
 #include "store/open_job.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "shared/clock.h"
+#include "store/material_types.h"
 
 namespace kv {
 namespace {
@@ -85,6 +89,240 @@ TEST(OpenJobLines, ObserversAreToldOfEveryChange) {
   job.MaterialList.clear();
   job.LinesChanged();
   EXPECT_EQ(told, (std::vector<int>{1, 2, 1, 2}));
+}
+
+TMaterialItem Line(int type, const std::string& mark, int quantity = 1) {
+  TMaterialItem line;
+  line.MaterialType = type;
+  line.PieceMark = mark;
+  line.Quantity = quantity;
+  return line;
+}
+
+std::string Marks(const OpenJob& job) {
+  std::string marks;
+  for (const TMaterialItem& line : job.MaterialList) marks += (marks.empty() ? "" : " ") + line.PieceMark;
+  return marks;
+}
+
+// What a view heard, one word per change: "+first,count", "-first,count"
+// for each run, "~row", "reset".
+struct HeardChanges {
+  std::vector<std::string> words;
+  OpenJobLineObserver Observer() {
+    OpenJobLineObserver observer;
+    observer.Inserted = [this](int first, int count) {
+      words.push_back("+" + std::to_string(first) + "," + std::to_string(count));
+    };
+    observer.Removed = [this](const std::vector<std::pair<int, int>>& runs) {
+      for (const auto& [first, count] : runs)
+        words.push_back("-" + std::to_string(first) + "," + std::to_string(count));
+    };
+    observer.Changed = [this](int row) { words.push_back("~" + std::to_string(row)); };
+    observer.Reset = [this] { words.push_back("reset"); };
+    return observer;
+  }
+};
+
+// Every change of the lines goes through the open job, which keeps the
+// per-type counts, tells the views exactly what changed, and counts unsaved
+// changes only for what the user did.
+TEST(OpenJobLines, EachChangeIsToldAndCountedAsItHappened) {
+  struct Case {
+    const char* what;
+    std::function<void(OpenJob&)> change;
+    std::string marks;
+    std::vector<std::string> heard;
+    int unsaved;
+    int wLines;
+    int plateLines;
+  };
+  const Case cases[] = {
+      {"insert in the middle",
+       [](OpenJob& job) {
+         job.InsertLines(1, {Line(kTypePlate, "x"), Line(kTypeW, "y")});
+       },
+       "a x y b c",
+       {"+1,2"},
+       0,
+       3,
+       2},
+      {"insert past the end goes to the end",
+       [](OpenJob& job) { job.InsertLines(99, {Line(kTypeW, "z")}); },
+       "a b c z",
+       {"+3,1"},
+       0,
+       3,
+       1},
+      {"insert nothing", [](OpenJob& job) { job.InsertLines(0, {}); }, "a b c", {}, 0, 2, 1},
+      {"remove a run of rows",
+       [](OpenJob& job) {
+         job.RemoveLines({0, 1});
+       },
+       "c",
+       {"-0,2"},
+       0,
+       1,
+       0},
+      {"remove runs from the last",
+       [](OpenJob& job) {
+         job.RemoveLines({0, 2});
+       },
+       "b",
+       {"-2,1", "-0,1"},
+       0,
+       0,
+       1},
+      {"remove rows past the end",
+       [](OpenJob& job) {
+         job.RemoveLines({2, 7});
+       },
+       "a b",
+       {"-2,1"},
+       0,
+       1,
+       1},
+      {"remove no row there", [](OpenJob& job) { job.RemoveLines({5}); }, "a b c", {}, 0, 2, 1},
+      {"replace moves the line to its new type",
+       [](OpenJob& job) { EXPECT_TRUE(job.ReplaceLine(0, Line(kTypePlate, "q"))); },
+       "q b c",
+       {"~0"},
+       0,
+       1,
+       2},
+      {"replace past the end",
+       [](OpenJob& job) { EXPECT_FALSE(job.ReplaceLine(3, Line(kTypeW, "q"))); },
+       "a b c",
+       {},
+       0,
+       2,
+       1},
+      {"clear", [](OpenJob& job) { job.ClearLines(); }, "", {"reset"}, 0, 0, 0},
+      {"all lines at once",
+       [](OpenJob& job) {
+         TMaterialLineCount counts{};
+         counts[kTypePlate] = 1;
+         job.ReplaceAllLines({Line(kTypePlate, "n")}, counts);
+       },
+       "n",
+       {"reset"},
+       0,
+       0,
+       1},
+      {"a job-wide change that changed nothing",
+       [](OpenJob& job) {
+         EXPECT_EQ(job.ChangeAllLines([](TMaterialList&, TMaterialLineCount&) { return 0; }), 0);
+       },
+       "a b c",
+       {},
+       0,
+       2,
+       1},
+      {"a job-wide change of two lines",
+       [](OpenJob& job) {
+         job.ChangeAllLines([](TMaterialList& lines, TMaterialLineCount&) {
+           lines[0].Quantity = lines[2].Quantity = 9;
+           return 2;
+         });
+       },
+       "a b c",
+       {"reset"},
+       2,
+       2,
+       1},
+      {"lines entered",
+       [](OpenJob& job) {
+         job.EnterLines(3, {Line(kTypeW, "d"), Line(kTypeW, "e")});
+       },
+       "a b c d e",
+       {"+3,2"},
+       2,
+       4,
+       1},
+      {"a line edited",
+       [](OpenJob& job) { EXPECT_TRUE(job.EditLine(1, job.MaterialList[1], Line(kTypePlate, "b", 5))); },
+       "a b c",
+       {"~1"},
+       1,
+       2,
+       1},
+      {"a line edited unchanged",
+       [](OpenJob& job) { EXPECT_FALSE(job.EditLine(2, job.MaterialList[2], job.MaterialList[2])); },
+       "a b c",
+       {},
+       0,
+       2,
+       1},
+      {"lines deleted",
+       [](OpenJob& job) {
+         job.DeleteLines({1, 2});
+       },
+       "a",
+       {"-1,2"},
+       2,
+       1,
+       0},
+      {"deleted rows past the end count only what went",
+       [](OpenJob& job) {
+         job.DeleteLines({2, 4});
+       },
+       "a b",
+       {"-2,1"},
+       1,
+       1,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenJob job;
+    job.InsertLines(0, {Line(kTypeW, "a"), Line(kTypePlate, "b"), Line(kTypeW, "c")});
+    HeardChanges heard;
+    job.ObserveLineChanges(heard.Observer());
+    c.change(job);
+    EXPECT_EQ(Marks(job), c.marks);
+    EXPECT_EQ(heard.words, c.heard);
+    EXPECT_EQ(job.UnsavedChangeCount, c.unsaved);
+    EXPECT_EQ(job.MaterialLines[kTypeW], c.wLines);
+    EXPECT_EQ(job.MaterialLines[kTypePlate], c.plateLines);
+  }
+}
+
+// The previous entry is the last line the entry form accepted: entered or
+// edited, changed or not; nothing else the job does touches it.
+TEST(OpenJobLines, ThePreviousEntryFollowsTheEntryFormOnly) {
+  OpenJob job;
+  job.InsertLines(0, {Line(kTypeW, "a")});
+  job.ReplaceLine(0, Line(kTypeW, "r"));
+  job.DeleteLines({0});
+  EXPECT_FALSE(job.PreviousEntryAvailable);
+
+  job.EnterLines(0, {Line(kTypeW, "e1"), Line(kTypeW, "e2")});
+  EXPECT_TRUE(job.PreviousEntryAvailable);
+  EXPECT_EQ(job.PreviousEntryItem.PieceMark, "e2");
+  job.EditLine(0, job.MaterialList[0], job.MaterialList[0]);
+  EXPECT_EQ(job.PreviousEntryItem.PieceMark, "e1");
+  // An edit whose row has gone still remembers what the form accepted.
+  job.EditLine(7, job.MaterialList[0], Line(kTypeW, "gone"));
+  EXPECT_EQ(job.PreviousEntryItem.PieceMark, "gone");
+  EXPECT_EQ(Marks(job), "e1 e2");
+  EXPECT_EQ(job.UnsavedChangeCount, 3);
+}
+
+// A view that follows only wholesale changes hears every change as one, so
+// it never shows stale rows; views hear in the order they came.
+TEST(OpenJobLines, AViewWithoutRowRoutinesHearsEveryChangeAsWholesale) {
+  OpenJob job;
+  std::vector<std::string> told;
+  job.ObserveLines([&] { told.push_back("whole"); });
+  HeardChanges rows;
+  job.ObserveLineChanges(rows.Observer());
+  job.ObserveLineChanges(
+      OpenJobLineObserver{nullptr, nullptr, [&](int) { told.push_back("changed"); }, nullptr});
+  job.InsertLines(0, {Line(kTypeW, "a"), Line(kTypeW, "b")});
+  job.ReplaceLine(1, Line(kTypeW, "c"));
+  job.RemoveLines({0});
+  EXPECT_EQ(told, (std::vector<std::string>{"whole", "whole", "changed", "whole"}));
+  EXPECT_EQ(rows.words, (std::vector<std::string>{"+0,2", "~1", "-0,1"}));
 }
 
 }  // namespace

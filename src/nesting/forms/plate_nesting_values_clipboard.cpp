@@ -67,13 +67,7 @@ void TfrmPlateNestingValues::btnCopySelectedItemsToClipboardClick() {
 
 void TfrmPlateNestingValues::btnPasteAtInsertionPointClick() {
   if (IsBusy() || editing_.Clipboard.empty()) return;
-  bool oneAtATime = true;
-  if (editing_.Clipboard.size() >= 2) {
-    TfrmChoosePasteMethod method(this);
-    method.NumClipboardItems = static_cast<int>(editing_.Clipboard.size());
-    method.exec();
-    oneAtATime = method.PasteOneAtATimeWithReview;
-  }
+  const bool oneAtATime = PasteOneAtATimeWithReview(static_cast<int>(editing_.Clipboard.size()), this);
   if (!oneAtATime && !editing_.ClipboardFitsAllAtOnce()) {
     ShowErrorMessage(
         PasteWouldExceedLimitText(editing_.Count(), static_cast<int>(editing_.Clipboard.size())));

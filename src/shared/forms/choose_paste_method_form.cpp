@@ -101,4 +101,12 @@ void TfrmChoosePasteMethod::done(int result) {
   QDialog::done(result);
 }
 
+bool PasteOneAtATimeWithReview(int clipboardLines, QWidget* parent) {
+  if (clipboardLines < 2) return true;
+  TfrmChoosePasteMethod dialog(parent);
+  dialog.NumClipboardItems = clipboardLines;
+  dialog.exec();
+  return dialog.PasteOneAtATimeWithReview;
+}
+
 }  // namespace kv

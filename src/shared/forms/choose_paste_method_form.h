@@ -42,4 +42,8 @@ class TfrmChoosePasteMethod final : public QDialog {
   bool OnShowEventPreviouslyEncountered_ = false;
 };
 
+// How lines of a clipboard go in: one line without asking, one at a time
+// with review unless the user chooses all at once for two or more.
+bool PasteOneAtATimeWithReview(int clipboardLines, QWidget* parent);
+
 }  // namespace kv
