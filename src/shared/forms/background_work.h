@@ -1,25 +1,23 @@
 #pragma once
-// Long work of a form off the GUI thread: the work runs on the thread pool
+// Long work of a form off the GUI thread: the work runs on a thread of its own
 // while the GUI thread goes on with its events (the form repaints, Cancel or
 // Abort can be pressed), and its progress reaches a progress bar through
 // queued calls.
 //
 // What the work raises is caught on its own thread and comes back as a
-// value, with its own message: an exception let through QtConcurrent would
-// reach the GUI thread wrapped, saying only "std::exception", and would skip
-// the form's own ending (busy state, running flag).
+// value, with its own message, so that the form's own ending (busy state,
+// running flag) is never skipped.
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QMetaObject>
 #include <QPointer>
 #include <QProgressBar>
-#include <QtConcurrent/QtConcurrent>
 #include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "shared/exception_message.h"
 
@@ -34,26 +32,27 @@ struct TBackgroundOutcome {
   bool Failed() const { return !Value.has_value(); }
 };
 
-// Runs work on the pool and returns its outcome once it has ended; events
-// are processed meanwhile. work must show no dialog.
+// Runs work on a thread of its own and returns its outcome once it has
+// ended; events are processed meanwhile. work must show no dialog. A plain
+// thread rather than Qt's pool: its start and join are what a thread
+// checker sees, so the hand-over of the work and of its outcome is checked
+// too, where the pool's hand-over happens inside Qt, out of its sight.
 template <typename Result>
 TBackgroundOutcome<Result> RunOffGuiThread(std::function<Result()> work) {
-  using Outcome = TBackgroundOutcome<Result>;
-  QFutureWatcher<Outcome> watcher;
+  TBackgroundOutcome<Result> outcome;
   QEventLoop loop;
-  QObject::connect(&watcher, &QFutureWatcher<Outcome>::finished, &loop, &QEventLoop::quit);
-  watcher.setFuture(QtConcurrent::run([work = std::move(work)] {
-    Outcome outcome;
+  std::thread worker([&outcome, &loop, work = std::move(work)] {
     try {
       outcome.Value.emplace(work());
     } catch (...) {
       outcome.Error = ExceptionMessage(std::current_exception());
     }
-    return outcome;
-  }));
-  if (!watcher.isFinished()) loop.exec();
-  watcher.waitForFinished();
-  return watcher.result();
+    // Queued, so it reaches the loop whether or not it has started yet.
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  return outcome;
 }
 
 // A progress callback for any thread that sets the bar to the whole percent,
