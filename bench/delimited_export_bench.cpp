@@ -1,6 +1,7 @@
 // Exporting a job of 50,000 lines to an ASCII-delimited file: the whole
-// command from the job's files to the written file, and the text alone, in
-// plain and sorted Master Shipper mode. The mark of every fourth line is a
+// command from the job's files to the written file, as the first run of a
+// fresh process too (the figure a user meets), and the text alone in memory,
+// in plain and sorted Master Shipper mode. The mark of every fourth line is a
 // major mark, the others are its details.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "exchange/delimited_export.h"
 #include "processing/price_unit_routines.h"
 #include "store/job_files.h"
@@ -81,20 +83,44 @@ class DataTree {
   std::filesystem::path root_;
 };
 
-void BM_ExportJobFromItsFilesToAFile(benchmark::State& state) {
-  DataTree tree;
-  const std::string target = tree.Root() + "/export.txt";
+DataTree& Tree() {
+  static DataTree tree;
+  return tree;
+}
+
+// The whole command: the job's files read, the text built, the file written.
+bool ExportWholeJob(const std::string& root) {
   kv::TExportOptions options;
   options.DelimitingMethod = kv::TExportDelimitingMethod::CommaDelimitedQuoteEncapsulatorWithQuoteDoubling;
+  return kv::ExportJobToDelimitedFile(root, 1, 1, Settings(), root + "/export.txt", options) ==
+         kv::TExportOutcome::Written;
+}
+
+void BM_ExportJobFromItsFilesToAFile(benchmark::State& state) {
   for (auto _ : state) {
-    if (kv::ExportJobToDelimitedFile(tree.Root(), 1, 1, Settings(), target, options) !=
-        kv::TExportOutcome::Written)
-      state.SkipWithError("the export was not written");
+    if (!ExportWholeJob(Tree().Root())) state.SkipWithError("the export was not written");
   }
   state.SetItemsProcessed(state.iterations() * kJobLines);
   state.SetLabel("items = job lines; CSV with quote doubling");
 }
 BENCHMARK(BM_ExportJobFromItsFilesToAFile)->Unit(benchmark::kMillisecond);
+
+const kvbench::RegisterFirstRun kFirstExport("export", [](const std::string& root) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!ExportWholeJob(root)) return kvbench::Figures{};
+  return kvbench::Figures{{"first export ms", kvbench::MillisecondsSince(start)}};
+});
+
+void BM_ExportJobInAFreshProcess(benchmark::State& state) {
+  kvbench::MeasureFirstRuns(state, "export", Tree().Root());
+  state.SetLabel("time = the first export of the process");
+}
+BENCHMARK(BM_ExportJobInAFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_PlainReadOfTheJobFiles(benchmark::State& state) {
+  kvbench::MeasurePlainReadOfJob(state, Tree().Root());
+}
+BENCHMARK(BM_PlainReadOfTheJobFiles)->Unit(benchmark::kMillisecond);
 
 void BM_ExportTextOfJob(benchmark::State& state) {
   const kv::TMaterialList lines = JobLines();
@@ -111,3 +137,5 @@ void BM_ExportTextOfJob(benchmark::State& state) {
 BENCHMARK(BM_ExportTextOfJob)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) { return kvbench::RunBenchmarks(argc, argv); }

@@ -1,8 +1,13 @@
 // Backing up a folder of 100 jobs of 500 lines each to an archive, and
 // restoring the folder from it (test, extract to the staging folder, swap).
-// Beside them, the floor: a plain read() of every file the backup archives.
+// The backup as a whole run, as the first run of a fresh process (the figure
+// a user meets), and in memory alone: the same files, already read,
+// compressed into an archive in memory. Beside them, the floor: a plain
+// read() of every file the backup archives.
 #include <benchmark/benchmark.h>
+#include <zip.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -38,12 +43,17 @@ kv::TMaterialItem Line(int type, int n) {
   return item;
 }
 
+std::string FolderOf(const std::string& root) { return kv::GetFolderDirectory(root, kFolder); }
+std::string DestinationOf(const std::string& root) {
+  return (std::filesystem::path(root) / "Backups" / "Shop").string();
+}
+
 class BigFolder {
  public:
   BigFolder() {
     root_ = std::filesystem::temp_directory_path() /
             ("kv_folder_backup_bench_" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(kv::GetFolderDirectory(root_.string(), kFolder));
+    std::filesystem::create_directories(FolderOf(root_.string()));
     std::filesystem::create_directories(Destination());
     std::vector<std::string> names(kv::kListSlotCount);
     const kv::TTypesPresent all = [] {
@@ -66,8 +76,8 @@ class BigFolder {
   }
   ~BigFolder() { std::filesystem::remove_all(root_); }
   std::string Root() const { return root_.string(); }
-  std::string Folder() const { return kv::GetFolderDirectory(Root(), kFolder); }
-  std::string Destination() const { return (root_ / "Backups" / "Shop").string(); }
+  std::string Folder() const { return FolderOf(Root()); }
+  std::string Destination() const { return DestinationOf(Root()); }
 
  private:
   std::filesystem::path root_;
@@ -83,6 +93,57 @@ void BM_BackUpFolder(benchmark::State& state) {
       static_cast<double>(std::filesystem::file_size(folder.Destination() + "/" + kArchive));
 }
 BENCHMARK(BM_BackUpFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+const kvbench::RegisterFirstRun kFirstBackup("backup", [](const std::string& root) {
+  const auto start = std::chrono::steady_clock::now();
+  const kv::BackupOutcome outcome = kv::BackUpFolderToFile(DestinationOf(root), kArchive, FolderOf(root));
+  if (outcome.Result != kv::BackupResult::Done) return kvbench::Figures{};
+  return kvbench::Figures{{"first backup ms", kvbench::MillisecondsSince(start)}};
+});
+
+void BM_BackUpFolderInAFreshProcess(benchmark::State& state) {
+  BigFolder folder;
+  kvbench::MeasureFirstRuns(state, "backup", folder.Root());
+  state.SetLabel("time = the first backup of the process");
+}
+BENCHMARK(BM_BackUpFolderInAFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The archive's own work: the folder's files, read before, deflated as the
+// backup does (level 6) into an archive in memory.
+void BM_BackUpFolderInMemory(benchmark::State& state) {
+  BigFolder folder;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Folder())) {
+    if (!entry.is_regular_file()) continue;
+    std::string bytes(static_cast<std::size_t>(entry.file_size()), '\0');
+    FILE* file = std::fopen(entry.path().c_str(), "rb");
+    if (file == nullptr || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+      state.SkipWithError("a file could not be read");
+    if (file != nullptr) std::fclose(file);
+    files.emplace_back(entry.path().filename().string(), std::move(bytes));
+  }
+  zip_int64_t archiveBytes = 0;
+  for (auto _ : state) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = zip_open_from_source(memory, ZIP_TRUNCATE, &error);
+    zip_source_keep(memory);
+    for (const auto& [name, bytes] : files) {
+      zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+      const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
+    }
+    if (zip_close(archive) != 0) state.SkipWithError("the archive could not be built");
+    zip_stat_t stat;
+    if (zip_source_stat(memory, &stat) == 0) archiveBytes = static_cast<zip_int64_t>(stat.size);
+    zip_source_free(memory);
+    zip_error_fini(&error);
+  }
+  state.counters["archive bytes"] = static_cast<double>(archiveBytes);
+  state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(BM_BackUpFolderInMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PlainReadOfTheFolderFiles(benchmark::State& state) {
   BigFolder folder;
@@ -109,3 +170,5 @@ void BM_RestoreFolder(benchmark::State& state) {
 BENCHMARK(BM_RestoreFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+int main(int argc, char** argv) { return kvbench::RunBenchmarks(argc, argv); }

@@ -195,6 +195,8 @@ Result Sync(int fd) {
   }
 }
 
+void StartWriteBack(int fd) { ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 Result Close(int fd) {
   if (auto d = Consult(Call::Close); d.error) return Result{0, d.error};
   // Linux releases the descriptor even when close reports an error (EINTR

@@ -82,6 +82,10 @@ Result Write(int fd, const void* buffer, std::size_t count);
 Result Seek(int fd, std::int64_t offset, Whence whence);
 Result Truncate(int fd, std::int64_t length);
 Result Sync(int fd);
+// Starts writing the file's data to the disk without waiting for it, so that
+// a Sync of several files written in a row finds most of it done. Only a
+// hint: nothing is made durable by it and it never fails the caller.
+void StartWriteBack(int fd);
 // value is 1 when the descriptor is gone afterwards (a real close always
 // releases it, even when it reports an error), 0 when it is still open.
 Result Close(int fd);

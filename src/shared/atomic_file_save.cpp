@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <random>
 
@@ -180,6 +181,18 @@ void SaveFileAtomically(const std::string& name, std::string_view bytes, FolderF
   AtomicFileReplacement replacement(name, FileKind::Untyped, 1);
   BlockWriteWithRetries(replacement.File(), bytes.data(), static_cast<std::int64_t>(bytes.size()));
   replacement.Commit(flush);
+}
+
+void SaveFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files) {
+  std::vector<std::unique_ptr<AtomicFileReplacement>> replacements;
+  replacements.reserve(files.size());
+  for (const auto& [name, bytes] : files) {
+    replacements.push_back(std::make_unique<AtomicFileReplacement>(name, FileKind::Untyped, 1));
+    FileVariable& file = replacements.back()->File();
+    BlockWriteWithRetries(file, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    posix::StartWriteBack(file.Handle());
+  }
+  for (const auto& replacement : replacements) replacement->Commit(FolderFlush::ByCaller);
 }
 
 void FlushFolderOf(const std::string& name) { SyncFolder(FolderOf(name)); }

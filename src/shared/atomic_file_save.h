@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/posix_io.h"
 #include "shared/file_variable.h"
@@ -31,6 +33,13 @@ enum class FolderFlush { Now, ByCaller };
 // has called FlushFolderOf.
 void SaveFileAtomically(const std::string& name, std::string_view bytes,
                         FolderFlush flush = FolderFlush::Now);
+
+// Saves each (name, bytes) as SaveFileAtomically with FolderFlush::ByCaller,
+// but writes all of them before the first is flushed: the disk then takes
+// their data together instead of one flush after another. Each file is still
+// flushed once, before it takes its name. On a failure the files that took
+// their names keep them and the others are as they were.
+void SaveFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files);
 
 // Flushes the folder of name to the disk: the renames and removals of names
 // in it done so far survive a power failure. A folder that cannot be flushed

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "shared/byte_cursor.h"
 #include "shared/kv_error.h"
@@ -48,33 +49,84 @@ const TypeLayout& LayoutOf(int t) {
   return kLayouts[IsValidMaterialType(t) ? static_cast<std::size_t>(t) : 0];
 }
 
+int ExtraBytesOf(const TypeLayout& layout) {
+  return (layout.desc1 - 1) + layout.desc2 + layout.desc3 + layout.camber;
+}
+
+int RecordLengthOf(const TypeLayout& layout, const ItemRecordHeader& header) {
+  return kFixedRecordBytes + header.MarkLength + header.QuantityWidth + ExtraBytesOf(layout) +
+         header.MillLength + header.RemarksLength;
+}
+
 int MaxOfWidth(int width) { return width == 2 ? kMaxWord : kMaxByte; }
 
-void PutByte(std::string& bytes, int value) { bytes.push_back(static_cast<char>(value & 0xFF)); }
+// The bytes of one record, put together on the stack and appended to the
+// file's bytes at once: appending byte by byte checks the room every time.
+class RecordBytes {
+ public:
+  // The longest record: fixed bytes, the longest texts, a two-byte quantity
+  // and every size field and the camber stored.
+  static constexpr std::size_t kLongest =
+      kFixedRecordBytes + kPieceMarkWidth + 2 + 5 + kMillMarkWidth + kRemarksWidth;
+  void Byte(int value) { bytes_[size_++] = static_cast<char>(value & 0xFF); }
+  void Number(int value, int width) {
+    if (width == 2) Byte(value >> 8);
+    Byte(value);
+  }
+  void Text(std::string_view text) {
+    std::memcpy(bytes_ + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+  // Blank-padded or cut to width.
+  void FixedText(std::string_view text, std::size_t width) {
+    const std::size_t used = std::min(text.size(), width);
+    std::memcpy(bytes_ + size_, text.data(), used);
+    std::memset(bytes_ + size_ + used, ' ', width - used);
+    size_ += width;
+  }
+  void AppendTo(std::string& bytes) const { bytes.append(bytes_, size_); }
 
-void PutNumber(std::string& bytes, int value, int width) {
-  if (width == 2) PutByte(bytes, value >> 8);
-  PutByte(bytes, value);
-}
+ private:
+  char bytes_[kLongest];
+  std::size_t size_ = 0;
+};
 
-// Blank-padded or cut to width.
-void PutFixedText(std::string& bytes, std::string_view text, std::size_t width) {
-  const std::size_t used = std::min(text.size(), width);
-  bytes.append(text.substr(0, used));
-  bytes.append(width - used, ' ');
-}
+// Whether width bytes hold the value; width 0: the type does not store it.
+bool FitsWidth(int value, int width) { return width == 0 || (value >= 0 && value <= MaxOfWidth(width)); }
 
-// Most lines leave some texts empty; clearing is cheaper than assigning.
-// Assigned into the item's strings, so an item decoded again keeps their
-// storage.
-void PutText(std::string& field, std::string_view text) {
-  if (text.empty())
-    field.clear();
-  else
-    field.assign(text);
+// ItemRecordRangeProblem's answer without its text, for every line a save
+// writes: true when it would find no problem.
+bool ItemFitsRecord(int materialType, const TMaterialItem& item) {
+  if (!IsValidMaterialType(materialType) || item.PieceMark.size() > kPieceMarkWidth ||
+      item.MillMark.size() > kMillMarkWidth || item.Remarks.size() > kRemarksWidth)
+    return false;
+  const TypeLayout& layout = LayoutOf(materialType);
+  // A negative value or one above 255 sets a bit above the low byte.
+  const int oneByteFields = item.DecimalPrice | item.WholeShop | item.DecimalShop | item.WholeField |
+                            item.DecimalField | item.WholeEquipment | item.DecimalEquipment |
+                            item.WholeCrane | item.DecimalCrane;
+  return FitsWidth(item.Quantity, 2) && FitsWidth(item.Desc1, layout.desc1) &&
+         FitsWidth(item.Desc2, layout.desc2) && FitsWidth(item.Desc3, layout.desc3) &&
+         FitsWidth(item.ItemLength, 2) && FitsWidth(item.Grade, 2) && FitsWidth(item.Camber, layout.camber) &&
+         FitsWidth(item.WholePrice, 2) && (oneByteFields & ~kMaxByte) == 0;
 }
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// Sets a field to a record's text. A job read decodes over the lines of the
+// last one, so a text no longer than the field's old one is copied into its
+// storage; a longer one is appended to the cleared field. Both stay clear of
+// the string's general replace, which costs more than the short copy itself.
+inline void PutRecordText(std::string& field, std::string_view text) {
+  const std::size_t length = text.size();
+  if (length <= field.size()) {
+    if (length != 0) std::memcpy(field.data(), text.data(), length);
+    field.erase(length);
+  } else {
+    field.clear();
+    field.append(text.data(), length);
+  }
+}
 
 std::string OutOfRange(const char* field, long long value, int max) {
   return std::string(field) + " " + std::to_string(value) + " is outside the range 0.." +
@@ -100,8 +152,7 @@ std::string_view TrimItemRecordText(std::string_view text) {
 
 int ItemRecordExtraBytes(int materialType) {
   if (!IsValidMaterialType(materialType)) return 0;
-  const TypeLayout layout = LayoutOf(materialType);
-  return (layout.desc1 - 1) + layout.desc2 + layout.desc3 + layout.camber;
+  return ExtraBytesOf(LayoutOf(materialType));
 }
 
 ItemRecordHeader ItemRecordHeaderOf(const TMaterialItem& item) {
@@ -128,8 +179,7 @@ bool DecodeItemRecordHeaderBytes(unsigned char byte1, unsigned char byte2, ItemR
 }
 
 int ItemRecordLength(int materialType, const ItemRecordHeader& header) {
-  return kFixedRecordBytes + header.MarkLength + header.QuantityWidth + ItemRecordExtraBytes(materialType) +
-         header.MillLength + header.RemarksLength;
+  return RecordLengthOf(LayoutOf(materialType), header);
 }
 
 std::string ItemRecordRangeProblem(int materialType, const TMaterialItem& item) {
@@ -182,37 +232,37 @@ void EncodeMaterialItemRecord(int materialType, TMaterialItem& item, std::string
 }
 
 void AppendMaterialItemRecord(int materialType, const TMaterialItem& item, std::string& bytes) {
-  if (const std::string problem = ItemRecordRangeProblem(materialType, item); !problem.empty()) {
-    throw KvError("The item could not be written. " + problem);
-  }
+  if (!ItemFitsRecord(materialType, item))
+    throw KvError("The item could not be written. " + ItemRecordRangeProblem(materialType, item));
 
-  const TypeLayout layout = LayoutOf(materialType);
+  const TypeLayout& layout = LayoutOf(materialType);
   const ItemRecordHeader header = ItemRecordHeaderOf(item);
   unsigned char byte1 = 0;
   unsigned char byte2 = 0;
   EncodeItemRecordHeader(header, byte1, byte2);
 
-  bytes.reserve(bytes.size() + ItemRecordLength(materialType, header));
-  PutByte(bytes, byte1);
-  PutByte(bytes, byte2);
-  bytes.append(item.PieceMark);
-  PutNumber(bytes, item.Quantity, header.QuantityWidth);
-  PutNumber(bytes, item.Desc1, layout.desc1);
-  if (layout.desc2) PutNumber(bytes, item.Desc2, layout.desc2);
-  if (layout.desc3) PutNumber(bytes, item.Desc3, layout.desc3);
-  PutNumber(bytes, item.ItemLength, 2);
-  bytes.append(item.MillMark);
-  PutFixedText(bytes, item.Sequence, kSequenceWidth);
-  PutByte(bytes, static_cast<unsigned char>(item.GradePrefix));
-  PutNumber(bytes, item.Grade, 2);
-  PutFixedText(bytes, item.GradeSuffix, kGradeSuffixWidth);
-  if (layout.camber) PutNumber(bytes, item.Camber, layout.camber);
-  bytes.append(item.Remarks);
-  PutNumber(bytes, item.WholePrice, 2);
+  RecordBytes record;
+  record.Byte(byte1);
+  record.Byte(byte2);
+  record.Text(item.PieceMark);
+  record.Number(item.Quantity, header.QuantityWidth);
+  record.Number(item.Desc1, layout.desc1);
+  if (layout.desc2) record.Number(item.Desc2, layout.desc2);
+  if (layout.desc3) record.Number(item.Desc3, layout.desc3);
+  record.Number(item.ItemLength, 2);
+  record.Text(item.MillMark);
+  record.FixedText(item.Sequence, kSequenceWidth);
+  record.Byte(static_cast<unsigned char>(item.GradePrefix));
+  record.Number(item.Grade, 2);
+  record.FixedText(item.GradeSuffix, kGradeSuffixWidth);
+  if (layout.camber) record.Number(item.Camber, layout.camber);
+  record.Text(item.Remarks);
+  record.Number(item.WholePrice, 2);
   for (int part : {item.DecimalPrice, item.WholeShop, item.DecimalShop, item.WholeField, item.DecimalField,
                    item.WholeEquipment, item.DecimalEquipment, item.WholeCrane, item.DecimalCrane}) {
-    PutByte(bytes, part);
+    record.Byte(part);
   }
+  record.AppendTo(bytes);
 }
 
 bool ItemRecordsAreEqual(const TMaterialItem& a, const TMaterialItem& b) {
@@ -236,13 +286,14 @@ ItemRecordDecodeResult DecodeMaterialItemRecord(std::string_view bytes, std::siz
     item.MaterialType = materialType;
     throw KvError("Material type " + std::to_string(materialType) + " has no item file.");
   }
+  const TypeLayout& layout = LayoutOf(materialType);
   const bool headerRead = pos <= bytes.size() && bytes.size() - pos >= 2;
   ItemRecordHeader header;
   bool headerValid = false;
   if (headerRead) {
     headerValid = DecodeItemRecordHeaderBytes(static_cast<unsigned char>(bytes[pos]),
                                               static_cast<unsigned char>(bytes[pos + 1]), header);
-    recordLength = ItemRecordLength(materialType, header);
+    recordLength = RecordLengthOf(layout, header);
   }
   if (!headerValid || bytes.size() - pos < static_cast<std::size_t>(recordLength)) {
     item = TMaterialItem{};
@@ -255,22 +306,21 @@ ItemRecordDecodeResult DecodeMaterialItemRecord(std::string_view bytes, std::siz
   }
 
   // Every field is set, so the item may hold an earlier line.
-  const TypeLayout& layout = LayoutOf(materialType);
   ByteCursor in(bytes, pos + 2);
   item.MaterialType = materialType;
-  PutText(item.PieceMark, in.Text(header.MarkLength));
+  PutRecordText(item.PieceMark, in.Text(header.MarkLength));
   item.Quantity = in.Number(header.QuantityWidth);
   item.Desc1 = in.Number(layout.desc1);
   item.Desc2 = in.NumberOrZero(layout.desc2);
   item.Desc3 = in.NumberOrZero(layout.desc3);
   item.ItemLength = in.Number(2);
-  PutText(item.MillMark, in.Text(header.MillLength));
-  PutText(item.Sequence, TrimItemRecordText(in.Text(kSequenceWidth)));
+  PutRecordText(item.MillMark, in.Text(header.MillLength));
+  PutRecordText(item.Sequence, TrimItemRecordText(in.Text(kSequenceWidth)));
   item.GradePrefix = static_cast<char>(in.Byte());
   item.Grade = in.Number(2);
-  PutText(item.GradeSuffix, TrimItemRecordTextEnd(in.Text(kGradeSuffixWidth)));
+  PutRecordText(item.GradeSuffix, TrimItemRecordTextEnd(in.Text(kGradeSuffixWidth)));
   item.Camber = in.NumberOrZero(layout.camber);
-  PutText(item.Remarks, in.Text(header.RemarksLength));
+  PutRecordText(item.Remarks, in.Text(header.RemarksLength));
   item.WholePrice = in.Number(2);
   item.DecimalPrice = in.Byte();
   item.WholeShop = in.Byte();

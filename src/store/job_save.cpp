@@ -302,12 +302,15 @@ void ReadJobLines(const std::string& dataRoot, int folderNumber, int jobNumber, 
 void StageJournalAndCarryOut(const std::string& dataRoot, int folderNumber, int jobNumber,
                              const std::vector<std::pair<std::string, std::string>>& staged,
                              const std::vector<JournalEntry>& entries) {
-  // Each staged copy is flushed as it is written, their names all at once
-  // after (they share the journal's folder), before the journal names them.
+  // Each staged copy is flushed once, all written before the first flush;
+  // their names all at once after (they share the journal's folder), before
+  // the journal names them.
   const std::string journalPath = JobSaveJournalPath(dataRoot, folderNumber, jobNumber);
   try {
-    for (const auto& [path, content] : staged)
-      SaveFileAtomically(JobSaveStagingPath(path), content, FolderFlush::ByCaller);
+    std::vector<std::pair<std::string, std::string_view>> copies;
+    copies.reserve(staged.size());
+    for (const auto& [path, content] : staged) copies.emplace_back(JobSaveStagingPath(path), content);
+    SaveFilesAtomically(copies);
     FlushFolderOf(journalPath);
   } catch (...) {
     for (const auto& [path, content] : staged) DeleteFileIfPresent(JobSaveStagingPath(path), true);

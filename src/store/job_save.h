@@ -15,10 +15,10 @@
 // answer taken as absent; a failure to look (EIO, ESTALE) is retried like
 // any file operation, then raised with the journal left in place.
 //
-// Syncs: each staged copy is flushed to the disk once, as it is written; the
-// folder is flushed once when all are staged (before the journal names
-// them), once with the journal, and once when the journal is carried out
-// (before it goes).
+// Syncs: each staged copy is flushed to the disk once, after all of them are
+// written (the disk takes their data together); the folder is flushed once
+// when all are staged (before the journal names them), once with the
+// journal, and once when the journal is carried out (before it goes).
 //
 // On disk, beside the job's files in its folder: <file>.Sav, the staged copy
 // of each file a save writes; SaveJrnl_NNNN, the journal ("Kelvatro job save",

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <map>
 
+#include "platform/posix_io.h"
 #include "processing/piece_mark_sort.h"
 #include "processing/sorting_fixtures.h"
 #include "shared/file_folder_ops.h"
@@ -319,6 +320,36 @@ TEST_F(SortingEngineTest, CancellingLeavesTheJobAsItWas) {
       EXPECT_EQ(result.Outcome, TSortingOutcome::Cancelled);
       EXPECT_EQ(FolderContent(dir_), before);
     }
+  }
+}
+
+// A sort's change is as durable as crash safety needs and no more: each new
+// file is flushed once, then the folder once after staging, once with the
+// journal (itself a new file) and once after carrying it out.
+TEST_F(SortingEngineTest, SortFlushesEachNewFileOnceAndTheFolderOncePerPhase) {
+  const std::vector<TMaterialItem> lines{MainMember("B1"), SortLine(kTypePlate, "p2", 1, 480, 8, 96),
+                                         SortLine(kTypeW, "w1", 1, 3840, 1200, 260),
+                                         SortLine(kTypePlate, "p1", 2, 480, 12, 96)};
+  struct Row {
+    TSortingMethod method;
+    int newFiles;
+  };
+  const Row rows[] = {
+      // the sorted files of W and Plate, the piece totals
+      {TSortingMethod::NonPhysicallyBySize, 3},
+      // the item files of Main Member, W and Plate and the entry order, then as above
+      {TSortingMethod::PhysicallyByAnyPieceMark, 7},
+  };
+  for (const Row& row : rows) {
+    DeleteJobSortedFiles(root_.Path(), kFolder, kJob);
+    Write(lines);
+    int flushes = 0;
+    {
+      posix::FaultInjector counter;
+      ASSERT_EQ(Sort(row.method).Outcome, TSortingOutcome::Sorted);
+      flushes = counter.Calls(posix::Call::Sync);
+    }
+    EXPECT_EQ(flushes, row.newFiles + 1 + 3) << static_cast<int>(row.method);
   }
 }
 

@@ -229,5 +229,48 @@ TEST(AtomicSave, WaitsWhileAnotherUserHasTheFileOpen) {
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>{1000});
 }
 
+// A batch: every file is written before the first is flushed, each is
+// flushed once and takes its name; the folder is the caller's to flush.
+TEST(AtomicSave, BatchWritesAllBeforeFlushingEachOnce) {
+  TempFolder folder;
+  FakeSleeper sleeper;
+  const std::vector<std::string> paths = {folder / "Ww_0001.Sav", folder / "Pl_0001.Sav",
+                                          folder / "Unsort_0001.Sav"};
+  const std::vector<std::pair<std::string, std::string_view>> files = {
+      {paths[0], "beams"}, {paths[1], "plates"}, {paths[2], "order"}};
+  int writesBeforeFirstFlush = -1;
+  int flushes = 0;
+  {
+    posix::FaultInjector counter;
+    counter.Before(Call::Sync, [&] { writesBeforeFirstFlush = counter.Calls(Call::Write); });
+    SaveFilesAtomically(files);
+    flushes = counter.Calls(Call::Sync);
+  }
+  EXPECT_EQ(writesBeforeFirstFlush, 3);
+  EXPECT_EQ(flushes, 3);
+  for (const auto& [path, bytes] : files) EXPECT_EQ(test::ReadFileBytes(path), bytes);
+  EXPECT_EQ(Names(folder.Path()),
+            (std::vector<std::string>{"Pl_0001.Sav", "Unsort_0001.Sav", "Ww_0001.Sav"}));
+}
+
+// A batch that fails part way: the files that took their names keep them,
+// the others hold their old content, and no temporary file is left.
+TEST(AtomicSave, BatchFailingPartWayLeavesTheRestAsTheyWere) {
+  TempFolder folder;
+  FakeSleeper sleeper;
+  const std::vector<std::string> paths = {folder / "A", folder / "B", folder / "C"};
+  for (const std::string& path : paths) test::WriteFileBytes(path, "old");
+  {
+    posix::FaultInjector faults;
+    faults.Fail(Call::Sync, EIO, 1000, 1);  // the second file cannot be flushed
+    EXPECT_THROW(SaveFilesAtomically({{paths[0], "new"}, {paths[1], "new"}, {paths[2], "new"}}),
+                 KvInOutError);
+  }
+  EXPECT_EQ(test::ReadFileBytes(paths[0]), "new");
+  EXPECT_EQ(test::ReadFileBytes(paths[1]), "old");
+  EXPECT_EQ(test::ReadFileBytes(paths[2]), "old");
+  EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"A", "B", "C"}));
+}
+
 }  // namespace
 }  // namespace kv

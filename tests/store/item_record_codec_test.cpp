@@ -266,6 +266,26 @@ TEST(ItemRecordCodec, DecodingOverAnotherLineLeavesNothingOfIt) {
   }
 }
 
+// Texts decoded over an earlier line's texts, longer or shorter than they,
+// come out as a fresh decode gives them.
+TEST(ItemRecordCodec, DecodingOverLongerAndShorterTextsGivesTheFreshLine) {
+  TMaterialItem shortTexts = WShapeLine();
+  shortTexts.PieceMark = "B7";
+  shortTexts.MillMark = "H";
+  shortTexts.Remarks = "SHOP";
+  shortTexts.Sequence = "2";
+  shortTexts.GradeSuffix = "-50";
+  const TMaterialItem lines[] = {WidestWShapeLine(), shortTexts, WShapeLine(), WidestWShapeLine()};
+  TMaterialItem reused;
+  for (const TMaterialItem& line : lines) {
+    const std::string bytes = Encode(1, line);
+    int length = 0;
+    std::size_t pos = 0;
+    ASSERT_EQ(DecodeMaterialItemRecord(bytes, pos, 1, reused, length), ItemRecordDecodeResult::Ok);
+    EXPECT_EQ(reused, Decode(1, bytes, length)) << line.PieceMark;
+  }
+}
+
 TEST(ItemRecordCodec, EmptyTextsGiveTheTypesShortestRecord) {
   for (int type = 1; type <= 24; ++type) {
     TMaterialItem item;
