@@ -1,10 +1,14 @@
 // Opening a job of 50,000 lines until the main window's list can show it:
 // reading the job's files and handing the lines to the list's model, which
 // renders the rows in view; the same open as the first one of a fresh
-// process (the figure a user meets) beside a plain read() of the job's files.
+// process (the figure a user meets), and with the main window's gauge
+// following the read, beside a plain read() of the job's files.
 // And scrolling through all of it, row by row.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QProgressBar>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -12,6 +16,7 @@
 
 #include "bench_support.h"
 #include "dimensions/material_list_rows.h"
+#include "main/job_files_gauge.h"
 #include "main/material_list_model.h"
 #include "store/job_files.h"
 #include "store/job_lists.h"
@@ -96,9 +101,10 @@ DataTree& Tree() {
 
 // Reads the job and shows the rows of the first screen, as the view asks for
 // them; the number of lines read.
-int OpenUntilTheListCanShowIt(kv::OpenJob& job, kv::MaterialListModel& model) {
+int OpenUntilTheListCanShowIt(kv::OpenJob& job, kv::MaterialListModel& model,
+                              const kv::JobFilesProgress& progress = {}) {
   int count = 0;
-  kv::LoadJobMaterialFiles(job.RootDir, 1, 1, job.MaterialList, count, job.MaterialLines);
+  kv::LoadJobMaterialFiles(job.RootDir, 1, 1, job.MaterialList, count, job.MaterialLines, progress);
   model.SetLines(&job.MaterialList, Row);
   for (int row = count - kRowsInView; row < count; ++row) {
     for (int column = 0; column < kv::kMaterialListColumnCount; ++column) {
@@ -125,6 +131,25 @@ void BM_OpenJobUntilTheListCanShowIt(benchmark::State& state) {
   state.SetLabel("items = job lines read and listed");
 }
 BENCHMARK(BM_OpenJobUntilTheListCanShowIt)->Unit(benchmark::kMillisecond);
+
+// As the main window opens it: its gauge shown and following the read.
+void BM_OpenJobWithTheWindowsGauge(benchmark::State& state) {
+  kv::OpenJob job;
+  job.RootDir = Tree().Root();
+  kv::MaterialListModel model;
+  job.ObserveLines([&model] { model.ReloadAll(); });
+  QProgressBar gauge;
+  gauge.resize(300, 20);
+  gauge.show();
+  for (auto _ : state) {
+    const kv::JobFilesProgress progress = kv::PacedGaugeProgress(gauge, [](int) {});
+    if (OpenUntilTheListCanShowIt(job, model, progress) != kJobLines)
+      state.SkipWithError("the job did not read whole");
+  }
+  state.SetItemsProcessed(state.iterations() * kJobLines);
+  state.SetLabel("items = job lines read and listed");
+}
+BENCHMARK(BM_OpenJobWithTheWindowsGauge)->Unit(benchmark::kMillisecond);
 
 // In a fresh process: the first open, then a later one for the ratio.
 const kvbench::RegisterFirstRun kFirstOpen("open", [](const std::string& root) {
@@ -169,4 +194,9 @@ BENCHMARK(BM_ScrollThroughTheWholeList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return kvbench::RunBenchmarks(argc, argv); }
+// The application lives in main(), so it is gone before Qt's own globals are.
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication application(argc, argv);
+  return kvbench::RunBenchmarks(argc, argv);
+}

@@ -25,19 +25,13 @@
 #include "main/material_list_view.h"
 #include "processing/material_list_editing.h"
 #include "shared/app_state.h"
-#include "shared/clock.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/progress_pacer.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 
 namespace kv {
-namespace {
-
-// How often the list and the progress bar catch up with the run.
-constexpr std::int64_t kProgressStepMs = 100;
-
-}  // namespace
 
 void TfrmMain::ImportExternalDataClick() {
   if (ItemCommandsRefused()) return;
@@ -75,9 +69,7 @@ void TfrmMain::ImportItemsOneAtATime(const std::string& fileName, TImportLineSta
         : w_(w),
           state_(state),
           progress_(progress),
-          insertAboveWasChecked_(w.rbInsertAboveCurrentSelection_->isChecked()) {
-      lastStep_ = CurrentClock().SteadyMilliseconds();
-    }
+          insertAboveWasChecked_(w.rbInsertAboveCurrentSelection_->isChecked()) {}
 
     bool AbortKISSImport(const std::string& line) override {
       const TKISSProducerPrompt prompt = KISSProducerPromptFor(line);
@@ -145,9 +137,8 @@ void TfrmMain::ImportItemsOneAtATime(const std::string& fileName, TImportLineSta
       if (w_.InsertNewPreInitializedMaterialItem(placeholder, true)) AfterFirstInsertedLine();
     }
     bool Progress(int linesDone, int lineCount) override {
-      const std::int64_t now = CurrentClock().SteadyMilliseconds();
-      if (now - lastStep_ < kProgressStepMs && linesDone < lineCount) return false;
-      lastStep_ = now;
+      // The list and the progress bar catch up with the run now and then.
+      if (!pacer_.Due(linesDone, lineCount)) return false;
       Flush();
       progress_.setMaximum(lineCount);
       progress_.setValue(linesDone);
@@ -184,7 +175,7 @@ void TfrmMain::ImportItemsOneAtATime(const std::string& fileName, TImportLineSta
     std::vector<TMaterialItem> pending_;
     bool insertAboveWasChecked_;
     bool switchedToBelow_ = false;
-    std::int64_t lastStep_ = 0;
+    ProgressPacer pacer_;
   };
 
   MainFormGUIDisabled_ = true;

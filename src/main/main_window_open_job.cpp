@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "dimensions/material_list_rows.h"
+#include "main/job_files_gauge.h"
 #include "main/main_window.h"
 #include "main/material_list_model.h"
 #include "main/material_list_view.h"
@@ -34,9 +35,6 @@ const char* const kButtonsDisabledWhileOpeningJob[] = {
     "btnInsertSquareRectTubes", "btnInsertSquareRectHSS", "btnInsertPipe",   "btnInsertRod",
 };
 
-// Pending events are handled every 250 lines; progress calls come every 25.
-constexpr int kProgressCallsPerEventPass = 10;
-
 // The window's normal pointer comes back however the operation ends.
 class ScreenCursorGuard {
  public:
@@ -55,13 +53,9 @@ class ScreenCursorGuard {
 }  // namespace
 
 JobFilesProgress TfrmMain::GaugeProgress(const QString& captionAfterCount) {
-  auto calls = std::make_shared<int>(0);
-  return [this, calls, captionAfterCount](JobFilesPhase, int linesDone, int lineCount) {
-    if (*calls == 0) PrepareTaskLabelAndGauge(QString::number(lineCount) + captionAfterCount);
-    ProgressBar1_->setMaximum(std::max(lineCount, 1));
-    ProgressBar1_->setValue(linesDone);
-    if (++*calls % kProgressCallsPerEventPass == 0) QCoreApplication::processEvents();
-  };
+  return PacedGaugeProgress(*ProgressBar1_, [this, captionAfterCount](int lineCount) {
+    PrepareTaskLabelAndGauge(QString::number(lineCount) + captionAfterCount);
+  });
 }
 
 void TfrmMain::OpenJobClick() {
