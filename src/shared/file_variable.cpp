@@ -21,11 +21,16 @@ thread_local std::uint8_t threadOpenMode = kOpenModeDefault;
 
 [[noreturn]] void RaiseText(const char* text, int error) { throw KvInOutError(text, error); }
 
+// Whether name names the file whose status opened is.
+bool NameNamesFile(const std::string& name, const posix::FileStatus& opened) {
+  posix::FileStatus named;
+  return posix::Status(name, true, named).Ok() && opened.device == named.device &&
+         opened.inode == named.inode;
+}
+
 bool NameNamesDescriptor(const std::string& name, int fd) {
   posix::FileStatus opened;
-  posix::FileStatus named;
-  return posix::StatusOfDescriptor(fd, opened).Ok() && posix::Status(name, true, named).Ok() &&
-         opened.device == named.device && opened.inode == named.inode;
+  return posix::StatusOfDescriptor(fd, opened).Ok() && NameNamesFile(name, opened);
 }
 
 }  // namespace
@@ -186,7 +191,7 @@ void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sh
   }
   // Locks on a file the name no longer names guard nothing: its holder put a
   // new file in its place (or removed it) while we were opening it.
-  if (!NameNamesDescriptor(f.name_, fd)) {
+  if (!NameNamesFile(f.name_, status)) {
     letGo();
     throw KvInOutError(SharingViolationText(), SharingViolationError());
   }
