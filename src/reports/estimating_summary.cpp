@@ -174,8 +174,8 @@ void PrintEstimatingSummary(TReportPage& page, bool sequenceSummary, std::string
   for (int type = 1; type <= kSummaryTypes; ++type)
     if (totals.Pieces[static_cast<std::size_t>(type)] >= 1) ++needed;
   // The job's table with the extended summary under it starts a page.
-  if (extended && !page.AtBodyStart())
-    page.FinishPage();
+  if (extended)
+    page.NewPageUnlessAtTop();
   else
     page.KeepTogetherUnlessAtBodyStart(needed);
 

@@ -149,6 +149,30 @@ TEST(EstimatingSummary, TheExtendedSummaryFollowsTheJobTableOnANewPage) {
   EXPECT_NE(bytes.find("120.50 FEET OF 1/8  \" ELECTRODE X 0.0165 LBS. PER FOOT = "), std::string::npos);
 }
 
+// The job table with the extended summary starts a page of its own, but a
+// page with nothing on it yet is one: no empty page is counted before it.
+TEST(EstimatingSummary, TheExtendedSummaryStartsNoPageWhereOneHasJustBegun) {
+  const auto lastPageFrom = [](int startLine) {
+    TEstimatingSummaryTotals totals = MixedJob();
+    int lastPage = 0;
+    test::PrintFileBytes([&](TPrintFile& f) {
+      f.PageNumber = 3;
+      f.LineNumber = startLine;
+      f.BodyStartLine = 3;
+      int pageRow = 0;
+      const TPrintoutInfo info = SummaryOptions(true);
+      const TReportHeadingTexts texts;
+      TReportPage out(f, {pageRow, info, texts, rtEstimatingList});
+      PrintEstimatingSummary(out, false, "    ", totals, false, true, SampleValues());
+      lastPage = f.PageNumber;
+    });
+    return lastPage;
+  };
+  const int fromMidPage = lastPageFrom(5);
+  EXPECT_EQ(lastPageFrom(1), fromMidPage - 1);  // page 3 was still empty
+  EXPECT_EQ(lastPageFrom(3), fromMidPage - 1);  // right under page 3's heading
+}
+
 TEST(EstimatingSummary, TheJobCostRoundsUpOnlyPastOneCent) {
   struct Case {
     double shippingPerCwt;
