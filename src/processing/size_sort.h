@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "processing/size_order.h"
 #include "store/material_item.h"
 #include "store/sorted_item_file.h"
 
@@ -32,9 +33,9 @@ struct TTypeSizeSort {
 // lines are the type's lines in item-file order; they are not changed.
 TTypeSizeSort SortTypeLinesBySize(int materialType, const std::vector<TMaterialItem>& lines,
                                   const SortPassCheck& beforePass = {});
-
-// The sorted, combined lines themselves, as a physical sort writes them.
-std::vector<TMaterialItem> LinesInSortedOrder(const std::vector<TMaterialItem>& lines,
-                                              const std::vector<TSortedItemEntry>& entries);
+// The same with the lines' keys already built (size_order.h): keys[i] is lines[i]'s.
+TTypeSizeSort SortTypeLinesBySize(int materialType, const std::vector<TMaterialItem>& lines,
+                                  const std::vector<TSizeSortKey>& keys,
+                                  const SortPassCheck& beforePass = {});
 
 }  // namespace kv
