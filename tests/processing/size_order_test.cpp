@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "processing/shell_sort.h"
@@ -123,6 +124,47 @@ TEST(SizeOrder, PrecomputedKeysAnswerExactlyAsTheLines) {
         }
       }
     }
+  }
+}
+
+// Keys built once over a whole job (every type's lines together, as the
+// piece-mark sort builds them) must answer within each type as the lines do,
+// though their ranks count texts of other types too.
+TEST(SizeOrder, KeysBuiltOverAWholeJobAnswerWithinEachType) {
+  std::mt19937 random(11);
+  std::vector<TMaterialItem> lines;
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    for (TMaterialItem& line : RandomLines(type, 25, random)) lines.push_back(std::move(line));
+  std::shuffle(lines.begin(), lines.end(), random);
+  std::vector<const TMaterialItem*> at;
+  for (const TMaterialItem& line : lines) at.push_back(&line);
+  const std::vector<TSizeSortKey> keys = BuildSizeSortKeys(at);
+  ASSERT_EQ(keys.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int type = lines[i].MaterialType;
+    std::uint64_t packedI = 0;
+    ASSERT_TRUE(PackLeadingSizeKey(type, keys[i], packedI));
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+      if (lines[j].MaterialType != type) continue;
+      const bool after = MaterialItemSortsAfter(type, lines[i], lines[j]);
+      ASSERT_EQ(SizeKeySortsAfter(type, keys[i], keys[j]), after)
+          << "type " << type << " lines " << i << ", " << j;
+      std::uint64_t packedJ = 0;
+      ASSERT_TRUE(PackLeadingSizeKey(type, keys[j], packedJ));
+      if (packedI != packedJ) ASSERT_EQ(packedI > packedJ, after) << "packed, type " << type;
+    }
+  }
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    std::vector<TMaterialItem> ofType;
+    std::vector<TSizeSortKey> keysOfType;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].MaterialType != type) continue;
+      ofType.push_back(lines[i]);
+      keysOfType.push_back(keys[i]);
+    }
+    EXPECT_EQ(SortTypeLinesBySize(type, ofType, keysOfType).Entries,
+              SortTypeLinesBySize(type, ofType).Entries)
+        << "type " << type;
   }
 }
 
