@@ -255,7 +255,7 @@ bool PackLeadingSizeKey(int materialType, const TSizeSortKey& k, std::uint64_t& 
   return true;
 }
 
-bool PackLeadingSizeKeys(int materialType, const std::vector<TSizeSortKey>& keys,
+bool PackLeadingSizeKeys(int materialType, std::span<const TSizeSortKey> keys,
                          std::vector<std::uint64_t>& packed) {
   std::vector<std::uint64_t> result(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i)

@@ -12,6 +12,7 @@
 // sorting engine's own Shell sort (shell_sort.h) gives the order the sorted
 // files hold; std::sort and its kin must never be handed this order.
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -53,7 +54,7 @@ bool SizeKeySortsAfter(int materialType, const TSizeSortKey& a, const TSizeSortK
 // do: when the numbers of two lines differ, the larger one's line comes
 // after; when they are equal, SizeKeySortsAfter decides. False (packed
 // unchanged) when a value does not fit 16 bits, which no sound record has.
-bool PackLeadingSizeKeys(int materialType, const std::vector<TSizeSortKey>& keys,
+bool PackLeadingSizeKeys(int materialType, std::span<const TSizeSortKey> keys,
                          std::vector<std::uint64_t>& packed);
 // The same for one key. Packed values compare only within a set of lines
 // that all pack.

@@ -134,7 +134,7 @@ TTypeSizeSort SortTypeLinesBySize(int materialType, const std::vector<TMaterialI
 }
 
 TTypeSizeSort SortTypeLinesBySize(int materialType, const std::vector<TMaterialItem>& lines,
-                                  const std::vector<TSizeSortKey>& keys, const SortPassCheck& beforePass) {
+                                  std::span<const TSizeSortKey> keys, const SortPassCheck& beforePass) {
   TTypeSizeSort result;
   std::vector<std::uint64_t> leading(lines.size(), 0);
   PackLeadingSizeKeys(materialType, keys, leading);

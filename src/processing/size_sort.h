@@ -10,6 +10,7 @@
 // quantity stays at most 9999; a duplicate that would pass it stays a line
 // of its own.
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "processing/size_order.h"
@@ -35,7 +36,6 @@ TTypeSizeSort SortTypeLinesBySize(int materialType, const std::vector<TMaterialI
                                   const SortPassCheck& beforePass = {});
 // The same with the lines' keys already built (size_order.h): keys[i] is lines[i]'s.
 TTypeSizeSort SortTypeLinesBySize(int materialType, const std::vector<TMaterialItem>& lines,
-                                  const std::vector<TSizeSortKey>& keys,
-                                  const SortPassCheck& beforePass = {});
+                                  std::span<const TSizeSortKey> keys, const SortPassCheck& beforePass = {});
 
 }  // namespace kv

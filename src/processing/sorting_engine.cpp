@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <numeric>
+#include <span>
 
 #include "platform/memory_use.h"
 #include "processing/piece_mark_sort.h"
@@ -123,8 +125,9 @@ std::string ItemFileBytes(int type, const std::vector<TMaterialItem>& lines) {
 
 // Puts lines[from[0]], lines[from[1]], ... in the list's first places and
 // drops the lines that from leaves out, moving each line once and taking no
-// second list of the type's lines. from names each place at most once.
-void KeepInOrder(std::vector<TMaterialItem>& lines, const std::vector<std::size_t>& from) {
+// second list of them. from names each place at most once.
+template <class Line>
+void KeepInOrder(std::vector<Line>& lines, const std::vector<std::size_t>& from) {
   std::vector<std::size_t> source = from;
   std::vector<bool> placed(lines.size(), false);
   for (const std::size_t i : from) placed[i] = true;
@@ -135,7 +138,7 @@ void KeepInOrder(std::vector<TMaterialItem>& lines, const std::vector<std::size_
   std::vector<bool> done(lines.size(), false);
   for (std::size_t start = 0; start < lines.size(); ++start) {
     if (done[start] || source[start] == start) continue;
-    TMaterialItem held = std::move(lines[start]);
+    Line held = std::move(lines[start]);
     std::size_t place = start;
     while (source[place] != start) {
       done[place] = true;
@@ -251,32 +254,34 @@ class JobSorter {
     std::vector<const TMaterialItem*> lines;
     posix::ReserveLargeList(lines, at.size());
     for (const LineAt& line : at) lines.push_back(&lines_[Index(line.type)].Lines[line.index]);
-    const std::vector<TSizeSortKey> keys = BuildSizeSortKeys(lines);
+    std::vector<TSizeSortKey> keys = BuildSizeSortKeys(lines);
     const auto kind = method_ == TSortingMethod::PhysicallyByMajorMarkOnly ? TPieceMarkSortKind::MajorMarkOnly
                                                                            : TPieceMarkSortKind::AnyPieceMark;
     const TPieceMarkOrder sorted = PieceMarkOrder(lines, keys, kind, job_.NormalPieceMarkScheme, progress_);
     if (sorted.Cancelled) return Cancel();
-    keysBuilt_ = true;
-    for (int type = 1; type <= kMaterialTypeCount; ++type)
-      posix::ReserveLargeList(keys_[Index(type)], lines_[Index(type)].Lines.size());
+    std::vector<std::size_t> newOrder;  // the lines' entry-order places, in their new order
     if (!sorted.Refusal.empty()) {
       // The job stays in its order; it is still sorted by size below.
-      for (std::size_t e = 0; e < at.size(); ++e) keys_[Index(at[e].type)].push_back(keys[e]);
       result_.MajorMarkRefusal = true;
       result_.Messages.push_back(sorted.Refusal);
+      newOrder.resize(at.size());
+      std::iota(newOrder.begin(), newOrder.end(), 0);
+      KeepKeysByType(std::move(keys), at, newOrder);
       return true;
     }
     std::string entryOrder;
     entryOrder.reserve(sorted.Lines.size());
     std::array<std::vector<std::size_t>, kMaterialTypeCount + 1> from;
+    newOrder.reserve(sorted.Lines.size());
     for (const TPieceMarkOrderLine& ordered : sorted.Lines) {
       const LineAt& line = at[ordered.Line];
       entryOrder += static_cast<char>(line.type);
       from[Index(line.type)].push_back(line.index);
       lines_[Index(line.type)].Lines[line.index].Quantity = ordered.Quantity;
-      keys_[Index(line.type)].push_back(keys[ordered.Line]);
-      keys_[Index(line.type)].back().Quantity = ordered.Quantity;
+      keys[ordered.Line].Quantity = ordered.Quantity;
+      newOrder.push_back(ordered.Line);
     }
+    KeepKeysByType(std::move(keys), at, newOrder);
     for (int type = 1; type <= kMaterialTypeCount; ++type) {
       if (lines_[Index(type)].Lines.empty()) continue;
       KeepInOrder(lines_[Index(type)].Lines, from[Index(type)]);
@@ -285,6 +290,28 @@ class JobSorter {
     change_.Replaced.emplace_back(GetUnsortPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber),
                                   std::move(entryOrder));
     return true;
+  }
+
+  // Keeps the keys of the lines in newOrder for the size sort, in place:
+  // type by type, each type's in its new order.
+  void KeepKeysByType(std::vector<TSizeSortKey>&& keys, const std::vector<LineAt>& at,
+                      const std::vector<std::size_t>& newOrder) {
+    std::array<std::size_t, kMaterialTypeCount + 2> next{};
+    for (const std::size_t line : newOrder) ++next[Index(at[line].type) + 1];
+    for (int type = 1; type <= kMaterialTypeCount; ++type) {
+      next[Index(type) + 1] += next[Index(type)];
+      keysOfType_[Index(type)] = {next[Index(type)], next[Index(type) + 1] - next[Index(type)]};
+    }
+    std::vector<std::size_t> from(newOrder.size());
+    for (const std::size_t line : newOrder) from[next[Index(at[line].type)]++] = line;
+    KeepInOrder(keys, from);
+    keys_ = std::move(keys);
+    keysBuilt_ = true;
+  }
+
+  std::span<const TSizeSortKey> KeysOfType(int type) const {
+    const auto [start, count] = keysOfType_[Index(type)];
+    return std::span<const TSizeSortKey>(keys_).subspan(start, count);
   }
 
   bool SortBySize() {
@@ -315,7 +342,7 @@ class JobSorter {
       for (const TMaterialItem& line : lines) total += line.Quantity;
       totals[Index(type)] = static_cast<std::int32_t>(total);
 
-      TTypeSizeSort sorted = keysBuilt_ ? SortTypeLinesBySize(type, lines, keys_[Index(type)], progress_)
+      TTypeSizeSort sorted = keysBuilt_ ? SortTypeLinesBySize(type, lines, KeysOfType(type), progress_)
                                         : SortTypeLinesBySize(type, lines, progress_);
       if (sorted.Cancelled) return Cancel();
       if (!physical) {
@@ -367,9 +394,11 @@ class JobSorter {
   char dimensionSystem_ = 'E';
   TTypesPresent present_{};
   JobLines lines_;
-  // Set once the piece-mark sort built them: each type's keys, beside its lines.
+  // Set once the piece-mark sort built them: the keys of the lines, type by
+  // type, each type's where KeysOfType finds them.
   bool keysBuilt_ = false;
-  std::array<std::vector<TSizeSortKey>, kMaterialTypeCount + 1> keys_;
+  std::vector<TSizeSortKey> keys_;
+  std::array<std::pair<std::size_t, std::size_t>, kMaterialTypeCount + 1> keysOfType_{};
   WholeFileBuffer buffer_;
   TJobFilesChange change_;
   TSortingResult result_;
