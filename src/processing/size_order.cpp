@@ -314,21 +314,43 @@ class TextNumbering {
 };
 
 // The natural rank of each distinct text. Its key sorts as the text compares
-// (a strict weak ordering, unlike the size order), so std::sort may rank them.
+// (a strict weak ordering, unlike the size order), so std::sort may rank
+// them. The keys lie in one buffer; most comparisons are decided by their
+// first sixteen bytes, taken as two numbers (zeros past a short key's end:
+// two keys that differ there differ in the same way as the keys).
 std::vector<int> RanksOfDistinct(const std::vector<std::string_view>& distinct, bool caseSensitive) {
-  std::vector<std::string> keys;
+  struct Key {
+    std::uint64_t head[2];
+    std::uint32_t start, length;
+  };
+  std::string buffer;
+  std::vector<Key> keys;
   keys.reserve(distinct.size());
-  for (const std::string_view text : distinct) keys.push_back(NaturalSortKey(text, caseSensitive));
+  for (const std::string_view text : distinct) {
+    const std::size_t start = buffer.size();
+    AppendNaturalSortKey(text, caseSensitive, buffer);
+    Key key{{0, 0}, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(buffer.size() - start)};
+    for (std::size_t k = 0; k < 16; ++k) {
+      const unsigned byte = k < key.length ? static_cast<unsigned char>(buffer[start + k]) : 0u;
+      key.head[k / 8] = key.head[k / 8] << 8 | byte;
+    }
+    keys.push_back(key);
+  }
+  auto whole = [&](const Key& key) { return std::string_view(buffer).substr(key.start, key.length); };
+  auto compare = [&](int x, int y) {
+    const Key& a = keys[static_cast<std::size_t>(x)];
+    const Key& b = keys[static_cast<std::size_t>(y)];
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
+    return whole(a).compare(whole(b));
+  };
   std::vector<int> order(distinct.size());
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](int x, int y) {
-    return keys[static_cast<std::size_t>(x)] < keys[static_cast<std::size_t>(y)];
-  });
+  std::sort(order.begin(), order.end(), [&](int x, int y) { return compare(x, y) < 0; });
   std::vector<int> ranks(distinct.size());
   int rank = 0;
   for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k > 0 && keys[static_cast<std::size_t>(order[k])] != keys[static_cast<std::size_t>(order[k - 1])])
-      ++rank;
+    if (k > 0 && compare(order[k], order[k - 1]) != 0) ++rank;
     ranks[static_cast<std::size_t>(order[k])] = rank;
   }
   return ranks;

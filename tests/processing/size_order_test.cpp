@@ -177,7 +177,10 @@ TEST(SizeOrder, ValuesBeyondSixteenBitsAreNotPacked) {
 }
 
 TEST(SizeOrder, NaturalRanksCompareAsTheTexts) {
-  const std::vector<std::string_view> texts{"B10", "b2", "A1", "B2", "A01", "a1", "", "  ", "B2 "};
+  // The last ones have keys alike in their first sixteen bytes.
+  const std::vector<std::string_view> texts{
+      "B10", "b2",         "A1",        "B2",         "A01",       "a1",         "",          "  ",
+      "B2 ", "GIRDER X10", "GIRDER X9", "GIRDER X09", "GIRDER x9", "GIRDER X9 ", "GIRDER X9A"};
   for (const bool caseSensitive : {true, false}) {
     const std::vector<int> ranks = NaturalRanks(texts, caseSensitive);
     for (std::size_t i = 0; i < texts.size(); ++i)
