@@ -27,6 +27,15 @@ void ReserveLargeList(std::vector<T>& list, std::size_t count) {
     PrepareLargeBlock(list.data(), list.capacity() * sizeof(T));
 }
 
+// What this process has used so far: processor time (user and system) and
+// minor page faults (pages first touched, each counted, faulted in one by
+// one or prepared as above). For benchmarks to show what a run costs.
+struct ProcessUse {
+  double CpuMilliseconds = 0;
+  long MinorFaults = 0;
+};
+ProcessUse ProcessUseSoFar();
+
 // Qt's PDF engine (for PDF files and for printing through CUPS) compresses
 // every page through two 10 MB buffers. With glibc's moving thresholds each
 // page then grows the heap, faults the new pages in, and trims the heap again
