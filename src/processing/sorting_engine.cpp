@@ -309,21 +309,6 @@ class JobSorter {
     keysBuilt_ = true;
   }
 
-  // The keys of every line the size sort sorts, built once: a text's rank
-  // is worked out once however many types hold it.
-  void BuildKeysByType() {
-    std::size_t count = 0;
-    for (int type = 1; type <= kTypesWithPieceTotals; ++type) count += lines_[Index(type)].Lines.size();
-    std::vector<const TMaterialItem*> lines;
-    posix::ReserveLargeList(lines, count);
-    for (int type = 1; type <= kTypesWithPieceTotals; ++type) {
-      keysOfType_[Index(type)] = {lines.size(), lines_[Index(type)].Lines.size()};
-      for (const TMaterialItem& line : lines_[Index(type)].Lines) lines.push_back(&line);
-    }
-    keys_ = BuildSizeSortKeys(lines);
-    keysBuilt_ = true;
-  }
-
   std::span<const TSizeSortKey> KeysOfType(int type) const {
     const auto [start, count] = keysOfType_[Index(type)];
     return std::span<const TSizeSortKey>(keys_).subspan(start, count);
@@ -343,7 +328,6 @@ class JobSorter {
       if (present_[Index(type)] && lines_[Index(type)].Damaged)
         result_.Messages.push_back(lines_[Index(type)].Problem);
 
-    if (!keysBuilt_) BuildKeysByType();
     TPieceTotals totals{};
     std::string entryOrder;
     for (int type = 1; type <= kTypesWithPieceTotals; ++type) {
@@ -358,7 +342,10 @@ class JobSorter {
       for (const TMaterialItem& line : lines) total += line.Quantity;
       totals[Index(type)] = static_cast<std::int32_t>(total);
 
-      TTypeSizeSort sorted = SortTypeLinesBySize(type, lines, KeysOfType(type), progress_);
+      // Without the piece-mark sort's keys each type builds its own: small
+      // tables that stay in the cache beat one pass over the whole job.
+      TTypeSizeSort sorted = keysBuilt_ ? SortTypeLinesBySize(type, lines, KeysOfType(type), progress_)
+                                        : SortTypeLinesBySize(type, lines, progress_);
       if (sorted.Cancelled) return Cancel();
       if (!physical) {
         change_.Replaced.emplace_back(
@@ -409,8 +396,8 @@ class JobSorter {
   char dimensionSystem_ = 'E';
   TTypesPresent present_{};
   JobLines lines_;
-  // The keys of the lines, type by type, each type's where KeysOfType finds
-  // them; the piece-mark sort builds them, else the size sort.
+  // Set once the piece-mark sort built them: the keys of the lines, type by
+  // type, each type's where KeysOfType finds them.
   bool keysBuilt_ = false;
   std::vector<TSizeSortKey> keys_;
   std::array<std::pair<std::size_t, std::size_t>, kMaterialTypeCount + 1> keysOfType_{};
