@@ -176,8 +176,9 @@ TMaterialItemFile ReadMaterialItemFile(const std::string& path, int materialType
 
 namespace {
 
-// The count of an item file of these lines, with room for their records: a
-// file of a whole job's lines is written once into memory made ready at once.
+// The count of an item file of these lines, with room for exactly their
+// records: a large file is written into memory made ready at once, and never
+// moved to a larger block on the way.
 std::string ItemFileStart(int materialType, const std::vector<TMaterialItem>& items) {
   CheckMaterialType(materialType);
   std::size_t size = kItemFileCountBytes;
