@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "platform/memory_use.h"
 #include "processing/piece_mark_sort.h"
 #include "processing/size_sort.h"
 #include "processing/sorting_engine.h"
@@ -162,13 +163,18 @@ void BM_SortJobByMajorMarkOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_SortJobByMajorMarkOnly)->Unit(benchmark::kMillisecond);
 
-// The first sort of a fresh process, of the unsorted job.
+// The first sort of a fresh process, of the unsorted job, with the processor
+// time and the pages it took (a fresh process pays for every new page).
 kvbench::Figures SortOnce(const std::string& root, kv::TSortingMethod method) {
+  const kv::posix::ProcessUse before = kv::posix::ProcessUseSoFar();
   const auto start = std::chrono::steady_clock::now();
   const kv::TSortingResult result = kv::SortJob({root, 1, 1, true}, method);
   const double ms = kvbench::MillisecondsSince(start);
+  const kv::posix::ProcessUse after = kv::posix::ProcessUseSoFar();
   if (result.Outcome != kv::TSortingOutcome::Sorted) return {};
-  return {{"first sort ms", ms}};
+  return {{"first sort ms", ms},
+          {"cpu ms", after.CpuMilliseconds - before.CpuMilliseconds},
+          {"minor faults", static_cast<double>(after.MinorFaults - before.MinorFaults)}};
 }
 // --kv-first-run=unsorted-job ROOT writes the unsorted job there and keeps it.
 const kvbench::RegisterFirstRun kUnsortedJob("unsorted-job", [](const std::string& root) {

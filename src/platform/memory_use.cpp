@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 
@@ -27,6 +28,13 @@ void PrepareLargeBlock(void* start, std::size_t bytes) {
   if (hugeEnd > hugeBegin) madvise(reinterpret_cast<void*>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
   const std::uintptr_t pageBegin = begin & ~(kPageSize - 1);
   madvise(reinterpret_cast<void*>(pageBegin), end - pageBegin, MADV_POPULATE_WRITE);
+}
+
+ProcessUse ProcessUseSoFar() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
+  return {ms(use.ru_utime) + ms(use.ru_stime), use.ru_minflt};
 }
 
 void KeepLargeFreedBlocksForReuse() {

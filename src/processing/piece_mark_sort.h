@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "processing/size_order.h"
 #include "store/material_item.h"
 
 namespace kv {
@@ -35,9 +36,22 @@ std::string FirstLineNotMajorMessage();
 // beforePass runs at the start of every gap pass; false cancels.
 TPieceMarkSort SortLinesByPieceMark(const std::vector<TMaterialItem>& lines, TPieceMarkSortKind kind,
                                     bool normalPieceMarkScheme, const std::function<bool()>& beforePass = {});
-// The same, moving the lines into the result; when the sort is cancelled or
-// refused they are left as they were.
-TPieceMarkSort SortLinesByPieceMark(std::vector<TMaterialItem>&& lines, TPieceMarkSortKind kind,
-                                    bool normalPieceMarkScheme, const std::function<bool()>& beforePass = {});
+
+// The new order alone, for lines held anywhere: lines in entry order and
+// their keys, built over them in that order (BuildSizeSortKeys), so that the
+// caller can move the lines where they belong and keep the keys for the size
+// sort that follows.
+struct TPieceMarkOrderLine {
+  std::size_t Line;  // its index in lines
+  int Quantity;      // after combining
+};
+struct TPieceMarkOrder {
+  bool Cancelled = false;
+  std::string Refusal;  // as TPieceMarkSort's; Lines is then empty
+  std::vector<TPieceMarkOrderLine> Lines;
+};
+TPieceMarkOrder PieceMarkOrder(const std::vector<const TMaterialItem*>& lines,
+                               const std::vector<TSizeSortKey>& keys, TPieceMarkSortKind kind,
+                               bool normalPieceMarkScheme, const std::function<bool()>& beforePass = {});
 
 }  // namespace kv

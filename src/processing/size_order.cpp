@@ -4,6 +4,7 @@
 #include <numeric>
 #include <string>
 
+#include "platform/memory_use.h"
 #include "shared/string_routines.h"
 
 namespace kv {
@@ -211,53 +212,54 @@ bool SizeKeySortsAfter(int materialType, const TSizeSortKey& a, const TSizeSortK
   return SortsAfter<KeyFields>(materialType, a, b);
 }
 
-bool PackLeadingSizeKeys(int materialType, const std::vector<TSizeSortKey>& keys,
-                         std::vector<std::uint64_t>& packed) {
+bool PackLeadingSizeKey(int materialType, const TSizeSortKey& k, std::uint64_t& packed) {
   constexpr int kLargest = 65535;
-  std::vector<std::uint64_t> result;
-  result.reserve(keys.size());
-  for (const TSizeSortKey& k : keys) {
-    // Ascending slots: a key that puts the larger value first is turned over.
-    int slots[4] = {0, 0, 0, 0};
-    const int down = kLargest;  // turned over: kLargest - value
-    switch (materialType) {
-      case kTypePlate:
-      case kTypeCheckeredPlate:
-        slots[0] = down - k.Desc1, slots[1] = down - k.Grade, slots[2] = k.GradePrefix,
-        slots[3] = k.SuffixRank;
-        break;
-      case kTypeBarGrating:
-        slots[0] = down - k.Desc1, slots[1] = down - k.Grade, slots[2] = k.GradePrefix;
-        break;
-      case kTypeBar:
-        slots[0] = down - k.Desc2, slots[1] = down - k.Grade, slots[2] = k.GradePrefix;
-        break;
-      case kTypeAngle:
-      case kTypeTube:
-      case kTypeRectHSS:
-        slots[0] = down - k.Desc1, slots[1] = down - k.Desc2, slots[2] = down - k.Desc3,
-        slots[3] = down - k.Grade;
-        break;
-      case kTypeMiscItem:
-        slots[0] = k.DescriptionRank, slots[1] = down - k.Grade, slots[2] = k.GradePrefix,
-        slots[3] = k.SuffixRank;
-        break;
-      case kTypeMainMember:
-        slots[0] = k.RemarksRank, slots[1] = down - k.Grade, slots[2] = k.GradePrefix,
-        slots[3] = k.SuffixRank;
-        break;
-      default:
-        slots[0] = down - k.Desc1, slots[1] = down - k.Desc2, slots[2] = down - k.Grade,
-        slots[3] = k.GradePrefix;
-        break;
-    }
-    std::uint64_t value = 0;
-    for (const int slot : slots) {
-      if (slot < 0 || slot > kLargest) return false;
-      value = (value << 16) | static_cast<std::uint64_t>(slot);
-    }
-    result.push_back(value);
+  // Ascending slots: a key that puts the larger value first is turned over.
+  int slots[4] = {0, 0, 0, 0};
+  const int down = kLargest;  // turned over: kLargest - value
+  switch (materialType) {
+    case kTypePlate:
+    case kTypeCheckeredPlate:
+      slots[0] = down - k.Desc1, slots[1] = down - k.Grade, slots[2] = k.GradePrefix, slots[3] = k.SuffixRank;
+      break;
+    case kTypeBarGrating:
+      slots[0] = down - k.Desc1, slots[1] = down - k.Grade, slots[2] = k.GradePrefix;
+      break;
+    case kTypeBar:
+      slots[0] = down - k.Desc2, slots[1] = down - k.Grade, slots[2] = k.GradePrefix;
+      break;
+    case kTypeAngle:
+    case kTypeTube:
+    case kTypeRectHSS:
+      slots[0] = down - k.Desc1, slots[1] = down - k.Desc2, slots[2] = down - k.Desc3,
+      slots[3] = down - k.Grade;
+      break;
+    case kTypeMiscItem:
+      slots[0] = k.DescriptionRank, slots[1] = down - k.Grade, slots[2] = k.GradePrefix,
+      slots[3] = k.SuffixRank;
+      break;
+    case kTypeMainMember:
+      slots[0] = k.RemarksRank, slots[1] = down - k.Grade, slots[2] = k.GradePrefix, slots[3] = k.SuffixRank;
+      break;
+    default:
+      slots[0] = down - k.Desc1, slots[1] = down - k.Desc2, slots[2] = down - k.Grade,
+      slots[3] = k.GradePrefix;
+      break;
   }
+  std::uint64_t value = 0;
+  for (const int slot : slots) {
+    if (slot < 0 || slot > kLargest) return false;
+    value = (value << 16) | static_cast<std::uint64_t>(slot);
+  }
+  packed = value;
+  return true;
+}
+
+bool PackLeadingSizeKeys(int materialType, std::span<const TSizeSortKey> keys,
+                         std::vector<std::uint64_t>& packed) {
+  std::vector<std::uint64_t> result(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (!PackLeadingSizeKey(materialType, keys[i], result[i])) return false;
   packed = std::move(result);
   return true;
 }
@@ -265,49 +267,90 @@ bool PackLeadingSizeKeys(int materialType, const std::vector<TSizeSortKey>& keys
 namespace {
 
 // Distinct texts numbered in order of first appearance, through an open
-// hash table: a sort builds seven such numberings over up to 50,000 lines.
+// hash table: a sort builds seven such numberings over up to 50,000 lines,
+// one after another through the same table.
 struct DistinctTexts {
   std::vector<int> identity;               // per text
   std::vector<std::string_view> distinct;  // per identity
 };
 
-DistinctTexts NumberTexts(const std::vector<std::string_view>& texts) {
-  DistinctTexts result;
-  result.identity.reserve(texts.size());
-  std::size_t capacity = 16;
-  while (capacity < 2 * texts.size()) capacity *= 2;
-  std::vector<int> slots(capacity, -1);
-  for (const std::string_view text : texts) {
-    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    std::size_t slot = static_cast<std::size_t>(hash) & (capacity - 1);
-    while (slots[slot] >= 0 && result.distinct[static_cast<std::size_t>(slots[slot])] != text)
-      slot = (slot + 1) & (capacity - 1);
-    if (slots[slot] < 0) {
-      slots[slot] = static_cast<int>(result.distinct.size());
-      result.distinct.push_back(text);
-    }
-    result.identity.push_back(slots[slot]);
+// One numbering at a time: each Number() reuses the table and the lists of
+// the one before, whose answer is then gone.
+class TextNumbering {
+ public:
+  explicit TextNumbering(std::size_t count) {
+    capacity_ = 16;
+    while (capacity_ < 2 * count) capacity_ *= 2;
+    posix::ReserveLargeList(slots_, capacity_);
+    posix::ReserveLargeList(texts_.identity, count);
   }
-  return result;
-}
+
+  // text(i) is the i-th of count texts.
+  template <class Text>
+  const DistinctTexts& Number(std::size_t count, const Text& text) {
+    slots_.assign(capacity_, -1);
+    texts_.identity.clear();
+    texts_.distinct.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view t = text(i);
+      std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+      for (const char c : t) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      std::size_t slot = static_cast<std::size_t>(hash) & (capacity_ - 1);
+      while (slots_[slot] >= 0 && texts_.distinct[static_cast<std::size_t>(slots_[slot])] != t)
+        slot = (slot + 1) & (capacity_ - 1);
+      if (slots_[slot] < 0) {
+        slots_[slot] = static_cast<int>(texts_.distinct.size());
+        texts_.distinct.push_back(t);
+      }
+      texts_.identity.push_back(slots_[slot]);
+    }
+    return texts_;
+  }
+
+ private:
+  std::size_t capacity_;
+  std::vector<int> slots_;
+  DistinctTexts texts_;
+};
 
 // The natural rank of each distinct text. Its key sorts as the text compares
-// (a strict weak ordering, unlike the size order), so std::sort may rank them.
+// (a strict weak ordering, unlike the size order), so std::sort may rank
+// them. The keys lie in one buffer; most comparisons are decided by their
+// first sixteen bytes, taken as two numbers (zeros past a short key's end:
+// two keys that differ there differ in the same way as the keys).
 std::vector<int> RanksOfDistinct(const std::vector<std::string_view>& distinct, bool caseSensitive) {
-  std::vector<std::string> keys;
+  struct Key {
+    std::uint64_t head[2];
+    std::uint32_t start, length;
+  };
+  std::string buffer;
+  std::vector<Key> keys;
   keys.reserve(distinct.size());
-  for (const std::string_view text : distinct) keys.push_back(NaturalSortKey(text, caseSensitive));
+  for (const std::string_view text : distinct) {
+    const std::size_t start = buffer.size();
+    AppendNaturalSortKey(text, caseSensitive, buffer);
+    Key key{{0, 0}, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(buffer.size() - start)};
+    for (std::size_t k = 0; k < 16; ++k) {
+      const unsigned byte = k < key.length ? static_cast<unsigned char>(buffer[start + k]) : 0u;
+      key.head[k / 8] = key.head[k / 8] << 8 | byte;
+    }
+    keys.push_back(key);
+  }
+  auto whole = [&](const Key& key) { return std::string_view(buffer).substr(key.start, key.length); };
+  auto compare = [&](int x, int y) {
+    const Key& a = keys[static_cast<std::size_t>(x)];
+    const Key& b = keys[static_cast<std::size_t>(y)];
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
+    return whole(a).compare(whole(b));
+  };
   std::vector<int> order(distinct.size());
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](int x, int y) {
-    return keys[static_cast<std::size_t>(x)] < keys[static_cast<std::size_t>(y)];
-  });
+  std::sort(order.begin(), order.end(), [&](int x, int y) { return compare(x, y) < 0; });
   std::vector<int> ranks(distinct.size());
   int rank = 0;
   for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k > 0 && keys[static_cast<std::size_t>(order[k])] != keys[static_cast<std::size_t>(order[k - 1])])
-      ++rank;
+    if (k > 0 && compare(order[k], order[k - 1]) != 0) ++rank;
     ranks[static_cast<std::size_t>(order[k])] = rank;
   }
   return ranks;
@@ -318,6 +361,66 @@ std::vector<int> PerText(const DistinctTexts& texts, const std::vector<int>& ofD
   values.reserve(texts.identity.size());
   for (const int id : texts.identity) values.push_back(ofDistinct[static_cast<std::size_t>(id)]);
   return values;
+}
+
+// line(i) is the i-th of count lines, wherever it is held. Each text's rank
+// goes straight into its line's key.
+template <class Line>
+std::vector<TSizeSortKey> BuildKeys(std::size_t count, const Line& line) {
+  std::vector<TSizeSortKey> keys;
+  posix::ReserveLargeList(keys, count);
+  bool anyMisc = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const TMaterialItem& l = line(i);
+    TSizeSortKey& k = keys.emplace_back();
+    k.Desc1 = l.Desc1;
+    k.Desc2 = l.Desc2;
+    k.Desc3 = l.Desc3;
+    k.Grade = l.Grade;
+    k.GradePrefix = static_cast<unsigned char>(l.GradePrefix);
+    k.Camber = l.Camber;
+    k.ItemLength = l.ItemLength;
+    k.Price = Hundredths(l.WholePrice, l.DecimalPrice);
+    k.Shop = Hundredths(l.WholeShop, l.DecimalShop);
+    k.Field = Hundredths(l.WholeField, l.DecimalField);
+    k.Equipment = Hundredths(l.WholeEquipment, l.DecimalEquipment);
+    k.Crane = Hundredths(l.WholeCrane, l.DecimalCrane);
+    k.Quantity = l.Quantity;
+    anyMisc = anyMisc || l.MaterialType == kTypeMiscItem;
+  }
+
+  TextNumbering numbering(count);
+  auto number = [&](auto field) {
+    return numbering.Number(count, [&](std::size_t i) { return std::string_view(field(line(i))); });
+  };
+  auto setRanks = [&](const DistinctTexts& numbered, bool caseSensitive, int TSizeSortKey::*rank) {
+    const std::vector<int> ranks = RanksOfDistinct(numbered.distinct, caseSensitive);
+    for (std::size_t i = 0; i < count; ++i)
+      keys[i].*rank = ranks[static_cast<std::size_t>(numbered.identity[i])];
+  };
+  const DistinctTexts& suffixes =
+      number([](const TMaterialItem& l) -> const std::string& { return l.GradeSuffix; });
+  setRanks(suffixes, true, &TSizeSortKey::SuffixRank);
+  setRanks(suffixes, false, &TSizeSortKey::SuffixRankIgnoringCase);
+  for (std::size_t i = 0; i < count; ++i) keys[i].SuffixIdentity = suffixes.identity[i];
+  // Only misc items sort by the start of their remarks.
+  if (anyMisc)
+    setRanks(number([](const TMaterialItem& l) { return MiscDescription(l.Remarks); }), true,
+             &TSizeSortKey::DescriptionRank);
+  setRanks(number([](const TMaterialItem& l) -> const std::string& { return l.Remarks; }), true,
+           &TSizeSortKey::RemarksRank);
+  setRanks(number([](const TMaterialItem& l) -> const std::string& { return l.Sequence; }), true,
+           &TSizeSortKey::SequenceRank);
+  setRanks(number([](const TMaterialItem& l) -> const std::string& { return l.PieceMark; }), true,
+           &TSizeSortKey::PieceMarkRank);
+  setRanks(number([](const TMaterialItem& l) -> const std::string& { return l.MillMark; }), true,
+           &TSizeSortKey::MillMarkRank);
+  return keys;
+}
+
+DistinctTexts NumberTexts(const std::vector<std::string_view>& texts) {
+  TextNumbering numbering(texts.size());
+  return numbering.Number(texts.size(), [&](std::size_t i) { return texts[i]; });
 }
 
 }  // namespace
@@ -332,59 +435,11 @@ std::vector<int> NaturalRanks(const std::vector<std::string_view>& texts, bool c
 }
 
 std::vector<TSizeSortKey> BuildSizeSortKeys(const std::vector<TMaterialItem>& lines) {
-  auto texts = [&](auto field) {
-    std::vector<std::string_view> all;
-    all.reserve(lines.size());
-    for (const TMaterialItem& line : lines) all.push_back(field(line));
-    return all;
-  };
-  const DistinctTexts suffixes =
-      NumberTexts(texts([](const TMaterialItem& l) { return std::string_view(l.GradeSuffix); }));
-  const std::vector<int> suffixRanks = PerText(suffixes, RanksOfDistinct(suffixes.distinct, true));
-  const std::vector<int> suffixRanksIgnoringCase =
-      PerText(suffixes, RanksOfDistinct(suffixes.distinct, false));
-  // Only misc items sort by the start of their remarks.
-  const bool anyMisc = std::any_of(lines.begin(), lines.end(),
-                                   [](const TMaterialItem& l) { return l.MaterialType == kTypeMiscItem; });
-  const std::vector<int> descriptionRanks =
-      anyMisc ? NaturalRanks(texts([](const TMaterialItem& l) { return MiscDescription(l.Remarks); }), true)
-              : std::vector<int>(lines.size(), 0);
-  const std::vector<int> remarksRanks =
-      NaturalRanks(texts([](const TMaterialItem& l) { return std::string_view(l.Remarks); }), true);
-  const std::vector<int> sequenceRanks =
-      NaturalRanks(texts([](const TMaterialItem& l) { return std::string_view(l.Sequence); }), true);
-  const std::vector<int> markRanks =
-      NaturalRanks(texts([](const TMaterialItem& l) { return std::string_view(l.PieceMark); }), true);
-  const std::vector<int> millRanks =
-      NaturalRanks(texts([](const TMaterialItem& l) { return std::string_view(l.MillMark); }), true);
+  return BuildKeys(lines.size(), [&](std::size_t i) -> const TMaterialItem& { return lines[i]; });
+}
 
-  std::vector<TSizeSortKey> keys(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const TMaterialItem& l = lines[i];
-    TSizeSortKey& k = keys[i];
-    k.Desc1 = l.Desc1;
-    k.Desc2 = l.Desc2;
-    k.Desc3 = l.Desc3;
-    k.Grade = l.Grade;
-    k.GradePrefix = static_cast<unsigned char>(l.GradePrefix);
-    k.SuffixRank = suffixRanks[i];
-    k.SuffixRankIgnoringCase = suffixRanksIgnoringCase[i];
-    k.SuffixIdentity = suffixes.identity[i];
-    k.DescriptionRank = descriptionRanks[i];
-    k.RemarksRank = remarksRanks[i];
-    k.Camber = l.Camber;
-    k.ItemLength = l.ItemLength;
-    k.SequenceRank = sequenceRanks[i];
-    k.Price = Hundredths(l.WholePrice, l.DecimalPrice);
-    k.Shop = Hundredths(l.WholeShop, l.DecimalShop);
-    k.Field = Hundredths(l.WholeField, l.DecimalField);
-    k.Equipment = Hundredths(l.WholeEquipment, l.DecimalEquipment);
-    k.Crane = Hundredths(l.WholeCrane, l.DecimalCrane);
-    k.PieceMarkRank = markRanks[i];
-    k.MillMarkRank = millRanks[i];
-    k.Quantity = l.Quantity;
-  }
-  return keys;
+std::vector<TSizeSortKey> BuildSizeSortKeys(const std::vector<const TMaterialItem*>& lines) {
+  return BuildKeys(lines.size(), [&](std::size_t i) -> const TMaterialItem& { return *lines[i]; });
 }
 
 }  // namespace kv

@@ -12,6 +12,7 @@
 // sorting engine's own Shell sort (shell_sort.h) gives the order the sorted
 // files hold; std::sort and its kin must never be handed this order.
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct TSizeSortKey {
 };
 
 std::vector<TSizeSortKey> BuildSizeSortKeys(const std::vector<TMaterialItem>& lines);
+// The same over lines held anywhere. A rank among more texts compares as
+// one among fewer, so keys built once over a whole job also serve the size
+// sort of each of its types (taken in the order of that type's lines).
+std::vector<TSizeSortKey> BuildSizeSortKeys(const std::vector<const TMaterialItem*>& lines);
 bool SizeKeySortsAfter(int materialType, const TSizeSortKey& a, const TSizeSortKey& b);
 
 // The type's leading keys, up to its first rule that is not a plain order
@@ -49,8 +54,11 @@ bool SizeKeySortsAfter(int materialType, const TSizeSortKey& a, const TSizeSortK
 // do: when the numbers of two lines differ, the larger one's line comes
 // after; when they are equal, SizeKeySortsAfter decides. False (packed
 // unchanged) when a value does not fit 16 bits, which no sound record has.
-bool PackLeadingSizeKeys(int materialType, const std::vector<TSizeSortKey>& keys,
+bool PackLeadingSizeKeys(int materialType, std::span<const TSizeSortKey> keys,
                          std::vector<std::uint64_t>& packed);
+// The same for one key. Packed values compare only within a set of lines
+// that all pack.
+bool PackLeadingSizeKey(int materialType, const TSizeSortKey& key, std::uint64_t& packed);
 
 // For each text, its rank among the given texts in natural order: equal
 // texts (by CompareStringsNaturally) share a rank, and ranks compare as the

@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "processing/shell_sort.h"
-#include "processing/size_order.h"
 
 namespace kv {
 namespace {
@@ -131,8 +130,12 @@ void CombineDuplicates(int type, const std::vector<TMaterialItem>& lines, const 
 
 TTypeSizeSort SortTypeLinesBySize(int materialType, const std::vector<TMaterialItem>& lines,
                                   const SortPassCheck& beforePass) {
+  return SortTypeLinesBySize(materialType, lines, BuildSizeSortKeys(lines), beforePass);
+}
+
+TTypeSizeSort SortTypeLinesBySize(int materialType, const std::vector<TMaterialItem>& lines,
+                                  std::span<const TSizeSortKey> keys, const SortPassCheck& beforePass) {
   TTypeSizeSort result;
-  const std::vector<TSizeSortKey> keys = BuildSizeSortKeys(lines);
   std::vector<std::uint64_t> leading(lines.size(), 0);
   PackLeadingSizeKeys(materialType, keys, leading);
   // The sort moves small entries (the packed leading keys and a line
@@ -160,17 +163,6 @@ TTypeSizeSort SortTypeLinesBySize(int materialType, const std::vector<TMaterialI
   for (const Entry& entry : entries) order.push_back(entry.line);
   CombineDuplicates(materialType, lines, order, result.Entries);
   return result;
-}
-
-std::vector<TMaterialItem> LinesInSortedOrder(const std::vector<TMaterialItem>& lines,
-                                              const std::vector<TSortedItemEntry>& entries) {
-  std::vector<TMaterialItem> sorted;
-  sorted.reserve(entries.size());
-  for (const TSortedItemEntry& entry : entries) {
-    sorted.push_back(lines[static_cast<std::size_t>(entry.RecordNumber - 1)]);
-    if (entry.CombinedQuantity != 0) sorted.back().Quantity = entry.CombinedQuantity;
-  }
-  return sorted;
 }
 
 }  // namespace kv

@@ -10,8 +10,10 @@
 // quantity stays at most 9999; a duplicate that would pass it stays a line
 // of its own.
 #include <functional>
+#include <span>
 #include <vector>
 
+#include "processing/size_order.h"
 #include "store/material_item.h"
 #include "store/sorted_item_file.h"
 
@@ -32,9 +34,8 @@ struct TTypeSizeSort {
 // lines are the type's lines in item-file order; they are not changed.
 TTypeSizeSort SortTypeLinesBySize(int materialType, const std::vector<TMaterialItem>& lines,
                                   const SortPassCheck& beforePass = {});
-
-// The sorted, combined lines themselves, as a physical sort writes them.
-std::vector<TMaterialItem> LinesInSortedOrder(const std::vector<TMaterialItem>& lines,
-                                              const std::vector<TSortedItemEntry>& entries);
+// The same with the lines' keys already built (size_order.h): keys[i] is lines[i]'s.
+TTypeSizeSort SortTypeLinesBySize(int materialType, const std::vector<TMaterialItem>& lines,
+                                  std::span<const TSizeSortKey> keys, const SortPassCheck& beforePass = {});
 
 }  // namespace kv

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <numeric>
+#include <span>
 
+#include "platform/memory_use.h"
 #include "processing/piece_mark_sort.h"
 #include "processing/size_sort.h"
 #include "shared/file_folder_ops.h"
@@ -55,7 +58,7 @@ TTypeLines ReadTypeLines(const std::string& path, int type, WholeFileBuffer& buf
     read.Problem = e.Message();
     return read;
   }
-  read.Lines.reserve(static_cast<std::size_t>(count));
+  posix::ReserveLargeList(read.Lines, static_cast<std::size_t>(count));
   std::size_t position = kItemFileCountBytes;
   for (int k = 0; k < count; ++k) {
     if (read.Damaged) {
@@ -120,6 +123,34 @@ std::string ItemFileBytes(int type, const std::vector<TMaterialItem>& lines) {
   return MaterialItemFileBytes(type, lines);
 }
 
+// Puts lines[from[0]], lines[from[1]], ... in the list's first places and
+// drops the lines that from leaves out, moving each line once and taking no
+// second list of them. from names each place at most once.
+template <class Line>
+void KeepInOrder(std::vector<Line>& lines, const std::vector<std::size_t>& from) {
+  std::vector<std::size_t> source = from;
+  std::vector<bool> placed(lines.size(), false);
+  for (const std::size_t i : from) placed[i] = true;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (!placed[i]) source.push_back(i);
+  // Each cycle of the permutation: the first place's line is held aside
+  // while the others move up along the cycle.
+  std::vector<bool> done(lines.size(), false);
+  for (std::size_t start = 0; start < lines.size(); ++start) {
+    if (done[start] || source[start] == start) continue;
+    Line held = std::move(lines[start]);
+    std::size_t place = start;
+    while (source[place] != start) {
+      done[place] = true;
+      lines[place] = std::move(lines[source[place]]);
+      place = source[place];
+    }
+    done[place] = true;
+    lines[place] = std::move(held);
+  }
+  lines.resize(from.size());
+}
+
 class JobSorter {
  public:
   JobSorter(const TJobToSort& job, TSortingMethod method, const SortingProgress& progress)
@@ -170,16 +201,20 @@ class JobSorter {
     return false;
   }
 
+  // Where a line of the entry order is held: its type's list and its place there.
+  struct LineAt {
+    int type;
+    std::size_t index;
+  };
+
   // The job in entry order, or a refusal when its files cannot give it whole.
-  // The lines are moved out of lines_ (PutBackInTypeOrder undoes it).
-  bool LinesInEntryOrder(std::vector<TMaterialItem>& ordered) {
+  bool LinesInEntryOrder(std::vector<LineAt>& ordered) {
     if (!FileExists(GetUnsortPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber))) return true;
     std::string entryOrder;
     ReadUnsortFile(job_.DataRoot, job_.FolderNumber, job_.JobNumber, entryOrder);
     std::array<std::size_t, kMaterialTypeCount + 1> taken{};
     std::array<std::size_t, kMaterialTypeCount + 1> listed{};
     for (const char byte : entryOrder) ++listed[static_cast<unsigned char>(byte)];
-    ordered.reserve(entryOrder.size());
     for (const char byte : entryOrder) {
       const int type = static_cast<unsigned char>(byte);
       const TTypeLines& file = lines_[Index(type)];
@@ -201,50 +236,82 @@ class JobSorter {
             std::to_string(file.Lines.size()) + "." + DoubleLineBreak + kNotAltered);
       }
     }
-    // Every line has its place: they move over only now.
     taken.fill(0);
+    posix::ReserveLargeList(ordered, entryOrder.size());
     for (const char byte : entryOrder) {
       const int type = static_cast<unsigned char>(byte);
-      ordered.push_back(std::move(lines_[Index(type)].Lines[taken[Index(type)]++]));
+      ordered.push_back({type, taken[Index(type)]++});
     }
     return true;
   }
 
-  // The lines back in lines_ by type, each type's in the order it had.
-  void PutBackInTypeOrder(std::vector<TMaterialItem>& ordered) {
-    for (int type = 1; type <= kMaterialTypeCount; ++type) lines_[Index(type)].Lines.clear();
-    for (TMaterialItem& line : ordered) lines_[Index(line.MaterialType)].Lines.push_back(std::move(line));
-  }
-
+  // The lines stay where they were read until the new order is known; their
+  // keys, built once over the whole job, are kept for the size sort.
   bool SortByPieceMark() {
-    std::vector<TMaterialItem> ordered;
-    if (!LinesInEntryOrder(ordered)) return false;
-    if (ordered.empty()) return true;
+    std::vector<LineAt> at;
+    if (!LinesInEntryOrder(at)) return false;
+    if (at.empty()) return true;
+    std::vector<const TMaterialItem*> lines;
+    posix::ReserveLargeList(lines, at.size());
+    for (const LineAt& line : at) lines.push_back(&lines_[Index(line.type)].Lines[line.index]);
+    std::vector<TSizeSortKey> keys = BuildSizeSortKeys(lines);
     const auto kind = method_ == TSortingMethod::PhysicallyByMajorMarkOnly ? TPieceMarkSortKind::MajorMarkOnly
                                                                            : TPieceMarkSortKind::AnyPieceMark;
-    TPieceMarkSort sorted =
-        SortLinesByPieceMark(std::move(ordered), kind, job_.NormalPieceMarkScheme, progress_);
+    const TPieceMarkOrder sorted = PieceMarkOrder(lines, keys, kind, job_.NormalPieceMarkScheme, progress_);
     if (sorted.Cancelled) return Cancel();
+    std::vector<std::size_t> newOrder;  // the lines' entry-order places, in their new order
     if (!sorted.Refusal.empty()) {
       // The job stays in its order; it is still sorted by size below.
-      PutBackInTypeOrder(ordered);
       result_.MajorMarkRefusal = true;
       result_.Messages.push_back(sorted.Refusal);
+      newOrder.resize(at.size());
+      std::iota(newOrder.begin(), newOrder.end(), 0);
+      KeepKeysByType(std::move(keys), at, newOrder);
       return true;
     }
     std::string entryOrder;
     entryOrder.reserve(sorted.Lines.size());
-    for (int type = 1; type <= kMaterialTypeCount; ++type) lines_[Index(type)].Lines.clear();
-    for (TMaterialItem& line : sorted.Lines) {
-      entryOrder += static_cast<char>(line.MaterialType);
-      lines_[Index(line.MaterialType)].Lines.push_back(std::move(line));
+    std::array<std::vector<std::size_t>, kMaterialTypeCount + 1> from;
+    newOrder.reserve(sorted.Lines.size());
+    for (const TPieceMarkOrderLine& ordered : sorted.Lines) {
+      const LineAt& line = at[ordered.Line];
+      entryOrder += static_cast<char>(line.type);
+      from[Index(line.type)].push_back(line.index);
+      lines_[Index(line.type)].Lines[line.index].Quantity = ordered.Quantity;
+      keys[ordered.Line].Quantity = ordered.Quantity;
+      newOrder.push_back(ordered.Line);
     }
-    for (int type = 1; type <= kMaterialTypeCount; ++type)
-      if (!lines_[Index(type)].Lines.empty())
-        change_.Replaced.emplace_back(Path(type), ItemFileBytes(type, lines_[Index(type)].Lines));
+    KeepKeysByType(std::move(keys), at, newOrder);
+    for (int type = 1; type <= kMaterialTypeCount; ++type) {
+      if (lines_[Index(type)].Lines.empty()) continue;
+      KeepInOrder(lines_[Index(type)].Lines, from[Index(type)]);
+      change_.Replaced.emplace_back(Path(type), ItemFileBytes(type, lines_[Index(type)].Lines));
+    }
     change_.Replaced.emplace_back(GetUnsortPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber),
                                   std::move(entryOrder));
     return true;
+  }
+
+  // Keeps the keys of the lines in newOrder for the size sort, in place:
+  // type by type, each type's in its new order.
+  void KeepKeysByType(std::vector<TSizeSortKey>&& keys, const std::vector<LineAt>& at,
+                      const std::vector<std::size_t>& newOrder) {
+    std::array<std::size_t, kMaterialTypeCount + 2> next{};
+    for (const std::size_t line : newOrder) ++next[Index(at[line].type) + 1];
+    for (int type = 1; type <= kMaterialTypeCount; ++type) {
+      next[Index(type) + 1] += next[Index(type)];
+      keysOfType_[Index(type)] = {next[Index(type)], next[Index(type) + 1] - next[Index(type)]};
+    }
+    std::vector<std::size_t> from(newOrder.size());
+    for (const std::size_t line : newOrder) from[next[Index(at[line].type)]++] = line;
+    KeepInOrder(keys, from);
+    keys_ = std::move(keys);
+    keysBuilt_ = true;
+  }
+
+  std::span<const TSizeSortKey> KeysOfType(int type) const {
+    const auto [start, count] = keysOfType_[Index(type)];
+    return std::span<const TSizeSortKey>(keys_).subspan(start, count);
   }
 
   bool SortBySize() {
@@ -270,12 +337,15 @@ class JobSorter {
         RemoveWherePresent(sortedPath);
         continue;
       }
-      const std::vector<TMaterialItem>& lines = lines_[Index(type)].Lines;
+      std::vector<TMaterialItem>& lines = lines_[Index(type)].Lines;
       std::int64_t total = 0;
       for (const TMaterialItem& line : lines) total += line.Quantity;
       totals[Index(type)] = static_cast<std::int32_t>(total);
 
-      TTypeSizeSort sorted = SortTypeLinesBySize(type, lines, progress_);
+      // Without the piece-mark sort's keys each type builds its own: small
+      // tables that stay in the cache beat one pass over the whole job.
+      TTypeSizeSort sorted = keysBuilt_ ? SortTypeLinesBySize(type, lines, KeysOfType(type), progress_)
+                                        : SortTypeLinesBySize(type, lines, progress_);
       if (sorted.Cancelled) return Cancel();
       if (!physical) {
         change_.Replaced.emplace_back(
@@ -284,8 +354,15 @@ class JobSorter {
       }
       const int kept = static_cast<int>(sorted.Entries.size());
       if (kept > kMaxSortableLinesOfOneType) return Refuse(TooManyLinesMessage(type, sorted.Entries.size()));
-      change_.Replaced.emplace_back(Path(type),
-                                    ItemFileBytes(type, LinesInSortedOrder(lines, sorted.Entries)));
+      // The lines are not needed in their old order again.
+      std::vector<std::size_t> from;
+      from.reserve(sorted.Entries.size());
+      for (const TSortedItemEntry& entry : sorted.Entries) {
+        from.push_back(static_cast<std::size_t>(entry.RecordNumber - 1));
+        if (entry.CombinedQuantity != 0) lines[from.back()].Quantity = entry.CombinedQuantity;
+      }
+      KeepInOrder(lines, from);
+      change_.Replaced.emplace_back(Path(type), ItemFileBytes(type, lines));
       std::vector<TSortedItemEntry> inOrder;
       inOrder.reserve(sorted.Entries.size());
       for (int record = 1; record <= kept; ++record) inOrder.push_back({record, 0});
@@ -319,6 +396,11 @@ class JobSorter {
   char dimensionSystem_ = 'E';
   TTypesPresent present_{};
   JobLines lines_;
+  // Set once the piece-mark sort built them: the keys of the lines, type by
+  // type, each type's where KeysOfType finds them.
+  bool keysBuilt_ = false;
+  std::vector<TSizeSortKey> keys_;
+  std::array<std::pair<std::size_t, std::size_t>, kMaterialTypeCount + 1> keysOfType_{};
   WholeFileBuffer buffer_;
   TJobFilesChange change_;
   TSortingResult result_;

@@ -145,7 +145,7 @@ int CompareStringsNaturally(std::string_view s1, std::string_view s2, bool caseS
   }
 }
 
-std::string NaturalSortKey(std::string_view s, bool caseSensitive) {
+void AppendNaturalSortKey(std::string_view s, bool caseSensitive, std::string& key) {
   // Each run is its class byte (ranked as CompareRuns ranks classes), then
   // for digits the bits of its value (a non-negative double sorts as its
   // bits do), otherwise its recoded characters as two bytes each, one above
@@ -153,8 +153,6 @@ std::string NaturalSortKey(std::string_view s, bool caseSensitive) {
   // shorter run before a longer one that begins alike. A string with fewer
   // runs is a prefix of the longer key, so it sorts first as well.
   RunCursor cursor(s, caseSensitive);
-  std::string key;
-  key.reserve(2 * s.size() + 8);
   FieldRun run;
   while (cursor.Next(run)) {
     key += static_cast<char>(run.contentsType);
@@ -173,6 +171,12 @@ std::string NaturalSortKey(std::string_view s, bool caseSensitive) {
     key += '\0';
     key += '\0';
   }
+}
+
+std::string NaturalSortKey(std::string_view s, bool caseSensitive) {
+  std::string key;
+  key.reserve(2 * s.size() + 8);
+  AppendNaturalSortKey(s, caseSensitive, key);
   return key;
 }
 

@@ -24,6 +24,8 @@ int CompareStringsNaturally(std::string_view s1, std::string_view s2, bool caseS
 // included. Sorting thousands of lines compares keys built once per text
 // instead of cutting both texts into runs at every comparison.
 std::string NaturalSortKey(std::string_view s, bool caseSensitive);
+// The same, appended to key: many keys in one buffer.
+void AppendNaturalSortKey(std::string_view s, bool caseSensitive, std::string& key);
 
 // Splits one line into fields. Field n lands at list[n - 1] (overwriting a
 // line that is there), and lines past the last field are removed. quote '\0'

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/memory_use.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/user_messages.h"
@@ -175,24 +176,30 @@ TMaterialItemFile ReadMaterialItemFile(const std::string& path, int materialType
 
 namespace {
 
-// The count of an item file of these lines, with room for their records.
-std::string ItemFileStart(int materialType, std::size_t lines) {
+// The count of an item file of these lines, with room for exactly their
+// records: a large file is written into memory made ready at once, and never
+// moved to a larger block on the way.
+std::string ItemFileStart(int materialType, const std::vector<TMaterialItem>& items) {
   CheckMaterialType(materialType);
-  std::string bytes = ItemFileCountBytes(lines);
-  bytes.reserve(kItemFileCountBytes + lines * 48);
+  std::size_t size = kItemFileCountBytes;
+  for (const TMaterialItem& item : items)
+    size += static_cast<std::size_t>(ItemRecordLength(materialType, ItemRecordHeaderOf(item)));
+  std::string bytes = ItemFileCountBytes(items.size());
+  bytes.reserve(size);
+  if (size >= posix::kWorthPreparing) posix::PrepareLargeBlock(bytes.data(), bytes.capacity());
   return bytes;
 }
 
 }  // namespace
 
 std::string EncodeMaterialItemFile(int materialType, std::vector<TMaterialItem>& items) {
-  std::string bytes = ItemFileStart(materialType, items.size());
+  std::string bytes = ItemFileStart(materialType, items);
   for (TMaterialItem& item : items) EncodeMaterialItemRecord(materialType, item, bytes);
   return bytes;
 }
 
 std::string MaterialItemFileBytes(int materialType, const std::vector<TMaterialItem>& items) {
-  std::string bytes = ItemFileStart(materialType, items.size());
+  std::string bytes = ItemFileStart(materialType, items);
   for (const TMaterialItem& item : items) AppendMaterialItemRecord(materialType, item, bytes);
   return bytes;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "processing/shell_sort.h"
@@ -126,6 +127,47 @@ TEST(SizeOrder, PrecomputedKeysAnswerExactlyAsTheLines) {
   }
 }
 
+// Keys built once over a whole job (every type's lines together, as the
+// piece-mark sort builds them) must answer within each type as the lines do,
+// though their ranks count texts of other types too.
+TEST(SizeOrder, KeysBuiltOverAWholeJobAnswerWithinEachType) {
+  std::mt19937 random(11);
+  std::vector<TMaterialItem> lines;
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    for (TMaterialItem& line : RandomLines(type, 25, random)) lines.push_back(std::move(line));
+  std::shuffle(lines.begin(), lines.end(), random);
+  std::vector<const TMaterialItem*> at;
+  for (const TMaterialItem& line : lines) at.push_back(&line);
+  const std::vector<TSizeSortKey> keys = BuildSizeSortKeys(at);
+  ASSERT_EQ(keys.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int type = lines[i].MaterialType;
+    std::uint64_t packedI = 0;
+    ASSERT_TRUE(PackLeadingSizeKey(type, keys[i], packedI));
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+      if (lines[j].MaterialType != type) continue;
+      const bool after = MaterialItemSortsAfter(type, lines[i], lines[j]);
+      ASSERT_EQ(SizeKeySortsAfter(type, keys[i], keys[j]), after)
+          << "type " << type << " lines " << i << ", " << j;
+      std::uint64_t packedJ = 0;
+      ASSERT_TRUE(PackLeadingSizeKey(type, keys[j], packedJ));
+      if (packedI != packedJ) ASSERT_EQ(packedI > packedJ, after) << "packed, type " << type;
+    }
+  }
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    std::vector<TMaterialItem> ofType;
+    std::vector<TSizeSortKey> keysOfType;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].MaterialType != type) continue;
+      ofType.push_back(lines[i]);
+      keysOfType.push_back(keys[i]);
+    }
+    EXPECT_EQ(SortTypeLinesBySize(type, ofType, keysOfType).Entries,
+              SortTypeLinesBySize(type, ofType).Entries)
+        << "type " << type;
+  }
+}
+
 TEST(SizeOrder, ValuesBeyondSixteenBitsAreNotPacked) {
   std::vector<TSizeSortKey> keys(2);
   keys[1].Desc1 = 70000;
@@ -135,7 +177,10 @@ TEST(SizeOrder, ValuesBeyondSixteenBitsAreNotPacked) {
 }
 
 TEST(SizeOrder, NaturalRanksCompareAsTheTexts) {
-  const std::vector<std::string_view> texts{"B10", "b2", "A1", "B2", "A01", "a1", "", "  ", "B2 "};
+  // The last ones have keys alike in their first sixteen bytes.
+  const std::vector<std::string_view> texts{
+      "B10", "b2",         "A1",        "B2",         "A01",       "a1",         "",          "  ",
+      "B2 ", "GIRDER X10", "GIRDER X9", "GIRDER X09", "GIRDER x9", "GIRDER X9 ", "GIRDER X9A"};
   for (const bool caseSensitive : {true, false}) {
     const std::vector<int> ranks = NaturalRanks(texts, caseSensitive);
     for (std::size_t i = 0; i < texts.size(); ++i)

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <filesystem>
 #include <map>
+#include <random>
 
 #include "platform/posix_io.h"
 #include "processing/piece_mark_sort.h"
+#include "processing/size_sort.h"
 #include "processing/sorting_fixtures.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -228,6 +231,65 @@ TEST_F(SortingEngineTest, AnyPieceMarkSortCombinesNeighboursFillingTheFirstTo999
   EXPECT_EQ(File("PlS_0012"), Words({1, 2}));
   EXPECT_EQ(File("WwS_0012"), Words({1}));
   EXPECT_TRUE(Has("Ma_0012"));
+}
+
+// A mixed job whose marks differ in case, digits and blanks, whose grade
+// suffixes differ only in case, with runs of duplicates that pass 9999: each
+// piece-mark sort writes the lines the sort in memory gives, and the sorted
+// item files the size sort of those lines gives.
+TEST_F(SortingEngineTest, PieceMarkSortsWriteWhatTheSortsInMemoryGive) {
+  std::mt19937 random(5);
+  const char* marks[] = {"", "b1", "B1", "B01", "B10", "b10", "A 2", "A2", "12", "C"};
+  const char* suffixes[] = {"", "x", "X", "-50"};
+  const int types[] = {kTypeW, kTypePlate, kTypeAngle, kTypeBar, kTypeMiscItem, kTypeMainMember};
+  auto pick = [&](auto& from) { return from[random() % std::size(from)]; };
+  std::vector<TMaterialItem> job;
+  for (int i = 0; i < 300; ++i) {
+    TMaterialItem line =
+        SortLine(pick(types), pick(marks), 1 + static_cast<int>(random() % 3) * 4000,
+                 96 * (1 + static_cast<int>(random() % 2)), random() % 2 ? 8 : 12, random() % 2 ? 40 : 96);
+    line.GradeSuffix = pick(suffixes);
+    if (line.MaterialType >= kTypeMiscItem) line.Remarks = random() % 2 ? "BEAM" : "Beam 2";
+    job.push_back(line);
+  }
+  struct Case {
+    const char* what;
+    TSortingMethod method;
+    const char* firstMark;  // B1 is a major mark, b1 a detail one
+    bool refused;
+  };
+  const Case cases[] = {
+      {"any piece mark", TSortingMethod::PhysicallyByAnyPieceMark, "b1", false},
+      {"major mark only", TSortingMethod::PhysicallyByMajorMarkOnly, "B1", false},
+      {"major mark only, refused", TSortingMethod::PhysicallyByMajorMarkOnly, "b1", true},
+  };
+  for (const Case& c : cases) {
+    job[0].PieceMark = c.firstMark;
+    std::filesystem::remove_all(dir_);  // no sorted file of the case before
+    Write(job);
+    const TSortingResult result = Sort(c.method);
+    ASSERT_EQ(result.Outcome, TSortingOutcome::Sorted) << c.what;
+    EXPECT_EQ(result.MajorMarkRefusal, c.refused) << c.what;
+    const auto kind = c.method == TSortingMethod::PhysicallyByAnyPieceMark
+                          ? TPieceMarkSortKind::AnyPieceMark
+                          : TPieceMarkSortKind::MajorMarkOnly;
+    const std::vector<TMaterialItem> expected = c.refused ? job : SortLinesByPieceMark(job, kind, true).Lines;
+    EXPECT_EQ(Load(), expected) << c.what;
+    for (int type = 1; type <= kTypesWithPieceTotals; ++type) {
+      std::vector<TMaterialItem> ofType;
+      for (const TMaterialItem& line : expected)
+        if (line.MaterialType == type) ofType.push_back(line);
+      const std::string sorted = GetSortedMaterialFilePath(type, root_.Path(), kFolder, kJob);
+      if (ofType.empty()) {
+        EXPECT_FALSE(FileExists(sorted)) << c.what << ", type " << type;
+        continue;
+      }
+      EXPECT_EQ(
+          test::ReadFileBytes(sorted),
+          EncodeSortedItemEntries(SortTypeLinesBySize(type, ofType).Entries, static_cast<int>(ofType.size())))
+          << c.what << ", type " << type;
+    }
+  }
 }
 
 TEST_F(SortingEngineTest, UnreadableRecordStopsPhysicalSortsAndIsReportedByTheOtherSort) {
