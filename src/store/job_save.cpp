@@ -253,11 +253,8 @@ void ReadJobLines(const std::string& dataRoot, int folderNumber, int jobNumber, 
   std::string entryOrder;
   ReadUnsortFile(dataRoot, folderNumber, jobNumber, entryOrder);
   const int count = static_cast<int>(entryOrder.size());
-  if (lines.capacity() < entryOrder.size()) {
-    // A new list of many megabytes: faulted in at once, not page by page.
-    lines.reserve(entryOrder.size());
-    posix::PrepareLargeBlock(lines.data(), lines.capacity() * sizeof(TMaterialItem));
-  }
+  // A new list of many megabytes: faulted in at once, not page by page.
+  if (lines.capacity() < entryOrder.size()) posix::ReserveLargeList(lines, entryOrder.size());
   lines.resize(entryOrder.size());
   std::array<ItemFileCursor, kMaterialTypeCount + 1> cursors;
   // All item files in one buffer; records average under 64 bytes.
