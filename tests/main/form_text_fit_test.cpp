@@ -400,7 +400,7 @@ TEST_F(FormTextFitTest, EveryDialogShowsItsWholeText) {
         // The forms' deferred timers fire at once here; their work shows.
         WaitFor([] { return false; }, 50);
         EXPECT_EQ(TextThatDoesNotFit(form.get()), "");
-        if (points == defaultFont_.pointSize() && ShownOnTheSmallestScreen(form.get())) {
+        if (ShownOnTheSmallestScreen(form.get())) {
           EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(form.get()), "");
         }
         form->hide();

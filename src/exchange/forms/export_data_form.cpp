@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -19,6 +20,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/scrolling_form_size.h"
 #include "shared/forms/text_room.h"
 #include "shared/forms/wrapped_text_room.h"
 #include "shared/kv_error.h"
@@ -35,7 +37,7 @@ constexpr char kPathSetting[] = "ExternalDataInterfaceExportFilePath";
 constexpr int kHomeFolder = 40;
 // The box shows this much of a name whole; longer names scroll.
 constexpr int kFileNameRoomInCharacters = 80;
-constexpr int kExplanationWidthInCharacters = 110;
+constexpr int kExplanationWidthInCharacters = 120;
 
 const char* const kMethodCaptions[] = {
     "Tab delimiter, no text qualifier.",
@@ -128,7 +130,13 @@ TExportDataForm::TExportDataForm(const OpenJob& openJob, QWidget* parent)
   fileLayout->addWidget(lblFile);
   fileLayout->addLayout(fileRow);
 
-  auto* methodGroup = new QGroupBox(QStringLiteral("Delimiters and Text Qualifiers"), this);
+  // The methods scroll on a screen too short for them (a large font on a
+  // laptop); the file name above them and the buttons below stay in view.
+  scrollBox_ = new QScrollArea(this);
+  scrollBox_->setObjectName(QStringLiteral("ScrollBox1"));
+  scrollBox_->setWidgetResizable(true);
+  scrollBox_->setFrameShape(QFrame::NoFrame);
+  auto* methodGroup = new QGroupBox(QStringLiteral("Delimiters and Text Qualifiers"), scrollBox_);
   lblDelimiters_ = new QLabel(methodGroup);
   lblDelimiters_->setObjectName(QStringLiteral("lblDelimiters"));
   lblDelimiters_->setWordWrap(true);
@@ -151,9 +159,10 @@ TExportDataForm::TExportDataForm(const OpenJob& openJob, QWidget* parent)
   buttons->addWidget(btnExport_);
   buttons->addWidget(btnCancel_);
 
+  scrollBox_->setWidget(methodGroup);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(fileGroup);
-  layout->addWidget(methodGroup);
+  layout->addWidget(scrollBox_, 1);
   layout->addLayout(buttons);
   // The explanation goes in before the form is first sized, around it.
   lblDelimiters_->setText(AnsiToQString(DelimiterExplanation()));
@@ -172,12 +181,14 @@ QRadioButton* TExportDataForm::MethodButton(TExportDelimitingMethod method) cons
 }
 
 void TExportDataForm::showEvent(QShowEvent* event) {
+  if (!shown_) {
+    shown_ = true;
+    const std::string folder = ReadStatePath(kFormName, kPathSetting, HomeFolder(), AppStateList);
+    const std::string jobName = openJob_.Slot(kOpenJobSlot).Job.Name;
+    edtFileName_->setText(AnsiToQString(folder + "/" + SanitizeFileName(jobName, true) + ".Txt"));
+    GrowScrollingFormToItsContent(this, scrollBox_);
+  }
   QDialog::showEvent(event);
-  if (shown_) return;
-  shown_ = true;
-  const std::string folder = ReadStatePath(kFormName, kPathSetting, HomeFolder(), AppStateList);
-  const std::string jobName = openJob_.Slot(kOpenJobSlot).Job.Name;
-  edtFileName_->setText(AnsiToQString(folder + "/" + SanitizeFileName(jobName, true) + ".Txt"));
 }
 
 void TExportDataForm::FileNameChanged(const QString& text) {

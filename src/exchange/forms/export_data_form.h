@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 
 namespace kv {
 
@@ -55,6 +56,7 @@ class TExportDataForm final : public QDialog {
   bool RunExport();
 
   const OpenJob& openJob_;
+  QScrollArea* scrollBox_;
   bool shown_ = false;
   bool exporting_ = false;
   bool busy_ = false;

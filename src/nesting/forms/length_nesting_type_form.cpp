@@ -10,11 +10,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "nesting/forms/length_nesting_values_forms.h"
 #include "nesting/length_values_editing.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/scrolling_form_size.h"
 #include "shared/forms/wrapped_text_room.h"
 #include "shared/user_messages.h"
 #include "store/material_types.h"
@@ -49,7 +52,14 @@ TfrmLengthNestingValuesEditingScreen::TfrmLengthNestingValuesEditingScreen(QWidg
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("frmLengthNestingValuesEditingScreen"));
   setWindowTitle(QStringLiteral("Edit Length-Nesting Values"));
-  auto* stocks = new QGroupBox(QStringLiteral("Stock Lengths"), this);
+  // The groups scroll on a screen too short for them (a large font on a
+  // laptop); the buttons stay in view below them.
+  scrollBox_ = new QScrollArea(this);
+  scrollBox_->setObjectName(QStringLiteral("ScrollBox1"));
+  scrollBox_->setWidgetResizable(true);
+  scrollBox_->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(scrollBox_);
+  auto* stocks = new QGroupBox(QStringLiteral("Stock Lengths"), content);
   auto* stockGrid = new QGridLayout(stocks);
   stockGrid->addWidget(
       new QLabel(QStringLiteral("Specify up to (9) stock lengths, and choose one as the Preferred Stock."),
@@ -78,7 +88,7 @@ TfrmLengthNestingValuesEditingScreen::TfrmLengthNestingValuesEditingScreen(QWidg
   }
   auto* clearances = new QVBoxLayout;
   for (std::size_t i = 0; i < kClearances.size(); ++i) {
-    auto* group = new QGroupBox(QString::fromLatin1(kClearances[i].title), this);
+    auto* group = new QGroupBox(QString::fromLatin1(kClearances[i].title), content);
     auto* text = new QLabel(QString::fromLatin1(kClearances[i].text), group);
     text->setWordWrap(true);
     auto* list = new QComboBox(group);
@@ -100,7 +110,7 @@ TfrmLengthNestingValuesEditingScreen::TfrmLengthNestingValuesEditingScreen(QWidg
       ChangesMade = true;
     });
   }
-  camberGroup_ = new QGroupBox(QStringLiteral("Nesting of Cambered Items"), this);
+  camberGroup_ = new QGroupBox(QStringLiteral("Nesting of Cambered Items"), content);
   auto* camberText = new QLabel(
       QStringLiteral(
           "This option applies only to beams and channels.  It indicates whether cambered items should be "
@@ -128,11 +138,13 @@ TfrmLengthNestingValuesEditingScreen::TfrmLengthNestingValuesEditingScreen(QWidg
   buttons->addStretch(1);
   buttons->addWidget(btnOk_);
   buttons->addWidget(cancel);
-  auto* columns = new QHBoxLayout;
+  auto* columns = new QHBoxLayout(content);
+  columns->setContentsMargins(0, 0, 0, 0);
   columns->addWidget(stocks);
   columns->addLayout(clearances);
+  scrollBox_->setWidget(content);
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(columns);
+  layout->addWidget(scrollBox_, 1);
   layout->addLayout(buttons);
   ReserveRoomForWrappedText(this, 48);
   connect(btnOk_, &QPushButton::clicked, this, &TfrmLengthNestingValuesEditingScreen::btnOkClick);
@@ -140,7 +152,12 @@ TfrmLengthNestingValuesEditingScreen::TfrmLengthNestingValuesEditingScreen(QWidg
 }
 
 void TfrmLengthNestingValuesEditingScreen::showEvent(QShowEvent* event) {
-  if (!OnShowEventPreviouslyEncountered_) FormShow();
+  if (!OnShowEventPreviouslyEncountered_) {
+    FormShow();
+    // The lists take their width from their contents as they are first
+    // shown, after this event: the form is sized once they have.
+    QTimer::singleShot(0, this, [this] { GrowScrollingFormToItsContent(this, scrollBox_); });
+  }
   QDialog::showEvent(event);
 }
 

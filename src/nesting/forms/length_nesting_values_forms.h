@@ -18,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTableWidget;
 class QTimer;
 
@@ -58,6 +59,7 @@ class TfrmLengthNestingValuesEditingScreen final : public QDialog {
   std::array<QComboBox*, 4> cbClearances_{};
   QCheckBox* chkbxNestCamberedItems_;
   QGroupBox* camberGroup_;
+  QScrollArea* scrollBox_;
   QPushButton* btnOk_;
 };
 

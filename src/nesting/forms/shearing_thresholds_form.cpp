@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "nesting/shearing_thresholds_entry.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/scrolling_form_size.h"
 #include "shared/forms/wrapped_text_room.h"
 #include "shared/user_messages.h"
 
@@ -42,9 +44,16 @@ TfrmPlateShearingThresholds::TfrmPlateShearingThresholds(const std::string& data
       jobNumber_(jobNumber) {
   setObjectName(QStringLiteral("frmPlateShearingThresholds"));
   setWindowTitle(QStringLiteral("Plate Shearing Thresholds"));
-  lblIntroduction_ = new QLabel(this);
+  // The introduction and the tabs scroll on a screen too short for them (a
+  // large font on a laptop); the buttons stay in view below them.
+  scrollBox_ = new QScrollArea(this);
+  scrollBox_->setObjectName(QStringLiteral("ScrollBox1"));
+  scrollBox_->setWidgetResizable(true);
+  scrollBox_->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(scrollBox_);
+  lblIntroduction_ = new QLabel(content);
   lblIntroduction_->setObjectName(QStringLiteral("lblIntroduction"));
-  pgctrlAlloy_ = new QTabWidget(this);
+  pgctrlAlloy_ = new QTabWidget(content);
   pgctrlAlloy_->setObjectName(QStringLiteral("pgctrlAlloy"));
   for (std::size_t alloy = 0; alloy < kAlloys.size(); ++alloy) {
     const AlloyNames& names = kAlloys[alloy];
@@ -110,9 +119,13 @@ TfrmPlateShearingThresholds::TfrmPlateShearingThresholds(const std::string& data
   buttons->addStretch(1);
   buttons->addWidget(btbtnOk_);
   buttons->addWidget(btbtnCancel_);
+  auto* contentLayout = new QVBoxLayout(content);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  contentLayout->addWidget(lblIntroduction_);
+  contentLayout->addWidget(pgctrlAlloy_, 1);
+  scrollBox_->setWidget(content);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(lblIntroduction_);
-  layout->addWidget(pgctrlAlloy_, 1);
+  layout->addWidget(scrollBox_, 1);
   layout->addLayout(buttons);
   ReserveRoomForWrappedText(this, 100);
   Timer1_ = new QTimer(this);
@@ -126,6 +139,7 @@ TfrmPlateShearingThresholds::TfrmPlateShearingThresholds(const std::string& data
 void TfrmPlateShearingThresholds::showEvent(QShowEvent* event) {
   if (!OnShowEventPreviouslyEncountered_) {
     OnShowEventPreviouslyEncountered_ = true;
+    GrowScrollingFormToItsContent(this, scrollBox_);
     Timer1_->start();
   }
   QDialog::showEvent(event);

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTabWidget;
 class QTimer;
 
@@ -52,6 +53,7 @@ class TfrmPlateShearingThresholds final : public QDialog {
   QPushButton* btbtnOk_;
   QPushButton* btbtnCancel_;
   QTimer* Timer1_;
+  QScrollArea* scrollBox_;
 };
 
 }  // namespace kv

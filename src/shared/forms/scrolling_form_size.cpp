@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <algorithm>
+#include <climits>
 
 namespace kv {
 
@@ -27,10 +28,14 @@ void GrowScrollingFormToItsContent(QWidget* form, QScrollArea* area) {
   const int inner = width - frame - bar - margins.left() - margins.right();
   const int contentHeight =
       content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height();
-  height = std::max(form->height(), contentHeight + frame + aroundHeight);
-  if (const QScreen* screen = form->screen())
-    height = std::min(height, screen->availableGeometry().height() - kTitleBarRoom);
+  const int tallest = form->screen() ? form->screen()->availableGeometry().height() - kTitleBarRoom : INT_MAX;
+  height = std::min(std::max(form->height(), contentHeight + frame + aroundHeight), tallest);
   form->resize(width, height);
+  // A style may put more around the area once laid out than its size hints
+  // said: the form grows by what the area still lacks, where it can.
+  form->layout()->activate();
+  const int lacking = contentHeight - area->viewport()->height();
+  if (lacking > 0 && height < tallest) form->resize(width, std::min(height + lacking, tallest));
 }
 
 }  // namespace kv
