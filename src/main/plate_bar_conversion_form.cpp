@@ -32,10 +32,7 @@ TfrmPlateAndBarConversionGUI::TfrmPlateAndBarConversionGUI(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("frmPlateAndBarConversionGUI"));
   setWindowTitle(QStringLiteral("Plate and Bar Conversion"));
-  auto* scrollBox = new QScrollArea(this);
-  scrollBox->setObjectName(QStringLiteral("ScrollBox1"));
-  scrollBox->setWidgetResizable(true);
-  scrollBox->setFrameShape(QFrame::NoFrame);
+  auto* scrollBox = NewFormScrollBox(this);
   auto* content = new QWidget(scrollBox);
   lblIntroduction_ = WrappedLabel("lblIntroduction", QString(), content);
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "main/conversion_form_parts.h"
+#include "shared/forms/scrolling_form_size.h"
 
 namespace kv {
 
@@ -15,10 +16,7 @@ StandardizeDescriptionsForm::StandardizeDescriptionsForm(const Texts& texts, QWi
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QString::fromLatin1(texts.objectName));
   setWindowTitle(texts.caption);
-  auto* scrollBox = new QScrollArea(this);
-  scrollBox->setObjectName(QStringLiteral("ScrollBox1"));
-  scrollBox->setWidgetResizable(true);
-  scrollBox->setFrameShape(QFrame::NoFrame);
+  auto* scrollBox = NewFormScrollBox(this);
   auto* content = new QWidget(scrollBox);
   lblInstructions_ = WrappedLabel("lblInstructions", texts.instructions, content);
   widthFirst_ = new QRadioButton(texts.widthFirstChoice, content);

@@ -19,10 +19,7 @@ TfrmTSAndHSSConversionGUI::TfrmTSAndHSSConversionGUI(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("frmTSAndHSSConversionGUI"));
   setWindowTitle(QStringLiteral("TS and HSS Conversion"));
-  auto* scrollBox = new QScrollArea(this);
-  scrollBox->setObjectName(QStringLiteral("ScrollBox1"));
-  scrollBox->setWidgetResizable(true);
-  scrollBox->setFrameShape(QFrame::NoFrame);
+  auto* scrollBox = NewFormScrollBox(this);
   auto* content = new QWidget(scrollBox);
   lblIntroduction_ = WrappedLabel("lblIntroduction", QString(), content);
   grpbxConversionScope_ = ConversionScopeGroup(content, lblConversionScopeDescription_,

@@ -132,10 +132,7 @@ TExportDataForm::TExportDataForm(const OpenJob& openJob, QWidget* parent)
 
   // The methods scroll on a screen too short for them (a large font on a
   // laptop); the file name above them and the buttons below stay in view.
-  scrollBox_ = new QScrollArea(this);
-  scrollBox_->setObjectName(QStringLiteral("ScrollBox1"));
-  scrollBox_->setWidgetResizable(true);
-  scrollBox_->setFrameShape(QFrame::NoFrame);
+  scrollBox_ = NewFormScrollBox(this);
   auto* methodGroup = new QGroupBox(QStringLiteral("Delimiters and Text Qualifiers"), scrollBox_);
   lblDelimiters_ = new QLabel(methodGroup);
   lblDelimiters_->setObjectName(QStringLiteral("lblDelimiters"));

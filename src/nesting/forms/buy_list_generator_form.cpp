@@ -18,6 +18,7 @@
 #include "nesting/buy_list_files.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/scrolling_form_size.h"
 #include "shared/forms/wrapped_text_room.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
@@ -160,10 +161,7 @@ TfrmBuyListGenerator::TfrmBuyListGenerator(OpenJob& openJob, QWidget* parent)
   tahoma.setPixelSize(13);
   setFont(tahoma);
 
-  ScrollBox1_ = new QScrollArea(this);
-  ScrollBox1_->setObjectName(QStringLiteral("ScrollBox1"));
-  ScrollBox1_->setFrameShape(QFrame::NoFrame);
-  ScrollBox1_->setWidgetResizable(true);
+  ScrollBox1_ = NewFormScrollBox(this);
   ScrollBox1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Laid out rather than placed at fixed points: the font a desktop has in
   // place of Tahoma may be wider, and every text must show whole.

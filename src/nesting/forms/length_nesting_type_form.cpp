@@ -54,10 +54,7 @@ TfrmLengthNestingValuesEditingScreen::TfrmLengthNestingValuesEditingScreen(QWidg
   setWindowTitle(QStringLiteral("Edit Length-Nesting Values"));
   // The groups scroll on a screen too short for them (a large font on a
   // laptop); the buttons stay in view below them.
-  scrollBox_ = new QScrollArea(this);
-  scrollBox_->setObjectName(QStringLiteral("ScrollBox1"));
-  scrollBox_->setWidgetResizable(true);
-  scrollBox_->setFrameShape(QFrame::NoFrame);
+  scrollBox_ = NewFormScrollBox(this);
   auto* content = new QWidget(scrollBox_);
   auto* stocks = new QGroupBox(QStringLiteral("Stock Lengths"), content);
   auto* stockGrid = new QGridLayout(stocks);

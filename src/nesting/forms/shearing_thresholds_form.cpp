@@ -46,10 +46,7 @@ TfrmPlateShearingThresholds::TfrmPlateShearingThresholds(const std::string& data
   setWindowTitle(QStringLiteral("Plate Shearing Thresholds"));
   // The introduction and the tabs scroll on a screen too short for them (a
   // large font on a laptop); the buttons stay in view below them.
-  scrollBox_ = new QScrollArea(this);
-  scrollBox_->setObjectName(QStringLiteral("ScrollBox1"));
-  scrollBox_->setWidgetResizable(true);
-  scrollBox_->setFrameShape(QFrame::NoFrame);
+  scrollBox_ = NewFormScrollBox(this);
   auto* content = new QWidget(scrollBox_);
   lblIntroduction_ = new QLabel(content);
   lblIntroduction_->setObjectName(QStringLiteral("lblIntroduction"));

@@ -38,4 +38,12 @@ void GrowScrollingFormToItsContent(QWidget* form, QScrollArea* area) {
   if (lacking > 0 && height < tallest) form->resize(width, std::min(height + lacking, tallest));
 }
 
+QScrollArea* NewFormScrollBox(QWidget* form) {
+  auto* box = new QScrollArea(form);
+  box->setObjectName(QStringLiteral("ScrollBox1"));
+  box->setWidgetResizable(true);
+  box->setFrameShape(QFrame::NoFrame);
+  return box;
+}
+
 }  // namespace kv

@@ -12,4 +12,8 @@ inline constexpr int kTitleBarRoom = 50;
 
 void GrowScrollingFormToItsContent(QWidget* form, QScrollArea* area);
 
+// The scrolling part of a form ("ScrollBox1"): frameless, its content
+// stretched to its width and height.
+QScrollArea* NewFormScrollBox(QWidget* form);
+
 }  // namespace kv

@@ -8,6 +8,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "shared/forms/scrolling_form_size.h"
 #include "shared/forms/wrapped_text_room.h"
 
 namespace kv {
@@ -20,10 +21,7 @@ TfrmInformationBuyListShouldNotBeNested::TfrmInformationBuyListShouldNotBeNested
   tahoma.setPixelSize(13);
   setFont(tahoma);
 
-  ScrollBox1_ = new QScrollArea(this);
-  ScrollBox1_->setObjectName(QStringLiteral("ScrollBox1"));
-  ScrollBox1_->setFrameShape(QFrame::NoFrame);
-  ScrollBox1_->setWidgetResizable(true);
+  ScrollBox1_ = NewFormScrollBox(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(ScrollBox1_);
