@@ -226,6 +226,23 @@ TEST_F(FolderBackupRestore, TheArchiveIsFlushedBeforeItTakesItsNameAndTheFolderA
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Destination()), {}), 1);
 }
 
+// libzip writes no file for a folder without entries; its archive is the
+// empty one, on the disk like any other, and it replaces the one before.
+TEST_F(FolderBackupRestore, AnEmptyFolderIsBackedUpAsAnEmptyArchive) {
+  const std::string empty = Root() + "/EmptyFolder";
+  std::filesystem::create_directories(empty);
+  std::filesystem::create_directories(Destination());
+  test::WriteFileBytes(ArchivePath(), "the archive from last week");
+  posix::FaultInjector counter;
+  const BackupOutcome outcome = BackUpFolderToFile(Destination(), kArchive, empty);
+  ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+  EXPECT_GE(counter.Calls(posix::Call::Sync), 2);
+  FolderArchiveReader reader(ArchivePath());
+  reader.CheckEntries();
+  EXPECT_TRUE(reader.Entries().empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Destination()), {}), 1);
+}
+
 // A flush or rename that fails fails the backup; up to the rename the
 // archive from before stays, and no temporary file is left beside it.
 TEST_F(FolderBackupRestore, AFailedFlushIsAFailedBackup) {
