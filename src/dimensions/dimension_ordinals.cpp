@@ -9,6 +9,7 @@
 #include "dimensions/lengths.h"
 #include "dimensions/thickness_codes.h"
 #include "shared/ansi_codec.h"
+#include "shared/number_text.h"
 
 namespace kv {
 
@@ -143,11 +144,7 @@ double InchesOfCanonicalText(std::string_view text) {
                      ParseWholeNumber(fraction.substr(slash + 1));
 }
 
-std::string ShortestDecimalText(double value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  return std::string(buffer, result.ptr);
-}
+std::string ShortestDecimalText(double value) { return FixedNumberTextOrRaise(value, -1); }
 
 std::string WholeAndSixteenthsText(int sixteenths) {
   std::string text = std::to_string(sixteenths / 16);

@@ -1,6 +1,5 @@
 #include "dimensions/line_writers.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -41,18 +40,14 @@ void WriteWholeNumber(RenderedLine& line, int& pos, std::int64_t value, bool pad
     }
     if (width - length > 0) pos += width - length;
   }
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
   if (negative) line.Put(pos++, '-');
-  for (const char* d = digits; d != end; ++d) line.Put(pos++, *d);
+  for (const char d : std::to_string(magnitude)) line.Put(pos++, d);
 }
 
 // Inches with three decimals, rounded half up on the decimal value the
 // inches were written as (1.2495 gives 1.250).
 std::string ThreeDecimalText(double inches) {
-  char buffer[64];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, inches, std::chars_format::fixed).ptr;
-  std::string shortest(buffer, end);
+  std::string shortest = FixedNumberTextOrRaise(inches, -1);
   std::size_t point = shortest.find('.');
   if (point == std::string::npos) {
     point = shortest.size();

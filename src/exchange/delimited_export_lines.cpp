@@ -1,7 +1,5 @@
 #include "exchange/delimited_export_lines.h"
 
-#include <charconv>
-
 #include "dimensions/weight_dispatch.h"
 #include "processing/price_unit_routines.h"
 #include "shared/number_text.h"
@@ -35,10 +33,7 @@ std::string CollapseBlankRuns(std::string text) {
 
 std::string ExportNumberText(double value, int decimals) {
   const double rounded = RoundToDecimals(value, decimals, false);
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
+  return FixedNumberTextOrRaise(rounded, decimals);
 }
 
 TExportLineValues ComputeExportLineValues(const TMaterialItem& item, const TLineLayout& layout) {

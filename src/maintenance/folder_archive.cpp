@@ -4,11 +4,16 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "platform/posix_io.h"
+#include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
+#include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 
 namespace kv {
@@ -174,6 +179,83 @@ int CancelCallback(zip_t*, void* userData) {
 
 bool Cancelled(const ArchiveControl& control) { return control.Cancel != nullptr && control.Cancel->load(); }
 
+// The name the archive is written under until it is on the disk:
+// <folder>/.<name>.~XXXXXXXX.tmp beside it, as the crash-safe saves name
+// theirs, so that a crash leaves no file that looks like an archive.
+std::string ArchiveTemporaryPath(const std::string& archivePath) {
+  static thread_local std::mt19937 generator{std::random_device{}()};
+  char tag[9];
+  std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(generator()));
+  const std::size_t slash = archivePath.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : archivePath.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? archivePath : archivePath.substr(slash + 1);
+  return folder + "." + name + ".~" + tag + ".tmp";
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A folder with no entries makes libzip write no file at all; its archive
+// is the end record alone, as other zip tools write it.
+void WriteEmptyArchive(const std::string& path) {
+  static const char kEndRecord[22] = {'P', 'K', 5, 6};
+  SaveFileAtomically(path, std::string_view(kEndRecord, sizeof kEndRecord), FolderFlush::ByCaller);
+}
+
+// Flushes the archive written at writtenPath to the disk, gives it the name
+// archivePath and flushes that folder, so that "backup done" means the
+// archive survives a power cut. A failed flush fails the backup: before the
+// rename the archive from before is still there; after it (the folder's
+// entry) the new archive has its name but may not keep it.
+void PutWrittenArchiveInPlace(const std::string& writtenPath, const std::string& archivePath) {
+  posix::FileStatus missing;
+  if (posix::Result r = posix::Status(writtenPath, false, missing); !r.Ok()) {
+    if (r.error != ENOENT)
+      throw ArchiveError("The archive " + archivePath +
+                         " could not be written: " + posix::ErrorText(r.error));
+    WriteEmptyArchive(writtenPath);
+  }
+  posix::FileStatus written;
+  {
+    const posix::Result opened = posix::Open(writtenPath, posix::kOpenRead);
+    if (!opened.Ok())
+      throw ArchiveError("The archive " + archivePath +
+                         " could not be flushed to the disk: " + posix::ErrorText(opened.error));
+    const int fd = static_cast<int>(opened.value);
+    posix::Result flushed = posix::Sync(fd);
+    if (flushed.Ok()) flushed = posix::StatusOfDescriptor(fd, written);
+    posix::Close(fd);
+    if (!flushed.Ok())
+      throw ArchiveError("The archive " + archivePath +
+                         " could not be flushed to the disk: " + posix::ErrorText(flushed.error));
+  }
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "The archive " + writtenPath + " could not be renamed to " + archivePath + "."; },
+      [&] {
+        // An earlier attempt whose check failed may have renamed it already.
+        if (NameHoldsFile(archivePath, written)) return;
+        if (posix::Result r = posix::RenameReplacing(writtenPath, archivePath); !r.Ok())
+          throw KvInOutError(posix::ErrorText(r.error), r.error);
+        ConfirmRenamed(archivePath, written);
+      });
+  const posix::Result folder =
+      posix::Open(FolderOfPath(archivePath), posix::kOpenRead | posix::kOpenDirectory);
+  posix::Result flushed = folder;
+  if (folder.Ok()) {
+    flushed = posix::Sync(static_cast<int>(folder.value));
+    posix::Close(static_cast<int>(folder.value));
+  }
+  // Some file systems cannot flush a folder at all; that is no failure.
+  if (!flushed.Ok() && flushed.error != EINVAL && flushed.error != ENOTSUP)
+    throw ArchiveError(
+        "The archive " + archivePath +
+        " was written, but its folder could not be flushed to the disk: " + posix::ErrorText(flushed.error));
+}
+
 // --- Reading ---
 
 bool IsDriveLetterName(const std::string& component) {
@@ -186,10 +268,13 @@ bool IsDriveLetterName(const std::string& component) {
 bool WriteFolderArchive(const std::string& folderDirectory, const std::string& archivePath,
                         const std::string& skipName, const ArchiveControl& control,
                         const ArchiveFileFilter& leaveOut) {
+  // libzip writes the archive to a temporary file beside the path it is
+  // given and renames it there in zip_close, without flushing it to the disk.
+  // It is given a name of ours instead; the archive is flushed there before
+  // it takes its real name, and the folder is flushed after.
+  const std::string writtenPath = ArchiveTemporaryPath(archivePath);
   int errorCode = 0;
-  // libzip writes the archive to a temporary file beside archivePath and
-  // renames it over archivePath when zip_close has written all of it.
-  zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
+  zip_t* archive = zip_open(writtenPath.c_str(), ZIP_CREATE | ZIP_EXCL, &errorCode);
   if (archive == nullptr)
     throw ArchiveCreateError("The archive " + archivePath +
                              " could not be created: " + ZipErrorText(errorCode));
@@ -207,8 +292,15 @@ bool WriteFolderArchive(const std::string& folderDirectory, const std::string& a
     const bool cancelled = zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_CANCELLED;
     std::string text = writer.firstError.empty() ? ZipErrorText(archive) : writer.firstError;
     zip_discard(archive);
+    posix::Unlink(writtenPath);
     if (cancelled) return false;
     throw ArchiveError("The archive " + archivePath + " could not be written: " + text);
+  }
+  try {
+    PutWrittenArchiveInPlace(writtenPath, archivePath);
+  } catch (...) {
+    posix::Unlink(writtenPath);
+    throw;
   }
   return true;
 }

@@ -9,8 +9,9 @@
 //
 // The writer reads every file through the file layer, writers kept out while
 // it is read, and writes the archive under a temporary name beside it that
-// takes the archive's name only when it is complete: a failure or a cancel
-// leaves whatever archive of that name there was before.
+// takes the archive's name only when it is complete and flushed to the disk
+// (the folder is flushed after the rename): a failure or a cancel, a failed
+// flush too, leaves whatever archive of that name there was before.
 //
 // The reader treats an archive as outside input. Before anything is written
 // it checks every entry: a name that is absolute, has a drive letter or a

@@ -15,6 +15,7 @@
 #include "shared/file_variable.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
+#include "store/folder_restore_lock.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 
@@ -95,6 +96,13 @@ bool IsCancelled(const RestoreControl& control) {
 struct JobListHold {
   FileVariable file{FileKind::Untyped};
   ~JobListHold() { CloseFileIgnoringErrors(file); }
+};
+
+// Held for the whole restore: an opening of a job removes a staging folder
+// only while nobody holds it.
+struct RestoreLockHold {
+  FileVariable file{FileKind::Untyped};
+  ~RestoreLockHold() { UnlockFolderRestore(file); }
 };
 
 }  // namespace
@@ -191,6 +199,13 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   archiveControl.Progress = control.Progress;
   archiveControl.Cancel = control.Cancel;
 
+  RestoreLockHold restoreLock;
+  if (!LockFolderRestore(dataRoot, folderNumber, restoreLock.file)) {
+    outcome.Result = RestoreResult::Failed;
+    outcome.Details = "Another restore of this folder is running, or its lock file " +
+                      FolderRestoreLockPath(dataRoot, folderNumber) + " cannot be opened.";
+    return outcome;
+  }
   try {
     ClearLeftovers(dataRoot, folderNumber);
     if (TJobList jobs; readJobs(jobs) == 0 && jobsInUse(jobs)) {

@@ -11,6 +11,10 @@
 // renames that RecoverInterruptedFolderUpgrade completes after a crash). Up
 // to the swap the folder is untouched; any failure or a cancel leaves it as
 // it was. A folder with a job that another user has open is not restored.
+// The restore holds the folder's restore lock throughout
+// (store/folder_restore_lock.h): a second restore of the folder is refused,
+// and a staging folder that a killed restore left is removed by whoever
+// opens a job of the folder next.
 //
 // As with the backup, the long part (RestoreFolderFromArchive) answers with
 // an outcome and shows nothing, so that it can run off the GUI thread; the

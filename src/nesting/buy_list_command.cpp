@@ -31,7 +31,7 @@ bool AppendToExistingBuyList() {
       MessageButton::Yes);
 }
 
-// The buy list written into slot 2 and sorted; false when the user
+// The buy list written into slot 2, sorted; false when the user
 // cancelled or it failed (the failure is shown).
 bool WriteBuyList(OpenJob& openJob, const TFolderAndJobCombo& source, TBuyListCommandSteps& steps) {
   const std::string& root = openJob.RootDir;
@@ -43,10 +43,7 @@ bool WriteBuyList(OpenJob& openJob, const TFolderAndJobCombo& source, TBuyListCo
     if (anew)
       CopyJobSettingsFiles(root, source.Folder.Index, source.Job.Index, target.Folder.Index,
                            target.Job.Index);
-    if (!steps.GenerateBuyList(anew)) return false;
-    steps.SortBuyList(TJobToSort{root, target.Folder.Index, target.Job.Index,
-                                 openJob.Shipping.JobUsesNormalPieceMarkScheme});
-    return true;
+    return steps.GenerateBuyList(anew);
   } catch (const std::exception& e) {
     ShowErrorMessage(e.what());
     return false;

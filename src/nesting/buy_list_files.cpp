@@ -12,10 +12,12 @@
 #include "store/material_types.h"
 
 namespace kv {
+namespace {
 
-TTypesPresent WriteBuyListFiles(const std::string& dataRoot, int folderNumber, int jobNumber,
-                                const TBuyList& buyList, bool createAnew,
-                                const TBuyListWriteProgress& progress) {
+// The change that writes the buy list; returns the type-presence flags it writes.
+TTypesPresent BuyListFilesChange(const std::string& dataRoot, int folderNumber, int jobNumber,
+                                 const TBuyList& buyList, bool createAnew,
+                                 const TBuyListWriteProgress& progress, TJobFilesChange& change) {
   char dimensionSystem = 'E';
   TTypesPresent present{};
   ReadJobTypes(dataRoot, folderNumber, jobNumber, dimensionSystem, present);
@@ -42,7 +44,6 @@ TTypesPresent WriteBuyListFiles(const std::string& dataRoot, int folderNumber, i
     order += static_cast<char>(line.MaterialType);
   }
 
-  TJobFilesChange change;
   for (int type = 1; type <= kMaterialTypeCount; ++type) {
     std::vector<TMaterialItem>& lines = newLines[static_cast<std::size_t>(type)];
     if (lines.empty()) continue;
@@ -80,8 +81,32 @@ TTypesPresent WriteBuyListFiles(const std::string& dataRoot, int folderNumber, i
       change.Removed.push_back(GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber));
   }
   if (createAnew) change.Removed.push_back(GetShippedHistoryPath(dataRoot, folderNumber, jobNumber));
+  return present;
+}
+
+}  // namespace
+
+TTypesPresent WriteBuyListFiles(const std::string& dataRoot, int folderNumber, int jobNumber,
+                                const TBuyList& buyList, bool createAnew,
+                                const TBuyListWriteProgress& progress) {
+  TJobFilesChange change;
+  const TTypesPresent present =
+      BuyListFilesChange(dataRoot, folderNumber, jobNumber, buyList, createAnew, progress, change);
   ApplyJobFilesChange(dataRoot, folderNumber, jobNumber, std::move(change));
   return present;
+}
+
+TSortingResult WriteSortedBuyListFiles(const TJobToSort& job, const TBuyList& buyList, bool createAnew,
+                                       const TBuyListWriteProgress& progress,
+                                       const SortingProgress& sortingProgress) {
+  TJobFilesChange change;
+  BuyListFilesChange(job.DataRoot, job.FolderNumber, job.JobNumber, buyList, createAnew, progress, change);
+  TSortingResult sorted = WriteAndSortJob(job, TSortingMethod::PhysicallyBySize, change, sortingProgress);
+  // A sort that was refused or cancelled changed nothing: the buy list is
+  // then written as it stands, as it always was before it was sorted.
+  if (sorted.Outcome != TSortingOutcome::Sorted)
+    ApplyJobFilesChange(job.DataRoot, job.FolderNumber, job.JobNumber, std::move(change));
+  return sorted;
 }
 
 }  // namespace kv

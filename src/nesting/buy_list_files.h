@@ -19,6 +19,7 @@
 #include <string>
 
 #include "nesting/buy_list_generator.h"
+#include "processing/sorting_engine.h"
 
 namespace kv {
 
@@ -32,5 +33,16 @@ struct TBuyListWriteProgress {
 TTypesPresent WriteBuyListFiles(const std::string& dataRoot, int folderNumber, int jobNumber,
                                 const TBuyList& buyList, bool createAnew,
                                 const TBuyListWriteProgress& progress = {});
+
+// The buy list written and sorted physically by size (sorting_engine.h) as
+// one change of the job's files: a crash at any moment leaves the old buy
+// list or the new one sorted, never the new one unsorted (running an append
+// again would then add its lines twice). When the sort is refused or
+// cancelled (its result says why) the buy list is written unsorted, as a
+// change of its own. Raises as WriteBuyListFiles and SortJob; the job is
+// then as it was, or left with a journal that its next holder completes.
+TSortingResult WriteSortedBuyListFiles(const TJobToSort& job, const TBuyList& buyList, bool createAnew,
+                                       const TBuyListWriteProgress& progress = {},
+                                       const SortingProgress& sortingProgress = {});
 
 }  // namespace kv

@@ -1,6 +1,5 @@
 #include "nesting/shearing_thresholds.h"
 
-#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -23,11 +22,9 @@ constexpr int kFileLines = kShearingFamilyCount * kLinesPerFamily;
 // four decimals of the file round differently in binary.
 constexpr double kBoundTolerance = 1e-6;
 
-std::string FixedFourDecimals(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
-  return std::string(buffer, result.ptr);
-}
+constexpr int kThresholdDecimals = 4;
+
+std::string FixedFourDecimals(double value) { return FixedNumberTextOrRaise(value, kThresholdDecimals); }
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -56,6 +53,10 @@ double ThresholdNumber(const std::string& line, const std::string& name, int lin
   if (!value)
     throw KvError("Line " + std::to_string(lineNumber) +
                   " of the following file is not a thickness: " + name);
+  // A value that could not be written back would make the next save fail.
+  if (!FixedNumberText(*value, kThresholdDecimals))
+    throw KvError("Line " + std::to_string(lineNumber) +
+                  " of the following file holds a thickness too large to be kept: " + name);
   return *value;
 }
 

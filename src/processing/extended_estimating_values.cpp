@@ -21,12 +21,7 @@ constexpr std::int64_t kLargestValuesFile = 64 * 1024;
 
 // The value with exactly two decimals, or nothing for a value too long for
 // the file's line (a 1e61 has 62 digits before the point).
-std::optional<std::string> TwoDecimalText(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-  if (result.ec != std::errc()) return std::nullopt;
-  return std::string(buffer, result.ptr);
-}
+std::optional<std::string> TwoDecimalText(double value) { return FixedNumberText(value, 2); }
 
 std::string FixedTwoDecimals(double value) {
   std::optional<std::string> text = TwoDecimalText(value);

@@ -1,5 +1,6 @@
 #include "processing/sorting_engine.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <numeric>
@@ -38,6 +39,8 @@ struct TTypeLines {
 
 using JobLines = std::array<TTypeLines, kMaterialTypeCount + 1>;
 
+TTypeLines DecodeTypeLines(std::string_view bytes, const std::string& path, int type);
+
 // The buffer is the sort's, used again for every type.
 TTypeLines ReadTypeLines(const std::string& path, int type, WholeFileBuffer& buffer) {
   TTypeLines read;
@@ -49,7 +52,12 @@ TTypeLines ReadTypeLines(const std::string& path, int type, WholeFileBuffer& buf
     read.Problem = ItemReadErrorMessage(type, {});
     return read;
   }
-  const std::string_view bytes = buffer.Bytes(offset, size);
+  return DecodeTypeLines(buffer.Bytes(offset, size), path, type);
+}
+
+// The lines of an item file's bytes; path names it in a message.
+TTypeLines DecodeTypeLines(std::string_view bytes, const std::string& path, int type) {
+  TTypeLines read;
   int count = 0;
   try {
     count = ReadItemFileCount(bytes, path);
@@ -151,24 +159,44 @@ void KeepInOrder(std::vector<Line>& lines, const std::vector<std::size_t>& from)
   lines.resize(from.size());
 }
 
+// The change written first and the sort's change made as one: the sort's
+// content of a file wins, and what either removes goes.
+TJobFilesChange WithSortChange(TJobFilesChange written, TJobFilesChange sorted) {
+  auto takenBySort = [&](const std::string& path) {
+    for (const auto& [sortedPath, bytes] : sorted.Replaced)
+      if (sortedPath == path) return true;
+    return std::find(sorted.Removed.begin(), sorted.Removed.end(), path) != sorted.Removed.end();
+  };
+  TJobFilesChange whole;
+  for (auto& file : written.Replaced)
+    if (!takenBySort(file.first)) whole.Replaced.push_back(std::move(file));
+  for (auto& file : sorted.Replaced) whole.Replaced.push_back(std::move(file));
+  for (auto& path : written.Removed)
+    if (!takenBySort(path)) whole.Removed.push_back(std::move(path));
+  for (auto& path : sorted.Removed) whole.Removed.push_back(std::move(path));
+  return whole;
+}
+
 class JobSorter {
  public:
-  JobSorter(const TJobToSort& job, TSortingMethod method, const SortingProgress& progress)
-      : job_(job), method_(method), progress_(progress) {}
+  JobSorter(const TJobToSort& job, TSortingMethod method, const SortingProgress& progress,
+            const TJobFilesChange* written = nullptr)
+      : job_(job), method_(method), progress_(progress), written_(written) {}
 
   TSortingResult Run() {
     if (!Continue()) return Cancelled();
     CompleteInterruptedJobSave(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
-    ReadJobTypes(job_.DataRoot, job_.FolderNumber, job_.JobNumber, dimensionSystem_, present_);
+    ReadTypes();
     const bool byMark = method_ == TSortingMethod::PhysicallyByMajorMarkOnly ||
                         method_ == TSortingMethod::PhysicallyByAnyPieceMark;
     const int lastTypeRead = byMark ? kMaterialTypeCount : kTypesWithPieceTotals;
     for (int type = 1; type <= lastTypeRead; ++type)
-      if (present_[Index(type)]) lines_[Index(type)] = ReadTypeLines(Path(type), type, buffer_);
+      if (present_[Index(type)]) lines_[Index(type)] = ReadLinesOfType(type);
 
     if (byMark && !SortByPieceMark()) return result_;
     if (!SortBySize()) return result_;
 
+    if (written_ != nullptr) change_ = WithSortChange(*written_, std::move(change_));
     ApplyJobFilesChange(job_.DataRoot, job_.FolderNumber, job_.JobNumber, std::move(change_));
     result_.Outcome = TSortingOutcome::Sorted;
     if (!result_.MajorMarkRefusal) result_.CompletionMessage = CompletionMessageFor(method_);
@@ -181,6 +209,41 @@ class JobSorter {
     return GetMaterialFilePath(type, job_.DataRoot, job_.FolderNumber, job_.JobNumber);
   }
   bool Continue() const { return !progress_ || progress_(); }
+
+  // The new content of path in the change written first; nullptr when that
+  // change leaves it as it is on the disk.
+  const std::string* Written(const std::string& path, bool& removed) const {
+    removed = false;
+    if (written_ == nullptr) return nullptr;
+    for (const auto& [writtenPath, bytes] : written_->Replaced)
+      if (writtenPath == path) return &bytes;
+    removed = std::find(written_->Removed.begin(), written_->Removed.end(), path) != written_->Removed.end();
+    return nullptr;
+  }
+  void ReadTypes() {
+    bool removed = false;
+    const std::string* bytes =
+        Written(GetJobTypesPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber), removed);
+    if (bytes == nullptr || bytes->size() < static_cast<std::size_t>(kMaterialTypeCount) + 1) {
+      ReadJobTypes(job_.DataRoot, job_.FolderNumber, job_.JobNumber, dimensionSystem_, present_);
+      return;
+    }
+    dimensionSystem_ = (*bytes)[0];
+    for (int type = 1; type <= kMaterialTypeCount; ++type)
+      present_[Index(type)] = (*bytes)[Index(type)] == '1';
+  }
+  TTypeLines ReadLinesOfType(int type) {
+    bool removed = false;
+    if (const std::string* bytes = Written(Path(type), removed))
+      return DecodeTypeLines(*bytes, Path(type), type);
+    if (removed) {
+      TTypeLines missing;
+      missing.Damaged = true;
+      missing.Problem = ItemReadErrorMessage(type, {});
+      return missing;
+    }
+    return ReadTypeLines(Path(type), type, buffer_);
+  }
   // The journal lists only files that are there, so that a change of a few
   // files takes a few steps.
   void RemoveWherePresent(const std::string& path) {
@@ -393,6 +456,7 @@ class JobSorter {
   const TJobToSort& job_;
   TSortingMethod method_;
   const SortingProgress& progress_;
+  const TJobFilesChange* written_;
   char dimensionSystem_ = 'E';
   TTypesPresent present_{};
   JobLines lines_;
@@ -410,6 +474,13 @@ class JobSorter {
 
 TSortingResult SortJob(const TJobToSort& job, TSortingMethod method, const SortingProgress& progress) {
   return JobSorter(job, method, progress).Run();
+}
+
+TSortingResult WriteAndSortJob(const TJobToSort& job, TSortingMethod method, const TJobFilesChange& written,
+                               const SortingProgress& progress) {
+  if (method != TSortingMethod::PhysicallyBySize && method != TSortingMethod::NonPhysicallyBySize)
+    throw KvError("Only a sort by size can be made with the change written before it.");
+  return JobSorter(job, method, progress, &written).Run();
 }
 
 }  // namespace kv

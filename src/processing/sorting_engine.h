@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "store/job_save.h"
+
 namespace kv {
 
 enum class TSortingMethod {
@@ -68,6 +70,15 @@ using SortingProgress = std::function<bool()>;
 // when the failure came while the new files were being put in place, left
 // with a journal that the next holder of its lock completes.
 TSortingResult SortJob(const TJobToSort& job, TSortingMethod method, const SortingProgress& progress = {});
+
+// A size sort of the job as it will be once `written` is made, made together
+// with it as one journaled change: a crash leaves the job as it was, or
+// written and sorted, never written and unsorted. The run reads the files
+// that `written` replaces from it (those it removes as missing) and the
+// others from the disk. A run that stops (refused, cancelled, a failure)
+// changes nothing, `written` included. The piece-mark methods raise KvError.
+TSortingResult WriteAndSortJob(const TJobToSort& job, TSortingMethod method, const TJobFilesChange& written,
+                               const SortingProgress& progress = {});
 
 // The most lines of one type a sorted item file can name.
 constexpr int kMaxSortableLinesOfOneType = 32767;

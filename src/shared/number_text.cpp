@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "shared/kv_error.h"
 #include "shared/string_routines.h"
 
 namespace kv {
@@ -190,6 +191,22 @@ std::string NumberToGeneralText(double x) {
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 15);
   if (error != std::errc()) return "0";
   return std::string(buffer, end);
+}
+
+std::optional<std::string> FixedNumberText(double x, int decimals) {
+  if (!std::isfinite(x)) return std::nullopt;
+  char buffer[kLongestFixedNumberText];
+  const std::to_chars_result result =
+      decimals < 0 ? std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed)
+                   : std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) return std::nullopt;
+  return std::string(buffer, result.ptr);
+}
+
+std::string FixedNumberTextOrRaise(double x, int decimals) {
+  std::optional<std::string> text = FixedNumberText(x, decimals);
+  if (!text) throw KvError("The number " + NumberToGeneralText(x) + " is too large to be written.");
+  return *std::move(text);
 }
 
 void ParseWholeAndHundredths(std::string_view text, int maxWhole, bool& invalid, bool& tooBig,

@@ -2,6 +2,7 @@
 // Numbers as users type them and as the system prints them. The system's
 // number format is fixed: "." is the decimal separator and "," the thousands
 // separator, whatever the machine's locale says.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,19 @@ std::optional<double> TextToNumber(std::string_view text);
 
 // Shortest text of x with at most 15 significant digits, "." as separator.
 std::string NumberToGeneralText(double x);
+
+// The longest text FixedNumberText gives.
+inline constexpr std::size_t kLongestFixedNumberText = 64;
+
+// x in fixed-point notation, "." as separator, with decimals places or, for
+// decimals < 0, the fewest places that read back as x. Empty for a value
+// whose text is longer than kLongestFixedNumberText (1e61 has 62 digits
+// before the point) or that is no number (infinite, NaN): every writer of
+// numbers goes through here, so none writes what the conversion did not make.
+std::optional<std::string> FixedNumberText(double x, int decimals);
+// The same for writers that have no other text to give: raises KvError,
+// naming the number, where FixedNumberText gives nothing.
+std::string FixedNumberTextOrRaise(double x, int decimals);
 
 struct TWholeAndFractionParse {
   bool invalid = false;

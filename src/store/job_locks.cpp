@@ -6,6 +6,7 @@
 #include "shared/share_locks.h"
 #include "shared/share_mode.h"
 #include "shared/user_messages.h"
+#include "store/folder_restore_lock.h"
 #include "store/item_errors.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
@@ -61,6 +62,7 @@ bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileV
   } catch (const KvError&) {
   }
   RemoveStaleNestingWorkFiles(dataRoot, folderNumber, jobNumber);
+  RemoveAbandonedFolderRestore(dataRoot, folderNumber);
   return true;
 }
 

@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <QProcess>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
@@ -18,6 +22,7 @@
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
 #include "shared/file_variable.h"
+#include "store/folder_restore_lock.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_files.h"
 #include "store/job_lists.h"
@@ -200,6 +205,197 @@ TEST_F(FolderBackupRestore, AFailedOrCancelledBackupKeepsTheArchiveFromBefore) {
   }
   EXPECT_EQ(test::ReadFileBytes(ArchivePath()), "the archive from last week");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Destination()), {}), 1);
+}
+
+// "Backup done" means the archive is on the disk: it is flushed under its
+// temporary name, then takes its name, then its folder is flushed.
+TEST_F(FolderBackupRestore, TheArchiveIsFlushedBeforeItTakesItsNameAndTheFolderAfter) {
+  std::filesystem::create_directories(Destination());
+  std::vector<std::string> calls;
+  {
+    posix::FaultInjector faults;
+    for (int i = 0; i < 4; ++i) {
+      faults.Before(posix::Call::Sync, [&] { calls.push_back("sync"); });
+      faults.Before(posix::Call::Rename, [&] { calls.push_back("rename"); });
+    }
+    BackUp();
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"sync", "rename", "sync"}));
+  FolderArchiveReader reader(ArchivePath());
+  EXPECT_NO_THROW(reader.Test());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Destination()), {}), 1);
+}
+
+// libzip writes no file for a folder without entries; its archive is the
+// empty one, on the disk like any other, and it replaces the one before.
+TEST_F(FolderBackupRestore, AnEmptyFolderIsBackedUpAsAnEmptyArchive) {
+  const std::string empty = Root() + "/EmptyFolder";
+  std::filesystem::create_directories(empty);
+  std::filesystem::create_directories(Destination());
+  test::WriteFileBytes(ArchivePath(), "the archive from last week");
+  posix::FaultInjector counter;
+  const BackupOutcome outcome = BackUpFolderToFile(Destination(), kArchive, empty);
+  ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+  EXPECT_GE(counter.Calls(posix::Call::Sync), 2);
+  FolderArchiveReader reader(ArchivePath());
+  reader.CheckEntries();
+  EXPECT_TRUE(reader.Entries().empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Destination()), {}), 1);
+}
+
+// A flush or rename that fails fails the backup; up to the rename the
+// archive from before stays, and no temporary file is left beside it.
+TEST_F(FolderBackupRestore, AFailedFlushIsAFailedBackup) {
+  const std::string before = "the archive from last week";
+  struct Case {
+    const char* name;
+    std::function<void(posix::FaultInjector&)> install;
+    BackupResult result;
+    bool archiveFromBefore;
+  };
+  const Case cases[] = {
+      {"archive flush fails", [](posix::FaultInjector& f) { f.Fail(posix::Call::Sync, EIO); },
+       BackupResult::Failed, true},
+      {"archive flush has no room", [](posix::FaultInjector& f) { f.Fail(posix::Call::Sync, ENOSPC); },
+       BackupResult::Failed, true},
+      {"archive cannot be opened to flush",
+       [](posix::FaultInjector& f) { f.Fail(posix::Call::Open, EIO, 1, 0, ".~"); }, BackupResult::Failed,
+       true},
+      {"rename never made", [](posix::FaultInjector& f) { f.Pretend(posix::Call::Rename, 1000); },
+       BackupResult::Failed, true},
+      {"rename made on the second try", [](posix::FaultInjector& f) { f.Pretend(posix::Call::Rename, 1); },
+       BackupResult::Done, false},
+      {"folder flush fails", [](posix::FaultInjector& f) { f.Fail(posix::Call::Sync, EIO, 1, 1); },
+       BackupResult::Failed, false},
+      {"folder cannot be flushed on this file system",
+       [](posix::FaultInjector& f) { f.Fail(posix::Call::Sync, EINVAL, 1, 1); }, BackupResult::Done, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Destination());
+    std::filesystem::create_directories(Destination());
+    test::WriteFileBytes(ArchivePath(), before);
+    BackupOutcome outcome;
+    {
+      posix::FaultInjector faults;
+      c.install(faults);
+      outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+    }
+    EXPECT_EQ(outcome.Result, c.result) << outcome.Details;
+    if (c.result == BackupResult::Failed) {
+      EXPECT_TRUE(Contains(outcome.Details, ArchivePath())) << outcome.Details;
+    }
+    if (c.archiveFromBefore) {
+      EXPECT_EQ(test::ReadFileBytes(ArchivePath()), before);
+    } else {
+      FolderArchiveReader reader(ArchivePath());
+      EXPECT_NO_THROW(reader.Test());
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Destination()), {}), 1);
+  }
+}
+
+// A restore runs under the folder's restore lock: while it is held the
+// staging folder is the restore's own and opening a job leaves it, and a
+// second restore of the folder is refused; once nobody holds it, opening a
+// job removes a staging folder left behind, unless it keeps jobs that an
+// upgrade set aside.
+TEST_F(FolderBackupRestore, OpeningAJobRemovesAStagingFolderOnlyWhenNoRestoreRuns) {
+  BackUp();
+  const std::string staging = FolderRestoreStagingRoot(Root(), kFolder);
+  std::filesystem::create_directories(GetFolderDirectory(staging, kFolder));
+  test::WriteFileBytes(GetFolderDirectory(staging, kFolder) + "/Ww_0001", "a copy being extracted");
+  auto openJob = [&] {
+    FileVariable lock;
+    ASSERT_TRUE(LockJob(Root(), kFolder, 1, lock));
+    TFolderAndJobCombo record;
+    record.Folder.Index = kFolder;
+    record.Job.Index = 1;
+    UnlockJob(record, lock);
+  };
+  {
+    FileVariable running(FileKind::Untyped);
+    ASSERT_TRUE(LockFolderRestore(Root(), kFolder, running));
+    openJob();
+    EXPECT_TRUE(Exists(staging));
+    const RestoreOutcome second = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop");
+    EXPECT_EQ(second.Result, RestoreResult::Failed);
+    EXPECT_TRUE(Contains(second.Details, "Another restore of this folder is running")) << second.Details;
+    EXPECT_TRUE(Exists(staging));
+    UnlockFolderRestore(running);
+  }
+  std::filesystem::create_directories(UnconvertedJobsFolder(staging, kFolder) + "/Job_0002");
+  openJob();
+  EXPECT_TRUE(Exists(UnconvertedJobsFolder(staging, kFolder) + "/Job_0002"));
+  std::filesystem::remove_all(UnconvertedJobsFolder(staging, kFolder));
+  openJob();
+  EXPECT_FALSE(Exists(staging));
+  EXPECT_FALSE(Exists(FolderRestoreLockPath(Root(), kFolder)));
+}
+
+// A restore killed at any step, then a job of the folder opened: the folder
+// is the old one or the restored one, whole, and no copy of it is left in a
+// staging folder.
+TEST_F(FolderBackupRestore, AKilledRestoreLeavesNoCopyOnceAJobIsOpened) {
+  const auto restored = Snapshot();
+  BackUp();
+  test::WriteFileBytes(Folder() + "/Ww_0001", "changed since the backup");
+  const auto old = Snapshot();
+  const std::string data = Root() + "/Data";
+  const std::string pristine = Root() + "/Pristine";
+  std::filesystem::copy(data, pristine, std::filesystem::copy_options::recursive);
+  const QString helperPath = QString(KV_TEST_HELPERS_DIR) + "/kv_restore_folder";
+  auto run = [&](const std::string& kind, int killAt) {
+    std::filesystem::remove_all(data);
+    std::filesystem::copy(pristine, data, std::filesystem::copy_options::recursive);
+    QProcess helper;
+    helper.start(helperPath,
+                 {QString::fromStdString(ArchivePath()), QString::fromStdString(Root()),
+                  QString::number(kFolder), QString::fromStdString(kind), QString::number(killAt)});
+    EXPECT_TRUE(helper.waitForFinished(60000));
+    return std::make_pair(helper.exitStatus() == QProcess::NormalExit,
+                          helper.readAllStandardOutput().toStdString());
+  };
+  // How many calls of each kind a whole restore makes.
+  const auto [finished, counts] = run("rename", -1);
+  ASSERT_TRUE(finished);
+  ASSERT_EQ(counts.rfind("done", 0), 0u) << counts;
+  std::map<std::string, int> calls;
+  {
+    std::istringstream words(counts.substr(4));
+    std::string kind;
+    int count = 0;
+    while (words >> kind >> count) calls[kind] = count;
+  }
+  ASSERT_EQ(calls["rename"], 2);
+  ASSERT_GT(calls["open"], 20);
+  ASSERT_GT(calls["rmdir"], 0);
+  // One kill in each step: the staging folder made, the archive half
+  // extracted, the staged copy completed, the swap, the old folder removed.
+  const std::vector<std::pair<std::string, int>> kills = {
+      {"mkdir", 0}, {"open", calls["open"] / 2}, {"rename", 0}, {"rename", 1}, {"rmdir", 0}};
+  int sawOld = 0, sawRestored = 0, leftBehind = 0;
+  for (const auto& [kind, killAt] : kills) {
+    SCOPED_TRACE(kind + " " + std::to_string(killAt));
+    const auto [done, output] = run(kind, killAt);
+    EXPECT_FALSE(done) << output;
+    leftBehind += Exists(FolderRestoreStagingRoot(Root(), kFolder));
+    FileVariable lock;
+    ASSERT_TRUE(LockJob(Root(), kFolder, 1, lock));
+    TFolderAndJobCombo record;
+    record.Folder.Index = kFolder;
+    record.Job.Index = 1;
+    UnlockJob(record, lock);
+    EXPECT_FALSE(Exists(FolderRestoreStagingRoot(Root(), kFolder)));
+    const auto now = Snapshot();
+    EXPECT_TRUE(now == old || now == restored);
+    sawOld += now == old;
+    sawRestored += now == restored;
+  }
+  // The kills did leave copies behind: the opening removed them.
+  EXPECT_GT(leftBehind, 0);
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawRestored, 0);
 }
 
 TEST(FolderBackupNames, ArchiveNameInstructionsAndDestination) {

@@ -44,11 +44,6 @@ class ScriptedSteps final : public TBuyListCommandSteps {
     if (failIn == "generate") throw KvError("Linnest_0006 is damaged.");
     return generate;
   }
-  void SortBuyList(const TJobToSort& buyList) override {
-    calls.push_back("sort");
-    sorted = buyList;
-    if (failIn == "sort") throw KvError("The buy list could not be sorted.");
-  }
   void OfferToOpenBuyList() override {
     calls.push_back("offer");
     buyListLockedAtOffer = JobIsLocked(openJob_.RootDir, kFolder, kBuyListJob);
@@ -61,7 +56,6 @@ class ScriptedSteps final : public TBuyListCommandSteps {
   std::string failIn;
 
   std::vector<std::string> calls;
-  TJobToSort sorted;
   bool buyListLockedAtOffer = false;
 
  private:
@@ -96,17 +90,15 @@ class BuyListCommandTest : public ::testing::Test {
   OpenJob job_;
 };
 
-TEST_F(BuyListCommandTest, ANestedJobGoesFromChoiceThroughGenerationAndSortToTheOffer) {
+// The generation writes the buy list sorted, as one change
+// (buy_list_files.h): no sort follows it.
+TEST_F(BuyListCommandTest, ANestedJobGoesFromChoiceThroughGenerationToTheOffer) {
   MarkNested();
   ScriptedSteps steps(job_);
   EXPECT_FALSE(BuildBuyListFromNestedSummary(job_, steps));
-  EXPECT_EQ(steps.calls, (std::vector<std::string>{"choose", "generate anew", "sort", "offer"}));
+  EXPECT_EQ(steps.calls, (std::vector<std::string>{"choose", "generate anew", "offer"}));
   EXPECT_TRUE(messages_.Texts().empty());
   EXPECT_TRUE(SettingsCopied()) << "a new buy list takes the nested job's settings";
-  EXPECT_EQ(steps.sorted.DataRoot, root_.Path());
-  EXPECT_EQ(steps.sorted.FolderNumber, kFolder);
-  EXPECT_EQ(steps.sorted.JobNumber, kBuyListJob);
-  EXPECT_FALSE(steps.sorted.NormalPieceMarkScheme);
   EXPECT_TRUE(steps.buyListLockedAtOffer) << "the offer may open it";
 }
 
@@ -165,9 +157,8 @@ TEST_F(BuyListCommandTest, ABuyListWithLinesIsAppendedOrMadeAnewAsTheUserSays) {
     messages_.Answer(answer);
     BuildBuyListFromNestedSummary(job_, steps);
     const bool append = answer == MessageButton::Yes;
-    EXPECT_EQ(steps.calls,
-              (std::vector<std::string>{"choose", append ? "generate behind its lines" : "generate anew",
-                                        "sort", "offer"}));
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{
+                               "choose", append ? "generate behind its lines" : "generate anew", "offer"}));
     EXPECT_EQ(SettingsCopied(), !append) << "an appended buy list keeps its own settings";
     ASSERT_EQ(messages_.Texts().size(), 1u);
     EXPECT_EQ(
@@ -186,7 +177,6 @@ TEST_F(BuyListCommandTest, AFailureWhileTheBuyListIsBuiltIsShownAndLetsItsJobGo)
     std::vector<std::string> calls;
   } cases[] = {
       {"generate", "Linnest_0006 is damaged.", {"choose", "generate anew"}},
-      {"sort", "The buy list could not be sorted.", {"choose", "generate anew", "sort"}},
   };
   for (const Case& c : cases) {
     ScriptedSteps steps(job_);

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "nesting/buy_list_files.h"
 #include "nesting/buy_list_generator.h"
 #include "nesting/buy_list_options.h"
+#include "nesting/helpers/buy_list_sample.h"
 #include "nesting/length_nest_files.h"
 #include "nesting/plate_nesting_files.h"
+#include "platform/posix_io.h"
+#include "processing/sorting_engine.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "store/data_tree.h"
 #include "store/job_files.h"
+#include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "store/metric_values.h"
@@ -517,6 +523,99 @@ TEST_F(BuyListTest, AppendingPastTheLimitOfATypeChangesNothing) {
   EXPECT_NE(message.find("35001"), std::string::npos) << message;
   EXPECT_EQ(test::ReadFileBytes(itemPath), itemBytes);
   EXPECT_EQ(test::ReadFileBytes(GetUnsortPath(Root(), kFolder, kBuyListJob)), order);
+}
+
+// The buy-list job's files by name; the lock file is the holder's.
+std::map<std::string, std::string> JobFolderContent(const std::string& folder) {
+  std::map<std::string, std::string> content;
+  for (const FolderEntry& entry : ListFolderEntries(folder))
+    if (!entry.isFolder && entry.name.find(".Lck") == std::string::npos)
+      content[entry.name] = test::ReadFileBytes(folder + "/" + entry.name);
+  return content;
+}
+
+void ReplaceJobFolderContent(const std::string& folder, const std::map<std::string, std::string>& content) {
+  for (const FolderEntry& entry : ListFolderEntries(folder))
+    if (!entry.isFolder && entry.name.find(".Lck") == std::string::npos)
+      std::filesystem::remove(folder + "/" + entry.name);
+  for (const auto& [name, bytes] : content) test::WriteFileBytes(folder + "/" + name, bytes);
+}
+
+// Written and sorted as one change, the buy list's files are those the write
+// and then the sort by size gave as two: sorted, alike lines combined.
+TEST_F(BuyListTest, ASortedBuyListIsTheWriteAndTheSortInOne) {
+  constexpr int kTwoSteps = 8;
+  for (const bool anew : {false, true}) {
+    SCOPED_TRACE(anew ? "anew" : "appended");
+    WriteJob(kBuyListJob, test::OldBuyListLines());
+    WriteJob(kTwoSteps, test::OldBuyListLines());
+    WriteBuyListFiles(Root(), kFolder, kTwoSteps, test::SampleBuyList(), anew);
+    ASSERT_EQ(SortJob({Root(), kFolder, kTwoSteps, true}, TSortingMethod::PhysicallyBySize).Outcome,
+              TSortingOutcome::Sorted);
+    const TSortingResult sorted =
+        WriteSortedBuyListFiles({Root(), kFolder, kBuyListJob, true}, test::SampleBuyList(), anew);
+    EXPECT_EQ(sorted.Outcome, TSortingOutcome::Sorted);
+    std::map<std::string, std::string> oneStep, twoSteps;
+    for (const auto& [name, bytes] : JobFolderContent(GetFolderDirectory(Root(), kFolder))) {
+      if (name.ends_with(GetJobFileSuffix(kBuyListJob))) oneStep[name.substr(0, name.size() - 4)] = bytes;
+      if (name.ends_with(GetJobFileSuffix(kTwoSteps))) twoSteps[name.substr(0, name.size() - 4)] = bytes;
+    }
+    EXPECT_EQ(oneStep, twoSteps);
+    const TMaterialList lines = ReadBuyListJob();
+    ASSERT_EQ(lines.size(), anew ? 5u : 8u);
+    EXPECT_EQ(GetJobProcessingState(Root(), kFolder, kBuyListJob), kJobSorted);
+  }
+}
+
+// The write and the sort in a process of their own, killed before the
+// renames they make: the next holder of the job's lock finds the old buy list
+// or the new one sorted, never the new one unsorted (an append run again
+// would add its lines twice).
+TEST_F(BuyListTest, AKilledSortedWriteLeavesTheOldBuyListOrTheNewOneSorted) {
+  const std::string folder = GetFolderDirectory(Root(), kFolder);
+  const QString helper = QStringLiteral(KV_TEST_HELPERS_DIR "/kv_inventoryop");
+  for (const bool anew : {false, true}) {
+    SCOPED_TRACE(anew ? "anew" : "appended");
+    WriteJob(kBuyListJob, test::OldBuyListLines());
+    const auto oldJob = JobFolderContent(folder);
+    int renames = 0;
+    {
+      posix::FaultInjector counter;
+      WriteSortedBuyListFiles({Root(), kFolder, kBuyListJob, true}, test::SampleBuyList(), anew);
+      renames = counter.Calls(posix::Call::Rename);
+    }
+    const auto newJob = JobFolderContent(folder);
+    ASSERT_NE(oldJob, newJob);
+    ASSERT_GT(renames, 3);
+    // Every third rename of an append (each crash-safe save's, the
+    // journal's, each file's put in place) and a few of a new buy list, whose
+    // change differs only in what it holds; and one past the last.
+    std::vector<int> kills;
+    for (int n = 1; n <= renames; n += anew ? renames / 4 : 3) kills.push_back(n);
+    kills.push_back(renames + 1);
+    int oldSeen = 0, newSeen = 0;
+    for (const int n : kills) {
+      ReplaceJobFolderContent(folder, oldJob);
+      QProcess process;
+      process.start(helper, {"buy-list-kill", QString::fromStdString(Root()), QString::number(kFolder),
+                             QString::number(kBuyListJob), anew ? "1" : "0", QString::number(n)});
+      ASSERT_TRUE(process.waitForFinished(60000));
+      ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+      EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed() == "written", n > renames);
+      FileVariable lock;
+      ASSERT_TRUE(LockJob(Root(), kFolder, kBuyListJob, lock));
+      const auto after = JobFolderContent(folder);
+      oldSeen += after == oldJob;
+      newSeen += after == newJob;
+      EXPECT_TRUE(after == oldJob || after == newJob) << "killed before rename " << n;
+      TFolderAndJobCombo record;
+      record.Folder.Index = kFolder;
+      record.Job.Index = kBuyListJob;
+      UnlockJob(record, lock);
+    }
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 1) << "no kill fell after the journal and before the end";
+  }
 }
 
 TEST_F(BuyListTest, OptionsFilesRoundTripAndFallBack) {

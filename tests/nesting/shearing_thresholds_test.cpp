@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
 #include "store/job_paths.h"
 #include "store/material_item.h"
 #include "support/error_message_of.h"
@@ -89,6 +90,27 @@ TEST(ShearingThresholdsText, DamagedFilesAreRefusedWithTheirName) {
   text.replace(0, 6, "0,5000");
   EXPECT_NE(test::MessageOf([&] { ParseShearingThresholdsText(text, "f"); }).find("Line 1"),
             std::string::npos);
+}
+
+// A thickness the reader could take but the writer could not write back is
+// refused at reading, naming the file; the writer never writes what its
+// conversion did not make.
+TEST_F(ShearingThresholdsFiles, AThicknessTooLargeToWriteBackIsRefusedWithTheFileName) {
+  const std::string name = ShearingThresholdsFileName(Root(), 3, 5);
+  std::string text = ShearingThresholdsText(Sample());
+  text.replace(text.find("6.3500"), 6, "50000E60");
+  test::WriteFileBytes(name, text);
+  const std::string message = test::MessageOf([&] { ReadShearingThresholds(Root(), 3, 5); });
+  EXPECT_NE(message.find("Line 2"), std::string::npos) << message;
+  EXPECT_NE(message.find(name), std::string::npos) << message;
+  TShearingThresholds huge = Sample();
+  huge.CarbonSteel().MaximumThickness = 5e64;
+  EXPECT_THROW(SaveShearingThresholds(Root(), 3, 5, huge, false), KvError);
+  EXPECT_EQ(test::ReadFileBytes(name), text);
+  // The largest value that fits still goes both ways.
+  huge.CarbonSteel().MaximumThickness = 1e57;
+  SaveShearingThresholds(Root(), 3, 5, huge, false);
+  EXPECT_EQ(ReadShearingThresholds(Root(), 3, 5), huge);
 }
 
 TEST(ShearingThresholdsCompare, DifferencesUpToATenThousandthAreEqual) {

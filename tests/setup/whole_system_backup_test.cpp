@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <filesystem>
 #include <set>
 
+#include "platform/posix_io.h"
 #include "setup/forms/whole_system_backup_dialogs.h"
 #include "shared/number_text.h"
 #include "support/scripted_user_messages.h"
@@ -180,6 +183,34 @@ TEST_F(WholeSystemBackupTest, FailuresSayWhichStepFailedAndLeaveNoArchive) {
           "An error occurred while adding files to the archive " + documents / "Oru172Backup.Zip" + ".", 0),
       0u);
   for (const MessageRequest& shown : messages.Shown()) EXPECT_EQ(shown.kind, MessageKind::Error);
+}
+
+// The archive is flushed to the disk before it takes its name and its folder
+// after; a flush that fails leaves no archive and says so.
+TEST_F(WholeSystemBackupTest, TheArchiveReachesTheDiskOrTheBackupFails) {
+  const std::string name = "Oru172Backup.Zip";
+  {
+    std::vector<std::string> calls;
+    posix::FaultInjector faults;
+    for (int i = 0; i < 4; ++i) {
+      faults.Before(posix::Call::Sync, [&] { calls.push_back("sync"); });
+      faults.Before(posix::Call::Rename, [&] { calls.push_back("rename"); });
+    }
+    const WholeSystemBackupOutcome outcome = WriteWholeSystemArchive(system.Path(), documents.Path(), name);
+    ASSERT_EQ(outcome.Result, WholeSystemBackupResult::Done) << outcome.Details;
+    EXPECT_EQ(calls, (std::vector<std::string>{"sync", "rename", "sync"}));
+  }
+  ASSERT_EQ(::unlink((documents / name).c_str()), 0);
+  WholeSystemBackupOutcome failed;
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Sync, EIO);
+    failed = WriteWholeSystemArchive(system.Path(), documents.Path(), name);
+  }
+  EXPECT_EQ(failed.Result, WholeSystemBackupResult::AddFailed);
+  EXPECT_NE(failed.Details.find("could not be flushed to the disk"), std::string::npos) << failed.Details;
+  EXPECT_EQ(::access((documents / name).c_str(), F_OK), -1);
+  EXPECT_TRUE(std::filesystem::is_empty(documents.Path()));
 }
 
 TEST_F(WholeSystemBackupTest, ACancelledBackupLeavesNoArchiveAndSaysNothing) {

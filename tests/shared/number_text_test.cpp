@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "shared/kv_error.h"
+
 namespace kv {
 namespace {
 
@@ -172,6 +174,24 @@ TEST(NumberText, TextToNumberAndGeneralText) {
   EXPECT_EQ(NumberToGeneralText(2.0), "2");
   EXPECT_EQ(NumberToGeneralText(0.1), "0.1");
   EXPECT_EQ(NumberToGeneralText(123456789012345.0), "123456789012345");
+}
+
+TEST(NumberText, FixedNumberTextGivesNothingItCannotWrite) {
+  EXPECT_EQ(FixedNumberText(6.35, 4), "6.3500");
+  EXPECT_EQ(FixedNumberText(0, 4), "0.0000");
+  EXPECT_EQ(FixedNumberText(1.25, -1), "1.25");
+  EXPECT_EQ(FixedNumberText(-2.5, 2), "-2.50");
+  // The longest text that fits, and one digit more.
+  ASSERT_TRUE(FixedNumberText(1e63, -1));
+  EXPECT_EQ(FixedNumberText(1e63, -1)->size(), kLongestFixedNumberText);
+  EXPECT_FALSE(FixedNumberText(1e63, 1));
+  EXPECT_FALSE(FixedNumberText(1e64, -1));
+  // 50000E60, which the reader takes, has 65 digits before the point.
+  EXPECT_FALSE(FixedNumberText(*TextToNumber("50000E60"), 4));
+  EXPECT_FALSE(FixedNumberText(std::numeric_limits<double>::infinity(), 2));
+  EXPECT_FALSE(FixedNumberText(std::numeric_limits<double>::quiet_NaN(), -1));
+  EXPECT_EQ(FixedNumberTextOrRaise(0.5, 3), "0.500");
+  EXPECT_THROW(FixedNumberTextOrRaise(5e64, 4), KvError);
 }
 
 TEST(NumberText, ZeroPaddedNumber) {

@@ -1,7 +1,6 @@
 #include "nesting/forms/buy_list_command_forms.h"
 
 #include "nesting/buy_list_command.h"
-#include "processing/forms/sorting_engine_form.h"
 #include "store/forms/target_job_prompts.h"
 
 namespace kv {
@@ -17,7 +16,6 @@ class BuyListCommandForms final : public TBuyListCommandSteps {
   bool GenerateBuyList(bool createAnew) override {
     return services_.generateBuyList(openJob_, createAnew, parent_);
   }
-  void SortBuyList(const TJobToSort& buyList) override { SortBuyListBySize(buyList, parent_); }
   void OfferToOpenBuyList() override { OfferToOpenBuyListJob(openJob_, parent_); }
 
  private:

@@ -20,6 +20,7 @@
 #include "shared/forms/qt_text.h"
 #include "shared/forms/scrolling_form_size.h"
 #include "shared/forms/wrapped_text_room.h"
+#include "shared/pending_messages.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_files.h"
@@ -394,8 +395,19 @@ void TfrmBuyListGenerator::Generate() {
     statusCount_->setText(QStringLiteral("Writing file ") + AnsiToQString(name) + QStringLiteral("..."));
     statusTask_->clear();
   };
-  WriteBuyListFiles(root, buyListJob.Folder.Index, buyListJob.Job.Index, buyList, CreateBuyListAnew,
-                    progress);
+  // Written and sorted by size as one change: a crash never leaves it unsorted.
+  const TSortingResult sorted =
+      WriteSortedBuyListFiles(TJobToSort{root, buyListJob.Folder.Index, buyListJob.Job.Index,
+                                         openJob_.Shipping.JobUsesNormalPieceMarkScheme},
+                              buyList, CreateBuyListAnew, progress, [] {
+                                ProcessPendingMessages();
+                                return true;
+                              });
+  for (const std::string& message : sorted.Messages) ShowErrorMessage(message);
+  if (sorted.Outcome != TSortingOutcome::Sorted)
+    ShowErrorMessage(
+        "The sorting module has terminated with an error status after attempting to sort the buy list "
+        "list.");
   statusCount_->setText(QStringLiteral("The buy list is completely built."));
   statusTask_->clear();
 }

@@ -107,8 +107,5 @@ bool SortInHouseInventoryBySize(const TJobToSort& secondJob, QWidget* parent) {
 bool SortPriceListBySize(const TJobToSort& secondJob, QWidget* parent) {
   return RunSortingModule(secondJob, false, true, false, TSortingMethod::PhysicallyBySize, false, parent);
 }
-bool SortBuyListBySize(const TJobToSort& secondJob, QWidget* parent) {
-  return RunSortingModule(secondJob, false, false, true, TSortingMethod::PhysicallyBySize, false, parent);
-}
 
 }  // namespace kv

@@ -64,6 +64,5 @@ bool SortJobByAnyPieceMark(const TJobToSort& openJob, QWidget* parent = nullptr)
 // The second job's lists, sorted physically by size without a message.
 bool SortInHouseInventoryBySize(const TJobToSort& secondJob, QWidget* parent = nullptr);
 bool SortPriceListBySize(const TJobToSort& secondJob, QWidget* parent = nullptr);
-bool SortBuyListBySize(const TJobToSort& secondJob, QWidget* parent = nullptr);
 
 }  // namespace kv

@@ -5,17 +5,58 @@
 //                                          just before the update's Nth rename,
 //                                          as a kill would; prints "updated"
 //                                          when the update has fewer renames
+//   buy-list-kill ROOT FOLDER JOB ANEW N   locks the job, writes the sample buy
+//                                          list (buy_list_sample.h) sorted, anew
+//                                          when ANEW is 1, else behind its lines,
+//                                          and ends the process just before the
+//                                          write's Nth rename; prints "written"
+//                                          when the write has fewer renames
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "nesting/buy_list_files.h"
+#include "nesting/helpers/buy_list_sample.h"
 #include "nesting/inventory_update.h"
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 
+namespace {
+
+int WriteBuyListUntilKilled(const std::string& root, int folder, int job, bool anew, int n) {
+  kv::FileVariable lock;
+  if (!kv::LockJob(root, folder, job, lock)) {
+    std::cout << "failed" << std::endl;
+    return 1;
+  }
+  kv::posix::FaultInjector faults;
+  faults.Before(
+      kv::posix::Call::Rename, [] { std::_Exit(0); }, n - 1);
+  const kv::TSortingResult sorted =
+      kv::WriteSortedBuyListFiles(kv::TJobToSort{root, folder, job, true}, kv::test::SampleBuyList(), anew);
+  faults.ClearRules();
+  kv::TFolderAndJobCombo record;
+  record.Folder.Index = folder;
+  record.Job.Index = job;
+  kv::UnlockJob(record, lock);
+  std::cout << (sorted.Outcome == kv::TSortingOutcome::Sorted ? "written" : "not sorted") << std::endl;
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 7 && std::string(argv[1]) == "buy-list-kill") {
+    try {
+      return WriteBuyListUntilKilled(argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
+                                     std::string(argv[5]) == "1", std::atoi(argv[6]));
+    } catch (const kv::KvError& error) {
+      std::cerr << error.what() << '\n';
+      return 3;
+    }
+  }
   if (argc != 7 || std::string(argv[1]) != "update-kill") {
     std::cerr << "usage: kv_inventoryop update-kill ROOT FOLDER JOB STOCKS N\n";
     return 2;

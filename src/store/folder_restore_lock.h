@@ -1,0 +1,35 @@
+#pragma once
+// Who may remove what a restore of a folder left behind. A restore builds
+// the folder in <root>/Data/Data_0007.Restoring (FolderRestoreStagingRoot)
+// before it takes the folder's place; while it runs it holds the lock file
+// Data_0007.Restoring.Lck beside it, open with nobody else allowed. A staging
+// folder whose lock nobody holds belongs to a restore that was killed part
+// way: it is a whole copy of the folder that nothing will use, and whoever
+// finds it removes it (opening a job does, as it removes what a killed save
+// left). The system lets the lock go with the process, so a killed restore
+// never keeps it.
+#include <string>
+
+#include "shared/file_variable.h"
+
+namespace kv {
+
+// <root>/Data/Data_0007.Restoring.Lck.
+std::string FolderRestoreLockPath(const std::string& dataRoot, int folderNumber);
+
+// Takes the folder's restore lock into lockFile and keeps it open, waiting
+// within the file layer's limits while another restore holds it. False when
+// it cannot be had (another restore runs, or the file cannot be made).
+bool LockFolderRestore(const std::string& dataRoot, int folderNumber, FileVariable& lockFile);
+// Removes the lock file while it is still held, then lets it go.
+void UnlockFolderRestore(FileVariable& lockFile);
+
+// Removes the staging folder that a killed restore of the folder left, when
+// there is one and no restore holds its lock. Jobs that the upgrade of an
+// old archive set aside are kept in the staging folder when they could not
+// be moved beside the folder, and a message named that place: a staging
+// folder that holds them stays. Raises nothing: what cannot be removed (or
+// looked at) stays for the next time.
+void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber);
+
+}  // namespace kv

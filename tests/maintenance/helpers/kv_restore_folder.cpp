@@ -1,0 +1,44 @@
+// Restores one folder from an archive of the current version in a process of
+// its own, for the crash test of the restore:
+//   kv_restore_folder ARCHIVE ROOT FOLDER CALL KILLAT
+// ends the process at once (as a crash would) just before its call number
+// KILLAT (counted from 0) of the kind CALL (rename, mkdir, rmdir, unlink or
+// open); prints "done" followed by the number of calls of each kind when the
+// restore makes fewer of that kind (KILLAT -1 only counts).
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "maintenance/folder_restore.h"
+#include "platform/posix_io.h"
+
+int main(int argc, char** argv) {
+  using kv::posix::Call;
+  if (argc != 6) return 2;
+  const std::map<std::string, Call> kinds = {{"rename", Call::Rename},
+                                             {"mkdir", Call::MakeDirectory},
+                                             {"rmdir", Call::RemoveDirectory},
+                                             {"unlink", Call::Unlink},
+                                             {"open", Call::Open}};
+  const auto kind = kinds.find(argv[4]);
+  if (kind == kinds.end()) return 2;
+  kv::posix::FaultInjector injector;
+  const int killAt = std::atoi(argv[5]);
+  if (killAt >= 0)
+    injector.Before(
+        kind->second, [] { ::kill(::getpid(), SIGKILL); }, killAt);
+  const kv::RestoreOutcome outcome =
+      kv::RestoreFolderFromArchive(argv[1], kv::kCurrentDataVersion, argv[2], std::atoi(argv[3]), "Shop");
+  if (outcome.Result != kv::RestoreResult::Done) {
+    std::cout << "failed: " << outcome.Details << std::endl;
+    return 1;
+  }
+  std::cout << "done";
+  for (const auto& [name, call] : kinds) std::cout << " " << name << " " << injector.Calls(call);
+  std::cout << std::endl;
+  return 0;
+}
