@@ -1,11 +1,13 @@
 // The user's guide that the media carry: every chapter or section that a
 // message of the program names is a heading of docs/UserGuide.Htm. The
 // messages are read from the source tree, so a new message that names a
-// chapter fails here until the guide has it.
+// chapter fails here until the guide has it; and every caption a chapter
+// quotes is one of the program's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -115,6 +117,119 @@ TEST(UserGuide, EveryChapterAMessageNamesIsAHeading) {
                                         : heading.find(reference) != std::string::npos);
     EXPECT_TRUE(found) << "a message names \"" << reference << "\", which no heading of the guide has";
   }
+}
+
+// Runs of white space made one blank.
+std::string OneBlankEach(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+    if (!blank)
+      out += c;
+    else if (out.empty() || out.back() != ' ')
+      out += ' ';
+  }
+  return out;
+}
+
+// The program's own words: every string literal of the sources of one area
+// (a folder of src, its forms included), with the mnemonic marks of
+// captions taken out ("&Ok" is the button Ok) and runs of white space made
+// one blank.
+std::set<std::string> CaptionsOfArea(const std::string& area) {
+  std::set<std::string> captions;
+  for (const auto& entry : fs::recursive_directory_iterator(kSourceRoot + "/src/" + area)) {
+    const std::string extension = entry.path().extension();
+    if (extension != ".cpp" && extension != ".h") continue;
+    for (const std::string& text : JoinedStringLiterals(ReadFileBytes(entry.path()))) {
+      std::string caption;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
+        if (text[i] == '&') ++i;
+        caption += text[i];
+      }
+      captions.insert(OneBlankEach(caption));
+    }
+  }
+  return captions;
+}
+
+// A quoted caption stands in the program as it is, with the colon of a
+// label or the full stop of an option, or begins one that goes on after a
+// blank ("Repeat Previous Entry" of "Repeat Previous Entry (F5)").
+bool IsCaptionOf(const std::string& quoted, const std::set<std::string>& captions) {
+  for (auto it = captions.lower_bound(quoted); it != captions.end() && it->rfind(quoted, 0) == 0; ++it) {
+    const std::string rest = it->substr(quoted.size());
+    if (rest.empty() || rest == ":" || rest == "." || rest[0] == ' ') return true;
+  }
+  return false;
+}
+
+// What a chapter shows in bold is what the user looks for on the screen:
+// menu items (a path such as "File > Site Information" names each step),
+// buttons, options, dialog titles and folders. Each chapter's are the
+// program's own words, found in the areas whose windows the chapter
+// describes; a caption the program renames, or one the guide misquotes
+// ("OK" for "Ok", "Abort" for "Cancel"), fails here.
+TEST(UserGuide, EveryCaptionAChapterQuotesIsInItsAreas) {
+  const std::map<std::string, std::vector<std::string>> areasOfChapter{
+      {"start", {"main", "store", "shared", "maintenance"}},
+      {"folders", {"main", "maintenance"}},
+      {"install", {"setup", "shared"}},
+      {"entry", {"main", "processing"}},
+      {"sorting", {"main", "processing"}},
+      {"estimating", {"main", "processing"}},
+      {"nesting", {"main", "nesting"}},
+      {"buylist", {"main", "nesting"}},
+      {"shipping", {"main", "reports"}},
+      {"sequencing", {"main"}},
+      {"exchange", {"main", "exchange"}},
+      {"printing", {"main", "reports"}},
+      {"backup", {"main", "maintenance"}},
+      {"removing", {"uninstall", "shared"}},
+  };
+  const std::string guide = ReadFileBytes(kSourceRoot + "/docs/UserGuide.Htm");
+  std::vector<std::pair<std::string, std::size_t>> chapters;
+  const std::string chapterStart = "<h2 id=\"";
+  for (std::size_t at = guide.find(chapterStart); at != std::string::npos;
+       at = guide.find(chapterStart, at + 1)) {
+    const std::size_t id = at + chapterStart.size();
+    chapters.emplace_back(guide.substr(id, guide.find('"', id) - id), at);
+  }
+  ASSERT_EQ(chapters.size(), areasOfChapter.size() + 1) << "a chapter of the guide has no areas here";
+
+  std::map<std::string, std::set<std::string>> captionsOfArea;
+  std::set<std::string> quoted;
+  for (std::size_t c = 0; c < chapters.size(); ++c) {
+    const auto& [id, begin] = chapters[c];
+    if (id == "contents") continue;
+    ASSERT_EQ(areasOfChapter.count(id), 1u) << "chapter " << id << " has no areas here";
+    const std::vector<std::string>& areas = areasOfChapter.at(id);
+    for (const std::string& area : areas)
+      if (captionsOfArea.count(area) == 0) captionsOfArea[area] = CaptionsOfArea(area);
+    const std::size_t end = c + 1 < chapters.size() ? chapters[c + 1].second : guide.size();
+    const std::string chapter = guide.substr(begin, end - begin);
+    for (std::size_t open = chapter.find("<b>"); open != std::string::npos;
+         open = chapter.find("<b>", open + 1)) {
+      const std::size_t close = chapter.find("</b>", open);
+      ASSERT_NE(close, std::string::npos) << "chapter " << id << " has a <b> without its </b>";
+      const std::string text = OneBlankEach(PlainText(chapter.substr(open + 3, close - open - 3)));
+      for (std::size_t from = 0;;) {
+        const std::size_t to = text.find(" > ", from);
+        const std::string step = text.substr(from, to == std::string::npos ? to : to - from);
+        quoted.insert(step);
+        EXPECT_TRUE(
+            std::any_of(areas.begin(), areas.end(),
+                        [&](const std::string& area) { return IsCaptionOf(step, captionsOfArea[area]); }))
+            << "chapter " << id << " quotes \"" << step << "\", which its areas do not have";
+        if (to == std::string::npos) break;
+        from = to + 3;
+      }
+    }
+  }
+  // Captions the guide quotes today: the scan must find at least these.
+  for (const char* known : {"Site Information", "Set Default Grades", "Begin Nest", "Ship Balance of Job"})
+    EXPECT_EQ(quoted.count(known), 1u) << "the scan of the guide missed " << known;
 }
 
 // The ticket's refusals tell the user to read about them in the guide: it

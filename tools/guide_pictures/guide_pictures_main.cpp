@@ -158,6 +158,9 @@ class Session {
     QCoreApplication::processEvents();
 
     EntryForm(window);
+    // The new line's texts widen the labels of the list's counts: the
+    // layout they ask for runs before the picture is taken.
+    QCoreApplication::processEvents();
     Save(window.grab(), "main-window.png");
     ReportPage(window);
     Nest(window);
