@@ -39,12 +39,12 @@ int OldBlockOfCurrentType(int type) {
   }
 }
 
-bool HasBlock(int type, int lastType) { return (type >= 1 && type <= 9) || (type >= 13 && type <= lastType); }
+bool HasBlock(int type, int lastType) { return IsRolledShape(type) || (type >= 13 && type <= lastType); }
 
 int BlockOffset(int type) {
   int offset = kShopLimitBytes;
   for (int t = 1; t < type; ++t) {
-    if (t <= 9)
+    if (IsRolledShape(t))
       offset += kCamberedBlockBytes;
     else if (t >= 13)
       offset += kLinealBlockBytes;
@@ -118,7 +118,7 @@ std::string ConvertOldLengthNestingValues(std::string_view oldBytes, const std::
     const int old = OldBlockOfCurrentType(type);
     const std::size_t from = static_cast<std::size_t>(BlockOffset(old));
     bytes.append(oldBytes.substr(from, kLinealBlockBytes));
-    if (type <= 9) bytes += oldBytes[from + kLinealBlockBytes] == '0' ? '0' : '1';
+    if (IsRolledShape(type)) bytes += oldBytes[from + kLinealBlockBytes] == '0' ? '0' : '1';
   }
   return bytes;
 }

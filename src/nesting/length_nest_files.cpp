@@ -5,6 +5,7 @@
 #include "shared/drives.h"
 #include "shared/environment.h"
 #include "shared/kv_error.h"
+#include "store/material_item.h"
 
 namespace kv {
 namespace {
@@ -62,7 +63,7 @@ class WordReader {
   const char* kind_;
 };
 
-bool IsLinealType(int type) { return (type >= 1 && type <= 9) || (type >= 13 && type <= 21); }
+bool IsLinealType(int type) { return IsRolledShape(type) || (type >= 13 && type <= 21); }
 
 void PutPattern(WordWriter& out, const TLengthNestPattern& p) {
   out.PutSigned(p.StockIndex, "stock index");
@@ -110,8 +111,7 @@ std::string EncodeLengthNestResult(const TLengthNestResultFile& result) {
     out.PutSigned(type.MillingClearance, "milling clearance");
     out.PutSigned(type.SquaringClearance, "squaring clearance");
     out.PutSigned(type.SafetyBuffer, "safety buffer");
-    if (type.MaterialType >= 1 && type.MaterialType <= 9)
-      out.Put(type.NestCamberedItems ? 1 : 0, "camber flag");
+    if (IsRolledShape(type.MaterialType)) out.Put(type.NestCamberedItems ? 1 : 0, "camber flag");
     for (const auto& group : type.Groups) {
       out.PutSigned(static_cast<int>(group.StockLengths.size()), "stock count");
       for (int length : group.StockLengths) out.PutSigned(length, "stock length");
@@ -145,7 +145,7 @@ TLengthNestResultFile DecodeLengthNestResult(std::string_view bytes) {
     type.MillingClearance = in.NextInRange(0, 255, "A milling clearance");
     type.SquaringClearance = in.NextInRange(0, 255, "A squaring clearance");
     type.SafetyBuffer = in.NextInRange(0, 255, "A safety buffer");
-    if (type.MaterialType <= 9) type.NestCamberedItems = in.NextInRange(0, 1, "A camber flag") == 1;
+    if (IsRolledShape(type.MaterialType)) type.NestCamberedItems = in.NextInRange(0, 1, "A camber flag") == 1;
     for (int word = in.Next(); word != kResultTypeEnd; word = in.Next()) {
       if (word < 0 || word > kMaxStocksInGroupHeader)
         in.Fail("a group lists " + std::to_string(word) + " stocks");
