@@ -13,21 +13,12 @@
 #include "main/material_list_model.h"
 #include "main/material_list_view.h"
 #include "shared/forms/busy_state.h"
+#include "shared/forms/wait_cursor.h"
 #include "shared/user_messages.h"
 #include "store/new_material_item.h"
 
 namespace kv {
 namespace {
-
-// The hourglass while a line is placed; the normal pointer comes back
-// however the placing ends.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 bool JobIsOpen(const OpenJob& job) {
   const TFolderAndJobCombo& open = job.Slot(kOpenJobSlot);
