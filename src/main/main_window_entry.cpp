@@ -14,6 +14,7 @@
 #include "main/material_list_view.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/wait_cursor.h"
+#include "shared/scope_exit.h"
 #include "shared/user_messages.h"
 #include "store/new_material_item.h"
 
@@ -58,10 +59,7 @@ void TfrmMain::InsertNewBlankMaterialItem(int materialType) {
   InitializeNewMaterialItem(item, settings.defaultSequence, settings.defaultGradePrefixes,
                             settings.defaultGrades, settings.defaultGradeSuffixes, settings.priceUnits);
   openJob_.InsertInProgress = true;
-  struct Clear {
-    OpenJob& job;
-    ~Clear() { job.InsertInProgress = false; }
-  } clear{openJob_};
+  const ScopeExit clear([this] { openJob_.InsertInProgress = false; });
   InsertNewPreInitializedMaterialItem(item, false);
 }
 
@@ -155,10 +153,7 @@ int TfrmMain::InsertNewOrEditExistingMaterialItem(TEnterEditImportMode usageMode
 void TfrmMain::btnRepeatPreviousEntryClick() {
   if (ItemCommandsRefused() || !openJob_.PreviousEntryAvailable) return;
   openJob_.InsertInProgress = true;
-  struct Clear {
-    OpenJob& job;
-    ~Clear() { job.InsertInProgress = false; }
-  } clear{openJob_};
+  const ScopeExit clear([this] { openJob_.InsertInProgress = false; });
   RepeatPreviousEntry();
 }
 
@@ -176,10 +171,7 @@ void TfrmMain::EditExistingMaterialItem() {
   const std::vector<int> rows = SelectedListRows();
   if (rows.empty()) return;
   openJob_.EditInProgress = true;
-  struct Clear {
-    OpenJob& job;
-    ~Clear() { job.EditInProgress = false; }
-  } clear{openJob_};
+  const ScopeExit clear([this] { openJob_.EditInProgress = false; });
   bool canceled = false;
   const TMaterialItem line = openJob_.MaterialList[static_cast<std::size_t>(rows.front())];
   InsertNewOrEditExistingMaterialItem(TEnterEditImportMode::EditExistingItem, line, "", 0, false, canceled);
