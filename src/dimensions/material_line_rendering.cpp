@@ -30,30 +30,22 @@ void WriteWholeAndHundredths(RenderedLine& line, int column, int whole, int hund
 void WriteDescription(RenderedLine& line, int& pos, const TItemLineColumns& columns,
                       TDescriptionPartMarks& marks, bool reportLayout, bool metric, int materialType,
                       int desc1, int desc2, int desc3, const remarks_type& remarks, bool showMiscWeight) {
-  switch (materialType) {
-    case kTypeW:
-    case kTypeS:
-    case kTypeM:
-    case kTypeHP:
-    case kTypeWT:
-    case kTypeST:
-    case kTypeMT:
-    case kTypeC:
-    case kTypeMC: {
-      FormatScaledDecimalInLine(line, pos, desc1 / 100, desc1 % 100, true);
-      marks.Part1End = pos;
-      line.Put(pos++, ' ');
-      FormatTimesSeparatorInLine(line, pos);
-      marks.Part2Start = pos;
-      if (materialType == kTypeW || materialType == kTypeWT) {
-        FormatScaledDecimalInLine(line, pos, desc2 / 10, desc2 % 10, false);
-      } else {
-        FormatScaledDecimalInLine(line, pos, desc2 / 100, desc2 % 100, true);
-        if (materialType == kTypeST && IsStWithThreeDecimalWeight(desc1, desc2)) line.Put(pos++, '5');
-      }
-      marks.Part2End = pos;
-      break;
+  if (IsRolledShape(materialType)) {
+    FormatScaledDecimalInLine(line, pos, desc1 / 100, desc1 % 100, true);
+    marks.Part1End = pos;
+    line.Put(pos++, ' ');
+    FormatTimesSeparatorInLine(line, pos);
+    marks.Part2Start = pos;
+    if (materialType == kTypeW || materialType == kTypeWT) {
+      FormatScaledDecimalInLine(line, pos, desc2 / 10, desc2 % 10, false);
+    } else {
+      FormatScaledDecimalInLine(line, pos, desc2 / 100, desc2 % 100, true);
+      if (materialType == kTypeST && IsStWithThreeDecimalWeight(desc1, desc2)) line.Put(pos++, '5');
     }
+    marks.Part2End = pos;
+    return;
+  }
+  switch (materialType) {
     case kTypePlate:
     case kTypeCheckeredPlate:
       FormatThicknessCodeInLine(line, pos, desc1, false, false);

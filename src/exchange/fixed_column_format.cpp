@@ -76,18 +76,11 @@ void ReadSizes(std::string_view line, int type, TImportLineFields& out) {
   const std::string s2 = Columns(line, 24, 29);
   const std::string s3 = Columns(line, 30, 35);
   auto& sizes = out.Sizes;
+  if (IsRolledShape(type)) {
+    sizes = {s1, s2, {}};
+    return;
+  }
   switch (type) {
-    case kTypeW:
-    case kTypeS:
-    case kTypeM:
-    case kTypeHP:
-    case kTypeWT:
-    case kTypeST:
-    case kTypeMT:
-    case kTypeC:
-    case kTypeMC:
-      sizes = {s1, s2, {}};
-      break;
     case kTypePlate:
     case kTypeCheckeredPlate:
       sizes = {FixedColumnThicknessText(s1), InchesText(s2), {}};

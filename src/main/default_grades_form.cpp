@@ -12,6 +12,7 @@
 #include "shared/ask_until_answered.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/scope_exit.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/default_grades.h"
@@ -187,10 +188,7 @@ void TfrmSetDefaultGrades::btbtnOkClick() {
   // The form stays up, busy, until the files are written; a failed write
   // leaves it open with the user's texts so nothing typed is lost.
   DisableFormAndMenusForBusyState(this, nullptr, Qt::WaitCursor);
-  struct LeaveBusyState {
-    QWidget* form;
-    ~LeaveBusyState() { EnableFormAfterBusyState(form, Qt::ArrowCursor, nullptr); }
-  } leave{this};
+  const ScopeExit leave([this] { EnableFormAfterBusyState(this, Qt::ArrowCursor, nullptr); });
   const bool systemWide = AskUntilYesOrNo(
       "One or more default grades have been changed.  These changes will of course automatically become "
       "defaults "

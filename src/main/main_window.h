@@ -161,9 +161,6 @@ class TfrmMain final : public QMainWindow {
   void btnCopyByPieceMarkToClipboardClick();
   void btnPasteAtInsertionPointClick();
   void PasteClipboardItemsOneAtATime(bool useInvisibleEntryForm);
-  // The lines an import marked as redundant Main Members (0-based rows in
-  // ascending order), removed after the import by DeleteSDS2MainMembers.
-  std::vector<int>& LinesMarkedForDeletion() { return LinesMarkedForDeletion_; }
   void DeleteSDS2MainMembers(std::vector<int>& indicesOfItemsToDelete);
   // The paste-method dialog's answer; empty runs the dialog (tests put in
   // their own choice).
@@ -197,7 +194,6 @@ class TfrmMain final : public QMainWindow {
 
   // The list's colours as the user chose them (shown under the style
   // "Windows" only).
-  QColor ListFontColor() const { return listFontColor_; }
   QColor ListBackgroundColor() const { return listBackgroundColor_; }
 
   // Runs the start-up timer's work now (tests).
@@ -331,6 +327,8 @@ class TfrmMain final : public QMainWindow {
   QWidget* ButtonToFocusWhenEnablingForm_ = nullptr;
   // The entry form kept between automatic runs (a child of the window).
   TfrmEnterEditMaterialItem* entryForm_ = nullptr;
+  // The lines an import marked as redundant Main Members (0-based rows in
+  // ascending order), removed after the import by DeleteSDS2MainMembers.
   std::vector<int> LinesMarkedForDeletion_;
 
   bool ResolutionWarningPending_ = false;

@@ -13,21 +13,13 @@
 #include "main/material_list_model.h"
 #include "main/material_list_view.h"
 #include "shared/forms/busy_state.h"
+#include "shared/forms/wait_cursor.h"
+#include "shared/scope_exit.h"
 #include "shared/user_messages.h"
 #include "store/new_material_item.h"
 
 namespace kv {
 namespace {
-
-// The hourglass while a line is placed; the normal pointer comes back
-// however the placing ends.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 bool JobIsOpen(const OpenJob& job) {
   const TFolderAndJobCombo& open = job.Slot(kOpenJobSlot);
@@ -67,10 +59,7 @@ void TfrmMain::InsertNewBlankMaterialItem(int materialType) {
   InitializeNewMaterialItem(item, settings.defaultSequence, settings.defaultGradePrefixes,
                             settings.defaultGrades, settings.defaultGradeSuffixes, settings.priceUnits);
   openJob_.InsertInProgress = true;
-  struct Clear {
-    OpenJob& job;
-    ~Clear() { job.InsertInProgress = false; }
-  } clear{openJob_};
+  const ScopeExit clear([this] { openJob_.InsertInProgress = false; });
   InsertNewPreInitializedMaterialItem(item, false);
 }
 
@@ -164,10 +153,7 @@ int TfrmMain::InsertNewOrEditExistingMaterialItem(TEnterEditImportMode usageMode
 void TfrmMain::btnRepeatPreviousEntryClick() {
   if (ItemCommandsRefused() || !openJob_.PreviousEntryAvailable) return;
   openJob_.InsertInProgress = true;
-  struct Clear {
-    OpenJob& job;
-    ~Clear() { job.InsertInProgress = false; }
-  } clear{openJob_};
+  const ScopeExit clear([this] { openJob_.InsertInProgress = false; });
   RepeatPreviousEntry();
 }
 
@@ -185,10 +171,7 @@ void TfrmMain::EditExistingMaterialItem() {
   const std::vector<int> rows = SelectedListRows();
   if (rows.empty()) return;
   openJob_.EditInProgress = true;
-  struct Clear {
-    OpenJob& job;
-    ~Clear() { job.EditInProgress = false; }
-  } clear{openJob_};
+  const ScopeExit clear([this] { openJob_.EditInProgress = false; });
   bool canceled = false;
   const TMaterialItem line = openJob_.MaterialList[static_cast<std::size_t>(rows.front())];
   InsertNewOrEditExistingMaterialItem(TEnterEditImportMode::EditExistingItem, line, "", 0, false, canceled);

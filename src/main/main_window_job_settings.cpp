@@ -30,25 +30,11 @@
 #include "processing/plate_bar_conversion.h"
 #include "processing/tube_hss_conversion.h"
 #include "shared/forms/busy_state.h"
+#include "shared/scope_exit.h"
 #include "shared/user_messages.h"
 #include "store/open_job.h"
 
 namespace kv {
-namespace {
-
-// Leaves the busy state of a line command however the command ends.
-class LineCommandScope {
- public:
-  explicit LineCommandScope(std::function<void()> leave) : leave_(std::move(leave)) {}
-  ~LineCommandScope() { leave_(); }
-  LineCommandScope(const LineCommandScope&) = delete;
-  LineCommandScope& operator=(const LineCommandScope&) = delete;
-
- private:
-  std::function<void()> leave_;
-};
-
-}  // namespace
 
 void TfrmMain::btnDefineGradesClick() {
   WriteJobFirstIfUnsaved();
@@ -150,7 +136,7 @@ void TfrmMain::ConvertPlatesToBarsAndViceVersa(bool ConvertingPlatesToBars) {
   if (MainFormGUIDisabled_) return;
   WriteJobFirstIfUnsaved();
   EnterLineCommandBusyState();
-  LineCommandScope scope([this] { LeaveLineCommandBusyState(); });
+  const ScopeExit scope([this] { LeaveLineCommandBusyState(); });
 
   PlateBarConversionOptions options;
   options.convertingPlatesToBars = ConvertingPlatesToBars;
@@ -188,7 +174,7 @@ void TfrmMain::ConvertTSToHSSAndViceVersa(bool ConvertingTSToHSS) {
   if (MainFormGUIDisabled_) return;
   WriteJobFirstIfUnsaved();
   EnterLineCommandBusyState();
-  LineCommandScope scope([this] { LeaveLineCommandBusyState(); });
+  const ScopeExit scope([this] { LeaveLineCommandBusyState(); });
 
   TubeHSSConversionOptions options;
   options.convertingTSToHSS = ConvertingTSToHSS;
@@ -234,7 +220,7 @@ void TfrmMain::StandardizeDescriptionsOfType(int materialType) {
   if (MainFormGUIDisabled_) return;
   WriteJobFirstIfUnsaved();
   EnterLineCommandBusyState();
-  LineCommandScope scope([this] { LeaveLineCommandBusyState(); });
+  const ScopeExit scope([this] { LeaveLineCommandBusyState(); });
 
   bool widthBeforeThickness = false;
   if (materialType == kTypeBar) {

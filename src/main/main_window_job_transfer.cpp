@@ -19,6 +19,7 @@
 #include "shared/forms/busy_state.h"
 #include "shared/forms/documents.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/wait_cursor.h"
 #include "shared/kv_error.h"
 #include "shared/startup_checks.h"
 #include "shared/string_routines.h"
@@ -36,15 +37,6 @@ namespace kv {
 namespace {
 
 constexpr char kMakerWebAddress[] = "https://www.morvane.example";
-
-// A question whose answer matters is asked again until it gets Yes or No.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 bool SameJob(const TFolderAndJobCombo& a, const TFolderAndJobCombo& b) {
   return a.Folder.Index == b.Folder.Index && a.Job.Index == b.Job.Index;

@@ -20,6 +20,7 @@
 #include "processing/material_paste.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/choose_paste_method_form.h"
+#include "shared/scope_exit.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 
@@ -27,37 +28,24 @@ namespace kv {
 namespace {
 
 // Sets a busy flag of the open job for the length of a command.
-class BusyFlag {
- public:
-  explicit BusyFlag(bool& flag) : flag_(flag) { flag_ = true; }
-  ~BusyFlag() { flag_ = false; }
-  BusyFlag(const BusyFlag&) = delete;
-  BusyFlag& operator=(const BusyFlag&) = delete;
-
- private:
-  bool& flag_;
-};
+auto RaiseBusyFlag(bool& flag) {
+  flag = true;
+  return ScopeExit([&flag] { flag = false; });
+}
 
 // The hourglass, and drawing of the list suspended for long removals; both
 // come back however the removal ends.
-class RemovalScope {
- public:
-  RemovalScope(QWidget* list, bool suspendDrawing) : list_(suspendDrawing ? list : nullptr) {
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    QCoreApplication::processEvents();
-    if (list_) list_->setUpdatesEnabled(false);
-  }
-  ~RemovalScope() {
-    if (list_) list_->setUpdatesEnabled(true);
+auto ShowRemovalInProgress(QWidget* list, bool suspendDrawing) {
+  QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  QCoreApplication::processEvents();
+  QWidget* suspended = suspendDrawing ? list : nullptr;
+  if (suspended) suspended->setUpdatesEnabled(false);
+  return ScopeExit([suspended] {
+    if (suspended) suspended->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
     QCoreApplication::processEvents();
-  }
-  RemovalScope(const RemovalScope&) = delete;
-  RemovalScope& operator=(const RemovalScope&) = delete;
-
- private:
-  QWidget* list_;
-};
+  });
+}
 
 // Removals of this many rows or more suspend the list's drawing.
 constexpr int kRowsForSuspendedDrawing = 26;
@@ -89,7 +77,7 @@ bool TfrmMain::ConfirmReplacingCutItems(bool cutting) {
 void TfrmMain::btnDeleteSelectedItemsClick() {
   if (ItemCommandsRefused() || !ListView1_->selectionModel()->hasSelection()) return;
   {
-    BusyFlag busy(openJob_.DeleteInProgress);
+    const auto busy = RaiseBusyFlag(openJob_.DeleteInProgress);
     HandleCutAndDeleteOperations(false);
   }
   UpdateGUIBasedOnListViewSelection();
@@ -104,7 +92,7 @@ void TfrmMain::HandleCutAndDeleteOperations(bool cutToClipboard) {
     return;
   }
   {
-    RemovalScope scope(ListView1_, n >= kRowsForSuspendedDrawing);
+    const auto scope = ShowRemovalInProgress(ListView1_, n >= kRowsForSuspendedDrawing);
     const int firstSelected = rows.front();
     const std::vector<std::string> shipped = ShippedMarksOfRows(openJob_, rows);
     if (!shipped.empty()) {
@@ -127,7 +115,7 @@ void TfrmMain::HandleCutAndDeleteOperations(bool cutToClipboard) {
 void TfrmMain::btnCutSelectedItemsToClipboardClick() {
   if (ItemCommandsRefused() || !ListView1_->selectionModel()->hasSelection()) return;
   {
-    BusyFlag busy(openJob_.CutInProgress);
+    const auto busy = RaiseBusyFlag(openJob_.CutInProgress);
     if (ConfirmReplacingCutItems(true)) {
       HandleCutAndDeleteOperations(true);
       EnablePasteControls();
@@ -138,7 +126,7 @@ void TfrmMain::btnCutSelectedItemsToClipboardClick() {
 
 void TfrmMain::btnCopySelectedItemsToClipboardClick() {
   if (ItemCommandsRefused() || !ListView1_->selectionModel()->hasSelection()) return;
-  BusyFlag busy(openJob_.CopyInProgress);
+  const auto busy = RaiseBusyFlag(openJob_.CopyInProgress);
   if (!ConfirmReplacingCutItems(false)) return;
   PutRowsOnClipboard(openJob_, SelectedListRows(), false);
   EnablePasteControls();
@@ -146,7 +134,7 @@ void TfrmMain::btnCopySelectedItemsToClipboardClick() {
 
 void TfrmMain::btnCopyByPieceMarkToClipboardClick() {
   if (ItemCommandsRefused()) return;
-  BusyFlag busy(openJob_.CopyInProgress);
+  const auto busy = RaiseBusyFlag(openJob_.CopyInProgress);
   if (!ConfirmReplacingCutItems(false)) return;
   std::string text;
   while (InputQuery("Copy to Clipboard by Piece Mark",
@@ -167,7 +155,7 @@ void TfrmMain::btnCopyByPieceMarkToClipboardClick() {
 
 void TfrmMain::btnPasteAtInsertionPointClick() {
   if (ItemCommandsRefused()) return;
-  BusyFlag busy(openJob_.PasteInProgress);
+  const auto busy = RaiseBusyFlag(openJob_.PasteInProgress);
   const int count = ClipboardLineCount(openJob_);
   const bool oneAtATime =
       count < 2 || (ChoosePasteMethod ? ChoosePasteMethod(count) : PasteOneAtATimeWithReview(count, this));
@@ -192,19 +180,14 @@ void TfrmMain::PasteClipboardItemsOneAtATime(bool useInvisibleEntryForm) {
       QCoreApplication::processEvents();
     }
   };
-  struct Restore {
-    TfrmMain* window;
-    bool invisible;
-    const bool& switched;
-    ~Restore() {
-      if (switched) window->rbInsertAboveCurrentSelection_->setChecked(true);
-      if (invisible) {
-        window->ReleaseEntryForm();
-        window->EnableMainFormGUI();
-      }
-      window->UpdateStatusLabels();
+  const ScopeExit restore([this, useInvisibleEntryForm, &switchedToBelow] {
+    if (switchedToBelow) rbInsertAboveCurrentSelection_->setChecked(true);
+    if (useInvisibleEntryForm) {
+      ReleaseEntryForm();
+      EnableMainFormGUI();
     }
-  } restore{this, useInvisibleEntryForm, switchedToBelow};
+    UpdateStatusLabels();
+  });
 
   const TMaterialList lines = ClipboardLinesToPaste(openJob_);
   if (!useInvisibleEntryForm) {
@@ -263,7 +246,8 @@ void TfrmMain::DeleteSDS2MainMembers(std::vector<int>& indicesOfItemsToDelete) {
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   if (rows.empty()) return;
-  RemovalScope scope(ListView1_, static_cast<int>(rows.size()) >= kRowsForSuspendedDrawing);
+  const auto scope =
+      ShowRemovalInProgress(ListView1_, static_cast<int>(rows.size()) >= kRowsForSuspendedDrawing);
   const std::vector<std::string> shipped = ShippedMarksOfRows(openJob_, rows);
   if (!shipped.empty()) {
     ShowErrorMessage(MainMemberDeletionRefusedMessage(shipped));

@@ -12,6 +12,7 @@
 #include "nesting/forms/buy_list_command_forms.h"
 #include "nesting/nest_material_command.h"
 #include "shared/forms/busy_state.h"
+#include "shared/scope_exit.h"
 
 namespace kv {
 
@@ -32,13 +33,10 @@ void TfrmMain::BuildBuyListfromNestedSummary1Click() {
   DisableFormAndMenusForBusyState(this, ListView1_, Qt::WaitCursor);
   QCoreApplication::processEvents();
   // The window comes back however the command ends.
-  struct Restore {
-    TfrmMain* window;
-    ~Restore() {
-      window->EnableMainFormGUI();
-      window->MainFormGUIDisabled_ = false;
-    }
-  } restore{this};
+  const ScopeExit restore([this] {
+    EnableMainFormGUI();
+    MainFormGUIDisabled_ = false;
+  });
 
   TBuyListCommandServices services;
   services.nestJob = [this] { NestMaterialClick(); };

@@ -13,25 +13,11 @@
 #include "main/stock_list_chooser.h"
 #include "processing/forms/apply_prices_command_forms.h"
 #include "shared/forms/busy_state.h"
+#include "shared/scope_exit.h"
 #include "shared/user_messages.h"
 #include "store/open_job.h"
 
 namespace kv {
-namespace {
-
-// Runs its work when the command is left, normally or by an exception.
-class CommandCleanup {
- public:
-  explicit CommandCleanup(std::function<void()> work) : work_(std::move(work)) {}
-  ~CommandCleanup() { work_(); }
-  CommandCleanup(const CommandCleanup&) = delete;
-  CommandCleanup& operator=(const CommandCleanup&) = delete;
-
- private:
-  std::function<void()> work_;
-};
-
-}  // namespace
 
 void TfrmMain::ApplyMaterialPricesToJob(bool AppyingPricesFromMasterPriceList) {
   if (MainFormGUIDisabled_ || openJob_.AnyItemOperationInProgress()) return;
@@ -46,7 +32,7 @@ void TfrmMain::ApplyMaterialPricesToJob(bool AppyingPricesFromMasterPriceList) {
   QCoreApplication::processEvents();
 
   // On every way out, once the command has let the price list go.
-  CommandCleanup cleanup([this, rows, topRow] {
+  const ScopeExit cleanup([this, rows, topRow] {
     try {
       // Leaves the busy state once the list is back.
       ReloadAndReselect(rows, topRow);

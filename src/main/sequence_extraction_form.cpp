@@ -10,6 +10,7 @@
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/wrapped_text_room.h"
+#include "shared/scope_exit.h"
 #include "store/sequence_extraction.h"
 
 namespace kv {
@@ -140,13 +141,10 @@ void TSequenceExtractionForm::bBeginExtractionClick() {
   DisableFormAndMenusForBusyState(this, nullptr, Qt::WaitCursor);
   // The form comes back however the extraction ends; a failure (told by
   // the file layer) leaves the dialog open for Cancel.
-  struct Restore {
-    TSequenceExtractionForm* form;
-    ~Restore() {
-      EnableFormAfterBusyState(form, Qt::ArrowCursor, form->bCancel_);
-      form->busy_ = false;
-    }
-  } restore{this};
+  const ScopeExit restore([this] {
+    EnableFormAfterBusyState(this, Qt::ArrowCursor, bCancel_);
+    busy_ = false;
+  });
   ExtractSequencesToJob(dataRoot_, sourceJob_, targetJob_, Entries(true));
   Cancel = false;
   accept();

@@ -6,6 +6,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
@@ -133,10 +134,7 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
           ReadJobDirectory(jobListFile, dataRoot, folderNumber, jobs, jobCount, freeJobs, true),
           kJobListName))
     return false;
-  struct CloseAtEnd {
-    FileVariable& file;
-    ~CloseAtEnd() { CloseFileIgnoringErrors(file); }
-  } closeJobList{jobListFile};
+  const ScopeExit closeJobList([&jobListFile] { CloseFileIgnoringErrors(jobListFile); });
 
   if (jobCount > 0) {
     if (FirstLockedJob(dataRoot, folderNumber, jobs) != 0) {

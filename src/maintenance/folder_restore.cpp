@@ -14,6 +14,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
 #include "shared/string_routines.h"
 #include "store/folder_restore_lock.h"
 #include "store/job_lists.h"
@@ -92,18 +93,6 @@ void MoveJobsSetAside(const std::string& dataRoot, int folderNumber, const std::
 bool IsCancelled(const RestoreControl& control) {
   return control.Cancel != nullptr && control.Cancel->load();
 }
-
-struct JobListHold {
-  FileVariable file{FileKind::Untyped};
-  ~JobListHold() { CloseFileIgnoringErrors(file); }
-};
-
-// Held for the whole restore: an opening of a job removes a staging folder
-// only while nobody holds it.
-struct RestoreLockHold {
-  FileVariable file{FileKind::Untyped};
-  ~RestoreLockHold() { UnlockFolderRestore(file); }
-};
 
 }  // namespace
 
@@ -199,8 +188,11 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   archiveControl.Progress = control.Progress;
   archiveControl.Cancel = control.Cancel;
 
-  RestoreLockHold restoreLock;
-  if (!LockFolderRestore(dataRoot, folderNumber, restoreLock.file)) {
+  // Held for the whole restore: an opening of a job removes a staging folder
+  // only while nobody holds it.
+  FileVariable restoreLock(FileKind::Untyped);
+  const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
+  if (!LockFolderRestore(dataRoot, folderNumber, restoreLock)) {
     outcome.Result = RestoreResult::Failed;
     outcome.Details = "Another restore of this folder is running, or its lock file " +
                       FolderRestoreLockPath(dataRoot, folderNumber) + " cannot be opened.";
@@ -264,11 +256,12 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
 
     // From here to the swap nobody may open or add a job of the folder:
     // its job list is held, and no job may be open elsewhere.
-    JobListHold hold;
+    FileVariable jobList(FileKind::Untyped);
+    const ScopeExit closeJobList([&jobList] { CloseFileIgnoringErrors(jobList); });
     TJobList jobs;
     int used = 0;
     int free = 0;
-    const int code = ReadJobDirectory(hold.file, dataRoot, folderNumber, jobs, used, free, true);
+    const int code = ReadJobDirectory(jobList, dataRoot, folderNumber, jobs, used, free, true);
     if (code == 3 || (code == 0 && jobsInUse(jobs))) {
       DeleteFolderTreeIfPresent(complete);
       DeleteFolderTree(stagingRoot);
@@ -276,7 +269,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       return outcome;
     }
     old = SwapInUpgradedFolder(dataRoot, folderNumber);
-    CloseFileIgnoringErrors(hold.file);
+    CloseFileIgnoringErrors(jobList);
     MoveJobsSetAside(dataRoot, folderNumber, folderName, outcome.Upgrade);
   } catch (const std::exception& e) {
     if (!old.empty()) {

@@ -4,6 +4,7 @@
 #include "shared/file_error_messages.h"
 #include "shared/file_variable.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
@@ -36,12 +37,6 @@ bool HoldJobList(const std::string& dataRoot, int folderNumber, FileVariable& fi
   return false;
 }
 
-// Closes the held list at the end unless a writer already did.
-struct CloseAtEnd {
-  FileVariable& file;
-  ~CloseAtEnd() { CloseFileIgnoringErrors(file); }
-};
-
 }  // namespace
 
 bool RenameJobOfFolder(const std::string& dataRoot, int folderNumber, const std::string& shownFolderName,
@@ -73,7 +68,8 @@ bool RenameJobOfFolder(const std::string& dataRoot, int folderNumber, const std:
   FileVariable file(FileKind::Untyped);
   TJobList jobs;
   if (!HoldJobList(dataRoot, folderNumber, file, jobs)) return false;
-  CloseAtEnd closeAtEnd{file};
+  // The held list is closed at the end unless a writer already did.
+  const ScopeExit closeAtEnd([&file] { CloseFileIgnoringErrors(file); });
   if (!IsOpenJob(openJob, folderNumber, jobNumber) && JobIsLocked(dataRoot, folderNumber, jobNumber)) {
     ShowJobInUseMessage();
     return false;
@@ -106,7 +102,8 @@ bool DeleteJobOfFolder(const std::string& dataRoot, int folderNumber, const std:
   FileVariable file(FileKind::Untyped);
   TJobList jobs;
   if (!HoldJobList(dataRoot, folderNumber, file, jobs)) return false;
-  CloseAtEnd closeAtEnd{file};
+  // The held list is closed at the end unless a writer already did.
+  const ScopeExit closeAtEnd([&file] { CloseFileIgnoringErrors(file); });
   if (IsOpenJob(openJob, folderNumber, jobNumber)) {
     ShowErrorMessage("You cannot delete the currently-open job.");
     return false;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "maintenance/upgrade_files.h"
+#include "nesting/plate_word_file.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -38,12 +39,12 @@ int OldBlockOfCurrentType(int type) {
   }
 }
 
-bool HasBlock(int type, int lastType) { return (type >= 1 && type <= 9) || (type >= 13 && type <= lastType); }
+bool HasBlock(int type, int lastType) { return IsRolledShape(type) || (type >= 13 && type <= lastType); }
 
 int BlockOffset(int type) {
   int offset = kShopLimitBytes;
   for (int t = 1; t < type; ++t) {
-    if (t <= 9)
+    if (IsRolledShape(t))
       offset += kCamberedBlockBytes;
     else if (t >= 13)
       offset += kLinealBlockBytes;
@@ -56,24 +57,6 @@ int BlockOffset(int type) {
 constexpr int kMaxStockPlates = 5000;
 constexpr int kOldSuffixWords = 10;
 constexpr int kSuffixWords = 12;
-
-class WordReader {
- public:
-  WordReader(std::string_view bytes, const std::string& name) : bytes_(bytes), name_(name) {}
-  int Next() {
-    if (bytes_.size() - pos_ < 2) throw KvError("The plate-nesting values file " + name_ + " ends early.");
-    const auto u = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes_[pos_]) |
-                                              (static_cast<unsigned char>(bytes_[pos_ + 1]) << 8));
-    pos_ += 2;
-    return static_cast<std::int16_t>(u);
-  }
-  std::size_t WordsLeft() const { return (bytes_.size() - pos_) / 2; }
-
- private:
-  std::string_view bytes_;
-  const std::string& name_;
-  std::size_t pos_ = 0;
-};
 
 void PutWord(std::string& bytes, int value) {
   const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
@@ -135,14 +118,14 @@ std::string ConvertOldLengthNestingValues(std::string_view oldBytes, const std::
     const int old = OldBlockOfCurrentType(type);
     const std::size_t from = static_cast<std::size_t>(BlockOffset(old));
     bytes.append(oldBytes.substr(from, kLinealBlockBytes));
-    if (type <= 9) bytes += oldBytes[from + kLinealBlockBytes] == '0' ? '0' : '1';
+    if (IsRolledShape(type)) bytes += oldBytes[from + kLinealBlockBytes] == '0' ? '0' : '1';
   }
   return bytes;
 }
 
 std::string ConvertOldPlateNestingValues(std::string_view oldBytes, OldPlateValuesLayout layout,
                                          const std::string& name) {
-  WordReader in(oldBytes, name);
+  NestingWordReader in(oldBytes, name, "The plate-nesting values file " + name + " ends early.");
   const int count = in.Next();
   if (count < 0 || count > kMaxStockPlates) {
     throw KvError("The plate-nesting values file " + name + " counts " + std::to_string(count) +

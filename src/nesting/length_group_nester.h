@@ -90,7 +90,6 @@ class LengthGroupNester {
   // --- exposed for tests of the single steps ---
   void LoadGroupLengthCounts();
   TBestCombination Search(int stockIndex);
-  void SetForcedPieces(int forced) { forced_ = forced; }
 
  private:
   struct Snapshot {
@@ -125,7 +124,6 @@ class LengthGroupNester {
   int UsableLength(int stockIndex) const {
     return stocks_[static_cast<std::size_t>(stockIndex)].Length - settings_.SafetyBuffer;
   }
-  int ActiveStockCount() const { return activeStocks_; }
 
   // Cutting.
   int ComputePatternRepeatCount(const std::vector<int>& lengths, bool unlimited, int stockIndex);

@@ -1,9 +1,11 @@
 #include "nesting/length_nest_files.h"
 
+#include "nesting/plate_word_file.h"
 #include "shared/atomic_file_save.h"
 #include "shared/drives.h"
 #include "shared/environment.h"
 #include "shared/kv_error.h"
+#include "store/material_item.h"
 
 namespace kv {
 namespace {
@@ -33,31 +35,23 @@ class WordWriter {
   std::string bytes_;
 };
 
+// The words of a length-nesting file, with the checks its fields need.
 class WordReader {
  public:
-  WordReader(std::string_view bytes, const char* fileKind) : bytes_(bytes), kind_(fileKind) {
-    if (bytes_.size() % 2 != 0) Fail("its length is not a whole number of words");
+  WordReader(std::string_view bytes, const char* fileKind)
+      : words_(bytes, fileKind, std::string("The ") + fileKind + " cannot be read: it ends early."),
+        kind_(fileKind) {
+    if (bytes.size() % 2 != 0) Fail("its length is not a whole number of words");
   }
-  bool AtEnd() const { return position_ >= bytes_.size(); }
-  std::size_t WordIndex() const { return position_ / 2 + 1; }
-  int Next() {
-    if (AtEnd()) Fail("it ends early");
-    const auto lo = static_cast<unsigned char>(bytes_[position_]);
-    const auto hi = static_cast<unsigned char>(bytes_[position_ + 1]);
-    position_ += 2;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
-  }
-  int Peek() {
-    const std::size_t at = position_;
-    const int value = Next();
-    position_ = at;
-    return value;
-  }
+  bool AtEnd() const { return words_.AtEnd(); }
+  int Next() { return words_.Next(); }
+  int Peek() const { return words_.Peek(); }
   int NextInRange(int low, int high, const char* what) {
     const int value = Next();
     if (value < low || value > high)
-      Fail(std::string(what) + " " + std::to_string(value) + " at word " + std::to_string(WordIndex() - 1) +
-           " is outside " + std::to_string(low) + ".." + std::to_string(high));
+      Fail(std::string(what) + " " + std::to_string(value) + " at word " +
+           std::to_string(words_.WordIndex() - 1) + " is outside " + std::to_string(low) + ".." +
+           std::to_string(high));
     return value;
   }
   [[noreturn]] void Fail(const std::string& why) const {
@@ -65,12 +59,11 @@ class WordReader {
   }
 
  private:
-  std::string_view bytes_;
+  NestingWordReader words_;
   const char* kind_;
-  std::size_t position_ = 0;
 };
 
-bool IsLinealType(int type) { return (type >= 1 && type <= 9) || (type >= 13 && type <= 21); }
+bool IsLinealType(int type) { return IsRolledShape(type) || (type >= 13 && type <= 21); }
 
 void PutPattern(WordWriter& out, const TLengthNestPattern& p) {
   out.PutSigned(p.StockIndex, "stock index");
@@ -118,8 +111,7 @@ std::string EncodeLengthNestResult(const TLengthNestResultFile& result) {
     out.PutSigned(type.MillingClearance, "milling clearance");
     out.PutSigned(type.SquaringClearance, "squaring clearance");
     out.PutSigned(type.SafetyBuffer, "safety buffer");
-    if (type.MaterialType >= 1 && type.MaterialType <= 9)
-      out.Put(type.NestCamberedItems ? 1 : 0, "camber flag");
+    if (IsRolledShape(type.MaterialType)) out.Put(type.NestCamberedItems ? 1 : 0, "camber flag");
     for (const auto& group : type.Groups) {
       out.PutSigned(static_cast<int>(group.StockLengths.size()), "stock count");
       for (int length : group.StockLengths) out.PutSigned(length, "stock length");
@@ -153,7 +145,7 @@ TLengthNestResultFile DecodeLengthNestResult(std::string_view bytes) {
     type.MillingClearance = in.NextInRange(0, 255, "A milling clearance");
     type.SquaringClearance = in.NextInRange(0, 255, "A squaring clearance");
     type.SafetyBuffer = in.NextInRange(0, 255, "A safety buffer");
-    if (type.MaterialType <= 9) type.NestCamberedItems = in.NextInRange(0, 1, "A camber flag") == 1;
+    if (IsRolledShape(type.MaterialType)) type.NestCamberedItems = in.NextInRange(0, 1, "A camber flag") == 1;
     for (int word = in.Next(); word != kResultTypeEnd; word = in.Next()) {
       if (word < 0 || word > kMaxStocksInGroupHeader)
         in.Fail("a group lists " + std::to_string(word) + " stocks");

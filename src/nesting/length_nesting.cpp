@@ -33,7 +33,7 @@ const std::string kItemNumberText = WithAbortAdvice(
     "be "
     "aborted.");
 
-bool IsLinealType(int type) { return (type >= 1 && type <= 9) || (type >= 13 && type <= 21); }
+bool IsLinealType(int type) { return IsRolledShape(type) || (type >= 13 && type <= 21); }
 
 // Stocks sorted by length with equal lengths merged (at most 32767 of one),
 // lengths not longer than the safety buffer and empty stocks left out.

@@ -27,8 +27,7 @@ void PutFeet(std::string& bytes, int sixteenths, int type, const char* what) {
 }  // namespace
 
 bool HasLengthNestingBlock(int materialType) {
-  return (materialType >= kTypeW && materialType <= kTypeMC) ||
-         (materialType >= kTypeBar && materialType <= kTypeRebar);
+  return IsRolledShape(materialType) || (materialType >= kTypeBar && materialType <= kTypeRebar);
 }
 
 std::string EncodeLengthNestingValues(const TLengthNestingValues& values) {

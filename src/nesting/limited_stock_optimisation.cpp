@@ -15,6 +15,7 @@
 
 #include "nesting/length_group_nester.h"
 #include "nesting/stock_order_permutations.h"
+#include "shared/scope_exit.h"
 
 namespace kv {
 namespace {
@@ -336,11 +337,7 @@ void LengthGroupNester::OptimizeLimitedStocks(bool& done, int depthLimit) {
   const std::int64_t callSteps = ScaledByIntensity(kCallSteps, settings_.IntensityLevel);
   optStepsEnd_ =
       optStepBudget_ >= 0 ? startSteps + std::min(optStepBudget_ - optStepsSpent_, callSteps) : INT64_MAX;
-  struct CountSpentSteps {
-    LengthGroupNester& nester;
-    std::int64_t startSteps;
-    ~CountSpentSteps() { nester.optStepsSpent_ += nester.meter_.Steps() - startSteps; }
-  } countSpent{*this, startSteps};
+  const ScopeExit countSpent([this, startSteps] { optStepsSpent_ += meter_.Steps() - startSteps; });
 
   optFound_ = false;
   optBuffer_.clear();
@@ -353,14 +350,10 @@ void LengthGroupNester::OptimizeLimitedStocks(bool& done, int depthLimit) {
   while (activeStocks_ > 0 && estimates[static_cast<std::size_t>(activeStocks_ - 1)] == 0) --activeStocks_;
   estimates.resize(static_cast<std::size_t>(activeStocks_));
   FindPreferredStockBounds();
-  struct RestoreListedStocks {
-    LengthGroupNester& nester;
-    int listed;
-    ~RestoreListedStocks() {
-      nester.activeStocks_ = listed;
-      nester.FindPreferredStockBounds();
-    }
-  } restoreListed{*this, listed};
+  const ScopeExit restoreListed([this, listed] {
+    activeStocks_ = listed;
+    FindPreferredStockBounds();
+  });
   const int firstT = static_cast<int>(std::max<std::int64_t>(fewest, 1));
   bool finished =
       activeStocks_ > 0 && SweepCombinations(estimates, {1, 0, 2, 3}, firstT, true, start, budget);

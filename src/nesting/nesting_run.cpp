@@ -15,7 +15,7 @@
 namespace kv {
 namespace {
 
-bool IsLinealType(int type) { return (type >= 1 && type <= 9) || (type >= 13 && type <= kTypeRebar); }
+bool IsLinealType(int type) { return IsRolledShape(type) || (type >= 13 && type <= kTypeRebar); }
 
 bool UsesInHouseStocks(TInventorySource source) {
   return source == TInventorySource::InHouseInventory || HasTwoPasses(source);

@@ -64,9 +64,6 @@ class NestingStopwatch {
     return Source().SteadyMilliseconds() - startMs_;
   }
   bool MillisecondsPassed(std::int64_t milliseconds) const { return ElapsedMilliseconds() >= milliseconds; }
-  // More whole seconds than the budget have passed, as the engines test it.
-  bool MoreThanSecondsPassed(std::int64_t seconds) const { return ElapsedMilliseconds() / 1000 > seconds; }
-  bool FewerThanSecondsPassed(std::int64_t seconds) const { return ElapsedMilliseconds() / 1000 < seconds; }
 
  private:
   Clock& Source() const { return control_.TimeSource != nullptr ? *control_.TimeSource : CurrentClock(); }

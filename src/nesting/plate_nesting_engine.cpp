@@ -11,6 +11,7 @@
 #include "nesting/plate_stock_area_bound.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
+#include "shared/scope_exit.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -73,18 +74,14 @@ class PlateNestingEngine {
 
   PlateNestingOutcome Run() {
     PlateNestingOutcome outcome;
-    struct WorkFileCleanup {
-      const PlateNestingFileNames& f;
-      PlateWorkFile& attempt;
-      ~WorkFileCleanup() {
-        try {
-          attempt.Close();
-        } catch (...) {
-        }
-        for (const std::string* name : {&f.Attempt, &f.Best, &f.NonNestable})
-          DeleteFileIfPresent(*name, true);
+    const ScopeExit cleanup([this] {
+      try {
+        attemptFile_.Close();
+      } catch (...) {
       }
-    } cleanup{files_, attemptFile_};
+      for (const std::string* name : {&files_.Attempt, &files_.Best, &files_.NonNestable})
+        DeleteFileIfPresent(*name, true);
+    });
 
     if (FileExists(files_.Result)) DeleteFileVerified(files_.Result, true);
     PlateWordWriter result(files_.Result);
@@ -140,7 +137,7 @@ class PlateNestingEngine {
       if (aborted_) return;
       if (haveBest_) {
         const std::string best = TakeWorkFileBytes(files_.Best);
-        PlateWordReader words(best, files_.Best);
+        NestingWordReader words(best, files_.Best);
         while (!words.AtEnd()) result.Put(words.Next(), "best attempt");
       } else {
         WriteEverythingUnnested(result);
@@ -149,7 +146,7 @@ class PlateNestingEngine {
     result.Put(static_cast<long long>(nonNestable.size()), "count of items that cannot be nested");
     if (!nonNestable.empty()) {
       const std::string rows = TakeWorkFileBytes(files_.NonNestable);
-      PlateWordReader words(rows, files_.NonNestable);
+      NestingWordReader words(rows, files_.NonNestable);
       while (!words.AtEnd()) result.Put(words.Next(), "item that cannot be nested");
     }
     if (searched) report_.PiecesDone += static_cast<int>(best_.PiecesCommitted + best_.UnplacedPieces);

@@ -7,7 +7,7 @@
 namespace kv {
 namespace {
 
-int CountOf(PlateWordReader& words, const char* what) {
+int CountOf(NestingWordReader& words, const char* what) {
   const int count = words.Next();
   if (count < 0)
     throw KvError("The following file holds a negative " + std::string(what) +
@@ -15,7 +15,7 @@ int CountOf(PlateWordReader& words, const char* what) {
   return count;
 }
 
-std::vector<PlateResultRow> Rows(PlateWordReader& words, int count) {
+std::vector<PlateResultRow> Rows(NestingWordReader& words, int count) {
   std::vector<PlateResultRow> rows;
   for (int i = 0; i < count; ++i) {
     PlateResultRow row;
@@ -27,7 +27,7 @@ std::vector<PlateResultRow> Rows(PlateWordReader& words, int count) {
   return rows;
 }
 
-PlateResultGroup Group(PlateWordReader& words, int stockCount) {
+PlateResultGroup Group(NestingWordReader& words, int stockCount) {
   PlateResultGroup group;
   for (int i = 0; i < stockCount; ++i) {
     PlateResultStock stock;
@@ -63,7 +63,7 @@ PlateResultGroup Group(PlateWordReader& words, int stockCount) {
 }  // namespace
 
 PlateNestingResult ParsePlateNestingResult(const std::string& bytes, const std::string& name) {
-  PlateWordReader words(bytes, name);
+  NestingWordReader words(bytes, name);
   PlateNestingResult result;
   for (bool& present : result.TypesPresent) present = words.Next() == 1;
   for (auto& groups : result.Groups) {

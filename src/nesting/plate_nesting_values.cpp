@@ -40,7 +40,7 @@ void PutPlate(PlateWordWriter& words, const StockPlateRecord& plate, int index) 
   words.Put(plate.flip_indicator ? 1 : 0, where + ", flips");
 }
 
-StockPlateRecord TakePlate(PlateWordReader& words) {
+StockPlateRecord TakePlate(NestingWordReader& words) {
   StockPlateRecord plate;
   plate.mattype = words.Next();
   plate.quantity = words.Next();
@@ -102,7 +102,7 @@ std::string PlateNestingValuesBytes(const TPlateNestingValues& values, const std
 
 TPlateNestingValues ParsePlateNestingValues(const std::string& bytes, const std::string& name,
                                             const TPlateValuesProgress& progress) {
-  PlateWordReader words(bytes, name);
+  NestingWordReader words(bytes, name);
   const int count = words.Next();
   if (count < 0 || count > kMaxStockPlates)
     throw KvError("The following file lists " + std::to_string(count) + " stock plates, more than the " +

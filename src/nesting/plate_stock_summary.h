@@ -34,7 +34,6 @@ class TPlateStockSummary {
   void Add(const TMaterialItem& item, int quantity, int width, int length, long long unusedArea,
            bool nonNestable, int sourceOrReason, const TPrintoutInfo& info);
   bool Empty() const { return records_.empty(); }
-  const std::vector<TPlateSummaryRecord>& Records() const { return records_; }
   void Clear() { records_.clear(); }
 
   // Sorts the records and prints the summary of the type.

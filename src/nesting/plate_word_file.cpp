@@ -19,12 +19,22 @@ void PlateWordWriter::Put(long long value, std::string_view what) {
   bytes_.push_back(static_cast<char>(word >> 8));
 }
 
-int PlateWordReader::Next() {
-  if (AtEnd()) throw KvError("The following file ends before its last value: " + name_);
+NestingWordReader::NestingWordReader(std::string_view bytes, std::string name, std::string endError)
+    : bytes_(bytes), name_(std::move(name)), endError_(std::move(endError)) {
+  if (endError_.empty()) endError_ = "The following file ends before its last value: " + name_;
+}
+
+int NestingWordReader::Peek() const {
+  if (AtEnd()) throw KvError(endError_);
   const auto low = static_cast<unsigned char>(bytes_[position_]);
   const auto high = static_cast<unsigned char>(bytes_[position_ + 1]);
-  position_ += 2;
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+}
+
+int NestingWordReader::Next() {
+  const int value = Peek();
+  position_ += 2;
+  return value;
 }
 
 char CharacterOfWordCell(int cell) {

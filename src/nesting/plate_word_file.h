@@ -1,5 +1,5 @@
 #pragma once
-// The 16-bit words of the plate-nesting files: signed, little-endian, with
+// The 16-bit words of the nesting files: signed, little-endian, with
 // negative sentinels. The writer refuses a value that a word cannot hold, so
 // no wrapped number ever shifts the words after it; the reader refuses a file
 // that ends inside what it is reading. Both raise KvError naming the file.
@@ -24,16 +24,25 @@ class PlateWordWriter {
   std::string bytes_;
 };
 
-class PlateWordReader {
+// The one reader of the nesting files' words, in order. A read past the last
+// whole word raises KvError with endError, which the caller words to name
+// its file; by default "The following file ends before its last value: "
+// and the name. The bytes must outlive the reader.
+class NestingWordReader {
  public:
-  PlateWordReader(std::string bytes, std::string name) : bytes_(std::move(bytes)), name_(std::move(name)) {}
-  bool AtEnd() const { return position_ + 2 > bytes_.size(); }
+  NestingWordReader(std::string_view bytes, std::string name, std::string endError = {});
+  bool AtEnd() const { return WordsLeft() == 0; }
+  std::size_t WordsLeft() const { return (bytes_.size() - position_) / 2; }
+  // The number of the next word, counted from 1.
+  std::size_t WordIndex() const { return position_ / 2 + 1; }
   int Next();
+  int Peek() const;
   const std::string& Name() const { return name_; }
 
  private:
-  std::string bytes_;
+  std::string_view bytes_;
   std::string name_;
+  std::string endError_;
   std::size_t position_ = 0;
 };
 

@@ -28,7 +28,6 @@ class ChildProcess {
   // once it has ended. Never sleeps: it waits on the child itself.
   bool WaitForExit(int timeoutMs);
   bool Started() const { return pid_ > 0; }
-  bool Ended() const { return ended_; }
   // The exit status; 128 + the signal number for a child ended by a signal.
   int ExitCode() const { return exitCode_; }
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "shared/scope_exit.h"
 #include "shared/user_messages.h"
 #include "store/job_files.h"
 #include "store/job_locks.h"
@@ -9,25 +10,6 @@
 
 namespace kv {
 namespace {
-
-// Lets the price list go when the command is left, normally or by an
-// exception; a failure to do so is shown, not raised over another.
-class PriceListRelease {
- public:
-  explicit PriceListRelease(OpenJob& openJob) : openJob_(openJob) {}
-  ~PriceListRelease() {
-    try {
-      UnlockJob(openJob_.FolderAndJobSlots[kSecondJobSlot], openJob_.JobLockFiles[kSecondJobSlot]);
-    } catch (const std::exception& e) {
-      ShowErrorMessage(e.what());
-    }
-  }
-  PriceListRelease(const PriceListRelease&) = delete;
-  PriceListRelease& operator=(const PriceListRelease&) = delete;
-
- private:
-  OpenJob& openJob_;
-};
 
 // The manual run: every price typed, each item confirmed once, the price
 // list untouched.
@@ -73,7 +55,15 @@ void ApplyMaterialPrices(OpenJob& openJob, bool AppyingPricesFromMasterPriceList
     return;
   }
   if (!steps.ChoosePriceList()) return;
-  const PriceListRelease release(openJob);
+  // The price list goes when the command is left, normally or by an
+  // exception; a failure to let it go is shown, not raised over another.
+  const ScopeExit release([&openJob] {
+    try {
+      UnlockJob(openJob.FolderAndJobSlots[kSecondJobSlot], openJob.JobLockFiles[kSecondJobSlot]);
+    } catch (const std::exception& e) {
+      ShowErrorMessage(e.what());
+    }
+  });
   TPricingRunOptions options;
   if (!steps.ChooseOptions(options)) return;
   options.AppyingPricesFromMasterPriceList = true;

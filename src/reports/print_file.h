@@ -40,7 +40,6 @@ class TPrintFile {
   // Opens no file at all: text is counted by the caller and thrown away,
   // so a report can lay a page out to measure it. Close ends it.
   void OpenDiscarding();
-  bool IsDiscarding() const { return discarding_; }
   bool IsOpen() const { return discarding_ || file_.IsOpen(); }
   const std::string& Name() const { return file_.Name(); }
 

@@ -23,9 +23,7 @@ void Blanks(TPrintFile& f, int count) {
   WriteToPrintFile(f, std::string(static_cast<std::size_t>(count), ' '));
 }
 
-bool TypeTotalsLength(int type) {
-  return (type >= kTypeW && type <= kTypeMC) || (type >= kTypeBar && type <= kTypeRebar);
-}
+bool TypeTotalsLength(int type) { return IsRolledShape(type) || (type >= kTypeBar && type <= kTypeRebar); }
 
 // The group length as the length column writes a length: feet and inches
 // (millimetres in a metric job), blank-padded to 15 characters.

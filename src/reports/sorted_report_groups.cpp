@@ -14,17 +14,8 @@ bool InSameSortedReportGroup(const TMaterialItem& previous, const TMaterialItem&
            ToFixedChars<kRemarksWidth>(previous.Remarks) == ToFixedChars<kRemarksWidth>(line.Remarks);
   }
   if (previous.Desc1 != line.Desc1 || previous.Grade != line.Grade) return false;
+  if (IsRolledShape(type)) return previous.Desc2 == line.Desc2 && previous.Camber == line.Camber;
   switch (type) {
-    case kTypeW:
-    case kTypeS:
-    case kTypeM:
-    case kTypeHP:
-    case kTypeWT:
-    case kTypeST:
-    case kTypeMT:
-    case kTypeC:
-    case kTypeMC:
-      return previous.Desc2 == line.Desc2 && previous.Camber == line.Camber;
     case kTypePlate:
     case kTypeCheckeredPlate:
       // Widths differ within a group: a plate group has no length total.

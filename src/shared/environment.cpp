@@ -14,11 +14,8 @@
 
 namespace kv {
 
-std::uint8_t OperatingSystemPlatform = 3;
 std::int32_t OperatingSystemMajorVersion = 0;
 std::int32_t OperatingSystemMinorVersion = 0;
-std::int32_t OperatingSystemBuild = 0;
-std::string OperatingSystemServicePack;
 
 namespace {
 
@@ -166,8 +163,11 @@ std::string ProgramOfDesktopEntry(const std::string& desktopId) {
 }  // namespace
 
 void InitializeOperatingSystemValues() {
-  ReadOperatingSystemVersion(OperatingSystemPlatform, OperatingSystemMajorVersion,
-                             OperatingSystemMinorVersion, OperatingSystemBuild, OperatingSystemServicePack);
+  std::uint8_t platform = 0;
+  std::int32_t build = 0;
+  std::string servicePack;
+  ReadOperatingSystemVersion(platform, OperatingSystemMajorVersion, OperatingSystemMinorVersion, build,
+                             servicePack);
 }
 
 void ReadOperatingSystemVersion(std::uint8_t& platform, std::int32_t& major, std::int32_t& minor,

@@ -15,17 +15,14 @@ inline constexpr int kSpecialFolderDocuments = 5;
 inline constexpr int kSpecialFolderDesktop = 16;
 inline constexpr int kSpecialFolderProfile = 40;
 
-// Operating-system values, read once at start-up (InitializeOperatingSystemValues)
-// and never changed. Platform 3 is "any other platform": Linux.
-extern std::uint8_t OperatingSystemPlatform;
+// The kernel's version, read once at start-up (InitializeOperatingSystemValues)
+// and never changed; the start-up checks hold it to the oldest supported.
 extern std::int32_t OperatingSystemMajorVersion;
 extern std::int32_t OperatingSystemMinorVersion;
-extern std::int32_t OperatingSystemBuild;
-extern std::string OperatingSystemServicePack;
 
 void InitializeOperatingSystemValues();
 
-// The kernel's release: platform 3; major and minor from "6.1.0-18-amd64";
+// The kernel's release: platform 3 ("any other platform": Linux); major and minor from "6.1.0-18-amd64";
 // build the patch level (low 16 bits); service pack the kernel's version
 // text (at most 128 characters).
 void ReadOperatingSystemVersion(std::uint8_t& platform, std::int32_t& major, std::int32_t& minor,

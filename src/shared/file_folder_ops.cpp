@@ -11,6 +11,7 @@
 #include "shared/pending_messages.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
 #include "shared/share_mode.h"
 
 namespace kv {
@@ -150,17 +151,6 @@ int OpenFolderNoFollow(int parentFd, const std::string& name, const std::string&
   return fd;
 }
 
-class DescriptorCloser {
- public:
-  explicit DescriptorCloser(int fd) : fd_(fd) {}
-  ~DescriptorCloser() { posix::Close(fd_); }
-  DescriptorCloser(const DescriptorCloser&) = delete;
-  DescriptorCloser& operator=(const DescriptorCloser&) = delete;
-
- private:
-  int fd_;
-};
-
 // Empties an open folder: its files first, then each subfolder in depth.
 // Everything is reached through the folder's descriptor, so a link is only
 // ever removed, never followed, and nothing outside the folder is touched.
@@ -184,7 +174,7 @@ void EmptyFolderAt(int folderFd, const std::string& shownFolder) {
     const std::string shown = JoinName(shownFolder, entry.name);
     {
       const int childFd = OpenFolderNoFollow(folderFd, entry.name, shown);
-      DescriptorCloser closer(childFd);
+      const ScopeExit closer([childFd] { posix::Close(childFd); });
       EmptyFolderAt(childFd, shown);
     }
     RemoveDirectoryVerifiedAt(folderFd, entry.name, shown);
@@ -461,7 +451,7 @@ void DeleteFolderTree(const std::string& folder) {
   }
   {
     const int fd = OpenFolderNoFollow(-1, path, path);
-    DescriptorCloser closer(fd);
+    const ScopeExit closer([fd] { posix::Close(fd); });
     EmptyFolderAt(fd, path);
   }
   RemoveDirectoryVerified(path);

@@ -8,6 +8,7 @@
 #include "platform/posix_environment.h"
 #include "platform/posix_process.h"
 #include "shared/kv_error.h"
+#include "shared/scope_exit.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 
@@ -24,22 +25,6 @@ std::function<bool()> CurrentPump() {
   return installedPump;
 }
 
-// Shows the caller's form again on every way out of a launcher.
-class HiddenFormScope {
- public:
-  HiddenFormScope(const RunProgramForm* form, bool hideForm) : form_(hideForm ? form : nullptr) {
-    if (form_ && form_->hide) form_->hide();
-  }
-  ~HiddenFormScope() {
-    if (form_ && form_->show) form_->show();
-  }
-  HiddenFormScope(const HiddenFormScope&) = delete;
-  HiddenFormScope& operator=(const HiddenFormScope&) = delete;
-
- private:
-  const RunProgramForm* form_;
-};
-
 [[noreturn]] void ReportStartFailure(const std::string& launcherName, int error,
                                      const std::string& programFile) {
   ShowErrorMessage(launcherName + " encountered the following error: " + std::to_string(error) + "." +
@@ -53,7 +38,12 @@ class HiddenFormScope {
 int Launch(const std::string& launcherName, const std::string& programFile,
            const std::vector<std::string>& parameters, const std::string& workingFolder, bool elevate,
            bool waitForExit, const RunProgramForm* form, bool hideForm) {
-  HiddenFormScope hidden(form, hideForm);
+  // The caller's form shows again on every way out of the launcher.
+  const RunProgramForm* hidden = hideForm ? form : nullptr;
+  if (hidden && hidden->hide) hidden->hide();
+  const ScopeExit showAgain([hidden] {
+    if (hidden && hidden->show) hidden->show();
+  });
 
   std::string program = programFile;
   std::vector<std::string> arguments = parameters;

@@ -5,7 +5,8 @@
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
-#include "store/item_record_fields.h"
+#include "store/item_files.h"
+#include "store/item_record_codec.h"
 #include "store/job_paths.h"
 #include "store/material_item.h"
 
@@ -81,9 +82,16 @@ void ReadDefaultGradesFile(const std::string& dataRoot, int folderNumber, int jo
   try {
     for (int type = 1; type <= kTypesWithDefaultGrade; ++type) {
       const auto t = static_cast<std::size_t>(type);
-      prefixes[t] = ReadByteAsWord(file);
-      grades[t] = ReadBigEndianWord(file);
-      ReadGradeSuffixString(file, suffixes[t]);
+      // Field by field: a file cut short keeps the entries before the gap.
+      char prefix = 0;
+      ReadRecordsOrFail(file, &prefix, 1);
+      prefixes[t] = prefix;
+      unsigned char grade[2] = {0, 0};
+      ReadRecordsOrFail(file, grade, 2);
+      grades[t] = (grade[0] << 8) | grade[1];
+      std::string suffix(kGradeSuffixWidth, ' ');
+      ReadRecordsOrFail(file, suffix.data(), kGradeSuffixWidth);
+      suffixes[t] = std::string(TrimItemRecordTextEnd(suffix));
     }
     CloseFileWithRetries(file);
   } catch (...) {

@@ -9,7 +9,6 @@
 #include "shared/user_messages.h"
 #include "store/item_file_count.h"
 #include "store/item_record_codec.h"
-#include "store/item_record_fields.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -35,6 +34,11 @@ void ShowItemReadError(int materialType, const std::string& pieceMark) {
 }
 
 }  // namespace
+
+void ReadRecordsOrFail(FileVariable& file, void* buffer, std::int64_t count) {
+  // The file layer's read takes everything there is, so a short read is the end of the file.
+  if (count > 0 && BlockRead(file, buffer, count) < count) RaiseReadPastEnd(file.Name());
+}
 
 void WriteMaterialItemRecord(FileVariable& file, int materialType, TMaterialItem& item) {
   std::string bytes;

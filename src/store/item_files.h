@@ -2,6 +2,7 @@
 // Item files: one per material type of a job, a big-endian 16-bit count of
 // the records (item_file_count.h) followed by the records, no padding and no
 // trailer.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,11 @@
 #include "store/material_item.h"
 
 namespace kv {
+
+// Reads exactly count records at the position; a file that ends first fails
+// at once (KvInOutError) instead of waiting out the retries. Other failures
+// are the file layer's.
+void ReadRecordsOrFail(FileVariable& file, void* buffer, std::int64_t count);
 
 // One record at the position of an untyped file of record size 1. Pads
 // item.Sequence in place; refuses (KvError, nothing written) values the

@@ -17,6 +17,7 @@
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "shared/whole_file_buffer.h"
+#include "store/item_file_count.h"
 #include "store/item_record_codec.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"
@@ -25,7 +26,6 @@ namespace kv {
 namespace {
 
 constexpr int kProgressStep = 25;
-constexpr int kLargestItemCount = 65535;
 // An item file of 65535 records of the longest kind is under 7 MB; a longer
 // one is damaged and is not read into memory.
 constexpr std::int64_t kLargestReadableItemFile = 16 * 1024 * 1024;
@@ -227,11 +227,6 @@ int ProcessingStateBeforeSave(const std::string& root, int folder, int job) {
   return kJobNotProcessed;
 }
 
-void PutBigEndianWord(std::string& bytes, int value) {
-  bytes += static_cast<char>((value >> 8) & 0xFF);
-  bytes += static_cast<char>(value & 0xFF);
-}
-
 // Reads the records of one type's item file strictly forward, once; its
 // bytes lie in the load's one buffer.
 struct ItemFileCursor {
@@ -239,7 +234,7 @@ struct ItemFileCursor {
   bool failed = false;
   std::size_t offset = 0;
   std::size_t size = 0;
-  std::size_t position = 2;
+  std::size_t position = kItemFileCountBytes;
 };
 
 void ReportUnreadableRecord(int type, const std::string& pieceMark) {
@@ -268,10 +263,18 @@ void ReadJobLines(const std::string& dataRoot, int folderNumber, int jobNumber, 
       cursor.opened = true;
       const std::string path = GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber);
       if (!FilePresent(path) ||
-          !ReadWholeFileInto(path, buffer, kLargestReadableItemFile, cursor.offset, cursor.size) ||
-          cursor.size < 2) {
+          !ReadWholeFileInto(path, buffer, kLargestReadableItemFile, cursor.offset, cursor.size)) {
         cursor.failed = true;
         ReportUnreadableRecord(type, {});
+      } else {
+        // The records follow the entry order, not the stored count; a file
+        // too short to hold the count is reported as the count's reader does.
+        try {
+          ReadItemFileCount(buffer.Bytes(cursor.offset, cursor.size), path);
+        } catch (const KvError& error) {
+          cursor.failed = true;
+          ShowErrorMessage(error.Message());
+        }
       }
     }
     if (cursor.failed) {
@@ -390,8 +393,8 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
   }
   if (progress) progress(JobFilesPhase::EntryOrder, lineCount, lineCount);
   for (int type = 1; type <= kMaterialTypeCount; ++type)
-    if (counts[static_cast<std::size_t>(type)] > kLargestItemCount)
-      throw KvError("An item file can hold at most " + std::to_string(kLargestItemCount) +
+    if (counts[static_cast<std::size_t>(type)] > kMaxItemFileCount)
+      throw KvError("An item file can hold at most " + std::to_string(kMaxItemFileCount) +
                     " lines of one type.");
 
   std::array<std::string, kMaterialTypeCount + 1> itemFiles;
@@ -400,7 +403,8 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
   };
   for (int type = 1; type <= kMaterialTypeCount; ++type)
     if (rewritten(type))
-      PutBigEndianWord(itemFiles[static_cast<std::size_t>(type)], counts[static_cast<std::size_t>(type)]);
+      itemFiles[static_cast<std::size_t>(type)] =
+          ItemFileCountBytes(static_cast<std::size_t>(counts[static_cast<std::size_t>(type)]));
   for (int i = 0; i < lineCount; ++i) {
     TMaterialItem& line = lines[static_cast<std::size_t>(i)];
     if (rewritten(line.MaterialType)) {

@@ -77,7 +77,9 @@ void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobN
 // entry-order file has no lines. A record that cannot be read becomes the
 // placeholder line with the remark "*** DATA READ ERROR! ***"; the first such
 // record of an item file is reported in an error dialog, and the lines after
-// it in that file, which can no longer be found, become placeholders too.
+// it in that file, which can no longer be found, become placeholders too. An
+// item file too short to hold its count is reported in the count reader's
+// words (store/item_file_count.h), and all its lines become placeholders.
 // Raises KvError for a damaged entry-order file.
 void LoadJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, TMaterialList& lines,
                           int& lineCount, TMaterialLineCount& lineCounts,

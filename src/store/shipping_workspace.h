@@ -109,19 +109,6 @@ struct ShippingWorkspace {
   bool StoreTicketInHistoryOnPrint = false;
   TTicketSpecificInformation CurrentTicketInfo;
 
-  // The ticket features know some of the same values by these names.
-  int& NumMainMarks() { return num_main_marks; }
-  ship_tick_rec_array& MajorMarkRecords() { return shipping_ticket_info; }
-  shipping_history_integer_matrix& QuantityHistory() { return quantity_history; }
-  bool& HistoryFileExists() { return ShippingHistoryExists; }
-  int& TicketDateCount() { return NumTicketDates; }
-  bool& RetrieveExistingTicket() { return ExistingTicketReloaded; }
-  int& TicketNumberToRetrieve() { return ReloadedTicketNumber; }
-  int& TicketLineCount() { return num_marks_to_print; }
-  bool& TicketDateChoosableAtPrint() { return OfferTicketDateOnPrint; }
-  bool& HistoryUpdatePending() { return StoreTicketInHistoryOnPrint; }
-  bool& PieceMarkSchemeIsNormal() { return JobUsesNormalPieceMarkScheme; }
-
  private:
   static TDateTime TodayAtStart();
 };

@@ -86,6 +86,13 @@ TEST(PlateNestingValuesFile, CharacterCellsKeepWindows1252AndReadOtherWritersUni
   bytes[cell] = '\xAC';
   bytes[cell + 1] = '\x20';
   EXPECT_EQ(ParsePlateNestingValues(bytes, "f").Plates[0].grade_suffix, "\x80x");
+  // U+2014, the em dash, is 0x97 in Windows-1252; a character it lacks is "?".
+  bytes[cell + 2] = '\x14';
+  bytes[cell + 3] = '\x20';
+  EXPECT_EQ(ParsePlateNestingValues(bytes, "f").Plates[0].grade_suffix, "\x80\x97");
+  bytes[cell + 2] = '\x00';
+  bytes[cell + 3] = '\x4E';
+  EXPECT_EQ(ParsePlateNestingValues(bytes, "f").Plates[0].grade_suffix, "\x80?");
   // Only 1 is true for the flip word.
   std::string flips = PlateNestingValuesBytes(values);
   flips[2 * 22] = 2;

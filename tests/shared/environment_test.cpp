@@ -103,16 +103,19 @@ TEST(Environment, OperatingSystemValuesComeFromTheKernel) {
   utsname names{};
   ASSERT_EQ(uname(&names), 0);
   const std::string release = names.release;
+  std::uint8_t platform = 0;
+  std::int32_t major = 0, minor = 0, build = -1;
+  std::string servicePack;
+  ReadOperatingSystemVersion(platform, major, minor, build, servicePack);
+  EXPECT_EQ(platform, 3);
+  EXPECT_EQ(release.rfind(std::to_string(major) + "." + std::to_string(minor), 0), 0u) << release;
+  EXPECT_GE(major, 3);
+  EXPECT_GE(build, 0);
+  EXPECT_LE(build, 0xFFFF);
+  EXPECT_EQ(servicePack, std::string(names.version).substr(0, 128));
   InitializeOperatingSystemValues();
-  EXPECT_EQ(OperatingSystemPlatform, 3);
-  EXPECT_EQ(
-      release.rfind(
-          std::to_string(OperatingSystemMajorVersion) + "." + std::to_string(OperatingSystemMinorVersion), 0),
-      0u)
-      << release;
-  EXPECT_GE(OperatingSystemMajorVersion, 3);
-  EXPECT_LE(OperatingSystemBuild, 0xFFFF);
-  EXPECT_EQ(OperatingSystemServicePack, std::string(names.version).substr(0, 128));
+  EXPECT_EQ(OperatingSystemMajorVersion, major);
+  EXPECT_EQ(OperatingSystemMinorVersion, minor);
   EXPECT_EQ(IsRunningOn64BitWindows(), std::string(names.machine).find("64") != std::string::npos);
 }
 

@@ -42,7 +42,6 @@ TEST(SharedStartup, SetsMarginsFormatsAndSystemValues) {
   EXPECT_EQ(ProcessDateSettings().ShortDateFormat, "m/d/yyyy");
   EXPECT_EQ(ProcessDateSettings().DateSeparator, '/');
   EXPECT_EQ(ProcessDateSettings().TwoDigitYearFirst, 1980);
-  EXPECT_EQ(OperatingSystemPlatform, 3);
   EXPECT_GT(OperatingSystemMajorVersion, 0);
 }
 

@@ -1,5 +1,5 @@
 // Item files on disk: whole files, single records, damaged and cut files,
-// the field-by-field readers and writers, and the sorted twin.
+// and the sorted twin.
 #include "store/item_files.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "store/item_file_count.h"
 #include "store/item_record_codec.h"
-#include "store/item_record_fields.h"
 #include "store/job_paths.h"
 #include "store/sorted_item_file.h"
 #include "support/fake_sleeper.h"
@@ -88,7 +88,8 @@ TEST_F(ItemFiles, RecordByRecordAsTheListIsRebuilt) {
   FileVariable out(FileKind::Untyped);
   AssignFile(out, path);
   RewriteWithRetries(out, 1);
-  WriteBigEndianWord(out, 2);
+  const std::string count = ItemFileCountBytes(2);
+  BlockWriteWithRetries(out, count.data(), kItemFileCountBytes);
   TMaterialItem first = Line(12, "G1", 5);
   first.Desc3 = 4;
   TMaterialItem second = Line(12, "G2", 256);
@@ -99,7 +100,8 @@ TEST_F(ItemFiles, RecordByRecordAsTheListIsRebuilt) {
   FileVariable in(FileKind::Untyped);
   AssignFile(in, path);
   ResetWithRetries(in, 1);
-  EXPECT_EQ(ReadBigEndianWord(in), 2);
+  EXPECT_EQ(ReadMaterialFileItemCount(12, folder_.Path(), 7, 12), 2);
+  SeekWithRetries(in, kItemFileCountBytes);
   TMaterialItem item;
   int length = 0;
   ReadMaterialItemRecord(false, in, 12, item, length);
@@ -155,7 +157,7 @@ TEST_F(ItemFiles, SingleRecordReaderOnACutFile) {
   FileVariable in(FileKind::Untyped);
   AssignFile(in, path);
   ResetWithRetries(in, 1);
-  ReadBigEndianWord(in);
+  SeekWithRetries(in, 2);
   TMaterialItem item;
   int length = 0;
   ReadMaterialItemRecord(false, in, 1, item, length);
@@ -235,7 +237,7 @@ TEST_F(ItemFiles, ReadErrorOfTheSystemBecomesThePlaceholder) {
   FileVariable in(FileKind::Untyped);
   AssignFile(in, path);
   ResetWithRetries(in, 1);
-  ReadBigEndianWord(in);
+  SeekWithRetries(in, 2);
   TMaterialItem item;
   int length = 0;
   {
@@ -318,147 +320,6 @@ TEST_F(ItemFiles, TooManyLinesForOneFileAreRefused) {
   EXPECT_THROW(EncodeMaterialItemFile(22, lines), KvError);
   lines.pop_back();
   EXPECT_EQ(EncodeMaterialItemFile(22, lines).substr(0, 2), "\xFF\xFF");
-}
-
-// The field writers of the layout give the same bytes as the whole-record
-// writer, and the field readers walk and skip them.
-TEST_F(ItemFiles, FieldByFieldReadersAndWriters) {
-  const std::string path = ItemFile(14);
-  TMaterialItem angle = Line(14, "L7", 4);
-  angle.Desc1 = 64;
-  angle.Desc2 = 48;
-  angle.Desc3 = 6;
-  angle.MillMark = "H1";
-  angle.Sequence = "S2";
-  angle.GradeSuffix = "-50";
-  {
-    FileVariable out(FileKind::Untyped);
-    AssignFile(out, path);
-    RewriteWithRetries(out, 1);
-    WriteBigEndianWord(out, 2);
-    int mark, mill, remarks, width;
-    WriteItemRecordHeader(out, angle.PieceMark, mark, angle.MillMark, mill, angle.Remarks, remarks,
-                          angle.Quantity, width);
-    EXPECT_EQ(mark, 2);
-    EXPECT_EQ(mill, 2);
-    EXPECT_EQ(remarks, 4);
-    EXPECT_EQ(width, 1);
-    WritePieceMarkChars(out, angle.PieceMark, mark);
-    WriteByteValue(out, angle.Quantity);
-    WriteByteValue(out, angle.Desc1);
-    WriteByteValue(out, angle.Desc2);
-    WriteByteValue(out, angle.Desc3);
-    WriteBigEndianWord(out, angle.ItemLength);
-    WriteMillMarkChars(out, angle.MillMark, mill);
-    WriteSequenceChars(out, angle.Sequence);
-    WriteCharByte(out, angle.GradePrefix);
-    WriteBigEndianWord(out, angle.Grade);
-    WriteGradeSuffixChars(out, angle.GradeSuffix);
-    WriteRemarksChars(out, angle.Remarks, remarks);
-    WriteBigEndianWord(out, 0);
-    for (int i = 0; i < 9; ++i) WriteByteValue(out, 0);
-    TMaterialItem second = Line(14, "L8", 1000);
-    second.Desc1 = 10;
-    second.Desc2 = 20;
-    WriteMaterialItemRecord(out, 14, second);
-
-    EXPECT_THROW(WriteByteValue(out, 256), KvError);
-    EXPECT_THROW(WriteBigEndianWord(out, -1), KvError);
-    EXPECT_THROW(WritePieceMarkChars(out, "AB", 3), KvError);
-    CloseFileWithRetries(out);
-  }
-  std::string expectedFile("\x00\x02", 2);
-  TMaterialItem copy = angle;
-  EncodeMaterialItemRecord(14, copy, expectedFile);
-  TMaterialItem second = Line(14, "L8", 1000);
-  second.Desc1 = 10;
-  second.Desc2 = 20;
-  EncodeMaterialItemRecord(14, second, expectedFile);
-  EXPECT_EQ(test::ReadFileBytes(path), expectedFile);
-
-  FileVariable in(FileKind::Untyped);
-  AssignFile(in, path);
-  ResetWithRetries(in, 1);
-  int count = 0;
-  ReadBigEndianWordInto(in, count);
-  EXPECT_EQ(count, 2);
-  int mark, mill, remarks, width;
-  DecodeItemRecordHeader(in, mark, mill, remarks, width);
-  piece_mark_type markChars;
-  ReadPieceMarkChars(in, markChars, mark);
-  EXPECT_EQ(FixedCharsToString(markChars), "L7" + std::string(17, ' '));
-  int quantity = 0, desc1 = 0;
-  ReadByteIntoInteger(in, quantity);
-  desc1 = ReadByteAsInteger(in);
-  EXPECT_EQ(quantity, 4);
-  EXPECT_EQ(desc1, 64);
-  EXPECT_EQ(ReadByteAsInteger(in), 48);
-  EXPECT_EQ(ReadByteAsInteger(in), 6);
-  EXPECT_EQ(ReadBigEndianWord(in), 3840);
-  std::string text;
-  ReadMillMarkString(in, text, mill);
-  EXPECT_EQ(text, "H1");
-  ReadSequenceString(in, text);
-  EXPECT_EQ(text, "S2");
-  char prefix = 0;
-  ReadByteIntoWord(in, prefix);
-  EXPECT_EQ(prefix, 'A');
-  EXPECT_EQ(ReadBigEndianWord(in), 992);
-  ReadGradeSuffixString(in, text);
-  EXPECT_EQ(text, "-50");
-  remarks_type remarkChars;
-  ReadRemarksChars(in, remarkChars, remarks);
-  EXPECT_EQ(FixedCharsToString(remarkChars), "R-L7" + std::string(26, ' '));
-  SeekWithRetries(in, FilePosition(in) + 11);
-
-  // Skip record 2 by its header alone: that lands on the end of the file.
-  DecodeItemRecordHeader(in, mark, mill, remarks, width);
-  EXPECT_EQ(width, 2);
-  SkipRestOfItemRecord(in, 14, mark, mill, remarks, width);
-  EXPECT_TRUE(EndOfFile(in));
-
-  // A damaged header cannot overrun a fixed-width field.
-  SeekWithRetries(in, 2);
-  EXPECT_THROW(ReadPieceMarkChars(in, markChars, 25), KvInOutError);
-  EXPECT_EQ(FilePosition(in), 2);
-  EXPECT_THROW(ReadRemarksChars(in, remarkChars, 31), KvInOutError);
-  // Reading past the end fails at once.
-  SeekWithRetries(in, FileSize(in) - 1);
-  EXPECT_THROW(ReadBigEndianWord(in), KvInOutError);
-  CloseFileWithRetries(in);
-  EXPECT_EQ(sleeper_.Count(), 0);
-}
-
-TEST_F(ItemFiles, WordCellTexts) {
-  const std::string path = folder_ / "cells";
-  FileVariable out(FileKind::Untyped);
-  AssignFile(out, path);
-  RewriteWithRetries(out, 2);
-  WriteGradeSuffixToWordCells(out, "\x80-50");
-  WriteGradeSuffixToWordCells(out, "ABCDEFGHIJKLMNO");  // cut to 12
-  CloseFileWithRetries(out);
-  auto cells = [](const std::string& text) {
-    std::string bytes;
-    for (char c : text) bytes += std::string(1, c) + std::string(1, '\0');
-    return bytes;
-  };
-  EXPECT_EQ(test::ReadFileBytes(path), cells("\x80-50        ") + cells("ABCDEFGHIJKL"));
-
-  // Older files hold UTF-16 units in their cells; ten-cell texts come from them too.
-  std::string older = cells("A") + std::string("\x14\x20", 2) + cells("50        ") + cells("TE        ");
-  test::WriteFileBytes(path, older);
-  FileVariable in(FileKind::Untyped);
-  AssignFile(in, path);
-  ResetWithRetries(in, 2);
-  std::string text;
-  ReadGradeSuffixFromWordCells(in, text);
-  EXPECT_EQ(text,
-            "A\x97"
-            "50");  // U+2014, the em dash, is 0x97 in Windows-1252
-  ReadTenWordCellString(in, text);
-  EXPECT_EQ(text, "TE");
-  EXPECT_TRUE(EndOfFile(in));
-  CloseFileWithRetries(in);
 }
 
 TEST(SortedItemFile, EntriesAndTheirWords) {

@@ -84,6 +84,25 @@ TMaterialItem GratingLine() {
   return item;
 }
 
+// An angle: one-byte sizes, a third size, no camber, every text present.
+TMaterialItem AngleLine() {
+  TMaterialItem item;
+  item.MaterialType = 14;
+  item.PieceMark = "L7";
+  item.Quantity = 4;
+  item.Desc1 = 64;
+  item.Desc2 = 48;
+  item.Desc3 = 6;
+  item.ItemLength = 3840;
+  item.MillMark = "H1";
+  item.Sequence = "S2";
+  item.GradePrefix = 'A';
+  item.Grade = 992;
+  item.GradeSuffix = "-50";
+  item.Remarks = "R-L7";
+  return item;
+}
+
 TMaterialItem BoltLine() {
   TMaterialItem item;
   item.MaterialType = 22;
@@ -137,6 +156,8 @@ std::vector<Golden> GoldenRecords() {
       {"bar grating", GratingLine(),
        Bytes("16 CD 47 31 01 2C 00 13 00 24 05 04 80 48 37 31 32 20 20 41 02 39 20*12 "
              "C9 50 4F 58 59 04 D2 38 02 32 00*6")},
+      {"angle", AngleLine(),
+       Bytes("16 68 4C 37 04 40 30 06 0F 00 48 31 53 32 20 20 41 03 E0 2D 35 30 20*9 52 2D 4C 37 00*11")},
       {"bolt", BoltLine(), Bytes("00 64 FF 06 00 30 20 20 20 20 41 01 45 20*12 00*11")},
       {"widest W shape", WidestWShapeLine(),
        Bytes("C6 E6 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 FF FF FF FF FF FE FF FD "
@@ -161,8 +182,9 @@ TEST(ItemRecordCodec, GoldenRecordsAreWrittenAndReadByteForByte) {
   }
   EXPECT_EQ(GoldenRecords()[0].bytes.size(), 42u);
   EXPECT_EQ(GoldenRecords()[1].bytes.size(), 50u);
-  EXPECT_EQ(GoldenRecords()[2].bytes.size(), 36u);
-  EXPECT_EQ(GoldenRecords()[3].bytes.size(), 98u);
+  EXPECT_EQ(GoldenRecords()[2].bytes.size(), 46u);
+  EXPECT_EQ(GoldenRecords()[3].bytes.size(), 36u);
+  EXPECT_EQ(GoldenRecords()[4].bytes.size(), 98u);
 }
 
 TEST(ItemRecordCodec, QuantityWidthSwitchesAt256) {

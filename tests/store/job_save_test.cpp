@@ -517,6 +517,31 @@ TEST_F(JobSaveTest, UnreadableRecordsBecomePlaceholdersReportedOncePerFile) {
   EXPECT_EQ(messages.Texts()[1], ItemReadErrorMessage(kTypeBar, ""));
 }
 
+// The item file's count is read as every reader of it does: a file too short
+// to hold it is reported in the same words, naming the file.
+TEST_F(JobSaveTest, ItemFileWithoutItsCountIsReportedAsEveryReaderReportsIt) {
+  const TMaterialList lines = SampleJobLines();
+  TTypesPresent before{};
+  Save(lines, before);
+  test::WriteFileBytes(dir_ + "/Ww_0012", std::string(1, '\0'));
+
+  test::ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
+  const TMaterialList loaded = Load();
+  ASSERT_EQ(loaded.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (lines[i].MaterialType == kTypeW)
+      EXPECT_EQ(loaded[i], DataReadErrorPlaceholder(kTypeW, ""));
+    else
+      EXPECT_EQ(loaded[i], lines[i]);
+  }
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(
+      messages.Texts()[0],
+      "The following file is too short to hold its count of items and is damaged:\r\n" + dir_ + "/Ww_0012");
+}
+
 TEST_F(JobSaveTest, DamagedEntryOrderIsRefusedWithAClearMessage) {
   SaveSample();
   test::WriteFileBytes(dir_ + "/Unsort_0012", std::string({1, 10, 77}));

@@ -26,7 +26,6 @@ class TfrmImportErrorSummary final : public QDialog {
 
   void btnSaveAsTextFileClick();
   void btnOpenWithTextEditorClick();
-  const std::string& ErrorSummaryFileName() const { return ErrorSummaryFileName_; }
 
  protected:
   void done(int result) override;

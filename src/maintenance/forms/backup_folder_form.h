@@ -26,7 +26,6 @@ class TfrmBackup1 final : public QDialog {
 
   QComboBox* Folders() const { return cbFolders_; }
   QLabel* Destination() const { return lblArchiveDestination_; }
-  QPushButton* BackUpButton() const { return btnBackUp_; }
   QPushButton* CancelButton() const { return btnCancel_; }
   const std::string& ArchiveName() const { return archiveName_; }
 

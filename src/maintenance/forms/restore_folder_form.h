@@ -30,7 +30,6 @@ class TfrmRestore1 final : public QDialog {
 
   QComboBox* Folders() const { return cbFolders_; }
   QLabel* ArchiveSource() const { return lblArchiveSource_; }
-  QPushButton* RestoreButton() const { return btnRestore_; }
   QPushButton* CancelButton() const { return btnCancel_; }
 
   // The archive chosen with Browse.

@@ -177,7 +177,7 @@ void TfrmLengthNestingValuesEditingScreen::FormShow() {
     for (const std::string& entry : ClearanceEntries()) cbClearances_[i]->addItem(AnsiToQString(entry));
     cbClearances_[i]->setCurrentIndex(values[i] >= 0 && values[i] < 256 ? values[i] : -1);
   }
-  const bool beamOrChannel = MaterialType >= 1 && MaterialType <= 9;
+  const bool beamOrChannel = IsRolledShape(MaterialType);
   chkbxNestCamberedItems_->setChecked(beamOrChannel && nest_camber);
   camberGroup_->setEnabled(beamOrChannel);
   btnOk_->setFocus();

@@ -61,7 +61,6 @@ class TfrmNestingEngine final : public QDialog {
   bool RunEnded() const { return runEnded_; }
   std::int64_t TotalLengthNestingSeconds() const { return totalLengthSeconds_; }
   std::int64_t TotalPlateNestingSeconds() const { return totalPlateSeconds_; }
-  std::int64_t SumOfLengthAndPlateNestingSeconds() const { return sumSeconds_; }
 
   // The run itself; the first showing starts it through a timer.
   void NestMaterial();

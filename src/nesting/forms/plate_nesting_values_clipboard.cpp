@@ -12,6 +12,7 @@
 #include "nesting/forms/plate_values_operation_p.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/choose_paste_method_form.h"
+#include "shared/scope_exit.h"
 #include "shared/user_messages.h"
 
 namespace kv {
@@ -80,14 +81,10 @@ void TfrmPlateNestingValues::PasteClipboardItemsOneAtATime(bool UseInvisbleEntry
   PlateValuesOperation operation(this);
   if (UseInvisbleEntryForm) EnterBusyState();
   bool switchedToBelow = false;
-  struct Restore {
-    TfrmPlateNestingValues* form;
-    bool& switched;
-    ~Restore() {
-      if (switched) form->rbInsertAbove_->setChecked(true);
-      form->EnableMainFormGUI();
-    }
-  } restore{this, switchedToBelow};
+  const ScopeExit restore([this, &switchedToBelow] {
+    if (switchedToBelow) rbInsertAbove_->setChecked(true);
+    EnableMainFormGUI();
+  });
   // A copy: the clipboard itself stays for another paste.
   const std::vector<StockPlateRecord> plates = editing_.Clipboard;
   for (const StockPlateRecord& plate : plates) {

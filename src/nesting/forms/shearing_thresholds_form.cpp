@@ -18,6 +18,7 @@
 #include "shared/forms/qt_text.h"
 #include "shared/forms/scrolling_form_size.h"
 #include "shared/forms/wrapped_text_room.h"
+#include "shared/scope_exit.h"
 #include "shared/user_messages.h"
 
 namespace kv {
@@ -171,13 +172,10 @@ void TfrmPlateShearingThresholds::btbtnOkClick() {
   if (ButtonClickIsAlreadyBeingProcessed_) return;
   ButtonClickIsAlreadyBeingProcessed_ = true;
   btbtnOk_->setEnabled(false);
-  struct Release {
-    TfrmPlateShearingThresholds* form;
-    ~Release() {
-      form->btbtnOk_->setEnabled(true);
-      form->ButtonClickIsAlreadyBeingProcessed_ = false;
-    }
-  } release{this};
+  const ScopeExit release([this] {
+    btbtnOk_->setEnabled(true);
+    ButtonClickIsAlreadyBeingProcessed_ = false;
+  });
 
   TShearingThresholdsEntry entry;
   for (std::size_t box = 0; box < edits_.size(); ++box)

@@ -32,8 +32,6 @@ class TfrmEnterEditPlateNestingStock final : public QDialog {
   bool AutomaticEntryMode = false;
   bool UserCanceled = false;
   StockPlateRecord StockPlate;
-  bool inches_plate_nesting_values = false;
-  bool metric_plate_nesting_values = false;
   TStockPlateDefaultGrades DefaultGrades;
   int ItemErrorCode = 0;
 

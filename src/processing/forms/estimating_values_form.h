@@ -37,8 +37,6 @@ class TfrmEstimatingValues final : public QDialog {
   // focus on the input.
   void TransferGUIDataToDataStructures(extended_estimating_record& newExtendedEstimatingInfo, int& error);
 
-  const extended_estimating_record& ValuesAsRead() const { return asRead_; }
-
  protected:
   void showEvent(QShowEvent* event) override;
 

@@ -79,7 +79,6 @@ class TPrintJob {
   const TPageMarginOffsets& Offsets() const { return offsets_; }
   const TPdfPageSize& PdfPage() const { return pdfPage_; }
   int CopiesToLoop() const { return copiesToLoop_; }
-  int SavedPrinterCopies() const { return savedPrinterCopies_; }
   // Set by Begin, cleared when the printer or PDF renderer starts, set by
   // their Abort; an aborted printer document is discarded.
   std::atomic<bool> PrintingAborted{false};

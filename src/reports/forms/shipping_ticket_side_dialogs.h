@@ -64,8 +64,6 @@ class TfrmChooseExistingTicketOrCreateNewOne final : public QDialog {
 // stored (19 characters), once.
 class TTicketMarkListDialog : public QDialog {
   Q_OBJECT
- public:
-  QListWidget* MarkList() const { return lbMarkList_; }
 
  protected:
   TTicketMarkListDialog(const QString& caption, const QString& explanation, const QString& listCaption,

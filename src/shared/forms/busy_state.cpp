@@ -22,6 +22,7 @@
 #include <QTreeView>
 
 #include "shared/forms/list_view_header.h"
+#include "shared/scope_exit.h"
 
 namespace kv {
 namespace {
@@ -190,17 +191,13 @@ void ClearListView(QAbstractItemView* view, bool showHourglass) {
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     QCoreApplication::processEvents();
   }
-  struct Resume {
-    QAbstractItemView* view;
-    bool showHourglass;
-    ~Resume() {
-      view->setUpdatesEnabled(true);
-      if (showHourglass) {
-        QGuiApplication::restoreOverrideCursor();
-        QCoreApplication::processEvents();
-      }
+  const ScopeExit resume([view, showHourglass] {
+    view->setUpdatesEnabled(true);
+    if (showHourglass) {
+      QGuiApplication::restoreOverrideCursor();
+      QCoreApplication::processEvents();
     }
-  } resume{view, showHourglass};
+  });
   DeselectAllListItems(view);
   view->setUpdatesEnabled(false);
   const int rows = model->rowCount(view->rootIndex());

@@ -22,7 +22,6 @@ class TfrmUninstall final : public QWidget {
   void btnRemoveSystemClick();
   void btnCancelClick();
 
-  const std::string& SystemLocation() const { return SystemLocation_; }
   bool SecondStageStarted() const { return SecondStageStarted_; }
 
  private:
