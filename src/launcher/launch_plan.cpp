@@ -9,6 +9,7 @@
 #include "shared/drives.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
 #include "shared/startup_checks.h"
 
 namespace kv {
@@ -63,7 +64,11 @@ bool SameBytes(const std::string& systemFile, const std::string& localFile) {
 bool PairIsIdentical(const std::string& systemFile, const std::string& localFile) {
   posix::FileStatus local;
   if (!posix::Status(localFile, false, local).Ok() || local.type != posix::FileType::Regular) return false;
-  if (!FileExists(systemFile)) return false;
+  try {
+    if (!FileExists(systemFile)) return false;
+  } catch (const KvError&) {
+    return false;  // not shown identical: the copy is made afresh
+  }
   if (FileAgeWithRetries(systemFile) != FileAgeWithRetries(localFile)) return false;
   const std::int64_t size = FileSizeByName(systemFile);
   if (size < 0 || size != FileSizeByName(localFile)) return false;

@@ -178,11 +178,11 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
       // What could not be deleted stays; the folder is gone from the list.
       // A directory left without its job list gets an empty one, so that
       // the folder number can serve a new folder.
-      if (FolderExists(directory) && !FileExists(GetJobDirectoryPath(dataRoot, folderNumber))) {
-        try {
+      // A job list that cannot be looked at may be there: it is not replaced.
+      try {
+        if (FolderExists(directory) && !FileExists(GetJobDirectoryPath(dataRoot, folderNumber)))
           CreateEmptyJobDirectory(dataRoot, folderNumber);
-        } catch (const std::exception&) {
-        }
+      } catch (const std::exception&) {
       }
     }
     return true;

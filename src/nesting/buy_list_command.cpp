@@ -4,6 +4,7 @@
 
 #include "shared/ask_until_answered.h"
 #include "shared/file_folder_ops.h"
+#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_files.h"
@@ -39,7 +40,10 @@ bool WriteBuyList(OpenJob& openJob, const TFolderAndJobCombo& source, TBuyListCo
   try {
     bool anew = true;
     const std::string order = GetUnsortPath(root, target.Folder.Index, target.Job.Index);
-    if (FileExists(order) && FileSizeByName(order) > 0) anew = !AppendToExistingBuyList();
+    // Read, not told from a second look at its size, which answers "none" when it fails.
+    std::string lines;
+    if (FileExists(order)) ReadFileStartWithRetries(order, -1, lines);
+    if (!lines.empty()) anew = !AppendToExistingBuyList();
     if (anew)
       CopyJobSettingsFiles(root, source.Folder.Index, source.Job.Index, target.Folder.Index,
                            target.Job.Index);

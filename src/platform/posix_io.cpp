@@ -188,7 +188,8 @@ Result Truncate(int fd, std::int64_t length) {
 }
 
 Result Sync(int fd) {
-  if (auto d = Consult(Call::Sync); d.error) return Failure(d.error);
+  // A pretended flush is one a drive acknowledged but never made.
+  if (auto d = Consult(Call::Sync); d.error || d.pretend) return d.error ? Failure(d.error) : Result{};
   for (;;) {
     if (::fsync(fd) == 0) return {};
     if (errno != EINTR) return Failure(errno);

@@ -130,8 +130,9 @@ std::string AppStateFileText(const TAppStateList& list) {
 }
 
 bool ReadAppStateFile() {
-  if (AppStateFileName.empty() || !FileExists(AppStateFileName)) return true;
+  if (AppStateFileName.empty()) return true;
   try {
+    if (!FileExists(AppStateFileName)) return true;
     AppStateList.SetLines(ReadNameValueLines(AppStateFileName));
     return true;
   } catch (const KvError&) {

@@ -76,7 +76,12 @@ bool DeleteWithAttempts(const std::string& name) {
       Erase(file);
       return true;
     } catch (const KvError&) {
-      return !FileExists(name);
+      // A look that fails too leaves the delete unconfirmed: not done.
+      try {
+        return !FileExists(name);
+      } catch (const KvError&) {
+        return false;
+      }
     }
   });
 }

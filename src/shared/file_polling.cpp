@@ -1,7 +1,11 @@
 #include "shared/file_polling.h"
 
+#include <cerrno>
+
 #include "platform/posix_io.h"
+#include "shared/kv_error.h"
 #include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
 
 namespace kv {
 
@@ -16,8 +20,24 @@ bool PollUntil(const std::function<bool()>& condition) {
 }
 
 bool FileNamePresent(const std::string& name) {
-  posix::FileStatus status;
-  return posix::Status(name, true, status).Ok() && status.type != posix::FileType::Directory;
+  bool present = false;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs, [&] { return FileLookFailedText(name); },
+      [&] {
+        posix::FileStatus status;
+        if (const posix::Result r = posix::Status(name, true, status); !r.Ok()) {
+          // A missing name, or a folder in the path that is a file: nothing there.
+          if (r.error != ENOENT && r.error != ENOTDIR) throw KvInOutError(posix::ErrorText(r.error), r.error);
+          present = false;
+          return;
+        }
+        present = status.type != posix::FileType::Directory;
+      });
+  return present;
+}
+
+std::string FileLookFailedText(const std::string& name) {
+  return "It could not be found out whether the following file exists: \r\n" + name;
 }
 
 bool FolderNamePresent(const std::string& name) {

@@ -10,8 +10,13 @@ namespace kv {
 // true as soon as it holds.
 bool PollUntil(const std::function<bool()>& condition);
 
-// A file (not a folder) of that name exists, links followed.
+// A file (not a folder) of that name exists, links followed. Only "no such
+// file" (or a path through a plain file) means absent: a look that fails
+// otherwise (EIO, ESTALE on a network share) is retried like any file
+// operation, then raised as KvInOutError with FileLookFailedText.
 bool FileNamePresent(const std::string& name);
+// "It could not be found out whether the following file exists: " and the name.
+std::string FileLookFailedText(const std::string& name);
 // A folder of that name exists, links followed.
 bool FolderNamePresent(const std::string& name);
 

@@ -190,8 +190,12 @@ void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sh
                        error);
   }
   // Locks on a file the name no longer names guard nothing: its holder put a
-  // new file in its place (or removed it) while we were opening it.
-  if (!NameNamesFile(f.name_, status)) {
+  // new file in its place (or removed it) while we were opening it. A look
+  // that fails tells neither.
+  posix::FileStatus named;
+  const posix::Result looked = posix::Status(f.name_, true, named);
+  if (!looked.Ok() && looked.error != ENOENT) fail(looked.error);
+  if (!looked.Ok() || named.device != status.device || named.inode != status.inode) {
     letGo();
     throw KvInOutError(SharingViolationText(), SharingViolationError());
   }

@@ -233,6 +233,15 @@ bool ReadOpenedFile(const std::string& name, Read read) {
   return done;
 }
 
+// The size of the open file; a failed look at it (fstat) is retried like
+// any other call and then raised naming the file.
+std::int64_t SizeNamingFile(FileVariable& file) {
+  std::int64_t size = 0;
+  RetryOnFile(file, OpenPause(),
+              "The size of the following file could not be read: ", [&] { size = FileSize(file); });
+  return size;
+}
+
 void ReadNamingFile(FileVariable& file, void* buffer, std::int64_t count) {
   try {
     BlockReadExactly(file, buffer, count);
@@ -247,7 +256,7 @@ void ReadNamingFile(FileVariable& file, void* buffer, std::int64_t count) {
 bool ReadFileStartWithRetries(const std::string& name, std::int64_t count, std::string& bytes,
                               std::int64_t tooLong) {
   return ReadOpenedFile(name, [&](FileVariable& file) {
-    const std::int64_t size = count < 0 ? FileSize(file) : count;
+    const std::int64_t size = count < 0 ? SizeNamingFile(file) : count;
     if (count < 0 && tooLong >= 0 && size > tooLong) return false;
     bytes.resize(static_cast<std::size_t>(size));
     if (size > 0) ReadNamingFile(file, bytes.data(), size);
@@ -258,7 +267,7 @@ bool ReadFileStartWithRetries(const std::string& name, std::int64_t count, std::
 bool ReadWholeFileInto(const std::string& name, WholeFileBuffer& buffer, std::int64_t tooLong,
                        std::size_t& offset, std::size_t& size) {
   return ReadOpenedFile(name, [&](FileVariable& file) {
-    const std::int64_t length = FileSize(file);
+    const std::int64_t length = SizeNamingFile(file);
     if (tooLong >= 0 && length > tooLong) return false;
     const auto bytes = static_cast<std::size_t>(length);
     const std::size_t at = buffer.Size();

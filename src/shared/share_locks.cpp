@@ -11,7 +11,11 @@ namespace kv {
 namespace {
 
 bool ProbeWithMode(const std::string& name, std::uint8_t mode, const char* routineName) {
-  if (!FileNamePresent(name)) return false;
+  try {
+    if (!FileNamePresent(name)) return false;
+  } catch (const KvError&) {
+    return true;  // a file that cannot even be looked at cannot be read
+  }
   FileVariable probe(FileKind::Untyped);
   {
     ScopedOpenMode scopedMode(mode);
@@ -51,7 +55,11 @@ bool WaitUntilFree(const std::string& name, bool (*held)(const std::string&)) {
 // given open mode, at record 0 or after the last whole record.
 int OpenWhenFree(const std::string& name, std::uint32_t recordSize, bool (*held)(const std::string&),
                  std::uint8_t mode, bool positionAtEnd, FileVariable& file) {
-  if (!FileNamePresent(name)) return kFileOpenNotFound;
+  try {
+    if (!FileNamePresent(name)) return kFileOpenNotFound;
+  } catch (const KvError&) {
+    return kFileOpenError;  // a failed look is not "not found"
+  }
   if (!WaitUntilFree(name, held)) return kFileOpenInUse;
   ScopedOpenMode scopedMode(mode);
   try {

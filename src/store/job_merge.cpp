@@ -1,11 +1,14 @@
 #include "store/job_merge.h"
 
+#include <array>
+
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "store/item_file_count.h"
 #include "store/item_files.h"
+#include "store/item_record_codec.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
@@ -47,6 +50,40 @@ std::string Repeated(const std::string& bytes, int times) {
   result.reserve(bytes.size() * static_cast<std::size_t>(times));
   for (int i = 0; i < times; ++i) result += bytes;
   return result;
+}
+
+[[noreturn]] void RaiseDamaged(const std::string& path, const std::string& details) {
+  throw KvError("The following file is damaged and cannot be read: " + LineBreak + path + DoubleLineBreak +
+                details);
+}
+
+// The other job's lines must read as they would when it is opened: its
+// entry-order file sound, and every record it names there. Merged as they
+// stand, the damage would pass into the open job, which would then no longer
+// open, or hold placeholder lines, without the user being told.
+void CheckOtherJobReadable(const std::string& dataRoot, const TFolderAndJobCombo& otherJob) {
+  const int xf = otherJob.Folder.Index;
+  const int xj = otherJob.Job.Index;
+  if (!FileExists(GetUnsortPath(dataRoot, xf, xj))) return;
+  std::string order;
+  ReadUnsortFile(dataRoot, xf, xj, order);
+  std::array<int, kMaterialTypeCount + 1> named{};
+  for (const char type : order) ++named[static_cast<unsigned char>(type)];
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    const int count = named[static_cast<std::size_t>(type)];
+    if (count == 0) continue;
+    const std::string path = GetMaterialFilePath(type, dataRoot, xf, xj);
+    if (!FileExists(path)) RaiseDamaged(path, ItemReadErrorMessage(type, {}));
+    const std::string bytes = ReadWholeFile(path);
+    std::size_t position = kItemFileCountBytes;
+    for (int i = 0; i < count; ++i) {
+      TMaterialItem item;
+      int recordLength = 0;
+      if (bytes.size() < kItemFileCountBytes ||
+          DecodeMaterialItemRecord(bytes, position, type, item, recordLength) != ItemRecordDecodeResult::Ok)
+        RaiseDamaged(path, ItemReadErrorMessage(type, item.PieceMark));
+    }
+  }
 }
 
 // The whole change of the open job's files, built from the files as they
@@ -236,6 +273,7 @@ int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob
   }
   if (result != kMergeDone) return result;
 
+  CheckOtherJobReadable(dataRoot, otherJob);
   ApplyJobFilesChange(
       dataRoot, openJob.Folder.Index, openJob.Job.Index,
       MergeChange(dataRoot, openJob, otherJob, choice, openDimension, typesOfOpenJob, typesOfOtherJob));

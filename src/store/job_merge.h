@@ -82,8 +82,10 @@ struct TJobMergeChoice {
 // Reads both jobs' types, checks the limits and (when a history is kept or
 // inherited) the conflicts, and when nothing stands in the way merges, as
 // described above. Returns the result; conflicts are filled for
-// kMergeShippedMarkConflicts. Raises KvError for a Times outside 1..99 and
-// the file layer's failures; the open job's files stay as they were unless
+// kMergeShippedMarkConflicts. Raises KvError for a Times outside 1..99, for
+// the other job's files that its open would find damaged (an entry-order file
+// that does not read, a record it names that cannot be read), naming the
+// file, and the file layer's failures; the open job's files stay as they were unless
 // the change's journal was written (the next holder then completes it).
 int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
                   const TFolderAndJobCombo& otherJob, const TJobMergeChoice& choice,

@@ -1,15 +1,18 @@
 // Build Buy List from Nested Summary without the main window: the command's
 // steps scripted on real job files, their order, the offer to nest a job
 // that is not nested, what a Cancel at each step leaves, appending to a buy
-// list that has lines, and a failure while the buy list is built.
+// list that has lines, one that cannot be read, and a failure while the buy
+// list is built.
 #include "nesting/buy_list_command.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/posix_io.h"
 #include "processing/sorting_fixtures.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -18,6 +21,7 @@
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "store/open_job.h"
+#include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -166,6 +170,29 @@ TEST_F(BuyListCommandTest, ABuyListWithLinesIsAppendedOrMadeAnewAsTheUserSays) {
             "The Buy List you have selected to receive the nested results already contains some items.", 0),
         0u);
     UnlockJob(job_.FolderAndJobSlots[kSecondJobSlot], job_.JobLockFiles[kSecondJobSlot]);
+  }
+}
+
+// A buy list whose entry order cannot be read is neither appended to nor
+// made anew without the user's word: the failure is shown naming the file.
+TEST_F(BuyListCommandTest, ABuyListThatCannotBeLookedAtIsNeitherAppendedNorReplaced) {
+  MarkNested();
+  WriteBuyListLines();
+  const std::string order = GetUnsortPath(root_.Path(), kFolder, kBuyListJob);
+  test::FakeSleeper sleeper;
+  for (const int lookThatWorks : {0, 1}) {
+    ScriptedSteps steps(job_);
+    messages_.Clear();
+    {
+      posix::FaultInjector faults;
+      faults.Fail(posix::Call::Status, EIO, 1 << 30, lookThatWorks, order);
+      EXPECT_FALSE(BuildBuyListFromNestedSummary(job_, steps));
+    }
+    EXPECT_EQ(steps.calls, std::vector<std::string>{"choose"}) << lookThatWorks;
+    ASSERT_EQ(messages_.Shown().size(), 1u) << lookThatWorks;
+    EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
+    EXPECT_NE(messages_.Shown()[0].text.find(order), std::string::npos) << messages_.Shown()[0].text;
+    ExpectBuyListJobFree();
   }
 }
 

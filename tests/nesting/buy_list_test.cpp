@@ -22,6 +22,8 @@
 #include "store/job_save.h"
 #include "store/metric_values.h"
 #include "support/error_message_of.h"
+#include "support/fake_sleeper.h"
+#include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -505,6 +507,33 @@ TEST_F(BuyListTest, WritingAnewReplacesTheLinesAndDropsTypesAndHistory) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].PieceMark, "NEW");
   EXPECT_EQ(lines[0].Quantity, 4);
+}
+
+// The looks at the files a buy list's generation and writing decide on,
+// failing once or always, or every look pretended: the buy list ends as the clean run's, or the
+// run raises naming a file with both jobs as they were (or with a journal
+// that completes the write). A nest result taken for absent used to give a
+// buy list of the nested pieces, an old buy list's files taken for absent
+// one that lost old lines.
+TEST_F(BuyListTest, AFailedLookNeverPassesForAnAbsentFile) {
+  test::FakeSleeper sleeper;
+  WriteNestedJob({Line(kTypeW, "B1", 4, 3000), Line(kTypeW, "B2", 20, 2000), Line(kTypeAngle, "L1", 2, 900)});
+  WriteLengthResult(WGroupResult());
+  WriteJob(kBuyListJob, {Line(kTypeW, "OLD1", 1, 1000), Line(kTypeAngle, "OLDL", 1, 500)});
+  for (const bool anew : {true, false}) {
+    const test::StatSweepCounts counts = test::SweepStatFaults(
+        Root(),
+        {LengthNestingResultFileName(Root(), kFolder, kNestedJob),
+         GetUnsortPath(Root(), kFolder, kBuyListJob),
+         GetMaterialFilePath(kTypeW, Root(), kFolder, kBuyListJob)},
+        [&] { WriteBuyListFiles(Root(), kFolder, kBuyListJob, Generate(), anew); },
+        [&] {
+          // As the job's next open does.
+          CompleteInterruptedJobSave(Root(), kFolder, kBuyListJob);
+          RemoveAbandonedJobSaveFiles(Root(), kFolder, kBuyListJob);
+        });
+    EXPECT_GT(counts.errors, 0) << (anew ? "new" : "appended");
+  }
 }
 
 TEST_F(BuyListTest, AppendingPastTheLimitOfATypeChangesNothing) {

@@ -21,6 +21,7 @@
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
+#include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -368,6 +369,41 @@ TEST_F(SortingEngineTest, TypeWithMoreLinesThanASortedFileCanNameIsRefused) {
   Write(lines);
   EXPECT_EQ(Sort(TSortingMethod::PhysicallyBySize).Outcome, TSortingOutcome::Sorted);
   EXPECT_EQ(Load().size(), 32767u);
+}
+
+// The looks at the files a sort decides on, failing once or always, or every
+// look pretended: the sort ends as the clean one did, or raises naming a file
+// with the job as it was (or a journal that completes it). Looks taken for absent files
+// used to report Sorted without sorting (entry order), keep an old nest
+// result against new item numbers (size sort), or sort placeholders in
+// place of a sound file (non-physical sort).
+TEST_F(SortingEngineTest, AFailedLookNeverPassesForAnAbsentFile) {
+  for (const TSortingMethod method :
+       {TSortingMethod::PhysicallyBySize, TSortingMethod::PhysicallyByMajorMarkOnly,
+        TSortingMethod::PhysicallyByAnyPieceMark, TSortingMethod::NonPhysicallyBySize}) {
+    const test::TempFolder root;
+    test::WriteSortJob(root.Path(), kFolder, kJob, test::CrashJobLines());
+    test::WriteFileBytes(LengthNestingResultFileName(root.Path(), kFolder, kJob), "nested");
+    std::vector<std::string> looked = {GetMaterialFilePath(kTypeW, root.Path(), kFolder, kJob),
+                                       LengthNestingResultFileName(root.Path(), kFolder, kJob)};
+    if (method != TSortingMethod::NonPhysicallyBySize)
+      looked.push_back(GetUnsortPath(root.Path(), kFolder, kJob));
+    const test::StatSweepCounts counts = test::SweepStatFaults(
+        root.Path(), looked,
+        [&] {
+          const TSortingResult result = SortJob({root.Path(), kFolder, kJob, true}, method);
+          std::string messages;
+          for (const std::string& message : result.Messages) messages += message;
+          if (result.Outcome != TSortingOutcome::Sorted || !messages.empty())
+            throw KvError("Not sorted cleanly: " + messages);
+        },
+        [&] {
+          // As the job's next open does.
+          CompleteInterruptedJobSave(root.Path(), kFolder, kJob);
+          RemoveAbandonedJobSaveFiles(root.Path(), kFolder, kJob);
+        });
+    EXPECT_GT(counts.errors, 0) << static_cast<int>(method);
+  }
 }
 
 TEST_F(SortingEngineTest, CancellingLeavesTheJobAsItWas) {

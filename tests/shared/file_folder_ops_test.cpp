@@ -458,6 +458,50 @@ TEST(FileFacts, SizesAndDates) {
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
 }
 
+// Only "no such file" (or a path through a plain file) is an answer of
+// "absent"; any other failed look is retried, then raised naming the file.
+TEST(FileFacts, AFailedLookIsRetriedAndNeverTakenForAnAbsentFile) {
+  TempFolder folder;
+  const std::string present = folder / "Ww_0001";
+  test::WriteFileBytes(present, "x");
+  fs::create_directory(folder / "Sub");
+  struct Row {
+    const char* what;
+    std::string name;
+    int error;  // injected into the first `times` looks; 0: none
+    int times;
+    bool expected;
+    int pauses;
+  } rows[] = {
+      {"a file", present, 0, 0, true, 0},
+      {"no such file", folder / "Bb_0001", 0, 0, false, 0},
+      {"a folder", folder / "Sub", 0, 0, false, 0},
+      {"a path through a plain file", present + "/x", 0, 0, false, 0},
+      {"EIO once on a file", present, EIO, 1, true, 1},
+      {"ESTALE 17 times on a missing file", folder / "Bb_0001", ESTALE, 17, false, 17},
+  };
+  for (const Row& row : rows) {
+    FakeSleeper sleeper;
+    posix::FaultInjector faults;
+    if (row.times > 0) faults.Fail(Call::Status, row.error, row.times);
+    EXPECT_EQ(FileExists(row.name), row.expected) << row.what;
+    EXPECT_EQ(sleeper.Pauses(), std::vector<int>(static_cast<std::size_t>(row.pauses), 1000)) << row.what;
+  }
+
+  for (const std::string& name : {present, folder / "Bb_0001"}) {
+    FakeSleeper sleeper;
+    posix::FaultInjector faults;
+    faults.Fail(Call::Status, EIO, 1000);
+    const std::string message = MessageOf([&] { FileExists(name); });
+    EXPECT_EQ(message.rfind("It could not be found out whether the following file exists: \r\n" + name +
+                                "\r\n\r\nStandard exception message: ",
+                            0),
+              0u)
+        << message;
+    EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
+  }
+}
+
 // --- copies ----------------------------------------------------------------
 
 TEST(Copies, StreamCopyAndItsRetries) {

@@ -20,6 +20,7 @@
 #include "store/site_info.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
+#include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -246,6 +247,22 @@ TEST_F(JobFilesTest, CopyJobCopiesEveryFileTheHistoryOnlyWhenAsked) {
       EXPECT_EQ(test::ReadFileBytes(target[i]), "content of " + source[i]);
     }
   }
+}
+
+// The looks at the source job's files, failing once or always, or every look
+// pretended: the copy ends as the clean one did, or raises naming a file with
+// the source job as it was. Looks taken for absent files used to give a copy
+// whose lines read as placeholders, or that had no lines, with no error.
+TEST_F(JobFilesTest, ACopyNeverTakesAFailedLookForAnAbsentFile) {
+  const std::vector<std::string> looked = {GetMaterialFilePath(kTypeW, root_.Path(), 7, 12),
+                                           GetUnsortPath(root_.Path(), 7, 12),
+                                           GetShippedHistoryPath(root_.Path(), 7, 12)};
+  for (const std::string& path : looked) Put(path, "content of " + path);
+  Put(GetJobTypesPath(root_.Path(), 7, 12), "E100000000000000000000000");
+  const test::StatSweepCounts counts = test::SweepStatFaults(
+      root_.Path(), looked, [&] { CopyJobFiles(root_.Path(), 7, 12, 8, 30, true); }, {},
+      [](const std::string& name) { return name.find("Data_0008") == std::string::npos; });
+  EXPECT_GT(counts.errors, 0);
 }
 
 TEST_F(JobFilesTest, CopySettingsFilesCopiesOnlyTheSettings) {

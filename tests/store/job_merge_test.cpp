@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <map>
 
 #include "platform/posix_io.h"
@@ -18,8 +19,10 @@
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "store/shipping_history_fixture.h"
+#include "support/error_message_of.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
+#include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -310,6 +313,98 @@ TEST_F(JobMergeTest, AFailedWriteLeavesBothJobsAsTheyWere) {
     EXPECT_THROW(Merge(2, false, false, conflicts), KvError);
   }
   EXPECT_EQ(FolderContent(GetFolderDirectory(Root(), 7)), before);
+}
+
+// The looks at the files the merge decides on, failing once or always, or
+// every look pretended: the merge ends as the clean one did, or raises
+// naming a file with both jobs as they were (or with a journal that
+// completes the merge).
+// A look at either job's entry-order file taken as absent used to report
+// Done with the open job's lines lost or shifted.
+TEST_F(JobMergeTest, AFailedLookNeverPassesForAnAbsentFile) {
+  TMaterialList openLines = Lines(kTypeW, "M", 2);
+  openLines.push_back(StoreLine(kTypeBar, "mb", 2, 96));
+  WriteJob(open_, openLines);
+  TMaterialList otherLines = Lines(kTypeW, "S", 3);
+  otherLines.push_back(StoreLine(kTypePlate, "sp", 4, 240));
+  WriteJob(other_, otherLines);
+  WriteHistory(open_, {"A1"});
+  const test::StatSweepCounts counts = test::SweepStatFaults(
+      Root(),
+      {GetUnsortPath(Root(), 7, 3), GetUnsortPath(Root(), 7, 12), GetMaterialFilePath(kTypeW, Root(), 7, 3),
+       History(open_)},
+      [&] {
+        TMergeConflicts conflicts;
+        ASSERT_EQ(Merge(2, false, false, conflicts), kMergeDone);
+      },
+      [&] {
+        // As the job's next open does.
+        CompleteInterruptedJobSave(Root(), 7, 12);
+        RemoveAbandonedJobSaveFiles(Root(), 7, 12);
+      });
+  EXPECT_GT(counts.errors, 0);
+  TMergeConflicts conflicts;
+  ASSERT_EQ(Merge(2, false, false, conflicts), kMergeDone);
+  TMaterialList merged;
+  int count = 0;
+  TMaterialLineCount lineCounts{};
+  LoadJobMaterialFiles(Root(), 7, 12, merged, count, lineCounts);
+  EXPECT_EQ(count, 3 + 2 * 4);
+}
+
+// The other job's files are read as its open would read them before the
+// open job is changed: damage there refuses the merge with the open's own
+// message naming the other job's file, and the open job stays as it was.
+TEST_F(JobMergeTest, ADamagedOtherJobIsRefusedAndTheOpenJobStaysAsItWas) {
+  const std::string kDamaged = "The following file is damaged and cannot be read: ";
+  const std::string kDeleteThatItem =
+      "Later, look for a special item remark of \"*** DATA READ ERROR! ***\", and delete that item.";
+  struct Case {
+    const char* what;
+    const char* leaf;  // of the other job, damaged
+    std::function<std::string(std::string)> damage;
+    std::string expectedStart;  // before the file's name
+    std::string expectedEnd;
+  } cases[] = {
+      {"a byte of the entry order naming no type", "Unsort_0003",
+       [](std::string bytes) {
+         bytes[7] = '\0';
+         return bytes;
+       },
+       kDamaged, "Its byte 8 is 0, which is no material type."},
+      {"an unreadable record", "Ww_0003",
+       [](std::string bytes) {
+         // The last record ends inside the file.
+         bytes.resize(bytes.size() - 3);
+         return bytes;
+       },
+       kDamaged, kDeleteThatItem},
+      // Its count is read first, as for any merge.
+      {"an item file missing", "Ww_0003", [](std::string) { return std::string(); },
+       "The following file could not be opened with Reset: ", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    TMaterialList otherLines = Lines(kTypeW, "S", 4);
+    const TMaterialList bars = Lines(kTypeBar, "b", 6);
+    otherLines.insert(otherLines.begin() + 2, bars.begin(), bars.end());
+    WriteJob(open_, Lines(kTypeW, "M", 2));
+    WriteJob(other_, otherLines);
+    const std::string damaged = File(other_, c.leaf);
+    const std::string bytes = c.damage(test::ReadFileBytes(damaged));
+    if (bytes.empty())
+      DeleteFileVerified(damaged, true);
+    else
+      test::WriteFileBytes(damaged, bytes);
+    const auto before = FolderContent(GetFolderDirectory(Root(), 7));
+    const std::string message = test::MessageOf([&] {
+      TMergeConflicts conflicts;
+      Merge(1, false, false, conflicts);
+    });
+    EXPECT_EQ(message.rfind(c.expectedStart + "\r\n" + damaged + "\r\n\r\n", 0), 0u)
+        << c.what << ": " << message;
+    EXPECT_NE(message.find(c.expectedEnd), std::string::npos) << c.what << ": " << message;
+    EXPECT_EQ(FolderContent(GetFolderDirectory(Root(), 7)), before) << c.what;
+  }
 }
 
 TEST_F(JobMergeTest, TimesOutsideTheRangeAreRefusedBeforeAnythingIsRead) {

@@ -1,0 +1,178 @@
+#pragma once
+// Runs a run with the looks (stat) at the files it decides on failing: the
+// first look at each failing once with EIO, every look at each failing, and
+// every look of the run pretended. A sound run either ends as its clean run
+// did, or raises an error naming a file of the tree and leaves the tree as it
+// was, or leaves a journal whose completion gives the clean run's tree; a run
+// that cannot look at a file at all fails. A failed look taken for an absent
+// file shows as a run that "succeeds" with another tree.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/posix_io.h"
+#include "shared/kv_error.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+
+// Every file under root by its path below root, with its bytes.
+using FileTree = std::map<std::string, std::string>;
+
+inline std::string ReadWholeFileQuickly(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+inline FileTree ReadFileTree(const std::string& root) {
+  FileTree tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.is_regular_file())
+      tree[std::filesystem::relative(entry.path(), root).string()] =
+          ReadWholeFileQuickly(entry.path().string());
+  return tree;
+}
+
+// Puts the tree back, touching only the files that differ (a job list of
+// 9,999 slots is large).
+inline void RestoreFileTree(const std::string& root, const FileTree& tree) {
+  const FileTree now = ReadFileTree(root);
+  for (const auto& [name, bytes] : now)
+    if (!tree.count(name)) std::filesystem::remove(std::filesystem::path(root) / name);
+  for (const auto& [name, bytes] : tree) {
+    if (now.count(name) && now.at(name) == bytes) continue;
+    const std::filesystem::path path = std::filesystem::path(root) / name;
+    std::filesystem::create_directories(path.parent_path());
+    WriteFileBytes(path.string(), bytes);
+  }
+}
+
+// The names of the files that differ between two trees (changed, added or gone).
+inline std::string Differences(const FileTree& a, const FileTree& b) {
+  std::string names;
+  for (const auto& [name, bytes] : a)
+    if (!b.count(name) || b.at(name) != bytes) names += " " + name;
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) names += " +" + name;
+  return names;
+}
+
+struct StatSweepCounts {
+  int cases = 0;
+  int errors = 0;     // raised, the tree as before (once what a cut-short save left is cleared)
+  int completed = 0;  // raised after the journal; its completion gave the clean tree
+};
+
+// The files of the tree whose paths below its root pass the filter.
+inline FileTree FilesOf(const FileTree& tree, const std::function<bool(const std::string&)>& filter) {
+  if (!filter) return tree;
+  FileTree kept;
+  for (const auto& [name, bytes] : tree)
+    if (filter(name)) kept[name] = bytes;
+  return kept;
+}
+
+// run: the run on the tree under root (raises on failure); looked: parts of
+// the paths whose looks fail (each once, then each from its first look on);
+// complete: what the next holder of the job does with what a run cut short
+// left (nothing when empty); keptOnError: the files an error must leave as
+// they were (all when empty; a copy that stops keeps what it copied). The
+// tree under root is as before on return.
+inline StatSweepCounts SweepStatFaults(const std::string& root, const std::vector<std::string>& looked,
+                                       const std::function<void()>& run,
+                                       const std::function<void()>& complete = {},
+                                       const std::function<bool(const std::string&)>& keptOnError = {}) {
+  const FileTree before = ReadFileTree(root);
+  {
+    posix::FaultInjector counter;
+    counter.Pretend(posix::Call::Sync, 1 << 30);
+    run();
+  }
+  const FileTree after = ReadFileTree(root);
+  EXPECT_NE(after, before) << "the clean run changes nothing";
+
+  struct Fault {
+    std::string pathPart;
+    int times;
+    bool pretend;
+  };
+  std::vector<Fault> faults;
+  for (const std::string& part : looked) {
+    faults.push_back({part, 1, false});
+    faults.push_back({part, 1 << 30, false});
+  }
+  faults.push_back({{}, 1 << 30, true});
+
+  StatSweepCounts counts;
+  for (const Fault& fault : faults) {
+    const std::string what = fault.pretend      ? std::string("every look pretended")
+                             : fault.times == 1 ? "the first look at " + fault.pathPart + " failing"
+                                                : "every look at " + fault.pathPart + " failing";
+    RestoreFileTree(root, before);
+    std::string message;
+    bool raised = false;
+    {
+      posix::FaultInjector injector;
+      injector.Pretend(posix::Call::Sync, 1 << 30);
+      if (fault.pretend)
+        injector.Pretend(posix::Call::Status, fault.times);
+      else
+        injector.Fail(posix::Call::Status, EIO, fault.times, 0, fault.pathPart);
+      try {
+        run();
+      } catch (const KvError& e) {
+        raised = true;
+        message = e.Message();
+      }
+    }
+    ++counts.cases;
+    // A run that cannot look at a file it decides on cannot succeed.
+    if (!fault.pretend && fault.times > 1) {
+      EXPECT_TRUE(raised) << what << ": no error";
+    }
+    if (!raised) {
+      const FileTree got = ReadFileTree(root);
+      EXPECT_TRUE(got == after) << what << ": a success with another outcome than the clean run's:"
+                                << Differences(after, got);
+      continue;
+    }
+    EXPECT_NE(message.find(root + "/"), std::string::npos)
+        << what << ": the error names no file: " << message;
+    const FileTree left = ReadFileTree(root);
+    if (FilesOf(left, keptOnError) == FilesOf(before, keptOnError)) {
+      ++counts.errors;
+      continue;
+    }
+    if (!complete) {
+      ADD_FAILURE() << what << ": the error left the tree changed:" << Differences(before, left) << "\n"
+                    << message;
+      continue;
+    }
+    // The next holder of the job carries out a journal left, and clears what
+    // a save cut short left behind (temporary files).
+    complete();
+    const FileTree completed = ReadFileTree(root);
+    if (completed == before) {
+      ++counts.errors;
+      continue;
+    }
+    EXPECT_TRUE(completed == after) << what << ": the error left a change that does not complete whole:"
+                                    << Differences(after, completed);
+    ++counts.completed;
+  }
+  RestoreFileTree(root, before);
+  return counts;
+}
+
+}  // namespace kv::test
