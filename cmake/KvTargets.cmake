@@ -37,10 +37,14 @@ function(kv_add_area name)
   kv_area_sources(core_sources "${dir}")
   # An area that has no code yet still needs one source for its library.
   # Written only when missing or changed: a new time stamp at every
-  # configure would rebuild and relink every library.
-  set(empty "${PROJECT_BINARY_DIR}/empty/kv_${name}_empty.cpp")
-  file(CONFIGURE OUTPUT "${empty}" CONTENT "")
-  add_library(kv_${name} ${KV_AREA_LIBRARY_KIND} ${core_sources} "${empty}")
+  # configure would rebuild and relink every library. Only there, and kept
+  # from AutoMoc, which warns of an empty file at every build.
+  if(NOT core_sources)
+    set(core_sources "${PROJECT_BINARY_DIR}/empty/kv_${name}_empty.cpp")
+    file(CONFIGURE OUTPUT "${core_sources}" CONTENT "")
+    set_source_files_properties("${core_sources}" PROPERTIES SKIP_AUTOGEN ON)
+  endif()
+  add_library(kv_${name} ${KV_AREA_LIBRARY_KIND} ${core_sources})
   kv_refuse_undefined_symbols(kv_${name})
   target_include_directories(kv_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(kv_${name} PUBLIC ${ARG_DEPENDS})
