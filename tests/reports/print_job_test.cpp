@@ -32,6 +32,13 @@
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
+// A renderer form that fails makes the Print button's click throw below;
+// the exception unwinds through Qt, which leaves its copy of the mouse
+// event's points behind. Whole allocation stacks let scripts/lsan.supp
+// name Qt's event constructor for that block instead of every QString's
+// and QList's allocation, ours included (quick unwinding stops in Qt).
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace kv {
 namespace {
 

@@ -18,6 +18,7 @@
 #include "shared/forms/background_work.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/queued_call.h"
 #include "shared/system_folder.h"
 #include "shared/user_messages.h"
 #include "store/forms/folder_combo_box.h"
@@ -169,14 +170,11 @@ void TfrmRestore1::btnRestoreClick() {
   control.Cancel = &cancel_;
   QPointer<QLabel> label(GaugeLabel_);
   control.PhaseChanged = [label](RestorePhase phase) {
-    QMetaObject::invokeMethod(
-        label.data(),
-        [label, phase] {
-          if (label)
-            label->setText(phase == RestorePhase::Testing ? QStringLiteral("Testing...")
-                                                          : QStringLiteral("Restoring..."));
-        },
-        Qt::QueuedConnection);
+    QueueCall(label.data(), [label, phase] {
+      if (label)
+        label->setText(phase == RestorePhase::Testing ? QStringLiteral("Testing...")
+                                                      : QStringLiteral("Restoring..."));
+    });
   };
   const std::string archivePath = archivePath_;
   const std::string dataRoot = dataRoot_;

@@ -15,6 +15,7 @@
 #include "processing/forms/sorting_engine_form.h"
 #include "shared/date_time.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/queued_call.h"
 #include "shared/forms/window_activation.h"
 #include "shared/user_messages.h"
 #include "store/job_files.h"
@@ -204,13 +205,11 @@ void TfrmNestingEngine::StartEngines() {
     workersRunning_ = 2;
     workers_.emplace_back([this] {
       RunLengthEngine();
-      QMetaObject::invokeMethod(
-          this, [this] { WorkerEnded(); }, Qt::QueuedConnection);
+      QueueCall(this, [this] { WorkerEnded(); });
     });
     workers_.emplace_back([this] {
       RunPlateEngine();
-      QMetaObject::invokeMethod(
-          this, [this] { WorkerEnded(); }, Qt::QueuedConnection);
+      QueueCall(this, [this] { WorkerEnded(); });
     });
     return;
   }
@@ -218,8 +217,7 @@ void TfrmNestingEngine::StartEngines() {
   workers_.emplace_back([this, lineal, plate] {
     if (lineal) RunLengthEngine();
     if (plate && !abortedNest_.load()) RunPlateEngine();
-    QMetaObject::invokeMethod(
-        this, [this] { WorkerEnded(); }, Qt::QueuedConnection);
+    QueueCall(this, [this] { WorkerEnded(); });
   });
 }
 
@@ -267,22 +265,18 @@ void TfrmNestingEngine::RunLengthEngine() {
     if (result.Outcome.Aborted) {
       abortedNest_.store(true);
       if (!result.Outcome.AbortMessage.empty()) {
-        QMetaObject::invokeMethod(
-            this, [this, message = result.Outcome.AbortMessage] { EngineStoppedAtLimit(message); },
-            Qt::QueuedConnection);
+        QueueCall(this, [this, message = result.Outcome.AbortMessage] { EngineStoppedAtLimit(message); });
       }
       return;
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, seconds = result.Seconds, passes = result.Outcome.Passes,
-         update = result.Outcome.UpdateInventory] { EngineFinished(kLength, seconds, passes, update); },
-        Qt::QueuedConnection);
+    QueueCall(this, [this, seconds = result.Seconds, passes = result.Outcome.Passes,
+                     update = result.Outcome.UpdateInventory] {
+      EngineFinished(kLength, seconds, passes, update);
+    });
   } catch (const std::exception& e) {
     board.SetRunning(false);
     abortedNest_.store(true);
-    QMetaObject::invokeMethod(
-        this, [this, message = std::string(e.what())] { EngineFailed(message); }, Qt::QueuedConnection);
+    QueueCall(this, [this, message = std::string(e.what())] { EngineFailed(message); });
   }
 }
 
@@ -337,17 +331,13 @@ void TfrmNestingEngine::RunPlateEngine() {
       abortedNest_.store(true);
       return;
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, seconds = outcome.Seconds, passes = outcome.SearchSteps] {
-          EngineFinished(kPlate, seconds, static_cast<std::uint64_t>(passes), false);
-        },
-        Qt::QueuedConnection);
+    QueueCall(this, [this, seconds = outcome.Seconds, passes = outcome.SearchSteps] {
+      EngineFinished(kPlate, seconds, static_cast<std::uint64_t>(passes), false);
+    });
   } catch (const std::exception& e) {
     board.SetRunning(false);
     abortedNest_.store(true);
-    QMetaObject::invokeMethod(
-        this, [this, message = std::string(e.what())] { EngineFailed(message); }, Qt::QueuedConnection);
+    QueueCall(this, [this, message = std::string(e.what())] { EngineFailed(message); });
   }
 }
 

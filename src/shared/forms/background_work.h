@@ -8,7 +8,6 @@
 // value, with its own message, so that the form's own ending (busy state,
 // running flag) is never skipped.
 #include <QEventLoop>
-#include <QMetaObject>
 #include <QPointer>
 #include <QProgressBar>
 #include <atomic>
@@ -20,6 +19,7 @@
 #include <thread>
 
 #include "shared/exception_message.h"
+#include "shared/forms/queued_call.h"
 
 namespace kv {
 
@@ -48,7 +48,7 @@ TBackgroundOutcome<Result> RunOffGuiThread(std::function<Result()> work) {
       outcome.Error = ExceptionMessage(std::current_exception());
     }
     // Queued, so it reaches the loop whether or not it has started yet.
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QueueCall(&loop, [&loop] { loop.quit(); });
   });
   loop.exec();
   worker.join();
@@ -63,12 +63,9 @@ inline std::function<void(double)> ProgressToBar(QProgressBar* bar) {
   return [target, last](double percent) {
     const int whole = static_cast<int>(percent + 0.5);
     if (last->exchange(whole) == whole || !target) return;
-    QMetaObject::invokeMethod(
-        target.data(),
-        [target, whole] {
-          if (target) target->setValue(whole);
-        },
-        Qt::QueuedConnection);
+    QueueCall(target.data(), [target, whole] {
+      if (target) target->setValue(whole);
+    });
   };
 }
 
