@@ -143,8 +143,7 @@ void TfrmMain::ApplyEnablingRules() {
   SetEnabled(Command("pmnuPasteatInsertionPoint"), openJob_.ClipboardItemCount > 0);
   SetEnabled(Command("btnRepeatPreviousEntry"), openJob_.PreviousEntryAvailable);
   SetEnabled(Command("pmnuRepeatPreviousEntry"), openJob_.PreviousEntryAvailable);
-  const TFolderAndJobCombo& open = openJob_.FolderAndJobSlots[kOpenJobSlot];
-  EnableJobDependentMenuItems(open.Folder.Index != 0 || open.Job.Index != 0);
+  EnableJobDependentMenuItems(openJob_.IsOpen());
 }
 
 void TfrmMain::UpdateGUIBasedOnListViewSelection() {

@@ -29,11 +29,6 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-bool JobIsOpen(const OpenJob& job) {
-  const TFolderAndJobCombo& open = job.Slot(kOpenJobSlot);
-  return open.Folder.Index != 0 || open.Job.Index != 0;
-}
-
 }  // namespace
 
 void TfrmMain::InsertNewMaterialItemOfType(int materialType) {
@@ -44,7 +39,7 @@ void TfrmMain::InsertNewMaterialItemOfType(int materialType) {
 }
 
 bool TfrmMain::ItemCommandsRefused() const {
-  return MainFormGUIDisabled_ || openJob_.AnyItemOperationInProgress() || !JobIsOpen(openJob_);
+  return MainFormGUIDisabled_ || openJob_.AnyItemOperationInProgress() || !openJob_.IsOpen();
 }
 
 TInsertPosition TfrmMain::InsertPosition() const {

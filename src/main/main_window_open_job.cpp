@@ -75,9 +75,7 @@ void TfrmMain::OpenAJob() {
 
   // 3.
   TOpenJobDialogSpecs specs;
-  const TFolderAndJobCombo& current = openJob_.FolderAndJobSlots[kOpenJobSlot];
-  specs.DefaultSelectionFolderIndex =
-      (current.Folder.Index > 0 && current.Job.Index > 0) ? current.Folder.Index : 0;
+  specs.DefaultSelectionFolderIndex = openJob_.IsOpen() ? openJob_.Slot(kOpenJobSlot).Folder.Index : 0;
   specs.JobLevel = kOpenJobSlot;
   bool chosen = false;
   {
@@ -102,8 +100,7 @@ void TfrmMain::OpenAJob() {
     // 5. The job that was open stays open and unchanged.
     for (QObject* command : keptOff) SetEnabled(command, true);
     MainFormGUIDisabled_ = false;
-    const TFolderAndJobCombo& open = openJob_.FolderAndJobSlots[kOpenJobSlot];
-    if (open.Folder.Index != 0 || open.Job.Index != 0) {
+    if (openJob_.IsOpen()) {
       EnableJobDependentMenuItems(true);
     } else {
       DisableFormForBusyState(this, true, ListView1_, Qt::ArrowCursor);
@@ -264,7 +261,7 @@ void TfrmMain::CloseCurrentJobClick() {
   DisableFormForBusyState(this, true, ListView1_, Qt::ArrowCursor);
   SetNoJobCaption();
   QCoreApplication::processEvents();
-  if (openJob_.FolderAndJobSlots[kOpenJobSlot].Folder.Index == 0) {
+  if (!openJob_.IsOpen()) {
     InformUserThatMostFunctionsAreNowDisabled(QStringLiteral("You have chosen to close the job."));
   }
 }

@@ -231,7 +231,7 @@ void TfrmMain::tmrOpenJobAtProgramStartupTimer() {
   // 4.
   OpenAJob();
   // 5.
-  if (openJob_.FolderAndJobSlots[kOpenJobSlot].Folder.Index == 0) {
+  if (!openJob_.IsOpen()) {
     InformUserThatMostFunctionsAreNowDisabled(QStringLiteral("You have chosen to not open a job."));
   }
   // 6.

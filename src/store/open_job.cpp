@@ -45,6 +45,11 @@ bool TypeIsWritten(TTypesToWrite typesToWrite, int materialType) {
   return false;
 }
 
+bool OpenJob::IsOpen() const {
+  const TFolderAndJobCombo& open = Slot(kOpenJobSlot);
+  return open.Folder.Index != 0 || open.Job.Index != 0;
+}
+
 void OpenJob::MarkJobSaved() {
   UnsavedChangeCount = 0;
   LastSaveTime = Now();

@@ -120,6 +120,8 @@ class OpenJob {
   ShippingWorkspace Shipping;
 
   const TFolderAndJobCombo& Slot(int slot) const { return FolderAndJobSlots[static_cast<std::size_t>(slot)]; }
+  // A job is open in slot 1 (opening sets both numbers, closing clears both).
+  bool IsOpen() const;
 
   void MarkJobSaved();
   bool AnyItemOperationInProgress() const;

@@ -78,6 +78,21 @@ TEST(TypesToWrite, EachChoiceRewritesItsTypesOnly) {
   }
 }
 
+// Opening a job fills slot 1 and closing it clears it; the other slots
+// never make a job open.
+TEST(OpenJobSlots, AJobIsOpenOnlyWhileSlotOneHoldsOne) {
+  OpenJob job;
+  EXPECT_FALSE(job.IsOpen());
+  job.FolderAndJobSlots[kSecondJobSlot].Folder.Index = 3;
+  job.FolderAndJobSlots[kSecondJobSlot].Job.Index = 4;
+  EXPECT_FALSE(job.IsOpen());
+  job.FolderAndJobSlots[kOpenJobSlot].Folder.Index = 1;
+  job.FolderAndJobSlots[kOpenJobSlot].Job.Index = 2;
+  EXPECT_TRUE(job.IsOpen());
+  job.FolderAndJobSlots[kOpenJobSlot] = TFolderAndJobCombo{};
+  EXPECT_FALSE(job.IsOpen());
+}
+
 // The list's views are told when the lines change wholesale, each view in
 // the order it came, and every time.
 TEST(OpenJobLines, ObserversAreToldOfEveryChange) {
