@@ -85,7 +85,7 @@ class ListHost final : public kv::ImportRunHost {
   void Flush() {
     if (pending_.empty()) return;
     const int at = static_cast<int>(job_.MaterialList.size());
-    kv::InsertItemsIntoList(job_, at, pending_);
+    job_.InsertLines(at, pending_);
     model_.LinesInserted(at, static_cast<int>(pending_.size()));
     pending_.clear();
   }

@@ -53,17 +53,6 @@ std::string LimitsErrorMessage(TLimitsError error, int materialType) {
   return {};
 }
 
-void InsertItemsIntoList(OpenJob& job, int index, const std::vector<TMaterialItem>& items) {
-  job.InsertLines(index, items);
-}
-
-void RemoveItemFromList(OpenJob& job, int index) {
-  if (index < 0 || index >= static_cast<int>(job.MaterialList.size())) return;
-  job.RemoveLines({index});
-}
-
-void RemoveItemsFromList(OpenJob& job, const std::vector<int>& rows) { job.RemoveLines(rows); }
-
 bool MarkTextIsInShippedHistory(const OpenJob& job, std::string_view markText) {
   const ShippingWorkspace& shipping = job.Shipping;
   const int count = std::min(shipping.ShippedMarkCount, static_cast<int>(shipping.ShippedMarks.size()));
@@ -129,10 +118,6 @@ std::string MainMemberDeletionRefusedMessage(const std::vector<std::string>& shi
 std::string DeleteConfirmationQuestion(int selectedRows) {
   return selectedRows == 1 ? "Are you sure you want to delete the selected item from the material list?"
                            : "All selected items will be deleted.  Are you sure you want to delete them?";
-}
-
-bool StoreEditedLine(OpenJob& job, int index, const TMaterialItem& shown, const TMaterialItem& accepted) {
-  return job.EditLine(index, shown, accepted);
 }
 
 }  // namespace kv

@@ -28,7 +28,7 @@ TMaterialItem Line(int type, const std::string& mark, int quantity = 1) {
 void Fill(OpenJob& job, const TMaterialList& lines) {
   job.MaterialList.clear();
   job.MaterialLines.fill(0);
-  InsertItemsIntoList(job, 0, lines);
+  job.InsertLines(0, lines);
 }
 
 std::vector<std::string> Marks(const TMaterialList& lines) {
@@ -118,19 +118,19 @@ TEST(LineLimits, TypeAndJobLimitsWithTheirMessages) {
 TEST(ListLines, InsertAndRemoveKeepOrderAndTypeCounts) {
   OpenJob job;
   Fill(job, {Line(kTypeW, "a"), Line(kTypePlate, "b"), Line(kTypeW, "c")});
-  InsertItemsIntoList(job, 1, {Line(kTypeBar, "x"), Line(kTypeW, "y")});
+  job.InsertLines(1, {Line(kTypeBar, "x"), Line(kTypeW, "y")});
   EXPECT_EQ(Marks(job.MaterialList), (std::vector<std::string>{"a", "x", "y", "b", "c"}));
   EXPECT_EQ(job.MaterialLines[kTypeW], 3);
   EXPECT_EQ(job.MaterialLines[kTypeBar], 1);
 
-  RemoveItemFromList(job, 0);
+  job.RemoveLines({0});
   EXPECT_EQ(Marks(job.MaterialList), (std::vector<std::string>{"x", "y", "b", "c"}));
   EXPECT_EQ(job.MaterialLines[kTypeW], 2);
-  RemoveItemFromList(job, 9);  // past the end: nothing
+  job.RemoveLines({9});  // past the end: nothing
   EXPECT_EQ(job.MaterialList.size(), 4u);
 
-  InsertItemsIntoList(job, 4, {Line(kTypeAngle, "d"), Line(kTypeAngle, "e")});
-  RemoveItemsFromList(job, {0, 2, 3, 5});
+  job.InsertLines(4, {Line(kTypeAngle, "d"), Line(kTypeAngle, "e")});
+  job.RemoveLines({0, 2, 3, 5});
   EXPECT_EQ(Marks(job.MaterialList), (std::vector<std::string>{"y", "d"}));
   EXPECT_EQ(job.MaterialLines[kTypeW], 1);
   EXPECT_EQ(job.MaterialLines[kTypeBar], 0);
@@ -199,16 +199,16 @@ TEST(EditedLine, OnlyAChangedLineIsStoredAndCounted) {
   OpenJob job;
   Fill(job, {Line(kTypeW, "B1", 2), Line(kTypeW, "B2")});
   const TMaterialItem shown = job.MaterialList[0];
-  EXPECT_FALSE(StoreEditedLine(job, 0, shown, shown));
+  EXPECT_FALSE(job.EditLine(0, shown, shown));
   EXPECT_EQ(job.UnsavedChangeCount, 0);
 
   TMaterialItem changed = shown;
   changed.Quantity = 3;  // quantities are compared
-  EXPECT_TRUE(StoreEditedLine(job, 0, shown, changed));
+  EXPECT_TRUE(job.EditLine(0, shown, changed));
   EXPECT_EQ(job.MaterialList[0].Quantity, 3);
   EXPECT_EQ(job.UnsavedChangeCount, 1);
   EXPECT_EQ(job.MaterialLines[kTypeW], 2);
-  EXPECT_FALSE(StoreEditedLine(job, 5, shown, changed));
+  EXPECT_FALSE(job.EditLine(5, shown, changed));
 }
 
 // The entry form fills Desc2 of a Misc Item or Main Member, which their
@@ -231,12 +231,12 @@ TEST(EditedLine, FieldsTheRecordDoesNotKeepAreNoChange) {
 
     OpenJob job;
     Fill(job, {shown});
-    EXPECT_FALSE(StoreEditedLine(job, 0, shown, entered));
+    EXPECT_FALSE(job.EditLine(0, shown, entered));
     EXPECT_EQ(job.UnsavedChangeCount, 0);
     EXPECT_EQ(job.MaterialList[0], shown);
     TMaterialItem changed = entered;
     changed.Remarks = "NEW";
-    EXPECT_TRUE(StoreEditedLine(job, 0, shown, changed));
+    EXPECT_TRUE(job.EditLine(0, shown, changed));
     EXPECT_EQ(job.UnsavedChangeCount, 1);
   }
 }
