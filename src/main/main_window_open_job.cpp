@@ -178,26 +178,21 @@ void TfrmMain::LoadOrReloadMainDisplay() {
 }
 
 void TfrmMain::ReadEntireJob() {
-  const TFolderAndJobCombo& job = openJob_.FolderAndJobSlots[kOpenJobSlot];
   ProgressBar1_->setRange(0, 1);
   ProgressBar1_->setValue(0);
-  int lineCount = 0;
-  LoadJobMaterialFiles(openJob_.RootDir, job.Folder.Index, job.Job.Index, openJob_.MaterialList, lineCount,
-                       openJob_.MaterialLines,
-                       GaugeProgress(QStringLiteral(" items are being read from file.  Progress:")));
-}
-
-void TfrmMain::LoadListViewWithEntireJob() {
-  ClearListView(ListView1_, false);
   const bool inchesOnly = openJob_.Settings.inchesOnly;
   const bool metric = openJob_.Settings.metric;
   const TPriceUnitArray priceUnits = openJob_.Settings.priceUnits;
   // Rows are rendered when the list shows them, not here.
-  listModel_->SetLines(&openJob_.MaterialList, [inchesOnly, metric, priceUnits](const TMaterialItem& item) {
+  listModel_->RenderRowsWith([inchesOnly, metric, priceUnits](const TMaterialItem& item) {
     ListViewRowTexts row;
     FillMaterialItemListViewRow(row, inchesOnly, metric, 1, priceUnits, item, false);
     return row.SubItems;
   });
+  openJob_.LoadLines(GaugeProgress(QStringLiteral(" items are being read from file.  Progress:")));
+}
+
+void TfrmMain::LoadListViewWithEntireJob() {
   const int rows = listModel_->rowCount();
   if (rows > 0) {
     const QModelIndex last = listModel_->index(rows - 1, 0);

@@ -123,6 +123,19 @@ bool OpenJob::ReplaceLine(int index, const TMaterialItem& line) {
   return true;
 }
 
+void OpenJob::LoadLines(const JobFilesProgress& progress) {
+  const TFolderAndJobCombo& open = Slot(kOpenJobSlot);
+  int lineCount = 0;
+  try {
+    LoadJobMaterialFiles(RootDir, open.Folder.Index, open.Job.Index, MaterialList, lineCount, MaterialLines,
+                         progress);
+  } catch (...) {
+    LinesChanged();
+    throw;
+  }
+  LinesChanged();
+}
+
 void OpenJob::ReplaceAllLines(TMaterialList lines, const TMaterialLineCount& counts) {
   MaterialList = std::move(lines);
   MaterialLines = counts;

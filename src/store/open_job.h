@@ -21,6 +21,7 @@
 #include "shared/date_time.h"
 #include "shared/file_variable.h"
 #include "store/function_key_texts.h"
+#include "store/job_save.h"
 #include "store/price_units.h"
 #include "store/printout_info_record.h"
 #include "store/shipping_workspace.h"
@@ -141,7 +142,12 @@ class OpenJob {
   void RemoveLines(const std::vector<int>& rows);
   // Replaces the line at index; false and nothing changed when there is none.
   bool ReplaceLine(int index, const TMaterialItem& line);
-  // All lines and their counts at once (a job read, or lines put back).
+  // Reads the lines of the job in slot 1 from its files under RootDir in
+  // place of those held. The views are told even when the read fails (it
+  // leaves no lines, or those held when it failed before reading any), and
+  // the error goes on to the caller.
+  void LoadLines(const JobFilesProgress& progress = {});
+  // All lines and their counts at once (lines put back).
   void ReplaceAllLines(TMaterialList lines, const TMaterialLineCount& counts);
   void ClearLines();
   // A job-wide change worked out on the lines in place; change returns how
