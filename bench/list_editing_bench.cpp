@@ -55,7 +55,7 @@ struct ShownJob {
     }
     job.InsertLines(0, items);
     const kv::TPriceUnitArray units = job.Settings.priceUnits;
-    model.SetLines(&job.MaterialList, [units](const kv::TMaterialItem& item) {
+    model.SetLines(&job.MaterialList(), [units](const kv::TMaterialItem& item) {
       kv::ListViewRowTexts row;
       kv::FillMaterialItemListViewRow(row, false, false, 1, units, item, false);
       return row.SubItems;

@@ -149,7 +149,7 @@ void TfrmMain::BuildControls() {
   ListView1_->setModel(listModel_);
   // The list shows the open job's lines and follows every change of them;
   // each job read sets how its rows are rendered.
-  listModel_->SetLines(&openJob_.MaterialList, {});
+  listModel_->SetLines(&openJob_.MaterialList(), {});
   FollowLinesOf(openJob_, *listModel_);
   ListView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -141,8 +141,8 @@ void TfrmMain::ApplyEnablingRules() {
   EnableOrDisableControlsBasedOnItemCount();
   SetEnabled(Command("btnPasteAtInsertionPoint"), openJob_.ClipboardItemCount > 0);
   SetEnabled(Command("pmnuPasteatInsertionPoint"), openJob_.ClipboardItemCount > 0);
-  SetEnabled(Command("btnRepeatPreviousEntry"), openJob_.PreviousEntryAvailable);
-  SetEnabled(Command("pmnuRepeatPreviousEntry"), openJob_.PreviousEntryAvailable);
+  SetEnabled(Command("btnRepeatPreviousEntry"), openJob_.PreviousEntryAvailable());
+  SetEnabled(Command("pmnuRepeatPreviousEntry"), openJob_.PreviousEntryAvailable());
   EnableJobDependentMenuItems(openJob_.IsOpen());
 }
 

@@ -157,7 +157,7 @@ int TfrmMain::InsertNewOrEditExistingMaterialItem(TEnterEditImportMode usageMode
 }
 
 void TfrmMain::btnRepeatPreviousEntryClick() {
-  if (ItemCommandsRefused() || !openJob_.PreviousEntryAvailable) return;
+  if (ItemCommandsRefused() || !openJob_.PreviousEntryAvailable()) return;
   openJob_.InsertInProgress = true;
   struct Clear {
     OpenJob& job;
@@ -167,7 +167,7 @@ void TfrmMain::btnRepeatPreviousEntryClick() {
 }
 
 void TfrmMain::RepeatPreviousEntry() {
-  InsertNewPreInitializedMaterialItem(openJob_.PreviousEntryItem, false);
+  InsertNewPreInitializedMaterialItem(openJob_.PreviousEntryItem(), false);
 }
 
 void TfrmMain::btnEditSelectedItemClick() {
@@ -185,7 +185,7 @@ void TfrmMain::EditExistingMaterialItem() {
     ~Clear() { job.EditInProgress = false; }
   } clear{openJob_};
   bool canceled = false;
-  const TMaterialItem line = openJob_.MaterialList[static_cast<std::size_t>(rows.front())];
+  const TMaterialItem line = openJob_.MaterialList()[static_cast<std::size_t>(rows.front())];
   InsertNewOrEditExistingMaterialItem(TEnterEditImportMode::EditExistingItem, line, "", 0, false, canceled);
 }
 

@@ -170,7 +170,7 @@ void TfrmMain::LoadOrReloadMainDisplay() {
   openJob_.MarkJobSaved();
   ReadEntireJob();
   ProgressBar1_->setValue(0);
-  PrepareTaskLabelAndGauge(QString::number(openJob_.MaterialList.size()) +
+  PrepareTaskLabelAndGauge(QString::number(openJob_.MaterialList().size()) +
                            QStringLiteral(" items are being loaded into display.  Progress:"));
   LoadListViewWithEntireJob();
   HideTaskLabelAndGauge();
@@ -224,18 +224,22 @@ void TfrmMain::WriteJob(TTypesToWrite typesToWrite) {
   TTypesPresent typesToRewrite{};
   for (int type = 1; type <= kMaterialTypeCount; ++type)
     typesToRewrite[type] = TypeIsWritten(typesToWrite, type);
-  const int lineCount = static_cast<int>(openJob_.MaterialList.size());
+  const int lineCount = static_cast<int>(openJob_.MaterialList().size());
   ProgressBar1_->setRange(0, std::max(lineCount, 1));
   ProgressBar1_->setValue(0);
-  SaveJobMaterialFiles(openJob_.RootDir, job.Folder.Index, job.Job.Index, openJob_.Settings.dimensionSystem,
-                       openJob_.MaterialList, lineCount, openJob_.Settings.typesPresentAtLastWrite,
-                       typesToRewrite,
-                       GaugeProgress(QStringLiteral(" items are being written to file.  Progress:")));
+  // The save pads each line's sequence in place, which changes nothing the
+  // list shows: no change of the lines.
+  openJob_.ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount&) {
+    SaveJobMaterialFiles(openJob_.RootDir, job.Folder.Index, job.Job.Index, openJob_.Settings.dimensionSystem,
+                         lines, lineCount, openJob_.Settings.typesPresentAtLastWrite, typesToRewrite,
+                         GaugeProgress(QStringLiteral(" items are being written to file.  Progress:")));
+    return 0;
+  });
   openJob_.MarkJobSaved();
 }
 
 void TfrmMain::WriteJobFirstIfUnsaved() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  if (openJob_.UnsavedChangeCount() > 0) WriteJob(TTypesToWrite::AllTypes);
 }
 
 void TfrmMain::AutoSaveIfDue() {

@@ -215,7 +215,7 @@ void TfrmMain::tmrOpenJobAtProgramStartupTimer() {
   // 2.
   SetEnabled(Command("btnRepeatPreviousEntry"), false);
   SetEnabled(Command("pmnuRepeatPreviousEntry"), false);
-  openJob_.PreviousEntryAvailable = false;
+  openJob_.ForgetPreviousEntry();
   QCoreApplication::processEvents();
   // 3. The style chooser, the first time only.
   if (!ReadStateBoolean(kMainFormName, "DoNotPopUpStyleChooserAutomatically", AppStateList) &&
