@@ -151,6 +151,8 @@ void TfrmMain::BuildControls() {
   // each job read sets how its rows are rendered.
   listModel_->SetLines(&openJob_.MaterialList(), {});
   FollowLinesOf(openJob_, *listModel_);
+  // The status labels follow the lines too, once the list shows them.
+  openJob_.ObserveLines([this] { UpdateStatusLabels(); });
   ListView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);

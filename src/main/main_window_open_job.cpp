@@ -156,7 +156,6 @@ void TfrmMain::AbandonUnreadableJob() {
   DisableFormForBusyState(this, true, ListView1_, Qt::ArrowCursor);
   EnableJobDependentMenuItems(false);
   EnableOrDisableControlsBasedOnItemCount();
-  UpdateStatusLabels();
 }
 
 void TfrmMain::StartBackgroundCopyOnce() { StartBackgroundCopyIfRequested(); }
@@ -252,7 +251,6 @@ void TfrmMain::CloseCurrentJobClick() {
   {
     ScreenCursorGuard cursor;
     openJob_.ClearLines();
-    UpdateStatusLabels();
   }
   UnlockAllJobSlots();
   EnableJobDependentMenuItems(false);

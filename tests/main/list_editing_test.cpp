@@ -222,6 +222,21 @@ TEST_F(ListEditingTest, LimitsRefuseBeforeTheFormWithTheirMessage) {
   EXPECT_EQ(window->Job().UnsavedChangeCount(), 0);
 }
 
+// The status labels follow the job's lines whatever changes them, not only
+// the window's own commands.
+TEST_F(ListEditingTest, TheStatusLabelsFollowEveryChangeOfTheLines) {
+  OpenJobWith(WLines({"B1", "B2"}));
+  ASSERT_EQ(Label("lblLineCount"), QStringLiteral("2"));
+  window->Job().InsertLines(2, {WLine("B3"), WLine("B4")});
+  EXPECT_EQ(Label("lblLineCount"), QStringLiteral("4"));
+  window->Job().RemoveLines({0, 1, 2});
+  EXPECT_EQ(Label("lblLineCount"), QStringLiteral("1"));
+  window->Job().ClearLines();
+  EXPECT_EQ(Label("lblLineCount"), QStringLiteral("0"));
+  EXPECT_EQ(Label("lblLineRangeInView"), QStringLiteral("N/A"));
+  EXPECT_EQ(Label("lblLineAtWhichNextItemWillBeInserted"), QStringLiteral("1"));
+}
+
 TEST_F(ListEditingTest, EditingCountsOnlyAChangeAndRepeatPreviousEntryCarriesAcrossJobs) {
   OpenJobWith(WLines({"B1", "B2"}));
   EXPECT_FALSE(ControlEnabled("btnRepeatPreviousEntry"));
