@@ -84,8 +84,8 @@ class ListHost final : public kv::ImportRunHost {
   }
   void Flush() {
     if (pending_.empty()) return;
-    const int at = static_cast<int>(job_.MaterialList.size());
-    kv::InsertItemsIntoList(job_, at, pending_);
+    const int at = static_cast<int>(job_.MaterialList().size());
+    job_.InsertLines(at, pending_);
     model_.LinesInserted(at, static_cast<int>(pending_.size()));
     pending_.clear();
   }
@@ -107,7 +107,7 @@ void BM_ImportTenThousandDelimitedLines(benchmark::State& state) {
     for (int type = 1; type <= kv::kMaterialTypeCount; ++type) job->Settings.priceUnits[type] = kv::puCWT;
     kv::MaterialListModel model;
     const kv::TPriceUnitArray units = job->Settings.priceUnits;
-    model.SetLines(&job->MaterialList, [units](const kv::TMaterialItem& item) {
+    model.SetLines(&job->MaterialList(), [units](const kv::TMaterialItem& item) {
       kv::ListViewRowTexts row;
       kv::FillMaterialItemListViewRow(row, false, false, 1, units, item, false);
       return row.SubItems;

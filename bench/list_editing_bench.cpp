@@ -53,9 +53,9 @@ struct ShownJob {
       items.push_back(WLine(n));
       if (n % 2) items.back().MaterialType = kv::kTypePlate;
     }
-    kv::InsertItemsIntoList(job, 0, items);
+    job.InsertLines(0, items);
     const kv::TPriceUnitArray units = job.Settings.priceUnits;
-    model.SetLines(&job.MaterialList, [units](const kv::TMaterialItem& item) {
+    model.SetLines(&job.MaterialList(), [units](const kv::TMaterialItem& item) {
       kv::ListViewRowTexts row;
       kv::FillMaterialItemListViewRow(row, false, false, 1, units, item, false);
       return row.SubItems;
@@ -81,7 +81,7 @@ void BM_DeleteTenThousandOfFiftyThousandLines(benchmark::State& state) {
     state.PauseTiming();
     auto shown = std::make_unique<ShownJob>(kJobLines);
     state.ResumeTiming();
-    kv::RemoveItemsFromList(shown->job, rows);
+    shown->job.RemoveLines(rows);
     shown->model.LinesRemoved(kv::RowRunsFromLast(rows));
     QCoreApplication::processEvents();
     benchmark::DoNotOptimize(shown->model.rowCount());
@@ -126,7 +126,7 @@ void BM_PasteTenThousandLinesAllAtOnce(benchmark::State& state) {
     }
     if (failed) break;
     const int at = kJobLines / 2 - kChangedLines;
-    kv::InsertItemsIntoList(shown->job, at, accepted);
+    shown->job.InsertLines(at, accepted);
     shown->model.LinesInserted(at, static_cast<int>(accepted.size()));
     QCoreApplication::processEvents();
     benchmark::DoNotOptimize(shown->model.rowCount());

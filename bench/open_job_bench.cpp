@@ -99,13 +99,20 @@ DataTree& Tree() {
   return tree;
 }
 
+// The tree's one job in the open job's slot.
+void OpenJobOne(kv::OpenJob& job) {
+  job.FolderAndJobSlots[kv::kOpenJobSlot].Folder.Index = 1;
+  job.FolderAndJobSlots[kv::kOpenJobSlot].Job.Index = 1;
+}
+
 // Reads the job and shows the rows of the first screen, as the view asks for
 // them; the number of lines read.
 int OpenUntilTheListCanShowIt(kv::OpenJob& job, kv::MaterialListModel& model,
                               const kv::JobFilesProgress& progress = {}) {
-  int count = 0;
-  kv::LoadJobMaterialFiles(job.RootDir, 1, 1, job.MaterialList, count, job.MaterialLines, progress);
-  model.SetLines(&job.MaterialList, Row);
+  OpenJobOne(job);
+  job.LoadLines(progress);
+  const int count = static_cast<int>(job.MaterialList().size());
+  model.SetLines(&job.MaterialList(), Row);
   for (int row = count - kRowsInView; row < count; ++row) {
     for (int column = 0; column < kv::kMaterialListColumnCount; ++column) {
       benchmark::DoNotOptimize(model.data(model.index(row, column)));
@@ -176,11 +183,12 @@ BENCHMARK(BM_FirstOpenInAFreshProcess)->Unit(benchmark::kMillisecond)->UseManual
 void BM_ScrollThroughTheWholeList(benchmark::State& state) {
   kv::OpenJob job;
   job.RootDir = Tree().Root();
-  int count = 0;
-  kv::LoadJobMaterialFiles(job.RootDir, 1, 1, job.MaterialList, count, job.MaterialLines);
+  OpenJobOne(job);
+  job.LoadLines();
+  const int count = static_cast<int>(job.MaterialList().size());
   kv::MaterialListModel model;
   for (auto _ : state) {
-    model.SetLines(&job.MaterialList, Row);
+    model.SetLines(&job.MaterialList(), Row);
     for (int row = 0; row < count; ++row) {
       for (int column = 0; column < kv::kMaterialListColumnCount; ++column) {
         benchmark::DoNotOptimize(model.data(model.index(row, column)));

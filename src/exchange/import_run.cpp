@@ -35,8 +35,8 @@ class ImportRun {
   TImportRunResult Run() {
     state_.StartImport();
     placeholder_ = NewItemOfType(job_, kTypeMiscItem);
-    if (job_.PreviousEntryAvailable) lastEntered_ = job_.PreviousEntryItem;
-    haveLastEntered_ = job_.PreviousEntryAvailable;
+    if (job_.PreviousEntryAvailable()) lastEntered_ = job_.PreviousEntryItem();
+    haveLastEntered_ = job_.PreviousEntryAvailable();
     const int count = static_cast<int>(lines_.size());
     try {
       for (int n = 1; n <= count && !result_.Counts.Canceled; ++n) {

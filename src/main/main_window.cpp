@@ -147,8 +147,12 @@ void TfrmMain::BuildControls() {
   ListView1_->setObjectName(QString::fromLatin1(kListViewName));
   listModel_ = new MaterialListModel(this);
   ListView1_->setModel(listModel_);
-  // The list follows every change of the open job's lines.
+  // The list shows the open job's lines and follows every change of them;
+  // each job read sets how its rows are rendered.
+  listModel_->SetLines(&openJob_.MaterialList(), {});
   FollowLinesOf(openJob_, *listModel_);
+  // The status labels follow the lines too, once the list shows them.
+  openJob_.ObserveLines([this] { UpdateStatusLabels(); });
   ListView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);

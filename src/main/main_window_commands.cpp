@@ -141,10 +141,9 @@ void TfrmMain::ApplyEnablingRules() {
   EnableOrDisableControlsBasedOnItemCount();
   SetEnabled(Command("btnPasteAtInsertionPoint"), openJob_.ClipboardItemCount > 0);
   SetEnabled(Command("pmnuPasteatInsertionPoint"), openJob_.ClipboardItemCount > 0);
-  SetEnabled(Command("btnRepeatPreviousEntry"), openJob_.PreviousEntryAvailable);
-  SetEnabled(Command("pmnuRepeatPreviousEntry"), openJob_.PreviousEntryAvailable);
-  const TFolderAndJobCombo& open = openJob_.FolderAndJobSlots[kOpenJobSlot];
-  EnableJobDependentMenuItems(open.Folder.Index != 0 || open.Job.Index != 0);
+  SetEnabled(Command("btnRepeatPreviousEntry"), openJob_.PreviousEntryAvailable());
+  SetEnabled(Command("pmnuRepeatPreviousEntry"), openJob_.PreviousEntryAvailable());
+  EnableJobDependentMenuItems(openJob_.IsOpen());
 }
 
 void TfrmMain::UpdateGUIBasedOnListViewSelection() {

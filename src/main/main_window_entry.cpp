@@ -19,14 +19,6 @@
 #include "store/new_material_item.h"
 
 namespace kv {
-namespace {
-
-bool JobIsOpen(const OpenJob& job) {
-  const TFolderAndJobCombo& open = job.Slot(kOpenJobSlot);
-  return open.Folder.Index != 0 || open.Job.Index != 0;
-}
-
-}  // namespace
 
 void TfrmMain::InsertNewMaterialItemOfType(int materialType) {
   const std::size_t index = static_cast<std::size_t>(materialType - 1);
@@ -36,7 +28,7 @@ void TfrmMain::InsertNewMaterialItemOfType(int materialType) {
 }
 
 bool TfrmMain::ItemCommandsRefused() const {
-  return MainFormGUIDisabled_ || openJob_.AnyItemOperationInProgress() || !JobIsOpen(openJob_);
+  return MainFormGUIDisabled_ || openJob_.AnyItemOperationInProgress() || !openJob_.IsOpen();
 }
 
 TInsertPosition TfrmMain::InsertPosition() const {
@@ -151,14 +143,14 @@ int TfrmMain::InsertNewOrEditExistingMaterialItem(TEnterEditImportMode usageMode
 }
 
 void TfrmMain::btnRepeatPreviousEntryClick() {
-  if (ItemCommandsRefused() || !openJob_.PreviousEntryAvailable) return;
+  if (ItemCommandsRefused() || !openJob_.PreviousEntryAvailable()) return;
   openJob_.InsertInProgress = true;
   const ScopeExit clear([this] { openJob_.InsertInProgress = false; });
   RepeatPreviousEntry();
 }
 
 void TfrmMain::RepeatPreviousEntry() {
-  InsertNewPreInitializedMaterialItem(openJob_.PreviousEntryItem, false);
+  InsertNewPreInitializedMaterialItem(openJob_.PreviousEntryItem(), false);
 }
 
 void TfrmMain::btnEditSelectedItemClick() {
@@ -173,7 +165,7 @@ void TfrmMain::EditExistingMaterialItem() {
   openJob_.EditInProgress = true;
   const ScopeExit clear([this] { openJob_.EditInProgress = false; });
   bool canceled = false;
-  const TMaterialItem line = openJob_.MaterialList[static_cast<std::size_t>(rows.front())];
+  const TMaterialItem line = openJob_.MaterialList()[static_cast<std::size_t>(rows.front())];
   InsertNewOrEditExistingMaterialItem(TEnterEditImportMode::EditExistingItem, line, "", 0, false, canceled);
 }
 

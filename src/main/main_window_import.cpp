@@ -87,7 +87,7 @@ void TfrmMain::ImportItemsOneAtATime(const std::string& fileName, TImportLineSta
     bool ItemFits(const TMaterialItem& item, bool showMessage) override {
       // Gathered lines are not in the job yet: near a limit they go in
       // first, so the check counts them.
-      if (w_.openJob_.MaterialList.size() + pending_.size() + 1 >=
+      if (w_.openJob_.MaterialList().size() + pending_.size() + 1 >=
           static_cast<std::size_t>(kMaxMaterialLinesOfOneType))
         Flush();
       if (showMessage) return w_.CheckLimitsBeforeAddingNewItem(item) == TLimitsError::NoLimitsError;
@@ -115,7 +115,7 @@ void TfrmMain::ImportItemsOneAtATime(const std::string& fileName, TImportLineSta
       int code = w_.InsertNewOrEditExistingMaterialItem(TEnterEditImportMode::ImportExternalItem, newItem,
                                                         watchMark, watchQuantity, true, canceled);
       if (!canceled) {
-        accepted = w_.openJob_.PreviousEntryItem;
+        accepted = w_.openJob_.PreviousEntryItem();
         AfterFirstInsertedLine();
         return 0;
       }

@@ -95,7 +95,7 @@ bool TfrmMain::ItemCommandKeyDown(QKeyEvent* event) {
       }
       return true;
     case Qt::Key_F5:
-      if (openJob_.PreviousEntryAvailable) {
+      if (openJob_.PreviousEntryAvailable()) {
         btnRepeatPreviousEntryClick();
       } else {
         ShowErrorMessage(kRepeatKeyText);

@@ -85,7 +85,7 @@ std::vector<int> TfrmMain::SelectedListRows() const {
 }
 
 std::vector<bool> TfrmMain::SelectedRowFlags(const std::vector<int>& rows) const {
-  std::vector<bool> flags(openJob_.MaterialList.size(), false);
+  std::vector<bool> flags(openJob_.MaterialList().size(), false);
   for (int row : rows) {
     if (row >= 0 && static_cast<std::size_t>(row) < flags.size()) flags[static_cast<std::size_t>(row)] = true;
   }
@@ -102,7 +102,7 @@ bool TfrmMain::WriteChangedLines(TTypesToWrite typesToWrite, TMaterialList lines
     // A save cut short after its journal is finished by the next holder of
     // the job: the lines in memory are written again at the next save, so
     // the job ends up as the list shows it.
-    openJob_.UnsavedChangeCount = 1;
+    openJob_.MarkJobUnsaved();
     ShowErrorMessage(e.what());
     return false;
   }
@@ -156,8 +156,8 @@ void TfrmMain::ConvertPlatesToBarsAndViceVersa(bool ConvertingPlatesToBars) {
 
   const std::vector<int> rows = SelectedListRows();
   const int topRow = ListView1_->FirstVisibleRow();
-  TMaterialList linesBefore = openJob_.MaterialList;
-  const TMaterialLineCount countsBefore = openJob_.MaterialLines;
+  TMaterialList linesBefore = openJob_.MaterialList();
+  const TMaterialLineCount countsBefore = openJob_.MaterialLines();
   PlateBarConversionResult result;
   openJob_.ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount& counts) {
     result = ConvertPlatesAndBars(lines, counts, SelectedRowFlags(rows), options);
@@ -190,8 +190,8 @@ void TfrmMain::ConvertTSToHSSAndViceVersa(bool ConvertingTSToHSS) {
 
   const std::vector<int> rows = SelectedListRows();
   const int topRow = ListView1_->FirstVisibleRow();
-  TMaterialList linesBefore = openJob_.MaterialList;
-  const TMaterialLineCount countsBefore = openJob_.MaterialLines;
+  TMaterialList linesBefore = openJob_.MaterialList();
+  const TMaterialLineCount countsBefore = openJob_.MaterialLines();
   const int converted = openJob_.ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount& counts) {
     return ConvertTubesAndHSS(lines, counts, SelectedRowFlags(rows), options);
   });
@@ -213,7 +213,7 @@ void TfrmMain::StandardizeDescriptionsOfType(int materialType) {
     ShowInformationMessage(StandardizingRefusedForMetricJobMessage(materialType));
     return;
   }
-  if (openJob_.MaterialLines[static_cast<std::size_t>(materialType)] <= 0) {
+  if (openJob_.MaterialLines()[static_cast<std::size_t>(materialType)] <= 0) {
     ShowInformationMessage(StandardizingRefusedForNoLinesMessage(materialType));
     return;
   }
@@ -238,8 +238,8 @@ void TfrmMain::StandardizeDescriptionsOfType(int materialType) {
   // The selection does not limit the work; it is only given back afterwards.
   const std::vector<int> rows = SelectedListRows();
   const int topRow = ListView1_->FirstVisibleRow();
-  TMaterialList linesBefore = openJob_.MaterialList;
-  const TMaterialLineCount countsBefore = openJob_.MaterialLines;
+  TMaterialList linesBefore = openJob_.MaterialList();
+  const TMaterialLineCount countsBefore = openJob_.MaterialLines();
   StandardizingResult result;
   openJob_.ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount&) {
     result = kv::StandardizeDescriptions(lines, materialType, widthBeforeThickness, openJob_.Settings.metric);

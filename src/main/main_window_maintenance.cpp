@@ -14,18 +14,10 @@
 #include "store/open_job.h"
 
 namespace kv {
-namespace {
-
-bool AJobIsOpen(const OpenJob& openJob) {
-  const TFolderAndJobCombo& job = openJob.Slot(kOpenJobSlot);
-  return job.Folder.Index != 0 || job.Job.Index != 0;
-}
-
-}  // namespace
 
 void TfrmMain::BackUpFolderClick() {
   WriteJobFirstIfUnsaved();
-  if (AJobIsOpen(openJob_)) {
+  if (openJob_.IsOpen()) {
     ShowErrorMessage(
         "Sorry...folders cannot be backed up when a job is open.  Close this job, and try again.");
     return;
@@ -36,7 +28,7 @@ void TfrmMain::BackUpFolderClick() {
 
 void TfrmMain::RestoreFolderClick() {
   WriteJobFirstIfUnsaved();
-  if (AJobIsOpen(openJob_)) {
+  if (openJob_.IsOpen()) {
     ShowErrorMessage(
         "Sorry...folders cannot be restored when a job is open.  Close this job, and try again.");
     return;
@@ -65,7 +57,7 @@ void TfrmMain::RenameJobClick() {
     TRenameJobForm dialog(openJob_.RootDir, openJob_.FolderAndJobSlots[kOpenJobSlot], this);
     dialog.exec();
   }
-  if (AJobIsOpen(openJob_)) SetJobCaption();
+  if (openJob_.IsOpen()) SetJobCaption();
 }
 
 void TfrmMain::DeleteFolderClick() {

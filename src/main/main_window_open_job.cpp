@@ -75,9 +75,7 @@ void TfrmMain::OpenAJob() {
 
   // 3.
   TOpenJobDialogSpecs specs;
-  const TFolderAndJobCombo& current = openJob_.FolderAndJobSlots[kOpenJobSlot];
-  specs.DefaultSelectionFolderIndex =
-      (current.Folder.Index > 0 && current.Job.Index > 0) ? current.Folder.Index : 0;
+  specs.DefaultSelectionFolderIndex = openJob_.IsOpen() ? openJob_.Slot(kOpenJobSlot).Folder.Index : 0;
   specs.JobLevel = kOpenJobSlot;
   bool chosen = false;
   {
@@ -102,8 +100,7 @@ void TfrmMain::OpenAJob() {
     // 5. The job that was open stays open and unchanged.
     for (QObject* command : keptOff) SetEnabled(command, true);
     MainFormGUIDisabled_ = false;
-    const TFolderAndJobCombo& open = openJob_.FolderAndJobSlots[kOpenJobSlot];
-    if (open.Folder.Index != 0 || open.Job.Index != 0) {
+    if (openJob_.IsOpen()) {
       EnableJobDependentMenuItems(true);
     } else {
       DisableFormForBusyState(this, true, ListView1_, Qt::ArrowCursor);
@@ -159,7 +156,6 @@ void TfrmMain::AbandonUnreadableJob() {
   DisableFormForBusyState(this, true, ListView1_, Qt::ArrowCursor);
   EnableJobDependentMenuItems(false);
   EnableOrDisableControlsBasedOnItemCount();
-  UpdateStatusLabels();
 }
 
 void TfrmMain::StartBackgroundCopyOnce() { StartBackgroundCopyIfRequested(); }
@@ -173,7 +169,7 @@ void TfrmMain::LoadOrReloadMainDisplay() {
   openJob_.MarkJobSaved();
   ReadEntireJob();
   ProgressBar1_->setValue(0);
-  PrepareTaskLabelAndGauge(QString::number(openJob_.MaterialList.size()) +
+  PrepareTaskLabelAndGauge(QString::number(openJob_.MaterialList().size()) +
                            QStringLiteral(" items are being loaded into display.  Progress:"));
   LoadListViewWithEntireJob();
   HideTaskLabelAndGauge();
@@ -181,26 +177,21 @@ void TfrmMain::LoadOrReloadMainDisplay() {
 }
 
 void TfrmMain::ReadEntireJob() {
-  const TFolderAndJobCombo& job = openJob_.FolderAndJobSlots[kOpenJobSlot];
   ProgressBar1_->setRange(0, 1);
   ProgressBar1_->setValue(0);
-  int lineCount = 0;
-  LoadJobMaterialFiles(openJob_.RootDir, job.Folder.Index, job.Job.Index, openJob_.MaterialList, lineCount,
-                       openJob_.MaterialLines,
-                       GaugeProgress(QStringLiteral(" items are being read from file.  Progress:")));
-}
-
-void TfrmMain::LoadListViewWithEntireJob() {
-  ClearListView(ListView1_, false);
   const bool inchesOnly = openJob_.Settings.inchesOnly;
   const bool metric = openJob_.Settings.metric;
   const TPriceUnitArray priceUnits = openJob_.Settings.priceUnits;
   // Rows are rendered when the list shows them, not here.
-  listModel_->SetLines(&openJob_.MaterialList, [inchesOnly, metric, priceUnits](const TMaterialItem& item) {
+  listModel_->RenderRowsWith([inchesOnly, metric, priceUnits](const TMaterialItem& item) {
     ListViewRowTexts row;
     FillMaterialItemListViewRow(row, inchesOnly, metric, 1, priceUnits, item, false);
     return row.SubItems;
   });
+  openJob_.LoadLines(GaugeProgress(QStringLiteral(" items are being read from file.  Progress:")));
+}
+
+void TfrmMain::LoadListViewWithEntireJob() {
   const int rows = listModel_->rowCount();
   if (rows > 0) {
     const QModelIndex last = listModel_->index(rows - 1, 0);
@@ -232,18 +223,22 @@ void TfrmMain::WriteJob(TTypesToWrite typesToWrite) {
   TTypesPresent typesToRewrite{};
   for (int type = 1; type <= kMaterialTypeCount; ++type)
     typesToRewrite[type] = TypeIsWritten(typesToWrite, type);
-  const int lineCount = static_cast<int>(openJob_.MaterialList.size());
+  const int lineCount = static_cast<int>(openJob_.MaterialList().size());
   ProgressBar1_->setRange(0, std::max(lineCount, 1));
   ProgressBar1_->setValue(0);
-  SaveJobMaterialFiles(openJob_.RootDir, job.Folder.Index, job.Job.Index, openJob_.Settings.dimensionSystem,
-                       openJob_.MaterialList, lineCount, openJob_.Settings.typesPresentAtLastWrite,
-                       typesToRewrite,
-                       GaugeProgress(QStringLiteral(" items are being written to file.  Progress:")));
+  // The save pads each line's sequence in place, which changes nothing the
+  // list shows: no change of the lines.
+  openJob_.ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount&) {
+    SaveJobMaterialFiles(openJob_.RootDir, job.Folder.Index, job.Job.Index, openJob_.Settings.dimensionSystem,
+                         lines, lineCount, openJob_.Settings.typesPresentAtLastWrite, typesToRewrite,
+                         GaugeProgress(QStringLiteral(" items are being written to file.  Progress:")));
+    return 0;
+  });
   openJob_.MarkJobSaved();
 }
 
 void TfrmMain::WriteJobFirstIfUnsaved() {
-  if (openJob_.UnsavedChangeCount > 0) WriteJob(TTypesToWrite::AllTypes);
+  if (openJob_.UnsavedChangeCount() > 0) WriteJob(TTypesToWrite::AllTypes);
 }
 
 void TfrmMain::AutoSaveIfDue() {
@@ -256,7 +251,6 @@ void TfrmMain::CloseCurrentJobClick() {
   {
     ScreenCursorGuard cursor;
     openJob_.ClearLines();
-    UpdateStatusLabels();
   }
   UnlockAllJobSlots();
   EnableJobDependentMenuItems(false);
@@ -264,7 +258,7 @@ void TfrmMain::CloseCurrentJobClick() {
   DisableFormForBusyState(this, true, ListView1_, Qt::ArrowCursor);
   SetNoJobCaption();
   QCoreApplication::processEvents();
-  if (openJob_.FolderAndJobSlots[kOpenJobSlot].Folder.Index == 0) {
+  if (!openJob_.IsOpen()) {
     InformUserThatMostFunctionsAreNowDisabled(QStringLiteral("You have chosen to close the job."));
   }
 }

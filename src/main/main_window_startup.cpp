@@ -215,7 +215,7 @@ void TfrmMain::tmrOpenJobAtProgramStartupTimer() {
   // 2.
   SetEnabled(Command("btnRepeatPreviousEntry"), false);
   SetEnabled(Command("pmnuRepeatPreviousEntry"), false);
-  openJob_.PreviousEntryAvailable = false;
+  openJob_.ForgetPreviousEntry();
   QCoreApplication::processEvents();
   // 3. The style chooser, the first time only.
   if (!ReadStateBoolean(kMainFormName, "DoNotPopUpStyleChooserAutomatically", AppStateList) &&
@@ -231,7 +231,7 @@ void TfrmMain::tmrOpenJobAtProgramStartupTimer() {
   // 4.
   OpenAJob();
   // 5.
-  if (openJob_.FolderAndJobSlots[kOpenJobSlot].Folder.Index == 0) {
+  if (!openJob_.IsOpen()) {
     InformUserThatMostFunctionsAreNowDisabled(QStringLiteral("You have chosen to not open a job."));
   }
   // 6.

@@ -55,6 +55,11 @@ void MaterialListModel::SetLines(const std::vector<TMaterialItem>* lines, RowRen
   endResetModel();
 }
 
+void MaterialListModel::RenderRowsWith(RowRenderer renderer) {
+  renderer_ = std::move(renderer);
+  ForgetRowsFrom(0);
+}
+
 void MaterialListModel::ReloadAll() {
   beginResetModel();
   shownCount_ = lines_ ? static_cast<int>(lines_->size()) : 0;

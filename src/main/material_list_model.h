@@ -36,6 +36,9 @@ class MaterialListModel final : public QAbstractTableModel {
   // Shows the given lines (not owned; they must outlive the model or be
   // replaced first). Null shows an empty list.
   void SetLines(const std::vector<TMaterialItem>* lines, RowRenderer renderer);
+  // How rows are rendered from now on (a job's units, say); rows rendered
+  // before are rendered again when shown. The rows shown stay as they are.
+  void RenderRowsWith(RowRenderer renderer);
   // The lines changed wholesale (read from disk, converted): every row is
   // shown anew.
   void ReloadAll();

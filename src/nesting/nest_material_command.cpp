@@ -21,7 +21,7 @@ std::optional<TTypesToNest> KindsToNest(const OpenJob& openJob) {
   bool plate = false;
   bool lineal = false;
   for (int type = 1; type <= kLastNestableType; ++type) {
-    if (openJob.MaterialLines[static_cast<std::size_t>(type)] == 0) continue;
+    if (openJob.MaterialLines()[static_cast<std::size_t>(type)] == 0) continue;
     (IsPlateMaterial(type) ? plate : lineal) = true;
   }
   if (!plate && !lineal) {

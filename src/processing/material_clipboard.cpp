@@ -15,8 +15,8 @@ void PutRowsOnClipboard(OpenJob& job, const std::vector<int>& rows, bool cut) {
   TMaterialList lines;
   lines.reserve(rows.size());
   for (int row : rows) {
-    if (row >= 0 && row < static_cast<int>(job.MaterialList.size())) {
-      lines.push_back(job.MaterialList[static_cast<std::size_t>(row)]);
+    if (row >= 0 && row < static_cast<int>(job.MaterialList().size())) {
+      lines.push_back(job.MaterialList()[static_cast<std::size_t>(row)]);
     }
   }
   job.ClipboardItems = std::move(lines);
@@ -25,8 +25,8 @@ void PutRowsOnClipboard(OpenJob& job, const std::vector<int>& rows, bool cut) {
 }
 
 std::optional<int> FindLineByPieceMark(const OpenJob& job, std::string_view mark) {
-  for (std::size_t i = 0; i < job.MaterialList.size(); ++i) {
-    if (job.MaterialList[i].PieceMark == mark) return static_cast<int>(i);
+  for (std::size_t i = 0; i < job.MaterialList().size(); ++i) {
+    if (job.MaterialList()[i].PieceMark == mark) return static_cast<int>(i);
   }
   return std::nullopt;
 }
@@ -47,14 +47,14 @@ std::string ConfirmReplacingCutItemsQuestion(bool cutting) {
 
 std::optional<std::string> PasteAllAtOnceRefusal(const OpenJob& job) {
   const int count = ClipboardLineCount(job);
-  const int lines = static_cast<int>(job.MaterialList.size());
+  const int lines = static_cast<int>(job.MaterialList().size());
   if (lines + count > kMaxMaterialListLines) {
     return "No new items can be added.  The job already has " + std::to_string(lines) +
            " material lines.  Adding the " + std::to_string(count) +
            " lines on the clipboard would cause the " + "job to exceed the maximum of " +
            std::to_string(kMaxMaterialListLines) + " material lines per job.";
   }
-  TMaterialLineCount counts = job.MaterialLines;
+  TMaterialLineCount counts = job.MaterialLines();
   for (int i = 0; i < count; ++i) {
     const int type = job.ClipboardItems[static_cast<std::size_t>(i)].MaterialType;
     if (type < 1 || type > kMaterialTypeCount) continue;

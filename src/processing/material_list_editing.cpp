@@ -29,10 +29,10 @@ int DetermineInsertionPoint(int rowCount, const std::vector<int>& selectedRows, 
 }
 
 TLimitsError CheckLimitsBeforeAddingNewItem(const OpenJob& job, int materialType) {
-  if (static_cast<int>(job.MaterialList.size()) >= kMaxMaterialListLines)
+  if (static_cast<int>(job.MaterialList().size()) >= kMaxMaterialListLines)
     return TLimitsError::TooManyItemsInJob;
   if (ValidMaterialType(materialType) &&
-      job.MaterialLines[static_cast<std::size_t>(materialType)] >= kMaxMaterialLinesOfOneType) {
+      job.MaterialLines()[static_cast<std::size_t>(materialType)] >= kMaxMaterialLinesOfOneType) {
     return TLimitsError::TooManyItemsInType;
   }
   return TLimitsError::NoLimitsError;
@@ -53,17 +53,6 @@ std::string LimitsErrorMessage(TLimitsError error, int materialType) {
   return {};
 }
 
-void InsertItemsIntoList(OpenJob& job, int index, const std::vector<TMaterialItem>& items) {
-  job.InsertLines(index, items);
-}
-
-void RemoveItemFromList(OpenJob& job, int index) {
-  if (index < 0 || index >= static_cast<int>(job.MaterialList.size())) return;
-  job.RemoveLines({index});
-}
-
-void RemoveItemsFromList(OpenJob& job, const std::vector<int>& rows) { job.RemoveLines(rows); }
-
 bool MarkTextIsInShippedHistory(const OpenJob& job, std::string_view markText) {
   const ShippingWorkspace& shipping = job.Shipping;
   const int count = std::min(shipping.ShippedMarkCount, static_cast<int>(shipping.ShippedMarks.size()));
@@ -76,8 +65,8 @@ bool MarkTextIsInShippedHistory(const OpenJob& job, std::string_view markText) {
 }
 
 bool ItemMarkIsInShippedHistory(const OpenJob& job, int index) {
-  if (index < 0 || index >= static_cast<int>(job.MaterialList.size())) return false;
-  return MarkTextIsInShippedHistory(job, job.MaterialList[static_cast<std::size_t>(index)].PieceMark);
+  if (index < 0 || index >= static_cast<int>(job.MaterialList().size())) return false;
+  return MarkTextIsInShippedHistory(job, job.MaterialList()[static_cast<std::size_t>(index)].PieceMark);
 }
 
 std::vector<std::string> ShippedMarksOfRows(const OpenJob& job, const std::vector<int>& rows) {
@@ -85,7 +74,7 @@ std::vector<std::string> ShippedMarksOfRows(const OpenJob& job, const std::vecto
   if (job.Shipping.ShippedMarkCount <= 0) return marks;
   for (int row : rows) {
     if (ItemMarkIsInShippedHistory(job, row))
-      marks.push_back(job.MaterialList[static_cast<std::size_t>(row)].PieceMark);
+      marks.push_back(job.MaterialList()[static_cast<std::size_t>(row)].PieceMark);
   }
   return marks;
 }
@@ -129,10 +118,6 @@ std::string MainMemberDeletionRefusedMessage(const std::vector<std::string>& shi
 std::string DeleteConfirmationQuestion(int selectedRows) {
   return selectedRows == 1 ? "Are you sure you want to delete the selected item from the material list?"
                            : "All selected items will be deleted.  Are you sure you want to delete them?";
-}
-
-bool StoreEditedLine(OpenJob& job, int index, const TMaterialItem& shown, const TMaterialItem& accepted) {
-  return job.EditLine(index, shown, accepted);
 }
 
 }  // namespace kv

@@ -1,8 +1,7 @@
 #pragma once
 // The rules of working on the open job's list of lines, as plain values: at
 // which row the next line goes, whether one more line of a type may be
-// added, putting lines in and taking them out while the per-type counts stay
-// right, and which piece marks the job's production-control history forbids
+// added, and which piece marks the job's production-control history forbids
 // to remove or to add again. The main window asks these and shows the
 // answers; nothing here reads a file or shows a message.
 //
@@ -35,15 +34,6 @@ TLimitsError CheckLimitsBeforeAddingNewItem(const OpenJob& job, int materialType
 // The message of a refusal; empty for NoLimitsError.
 std::string LimitsErrorMessage(TLimitsError error, int materialType);
 
-// Puts lines in at row index (0..size) in the given order and counts them in
-// their types (the open job's InsertLines). The unsaved-change count is the
-// caller's business.
-void InsertItemsIntoList(OpenJob& job, int index, const std::vector<TMaterialItem>& items);
-// Takes the line at row index out; later lines move one place up.
-void RemoveItemFromList(OpenJob& job, int index);
-// Takes the given rows out in one pass over the list (the open job's RemoveLines).
-void RemoveItemsFromList(OpenJob& job, const std::vector<int>& rows);
-
 // True only when the job has shipped marks, the text is a major mark under
 // the job's scheme and the history holds it.
 bool MarkTextIsInShippedHistory(const OpenJob& job, std::string_view markText);
@@ -59,12 +49,5 @@ std::string MainMemberDeletionRefusedMessage(const std::vector<std::string>& shi
 
 // The confirmation before a delete.
 std::string DeleteConfirmationQuestion(int selectedRows);
-
-// An edit replaces the line at index when the accepted line differs from the
-// one shown to the form in what its record keeps (quantities compared);
-// false and nothing changed when it is the same. A changed line counts as
-// one unsaved change; the accepted line becomes the previous entry (the open
-// job's EditLine).
-bool StoreEditedLine(OpenJob& job, int index, const TMaterialItem& shown, const TMaterialItem& accepted);
 
 }  // namespace kv

@@ -15,7 +15,7 @@ int EnterPastedLines(OpenJob& job, int insertionPoint, TInsertPosition position,
   if (lines.empty()) return -1;
   job.EnterLines(insertionPoint, {lines.front()});
   if (lines.size() == 1) return insertionPoint;
-  const int rest = RowOfNextPastedLine(static_cast<int>(job.MaterialList.size()), insertionPoint, position);
+  const int rest = RowOfNextPastedLine(static_cast<int>(job.MaterialList().size()), insertionPoint, position);
   job.EnterLines(rest, std::vector<TMaterialItem>(lines.begin() + 1, lines.end()));
   return rest + static_cast<int>(lines.size()) - 2;
 }

@@ -45,9 +45,21 @@ bool TypeIsWritten(TTypesToWrite typesToWrite, int materialType) {
   return false;
 }
 
+bool OpenJob::IsOpen() const {
+  const TFolderAndJobCombo& open = Slot(kOpenJobSlot);
+  return open.Folder.Index != 0 || open.Job.Index != 0;
+}
+
 void OpenJob::MarkJobSaved() {
-  UnsavedChangeCount = 0;
-  LastSaveTime = Now();
+  unsavedChangeCount_ = 0;
+  lastSaveTime_ = Now();
+}
+
+void OpenJob::MarkJobUnsaved() { unsavedChangeCount_ = 1; }
+
+void OpenJob::ForgetPreviousEntry() {
+  previousEntryAvailable_ = false;
+  previousEntryItem_ = TMaterialItem{};
 }
 
 bool OpenJob::AnyItemOperationInProgress() const {
@@ -56,18 +68,17 @@ bool OpenJob::AnyItemOperationInProgress() const {
 }
 
 bool OpenJob::AutoSaveIsDue() const {
-  if (UnsavedChangeCount >= kAutoSaveChangeCount) return true;
-  if (UnsavedChangeCount <= 0) return false;
-  return ElapsedSecondsSince(LastSaveTime) > kAutoSaveSeconds;
+  if (unsavedChangeCount_ >= kAutoSaveChangeCount) return true;
+  if (unsavedChangeCount_ <= 0) return false;
+  return ElapsedSecondsSince(LastSaveTime()) > kAutoSaveSeconds;
 }
 
 void OpenJob::ResetSession() {
-  UnsavedChangeCount = 0;
-  LastSaveTime = Now();
+  unsavedChangeCount_ = 0;
+  lastSaveTime_ = Now();
   CutInProgress = CopyInProgress = PasteInProgress = InsertInProgress = EditInProgress = DeleteInProgress =
       WriteInProgress = false;
-  PreviousEntryAvailable = false;
-  PreviousEntryItem = TMaterialItem{};
+  ForgetPreviousEntry();
   ClipboardItems.clear();
   ClipboardItemCount = 0;
   ClipboardHoldsCutItems = false;
@@ -75,19 +86,19 @@ void OpenJob::ResetSession() {
 }
 
 void OpenJob::CountLine(int materialType, int delta) {
-  if (ValidMaterialType(materialType)) MaterialLines[static_cast<std::size_t>(materialType)] += delta;
+  if (ValidMaterialType(materialType)) materialLines_[static_cast<std::size_t>(materialType)] += delta;
 }
 
 void OpenJob::InsertLines(int index, const std::vector<TMaterialItem>& items) {
   if (items.empty()) return;
-  index = std::clamp(index, 0, static_cast<int>(MaterialList.size()));
-  MaterialList.insert(MaterialList.begin() + index, items.begin(), items.end());
+  index = std::clamp(index, 0, static_cast<int>(materialList_.size()));
+  materialList_.insert(materialList_.begin() + index, items.begin(), items.end());
   for (const TMaterialItem& item : items) CountLine(item.MaterialType, 1);
   Tell(lineObservers_, &OpenJobLineObserver::Inserted, index, static_cast<int>(items.size()));
 }
 
 void OpenJob::RemoveLines(const std::vector<int>& rows) {
-  const int size = static_cast<int>(MaterialList.size());
+  const int size = static_cast<int>(materialList_.size());
   std::vector<int> removed;
   removed.reserve(rows.size());
   // Every kept line moves once, however many rows go.
@@ -95,22 +106,22 @@ void OpenJob::RemoveLines(const std::vector<int>& rows) {
   std::size_t kept = 0;
   for (int row = 0; row < size; ++row) {
     while (next < rows.size() && rows[next] < row) ++next;
-    TMaterialItem& line = MaterialList[static_cast<std::size_t>(row)];
+    TMaterialItem& line = materialList_[static_cast<std::size_t>(row)];
     if (next < rows.size() && rows[next] == row) {
       CountLine(line.MaterialType, -1);
       removed.push_back(row);
       continue;
     }
-    if (kept != static_cast<std::size_t>(row)) MaterialList[kept] = std::move(line);
+    if (kept != static_cast<std::size_t>(row)) materialList_[kept] = std::move(line);
     ++kept;
   }
-  MaterialList.resize(kept);
+  materialList_.resize(kept);
   if (!removed.empty()) Tell(lineObservers_, &OpenJobLineObserver::Removed, RowRunsFromLast(removed));
 }
 
 bool OpenJob::ReplaceLine(int index, const TMaterialItem& line) {
-  if (index < 0 || index >= static_cast<int>(MaterialList.size())) return false;
-  TMaterialItem& stored = MaterialList[static_cast<std::size_t>(index)];
+  if (index < 0 || index >= static_cast<int>(materialList_.size())) return false;
+  TMaterialItem& stored = materialList_[static_cast<std::size_t>(index)];
   CountLine(stored.MaterialType, -1);
   stored = line;
   CountLine(stored.MaterialType, 1);
@@ -118,53 +129,66 @@ bool OpenJob::ReplaceLine(int index, const TMaterialItem& line) {
   return true;
 }
 
+void OpenJob::LoadLines(const JobFilesProgress& progress) {
+  const TFolderAndJobCombo& open = Slot(kOpenJobSlot);
+  int lineCount = 0;
+  try {
+    LoadJobMaterialFiles(RootDir, open.Folder.Index, open.Job.Index, materialList_, lineCount, materialLines_,
+                         progress);
+  } catch (...) {
+    LinesChanged();
+    throw;
+  }
+  LinesChanged();
+}
+
 void OpenJob::ReplaceAllLines(TMaterialList lines, const TMaterialLineCount& counts) {
-  MaterialList = std::move(lines);
-  MaterialLines = counts;
+  materialList_ = std::move(lines);
+  materialLines_ = counts;
   LinesChanged();
 }
 
 void OpenJob::ClearLines() {
-  MaterialList.clear();
-  MaterialLines.fill(0);
+  materialList_.clear();
+  materialLines_.fill(0);
   LinesChanged();
 }
 
 int OpenJob::ChangeAllLines(
     const std::function<int(TMaterialList& lines, TMaterialLineCount& counts)>& change) {
-  const int changed = change(MaterialList, MaterialLines);
+  const int changed = change(materialList_, materialLines_);
   if (changed <= 0) return changed;
-  UnsavedChangeCount += changed;
+  unsavedChangeCount_ += changed;
   LinesChanged();
   return changed;
 }
 
 void OpenJob::RememberEntry(const TMaterialItem& accepted) {
-  PreviousEntryItem = accepted;
-  PreviousEntryAvailable = true;
+  previousEntryItem_ = accepted;
+  previousEntryAvailable_ = true;
 }
 
 void OpenJob::EnterLines(int index, const std::vector<TMaterialItem>& accepted) {
   if (accepted.empty()) return;
   InsertLines(index, accepted);
-  UnsavedChangeCount += static_cast<int>(accepted.size());
+  unsavedChangeCount_ += static_cast<int>(accepted.size());
   RememberEntry(accepted.back());
 }
 
 bool OpenJob::EditLine(int index, const TMaterialItem& shown, const TMaterialItem& accepted) {
   RememberEntry(accepted);
-  if (index < 0 || index >= static_cast<int>(MaterialList.size())) return false;
+  if (index < 0 || index >= static_cast<int>(materialList_.size())) return false;
   // The form fills fields some records do not keep; those never count as a change.
   if (ItemRecordsAreEqual(accepted, shown)) return false;
   ReplaceLine(index, accepted);
-  ++UnsavedChangeCount;
+  ++unsavedChangeCount_;
   return true;
 }
 
 void OpenJob::DeleteLines(const std::vector<int>& rows) {
-  const std::size_t before = MaterialList.size();
+  const std::size_t before = materialList_.size();
   RemoveLines(rows);
-  UnsavedChangeCount += static_cast<int>(before - MaterialList.size());
+  unsavedChangeCount_ += static_cast<int>(before - materialList_.size());
 }
 
 void OpenJob::LinesChanged() const { Tell(lineObservers_, &OpenJobLineObserver::Reset); }

@@ -4,10 +4,11 @@
 // the lines, the unsaved-change count, the printout options and the
 // shipping workspace. The main window owns the only one and hands it (or
 // the part a routine needs) to what it calls; nothing reaches it through a
-// process-wide variable. Its lines change only through its own routines,
-// which tell the views what changed (rows put in, taken out or replaced, or
-// the whole list), the way a document tells its views it changed, and keep
-// the unsaved-change count and the previous entry.
+// process-wide variable. Its lines, their counts, the unsaved-change count
+// and the previous entry are its own: others read them, and change them
+// only through its routines, which tell the views what changed (rows put
+// in, taken out or replaced, or the whole list), the way a document tells
+// its views it changed.
 //
 // It belongs to the GUI thread. Work done on another thread gets a copy of
 // the lines it needs before it starts.
@@ -21,6 +22,7 @@
 #include "shared/date_time.h"
 #include "shared/file_variable.h"
 #include "store/function_key_texts.h"
+#include "store/job_save.h"
 #include "store/price_units.h"
 #include "store/printout_info_record.h"
 #include "store/shipping_workspace.h"
@@ -89,15 +91,6 @@ class OpenJob {
   std::array<FileVariable, kJobSlotCount + 1> JobLockFiles;
 
   OpenJobSettings Settings;
-  // In entry order; its size is the line count. Read it freely; change it
-  // only through the routines below, so the views and counts follow.
-  TMaterialList MaterialList;
-  TMaterialLineCount MaterialLines{};
-
-  // Changes to the lines in memory since they were last read or written,
-  // and when that was.
-  int UnsavedChangeCount = 0;
-  TDateTime LastSaveTime;
 
   bool CutInProgress = false;
   bool CopyInProgress = false;
@@ -106,9 +99,6 @@ class OpenJob {
   bool EditInProgress = false;
   bool DeleteInProgress = false;
   bool WriteInProgress = false;
-  bool PreviousEntryAvailable = false;
-  // The last line the entry form accepted, in any job of this run.
-  TMaterialItem PreviousEntryItem;
   // The program's own clipboard: lines 1..ClipboardItemCount of
   // ClipboardItems, in list order. Opening and closing jobs leave it alone.
   TMaterialList ClipboardItems;
@@ -120,8 +110,29 @@ class OpenJob {
   ShippingWorkspace Shipping;
 
   const TFolderAndJobCombo& Slot(int slot) const { return FolderAndJobSlots[static_cast<std::size_t>(slot)]; }
+  // A job is open in slot 1 (opening sets both numbers, closing clears both).
+  bool IsOpen() const;
+
+  // The lines in entry order; the size is the line count. They change only
+  // through the routines below, so the views and the counts follow.
+  const TMaterialList& MaterialList() const { return materialList_; }
+  // The lines of each type, by material type (element 0 unused).
+  const TMaterialLineCount& MaterialLines() const { return materialLines_; }
+  // Changes to the lines in memory since they were last read or written,
+  // and when that was.
+  int UnsavedChangeCount() const { return unsavedChangeCount_; }
+  const TDateTime& LastSaveTime() const { return lastSaveTime_; }
+  // The last line the entry form accepted, in any job of this run, when
+  // there was one.
+  bool PreviousEntryAvailable() const { return previousEntryAvailable_; }
+  const TMaterialItem& PreviousEntryItem() const { return previousEntryItem_; }
 
   void MarkJobSaved();
+  // The lines in memory are no longer those of the job's files (a write
+  // that failed part way): one unsaved change, so the next save writes them.
+  void MarkJobUnsaved();
+  // A new run of the program: no line has been accepted yet.
+  void ForgetPreviousEntry();
   bool AnyItemOperationInProgress() const;
   // Auto-save after a line entered through the visible entry form: 50 or
   // more unsaved changes, or any when more than 900 seconds have passed
@@ -139,7 +150,12 @@ class OpenJob {
   void RemoveLines(const std::vector<int>& rows);
   // Replaces the line at index; false and nothing changed when there is none.
   bool ReplaceLine(int index, const TMaterialItem& line);
-  // All lines and their counts at once (a job read, or lines put back).
+  // Reads the lines of the job in slot 1 from its files under RootDir in
+  // place of those held. The views are told even when the read fails (it
+  // leaves no lines, or those held when it failed before reading any), and
+  // the error goes on to the caller.
+  void LoadLines(const JobFilesProgress& progress = {});
+  // All lines and their counts at once (lines put back).
   void ReplaceAllLines(TMaterialList lines, const TMaterialLineCount& counts);
   void ClearLines();
   // A job-wide change worked out on the lines in place; change returns how
@@ -173,6 +189,12 @@ class OpenJob {
   void CountLine(int materialType, int delta);
   void RememberEntry(const TMaterialItem& accepted);
 
+  TMaterialList materialList_;
+  TMaterialLineCount materialLines_{};
+  int unsavedChangeCount_ = 0;
+  TDateTime lastSaveTime_;
+  bool previousEntryAvailable_ = false;
+  TMaterialItem previousEntryItem_;
   std::vector<OpenJobLineObserver> lineObservers_;
 };
 

@@ -51,7 +51,7 @@ class ApplyPricesCommandTest : public MainWindowTest {
   }
   std::vector<int> ListPrices() const {
     std::vector<int> prices;
-    for (const TMaterialItem& line : window->Job().MaterialList) prices.push_back(line.WholePrice);
+    for (const TMaterialItem& line : window->Job().MaterialList()) prices.push_back(line.WholePrice);
     return prices;
   }
   bool Sorted() const {

@@ -121,7 +121,7 @@ TEST_F(ImportCommandTest, AThousandDelimitedLinesEnterAsTyped) {
             "The import operation of external file " + file +
                 " is complete.\r\n\r\n"
                 "The external file contained 1000 lines, and they were all successfully imported.");
-  const TMaterialList& job = window->Job().MaterialList;
+  const TMaterialList& job = window->Job().MaterialList();
   ASSERT_EQ(job.size(), typed.size());
   ASSERT_EQ(window->ListModel()->rowCount(), 1000);
   for (std::size_t i = 0; i < job.size(); ++i) {
@@ -164,7 +164,7 @@ TEST_F(ImportCommandTest, ABadLineThroughTheFormTheBadLineDialogAndTheSummaryFor
       });
   window->RunCommand("ImportExternalData");
   EXPECT_TRUE(driver.Done());
-  const TMaterialList& job = window->Job().MaterialList;
+  const TMaterialList& job = window->Job().MaterialList();
   ASSERT_EQ(job.size(), 3u);
   EXPECT_EQ(job[0].PieceMark, "B0");
   EXPECT_EQ(job[1].MaterialType, kTypeMiscItem);
@@ -209,7 +209,7 @@ TEST_F(ImportCommandTest, CancelInTheProgressWindowKeepsTheLinesImportedSoFar) {
       summary.rfind(
           "An attempt was made to import external file " + file + ".  The import operation was canceled", 0),
       0u);
-  const std::size_t imported = window->Job().MaterialList.size();
+  const std::size_t imported = window->Job().MaterialList().size();
   EXPECT_GE(imported, 10u);
   EXPECT_LT(imported, 300u);
   EXPECT_NE(summary.find("   Lines successfully imported: " + std::to_string(imported) + "\r\n"),

@@ -313,10 +313,10 @@ TEST_F(JobSettingsCommandsTest, PlatesBecomeBarsRewritingOnlyPlatesAndBarsAndThe
   expected[1].Desc2 = 6;
   expected[1].ItemLength = 65;
   EXPECT_EQ(LinesOnDisk(), expected);
-  EXPECT_EQ(Job().MaterialList, expected);
-  EXPECT_EQ(Job().MaterialLines[kTypeBar], 1);
-  EXPECT_EQ(Job().MaterialLines[kTypePlate], 2);
-  EXPECT_EQ(Job().UnsavedChangeCount, 0);
+  EXPECT_EQ(Job().MaterialList(), expected);
+  EXPECT_EQ(Job().MaterialLines()[kTypeBar], 1);
+  EXPECT_EQ(Job().MaterialLines()[kTypePlate], 2);
+  EXPECT_EQ(Job().UnsavedChangeCount(), 0);
   EXPECT_EQ(StateOf(kTypeW), wBefore);
   EXPECT_EQ(StateOf(kTypeTube), tubeBefore);
   EXPECT_NE(StateOf(kTypePlate), plateBefore);
@@ -340,9 +340,9 @@ TEST_F(JobSettingsCommandsTest, AConversionWhoseSaveFailsPutsTheLinesBack) {
   // The save's own failure is told; no word of a conversion.
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
-  EXPECT_EQ(Job().MaterialList, lines);
-  EXPECT_EQ(Job().MaterialLines[kTypePlate], 1);
-  EXPECT_EQ(Job().MaterialLines[kTypeBar], 0);
+  EXPECT_EQ(Job().MaterialList(), lines);
+  EXPECT_EQ(Job().MaterialLines()[kTypePlate], 1);
+  EXPECT_EQ(Job().MaterialLines()[kTypeBar], 0);
   EXPECT_EQ(window->ListModel()->rowCount(), 2);
   EXPECT_EQ(LinesOnDisk(), lines);
   EXPECT_FALSE(window->MainFormGUIDisabled());
@@ -351,8 +351,10 @@ TEST_F(JobSettingsCommandsTest, AConversionWhoseSaveFailsPutsTheLinesBack) {
 TEST_F(JobSettingsCommandsTest, CancellingAConversionSavesEarlierChangesAndSaysNothing) {
   ScriptedUserMessages messages;
   OpenJobWith({Line(kTypeBar, 256, 8, 480, "b1"), Line(kTypeW, 1400, 225, 3840, "B1")});
-  Job().MaterialList[1].Quantity = 77;
-  Job().UnsavedChangeCount = 1;
+  TMaterialItem changed = Job().MaterialList()[1];
+  changed.Quantity = 77;
+  Job().ReplaceLine(1, changed);
+  Job().MarkJobUnsaved();
   ModalDriver driver;
   driver.Then("frmPlateAndBarConversionGUI", [](QWidget* w) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Convert Bars to Plates"));
@@ -362,7 +364,7 @@ TEST_F(JobSettingsCommandsTest, CancellingAConversionSavesEarlierChangesAndSaysN
   });
   window->ConvertPlatesToBarsAndViceVersa(false);
   EXPECT_TRUE(messages.Texts().empty());
-  EXPECT_EQ(Job().UnsavedChangeCount, 0);
+  EXPECT_EQ(Job().UnsavedChangeCount(), 0);
   EXPECT_EQ(LinesOnDisk()[1].Quantity, 77);
   EXPECT_EQ(LinesOnDisk()[0].MaterialType, kTypeBar);
   EXPECT_FALSE(window->MainFormGUIDisabled());
@@ -441,8 +443,10 @@ TEST_F(JobSettingsCommandsTest, StandardizingIsRefusedForMetricJobsAndJobsWithou
     WriteSystemFolder(root.Path());
     ScriptedUserMessages messages;
     OpenJobWith({Line(kTypeBar, 64, 8, 480, "b1"), Line(kTypeW, 1400, 225, 3840, "B1")}, c.dimension);
-    Job().MaterialList[1].Quantity = 77;
-    Job().UnsavedChangeCount = 1;
+    TMaterialItem changed = Job().MaterialList()[1];
+    changed.Quantity = 77;
+    Job().ReplaceLine(1, changed);
+    Job().MarkJobUnsaved();
     if (c.bars) {
       window->StandardizeBarDescriptionsClick();
     } else {
@@ -450,7 +454,7 @@ TEST_F(JobSettingsCommandsTest, StandardizingIsRefusedForMetricJobsAndJobsWithou
     }
     ASSERT_EQ(messages.Texts().size(), 1u);
     EXPECT_EQ(messages.Texts()[0], c.text);
-    EXPECT_EQ(Job().UnsavedChangeCount, 1);
+    EXPECT_EQ(Job().UnsavedChangeCount(), 1);
     EXPECT_EQ(LinesOnDisk()[1].Quantity, 2);
   }
 }

@@ -294,8 +294,8 @@ TEST_F(JobTransferCommandsTest, MergeJobRunsTimesOverAndReloadsTheList) {
   EXPECT_EQ(messages.Texts(),
             std::vector<std::string>{"Job \"Sub 7\" has been merged 3 times into Job \"Bridge 6\"."});
   ASSERT_EQ(window->ListModel()->rowCount(), 5 + 6);
-  EXPECT_EQ(Job().MaterialList[5].PieceMark, "S1");
-  EXPECT_EQ(Job().MaterialList[10].PieceMark, "S2");
+  EXPECT_EQ(Job().MaterialList()[5].PieceMark, "S1");
+  EXPECT_EQ(Job().MaterialList()[10].PieceMark, "S2");
   EXPECT_EQ(LockSeenByAnotherProcess(1, 7), "locked") << "the merged job is released";
   EXPECT_FALSE(window->MainFormGUIDisabled());
 
@@ -527,9 +527,9 @@ TEST_F(JobTransferCommandsTest, BuyListFromTheNestedSummary) {
   EXPECT_EQ(Job().Slot(kOpenJobSlot).Job.Name, "Buy 1");
   // Sorted by size, the equal stock lines of the two runs are one line each.
   int pieces = 0;
-  for (const TMaterialItem& line : Job().MaterialList) pieces += line.Quantity;
+  for (const TMaterialItem& line : Job().MaterialList()) pieces += line.Quantity;
   EXPECT_EQ(pieces, 2 * (2 + 1));
-  EXPECT_EQ(window->ListModel()->rowCount(), static_cast<int>(Job().MaterialList.size()));
+  EXPECT_EQ(window->ListModel()->rowCount(), static_cast<int>(Job().MaterialList().size()));
   EXPECT_EQ(FixedCharsToString(Job().Settings.defaultSequence), "    ") << "the buy list's own settings";
   EXPECT_EQ(LockSeenByAnotherProcess(1, 6), "locked");
 }
@@ -579,10 +579,8 @@ TEST_F(JobTransferCommandsTest, NestMaterialRefusesAJobWithoutNestableLinesAndAs
   };
   for (const Case& c : cases) {
     nested.clear();
-    Job().MaterialList = c.lines;
-    Job().MaterialLines.fill(0);
-    for (const TMaterialItem& line : c.lines)
-      ++Job().MaterialLines[static_cast<std::size_t>(line.MaterialType)];
+    Job().ClearLines();
+    Job().InsertLines(0, c.lines);
     window->NestMaterialClick();
     EXPECT_EQ(nested, std::vector<TTypesToNest>{c.kinds});
   }

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <numeric>
 
 #include "main/main_window_fixture.h"
 #include "main/material_entry_form.h"
@@ -21,6 +22,7 @@
 #include "shared/clock.h"
 #include "shared/forms/choose_paste_method_form.h"
 #include "store/job_save.h"
+#include "support/material_lines.h"
 
 namespace kv::test {
 namespace {
@@ -116,7 +118,7 @@ class ListEditingTest : public MainWindowTest {
   // The list and the job agree: one row per line, captions 1, 2, 3 ... and
   // the piece marks in the same order.
   void ExpectListShowsTheJob() {
-    const TMaterialList& lines = window->Job().MaterialList;
+    const TMaterialList& lines = window->Job().MaterialList();
     ASSERT_EQ(window->ListModel()->rowCount(), static_cast<int>(lines.size()));
     for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
       const QStringList texts = window->ListModel()->RowTexts(row);
@@ -125,7 +127,7 @@ class ListEditingTest : public MainWindowTest {
     }
     TMaterialLineCount counts{};
     for (const TMaterialItem& line : lines) ++counts[static_cast<std::size_t>(line.MaterialType)];
-    EXPECT_EQ(window->Job().MaterialLines, counts);
+    EXPECT_EQ(window->Job().MaterialLines(), counts);
   }
 
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -155,22 +157,22 @@ TEST_F(ListEditingTest, LinesLandAtTheInsertionPointAndTheCaptionsFollow) {
     Check(c.radio);
     SelectRows(c.selected);
     ASSERT_TRUE(window->InsertNewPreInitializedMaterialItem(WLine(c.mark), true));
-    EXPECT_EQ(window->Job().MaterialList[static_cast<std::size_t>(c.expectedRow)].PieceMark, c.mark);
+    EXPECT_EQ(window->Job().MaterialList()[static_cast<std::size_t>(c.expectedRow)].PieceMark, c.mark);
     EXPECT_EQ(SelectedRows(), std::vector<int>{c.expectedRow});
     EXPECT_EQ(Selection()->currentIndex().row(), c.expectedRow);
     EXPECT_EQ(Label("lblLineAtWhichNextItemWillBeInserted"), QString::fromLatin1(c.nextInsertion)) << c.mark;
     ExpectListShowsTheJob();
   }
   EXPECT_EQ(Label("lblLineCount"), QStringLiteral("13"));
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 3);
-  EXPECT_TRUE(window->Job().PreviousEntryAvailable);
-  EXPECT_EQ(window->Job().PreviousEntryItem.PieceMark, "N3");
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 3);
+  EXPECT_TRUE(window->Job().PreviousEntryAvailable());
+  EXPECT_EQ(window->Job().PreviousEntryItem().PieceMark, "N3");
 
   // No selection and no focus: the top, even with "Add to end of list".
   Selection()->clear();
   Selection()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
   ASSERT_TRUE(window->InsertNewPreInitializedMaterialItem(WLine("TOP"), true));
-  EXPECT_EQ(window->Job().MaterialList.front().PieceMark, "TOP");
+  EXPECT_EQ(window->Job().MaterialList().front().PieceMark, "TOP");
   ExpectListShowsTheJob();
   EXPECT_TRUE(messages.Texts().empty());
 }
@@ -198,7 +200,7 @@ TEST_F(ListEditingTest, LimitsRefuseBeforeTheFormWithTheirMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {35000, 1,
+      {35000, 35000,
        "No further W Shapes can be added.  Adding another one would exceed the maximum of 35000 lines per "
        "material "
        "type."},
@@ -208,15 +210,31 @@ TEST_F(ListEditingTest, LimitsRefuseBeforeTheFormWithTheirMessage) {
   };
   for (const Case& c : cases) {
     messages.Clear();
-    window->Job().MaterialLines[kTypeW] = c.wLines;
-    window->Job().MaterialList.resize(static_cast<std::size_t>(c.jobLines), WLine("B1"));
-    const std::size_t before = window->Job().MaterialList.size();
+    window->Job().ClearLines();
+    window->Job().InsertLines(0, CopiesOf(c.wLines, WLine("B1")));
+    window->Job().InsertLines(c.wLines, CopiesOf(c.jobLines - c.wLines, MaterialLine(kTypePlate, "p1")));
+    const std::size_t before = window->Job().MaterialList().size();
     // No form may come up: a visible run would wait for a user here.
     EXPECT_FALSE(window->InsertNewPreInitializedMaterialItem(WLine("B2"), false));
-    EXPECT_EQ(window->Job().MaterialList.size(), before);
+    EXPECT_EQ(window->Job().MaterialList().size(), before);
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
   }
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 0);
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 0);
+}
+
+// The status labels follow the job's lines whatever changes them, not only
+// the window's own commands.
+TEST_F(ListEditingTest, TheStatusLabelsFollowEveryChangeOfTheLines) {
+  OpenJobWith(WLines({"B1", "B2"}));
+  ASSERT_EQ(Label("lblLineCount"), QStringLiteral("2"));
+  window->Job().InsertLines(2, {WLine("B3"), WLine("B4")});
+  EXPECT_EQ(Label("lblLineCount"), QStringLiteral("4"));
+  window->Job().RemoveLines({0, 1, 2});
+  EXPECT_EQ(Label("lblLineCount"), QStringLiteral("1"));
+  window->Job().ClearLines();
+  EXPECT_EQ(Label("lblLineCount"), QStringLiteral("0"));
+  EXPECT_EQ(Label("lblLineRangeInView"), QStringLiteral("N/A"));
+  EXPECT_EQ(Label("lblLineAtWhichNextItemWillBeInserted"), QStringLiteral("1"));
 }
 
 TEST_F(ListEditingTest, EditingCountsOnlyAChangeAndRepeatPreviousEntryCarriesAcrossJobs) {
@@ -229,8 +247,8 @@ TEST_F(ListEditingTest, EditingCountsOnlyAChangeAndRepeatPreviousEntryCarriesAcr
     window->findChild<QPushButton*>("btnEditSelectedItem")->click();
     ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
   }
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 0);
-  EXPECT_TRUE(window->Job().PreviousEntryAvailable);
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 0);
+  EXPECT_TRUE(window->Job().PreviousEntryAvailable());
   EXPECT_TRUE(ControlEnabled("btnRepeatPreviousEntry"));
 
   // F2 edits the one selected line; a changed quantity is one change.
@@ -243,8 +261,8 @@ TEST_F(ListEditingTest, EditingCountsOnlyAChangeAndRepeatPreviousEntryCarriesAcr
     Key(Qt::Key_F2);
     ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
   }
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 1);
-  EXPECT_EQ(window->Job().MaterialList[0].Quantity, 7);
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 1);
+  EXPECT_EQ(window->Job().MaterialList()[0].Quantity, 7);
   EXPECT_EQ(window->ListModel()->RowTexts(0)[2].trimmed(), QStringLiteral("7"));
   ExpectListShowsTheJob();
 
@@ -265,9 +283,9 @@ TEST_F(ListEditingTest, EditingCountsOnlyAChangeAndRepeatPreviousEntryCarriesAcr
     Key(Qt::Key_F5);
     ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
   }
-  ASSERT_EQ(window->Job().MaterialList.size(), 1u);
-  EXPECT_EQ(window->Job().MaterialList[0].PieceMark, "B1");
-  EXPECT_EQ(window->Job().MaterialList[0].Quantity, 7);
+  ASSERT_EQ(window->Job().MaterialList().size(), 1u);
+  EXPECT_EQ(window->Job().MaterialList()[0].PieceMark, "B1");
+  EXPECT_EQ(window->Job().MaterialList()[0].Quantity, 7);
 }
 
 TEST_F(ListEditingTest, DeletingAsksRefusesShippedMarksAndSelectsTheNextRow) {
@@ -283,8 +301,8 @@ TEST_F(ListEditingTest, DeletingAsksRefusesShippedMarksAndSelectsTheNextRow) {
   EXPECT_EQ(messages.Texts()[0],
             "All selected items will be deleted.  Are you sure you want to delete them?");
   EXPECT_EQ(messages.Texts()[1].rfind("The item cannot be deleted.\r\n\r\nPiece Mark B3 appears", 0), 0u);
-  EXPECT_EQ(window->Job().MaterialList.size(), 6u);
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 0);
+  EXPECT_EQ(window->Job().MaterialList().size(), 6u);
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 0);
 
   // No keeps the lines.
   messages.Clear();
@@ -294,22 +312,22 @@ TEST_F(ListEditingTest, DeletingAsksRefusesShippedMarksAndSelectsTheNextRow) {
   EXPECT_EQ(
       messages.Texts(),
       std::vector<std::string>{"Are you sure you want to delete the selected item from the material list?"});
-  EXPECT_EQ(window->Job().MaterialList.size(), 6u);
+  EXPECT_EQ(window->Job().MaterialList().size(), 6u);
 
   // Yes: the rows go, the row now at the first index is selected.
   SelectRows({0, 3});
   messages.Answer(MessageButton::Yes);
   window->findChild<QPushButton*>("btnDeleteSelectedItems")->click();
-  EXPECT_EQ(Marks(window->Job().MaterialList), (std::vector<std::string>{"B2", "B3", "B5", "B6"}));
+  EXPECT_EQ(Marks(window->Job().MaterialList()), (std::vector<std::string>{"B2", "B3", "B5", "B6"}));
   EXPECT_EQ(SelectedRows(), std::vector<int>{0});
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 2);
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 2);
   ExpectListShowsTheJob();
 
   // The last rows: the new last row is selected and focused.
   SelectRows({2, 3});
   messages.Answer(MessageButton::Yes);
   Key(Qt::Key_Delete);
-  EXPECT_EQ(Marks(window->Job().MaterialList), (std::vector<std::string>{"B2", "B3"}));
+  EXPECT_EQ(Marks(window->Job().MaterialList()), (std::vector<std::string>{"B2", "B3"}));
   EXPECT_EQ(SelectedRows(), std::vector<int>{1});
   EXPECT_EQ(Selection()->currentIndex().row(), 1);
   EXPECT_EQ(Label("lblLineCount"), QStringLiteral("2"));
@@ -364,14 +382,14 @@ TEST_F(ListEditingTest, AMarkShippedOnAPrintedTicketCannotBeDeletedRightAfter) {
   Key(Qt::Key_Delete);
   ASSERT_EQ(messages.Texts().size(), 2u);
   EXPECT_EQ(messages.Texts()[1].rfind("The item cannot be deleted.\r\n\r\nPiece Mark B2 appears", 0), 0u);
-  EXPECT_EQ(Marks(window->Job().MaterialList), (std::vector<std::string>{"B1", "B2"}));
+  EXPECT_EQ(Marks(window->Job().MaterialList()), (std::vector<std::string>{"B1", "B2"}));
 }
 
 TEST_F(ListEditingTest, CutLinesMoveToAnotherJobAndKeepTheirOrder) {
   OpenJobWith(WLines({"B1", "B2", "B3", "B4", "B5"}));
   SelectRows({1, 3, 4});
   Key(Qt::Key_X, Qt::ControlModifier);
-  EXPECT_EQ(Marks(window->Job().MaterialList), (std::vector<std::string>{"B1", "B3"}));
+  EXPECT_EQ(Marks(window->Job().MaterialList()), (std::vector<std::string>{"B1", "B3"}));
   EXPECT_EQ(Marks(window->Job().ClipboardItems), (std::vector<std::string>{"B2", "B4", "B5"}));
   EXPECT_TRUE(window->Job().ClipboardHoldsCutItems);
   EXPECT_EQ(SelectedRows(), std::vector<int>{1});
@@ -409,12 +427,12 @@ TEST_F(ListEditingTest, CutLinesMoveToAnotherJobAndKeepTheirOrder) {
   messages.Clear();
   Key(Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(offered, 3);
-  EXPECT_EQ(Marks(window->Job().MaterialList), (std::vector<std::string>{"C1", "B2", "B4", "B5", "C2"}));
+  EXPECT_EQ(Marks(window->Job().MaterialList()), (std::vector<std::string>{"C1", "B2", "B4", "B5", "C2"}));
   EXPECT_TRUE(window->findChild<QRadioButton*>("rbInsertAboveCurrentSelection")->isChecked());
   EXPECT_FALSE(window->Job().ClipboardHoldsCutItems);
   EXPECT_EQ(window->Job().ClipboardItemCount, 3);
   EXPECT_EQ(SelectedRows(), std::vector<int>{3});
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 5);
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 5);
   EXPECT_FALSE(window->MainFormGUIDisabled());
   ExpectListShowsTheJob();
   EXPECT_TRUE(messages.Texts().empty());
@@ -422,7 +440,7 @@ TEST_F(ListEditingTest, CutLinesMoveToAnotherJobAndKeepTheirOrder) {
   // Pasted again at the end; nothing asks any more.
   Check("rbAddToEndOfList");
   Key(Qt::Key_Insert, Qt::ShiftModifier);
-  EXPECT_EQ(Marks(window->Job().MaterialList),
+  EXPECT_EQ(Marks(window->Job().MaterialList()),
             (std::vector<std::string>{"C1", "B2", "B4", "B5", "C2", "B2", "B4", "B5"}));
   ExpectListShowsTheJob();
 }
@@ -442,15 +460,18 @@ TEST_F(ListEditingTest, AllAtOnceRefusalsLeaveTheJobAlone) {
   EXPECT_NE(messages.Texts()[0].find("following Piece Marks:\r\nB1, B3\r\n"), std::string::npos);
 
   window->Job().Shipping.ShippedMarkCount = 0;
-  window->Job().MaterialLines[kTypeW] = 34999;
+  // W shapes up to one below their limit, after the three lines.
+  window->Job().InsertLines(3, CopiesOf(34996, WLine("F")));
   window->btnPasteAtInsertionPointClick();
   EXPECT_EQ(messages.Texts().back(),
             "Pasting these clipboard items into the material list would cause the W Shapes to exceed the "
             "maximum of "
             "35000 lines per material type.");
-  window->Job().MaterialLines[kTypeW] = 3;
-  EXPECT_EQ(Marks(window->Job().MaterialList), (std::vector<std::string>{"B1", "B2", "B3"}));
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 0);
+  std::vector<int> fillers(34996);
+  std::iota(fillers.begin(), fillers.end(), 3);
+  window->Job().RemoveLines(fillers);
+  EXPECT_EQ(Marks(window->Job().MaterialList()), (std::vector<std::string>{"B1", "B2", "B3"}));
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 0);
   EXPECT_FALSE(window->MainFormGUIDisabled());
 }
 
@@ -470,8 +491,8 @@ TEST_F(ListEditingTest, OneAtATimeEachLineThroughTheFormAndACancelledOneIsSkippe
   SelectRows({0});
   window->btnPasteAtInsertionPointClick();
   ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
-  EXPECT_EQ(Marks(window->Job().MaterialList), (std::vector<std::string>{"B1", "B9", "B1", "B2", "B3"}));
-  EXPECT_EQ(window->Job().PreviousEntryItem.PieceMark, "B9");
+  EXPECT_EQ(Marks(window->Job().MaterialList()), (std::vector<std::string>{"B1", "B9", "B1", "B2", "B3"}));
+  EXPECT_EQ(window->Job().PreviousEntryItem().PieceMark, "B9");
   EXPECT_TRUE(window->findChild<QRadioButton*>("rbInsertAboveCurrentSelection")->isChecked());
   ExpectListShowsTheJob();
 }
@@ -589,27 +610,36 @@ TEST_F(ListEditingTest, AutoSaveAfterVisibleEntriesOnly) {
     LoadJobMaterialFiles(root.Path(), kFolder, 6, lines, count, counts);
     return lines.size();
   };
+  // Unsaved changes that leave the list as it was: lines entered and taken out.
+  const auto makeUnsavedChanges = [&](int count) {
+    window->Job().MarkJobSaved();
+    const int end = static_cast<int>(window->Job().MaterialList().size());
+    window->Job().EnterLines(end, CopiesOf(count, WLine("X")));
+    std::vector<int> entered(static_cast<std::size_t>(count));
+    std::iota(entered.begin(), entered.end(), end);
+    window->Job().RemoveLines(entered);
+  };
   // Automatic entries never save, however many.
-  window->Job().UnsavedChangeCount = 60;
+  makeUnsavedChanges(60);
   ASSERT_TRUE(window->InsertNewPreInitializedMaterialItem(WLine("A1"), true));
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 61);
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 61);
   EXPECT_EQ(linesOnDisk(), 1u);
 
   // The 50th change through the visible form saves.
-  window->Job().UnsavedChangeCount = 48;
+  makeUnsavedChanges(48);
   insertVisibly("B2");
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 49);
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 49);
   insertVisibly("B3");
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 0);
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 0);
   EXPECT_EQ(linesOnDisk(), 4u);
 
   // One change more than 900 seconds after the last save saves too.
   clock.Advance(900 * 1000);
   insertVisibly("B4");
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 1);
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 1);
   clock.Advance(1000);
   insertVisibly("B5");
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 0);
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 0);
   EXPECT_EQ(linesOnDisk(), 6u);
 }
 
@@ -622,13 +652,13 @@ TEST_F(ListEditingTest, RedundantMainMembersGoUnlessTheirMarkWasShipped) {
   window->DeleteSDS2MainMembers(marked);
   EXPECT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0].rfind("A problem occurred while trying to delete a Main Member", 0), 0u);
-  EXPECT_EQ(window->Job().MaterialList.size(), 5u);
+  EXPECT_EQ(window->Job().MaterialList().size(), 5u);
 
   window->Job().Shipping.ShippedMarkCount = 0;
   window->DeleteSDS2MainMembers(marked);
-  EXPECT_EQ(Marks(window->Job().MaterialList), (std::vector<std::string>{"B1", "B2", "B3"}));
+  EXPECT_EQ(Marks(window->Job().MaterialList()), (std::vector<std::string>{"B1", "B2", "B3"}));
   EXPECT_EQ(SelectedRows(), std::vector<int>{2});
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 2);
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 2);
   ExpectListShowsTheJob();
 }
 

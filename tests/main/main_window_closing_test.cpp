@@ -28,9 +28,10 @@ class MainWindowClosingTest : public MainWindowTest {
     ASSERT_EQ(window->ListModel()->rowCount(), 5);
   }
   void ChangeFirstLine() {
-    Job().MaterialList[0].Remarks = "REVISED";
-    window->ListModel()->LineChanged(0);
-    Job().UnsavedChangeCount = 1;
+    TMaterialItem revised = Job().MaterialList()[0];
+    revised.Remarks = "REVISED";
+    Job().ReplaceLine(0, revised);
+    Job().MarkJobUnsaved();
   }
   // The remarks of the first line as the job's files hold them.
   std::string FirstRemarksOnDisk() {
@@ -107,7 +108,7 @@ TEST_F(MainWindowClosingTest, AJobThatCannotBeWrittenKeepsTheWindowOpenWithItsCh
   std::filesystem::rename(folder, folder + ".away");
   window->close();
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(Job().UnsavedChangeCount, 1);
+  EXPECT_EQ(Job().UnsavedChangeCount(), 1);
   ASSERT_FALSE(messages.Texts().empty());
   EXPECT_FALSE(window->MainFormGUIDisabled());
   EXPECT_FALSE(Job().WriteInProgress);
@@ -134,7 +135,7 @@ TEST_F(MainWindowClosingTest, AnUnforeseenErrorWhileClosingKeepsTheWindowAndItsC
   }
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"unforeseen fault"});
-  EXPECT_EQ(Job().UnsavedChangeCount, 1);
+  EXPECT_EQ(Job().UnsavedChangeCount(), 1);
   EXPECT_TRUE(JobIsLocked(root.Path(), 1, 3));
 
   messages.Answer(MessageButton::Yes);

@@ -51,8 +51,10 @@ TEST_F(MainWindowCommandsTest, NewPriceUnitsShowInTheListAndUnsavedLinesAreWritt
   constexpr int kPriceUnitColumn = 11;
   EXPECT_EQ(window->ListModel()->RowTexts(0)[kPriceUnitColumn], QStringLiteral("CWT  "));  // W: type 1
   // A change in memory that the command writes before the dialog reads the files.
-  Job().MaterialList[0].Quantity = 77;
-  Job().UnsavedChangeCount = 1;
+  TMaterialItem changed = Job().MaterialList()[0];
+  changed.Quantity = 77;
+  Job().ReplaceLine(0, changed);
+  Job().MarkJobUnsaved();
   messages.Answer(MessageButton::Yes);
   ModalDriver driver;
   driver.Then("frmPriceUnits", [](QWidget* w) {
@@ -62,7 +64,7 @@ TEST_F(MainWindowCommandsTest, NewPriceUnitsShowInTheListAndUnsavedLinesAreWritt
   });
   window->SetUpPriceUnitsClick();
   EXPECT_TRUE(driver.Done());
-  EXPECT_EQ(Job().UnsavedChangeCount, 0);
+  EXPECT_EQ(Job().UnsavedChangeCount(), 0);
   EXPECT_EQ(Job().Settings.priceUnits[kTypeW], puFt);
   EXPECT_EQ(window->ListModel()->RowTexts(0)[kPriceUnitColumn], QStringLiteral("Foot "));
   EXPECT_EQ(window->ListModel()->RowTexts(0)[2].trimmed(), QStringLiteral("77"));
@@ -175,8 +177,10 @@ TEST_F(MainWindowCommandsTest, SortMaterialWritesFirstAndReloadsTheListWhetherOr
   OpenSampleJob();
   const std::vector<std::string> entered = MarksOf(SampleJobLines());
   // A change in memory that the command writes before the sort reads the files.
-  Job().MaterialList[1].Quantity = 77;
-  Job().UnsavedChangeCount = 1;
+  TMaterialItem changed = Job().MaterialList()[1];
+  changed.Quantity = 77;
+  Job().ReplaceLine(1, changed);
+  Job().MarkJobUnsaved();
 
   // No to the warning: nothing sorted, the list read again all the same.
   messages.Answer(MessageButton::No);
@@ -190,9 +194,9 @@ TEST_F(MainWindowCommandsTest, SortMaterialWritesFirstAndReloadsTheListWhetherOr
     EXPECT_TRUE(driver.Done());
   }
   EXPECT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(Job().UnsavedChangeCount, 0);
-  EXPECT_EQ(MarksOf(Job().MaterialList), entered);
-  EXPECT_EQ(Job().MaterialList[1].Quantity, 77);
+  EXPECT_EQ(Job().UnsavedChangeCount(), 0);
+  EXPECT_EQ(MarksOf(Job().MaterialList()), entered);
+  EXPECT_EQ(Job().MaterialList()[1].Quantity, 77);
   EXPECT_EQ(window->ListModel()->rowCount(), 5);
   EXPECT_EQ(GetJobProcessingState(root.Path(), 1, 6), kJobNotProcessed);
   EXPECT_FALSE(window->MainFormGUIDisabled());
@@ -213,19 +217,20 @@ TEST_F(MainWindowCommandsTest, SortMaterialWritesFirstAndReloadsTheListWhetherOr
   ASSERT_EQ(messages.Texts().size(), 2u);
   EXPECT_EQ(messages.Texts()[1].rfind("The job has been physically sorted by material type and size", 0), 0u);
   EXPECT_EQ(GetJobProcessingState(root.Path(), 1, 6), kJobSorted);
-  ASSERT_EQ(Job().MaterialList.size(), 5u);
+  ASSERT_EQ(Job().MaterialList().size(), 5u);
   std::set<int> typesSeen;
   int typeChanges = 0;
-  for (std::size_t i = 0; i < Job().MaterialList.size(); ++i) {
-    typesSeen.insert(Job().MaterialList[i].MaterialType);
-    if (i > 0 && Job().MaterialList[i].MaterialType != Job().MaterialList[i - 1].MaterialType) ++typeChanges;
+  for (std::size_t i = 0; i < Job().MaterialList().size(); ++i) {
+    typesSeen.insert(Job().MaterialList()[i].MaterialType);
+    if (i > 0 && Job().MaterialList()[i].MaterialType != Job().MaterialList()[i - 1].MaterialType)
+      ++typeChanges;
   }
   EXPECT_EQ(typeChanges, static_cast<int>(typesSeen.size()) - 1);
-  EXPECT_NE(MarksOf(Job().MaterialList), entered);
+  EXPECT_NE(MarksOf(Job().MaterialList()), entered);
   EXPECT_EQ(window->ListModel()->rowCount(), 5);
-  const auto p1 = std::find_if(Job().MaterialList.begin(), Job().MaterialList.end(),
+  const auto p1 = std::find_if(Job().MaterialList().begin(), Job().MaterialList().end(),
                                [](const TMaterialItem& line) { return line.PieceMark == "p1"; });
-  ASSERT_NE(p1, Job().MaterialList.end());
+  ASSERT_NE(p1, Job().MaterialList().end());
   EXPECT_EQ(p1->Quantity, 77);
   EXPECT_FALSE(window->MainFormGUIDisabled());
 }
@@ -237,7 +242,7 @@ TEST_F(MainWindowCommandsTest, TheSortedReportCommandsWriteTheJobAndShowTheirDia
                                                           {"SortedEstimating", "SortedEstimatingReport"},
                                                           {"PrintSortedLabels", "SortedLabels"}};
   for (const auto& [command, dialog] : commands) {
-    Job().UnsavedChangeCount = 1;
+    Job().MarkJobUnsaved();
     auto* action = window->findChild<QAction*>(QString::fromLatin1(command));
     ASSERT_NE(action, nullptr) << command;
     EXPECT_TRUE(action->isEnabled()) << command;
@@ -245,14 +250,14 @@ TEST_F(MainWindowCommandsTest, TheSortedReportCommandsWriteTheJobAndShowTheirDia
     driver.Then(dialog, [](QWidget* w) { Child<QPushButton>(w, "btnCancel")->click(); });
     action->trigger();
     EXPECT_TRUE(driver.Done()) << command;
-    EXPECT_EQ(Job().UnsavedChangeCount, 0) << command;
+    EXPECT_EQ(Job().UnsavedChangeCount(), 0) << command;
   }
 }
 
 TEST_F(MainWindowCommandsTest, TheExtendedEstimatingValuesAreEditedForTheOpenJob) {
   ScriptedUserMessages messages;
   OpenSampleJob();
-  Job().UnsavedChangeCount = 1;
+  Job().MarkJobUnsaved();
   messages.Answer(MessageButton::No);  // not as defaults
   ModalDriver driver;
   driver.Then("frmEstimatingValues", [](QWidget* w) {
@@ -263,7 +268,7 @@ TEST_F(MainWindowCommandsTest, TheExtendedEstimatingValuesAreEditedForTheOpenJob
   });
   window->SetUpExtendedEstimatingValuesClick();
   EXPECT_TRUE(driver.Done());
-  EXPECT_EQ(Job().UnsavedChangeCount, 0);
+  EXPECT_EQ(Job().UnsavedChangeCount(), 0);
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_NE(ReadFileBytes(JobFile(1, "ExtdEst._0006")).find("\r\n45.00\r\n"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(root / "ExtdEst.Def"));
@@ -320,8 +325,10 @@ TEST_F(MainWindowCommandsTest, WriteFirstWritesOnlyUnsavedChangesAndAFailedWrite
 
     // Unsaved changes on that disk: the command raises the write's failure
     // and shows nothing.
-    Job().MaterialList[0].Quantity = 77;
-    Job().UnsavedChangeCount = 1;
+    TMaterialItem changed = Job().MaterialList()[0];
+    changed.Quantity = 77;
+    Job().ReplaceLine(0, changed);
+    Job().MarkJobUnsaved();
     shown.clear();
     {
       posix::FaultInjector faults;
@@ -329,17 +336,19 @@ TEST_F(MainWindowCommandsTest, WriteFirstWritesOnlyUnsavedChangesAndAFailedWrite
       EXPECT_ANY_THROW(c.run(*window));
     }
     EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(Job().UnsavedChangeCount, 1);
+    EXPECT_EQ(Job().UnsavedChangeCount(), 1);
     EXPECT_EQ(quantityOnDisk(), savedQuantity);
     EXPECT_FALSE(window->MainFormGUIDisabled());
 
     // The same changes on a sound disk: written, then the dialog.
     c.run(*window);
     EXPECT_EQ(shown, std::vector<std::string>{c.dialog});
-    EXPECT_EQ(Job().UnsavedChangeCount, 0);
+    EXPECT_EQ(Job().UnsavedChangeCount(), 0);
     EXPECT_EQ(quantityOnDisk(), 77);
-    Job().MaterialList[0].Quantity = savedQuantity;
-    Job().UnsavedChangeCount = 1;
+    TMaterialItem restored = Job().MaterialList()[0];
+    restored.Quantity = savedQuantity;
+    Job().ReplaceLine(0, restored);
+    Job().MarkJobUnsaved();
     window->WriteJob(TTypesToWrite::AllTypes);
   }
   EXPECT_TRUE(messages.Texts().empty());

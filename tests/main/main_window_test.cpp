@@ -129,7 +129,7 @@ TEST_F(MainWindowTest, AnExistingJobOpensAndShowsItsLinesAsRendered) {
   for (int row = 0; row < model->rowCount(); ++row) {
     ListViewRowTexts expected;
     FillMaterialItemListViewRow(expected, false, false, row + 1, units,
-                                Job().MaterialList[static_cast<std::size_t>(row)], false);
+                                Job().MaterialList()[static_cast<std::size_t>(row)], false);
     const QStringList texts = model->RowTexts(row);
     EXPECT_EQ(texts[0], QString::number(row + 1));
     for (int column = 1; column < 17; ++column) {
@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, AnExistingJobOpensAndShowsItsLinesAsRendered) {
           << "row " << row << " column " << column;
     }
   }
-  EXPECT_EQ(Job().MaterialList[3].Remarks, "\xC9POXY");
+  EXPECT_EQ(Job().MaterialList()[3].Remarks, "\xC9POXY");
   QTableView* view = window->ListView();
   EXPECT_EQ(view->selectionModel()->currentIndex().row(), model->rowCount() - 1);
   EXPECT_TRUE(view->selectionModel()->isRowSelected(model->rowCount() - 1, QModelIndex()));
@@ -149,9 +149,9 @@ TEST_F(MainWindowTest, AnExistingJobOpensAndShowsItsLinesAsRendered) {
   EXPECT_TRUE(ActionEnabled("ShippingTicketReport"));
   EXPECT_TRUE(ActionEnabled("ShippingTicketLabels"));
   EXPECT_EQ(window->findChild<QLabel*>("lblLineCount")->text(), QStringLiteral("5"));
-  EXPECT_EQ(Job().MaterialLines[kTypeW], 2);
-  EXPECT_EQ(Job().MaterialLines[kTypePlate], 2);
-  EXPECT_EQ(Job().MaterialLines[kTypeBar], 1);
+  EXPECT_EQ(Job().MaterialLines()[kTypeW], 2);
+  EXPECT_EQ(Job().MaterialLines()[kTypePlate], 2);
+  EXPECT_EQ(Job().MaterialLines()[kTypeBar], 1);
 }
 
 // Writing the job back changes nothing on disk when nothing changed.
@@ -173,9 +173,9 @@ TEST_F(MainWindowTest, WritingALoadedJobBackGivesTheSameFilesByteForByte) {
   Start(driver, LauncherEnvironment());
   ASSERT_EQ(window->ListModel()->rowCount(), 5);
 
-  Job().UnsavedChangeCount = 1;
+  Job().MarkJobUnsaved();
   window->WriteJob(TTypesToWrite::AllTypes);
-  EXPECT_EQ(Job().UnsavedChangeCount, 0);
+  EXPECT_EQ(Job().UnsavedChangeCount(), 0);
   for (const std::string& file : files) EXPECT_EQ(ReadFileBytes(JobFile(1, file)), before[file]) << file;
 }
 
@@ -192,15 +192,12 @@ TEST_F(MainWindowTest, ClosingWritesUnsavedChangesAndReleasesTheJob) {
   EXPECT_EQ(LockSeenByAnotherProcess(1, 2), "failed");
 
   // A line removed in memory, as a delete would leave it.
-  ASSERT_EQ(Job().MaterialList.size(), 5u);
-  Job().MaterialList.erase(Job().MaterialList.begin() + 3);  // the only bar
-  --Job().MaterialLines[kTypeBar];
-  window->ListModel()->LinesRemoved(3, 1);
-  Job().UnsavedChangeCount = 1;
+  ASSERT_EQ(Job().MaterialList().size(), 5u);
+  Job().DeleteLines({3});  // the only bar
 
   window->close();
   EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(Job().UnsavedChangeCount, 0);
+  EXPECT_EQ(Job().UnsavedChangeCount(), 0);
   EXPECT_FALSE(std::filesystem::exists(JobFile(1, "Bb_0002")));
   EXPECT_EQ(ReadFileBytes(JobFile(1, "Unsort_0002")), std::string("\x01\x0A\x01\x0A", 4));
   EXPECT_EQ(LockSeenByAnotherProcess(1, 2), "locked");

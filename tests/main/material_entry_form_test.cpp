@@ -438,7 +438,7 @@ TEST_F(EntryFormWindowTest, ALineTypedWithTheKeyboardEntersTheList) {
   window->findChild<QPushButton*>("btnInsertWShape")->click();
   ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
   ASSERT_EQ(window->ListModel()->rowCount(), 1);
-  const TMaterialItem& line = window->Job().MaterialList.front();
+  const TMaterialItem& line = window->Job().MaterialList().front();
   EXPECT_EQ(line.PieceMark, "b12");
   EXPECT_EQ(line.Desc1, 1400);
   EXPECT_EQ(line.Desc2, 220);
@@ -448,8 +448,8 @@ TEST_F(EntryFormWindowTest, ALineTypedWithTheKeyboardEntersTheList) {
   const QStringList shown = window->ListModel()->RowTexts(0);
   EXPECT_EQ(shown[1].toStdString(), AnsiToQString(expected.SubItems[0]).toStdString());
   EXPECT_EQ(shown[4].toStdString(), AnsiToQString(expected.SubItems[3]).toStdString());
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 1);
-  EXPECT_EQ(window->Job().MaterialLines[kTypeW], 1);
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 1);
+  EXPECT_EQ(window->Job().MaterialLines()[kTypeW], 1);
   EXPECT_TRUE(messages.Texts().empty());
 }
 
@@ -466,7 +466,7 @@ TEST_F(EntryFormWindowTest, EscCancelsAndAnInvalidLineKeepsTheFormOpen) {
     ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
   }
   EXPECT_EQ(window->ListModel()->rowCount(), 0);
-  EXPECT_EQ(window->Job().UnsavedChangeCount, 0);
+  EXPECT_EQ(window->Job().UnsavedChangeCount(), 0);
 
   bool stayedOpen = false;
   ModalDriver driver;

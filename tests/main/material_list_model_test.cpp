@@ -209,18 +209,19 @@ class FollowingModelTest : public ::testing::Test {
   FollowingModelTest() {
     job.InsertLines(
         0, {Line(kTypeW, "B1", 2), Line(kTypePlate, "p7", 4), Line(kTypeW, "B2", 1), Line(kTypeW, "B3", 3)});
-    model.SetLines(&job.MaterialList, RenderedCells);
+    model.SetLines(&job.MaterialList(), RenderedCells);
     FollowLinesOf(job, model);
   }
 
   void ExpectRowsAreTheLines() {
-    ASSERT_EQ(model.rowCount(), static_cast<int>(job.MaterialList.size()));
+    ASSERT_EQ(model.rowCount(), static_cast<int>(job.MaterialList().size()));
     for (int row = 0; row < model.rowCount(); ++row) {
       const QStringList texts = model.RowTexts(row);
       EXPECT_EQ(texts[0], QString::number(row + 1)) << row;
-      EXPECT_EQ(texts[1].trimmed().toStdString(), job.MaterialList[static_cast<std::size_t>(row)].PieceMark)
+      EXPECT_EQ(texts[1].trimmed().toStdString(), job.MaterialList()[static_cast<std::size_t>(row)].PieceMark)
           << row;
-      EXPECT_EQ(texts[2].trimmed(), QString::number(job.MaterialList[static_cast<std::size_t>(row)].Quantity))
+      EXPECT_EQ(texts[2].trimmed(),
+                QString::number(job.MaterialList()[static_cast<std::size_t>(row)].Quantity))
           << row;
     }
   }
@@ -254,7 +255,7 @@ TEST_F(FollowingModelTest, RowsFollowEachChangeTheJobTellsOf) {
        0, 2, 0},
       {"the last row out", [](OpenJob& j) { j.RemoveLines({3}); }, 0, 1, 0},
       {"a line replaced", [](OpenJob& j) { j.ReplaceLine(2, Line(kTypePlate, "R2", 5)); }, 0, 0, 0},
-      {"a line edited", [](OpenJob& j) { j.EditLine(0, j.MaterialList[0], Line(kTypeW, "B1", 11)); }, 0, 0,
+      {"a line edited", [](OpenJob& j) { j.EditLine(0, j.MaterialList()[0], Line(kTypeW, "B1", 11)); }, 0, 0,
        0},
       {"a job-wide change",
        [](OpenJob& j) {
@@ -300,7 +301,7 @@ TEST(FollowingModel, AJobOutlivesItsModel) {
   OpenJob job;
   {
     MaterialListModel model;
-    model.SetLines(&job.MaterialList, RenderedCells);
+    model.SetLines(&job.MaterialList(), RenderedCells);
     FollowLinesOf(job, model);
     job.InsertLines(0, {Line(kTypeW, "B1", 1)});
     EXPECT_EQ(model.rowCount(), 1);
@@ -309,7 +310,7 @@ TEST(FollowingModel, AJobOutlivesItsModel) {
   job.DeleteLines({0});
   job.ReplaceLine(0, Line(kTypeW, "B3", 1));
   job.ClearLines();
-  EXPECT_TRUE(job.MaterialList.empty());
+  EXPECT_TRUE(job.MaterialList().empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "store/open_job.h"
+#include "support/material_lines.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -25,14 +26,7 @@ constexpr int kJob = 6;
 constexpr int kBuyListJob = 7;
 
 TMaterialItem Beam(const std::string& mark, int quantity) {
-  TMaterialItem line;
-  line.MaterialType = kTypeW;
-  line.PieceMark = mark;
-  line.Quantity = quantity;
-  line.Desc1 = 12;
-  line.Desc2 = 26;
-  line.ItemLength = 3000;
-  return line;
+  return test::MaterialLine(kTypeW, mark, quantity).Sizes(12, 26).Length(3000);
 }
 
 class BuyListFormTest : public ::testing::Test {
@@ -45,8 +39,8 @@ class BuyListFormTest : public ::testing::Test {
     job_.FolderAndJobSlots[kOpenJobSlot].Job.Index = kJob;
     job_.FolderAndJobSlots[kSecondJobSlot].Folder.Index = kFolder;
     job_.FolderAndJobSlots[kSecondJobSlot].Job.Index = kBuyListJob;
-    job_.MaterialList = {Beam("B1", 2), Beam("B2", 3)};
-    WriteJob(kJob, job_.MaterialList);
+    job_.InsertLines(0, {Beam("B1", 2), Beam("B2", 3)});
+    WriteJob(kJob, job_.MaterialList());
     WriteEmptyJobTypes(root_.Path(), kFolder, kBuyListJob, 'E');
     // The two beams cut from one 40'-0 stock, four times.
     TLengthNestResultFile result;

@@ -13,6 +13,7 @@
 #include "store/job_paths.h"
 #include "store/material_item.h"
 #include "store/open_job.h"
+#include "support/material_lines.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -26,8 +27,8 @@ class NestMaterialCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { test::OpenJobInFolder(job_, root_.Path(), kFolder, kJob); }
   void HoldLinesOfTypes(std::initializer_list<int> types) {
-    job_.MaterialLines.fill(0);
-    for (const int type : types) job_.MaterialLines[static_cast<std::size_t>(type)] = 3;
+    job_.ClearLines();
+    for (const int type : types) job_.InsertLines(0, test::CopiesOf(3, test::MaterialLine(type)));
   }
 
   test::TempFolder root_;

@@ -13,22 +13,17 @@
 #include "store/item_record_codec.h"
 #include "store/open_job.h"
 #include "store/store_types.h"
+#include "support/material_lines.h"
 
 namespace kv {
 namespace {
 
-TMaterialItem Line(int type, const std::string& mark, int quantity = 1) {
-  TMaterialItem line;
-  line.MaterialType = type;
-  line.PieceMark = mark;
-  line.Quantity = quantity;
-  return line;
-}
+using test::CopiesOf;
+using Line = test::MaterialLine;
 
 void Fill(OpenJob& job, const TMaterialList& lines) {
-  job.MaterialList.clear();
-  job.MaterialLines.fill(0);
-  InsertItemsIntoList(job, 0, lines);
+  job.ClearLines();
+  job.InsertLines(0, lines);
 }
 
 std::vector<std::string> Marks(const TMaterialList& lines) {
@@ -93,10 +88,11 @@ TEST(LineLimits, TypeAndJobLimitsWithTheirMessages) {
   EXPECT_EQ(CheckLimitsBeforeAddingNewItem(job, kTypeW), TLimitsError::NoLimitsError);
   EXPECT_EQ(LimitsErrorMessage(TLimitsError::NoLimitsError, kTypeW), "");
 
-  job.MaterialList.resize(35000, Line(kTypeW, "B1"));
-  job.MaterialLines[kTypeW] = 34999;
+  // 35,000 lines, one short of the W shapes' limit, then at it.
+  job.InsertLines(0, CopiesOf(34999, Line(kTypeW, "B1")));
+  job.InsertLines(34999, {Line(kTypePlate, "p1")});
   EXPECT_EQ(CheckLimitsBeforeAddingNewItem(job, kTypeW), TLimitsError::NoLimitsError);
-  job.MaterialLines[kTypeW] = 35000;
+  job.InsertLines(35000, {Line(kTypeW, "B1")});
   EXPECT_EQ(CheckLimitsBeforeAddingNewItem(job, kTypeW), TLimitsError::TooManyItemsInType);
   EXPECT_EQ(CheckLimitsBeforeAddingNewItem(job, kTypePlate), TLimitsError::NoLimitsError);
   EXPECT_EQ(
@@ -105,8 +101,7 @@ TEST(LineLimits, TypeAndJobLimitsWithTheirMessages) {
       "material type.");
 
   // A full job refuses with the job's message even when the type is full too.
-  job.MaterialList.resize(50000, Line(kTypePlate, "p1"));
-  job.MaterialLines[kTypePlate] = 15000;
+  job.InsertLines(35001, CopiesOf(14999, Line(kTypePlate, "p1")));
   EXPECT_EQ(CheckLimitsBeforeAddingNewItem(job, kTypeW), TLimitsError::TooManyItemsInJob);
   EXPECT_EQ(CheckLimitsBeforeAddingNewItem(job, kTypeBar), TLimitsError::TooManyItemsInJob);
   EXPECT_EQ(
@@ -118,26 +113,26 @@ TEST(LineLimits, TypeAndJobLimitsWithTheirMessages) {
 TEST(ListLines, InsertAndRemoveKeepOrderAndTypeCounts) {
   OpenJob job;
   Fill(job, {Line(kTypeW, "a"), Line(kTypePlate, "b"), Line(kTypeW, "c")});
-  InsertItemsIntoList(job, 1, {Line(kTypeBar, "x"), Line(kTypeW, "y")});
-  EXPECT_EQ(Marks(job.MaterialList), (std::vector<std::string>{"a", "x", "y", "b", "c"}));
-  EXPECT_EQ(job.MaterialLines[kTypeW], 3);
-  EXPECT_EQ(job.MaterialLines[kTypeBar], 1);
+  job.InsertLines(1, {Line(kTypeBar, "x"), Line(kTypeW, "y")});
+  EXPECT_EQ(Marks(job.MaterialList()), (std::vector<std::string>{"a", "x", "y", "b", "c"}));
+  EXPECT_EQ(job.MaterialLines()[kTypeW], 3);
+  EXPECT_EQ(job.MaterialLines()[kTypeBar], 1);
 
-  RemoveItemFromList(job, 0);
-  EXPECT_EQ(Marks(job.MaterialList), (std::vector<std::string>{"x", "y", "b", "c"}));
-  EXPECT_EQ(job.MaterialLines[kTypeW], 2);
-  RemoveItemFromList(job, 9);  // past the end: nothing
-  EXPECT_EQ(job.MaterialList.size(), 4u);
+  job.RemoveLines({0});
+  EXPECT_EQ(Marks(job.MaterialList()), (std::vector<std::string>{"x", "y", "b", "c"}));
+  EXPECT_EQ(job.MaterialLines()[kTypeW], 2);
+  job.RemoveLines({9});  // past the end: nothing
+  EXPECT_EQ(job.MaterialList().size(), 4u);
 
-  InsertItemsIntoList(job, 4, {Line(kTypeAngle, "d"), Line(kTypeAngle, "e")});
-  RemoveItemsFromList(job, {0, 2, 3, 5});
-  EXPECT_EQ(Marks(job.MaterialList), (std::vector<std::string>{"y", "d"}));
-  EXPECT_EQ(job.MaterialLines[kTypeW], 1);
-  EXPECT_EQ(job.MaterialLines[kTypeBar], 0);
-  EXPECT_EQ(job.MaterialLines[kTypePlate], 0);
-  EXPECT_EQ(job.MaterialLines[kTypeAngle], 1);
+  job.InsertLines(4, {Line(kTypeAngle, "d"), Line(kTypeAngle, "e")});
+  job.RemoveLines({0, 2, 3, 5});
+  EXPECT_EQ(Marks(job.MaterialList()), (std::vector<std::string>{"y", "d"}));
+  EXPECT_EQ(job.MaterialLines()[kTypeW], 1);
+  EXPECT_EQ(job.MaterialLines()[kTypeBar], 0);
+  EXPECT_EQ(job.MaterialLines()[kTypePlate], 0);
+  EXPECT_EQ(job.MaterialLines()[kTypeAngle], 1);
   // The counters never change unsaved-change bookkeeping: that is the caller's.
-  EXPECT_EQ(job.UnsavedChangeCount, 0);
+  EXPECT_EQ(job.UnsavedChangeCount(), 0);
 }
 
 TEST(ListLines, RunsOfRowsFromTheLast) {
@@ -198,17 +193,17 @@ TEST(ShippedHistory, RefusalTexts) {
 TEST(EditedLine, OnlyAChangedLineIsStoredAndCounted) {
   OpenJob job;
   Fill(job, {Line(kTypeW, "B1", 2), Line(kTypeW, "B2")});
-  const TMaterialItem shown = job.MaterialList[0];
-  EXPECT_FALSE(StoreEditedLine(job, 0, shown, shown));
-  EXPECT_EQ(job.UnsavedChangeCount, 0);
+  const TMaterialItem shown = job.MaterialList()[0];
+  EXPECT_FALSE(job.EditLine(0, shown, shown));
+  EXPECT_EQ(job.UnsavedChangeCount(), 0);
 
   TMaterialItem changed = shown;
   changed.Quantity = 3;  // quantities are compared
-  EXPECT_TRUE(StoreEditedLine(job, 0, shown, changed));
-  EXPECT_EQ(job.MaterialList[0].Quantity, 3);
-  EXPECT_EQ(job.UnsavedChangeCount, 1);
-  EXPECT_EQ(job.MaterialLines[kTypeW], 2);
-  EXPECT_FALSE(StoreEditedLine(job, 5, shown, changed));
+  EXPECT_TRUE(job.EditLine(0, shown, changed));
+  EXPECT_EQ(job.MaterialList()[0].Quantity, 3);
+  EXPECT_EQ(job.UnsavedChangeCount(), 1);
+  EXPECT_EQ(job.MaterialLines()[kTypeW], 2);
+  EXPECT_FALSE(job.EditLine(5, shown, changed));
 }
 
 // The entry form fills Desc2 of a Misc Item or Main Member, which their
@@ -231,13 +226,13 @@ TEST(EditedLine, FieldsTheRecordDoesNotKeepAreNoChange) {
 
     OpenJob job;
     Fill(job, {shown});
-    EXPECT_FALSE(StoreEditedLine(job, 0, shown, entered));
-    EXPECT_EQ(job.UnsavedChangeCount, 0);
-    EXPECT_EQ(job.MaterialList[0], shown);
+    EXPECT_FALSE(job.EditLine(0, shown, entered));
+    EXPECT_EQ(job.UnsavedChangeCount(), 0);
+    EXPECT_EQ(job.MaterialList()[0], shown);
     TMaterialItem changed = entered;
     changed.Remarks = "NEW";
-    EXPECT_TRUE(StoreEditedLine(job, 0, shown, changed));
-    EXPECT_EQ(job.UnsavedChangeCount, 1);
+    EXPECT_TRUE(job.EditLine(0, shown, changed));
+    EXPECT_EQ(job.UnsavedChangeCount(), 1);
   }
 }
 
@@ -285,16 +280,16 @@ TEST(Clipboard, AllAtOnceTestsInTheirOrder) {
       "items to the job again would corrupt the shipping history.");
 
   // The type limit comes before the history.
-  job.MaterialLines[kTypeW] = 34999;
+  job.InsertLines(1, CopiesOf(34998, Line(kTypeW, "F")));
   EXPECT_EQ(
       PasteAllAtOnceRefusal(job),
       "Pasting these clipboard items into the material list would cause the W Shapes to exceed the maximum "
       "of 35000 lines per material type.");
 
   // The job limit comes first: 49,990 lines take 10 more, not 11.
-  job.MaterialLines[kTypeW] = 0;
+  Fill(job, {Line(kTypeW, "B1")});
   SetShippedMarks(job, {});
-  job.MaterialList.resize(49990, Line(kTypeBar, "b"));
+  job.InsertLines(1, CopiesOf(49989, Line(kTypeBar, "b")));
   job.ClipboardItems.assign(10, Line(kTypeAngle, "a"));
   job.ClipboardItemCount = 10;
   EXPECT_EQ(PasteAllAtOnceRefusal(job), std::nullopt);

@@ -63,15 +63,15 @@ TEST(PastedLines, TheBlockKeepsItsOrderWhereverItGoes) {
     std::vector<TMaterialItem> pasted;
     for (const std::string& mark : c.pasted) pasted.push_back(WLine(mark));
     EXPECT_EQ(EnterPastedLines(job, c.insertionPoint, c.position, pasted), c.lastRow) << c.marks;
-    EXPECT_EQ(Marks(job.MaterialList), c.marks);
+    EXPECT_EQ(Marks(job.MaterialList()), c.marks);
     // Pasted lines are entered lines: each an unsaved change, the last the
     // previous entry.
-    EXPECT_EQ(job.UnsavedChangeCount, static_cast<int>(c.pasted.size())) << c.marks;
-    EXPECT_EQ(job.PreviousEntryAvailable, !c.pasted.empty()) << c.marks;
+    EXPECT_EQ(job.UnsavedChangeCount(), static_cast<int>(c.pasted.size())) << c.marks;
+    EXPECT_EQ(job.PreviousEntryAvailable(), !c.pasted.empty()) << c.marks;
     if (!c.pasted.empty()) {
-      EXPECT_EQ(job.PreviousEntryItem.PieceMark, c.pasted.back());
+      EXPECT_EQ(job.PreviousEntryItem().PieceMark, c.pasted.back());
     }
-    EXPECT_EQ(job.MaterialLines[kTypeW], static_cast<int>(job.MaterialList.size()));
+    EXPECT_EQ(job.MaterialLines()[kTypeW], static_cast<int>(job.MaterialList().size()));
   }
 }
 

@@ -10,10 +10,20 @@
 #include <vector>
 
 #include "shared/clock.h"
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "store/data_tree.h"
+#include "store/helpers/store_fixtures.h"
+#include "store/job_paths.h"
 #include "store/material_types.h"
+#include "support/material_lines.h"
+#include "support/temp_folder.h"
 
 namespace kv {
 namespace {
+
+using test::CopiesOf;
+using Line = test::MaterialLine;
 
 class AutoSaveTest : public ::testing::Test {
  protected:
@@ -27,11 +37,11 @@ TEST_F(AutoSaveTest, FortyNineChangesInTenMinutesWaitAndTheFiftiethSaves) {
   job.MarkJobSaved();
   for (int change = 1; change <= 49; ++change) {
     clock.Advance(12'000);  // 49 changes over about ten minutes
-    ++job.UnsavedChangeCount;
+    job.EnterLines(0, {Line(kTypeW, "B1")});
     ASSERT_FALSE(job.AutoSaveIsDue()) << change;
   }
   clock.Advance(12'000);
-  ++job.UnsavedChangeCount;
+  job.EnterLines(0, {Line(kTypeW, "B1")});
   EXPECT_TRUE(job.AutoSaveIsDue());
 }
 
@@ -50,20 +60,20 @@ TEST_F(AutoSaveTest, TimeSinceTheLastSaveCountsOnlyWithChanges) {
   for (const Case& c : cases) {
     clock.Set(TLocalDateTime{2026, 3, 9, 8, 0, 0, 0});
     job.MarkJobSaved();
-    job.UnsavedChangeCount = c.changes;
+    job.EnterLines(0, CopiesOf(c.changes, Line(kTypeW, "B1")));
     clock.Advance(c.elapsedMs);
     EXPECT_EQ(job.AutoSaveIsDue(), c.due) << c.changes << " changes after " << c.elapsedMs << " ms";
   }
 }
 
 TEST_F(AutoSaveTest, ASaveStartsTheCountAndTheTimeAgain) {
-  job.UnsavedChangeCount = 12;
+  job.EnterLines(0, CopiesOf(12, Line(kTypeW, "B1")));
   clock.Advance(3'600'000);
   EXPECT_TRUE(job.AutoSaveIsDue());
   job.MarkJobSaved();
-  EXPECT_EQ(job.UnsavedChangeCount, 0);
+  EXPECT_EQ(job.UnsavedChangeCount(), 0);
   EXPECT_FALSE(job.AutoSaveIsDue());
-  job.UnsavedChangeCount = 1;
+  job.MarkJobUnsaved();
   clock.Advance(600'000);
   EXPECT_FALSE(job.AutoSaveIsDue());
 }
@@ -78,6 +88,21 @@ TEST(TypesToWrite, EachChoiceRewritesItsTypesOnly) {
   }
 }
 
+// Opening a job fills slot 1 and closing it clears it; the other slots
+// never make a job open.
+TEST(OpenJobSlots, AJobIsOpenOnlyWhileSlotOneHoldsOne) {
+  OpenJob job;
+  EXPECT_FALSE(job.IsOpen());
+  job.FolderAndJobSlots[kSecondJobSlot].Folder.Index = 3;
+  job.FolderAndJobSlots[kSecondJobSlot].Job.Index = 4;
+  EXPECT_FALSE(job.IsOpen());
+  job.FolderAndJobSlots[kOpenJobSlot].Folder.Index = 1;
+  job.FolderAndJobSlots[kOpenJobSlot].Job.Index = 2;
+  EXPECT_TRUE(job.IsOpen());
+  job.FolderAndJobSlots[kOpenJobSlot] = TFolderAndJobCombo{};
+  EXPECT_FALSE(job.IsOpen());
+}
+
 // The list's views are told when the lines change wholesale, each view in
 // the order it came, and every time.
 TEST(OpenJobLines, ObserversAreToldOfEveryChange) {
@@ -86,22 +111,13 @@ TEST(OpenJobLines, ObserversAreToldOfEveryChange) {
   job.ObserveLines([&] { told.push_back(1); });
   job.ObserveLines([&] { told.push_back(2); });
   job.LinesChanged();
-  job.MaterialList.clear();
-  job.LinesChanged();
+  job.ClearLines();
   EXPECT_EQ(told, (std::vector<int>{1, 2, 1, 2}));
-}
-
-TMaterialItem Line(int type, const std::string& mark, int quantity = 1) {
-  TMaterialItem line;
-  line.MaterialType = type;
-  line.PieceMark = mark;
-  line.Quantity = quantity;
-  return line;
 }
 
 std::string Marks(const OpenJob& job) {
   std::string marks;
-  for (const TMaterialItem& line : job.MaterialList) marks += (marks.empty() ? "" : " ") + line.PieceMark;
+  for (const TMaterialItem& line : job.MaterialList()) marks += (marks.empty() ? "" : " ") + line.PieceMark;
   return marks;
 }
 
@@ -240,14 +256,14 @@ TEST(OpenJobLines, EachChangeIsToldAndCountedAsItHappened) {
        4,
        1},
       {"a line edited",
-       [](OpenJob& job) { EXPECT_TRUE(job.EditLine(1, job.MaterialList[1], Line(kTypePlate, "b", 5))); },
+       [](OpenJob& job) { EXPECT_TRUE(job.EditLine(1, job.MaterialList()[1], Line(kTypePlate, "b", 5))); },
        "a b c",
        {"~1"},
        1,
        2,
        1},
       {"a line edited unchanged",
-       [](OpenJob& job) { EXPECT_FALSE(job.EditLine(2, job.MaterialList[2], job.MaterialList[2])); },
+       [](OpenJob& job) { EXPECT_FALSE(job.EditLine(2, job.MaterialList()[2], job.MaterialList()[2])); },
        "a b c",
        {},
        0,
@@ -281,9 +297,9 @@ TEST(OpenJobLines, EachChangeIsToldAndCountedAsItHappened) {
     c.change(job);
     EXPECT_EQ(Marks(job), c.marks);
     EXPECT_EQ(heard.words, c.heard);
-    EXPECT_EQ(job.UnsavedChangeCount, c.unsaved);
-    EXPECT_EQ(job.MaterialLines[kTypeW], c.wLines);
-    EXPECT_EQ(job.MaterialLines[kTypePlate], c.plateLines);
+    EXPECT_EQ(job.UnsavedChangeCount(), c.unsaved);
+    EXPECT_EQ(job.MaterialLines()[kTypeW], c.wLines);
+    EXPECT_EQ(job.MaterialLines()[kTypePlate], c.plateLines);
   }
 }
 
@@ -294,18 +310,50 @@ TEST(OpenJobLines, ThePreviousEntryFollowsTheEntryFormOnly) {
   job.InsertLines(0, {Line(kTypeW, "a")});
   job.ReplaceLine(0, Line(kTypeW, "r"));
   job.DeleteLines({0});
-  EXPECT_FALSE(job.PreviousEntryAvailable);
+  EXPECT_FALSE(job.PreviousEntryAvailable());
 
   job.EnterLines(0, {Line(kTypeW, "e1"), Line(kTypeW, "e2")});
-  EXPECT_TRUE(job.PreviousEntryAvailable);
-  EXPECT_EQ(job.PreviousEntryItem.PieceMark, "e2");
-  job.EditLine(0, job.MaterialList[0], job.MaterialList[0]);
-  EXPECT_EQ(job.PreviousEntryItem.PieceMark, "e1");
+  EXPECT_TRUE(job.PreviousEntryAvailable());
+  EXPECT_EQ(job.PreviousEntryItem().PieceMark, "e2");
+  job.EditLine(0, job.MaterialList()[0], job.MaterialList()[0]);
+  EXPECT_EQ(job.PreviousEntryItem().PieceMark, "e1");
   // An edit whose row has gone still remembers what the form accepted.
-  job.EditLine(7, job.MaterialList[0], Line(kTypeW, "gone"));
-  EXPECT_EQ(job.PreviousEntryItem.PieceMark, "gone");
+  job.EditLine(7, job.MaterialList()[0], Line(kTypeW, "gone"));
+  EXPECT_EQ(job.PreviousEntryItem().PieceMark, "gone");
   EXPECT_EQ(Marks(job), "e1 e2");
-  EXPECT_EQ(job.UnsavedChangeCount, 3);
+  EXPECT_EQ(job.UnsavedChangeCount(), 3);
+}
+
+// A load reads the job in slot 1 in place of the lines held and tells the
+// views; a load that fails leaves no lines, and the views hear that too.
+TEST(OpenJobLines, ALoadReplacesTheLinesAndTellsTheViewsEvenWhenItFails) {
+  test::TempFolder root;
+  ForceDirectoriesWithRetries(root.Path() + "/Data");
+  CreateFolderDirectory(root.Path(), 7);
+  TMaterialList saved = test::SampleJobLines();
+  TTypesPresent before{};
+  TTypesPresent all{};
+  all.fill(true);
+  SaveJobMaterialFiles(root.Path(), 7, 12, 'E', saved, static_cast<int>(saved.size()), before, all);
+
+  OpenJob job;
+  job.RootDir = root.Path();
+  job.FolderAndJobSlots[kOpenJobSlot].Folder.Index = 7;
+  job.FolderAndJobSlots[kOpenJobSlot].Job.Index = 12;
+  job.InsertLines(0, {Line(kTypeAngle, "held")});
+  HeardChanges heard;
+  job.ObserveLineChanges(heard.Observer());
+  job.LoadLines();
+  EXPECT_EQ(job.MaterialList(), saved);
+  EXPECT_EQ(job.MaterialLines()[kTypeW], 2);
+  EXPECT_EQ(job.MaterialLines()[kTypeAngle], 0);
+  EXPECT_EQ(heard.words, std::vector<std::string>{"reset"});
+
+  test::WriteFileBytes(GetFolderDirectory(root.Path(), 7) + "/Unsort_0012", std::string({1, 10, 77}));
+  EXPECT_THROW(job.LoadLines(), KvError);
+  EXPECT_TRUE(job.MaterialList().empty());
+  EXPECT_EQ(job.MaterialLines()[kTypeW], 0);
+  EXPECT_EQ(heard.words, (std::vector<std::string>{"reset", "reset"}));
 }
 
 // A view that follows only wholesale changes hears every change as one, so

@@ -379,8 +379,8 @@ void TfrmBuyListGenerator::Generate() {
   source.FolderNumber = job.Folder.Index;
   source.JobNumber = job.Job.Index;
   source.DimensionSystem = ReadJobDimensionSystem(root, job.Folder.Index, job.Job.Index);
-  source.Lines = &openJob_.MaterialList;
-  source.LineCount = static_cast<int>(openJob_.MaterialList.size());
+  source.Lines = &openJob_.MaterialList();
+  source.LineCount = static_cast<int>(openJob_.MaterialList().size());
   const TBuyList buyList = GenerateBuyList(source, options, [this](int type, long long total) {
     UpdateStatusBarForSpecificTask(type == 0 ? QStringLiteral("Non-nestable items are now being processed.")
                                              : AnsiToQString(MaterialTypeName(type, true, true, false)) +
