@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "reports/forms/print_job.h"
 #include "reports/forms/report_file_places.h"
@@ -123,6 +124,10 @@ class TReportDialog final : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The warning that no printer is installed, then the report's PDF file
+  // offered in the user's documents; false when the user cancels.
+  bool OfferPdfWithoutPrinter(std::string& pdfFileName);
+  bool IsLabelPrinter(int index) const;
   void FillPrinterComboBox();
   void SelectCurrentPrinterInComboBox();
   void DestinationChanged();
@@ -139,6 +144,8 @@ class TReportDialog final : public QDialog {
   TReportGenerator generator_;
   TPrintoutInfo info_;
   bool printingInProgress_ = false;
+  // Labels: the printers that can take them.
+  std::vector<int> dotMatrixPrinters_;
   TPrintFile* runningFile_ = nullptr;
 
   QComboBox* cbPrinters_;
