@@ -62,11 +62,11 @@ int WriteThreePages(TPrintFile& f, const std::string& name, const TPrintoutInfo&
 }
 
 // Answers the next print dialog as a user would: picks an entry of its
-// printer list (a queue, or "Print to File (PDF)" with a file name).
-// offered gets the file name the dialog showed first.
-void AnswerPrintDialog(const QString& entry, const QString& file, QString& offered) {
+// printer list (a queue, or "Print to File (PDF)" with a file name), then
+// Print or Cancel. offered gets the file name the dialog showed first.
+void AnswerPrintDialog(const QString& entry, const QString& file, QString& offered, bool print = true) {
   auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, entry, file, &offered] {
+  QObject::connect(timer, &QTimer::timeout, [timer, entry, file, &offered, print] {
     auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
     timer->stop();
@@ -76,7 +76,10 @@ void AnswerPrintDialog(const QString& entry, const QString& file, QString& offer
     offered = fileName->text();
     printers->setCurrentIndex(printers->findText(entry));
     if (!file.isEmpty()) fileName->setText(file);
-    dialog->accept();
+    if (print)
+      dialog->accept();
+    else
+      dialog->reject();
   });
   timer->start(10);
 }
@@ -214,10 +217,15 @@ TEST_F(CupsPrintingTest, APrintThatFailedLeavesTheSameDialogReadyForAFileAndForA
     if (b->text() == QStringLiteral("Printer")) b->click();
   test::ScriptedUserMessages messages;
   messages.Answer(MessageButton::Ok);
+  QString shown;
+  // A file picked, then Cancel: the printer is the queue again.
+  AnswerPrintDialog(QStringLiteral("Print to File (PDF)"), QString(), shown, false);
+  EXPECT_EQ(dialog.Print(), 1);
+  EXPECT_EQ(withQueue.Printer().outputFormat(), QPrinter::NativeFormat);
+  EXPECT_EQ(withQueue.Printer().printerName(), QStringLiteral("Office_Laser"));
   mkdir(gone.c_str(), 0755);
   // The folder goes once the file is chosen.
   dialog.AfterSettingsSaved = [&] { rmdir(gone.c_str()); };
-  QString shown;
   AnswerPrintDialog(QStringLiteral("Print to File (PDF)"), QString::fromStdString(gone + "/third.pdf"),
                     shown);
   dialog.show();

@@ -238,7 +238,12 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
       file->setText(PathToQString(OfferedPdfFile(info_.ReportPDFFileName, FilePlaces(), settings_.Caption)));
     const int chosen = dialog.exec();
     QDir::setCurrent(workingFolder);
-    if (chosen != QDialog::Accepted) return false;
+    if (chosen != QDialog::Accepted) {
+      // The dialog sets the Qt printer as the user picks: a cancelled choice
+      // leaves the current printer as it was.
+      qt->Renew();
+      return false;
+    }
     collate = qt->Printer().collateCopies();
     const std::vector<std::string> names = printer_.PrinterNames();
     for (int i = 0; i < static_cast<int>(names.size()); ++i)
