@@ -63,10 +63,12 @@ int WriteThreePages(TPrintFile& f, const std::string& name, const TPrintoutInfo&
 
 // Answers the next print dialog as a user would: picks an entry of its
 // printer list (a queue, or "Print to File (PDF)" with a file name), then
-// Print or Cancel. offered gets the file name the dialog showed first.
-void AnswerPrintDialog(const QString& entry, const QString& file, QString& offered, bool print = true) {
+// Print or Cancel. offered gets the file name the dialog showed first, and
+// entries (when given) the entries of its printer list.
+void AnswerPrintDialog(const QString& entry, const QString& file, QString& offered, bool print = true,
+                       QStringList* entries = nullptr) {
   auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, entry, file, &offered, print] {
+  QObject::connect(timer, &QTimer::timeout, [timer, entry, file, &offered, print, entries] {
     auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
     timer->stop();
@@ -74,6 +76,8 @@ void AnswerPrintDialog(const QString& entry, const QString& file, QString& offer
     auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
     auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
     offered = fileName->text();
+    if (entries)
+      for (int i = 0; i < printers->count(); ++i) entries->push_back(printers->itemText(i));
     printers->setCurrentIndex(printers->findText(entry));
     if (!file.isEmpty()) fileName->setText(file);
     if (print)
@@ -251,6 +255,47 @@ TEST_F(CupsPrintingTest, APrintThatFailedLeavesTheSameDialogReadyForAFileAndForA
   server_->WaitUntilEveryJobIsDone();
   EXPECT_EQ(server_->CompletedJobs(), jobsBefore + 1);
   EXPECT_EQ(PdfPages(queueFile), 3);
+}
+
+// Labels: the dialog lists the dot-matrix queue only, its print dialog
+// offers no file, and a page printer picked there is refused before
+// anything is made.
+TEST_F(CupsPrintingTest, LabelsAreRefusedOnAPagePrinterPickedInThePrintDialog) {
+  Queue("Epson_LQ-590");
+  Queue("Office_Laser");
+  TQtPrinterBackend printers;
+  TReportRunContext context;
+  context.UserSettingsFolder = work.Path();
+  context.DataRoot = work / "Data";
+  context.PrintoutInfoFileName = work / "PrntInfo._0001";
+  context.PrintFileName = printFile;
+  context.DocumentsFolder = work.Path();
+  int generated = 0;
+  TReportDialog dialog({QStringLiteral("Sorted Labels"), "Labels.Rec", true}, context, printers, spooler,
+                       [&](TPrintFile&, const std::string&, const TPrintoutInfo&) {
+                         ++generated;
+                         return kPrintStatusCancelled;
+                       });
+  auto* list = dialog.findChild<QComboBox*>(QStringLiteral("cbPrinters"));
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->itemText(0), QStringLiteral("Epson_LQ-590"));
+  for (QRadioButton* b : dialog.findChildren<QRadioButton*>())
+    if (b->text() == QStringLiteral("Printer")) b->click();
+
+  test::ScriptedUserMessages messages;
+  messages.Answer(MessageButton::Ok);
+  QString shown;
+  QStringList entries;
+  AnswerPrintDialog(QStringLiteral("Office_Laser"), QString(), shown, true, &entries);
+  EXPECT_EQ(dialog.Print(), 1);
+  EXPECT_FALSE(entries.contains(QStringLiteral("Print to File (PDF)"))) << entries.join(", ").toStdString();
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0].rfind("The labels cannot be printed, as a dot-matrix printer must be", 0),
+            0u);
+  EXPECT_EQ(generated, 0);
+  EXPECT_FALSE(FileExists(work / "Labels.Rec"));
+  EXPECT_EQ(printers.CurrentPrinterName(), "Epson_LQ-590");
+  EXPECT_EQ(list->currentText(), QStringLiteral("Epson_LQ-590"));
 }
 
 TEST_F(CupsPrintingTest, LabelsReachADotMatrixQueueByteForByte) {
