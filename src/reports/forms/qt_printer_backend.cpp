@@ -229,11 +229,16 @@ void TQtPrinterBackend::AbortDocument() {
 void TQtPrinterBackend::Renew() {
   if (painter_.isActive()) painter_.end();
   const TDeviceModeFields fields = DeviceMode();
+  // The page as set up, margins included.
+  const QPageLayout page = printer_->pageLayout();
   const int copies = printer_->copyCount();
   const QString title = printer_->docName();
   const QStringList names = QPrinterInfo::availablePrinterNames();
   printer_ = FreshPrinter(index_ >= 0 && index_ < names.size() ? names[index_] : QString());
-  if (index_ >= 0) SetDeviceMode(fields);
+  if (index_ >= 0) {
+    SetDeviceMode(fields);
+    printer_->setPageLayout(page);
+  }
   printer_->setCopyCount(copies);
   printer_->setDocName(title);
 }

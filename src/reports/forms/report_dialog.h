@@ -15,6 +15,11 @@
 //             well, and stays for another try after an error status.
 //   Cancel    while the generator runs, cancels it; otherwise closes.
 //
+// With no printer installed, a report meant for the printer (from Print or
+// from the preview's Print) is not sent to one: the user is warned and
+// offered the report as a PDF in the documents folder. Labels offer only
+// dot-matrix printers; without one, only the screen and a text file.
+//
 // The report's own options (types, rounding, dupe modes...) are the
 // generator's business; this dialog carries the controls every report has.
 #include <QDialog>
