@@ -8,6 +8,8 @@ namespace {
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+bool IsAsciiLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
 
 std::vector<std::string> UpperCaseWords(std::string_view name) {
   std::vector<std::string> words;
@@ -16,8 +18,8 @@ std::vector<std::string> UpperCaseWords(std::string_view name) {
     if (!word.empty()) words.push_back(std::move(word));
     word.clear();
   };
-  for (const char ch : name) {
-    const auto c = static_cast<unsigned char>(ch);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
     const bool letter = IsAsciiLetter(c);
     const bool digit = IsAsciiDigit(c);
     if (!letter && !digit) {
@@ -25,7 +27,15 @@ std::vector<std::string> UpperCaseWords(std::string_view name) {
       continue;
     }
     if (!word.empty() && IsAsciiDigit(static_cast<unsigned char>(word.back())) != digit) flush();
-    word.push_back(letter ? static_cast<char>(c & ~0x20) : ch);
+    // A capital after a small letter begins a word ("GenericTextOnly"), and
+    // so does the last capital of a run that a small letter follows
+    // ("OKIData", "GENERICText").
+    if (i > 0 && IsAsciiUpper(c)) {
+      const auto before = static_cast<unsigned char>(name[i - 1]);
+      const bool smallAfter = i + 1 < name.size() && IsAsciiLower(static_cast<unsigned char>(name[i + 1]));
+      if (IsAsciiLower(before) || (IsAsciiUpper(before) && smallAfter)) flush();
+    }
+    word.push_back(letter ? static_cast<char>(c & ~0x20) : static_cast<char>(c));
   }
   flush();
   return words;

@@ -5,8 +5,10 @@
 //
 // The rules look at whole words of the queue name, never at letters inside a
 // word: the name is cut into words at every character that is no letter or
-// digit and between letters and digits ("Epson_LQ-590" gives EPSON LQ 590,
-// "9pin" gives 9 PIN). A queue is a dot-matrix printer when its words hold
+// digit, between letters and digits, and where the case changes to begin a
+// word ("Epson_LQ-590" gives EPSON LQ 590, "9pin" gives 9 PIN,
+// "GenericTextOnly" gives GENERIC TEXT ONLY, "OKIData" gives OKI DATA). A
+// queue is a dot-matrix printer when its words hold
 //   GENERIC, TEXT and ONLY;  or PIN with 9 or 24;
 //   EPSON followed by FX or LQ;  OKIDATA followed by a word that begins
 //   with MICRO (Microline); OKI, DATA and such a word in a row;

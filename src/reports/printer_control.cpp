@@ -205,4 +205,16 @@ bool SelectDotMatrixPrinter(TPrinterDevice& device) {
   return false;
 }
 
+std::vector<int> DotMatrixPrinterIndexes(TPrinterDevice& device) {
+  std::vector<int> found;
+  const int current = device.PrinterIndex();
+  const int count = static_cast<int>(device.PrinterNames().size());
+  for (int i = 0; i < count; ++i) {
+    if (i != device.PrinterIndex() && !ChangePrinterIndex(device, i, false)) continue;
+    if (device.PrinterIndex() == i && IsDotMatrixPrinter(device)) found.push_back(i);
+  }
+  if (current >= 0 && device.PrinterIndex() != current) ChangePrinterIndex(device, current, false);
+  return found;
+}
+
 }  // namespace kv

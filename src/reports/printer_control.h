@@ -67,5 +67,8 @@ bool IsDotMatrixPrinter(TPrinterDevice& device);
 // dot-matrix printer. False when none is (the last printer tried stays
 // current) or no printer is installed.
 bool SelectDotMatrixPrinter(TPrinterDevice& device);
+// The installed printers that take labels, in list order; each is made
+// current to be asked, and the printer current before is current again.
+std::vector<int> DotMatrixPrinterIndexes(TPrinterDevice& device);
 
 }  // namespace kv

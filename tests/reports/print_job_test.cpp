@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -407,6 +409,94 @@ TEST_F(PrintJobTest, ARendererFormKeepsWhatFailedAndIsNotLeftRunning) {
   EXPECT_EQ(opened, std::vector<std::string>{folder / "out.Pdf"});
 }
 
+QRadioButton* DestinationButton(const TReportDialog& dialog, const QString& text) {
+  for (QRadioButton* button : dialog.findChildren<QRadioButton*>())
+    if (button->text() == text) return button;
+  ADD_FAILURE() << "no destination " << text.toStdString();
+  return nullptr;
+}
+
+// No printer installed: neither the dialog's Printer nor the preview's
+// Print sends the report to a printer that is not there. The user is warned
+// and offered the report's PDF in the documents folder; a cancelled offer
+// starts nothing.
+TEST_F(ReportDialogTest, WithoutAPrinterPrintingWarnsAndOffersTheReportAsAPdfInTheDocuments) {
+  test::FakePrinterBackend none({}, folder / "printed.pdf");
+  const std::string offeredName = folder / "Documents/CANOPY - Sorted Report.Pdf";
+  struct Case {
+    const char* what;
+    QString destination;
+    std::vector<std::string> calls;
+  };
+  for (const Case& c : {Case{"printer", QStringLiteral("Printer"), {"pdf"}},
+                        Case{"the preview's print", QStringLiteral("Screen"), {"preview", "pdf"}}}) {
+    StoreOptions([](TPrintoutInfo&) {});
+    renderers.calls.clear();
+    renderers.previewPrints = true;
+    DeleteFileIfPresent(offeredName, false);
+    TReportDialog dialog({QStringLiteral("Sorted Report"), "Sorted.Rec", false}, context, none, spooler,
+                         &ReportDialogTest::WriteShortReport);
+    dialog.Renderers = renderers.Make();
+    DestinationButton(dialog, c.destination)->click();
+    std::vector<std::string> offered;
+    bool take = false;
+    dialog.ChoosePdfFile = [&](std::string& name) { return offered.push_back(name), take; };
+    test::ScriptedUserMessages messages;
+    messages.Answer(MessageButton::Ok);
+    if (c.destination == QStringLiteral("Printer")) {
+      messages.Answer(MessageButton::Ok);
+      EXPECT_EQ(dialog.Print(), 1) << c.what;  // the offer cancelled
+      EXPECT_TRUE(renderers.calls.empty()) << c.what;
+      EXPECT_FALSE(FileExists(folder / "Sorted.Rec")) << c.what;
+      EXPECT_EQ(dialog.result(), 0) << c.what;
+    }
+    take = true;
+    EXPECT_EQ(dialog.Print(), 0) << c.what;
+    EXPECT_EQ(renderers.calls, c.calls) << c.what;
+    ASSERT_FALSE(messages.Shown().empty()) << c.what;
+    for (const MessageRequest& shown : messages.Shown()) {
+      EXPECT_EQ(shown.kind, MessageKind::Warning) << c.what;
+      EXPECT_EQ(shown.text.rfind("No printer is installed", 0), 0u) << c.what << ": " << shown.text;
+    }
+    EXPECT_EQ(offered.back(), offeredName) << c.what;
+    EXPECT_TRUE(FileExists(offeredName)) << c.what;
+    EXPECT_FALSE(FileExists(printFile)) << c.what;
+  }
+}
+
+// Labels print on a dot-matrix printer only: the dialog offers no other
+// printer, and with none installed only the screen and a text file, and
+// says so before anything is chosen.
+TEST_F(ReportDialogTest, LabelsOfferOnlyDotMatrixPrintersAndWithoutOneTheScreenOrATextFile) {
+  StoreOptions([](TPrintoutInfo&) {});
+  ASSERT_EQ(printer.PrinterIndex(), 0);
+  TReportDialog withOne({QStringLiteral("Sorted Labels"), "Labels.Rec", true}, context, printer, spooler,
+                        &ReportDialogTest::WriteShortReport);
+  auto* printers = withOne.findChild<QComboBox*>(QStringLiteral("cbPrinters"));
+  ASSERT_EQ(printers->count(), 1);
+  EXPECT_EQ(printers->itemText(0), QStringLiteral("Epson_LQ-590"));
+  EXPECT_EQ(printer.PrinterIndex(), 1);
+  EXPECT_TRUE(DestinationButton(withOne, QStringLiteral("Printer"))->isChecked());
+  EXPECT_EQ(withOne.findChild<QLabel*>(QStringLiteral("lblNoLabelPrinter")), nullptr);
+
+  // Page printers only, and no printer at all.
+  for (std::vector<test::FakePrinter> installed :
+       {std::vector<test::FakePrinter>{Laser(false), {"GenericText"}}, std::vector<test::FakePrinter>{}}) {
+    test::FakePrinterBackend backend(installed, folder / "printed.pdf");
+    StoreOptions([](TPrintoutInfo&) {});
+    TReportDialog dialog({QStringLiteral("Sorted Labels"), "Labels.Rec", true}, context, backend, spooler,
+                         &ReportDialogTest::WriteShortReport);
+    QRadioButton* toPrinter = DestinationButton(dialog, QStringLiteral("Printer"));
+    EXPECT_FALSE(toPrinter->isEnabled());
+    EXPECT_TRUE(DestinationButton(dialog, QStringLiteral("Screen"))->isChecked());
+    EXPECT_TRUE(DestinationButton(dialog, QStringLiteral("TextFile"))->isEnabled());
+    EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("cbPrinters"))->count(), 0);
+    auto* note = dialog.findChild<QLabel*>(QStringLiteral("lblNoLabelPrinter"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Labels are printed on a dot-matrix printer only")));
+  }
+}
+
 TEST_F(ReportDialogTest, LabelsWithoutRememberedPrinterLookForADotMatrixPrinter) {
   TReportDialog dialog(
       {QStringLiteral("Nested Labels"), "Labels.Rec", true}, context, printer, spooler,
@@ -431,6 +521,13 @@ TEST(PreviewForm, ShowsTheReportAndSavesWhatItShows) {
   preview.SaveAsRichText(folder / "p.rtf");
   EXPECT_NE(test::ReadFileBytes(folder / "p.rtf").find("\\ul HEAD\\par\r\n\\ulnone line 0\\par"),
             std::string::npos);
+  EXPECT_TRUE(preview.PrintAction()->isEnabled());
+
+  // Labels with nothing that can print them: no Print, also once loaded.
+  TfrmPreviewPrintoutText labels(folder / "p.prn", true);
+  labels.SetPrintAvailable(false);
+  labels.FinishLoading();
+  EXPECT_FALSE(labels.PrintAction()->isEnabled());
 }
 
 }  // namespace

@@ -224,7 +224,18 @@ TEST(DotMatrixPrinters, AreRecognisedByWholeWordsOfTheQueueName) {
       {"Office_Laser", false},
       {"Textonly", false},
       {"Epson_Stylus", false},
-      {"EpsonLQ", false},
+      // A change of case begins a word, as a space would.
+      {"GenericTextOnly", true},
+      {"GENERICTextONLY", true},
+      {"EpsonLQ", true},
+      {"EpsonLQ590", true},
+      {"Star9Pin", true},
+      {"OKIDataMicroline", true},
+      {"OkidataMicroline320", true},
+      {"sHIPPINg_9", false},
+      {"HPLaserJet", false},
+      {"GenericTextonly", false},
+      {"GenericText", false},
       // The Microline product line: MICRO begins the word.
       {"Okidata Microline 320", true},
       {"Okidata_Microline_320_Turbo", true},
@@ -251,6 +262,19 @@ TEST(DotMatrixPrinters, SelectionTriesTheDefaultFirstThenTheListInOrder) {
   FakePrinterDevice lasers({{"A", LaserSettings(), {}}, {"B", LaserSettings(), {}}}, 1);
   EXPECT_FALSE(SelectDotMatrixPrinter(lasers));
   EXPECT_EQ(lasers.PrinterIndex(), 0);  // the last printer tried
+}
+
+TEST(DotMatrixPrinters, AreListedWithoutChangingTheCurrentPrinter) {
+  FakePrinterDevice device({{"Office_Laser", LaserSettings(), {}},
+                            {"Epson_LQ-590", {}, {}},
+                            {"Shop", LaserSettings(), {{"Tractor", 8}}},
+                            {"GenericTextOnly", {}, {}}});
+  ASSERT_TRUE(ChangePrinterIndex(device, 0, false));
+  EXPECT_EQ(DotMatrixPrinterIndexes(device), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(device.PrinterIndex(), 0);
+
+  FakePrinterDevice none({}, 0);
+  EXPECT_TRUE(DotMatrixPrinterIndexes(none).empty());
 }
 
 }  // namespace

@@ -167,7 +167,12 @@ void TfrmPreviewPrintoutText::AddBlock(int lineCount) {
   progress_->hide();
   saveText_->setEnabled(true);
   saveRich_->setEnabled(true);
-  print_->setEnabled(true);
+  print_->setEnabled(printAvailable_);
+}
+
+void TfrmPreviewPrintoutText::SetPrintAvailable(bool available) {
+  printAvailable_ = available;
+  if (!available) print_->setEnabled(false);
 }
 
 void TfrmPreviewPrintoutText::FinishLoading() {

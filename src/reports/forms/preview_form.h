@@ -39,6 +39,10 @@ class TfrmPreviewPrintoutText final : public QDialog {
   void FinishLoading();
   bool Loaded() const;
   QTextEdit* View() const { return view_; }
+  // Print is offered only where printing can work (labels need a dot-matrix
+  // printer).
+  void SetPrintAvailable(bool available);
+  QAction* PrintAction() const { return print_; }
 
   // The saves, to a file the caller chose.
   void SaveAsPlainText(const std::string& fileName);
@@ -54,6 +58,7 @@ class TfrmPreviewPrintoutText final : public QDialog {
   std::string previewFile_;
   bool printingLabels_;
   bool shownBefore_ = false;
+  bool printAvailable_ = true;
   QTextEdit* view_;
   QLabel* lblPleaseWait_;
   QProgressBar* progress_;

@@ -129,14 +129,18 @@ int TPrintJob::End(int status, bool labelsMode, const TPrintoutInfo& info, const
       if (destination == TPrintDestination::Screen)
         toPrinter = renderers_.Preview && renderers_.Preview(*this, printFileName, labelsMode);
       const double maxWidth = info.MaxUsablePageWidthInches;
+      if (toPrinter && !labelsMode && printer_.PrinterIndex() < 0) {
+        // Such a run was laid out for the PDF page.
+        toPrinter = false;
+        std::string pdf = info.ReportPDFFileName;
+        if (OfferPdfWithoutPrinter && OfferPdfWithoutPrinter(pdf))
+          renderers_.Pdf(*this, printFileName, pdf, maxWidth);
+      }
       if (toPrinter) {
         const bool dotMatrix = printer_.PrinterIndex() >= 0 && IsDotMatrixPrinter(printer_);
         bool print = true;
         if (labelsMode && !dotMatrix) {
-          ShowErrorMessage(
-              "The labels cannot be printed, as a dot-matrix printer must be selected for label printing.  "
-              "You may "
-              "try this operation again if your system has a dot-matrix printer that can be selected.");
+          ShowErrorMessage(kLabelsNeedADotMatrixPrinter);
           print = false;
         } else if (dotMatrix) {
           Messages().Show(

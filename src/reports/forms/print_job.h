@@ -35,6 +35,11 @@ namespace kv {
 enum class TPrintDestination { Printer, Screen, TextFile, Pdf };
 TPrintDestination DestinationOf(const TPrintoutInfo& info, bool labelsMode);
 
+// The refusal of labels on any other printer.
+inline constexpr const char* kLabelsNeedADotMatrixPrinter =
+    "The labels cannot be printed, as a dot-matrix printer must be selected for label printing.  You may try "
+    "this operation again if your system has a dot-matrix printer that can be selected.";
+
 // Generator status.
 constexpr int kPrintStatusCancelled = 9;
 constexpr int kPrintStatusDone = 10;
@@ -82,6 +87,10 @@ class TPrintJob {
   // Set by Begin, cleared when the printer or PDF renderer starts, set by
   // their Abort; an aborted printer document is discarded.
   std::atomic<bool> PrintingAborted{false};
+  // A report that is to go to the printer when there is none (the
+  // preview's Print): the user is told and offered a PDF file, which the
+  // PDF renderer then writes; false (or none given) prints nothing.
+  std::function<bool(std::string& pdfFile)> OfferPdfWithoutPrinter;
 
  private:
   QPaintDevice* PdfMeasureDevice();

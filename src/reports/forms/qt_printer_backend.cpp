@@ -108,7 +108,9 @@ bool TQtPrinterBackend::SelectPrinter(int index) {
 }
 
 bool TQtPrinterBackend::HasDeviceMode() const {
-  return index_ >= 0 && printer_->isValid() && printer_->outputFormat() == QPrinter::NativeFormat;
+  // Also while the print dialog has sent the current printer's output to a
+  // file: its settings are still the page of that file.
+  return index_ >= 0 && printer_->isValid();
 }
 
 TDeviceModeFields TQtPrinterBackend::DeviceMode() const {
@@ -206,7 +208,13 @@ void TQtPrinterBackend::SetDocumentTitle(const std::string& title) {
   printer_->setDocName(QString::fromStdString(title));
 }
 
-bool TQtPrinterBackend::BeginDocument() { return painter_.isActive() || painter_.begin(printer_.get()); }
+bool TQtPrinterBackend::BeginDocument() {
+  if (painter_.isActive() || painter_.begin(printer_.get())) return true;
+  // A Qt printer that could not start stays active and refuses a new output
+  // file from then on: the next run gets a fresh one.
+  Renew();
+  return false;
+}
 void TQtPrinterBackend::NewPage() { printer_->newPage(); }
 void TQtPrinterBackend::EndDocument() {
   if (painter_.isActive()) painter_.end();
@@ -215,6 +223,24 @@ void TQtPrinterBackend::AbortDocument() {
   if (!painter_.isActive()) return;
   printer_->abort();
   painter_.end();
+  Renew();
+}
+
+void TQtPrinterBackend::Renew() {
+  if (painter_.isActive()) painter_.end();
+  const TDeviceModeFields fields = DeviceMode();
+  // The page as set up, margins included.
+  const QPageLayout page = printer_->pageLayout();
+  const int copies = printer_->copyCount();
+  const QString title = printer_->docName();
+  const QStringList names = QPrinterInfo::availablePrinterNames();
+  printer_ = FreshPrinter(index_ >= 0 && index_ < names.size() ? names[index_] : QString());
+  if (index_ >= 0) {
+    SetDeviceMode(fields);
+    printer_->setPageLayout(page);
+  }
+  printer_->setCopyCount(copies);
+  printer_->setDocName(title);
 }
 
 }  // namespace kv

@@ -47,6 +47,10 @@ class TQtPrinterBackend final : public TPrinterBackend {
 
   // The Qt printer, for Qt's print and page set-up dialogs.
   QPrinter& Printer() { return *printer_; }
+  // A fresh Qt printer of the current printer with the settings, copies and
+  // title of the old one, and no output file: each print run starts from
+  // one, and a run that could not start or was aborted leaves one behind.
+  void Renew();
 
  private:
   std::unique_ptr<QPrinter> printer_;

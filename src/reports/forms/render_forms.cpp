@@ -177,8 +177,10 @@ void ShowRenderForm(TRenderFormBase& form, int startDelayMs) {
 
 TRenderers RendererForms(QWidget* parent, int startDelayMs) {
   TRenderers r;
-  r.Preview = [parent](TPrintJob&, const std::string& printFile, bool labels) {
+  r.Preview = [parent](TPrintJob& job, const std::string& printFile, bool labels) {
     TfrmPreviewPrintoutText preview(printFile, labels, parent);
+    TPrinterBackend& printer = job.Printer();
+    if (labels) preview.SetPrintAvailable(printer.PrinterIndex() >= 0 && IsDotMatrixPrinter(printer));
     return preview.exec() == kPreviewPrintResult;
   };
   r.Printer = [parent, startDelayMs](TPrintJob& job, const std::string& printFile, bool labels,

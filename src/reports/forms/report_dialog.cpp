@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "reports/forms/qt_printer_backend.h"
 #include "reports/printer_control.h"
@@ -32,9 +33,19 @@
 #include "shared/forms/text_room.h"
 #include "shared/start_tag.h"
 #include "shared/startup_checks.h"
+#include "shared/user_messages.h"
 #include "store/job_paths.h"
 
 namespace kv {
+namespace {
+
+constexpr const char* kNoPrinterText =
+    "No printer is installed, so the report cannot be printed.  It can be saved as a PDF file instead.";
+constexpr const char* kNoLabelPrinterText =
+    "Labels are printed on a dot-matrix printer only, and none is installed.  The labels can be shown on the "
+    "screen or written to a text file.";
+
+}  // namespace
 
 TReportRunContext OpenJobReportContext(const OpenJob& openJob) {
   const TFolderAndJobCombo& slot = openJob.Slot(kOpenJobSlot);
@@ -59,12 +70,18 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
   setWindowTitle(settings_.Caption);
   const bool labels = settings_.LabelsMode;
 
+  // Labels print on a dot-matrix printer only, so only those are offered;
+  // they are found before the remembered settings are applied, which asking
+  // each printer would undo.
+  if (labels) dotMatrixPrinters_ = DotMatrixPrinterIndexes(printer_);
   // The report's printer, else the default of its kind; labels then want a
-  // dot-matrix printer.
+  // dot-matrix printer, also in place of a remembered one that is not.
   const std::string own = PrinterSettingsFilePath(context_.UserSettingsFolder, settings_.OwnSettings);
   const std::string fallback = PrinterSettingsFilePath(
       context_.UserSettingsFolder, labels ? kDefaultLabelSettingsFile : kDefaultReportSettingsFile);
-  if (!LoadPrinterSettings(printer_, own, fallback) && labels) SelectDotMatrixPrinter(printer_);
+  const bool loaded = LoadPrinterSettings(printer_, own, fallback);
+  if (labels && (!loaded || (!dotMatrixPrinters_.empty() && !IsLabelPrinter(printer_.PrinterIndex()))))
+    SelectDotMatrixPrinter(printer_);
 
   ReadPrintoutInfoFile(context_.DataRoot, context_.PrintoutInfoFileName, info_, labels);
   std::string& textFile = TextFileName();
@@ -164,12 +181,25 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
       index = 0;
       break;
   }
-  // With no printer installed a report is offered as a PDF first.
+  // With no printer installed a report is offered as a PDF first; labels
+  // without a dot-matrix printer on the screen.
   if (index == 0 && !labels && printer_.PrinterNames().empty()) index = 3;
+  if (index == 0 && labels && dotMatrixPrinters_.empty()) index = 1;
   // Labels never go to PDF: a stored PDF destination shows the last entry.
   destinations_->button(std::min(index, static_cast<int>(names.size()) - 1))->setChecked(true);
   DestinationChanged();
   FillPrinterComboBox();
+  if (labels && dotMatrixPrinters_.empty()) {
+    // Nothing here can print labels: only the screen and a text file are
+    // offered, and the dialog says why before anything is chosen.
+    destinations_->button(0)->setEnabled(false);
+    cbPrinters_->setEnabled(false);
+    setup->setEnabled(false);
+    auto* note = new QLabel(QString::fromLatin1(kNoLabelPrinterText), this);
+    note->setObjectName(QStringLiteral("lblNoLabelPrinter"));
+    note->setWordWrap(true);
+    layout->insertWidget(layout->indexOf(destinationBox), note);
+  }
 
   connect(destinations_, &QButtonGroup::idClicked, this, [this](int) { DestinationChanged(); });
   connect(btnBrowse_, &QPushButton::clicked, this, &TReportDialog::BrowseTextFile);
@@ -192,21 +222,28 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
   ChoosePrinter = [this](bool& collate) {
     auto* qt = dynamic_cast<TQtPrinterBackend*>(&printer_);
     if (!qt) return true;
-    // Printing to a file starts in the user's documents, not in the working
-    // folder (a job's data folder); with no printer installed it is the only
-    // choice, so the file gets the job's and the report's name.
-    if (printer_.PrinterNames().empty()) {
-      const std::string& pdf = settings_.LabelsMode ? info_.LabelsPDFFileName : info_.ReportPDFFileName;
-      qt->Printer().setOutputFileName(PathToQString(OfferedPdfFile(pdf, FilePlaces(), settings_.Caption)));
-    }
-    QPrintDialog dialog(&qt->Printer(), this);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    const bool labels = settings_.LabelsMode;
+    // Each run starts from a fresh Qt printer: one that printed to a file or
+    // could not start keeps what it was given.
+    qt->Renew();
     if (!qt->CanCollate()) qt->Printer().setCollateCopies(true);
+    // Printing to a file starts in the user's documents, not in the working
+    // folder (a job's data folder), with the job's and the report's name.
     const QString workingFolder = QDir::currentPath();
     QDir::setCurrent(PathToQString(FilePlaces().DocumentsFolder));
+    QPrintDialog dialog(&qt->Printer(), this);
+    // Labels go raw to a dot-matrix printer, never to a file.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, !labels);
+    if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename")); file && !labels)
+      file->setText(PathToQString(OfferedPdfFile(info_.ReportPDFFileName, FilePlaces(), settings_.Caption)));
     const int chosen = dialog.exec();
     QDir::setCurrent(workingFolder);
-    if (chosen != QDialog::Accepted) return false;
+    if (chosen != QDialog::Accepted) {
+      // The dialog sets the Qt printer as the user picks: a cancelled choice
+      // leaves the current printer as it was.
+      qt->Renew();
+      return false;
+    }
     collate = qt->Printer().collateCopies();
     const std::vector<std::string> names = printer_.PrinterNames();
     for (int i = 0; i < static_cast<int>(names.size()); ++i)
@@ -217,10 +254,27 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
         ChangePrinterIndex(printer_, i, true);
         printer_.SetCopies(copies);
       }
+    if (labels && !IsLabelPrinter(printer_.PrinterIndex())) {
+      // Refused before anything is made, and back to a printer that can.
+      ShowErrorMessage(kLabelsNeedADotMatrixPrinter);
+      SelectDotMatrixPrinter(printer_);
+      SelectCurrentPrinterInComboBox();
+      return false;
+    }
     SelectCurrentPrinterInComboBox();
     return true;
   };
   Renderers = RendererForms(this);
+}
+
+bool TReportDialog::IsLabelPrinter(int index) const {
+  return std::find(dotMatrixPrinters_.begin(), dotMatrixPrinters_.end(), index) != dotMatrixPrinters_.end();
+}
+
+bool TReportDialog::OfferPdfWithoutPrinter(std::string& pdfFileName) {
+  ShowWarningMessage(kNoPrinterText);
+  pdfFileName = OfferedPdfFile(pdfFileName, FilePlaces(), settings_.Caption);
+  return ChoosePdfFile(pdfFileName);
 }
 
 TReportDialog::~TReportDialog() = default;
@@ -249,7 +303,7 @@ void TReportDialog::FillPrinterComboBox() {
   cbPrinters_->clear();
   const std::vector<std::string> names = printer_.PrinterNames();
   for (int i = 0; i < static_cast<int>(names.size()); ++i)
-    cbPrinters_->addItem(QString::fromStdString(names[i]), i);
+    if (!settings_.LabelsMode || IsLabelPrinter(i)) cbPrinters_->addItem(QString::fromStdString(names[i]), i);
   cbPrinters_->model()->sort(0);
   SelectCurrentPrinterInComboBox();
 }
@@ -348,7 +402,7 @@ int TReportDialog::Print() {
       FormatDateWithPattern({static_cast<std::uint16_t>(d.year()), static_cast<std::uint16_t>(d.month()),
                              static_cast<std::uint16_t>(d.day())},
                             ProcessDateSettings().ShortDateFormat, ProcessDateSettings().DateSeparator);
-  const int destination = destinations_->checkedId();
+  int destination = destinations_->checkedId();
   (labels ? info_.LabelsScreenOutput : info_.ReportScreenOutput) = destination == 1;
   (labels ? info_.LabelsRedirectToTextFile : info_.ReportRedirectToTextFile) = destination == 2;
   (labels ? info_.LabelsRedirectToPDF : info_.ReportRedirectToPDF) = destination == 3;
@@ -360,7 +414,12 @@ int TReportDialog::Print() {
   if (BeforeChoosingDestination && !BeforeChoosingDestination()) return 1;
 
   bool collate = false;
-  if (destination == 3) {
+  if (destination == 0 && !labels && printer_.PrinterNames().empty()) {
+    // Nothing to print on: the report is offered as a PDF file instead.
+    if (!OfferPdfWithoutPrinter(info_.ReportPDFFileName)) return 1;
+    destination = 3;
+    info_.ReportRedirectToPDF = true;
+  } else if (destination == 3) {
     std::string& pdf = labels ? info_.LabelsPDFFileName : info_.ReportPDFFileName;
     pdf = OfferedPdfFile(pdf, FilePlaces(), settings_.Caption);
     if (!ChoosePdfFile(pdf)) return 1;
@@ -374,6 +433,7 @@ int TReportDialog::Print() {
   runningFile_ = &file;
   try {
     TPrintJob job(printer_, spooler_, Renderers);
+    job.OfferPdfWithoutPrinter = [this](std::string& pdf) { return OfferPdfWithoutPrinter(pdf); };
     if (destination == 3 || printer_.PrinterIndex() < 0)
       job.SetUpPdfPage(info_);
     else

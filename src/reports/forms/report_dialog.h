@@ -15,12 +15,18 @@
 //             well, and stays for another try after an error status.
 //   Cancel    while the generator runs, cancels it; otherwise closes.
 //
+// With no printer installed, a report meant for the printer (from Print or
+// from the preview's Print) is not sent to one: the user is warned and
+// offered the report as a PDF in the documents folder. Labels offer only
+// dot-matrix printers; without one, only the screen and a text file.
+//
 // The report's own options (types, rounding, dupe modes...) are the
 // generator's business; this dialog carries the controls every report has.
 #include <QDialog>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "reports/forms/print_job.h"
 #include "reports/forms/report_file_places.h"
@@ -123,6 +129,10 @@ class TReportDialog final : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The warning that no printer is installed, then the report's PDF file
+  // offered in the user's documents; false when the user cancels.
+  bool OfferPdfWithoutPrinter(std::string& pdfFileName);
+  bool IsLabelPrinter(int index) const;
   void FillPrinterComboBox();
   void SelectCurrentPrinterInComboBox();
   void DestinationChanged();
@@ -139,6 +149,8 @@ class TReportDialog final : public QDialog {
   TReportGenerator generator_;
   TPrintoutInfo info_;
   bool printingInProgress_ = false;
+  // Labels: the printers that can take them.
+  std::vector<int> dotMatrixPrinters_;
   TPrintFile* runningFile_ = nullptr;
 
   QComboBox* cbPrinters_;
