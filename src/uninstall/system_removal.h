@@ -7,9 +7,9 @@
 // documents, styles, fonts, backups and the whole data tree), the folder
 // itself, the desktop and menu entries that the setup program makes under
 // their default names (and those of earlier releases' menu layout), the
-// copies of the guide shown from the user's private folder, the file that
-// keeps the program location, and last the system's own folders of the
-// user that are left empty.
+// copies of the guide that the setup program showed from the user's
+// private folder, the file that keeps the program location, and last the
+// system's own folders of the user that are left empty.
 //
 // Only those names are removed. A link among them is removed itself and
 // never followed, so nothing outside the system is touched through one; a
@@ -32,9 +32,9 @@ struct TRemovalTargets {
   // inside a link in its place is touched.
   std::string MenuGroupFolder;
   std::vector<std::string> MenuShortcuts;
-  // Where the setup program and the main program put the guide they show:
-  // the files of that folder named like those of the system's Document
-  // folder (the guide and its pictures) go with the system.
+  // Where the setup program put the guide it showed from the media: the
+  // files of that folder named like those of the system's Document folder
+  // (the guide and its pictures) go with the system.
   std::string GuideCopiesFolder;
   std::string LocationFile;
   // The system's own folders outside it, removed last and only when empty
