@@ -25,6 +25,9 @@ class TfrmUninstall final : public QWidget {
   const std::string& SystemLocation() const { return SystemLocation_; }
   bool SecondStageStarted() const { return SecondStageStarted_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   std::string SystemLocation_;
   QLabel* lblSystemLocation_;
