@@ -2,6 +2,7 @@
 
 #include "platform/group_access.h"
 #include "setup/install_places.h"
+#include "setup/installation_source.h"
 #include "setup/site_information_step.h"
 #include "shared/ask_until_answered.h"
 #include "shared/drives.h"
@@ -141,6 +142,12 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
     }
   }
 
+  // The media are checked before anything is created or changed on disk.
+  if (const std::string missing = MissingInstallationComponentsText(request.SourceFolder); !missing.empty()) {
+    ShowErrorMessage(missing);
+    return false;
+  }
+
   if (FolderExists(target)) {
     bool setPermissions = request.SetFilePermissions;
     if (!setPermissions && !TestFolderWriteAccess(target, true, false)) {
@@ -183,10 +190,6 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
   }
   if (full && steps.SystemInUse && steps.SystemInUse(target)) {
     ShowErrorMessage(InUseText());
-    return false;
-  }
-  if (!FileExists(request.SourceFolder + "/One.Morvane")) {
-    ShowErrorMessage(request.SourceFolder + " does not contain all necessary installation components!");
     return false;
   }
 

@@ -4,6 +4,7 @@
 
 #include "maintenance/folder_archive.h"
 #include "setup/setup_file_routines.h"
+#include "setup/system_files_installation.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/user_messages.h"
@@ -34,6 +35,20 @@ TInstallationSource GetInstallationSource(const std::vector<std::string>& argume
     source.SourceFolder = WithoutTrailingSlash(currentFolder);
   }
   return source;
+}
+
+std::string MissingInstallationComponentsText(const std::string& sourceFolder) {
+  if (FileExists(PathInFolder(sourceFolder, kPrimaryArchiveName))) return {};
+  return sourceFolder + " does not contain all necessary installation components!";
+}
+
+std::string SetupStartedOutsideTheMediaText(const std::string& sourceFolder) {
+  const std::string missing = MissingInstallationComponentsText(sourceFolder);
+  if (missing.empty()) return {};
+  return missing + "\r\n\r\n" + "Quillet looked for the installation media in " + sourceFolder +
+         ", the folder it was started from.  Quillet must be started from the folder that holds the media " +
+         "(the folder with " + kPrimaryArchiveName +
+         " and Quillet itself), for example by typing ./Quillet " + "in a terminal opened in that folder.";
 }
 
 std::optional<std::string> ExtractOneFile(const std::string& source, const std::string& archiveName,

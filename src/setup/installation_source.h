@@ -19,6 +19,18 @@ struct TInstallationSource {
 TInstallationSource GetInstallationSource(const std::vector<std::string>& arguments,
                                           const std::string& currentFolder);
 
+// Empty when sourceFolder holds the installation media (its primary archive,
+// setup/system_files_installation.h); else the message
+// that it does not, naming the folder. The setup program checks this when
+// it starts, before the user can fill in anything, and the install command
+// before it creates anything.
+std::string MissingInstallationComponentsText(const std::string& sourceFolder);
+
+// That message followed by how to start the setup program: from the folder
+// that holds the media. What the setup program shows when it starts
+// elsewhere, before it ends.
+std::string SetupStartedOutsideTheMediaText(const std::string& sourceFolder);
+
 // Extracts one file of source/archiveName into destinationFolder. Shows
 // nothing: the message of a failure ("... could not be extracted from ...
 // to a destination of ...", "An error occurred while opening the archive

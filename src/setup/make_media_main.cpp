@@ -4,6 +4,7 @@
 // with the pictures that lie beside the HTML.
 //   kv_make_media --media DIR --guide UserGuide.Htm --icon Kelvatro.svg --launcher P
 //                 --uninstaller P --remover P --main32 P --main64 P --setup P
+//                 --release-date YYYY-MM-DD
 #include <QBuffer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
   for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
   for (const char* needed : {"--media", "--guide", "--icon", "--launcher", "--uninstaller", "--remover",
-                             "--main32", "--main64", "--setup"}) {
+                             "--main32", "--main64", "--setup", "--release-date"}) {
     if (!options.count(needed)) {
       std::cerr << "kv_make_media: " << needed << " is missing\n";
       return 2;
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
     guide.Pdf = RenderGuidePdf(guide);
     kv::TMediaPrograms programs{options["--launcher"], options["--uninstaller"], options["--remover"],
                                 options["--main32"],   options["--main64"],      options["--setup"]};
-    kv::WriteInstallationMedia(programs, guide, ReadFile(options["--icon"]), options["--media"]);
+    kv::WriteInstallationMedia(programs, guide, ReadFile(options["--icon"]), options["--release-date"],
+                               options["--media"]);
   } catch (const std::exception& e) {
     std::cerr << "kv_make_media: " << e.what() << "\n";
     return 1;

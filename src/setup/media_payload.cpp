@@ -266,8 +266,35 @@ TPlateNestingValues ShopDefaultPlateNestingValues() {
   return values;
 }
 
+std::string ReleaseDateText(const std::string& isoDate) {
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
+  const auto digits = [&](std::size_t from, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+      const char c = isoDate[i];
+      if (c < '0' || c > '9') return -1;
+      value = value * 10 + (c - '0');
+    }
+    return value;
+  };
+  const bool shaped = isoDate.size() == 10 && isoDate[4] == '-' && isoDate[7] == '-';
+  const int year = shaped ? digits(0, 4) : -1;
+  const int month = shaped ? digits(5, 2) : -1;
+  const int day = shaped ? digits(8, 2) : -1;
+  static const int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1] ||
+      (month == 2 && day == 29 && !leap))
+    throw KvError("The release date \"" + isoDate + "\" is not a date of the form YYYY-MM-DD.");
+  return std::string(kMonths[month - 1]) + " " + std::to_string(day) + ", " + std::to_string(year);
+}
+
 void WriteInstallationMedia(const TMediaPrograms& programs, const TUserGuideFiles& guide,
-                            const std::string& iconSvg, const std::string& mediaFolder) {
+                            const std::string& iconSvg, const std::string& releaseDate,
+                            const std::string& mediaFolder) {
+  const std::string releaseText = ReleaseDateText(releaseDate);
   ForceDirectoriesWithRetries(mediaFolder);
   DeleteFilesByMask(mediaFolder, "*.Morvane");
   const std::string work = UniqueSubfolderPath(mediaFolder);
@@ -314,9 +341,9 @@ void WriteInstallationMedia(const TMediaPrograms& programs, const TUserGuideFile
     AddToArchive(document, mediaFolder + "/Document.Morvane");
 
     const TSystemVersion version = ThisBuildsSystemVersion();
-    SaveFileAtomically(mediaFolder + "/" + kVersionFileName, std::to_string(version.Version) + "\r\n" +
-                                                                 version.VersionText + "\r\n" +
-                                                                 version.ReleaseText + "\r\n");
+    SaveFileAtomically(
+        mediaFolder + "/" + kVersionFileName,
+        std::to_string(version.Version) + "\r\n" + version.VersionText + "\r\n" + releaseText + "\r\n");
     CopyProgram(programs.Setup, mediaFolder + "/Quillet");
   } catch (...) {
     DeleteFolderTree(work);

@@ -57,11 +57,18 @@ struct TUserGuideFiles {
   std::map<std::string, std::string> Pictures;
 };
 
+// The release date of Ver.Txt's third line, as the title screen shows it
+// after "Released ": "December 14, 2026" for the date 2026-12-14 (year,
+// month and day as digits). Throws KvError for anything else.
+std::string ReleaseDateText(const std::string& isoDate);
+
 // Writes the media folder (created when missing, emptied of older
 // archives): One, Two, Document, Sample-I and Sample-S archives, Ver.Txt and
 // the setup program. iconSvg is the system's icon, which goes into Document
-// with the guide.
+// with the guide. releaseDate (YYYY-MM-DD) is the build's date, the commit
+// date of its sources so that the same sources give the same media.
 void WriteInstallationMedia(const TMediaPrograms& programs, const TUserGuideFiles& guide,
-                            const std::string& iconSvg, const std::string& mediaFolder);
+                            const std::string& iconSvg, const std::string& releaseDate,
+                            const std::string& mediaFolder);
 
 }  // namespace kv

@@ -23,6 +23,7 @@
 #include "shared/forms/qt_user_messages.h"
 #include "shared/shared_startup.h"
 #include "shared/system_in_use.h"
+#include "shared/user_messages.h"
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], kv::kProbeSystemVersionArgument) == 0)
@@ -44,6 +45,14 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const kv::TInstallationSource source =
       kv::GetInstallationSource(arguments, kv::QStringToAnsi(QDir::currentPath()));
+  // Started anywhere but the media, it says so at once and ends, before the
+  // user fills in anything and before anything is created.
+  if (const std::string outside = kv::SetupStartedOutsideTheMediaText(source.SourceFolder);
+      !outside.empty()) {
+    kv::ShowErrorMessage(outside);
+    kv::SetUserMessages(nullptr);
+    return 1;
+  }
   kv::TfrmInstallOru::Environment environment;
   environment.SourceFolder = source.SourceFolder;
   environment.SecondFolder = source.SecondFolder;

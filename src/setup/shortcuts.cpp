@@ -56,21 +56,16 @@ bool WriteEntry(const std::string& path, const std::string& text) {
 constexpr const char* kProgramComment = "Material lists, nesting, buy lists and reports for steel shops";
 constexpr const char* kUninstallComment = "Remove Kelvatro and all of its data from this computer";
 
-// The entry of a program of the system at systemFolder.
-std::string SystemEntryText(const std::string& systemFolder, const char* program, const std::string& linkName,
-                            const char* comment) {
-  const std::string icon = SystemIconPath(systemFolder);
-  return DesktopEntryText(PathInFolder(systemFolder, program), linkName, comment, icon);
-}
-
 }  // namespace
 
 std::string SystemIconPath(const std::string& systemFolder) {
   return PathInFolder(PathInFolder(systemFolder, "Document"), kSystemIconFileName);
 }
 
-std::string DesktopEntryText(const std::string& target, const std::string& linkName,
-                             const std::string& comment, const std::string& icon) {
+namespace {
+
+std::string EntryText(const std::string& target, const std::string& linkName, const std::string& comment,
+                      const std::string& icon, bool inOffice) {
   std::string folder;
   bool noParent = false;
   SplitParentFolder(target, folder, noParent);
@@ -92,8 +87,57 @@ std::string DesktopEntryText(const std::string& target, const std::string& linkN
          "Path=" +
          EntryValue(AnsiToUtf8(folder)) +
          "\n"
-         "Terminal=false\n"
-         "Categories=Office;\n";
+         "Terminal=false\n" +
+         (inOffice ? "Categories=Office;\n" : "");
+}
+
+// The merged menu: a submenu of the applications menu that takes its name
+// and icon from the .directory file and holds exactly the group's entries,
+// by their desktop file IDs.
+std::string MergedMenuText() {
+  return std::string(
+             "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+             " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
+             "<Menu>\n"
+             "  <Name>Applications</Name>\n"
+             "  <Menu>\n"
+             "    <Name>kelvatro-kelvatro</Name>\n"
+             "    <Directory>") +
+         kMenuDirectoryFileName +
+         "</Directory>\n"
+         "    <Include>\n"
+         "      <Filename>" +
+         kMenuProgramEntryFileName +
+         "</Filename>\n"
+         "      <Filename>" +
+         kMenuUninstallEntryFileName +
+         "</Filename>\n"
+         "    </Include>\n"
+         "  </Menu>\n"
+         "</Menu>\n";
+}
+
+bool WriteFileInFolder(const std::string& folder, const std::string& name, const std::string& text) {
+  if (folder.empty()) return false;
+  try {
+    ForceDirectoriesWithRetries(folder);
+    SaveFileAtomically(folder + "/" + name, text);
+  } catch (const KvError&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DesktopEntryText(const std::string& target, const std::string& linkName,
+                             const std::string& comment, const std::string& icon) {
+  return EntryText(target, linkName, comment, icon, true);
+}
+
+std::string MenuEntryText(const std::string& target, const std::string& linkName, const std::string& comment,
+                          const std::string& icon) {
+  return EntryText(target, linkName, comment, icon, false);
 }
 
 bool CreateDesktopShortcut(const std::string& entryText, const std::string& linkName) {
@@ -107,28 +151,59 @@ bool CreateDesktopShortcut(const std::string& entryText, const std::string& link
   return WriteEntry(path, entryText);
 }
 
-bool CreateStartMenuShortcut(const std::string& entryText, const std::string& groupName,
-                             const std::string& linkName) {
-  const std::string path = MenuShortcutPath(groupName, linkName);
-  if (path.empty()) return false;
+bool CreateStartMenuShortcut(const std::string& entryText, const std::string& entryFileName) {
+  const std::string applications = ApplicationsFolderPath();
+  if (applications.empty() || !IsPlainEntryName(entryFileName)) return false;
   try {
-    ForceDirectoriesWithRetries(MenuGroupFolderPath(groupName));
+    ForceDirectoriesWithRetries(applications);
   } catch (const KvError&) {
     return false;
   }
-  return WriteEntry(path, entryText);
+  return WriteEntry(applications + "/" + entryFileName, entryText);
+}
+
+bool CreateMenuGroup(const std::string& groupName, const std::string& icon) {
+  const std::string directory =
+      "[Desktop Entry]\nType=Directory\nVersion=1.0\nName=" + EntryValue(AnsiToUtf8(groupName)) +
+      "\nIcon=" + EntryValue(AnsiToUtf8(icon)) + "\n";
+  const bool directoryWritten =
+      WriteFileInFolder(DesktopDirectoriesFolderPath(), kMenuDirectoryFileName, directory);
+  return WriteFileInFolder(MergedMenusFolderPath(), kMergedMenuFileName, MergedMenuText()) &&
+         directoryWritten;
+}
+
+void RemoveOldLayoutMenuGroup(const std::string& groupName, const std::vector<std::string>& linkNames) {
+  const std::string group = MenuGroupFolderPath(groupName);
+  posix::FileStatus status;
+  if (group.empty() || !posix::Status(group, false, status).Ok() || status.type != posix::FileType::Directory)
+    return;
+  for (const std::string& link : linkNames) {
+    const std::string entry = MenuShortcutPath(groupName, link);
+    if (!entry.empty() && posix::Status(entry, false, status).Ok() &&
+        status.type != posix::FileType::Directory)
+      posix::Unlink(entry);
+  }
+  // A group that still holds other entries stays.
+  posix::RemoveDirectory(group);
 }
 
 void CreateSystemShortcuts(const std::string& systemFolder, const std::string& shortcutName, bool startMenu,
                            bool desktop) {
-  const std::string program = SystemEntryText(systemFolder, kLauncherFileName, shortcutName, kProgramComment);
+  const std::string icon = SystemIconPath(systemFolder);
+  const std::string launcher = PathInFolder(systemFolder, kLauncherFileName);
   if (startMenu) {
-    CreateStartMenuShortcut(program, kMenuGroupName, shortcutName);
-    const std::string uninstall =
-        SystemEntryText(systemFolder, "Remove.Exe", kUninstallShortcutName, kUninstallComment);
-    CreateStartMenuShortcut(uninstall, kMenuGroupName, kUninstallShortcutName);
+    // An earlier release's group would list its "Uninstall" bare beside
+    // the new group.
+    RemoveOldLayoutMenuGroup(kMenuGroupName, {shortcutName, kDefaultShortcutName, kUninstallShortcutName});
+    CreateStartMenuShortcut(MenuEntryText(launcher, shortcutName, kProgramComment, icon),
+                            kMenuProgramEntryFileName);
+    CreateStartMenuShortcut(MenuEntryText(PathInFolder(systemFolder, "Remove.Exe"), kUninstallShortcutName,
+                                          kUninstallComment, icon),
+                            kMenuUninstallEntryFileName);
+    CreateMenuGroup(kMenuGroupName, icon);
   }
-  if (desktop) CreateDesktopShortcut(program, shortcutName);
+  if (desktop)
+    CreateDesktopShortcut(DesktopEntryText(launcher, shortcutName, kProgramComment, icon), shortcutName);
 }
 
 }  // namespace kv

@@ -1,15 +1,20 @@
 #pragma once
 // The entries through which users start the system: a desktop entry
-// (.desktop file) on the user's desktop and one in the applications menu
-// under the group "Kelvatro", both starting the launcher, and an
-// "Uninstall" entry in the same group starting the uninstaller's first
-// stage. desktop_entries.h says where they live, so that the uninstaller
-// finds the same files. An entry of the same name is replaced; an entry of
-// another name stays.
+// (.desktop file) on the user's desktop starting the launcher, and a menu
+// group "Kelvatro" holding an entry that starts the launcher and an
+// "Uninstall" entry starting the uninstaller's first stage.
+// shared/desktop_entries.h says where they live, so that the uninstaller
+// finds the same files. The menu group is made as the freedesktop menu
+// specification reads one (the entries, a .directory file and a merged menu
+// file), so desktops show it as a submenu rather than listing its entries
+// bare among the others. A desktop entry of the same name is replaced; one
+// of another name stays. The menu's program entry has one file whatever its
+// name, so a new name replaces it.
 //
 // Entries are the user's own: the Part's "all users" entries would need the
 // system's shared folders, which only root may write.
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -26,14 +31,26 @@ std::string SystemIconPath(const std::string& systemFolder);
 // quoted as the entry format asks.
 std::string DesktopEntryText(const std::string& target, const std::string& linkName,
                              const std::string& comment, const std::string& icon);
+// The same for an entry of the menu group, without a category: the merged
+// menu file alone places it, in the group and nowhere else.
+std::string MenuEntryText(const std::string& target, const std::string& linkName, const std::string& comment,
+                          const std::string& icon);
 
 // Creates or replaces <desktop>/<linkName>.desktop with the entry's text.
 // False when it could not.
 bool CreateDesktopShortcut(const std::string& entryText, const std::string& linkName);
-// Creates or replaces <applications>/<groupName>/<linkName>.desktop, making
-// the group folder when missing. False when it could not.
-bool CreateStartMenuShortcut(const std::string& entryText, const std::string& groupName,
-                             const std::string& linkName);
+// Creates or replaces <applications>/<entryFileName> with the entry's text,
+// making the folder when missing. False when it could not.
+bool CreateStartMenuShortcut(const std::string& entryText, const std::string& entryFileName);
+// Creates or replaces the group's .directory file (its name groupName and
+// the icon) and the merged menu file that holds the group's two entries.
+// False when either could not be written.
+bool CreateMenuGroup(const std::string& groupName, const std::string& icon);
+// Removes the entries of the earlier layout's group folder named by
+// linkNames (a link in an entry's place is removed itself), and the folder
+// when nothing else is left in it; a link in the folder's place is not
+// entered. Nothing is reported.
+void RemoveOldLayoutMenuGroup(const std::string& groupName, const std::vector<std::string>& linkNames);
 
 // The install dialog's shortcuts for the system at systemFolder. Nothing is
 // reported: a shortcut that cannot be made does not stop the installation.

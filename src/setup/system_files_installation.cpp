@@ -249,6 +249,8 @@ void InstallSystemFiles(const TInstallationContext& context, int installedVersio
   DeleteTempPrintFiles(target);
   gauges.UpdateOverallGauge(gauges.OverallGauge() + 1);
   gauges.Status("Copying version indicator file...");
+  // The old file is the last installer's alone: replaced, not written into.
+  DeleteWhenPresent(PathInFolder(target, kVersionFileName));
   CopyNamedFileBetweenFoldersWithRetries(source, target, kVersionFileName, true);
   gauges.UpdateOverallGauge(gauges.OverallGauge() + 1);
   if (!FolderExists(target + "/OruUsers")) {

@@ -3,17 +3,21 @@
 // system folder's group reads and writes the whole tree, and folders pass
 // that on to whatever is created in them later (platform/group_access.h),
 // so every user of the shop's group can work in the data. The installed
-// programs are the exception: only whoever installs may change them, so
-// nobody can slip another program in where users start theirs. Nothing is
-// ever made writable by all users.
+// programs and the version file are the exception: only whoever installs
+// may write into them. The system folder itself stays the group's (users
+// replace the shared files at its root by renaming), so a member of the
+// group can still rename a program and put another in its place: only
+// trusted users belong to the group. Nothing is ever made writable by all
+// users.
 #include <string>
 
 namespace kv {
 
 // The names, directly in the system folder, of the programs and program
-// folders that setup installs.
-inline constexpr const char* kInstalledProgramNames[] = {"Oru.Exe", "Remove.Exe", "Dravik.Exe",
-                                                         "Oru32",   "Oru64",      "Shadow"};
+// folders that setup installs, and of the version file, which installations
+// write and everything else only reads.
+inline constexpr const char* kInstalledProgramNames[] = {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru32",
+                                                         "Oru64",   "Shadow",     "Ver.Txt"};
 
 // Sets those rights on the system folder. Returns 0, or the errno of the
 // first failure.

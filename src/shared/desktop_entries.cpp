@@ -26,6 +26,25 @@ std::string ApplicationsFolderPath() {
   return dataHome.empty() ? std::string() : dataHome + "/applications";
 }
 
+std::string DesktopDirectoriesFolderPath() {
+  const std::string dataHome = XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+  return dataHome.empty() ? std::string() : dataHome + "/desktop-directories";
+}
+
+std::string MergedMenusFolderPath() {
+  const std::string configHome = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
+  return configHome.empty() ? std::string() : configHome + "/menus/applications-merged";
+}
+
+std::vector<std::string> MenuGroupFilePaths() {
+  const std::string applications = ApplicationsFolderPath();
+  const std::string directories = DesktopDirectoriesFolderPath();
+  const std::string menus = MergedMenusFolderPath();
+  if (applications.empty() || directories.empty() || menus.empty()) return {};
+  return {applications + "/" + kMenuProgramEntryFileName, applications + "/" + kMenuUninstallEntryFileName,
+          directories + "/" + kMenuDirectoryFileName, menus + "/" + kMergedMenuFileName};
+}
+
 std::string MenuGroupFolderPath(const std::string& groupName) {
   const std::string applications = ApplicationsFolderPath();
   if (applications.empty() || !IsPlainEntryName(groupName)) return {};

@@ -105,6 +105,32 @@ void RemoveMenuGroup(const TRemovalTargets& targets, TRemovalReport& report) {
   posix::RemoveDirectory(targets.MenuGroupFolder);
 }
 
+// The names of the files in the system's Document folder: the guide, its
+// pictures and the icon.
+std::vector<std::string> DocumentFileNames(const std::string& folder,
+                                           const std::vector<FolderEntry>& entries) {
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : entries) {
+    if (!entry.isFolder || entry.isLink || AsciiLowerCase(entry.name) != "document") continue;
+    try {
+      for (const FolderEntry& file : ListFolderEntries(folder + "/" + entry.name))
+        if (!file.isFolder) names.push_back(file.name);
+    } catch (const KvError&) {
+      // No copies are known then.
+    }
+  }
+  return names;
+}
+
+// The copies of those files in the user's private folder, where the guide
+// was shown from; nothing else there is touched.
+void RemoveGuideCopies(const std::string& copiesFolder, const std::vector<std::string>& names,
+                       TRemovalReport& report) {
+  posix::FileType type;
+  if (copiesFolder.empty() || !Present(copiesFolder, type) || type != posix::FileType::Directory) return;
+  for (const std::string& name : names) RemoveFileEntry(copiesFolder + "/" + name, report);
+}
+
 // What keeps the folder: the names left in it that are not reported yet.
 void ReportWhatRemains(const std::string& folder, TRemovalReport& report) {
   std::vector<FolderEntry> entries;
@@ -133,6 +159,7 @@ std::string ParentFolder(const std::string& path) {
 TRemovalTargets DefaultRemovalTargets() {
   TRemovalTargets targets;
   targets.DesktopShortcut = DesktopShortcutPath(kDefaultShortcutName);
+  targets.MenuFiles = MenuGroupFilePaths();
   targets.MenuGroupFolder = MenuGroupFolderPath(kMenuGroupName);
   for (const char* link : {kDefaultShortcutName, kUninstallShortcutName}) {
     const std::string path = MenuShortcutPath(kMenuGroupName, link);
@@ -142,6 +169,7 @@ TRemovalTargets DefaultRemovalTargets() {
   // Inner folders first: the cache folder goes once its own are gone.
   const std::string cache = PrivateCacheFolderPath();
   const std::string cacheTemp = cache.empty() ? cache : cache + "/temp";
+  targets.GuideCopiesFolder = cacheTemp;
   const std::string locationFolder = ParentFolder(targets.LocationFile);
   for (const std::string& folder : {locationFolder, cacheTemp, ProgramMutexFolder(), cache})
     if (!folder.empty()) targets.EmptyFolders.push_back(folder);
@@ -213,6 +241,7 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
   } catch (const KvError&) {
     report.NotRemoved.push_back(folder);
   }
+  const std::vector<std::string> documents = DocumentFileNames(folder, entries);
   RemoveRootFiles(folder, entries, report);
   RemoveSubfolders(folder, entries, report);
   // It goes only when nothing else is left in it.
@@ -222,7 +251,9 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
     if (Present(folder, type)) ReportWhatRemains(folder, report);
   }
   RemoveFileEntry(targets.DesktopShortcut, report);
+  for (const std::string& file : targets.MenuFiles) RemoveFileEntry(file, report);
   RemoveMenuGroup(targets, report);
+  RemoveGuideCopies(targets.GuideCopiesFolder, documents, report);
   RemoveFileEntry(targets.LocationFile, report);
   // Removing a folder that is a link or holds anything fails, which is
   // what is wanted here: such a folder is not the system's to remove.

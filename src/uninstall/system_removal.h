@@ -6,8 +6,10 @@
 // temporary files), its subfolders (the users' settings, program copies,
 // documents, styles, fonts, backups and the whole data tree), the folder
 // itself, the desktop and menu entries that the setup program makes under
-// their default names, the file that keeps the program location, and last
-// the system's own folders of the user that are left empty.
+// their default names (and those of earlier releases' menu layout), the
+// copies of the guide that the setup program showed from the user's
+// private folder, the file that keeps the program location, and last the
+// system's own folders of the user that are left empty.
 //
 // Only those names are removed. A link among them is removed itself and
 // never followed, so nothing outside the system is touched through one; a
@@ -23,11 +25,17 @@ namespace kv {
 // The user's entries and files outside the system folder that go with it.
 struct TRemovalTargets {
   std::string DesktopShortcut;
-  // The menu group's folder and its entries; the folder goes only when it
-  // is empty afterwards (other entries keep it), and nothing inside a link
-  // in its place is touched.
+  // The menu group's files: its entries, .directory file and merged menu.
+  std::vector<std::string> MenuFiles;
+  // The group folder of earlier releases and its entries; the folder goes
+  // only when it is empty afterwards (other entries keep it), and nothing
+  // inside a link in its place is touched.
   std::string MenuGroupFolder;
   std::vector<std::string> MenuShortcuts;
+  // Where the setup program put the guide it showed from the media: the
+  // files of that folder named like those of the system's Document folder
+  // (the guide and its pictures) go with the system.
+  std::string GuideCopiesFolder;
   std::string LocationFile;
   // The system's own folders outside it, removed last and only when empty
   // (never a link, never anything in them): the folder of the location

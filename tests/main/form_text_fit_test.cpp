@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
+#include <QMainWindow>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <functional>
@@ -176,9 +177,18 @@ class FormTextFitTest : public MainWindowTest {
       return std::make_unique<TfrmSetDefaultSequence>(root.Path(), 1, 6);
     };
     forms["TfrmFKeysGUI"] = [this] { return std::make_unique<TfrmFKeysGUI>(Job()); };
-    forms["TfrmEnterEditMaterialItem"] = [this] {
-      return std::make_unique<TfrmEnterEditMaterialItem>(Job());
-    };
+    // The entry form laid out for a line as a visible run lays it out: a
+    // wide-flange beam, and bar grating, whose four boxes make the widest
+    // row.
+    for (const int type : {kTypeW, kTypeBarGrating}) {
+      forms[type == kTypeW ? "TfrmEnterEditMaterialItem" : "TfrmEnterEditMaterialItem for bar grating"] =
+          [this, type] {
+            auto form = std::make_unique<TfrmEnterEditMaterialItem>(Job());
+            form->MaterialItem.MaterialType = type;
+            form->Grunt();
+            return form;
+          };
+    }
     forms["TfrmPlateAndBarConversionGUI"] = [] { return std::make_unique<TfrmPlateAndBarConversionGUI>(); };
     // The base of the two below, each walked.
     forms["StandardizeDescriptionsForm"] = [] { return std::make_unique<TfrmStandardizeBarDescriptions>(); };
@@ -402,11 +412,24 @@ TEST_F(FormTextFitTest, EveryDialogShowsItsWholeText) {
         EXPECT_EQ(TextThatDoesNotFit(form.get()), "");
         if (ShownOnTheSmallestScreen(form.get())) {
           EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(form.get()), "");
+          // The site fields are a part of two forms, never a window.
+          if (name != "TSiteInformationFields") EXPECT_EQ(WindowNotCentredOnItsScreen(form.get()), "");
         }
         form->hide();
       }
     }
   }
+}
+
+// At start the title screen is the first window, before the main window
+// that owns it is shown: it opens centred on the screen, not on where the
+// hidden main window would be.
+TEST_F(FormTextFitTest, TheTitleScreenOpensCentredBeforeTheMainWindowShows) {
+  QMainWindow owner;
+  auto* title = new TTitleScreen(Job().OruSystemInfo, &owner);
+  title->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(WindowNotCentredOnItsScreen(title), "");
 }
 
 TEST_F(FormTextFitTest, EveryListPreviewAndTextViewReadsInEveryStyle) {

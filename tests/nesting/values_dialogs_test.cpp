@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -240,6 +241,23 @@ TEST_F(NestingDialogsTest, ThePerTypeScreenRefusesAPreferredStockNotUsedAndSorts
   unused.btnOkClick();
   EXPECT_EQ(messages.Texts().back(), kAllStockLengthsNotUsedText);
   EXPECT_EQ(unused.result(), QDialog::Accepted);
+}
+
+// The clearances beside the stock lengths are taller than they: the room
+// left over goes below the stock rows, not into a gap above them.
+TEST_F(NestingDialogsTest, ThePerTypeScreensStockRowsFollowRightBelowTheirHeadings) {
+  TfrmLengthNestingValuesEditingScreen screen;
+  screen.MaterialType = 1;
+  screen.show();
+  QCoreApplication::processEvents();  // the form grows to its content
+  const QComboBox* first = Find<QComboBox>(&screen, "cbStockLength1");
+  auto* grid = qobject_cast<QGridLayout*>(first->parentWidget()->layout());
+  ASSERT_NE(grid, nullptr);
+  const QWidget* intro = grid->itemAtPosition(0, 0)->widget();
+  const QWidget* heading = grid->itemAtPosition(1, 0)->widget();
+  const int needed =
+      intro->sizeHint().height() + heading->sizeHint().height() + 2 * grid->verticalSpacing() + 2;
+  EXPECT_LE(first->geometry().top() - grid->contentsRect().top(), needed);
 }
 
 TEST_F(NestingDialogsTest, TheEntryDialogLaysOutEachTypeAndQuestionsFlipsWithACamber) {

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "shared/environment.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -150,10 +152,11 @@ TEST_F(InstallCommandTest, ChecksThatEndAnAttempt) {
     const char* what;
     std::function<void(InstallCommandTest&)> arrange;
     std::string expectedStart;
+    bool createsNothing = false;  // the target folder is not made either
   };
   const std::vector<Case> cases = {
       {"no place", [](InstallCommandTest& t) { t.request.Place.clear(); },
-       "No valid drives onto which Kelvatro can be installed could be found."},
+       "No valid drives onto which Kelvatro can be installed could be found.", true},
       {"started from the target", [](InstallCommandTest& t) { t.request.SourceFolder = t.Target(); },
        "The setup program has been invoked from "},
       {"second folder is the target", [](InstallCommandTest& t) { t.request.SecondFolder = t.Target(); },
@@ -164,10 +167,11 @@ TEST_F(InstallCommandTest, ChecksThatEndAnAttempt) {
        "The shortcut name you have specified contains illegal characters."},
       {"in use", [](InstallCommandTest& t) { t.inUse = true; }, "An existing Kelvatro is probably in use"},
       {"incomplete media", [](InstallCommandTest& t) { ::unlink((t.media / "One.Morvane").c_str()); },
-       " does not contain all necessary installation components!"},
+       " does not contain all necessary installation components!", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Target());
     InstallCommandTest& t = *this;
     TInstallRequest saved = request;
     c.arrange(t);
@@ -176,6 +180,7 @@ TEST_F(InstallCommandTest, ChecksThatEndAnAttempt) {
     ASSERT_EQ(messages.Texts().size(), 1u);
     EXPECT_NE(messages.Texts()[0].find(c.expectedStart), std::string::npos) << messages.Texts()[0];
     EXPECT_TRUE(installs.empty());
+    if (c.createsNothing) EXPECT_FALSE(std::filesystem::exists(Target()));
     request = saved;
     inUse = false;
     WriteFileBytes(media / "One.Morvane", "archive");

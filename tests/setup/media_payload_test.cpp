@@ -84,6 +84,37 @@ TEST(MediaPayload, EveryLineOfTheSampleJobsIsPricedFromTheSamplePriceList) {
   EXPECT_EQ(priced, 15);
 }
 
+TEST(MediaPayload, TheReleaseDateIsWrittenOutOrRefused) {
+  const struct {
+    const char* date;
+    const char* text;  // empty: refused
+  } cases[] = {
+      {"2026-12-14", "December 14, 2026"},
+      {"2027-01-01", "January 1, 2027"},
+      {"2028-02-29", "February 29, 2028"},
+      {"2000-02-29", "February 29, 2000"},
+      {"2100-02-29", ""},
+      {"2026-02-30", ""},
+      {"2026-13-01", ""},
+      {"2026-00-10", ""},
+      {"2026-12-00", ""},
+      {"Development build", ""},
+      {"2026-12-4", ""},
+      {"", ""},
+      {"2026/12/14", ""},
+  };
+  for (const auto& c : cases) {
+    if (*c.text)
+      EXPECT_EQ(ReleaseDateText(c.date), c.text) << c.date;
+    else
+      EXPECT_THROW(ReleaseDateText(c.date), KvError) << c.date;
+  }
+  // Refused before anything is written.
+  TempFolder media;
+  EXPECT_THROW(WriteInstallationMedia({}, {}, "<svg/>", "someday", media / "new"), KvError);
+  EXPECT_FALSE(FolderExists(media / "new"));
+}
+
 TEST(MediaPayload, ASystemInstalledFromTheMediaIsComplete) {
   TempFolder programs, media, place;
   ScriptedUserMessages messages;
@@ -95,7 +126,7 @@ TEST(MediaPayload, ASystemInstalledFromTheMediaIsComplete) {
   TMediaPrograms payload{program("launcher"), program("remove"), program("dravik"),
                          program("main"),     program("main"),   program("setup")};
   WriteInstallationMedia(payload, {"<html>guide</html>", "%PDF-1.4 guide", {{"nest.png", "\x89PNG nest"}}},
-                         "<svg>icon</svg>", media.Path());
+                         "<svg>icon</svg>", "2026-12-04", media.Path());
   for (const char* name : {"One.Morvane", "Two.Morvane", "Document.Morvane", "Sample-I.Morvane",
                            "Sample-S.Morvane", "Ver.Txt", "Quillet"})
     EXPECT_TRUE(FileExists(media / name)) << name;
@@ -109,6 +140,9 @@ TEST(MediaPayload, ASystemInstalledFromTheMediaIsComplete) {
   EXPECT_TRUE(messages.Shown().empty()) << messages.Texts()[0];
   EXPECT_TRUE(IsValidSystemFolder(target));
   EXPECT_EQ(ReadSystemVersion(target).Version, ThisBuildsSystemVersion().Version);
+  // The title screen reads "Released December 4, 2026": the build's date.
+  EXPECT_EQ(ReadFileBytes(media / "Ver.Txt"), "172\r\n17.2a\r\nDecember 4, 2026\r\n");
+  EXPECT_EQ(ReadSystemVersion(target).ReleaseText, "December 4, 2026");
   EXPECT_EQ(JobNames(target, 9), (std::vector<std::string>{"IN-HOUSE STOCK", "MASTER PRICE LIST"}));
   EXPECT_EQ(JobNames(target, 19), (std::vector<std::string>{"SAMPLE MEZZANINE", "SAMPLE STAIR"}));
   TLengthNestingValues lengths;

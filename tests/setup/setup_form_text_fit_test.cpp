@@ -72,6 +72,7 @@ TEST(SetupFormTextFit, EveryFormShowsItsWholeText) {
       EXPECT_EQ(TextThatDoesNotFit(form.get()), "");
       if (points == defaultFont.pointSize() && ShownOnTheSmallestScreen(form.get())) {
         EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(form.get()), "");
+        EXPECT_EQ(WindowNotCentredOnItsScreen(form.get()), "");
       }
     }
   }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <filesystem>
 
@@ -40,6 +42,31 @@ TEST(InstallationSource, TwoArgumentsNameTheFoldersAnyOtherNumberMeansTheCurrent
                                           media / "missing" + " and " + second.Path() + ".",
                                       0),
             0u);
+}
+
+// Started from another folder (a file manager's double click, a path typed
+// from elsewhere), Quillet says at once where it looked and how it must be
+// started, and ends: no window to fill in, nothing created.
+TEST(SetupMainWindow, StartedOutsideTheMediaItSaysWhereItLookedAndEnds) {
+  TempFolder elsewhere, home;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.Path()));
+  for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) environment.remove(xdg);
+  QProcess quillet;
+  quillet.setProcessEnvironment(environment);
+  quillet.setWorkingDirectory(QString::fromStdString(elsewhere.Path()));
+  quillet.start(QStringLiteral(KV_QUILLET_PATH), {});
+  ASSERT_TRUE(quillet.waitForFinished(60000)) << "Quillet waited for a user";
+  EXPECT_EQ(quillet.exitCode(), 1);
+  const std::string said = quillet.readAllStandardError().toStdString();
+  EXPECT_NE(said.find(elsewhere.Path() + " does not contain all necessary installation components!"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Quillet must be started from the folder that holds the media"), std::string::npos)
+      << said;
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+  EXPECT_EQ(SetupStartedOutsideTheMediaText(InstallationMedia().folder.Path()), "");
 }
 
 TEST(SetupMainWindow, ShowsTheGuideFromTheMediaWithoutInstalling) {

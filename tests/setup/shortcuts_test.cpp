@@ -1,9 +1,15 @@
-// The desktop and menu entries setup makes, where the uninstaller looks
-// for them.
+// The desktop entry and the menu group setup makes, where the desktop and
+// the uninstaller look for them.
 #include "setup/shortcuts.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <QXmlStreamReader>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <vector>
 
 #include "shared/desktop_entries.h"
 #include "support/scoped_environment.h"
@@ -26,39 +32,163 @@ TEST(Shortcuts, TheEntryTextQuotesThePathAndEscapesFieldCodes) {
             "Categories=Office;\n");
 }
 
-TEST(Shortcuts, InstallingMakesTheThreeEntriesAndReplacesThemByName) {
+// The keys of a desktop entry's [Desktop Entry] group.
+std::map<std::string, std::string> EntryKeys(const std::string& path) {
+  std::map<std::string, std::string> keys;
+  std::istringstream lines(ReadFileBytes(path));
+  std::string line;
+  bool inGroup = false;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line[0] == '[') inGroup = line == "[Desktop Entry]";
+    const std::size_t equals = line.find('=');
+    if (inGroup && equals != std::string::npos) keys[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return keys;
+}
+
+// One submenu of a merged menu file as the menu specification reads it.
+struct MergedSubmenu {
+  std::string parent, name, directory;
+  std::vector<std::string> filenames, categories;
+};
+
+std::vector<MergedSubmenu> ReadMergedMenu(const std::string& path) {
+  QXmlStreamReader xml(QByteArray::fromStdString(ReadFileBytes(path)));
+  std::vector<std::string> names;  // of the enclosing menus
+  std::vector<MergedSubmenu> submenus;
+  std::vector<std::string> elements;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) {
+      const std::string element = xml.name().toString().toStdString();
+      if (element == "Menu") {
+        submenus.push_back({names.empty() ? "" : names.back(), "", "", {}, {}});
+        names.emplace_back();
+      }
+      elements.push_back(element);
+    } else if (xml.isEndElement()) {
+      elements.pop_back();
+      if (xml.name() == QLatin1String("Menu")) names.pop_back();
+    } else if (xml.isCharacters() && !xml.isWhitespace() && !elements.empty()) {
+      const std::string text = xml.text().toString().trimmed().toStdString();
+      MergedSubmenu& menu = submenus.back();
+      const std::string& element = elements.back();
+      if (element == "Name") {
+        names.back() = text;
+        menu.name = text;
+      }
+      if (element == "Directory") menu.directory = text;
+      if (element == "Filename") menu.filenames.push_back(text);
+      if (element == "Category") menu.categories.push_back(text);
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  return submenus;
+}
+
+std::vector<std::string> FilesUnder(const std::string& folder) {
+  std::vector<std::string> files;
+  if (!std::filesystem::exists(folder)) return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (!entry.is_directory()) files.push_back(entry.path().string());
+  return files;
+}
+
+// The desktop reads the menu group as the menu specification says: the
+// merged menu file adds a submenu to the applications menu, named by its
+// .directory file, holding the entries whose desktop file IDs it includes;
+// an entry's ID is its path below an applications folder. No entry is
+// filed by category, so none shows bare among the Office programs, and an
+// earlier release's group folder is gone.
+TEST(Shortcuts, TheMenuGroupIsASubmenuHoldingTheProgramAndUninstall) {
   TempFolder home;
   ScopedEnvironment environment;
   environment.Set("HOME", home.Path())
       .Set("XDG_DATA_HOME", home / "data")
       .Set("XDG_CONFIG_HOME", home / "config");
-  CreateSystemShortcuts("/srv/shop data/Morvane", "Kelvatro", true, true);
-  const std::string desktop = DesktopShortcutPath("Kelvatro");
-  const std::string menu = MenuShortcutPath("Kelvatro", "Kelvatro");
-  const std::string uninstall = MenuShortcutPath("Kelvatro", "Uninstall");
-  EXPECT_EQ(desktop, home / "Desktop/Kelvatro.desktop");
-  for (const std::string& entry : {desktop, menu, uninstall}) {
-    struct stat st {};
-    ASSERT_EQ(::stat(entry.c_str(), &st), 0) << entry;
-    EXPECT_EQ(st.st_mode & 0777, 0755u) << entry;
-  }
-  EXPECT_NE(ReadFileBytes(uninstall).find("Exec=\"/srv/shop data/Morvane/Remove.Exe\""), std::string::npos);
-  EXPECT_NE(ReadFileBytes(menu).find("Exec=\"/srv/shop data/Morvane/Oru.Exe\""), std::string::npos);
-  // Each carries the system's own icon and files itself under Office.
-  for (const std::string& entry : {desktop, menu, uninstall}) {
-    EXPECT_NE(ReadFileBytes(entry).find("\nIcon=/srv/shop data/Morvane/Document/Kelvatro.svg\n"),
-              std::string::npos)
-        << entry;
-    EXPECT_NE(ReadFileBytes(entry).find("\nCategories=Office;\n"), std::string::npos) << entry;
-  }
+  // What an earlier release made, with another program's entry beside it.
+  const std::string old = home / "data/applications/Kelvatro";
+  std::filesystem::create_directories(old);
+  for (const char* entry : {"Kelvatro.desktop", "Uninstall.desktop"})
+    WriteFileBytes(old + "/" + entry, "[Desktop Entry]\nName=x\nCategories=Office;\n");
+  WriteFileBytes(home / "data/applications/other.desktop", "[Desktop Entry]\nCategories=Office;\n");
 
-  // Again under a new name: the new entries come, the old ones stay.
+  CreateSystemShortcuts("/srv/shop data/Morvane", "Kelvatro", true, false);
+
+  const std::vector<std::string> merged = FilesUnder(home / "config/menus/applications-merged");
+  ASSERT_EQ(merged.size(), 1u);
+  const std::vector<MergedSubmenu> menus = ReadMergedMenu(merged[0]);
+  ASSERT_EQ(menus.size(), 2u);
+  EXPECT_EQ(menus[0].name, "Applications");
+  EXPECT_EQ(menus[0].parent, "");
+  const MergedSubmenu& group = menus[1];
+  EXPECT_EQ(group.parent, "Applications");
+  EXPECT_TRUE(group.categories.empty());
+  const std::map<std::string, std::string> directory =
+      EntryKeys(home / "data/desktop-directories" + "/" + group.directory);
+  EXPECT_EQ(directory.count("Type") ? directory.at("Type") : "", "Directory");
+  EXPECT_EQ(directory.count("Name") ? directory.at("Name") : "", "Kelvatro");
+  EXPECT_EQ(directory.count("Icon") ? directory.at("Icon") : "",
+            "/srv/shop data/Morvane/Document/Kelvatro.svg");
+
+  std::map<std::string, std::string> execByName;
+  for (const std::string& id : group.filenames) {
+    // A desktop file ID without "-" subfolders: the file lies at the top.
+    const std::string path = home / "data/applications" + "/" + id;
+    ASSERT_TRUE(std::filesystem::exists(path)) << id;
+    const std::map<std::string, std::string> keys = EntryKeys(path);
+    execByName[keys.at("Name")] = keys.at("Exec");
+    EXPECT_EQ(keys.count("Categories"), 0u) << id;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u) << id;
+  }
+  EXPECT_EQ(execByName,
+            (std::map<std::string, std::string>{{"Kelvatro", "\"/srv/shop data/Morvane/Oru.Exe\""},
+                                                {"Uninstall", "\"/srv/shop data/Morvane/Remove.Exe\""}}));
+  // Nothing of the system is filed among Office, or anywhere by category.
+  for (const std::string& entry : FilesUnder(home / "data/applications")) {
+    if (entry == home / "data/applications/other.desktop") continue;
+    EXPECT_EQ(EntryKeys(entry).count("Categories"), 0u) << entry;
+  }
+  EXPECT_FALSE(std::filesystem::exists(old));
+  EXPECT_TRUE(std::filesystem::exists(home / "data/applications/other.desktop"));
+  EXPECT_FALSE(std::filesystem::exists(home / "Desktop/Kelvatro.desktop"));
+
+  // Installed again under another name: the group's program entry is the
+  // same file, with the new name.
+  CreateSystemShortcuts("/srv/Morvane", "Shop", true, false);
+  EXPECT_EQ(FilesUnder(home / "data/applications").size(), 3u);
+  EXPECT_EQ(EntryKeys(home / "data/applications" + "/" + kMenuProgramEntryFileName).at("Name"), "Shop");
+}
+
+TEST(Shortcuts, TheDesktopEntryIsReplacedByNameAndAnotherNameAddsOne) {
+  TempFolder home;
+  ScopedEnvironment environment;
+  environment.Set("HOME", home.Path())
+      .Set("XDG_DATA_HOME", home / "data")
+      .Set("XDG_CONFIG_HOME", home / "config");
+  CreateSystemShortcuts("/srv/shop data/Morvane", "Kelvatro", false, true);
+  const std::string desktop = DesktopShortcutPath("Kelvatro");
+  EXPECT_EQ(desktop, home / "Desktop/Kelvatro.desktop");
+  struct stat st {};
+  ASSERT_EQ(::stat(desktop.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(ReadFileBytes(desktop),
+            DesktopEntryText("/srv/shop data/Morvane/Oru.Exe", "Kelvatro", EntryKeys(desktop).at("Comment"),
+                             "/srv/shop data/Morvane/Document/Kelvatro.svg"));
+  // No menu group without the menu box.
+  EXPECT_TRUE(FilesUnder(home / "data").empty());
+  EXPECT_TRUE(FilesUnder(home / "config").empty());
+
+  // Again under a new name: the new entry comes, the old one stays.
   CreateSystemShortcuts("/srv/Morvane", "Shop", false, true);
   EXPECT_NE(ReadFileBytes(DesktopShortcutPath("Shop")).find("Exec=\"/srv/Morvane/Oru.Exe\""),
             std::string::npos);
   EXPECT_NE(ReadFileBytes(desktop).find("shop data"), std::string::npos);
   // A name that would leave its folder makes nothing.
   EXPECT_FALSE(CreateDesktopShortcut("[Desktop Entry]\n", "../escape"));
+  EXPECT_FALSE(CreateStartMenuShortcut("[Desktop Entry]\n", "../escape.desktop"));
 }
 
 }  // namespace

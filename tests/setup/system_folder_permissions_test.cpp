@@ -1,14 +1,21 @@
 // The rights setup gives an installed system: the group works in the data,
-// only whoever installs changes the programs, nobody else writes anything.
+// only whoever installs writes into the programs and the version file,
+// nobody else writes anything. The system folder itself stays the group's,
+// so a member can still rename a program and put another in its place.
 #include "setup/system_folder_permissions.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <cerrno>
+#include <filesystem>
+#include <optional>
 
 #include "setup/forms/set_file_permissions_form.h"
 #include "support/scripted_user_messages.h"
@@ -35,6 +42,7 @@ class SystemFolderPermissionsTest : public ::testing::Test {
       ASSERT_EQ(::mkdir((system / folder).c_str(), 0755), 0);
     WriteFileBytes(system / "Data/Data_0001/Ww_0001", "job");
     WriteFileBytes(system / "folders.txt", "folders");
+    WriteFileBytes(system / "Ver.Txt", "172\r\n17.2a\r\nDecember 14, 2026\r\n");
     for (const char* program : {"Oru.Exe", "Remove.Exe", "Oru64/Oru64.Exe", "Shadow/Oru64/Oru64.Exe"}) {
       WriteFileBytes(system / program, "program");
       ASSERT_EQ(::chmod((system / program).c_str(), 0775), 0);
@@ -43,6 +51,40 @@ class SystemFolderPermissionsTest : public ::testing::Test {
   mode_t old_ = 0;
   TempFolder system;
 };
+
+// What a second member of the shop's group (another user, the folder's
+// group among its groups) can do to one path, tried as that user in a
+// child process. Needs root to become that user.
+struct MemberTries {
+  bool opensForWriting = false;
+  bool renames = false;  // the path renamed away and back
+};
+
+std::optional<MemberTries> TryAsAnotherMember(const std::string& path, gid_t group) {
+  constexpr uid_t kOtherMember = 64123;
+  const std::string aside = path + ".aside";
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    // Only system calls here: the child of a threaded process.
+    if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(kOtherMember) != 0) ::_exit(100);
+    int result = 0;
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    if (fd >= 0) {
+      result |= 1;
+      ::close(fd);
+    }
+    if (::rename(path.c_str(), aside.c_str()) == 0) {
+      result |= 2;
+      if (::rename(aside.c_str(), path.c_str()) != 0) ::_exit(101);
+    }
+    ::_exit(result);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) >= 100)
+    return std::nullopt;
+  return MemberTries{(WEXITSTATUS(status) & 1) != 0, (WEXITSTATUS(status) & 2) != 0};
+}
 
 TEST_F(SystemFolderPermissionsTest, TheGroupWritesDataButNotPrograms) {
   ASSERT_EQ(SetSystemFolderPermissions(system.Path()), 0);
@@ -55,7 +97,7 @@ TEST_F(SystemFolderPermissionsTest, TheGroupWritesDataButNotPrograms) {
     EXPECT_TRUE(ModeOf(system / folder) & S_ISGID) << folder;
   }
   for (const char* program :
-       {"Oru.Exe", "Remove.Exe", "Oru64", "Oru64/Oru64.Exe", "Shadow", "Shadow/Oru64/Oru64.Exe"}) {
+       {"Oru.Exe", "Remove.Exe", "Oru64", "Oru64/Oru64.Exe", "Shadow", "Shadow/Oru64/Oru64.Exe", "Ver.Txt"}) {
     EXPECT_FALSE(ModeOf(system / program) & (S_IWGRP | S_IWOTH)) << program;
     EXPECT_TRUE(ModeOf(system / program) & S_IWUSR) << program;
   }
@@ -63,6 +105,40 @@ TEST_F(SystemFolderPermissionsTest, TheGroupWritesDataButNotPrograms) {
   EXPECT_FALSE(HasDefaultAcl(system / "Oru64"));
   EXPECT_FALSE(HasDefaultAcl(system / "Shadow/Oru64"));
   EXPECT_TRUE(ModeOf(system / "Oru64/Oru64.Exe") & S_IXGRP);
+}
+
+// The same rights as another member of the group meets them.
+TEST_F(SystemFolderPermissionsTest, ASecondMemberWritesDataButNotIntoAProgram) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another member of the group";
+  constexpr gid_t kShopGroup = 64120;
+  // The tree belongs to the installer (this user) and the shop's group.
+  ASSERT_EQ(::chown(system.Path().c_str(), ::geteuid(), kShopGroup), 0);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(system.Path()))
+    ASSERT_EQ(::lchown(entry.path().c_str(), ::geteuid(), kShopGroup), 0) << entry.path();
+  ASSERT_EQ(::chmod(system.Path().c_str(), 0755), 0);
+  ASSERT_EQ(SetSystemFolderPermissions(system.Path()), 0);
+  const std::optional<MemberTries> data = TryAsAnotherMember(system / "Data/Data_0001/Ww_0001", kShopGroup);
+  if (!data) GTEST_SKIP() << "this machine does not let root act as another user";
+  EXPECT_TRUE(data->opensForWriting);
+  for (const char* program : {"Oru.Exe", "Oru64/Oru64.Exe", "Shadow/Oru64/Oru64.Exe", "Ver.Txt"}) {
+    const std::optional<MemberTries> tries = TryAsAnotherMember(system / program, kShopGroup);
+    ASSERT_TRUE(tries) << program;
+    EXPECT_FALSE(tries->opensForWriting) << program;
+  }
+  // What does not hold: the program folders are the installer's, but the
+  // system folder stays the group's (users replace the shared files at its
+  // root by renaming), so a member can rename a program or the version file
+  // there and put another file in its place. Only trusted users belong to
+  // the group; this check says so until the folder's rights change.
+  for (const char* rootFile : {"Oru.Exe", "Ver.Txt"}) {
+    const std::optional<MemberTries> tries = TryAsAnotherMember(system / rootFile, kShopGroup);
+    ASSERT_TRUE(tries) << rootFile;
+    EXPECT_TRUE(tries->renames) << rootFile;
+  }
+  const std::optional<MemberTries> inProgramFolder =
+      TryAsAnotherMember(system / "Oru64/Oru64.Exe", kShopGroup);
+  ASSERT_TRUE(inProgramFolder);
+  EXPECT_FALSE(inProgramFolder->renames);
 }
 
 TEST_F(SystemFolderPermissionsTest, ALinkNamedLikeAProgramIsNotFollowed) {

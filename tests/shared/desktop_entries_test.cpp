@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <vector>
 
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
@@ -44,6 +45,14 @@ TEST(DesktopEntriesTest, TheEntriesFollowTheUsersXdgFolders) {
     EXPECT_EQ(MenuGroupFolderPath(kMenuGroupName), home.Path() + c.applications + "/Kelvatro");
     EXPECT_EQ(MenuShortcutPath(kMenuGroupName, kUninstallShortcutName),
               home.Path() + c.applications + "/Kelvatro/Uninstall.desktop");
+    // The menu group: entries beside the others, its name in the data
+    // home's desktop-directories, its menu in the config home.
+    const std::string dataHome = home.Path() + c.dataHome.value_or("/.local/share");
+    EXPECT_EQ(MenuGroupFilePaths(),
+              (std::vector<std::string>{home.Path() + c.applications + "/kelvatro-kelvatro.desktop",
+                                        home.Path() + c.applications + "/kelvatro-uninstall.desktop",
+                                        dataHome + "/desktop-directories/kelvatro-kelvatro.directory",
+                                        home / "config/menus/applications-merged/kelvatro-kelvatro.menu"}));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QWindow>
 
 #include "platform/posix_io.h"
 #include "shared/app_state.h"
@@ -294,14 +295,39 @@ TEST(FormPlacement, TheFirstUnmaximisedSizeIsAShareOfTheScreen) {
 }
 
 TEST(FormPlacement, CentredOnTheMainWindowWithoutAStoredPosition) {
-  QMainWindow main;
-  main.setGeometry(100, 100, 400, 300);
   TAppStateList list;
   QWidget form;
   form.setObjectName("frmPlateNestingValues");
   form.resize(200, 100);
+  // No main window shown (a hidden one is no place): centred on the screen.
+  QMainWindow main;
+  main.setGeometry(100, 100, 400, 300);
   RestoreFormPlacement(&form, list, true, false, true, false);
-  EXPECT_EQ(form.pos(), QPoint(100 + 200 - 100, 100 + 150 - 50));
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(form.pos(), QPoint(area.x() + (area.width() - 200) / 2, area.y() + (area.height() - 100) / 2));
+  main.show();
+  main.setGeometry(100, 100, 400, 300);
+  RestoreFormPlacement(&form, list, true, false, true, false);
+  EXPECT_EQ(form.pos(), QPoint(main.x() + 200 - 100, main.y() + 150 - 50));
+}
+
+// Before a window is shown its frame is a guess without side borders; once
+// the window system has framed it, a window placed against the screen's
+// edge is moved back by its borders (a form placed where a narrower one
+// was kept ran past the right edge by them).
+TEST(FormPlacement, TheRealFrameIsKeptOnTheScreenOnceItIsKnown) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  TAppStateList list;
+  list.SetLines({"f-UpperLeftXCoord=" + std::to_string(area.right() - 10), "f-UpperLeftYCoord=100"});
+  QWidget form;
+  form.setObjectName("f");
+  form.resize(300, 100);
+  RestoreFormPlacement(&form, list, false, false, false, false);
+  form.show();
+  QCoreApplication::processEvents();
+  if (form.windowHandle()->frameMargins().isNull()) GTEST_SKIP() << "this platform draws no frame";
+  EXPECT_EQ(form.frameGeometry().right(), area.right());
+  EXPECT_EQ(form.frameGeometry().top(), 100);
 }
 
 TEST(FormPlacement, WindowStateRules) {

@@ -16,6 +16,7 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QValidator>
+#include <cstdlib>
 #include <optional>
 
 #include "shared/forms/text_room.h"
@@ -209,6 +210,38 @@ std::string WindowThatDoesNotFitTheSmallestScreen(QWidget* form) {
   return form->objectName().toStdString() + " is " + std::to_string(size.width()) + "x" +
          std::to_string(size.height()) + ", the screen has room for " + std::to_string(room.width()) + "x" +
          std::to_string(room.height());
+}
+
+std::string WindowNotCentredOnItsScreen(QWidget* form) {
+  const QScreen* screen = form->screen();
+  if (!screen) return "no screen";
+  const QRect available = screen->availableGeometry();
+  const QRect frame = form->frameGeometry();
+  fprintf(stderr, "PLACE %s %dx%d at %d,%d\n", form->objectName().toUtf8().constData(), frame.width(),
+          frame.height(), frame.x(), frame.y());
+  const QWidget* owner = form->parentWidget() ? form->parentWidget()->window() : nullptr;
+  if (owner && !owner->isVisible()) owner = nullptr;
+  const QPoint centre = owner ? owner->frameGeometry().center() : available.center();
+  // Qt centres a dialog as if it had a frame of 10 pixels a side and 40
+  // above (this screen draws none), and halving an odd size may put the
+  // centre a pixel off; a window the window system placed is far further.
+  constexpr int kSlackX = 12;
+  constexpr int kSlackY = 42;
+  const QPoint off = frame.center() - centre;
+  const auto text = [](const QRect& r) {
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) +
+           "," + std::to_string(r.y());
+  };
+  std::string fault;
+  if (!available.contains(frame))
+    fault =
+        " runs past the screen's edge: it is " + text(frame) + ", the screen's free area " + text(available);
+  else if (std::abs(off.x()) > kSlackX || std::abs(off.y()) > kSlackY)
+    fault =
+        std::string(" is not centred on ") + (owner ? "its owner" : "the screen") + ": it is " + text(frame) +
+        ", " +
+        (owner ? "its owner " + text(owner->frameGeometry()) : "the screen's free area " + text(available));
+  return fault.empty() ? fault : form->objectName().toStdString() + fault;
 }
 
 bool ShownOnTheSmallestScreen(const QWidget* form) {

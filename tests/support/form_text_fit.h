@@ -23,6 +23,10 @@ inline constexpr QSize kSmallestScreen{1366, 768};
 inline constexpr int kPanelAndTitleBarHeight = 68;
 // Empty when the form, as shown now, fits that room; else what it needs.
 std::string WindowThatDoesNotFitTheSmallestScreen(QWidget* form);
+// Empty when the window, as shown now, lies within the free area of its
+// screen and is centred on its owner (when that is shown) or on that area;
+// else where it is.
+std::string WindowNotCentredOnItsScreen(QWidget* form);
 // Is the form shown on that screen (the walk's second run)? Forms that size
 // themselves to their screen are measured there, not on a larger one.
 bool ShownOnTheSmallestScreen(const QWidget* form);

@@ -18,12 +18,18 @@ TEST_F(InstalledSystemTest, TheWholeSystemItsEntriesTheLocationAndTheEmptyPrivat
   // Another program's entry in the user's menu and desktop stays.
   WriteFileBytes(home + "/.local/share/applications/other.desktop", "[Desktop Entry]\n");
   WriteFileBytes(home + "/Desktop/Kelvatro 2.desktop", "[Desktop Entry]\n");
+  // The guide and its picture as setup's "View User's Guide (HTML)" and
+  // the PDF button left them in the user's private folder.
+  for (const char* copy : {"UserGuide.Htm", "main-window.png", "UserGuide.Pdf"})
+    WriteFileBytes(targets.GuideCopiesFolder + "/" + copy, "shown");
 
   const TRemovalReport report = RemoveInstalledSystem(system, targets);
   EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.NotRemoved);
   EXPECT_FALSE(Exists(system));
   EXPECT_FALSE(Exists(targets.DesktopShortcut));
   EXPECT_FALSE(Exists(targets.MenuGroupFolder));
+  ASSERT_EQ(targets.MenuFiles.size(), 4u);
+  for (const std::string& file : targets.MenuFiles) EXPECT_FALSE(Exists(file)) << file;
   EXPECT_FALSE(Exists(targets.LocationFile));
   EXPECT_TRUE(Exists(home + "/.local/share/applications/other.desktop"));
   EXPECT_TRUE(Exists(home + "/Desktop/Kelvatro 2.desktop"));
@@ -37,6 +43,7 @@ TEST_F(InstalledSystemTest, APrivateFolderThatHoldsAnythingStaysWithWhatItHolds)
   WriteFileBytes(home + "/.config/Morvane/Other.ini", "another program of the maker");
   mkdir((home + "/.cache/kelvatro/temp/Oru64").c_str(), 0700);
   WriteFileBytes(home + "/.cache/kelvatro/temp/Oru64/Oru64.Exe", "a local copy");
+  WriteFileBytes(home + "/.cache/kelvatro/temp/UserGuide.Htm", "shown");
   TempFolder outside;
   rmdir((home + "/runtime/kelvatro").c_str());
   ASSERT_EQ(symlink(outside.Path().c_str(), (home + "/runtime/kelvatro").c_str()), 0);
@@ -45,6 +52,7 @@ TEST_F(InstalledSystemTest, APrivateFolderThatHoldsAnythingStaysWithWhatItHolds)
   EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.NotRemoved);
   EXPECT_EQ(ReadFileBytes(home + "/.config/Morvane/Other.ini"), "another program of the maker");
   EXPECT_EQ(ReadFileBytes(home + "/.cache/kelvatro/temp/Oru64/Oru64.Exe"), "a local copy");
+  EXPECT_FALSE(Exists(home + "/.cache/kelvatro/temp/UserGuide.Htm"));
   EXPECT_TRUE(Exists(home + "/runtime/kelvatro"));
   EXPECT_TRUE(Exists(outside.Path()));
 }

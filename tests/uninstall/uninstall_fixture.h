@@ -54,8 +54,11 @@ class InstalledSystemTest : public testing::Test {
     ASSERT_FALSE(NamedProgramMutexPath("Oru_1_main").empty());
     MakeEntries();
   }
+  // The system's own entries come from the installation above; these are
+  // an earlier release's menu group and the user's program location.
   void MakeEntries() {
     const TRemovalTargets targets = DefaultRemovalTargets();
+    for (const std::string& file : targets.MenuFiles) ASSERT_TRUE(Exists(file)) << file;
     mkdir((home + "/Desktop").c_str(), 0755);
     mkdir((home + "/.local").c_str(), 0755);
     mkdir((home + "/.local/share").c_str(), 0755);

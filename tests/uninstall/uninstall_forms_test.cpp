@@ -175,6 +175,8 @@ TEST_F(UninstallFormTest, BothWindowsShowTheirWholeTextAtEitherFont) {
     if (points == defaultFont.pointSize() && ShownOnTheSmallestScreen(&first)) {
       EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(&first), "");
       EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(&second), "");
+      EXPECT_EQ(WindowNotCentredOnItsScreen(&first), "");
+      EXPECT_EQ(WindowNotCentredOnItsScreen(&second), "");
     }
   }
   QApplication::setFont(defaultFont);

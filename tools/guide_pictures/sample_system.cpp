@@ -21,7 +21,7 @@ void InstallSampleSystem(const std::string& work, const std::string& folder) {
   SaveFileAtomically(standIn, "#!/bin/sh\n");
   const std::string media = work + "/media";
   WriteInstallationMedia({standIn, standIn, standIn, standIn, standIn, standIn},
-                         {"<html></html>", "%PDF-1.4\n", {}}, "<svg/>", media);
+                         {"<html></html>", "%PDF-1.4\n", {}}, "<svg/>", "2026-12-14", media);
   if (InstallNewSystemUnattended(media, folder) != 0) throw KvError("The sample system was not installed.");
   WriteSiteInformation(folder, {"Ridgeback Steel Works", "12 Mill Lane", "Harlow Springs, PA 17032",
                                 "(717) 555-0142", "(717) 555-0143"});

@@ -83,6 +83,9 @@ TfrmLengthNestingValuesEditingScreen::TfrmLengthNestingValuesEditingScreen(QWidg
       if (!filling_) RecordPreferredStockChange(k);
     });
   }
+  // The clearances beside make the group taller than its rows: the room
+  // left goes below the last row, not into the heading above the first.
+  stockGrid->setRowStretch(kStandardStockLengthsPerType + 2, 1);
   auto* clearances = new QVBoxLayout;
   for (std::size_t i = 0; i < kClearances.size(); ++i) {
     auto* group = new QGroupBox(QString::fromLatin1(kClearances[i].title), content);

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMainWindow>
@@ -34,7 +35,7 @@ QString TrimBlanksAndControls(QString text) {
 
 QWidget* MainWindowOtherThan(const QWidget* form) {
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != form && qobject_cast<QMainWindow*>(w)) return w;
+    if (w != form && w->isVisible() && qobject_cast<QMainWindow*>(w)) return w;
   return nullptr;
 }
 
@@ -88,16 +89,33 @@ bool FrameIsKnown(const QWidget* form) {
   return window && !window->frameMargins().isNull();
 }
 
-// The title bar's height is a guess until the window system has framed the
-// window, which it does in its own time and without telling the window.
-// Once it has, the frame's corner is put where it was meant to be, once,
-// so that the window neither creeps at every start nor leaves the screen.
+QRect AvailableAreaAt(const QPoint& position, const QWidget* form) {
+  QScreen* monitor = QGuiApplication::screenAt(position);
+  if (!monitor) monitor = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+  return monitor ? monitor->availableGeometry() : QRect(0, 0, INT_MAX / 2, INT_MAX / 2);
+}
+
+// The frame is a guess until the window system has framed the window,
+// which it does in its own time and without telling the window (the title
+// bar's height, and no borders at the sides). Once it has, the frame's
+// corner is put where it was meant to be, moved as far as the real frame
+// needs to stay on the screen, once, so that the window neither creeps at
+// every start nor runs past the screen's edge by its borders.
 class FrameCornerFix final : public QObject {
  public:
   FrameCornerFix(QWidget* form, QPoint corner) : QObject(form), form_(form), corner_(corner) {
     timer_.setInterval(kPollMs);
     connect(&timer_, &QTimer::timeout, this, &FrameCornerFix::Check);
     timer_.start();
+    form->installEventFilter(this);
+  }
+
+ protected:
+  // Some window systems frame the window as it is shown.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == form_ && event->type() == QEvent::Show)
+      QTimer::singleShot(0, this, &FrameCornerFix::Check);
+    return QObject::eventFilter(watched, event);
   }
 
  private:
@@ -105,13 +123,17 @@ class FrameCornerFix final : public QObject {
   static constexpr int kPolls = 60;
 
   void Check() {
-    if (!form_->isVisible()) return;
+    if (done_ || !form_->isVisible()) return;
     if (FrameIsKnown(form_)) {
-      if (!form_->isMaximized() && !form_->isMinimized() && form_->pos() != corner_) form_->move(corner_);
+      const QRect frame(corner_, form_->frameGeometry().size());
+      const QPoint corner = FrameKeptOnScreen(frame, AvailableAreaAt(corner_, form_)).topLeft();
+      if (!form_->isMaximized() && !form_->isMinimized() && form_->pos() != corner) form_->move(corner);
     } else if (++polls_ < kPolls) {
       return;
     }
+    done_ = true;
     timer_.stop();
+    form_->removeEventFilter(this);
     deleteLater();
   }
 
@@ -119,13 +141,8 @@ class FrameCornerFix final : public QObject {
   QPoint corner_;
   QTimer timer_;
   int polls_ = 0;
+  bool done_ = false;
 };
-
-QRect AvailableAreaAt(const QPoint& position, const QWidget* form) {
-  QScreen* monitor = QGuiApplication::screenAt(position);
-  if (!monitor) monitor = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
-  return monitor ? monitor->availableGeometry() : QRect(0, 0, INT_MAX / 2, INT_MAX / 2);
-}
 
 }  // namespace
 
@@ -193,14 +210,14 @@ void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restore
     position.setX(value);
   else if (mainWindow)
     position.setX(mainWindow->x() + mainWindow->width() / 2 - size.width() / 2);
-  else if (restoreSize && !sizeStored && maximizeWhenNoState)
+  else if (centreWhenNoPosition || (restoreSize && !sizeStored && maximizeWhenNoState))
     position.setX(primaryArea.x() + (primaryArea.width() - size.width()) / 2);
   const bool yStored = ReadStateInteger(PlacementKey(owner, "UpperLeftYCoord"), list, value);
   if (yStored)
     position.setY(value);
   else if (mainWindow)
     position.setY(mainWindow->y() + mainWindow->height() / 2 - size.height() / 2);
-  else if (restoreSize && !sizeStored && maximizeWhenNoState)
+  else if (centreWhenNoPosition || (restoreSize && !sizeStored && maximizeWhenNoState))
     position.setY(primaryArea.y() + (primaryArea.height() - size.height()) / 2);
 
   // The whole frame, title bar included, is kept on the monitor that holds
@@ -216,7 +233,7 @@ void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restore
   } else {
     form->setGeometry(QRect(inside.topLeft(), form->size()));
   }
-  if (!FrameIsKnown(form) && !margins.isNull()) new FrameCornerFix(form, frame.topLeft());
+  if (!FrameIsKnown(form)) new FrameCornerFix(form, frame.topLeft());
 
   bool hasState = ReadStateInteger(PlacementKey(owner, "WindowState"), list, value);
   if (hasState && value == kWindowStateMinimized && !allowMinimized) hasState = false;

@@ -22,7 +22,8 @@ std::string StateOwnerName(const QObject* component);
 void StoreFormPlacement(QWidget* form, TAppStateList& list);
 // Applies the stored placement: a stored size only with restoreSize and
 // only when it fits the screen; without a stored position and with
-// centreWhenNoPosition, centred on the main window; then kept on its
+// centreWhenNoPosition, centred on the main window (on the screen when no
+// main window is shown); then kept on its
 // monitor. A stored minimized state counts only with allowMinimized;
 // without a state, maximizeWhenNoState maximizes. The frame, title bar
 // included, is kept within the monitor's free area (without panels). A

@@ -24,6 +24,9 @@ class TfrmUninstall final : public QWidget {
 
   bool SecondStageStarted() const { return SecondStageStarted_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   std::string SystemLocation_;
   QLabel* lblSystemLocation_;

@@ -25,9 +25,11 @@
 #include "reports/page_metrics.h"
 #include "reports/text_file_renderer.h"
 #include "setup/media_payload.h"
+#include "setup/shortcuts.h"
 #include "setup/system_files_installation.h"
 #include "shared/ansi_codec.h"
 #include "shared/atomic_file_save.h"
+#include "shared/desktop_entries.h"
 #include "shared/file_folder_ops.h"
 #include "shared/shared_startup.h"
 #include "shared/system_folder.h"
@@ -75,13 +77,18 @@ void Install(const std::string& target, const std::string& scratch) {
   };
   kv::WriteInstallationMedia({program("launcher"), program("remove"), program("dravik"), program("main"),
                               program("main"), program("setup")},
-                             {"<html>guide</html>", "%PDF-1.4 guide", {}}, "<svg/>", media);
+                             {"<html>guide <img src=\"main-window.png\"></html>",
+                              "%PDF-1.4 guide",
+                              {{"main-window.png", "\x89PNG window"}}},
+                             "<svg/>", "2026-12-14", media);
   kv::CreateDirectoryVerified(target);
   SilentGauges gauges;
   kv::TInstallationContext context;
   context.Gauges = &gauges;
   kv::InstallSystemFiles(context, 0, media, target);
   kv::DeleteFolderTree(media);
+  // The user's entries, as the install dialog makes them by default.
+  kv::CreateSystemShortcuts(target, kv::kDefaultShortcutName, true, true);
 }
 
 // What the editors write when the user makes a job's values the defaults.
