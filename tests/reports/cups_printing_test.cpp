@@ -33,6 +33,12 @@
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
+// A print that fails makes the Print button's click throw; the exception
+// unwinds through Qt, which leaves its copy of the mouse event's points
+// behind. Whole allocation stacks let scripts/lsan.supp name Qt's event
+// constructor for that block (quick unwinding stops inside Qt).
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace kv {
 namespace {
 
