@@ -90,6 +90,17 @@ class FolderBackupRestore : public ::testing::Test {
     return tree;
   }
 
+  // Opens a job of the folder and closes it again, as a user's open does:
+  // opening clears what a killed save or restore left behind.
+  void OpenAndCloseAJob() {
+    FileVariable lock;
+    ASSERT_TRUE(LockJob(Root(), kFolder, 1, lock));
+    TFolderAndJobCombo record;
+    record.Folder.Index = kFolder;
+    record.Job.Index = 1;
+    UnlockJob(record, lock);
+  }
+
   void BackUp() {
     std::filesystem::create_directories(Destination());
     const BackupOutcome outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
@@ -305,18 +316,10 @@ TEST_F(FolderBackupRestore, OpeningAJobRemovesAStagingFolderOnlyWhenNoRestoreRun
   const std::string staging = FolderRestoreStagingRoot(Root(), kFolder);
   std::filesystem::create_directories(GetFolderDirectory(staging, kFolder));
   test::WriteFileBytes(GetFolderDirectory(staging, kFolder) + "/Ww_0001", "a copy being extracted");
-  auto openJob = [&] {
-    FileVariable lock;
-    ASSERT_TRUE(LockJob(Root(), kFolder, 1, lock));
-    TFolderAndJobCombo record;
-    record.Folder.Index = kFolder;
-    record.Job.Index = 1;
-    UnlockJob(record, lock);
-  };
   {
     FileVariable running(FileKind::Untyped);
     ASSERT_TRUE(LockFolderRestore(Root(), kFolder, running));
-    openJob();
+    OpenAndCloseAJob();
     EXPECT_TRUE(Exists(staging));
     const RestoreOutcome second = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop");
     EXPECT_EQ(second.Result, RestoreResult::Failed);
@@ -325,10 +328,10 @@ TEST_F(FolderBackupRestore, OpeningAJobRemovesAStagingFolderOnlyWhenNoRestoreRun
     UnlockFolderRestore(running);
   }
   std::filesystem::create_directories(UnconvertedJobsFolder(staging, kFolder) + "/Job_0002");
-  openJob();
+  OpenAndCloseAJob();
   EXPECT_TRUE(Exists(UnconvertedJobsFolder(staging, kFolder) + "/Job_0002"));
   std::filesystem::remove_all(UnconvertedJobsFolder(staging, kFolder));
-  openJob();
+  OpenAndCloseAJob();
   EXPECT_FALSE(Exists(staging));
   EXPECT_FALSE(Exists(FolderRestoreLockPath(Root(), kFolder)));
 }
@@ -380,12 +383,7 @@ TEST_F(FolderBackupRestore, AKilledRestoreLeavesNoCopyOnceAJobIsOpened) {
     const auto [done, output] = run(kind, killAt);
     EXPECT_FALSE(done) << output;
     leftBehind += Exists(FolderRestoreStagingRoot(Root(), kFolder));
-    FileVariable lock;
-    ASSERT_TRUE(LockJob(Root(), kFolder, 1, lock));
-    TFolderAndJobCombo record;
-    record.Folder.Index = kFolder;
-    record.Job.Index = 1;
-    UnlockJob(record, lock);
+    OpenAndCloseAJob();
     EXPECT_FALSE(Exists(FolderRestoreStagingRoot(Root(), kFolder)));
     const auto now = Snapshot();
     EXPECT_TRUE(now == old || now == restored);

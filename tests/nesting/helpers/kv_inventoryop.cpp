@@ -25,22 +25,33 @@
 
 namespace {
 
-int WriteBuyListUntilKilled(const std::string& root, int folder, int job, bool anew, int n) {
+// Runs a change of the job under its lock and ends the process just before
+// the change's Nth rename, as a kill would; false when the job is locked.
+template <typename Change>
+bool ChangeLockedJobUntilKilled(const std::string& root, int folder, int job, int n, Change change) {
   kv::FileVariable lock;
-  if (!kv::LockJob(root, folder, job, lock)) {
-    std::cout << "failed" << std::endl;
-    return 1;
-  }
+  if (!kv::LockJob(root, folder, job, lock)) return false;
   kv::posix::FaultInjector faults;
   faults.Before(
       kv::posix::Call::Rename, [] { std::_Exit(0); }, n - 1);
-  const kv::TSortingResult sorted =
-      kv::WriteSortedBuyListFiles(kv::TJobToSort{root, folder, job, true}, kv::test::SampleBuyList(), anew);
+  change();
   faults.ClearRules();
   kv::TFolderAndJobCombo record;
   record.Folder.Index = folder;
   record.Job.Index = job;
   kv::UnlockJob(record, lock);
+  return true;
+}
+
+int WriteBuyListUntilKilled(const std::string& root, int folder, int job, bool anew, int n) {
+  kv::TSortingResult sorted;
+  if (!ChangeLockedJobUntilKilled(root, folder, job, n, [&] {
+        sorted = kv::WriteSortedBuyListFiles(kv::TJobToSort{root, folder, job, true},
+                                             kv::test::SampleBuyList(), anew);
+      })) {
+    std::cout << "failed" << std::endl;
+    return 1;
+  }
   std::cout << (sorted.Outcome == kv::TSortingOutcome::Sorted ? "written" : "not sorted") << std::endl;
   return 0;
 }
@@ -67,20 +78,12 @@ int main(int argc, char** argv) {
   const std::string stocks = argv[5];
   const int n = std::atoi(argv[6]);
   try {
-    kv::FileVariable lock;
-    if (!kv::LockJob(root, folder, job, lock)) {
+    if (!ChangeLockedJobUntilKilled(root, folder, job, n, [&] {
+          kv::UpdateInHouseInventory(kv::GetFolderDirectory(root, folder), kv::GetJobFileSuffix(job), stocks);
+        })) {
       std::cout << "failed" << std::endl;
       return 1;
     }
-    kv::posix::FaultInjector faults;
-    faults.Before(
-        kv::posix::Call::Rename, [] { std::_Exit(0); }, n - 1);
-    kv::UpdateInHouseInventory(kv::GetFolderDirectory(root, folder), kv::GetJobFileSuffix(job), stocks);
-    faults.ClearRules();
-    kv::TFolderAndJobCombo record;
-    record.Folder.Index = folder;
-    record.Job.Index = job;
-    kv::UnlockJob(record, lock);
   } catch (const kv::KvError& error) {
     std::cerr << error.what() << '\n';
     return 3;
