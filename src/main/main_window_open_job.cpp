@@ -16,7 +16,9 @@
 #include "shared/forms/background_copy_task.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/display_styles.h"
+#include "shared/forms/wait_cursor.h"
 #include "shared/kv_error.h"
+#include "shared/scope_exit.h"
 #include "shared/startup_checks.h"
 #include "shared/user_messages.h"
 #include "store/default_grades.h"
@@ -35,21 +37,6 @@ const char* const kButtonsDisabledWhileOpeningJob[] = {
     "btnInsertSquareRectTubes", "btnInsertSquareRectHSS", "btnInsertPipe",   "btnInsertRod",
 };
 
-// The window's normal pointer comes back however the operation ends.
-class ScreenCursorGuard {
- public:
-  ScreenCursorGuard() {
-    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    QCoreApplication::processEvents();
-  }
-  ~ScreenCursorGuard() {
-    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-    QCoreApplication::processEvents();
-  }
-  ScreenCursorGuard(const ScreenCursorGuard&) = delete;
-  ScreenCursorGuard& operator=(const ScreenCursorGuard&) = delete;
-};
-
 }  // namespace
 
 JobFilesProgress TfrmMain::GaugeProgress(const QString& captionAfterCount) {
@@ -65,7 +52,7 @@ void TfrmMain::OpenJobClick() {
 }
 
 void TfrmMain::OpenAJob() {
-  ScreenCursorGuard cursor;
+  WaitCursor cursor(WaitCursor::Reach::Screen);
   // 2. Keys that would still reach the window stay off while the dialog is up.
   MainFormGUIDisabled_ = true;
   std::vector<QObject*> keptOff = {Command("OpenJob"), Command("CloseCurrentJob"), Command("ExitProg")};
@@ -208,16 +195,13 @@ void TfrmMain::WriteJob(TTypesToWrite typesToWrite) {
   DisableFormForBusyState(this, false, ListView1_, Qt::WaitCursor);
   // The window comes back however the write ends; a failed write keeps the
   // unsaved count, so the next command tries again.
-  struct Restore {
-    TfrmMain* window;
-    ~Restore() {
-      window->HideTaskLabelAndGauge();
-      EnableFormAfterBusyState(window, Qt::ArrowCursor, window->ButtonToFocusWhenEnablingForm_);
-      window->MainFormGUIDisabled_ = false;
-      window->openJob_.WriteInProgress = false;
-      window->ApplyEnablingRules();
-    }
-  } restore{this};
+  const ScopeExit restore([this] {
+    HideTaskLabelAndGauge();
+    EnableFormAfterBusyState(this, Qt::ArrowCursor, ButtonToFocusWhenEnablingForm_);
+    MainFormGUIDisabled_ = false;
+    openJob_.WriteInProgress = false;
+    ApplyEnablingRules();
+  });
 
   const TFolderAndJobCombo& job = openJob_.FolderAndJobSlots[kOpenJobSlot];
   TTypesPresent typesToRewrite{};
@@ -249,7 +233,7 @@ void TfrmMain::CloseCurrentJobClick() {
   EnterEditMaterialItemFormCreated_ = false;
   WriteJobFirstIfUnsaved();
   {
-    ScreenCursorGuard cursor;
+    WaitCursor cursor(WaitCursor::Reach::Screen);
     openJob_.ClearLines();
   }
   UnlockAllJobSlots();
