@@ -4,8 +4,8 @@
 // group "Kelvatro" holding an entry that starts the launcher and an
 // "Uninstall" entry starting the uninstaller's first stage.
 // shared/desktop_entries.h says where they live, so that the uninstaller
-// finds the same files. The menu group is made as the freedesktop menu
-// specification reads one (the entries, a .directory file and a merged menu
+// finds the same files. The menu group is made the way desktops read a
+// submenu (the entries, a .directory file and a merged menu
 // file), so desktops show it as a submenu rather than listing its entries
 // bare among the others. A desktop entry of the same name is replaced; one
 // of another name stays. The menu's program entry has one file whatever its

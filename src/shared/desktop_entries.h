@@ -4,8 +4,8 @@
 // two always meet the same files. The entries are the current user's own:
 // - on the desktop: <desktop>/<link name>.desktop, where <desktop> is the
 //   folder the XDG user dirs name (XDG_DESKTOP_DIR), else ~/Desktop;
-// - in the menu, a group "Kelvatro" as the freedesktop menu specification
-//   makes one: the entries under the vendor prefix "kelvatro-" in
+// - in the menu, a group "Kelvatro" made the way desktops read a submenu: the entries under the vendor prefix
+// "kelvatro-" in
 //   $XDG_DATA_HOME/applications, the group's name and icon in a .directory
 //   file in $XDG_DATA_HOME/desktop-directories, and a merged menu file in
 //   $XDG_CONFIG_HOME/menus/applications-merged that puts the group into the

@@ -46,7 +46,7 @@ std::map<std::string, std::string> EntryKeys(const std::string& path) {
   return keys;
 }
 
-// One submenu of a merged menu file as the menu specification reads it.
+// One submenu of a merged menu file, as a desktop reads it.
 struct MergedSubmenu {
   std::string parent, name, directory;
   std::vector<std::string> filenames, categories;
@@ -94,7 +94,7 @@ std::vector<std::string> FilesUnder(const std::string& folder) {
   return files;
 }
 
-// The desktop reads the menu group as the menu specification says: the
+// The desktop reads the menu group this way: the
 // merged menu file adds a submenu to the applications menu, named by its
 // .directory file, holding the entries whose desktop file IDs it includes;
 // an entry's ID is its path below an applications folder. No entry is
