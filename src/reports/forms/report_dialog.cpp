@@ -102,7 +102,7 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
   auto* destinationLayout = new QHBoxLayout(destinationBox);
   destinations_ = new QButtonGroup(this);
   QStringList names{QStringLiteral("Printer"), QStringLiteral("Screen")};
-  names << (labels ? QStringLiteral("TextFile") : QStringLiteral("Text File"));
+  names << settings_.TextFileDestination;
   if (!labels) names << QStringLiteral("PDF");
   for (int i = 0; i < names.size(); ++i) {
     auto* button = new QRadioButton(names[i], destinationBox);
