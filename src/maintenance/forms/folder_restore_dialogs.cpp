@@ -74,6 +74,11 @@ void ShowFolderRestoreOutcome(const RestoreOutcome& outcome, const std::string& 
           "An error occurred while restoring from the backup archive " + archivePath + "." + kBlankLine +
           "The contents of the folder being restored have not been harmed in any way."));
       break;
+    case RestoreResult::PossiblyCorrupted:
+      ShowErrorMessage(withDetails("An error occurred while restoring from the backup archive " + archivePath +
+                                   "." + kBlankLine +
+                                   "The contents of the folder being restored are possibly corrupted."));
+      break;
   }
 }
 
