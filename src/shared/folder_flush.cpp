@@ -52,8 +52,9 @@ void FlushBatch(std::vector<OpenFile>& open) {
   for (const OpenFile& file : open) posix::StartWriteBack(file.fd);
   for (const OpenFile& file : open) {
     if (posix::Result r = posix::Sync(file.fd); !r.Ok()) {
+      const std::string path = file.path;
       CloseAll(open);
-      RaiseNotFlushed("file", file.path, r.error);
+      RaiseNotFlushed("file", path, r.error);
     }
   }
   CloseAll(open);
