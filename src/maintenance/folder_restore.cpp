@@ -100,7 +100,8 @@ bool IsCancelled(const RestoreControl& control) {
 posix::FileStatus FolderStatusOf(const std::string& folder) {
   posix::FileStatus status;
   if (posix::Result r = posix::Status(folder, false, status); !r.Ok())
-    throw KvInOutError("The folder " + folder + " cannot be looked at: " + posix::ErrorText(r.error), r.error);
+    throw KvInOutError("The folder " + folder + " cannot be looked at: " + posix::ErrorText(r.error),
+                       r.error);
   return status;
 }
 
@@ -109,7 +110,8 @@ bool IsMissing(const std::string& path) {
   posix::FileStatus status;
   const posix::Result r = posix::Status(path, false, status);
   if (r.error == ENOENT) return true;
-  if (!r.Ok()) throw KvInOutError("The folder " + path + " cannot be looked at: " + posix::ErrorText(r.error), r.error);
+  if (!r.Ok())
+    throw KvInOutError("The folder " + path + " cannot be looked at: " + posix::ErrorText(r.error), r.error);
   return false;
 }
 
@@ -140,8 +142,8 @@ struct SwapLook {
 // restored copy: by what the names hold, not by where it raised. Stopped
 // between the two renames of the two-step swap, the folder as it was is put
 // back.
-SwapLook LookAfterFailedSwap(const std::string& dataRoot, int folderNumber, const posix::FileStatus& oldFolder,
-                             const posix::FileStatus& restored) {
+SwapLook LookAfterFailedSwap(const std::string& dataRoot, int folderNumber,
+                             const posix::FileStatus& oldFolder, const posix::FileStatus& restored) {
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string complete = UpgradedFolderPath(dataRoot, folderNumber);
   const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
@@ -394,7 +396,8 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   } catch (const std::exception&) {
     // They stay in the staging root, and the messages say where.
     jobsMoved = false;
-    outcome.Upgrade.Messages.push_back("The jobs that could not be converted are kept in " + stagingRoot + ".");
+    outcome.Upgrade.Messages.push_back("The jobs that could not be converted are kept in " + stagingRoot +
+                                       ".");
   }
   // The old folder goes only once the swap is on the disk: a power cut
   // before that may give the folder its old content back.

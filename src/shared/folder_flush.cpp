@@ -25,7 +25,8 @@ constexpr std::size_t kFilesAtOnce = 256;
 // file holds no data of ours.
 void ListTree(const std::string& folder, std::vector<std::string>& files, std::vector<std::string>& folders) {
   std::vector<posix::DirectoryEntry> entries;
-  if (posix::Result r = posix::ListDirectory(folder, entries); !r.Ok()) RaiseNotFlushed("folder", folder, r.error);
+  if (posix::Result r = posix::ListDirectory(folder, entries); !r.Ok())
+    RaiseNotFlushed("folder", folder, r.error);
   for (const posix::DirectoryEntry& entry : entries) {
     const std::string path = folder + "/" + entry.name;
     if (entry.type == posix::FileType::Directory)

@@ -99,7 +99,9 @@ TEST_F(RestoreSwap, TheRestoredFolderIsOnTheDiskBeforeTheSwapAndTheOldOneGoesOnl
     {
       posix::FaultInjector faults;
       if (twoSteps) faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
-      auto record = [&](const char* what) { calls.push_back(std::string(what) + (Swapped() ? " after" : "")); };
+      auto record = [&](const char* what) {
+        calls.push_back(std::string(what) + (Swapped() ? " after" : ""));
+      };
       for (int i = 0; i < 100; ++i) {
         faults.Before(posix::Call::Sync, [&] { record("sync"); });
         faults.Before(posix::Call::Rename, [&] { record("rename"); });
@@ -110,7 +112,7 @@ TEST_F(RestoreSwap, TheRestoredFolderIsOnTheDiskBeforeTheSwapAndTheOldOneGoesOnl
       ASSERT_EQ(outcome.Result, RestoreResult::Done) << outcome.Details;
     }
     std::vector<std::string> expected(static_cast<std::size_t>(restoredNames), "sync");
-    expected.push_back("rename");  // the restored copy beside the folder
+    expected.push_back("rename");                // the restored copy beside the folder
     if (twoSteps) expected.push_back("rename");  // the folder aside
     expected.push_back("rename");                // the restored copy in its place
     expected.push_back("sync after");            // the data folder
@@ -130,10 +132,10 @@ TEST_F(RestoreSwap, TheRestoredFolderIsOnTheDiskBeforeTheSwapAndTheOldOneGoesOnl
 TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
   const int attempts = CurrentRetryPolicy().attempts;
   enum class Holds {
-    Old,                 // the folder as it was, nothing beside it
-    Restored,            // the restored folder, nothing beside it
-    RestoredOldKept,     // the restored folder, the old one kept beside it
-    MissingBothKept,     // no folder: the old one and the restored one beside it
+    Old,              // the folder as it was, nothing beside it
+    Restored,         // the restored folder, nothing beside it
+    RestoredOldKept,  // the restored folder, the old one kept beside it
+    MissingBothKept,  // no folder: the old one and the restored one beside it
   };
   const std::string unharmed = "The contents of the folder being restored have not been harmed in any way.";
   const std::string corrupted = "The contents of the folder being restored are possibly corrupted.";
@@ -142,7 +144,8 @@ TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
   // Adds the rule once the nth rename (from 0) of the restore is made.
   auto afterRename = [](int nth, std::function<void(posix::FaultInjector&)> rule) {
     return [nth, rule](posix::FaultInjector& f) {
-      f.Before(posix::Call::Rename, [&f, rule] { rule(f); }, nth);
+      f.Before(
+          posix::Call::Rename, [&f, rule] { rule(f); }, nth);
     };
   };
   const struct Case {
@@ -154,8 +157,9 @@ TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
     Holds holds;
   } cases[] = {
       // Before the swap.
-      {"a restored file cannot be flushed", false, [](posix::FaultInjector& f) { f.Fail(posix::Call::Sync, EIO, 1, 2); },
-       RestoreResult::Failed, unharmed, Holds::Old},
+      {"a restored file cannot be flushed", false,
+       [](posix::FaultInjector& f) { f.Fail(posix::Call::Sync, EIO, 1, 2); }, RestoreResult::Failed, unharmed,
+       Holds::Old},
       {"the restored copy cannot be moved beside the folder", false,
        [](posix::FaultInjector& f) { f.Fail(posix::Call::Rename, EIO, 100000, 0, ".Restoring"); },
        RestoreResult::Failed, unharmed, Holds::Old},
@@ -174,13 +178,20 @@ TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
        RestoreResult::PossiblyCorrupted, corrupted, Holds::MissingBothKept},
       // After the swap.
       {"the look after the exchange fails on every try", false,
-       afterRename(1, [attempts](posix::FaultInjector& f) { f.Fail(posix::Call::Status, EIO, attempts, 0, "Data_0007"); }),
+       afterRename(1,
+                   [attempts](posix::FaultInjector& f) {
+                     f.Fail(posix::Call::Status, EIO, attempts, 0, "Data_0007");
+                   }),
        RestoreResult::Done, done, Holds::Restored},
       {"the look after the second rename fails on every try", true,
-       afterRename(2, [attempts](posix::FaultInjector& f) { f.Fail(posix::Call::Status, EIO, attempts, 0, "Data_0007"); }),
+       afterRename(2,
+                   [attempts](posix::FaultInjector& f) {
+                     f.Fail(posix::Call::Status, EIO, attempts, 0, "Data_0007");
+                   }),
        RestoreResult::Done, done, Holds::Restored},
       {"the folder cannot be looked at any more after the exchange", false,
-       afterRename(1, [](posix::FaultInjector& f) { f.Fail(posix::Call::Status, EIO, 100000, 0, "Data_0007"); }),
+       afterRename(1,
+                   [](posix::FaultInjector& f) { f.Fail(posix::Call::Status, EIO, 100000, 0, "Data_0007"); }),
        RestoreResult::PossiblyCorrupted, corrupted, Holds::RestoredOldKept},
       {"the data folder cannot be flushed after the swap", false,
        afterRename(1, [](posix::FaultInjector& f) { f.Fail(posix::Call::Sync, EIO); }),

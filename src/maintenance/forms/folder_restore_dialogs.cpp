@@ -75,8 +75,8 @@ void ShowFolderRestoreOutcome(const RestoreOutcome& outcome, const std::string& 
           "The contents of the folder being restored have not been harmed in any way."));
       break;
     case RestoreResult::PossiblyCorrupted:
-      ShowErrorMessage(withDetails("An error occurred while restoring from the backup archive " + archivePath +
-                                   "." + kBlankLine +
+      ShowErrorMessage(withDetails("An error occurred while restoring from the backup archive " +
+                                   archivePath + "." + kBlankLine +
                                    "The contents of the folder being restored are possibly corrupted."));
       break;
   }
