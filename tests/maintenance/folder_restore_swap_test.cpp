@@ -68,6 +68,18 @@ class RestoreSwap : public ::testing::Test {
   std::string Staging() const { return FolderRestoreStagingRoot(Root(), kFolder); }
   bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
 
+  // The folder as it was before the restore, and nothing beside it.
+  void PutTheOldFolderBack() {
+    std::filesystem::remove_all(Root() + "/Data");
+    std::filesystem::create_directories(Folder());
+    for (const auto& [name, bytes] : old_) {
+      if (bytes == "/")
+        std::filesystem::create_directories(Folder() + "/" + name);
+      else
+        test::WriteFileBytes(Folder() + "/" + name, bytes);
+    }
+  }
+
   // Whether the folder holds the restored content now.
   bool Swapped() const { return Exists(Folder()) && !Exists(Folder() + "/Ww_0002"); }
 
@@ -86,14 +98,7 @@ TEST_F(RestoreSwap, TheRestoredFolderIsOnTheDiskBeforeTheSwapAndTheOldOneGoesOnl
   const int restoredNames = static_cast<int>(restored_.size()) + 1;
   for (const bool twoSteps : {false, true}) {
     SCOPED_TRACE(twoSteps ? "two renames" : "exchange");
-    std::filesystem::remove_all(Folder());
-    std::filesystem::create_directories(Folder());
-    for (const auto& [name, bytes] : old_) {
-      if (bytes == "/")
-        std::filesystem::create_directories(Folder() + "/" + name);
-      else
-        test::WriteFileBytes(Folder() + "/" + name, bytes);
-    }
+    PutTheOldFolderBack();
     // Each call as it is made, with whether the folder was swapped by then.
     std::vector<std::string> calls;
     {
@@ -200,17 +205,9 @@ TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
        [](posix::FaultInjector& f) { f.Fail(posix::Call::RemoveDirectory, EIO, 100000, 0, ".Upgraded"); },
        RestoreResult::Done, done, Holds::RestoredOldKept},
   };
-  const Tree old = old_;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(Root() + "/Data");
-    std::filesystem::create_directories(Folder());
-    for (const auto& [name, bytes] : old) {
-      if (bytes == "/")
-        std::filesystem::create_directories(Folder() + "/" + name);
-      else
-        test::WriteFileBytes(Folder() + "/" + name, bytes);
-    }
+    PutTheOldFolderBack();
     test::ScriptedUserMessages messages;
     messages.Answer(MessageButton::Ok);
     RestoreResult result;
@@ -229,13 +226,8 @@ TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
     const std::string oldCopy = c.twoSteps ? Replaced() : Upgraded();
     switch (c.holds) {
       case Holds::Old:
-        EXPECT_EQ(Snapshot(Folder()), old);
-        EXPECT_FALSE(Exists(Upgraded()));
-        EXPECT_FALSE(Exists(Replaced()));
-        EXPECT_FALSE(Exists(Staging()));
-        break;
       case Holds::Restored:
-        EXPECT_EQ(Snapshot(Folder()), restored_);
+        EXPECT_EQ(Snapshot(Folder()), c.holds == Holds::Old ? old_ : restored_);
         EXPECT_FALSE(Exists(Upgraded()));
         EXPECT_FALSE(Exists(Replaced()));
         EXPECT_FALSE(Exists(Staging()));
@@ -246,7 +238,7 @@ TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
         break;
       case Holds::MissingBothKept:
         EXPECT_FALSE(Exists(Folder()));
-        EXPECT_EQ(Snapshot(Replaced()), old);
+        EXPECT_EQ(Snapshot(Replaced()), old_);
         EXPECT_EQ(Snapshot(Upgraded()), restored_);
         EXPECT_NE(shown.find(Replaced()), std::string::npos) << shown;
         break;
