@@ -410,7 +410,8 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     FlushFolderToDisk(dataFolder);
   } catch (const std::exception& e) {
     outcome.Result = RestoreResult::PossiblyCorrupted;
-    outcome.Details = std::string(e.what()) + kBlankLine + "The folder as it was is kept in " + old + ".";
+    outcome.Details = e.what();
+    if (!old.empty()) outcome.Details += kBlankLine + "The folder as it was is kept in " + old + ".";
     return outcome;
   }
   try {
