@@ -1,5 +1,6 @@
 // Backing up a folder of 100 jobs of 500 lines each to an archive, and
-// restoring the folder from it (test, extract to the staging folder, swap).
+// restoring the folder from it (test, extract to the staging folder, flush,
+// swap), beside unzip and the same flushes.
 // The backup as a whole run, as the first run of a fresh process (the figure
 // a user meets), and in memory alone: the same files, already read,
 // compressed into an archive in memory. Beside them, the floor: a plain
@@ -16,6 +17,8 @@
 #include "bench_support.h"
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
+#include "platform/posix_process.h"
+#include "shared/folder_flush.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
@@ -168,6 +171,33 @@ void BM_RestoreFolder(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RestoreFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The reference for the restore: unzip into a new folder beside the folder,
+// then the restore's flushes (every file and folder of it, and the folder
+// that holds it); with flush = 0, unzip alone.
+void BM_UnzipAndFlush(benchmark::State& state) {
+  BigFolder folder;
+  kv::BackUpFolderToFile(folder.Destination(), kArchive, folder.Folder());
+  const std::string archive = folder.Destination() + "/" + kArchive;
+  const std::string target = folder.Folder() + ".Unzipped";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(target);
+    state.ResumeTiming();
+    std::string output;
+    int exitCode = 0;
+    if (kv::posix::RunAndCaptureOutput("/usr/bin/unzip", {"-q", "-o", archive, "-d", target}, 120000, 1 << 16,
+                                       output, exitCode) != 0 ||
+        exitCode != 0)
+      state.SkipWithError("unzip failed");
+    if (state.range(0) != 0) {
+      kv::FlushFolderTreeToDisk(target);
+      kv::FlushFolderToDisk(std::filesystem::path(target).parent_path().string());
+    }
+  }
+  state.SetLabel(state.range(0) != 0 ? "unzip, then every file and folder flushed" : "unzip alone");
+}
+BENCHMARK(BM_UnzipAndFlush)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -11,6 +11,10 @@
 // renames that RecoverInterruptedFolderUpgrade completes after a crash). Up
 // to the swap the folder is untouched; any failure or a cancel leaves it as
 // it was. A folder with a job that another user has open is not restored.
+// The restored folder is flushed to the disk before the swap and the data
+// folder after it; the old folder is deleted only then, so that a power cut
+// leaves one of the two whole. A swap that fails is judged by what the names
+// then hold: made (done), not made (the folder as it was), or neither seen.
 // The restore holds the folder's restore lock throughout
 // (store/folder_restore_lock.h): a second restore of the folder is refused,
 // and a staging folder that a killed restore left is removed by whoever
@@ -55,7 +59,10 @@ struct RestoreControl {
   const std::atomic<bool>* Cancel = nullptr;
 };
 
-enum class RestoreResult { Done, Cancelled, JobsInUse, OpenFailed, TestFailed, Failed };
+// Failed: the folder is as it was. PossiblyCorrupted: the restore failed
+// part way through the swap or after it, and the folder may hold neither
+// content whole (the details say where the two copies are).
+enum class RestoreResult { Done, Cancelled, JobsInUse, OpenFailed, TestFailed, Failed, PossiblyCorrupted };
 
 struct RestoreOutcome {
   RestoreResult Result = RestoreResult::Failed;

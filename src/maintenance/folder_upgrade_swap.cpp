@@ -27,18 +27,6 @@ posix::FileStatus FolderStatus(const std::string& folder) {
   return status;
 }
 
-// Whether name (not followed if a link) is that very folder: same device
-// and inode. A missing name gives false; a failure to look raises.
-bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder) {
-  posix::FileStatus there;
-  if (posix::Result r = posix::Status(name, false, there); !r.Ok()) {
-    if (r.error == ENOENT) return false;
-    throw KvInOutError(posix::ErrorText(r.error), r.error);
-  }
-  return there.type == posix::FileType::Directory && there.device == folder.device &&
-         there.inode == folder.inode;
-}
-
 // A network drive may acknowledge a rename or an exchange it never carries
 // out: the step counts as done only when the name is seen to hold the folder.
 void ConfirmFolderAt(const std::string& name, const posix::FileStatus& folder) {
@@ -110,6 +98,16 @@ std::string KeepJobAside(int dataVersion, const std::string& dataRoot, int folde
 }
 
 }  // namespace
+
+bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder) {
+  posix::FileStatus there;
+  if (posix::Result r = posix::Status(name, false, there); !r.Ok()) {
+    if (r.error == ENOENT) return false;
+    throw KvInOutError(posix::ErrorText(r.error), r.error);
+  }
+  return there.type == posix::FileType::Directory && there.device == folder.device &&
+         there.inode == folder.inode;
+}
 
 void RenameFolderConfirmed(const std::string& from, const std::string& to) {
   const posix::FileStatus moving = FolderStatus(from);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "maintenance/folder_upgrade.h"
+#include "platform/posix_io.h"
 
 namespace kv {
 
@@ -39,6 +40,11 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
 // network drive acknowledged but did not carry out is tried again and then
 // raised, and the caller never deletes the copy it meant to swap in.
 std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber);
+
+// Whether name (not followed if a link) is that very folder: same device
+// and inode. A missing name gives false; a failure to look raises
+// KvInOutError.
+bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder);
 
 // Renames a folder without replacing a name already taken (and without the
 // file layer's holder probe, which is for files), confirmed as the swap's
