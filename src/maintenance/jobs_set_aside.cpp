@@ -128,7 +128,8 @@ std::string JobsSetAsideRecord::KeepJobAside(int dataVersion, const std::string&
 }
 
 void RemoveJobsSetAsideByUnfinishedUpgrade(const std::string& dataRoot, int folderNumber) {
-  const std::optional<RecordRead> record = ReadRecord(FolderUpgradeSetAsideRecordPath(dataRoot, folderNumber));
+  const std::optional<RecordRead> record =
+      ReadRecord(FolderUpgradeSetAsideRecordPath(dataRoot, folderNumber));
   if (!record) return;
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   if (!FolderExists(live) || NameHoldsFolder(live, record->convertedCopy)) return;

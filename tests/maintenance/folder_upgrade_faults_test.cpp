@@ -18,6 +18,7 @@
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
 #include "support/fake_sleeper.h"
+#include "support/stat_fault_sweep.h"
 
 namespace kv {
 namespace {
@@ -42,37 +43,31 @@ Tree TreeOf(const std::string& root) {
   return tree;
 }
 
-std::string Differences(const Tree& expected, const Tree& got) {
-  std::string names;
-  for (const auto& [name, bytes] : expected)
-    if (!got.count(name) || got.at(name) != bytes) names += " " + name;
-  for (const auto& [name, bytes] : got)
-    if (!expected.count(name)) names += " +" + name;
-  return names;
-}
+using test::Differences;
 
 // How runs ended, once the recovery of the next upgrade had run.
 struct Figures {
   int runs = 0;
-  int succeeded = 0;       // reported success, the folder converted
-  int failedOld = 0;       // raised, the old folder whole and nothing beside it
+  int succeeded = 0;        // reported success, the folder converted
+  int failedOld = 0;        // raised, the old folder whole and nothing beside it
   int failedConverted = 0;  // raised after the converted folder was in place
-  int falseSuccesses = 0;  // reported success without the converted folder
-  int partial = 0;         // neither the old state nor the converted one
+  int falseSuccesses = 0;   // reported success without the converted folder
+  int partial = 0;          // neither the old state nor the converted one
 };
 
 std::ostream& operator<<(std::ostream& out, const Figures& f) {
-  return out << f.runs << " runs: " << f.succeeded << " succeeded, " << f.failedOld << " failed (old folder), "
-             << f.failedConverted << " failed (converted folder), " << f.falseSuccesses << " false successes, "
-             << f.partial << " partial states";
+  return out << f.runs << " runs: " << f.succeeded << " succeeded, " << f.failedOld
+             << " failed (old folder), " << f.failedConverted << " failed (converted folder), "
+             << f.falseSuccesses << " false successes, " << f.partial << " partial states";
 }
 
 class FolderUpgradeFaults : public ::testing::Test {
  protected:
-  static constexpr Call kCalls[] = {Call::Open,          Call::Read,     Call::Write,  Call::Seek,
-                                    Call::Truncate,      Call::Close,    Call::Status, Call::Unlink,
-                                    Call::Rename,        Call::MakeDirectory, Call::RemoveDirectory,
-                                    Call::ListDirectory, Call::Lock,     Call::Sync};
+  static constexpr Call kCalls[] = {
+      Call::Open,     Call::Read,          Call::Write,           Call::Seek,
+      Call::Truncate, Call::Close,         Call::Status,          Call::Unlink,
+      Call::Rename,   Call::MakeDirectory, Call::RemoveDirectory, Call::ListDirectory,
+      Call::Lock,     Call::Sync};
 
   void SetUp() override {
     Reset();
@@ -97,8 +92,7 @@ class FolderUpgradeFaults : public ::testing::Test {
 
   // Runs the upgrade from the old folder with the faults that arm installs,
   // then the recovery, and files the outcome.
-  void Run(const std::string& what, Figures& figures,
-           const std::function<void(posix::FaultInjector&)>& arm) {
+  void Run(const std::string& what, Figures& figures, const std::function<void(posix::FaultInjector&)>& arm) {
     Reset();
     bool raised = false;
     std::string message;
@@ -132,8 +126,9 @@ class FolderUpgradeFaults : public ::testing::Test {
       ++figures.failedConverted;
     } else {
       ++figures.partial;
-      ADD_FAILURE() << what << ": left neither the old folder nor the converted one:"
-                    << Differences(before_, now) << "\n"
+      ADD_FAILURE() << what
+                    << ": left neither the old folder nor the converted one:" << Differences(before_, now)
+                    << "\n"
                     << message;
     }
   }
@@ -156,21 +151,36 @@ class FolderUpgradeFaults : public ::testing::Test {
 
 const char* CallName(Call call) {
   switch (call) {
-    case Call::Open: return "open";
-    case Call::Read: return "read";
-    case Call::Write: return "write";
-    case Call::Seek: return "seek";
-    case Call::Truncate: return "truncate";
-    case Call::Close: return "close";
-    case Call::Status: return "stat";
-    case Call::Unlink: return "unlink";
-    case Call::Rename: return "rename";
-    case Call::MakeDirectory: return "mkdir";
-    case Call::RemoveDirectory: return "rmdir";
-    case Call::ListDirectory: return "list";
-    case Call::Lock: return "lock";
-    case Call::Sync: return "sync";
-    default: return "other";
+    case Call::Open:
+      return "open";
+    case Call::Read:
+      return "read";
+    case Call::Write:
+      return "write";
+    case Call::Seek:
+      return "seek";
+    case Call::Truncate:
+      return "truncate";
+    case Call::Close:
+      return "close";
+    case Call::Status:
+      return "stat";
+    case Call::Unlink:
+      return "unlink";
+    case Call::Rename:
+      return "rename";
+    case Call::MakeDirectory:
+      return "mkdir";
+    case Call::RemoveDirectory:
+      return "rmdir";
+    case Call::ListDirectory:
+      return "list";
+    case Call::Lock:
+      return "lock";
+    case Call::Sync:
+      return "sync";
+    default:
+      return "other";
   }
 }
 
@@ -296,8 +306,10 @@ TEST_F(FolderUpgradeFaults, AKilledUpgradeLeavesTheOldFolderOrTheConvertedOne) {
   // last renames swap the converted folder in, the last deletes remove the
   // old folder after the swap.
   std::vector<std::pair<std::string, bool>> kills = {{"write:0", false}};
-  for (int back : {1, 3, 5, 7}) kills.push_back({"write:" + std::to_string(counts_[Call::Write] - back), false});
-  for (int back : {1, 2}) kills.push_back({"mkdir:" + std::to_string(counts_[Call::MakeDirectory] - back), false});
+  for (int back : {1, 3, 5, 7})
+    kills.push_back({"write:" + std::to_string(counts_[Call::Write] - back), false});
+  for (int back : {1, 2})
+    kills.push_back({"mkdir:" + std::to_string(counts_[Call::MakeDirectory] - back), false});
   for (int back : {1, 2}) kills.push_back({std::to_string(counts_[Call::Rename] - back), false});
   for (int back : {1, 2, 3}) kills.push_back({std::to_string(twoStepRenames - back), true});
   kills.push_back({"unlink:" + std::to_string(counts_[Call::Unlink] - 1), false});
@@ -306,8 +318,8 @@ TEST_F(FolderUpgradeFaults, AKilledUpgradeLeavesTheOldFolderOrTheConvertedOne) {
     const std::string what = killAt + (twoSteps ? " two-step" : "");
     Reset();
     QProcess helper;
-    QStringList arguments = {QString::fromStdString(Root()), QString::number(kFolder), QString::number(kVersion),
-                             QString::fromStdString(killAt)};
+    QStringList arguments = {QString::fromStdString(Root()), QString::number(kFolder),
+                             QString::number(kVersion), QString::fromStdString(killAt)};
     if (twoSteps) arguments << "two-step";
     helper.start(QString(KV_TEST_HELPERS_DIR) + "/kv_upgrade_folder", arguments);
     ASSERT_TRUE(helper.waitForFinished(60000));
@@ -321,7 +333,8 @@ TEST_F(FolderUpgradeFaults, AKilledUpgradeLeavesTheOldFolderOrTheConvertedOne) {
       ++figures.failedOld;
     } else {
       ++(finished ? figures.falseSuccesses : figures.partial);
-      ADD_FAILURE() << what << ": " << helper.readAllStandardOutput().toStdString() << Differences(after_, now);
+      ADD_FAILURE() << what << ": " << helper.readAllStandardOutput().toStdString()
+                    << Differences(after_, now);
     }
   }
   std::cout << "killed: " << figures << std::endl;
