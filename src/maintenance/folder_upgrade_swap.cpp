@@ -2,10 +2,8 @@
 
 #include <cerrno>
 
-#include "maintenance/old_job_names.h"
-#include "maintenance/upgrade_files.h"
+#include "maintenance/jobs_set_aside.h"
 #include "platform/posix_io.h"
-#include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
@@ -50,51 +48,6 @@ void CopyFolderTree(const std::string& from, const std::string& to) {
     else
       CopyFileWithRetries(source, to + "/" + entry.name);
   }
-}
-
-bool IsJobLockFile(const std::string& name) {
-  return name.size() == 12 && name.compare(0, 4, "Job_") == 0 && name.compare(8, 4, ".Lck") == 0;
-}
-
-// The job's files in the folder as they are before the upgrade: by their
-// suffix, and for versions that named them by a job character by those names.
-std::vector<std::string> OriginalJobFileNames(int dataVersion, const std::string& dataRoot, int folderNumber,
-                                              int jobNumber) {
-  const FolderFileNames files(GetFolderDirectory(dataRoot, folderNumber));
-  std::vector<std::string> names;
-  for (const std::string& name : files.Names()) {
-    if (JobNumberOfFileName(name) == jobNumber && !IsJobLockFile(name)) names.push_back(name);
-  }
-  const FolderUpgradeSteps steps = UpgradeStepsForVersion(dataVersion);
-  if (steps.RenameOldJobFiles && jobNumber <= steps.JobSlots) {
-    for (const std::string& current : JobFileNamesOfOldVersions(dataRoot, folderNumber, jobNumber)) {
-      const std::string old = files.Find(FileNameOfPath(OldStyleJobFileName(current, jobNumber)));
-      if (!old.empty()) names.push_back(old);
-    }
-  }
-  return names;
-}
-
-// Copies the job's files from before the upgrade beside the folder, with a
-// note of what they are; returns the folder they are in.
-std::string KeepJobAside(int dataVersion, const std::string& dataRoot, int folderNumber,
-                         const std::string& folderName, const UnconvertedJob& job) {
-  ForceDirectoriesWithRetries(UnconvertedJobsFolder(dataRoot, folderNumber));
-  std::string aside;
-  for (int attempt = 1;; ++attempt) {
-    aside = UnconvertedJobFolderPath(dataRoot, folderNumber, job.JobNumber, attempt);
-    if (!PathExists(aside)) break;
-  }
-  CreateDirectoryVerified(aside);
-  const std::string folder = GetFolderDirectory(dataRoot, folderNumber);
-  for (const std::string& name : OriginalJobFileNames(dataVersion, dataRoot, folderNumber, job.JobNumber)) {
-    CopyFileWithRetries(folder + "/" + name, aside + "/" + name);
-  }
-  SaveFileAtomically(aside + "/Job.Txt", "Job: " + job.JobName + "\r\nFolder: " + folderName + " (" +
-                                             FileNameOfPath(folder) +
-                                             ")\r\nData version: " + std::to_string(dataVersion) +
-                                             "\r\nReason: " + job.Reason + "\r\n");
-  return aside;
 }
 
 }  // namespace
@@ -161,6 +114,9 @@ void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumb
     else if (PathExists(replaced))
       RenameFolderConfirmed(replaced, live);
   }
+  // Jobs set aside by an upgrade whose copy never became the folder are
+  // still in the folder.
+  RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
   // With the folder in place, what is left is either a copy that was never
   // swapped in or the old folder after the swap: neither is needed.
   DeleteFolderTreeIfPresent(upgraded);
@@ -188,9 +144,13 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
       DeleteFolderTree(stagingRoot);
       return report;
     }
-    for (UnconvertedJob& job : report.JobsSetAside) {
-      job.KeptIn = KeepJobAside(dataVersion, dataRoot, folderNumber, folderName, job);
-      report.Messages.push_back(JobSetAsideText(job, folderName));
+    if (!report.JobsSetAside.empty()) {
+      JobsSetAsideRecord record(dataRoot, folderNumber,
+                                FolderStatus(GetFolderDirectory(stagingRoot, folderNumber)));
+      for (UnconvertedJob& job : report.JobsSetAside) {
+        job.KeptIn = record.KeepJobAside(dataVersion, folderName, job);
+        report.Messages.push_back(JobSetAsideText(job, folderName));
+      }
     }
     RenameFolderConfirmed(GetFolderDirectory(stagingRoot, folderNumber), upgraded);
     old = SwapInUpgradedFolder(dataRoot, folderNumber);
@@ -199,11 +159,10 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
     try {
       const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
       if (!PathExists(live) && PathExists(replaced)) RenameFolderConfirmed(replaced, live);
+      // Before the staging root, which holds the record of them.
+      RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
       DeleteFolderTreeIfPresent(stagingRoot);
       DeleteFolderTreeIfPresent(upgraded);
-      for (const UnconvertedJob& job : report.JobsSetAside) {
-        if (!job.KeptIn.empty()) DeleteFolderTreeIfPresent(job.KeptIn);
-      }
     } catch (const std::exception&) {
       // RecoverInterruptedFolderUpgrade puts it right on the next attempt.
     }

@@ -12,7 +12,8 @@
 // are copied to Data_0007.Unconverted/Job_0012 beside the folder, with a
 // Job.Txt that names the job, the folder, the data version and the reason,
 // before the converted folder (without the job) is swapped in; the report
-// names it.
+// names it. An upgrade that fails or dies before the swap leaves no such
+// copy behind (jobs_set_aside.h).
 //
 // The caller makes sure nobody works in the folder meanwhile (a restore does
 // so before it extracts).
@@ -53,7 +54,8 @@ void RenameFolderConfirmed(const std::string& from, const std::string& to);
 
 // Puts the folder back in order after a process died during an upgrade: when
 // the folder is missing it becomes the converted copy if that was complete,
-// else the old folder; the other leftovers are removed. Called by
+// else the old folder; the jobs set aside are removed when the folder is the
+// old one, and the other leftovers are removed. Called by
 // UpgradeFolder first; callers that look at a folder after a crash can call it
 // too. Raises the file layer's error when a rename fails.
 void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber);

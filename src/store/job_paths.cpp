@@ -188,6 +188,10 @@ std::string UnconvertedJobFolderPath(const std::string& dataRoot, int folderNumb
          (attempt > 1 ? "." + std::to_string(attempt) : std::string());
 }
 
+std::string FolderUpgradeSetAsideRecordPath(const std::string& dataRoot, int folderNumber) {
+  return FolderUpgradeStagingRoot(dataRoot, folderNumber) + "/JobsSetAside.Txt";
+}
+
 // --- The data root ---
 
 std::string GetDefaultLengthNestingValuesPath(const std::string& dataRoot) {

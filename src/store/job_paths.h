@@ -123,6 +123,9 @@ std::string ReplacedFolderPath(const std::string& dataRoot, int folderNumber);
 std::string UnconvertedJobsFolder(const std::string& dataRoot, int folderNumber);
 std::string UnconvertedJobFolderPath(const std::string& dataRoot, int folderNumber, int jobNumber,
                                      int attempt);
+// The list of the jobs an upgrade of the folder has begun to set aside, in
+// its staging root: <root>/Data/Data_0007.Upgrading/JobsSetAside.Txt.
+std::string FolderUpgradeSetAsideRecordPath(const std::string& dataRoot, int folderNumber);
 
 // --- Backup and restore of a folder ---
 
