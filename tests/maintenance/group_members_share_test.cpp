@@ -135,6 +135,44 @@ class GroupMembersShare : public ::testing::TestWithParam<Share> {
     return outcome.said;
   }
 
+  // Each kind of item the programs create in the system folder and the mode
+  // it must have: the group reads and writes (and a folder passes that on),
+  // nobody else writes. Then every other item of the tree likewise.
+  void ExpectTheGroupsRightsOnWhatWasMade(int job) {
+    const std::string stagedFolder = GetFolderDirectory(Staging(), kFolder);
+    std::string extracted;
+    for (const auto& entry : std::filesystem::directory_iterator(stagedFolder))
+      if (entry.is_regular_file()) extracted = entry.path().string();
+    ASSERT_FALSE(extracted.empty()) << "the restore was killed before it extracted a file";
+    const struct {
+      const char* kind;
+      std::string path;
+      const char* mode;
+    } items[] = {
+        {"folder a backup makes", Root() + "/Backups", "2775"},
+        {"folder of one data folder's backups", Destination(), "2775"},
+        {"archive libzip wrote", Archive(), "0664"},
+        {"job file saved through a temporary file", GetJobTypesPath(Root(), kFolder, job), "0664"},
+        {"item file of a job", GetMaterialFilePath(kTypeW, Root(), kFolder, job), "0664"},
+        {"job list rewritten", GetJobDirectoryPath(Root(), kFolder), "0664"},
+        {"restore's staging folder", Staging(), "2775"},
+        {"folder inside the staging folder", stagedFolder, "2775"},
+        {"file extracted into the staging folder", extracted, "0664"},
+        {"restore's lock file", FolderRestoreLockPath(Root(), kFolder), "0664"},
+    };
+    for (const auto& item : items) EXPECT_EQ(ModeText(item.path), item.mode) << item.kind << ": " << item.path;
+
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Root())) {
+      const std::string path = entry.path().string();
+      struct stat st {};
+      ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+      const mode_t want = S_ISDIR(st.st_mode) ? (S_ISGID | S_IRWXG) : (S_IRGRP | S_IWGRP);
+      EXPECT_EQ(st.st_mode & want, want) << ModeText(path) << " " << path;
+      EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << ModeText(path) << " " << path;
+      EXPECT_EQ(st.st_gid, kShopGroup) << path;
+    }
+  }
+
   test::TempFolder backing_;
   test::FakeSleeper sleeper_;
   std::unique_ptr<test::BindfsMount> mount_;
@@ -142,86 +180,39 @@ class GroupMembersShare : public ::testing::TestWithParam<Share> {
 };
 
 TEST_P(GroupMembersShare, TheSecondMemberChangesWhatTheFirstMade) {
+  // The first member makes a job, backs the folder up and starts a restore
+  // that is killed part way, leaving its staging folder.
   const std::string created = Done(kFirstMember, "create-job", "Girder");
   ASSERT_EQ(created.rfind("job ", 0), 0u) << created;
-  const std::string job = created.substr(4);
+  const int job = std::stoi(created.substr(4));
   ASSERT_EQ(Done(kFirstMember, "back-up", "Shop"), "done");
   ASSERT_EQ(OwnerOf(Archive()), kFirstMember);
+  const Outcome killed = Run(kFirstMember, "kill-restore", Archive());
+  ASSERT_FALSE(killed.exited) << killed.said;
+  ASSERT_TRUE(std::filesystem::exists(Staging()));
+  ExpectTheGroupsRightsOnWhatWasMade(job);
 
   // The second member's backup takes the place of the first one's archive,
   // in the folders the first one's backup made.
   EXPECT_EQ(Done(kSecondMember, "back-up", "Shop"), "done");
   EXPECT_EQ(OwnerOf(Archive()), kSecondMember);
 
-  // A restore of the first member's, killed part way, leaves its staging
-  // folder; the second member's opening of a job clears it.
-  const Outcome killed = Run(kFirstMember, "kill-restore", Archive());
-  ASSERT_FALSE(killed.exited) << killed.said;
-  ASSERT_TRUE(std::filesystem::exists(Staging()));
-  EXPECT_EQ(Done(kSecondMember, "open-job", job), "done");
+  // The second member's opening of a job clears the killed restore.
+  EXPECT_EQ(Done(kSecondMember, "open-job", std::to_string(job)), "done");
   EXPECT_FALSE(std::filesystem::exists(Staging()));
   EXPECT_FALSE(std::filesystem::exists(FolderRestoreLockPath(Root(), kFolder)));
 
   // The first member's job saved and deleted by the second.
-  EXPECT_EQ(Done(kSecondMember, "save-job", job), "done");
-  EXPECT_EQ(OwnerOf(GetJobTypesPath(Root(), kFolder, std::stoi(job))), kSecondMember);
-  EXPECT_EQ(Done(kSecondMember, "delete-job", job), "done");
+  EXPECT_EQ(Done(kSecondMember, "save-job", std::to_string(job)), "done");
+  EXPECT_EQ(OwnerOf(GetJobTypesPath(Root(), kFolder, job)), kSecondMember);
+  EXPECT_EQ(Done(kSecondMember, "delete-job", std::to_string(job)), "done");
   FileVariable list;
   TJobList jobs;
   int used = 0;
   int free = 0;
   ASSERT_EQ(ReadJobDirectory(list, Root(), kFolder, jobs, used, free, false), kFileOpenDone);
   EXPECT_EQ(used, 0);
-  EXPECT_FALSE(std::filesystem::exists(GetJobTypesPath(Root(), kFolder, std::stoi(job))));
-}
-
-// Each kind of item the programs create in the system folder, made by the
-// first member, and the mode it must have: the group reads and writes (and
-// a folder passes that on), nobody else writes.
-TEST_P(GroupMembersShare, EachKindOfCreatedItemHasTheGroupsRights) {
-  const std::string created = Done(kFirstMember, "create-job", "Girder");
-  ASSERT_EQ(created.rfind("job ", 0), 0u) << created;
-  const int job = std::stoi(created.substr(4));
-  ASSERT_EQ(Done(kFirstMember, "back-up", "Shop"), "done");
-  const Outcome killed = Run(kFirstMember, "kill-restore", Archive());
-  ASSERT_FALSE(killed.exited) << killed.said;
-
-  const std::string stagedFolder = GetFolderDirectory(Staging(), kFolder);
-  std::string extracted;
-  for (const auto& entry : std::filesystem::directory_iterator(stagedFolder))
-    if (entry.is_regular_file()) extracted = entry.path().string();
-  ASSERT_FALSE(extracted.empty()) << "the restore was killed before it extracted a file";
-  const struct {
-    const char* kind;
-    std::string path;
-    const char* mode;
-  } items[] = {
-      {"folder a backup makes", Root() + "/Backups", "2775"},
-      {"folder of one data folder's backups", Destination(), "2775"},
-      {"archive libzip wrote", Archive(), "0664"},
-      {"job file saved through a temporary file", GetJobTypesPath(Root(), kFolder, job), "0664"},
-      {"item file of a job", GetMaterialFilePath(kTypeW, Root(), kFolder, job), "0664"},
-      {"job list rewritten", GetJobDirectoryPath(Root(), kFolder), "0664"},
-      {"restore's staging folder", Staging(), "2775"},
-      {"folder inside the staging folder", stagedFolder, "2775"},
-      {"file extracted into the staging folder", extracted, "0664"},
-      {"restore's lock file", FolderRestoreLockPath(Root(), kFolder), "0664"},
-  };
-  for (const auto& item : items) EXPECT_EQ(ModeText(item.path), item.mode) << item.kind << ": " << item.path;
-
-  // And everything else: no item in the tree keeps the group out or lets
-  // everyone write.
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(Root())) {
-    const std::string path = entry.path().string();
-    const bool folder = entry.is_directory();
-    const std::string mode = ModeText(path);
-    struct stat st {};
-    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
-    const mode_t want = folder ? (S_ISGID | S_IRWXG) : (S_IRGRP | S_IWGRP);
-    EXPECT_EQ(st.st_mode & want, want) << mode << " " << path;
-    EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << mode << " " << path;
-    EXPECT_EQ(st.st_gid, kShopGroup) << path;
-  }
+  EXPECT_FALSE(std::filesystem::exists(GetJobTypesPath(Root(), kFolder, job)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shares, GroupMembersShare,
