@@ -177,7 +177,9 @@ unsigned GroupSharedMode(unsigned mode, bool isFolder) {
   return mode & ~static_cast<unsigned>(S_IWOTH);
 }
 
-int ShareNewItemLikeItsFolder(int fd, const std::string& path) { return ShareItemLikeFolder(fd, AT_FDCWD, path); }
+int ShareNewItemLikeItsFolder(int fd, const std::string& path) {
+  return ShareItemLikeFolder(fd, AT_FDCWD, path);
+}
 
 int ShareNewItemLikeItsFolderAt(int fd, int folderFd, const std::string& name) {
   return ShareItemLikeFolder(fd, folderFd, name);

@@ -160,7 +160,8 @@ class GroupMembersShare : public ::testing::TestWithParam<Share> {
         {"file extracted into the staging folder", extracted, "0664"},
         {"restore's lock file", FolderRestoreLockPath(Root(), kFolder), "0664"},
     };
-    for (const auto& item : items) EXPECT_EQ(ModeText(item.path), item.mode) << item.kind << ": " << item.path;
+    for (const auto& item : items)
+      EXPECT_EQ(ModeText(item.path), item.mode) << item.kind << ": " << item.path;
 
     for (const auto& entry : std::filesystem::recursive_directory_iterator(Root())) {
       const std::string path = entry.path().string();

@@ -33,8 +33,10 @@ class BindfsMount {
     ::mkdir(mountPoint.c_str(), 0755);
     QProcess bindfs;
     bindfs.setProcessChannelMode(QProcess::MergedChannels);
-    bindfs.start(QStringLiteral("bindfs"), {QString::fromStdString(source), QString::fromStdString(mountPoint)});
-    if (!bindfs.waitForFinished(30000) || bindfs.exitStatus() != QProcess::NormalExit || bindfs.exitCode() != 0) {
+    bindfs.start(QStringLiteral("bindfs"),
+                 {QString::fromStdString(source), QString::fromStdString(mountPoint)});
+    if (!bindfs.waitForFinished(30000) || bindfs.exitStatus() != QProcess::NormalExit ||
+        bindfs.exitCode() != 0) {
       skipReason_ = "bindfs could not mount: " + bindfs.readAll().trimmed().toStdString();
       return;
     }

@@ -82,7 +82,9 @@ std::string CreateJob(const std::string& root, int folder, const std::string& na
     throw kv::KvError("the job list cannot be read");
   kv::FileVariable lock;
   int job = 0;
-  if (kv::EnterNewJob(root, held, jobs, folder, name, [] { return 'E'; }, lock, job).Refused())
+  if (kv::EnterNewJob(
+          root, held, jobs, folder, name, [] { return 'E'; }, lock, job)
+          .Refused())
     throw kv::KvError("the job was refused");
   SaveLines(root, folder, job, kv::test::SampleJobLines());
   kv::TFolderAndJobCombo record = Record(folder, job);
@@ -153,7 +155,8 @@ std::string JobName(const std::string& root, int folder, int job) {
 
 std::string DeleteJob(const std::string& root, int folder, int job) {
   const kv::TFolderAndJobCombo noOpenJob;
-  if (!kv::DeleteJobOfFolder(root, folder, FolderName(root, folder), job, JobName(root, folder, job), noOpenJob))
+  if (!kv::DeleteJobOfFolder(root, folder, FolderName(root, folder), job, JobName(root, folder, job),
+                             noOpenJob))
     throw kv::KvError("the job was not deleted");
   return "done";
 }
@@ -197,8 +200,8 @@ int main(int argc, char** argv) {
     std::cout << said << std::endl;
     return 0;
   } catch (const std::exception& error) {
-    std::cout << "failed: " << error.what() << (shownMessages.empty() ? "" : " (shown: " + shownMessages + ")")
-              << std::endl;
+    std::cout << "failed: " << error.what()
+              << (shownMessages.empty() ? "" : " (shown: " + shownMessages + ")") << std::endl;
     return 1;
   }
 }
