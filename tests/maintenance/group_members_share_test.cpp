@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <QProcess>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +25,7 @@
 #include "store/material_item.h"
 #include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
+#include "support/file_modes.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -35,14 +35,6 @@ constexpr gid_t kShopGroup = 64120;
 constexpr uid_t kFirstMember = 64121;
 constexpr uid_t kSecondMember = 64122;
 constexpr int kFolder = 7;
-
-std::string ModeText(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return "missing";
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", st.st_mode & 07777);
-  return text;
-}
 
 uid_t OwnerOf(const std::string& path) {
   struct stat st {};
@@ -161,15 +153,15 @@ class GroupMembersShare : public ::testing::TestWithParam<Share> {
         {"restore's lock file", FolderRestoreLockPath(Root(), kFolder), "0664"},
     };
     for (const auto& item : items)
-      EXPECT_EQ(ModeText(item.path), item.mode) << item.kind << ": " << item.path;
+      EXPECT_EQ(test::ModeText(item.path), item.mode) << item.kind << ": " << item.path;
 
     for (const auto& entry : std::filesystem::recursive_directory_iterator(Root())) {
       const std::string path = entry.path().string();
       struct stat st {};
       ASSERT_EQ(::lstat(path.c_str(), &st), 0);
       const mode_t want = S_ISDIR(st.st_mode) ? (S_ISGID | S_IRWXG) : (S_IRGRP | S_IWGRP);
-      EXPECT_EQ(st.st_mode & want, want) << ModeText(path) << " " << path;
-      EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << ModeText(path) << " " << path;
+      EXPECT_EQ(st.st_mode & want, want) << test::ModeText(path) << " " << path;
+      EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << test::ModeText(path) << " " << path;
       EXPECT_EQ(st.st_gid, kShopGroup) << path;
     }
   }

@@ -5,27 +5,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/group_access.h"
 #include "platform/posix_io.h"
+#include "support/file_modes.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
 namespace {
-
-// Octal, as ls and chmod show modes, so that a failure reads at once.
-std::string ModeOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", st.st_mode & 07777);
-  return text;
-}
 
 class ScopedUmask {
  public:
@@ -102,10 +92,10 @@ CreatedModes CreateEachKind(const std::string& folder) {
   posix::Close(static_cast<int>(openedAt.value));
   ::close(folderFd);
   EXPECT_TRUE(posix::MakeDirectory(folder + "/folder").Ok());
-  modes.opened = ModeOf(folder + "/opened");
-  modes.exclusive = ModeOf(folder + "/exclusive");
-  modes.openedAt = ModeOf(folder + "/openedAt");
-  modes.folder = ModeOf(folder + "/folder");
+  modes.opened = test::ModeText(folder + "/opened");
+  modes.exclusive = test::ModeText(folder + "/exclusive");
+  modes.openedAt = test::ModeText(folder + "/openedAt");
+  modes.folder = test::ModeText(folder + "/folder");
   return modes;
 }
 
@@ -152,8 +142,8 @@ TEST(GroupSharedCreation, NewItemsMatchWhatTheGrantGives) {
   const ScopedUmask mask(022);
   const CreatedModes before = CreateEachKind(folder);
   ASSERT_EQ(GrantGroupAccessToTree(folder, {}), 0);
-  EXPECT_EQ(ModeOf(folder + "/opened"), before.opened);
-  EXPECT_EQ(ModeOf(folder + "/folder"), before.folder);
+  EXPECT_EQ(test::ModeText(folder + "/opened"), before.opened);
+  EXPECT_EQ(test::ModeText(folder + "/folder"), before.folder);
   EXPECT_EQ(GroupSharedMode(0700, true), 02770u);
   EXPECT_EQ(GroupSharedMode(0755, false), 0775u);
   EXPECT_EQ(GroupSharedMode(0646, false), 0664u);
@@ -173,7 +163,7 @@ TEST(GroupSharedCreation, ItemsOfAnotherGroupAndLinkTargetsAreLeftAlone) {
   const posix::Result opened = posix::Open(foreign, posix::kOpenWrite | posix::kOpenCreate);
   ASSERT_TRUE(opened.Ok());
   posix::Close(static_cast<int>(opened.value));
-  EXPECT_EQ(ModeOf(foreign), "0644");
+  EXPECT_EQ(test::ModeText(foreign), "0644");
 
   const std::string target = root / "target";
   WriteFileBytes(target, "x");
@@ -182,7 +172,7 @@ TEST(GroupSharedCreation, ItemsOfAnotherGroupAndLinkTargetsAreLeftAlone) {
   const posix::Result followed = posix::Open(folder + "/link", posix::kOpenWrite | posix::kOpenCreate);
   ASSERT_TRUE(followed.Ok());
   posix::Close(static_cast<int>(followed.value));
-  EXPECT_EQ(ModeOf(target), "0644");
+  EXPECT_EQ(test::ModeText(target), "0644");
 }
 
 }  // namespace

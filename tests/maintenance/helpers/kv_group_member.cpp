@@ -59,13 +59,6 @@ class MemberMessages final : public kv::UserMessages {
   void Beep() override {}
 };
 
-kv::TFolderAndJobCombo Record(int folder, int job) {
-  kv::TFolderAndJobCombo record;
-  record.Folder.Index = folder;
-  record.Job.Index = job;
-  return record;
-}
-
 void SaveLines(const std::string& root, int folder, int job, kv::TMaterialList lines) {
   kv::TTypesPresent before{};
   kv::TTypesPresent all;
@@ -87,7 +80,7 @@ std::string CreateJob(const std::string& root, int folder, const std::string& na
           .Refused())
     throw kv::KvError("the job was refused");
   SaveLines(root, folder, job, kv::test::SampleJobLines());
-  kv::TFolderAndJobCombo record = Record(folder, job);
+  kv::TFolderAndJobCombo record = kv::test::JobRecord(folder, job);
   kv::UnlockJob(record, lock);
   return "job " + std::to_string(job);
 }
@@ -118,7 +111,7 @@ std::string KillRestore(const std::string& root, int folder, const std::string& 
 std::string OpenJob(const std::string& root, int folder, int job) {
   kv::FileVariable lock;
   if (!kv::LockJob(root, folder, job, lock)) throw kv::KvError("the job cannot be locked");
-  kv::TFolderAndJobCombo record = Record(folder, job);
+  kv::TFolderAndJobCombo record = kv::test::JobRecord(folder, job);
   kv::UnlockJob(record, lock);
   return "done";
 }
@@ -127,7 +120,7 @@ std::string SaveJob(const std::string& root, int folder, int job) {
   kv::FileVariable lock;
   if (!kv::LockJob(root, folder, job, lock)) throw kv::KvError("the job cannot be locked");
   SaveLines(root, folder, job, kv::test::ChangedJobLines());
-  kv::TFolderAndJobCombo record = Record(folder, job);
+  kv::TFolderAndJobCombo record = kv::test::JobRecord(folder, job);
   kv::UnlockJob(record, lock);
   return "done";
 }
