@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/group_access.h"
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
@@ -225,6 +226,8 @@ void PutWrittenArchiveInPlace(const std::string& writtenPath, const std::string&
       throw ArchiveError("The archive " + archivePath +
                          " could not be flushed to the disk: " + posix::ErrorText(opened.error));
     const int fd = static_cast<int>(opened.value);
+    // libzip gives the file the umask's rights, whatever its folder passes on.
+    ShareNewItemLikeItsFolder(fd, writtenPath);
     posix::Result flushed = posix::Sync(fd);
     if (flushed.Ok()) flushed = posix::StatusOfDescriptor(fd, written);
     posix::Close(fd);

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/group_access.h"
+
 namespace kv::posix {
 namespace {
 
@@ -132,19 +134,18 @@ Result LockCall(int fd, int command, LockType type, std::int64_t start, std::int
 }  // namespace
 
 Result Open(const std::string& path, unsigned flags, unsigned mode) {
-  if (auto d = Consult(Call::Open, path); d.error) return Failure(d.error);
-  for (;;) {
-    int fd = ::open(path.c_str(), NativeFlags(flags), static_cast<mode_t>(mode));
-    if (fd >= 0) return Result{fd, 0};
-    if (errno != EINTR) return Failure(errno);
-  }
+  return OpenAt(AT_FDCWD, path, flags, mode);
 }
 
 Result OpenAt(int folderFd, const std::string& name, unsigned flags, unsigned mode) {
   if (auto d = Consult(Call::Open, name); d.error) return Failure(d.error);
   for (;;) {
     int fd = ::openat(folderFd, name.c_str(), NativeFlags(flags), static_cast<mode_t>(mode));
-    if (fd >= 0) return Result{fd, 0};
+    if (fd >= 0) {
+      // A file that cannot be given them keeps what it has: the open stands.
+      if (flags & kOpenCreate) ShareNewItemLikeItsFolderAt(fd, folderFd, name);
+      return Result{fd, 0};
+    }
     if (errno != EINTR) return Failure(errno);
   }
 }
@@ -287,7 +288,14 @@ Result MakeDirectory(const std::string& path, unsigned mode) {
   auto d = Consult(Call::MakeDirectory, path);
   if (d.error) return Failure(d.error);
   if (d.pretend) return {};
-  return FromReturn(::mkdir(path.c_str(), static_cast<mode_t>(mode)));
+  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) return Failure(errno);
+  // As with a created file, the folder stands even when it keeps its rights.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    ShareNewItemLikeItsFolder(fd, path);
+    ::close(fd);
+  }
+  return {};
 }
 
 Result RemoveDirectory(const std::string& path) {

@@ -72,6 +72,9 @@ struct DirectoryEntry {
   FileType type = FileType::Other;  // links are reported as links, never followed
 };
 
+// With kOpenCreate, and in MakeDirectory, an item made in a folder that
+// passes group access on gets the group's rights by its own mode, whatever
+// the umask (platform/group_access.h, ShareNewItemLikeItsFolder).
 Result Open(const std::string& path, unsigned flags, unsigned mode = 0666);
 // Relative to an open folder; name is one component.
 Result OpenAt(int folderFd, const std::string& name, unsigned flags, unsigned mode = 0666);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 
+#include "platform/group_access.h"
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
@@ -117,8 +118,9 @@ void AtomicFileReplacement::FlushToDisk() {
         if (posix::Result r = posix::StatusOfDescriptor(file_.Handle(), written_); !r.Ok())
           RaiseErrno(r.error);
       });
-  // The old file's permissions carry over. Only "no such file" means there
-  // is none to keep: a failure to look is not taken as that.
+  // The old file's permissions carry over, with the group's rights where the
+  // folder passes them on (an old file may predate them). Only "no such
+  // file" means there is none to keep: a failure to look is not taken as that.
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs,
       [&] { return "The permissions of the following file could not be read: \r\n" + name_; },
@@ -128,7 +130,9 @@ void AtomicFileReplacement::FlushToDisk() {
           if (r.error == ENOENT) return;
           RaiseErrno(r.error);
         }
-        if (old.type == posix::FileType::Regular) posix::ChangeModeOfDescriptor(file_.Handle(), old.mode);
+        if (old.type != posix::FileType::Regular) return;
+        posix::ChangeModeOfDescriptor(file_.Handle(), old.mode);
+        ShareNewItemLikeItsFolder(file_.Handle(), temporaryName_);
       });
 }
 

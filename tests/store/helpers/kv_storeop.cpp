@@ -53,13 +53,6 @@ class SilentMessages final : public kv::UserMessages {
   void Beep() override {}
 };
 
-kv::TFolderAndJobCombo Record(int folder, int job) {
-  kv::TFolderAndJobCombo record;
-  record.Folder.Index = folder;
-  record.Job.Index = job;
-  return record;
-}
-
 void Say(const std::string& line) { std::cout << line << std::endl; }
 
 int HoldLock(int folder, int job) {
@@ -72,7 +65,7 @@ int HoldLock(int folder, int job) {
   std::string ignored;
   while (std::getline(std::cin, ignored)) {
   }
-  kv::TFolderAndJobCombo record = Record(folder, job);
+  kv::TFolderAndJobCombo record = kv::test::JobRecord(folder, job);
   kv::UnlockJob(record, lock);
   return 0;
 }
@@ -81,7 +74,7 @@ int TryLock(int folder, int job) {
   kv::FileVariable lock;
   const bool locked = kv::LockJob(dataRoot, folder, job, lock);
   Say(locked ? "locked" : "failed");
-  kv::TFolderAndJobCombo record = Record(folder, job);
+  kv::TFolderAndJobCombo record = kv::test::JobRecord(folder, job);
   if (locked) kv::UnlockJob(record, lock);
   return 0;
 }
@@ -104,7 +97,7 @@ int LockStress(int folder, int job, int iterations, const std::string& marker) {
       // The marker is there: another process holds the lock as well.
       if (error.ErrorCode() == EEXIST) ++overlaps;
     }
-    kv::TFolderAndJobCombo record = Record(folder, job);
+    kv::TFolderAndJobCombo record = kv::test::JobRecord(folder, job);
     kv::UnlockJob(record, lock);
   }
   Say("holds " + std::to_string(holds) + " overlaps " + std::to_string(overlaps));
