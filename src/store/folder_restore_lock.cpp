@@ -66,8 +66,10 @@ void UnlockFolderRestore(FileVariable& lockFile) {
 void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber) {
   const std::string staging = FolderRestoreStagingRoot(dataRoot, folderNumber);
   const std::string lockPath = FolderRestoreLockPath(dataRoot, folderNumber);
+  const std::string upgradeStaging = FolderUpgradeStagingRoot(dataRoot, folderNumber);
   // Most openings find none of these and leave the lock file unmade.
-  if (!MayBeThere(staging) && !MayBeThere(lockPath) && !MayBeThere(UpgradedFolderPath(dataRoot, folderNumber)) &&
+  if (!MayBeThere(staging) && !MayBeThere(lockPath) && !MayBeThere(upgradeStaging) &&
+      !MayBeThere(UpgradedFolderPath(dataRoot, folderNumber)) &&
       !MayBeThere(ReplacedFolderPath(dataRoot, folderNumber)))
     return;
   FileVariable lockFile(FileKind::Untyped);
@@ -83,6 +85,8 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
     if (posix::Status(staging, false, status).Ok() && status.type == posix::FileType::Directory &&
         !MayBeThere(UnconvertedJobsFolder(staging, folderNumber)))
       DeleteFolderTree(staging);
+    // An upgrade's copy half converted; the next upgrade starts afresh.
+    if (MayBeThere(upgradeStaging)) DeleteFolderTree(upgradeStaging);
   } catch (const KvError&) {
   }
   UnlockFolderRestore(lockFile);

@@ -28,7 +28,8 @@ void UnlockFolderRestore(FileVariable& lockFile);
 // Puts right what a killed restore or upgrade of the folder left, when no
 // restore or upgrade holds the folder's lock: a swap cut short between its
 // renames is finished or undone and a spare copy beside the folder goes
-// (folder_swap.h), the staging folder goes, and so does the lock file. Jobs
+// (folder_swap.h), the staging folders of the restore and of an upgrade go,
+// and so does the lock file. Jobs
 // that the upgrade of an old archive set aside are kept in the staging folder
 // when they could not be moved beside the folder, and a message named that
 // place: a staging folder that holds them stays. Raises nothing: what cannot

@@ -3,7 +3,8 @@
 //   kv_upgrade_folder ROOT FOLDER VERSION KILLAT [two-step]
 // ends the process at once (as a crash would) at its rename number KILLAT,
 // counted from 0; prints "done" when the upgrade has fewer renames. With
-// two-step the file system cannot swap two names in one step.
+// two-step the file system refuses every rename flag, as the NFS client does,
+// so the swap takes two renames.
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   injector.Before(
       kv::posix::Call::Rename, [] { ::kill(::getpid(), SIGKILL); }, std::atoi(argv[4]));
   if (argc == 6 && std::string(argv[5]) == "two-step")
-    injector.Fail(kv::posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+    injector.Fail(kv::posix::Call::RenameWithFlags, EINVAL, 1 << 30);
   try {
     kv::UpgradeFolder(std::atoi(argv[3]), argv[1], std::atoi(argv[2]), "Shop");
   } catch (const std::exception& e) {
