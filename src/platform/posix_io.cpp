@@ -136,14 +136,20 @@ int RenameWithFlags(const std::string& from, const std::string& to, unsigned fla
 }
 
 // Without the no-replace flag: a hard link cannot replace either, and the
-// old name goes once the new one is in place.
-Result RenameFileByLink(const std::string& from, const std::string& to) {
-  if (auto d = Consult(Call::Link, from); d.error) return Failure(d.error);
-  if (::link(from.c_str(), to.c_str()) != 0) return Failure(errno);
+// old name goes once the new one is in place. A file system that links no
+// files either answers EPERM, which would send the user after a permission
+// that is not missing: the cause is the flag it refused (flagError).
+Result RenameFileByLink(const std::string& from, const std::string& to, int flagError) {
+  int error = 0;
+  if (auto d = Consult(Call::Link, from); d.error)
+    error = d.error;
+  else if (::link(from.c_str(), to.c_str()) != 0)
+    error = errno;
+  if (error != 0) return Failure(error == EPERM ? flagError : error);
   if (::unlink(from.c_str()) != 0) {
-    const int error = errno;
+    const int unlinkError = errno;
     ::unlink(to.c_str());
-    return Failure(error);
+    return Failure(unlinkError);
   }
   return {};
 }
@@ -287,7 +293,7 @@ Result RenameNoReplace(const std::string& from, const std::string& to) {
   if (flagError != EINVAL && flagError != ENOSYS) return Failure(flagError);
   struct stat moving {};
   if (::lstat(from.c_str(), &moving) != 0) return Failure(errno);
-  return S_ISDIR(moving.st_mode) ? RenameFolderToAbsentName(from, to) : RenameFileByLink(from, to);
+  return S_ISDIR(moving.st_mode) ? RenameFolderToAbsentName(from, to) : RenameFileByLink(from, to, flagError);
 }
 
 Result RenameReplacing(const std::string& from, const std::string& to) {

@@ -108,7 +108,8 @@ Result UnlinkAt(int folderFd, const std::string& name, bool isDirectory);
 // new name is seen absent. A plain rename of a folder replaces nothing but an
 // empty folder, so a name made between the look and the rename can at worst
 // be taken while still empty; callers that rename a folder where others may
-// make the new name keep them out with a lock of their own.
+// make the new name keep them out with a lock of their own. Where files
+// cannot be linked either, a file's rename fails with the flag's error.
 Result RenameNoReplace(const std::string& from, const std::string& to);
 // Replaces the target atomically.
 Result RenameReplacing(const std::string& from, const std::string& to);

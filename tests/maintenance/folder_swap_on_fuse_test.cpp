@@ -49,7 +49,8 @@ TEST_F(FolderSwapOnFuse, ARestoreAndAnUpgradeEndAsOnALocalDisk) {
   EXPECT_TRUE(flagsRefused_);
   std::map<std::string, std::string> restored, old;
   const std::string archive = test::WriteRestorableFolder(Root(), restored, old);
-  const RestoreOutcome outcome = RestoreFolderFromArchive(archive, kCurrentDataVersion, Root(), kFolder, "Shop");
+  const RestoreOutcome outcome =
+      RestoreFolderFromArchive(archive, kCurrentDataVersion, Root(), kFolder, "Shop");
   ASSERT_EQ(outcome.Result, RestoreResult::Done) << outcome.Details;
   EXPECT_EQ(test::TreeOf(Folder()), restored);
   EXPECT_EQ(test::SpareNamesBesideFolder(Root()), std::vector<std::string>{});
@@ -98,10 +99,13 @@ TEST_F(FolderSwapOnFuse, AKilledRestoreIsPutRightByAnOpening) {
     sawOld += now == old;
     sawRestored += now == restored;
     EXPECT_EQ(test::SpareNamesBesideFolder(Root()), std::vector<std::string>{});
-    std::cout << "restore on the mount killed at rename " << killAt << ": " << left << " names beside the folder"
-              << (folderThere ? "" : ", folder missing") << "; after an opening the folder is the "
-              << (now == restored ? "restored" : now == old ? "old" : "WRONG") << " one, nothing beside it"
-              << std::endl;
+    std::cout << "restore on the mount killed at rename " << killAt << ": " << left
+              << " names beside the folder" << (folderThere ? "" : ", folder missing")
+              << "; after an opening the folder is the "
+              << (now == restored ? "restored"
+                  : now == old    ? "old"
+                                  : "WRONG")
+              << " one, nothing beside it" << std::endl;
   }
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawRestored, 0);

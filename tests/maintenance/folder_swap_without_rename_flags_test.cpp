@@ -53,7 +53,8 @@ TEST_F(SwapWithoutRenameFlags, ARestoreSwapsInTwoRenamesAndEndsWholeWhereverItsR
     posix::FaultInjector faults;
     RefuseRenameFlags(faults);
     more(faults);
-    const RestoreOutcome outcome = RestoreFolderFromArchive(archive, kCurrentDataVersion, Root(), kFolder, "Shop");
+    const RestoreOutcome outcome =
+        RestoreFolderFromArchive(archive, kCurrentDataVersion, Root(), kFolder, "Shop");
     renames = faults.Calls(posix::Call::Rename);
     EXPECT_EQ(faults.Calls(posix::Call::Link), 0);
     return outcome;
@@ -133,7 +134,8 @@ TEST_F(SwapWithoutRenameFlags, AnUpgradeGivesTheFolderItGivesWithTheFlagsAndEnds
     fresh();
     {
       posix::FaultInjector faults;
-      faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30).Fail(posix::Call::Rename, EIO, 1 << 30, from);
+      faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30)
+          .Fail(posix::Call::Rename, EIO, 1 << 30, from);
       EXPECT_THROW(UpgradeFolder(120, Root(), kFolder, "Shop"), KvError);
     }
     test::OpenAndCloseJobOne(Root());

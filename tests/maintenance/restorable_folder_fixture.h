@@ -36,7 +36,8 @@ inline std::map<std::string, std::string> TreeOf(const std::string& folder) {
 // Writes the folder, backs it up to root/Backups and changes it; returns
 // the archive's path. restored and old get the folder's tree as the archive
 // holds it and as it is now.
-inline std::string WriteRestorableFolder(const std::string& root, std::map<std::string, std::string>& restored,
+inline std::string WriteRestorableFolder(const std::string& root,
+                                         std::map<std::string, std::string>& restored,
                                          std::map<std::string, std::string>& old) {
   const std::string folder = GetFolderDirectory(root, kRestoredFolder);
   std::filesystem::create_directories(folder + "/Notes");

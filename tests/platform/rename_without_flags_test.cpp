@@ -86,15 +86,16 @@ TEST(RenameWithoutFlags, RenamesOntoAnAbsentNameOnlyAndLeavesATakenOneAlone) {
   }
 }
 
-// Where links are refused too, a file stays where it was and the refusal is
-// the answer; a folder is never linked, so the refusal does not touch it.
+// Where links are refused too, a file stays where it was and the answer is
+// the flag's refusal, the cause, not the link's EPERM; a folder is never
+// linked, so the refusal does not touch it.
 TEST(RenameWithoutFlags, ARefusedLinkLeavesTheFileAndDoesNotConcernAFolder) {
   TempFolder place;
   WriteFileBytes(place / "File", "kept");
   fs::create_directory(place / "Folder");
   posix::FaultInjector faults;
   faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1000).Fail(posix::Call::Link, EPERM, 1000);
-  EXPECT_EQ(posix::RenameNoReplace(place / "File", place / "Moved").error, EPERM);
+  EXPECT_EQ(posix::RenameNoReplace(place / "File", place / "Moved").error, EINVAL);
   EXPECT_EQ(ReadFileBytes(place / "File"), "kept");
   EXPECT_FALSE(fs::exists(place / "Moved"));
   EXPECT_TRUE(posix::RenameNoReplace(place / "Folder", place / "MovedFolder").Ok());

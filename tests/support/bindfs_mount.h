@@ -31,8 +31,10 @@ class BindfsMount {
       return;
     }
     QProcess mount;
-    mount.start(bindfs, {QString::fromStdString(backing_.Path()), QString::fromStdString(mountPoint_.Path())});
-    if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0) {
+    mount.start(bindfs,
+                {QString::fromStdString(backing_.Path()), QString::fromStdString(mountPoint_.Path())});
+    if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit ||
+        mount.exitCode() != 0) {
       reason_ = "bindfs could not mount: " + mount.readAllStandardError().trimmed().toStdString();
       return;
     }
