@@ -5,7 +5,6 @@
 // nothing beside it. Skipped, with the reason, where no mount can be made.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
@@ -47,16 +46,15 @@ class FolderSwapOnFuse : public ::testing::Test {
 
 TEST_F(FolderSwapOnFuse, ARestoreAndAnUpgradeEndAsOnALocalDisk) {
   EXPECT_TRUE(flagsRefused_);
-  std::map<std::string, std::string> restored, old;
-  const std::string archive = test::WriteRestorableFolder(Root(), restored, old);
+  const test::RestorableFolder folder(Root());
   const RestoreOutcome outcome =
-      RestoreFolderFromArchive(archive, kCurrentDataVersion, Root(), kFolder, "Shop");
+      RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
   ASSERT_EQ(outcome.Result, RestoreResult::Done) << outcome.Details;
-  EXPECT_EQ(test::TreeOf(Folder()), restored);
+  EXPECT_EQ(test::TreeOf(Folder()), folder.Restored());
   EXPECT_EQ(test::SpareNamesBesideFolder(Root()), std::vector<std::string>{});
   std::cout << "restore on the mount: done, folder as in the archive" << std::endl;
 
-  std::map<std::string, std::string> converted;
+  test::FolderTree converted;
   {
     test::TempFolder local;
     test::WriteVersion120Folder(local.Path(), kFolder);
@@ -73,42 +71,23 @@ TEST_F(FolderSwapOnFuse, ARestoreAndAnUpgradeEndAsOnALocalDisk) {
 }
 
 TEST_F(FolderSwapOnFuse, AKilledRestoreIsPutRightByAnOpening) {
-  std::map<std::string, std::string> restored, old;
-  const std::string archive = test::WriteRestorableFolder(Root(), restored, old);
-  const std::string data = Root() + "/Data";
-  const std::string pristine = Root() + "/Pristine";
-  std::filesystem::copy(data, pristine, std::filesystem::copy_options::recursive);
-  int sawOld = 0, sawRestored = 0;
+  const test::RestorableFolder folder(Root());
+  test::OpeningTally tally;
   // The staged copy to .Upgraded, the refused exchange, the folder to
   // .Replaced, the copy into its place.
   for (int killAt = 0; killAt < 4; ++killAt) {
     SCOPED_TRACE(killAt);
-    std::filesystem::remove_all(data);
-    std::filesystem::copy(pristine, data, std::filesystem::copy_options::recursive);
-    QProcess helper;
-    helper.start(QString(KV_TEST_HELPERS_DIR) + "/kv_restore_folder",
-                 {QString::fromStdString(archive), QString::fromStdString(Root()), QString::number(kFolder),
-                  "rename", QString::number(killAt)});
-    ASSERT_TRUE(helper.waitForFinished(60000));
-    EXPECT_EQ(helper.exitStatus(), QProcess::CrashExit) << helper.readAllStandardOutput().toStdString();
+    const auto killed = folder.RunKilled("rename", killAt);
+    EXPECT_FALSE(killed.finished) << killed.output;
     const std::size_t left = test::SpareNamesBesideFolder(Root()).size();
     const bool folderThere = std::filesystem::exists(Folder());
-    test::OpenAndCloseJobOne(Root());
-    const auto now = test::TreeOf(Folder());
-    EXPECT_TRUE(now == old || now == restored);
-    sawOld += now == old;
-    sawRestored += now == restored;
-    EXPECT_EQ(test::SpareNamesBesideFolder(Root()), std::vector<std::string>{});
+    const std::string found = tally.Check(Root(), folder.Old(), folder.Restored());
     std::cout << "restore on the mount killed at rename " << killAt << ": " << left
               << " names beside the folder" << (folderThere ? "" : ", folder missing")
-              << "; after an opening the folder is the "
-              << (now == restored ? "restored"
-                  : now == old    ? "old"
-                                  : "WRONG")
-              << " one, nothing beside it" << std::endl;
+              << "; after an opening the folder is the one " << found << " the restore" << std::endl;
   }
-  EXPECT_GT(sawOld, 0);
-  EXPECT_GT(sawRestored, 0);
+  EXPECT_GT(tally.before, 0);
+  EXPECT_GT(tally.after, 0);
 }
 
 }  // namespace

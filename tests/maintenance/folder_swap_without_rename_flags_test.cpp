@@ -42,19 +42,14 @@ class SwapWithoutRenameFlags : public ::testing::Test {
 };
 
 TEST_F(SwapWithoutRenameFlags, ARestoreSwapsInTwoRenamesAndEndsWholeWhereverItsRenamesFail) {
-  std::map<std::string, std::string> restored, old;
-  const std::string archive = test::WriteRestorableFolder(Root(), restored, old);
-  const std::string data = Root() + "/Data";
-  const std::string pristine = Root() + "/Pristine";
-  std::filesystem::copy(data, pristine, std::filesystem::copy_options::recursive);
+  const test::RestorableFolder folder(Root());
   auto restore = [&](const std::function<void(posix::FaultInjector&)>& more, int& renames) {
-    std::filesystem::remove_all(data);
-    std::filesystem::copy(pristine, data, std::filesystem::copy_options::recursive);
+    folder.PutBack();
     posix::FaultInjector faults;
     RefuseRenameFlags(faults);
     more(faults);
     const RestoreOutcome outcome =
-        RestoreFolderFromArchive(archive, kCurrentDataVersion, Root(), kFolder, "Shop");
+        RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
     renames = faults.Calls(posix::Call::Rename);
     EXPECT_EQ(faults.Calls(posix::Call::Link), 0);
     return outcome;
@@ -63,13 +58,13 @@ TEST_F(SwapWithoutRenameFlags, ARestoreSwapsInTwoRenamesAndEndsWholeWhereverItsR
   int renames = 0;
   const RestoreOutcome clean = restore([](posix::FaultInjector&) {}, renames);
   ASSERT_EQ(clean.Result, RestoreResult::Done) << clean.Details;
-  EXPECT_EQ(test::TreeOf(Folder()), restored);
+  EXPECT_EQ(test::TreeOf(Folder()), folder.Restored());
   EXPECT_TRUE(test::SpareNamesBesideFolder(Root()).empty());
   // The staged copy to .Upgraded, the refused exchange, the folder to
   // .Replaced and the copy into its place.
   ASSERT_EQ(renames, 4);
 
-  int sawOld = 0, sawRestored = 0;
+  test::OpeningTally tally;
   for (int from = 0; from < renames; ++from) {
     for (const bool pretend : {false, true}) {
       SCOPED_TRACE(std::to_string(from) + (pretend ? " acknowledged, never made" : " failing"));
@@ -84,21 +79,16 @@ TEST_F(SwapWithoutRenameFlags, ARestoreSwapsInTwoRenamesAndEndsWholeWhereverItsR
           calls);
       EXPECT_EQ(outcome.Result, RestoreResult::Failed);
       EXPECT_FALSE(Contains(outcome.Details, "Operation not permitted")) << outcome.Details;
-      test::OpenAndCloseJobOne(Root());
-      const auto now = test::TreeOf(Folder());
-      EXPECT_TRUE(now == old || now == restored);
-      sawOld += now == old;
-      sawRestored += now == restored;
-      EXPECT_EQ(test::SpareNamesBesideFolder(Root()), std::vector<std::string>{});
+      tally.Check(Root(), folder.Old(), folder.Restored());
     }
   }
-  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(tally.before, 0);
   // Stopped between the swap's renames, the folder is finished from the copy.
-  EXPECT_GT(sawRestored, 0);
+  EXPECT_GT(tally.after, 0);
 }
 
 TEST_F(SwapWithoutRenameFlags, AnUpgradeGivesTheFolderItGivesWithTheFlagsAndEndsWholeWhereverItsRenamesFail) {
-  std::map<std::string, std::string> converted;
+  test::FolderTree converted;
   int renames = 0;
   {
     test::TempFolder other;
@@ -128,7 +118,7 @@ TEST_F(SwapWithoutRenameFlags, AnUpgradeGivesTheFolderItGivesWithTheFlagsAndEnds
   EXPECT_EQ(test::TreeOf(Folder()), converted);
   EXPECT_TRUE(test::SpareNamesBesideFolder(Root()).empty());
 
-  int sawOld = 0, sawConverted = 0;
+  test::OpeningTally tally;
   for (int from = 0; from < renames; ++from) {
     SCOPED_TRACE(from);
     fresh();
@@ -138,15 +128,10 @@ TEST_F(SwapWithoutRenameFlags, AnUpgradeGivesTheFolderItGivesWithTheFlagsAndEnds
           .Fail(posix::Call::Rename, EIO, 1 << 30, from);
       EXPECT_THROW(UpgradeFolder(120, Root(), kFolder, "Shop"), KvError);
     }
-    test::OpenAndCloseJobOne(Root());
-    const auto now = test::TreeOf(Folder());
-    EXPECT_TRUE(now == old || now == converted);
-    sawOld += now == old;
-    sawConverted += now == converted;
-    EXPECT_EQ(test::SpareNamesBesideFolder(Root()), std::vector<std::string>{});
+    tally.Check(Root(), old, converted);
   }
-  EXPECT_GT(sawOld, 0);
-  EXPECT_GT(sawConverted, 0);
+  EXPECT_GT(tally.before, 0);
+  EXPECT_GT(tally.after, 0);
 }
 
 }  // namespace

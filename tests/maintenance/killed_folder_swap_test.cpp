@@ -22,18 +22,6 @@ namespace {
 
 constexpr int kFolder = test::kRestoredFolder;
 
-struct HelperRun {
-  bool finished = false;
-  std::string output;
-};
-
-HelperRun RunHelper(const QString& path, const QStringList& arguments) {
-  QProcess helper;
-  helper.start(path, arguments);
-  EXPECT_TRUE(helper.waitForFinished(60000));
-  return {helper.exitStatus() == QProcess::NormalExit, helper.readAllStandardOutput().toStdString()};
-}
-
 class KilledFolderSwap : public ::testing::TestWithParam<bool> {
  protected:
   bool WithoutFlags() const { return GetParam(); }
@@ -45,20 +33,9 @@ class KilledFolderSwap : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(KilledFolderSwap, AnOpeningAfterAKilledRestoreFindsTheOldFolderOrTheRestoredOneAndNothingElse) {
-  std::map<std::string, std::string> restored, old;
-  const std::string archive = test::WriteRestorableFolder(Root(), restored, old);
-  const std::string data = Root() + "/Data";
-  const std::string pristine = Root() + "/Pristine";
-  std::filesystem::copy(data, pristine, std::filesystem::copy_options::recursive);
-  auto run = [&](const std::string& kind, int killAt) {
-    std::filesystem::remove_all(data);
-    std::filesystem::copy(pristine, data, std::filesystem::copy_options::recursive);
-    QStringList arguments = {QString::fromStdString(archive), QString::fromStdString(Root()),
-                             QString::number(kFolder), QString::fromStdString(kind), QString::number(killAt)};
-    if (WithoutFlags()) arguments << "no-flags";
-    return RunHelper(QString(KV_TEST_HELPERS_DIR) + "/kv_restore_folder", arguments);
-  };
-  const HelperRun counting = run("rename", -1);
+  const test::RestorableFolder folder(Root());
+  const QStringList flags = WithoutFlags() ? QStringList{"no-flags"} : QStringList{};
+  const auto counting = folder.RunKilled("rename", -1, flags);
   ASSERT_TRUE(counting.finished);
   ASSERT_EQ(counting.output.rfind("done", 0), 0u) << counting.output;
   std::map<std::string, int> calls;
@@ -77,33 +54,29 @@ TEST_P(KilledFolderSwap, AnOpeningAfterAKilledRestoreFindsTheOldFolderOrTheResto
   kills.emplace_back("unlink", calls["unlink"] / 2);
   kills.emplace_back("unlink", calls["unlink"] - 1);
 
-  int sawOld = 0, sawRestored = 0, leftBeside = 0;
+  test::OpeningTally tally;
   for (const auto& [kind, killAt] : kills) {
     SCOPED_TRACE(kind + " " + std::to_string(killAt));
-    const HelperRun killed = run(kind, killAt);
+    const auto killed = folder.RunKilled(kind, killAt, flags);
     EXPECT_FALSE(killed.finished) << killed.output;
-    leftBeside += !test::SpareNamesBesideFolder(Root()).empty();
-    test::OpenAndCloseJobOne(Root());
-    const auto now = test::TreeOf(Folder());
-    EXPECT_TRUE(now == old || now == restored);
-    sawOld += now == old;
-    sawRestored += now == restored;
-    EXPECT_EQ(test::SpareNamesBesideFolder(Root()), std::vector<std::string>{});
+    EXPECT_FALSE(test::SpareNamesBesideFolder(Root()).empty());
+    tally.Check(Root(), folder.Old(), folder.Restored());
   }
-  EXPECT_EQ(leftBeside, static_cast<int>(kills.size()));
-  EXPECT_GT(sawOld, 0);
-  EXPECT_GT(sawRestored, 0);
+  EXPECT_GT(tally.before, 0);
+  EXPECT_GT(tally.after, 0);
 }
 
 TEST_P(KilledFolderSwap, AnOpeningAfterAKilledUpgradeFindsTheOldFolderOrTheConvertedOneAndNothingElse) {
-  const QString helper = QString(KV_TEST_HELPERS_DIR) + "/kv_upgrade_folder";
   auto run = [&](int killAt) {
     std::filesystem::remove_all(Root() + "/Data");
     test::WriteVersion120Folder(Root(), kFolder);
     QStringList arguments = {QString::fromStdString(Root()), QString::number(kFolder), "120",
                              QString::number(killAt)};
     if (WithoutFlags()) arguments << "two-step";
-    return RunHelper(helper, arguments);
+    QProcess helper;
+    helper.start(QString(KV_TEST_HELPERS_DIR) + "/kv_upgrade_folder", arguments);
+    EXPECT_TRUE(helper.waitForFinished(60000));
+    return helper.exitStatus() == QProcess::NormalExit;
   };
   int renames = 0;
   {
@@ -119,23 +92,18 @@ TEST_P(KilledFolderSwap, AnOpeningAfterAKilledUpgradeFindsTheOldFolderOrTheConve
   test::WriteVersion120Folder(Root(), kFolder);
   const auto old = test::TreeOf(Folder());
 
-  int sawOld = 0, sawConverted = 0;
+  test::OpeningTally tally;
   // The swap's renames are the last ones: the copy to .Upgraded, then the
   // exchange or the two renames that take its place.
   const int swapRenames = WithoutFlags() ? 4 : 2;
   for (int killAt = renames - swapRenames; killAt < renames; ++killAt) {
     SCOPED_TRACE(killAt);
-    EXPECT_FALSE(run(killAt).finished);
-    test::OpenAndCloseJobOne(Root());
-    const auto now = test::TreeOf(Folder());
-    EXPECT_TRUE(now == old || now == converted);
-    sawOld += now == old;
-    sawConverted += now == converted;
-    EXPECT_EQ(test::SpareNamesBesideFolder(Root()), std::vector<std::string>{});
+    EXPECT_FALSE(run(killAt));
+    tally.Check(Root(), old, converted);
   }
-  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(tally.before, 0);
   // Killed between the two renames, the swap is finished from the copy.
-  EXPECT_EQ(sawConverted > 0, WithoutFlags());
+  EXPECT_EQ(tally.after > 0, WithoutFlags());
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutRenameFlags, KilledFolderSwap, ::testing::Bool());

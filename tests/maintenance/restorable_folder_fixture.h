@@ -2,9 +2,13 @@
 // A folder of the current version with an archive of it, for tests of the
 // restore's swap: folder 7 of a data root holds a job list naming two jobs,
 // their files and a subfolder; it is backed up, then one job file changes,
-// so that the folder before and after a restore can be told apart.
+// so that the folder before and after a restore can be told apart. Also how
+// such a test runs a restore in a process of its own and checks what an
+// opening of a job finds afterwards.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStringList>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,39 +27,16 @@ namespace kv::test {
 constexpr int kRestoredFolder = 7;
 
 // Files with their bytes and folders as "/", by their path below folder.
-inline std::map<std::string, std::string> TreeOf(const std::string& folder) {
-  std::map<std::string, std::string> tree;
+using FolderTree = std::map<std::string, std::string>;
+
+inline FolderTree TreeOf(const std::string& folder) {
+  FolderTree tree;
   if (!std::filesystem::exists(folder)) return tree;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     const std::string name = std::filesystem::relative(entry.path(), folder).string();
     tree[name] = entry.is_directory() ? "/" : ReadFileBytes(entry.path().string());
   }
   return tree;
-}
-
-// Writes the folder, backs it up to root/Backups and changes it; returns
-// the archive's path. restored and old get the folder's tree as the archive
-// holds it and as it is now.
-inline std::string WriteRestorableFolder(const std::string& root,
-                                         std::map<std::string, std::string>& restored,
-                                         std::map<std::string, std::string>& old) {
-  const std::string folder = GetFolderDirectory(root, kRestoredFolder);
-  std::filesystem::create_directories(folder + "/Notes");
-  std::vector<std::string> jobNames(kListSlotCount);
-  jobNames[0] = "Bridge";
-  jobNames[1] = "Canopy";
-  WriteFileBytes(GetJobDirectoryPath(root, kRestoredFolder), EncodeListSlotNames(jobNames));
-  for (const char* name : {"Types_0001", "Ww_0001", "Types_0002", "Ww_0002"})
-    WriteFileBytes(folder + "/" + name, std::string(name) + " as backed up\r\n");
-  WriteFileBytes(folder + "/Notes/Drawing.Txt", "bay 4\r\n");
-  restored = TreeOf(folder);
-  const std::string destination = root + "/Backups";
-  std::filesystem::create_directories(destination);
-  const BackupOutcome outcome = BackUpFolderToFile(destination, "Oru172.MORVANE", folder);
-  EXPECT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
-  WriteFileBytes(folder + "/Ww_0001", "changed since the backup");
-  old = TreeOf(folder);
-  return destination + "/Oru172.MORVANE";
 }
 
 // The names a restore or an upgrade of the folder may leave beside it while
@@ -80,5 +61,85 @@ inline void OpenAndCloseJobOne(const std::string& root) {
   record.Job.Index = 1;
   UnlockJob(record, lock);
 }
+
+// Opens a job after a run that may have been cut short: the folder must
+// then be the one from before the run or the one after it, whole, with
+// nothing beside it. Counts which one it was.
+struct OpeningTally {
+  int before = 0;
+  int after = 0;
+  // Returns "before", "after" or "neither", for a log of the runs.
+  std::string Check(const std::string& root, const FolderTree& whenBefore, const FolderTree& whenAfter) {
+    OpenAndCloseJobOne(root);
+    const FolderTree now = TreeOf(GetFolderDirectory(root, kRestoredFolder));
+    EXPECT_TRUE(now == whenBefore || now == whenAfter);
+    EXPECT_EQ(SpareNamesBesideFolder(root), std::vector<std::string>{});
+    before += now == whenBefore;
+    after += now == whenAfter;
+    return now == whenAfter ? "after" : now == whenBefore ? "before" : "neither";
+  }
+};
+
+class RestorableFolder {
+ public:
+  // Writes the folder under root, backs it up to root/Backups, changes it and
+  // keeps a copy of the data tree as it is then.
+  explicit RestorableFolder(std::string root) : root_(std::move(root)) {
+    const std::string folder = GetFolderDirectory(root_, kRestoredFolder);
+    std::filesystem::create_directories(folder + "/Notes");
+    std::vector<std::string> jobNames(kListSlotCount);
+    jobNames[0] = "Bridge";
+    jobNames[1] = "Canopy";
+    WriteFileBytes(GetJobDirectoryPath(root_, kRestoredFolder), EncodeListSlotNames(jobNames));
+    for (const char* name : {"Types_0001", "Ww_0001", "Types_0002", "Ww_0002"})
+      WriteFileBytes(folder + "/" + name, std::string(name) + " as backed up\r\n");
+    WriteFileBytes(folder + "/Notes/Drawing.Txt", "bay 4\r\n");
+    restored_ = TreeOf(folder);
+    const std::string destination = root_ + "/Backups";
+    std::filesystem::create_directories(destination);
+    const BackupOutcome outcome = BackUpFolderToFile(destination, "Oru172.MORVANE", folder);
+    EXPECT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+    archive_ = destination + "/Oru172.MORVANE";
+    WriteFileBytes(folder + "/Ww_0001", "changed since the backup");
+    old_ = TreeOf(folder);
+    std::filesystem::copy(root_ + "/Data", root_ + "/Pristine", std::filesystem::copy_options::recursive);
+  }
+
+  const std::string& Archive() const { return archive_; }
+  // The folder as the archive holds it, and as it is before a restore.
+  const FolderTree& Restored() const { return restored_; }
+  const FolderTree& Old() const { return old_; }
+
+  // The data tree as it was before the first restore.
+  void PutBack() const {
+    std::filesystem::remove_all(root_ + "/Data");
+    std::filesystem::copy(root_ + "/Pristine", root_ + "/Data", std::filesystem::copy_options::recursive);
+  }
+
+  // Puts the data tree back and restores it in the kv_restore_folder helper,
+  // killed before its call number killAt of the kind (-1: never).
+  // finished is false when it was killed; output is what it printed.
+  struct HelperRun {
+    bool finished = false;
+    std::string output;
+  };
+  HelperRun RunKilled(const std::string& kind, int killAt, const QStringList& more = {}) const {
+    PutBack();
+    QProcess helper;
+    helper.start(
+        QString(KV_TEST_HELPERS_DIR) + "/kv_restore_folder",
+        QStringList{QString::fromStdString(archive_), QString::fromStdString(root_),
+                    QString::number(kRestoredFolder), QString::fromStdString(kind), QString::number(killAt)} +
+            more);
+    EXPECT_TRUE(helper.waitForFinished(60000));
+    return {helper.exitStatus() == QProcess::NormalExit, helper.readAllStandardOutput().toStdString()};
+  }
+
+ private:
+  std::string root_;
+  std::string archive_;
+  FolderTree restored_;
+  FolderTree old_;
+};
 
 }  // namespace kv::test
