@@ -26,7 +26,7 @@ constexpr int kFolder = test::kRestoredFolder;
 class FolderSwapOnFuse : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!mount_.SkipReason().empty()) GTEST_SKIP() << mount_.SkipReason();
+    if (!mount_.Mounted()) GTEST_SKIP() << mount_.SkipReason();
     // The case this is about: the exchange is refused, so the swap takes two renames.
     std::filesystem::create_directories(Root() + "/A");
     std::filesystem::create_directories(Root() + "/B");
@@ -39,7 +39,9 @@ class FolderSwapOnFuse : public ::testing::Test {
   const std::string& Root() const { return mount_.Path(); }
   std::string Folder() const { return GetFolderDirectory(Root(), kFolder); }
 
-  test::BindfsMount mount_;
+  test::TempFolder backing_;
+  test::TempFolder mountPlace_;
+  test::BindfsMount mount_{backing_.Path(), mountPlace_ / "Share"};
   test::FakeSleeper sleeper_;
   bool flagsRefused_ = false;
 };

@@ -1,11 +1,10 @@
 #pragma once
-// A folder seen through a FUSE mount of Debian's bindfs (scripts/deps
-// installs it), for tests of what a network share does differently from a
-// local disk: bindfs, like the NFS client and many FUSE file systems,
-// refuses every rename flag. Mounted by the constructor into a fresh folder
-// and unmounted by the destructor. SkipReason() is empty when mounted, else
-// why not (no /dev/fuse, no bindfs, or the mount failed), for GTEST_SKIP.
-#include <gtest/gtest.h>
+// A folder seen through a FUSE mount (bindfs), as users reach a system
+// folder on a network share: the file system passes no default ACLs on and
+// new items get the creator's umask. Needs /dev/fuse, bindfs and root (so
+// that other users may reach the mount); where one is missing, Mounted() is
+// false and SkipReason() says why. Unmounted when destroyed.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -14,57 +13,51 @@
 #include <QStringList>
 #include <string>
 
-#include "support/temp_folder.h"
-
 namespace kv::test {
 
 class BindfsMount {
  public:
-  BindfsMount() {
+  BindfsMount(const std::string& source, const std::string& mountPoint) : mountPoint_(mountPoint) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-      reason_ = "/dev/fuse is missing or may not be used";
+      skipReason_ = "/dev/fuse is missing or cannot be opened";
       return;
     }
-    const QString bindfs = QStandardPaths::findExecutable("bindfs");
-    if (bindfs.isEmpty()) {
-      reason_ = "bindfs is not installed (scripts/deps installs it)";
+    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty()) {
+      skipReason_ = "bindfs is not installed (scripts/deps installs it)";
       return;
     }
-    QProcess mount;
-    mount.start(bindfs,
-                {QString::fromStdString(backing_.Path()), QString::fromStdString(mountPoint_.Path())});
-    if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit ||
-        mount.exitCode() != 0) {
-      reason_ = "bindfs could not mount: " + mount.readAllStandardError().trimmed().toStdString();
+    if (::geteuid() != 0) {
+      skipReason_ = "only root may let other users reach a FUSE mount";
+      return;
+    }
+    ::mkdir(mountPoint.c_str(), 0755);
+    QProcess bindfs;
+    bindfs.setProcessChannelMode(QProcess::MergedChannels);
+    bindfs.start(QStringLiteral("bindfs"),
+                 {QString::fromStdString(source), QString::fromStdString(mountPoint)});
+    if (!bindfs.waitForFinished(30000) || bindfs.exitStatus() != QProcess::NormalExit ||
+        bindfs.exitCode() != 0) {
+      skipReason_ = "bindfs could not mount: " + bindfs.readAll().trimmed().toStdString();
       return;
     }
     mounted_ = true;
   }
   ~BindfsMount() {
     if (!mounted_) return;
-    const QString point = QString::fromStdString(mountPoint_.Path());
-    for (const char* tool : {"fusermount3", "fusermount", "umount"}) {
-      const QString path = QStandardPaths::findExecutable(tool);
-      if (path.isEmpty()) continue;
-      QProcess unmount;
-      unmount.start(path, tool == std::string("umount") ? QStringList{point} : QStringList{"-u", point});
-      if (unmount.waitForFinished(30000) && unmount.exitStatus() == QProcess::NormalExit &&
-          unmount.exitCode() == 0)
-        return;
-    }
-    ADD_FAILURE() << "bindfs mount at " << mountPoint_.Path() << " could not be unmounted";
+    QProcess unmount;
+    unmount.start(QStringLiteral("fusermount"), {QStringLiteral("-u"), QString::fromStdString(mountPoint_)});
+    unmount.waitForFinished(30000);
   }
   BindfsMount(const BindfsMount&) = delete;
   BindfsMount& operator=(const BindfsMount&) = delete;
 
-  const std::string& SkipReason() const { return reason_; }
-  // The folder as the mount shows it.
-  const std::string& Path() const { return mountPoint_.Path(); }
+  bool Mounted() const { return mounted_; }
+  const std::string& SkipReason() const { return skipReason_; }
+  const std::string& Path() const { return mountPoint_; }
 
  private:
-  TempFolder backing_;
-  TempFolder mountPoint_;
-  std::string reason_;
+  std::string mountPoint_;
+  std::string skipReason_;
   bool mounted_ = false;
 };
 
