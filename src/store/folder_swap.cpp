@@ -28,8 +28,15 @@ posix::FileStatus FolderStatus(const std::string& folder) {
   return status;
 }
 
-// Whether name (not followed if a link) is that very folder: same device
-// and inode. A missing name gives false; a failure to look raises.
+// A network drive may acknowledge a rename or an exchange it never carries
+// out: the step counts as done only when the name is seen to hold the folder.
+void ConfirmFolderAt(const std::string& name, const posix::FileStatus& folder) {
+  if (!NameHoldsFolder(name, folder))
+    throw KvInOutError("The folder was not moved, although the file system reported it done", EIO);
+}
+
+}  // namespace
+
 bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder) {
   posix::FileStatus there;
   if (posix::Result r = posix::Status(name, false, there); !r.Ok()) {
@@ -39,15 +46,6 @@ bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder) {
   return there.type == posix::FileType::Directory && there.device == folder.device &&
          there.inode == folder.inode;
 }
-
-// A network drive may acknowledge a rename or an exchange it never carries
-// out: the step counts as done only when the name is seen to hold the folder.
-void ConfirmFolderAt(const std::string& name, const posix::FileStatus& folder) {
-  if (!NameHoldsFolder(name, folder))
-    throw KvInOutError("The folder was not moved, although the file system reported it done", EIO);
-}
-
-}  // namespace
 
 void RenameFolderConfirmed(const std::string& from, const std::string& to) {
   const posix::FileStatus moving = FolderStatus(from);

@@ -12,6 +12,8 @@
 // that nobody else renames or removes these names meanwhile.
 #include <string>
 
+#include "platform/posix_io.h"
+
 namespace kv {
 
 // Puts the complete copy at UpgradedFolderPath in the folder's place and
@@ -21,6 +23,11 @@ namespace kv {
 // acknowledged but did not carry out is tried again and then raised, and the
 // caller never deletes the copy it meant to swap in.
 std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber);
+
+// Whether name (not followed if a link) is that very folder: same device
+// and inode. A missing name gives false; a failure to look raises
+// KvInOutError.
+bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder);
 
 // Renames a folder without replacing a name already taken (and without the
 // file layer's holder probe, which is for files), confirmed as the swap's
