@@ -3,10 +3,11 @@
 // against a crash at any moment: the folder is copied to a staging folder
 // beside it (Data_0007.Upgrading), converted there (folder_upgrade.h), and
 // swapped in only when every job was converted or set aside. Until the swap
-// the folder is untouched; the swap puts the converted folder in place in one
-// step (where the file system cannot, in two renames that
-// RecoverInterruptedFolderUpgrade completes). A process killed at any moment
-// therefore leaves the old folder or the converted one.
+// the folder is untouched; the swap (store/folder_swap.h) puts the converted
+// folder in place in one step (where the file system cannot, in two renames
+// that RecoverInterruptedFolderUpgrade, or an opening of a job, completes). A
+// process killed at any moment therefore leaves the old folder or the
+// converted one.
 //
 // A job that cannot be converted is never deleted: its files as they were
 // are copied to Data_0007.Unconverted/Job_0012 beside the folder, with a
@@ -20,7 +21,7 @@
 #include <string>
 
 #include "maintenance/folder_upgrade.h"
-#include "platform/posix_io.h"
+#include "store/folder_swap.h"
 
 namespace kv {
 
@@ -31,26 +32,6 @@ namespace kv {
 // then as it was. A cancelled upgrade leaves the folder as it was too.
 FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, int folderNumber,
                                   const std::string& folderName, const FolderUpgradeControl& control = {});
-
-// Puts the complete copy at UpgradedFolderPath in the folder's place, in one
-// step where the file system can swap two names, else in two renames that
-// RecoverInterruptedFolderUpgrade completes; returns where the old folder is
-// now (for the caller to delete). A restore swaps its folder in the same way.
-// Each step is seen done before the next: the name must hold the folder
-// moved to it (same device and inode), so an exchange or rename that a
-// network drive acknowledged but did not carry out is tried again and then
-// raised, and the caller never deletes the copy it meant to swap in.
-std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber);
-
-// Whether name (not followed if a link) is that very folder: same device
-// and inode. A missing name gives false; a failure to look raises
-// KvInOutError.
-bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder);
-
-// Renames a folder without replacing a name already taken (and without the
-// file layer's holder probe, which is for files), confirmed as the swap's
-// steps are. Raises the file layer's error after its retries.
-void RenameFolderConfirmed(const std::string& from, const std::string& to);
 
 // Puts the folder back in order after a process died during an upgrade: when
 // the folder is missing it becomes the converted copy if that was complete,

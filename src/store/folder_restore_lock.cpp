@@ -8,6 +8,7 @@
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_mode.h"
+#include "store/folder_swap.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -64,15 +65,29 @@ void UnlockFolderRestore(FileVariable& lockFile) {
 
 void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber) {
   const std::string staging = FolderRestoreStagingRoot(dataRoot, folderNumber);
-  posix::FileStatus status;
-  if (!posix::Status(staging, false, status).Ok() || status.type != posix::FileType::Directory) return;
+  const std::string lockPath = FolderRestoreLockPath(dataRoot, folderNumber);
+  const std::string upgradeStaging = FolderUpgradeStagingRoot(dataRoot, folderNumber);
+  // Most openings find none of these and leave the lock file unmade.
+  if (!MayBeThere(staging) && !MayBeThere(lockPath) && !MayBeThere(upgradeStaging) &&
+      !MayBeThere(UpgradedFolderPath(dataRoot, folderNumber)) &&
+      !MayBeThere(ReplacedFolderPath(dataRoot, folderNumber)))
+    return;
   FileVariable lockFile(FileKind::Untyped);
-  // A restore that runs holds the lock: its staging folder is its work.
-  if (!TryLockFile(FolderRestoreLockPath(dataRoot, folderNumber), lockFile)) return;
+  // A restore or upgrade that runs holds the lock: these are its work.
+  if (!TryLockFile(lockPath, lockFile)) return;
   try {
-    if (!MayBeThere(UnconvertedJobsFolder(staging, folderNumber))) DeleteFolderTree(staging);
+    FinishInterruptedFolderSwap(dataRoot, folderNumber);
   } catch (const KvError&) {
     // Stays for the next opening or the next restore of the folder.
+  }
+  try {
+    posix::FileStatus status;
+    if (posix::Status(staging, false, status).Ok() && status.type == posix::FileType::Directory &&
+        !MayBeThere(UnconvertedJobsFolder(staging, folderNumber)))
+      DeleteFolderTree(staging);
+    // An upgrade's copy half converted; the next upgrade starts afresh.
+    if (MayBeThere(upgradeStaging)) DeleteFolderTree(upgradeStaging);
+  } catch (const KvError&) {
   }
   UnlockFolderRestore(lockFile);
 }

@@ -4,8 +4,8 @@
 // ends the process at once (as a crash would) at its call number KILLAT,
 // counted from 0: a number alone counts renames, "write:N", "open:N",
 // "mkdir:N" or "unlink:N" count those calls. Prints "done" when the upgrade
-// has fewer such calls. With two-step the file system cannot swap two names
-// in one step.
+// has fewer such calls. With two-step the file system refuses every rename
+// flag, as the NFS client does, so the swap takes two renames.
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   kv::posix::FaultInjector injector;
   injector.Before(
       call, [] { ::kill(::getpid(), SIGKILL); }, std::atoi(killAt.c_str()));
-  if (argc == 6 && std::string(argv[5]) == "two-step") injector.Fail(Call::Rename, EINVAL, 1, 0, ".Upgraded");
+  if (argc == 6 && std::string(argv[5]) == "two-step") injector.Fail(Call::RenameWithFlags, EINVAL, 1 << 30);
   try {
     kv::UpgradeFolder(std::atoi(argv[3]), argv[1], std::atoi(argv[2]), "Shop");
   } catch (const std::exception& e) {
