@@ -1,12 +1,17 @@
 #include "store/data_tree.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 
+#include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
@@ -24,6 +29,22 @@ TJobList EmptyJobList() {
     jobs[static_cast<std::size_t>(slot - 1)].FilenameSuffix = GetJobFileSuffix(slot);
   }
   return jobs;
+}
+
+// Whether the directory is there. A look that fails is no answer (an
+// earlier folder's files may be there): it is retried, then raised.
+bool DirectoryPresent(const std::string& directory) {
+  bool present = false;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs, [&] { return FileLookFailedText(directory); },
+      [&] {
+        posix::FileStatus status;
+        const posix::Result looked = posix::Status(directory, true, status);
+        if (!looked.Ok() && looked.error != ENOENT)
+          throw KvInOutError(posix::ErrorText(looked.error), looked.error);
+        present = looked.Ok() && status.type == posix::FileType::Directory;
+      });
+  return present;
 }
 
 }  // namespace
@@ -62,7 +83,14 @@ int CreateEmptyJobDirectory(const std::string& dataRoot, int folderNumber) {
 
 void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
   const std::string directory = GetFolderDirectory(dataRoot, folderNumber);
-  if (!FolderExists(directory)) {
+  bool present = false;
+  try {
+    present = DirectoryPresent(directory);
+  } catch (const KvError& e) {
+    ShowErrorMessage(e.what());
+    throw;
+  }
+  if (!present) {
     CreateFolderDirectory(dataRoot, folderNumber);
     return;
   }
