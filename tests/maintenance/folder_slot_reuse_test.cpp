@@ -1,7 +1,8 @@
 // A folder deletion that fails or is killed part way, and a creation of a
 // folder that does: whatever happened, the deletion says so when it fails,
 // and the next folder given the number starts with an empty job list and
-// nothing of the earlier folder, with no temporary file left behind.
+// nothing of the earlier folder, with no temporary file left behind. The
+// same for a job's slot after a job deletion that fails.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "maintenance/folder_maintenance.h"
+#include "maintenance/job_maintenance.h"
 #include "platform/posix_io.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
@@ -20,6 +22,8 @@
 #include "shared/user_messages.h"
 #include "store/data_tree.h"
 #include "store/job_lists.h"
+#include "store/job_locks.h"
+#include "store/job_opening.h"
 #include "store/job_paths.h"
 #include "support/call_fault_sweep.h"
 #include "support/fake_sleeper.h"
@@ -318,6 +322,75 @@ TEST_F(FolderSlotReuse, KilledDeletionsAndCreationsLeaveNothingForTheNextFolder)
   }
   EXPECT_EQ(figures.falseSuccesses, 0);
   std::cout << "killing the creation of folder 12: " << figures.Describe() << std::endl;
+}
+
+
+// A job deletion that fails part way leaves some of the job's files, no
+// longer listed; the next job given the slot starts with none of them.
+TEST_F(FolderSlotReuse, JobDeletionThatFailsLeavesNothingForTheNextJobInTheSlot) {
+  const std::string directory = Directory(12);
+  const auto filesOfJob1 = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : EntriesOf(directory))
+      if (IsFileNameOfJob(name, "_0001") || IsTemporaryName(name)) names.push_back(name);
+    return names;
+  };
+  const auto run = [&] {
+    YesAndCountErrors answers;
+    return DeleteJobOfFolder(Root(), 12, "Gamma", 1, "Alpha", {}) && answers.errors == 0;
+  };
+  const std::vector<test::CallFault> faults = test::CallFaultsOf([&] {
+    test::RestoreFileTree(Root(), tree_);
+    EXPECT_TRUE(run());
+  });
+  test::SweepFigures figures;
+  for (const test::CallFault& fault : faults) {
+    SCOPED_TRACE(fault.Describe());
+    test::RestoreFileTree(Root(), tree_);
+    bool success = false;
+    {
+      posix::FaultInjector injector;
+      fault.InjectInto(injector);
+      test::PretendFlushes(injector);
+      try {
+        success = run();
+      } catch (const KvError&) {
+      }
+    }
+    ++figures.runs;
+    if (!success) ++figures.reportedFailures;
+    posix::FaultInjector noFlushes;
+    test::PretendFlushes(noFlushes);
+    int used = 0, free = 0;
+    std::vector<std::string> jobs =
+        DecodeListSlotNames(test::ReadFileBytes(GetJobDirectoryPath(Root(), 12)), used, free);
+    if (jobs[0] == "Alpha") {
+      EXPECT_FALSE(success) << "success reported, the job still listed";
+      if (success) ++figures.falseSuccesses;
+      continue;
+    }
+    if (success && !filesOfJob1().empty()) {
+      ++figures.falseSuccesses;
+      ADD_FAILURE() << "deleted, with:" << ::testing::PrintToString(filesOfJob1());
+    }
+    // The next new job of the folder takes slot 1.
+    HeldJobList held;
+    TJobList list;
+    ASSERT_EQ(ReadJobDirectory(held.File(), Root(), 12, list, used, free, true), kFileOpenDone);
+    FileVariable lock;
+    int jobNumber = 0;
+    ASSERT_FALSE(EnterNewJob(Root(), held, list, 12, "Gamma", [] { return 'E'; }, lock, jobNumber).Refused());
+    ASSERT_EQ(jobNumber, 1);
+    TFolderAndJobCombo record;
+    record.Folder.Index = 12;
+    record.Job.Index = 1;
+    UnlockJob(record, lock);
+    const bool fresh = filesOfJob1() == std::vector<std::string>{"Types_0001"};
+    EXPECT_TRUE(fresh) << ::testing::PrintToString(filesOfJob1());
+    if (!fresh) ++figures.leftovers;
+  }
+  std::cout << "deleting job 1 of folder 12: " << figures.Describe() << std::endl;
+  EXPECT_GT(figures.reportedFailures, 0);
 }
 
 }  // namespace
