@@ -189,9 +189,10 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
           CreateEmptyJobDirectory(dataRoot, folderNumber);
       } catch (const std::exception&) {
       }
-      throw KvError("The folder has left the folder list, but the following directory could not be deleted "
-                    "whole:" +
-                    LineBreak + directory + LineBreak + e.what());
+      throw KvError(
+          "The folder has left the folder list, but the following directory could not be deleted "
+          "whole:" +
+          LineBreak + directory + LineBreak + e.what());
     }
     return true;
   }

@@ -118,7 +118,8 @@ void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
     }
   } catch (const KvError& e) {
     ShowErrorMessage("The folder cannot be created in " + directory +
-                     ", because files of an earlier folder there could not be deleted:" + LineBreak + e.what());
+                     ", because files of an earlier folder there could not be deleted:" + LineBreak +
+                     e.what());
     throw;
   }
   if (!list.IsOpen()) {
@@ -137,8 +138,8 @@ void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
 void RemoveAbandonedDataRootTemporaries(const std::string& dataRoot) {
   std::set<std::string> names;
   for (const std::string& path : DataRootFilePaths(dataRoot)) names.insert(path.substr(path.rfind('/') + 1));
-  RemoveAbandonedTemporaryFiles(dataRoot,
-                                [&names](const std::string& savedName) { return names.count(savedName) > 0; });
+  RemoveAbandonedTemporaryFiles(
+      dataRoot, [&names](const std::string& savedName) { return names.count(savedName) > 0; });
 }
 
 bool SelectedFolderNoLongerExists(const std::string& dataRoot, const std::string& folderName,

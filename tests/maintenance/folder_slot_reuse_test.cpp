@@ -8,8 +8,8 @@
 #include <QProcess>
 #include <QString>
 #include <algorithm>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -93,8 +93,8 @@ class FolderSlotReuse : public ::testing::Test {
 
   std::string ListedName(int folder) const {
     int used = 0, free = 0;
-    return DecodeListSlotNames(test::ReadFileBytes(GetFolderListPath(Root())), used, free)
-        [static_cast<std::size_t>(folder - 1)];
+    return DecodeListSlotNames(test::ReadFileBytes(GetFolderListPath(Root())), used,
+                               free)[static_cast<std::size_t>(folder - 1)];
   }
   // The directory holds an empty job list and nothing else.
   bool FreshFolder(int folder) const {
@@ -194,7 +194,8 @@ TEST_F(FolderSlotReuse, DeletionThatFailsSaysSoAndTheNextFolderStartsEmpty) {
       }
       ++figures.runs;
       if (!success) ++figures.reportedFailures;
-      CheckAfterDeletion(folder, success, figures, "folder " + std::to_string(folder) + ", " + fault.Describe());
+      CheckAfterDeletion(folder, success, figures,
+                         "folder " + std::to_string(folder) + ", " + fault.Describe());
     }
     std::cout << "deleting folder " << folder << ": " << figures.Describe() << std::endl;
     EXPECT_GT(figures.reportedFailures, 0);
@@ -278,10 +279,9 @@ TEST_F(FolderSlotReuse, KilledDeletionsAndCreationsLeaveNothingForTheNextFolder)
     for (const KillPoint& point : points) {
       for (int n = point.first;; n += point.step) {
         test::RestoreFileTree(Root(), tree_);
-        const QString said =
-            runHelper({"delete", QString::fromStdString(Root()), QString::number(folder),
-                       QString::fromStdString(NameOf(folder)), QString::number(static_cast<int>(point.call)),
-                       QString::number(n)});
+        const QString said = runHelper({"delete", QString::fromStdString(Root()), QString::number(folder),
+                                        QString::fromStdString(NameOf(folder)),
+                                        QString::number(static_cast<int>(point.call)), QString::number(n)});
         ++figures.runs;
         const bool success = said == "done";
         CheckAfterDeletion(folder, success, figures,
@@ -323,7 +323,6 @@ TEST_F(FolderSlotReuse, KilledDeletionsAndCreationsLeaveNothingForTheNextFolder)
   EXPECT_EQ(figures.falseSuccesses, 0);
   std::cout << "killing the creation of folder 12: " << figures.Describe() << std::endl;
 }
-
 
 // A job deletion that fails part way leaves some of the job's files, no
 // longer listed; the next job given the slot starts with none of them.
@@ -379,7 +378,9 @@ TEST_F(FolderSlotReuse, JobDeletionThatFailsLeavesNothingForTheNextJobInTheSlot)
     ASSERT_EQ(ReadJobDirectory(held.File(), Root(), 12, list, used, free, true), kFileOpenDone);
     FileVariable lock;
     int jobNumber = 0;
-    ASSERT_FALSE(EnterNewJob(Root(), held, list, 12, "Gamma", [] { return 'E'; }, lock, jobNumber).Refused());
+    ASSERT_FALSE(EnterNewJob(
+                     Root(), held, list, 12, "Gamma", [] { return 'E'; }, lock, jobNumber)
+                     .Refused());
     ASSERT_EQ(jobNumber, 1);
     TFolderAndJobCombo record;
     record.Folder.Index = 12;

@@ -272,7 +272,6 @@ TEST(AtomicSave, BatchFailingPartWayLeavesTheRestAsTheyWere) {
   EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"A", "B", "C"}));
 }
 
-
 // Temporary files that nobody holds are what saves cut short left; those of
 // saves at work are held from their creation until they have their names,
 // also while a save waits to rename over a file that a reader has open.
@@ -286,7 +285,8 @@ TEST(AtomicSave, AbandonedTemporaryFilesGoThoseOfSavesAtWorkStay) {
   test::WriteFileBytes(folder / "Grades.Def", "kept");
 
   // Only the temporary files of the names asked for go.
-  RemoveAbandonedTemporaryFiles(folder.Path(), [](const std::string& saved) { return saved == "SiteInfo.Txt"; });
+  RemoveAbandonedTemporaryFiles(folder.Path(),
+                                [](const std::string& saved) { return saved == "SiteInfo.Txt"; });
   EXPECT_EQ(Names(folder.Path()),
             (std::vector<std::string>{".Grades.Def.~00000001.tmp", "Grades.Def", "SiteInfo.Txt"}));
 

@@ -79,13 +79,14 @@ class AbandonedTemporaries : public ::testing::Test {
         const auto found = after.find(name);
         const auto old = oldTree_.find(name);
         const auto made = newTree.find(name);
-        const bool asOld = old == oldTree_.end() ? found == after.end() : found != after.end() && found->second == old->second;
-        const bool asNew = made == newTree.end() ? found == after.end() : found != after.end() && found->second == made->second;
+        const bool asOld = old == oldTree_.end() ? found == after.end()
+                                                 : found != after.end() && found->second == old->second;
+        const bool asNew = made == newTree.end() ? found == after.end()
+                                                 : found != after.end() && found->second == made->second;
         whole = whole && (asOld || asNew);
       }
     bool left = false;
-    for (const auto& [name, bytes] : after)
-      left = left || (!oldTree_.count(name) && !newTree.count(name));
+    for (const auto& [name, bytes] : after) left = left || (!oldTree_.count(name) && !newTree.count(name));
     EXPECT_TRUE(whole) << "neither old nor new:" << test::Differences(newTree, after);
     EXPECT_FALSE(left) << "left behind:" << test::Differences(newTree, after);
     if (left) ++figures.leftovers;

@@ -51,9 +51,10 @@ inline void PretendFlushes(posix::FaultInjector& injector) { injector.Pretend(po
 // positionsPerKind positions of each kind.
 inline std::vector<CallFault> CallFaultsOf(const std::function<void()>& cleanRun, int positionsPerKind = 6) {
   using posix::Call;
-  const Call kinds[] = {Call::Open,  Call::Read,   Call::Write,         Call::Seek,           Call::Truncate,
-                        Call::Sync,  Call::Close,  Call::Status,        Call::Unlink,         Call::Rename,
-                        Call::Lock,  Call::MakeDirectory, Call::RemoveDirectory, Call::ListDirectory};
+  const Call kinds[] = {
+      Call::Open, Call::Read,          Call::Write,           Call::Seek,         Call::Truncate,
+      Call::Sync, Call::Close,         Call::Status,          Call::Unlink,       Call::Rename,
+      Call::Lock, Call::MakeDirectory, Call::RemoveDirectory, Call::ListDirectory};
   std::vector<int> counts;
   {
     posix::FaultInjector counter;

@@ -9,13 +9,13 @@
 // The process ends at once, as kill -9 would end it, before its Nth call
 // (from 1) of kind CALL (the number of a posix::Call); it prints "done" when
 // the change ran to its end with fewer calls, "failed" when it was refused.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 #include "maintenance/folder_maintenance.h"
 #include "platform/posix_io.h"
