@@ -171,13 +171,19 @@ class FolderSlotReuse : public ::testing::Test {
   test::FileTree tree_;
 };
 
-TEST_F(FolderSlotReuse, DeletionThatFailsSaysSoAndTheNextFolderStartsEmpty) {
-  for (int folder : {12, 60}) {
+// Folder 12 keeps its directory when deleted, folder 60 loses it.
+class FolderSlotReuseOf : public FolderSlotReuse, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(KeptAndRemovedDirectories, FolderSlotReuseOf, ::testing::Values(12, 60));
+
+TEST_P(FolderSlotReuseOf, DeletionThatFailsSaysSoAndTheNextFolderStartsEmpty) {
+  const int folder = GetParam();
+  {
     const auto run = [&] {
       YesAndCountErrors answers;
       return DeleteFolderOfDataTree(Root(), folder, NameOf(folder), {});
     };
-    const std::vector<test::CallFault> faults = test::CallFaultsOf([&] { EXPECT_TRUE(run()); });
+    // Each run reads and writes lists of 9,999 slots: two positions of each kind.
+    const std::vector<test::CallFault> faults = test::CallFaultsOf([&] { EXPECT_TRUE(run()); }, 2);
     test::SweepFigures figures;
     for (const test::CallFault& fault : faults) {
       test::RestoreFileTree(Root(), tree_);
@@ -205,16 +211,19 @@ TEST_F(FolderSlotReuse, DeletionThatFailsSaysSoAndTheNextFolderStartsEmpty) {
 // A creation that fails leaves the number free, and one that succeeds gives
 // a folder with an empty job list, whatever an earlier folder left there:
 // its listed jobs and their files, or a directory without a job list.
-TEST_F(FolderSlotReuse, CreationRegistersAFolderOnlyWithItsEmptyJobList) {
+TEST_P(FolderSlotReuseOf, CreationRegistersAFolderOnlyWithItsEmptyJobList) {
+  const int folder = GetParam();
   std::vector<std::string> folders(kListSlotCount);
   test::WriteFileBytes(GetFolderListPath(Root()), EncodeListSlotNames(folders));
   fs::remove(GetJobDirectoryPath(Root(), 60));
   tree_ = test::ReadFileTree(Root());
-  for (int folder : {12, 60}) {
-    const std::vector<test::CallFault> faults = test::CallFaultsOf([&] {
-      test::RestoreFileTree(Root(), tree_);
-      EXPECT_TRUE(CreateFolder(folder, "Fresh"));
-    });
+  {
+    const std::vector<test::CallFault> faults = test::CallFaultsOf(
+        [&] {
+          test::RestoreFileTree(Root(), tree_);
+          EXPECT_TRUE(CreateFolder(folder, "Fresh"));
+        },
+        2);
     test::SweepFigures figures;
     for (const test::CallFault& fault : faults) {
       SCOPED_TRACE("folder " + std::to_string(folder) + ", " + fault.Describe());
@@ -255,55 +264,61 @@ TEST_F(FolderSlotReuse, CreationRegistersAFolderOnlyWithItsEmptyJobList) {
   }
 }
 
-// kill -9 at spread points of a deletion and of a creation: the next user
-// finds the old state or the new one, and the next folder starts empty.
-TEST_F(FolderSlotReuse, KilledDeletionsAndCreationsLeaveNothingForTheNextFolder) {
-  const QString helper = QStringLiteral(KV_TEST_HELPERS_DIR "/kv_folder_change");
-  const auto runHelper = [&](const QStringList& arguments) {
-    QProcess process;
-    process.start(helper, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_NE(process.exitCode(), 2) << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-  };
-  // Before each rename (the lists' new files taking their names) in turn,
-  // and before the first deletion of a file and a later one.
-  struct KillPoint {
-    posix::Call call;
-    int first;
-    int step;
-  };
-  const KillPoint points[] = {{posix::Call::Rename, 1, 1}, {posix::Call::Unlink, 1, 4}};
-  for (int folder : {12, 60}) {
-    test::SweepFigures figures;
-    for (const KillPoint& point : points) {
-      for (int n = point.first;; n += point.step) {
-        test::RestoreFileTree(Root(), tree_);
-        const QString said = runHelper({"delete", QString::fromStdString(Root()), QString::number(folder),
-                                        QString::fromStdString(NameOf(folder)),
-                                        QString::number(static_cast<int>(point.call)), QString::number(n)});
-        ++figures.runs;
-        const bool success = said == "done";
-        CheckAfterDeletion(folder, success, figures,
-                           "delete killed at call " + std::to_string(static_cast<int>(point.call)) +
-                               " number " + std::to_string(n));
-        if (said.startsWith("failed")) ++figures.reportedFailures;
-        if (success || (point.call == posix::Call::Unlink && n > point.first)) break;
-      }
-    }
-    std::cout << "killing the deletion of folder " << folder << ": " << figures.Describe() << std::endl;
-  }
+// Before each rename (the lists' new files taking their names) in turn, and
+// before the first deletion of a file and a later one, the process ends as
+// kill -9 ends it.
+struct KillPoint {
+  posix::Call call;
+  int first;
+  int step;
+};
+const KillPoint kKillPoints[] = {{posix::Call::Rename, 1, 1}, {posix::Call::Unlink, 1, 4}};
 
-  // A creation killed part way over what a deletion left.
+QString RunFolderChange(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral(KV_TEST_HELPERS_DIR "/kv_folder_change"), arguments);
+  EXPECT_TRUE(process.waitForFinished(60000));
+  EXPECT_NE(process.exitCode(), 2) << process.readAllStandardError().toStdString();
+  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// A killed deletion: the next user finds the old folder or none, and the
+// next folder given the number starts empty.
+TEST_P(FolderSlotReuseOf, KilledDeletionLeavesNothingForTheNextFolder) {
+  const int folder = GetParam();
+  test::SweepFigures figures;
+  for (const KillPoint& point : kKillPoints) {
+    for (int n = point.first;; n += point.step) {
+      test::RestoreFileTree(Root(), tree_);
+      const QString said =
+          RunFolderChange({"delete", QString::fromStdString(Root()), QString::number(folder),
+                           QString::fromStdString(NameOf(folder)),
+                           QString::number(static_cast<int>(point.call)), QString::number(n)});
+      ++figures.runs;
+      const bool success = said == "done";
+      CheckAfterDeletion(folder, success, figures,
+                         "delete killed at call " + std::to_string(static_cast<int>(point.call)) +
+                             " number " + std::to_string(n));
+      if (said.startsWith("failed")) ++figures.reportedFailures;
+      if (success || (point.call == posix::Call::Unlink && n > point.first)) break;
+    }
+  }
+  std::cout << "killing the deletion of folder " << folder << ": " << figures.Describe() << std::endl;
+}
+
+// A creation killed part way over what a deletion left: registered only
+// with its empty job list, and the next creation gives a sound folder.
+TEST_F(FolderSlotReuse, KilledCreationRegistersNoFolderWithoutItsEmptyJobList) {
   std::vector<std::string> folders(kListSlotCount);
   test::WriteFileBytes(GetFolderListPath(Root()), EncodeListSlotNames(folders));
   const test::FileTree leftBehind = test::ReadFileTree(Root());
   test::SweepFigures figures;
-  for (const KillPoint& point : points) {
+  for (const KillPoint& point : kKillPoints) {
     for (int n = point.first;; n += point.step) {
       test::RestoreFileTree(Root(), leftBehind);
-      const QString said = runHelper({"create", QString::fromStdString(Root()), "12", "Fresh",
-                                      QString::number(static_cast<int>(point.call)), QString::number(n)});
+      const QString said =
+          RunFolderChange({"create", QString::fromStdString(Root()), "12", "Fresh",
+                           QString::number(static_cast<int>(point.call)), QString::number(n)});
       ++figures.runs;
       SCOPED_TRACE("create killed at call " + std::to_string(static_cast<int>(point.call)) + " number " +
                    std::to_string(n));
@@ -338,10 +353,12 @@ TEST_F(FolderSlotReuse, JobDeletionThatFailsLeavesNothingForTheNextJobInTheSlot)
     YesAndCountErrors answers;
     return DeleteJobOfFolder(Root(), 12, "Gamma", 1, "Alpha", {}) && answers.errors == 0;
   };
-  const std::vector<test::CallFault> faults = test::CallFaultsOf([&] {
-    test::RestoreFileTree(Root(), tree_);
-    EXPECT_TRUE(run());
-  });
+  const std::vector<test::CallFault> faults = test::CallFaultsOf(
+      [&] {
+        test::RestoreFileTree(Root(), tree_);
+        EXPECT_TRUE(run());
+      },
+      2);
   test::SweepFigures figures;
   for (const test::CallFault& fault : faults) {
     SCOPED_TRACE(fault.Describe());

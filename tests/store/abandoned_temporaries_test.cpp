@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -99,9 +100,19 @@ class AbandonedTemporaries : public ::testing::Test {
   test::FileTree oldTree_;
 };
 
-TEST_F(AbandonedTemporaries, FailingWritesLeaveOldOrNewAndNothingOnceStarted) {
-  for (const test::DataRootWrite& write : test::DataRootWrites()) {
-    SCOPED_TRACE(write.name);
+class AbandonedTemporariesOf : public AbandonedTemporaries, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(EachWrite, AbandonedTemporariesOf,
+                         ::testing::Range(0, static_cast<int>(test::DataRootWrites().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           std::string name =
+                               test::DataRootWrites()[static_cast<std::size_t>(info.param)].name;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+TEST_P(AbandonedTemporariesOf, FailingWritesLeaveOldOrNewAndNothingOnceStarted) {
+  const test::DataRootWrite write = test::DataRootWrites()[static_cast<std::size_t>(GetParam())];
+  {
     test::RestoreFileTree(Root(), oldTree_);
     const std::vector<test::CallFault> faults = test::CallFaultsOf([&] { write.write(Root(), true); });
     const test::FileTree newTree = test::ReadFileTree(Root());

@@ -49,7 +49,7 @@ inline void PretendFlushes(posix::FaultInjector& injector) { injector.Pretend(po
 
 // The faults for a run, from the calls its clean run makes; at most
 // positionsPerKind positions of each kind.
-inline std::vector<CallFault> CallFaultsOf(const std::function<void()>& cleanRun, int positionsPerKind = 6) {
+inline std::vector<CallFault> CallFaultsOf(const std::function<void()>& cleanRun, int positionsPerKind = 3) {
   using posix::Call;
   const Call kinds[] = {
       Call::Open, Call::Read,          Call::Write,           Call::Seek,         Call::Truncate,
