@@ -180,24 +180,14 @@ TEST_P(FolderSlotReuseOf, DeletionThatFailsSaysSoAndTheNextFolderStartsEmpty) {
   {
     const auto run = [&] {
       YesAndCountErrors answers;
-      return DeleteFolderOfDataTree(Root(), folder, NameOf(folder), {});
+      return DeleteFolderOfDataTree(Root(), folder, NameOf(folder), {}) && answers.errors == 0;
     };
     // Each run reads and writes lists of 9,999 slots: two positions of each kind.
     const std::vector<test::CallFault> faults = test::CallFaultsOf([&] { EXPECT_TRUE(run()); }, 2);
     test::SweepFigures figures;
     for (const test::CallFault& fault : faults) {
       test::RestoreFileTree(Root(), tree_);
-      bool success = false;
-      {
-        posix::FaultInjector injector;
-        fault.InjectInto(injector);
-        test::PretendFlushes(injector);
-        YesAndCountErrors answers;
-        try {
-          success = DeleteFolderOfDataTree(Root(), folder, NameOf(folder), {}) && answers.errors == 0;
-        } catch (const KvError&) {
-        }
-      }
+      const bool success = test::SucceedsWith(fault, run);
       ++figures.runs;
       if (!success) ++figures.reportedFailures;
       CheckAfterDeletion(folder, success, figures,
@@ -228,17 +218,8 @@ TEST_P(FolderSlotReuseOf, CreationRegistersAFolderOnlyWithItsEmptyJobList) {
     for (const test::CallFault& fault : faults) {
       SCOPED_TRACE("folder " + std::to_string(folder) + ", " + fault.Describe());
       test::RestoreFileTree(Root(), tree_);
-      bool success = false;
-      {
-        posix::FaultInjector injector;
-        fault.InjectInto(injector);
-        test::PretendFlushes(injector);
-        YesAndCountErrors answers;
-        try {
-          success = CreateFolder(folder, "Fresh");
-        } catch (const KvError&) {
-        }
-      }
+      YesAndCountErrors answers;
+      const bool success = test::SucceedsWith(fault, [&] { return CreateFolder(folder, "Fresh"); });
       ++figures.runs;
       const bool registered = ListedName(folder) == "Fresh";
       if (!success) ++figures.reportedFailures;
@@ -363,16 +344,7 @@ TEST_F(FolderSlotReuse, JobDeletionThatFailsLeavesNothingForTheNextJobInTheSlot)
   for (const test::CallFault& fault : faults) {
     SCOPED_TRACE(fault.Describe());
     test::RestoreFileTree(Root(), tree_);
-    bool success = false;
-    {
-      posix::FaultInjector injector;
-      fault.InjectInto(injector);
-      test::PretendFlushes(injector);
-      try {
-        success = run();
-      } catch (const KvError&) {
-      }
-    }
+    const bool success = test::SucceedsWith(fault, run);
     ++figures.runs;
     if (!success) ++figures.reportedFailures;
     posix::FaultInjector noFlushes;

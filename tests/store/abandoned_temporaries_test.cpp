@@ -121,17 +121,10 @@ TEST_P(AbandonedTemporariesOf, FailingWritesLeaveOldOrNewAndNothingOnceStarted) 
     for (const test::CallFault& fault : faults) {
       SCOPED_TRACE(fault.Describe());
       test::RestoreFileTree(Root(), oldTree_);
-      bool success = false;
-      {
-        posix::FaultInjector injector;
-        fault.InjectInto(injector);
-        test::PretendFlushes(injector);
-        try {
-          write.write(Root(), true);
-          success = true;
-        } catch (const KvError&) {
-        }
-      }
+      const bool success = test::SucceedsWith(fault, [&] {
+        write.write(Root(), true);
+        return true;
+      });
       Judge(success, newTree, figures);
     }
     EXPECT_EQ(figures.falseSuccesses, 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/posix_io.h"
+#include "shared/kv_error.h"
 
 namespace kv::test {
 
@@ -82,6 +83,19 @@ inline std::vector<CallFault> CallFaultsOf(const std::function<void()>& cleanRun
     }
   }
   return faults;
+}
+
+// Runs run with the fault (and flushes pretended): true when it answered
+// true, false when it answered false or raised the file layer's KvError.
+inline bool SucceedsWith(const CallFault& fault, const std::function<bool()>& run) {
+  posix::FaultInjector injector;
+  fault.InjectInto(injector);
+  PretendFlushes(injector);
+  try {
+    return run();
+  } catch (const KvError&) {
+    return false;
+  }
 }
 
 // What a sweep found, for the report of its figures.
