@@ -67,6 +67,11 @@ int PlaceShareLocks(int fd, FileAccess access, FileSharing sharing) {
   return 0;
 }
 
+int KeepOnlyReadAccessLock(int fd) {
+  // The read-access byte comes first; the three after it go.
+  return posix::SetLock(fd, posix::LockType::Unlock, kAccessWriteByte, kShareBytes - 1).error;
+}
+
 int OtherOpensHoldDescriptor(int fd, bool& held) {
   held = false;
   return posix::TestLock(fd, posix::LockType::Exclusive, kShareBase, kShareBytes, held).error;

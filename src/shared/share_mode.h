@@ -21,6 +21,11 @@ std::string SharingViolationText();
 // failure no lock of this call stays placed.
 int PlaceShareLocks(int fd, FileAccess access, FileSharing sharing);
 
+// Keeps of the open's share locks only its read access: the open still
+// counts as holding the file, but keeps neither readers nor writers out.
+// Returns 0 or an errno (the locks are then as they were).
+int KeepOnlyReadAccessLock(int fd);
+
 // True in held when an open other than the one of fd holds the file in any
 // mode. Returns 0 or an errno.
 int OtherOpensHoldDescriptor(int fd, bool& held);

@@ -13,7 +13,6 @@
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
-#include "shared/share_mode.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "shared/whole_file_buffer.h"
@@ -197,9 +196,7 @@ void RemoveSaveLeftovers(const std::string& root, int folder, int job) {
     if (entry.type != posix::FileType::Regular) continue;
     const std::optional<std::string> savedName = SavedNameOfTemporaryFile(entry.name);
     if (staged.count(entry.name) == 0 && !(savedName && IsFileNameOfJob(*savedName, suffix))) continue;
-    const std::string path = folderDirectory + "/" + entry.name;
-    bool held = false;
-    if (OtherOpensHoldFile(path, held) == 0 && !held) posix::Unlink(path);
+    RemoveFileNobodyHolds(folderDirectory + "/" + entry.name);
   }
 }
 

@@ -21,6 +21,11 @@
 //                                        when its dimension system is asked it
 //                                        prints "asked" and waits on standard input
 //                                        (a test kills it there), then answers 'M'
+//   write-kill ROOT WHAT CALL N          writes the new version of WHAT (a write of
+//                                        data_root_writes.h) and ends the process at
+//                                        once before its Nth call of kind CALL (the
+//                                        number of a posix::Call); prints "written"
+//                                        when the write has fewer such calls
 // The pauses of the file layer only yield: the processes contend for real.
 #include <cerrno>
 #include <cstdio>
@@ -35,6 +40,7 @@
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/user_messages.h"
+#include "store/helpers/data_root_writes.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_files.h"
 #include "store/job_lists.h"
@@ -188,6 +194,20 @@ int SaveKill(int folder, int job, int n) {
   return 0;
 }
 
+int WriteKill(const std::string& what, int call, int n) {
+  for (const kv::test::DataRootWrite& write : kv::test::DataRootWrites()) {
+    if (what != write.name) continue;
+    kv::posix::FaultInjector faults;
+    faults.Before(
+        static_cast<kv::posix::Call>(call), [] { std::_Exit(0); }, n - 1);
+    write.write(dataRoot, true);
+    Say("written");
+    return 0;
+  }
+  std::cerr << "unknown write " << what << '\n';
+  return 2;
+}
+
 int CreateJob(int folder, const std::string& name) {
   kv::HeldJobList held;
   kv::TJobList jobs;
@@ -239,6 +259,7 @@ int main(int argc, char** argv) {
     if (op == "create-job") return CreateJob(folder, argv[4]);
     if (op == "save-crash" && argc == 6) return SaveCrash(folder, std::atoi(argv[4]), std::atoi(argv[5]));
     if (op == "save-kill" && argc == 6) return SaveKill(folder, std::atoi(argv[4]), std::atoi(argv[5]));
+    if (op == "write-kill" && argc == 6) return WriteKill(argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
   } catch (const kv::KvError& error) {
     std::cerr << error.what() << '\n';
     return 3;
