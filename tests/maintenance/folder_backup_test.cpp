@@ -12,7 +12,6 @@
 #include <iostream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "backup_saves.h"
 #include "platform/posix_io.h"
@@ -20,6 +19,7 @@
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
+#include "support/kill_at_call.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -167,12 +167,8 @@ TEST_F(FolderBackup, AKilledBackupKeepsTheArchiveFromBeforeAndTheNextClearsUp) {
     Save(2);
     const auto [finished, counts] = run(destination, "open", -1);
     ASSERT_TRUE(finished);
-    ASSERT_EQ(counts.rfind("done", 0), 0u) << counts;
-    std::map<std::string, int> calls;
-    std::istringstream words(counts.substr(4));
-    std::string kind;
-    int count = 0;
-    while (words >> kind >> count) calls[kind] = count;
+    std::map<std::string, int> calls = test::CallCountsOf(counts);
+    ASSERT_FALSE(calls.empty()) << counts;
     ASSERT_GT(calls["write"], 0);
     ASSERT_GE(calls["sync"], 2);
     ASSERT_EQ(calls["rename"], 1);
