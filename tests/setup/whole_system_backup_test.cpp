@@ -15,7 +15,9 @@
 
 #include "platform/posix_io.h"
 #include "setup/forms/whole_system_backup_dialogs.h"
+#include "shared/file_variable.h"
 #include "shared/number_text.h"
+#include "shared/retrying_file_ops.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -230,12 +232,22 @@ TEST_F(WholeSystemBackupTest, UnfinishedArchivesOfKilledBackupsGoAndAreNeverPack
   // but not data either.
   WriteFileBytes(system / "Data/Data_0001/.Ww_0001.~0a0b0c0d.tmp", "half a job file");
   WriteFileBytes(folder + "/.Notes.Txt.~0a0b0c0d.tmp.Zz9Zz9", "someone else's");
+  // A backup still writing holds its file: it stays.
+  const std::string running = ".Oru172BackupWedJan7of2026at9_00_00_AM.Zip.~11111111.tmp";
+  WriteFileBytes(folder + "/" + running, "PK being written");
+  FileVariable held(FileKind::Untyped);
+  AssignFile(held, folder + "/" + running);
+  {
+    ScopedOpenMode mode(kOpenModeExclusiveReadWrite);
+    ResetWithRetries(held, 1);
+  }
   const std::string name = "Oru172Backup.Zip";
   const WholeSystemBackupOutcome outcome = WriteWholeSystemArchive(system.Path(), folder, name);
+  CloseFileWithRetries(held);
   ASSERT_EQ(outcome.Result, WholeSystemBackupResult::Done) << outcome.Details;
   std::set<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) left.insert(entry.path().filename());
-  EXPECT_EQ(left, (std::set<std::string>{name, ".Notes.Txt.~0a0b0c0d.tmp.Zz9Zz9"}));
+  EXPECT_EQ(left, (std::set<std::string>{name, ".Notes.Txt.~0a0b0c0d.tmp.Zz9Zz9", running}));
   EXPECT_EQ(ArchivedFiles(folder + "/" + name),
             (std::set<std::string>{"Ver.Txt", "Oru64/Oru64.Exe", "Data/Data_0001/Ww_0001"}));
   EXPECT_EQ(outcome.ArchiveBytes, static_cast<std::int64_t>(std::filesystem::file_size(folder + "/" + name)));
