@@ -8,7 +8,7 @@
 // compressed into an archive in memory. Beside them, the floor: a plain
 // read() of every file the backup archives.
 #include <benchmark/benchmark.h>
-#include <zip.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +19,7 @@
 #include "bench_support.h"
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
+#include "maintenance/zip_stream_writer.h"
 #include "platform/posix_process.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
@@ -165,7 +166,7 @@ void BM_BackUpFolderInAFreshProcess(benchmark::State& state) {
 BENCHMARK(BM_BackUpFolderInAFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The archive's own work: the folder's files, read before, deflated as the
-// backup does (level 6) into an archive in memory.
+// backup does (the fastest level) into an archive written to /dev/null.
 void BM_BackUpFolderInMemory(benchmark::State& state) {
   BigFolder folder;
   std::vector<std::pair<std::string, std::string>> files;
@@ -178,24 +179,18 @@ void BM_BackUpFolderInMemory(benchmark::State& state) {
     if (file != nullptr) std::fclose(file);
     files.emplace_back(entry.path().filename().string(), std::move(bytes));
   }
-  zip_int64_t archiveBytes = 0;
-  for (auto _ : state) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* archive = zip_open_from_source(memory, ZIP_TRUNCATE, &error);
-    zip_source_keep(memory);
-    for (const auto& [name, bytes] : files) {
-      zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-      const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
-    }
-    if (zip_close(archive) != 0) state.SkipWithError("the archive could not be built");
-    zip_stat_t stat;
-    if (zip_source_stat(memory, &stat) == 0) archiveBytes = static_cast<zip_int64_t>(stat.size);
-    zip_source_free(memory);
-    zip_error_fini(&error);
+  const kv::posix::Result sink = kv::posix::Open("/dev/null", kv::posix::kOpenWrite);
+  if (!sink.Ok()) {
+    state.SkipWithError("/dev/null could not be opened");
+    return;
   }
+  std::int64_t archiveBytes = 0;
+  for (auto _ : state) {
+    kv::ZipStreamWriter writer(static_cast<int>(sink.value), "/dev/null", Z_BEST_SPEED);
+    for (const auto& [name, bytes] : files) writer.AddFile(name, bytes, 0, 0644);
+    archiveBytes = writer.Finish();
+  }
+  kv::posix::Close(static_cast<int>(sink.value));
   state.counters["archive bytes"] = static_cast<double>(archiveBytes);
   state.counters["files"] = static_cast<double>(files.size());
 }
