@@ -72,6 +72,14 @@ int KeepOnlyReadAccessLock(int fd) {
   return posix::SetLock(fd, posix::LockType::Unlock, kAccessWriteByte, kShareBytes - 1).error;
 }
 
+int OtherOpensDenyAccess(int fd, FileAccess access, bool& denied) {
+  denied = false;
+  if (access != FileAccess::Write)
+    if (int error = Taken(fd, kDenyReadByte, denied); error != 0 || denied) return error;
+  if (access != FileAccess::Read) return Taken(fd, kDenyWriteByte, denied);
+  return 0;
+}
+
 int OtherOpensHoldDescriptor(int fd, bool& held) {
   held = false;
   return posix::TestLock(fd, posix::LockType::Exclusive, kShareBase, kShareBytes, held).error;

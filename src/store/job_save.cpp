@@ -332,6 +332,16 @@ void StageJournalAndCarryOut(const std::string& dataRoot, int folderNumber, int 
 
 void SetJobSaveStepHook(std::function<void(const std::string& step)> hook) { StepHook() = std::move(hook); }
 
+std::vector<std::string> JobSaveFileNames(int jobNumber) {
+  std::vector<std::string> names;
+  for (const std::string& path : SaveableFilePaths({}, 0, jobNumber)) {
+    names.push_back(LeafOf(path));
+    names.push_back(LeafOf(JobSaveStagingPath(path)));
+  }
+  names.push_back(LeafOf(JobSaveJournalPath({}, 0, jobNumber)));
+  return names;
+}
+
 bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, int jobNumber) {
   const std::string journalPath = JobSaveJournalPath(dataRoot, folderNumber, jobNumber);
   bool carriedOut = false;
