@@ -77,7 +77,10 @@ TEST_F(SwapWithoutRenameFlags, ARestoreSwapsInTwoRenamesAndEndsWholeWhereverItsR
               faults.Fail(posix::Call::Rename, EIO, 1 << 30, from);
           },
           calls);
-      EXPECT_EQ(outcome.Result, RestoreResult::Failed);
+      // Stopped between the swap's renames with the old folder not put back,
+      // the folder is missing until the next opening: possibly corrupted.
+      EXPECT_EQ(outcome.Result,
+                from == renames - 1 ? RestoreResult::PossiblyCorrupted : RestoreResult::Failed);
       EXPECT_FALSE(Contains(outcome.Details, "Operation not permitted")) << outcome.Details;
       tally.Check(Root(), folder.Old(), folder.Restored());
     }

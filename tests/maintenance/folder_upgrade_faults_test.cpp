@@ -17,6 +17,7 @@
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
+#include "store/folder_restore_lock.h"
 #include "support/fake_sleeper.h"
 #include "support/stat_fault_sweep.h"
 
@@ -92,6 +93,13 @@ class FolderUpgradeFaults : public ::testing::Test {
 
   // Runs the upgrade from the old folder with the faults that arm installs,
   // then the recovery, and files the outcome.
+  // The next upgrade puts the folder in order; the next opening of one of
+  // its jobs removes the lock file a run left.
+  void RecoverAsTheNextUpgradeAndOpeningDo() {
+    RecoverInterruptedFolderUpgrade(Root(), kFolder);
+    RemoveAbandonedFolderRestore(Root(), kFolder);
+  }
+
   void Run(const std::string& what, Figures& figures, const std::function<void(posix::FaultInjector&)>& arm) {
     Reset();
     bool raised = false;
@@ -107,7 +115,7 @@ class FolderUpgradeFaults : public ::testing::Test {
         message = e.Message();
       }
     }
-    RecoverInterruptedFolderUpgrade(Root(), kFolder);
+    RecoverAsTheNextUpgradeAndOpeningDo();
     const Tree now = TreeOf(Root());
     ++figures.runs;
     if (!raised) {
@@ -263,7 +271,7 @@ TEST_F(FolderUpgradeFaults, AJobSetAsideInPartIsRemoved) {
     EXPECT_THROW(UpgradeFolder(kVersion, Root(), kFolder, "Shop"), KvError);
   }
   ASSERT_TRUE(std::filesystem::exists(UnconvertedJobFolderPath(Root(), kFolder, 2, 1)));
-  RecoverInterruptedFolderUpgrade(Root(), kFolder);
+  RecoverAsTheNextUpgradeAndOpeningDo();
   EXPECT_EQ(TreeOf(Root()), before_) << Differences(before_, TreeOf(Root()));
 }
 
@@ -280,7 +288,7 @@ TEST_F(FolderUpgradeFaults, JobsKeptByAnEarlierUpgradeStay) {
     faults.Fail(Call::RemoveDirectory, EIO, 1 << 30, 0, "Job_0002.2");
     EXPECT_THROW(UpgradeFolder(kVersion, Root(), kFolder, "Shop"), KvError);
   }
-  RecoverInterruptedFolderUpgrade(Root(), kFolder);
+  RecoverAsTheNextUpgradeAndOpeningDo();
   EXPECT_EQ(TreeOf(Root()), withEarlier) << Differences(withEarlier, TreeOf(Root()));
 
   const FolderUpgradeReport report = UpgradeFolder(kVersion, Root(), kFolder, "Shop");
@@ -324,7 +332,7 @@ TEST_F(FolderUpgradeFaults, AKilledUpgradeLeavesTheOldFolderOrTheConvertedOne) {
     helper.start(QString(KV_TEST_HELPERS_DIR) + "/kv_upgrade_folder", arguments);
     ASSERT_TRUE(helper.waitForFinished(60000));
     const bool finished = helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
-    RecoverInterruptedFolderUpgrade(Root(), kFolder);
+    RecoverAsTheNextUpgradeAndOpeningDo();
     const Tree now = TreeOf(Root());
     ++figures.runs;
     if (now == after_) {
