@@ -159,6 +159,16 @@ std::string TextThatDoesNotFit(QWidget* form) {
       if (need > room) fault(combo, text, QSize(need, 0), QSize(room, combo->height()));
     }
   }
+  // A read-only box with a name too long for it (a file name) shows the
+  // name's start: its end alone does not say which file it is.
+  for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+    if (!edit->isVisibleTo(form) || !edit->isReadOnly() || edit->cursorPosition() == 0) continue;
+    const int need = edit->fontMetrics().horizontalAdvance(edit->text());
+    const int room = LineEditTextRoom(edit);
+    if (need > room)
+      fault(edit, edit->text() + QStringLiteral(" (shows only its end)"), QSize(need, 0),
+            QSize(room, edit->height()));
+  }
   for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
     if (!edit->isVisibleTo(form) || LengthLimit(edit) >= kUnlimitedLength) continue;
     const QString text = LongestAllowedText(edit);

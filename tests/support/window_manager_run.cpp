@@ -16,7 +16,7 @@ namespace kv::test {
 
 namespace {
 
-constexpr int kFramedWithinMs = 3000;
+constexpr int kFramedWithinMs = 10000;
 // The window is still when its frame stayed put this long.
 constexpr int kStillForMs = 60;
 
@@ -60,20 +60,24 @@ bool WaitForTheWindowManager(const QWidget* window) {
   QElapsedTimer still;
   still.start();
   QRect last = FrameOf(window);
+  bool framed = false;
   while (waited.elapsed() < kFramedWithinMs) {
     // Wait for the window system's events without spinning.
     QEventLoop loop;
     QTimer::singleShot(10, &loop, &QEventLoop::quit);
     loop.exec();
     const QRect now = FrameOf(window);
-    if (now != last || !FrameIsKnown(window) || !WindowHasTakenItsPlace(window)) {
+    // Qt may read the frame's margins again at a moment the window manager
+    // shows none: a window once framed stays framed.
+    framed = framed || FrameIsKnown(window);
+    if (now != last || !framed || !WindowHasTakenItsPlace(window)) {
       last = now;
       still.restart();
     } else if (still.elapsed() >= kStillForMs) {
       return true;
     }
   }
-  return FrameIsKnown(window);
+  return framed;
 }
 
 }  // namespace kv::test

@@ -22,7 +22,7 @@ bool WindowManagerRequired();
 
 // Processes the pending events, then, under a window manager, events until
 // it has framed the window and the window has stopped moving (its placement
-// follows the real frame), at most a few seconds.
+// follows the real frame), at most ten seconds.
 // Returns false when the window was not framed in that time.
 bool WaitForTheWindowManager(const QWidget* window);
 

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -51,6 +52,7 @@ class WindowPlacement final : public QObject {
     WidenForItsTitle();
     following_ = true;
     waits_ = 0;
+    moves_ = 0;
     Place();
     PlaceAgainWhenQuiet();
   }
@@ -76,19 +78,35 @@ class WindowPlacement final : public QObject {
       wanted = QRect(centre - QPoint(frameSize.width() / 2, frameSize.height() / 2), frameSize);
     }
     placedAt_ = FrameKeptOnScreen(wanted, available).topLeft();
-    if (FrameOf(window_).topLeft() != placedAt_) MoveFrameTo(window_, placedAt_);
+    if (FrameOf(window_).topLeft() == placedAt_) return;
+    MoveFrameTo(window_, placedAt_);
+    // The window system's answers to the move are not the user's moves;
+    // once they are in, the place is checked again.
+    if (PlatformDrawsFrames() && ++moves_ < kMoves) settle_.start();
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != window_ || !window_->isVisible()) return QObject::eventFilter(watched, event);
     const bool geometry = event->type() == QEvent::Resize || event->type() == QEvent::Move;
-    if (event->type() == QEvent::Resize && !event->spontaneous() && following_) {
+    if (event->type() == QEvent::Resize && !event->spontaneous()) {
       // The program changed the size (a longer text, more rows).
-      PlaceAgainWhenQuiet();
+      programSize_ = static_cast<QResizeEvent*>(event)->size();
+      sizeRestored_ = false;
+      moves_ = 0;
+      if (following_) PlaceAgainWhenQuiet();
     } else if (geometry && event->spontaneous()) {
       if (settle_.isActive()) {
         settle_.start();  // the window system is still answering
+        // An answer to an older request may carry the size the window had
+        // before the program changed it: the program's size is asked again.
+        if (event->type() == QEvent::Resize && programSize_.isValid() &&
+            static_cast<QResizeEvent*>(event)->size() != programSize_ && !sizeRestored_) {
+          sizeRestored_ = true;
+          QTimer::singleShot(0, this, [this] {
+            if (programSize_.isValid() && window_->size() != programSize_) window_->resize(programSize_);
+          });
+        }
       } else if (event->type() == QEvent::Move && FrameIsKnown(window_) &&
                  FrameOf(window_).topLeft() != placedAt_) {
         // The user took it elsewhere: from now on it stays where put.
@@ -101,7 +119,9 @@ class WindowPlacement final : public QObject {
  private:
   static constexpr int kQuietMs = 100;
   // How long a window manager may take to frame a window.
-  static constexpr int kWaits = 30;
+  static constexpr int kWaits = 100;
+  // A window manager that keeps the window elsewhere is not asked forever.
+  static constexpr int kMoves = 5;
 
   void PlaceAgainWhenQuiet() {
     if (PlatformDrawsFrames()) {
@@ -139,6 +159,10 @@ class WindowPlacement final : public QObject {
   QPoint placedAt_;
   QTimer settle_;
   int waits_ = 0;
+  int moves_ = 0;
+  // The size the program last gave the window.
+  QSize programSize_;
+  bool sizeRestored_ = false;
   bool following_ = true;
   bool placePending_ = false;
 };
