@@ -258,7 +258,8 @@ std::string WindowNotCentredOnItsScreen(QWidget* form) {
         " runs past the screen's edge: it is " + text(frame) + ", the screen's free area " + text(available);
   else if (std::abs(off.x()) > kSlack || std::abs(off.y()) > kSlack)
     fault = std::string(" is not centred on ") + (owner ? "its owner" : "the screen") + ": it is " +
-            text(frame) + ", " + (owner ? "its owner " + text(ownerFrame) : "the screen's free area " + text(available));
+            text(frame) + ", " +
+            (owner ? "its owner " + text(ownerFrame) : "the screen's free area " + text(available));
   return fault.empty() ? fault : form->objectName().toStdString() + fault;
 }
 

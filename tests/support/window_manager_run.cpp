@@ -46,8 +46,9 @@ std::string MissingWindowManager() {
   probe.resize(120, 60);
   probe.show();
   why = WaitForTheWindowManager(&probe) ? std::string()
-                                        : std::string("no window manager frames windows on this display: "
-                                                      "scripts/with-window-manager starts openbox");
+                                        : std::string(
+                                              "no window manager frames windows on this display: "
+                                              "scripts/with-window-manager starts openbox");
   return *why;
 }
 

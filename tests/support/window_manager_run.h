@@ -30,10 +30,10 @@ bool WaitForTheWindowManager(const QWidget* window);
 
 // In a test of the window-manager run: skip (or fail, where one is
 // required) when there is no window manager.
-#define KV_NEEDS_THE_ASKED_WINDOW_MANAGER()                                        \
-  do {                                                                             \
+#define KV_NEEDS_THE_ASKED_WINDOW_MANAGER()                                         \
+  do {                                                                              \
     if (const std::string why = ::kv::test::MissingWindowManager(); !why.empty()) { \
-      if (::kv::test::WindowManagerRequired()) FAIL() << why;                      \
-      GTEST_SKIP() << why;                                                         \
-    }                                                                              \
+      if (::kv::test::WindowManagerRequired()) FAIL() << why;                       \
+      GTEST_SKIP() << why;                                                          \
+    }                                                                               \
   } while (false)

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 
-
 namespace kv {
 
 void GrowScrollingFormToItsContent(QWidget* form, QScrollArea* area) {

@@ -58,8 +58,8 @@ class WindowPlacement final : public QObject {
   }
 
   void Place() {
-    if (!window_->isVisible() || (window_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized |
-                                                              Qt::WindowFullScreen)))
+    if (!window_->isVisible() ||
+        (window_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
       return;
     const QSize frameSize = window_->size().grownBy(FrameMarginsOf(window_));
     QRect wanted;
