@@ -55,7 +55,12 @@ std::string MissingWindowManager() {
 bool WaitForTheWindowManager(const QWidget* window) {
   // What the window has posted to itself (a new layout) comes first.
   QCoreApplication::processEvents();
-  if (!PlatformDrawsFrames()) return true;
+  if (!PlatformDrawsFrames()) {
+    // The placement for a new size follows the events that made it.
+    for (int round = 0; round < 10 && !WindowHasTakenItsPlace(window); ++round)
+      QCoreApplication::processEvents();
+    return true;
+  }
   QElapsedTimer waited;
   waited.start();
   QElapsedTimer still;
