@@ -8,7 +8,8 @@
 //                                        exist; prints "holds H overlaps V"
 //   create-jobs ROOT FOLDER PREFIX N     adds jobs PREFIX1..PREFIXN to the folder's
 //                                        list; prints "created N"
-//   read-lists ROOT FOLDER N             reads the folder's list N times; prints
+//   read-lists ROOT FOLDER N             reads the folder's list N times, and on
+//                                        until one read got through; prints
 //                                        "reads R bad B" (B: a read that went back)
 //   save-crash ROOT FOLDER JOB STEP      saves ChangedJobLines over the job and ends
 //                                        the process at once at save step STEP, as
@@ -143,7 +144,9 @@ int ReadLists(int folder, int iterations) {
   int reads = 0;
   int bad = 0;
   int lastUsed = 0;
-  for (int i = 0; i < iterations; ++i) {
+  // Four creators can keep the list held for all N tries on a busy machine:
+  // the reader goes on (bounded) until it has read once.
+  for (int i = 0; i < iterations || (reads == 0 && i < 25 * iterations); ++i) {
     kv::FileVariable list;
     kv::TJobList jobs;
     int used = 0;
