@@ -17,6 +17,7 @@
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
+#include "shared/folder_flush.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_mode.h"
@@ -153,18 +154,13 @@ class TemporaryArchive {
           ConfirmRenamed(archivePath_, written);
         });
     placed_ = true;
-    const posix::Result folder =
-        posix::Open(FolderOfPath(archivePath_), posix::kOpenRead | posix::kOpenDirectory);
-    flushed = folder;
-    if (folder.Ok()) {
-      flushed = posix::Sync(static_cast<int>(folder.value));
-      posix::Close(static_cast<int>(folder.value));
-    }
-    // A file system that cannot flush a folder (some network ones) is no failure.
-    if (!flushed.Ok() && flushed.error != EINVAL && flushed.error != ENOTSUP)
+    try {
+      FlushFolderToDisk(FolderOfPath(archivePath_));
+    } catch (const KvInOutError& e) {
       throw ArchiveError("The archive " + archivePath_ +
                          " was written, but its folder could not be flushed to the disk: " +
-                         posix::ErrorText(flushed.error));
+                         posix::ErrorText(e.ErrorCode()));
+    }
   }
 
  private:
