@@ -19,13 +19,6 @@ bool PathExists(const std::string& path) {
   return posix::Status(path, false, status).Ok();
 }
 
-posix::FileStatus FolderStatus(const std::string& folder) {
-  posix::FileStatus status;
-  if (posix::Result r = posix::Status(folder, false, status); !r.Ok())
-    throw KvInOutError(posix::ErrorText(r.error), r.error);
-  return status;
-}
-
 void DeleteFolderTreeIfPresent(const std::string& folder) {
   if (PathExists(folder)) DeleteFolderTree(folder);
 }

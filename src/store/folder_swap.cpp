@@ -21,13 +21,6 @@ bool NamePresent(const std::string& path) {
   throw KvInOutError("Could not look at " + path + ": " + posix::ErrorText(r.error), r.error);
 }
 
-posix::FileStatus FolderStatus(const std::string& folder) {
-  posix::FileStatus status;
-  if (posix::Result r = posix::Status(folder, false, status); !r.Ok())
-    throw KvInOutError(posix::ErrorText(r.error), r.error);
-  return status;
-}
-
 // A network drive may acknowledge a rename or an exchange it never carries
 // out: the step counts as done only when the name is seen to hold the folder.
 void ConfirmFolderAt(const std::string& name, const posix::FileStatus& folder) {
@@ -36,6 +29,13 @@ void ConfirmFolderAt(const std::string& name, const posix::FileStatus& folder) {
 }
 
 }  // namespace
+
+posix::FileStatus FolderStatus(const std::string& folder) {
+  posix::FileStatus status;
+  if (posix::Result r = posix::Status(folder, false, status); !r.Ok())
+    throw KvInOutError(posix::ErrorText(r.error), r.error);
+  return status;
+}
 
 bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder) {
   posix::FileStatus there;

@@ -24,6 +24,10 @@ namespace kv {
 // caller never deletes the copy it meant to swap in.
 std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber);
 
+// The folder's status, its link not followed; a failure to look raises
+// KvInOutError.
+posix::FileStatus FolderStatus(const std::string& folder);
+
 // Whether name (not followed if a link) is that very folder: same device
 // and inode. A missing name gives false; a failure to look raises
 // KvInOutError.
