@@ -12,6 +12,7 @@
 #include "shared/ansi_codec.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/file_variable.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
@@ -32,13 +33,8 @@ constexpr std::array<int, 34> kRestorableVersions = {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
-bool PathExists(const std::string& path) {
-  posix::FileStatus status;
-  return posix::Status(path, false, status).Ok();
-}
-
 void DeleteFolderTreeIfPresent(const std::string& folder) {
-  if (PathExists(folder)) DeleteFolderTree(folder);
+  if (EntryNamePresent(folder)) DeleteFolderTree(folder);
 }
 
 // Removes what a restore or upgrade cut short left beside the folder.
@@ -60,7 +56,7 @@ void CarryOverSubfolders(const std::string& from, const std::string& to, bool to
     if (entry.isFolder) {
       if (!FolderExists(target)) CreateDirectoryVerified(target);
       CarryOverSubfolders(source, target, false);
-    } else if (!topLevel && !PathExists(target)) {
+    } else if (!topLevel && !EntryNamePresent(target)) {
       CopyFileWithRetries(source, target);
     }
   }
@@ -77,11 +73,11 @@ void MoveJobsSetAside(const std::string& dataRoot, int folderNumber, const std::
   report.Messages.resize(report.Messages.size() - kept);
   ForceDirectoriesWithRetries(UnconvertedJobsFolder(dataRoot, folderNumber));
   for (UnconvertedJob& job : report.JobsSetAside) {
-    if (!job.KeptIn.empty() && PathExists(job.KeptIn)) {
+    if (!job.KeptIn.empty() && EntryNamePresent(job.KeptIn)) {
       std::string target;
       for (int attempt = 1;; ++attempt) {
         target = UnconvertedJobFolderPath(dataRoot, folderNumber, job.JobNumber, attempt);
-        if (!PathExists(target)) break;
+        if (!EntryNamePresent(target)) break;
       }
       RenameFolderConfirmed(job.KeptIn, target);
       job.KeptIn = target;
@@ -288,7 +284,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     // Not swapped: the folder is as it was; what this attempt made goes.
     try {
       const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
-      if (!PathExists(live) && PathExists(replaced)) RenameFolderConfirmed(replaced, live);
+      if (!EntryNamePresent(live) && EntryNamePresent(replaced)) RenameFolderConfirmed(replaced, live);
       DeleteFolderTreeIfPresent(complete);
       DeleteFolderTreeIfPresent(stagingRoot);
     } catch (const std::exception&) {

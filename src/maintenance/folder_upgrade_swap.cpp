@@ -7,6 +7,7 @@
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -15,25 +16,21 @@
 namespace kv {
 namespace {
 
-bool PathExists(const std::string& path) {
-  posix::FileStatus status;
-  return posix::Status(path, false, status).Ok();
-}
-
 posix::FileStatus FolderStatus(const std::string& folder) {
   posix::FileStatus status;
-  if (posix::Result r = posix::Status(folder, false, status); !r.Ok())
-    throw KvInOutError(posix::ErrorText(r.error), r.error);
+  if (!LookUpName(folder, false, status))
+    throw KvInOutError("The folder " + folder + " does not exist.", ENOENT);
   return status;
 }
 
 // Whether name (not followed if a link) is that very folder: same device
-// and inode. A missing name gives false; a failure to look raises.
+// and inode. A missing name gives false; a failure to look raises, once:
+// the callers' retries try again.
 bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder) {
   posix::FileStatus there;
   if (posix::Result r = posix::Status(name, false, there); !r.Ok()) {
-    if (r.error == ENOENT) return false;
-    throw KvInOutError(posix::ErrorText(r.error), r.error);
+    if (ClassifyLookFailure(r.error) == LookFailure::Absent) return false;
+    throw KvInOutError(FileLookFailedText(name) + ": " + posix::ErrorText(r.error), r.error);
   }
   return there.type == posix::FileType::Directory && there.device == folder.device &&
          there.inode == folder.inode;
@@ -47,7 +44,7 @@ void ConfirmFolderAt(const std::string& name, const posix::FileStatus& folder) {
 }
 
 void DeleteFolderTreeIfPresent(const std::string& folder) {
-  if (PathExists(folder)) DeleteFolderTree(folder);
+  if (EntryNamePresent(folder)) DeleteFolderTree(folder);
 }
 
 // Files and subfolders; a link is refused rather than followed or copied as
@@ -95,7 +92,7 @@ std::string KeepJobAside(int dataVersion, const std::string& dataRoot, int folde
   std::string aside;
   for (int attempt = 1;; ++attempt) {
     aside = UnconvertedJobFolderPath(dataRoot, folderNumber, job.JobNumber, attempt);
-    if (!PathExists(aside)) break;
+    if (!EntryNamePresent(aside)) break;
   }
   CreateDirectoryVerified(aside);
   const std::string folder = GetFolderDirectory(dataRoot, folderNumber);
@@ -157,10 +154,10 @@ void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumb
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
   const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
-  if (!PathExists(live)) {
-    if (PathExists(upgraded))
+  if (!EntryNamePresent(live)) {
+    if (EntryNamePresent(upgraded))
       RenameFolderConfirmed(upgraded, live);
-    else if (PathExists(replaced))
+    else if (EntryNamePresent(replaced))
       RenameFolderConfirmed(replaced, live);
   }
   // With the folder in place, what is left is either a copy that was never
@@ -200,7 +197,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
     // The folder as it was, and nothing of this attempt beside it.
     try {
       const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
-      if (!PathExists(live) && PathExists(replaced)) RenameFolderConfirmed(replaced, live);
+      if (!EntryNamePresent(live) && EntryNamePresent(replaced)) RenameFolderConfirmed(replaced, live);
       DeleteFolderTreeIfPresent(stagingRoot);
       DeleteFolderTreeIfPresent(upgraded);
       for (const UnconvertedJob& job : report.JobsSetAside) {

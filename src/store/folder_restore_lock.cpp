@@ -4,6 +4,7 @@
 
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -24,14 +25,6 @@ bool TryLockFile(const std::string& path, FileVariable& lockFile) {
     CloseFileIgnoringErrors(lockFile);
     return false;
   }
-}
-
-// Whether the path names anything; a failure to look counts as there, so
-// that nothing is decided from a look that failed.
-bool MayBeThere(const std::string& path) {
-  posix::FileStatus status;
-  const posix::Result r = posix::Status(path, false, status);
-  return r.Ok() || r.error != ENOENT;
 }
 
 }  // namespace
@@ -70,7 +63,8 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   // A restore that runs holds the lock: its staging folder is its work.
   if (!TryLockFile(FolderRestoreLockPath(dataRoot, folderNumber), lockFile)) return;
   try {
-    if (!MayBeThere(UnconvertedJobsFolder(staging, folderNumber))) DeleteFolderTree(staging);
+    // A look that fails raises: nothing is decided from it.
+    if (!EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber))) DeleteFolderTree(staging);
   } catch (const KvError&) {
     // Stays for the next opening or the next restore of the folder.
   }
