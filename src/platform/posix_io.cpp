@@ -450,6 +450,11 @@ FaultInjector& FaultInjector::Before(Call call, std::function<void()> action, in
   return *this;
 }
 
+int FaultInjector::Failed() const {
+  std::lock_guard lock(mutex_);
+  return failed_;
+}
+
 int FaultInjector::Calls(Call call) const {
   std::lock_guard lock(mutex_);
   return counts_[static_cast<int>(call)];
@@ -471,6 +476,7 @@ FaultInjector::Decision FaultInjector::Decide(Call call, const std::string& path
       continue;
     }
     --rule.times;
+    if (rule.error != 0) ++failed_;
     Decision decision;
     decision.error = rule.error;
     decision.pretend = rule.pretend;

@@ -162,6 +162,8 @@ class FaultInjector {
   FaultInjector& Before(Call call, std::function<void()> action, int skip = 0);
   // How many calls of this kind were made since installation.
   int Calls(Call call) const;
+  // How many calls a Fail rule has made fail so far.
+  int Failed() const;
   void ClearRules();
 
   struct Decision {
@@ -188,6 +190,7 @@ class FaultInjector {
   mutable std::mutex mutex_;
   std::vector<Rule> rules_;
   std::vector<int> counts_;
+  int failed_ = 0;
 };
 
 }  // namespace kv::posix

@@ -75,7 +75,8 @@ LookFailure ClassifyLookFailure(int error) {
 }
 
 bool LookUpName(const std::string& name, bool followLinks, posix::FileStatus& status) {
-  return LookUp(name, [&](posix::FileStatus& s) { return posix::Status(name, followLinks, s); }, status);
+  return LookUp(
+      name, [&](posix::FileStatus& s) { return posix::Status(name, followLinks, s); }, status);
 }
 
 bool LookUpNameAt(int folderFd, const std::string& name, const std::string& shownName,

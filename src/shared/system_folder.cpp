@@ -62,7 +62,8 @@ std::string FindInFolderIgnoringCase(const std::string& folder, const std::strin
     std::vector<posix::DirectoryEntry> entries;
     if (const posix::Result r = posix::ListDirectory(current, entries); !r.Ok()) {
       if (ClassifyLookFailure(r.error) == LookFailure::Absent) return {};
-      throw KvInOutError("The folder " + current + " could not be read: " + posix::ErrorText(r.error), r.error);
+      throw KvInOutError("The folder " + current + " could not be read: " + posix::ErrorText(r.error),
+                         r.error);
     }
     std::string found;
     for (const auto& entry : entries) {

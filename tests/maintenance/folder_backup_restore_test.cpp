@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
 #include "shared/file_variable.h"
+#include "shared/kv_error.h"
 #include "store/folder_restore_lock.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_files.h"
@@ -32,6 +34,7 @@
 #include "store/material_types.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
+#include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -667,6 +670,46 @@ TEST_F(FolderBackupRestore, ASwapAcknowledgedButNotMadeIsTriedAgainOrFails) {
     EXPECT_EQ(Snapshot(), backedUp);
     ExpectNoLeftovers();
   }
+}
+
+// Each look of a restore failing once: with an error that can pass the
+// restore ends as a clean one does; with one that cannot it ends as a clean
+// one does or fails naming the file, the folder as it was. One failed look
+// taken for an absent name used to report a restore done that had lost the
+// files of the folder's subfolders.
+TEST_F(FolderBackupRestore, EachLookFailingOnceEndsAsACleanRestoreOrRefuses) {
+  BackUp();
+  test::WriteFileBytes(Folder() + "/Ww_0001", "changed since the backup");
+  test::WriteFileBytes(Folder() + "/Notes/Added.Txt", "kept: subfolders are not emptied");
+  const auto restore = [&] {
+    const RestoreOutcome outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop");
+    if (outcome.Result != RestoreResult::Done) throw KvError("Not restored: " + outcome.Details);
+  };
+  const test::StatSweepCounts passing = test::SweepEachLookFailingOnce(Root(), EIO, restore);
+  EXPECT_EQ(passing.errors, 0);
+  const test::StatSweepCounts lasting = test::SweepEachLookFailingOnce(Root(), EACCES, restore);
+  EXPECT_GT(lasting.errors, 0);
+  std::cout << "restore: " << passing.cases << " looks failing once with EIO, " << passing.errors
+            << " refused; with EACCES " << lasting.errors << " refused\n";
+  ExpectNoLeftovers();
+}
+
+// The same for a restore of an older archive, which upgrades the folder on
+// the way and moves a job it cannot convert beside the folder.
+TEST_F(FolderBackupRestore, EachLookFailingOnceEndsAsACleanUpgradingRestore) {
+  test::TempFolder oldRoot;
+  test::WriteVersion120Folder(oldRoot.Path(), 3);
+  std::filesystem::create_directories(Destination());
+  const std::string archive = Destination() + "/Oru120.MORVANE";
+  ASSERT_TRUE(WriteFolderArchive(GetFolderDirectory(oldRoot.Path(), 3), archive, "Oru120.MORVANE"));
+  const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(Root(), EIO, [&] {
+    const RestoreOutcome outcome = RestoreFolderFromArchive(archive, 120, Root(), kFolder, "Shop");
+    if (outcome.Result != RestoreResult::Done) throw KvError("Not restored: " + outcome.Details);
+  });
+  EXPECT_EQ(counts.errors, 0);
+  std::cout << "upgrading restore: " << counts.cases << " looks failing once with EIO, " << counts.errors
+            << " refused\n";
+  ExpectNoLeftovers();
 }
 
 TEST_F(FolderBackupRestore, ACancelledRestoreChangesNothing) {

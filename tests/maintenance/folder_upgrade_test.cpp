@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <cerrno>
+#include <iostream>
 
 #include "maintenance/folder_upgrade_swap.h"
 #include "old_folder_fixture.h"
@@ -11,6 +12,7 @@
 #include "shared/kv_error.h"
 #include "store/job_lists.h"
 #include "support/fake_sleeper.h"
+#include "support/stat_fault_sweep.h"
 
 namespace kv {
 namespace {
@@ -174,6 +176,20 @@ TEST_F(FolderUpgrade, AFileSystemThatCannotSwapInOneStepGetsTwoRenames) {
   UpgradeFolder(120, Root(), kFolder, "Shop");
   EXPECT_TRUE(Exists(File("Ww_0001")));
   EXPECT_FALSE(Exists(File("WwA")));
+  ExpectNoLeftovers();
+}
+
+// Each look of an upgrade failing once: with an error that can pass the
+// upgrade ends as a clean one does; with one that cannot it ends so or
+// raises naming the file, the folder as it was.
+TEST_F(FolderUpgrade, EachLookFailingOnceEndsAsACleanUpgradeOrRefuses) {
+  const auto upgrade = [&] { UpgradeFolder(120, Root(), kFolder, "Shop"); };
+  const test::StatSweepCounts passing = test::SweepEachLookFailingOnce(Root(), EIO, upgrade);
+  EXPECT_EQ(passing.errors, 0);
+  const test::StatSweepCounts lasting = test::SweepEachLookFailingOnce(Root(), EACCES, upgrade);
+  EXPECT_GT(lasting.errors, 0);
+  std::cout << "upgrade: " << passing.cases << " looks failing once with EIO, " << passing.errors
+            << " refused; with EACCES " << lasting.errors << " refused\n";
   ExpectNoLeftovers();
 }
 

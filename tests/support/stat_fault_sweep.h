@@ -175,4 +175,72 @@ inline StatSweepCounts SweepStatFaults(const std::string& root, const std::vecto
   return counts;
 }
 
+// Puts the whole tree under root back from a copy, folders included (an
+// empty folder a run left would change the names the next run picks).
+inline void ResetTreeFromCopy(const std::string& root, const std::string& copy) {
+  for (const auto& entry : std::filesystem::directory_iterator(root))
+    std::filesystem::remove_all(entry.path());
+  std::filesystem::copy(copy, root, std::filesystem::copy_options::recursive);
+}
+
+// Runs the run once clean, then once for each look by name under root (the
+// first, the second, ...) with that look alone failing with error. Each run
+// must end as the clean one did (an error that can pass is retried) or raise
+// an error naming a file under root with the tree as it was (keptOnError as
+// for SweepStatFaults). Returns the looks tried and, in errors, the runs that
+// raised.
+inline StatSweepCounts SweepEachLookFailingOnce(
+    const std::string& root, int error, const std::function<void()>& run,
+    const std::function<bool(const std::string&)>& keptOnError = {}) {
+  const TempFolder copy;
+  std::filesystem::copy(root, copy.Path(), std::filesystem::copy_options::recursive);
+  const FileTree before = ReadFileTree(root);
+  {
+    posix::FaultInjector clean;
+    clean.Pretend(posix::Call::Sync, 1 << 30);
+    run();
+  }
+  const FileTree after = ReadFileTree(root);
+  EXPECT_NE(after, before) << "the clean run changes nothing";
+
+  StatSweepCounts counts;
+  constexpr int kMostLooks = 20000;
+  for (int look = 0; look < kMostLooks; ++look) {
+    ResetTreeFromCopy(root, copy.Path());
+    std::string message;
+    bool raised = false;
+    bool failed = false;
+    {
+      posix::FaultInjector injector;
+      injector.Pretend(posix::Call::Sync, 1 << 30);
+      injector.Fail(posix::Call::Status, error, 1, look, root + "/");
+      try {
+        run();
+      } catch (const KvError& e) {
+        raised = true;
+        message = e.Message();
+      }
+      failed = injector.Failed() > 0;
+    }
+    if (!failed) break;  // past the run's last look
+    ++counts.cases;
+    const FileTree got = ReadFileTree(root);
+    if (!raised) {
+      EXPECT_TRUE(got == after) << "look " << look
+                                << " failing: a success with another outcome than the clean "
+                                << "run's:" << Differences(after, got);
+      continue;
+    }
+    ++counts.errors;
+    EXPECT_NE(message.find(root + "/"), std::string::npos)
+        << "look " << look << " failing: the error names no file: " << message;
+    EXPECT_TRUE(FilesOf(got, keptOnError) == FilesOf(before, keptOnError))
+        << "look " << look << " failing: the error left the tree changed:" << Differences(before, got) << "\n"
+        << message;
+  }
+  EXPECT_GT(counts.cases, 0) << "the run looks at nothing under " << root;
+  ResetTreeFromCopy(root, copy.Path());
+  return counts;
+}
+
 }  // namespace kv::test
