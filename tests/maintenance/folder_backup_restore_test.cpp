@@ -672,25 +672,41 @@ TEST_F(FolderBackupRestore, ASwapAcknowledgedButNotMadeIsTriedAgainOrFails) {
   }
 }
 
-// Each look of a restore failing once: with an error that can pass the
-// restore ends as a clean one does; with one that cannot it ends as a clean
-// one does or fails naming the file, the folder as it was. One failed look
-// taken for an absent name used to report a restore done that had lost the
-// files of the folder's subfolders.
-TEST_F(FolderBackupRestore, EachLookFailingOnceEndsAsACleanRestoreOrRefuses) {
-  BackUp();
-  test::WriteFileBytes(Folder() + "/Ww_0001", "changed since the backup");
-  test::WriteFileBytes(Folder() + "/Notes/Added.Txt", "kept: subfolders are not emptied");
-  const auto restore = [&] {
-    const RestoreOutcome outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop");
+// Each look of a restore failing once with error, from the state a user
+// meets: a folder changed since its backup, with a file added to a subfolder.
+test::StatSweepCounts SweepRestoreLooks(const std::function<void()>& backUp, const std::string& root,
+                                        const std::string& archive, const std::string& folder, int error) {
+  // One job is enough, and keeps the runs (one for each look) short.
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("_0002") != std::string::npos || name.find("_0012") != std::string::npos)
+      std::filesystem::remove(entry.path());
+  }
+  backUp();
+  test::WriteFileBytes(folder + "/Ww_0001", "changed since the backup");
+  test::WriteFileBytes(folder + "/Notes/Added.Txt", "kept: subfolders are not emptied");
+  const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(root, error, [&] {
+    const RestoreOutcome outcome = RestoreFolderFromArchive(archive, 172, root, kFolder, "Shop");
     if (outcome.Result != RestoreResult::Done) throw KvError("Not restored: " + outcome.Details);
-  };
-  const test::StatSweepCounts passing = test::SweepEachLookFailingOnce(Root(), EIO, restore);
-  EXPECT_EQ(passing.errors, 0);
-  const test::StatSweepCounts lasting = test::SweepEachLookFailingOnce(Root(), EACCES, restore);
-  EXPECT_GT(lasting.errors, 0);
-  std::cout << "restore: " << passing.cases << " looks failing once with EIO, " << passing.errors
-            << " refused; with EACCES " << lasting.errors << " refused\n";
+  });
+  std::cout << "restore: " << counts.cases << " looks failing once with " << posix::ErrorText(error) << ", "
+            << counts.errors << " refused\n";
+  return counts;
+}
+
+// With an error that can pass each failed look is tried again: every
+// restore ends as a clean one does. One failed look taken for an absent name
+// used to report a restore done that had lost the files of the folder's
+// subfolders.
+TEST_F(FolderBackupRestore, EachLookFailingOnceEndsAsACleanRestore) {
+  EXPECT_EQ(SweepRestoreLooks([&] { BackUp(); }, Root(), ArchivePath(), Folder(), EIO).errors, 0);
+  ExpectNoLeftovers();
+}
+
+// With one that cannot pass, a restore ends as a clean one does or fails
+// naming the file, the folder as it was.
+TEST_F(FolderBackupRestore, EachLookRefusedOnceEndsAsACleanRestoreOrRefuses) {
+  EXPECT_GT(SweepRestoreLooks([&] { BackUp(); }, Root(), ArchivePath(), Folder(), EACCES).errors, 0);
   ExpectNoLeftovers();
 }
 
