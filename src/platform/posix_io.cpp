@@ -420,7 +420,8 @@ bool SecondsOfLocalTime(const LocalTime& time, std::int64_t& secondsSinceEpoch) 
   return true;
 }
 
-FaultInjector::FaultInjector() : counts_(static_cast<int>(Call::ListDirectory) + 1, 0) {
+FaultInjector::FaultInjector()
+    : counts_(static_cast<int>(Call::ListDirectory) + 1, 0), watchers_(counts_.size()) {
   installedInjector.store(this);
 }
 
@@ -455,6 +456,12 @@ int FaultInjector::Failed() const {
   return failed_;
 }
 
+FaultInjector& FaultInjector::Watch(Call call, std::function<void(const std::string&)> watcher) {
+  std::lock_guard lock(mutex_);
+  watchers_[static_cast<int>(call)] = std::move(watcher);
+  return *this;
+}
+
 int FaultInjector::Calls(Call call) const {
   std::lock_guard lock(mutex_);
   return counts_[static_cast<int>(call)];
@@ -466,6 +473,12 @@ void FaultInjector::ClearRules() {
 }
 
 FaultInjector::Decision FaultInjector::Decide(Call call, const std::string& path) {
+  std::function<void(const std::string&)> watcher;
+  {
+    std::lock_guard lock(mutex_);
+    watcher = watchers_[static_cast<int>(call)];
+  }
+  if (watcher) watcher(path);
   std::lock_guard lock(mutex_);
   ++counts_[static_cast<int>(call)];
   for (Rule& rule : rules_) {

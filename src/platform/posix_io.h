@@ -164,6 +164,9 @@ class FaultInjector {
   int Calls(Call call) const;
   // How many calls a Fail rule has made fail so far.
   int Failed() const;
+  // Calls watcher with the path (or name) of every later call of this kind,
+  // before the call and before any action of a rule.
+  FaultInjector& Watch(Call call, std::function<void(const std::string&)> watcher);
   void ClearRules();
 
   struct Decision {
@@ -191,6 +194,7 @@ class FaultInjector {
   std::vector<Rule> rules_;
   std::vector<int> counts_;
   int failed_ = 0;
+  std::vector<std::function<void(const std::string&)>> watchers_;
 };
 
 }  // namespace kv::posix

@@ -110,6 +110,17 @@ class FolderBackupRestore : public ::testing::Test {
     ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
   }
 
+  // An archive of a folder of version 12.0, backed up under that version's
+  // name.
+  std::string BackUpVersion120Folder() {
+    test::TempFolder oldRoot;
+    test::WriteVersion120Folder(oldRoot.Path(), 3);
+    std::filesystem::create_directories(Destination());
+    const std::string archive = Destination() + "/Oru120.MORVANE";
+    EXPECT_TRUE(WriteFolderArchive(GetFolderDirectory(oldRoot.Path(), 3), archive, "Oru120.MORVANE"));
+    return archive;
+  }
+
   void ExpectNoLeftovers() {
     EXPECT_FALSE(Exists(FolderRestoreStagingRoot(Root(), kFolder)));
     EXPECT_FALSE(Exists(UpgradedFolderPath(Root(), kFolder)));
@@ -673,7 +684,8 @@ TEST_F(FolderBackupRestore, ASwapAcknowledgedButNotMadeIsTriedAgainOrFails) {
 }
 
 // Each look of a restore failing once with error, from the state a user
-// meets: a folder changed since its backup, with a file added to a subfolder.
+// meets: a folder changed since its backup, with a file added to a subfolder
+// and one changed there.
 test::StatSweepCounts SweepRestoreLooks(const std::function<void()>& backUp, const std::string& root,
                                         const std::string& archive, const std::string& folder, int error) {
   // One job is enough, and keeps the runs (one for each look) short.
@@ -685,12 +697,13 @@ test::StatSweepCounts SweepRestoreLooks(const std::function<void()>& backUp, con
   backUp();
   test::WriteFileBytes(folder + "/Ww_0001", "changed since the backup");
   test::WriteFileBytes(folder + "/Notes/Added.Txt", "kept: subfolders are not emptied");
+  test::WriteFileBytes(folder + "/Notes/Deep/Drawing.Txt", "changed: the archive's copy wins");
   const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(root, error, [&] {
     const RestoreOutcome outcome = RestoreFolderFromArchive(archive, 172, root, kFolder, "Shop");
     if (outcome.Result != RestoreResult::Done) throw KvError("Not restored: " + outcome.Details);
   });
-  std::cout << "restore: " << counts.cases << " looks failing once with " << posix::ErrorText(error) << ", "
-            << counts.errors << " refused\n";
+  std::cout << "restore: " << counts.cases << " of " << counts.looks << " looks failing once with "
+            << posix::ErrorText(error) << ", " << counts.errors << " refused\n";
   return counts;
 }
 
@@ -713,18 +726,21 @@ TEST_F(FolderBackupRestore, EachLookRefusedOnceEndsAsACleanRestoreOrRefuses) {
 // The same for a restore of an older archive, which upgrades the folder on
 // the way and moves a job it cannot convert beside the folder.
 TEST_F(FolderBackupRestore, EachLookFailingOnceEndsAsACleanUpgradingRestore) {
-  test::TempFolder oldRoot;
-  test::WriteVersion120Folder(oldRoot.Path(), 3);
-  std::filesystem::create_directories(Destination());
-  const std::string archive = Destination() + "/Oru120.MORVANE";
-  ASSERT_TRUE(WriteFolderArchive(GetFolderDirectory(oldRoot.Path(), 3), archive, "Oru120.MORVANE"));
-  const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(Root(), EIO, [&] {
-    const RestoreOutcome outcome = RestoreFolderFromArchive(archive, 120, Root(), kFolder, "Shop");
-    if (outcome.Result != RestoreResult::Done) throw KvError("Not restored: " + outcome.Details);
-  });
+  const std::string archive = BackUpVersion120Folder();
+  // The conversion in the upgrade's own copy is swept by the upgrade's tests.
+  const auto outsideTheConversion = [](const std::string& path) {
+    return path.find(".Upgrading/") == std::string::npos;
+  };
+  const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(
+      Root(), EIO,
+      [&] {
+        const RestoreOutcome outcome = RestoreFolderFromArchive(archive, 120, Root(), kFolder, "Shop");
+        if (outcome.Result != RestoreResult::Done) throw KvError("Not restored: " + outcome.Details);
+      },
+      {.failedAt = outsideTheConversion});
   EXPECT_EQ(counts.errors, 0);
-  std::cout << "upgrading restore: " << counts.cases << " looks failing once with EIO, " << counts.errors
-            << " refused\n";
+  std::cout << "upgrading restore: " << counts.cases << " of " << counts.looks
+            << " looks failing once with EIO, " << counts.errors << " refused\n";
   ExpectNoLeftovers();
 }
 
@@ -764,12 +780,7 @@ TEST_F(FolderBackupRestore, AFolderWithAJobInUseIsNotRestored) {
 }
 
 TEST_F(FolderBackupRestore, AnOlderArchiveIsUpgradedOnTheWayAndAJobThatCannotBeIsKeptAside) {
-  // A folder of version 12.0 backed up under that version's name.
-  test::TempFolder oldRoot;
-  test::WriteVersion120Folder(oldRoot.Path(), 3);
-  std::filesystem::create_directories(Destination());
-  const std::string archive = Destination() + "/Oru120.MORVANE";
-  ASSERT_TRUE(WriteFolderArchive(GetFolderDirectory(oldRoot.Path(), 3), archive, "Oru120.MORVANE"));
+  const std::string archive = BackUpVersion120Folder();
 
   test::ScriptedUserMessages messages;
   messages.Answer(MessageButton::Ok);
