@@ -1,6 +1,7 @@
 // A buy list of the largest size a job holds: a nested job whose W result
-// has one stock line per stock position (groups x stocks), collected and
-// written anew into the buy-list job.
+// has one stock line per stock position (groups x stocks), collected, then
+// written anew into the buy-list job and sorted by size as one change: what
+// the user waits for after Build Buy List.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -85,7 +86,12 @@ void BM_BuildAndWriteBuyList(benchmark::State& state) {
   const kv::TBuyListIndicators options = kv::AllBuyListOptionsSet();
   for (auto _ : state) {
     const kv::TBuyList list = kv::GenerateBuyList(job, options);
-    kv::WriteBuyListFiles(tree.Root(), 1, kBuyListJob, list, true);
+    const kv::TSortingResult sorted =
+        kv::WriteSortedBuyListFiles(kv::TJobToSort{tree.Root(), 1, kBuyListJob, true}, list, true);
+    if (sorted.Outcome != kv::TSortingOutcome::Sorted) {
+      state.SkipWithError("the buy list was not sorted");
+      break;
+    }
     benchmark::DoNotOptimize(list.TotalQuantity);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

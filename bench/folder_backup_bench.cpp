@@ -1,11 +1,14 @@
 // Backing up a folder of 100 jobs of 500 lines each to an archive, and
-// restoring the folder from it (test, extract to the staging folder, swap).
+// restoring the folder from it (test, extract to the staging folder, flush,
+// swap), beside unzip and the same flushes. The backup of a folder of
+// 200,000 lines beside `zip -r` of the same folder followed by the flushes
+// the backup makes (the archive, then its folder), both timed in the same run.
 // The backup as a whole run, as the first run of a fresh process (the figure
 // a user meets), and in memory alone: the same files, already read,
 // compressed into an archive in memory. Beside them, the floor: a plain
 // read() of every file the backup archives.
 #include <benchmark/benchmark.h>
-#include <zip.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +19,9 @@
 #include "bench_support.h"
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
+#include "maintenance/zip_stream_writer.h"
+#include "platform/posix_process.h"
+#include "shared/folder_flush.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
@@ -50,7 +56,7 @@ std::string DestinationOf(const std::string& root) {
 
 class BigFolder {
  public:
-  BigFolder() {
+  explicit BigFolder(int linesPerJob = kLinesPerJob) {
     root_ = std::filesystem::temp_directory_path() /
             ("kv_folder_backup_bench_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(FolderOf(root_.string()));
@@ -65,9 +71,9 @@ class BigFolder {
     for (int job = 1; job <= kJobs; ++job) {
       names[static_cast<std::size_t>(job - 1)] = "Job " + std::to_string(job);
       kv::TMaterialList lines;
-      for (int n = 0; n < kLinesPerJob; ++n) lines.push_back(Line(types[n % 4], n + job));
+      for (int n = 0; n < linesPerJob; ++n) lines.push_back(Line(types[n % 4], n + job));
       kv::TTypesPresent before{};
-      kv::SaveJobMaterialFiles(Root(), kFolder, job, 'E', lines, kLinesPerJob, before, all);
+      kv::SaveJobMaterialFiles(Root(), kFolder, job, 'E', lines, linesPerJob, before, all);
     }
     std::string bytes = kv::EncodeListSlotNames(names);
     FILE* list = std::fopen(kv::GetJobDirectoryPath(Root(), kFolder).c_str(), "wb");
@@ -94,6 +100,58 @@ void BM_BackUpFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_BackUpFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Flushes the file and then its folder to the disk, as the backup does with
+// its archive; false when either cannot be flushed.
+bool FlushFileAndFolder(const std::string& path) {
+  for (const std::string& name : {path, std::filesystem::path(path).parent_path().string()}) {
+    const kv::posix::Result opened = kv::posix::Open(name, kv::posix::kOpenRead);
+    if (!opened.Ok()) return false;
+    const bool flushed = kv::posix::Sync(static_cast<int>(opened.value)).Ok();
+    kv::posix::Close(static_cast<int>(opened.value));
+    if (!flushed) return false;
+  }
+  return true;
+}
+
+// The backup of 100 jobs of 2000 lines against `zip -r` (its default level)
+// of the same folder plus the same flushes, alternating in one run so that
+// both meet the same cache and disk.
+void BM_BackUpFolderAgainstZip(benchmark::State& state) {
+  BigFolder folder(2000);
+  const std::string zip = kv::posix::FindExecutable("zip");
+  if (zip.empty()) {
+    state.SkipWithError("the zip program is not installed");
+    return;
+  }
+  const std::string zipArchive = folder.Destination() + "/reference.zip";
+  double backupMs = 0;
+  double zipMs = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    const kv::BackupOutcome outcome = kv::BackUpFolderToFile(folder.Destination(), kArchive, folder.Folder());
+    backupMs += kvbench::MillisecondsSince(start);
+    if (outcome.Result != kv::BackupResult::Done) state.SkipWithError(outcome.Details.c_str());
+    std::filesystem::remove(zipArchive);
+    start = std::chrono::steady_clock::now();
+    std::string output;
+    int exitCode = 0;
+    if (kv::posix::RunAndCaptureOutput(zip, {"-r", "-q", zipArchive, folder.Folder()}, 600000, 4096, output,
+                                       exitCode) != 0 ||
+        exitCode != 0 || !FlushFileAndFolder(zipArchive))
+      state.SkipWithError("zip -r failed");
+    zipMs += kvbench::MillisecondsSince(start);
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["backup ms"] = backupMs / runs;
+  state.counters["zip -r and flushes ms"] = zipMs / runs;
+  state.counters["ratio"] = zipMs > 0 ? backupMs / zipMs : 0;
+  state.counters["archive bytes"] =
+      static_cast<double>(std::filesystem::file_size(folder.Destination() + "/" + kArchive));
+  state.counters["zip bytes"] = static_cast<double>(std::filesystem::file_size(zipArchive));
+  state.SetLabel("200,000 lines; time = the backup and the reference together");
+}
+BENCHMARK(BM_BackUpFolderAgainstZip)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 const kvbench::RegisterFirstRun kFirstBackup("backup", [](const std::string& root) {
   const auto start = std::chrono::steady_clock::now();
   const kv::BackupOutcome outcome = kv::BackUpFolderToFile(DestinationOf(root), kArchive, FolderOf(root));
@@ -109,7 +167,7 @@ void BM_BackUpFolderInAFreshProcess(benchmark::State& state) {
 BENCHMARK(BM_BackUpFolderInAFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The archive's own work: the folder's files, read before, deflated as the
-// backup does (level 6) into an archive in memory.
+// backup does (the fastest level) into an archive written to /dev/null.
 void BM_BackUpFolderInMemory(benchmark::State& state) {
   BigFolder folder;
   std::vector<std::pair<std::string, std::string>> files;
@@ -122,24 +180,18 @@ void BM_BackUpFolderInMemory(benchmark::State& state) {
     if (file != nullptr) std::fclose(file);
     files.emplace_back(entry.path().filename().string(), std::move(bytes));
   }
-  zip_int64_t archiveBytes = 0;
-  for (auto _ : state) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* archive = zip_open_from_source(memory, ZIP_TRUNCATE, &error);
-    zip_source_keep(memory);
-    for (const auto& [name, bytes] : files) {
-      zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-      const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
-    }
-    if (zip_close(archive) != 0) state.SkipWithError("the archive could not be built");
-    zip_stat_t stat;
-    if (zip_source_stat(memory, &stat) == 0) archiveBytes = static_cast<zip_int64_t>(stat.size);
-    zip_source_free(memory);
-    zip_error_fini(&error);
+  const kv::posix::Result sink = kv::posix::Open("/dev/null", kv::posix::kOpenWrite);
+  if (!sink.Ok()) {
+    state.SkipWithError("/dev/null could not be opened");
+    return;
   }
+  std::int64_t archiveBytes = 0;
+  for (auto _ : state) {
+    kv::ZipStreamWriter writer(static_cast<int>(sink.value), "/dev/null", Z_BEST_SPEED);
+    for (const auto& [name, bytes] : files) writer.AddFile(name, bytes, 0, 0644);
+    archiveBytes = writer.Finish();
+  }
+  kv::posix::Close(static_cast<int>(sink.value));
   state.counters["archive bytes"] = static_cast<double>(archiveBytes);
   state.counters["files"] = static_cast<double>(files.size());
 }
@@ -168,6 +220,33 @@ void BM_RestoreFolder(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RestoreFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The reference for the restore: unzip into a new folder beside the folder,
+// then the restore's flushes (every file and folder of it, and the folder
+// that holds it); with flush = 0, unzip alone.
+void BM_UnzipAndFlush(benchmark::State& state) {
+  BigFolder folder;
+  kv::BackUpFolderToFile(folder.Destination(), kArchive, folder.Folder());
+  const std::string archive = folder.Destination() + "/" + kArchive;
+  const std::string target = folder.Folder() + ".Unzipped";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(target);
+    state.ResumeTiming();
+    std::string output;
+    int exitCode = 0;
+    if (kv::posix::RunAndCaptureOutput("/usr/bin/unzip", {"-q", "-o", archive, "-d", target}, 120000, 1 << 16,
+                                       output, exitCode) != 0 ||
+        exitCode != 0)
+      state.SkipWithError("unzip failed");
+    if (state.range(0) != 0) {
+      kv::FlushFolderTreeToDisk(target);
+      kv::FlushFolderToDisk(std::filesystem::path(target).parent_path().string());
+    }
+  }
+  state.SetLabel(state.range(0) != 0 ? "unzip, then every file and folder flushed" : "unzip alone");
+}
+BENCHMARK(BM_UnzipAndFlush)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -14,7 +14,6 @@
 #include "main/list_name_text.h"
 #include "maintenance/folder_maintenance.h"
 #include "shared/file_error_messages.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
@@ -25,7 +24,6 @@
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/data_tree.h"
-#include "store/job_paths.h"
 
 namespace kv {
 namespace {
@@ -198,14 +196,14 @@ bool TCreateNewFolderDialog::CreateFolder() {
     ShowMaximumFoldersReachedMessage();
     return true;
   }
-  if (!FolderExists(GetFolderDirectory(dataRoot_, freeSlot))) {
-    try {
-      CreateFolderDirectory(dataRoot_, freeSlot);
-    } catch (const KvError&) {
-      // CreateFolderDirectory has told the user; nothing is registered.
-      CloseFileIgnoringErrors(file);
-      return false;
-    }
+  // The slot's directory may hold what an earlier folder left there; the
+  // new folder starts with an empty job list whatever it held.
+  try {
+    PrepareNewFolderDirectory(dataRoot_, freeSlot);
+  } catch (const KvError&) {
+    // The user has been told; nothing is registered.
+    CloseFileIgnoringErrors(file);
+    return false;
   }
   TFolder& folder = folders[static_cast<std::size_t>(freeSlot - 1)];
   folder.Name = name;

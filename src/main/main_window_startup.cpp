@@ -32,6 +32,7 @@
 #include "shared/string_routines.h"
 #include "shared/system_in_use.h"
 #include "shared/user_messages.h"
+#include "store/data_tree.h"
 #include "store/job_locks.h"
 #include "store/open_job.h"
 #include "store/site_info.h"
@@ -110,6 +111,8 @@ void TfrmMain::FormCreate() {
     // had is run all the same.
     SystemInUse_ = std::make_unique<SystemInUseLock>();
     SystemInUse_->HoldShared(ProgramFolder);
+    // What saves of the data root's files left when they were cut short.
+    RemoveAbandonedDataRootTemporaries(openJob_.RootDir);
     // 8.1
     ReadSiteInformation(openJob_.RootDir, openJob_.OruSystemInfo);
     // 8.2 A run without a settings folder keeps no settings.

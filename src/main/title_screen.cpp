@@ -13,7 +13,6 @@
 #include "shared/app_state.h"
 #include "shared/forms/display_styles.h"
 #include "shared/forms/qt_text.h"
-#include "shared/forms/window_centring.h"
 #include "shared/startup_checks.h"
 #include "shared/system_folder.h"
 
@@ -134,11 +133,6 @@ TTitleScreen::TTitleScreen(const TOruSystemInfo& site, QWidget* parent)
   lblSiteCompanyName_->setText(AnsiToQString(site.CompanyName));
   lblSiteAddress_->setText(AnsiToQString(site.CompanyAddress));
   lblSiteCityStateZip_->setText(AnsiToQString(site.CompanyCityStateZip));
-}
-
-void TTitleScreen::showEvent(QShowEvent* event) {
-  CentreWindow(this);
-  QDialog::showEvent(event);
 }
 
 }  // namespace kv

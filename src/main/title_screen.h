@@ -17,11 +17,6 @@ class TTitleScreen final : public QDialog {
   // site: the shop named on the screen.
   explicit TTitleScreen(const TOruSystemInfo& site, QWidget* parent = nullptr);
 
- protected:
-  // At start the main window is not shown yet: then it opens centred on the
-  // screen.
-  void showEvent(QShowEvent* event) override;
-
  private:
   QLabel* Image1_;
   QLabel* lblAppTitle_;

@@ -4,102 +4,15 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <random>
 
 #include "platform/posix_io.h"
-#include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/file_variable.h"
-#include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 
 namespace kv {
 namespace {
-
-// --- Writing ---
-
-// The whole file, read through the file layer with writers kept out, so the
-// archive never holds a file half written by another user.
-std::string ReadWholeFileKeepingWritersOut(const std::string& path) {
-  FileVariable file(FileKind::Untyped);
-  AssignFile(file, path);
-  ScopedOpenMode mode(kOpenModeReadDenyWrite);
-  ResetWithRetries(file, 1);
-  std::string bytes;
-  try {
-    bytes.resize(static_cast<std::size_t>(FileSize(file)));
-    if (!bytes.empty()) BlockReadWithRetries(file, bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  } catch (...) {
-    CloseFileIgnoringErrors(file);
-    throw;
-  }
-  CloseFileWithRetries(file);
-  return bytes;
-}
-
-struct WriterState {
-  const ArchiveControl* control = nullptr;
-  std::string firstError;  // what a file source could not do, for the message
-};
-
-// A zip source that reads its file only when the archive is written, one
-// file in memory at a time.
-struct FileSource {
-  WriterState* writer = nullptr;
-  std::string path;
-  std::int64_t modificationTime = 0;
-  std::string bytes;
-  std::size_t position = 0;
-  zip_error_t error;
-};
-
-zip_int64_t FileSourceCallback(void* userData, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-  auto* source = static_cast<FileSource*>(userData);
-  switch (command) {
-    case ZIP_SOURCE_OPEN:
-      try {
-        source->bytes = ReadWholeFileKeepingWritersOut(source->path);
-        source->position = 0;
-        return 0;
-      } catch (const std::exception& e) {
-        if (source->writer->firstError.empty()) source->writer->firstError = e.what();
-        zip_error_set(&source->error, ZIP_ER_READ, EIO);
-        return -1;
-      }
-    case ZIP_SOURCE_READ: {
-      const std::size_t count = std::min<std::size_t>(length, source->bytes.size() - source->position);
-      std::memcpy(data, source->bytes.data() + source->position, count);
-      source->position += count;
-      return static_cast<zip_int64_t>(count);
-    }
-    case ZIP_SOURCE_CLOSE:
-      std::string().swap(source->bytes);
-      return 0;
-    case ZIP_SOURCE_STAT: {
-      auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source->error);
-      if (stat == nullptr) return -1;
-      zip_stat_init(stat);
-      stat->mtime = static_cast<time_t>(source->modificationTime);
-      stat->valid |= ZIP_STAT_MTIME;
-      return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&source->error, data, length);
-    case ZIP_SOURCE_FREE:
-      zip_error_fini(&source->error);
-      delete source;
-      return 0;
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-      zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
-  }
-}
 
 std::string ZipErrorText(zip_t* archive) { return zip_strerror(archive); }
 
@@ -111,152 +24,7 @@ std::string ZipErrorText(int code) {
   return text;
 }
 
-// Job_0012.Lck: a job's lock file holds no data, and another user who has
-// the job open holds it with nobody else allowed to read it.
-bool IsJobLockFileName(const std::string& name) {
-  return name.size() == 12 && name.compare(0, 4, "Job_") == 0 && name.compare(8, 4, ".Lck") == 0;
-}
-
-void AddFolderEntries(zip_t* archive, WriterState& writer, const std::string& folder,
-                      const std::string& prefix, const std::string& skipName,
-                      const ArchiveFileFilter& leaveOut) {
-  std::vector<FolderEntry> entries = ListFolderEntries(folder);
-  std::sort(entries.begin(), entries.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-  for (const FolderEntry& entry : entries) {
-    const std::string path = folder + "/" + entry.name;
-    const std::string name = prefix + entry.name;
-    if (entry.isLink)
-      throw ArchiveError("The folder holds a link, which the backup does not follow: " + path);
-    if (entry.isFolder) {
-      if (zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_GUESS) < 0)
-        throw ArchiveError("The folder " + path +
-                           " could not be added to the archive: " + ZipErrorText(archive));
-      AddFolderEntries(archive, writer, path, name + "/", {}, leaveOut);
-      continue;
-    }
-    if (prefix.empty() && (entry.name == skipName || IsJobLockFileName(entry.name))) continue;
-    if (leaveOut && leaveOut(entry.name)) continue;
-    posix::FileStatus status;
-    auto* state = new FileSource;
-    state->writer = &writer;
-    state->path = path;
-    if (posix::Status(path, false, status).Ok()) state->modificationTime = status.modifiedSeconds;
-    zip_error_init(&state->error);
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_function(archive, FileSourceCallback, state);
-    if (source == nullptr) {
-      zip_error_fini(&state->error);
-      delete state;
-      throw ArchiveError("The file " + path + " could not be added to the archive: " + ZipErrorText(archive));
-    }
-    const zip_int64_t index =
-        zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_GUESS | ZIP_FL_OVERWRITE);
-    if (index < 0) {
-      zip_source_free(source);
-      throw ArchiveError("The file " + path + " could not be added to the archive: " + ZipErrorText(archive));
-    }
-    // Job files of blanks and zeros pack well; the default level is the
-    // balance between size and the time a big folder takes.
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
-    // The file's permission bits go with it, so programs stay runnable.
-    if (status.mode != 0)
-      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                       static_cast<zip_uint32_t>(S_IFREG | (status.mode & 0777)) << 16);
-  }
-}
-
-void ProgressCallback(zip_t*, double progress, void* userData) {
-  const auto* writer = static_cast<WriterState*>(userData);
-  if (writer->control->Progress) writer->control->Progress(progress * 100.0);
-}
-
-int CancelCallback(zip_t*, void* userData) {
-  const auto* writer = static_cast<WriterState*>(userData);
-  return writer->control->Cancel != nullptr && writer->control->Cancel->load() ? 1 : 0;
-}
-
 bool Cancelled(const ArchiveControl& control) { return control.Cancel != nullptr && control.Cancel->load(); }
-
-// The name the archive is written under until it is on the disk:
-// <folder>/.<name>.~XXXXXXXX.tmp beside it, as the crash-safe saves name
-// theirs, so that a crash leaves no file that looks like an archive.
-std::string ArchiveTemporaryPath(const std::string& archivePath) {
-  static thread_local std::mt19937 generator{std::random_device{}()};
-  char tag[9];
-  std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(generator()));
-  const std::size_t slash = archivePath.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : archivePath.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? archivePath : archivePath.substr(slash + 1);
-  return folder + "." + name + ".~" + tag + ".tmp";
-}
-
-std::string FolderOfPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// A folder with no entries makes libzip write no file at all; its archive
-// is the end record alone, as other zip tools write it.
-void WriteEmptyArchive(const std::string& path) {
-  static const char kEndRecord[22] = {'P', 'K', 5, 6};
-  SaveFileAtomically(path, std::string_view(kEndRecord, sizeof kEndRecord), FolderFlush::ByCaller);
-}
-
-// Flushes the archive written at writtenPath to the disk, gives it the name
-// archivePath and flushes that folder, so that "backup done" means the
-// archive survives a power cut. A failed flush fails the backup: before the
-// rename the archive from before is still there; after it (the folder's
-// entry) the new archive has its name but may not keep it.
-void PutWrittenArchiveInPlace(const std::string& writtenPath, const std::string& archivePath) {
-  posix::FileStatus missing;
-  if (posix::Result r = posix::Status(writtenPath, false, missing); !r.Ok()) {
-    if (r.error != ENOENT)
-      throw ArchiveError("The archive " + archivePath +
-                         " could not be written: " + posix::ErrorText(r.error));
-    WriteEmptyArchive(writtenPath);
-  }
-  posix::FileStatus written;
-  {
-    const posix::Result opened = posix::Open(writtenPath, posix::kOpenRead);
-    if (!opened.Ok())
-      throw ArchiveError("The archive " + archivePath +
-                         " could not be flushed to the disk: " + posix::ErrorText(opened.error));
-    const int fd = static_cast<int>(opened.value);
-    posix::Result flushed = posix::Sync(fd);
-    if (flushed.Ok()) flushed = posix::StatusOfDescriptor(fd, written);
-    posix::Close(fd);
-    if (!flushed.Ok())
-      throw ArchiveError("The archive " + archivePath +
-                         " could not be flushed to the disk: " + posix::ErrorText(flushed.error));
-  }
-  RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs,
-      [&] { return "The archive " + writtenPath + " could not be renamed to " + archivePath + "."; },
-      [&] {
-        // An earlier attempt whose check failed may have renamed it already.
-        if (NameHoldsFile(archivePath, written)) return;
-        if (posix::Result r = posix::RenameReplacing(writtenPath, archivePath); !r.Ok())
-          throw KvInOutError(posix::ErrorText(r.error), r.error);
-        ConfirmRenamed(archivePath, written);
-      });
-  const posix::Result folder =
-      posix::Open(FolderOfPath(archivePath), posix::kOpenRead | posix::kOpenDirectory);
-  posix::Result flushed = folder;
-  if (folder.Ok()) {
-    flushed = posix::Sync(static_cast<int>(folder.value));
-    posix::Close(static_cast<int>(folder.value));
-  }
-  // Some file systems cannot flush a folder at all; that is no failure.
-  if (!flushed.Ok() && flushed.error != EINVAL && flushed.error != ENOTSUP)
-    throw ArchiveError(
-        "The archive " + archivePath +
-        " was written, but its folder could not be flushed to the disk: " + posix::ErrorText(flushed.error));
-}
-
-// --- Reading ---
 
 bool IsDriveLetterName(const std::string& component) {
   return component.size() >= 2 && component[1] == ':' &&
@@ -264,46 +32,6 @@ bool IsDriveLetterName(const std::string& component) {
 }
 
 }  // namespace
-
-bool WriteFolderArchive(const std::string& folderDirectory, const std::string& archivePath,
-                        const std::string& skipName, const ArchiveControl& control,
-                        const ArchiveFileFilter& leaveOut) {
-  // libzip writes the archive to a temporary file beside the path it is
-  // given and renames it there in zip_close, without flushing it to the disk.
-  // It is given a name of ours instead; the archive is flushed there before
-  // it takes its real name, and the folder is flushed after.
-  const std::string writtenPath = ArchiveTemporaryPath(archivePath);
-  int errorCode = 0;
-  zip_t* archive = zip_open(writtenPath.c_str(), ZIP_CREATE | ZIP_EXCL, &errorCode);
-  if (archive == nullptr)
-    throw ArchiveCreateError("The archive " + archivePath +
-                             " could not be created: " + ZipErrorText(errorCode));
-  WriterState writer;
-  writer.control = &control;
-  try {
-    AddFolderEntries(archive, writer, folderDirectory, {}, skipName, leaveOut);
-  } catch (...) {
-    zip_discard(archive);
-    throw;
-  }
-  zip_register_progress_callback_with_state(archive, 0.01, ProgressCallback, nullptr, &writer);
-  zip_register_cancel_callback_with_state(archive, CancelCallback, nullptr, &writer);
-  if (zip_close(archive) != 0) {
-    const bool cancelled = zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_CANCELLED;
-    std::string text = writer.firstError.empty() ? ZipErrorText(archive) : writer.firstError;
-    zip_discard(archive);
-    posix::Unlink(writtenPath);
-    if (cancelled) return false;
-    throw ArchiveError("The archive " + archivePath + " could not be written: " + text);
-  }
-  try {
-    PutWrittenArchiveInPlace(writtenPath, archivePath);
-  } catch (...) {
-    posix::Unlink(writtenPath);
-    throw;
-  }
-  return true;
-}
 
 std::string SafeArchiveEntryPath(const std::string& storedName, std::string& problem) {
   problem.clear();
@@ -471,7 +199,7 @@ void RefuseLinksOnPath(const std::string& folder, const std::string& relativePat
     path += "/" + relativePath.substr(start, end - start);
     start = end + 1;
     posix::FileStatus status;
-    if (!posix::Status(path, false, status).Ok()) return;  // missing from here on
+    if (!LookUpName(path, false, status)) return;  // missing from here on
     if (status.type == posix::FileType::Link)
       throw ArchiveError("The folder holds a link where the archive writes, which is not followed: " + path);
   }
@@ -522,7 +250,7 @@ bool FolderArchiveReader::ExtractInto(const std::string& targetFolder, const Arc
       // Execute only where reading is allowed: the new file's read bits
       // already show what the umask lets others do.
       if (posix::Status(path, false, status).Ok())
-        ::chmod(path.c_str(), (status.mode | ((status.mode & 0444) >> 2 & entry.UnixPermissions)) & 0777);
+        posix::ChangeMode(path, (status.mode | ((status.mode & 0444) >> 2 & entry.UnixPermissions)) & 0777);
     }
   }
   return true;

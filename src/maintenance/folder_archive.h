@@ -2,16 +2,24 @@
 // Zip archives of one folder of the data tree: the writer of a folder backup
 // and the reader of a restore.
 //
-// On disk: a standard zip archive (deflate, no encryption, no zip64 unless a
-// folder needs it), one entry per file with its path relative to the folder
-// ("Ww_0012", "Sub/Notes.Txt"), one entry per subfolder ("Sub/"), and
-// nothing else: no manifest, the data version lives in the archive's name.
+// On disk: a standard zip archive (deflate at the fastest level, no
+// encryption, no zip64 unless a folder needs it), one entry per file with
+// its path relative to the folder ("Ww_0012", "Sub/Notes.Txt"), one entry
+// per subfolder ("Sub/"), and nothing else: no manifest, the data version
+// lives in the archive's name. Written by zip_stream_writer.h.
 //
-// The writer reads every file through the file layer, writers kept out while
-// it is read, and writes the archive under a temporary name beside it that
-// takes the archive's name only when it is complete and flushed to the disk
-// (the folder is flushed after the rename): a failure or a cancel, a failed
-// flush too, leaves whatever archive of that name there was before.
+// The writer keeps nobody out: other users work on while it reads. It reads
+// each job's files together, as one save left them, reading them again when
+// a save changed them meanwhile (store/job_files_as_saved.h); a file removed
+// meanwhile is left out. Files that writers left unfinished (the temporary
+// files of crash-safe saves and of archives being written) go into no
+// archive. It streams the archive into a temporary file of its own beside it
+// (.<name>.~XXXXXXXX.tmp, held while it is written), which takes the
+// archive's name only when it is complete and flushed to the disk (the
+// folder is flushed after the rename): a failure or a cancel, a failed flush
+// too, leaves whatever archive of that name there was before. Such files
+// left by a write that was killed are removed by the next write to the same
+// place.
 //
 // The reader treats an archive as outside input. Before anything is written
 // it checks every entry: a name that is absolute, has a drive letter or a
@@ -51,17 +59,29 @@ struct ArchiveControl {
   const std::atomic<bool>* Cancel = nullptr;
 };
 
-// Writes every file and subfolder of folderDirectory into the archive at
-// archivePath, except, directly in the folder, a file named skipName (an
-// older archive lying there must not end up inside the new one) and the
-// jobs' lock files (no data; another user's open job holds its lock file
-// with nobody else allowed to read it). A link inside the folder is
-// refused, never followed. leaveOut, when given, names further files to
-// leave out, by file name, at any depth. Returns false when cancelled.
+// What a write leaves out besides the jobs' lock files, and what it cleans up.
 using ArchiveFileFilter = std::function<bool(const std::string& fileName)>;
+struct ArchiveWriteOptions {
+  // A file of this name directly in the folder (an older archive lying
+  // there must not end up inside the new one).
+  std::string SkipName;
+  // Further files to leave out, by file name, at any depth.
+  ArchiveFileFilter LeaveOut;
+  // Archive names (in the archive's folder) that earlier runs of the same
+  // backup wrote, whose unfinished files this write removes too; those of
+  // the archive's own name always go.
+  ArchiveFileFilter EarlierArchiveName;
+};
+
+// Writes every file and subfolder of folderDirectory into the archive at
+// archivePath, except the jobs' lock files (no data; another user's open job
+// holds its lock file with nobody else allowed to read it) and what options
+// leave out. A link inside the folder is refused, never followed. Returns
+// false when cancelled; archiveBytes, when given, receives the size of the
+// archive written.
 bool WriteFolderArchive(const std::string& folderDirectory, const std::string& archivePath,
-                        const std::string& skipName, const ArchiveControl& control = {},
-                        const ArchiveFileFilter& leaveOut = {});
+                        const ArchiveWriteOptions& options, const ArchiveControl& control = {},
+                        std::int64_t* archiveBytes = nullptr);
 
 // What the reader accepts; far above any folder of jobs, far below what
 // would fill a disk by surprise.

@@ -1,5 +1,6 @@
 #include "maintenance/folder_backup.h"
 
+#include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
@@ -16,18 +17,35 @@ std::string DefaultBackupDestination(const std::string& dataRoot, const std::str
   return BackupsFolderPath(dataRoot) + "/" + SanitizeFileName(folderName, true);
 }
 
+namespace {
+
+bool IsSameFolder(const std::string& first, const std::string& second) {
+  posix::FileStatus a;
+  posix::FileStatus b;
+  return posix::Status(first, true, a).Ok() && posix::Status(second, true, b).Ok() && a.device == b.device &&
+         a.inode == b.inode;
+}
+
+}  // namespace
+
 BackupOutcome BackUpFolderToFile(const std::string& destinationPath, const std::string& archiveName,
                                  const std::string& folderDirectory, const ArchiveControl& control) {
   BackupOutcome outcome;
   try {
-    DeleteFileIfPresent(folderDirectory + "/" + archiveName, true);
-    if (FileExists(folderDirectory + "/" + archiveName))
-      throw KvError("The old archive " + folderDirectory + "/" + archiveName +
-                    " inside the folder cannot be deleted.");
+    // With the folder itself as destination, the archive inside it is the
+    // one the new archive replaces when complete: it stays until then.
+    if (!IsSameFolder(destinationPath, folderDirectory)) {
+      DeleteFileIfPresent(folderDirectory + "/" + archiveName, true);
+      if (FileExists(folderDirectory + "/" + archiveName))
+        throw KvError("The old archive " + folderDirectory + "/" + archiveName +
+                      " inside the folder cannot be deleted.");
+    }
     // The old archive in the destination stays until the new one is
     // complete and takes its name.
+    ArchiveWriteOptions options;
+    options.SkipName = archiveName;
     outcome.Result =
-        WriteFolderArchive(folderDirectory, destinationPath + "/" + archiveName, archiveName, control)
+        WriteFolderArchive(folderDirectory, destinationPath + "/" + archiveName, options, control)
             ? BackupResult::Done
             : BackupResult::Cancelled;
   } catch (const std::exception& e) {

@@ -9,10 +9,11 @@
 // that a form can run it off the GUI thread; the question before and the
 // report after are the forms' (maintenance/forms/folder_backup_dialogs.h).
 //
-// The folder's job files are never changed; only an archive of the same name
-// lying inside the folder is deleted, so that no archive ever holds an older
-// one. The archive is written under a temporary name and takes its name when
-// complete: a failed or cancelled backup leaves the archive from before.
+// The folder's job files are never changed, and no archive holds an archive
+// of its own name lying inside the folder. Such an archive is deleted first,
+// unless the folder is itself the destination: then it is the archive from
+// before. The archive is written under a temporary name and takes its name
+// when complete: a failed or cancelled backup leaves the archive from before.
 #include <string>
 
 #include "maintenance/folder_archive.h"
@@ -36,8 +37,9 @@ struct BackupOutcome {
   std::string Details;  // what failed, for the error message
 };
 
-// Deletes a file named like the archive inside folderDirectory, then writes
-// the archive destinationPath/archiveName. Shows nothing.
+// Deletes a file named like the archive inside folderDirectory (unless that
+// is the destination), then writes the archive destinationPath/archiveName.
+// Shows nothing.
 BackupOutcome BackUpFolderToFile(const std::string& destinationPath, const std::string& archiveName,
                                  const std::string& folderDirectory, const ArchiveControl& control = {});
 

@@ -5,6 +5,7 @@
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
+#include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
 #include "shared/share_locks.h"
@@ -162,28 +163,36 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
                             kFolderListName))
     return false;
   folders[static_cast<std::size_t>(folderNumber - 1)].Name.clear();
+  // A folder whose directory goes keeps the folder list held until the
+  // directory is gone: a new folder given the number meanwhile would lose
+  // its files to this deletion.
+  const bool directoryGoes = folderNumber > kFoldersOfNewDataTree;
   try {
-    WriteFolderList(folderListFile, folders, dataRoot, true, true);
+    WriteFolderList(folderListFile, folders, dataRoot, true, !directoryGoes);
   } catch (...) {
     CloseFileIgnoringErrors(folderListFile);
     throw;
   }
 
   const std::string directory = GetFolderDirectory(dataRoot, folderNumber);
-  if (folderNumber > kFoldersOfNewDataTree) {
+  if (directoryGoes) {
+    const ScopeExit closeFolderList([&folderListFile] { CloseFileIgnoringErrors(folderListFile); });
     CloseFileIgnoringErrors(jobListFile);
     try {
       DeleteFolderTree(directory);
-    } catch (const std::exception&) {
-      // What could not be deleted stays; the folder is gone from the list.
-      // A directory left without its job list gets an empty one, so that
-      // the folder number can serve a new folder.
+    } catch (const std::exception& e) {
+      // What could not be deleted stays, and goes when a new folder takes
+      // the number. A directory left without its job list gets an empty one.
       // A job list that cannot be looked at may be there: it is not replaced.
       try {
         if (FolderExists(directory) && !FileExists(GetJobDirectoryPath(dataRoot, folderNumber)))
           CreateEmptyJobDirectory(dataRoot, folderNumber);
       } catch (const std::exception&) {
       }
+      throw KvError(
+          "The folder has left the folder list, but the following directory could not be deleted "
+          "whole:" +
+          LineBreak + directory + LineBreak + e.what());
     }
     return true;
   }

@@ -27,7 +27,9 @@ bool RenameFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
 // Deletes folder folderNumber, shown as shownName, with all its jobs, after
 // two questions when it has jobs. The folder leaves folders.txt first; a
 // folder above 52 loses its directory, one up to 52 keeps it with an empty
-// job list. True when the folder left the folder list.
+// job list. True when the folder left the folder list. A deletion that
+// fails part way raises, the folder already gone from the list; what is left
+// of it goes when a new folder takes the number (PrepareNewFolderDirectory).
 bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const std::string& shownName,
                             const TFolderAndJobCombo& openJob);
 

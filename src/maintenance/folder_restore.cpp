@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
 
 #include "maintenance/folder_backup.h"
@@ -14,6 +15,8 @@
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/file_variable.h"
+#include "shared/folder_flush.h"
+#include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
 #include "shared/string_routines.h"
@@ -88,6 +91,68 @@ void MoveJobsSetAside(const std::string& dataRoot, int folderNumber, const std::
 
 bool IsCancelled(const RestoreControl& control) {
   return control.Cancel != nullptr && control.Cancel->load();
+}
+
+// What the restore made beside a folder it did not replace.
+void RemoveUnswappedCopies(const std::string& dataRoot, int folderNumber) {
+  try {
+    DeleteFolderTreeIfPresent(UpgradedFolderPath(dataRoot, folderNumber));
+    DeleteFolderTreeIfPresent(FolderRestoreStagingRoot(dataRoot, folderNumber));
+  } catch (const std::exception&) {
+    // The next restore or upgrade of the folder removes it first.
+  }
+}
+
+enum class SwapState {
+  NotMade,        // the folder is as it was
+  Made,           // the folder holds the restored content
+  FolderMissing,  // stopped between the two renames, and it could not be put back
+  Unknown,        // it cannot be seen which
+};
+
+struct SwapLook {
+  SwapState State = SwapState::Unknown;
+  std::string OldCopy;  // where the folder as it was is, once the swap was made
+  std::string Problem;  // for the user, unless made or not made
+};
+
+// Where a swap that raised left the folder (oldFolder before it) and the
+// restored copy: by what the names hold, not by where it raised. Stopped
+// between the two renames of the two-step swap, the folder as it was is put
+// back.
+SwapLook LookAfterFailedSwap(const std::string& dataRoot, int folderNumber,
+                             const posix::FileStatus& oldFolder, const posix::FileStatus& restored) {
+  const std::string live = GetFolderDirectory(dataRoot, folderNumber);
+  const std::string complete = UpgradedFolderPath(dataRoot, folderNumber);
+  const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
+  SwapLook look;
+  try {
+    if (NameHoldsFolder(live, restored)) {
+      look.State = SwapState::Made;
+      for (const std::string& place : {complete, replaced})
+        if (NameHoldsFolder(place, oldFolder)) look.OldCopy = place;
+      return look;
+    }
+    if (NameHoldsFolder(live, oldFolder)) {
+      look.State = SwapState::NotMade;
+      return look;
+    }
+    if (!EntryNamePresent(live) && NameHoldsFolder(replaced, oldFolder)) {
+      try {
+        RenameFolderConfirmed(replaced, live);
+        look.State = SwapState::NotMade;
+      } catch (const std::exception& e) {
+        look.State = SwapState::FolderMissing;
+        look.Problem = "The folder " + live + " is missing: the folder as it was is in " + replaced +
+                       " and the restored one in " + complete + ". " + e.what();
+      }
+      return look;
+    }
+    look.Problem = "The folder " + live + " holds neither the folder as it was nor the restored one.";
+  } catch (const std::exception& e) {
+    look.Problem = "Whether the restored folder took the place of " + live + " cannot be seen. " + e.what();
+  }
+  return look;
 }
 
 }  // namespace
@@ -229,7 +294,12 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   }
 
   if (control.PhaseChanged) control.PhaseChanged(RestorePhase::Restoring);
-  std::string old;
+  // From the job list's reading to the swap nobody may open or add a job of
+  // the folder: the list is held, and no job may be open elsewhere.
+  FileVariable jobList(FileKind::Untyped);
+  const ScopeExit closeJobList([&jobList] { CloseFileIgnoringErrors(jobList); });
+  posix::FileStatus oldFolder;
+  posix::FileStatus restored;
   try {
     const std::string staged = GetFolderDirectory(stagingRoot, folderNumber);
     ForceDirectoriesWithRetries(stagingRoot + "/Data");
@@ -248,12 +318,13 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       return outcome;
     }
     CarryOverSubfolders(live, staged, true);
+    // The restored folder is on the disk before it takes the folder's place,
+    // so that a power cut after the swap finds whole files.
+    FlushFolderTreeToDisk(staged);
+    if (!outcome.Upgrade.JobsSetAside.empty())
+      FlushFolderTreeToDisk(UnconvertedJobsFolder(stagingRoot, folderNumber));
     RenameFolderConfirmed(staged, complete);
 
-    // From here to the swap nobody may open or add a job of the folder:
-    // its job list is held, and no job may be open elsewhere.
-    FileVariable jobList(FileKind::Untyped);
-    const ScopeExit closeJobList([&jobList] { CloseFileIgnoringErrors(jobList); });
     TJobList jobs;
     int used = 0;
     int free = 0;
@@ -264,39 +335,66 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       outcome.Result = RestoreResult::JobsInUse;
       return outcome;
     }
-    old = SwapInUpgradedFolder(dataRoot, folderNumber);
-    CloseFileIgnoringErrors(jobList);
-    MoveJobsSetAside(dataRoot, folderNumber, folderName, outcome.Upgrade);
+    oldFolder = FolderStatus(live);
+    restored = FolderStatus(complete);
   } catch (const std::exception& e) {
-    if (!old.empty()) {
-      // Swapped in; only moving the jobs set aside failed: they stay in the
-      // staging root, and the messages say where.
-      outcome.Upgrade.Messages.push_back("The jobs that could not be converted are kept in " + stagingRoot +
-                                         ".");
-      outcome.Result = RestoreResult::Done;
-      try {
-        DeleteFolderTree(old);
-      } catch (const std::exception&) {
-        // The next restore or upgrade of the folder removes it.
-      }
-      return outcome;
-    }
-    // Not swapped: the folder is as it was; what this attempt made goes.
-    try {
-      const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
-      if (!EntryNamePresent(live) && EntryNamePresent(replaced)) RenameFolderConfirmed(replaced, live);
-      DeleteFolderTreeIfPresent(complete);
-      DeleteFolderTreeIfPresent(stagingRoot);
-    } catch (const std::exception&) {
-      // The next restore or upgrade of the folder puts it right first.
-    }
+    RemoveUnswappedCopies(dataRoot, folderNumber);
     outcome.Result = RestoreResult::Failed;
     outcome.Details = e.what();
     return outcome;
   }
+
+  std::string old;
   try {
-    DeleteFolderTree(old);
-    DeleteFolderTree(stagingRoot);
+    old = SwapInUpgradedFolder(dataRoot, folderNumber);
+  } catch (const std::exception& e) {
+    // The swap may have been made before a look at it failed: what the
+    // names hold decides what the user is told.
+    const SwapLook look = LookAfterFailedSwap(dataRoot, folderNumber, oldFolder, restored);
+    if (look.State == SwapState::NotMade) {
+      RemoveUnswappedCopies(dataRoot, folderNumber);
+      outcome.Result = RestoreResult::Failed;
+      outcome.Details = e.what();
+      return outcome;
+    }
+    if (look.State != SwapState::Made) {
+      // Nothing more is moved or deleted: the next restore or upgrade of the
+      // folder, or the next opening of one of its jobs, puts it right.
+      outcome.Result = RestoreResult::PossiblyCorrupted;
+      outcome.Details = std::string(e.what()) + kBlankLine + look.Problem;
+      return outcome;
+    }
+    old = look.OldCopy;
+  }
+  CloseFileIgnoringErrors(jobList);
+
+  bool jobsMoved = true;
+  try {
+    MoveJobsSetAside(dataRoot, folderNumber, folderName, outcome.Upgrade);
+  } catch (const std::exception&) {
+    // They stay in the staging root, and the messages say where.
+    jobsMoved = false;
+    outcome.Upgrade.Messages.push_back("The jobs that could not be converted are kept in " + stagingRoot +
+                                       ".");
+  }
+  // The old folder goes only once the swap is on the disk: a power cut
+  // before that may give the folder its old content back.
+  try {
+    if (jobsMoved && !outcome.Upgrade.JobsSetAside.empty())
+      FlushFolderToDisk(UnconvertedJobsFolder(dataRoot, folderNumber));
+    std::string dataFolder;
+    bool noParent = false;
+    SplitParentFolder(live, dataFolder, noParent);
+    FlushFolderToDisk(dataFolder);
+  } catch (const std::exception& e) {
+    outcome.Result = RestoreResult::PossiblyCorrupted;
+    outcome.Details = e.what();
+    if (!old.empty()) outcome.Details += kBlankLine + "The folder as it was is kept in " + old + ".";
+    return outcome;
+  }
+  try {
+    if (!old.empty()) DeleteFolderTree(old);
+    if (jobsMoved) DeleteFolderTree(stagingRoot);
   } catch (const std::exception&) {
     // The restored folder is in place; the next restore removes what is left.
   }

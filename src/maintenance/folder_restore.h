@@ -8,13 +8,17 @@
 // tested, extracted into <root>/Data/Data_0007.Restoring, upgraded there when
 // it is of an older version (folder_upgrade_swap.h), and only then swapped
 // in for the folder, in one step where the file system can (else in two
-// renames that RecoverInterruptedFolderUpgrade completes after a crash). Up
-// to the swap the folder is untouched; any failure or a cancel leaves it as
-// it was. A folder with a job that another user has open is not restored.
-// The restore holds the folder's restore lock throughout
-// (store/folder_restore_lock.h): a second restore of the folder is refused,
-// and a staging folder that a killed restore left is removed by whoever
-// opens a job of the folder next.
+// renames, store/folder_swap.h). Up to the swap the folder is untouched; any
+// failure or a cancel leaves it as it was. A folder with a job that another
+// user has open is not restored. The restored folder is flushed to the disk
+// before the swap and the data folder after it; the old folder is deleted only
+// then, so that a power cut leaves one of the two whole. A swap that fails is
+// judged by what the names then hold: made (done), not made (the folder as it
+// was), or neither seen. The restore holds the folder's restore lock
+// throughout (store/folder_restore_lock.h): a second restore of the folder is
+// refused, and what a killed restore left (a swap cut short, a staging
+// folder, a spare copy, the lock file) is put right by whoever opens a job of
+// the folder next.
 //
 // As with the backup, the long part (RestoreFolderFromArchive) answers with
 // an outcome and shows nothing, so that it can run off the GUI thread; the
@@ -55,7 +59,10 @@ struct RestoreControl {
   const std::atomic<bool>* Cancel = nullptr;
 };
 
-enum class RestoreResult { Done, Cancelled, JobsInUse, OpenFailed, TestFailed, Failed };
+// Failed: the folder is as it was. PossiblyCorrupted: the restore failed
+// part way through the swap or after it, and the folder may hold neither
+// content whole (the details say where the two copies are).
+enum class RestoreResult { Done, Cancelled, JobsInUse, OpenFailed, TestFailed, Failed, PossiblyCorrupted };
 
 struct RestoreOutcome {
   RestoreResult Result = RestoreResult::Failed;

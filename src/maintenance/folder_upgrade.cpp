@@ -169,7 +169,11 @@ FolderUpgradeReport ConvertFolderInPlace(int dataVersion, const std::string& wor
       try {
         ConvertJob(steps, dataVersion, workRoot, folderNumber, i, job.Name, folderName, report);
         ++report.ConvertedJobs;
-      } catch (const std::exception& e) {
+      } catch (const KvError& e) {
+        // Only what the job's files hold sends it aside. A failure of the file
+        // layer says nothing about the job: it ends the upgrade, and the
+        // caller keeps the folder as it was.
+        if (IsFileLayerFailure(e)) throw;
         report.JobsSetAside.push_back({i, job.Name, e.what(), {}});
         RemoveJobFiles(workRoot, folderNumber, i);
         job.Name.clear();

@@ -12,10 +12,11 @@
 // This routine converts the folder where it lies, and is meant for a copy
 // (folder_upgrade_swap.h works on a staging copy and swaps it in; a restore
 // converts the folder it has just extracted into its own staging folder). A
-// job that cannot be converted is taken out of that folder (its files
-// deleted, its slot freed) and named in the report; the caller keeps the
-// job's files from before. Failures of the folder as a whole (its job list
-// cannot be read or converted, a rename fails) raise KvError.
+// job whose files hold what cannot be converted is taken out of that folder
+// (its files deleted, its slot freed) and named in the report; the caller
+// keeps the job's files from before. Failures of the folder as a whole (its
+// job list cannot be read or converted, a rename fails) and every failure of
+// the file layer, in whichever job, raise KvError: the copy is then of no use.
 #include <atomic>
 #include <functional>
 #include <string>

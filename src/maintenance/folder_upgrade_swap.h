@@ -3,22 +3,25 @@
 // against a crash at any moment: the folder is copied to a staging folder
 // beside it (Data_0007.Upgrading), converted there (folder_upgrade.h), and
 // swapped in only when every job was converted or set aside. Until the swap
-// the folder is untouched; the swap puts the converted folder in place in one
-// step (where the file system cannot, in two renames that
-// RecoverInterruptedFolderUpgrade completes). A process killed at any moment
-// therefore leaves the old folder or the converted one.
+// the folder is untouched; the swap (store/folder_swap.h) puts the converted
+// folder in place in one step (where the file system cannot, in two renames
+// that RecoverInterruptedFolderUpgrade, or an opening of a job, completes). A
+// process killed at any moment therefore leaves the old folder or the
+// converted one.
 //
 // A job that cannot be converted is never deleted: its files as they were
 // are copied to Data_0007.Unconverted/Job_0012 beside the folder, with a
 // Job.Txt that names the job, the folder, the data version and the reason,
 // before the converted folder (without the job) is swapped in; the report
-// names it.
+// names it. An upgrade that fails or dies before the swap leaves no such
+// copy behind (jobs_set_aside.h).
 //
 // The caller makes sure nobody works in the folder meanwhile (a restore does
 // so before it extracts).
 #include <string>
 
 #include "maintenance/folder_upgrade.h"
+#include "store/folder_swap.h"
 
 namespace kv {
 
@@ -30,24 +33,10 @@ namespace kv {
 FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, int folderNumber,
                                   const std::string& folderName, const FolderUpgradeControl& control = {});
 
-// Puts the complete copy at UpgradedFolderPath in the folder's place, in one
-// step where the file system can swap two names, else in two renames that
-// RecoverInterruptedFolderUpgrade completes; returns where the old folder is
-// now (for the caller to delete). A restore swaps its folder in the same way.
-// Each step is seen done before the next: the name must hold the folder
-// moved to it (same device and inode), so an exchange or rename that a
-// network drive acknowledged but did not carry out is tried again and then
-// raised, and the caller never deletes the copy it meant to swap in.
-std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber);
-
-// Renames a folder without replacing a name already taken (and without the
-// file layer's holder probe, which is for files), confirmed as the swap's
-// steps are. Raises the file layer's error after its retries.
-void RenameFolderConfirmed(const std::string& from, const std::string& to);
-
 // Puts the folder back in order after a process died during an upgrade: when
 // the folder is missing it becomes the converted copy if that was complete,
-// else the old folder; the other leftovers are removed. Called by
+// else the old folder; the jobs set aside are removed when the folder is the
+// old one, and the other leftovers are removed. Called by
 // UpgradeFolder first; callers that look at a folder after a crash can call it
 // too. Raises the file layer's error when a rename fails.
 void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber);

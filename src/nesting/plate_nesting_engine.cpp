@@ -255,11 +255,11 @@ class PlateNestingEngine {
     // Every pass, attempt, sheet search and restart of the group spends
     // from this one budget.
     groupBudget_.emplace(control_, steps_, groupSeconds * 1000LL);
-    leastStockArea_ = LeastStockAreaForPieces();
+    leastStock_ = LeastStockForGroup();
     ShelfAttempt();
     // The shelf plan takes no search steps: the abort flag is polled here.
     aborted_ = control_.Aborted();
-    groupDone_ = best_.UnnestedArea == 0 && best_.StockArea <= leastStockArea_;
+    groupDone_ = BestCannotBeBettered();
     for (int stage = 1; stage <= 2 && !SearchOver(); ++stage) {
       firstStage_ = stage == 1;
       for (pass_ = 1; pass_ <= passes_ && !SearchOver(); ++pass_)
@@ -270,14 +270,23 @@ class PlateNestingEngine {
     report_.GroupBudgetPermille = 0;
   }
 
-  // The least stock area on hand that the group's pieces need by area.
-  std::int64_t LeastStockAreaForPieces() const {
-    std::int64_t pieceArea = 0;
+  // The least stock on hand that can hold the group's pieces, as plans are ranked.
+  LeastStockForPieces LeastStockForGroup() const {
+    std::vector<PieceToHold> pieces;
     for (std::size_t i = first_; i < last_; ++i)
-      pieceArea += static_cast<std::int64_t>(items_[i].Quantity) * items_[i].Width * items_[i].Length;
-    std::vector<StockAreaOnHand> stocks;
-    for (const GroupStock& s : stocks_) stocks.push_back({s.Area, s.Quantity});
-    return LeastStockAreaHolding(pieceArea, stocks);
+      pieces.push_back({items_[i].Width, items_[i].Length, items_[i].Quantity});
+    std::vector<SheetOnHand> sheets;
+    for (const GroupStock& s : stocks_)
+      sheets.push_back(
+          {s.Width, s.Length, s.Quantity, s.Kerf, s.Flip, s.Length > values_.PreferredLongestStock});
+    return LeastStockHolding(pieces, sheets);
+  }
+
+  // A plan that places every piece on the least stock area they need, with
+  // no more long sheets than that area needs, ranks above every other plan.
+  bool BestCannotBeBettered() const {
+    return haveBest_ && best_.UnnestedArea == 0 && best_.StockArea <= leastStock_.Area &&
+           best_.SheetsLongerThanPreferred <= leastStock_.SheetsLongerThanPreferred;
   }
 
   // A complete plan on shelves, first: the plan every later attempt must
@@ -346,8 +355,7 @@ class PlateNestingEngine {
       if (complete) {
         WriteUnnestedPlateItems();
         KeepBestPassResult();
-        // A plan on the least stock area the pieces need cannot be beaten.
-        groupDone_ = best_.UnnestedArea == 0 && best_.StockArea <= leastStockArea_;
+        groupDone_ = BestCannotBeBettered();
         if (groupDone_) return;
       } else if (stopped) {
         attemptFile_.Drop();
@@ -639,7 +647,7 @@ class PlateNestingEngine {
   bool outOfBudget_ = false;
   // The plan cannot be bettered: the rest of the group's search is skipped.
   bool groupDone_ = false;
-  std::int64_t leastStockArea_ = 0;
+  LeastStockForPieces leastStock_;
   // The part of the pass's time that the sheet being chosen and laid out
   // may spend, and the time it has spent.
   std::int64_t sheetAllowance_ = 0;

@@ -55,6 +55,39 @@ class Descriptor {
   int fd_;
 };
 
+// The folder that path (relative to baseFd) names an item in.
+std::string FolderOfItem(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A folder passes group access on as setup leaves every folder of a system
+// folder: group-writable, and setgid, so that what is created in it belongs
+// to its group.
+bool PassesGroupAccessOn(const struct stat& folder) {
+  return S_ISDIR(folder.st_mode) && (folder.st_mode & S_ISGID) != 0 && (folder.st_mode & S_IWGRP) != 0;
+}
+
+int ShareItemLikeFolder(int fd, int baseFd, const std::string& path) {
+  struct stat item {};
+  if (fstat(fd, &item) != 0) return errno;
+  if (!S_ISDIR(item.st_mode) && !S_ISREG(item.st_mode)) return 0;
+  const mode_t current = item.st_mode & 07777;
+  const mode_t shared = GroupSharedMode(current, S_ISDIR(item.st_mode));
+  if (shared == current) return 0;  // the umask or the folder's ACL gave them already
+  // Through a link the item lies in another folder, which is not asked.
+  struct stat named {};
+  if (fstatat(baseFd, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (named.st_dev != item.st_dev || named.st_ino != item.st_ino) return 0;
+  struct stat folder {};
+  if (fstatat(baseFd, FolderOfItem(path).c_str(), &folder, 0) != 0) return errno;
+  // An item of another group (brought in from elsewhere) is not the group's to change.
+  if (!PassesGroupAccessOn(folder) || item.st_gid != folder.st_gid) return 0;
+  return fchmod(fd, shared) == 0 ? 0 : errno;
+}
+
 // Works through the descriptor's /proc name, which names the object itself:
 // a link swapped in after the descriptor was opened cannot redirect it.
 int GrantOnDescriptor(int fd) {
@@ -63,14 +96,7 @@ int GrantOnDescriptor(int fd) {
   if (S_ISLNK(st.st_mode)) return 0;
   if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return 0;
   const std::string viaFd = "/proc/self/fd/" + std::to_string(fd);
-  mode_t mode = st.st_mode & 07777;
-  if (S_ISDIR(st.st_mode)) {
-    mode |= S_IRGRP | S_IWGRP | S_IXGRP | S_ISGID;
-  } else {
-    mode |= S_IRGRP | S_IWGRP;
-    if (mode & S_IXUSR) mode |= S_IXGRP;
-  }
-  mode &= ~static_cast<mode_t>(S_IWOTH);
+  const mode_t mode = GroupSharedMode(st.st_mode & 07777, S_ISDIR(st.st_mode));
   if (mode != (st.st_mode & 07777) && chmod(viaFd.c_str(), mode) != 0) return errno;
   if (S_ISDIR(st.st_mode)) {
     const std::string acl = DefaultAclFor(mode);
@@ -140,6 +166,24 @@ int ApplyToFolderContents(int folderFd, DescriptorAction action,
 }
 
 }  // namespace
+
+unsigned GroupSharedMode(unsigned mode, bool isFolder) {
+  if (isFolder) {
+    mode |= S_IRGRP | S_IWGRP | S_IXGRP | S_ISGID;
+  } else {
+    mode |= S_IRGRP | S_IWGRP;
+    if (mode & S_IXUSR) mode |= S_IXGRP;
+  }
+  return mode & ~static_cast<unsigned>(S_IWOTH);
+}
+
+int ShareNewItemLikeItsFolder(int fd, const std::string& path) {
+  return ShareItemLikeFolder(fd, AT_FDCWD, path);
+}
+
+int ShareNewItemLikeItsFolderAt(int fd, int folderFd, const std::string& name) {
+  return ShareItemLikeFolder(fd, folderFd, name);
+}
 
 int GrantGroupAccessToPath(const std::string& path) {
   Descriptor fd(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));

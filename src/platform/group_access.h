@@ -8,6 +8,23 @@
 
 namespace kv {
 
+// The rights a file or folder of a shared tree has by its own mode: its
+// group reads and writes (and searches a folder, which keeps the setgid
+// bit; executes a file its owner may execute); nobody else writes.
+unsigned GroupSharedMode(unsigned mode, bool isFolder);
+
+// Gives an item just created (fd is open on it, path names it) those rights
+// when the folder it is in passes them on: setgid and group-writable, as
+// setup leaves every folder of a system folder, and the item of that
+// folder's group. That is what the folder's default ACL gives where ACLs
+// pass on; this gives it whatever the creator's umask, and on shares that
+// pass no ACLs on (FUSE, NFSv3, CIFS). Items anywhere else (private caches,
+// the user's settings) keep what the umask gave them. Returns 0 or the errno
+// of the failure.
+int ShareNewItemLikeItsFolder(int fd, const std::string& path);
+// The same with name relative to an open folder.
+int ShareNewItemLikeItsFolderAt(int fd, int folderFd, const std::string& name);
+
 // Gives the owning group of one file or folder read and write access (search
 // on folders, execute on files the owner may execute) and takes write access
 // away from others. A folder also gets the setgid bit and a default ACL with

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/group_access.h"
+
 namespace kv::posix {
 namespace {
 
@@ -129,22 +131,54 @@ Result LockCall(int fd, int command, LockType type, std::int64_t start, std::int
   }
 }
 
+// renameat2 with flags; 0 or the errno.
+int RenameWithFlags(const std::string& from, const std::string& to, unsigned flags) {
+  if (auto d = Consult(Call::RenameWithFlags, from); d.error) return d.error;
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0 ? 0 : errno;
+}
+
+// Without the no-replace flag: a hard link cannot replace either, and the
+// old name goes once the new one is in place. A file system that links no
+// files either answers EPERM, which would send the user after a permission
+// that is not missing: the cause is the flag it refused (flagError).
+Result RenameFileByLink(const std::string& from, const std::string& to, int flagError) {
+  int error = 0;
+  if (auto d = Consult(Call::Link, from); d.error)
+    error = d.error;
+  else if (::link(from.c_str(), to.c_str()) != 0)
+    error = errno;
+  if (error != 0) return Failure(error == EPERM ? flagError : error);
+  if (::unlink(from.c_str()) != 0) {
+    const int unlinkError = errno;
+    ::unlink(to.c_str());
+    return Failure(unlinkError);
+  }
+  return {};
+}
+
+// Without the no-replace flag, for a folder: see RenameNoReplace.
+Result RenameFolderToAbsentName(const std::string& from, const std::string& to) {
+  struct stat there {};
+  if (::lstat(to.c_str(), &there) == 0) return Failure(EEXIST);
+  if (errno != ENOENT) return Failure(errno);
+  return FromReturn(::rename(from.c_str(), to.c_str()));
+}
+
 }  // namespace
 
 Result Open(const std::string& path, unsigned flags, unsigned mode) {
-  if (auto d = Consult(Call::Open, path); d.error) return Failure(d.error);
-  for (;;) {
-    int fd = ::open(path.c_str(), NativeFlags(flags), static_cast<mode_t>(mode));
-    if (fd >= 0) return Result{fd, 0};
-    if (errno != EINTR) return Failure(errno);
-  }
+  return OpenAt(AT_FDCWD, path, flags, mode);
 }
 
 Result OpenAt(int folderFd, const std::string& name, unsigned flags, unsigned mode) {
   if (auto d = Consult(Call::Open, name); d.error) return Failure(d.error);
   for (;;) {
     int fd = ::openat(folderFd, name.c_str(), NativeFlags(flags), static_cast<mode_t>(mode));
-    if (fd >= 0) return Result{fd, 0};
+    if (fd >= 0) {
+      // A file that cannot be given them keeps what it has: the open stands.
+      if (flags & kOpenCreate) ShareNewItemLikeItsFolderAt(fd, folderFd, name);
+      return Result{fd, 0};
+    }
     if (errno != EINTR) return Failure(errno);
   }
 }
@@ -255,18 +289,12 @@ Result RenameNoReplace(const std::string& from, const std::string& to) {
   auto d = Consult(Call::Rename, from);
   if (d.error) return Failure(d.error);
   if (d.pretend) return {};
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  int error = errno;
-  if (error != EINVAL && error != ENOSYS) return Failure(error);
-  // File systems without the flag (some network ones): a hard link cannot
-  // replace either, and the old name goes once the new one is in place.
-  if (::link(from.c_str(), to.c_str()) != 0) return Failure(errno);
-  if (::unlink(from.c_str()) != 0) {
-    error = errno;
-    ::unlink(to.c_str());
-    return Failure(error);
-  }
-  return {};
+  const int flagError = RenameWithFlags(from, to, RENAME_NOREPLACE);
+  if (flagError == 0) return {};
+  if (flagError != EINVAL && flagError != ENOSYS) return Failure(flagError);
+  struct stat moving {};
+  if (::lstat(from.c_str(), &moving) != 0) return Failure(errno);
+  return S_ISDIR(moving.st_mode) ? RenameFolderToAbsentName(from, to) : RenameFileByLink(from, to, flagError);
 }
 
 Result RenameReplacing(const std::string& from, const std::string& to) {
@@ -280,14 +308,22 @@ Result RenameExchange(const std::string& first, const std::string& second) {
   auto d = Consult(Call::Rename, first);
   if (d.error) return Failure(d.error);
   if (d.pretend) return {};
-  return FromReturn(::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE));
+  const int error = RenameWithFlags(first, second, RENAME_EXCHANGE);
+  return error == 0 ? Result{} : Failure(error);
 }
 
 Result MakeDirectory(const std::string& path, unsigned mode) {
   auto d = Consult(Call::MakeDirectory, path);
   if (d.error) return Failure(d.error);
   if (d.pretend) return {};
-  return FromReturn(::mkdir(path.c_str(), static_cast<mode_t>(mode)));
+  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) return Failure(errno);
+  // As with a created file, the folder stands even when it keeps its rights.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    ShareNewItemLikeItsFolder(fd, path);
+    ::close(fd);
+  }
+  return {};
 }
 
 Result RemoveDirectory(const std::string& path) {
@@ -420,8 +456,7 @@ bool SecondsOfLocalTime(const LocalTime& time, std::int64_t& secondsSinceEpoch) 
   return true;
 }
 
-FaultInjector::FaultInjector()
-    : counts_(static_cast<int>(Call::ListDirectory) + 1, 0), watchers_(counts_.size()) {
+FaultInjector::FaultInjector() : counts_(static_cast<int>(Call::Link) + 1, 0), watchers_(counts_.size()) {
   installedInjector.store(this);
 }
 

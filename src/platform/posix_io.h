@@ -38,6 +38,11 @@ enum class Call {
   SetTimes,
   Lock,
   ListDirectory,
+  // renameat2 with a flag (no-replace or exchange), asked after Rename; a
+  // failure with EINVAL here is a file system without the flags.
+  RenameWithFlags,
+  // The hard link by which a file is renamed where the flags are missing.
+  Link,
 };
 
 // Flags of Open and OpenAt. Descriptors are always close-on-exec.
@@ -72,6 +77,9 @@ struct DirectoryEntry {
   FileType type = FileType::Other;  // links are reported as links, never followed
 };
 
+// With kOpenCreate, and in MakeDirectory, an item made in a folder that
+// passes group access on gets the group's rights by its own mode, whatever
+// the umask (platform/group_access.h, ShareNewItemLikeItsFolder).
 Result Open(const std::string& path, unsigned flags, unsigned mode = 0666);
 // Relative to an open folder; name is one component.
 Result OpenAt(int folderFd, const std::string& name, unsigned flags, unsigned mode = 0666);
@@ -96,7 +104,15 @@ Result StatusOfDescriptor(int fd, FileStatus& status);
 
 Result Unlink(const std::string& path);
 Result UnlinkAt(int folderFd, const std::string& name, bool isDirectory);
-// Never replaces an existing target (EEXIST instead).
+// Never replaces an existing target (EEXIST instead). Where the file system
+// has no rename flags (renameat2 answers EINVAL, as NFS, CIFS and many FUSE
+// file systems do, or ENOSYS), a file is linked to the new name and unlinked
+// from the old; a folder, which cannot be linked, is renamed plainly once the
+// new name is seen absent. A plain rename of a folder replaces nothing but an
+// empty folder, so a name made between the look and the rename can at worst
+// be taken while still empty; callers that rename a folder where others may
+// make the new name keep them out with a lock of their own. Where files
+// cannot be linked either, a file's rename fails with the flag's error.
 Result RenameNoReplace(const std::string& from, const std::string& to);
 // Replaces the target atomically.
 Result RenameReplacing(const std::string& from, const std::string& to);

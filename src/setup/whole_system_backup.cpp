@@ -45,6 +45,11 @@ std::string WholeSystemBackupArchiveName(const std::string& versionText, const s
   return "Oru" + version + "Backup" + WholeSystemBackupTimeStamp(localTime) + ".Zip";
 }
 
+bool IsWholeSystemBackupArchiveName(const std::string& fileName) {
+  return AsciiUpperCase(fileName.substr(0, 3)) == "ORU" && EndsWithIgnoringCase(fileName, ".Zip") &&
+         AsciiUpperCase(fileName).find("BACKUP") != std::string::npos;
+}
+
 bool IsLeftOutOfWholeSystemBackup(const std::string& fileName) {
   return EndsWithIgnoringCase(fileName, ".Bak") || EndsWithIgnoringCase(fileName, ".Tmp") ||
          AsciiUpperCase(fileName.substr(0, 4)) == "TEMP" || IsJobLockFileName(fileName);
@@ -63,11 +68,17 @@ WholeSystemBackupOutcome WriteWholeSystemArchive(const std::string& directoryToB
   }
   try {
     // The archive may lie inside the system folder; it never holds itself.
-    const bool written =
-        WriteFolderArchive(directoryToBackUp, archivePath, archiveFileName, control,
-                           [](const std::string& name) { return IsLeftOutOfWholeSystemBackup(name); });
+    ArchiveWriteOptions options;
+    options.SkipName = archiveFileName;
+    options.LeaveOut = [](const std::string& name) { return IsLeftOutOfWholeSystemBackup(name); };
+    // Each backup has a name of its own (a time stamp): what a killed one
+    // left under any such name goes.
+    options.EarlierArchiveName = [](const std::string& name) { return IsWholeSystemBackupArchiveName(name); };
+    std::int64_t bytes = 0;
+    const bool written = WriteFolderArchive(directoryToBackUp, archivePath, options, control, &bytes);
     outcome.Result = written ? WholeSystemBackupResult::Done : WholeSystemBackupResult::Cancelled;
-    if (written) outcome.ArchiveBytes = FileSizeByName(archivePath);
+    // The size as written, not looked up after: a failed look cannot turn into a size.
+    if (written) outcome.ArchiveBytes = bytes;
   } catch (const ArchiveCreateError& e) {
     outcome.Result = WholeSystemBackupResult::CreateFailed;
     outcome.Details = e.what();

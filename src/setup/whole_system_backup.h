@@ -7,8 +7,10 @@
 // and holds every file of the system folder and its subfolders with its
 // path below that folder, except backup copies (*.Bak), work files (*.Tmp)
 // and print work files (Temp*), and except the jobs' lock files, which hold
-// no data. It is written under a temporary name and takes its name only
-// when whole: a failed or cancelled backup leaves no half archive.
+// no data, and except files that writers left unfinished. It is written
+// under a temporary name and takes its name only when whole: a failed or
+// cancelled backup leaves no half archive, and what a killed one left in the
+// archive's folder goes with the next backup there.
 //
 // WriteWholeSystemArchive writes and only answers with an outcome, so that a
 // form can run it off the GUI thread; the question before and the report
@@ -30,6 +32,10 @@ std::string WholeSystemBackupArchiveName(const std::string& versionText, const s
 // (without regard to case): *.Bak, *.Tmp, Temp*, and the jobs' lock files.
 bool IsLeftOutOfWholeSystemBackup(const std::string& fileName);
 
+// True for a name that a whole-system backup may have given its archive
+// ("Oru" ... "Backup" ... ".Zip", without regard to case).
+bool IsWholeSystemBackupArchiveName(const std::string& fileName);
+
 // archiveFolder/archiveFileName, with one slash between.
 std::string WholeSystemArchivePath(const std::string& archiveFolder, const std::string& archiveFileName);
 
@@ -37,8 +43,8 @@ enum class WholeSystemBackupResult { Done, Cancelled, CreateFailed, AddFailed };
 
 struct WholeSystemBackupOutcome {
   WholeSystemBackupResult Result = WholeSystemBackupResult::AddFailed;
-  std::string Details;  // what failed, for the error message
-  std::int64_t ArchiveBytes = 0;
+  std::string Details;            // what failed, for the error message
+  std::int64_t ArchiveBytes = 0;  // the archive's size as written, when Done
 };
 
 // Writes the archive archiveFolder/archiveFileName. Shows nothing.

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
 
+#include "platform/group_access.h"
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
@@ -117,8 +119,9 @@ void AtomicFileReplacement::FlushToDisk() {
         if (posix::Result r = posix::StatusOfDescriptor(file_.Handle(), written_); !r.Ok())
           RaiseErrno(r.error);
       });
-  // The old file's permissions carry over. Only "no such file" means there
-  // is none to keep: a failure to look is not taken as that.
+  // The old file's permissions carry over, with the group's rights where the
+  // folder passes them on (an old file may predate them). Only "no such
+  // file" means there is none to keep: a failure to look is not taken as that.
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs,
       [&] { return "The permissions of the following file could not be read: \r\n" + name_; },
@@ -128,7 +131,9 @@ void AtomicFileReplacement::FlushToDisk() {
           if (r.error == ENOENT) return;
           RaiseErrno(r.error);
         }
-        if (old.type == posix::FileType::Regular) posix::ChangeModeOfDescriptor(file_.Handle(), old.mode);
+        if (old.type != posix::FileType::Regular) return;
+        posix::ChangeModeOfDescriptor(file_.Handle(), old.mode);
+        ShareNewItemLikeItsFolder(file_.Handle(), temporaryName_);
       });
 }
 
@@ -139,7 +144,10 @@ std::string AtomicFileReplacement::RenameFailureText() const {
 void AtomicFileReplacement::Commit(FolderFlush flush) {
   if (committed_) return;
   FlushToDisk();
-  CloseFileWithRetries(file_);
+  // The temporary file stays held until it has its name, so that one nobody
+  // holds is known to be abandoned (RemoveAbandonedTemporaryFiles). Written
+  // whole, it keeps nobody out: a reader of the new name is not turned away.
+  KeepOnlyReadAccessLock(file_.Handle());
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs, [&] { return RenameFailureText(); },
       [&] {
@@ -155,6 +163,8 @@ void AtomicFileReplacement::Commit(FolderFlush flush) {
         ConfirmRenamed(name_, written_);
       });
   committed_ = true;
+  // Its data reached the disk before the rename; a failing close loses nothing.
+  AbandonFile(file_);
   if (flush == FolderFlush::Now) SyncFolder(FolderOf(name_));
 }
 
@@ -198,5 +208,34 @@ void SaveFilesAtomically(const std::vector<std::pair<std::string, std::string_vi
 }
 
 void FlushFolderOf(const std::string& name) { SyncFolder(FolderOf(name)); }
+
+bool RemoveFileNobodyHolds(const std::string& path) {
+  FileVariable file(FileKind::Untyped);
+  AssignFile(file, path);
+  try {
+    // Taken with nobody else allowed: an open that holds it turns this one
+    // away, and one that created it but has not placed its locks yet is
+    // turned away itself once it does, or finds the name gone.
+    OpenFileWithSharing(file, FileAccess::Read, FileSharing::DenyBoth, false, false, 1);
+  } catch (const KvError&) {
+    return false;
+  }
+  // Removed while held: the open made sure the name names this very file.
+  const bool removed = posix::Unlink(path).Ok();
+  AbandonFile(file);
+  return removed;
+}
+
+void RemoveAbandonedTemporaryFiles(const std::string& folder,
+                                   const std::function<bool(const std::string& savedName)>& belongs) {
+  std::vector<posix::DirectoryEntry> entries;
+  if (!posix::ListDirectory(folder, entries).Ok()) return;
+  for (const posix::DirectoryEntry& entry : entries) {
+    if (entry.type != posix::FileType::Regular) continue;
+    const std::optional<std::string> savedName = SavedNameOfTemporaryFile(entry.name);
+    if (!savedName || (belongs && !belongs(*savedName))) continue;
+    RemoveFileNobodyHolds((folder == "/" ? "" : folder) + "/" + entry.name);
+  }
+}
 
 }  // namespace kv

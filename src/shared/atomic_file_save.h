@@ -10,9 +10,12 @@
 // out is tried again, then raised.
 //
 // The temporary name of a save of <folder>/<name> is <folder>/.<name>.~XXXXXXXX.tmp
-// (eight lower-case hex digits). A crash leaves it behind; whoever holds what
-// the file belongs to may remove such names (SavedNameOfTemporaryFile).
+// (eight lower-case hex digits). A save holds its temporary file from its
+// creation until the file has its name, so one that no open holds is what a
+// crash or a failure left behind: RemoveAbandonedTemporaryFiles removes such
+// files at any time, whatever the caller holds.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +52,17 @@ void FlushFolderOf(const std::string& name);
 // For a folder entry that is the temporary file of a save, the name of the
 // file it was to replace (in the same folder); otherwise empty.
 std::optional<std::string> SavedNameOfTemporaryFile(std::string_view entry);
+
+// Removes the file unless an open holds it, taking it with nobody else
+// allowed first; true when it was removed. A file that cannot be taken or
+// removed stays (for the next time); nothing is raised.
+bool RemoveFileNobodyHolds(const std::string& path);
+
+// Removes from folder the temporary files of saves that no open holds: those
+// of every file, or with belongs only those whose saved file's name (in the
+// same folder) it accepts. A folder that cannot be listed is left as it is.
+void RemoveAbandonedTemporaryFiles(const std::string& folder,
+                                   const std::function<bool(const std::string& savedName)>& belongs = {});
 
 // Whether name (not followed if a link) holds that very file: a regular file
 // of its device, inode and size, as a rename of it leaves it. A missing name

@@ -334,11 +334,10 @@ void StreamFileTail(const std::string& source, std::int64_t start, const std::st
     OpenFileWithSharing(out, FileAccess::ReadWrite, FileSharing::DenyBoth, createDestination,
                         createDestination, 1);
     Seek(out, FileSize(out));
-    std::int64_t remaining = FileSize(in) - start;
-    // No larger than the file: most files of a folder are small.
-    std::vector<char> buffer(static_cast<std::size_t>(
-        std::clamp<std::int64_t>(remaining, 1, static_cast<std::int64_t>(kStreamBuffer))));
-    while (remaining > 0) {
+    // No larger than what is streamed: most job files are a few bytes.
+    const std::int64_t length = FileSize(in) - start;
+    std::vector<char> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, kStreamBuffer)));
+    for (std::int64_t remaining = length; remaining > 0;) {
       const std::int64_t chunk = std::min<std::int64_t>(remaining, kStreamBuffer);
       BlockReadExactly(in, buffer.data(), chunk);
       if (BlockWrite(out, buffer.data(), chunk) < chunk) RaiseErrno(ENOSPC);

@@ -33,4 +33,19 @@ class KvInOutError : public KvError {
   using KvError::KvError;
 };
 
+// Bytes that were read whole but do not hold what their layout says (an item
+// file too short for its count, a record cut off or damaged). Raised as an
+// in/out error, as every reader of these files expects, yet no retry can mend
+// it: the data upgrade sets such a job aside, where a failure of the file
+// layer itself ends the upgrade with the folder kept as it was.
+class KvDamagedDataError : public KvInOutError {
+ public:
+  using KvInOutError::KvInOutError;
+};
+
+// Whether the error is the file layer failing (a call that failed, a short
+// read or write, a holder that did not let go), as opposed to stored data
+// that cannot be read or converted. Only KvError carries either.
+bool IsFileLayerFailure(const std::exception& error);
+
 }  // namespace kv

@@ -67,6 +67,19 @@ int PlaceShareLocks(int fd, FileAccess access, FileSharing sharing) {
   return 0;
 }
 
+int KeepOnlyReadAccessLock(int fd) {
+  // The read-access byte comes first; the three after it go.
+  return posix::SetLock(fd, posix::LockType::Unlock, kAccessWriteByte, kShareBytes - 1).error;
+}
+
+int OtherOpensDenyAccess(int fd, FileAccess access, bool& denied) {
+  denied = false;
+  if (access != FileAccess::Write)
+    if (int error = Taken(fd, kDenyReadByte, denied); error != 0 || denied) return error;
+  if (access != FileAccess::Read) return Taken(fd, kDenyWriteByte, denied);
+  return 0;
+}
+
 int OtherOpensHoldDescriptor(int fd, bool& held) {
   held = false;
   return posix::TestLock(fd, posix::LockType::Exclusive, kShareBase, kShareBytes, held).error;

@@ -21,6 +21,17 @@ std::string SharingViolationText();
 // failure no lock of this call stays placed.
 int PlaceShareLocks(int fd, FileAccess access, FileSharing sharing);
 
+// Keeps of the open's share locks only its read access: the open still
+// counts as holding the file, but keeps neither readers nor writers out.
+// Returns 0 or an errno (the locks are then as they were).
+int KeepOnlyReadAccessLock(int fd);
+
+// True in denied when another open denies the access to the file of fd.
+// Places nothing: for a reader that keeps nobody out (a backup that reads
+// while others save), which holds no share locks but still respects an open
+// that denies it. Returns 0 or an errno.
+int OtherOpensDenyAccess(int fd, FileAccess access, bool& denied);
+
 // True in held when an open other than the one of fd holds the file in any
 // mode. Returns 0 or an errno.
 int OtherOpensHoldDescriptor(int fd, bool& held);

@@ -1,16 +1,37 @@
 #include "store/data_tree.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <set>
 
+#include "platform/posix_io.h"
+#include "shared/atomic_file_save.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_paths.h"
 
 namespace kv {
+namespace {
+
+constexpr char kJobListName[] = "Directry";
+
+TJobList EmptyJobList() {
+  TJobList jobs(kListSlotCount);
+  for (int slot = 1; slot <= kListSlotCount; ++slot) {
+    jobs[static_cast<std::size_t>(slot - 1)].Index = slot;
+    jobs[static_cast<std::size_t>(slot - 1)].FilenameSuffix = GetJobFileSuffix(slot);
+  }
+  return jobs;
+}
+
+}  // namespace
 
 void CreateFolderDirectory(const std::string& dataRoot, int folderNumber) {
   const std::string path = GetFolderDirectory(dataRoot, folderNumber);
@@ -38,15 +59,71 @@ void CreateFolderDirectory(const std::string& dataRoot, int folderNumber) {
 }
 
 int CreateEmptyJobDirectory(const std::string& dataRoot, int folderNumber) {
-  TJobList jobs(kListSlotCount);
-  for (int slot = 1; slot <= kListSlotCount; ++slot) {
-    jobs[static_cast<std::size_t>(slot - 1)].Index = slot;
-    jobs[static_cast<std::size_t>(slot - 1)].FilenameSuffix = GetJobFileSuffix(slot);
-  }
   FileVariable file;
-  const int code = WriteJobDirectory(file, jobs, dataRoot, folderNumber, false, true);
-  if (code != kFileOpenDone) ShowFileOpenError("Directry", code, true);
+  const int code = WriteJobDirectory(file, EmptyJobList(), dataRoot, folderNumber, false, true);
+  if (code != kFileOpenDone) ShowFileOpenError(kJobListName, code, true);
   return code;
+}
+
+void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
+  const std::string directory = GetFolderDirectory(dataRoot, folderNumber);
+  bool present = false;
+  try {
+    present = FolderNamePresent(directory);
+  } catch (const KvError& e) {
+    ShowErrorMessage(e.what());
+    throw;
+  }
+  if (!present) {
+    CreateFolderDirectory(dataRoot, folderNumber);
+    return;
+  }
+  // The job list is held while the directory is cleared, so a deletion of
+  // the earlier folder that still holds it ends first.
+  const std::string listPath = GetJobDirectoryPath(dataRoot, folderNumber);
+  FileVariable list(FileKind::Untyped);
+  const int code = OpenFileExclusively(listPath, 1, false, false, list);
+  if (code == kFileOpenInUse) {
+    ShowFileInUseMessage(kJobListName);
+    throw KvInOutError("The job list " + listPath + " is in use.");
+  }
+  if (code != kFileOpenDone && code != kFileOpenNotFound) {
+    ShowFileOpenError(kJobListName, code);
+    throw KvInOutError("The job list " + listPath + " cannot be opened.");
+  }
+  try {
+    for (const FolderEntry& entry : ListFolderEntries(directory)) {
+      if (entry.name == kJobListName) continue;
+      const std::string path = directory + "/" + entry.name;
+      if (entry.isFolder)
+        DeleteFolderTree(path);
+      else
+        DeleteFileVerified(path, true);
+    }
+  } catch (const KvError& e) {
+    ShowErrorMessage("The folder cannot be created in " + directory +
+                     ", because files of an earlier folder there could not be deleted:" + LineBreak +
+                     e.what());
+    throw;
+  }
+  if (!list.IsOpen()) {
+    CreateFolderDirectory(dataRoot, folderNumber);
+    return;
+  }
+  try {
+    WriteJobDirectory(list, EmptyJobList(), dataRoot, folderNumber, true, true);
+  } catch (const KvError& e) {
+    ShowErrorMessage("The job list " + listPath + " of the new folder could not be written:" + LineBreak +
+                     e.what());
+    throw;
+  }
+}
+
+void RemoveAbandonedDataRootTemporaries(const std::string& dataRoot) {
+  std::set<std::string> names;
+  for (const std::string& path : DataRootFilePaths(dataRoot)) names.insert(path.substr(path.rfind('/') + 1));
+  RemoveAbandonedTemporaryFiles(
+      dataRoot, [&names](const std::string& savedName) { return names.count(savedName) > 0; });
 }
 
 bool SelectedFolderNoLongerExists(const std::string& dataRoot, const std::string& folderName,
@@ -75,7 +152,7 @@ bool SelectedJobNoLongerExists(const std::string& dataRoot, int folderNumber, co
   int free = 0;
   const int code = ReadJobDirectory(file, dataRoot, folderNumber, jobs, used, free, false);
   if (code != kFileOpenDone) {
-    ShowFileOpenError("Directry", code, true);
+    ShowFileOpenError(kJobListName, code, true);
     return false;
   }
   const bool inRange = jobNumber >= 1 && jobNumber <= kListSlotCount;

@@ -22,6 +22,19 @@ void CreateFolderDirectory(const std::string& dataRoot, int folderNumber);
 // (0 when written); a failure of the write itself is raised.
 int CreateEmptyJobDirectory(const std::string& dataRoot, int folderNumber);
 
+// Makes the directory of a free folder slot ready for a new folder: an empty
+// job list and nothing else. What an earlier folder of the slot left there
+// (a deletion or a creation cut short) is deleted; the directory itself
+// stays, with its permissions, and is created when missing. The caller holds
+// folders.txt, so nobody else takes the slot meanwhile. A failure is shown
+// (the file and the reason) and raised; the caller then registers nothing.
+void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber);
+
+// Removes the temporary files that saves of the data root's own files
+// (DataRootFilePaths) left behind when no open holds them; for the start of
+// the program. Nothing is raised: what cannot be removed stays for later.
+void RemoveAbandonedDataRootTemporaries(const std::string& dataRoot);
+
 // True, after telling the user, when the slot under dataRoot no longer holds
 // exactly this name (another user renamed or deleted it). False when the list
 // cannot be read (after its open-error message).

@@ -1,14 +1,12 @@
 #include "store/folder_restore_lock.h"
 
-#include <cerrno>
-
-#include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_mode.h"
+#include "store/folder_swap.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -24,6 +22,16 @@ bool TryLockFile(const std::string& path, FileVariable& lockFile) {
   } catch (const KvError&) {
     CloseFileIgnoringErrors(lockFile);
     return false;
+  }
+}
+
+// Whether the path names anything; a look that fails counts as there, so
+// that the lock is taken and nothing is decided from that look.
+bool MayBeThere(const std::string& path) {
+  try {
+    return EntryNamePresent(path);
+  } catch (const KvError&) {
+    return true;
   }
 }
 
@@ -57,16 +65,28 @@ void UnlockFolderRestore(FileVariable& lockFile) {
 
 void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber) {
   const std::string staging = FolderRestoreStagingRoot(dataRoot, folderNumber);
-  posix::FileStatus status;
-  if (!posix::Status(staging, false, status).Ok() || status.type != posix::FileType::Directory) return;
+  const std::string lockPath = FolderRestoreLockPath(dataRoot, folderNumber);
+  const std::string upgradeStaging = FolderUpgradeStagingRoot(dataRoot, folderNumber);
+  // Most openings find none of these and leave the lock file unmade.
+  if (!MayBeThere(staging) && !MayBeThere(lockPath) && !MayBeThere(upgradeStaging) &&
+      !MayBeThere(UpgradedFolderPath(dataRoot, folderNumber)) &&
+      !MayBeThere(ReplacedFolderPath(dataRoot, folderNumber)))
+    return;
   FileVariable lockFile(FileKind::Untyped);
-  // A restore that runs holds the lock: its staging folder is its work.
-  if (!TryLockFile(FolderRestoreLockPath(dataRoot, folderNumber), lockFile)) return;
+  // A restore or upgrade that runs holds the lock: these are its work.
+  if (!TryLockFile(lockPath, lockFile)) return;
   try {
-    // A look that fails raises: nothing is decided from it.
-    if (!EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber))) DeleteFolderTree(staging);
+    FinishInterruptedFolderSwap(dataRoot, folderNumber);
   } catch (const KvError&) {
     // Stays for the next opening or the next restore of the folder.
+  }
+  try {
+    // A look that fails raises: nothing is decided from it.
+    if (FolderNamePresent(staging) && !EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber)))
+      DeleteFolderTree(staging);
+    // An upgrade's copy half converted; the next upgrade starts afresh.
+    if (EntryNamePresent(upgradeStaging)) DeleteFolderTree(upgradeStaging);
+  } catch (const KvError&) {
   }
   UnlockFolderRestore(lockFile);
 }

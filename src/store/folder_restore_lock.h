@@ -2,7 +2,8 @@
 // Who may remove what a restore of a folder left behind. A restore builds
 // the folder in <root>/Data/Data_0007.Restoring (FolderRestoreStagingRoot)
 // before it takes the folder's place; while it runs it holds the lock file
-// Data_0007.Restoring.Lck beside it, open with nobody else allowed. A staging
+// Data_0007.Restoring.Lck beside it, open with nobody else allowed (an
+// upgrade of the folder holds it too, for its swap). A staging
 // folder whose lock nobody holds belongs to a restore that was killed part
 // way: it is a whole copy of the folder that nothing will use, and whoever
 // finds it removes it (opening a job does, as it removes what a killed save
@@ -24,12 +25,15 @@ bool LockFolderRestore(const std::string& dataRoot, int folderNumber, FileVariab
 // Removes the lock file while it is still held, then lets it go.
 void UnlockFolderRestore(FileVariable& lockFile);
 
-// Removes the staging folder that a killed restore of the folder left, when
-// there is one and no restore holds its lock. Jobs that the upgrade of an
-// old archive set aside are kept in the staging folder when they could not
-// be moved beside the folder, and a message named that place: a staging
-// folder that holds them stays. Raises nothing: what cannot be removed (or
-// looked at) stays for the next time.
+// Puts right what a killed restore or upgrade of the folder left, when no
+// restore or upgrade holds the folder's lock: a swap cut short between its
+// renames is finished or undone and a spare copy beside the folder goes
+// (folder_swap.h), the staging folders of the restore and of an upgrade go,
+// and so does the lock file. Jobs
+// that the upgrade of an old archive set aside are kept in the staging folder
+// when they could not be moved beside the folder, and a message named that
+// place: a staging folder that holds them stays. Raises nothing: what cannot
+// be removed (or looked at) stays for the next time.
 void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber);
 
 }  // namespace kv

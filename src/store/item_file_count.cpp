@@ -9,7 +9,7 @@ namespace kv {
 
 int ReadItemFileCount(std::string_view bytes, const std::string& name) {
   if (bytes.size() < kItemFileCountBytes) {
-    throw KvInOutError(
+    throw KvDamagedDataError(
         "The following file is too short to hold its count of items and is damaged:" + LineBreak + name, EIO);
   }
   return (static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]);

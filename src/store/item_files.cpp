@@ -21,12 +21,12 @@ void CheckMaterialType(int materialType) {
 }
 
 [[noreturn]] void RaiseReadPastEnd(const std::string& name) {
-  throw KvInOutError(
+  throw KvDamagedDataError(
       "A BlockRead from the following file failed: \r\n" + name + "\r\n\r\nRead beyond end of file", EIO);
 }
 
 [[noreturn]] void RaiseDamagedRecord(const std::string& name) {
-  throw KvInOutError("The following file holds a damaged item record: \r\n" + name, EIO);
+  throw KvDamagedDataError("The following file holds a damaged item record: \r\n" + name, EIO);
 }
 
 void ShowItemReadError(int materialType, const std::string& pieceMark) {

@@ -18,6 +18,17 @@ namespace {
 // file far larger than any list can be is damaged, and is not read into memory.
 constexpr std::int64_t kLargestReadableList = 64 * 1024 * 1024;
 
+// Writes of the list that a crash or a failure cut short left their
+// temporary files beside it. Whoever holds the list may clear them: no
+// writer of the list is at work meanwhile, and one that is (a writer that
+// never held the list holds its own temporary file) keeps its file.
+void RemoveAbandonedListTemporaries(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+  RemoveAbandonedTemporaryFiles(folder, [&leaf](const std::string& savedName) { return savedName == leaf; });
+}
+
 int ReadListFile(FileVariable& file, const std::string& path, bool keepOpen, std::vector<std::string>& names,
                  int& usedCount, int& freeCount) {
   const int code =
@@ -39,6 +50,7 @@ int ReadListFile(FileVariable& file, const std::string& path, bool keepOpen, std
     throw;
   }
   names = DecodeListSlotNames(bytes, usedCount, freeCount);
+  if (keepOpen) RemoveAbandonedListTemporaries(path);
   return kFileOpenDone;
 }
 

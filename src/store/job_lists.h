@@ -41,6 +41,8 @@ bool ListNameIsStorable(std::string_view name);
 // 1 not found, 2 error, 3 in use by another user); the list and counts are
 // valid only for 0. With keepOpen and code 0 the file stays open and held in
 // `file` for the writer; the caller closes it when it decides not to write.
+// A keepOpen read also removes the temporary files that writes of the list
+// cut short left beside it (those nobody holds).
 int ReadFolderList(FileVariable& file, const std::string& dataRoot, TFolderList& folders, int& usedCount,
                    int& freeCount, bool keepOpen);
 int ReadJobDirectory(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,

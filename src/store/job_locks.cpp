@@ -51,6 +51,9 @@ bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber) {
 
 bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileVariable& lockFile) {
   if (lockFile.IsOpen()) CloseFileIgnoringErrors(lockFile);
+  // First: a swap of the folder cut short between its renames left no
+  // folder to hold the job's lock file.
+  RemoveAbandonedFolderRestore(dataRoot, folderNumber);
   if (!TakeLockFile(JobLockFilePathUnder(dataRoot, folderNumber, jobNumber), lockFile)) {
     ShowErrorWithRestartAdvice("Job could not be locked.", true);
     return false;
@@ -62,7 +65,6 @@ bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileV
   } catch (const KvError&) {
   }
   RemoveStaleNestingWorkFiles(dataRoot, folderNumber, jobNumber);
-  RemoveAbandonedFolderRestore(dataRoot, folderNumber);
   return true;
 }
 

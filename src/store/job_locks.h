@@ -24,8 +24,9 @@ bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber);
 // cannot be had; callers must not open the job then. A lockFile that still
 // holds another lock is released first. Once locked, a save of the job that
 // a crash interrupted is completed, and what saves and nests cut short left
-// behind is removed (job_save.h, stale_nest_files.h), and so is the staging
-// folder of a restore of the folder that was killed (folder_restore_lock.h).
+// behind is removed (job_save.h, stale_nest_files.h), and so is what a
+// killed restore or upgrade of the folder left: its swap is finished or
+// undone, its spare copies and its lock file go (folder_restore_lock.h).
 bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileVariable& lockFile);
 
 // Releases the lock held for the record: when its folder and job numbers are

@@ -1,5 +1,6 @@
 #include "store/job_merge.h"
 
+#include <algorithm>
 #include <array>
 
 #include "shared/file_folder_ops.h"
@@ -58,29 +59,35 @@ std::string Repeated(const std::string& bytes, int times) {
 }
 
 // The other job's lines must read as they would when it is opened: its
-// entry-order file sound, and every record it names there. Merged as they
-// stand, the damage would pass into the open job, which would then no longer
-// open, or hold placeholder lines, without the user being told.
-void CheckOtherJobReadable(const std::string& dataRoot, const TFolderAndJobCombo& otherJob) {
+// entry-order file sound, and every record the merge takes in. The merge
+// follows the Types file and takes each item file whole, so each of those
+// records is checked, and each record the entry order names besides. Merged
+// as they stand, the damage would pass into the open job, which would then
+// no longer open, or hold placeholder lines, without the user being told.
+void CheckOtherJobReadable(const std::string& dataRoot, const TFolderAndJobCombo& otherJob,
+                           const TTypesPresent& typesOfOtherJob) {
   const int xf = otherJob.Folder.Index;
   const int xj = otherJob.Job.Index;
-  if (!FileExists(GetUnsortPath(dataRoot, xf, xj))) return;
-  std::string order;
-  ReadUnsortFile(dataRoot, xf, xj, order);
   std::array<int, kMaterialTypeCount + 1> named{};
-  for (const char type : order) ++named[static_cast<unsigned char>(type)];
+  if (FileExists(GetUnsortPath(dataRoot, xf, xj))) {
+    std::string order;
+    ReadUnsortFile(dataRoot, xf, xj, order);
+    for (const char type : order) ++named[static_cast<unsigned char>(type)];
+  }
   for (int type = 1; type <= kMaterialTypeCount; ++type) {
-    const int count = named[static_cast<std::size_t>(type)];
-    if (count == 0) continue;
+    const bool merged = typesOfOtherJob[static_cast<std::size_t>(type)];
+    if (named[static_cast<std::size_t>(type)] == 0 && !merged) continue;
     const std::string path = GetMaterialFilePath(type, dataRoot, xf, xj);
     if (!FileExists(path)) RaiseDamaged(path, ItemReadErrorMessage(type, {}));
     const std::string bytes = ReadWholeFile(path);
+    if (bytes.size() < kItemFileCountBytes) RaiseDamaged(path, ItemReadErrorMessage(type, {}));
+    int count = named[static_cast<std::size_t>(type)];
+    if (merged) count = std::max(count, ReadItemFileCount(bytes, path));
     std::size_t position = kItemFileCountBytes;
     for (int i = 0; i < count; ++i) {
       TMaterialItem item;
       int recordLength = 0;
-      if (bytes.size() < kItemFileCountBytes ||
-          DecodeMaterialItemRecord(bytes, position, type, item, recordLength) != ItemRecordDecodeResult::Ok)
+      if (DecodeMaterialItemRecord(bytes, position, type, item, recordLength) != ItemRecordDecodeResult::Ok)
         RaiseDamaged(path, ItemReadErrorMessage(type, item.PieceMark));
     }
   }
@@ -273,7 +280,7 @@ int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob
   }
   if (result != kMergeDone) return result;
 
-  CheckOtherJobReadable(dataRoot, otherJob);
+  CheckOtherJobReadable(dataRoot, otherJob, typesOfOtherJob);
   ApplyJobFilesChange(
       dataRoot, openJob.Folder.Index, openJob.Job.Index,
       MergeChange(dataRoot, openJob, otherJob, choice, openDimension, typesOfOpenJob, typesOfOtherJob));

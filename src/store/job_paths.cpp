@@ -46,6 +46,21 @@ bool IsFileNameOfJob(std::string_view name, std::string_view jobSuffix) {
   return false;
 }
 
+int JobNumberOfFileName(std::string_view name) {
+  for (std::size_t at = name.find('_'); at != std::string_view::npos; at = name.find('_', at + 1)) {
+    const std::size_t end = at + 5;
+    if (end > name.size() || (end < name.size() && name[end] != '.')) continue;
+    int number = 0;
+    bool digits = true;
+    for (std::size_t i = at + 1; i < end && digits; ++i) {
+      digits = name[i] >= '0' && name[i] <= '9';
+      number = number * 10 + (name[i] - '0');
+    }
+    if (digits && number > 0) return number;
+  }
+  return 0;
+}
+
 std::string GetMaterialFilePath(int materialType, const std::string& dataRoot, int folderNumber,
                                 int jobNumber) {
   return JobFileInFolder(dataRoot, folderNumber, jobNumber, MaterialTypeFileCode(materialType));
@@ -186,6 +201,10 @@ std::string UnconvertedJobFolderPath(const std::string& dataRoot, int folderNumb
                                      int attempt) {
   return UnconvertedJobsFolder(dataRoot, folderNumber) + "/Job" + GetJobFileSuffix(jobNumber) +
          (attempt > 1 ? "." + std::to_string(attempt) : std::string());
+}
+
+std::string FolderUpgradeSetAsideRecordPath(const std::string& dataRoot, int folderNumber) {
+  return FolderUpgradeStagingRoot(dataRoot, folderNumber) + "/JobsSetAside.Txt";
 }
 
 // --- The data root ---

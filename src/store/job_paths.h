@@ -22,6 +22,9 @@ std::string GetJobFileSuffix(int jobNumber);
 // whose suffix this is: the suffix ends the name or comes before a dot
 // ("Ww_0012", "Plates_0012.Nst", "PrntInfo._0012", "Ww_0012.Sav").
 bool IsFileNameOfJob(std::string_view name, std::string_view jobSuffix);
+// The job whose file the name is by that rule (the first "_" and four digits
+// that end the name or come before a dot), or 0 for none.
+int JobNumberOfFileName(std::string_view name);
 
 // The item file of one material type ("Ww_0012"); a number outside 1..24
 // gives the folder directory + "/" + the suffix.
@@ -123,6 +126,9 @@ std::string ReplacedFolderPath(const std::string& dataRoot, int folderNumber);
 std::string UnconvertedJobsFolder(const std::string& dataRoot, int folderNumber);
 std::string UnconvertedJobFolderPath(const std::string& dataRoot, int folderNumber, int jobNumber,
                                      int attempt);
+// The list of the jobs an upgrade of the folder has begun to set aside, in
+// its staging root: <root>/Data/Data_0007.Upgrading/JobsSetAside.Txt.
+std::string FolderUpgradeSetAsideRecordPath(const std::string& dataRoot, int folderNumber);
 
 // --- Backup and restore of a folder ---
 

@@ -14,7 +14,6 @@
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
-#include "shared/share_mode.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "shared/whole_file_buffer.h"
@@ -178,9 +177,7 @@ void RemoveSaveLeftovers(const std::string& root, int folder, int job) {
     if (entry.type != posix::FileType::Regular) continue;
     const std::optional<std::string> savedName = SavedNameOfTemporaryFile(entry.name);
     if (staged.count(entry.name) == 0 && !(savedName && IsFileNameOfJob(*savedName, suffix))) continue;
-    const std::string path = folderDirectory + "/" + entry.name;
-    bool held = false;
-    if (OtherOpensHoldFile(path, held) == 0 && !held) posix::Unlink(path);
+    RemoveFileNobodyHolds(folderDirectory + "/" + entry.name);
   }
 }
 
@@ -315,6 +312,16 @@ void StageJournalAndCarryOut(const std::string& dataRoot, int folderNumber, int 
 }  // namespace
 
 void SetJobSaveStepHook(std::function<void(const std::string& step)> hook) { StepHook() = std::move(hook); }
+
+std::vector<std::string> JobSaveFileNames(int jobNumber) {
+  std::vector<std::string> names;
+  for (const std::string& path : SaveableFilePaths({}, 0, jobNumber)) {
+    names.push_back(LeafOf(path));
+    names.push_back(LeafOf(JobSaveStagingPath(path)));
+  }
+  names.push_back(LeafOf(JobSaveJournalPath({}, 0, jobNumber)));
+  return names;
+}
 
 bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, int jobNumber) {
   const std::string journalPath = JobSaveJournalPath(dataRoot, folderNumber, jobNumber);

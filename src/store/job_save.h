@@ -103,6 +103,12 @@ void RemoveAbandonedJobSaveFiles(const std::string& dataRoot, int folderNumber, 
 // carrying anything out (the job's files are being deleted).
 void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int jobNumber);
 
+// The names, in the job's folder, of every file a save of the job may put in
+// place, remove or stage, and of its journal (the last of them). A save
+// changes the job's files only while its journal is there, and only by
+// renaming staged copies over these names and removing them.
+std::vector<std::string> JobSaveFileNames(int jobNumber);
+
 // Test seam: called at each step of a save ("staged", "journal", "replaced
 // <file>", "removed <file>", "done"), so a test can end the process at any of
 // them as a crash would.

@@ -1,6 +1,7 @@
 #include "store/open_job.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "store/item_record_codec.h"
 #include "store/material_types.h"
@@ -156,7 +157,13 @@ void OpenJob::ClearLines() {
 
 int OpenJob::ChangeAllLines(
     const std::function<int(TMaterialList& lines, TMaterialLineCount& counts)>& change) {
-  const int changed = change(materialList_, materialLines_);
+  // The change works on copies: one that raises part way must leave the
+  // lines as they were, not half changed, uncounted and unseen by the views.
+  TMaterialList lines = materialList_;
+  TMaterialLineCount counts = materialLines_;
+  const int changed = change(lines, counts);
+  materialList_ = std::move(lines);
+  materialLines_ = counts;
   if (changed <= 0) return changed;
   unsavedChangeCount_ += changed;
   LinesChanged();

@@ -158,9 +158,9 @@ class OpenJob {
   // All lines and their counts at once (lines put back).
   void ReplaceAllLines(TMaterialList lines, const TMaterialLineCount& counts);
   void ClearLines();
-  // A job-wide change worked out on the lines in place; change returns how
-  // many lines it changed, each an unsaved change. The views are told only
-  // when one did.
+  // A job-wide change worked out on a copy of the lines, kept only when the
+  // change returns; change returns how many lines it changed, each an
+  // unsaved change. The views are told only when one did.
   int ChangeAllLines(const std::function<int(TMaterialList& lines, TMaterialLineCount& counts)>& change);
 
   // What the user does to the lines, with the bookkeeping each needs:

@@ -79,6 +79,7 @@
 #include "store/helpers/store_fixtures.h"
 #include "store/job_paths.h"
 #include "support/form_contrast.h"
+#include "support/window_manager_run.h"
 
 namespace kv::test {
 namespace {
@@ -394,6 +395,7 @@ TEST_F(FormTextFitTest, EveryFormClassIsWalked) {
 }
 
 TEST_F(FormTextFitTest, EveryDialogShowsItsWholeText) {
+  KV_NEEDS_THE_ASKED_WINDOW_MANAGER();
   ScriptedUserMessages messages;
   // The display styles draw with one of these two Qt styles, whose frames,
   // arrows and margins differ; the colours do not change the room.
@@ -409,6 +411,7 @@ TEST_F(FormTextFitTest, EveryDialogShowsItsWholeText) {
         form->show();
         // The forms' deferred timers fire at once here; their work shows.
         WaitFor([] { return false; }, 50);
+        WaitForTheWindowManager(form.get());
         EXPECT_EQ(TextThatDoesNotFit(form.get()), "");
         if (ShownOnTheSmallestScreen(form.get())) {
           EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(form.get()), "");
@@ -425,10 +428,12 @@ TEST_F(FormTextFitTest, EveryDialogShowsItsWholeText) {
 // that owns it is shown: it opens centred on the screen, not on where the
 // hidden main window would be.
 TEST_F(FormTextFitTest, TheTitleScreenOpensCentredBeforeTheMainWindowShows) {
+  KV_NEEDS_THE_ASKED_WINDOW_MANAGER();
   QMainWindow owner;
   auto* title = new TTitleScreen(Job().OruSystemInfo, &owner);
   title->show();
   QCoreApplication::processEvents();
+  EXPECT_TRUE(WaitForTheWindowManager(title));
   EXPECT_EQ(WindowNotCentredOnItsScreen(title), "");
 }
 

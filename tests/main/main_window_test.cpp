@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QTableView>
 #include <QTest>
+#include <filesystem>
 
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
@@ -23,10 +24,19 @@ std::string TypesFileOf(char dimension) { return std::string(1, dimension) + std
 class MainWindowDimensionTest : public MainWindowTest, public ::testing::WithParamInterface<int> {};
 
 // A first start on a fresh data tree: the style chooser offers itself, a
-// folder and a job are created, and the job is open and locked.
+// folder and a job are created, and the job is open and locked. What a
+// killed save of the site information and a deletion of an earlier folder 2
+// cut short left behind is gone.
 TEST_P(MainWindowDimensionTest, FirstStartCreatesAFolderAndAJobInTheChosenSystem) {
   const int choice = GetParam();
   const char dimension = "EIM"[choice];
+  const std::string abandoned = root.Path() + "/.SiteInfo.Txt.~0123abcd.tmp";
+  WriteFileBytes(abandoned, "Company=Half Written");
+  std::vector<std::string> earlierJobs(kListSlotCount);
+  earlierJobs[2] = "Alpha";
+  std::filesystem::create_directories(GetFolderDirectory(root.Path(), 2));
+  WriteFileBytes(GetJobDirectoryPath(root.Path(), 2), EncodeListSlotNames(earlierJobs));
+  WriteFileBytes(JobFile(2, "Ww_0003"), "earlier");
   ScriptedUserMessages messages;
   messages.Answer(MessageButton::Yes);  // "This job does not exist. Do you want to create it?"
   ModalDriver driver;
@@ -64,6 +74,8 @@ TEST_P(MainWindowDimensionTest, FirstStartCreatesAFolderAndAJobInTheChosenSystem
   EXPECT_EQ(jobs[0].Name, "North Annex");
   EXPECT_EQ(used, 1);
   EXPECT_EQ(ReadFileBytes(JobFile(2, "Types_0001")), TypesFileOf(dimension));
+  EXPECT_FALSE(std::filesystem::exists(JobFile(2, "Ww_0003")));
+  EXPECT_FALSE(std::filesystem::exists(abandoned));
 
   const TFolderAndJobCombo& open = Job().FolderAndJobSlots[kOpenJobSlot];
   EXPECT_EQ(open.Folder.Index, 2);

@@ -117,7 +117,8 @@ class FolderBackupRestore : public ::testing::Test {
     test::WriteVersion120Folder(oldRoot.Path(), 3);
     std::filesystem::create_directories(Destination());
     const std::string archive = Destination() + "/Oru120.MORVANE";
-    EXPECT_TRUE(WriteFolderArchive(GetFolderDirectory(oldRoot.Path(), 3), archive, "Oru120.MORVANE"));
+    EXPECT_TRUE(
+        WriteFolderArchive(GetFolderDirectory(oldRoot.Path(), 3), archive, {.SkipName = "Oru120.MORVANE"}));
     return archive;
   }
 
@@ -251,8 +252,8 @@ TEST_F(FolderBackupRestore, TheArchiveIsFlushedBeforeItTakesItsNameAndTheFolderA
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Destination()), {}), 1);
 }
 
-// libzip writes no file for a folder without entries; its archive is the
-// empty one, on the disk like any other, and it replaces the one before.
+// A folder without entries gives the empty archive (the end record alone),
+// on the disk like any other, and it replaces the one before.
 TEST_F(FolderBackupRestore, AnEmptyFolderIsBackedUpAsAnEmptyArchive) {
   const std::string empty = Root() + "/EmptyFolder";
   std::filesystem::create_directories(empty);

@@ -161,7 +161,7 @@ TEST_F(FolderUpgrade, ASwapAcknowledgedButNeverMadeLeavesTheFolderAsItWas) {
   for (const bool twoSteps : {false, true}) {
     SCOPED_TRACE(twoSteps);
     posix::FaultInjector faults;
-    if (twoSteps) faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+    if (twoSteps) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
     faults.Pretend(posix::Call::Rename, 100000, 0, ".Upgraded");
     EXPECT_THROW(UpgradeFolder(120, Root(), kFolder, "Shop"), KvError);
     faults.ClearRules();
@@ -240,7 +240,7 @@ class KilledUpgrade : public FolderUpgrade, public ::testing::WithParamInterface
 TEST_P(KilledUpgrade, LeavesTheOldFolderOrTheConvertedOne) {
   const bool twoSteps = GetParam();
   auto install = [&](posix::FaultInjector& faults) {
-    if (twoSteps) faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+    if (twoSteps) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
   };
   const auto old = test::FolderSnapshot(Folder());
   int renames = 0;

@@ -121,6 +121,11 @@ TEST_F(NestedReportDialogsTest, TheReportsOptionsReachTheRunAndThePlatesFollowTh
 TEST_F(NestedReportDialogsTest, LabelsPrintEveryPieceWhateverTheReportsOptions) {
   auto dialog = Dialog(true);
   EXPECT_EQ(dialog->findChild<QGroupBox*>(QStringLiteral("rgNestedReportDupeMode")), nullptr);
+  QStringList destinations;
+  for (QRadioButton* button :
+       dialog->findChild<QGroupBox*>(QStringLiteral("rgPrintoutDestination"))->findChildren<QRadioButton*>())
+    destinations << button->text();
+  EXPECT_EQ(destinations, (QStringList{"Printer", "Screen", "TextFile"}));
   EXPECT_EQ(dialog->Print(), 0);
   // Three stocks of B1 and B2, and the plate.
   EXPECT_EQ(Printed("PIECE MARK: "), 7u);

@@ -60,20 +60,49 @@ TEST(PlateNestingBudgets, GroupTimeBudgetPassesAndAlternatives) {
   EXPECT_EQ(PlateSecondSheetAlternatives(5), 2);
 }
 
-TEST(PlateNestingBudgets, TheLeastStockAreaThatHoldsThePieces) {
+TEST(PlateNestingBudgets, TheLargestSumOfSizesThatFitsASide) {
   const struct {
-    std::int64_t pieceArea;
-    std::vector<StockAreaOnHand> stocks;
-    std::int64_t least;
+    std::vector<SizeAndCount> sizes;
+    int limit, largest;
   } cases[] = {
-      {250, {{100, 9}}, 300},                     // one size: rounded up to whole sheets
-      {300, {{100, 9}}, 300},                     // exactly full
-      {250, {{100, 9}, {60, 9}}, 260},            // 100 + 100 + 60 beats three of 100
-      {250, {{100, 1}, {60, 9}}, 280},            // one large sheet on hand: 100 + 3 x 60
-      {250, {{100, 1}, {60, 1}}, 250},            // not enough stock: the piece area
-      {170, {{100, 2}, {100, 1}, {80, 1}}, 180},  // equal sizes count together
+      {{{194, 608}}, 1538, 1358},              // 7 pieces of 12" with their kerfs across 96" and a kerf
+      {{{194, 608}, {290, 608}}, 1538, 1454},  // turned pieces fill more: 6 x 12" + 18"
+      {{{192, 608}}, 3840, 3840},              // exactly full
+      {{{10, 2}}, 100, 20},                    // no more pieces than there are
+      {{{120, 5}}, 100, 0},                    // none fits
+      {{{7, 3}, {5, 3}}, 0, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(LeastStockAreaHolding(c.pieceArea, c.stocks), c.least) << c.pieceArea;
+  for (const auto& c : cases) EXPECT_EQ(LargestSumWithin(c.sizes, c.limit), c.largest) << c.limit;
+}
+
+TEST(PlateNestingBudgets, TheLeastStockThatHoldsThePieces) {
+  const struct {
+    const char* what;
+    std::vector<PieceToHold> pieces;
+    std::vector<SheetOnHand> sheets;
+    std::int64_t area, longSheets;
+  } cases[] = {
+      {"rounded up to whole sheets", {{10, 10, 25}}, {{30, 30, 9}}, 2700, 0},
+      {"the strip no piece fills is left out", {{12, 12, 5}}, {{30, 30, 9}}, 1800, 0},
+      {"the kerf lies between pieces, not at the edge", {{10, 10, 4}}, {{22, 22, 9, 2}}, 484, 0},
+      {"the kerf counts", {{10, 10, 9}}, {{32, 32, 9, 2}}, 2048, 0},
+      {"a smaller sheet finishes the plan", {{10, 10, 22}}, {{30, 30, 9}, {20, 20, 9}}, 2200, 0},
+      {"one large sheet on hand", {{10, 10, 22}}, {{30, 30, 1}, {20, 20, 9}}, 2400, 0},
+      {"a long sheet of the same area is not needed",
+       {{12, 12, 20}},
+       {{48, 480, 9, 2, false, true}, {96, 240, 9, 2, false, false}},
+       23040,
+       0},
+      {"only long sheets", {{12, 12, 20}}, {{48, 480, 9, 2, false, true}}, 23040, 1},
+      {"a piece that fits only turned", {{24, 60, 1}}, {{60, 30, 1, 0, true}}, 1800, 0},
+      {"not enough stock: the pieces' area", {{10, 10, 25}}, {{30, 30, 1}}, 2500, 0},
+      {"no turning where it is needed: the pieces' area", {{24, 60, 1}}, {{60, 30, 1}}, 1440, 0},
+  };
+  for (const auto& c : cases) {
+    const LeastStockForPieces least = LeastStockHolding(c.pieces, c.sheets);
+    EXPECT_EQ(least.Area, c.area) << c.what;
+    EXPECT_EQ(least.SheetsLongerThanPreferred, c.longSheets) << c.what;
+  }
 }
 
 using PlateNestingEngine = test::PlateEngineTest;
@@ -181,6 +210,44 @@ TEST_F(PlateNestingEngine, KerfGapsAreExactlyTheKerf) {
   for (const auto& p : g.Layouts[0].Pieces) corners.insert({p.X, p.Y});
   const int far = 1 + side + kerf;
   EXPECT_EQ(corners, (std::set<std::pair<int, int>>{{1, 1}, {1, far}, {far, 1}, {far, far}}));
+  test::CheckPlateNestingResult(run.result, test::PlatesOnly(lines), values, test::NothingSheared());
+}
+
+// 608 plates of 12 x 18" on 96" x 20' sheets with a 1/8" kerf lie 7 across
+// and 13 along, 91 a sheet: no plan uses fewer than 7 sheets, and the first
+// plan that does ends the group's search, long before its budget is spent.
+TEST_F(PlateNestingEngine, APlanThatCannotBeBetteredEndsTheSearch) {
+  const std::vector<TMaterialItem> lines = {PlateLine(12 * kInch, 18 * kInch, 608)};
+  TPlateNestingValues values;
+  values.AbsoluteLongestStock = 40 * kFoot;
+  values.PreferredLongestStock = 20 * kFoot;
+  values.Plates = {StockSheet(96 * kInch, 20 * kFoot, 20, false, 2)};
+  const int intensity = 3;
+  const std::int64_t stepsPerSecond = 20;
+  const test::EngineRun run =
+      Run(test::PlatesOnly(lines), values, test::NothingSheared(), intensity, stepsPerSecond);
+  const test::CheckSummary s =
+      test::CheckPlateNestingResult(run.result, test::PlatesOnly(lines), values, test::NothingSheared());
+  EXPECT_EQ(s.piecesUnplaced, 0);
+  EXPECT_EQ(s.sheets, 7);
+  EXPECT_LT(run.outcome.SearchSteps, ComputePlateGroupTimeBudget(608, intensity) * stepsPerSecond / 10);
+}
+
+// Plans of equal waste rank by their sheets longer than preferred: where a
+// 20' sheet holds what a 40' one of the same area does, the search goes on
+// past the 40' plan until it finds the 20' one.
+TEST_F(PlateNestingEngine, TheSearchGoesOnWhileAPlanWithFewerLongSheetsCanExist) {
+  const std::vector<TMaterialItem> lines = {PlateLine(12 * kInch, 12 * kInch, 20)};
+  TPlateNestingValues values;
+  values.AbsoluteLongestStock = 40 * kFoot;
+  values.PreferredLongestStock = 20 * kFoot;
+  values.Plates = {StockSheet(48 * kInch, 40 * kFoot, 5, false, 2),
+                   StockSheet(96 * kInch, 20 * kFoot, 5, false, 2)};
+  const test::EngineRun run = Run(test::PlatesOnly(lines), values, test::NothingSheared(), 3);
+  const PlateResultGroup& g = run.result.Groups[0].at(0);
+  ASSERT_EQ(g.Layouts.size(), 1u);
+  EXPECT_EQ(g.Layouts[0].Repeats, 1);
+  EXPECT_EQ(g.Layouts[0].StockIndex, 2);
   test::CheckPlateNestingResult(run.result, test::PlatesOnly(lines), values, test::NothingSheared());
 }
 

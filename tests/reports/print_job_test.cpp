@@ -489,7 +489,7 @@ TEST_F(ReportDialogTest, LabelsOfferOnlyDotMatrixPrintersAndWithoutOneTheScreenO
     QRadioButton* toPrinter = DestinationButton(dialog, QStringLiteral("Printer"));
     EXPECT_FALSE(toPrinter->isEnabled());
     EXPECT_TRUE(DestinationButton(dialog, QStringLiteral("Screen"))->isChecked());
-    EXPECT_TRUE(DestinationButton(dialog, QStringLiteral("TextFile"))->isEnabled());
+    EXPECT_TRUE(DestinationButton(dialog, QStringLiteral("Text File"))->isEnabled());
     EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("cbPrinters"))->count(), 0);
     auto* note = dialog.findChild<QLabel*>(QStringLiteral("lblNoLabelPrinter"));
     ASSERT_NE(note, nullptr);

@@ -3,11 +3,16 @@
 #include "setup/install_places.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QProcess>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
+#include "shared/scope_exit.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -98,4 +103,42 @@ TEST(InstallPlaces, APlaceThatRefusesNewFilesFailsTheWriteTest) {
 }
 
 }  // namespace
+// A full place is tested by renaming its first entry there and back, which
+// needs no space; where the file system has no rename flags that entry may
+// be a folder, which cannot be linked. A small tmpfs filled up stands for a
+// full share (mounting one needs root).
+TEST(InstallPlaces, AFullPlaceWhoseFirstEntryIsAFolderPassesTheWriteTestWithoutRenameFlags) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a full file system needs root";
+  TempFolder place;
+  QProcess mount;
+  mount.start("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", QString::fromStdString(place.Path())});
+  if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+    GTEST_SKIP() << "tmpfs could not be mounted: " << mount.readAllStandardError().toStdString();
+  const ScopeExit unmount([&place] {
+    QProcess umount;
+    umount.start("umount", {QString::fromStdString(place.Path())});
+    umount.waitForFinished(30000);
+  });
+  std::filesystem::create_directory(place / "Jobs");
+  {
+    std::ofstream filler(place / "Jobs/Filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64 && filler.write(block.data(), block.size()).flush(); ++i) {
+    }
+  }
+  const auto filled = std::filesystem::file_size(place / "Jobs/Filler");
+  ASSERT_EQ(FreeBytesOfPlace(place.Path()), 0);
+
+  ScriptedUserMessages messages;
+  posix::FaultInjector faults;
+  faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30).Fail(posix::Call::Link, EPERM, 1 << 30);
+  EXPECT_TRUE(DriveRootIsWritable(place.Path()));
+  EXPECT_EQ(faults.Calls(posix::Call::RenameWithFlags), 2);  // there and back
+  const std::vector<FolderEntry> entries = ListFolderEntries(place.Path());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "Jobs");
+  EXPECT_EQ(std::filesystem::file_size(place / "Jobs/Filler"), filled);
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
 }  // namespace kv::test

@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/posix_io.h"
 #include "shared/app_state.h"
 #include "shared/kv_error.h"
 #include "support/fake_sleeper.h"
@@ -130,6 +134,25 @@ TEST(SetupFileRoutines, RenameFolderNeverLandsOnAnExistingName) {
   }
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
   EXPECT_EQ(ReadFileBytes(root / "New/Ver.Txt"), "172");
+}
+
+// The same on a file system that refuses every rename flag (the NFS client
+// does; a folder cannot be linked either): renamed, and never over a folder.
+TEST(SetupFileRoutines, AFolderIsRenamedWithoutRenameFlagsAndNeverOverAnother) {
+  TempFolder root;
+  FakeSleeper sleeper;
+  ASSERT_EQ(::mkdir((root / "OruUsers").c_str(), 0755), 0);
+  WriteFileBytes(root / "OruUsers/Ann.Ini", "ann");
+  posix::FaultInjector faults;
+  faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30).Fail(posix::Call::Link, EPERM, 1 << 30);
+  RenameFolderWithRetries(root / "OruUsers", root / "OruUsersOld");
+  EXPECT_EQ(ReadFileBytes(root / "OruUsersOld/Ann.Ini"), "ann");
+  EXPECT_EQ(sleeper.Count(), 0);
+
+  ASSERT_EQ(::mkdir((root / "OruUsers").c_str(), 0755), 0);
+  EXPECT_THROW(RenameFolderWithRetries(root / "OruUsersOld", root / "OruUsers"), KvInOutError);
+  EXPECT_TRUE(std::filesystem::is_empty(root / "OruUsers"));
+  EXPECT_EQ(ReadFileBytes(root / "OruUsersOld/Ann.Ini"), "ann");
 }
 
 TEST(SetupFileRoutines, TheProgramLocationIsReadAsTheMainProgramRecordedIt) {

@@ -16,6 +16,7 @@
 #include "setup/forms/whole_system_backup_form.h"
 #include "support/form_text_fit.h"
 #include "support/scripted_user_messages.h"
+#include "support/window_manager_run.h"
 
 namespace kv::test {
 namespace {
@@ -59,6 +60,7 @@ TEST(SetupFormTextFit, EveryFormClassIsWalked) {
 }
 
 TEST(SetupFormTextFit, EveryFormShowsItsWholeText) {
+  KV_NEEDS_THE_ASKED_WINDOW_MANAGER();
   ScriptedUserMessages messages;
   const QFont defaultFont = QApplication::font();
   for (const int points : {defaultFont.pointSize(), defaultFont.pointSize() * 3 / 2}) {
@@ -69,6 +71,7 @@ TEST(SetupFormTextFit, EveryFormShowsItsWholeText) {
       SCOPED_TRACE(name + " at " + std::to_string(points) + " points");
       std::unique_ptr<QWidget> form = make();
       form->show();
+      WaitForTheWindowManager(form.get());
       EXPECT_EQ(TextThatDoesNotFit(form.get()), "");
       if (points == defaultFont.pointSize() && ShownOnTheSmallestScreen(form.get())) {
         EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(form.get()), "");

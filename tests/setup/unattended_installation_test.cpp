@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
+#include "platform/posix_io.h"
 #include "setup/installation_fixture.h"
 #include "shared/file_folder_ops.h"
 #include "shared/system_folder.h"
@@ -43,6 +45,23 @@ TEST(UnattendedInstallation, InstallsWhatANewInstallationHasAndLeavesAnExistingS
   WriteFileBytes(system + "/SiteInfo.Txt", "CompanyName=Kept\r\n");
   ASSERT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
   EXPECT_EQ(ReadFileBytes(system + "/SiteInfo.Txt"), "CompanyName=Kept\r\n");
+}
+
+// On a share whose file system refuses every rename flag (and any link of a
+// folder), the finished system still takes its name.
+TEST(UnattendedInstallation, InstallsOnAFileSystemWithoutRenameFlags) {
+  InstallationMedia media;
+  TempFolder place;
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+  const std::string system = place / "system";
+  posix::FaultInjector faults;
+  faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30).Fail(posix::Call::Link, EPERM, 1 << 30);
+  ASSERT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
+  EXPECT_GT(faults.Calls(posix::Call::RenameWithFlags), 0);
+  EXPECT_TRUE(IsValidSystemFolder(system));
+  EXPECT_FALSE(FolderExists(system + ".partial"));
+  EXPECT_TRUE(messages.Shown().empty());
 }
 
 // Media that cannot install a whole system leave no system behind, and no

@@ -10,10 +10,14 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/posix_io.h"
 #include "setup/forms/whole_system_backup_dialogs.h"
+#include "shared/file_variable.h"
 #include "shared/number_text.h"
+#include "shared/retrying_file_ops.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -211,6 +215,42 @@ TEST_F(WholeSystemBackupTest, TheArchiveReachesTheDiskOrTheBackupFails) {
   EXPECT_NE(failed.Details.find("could not be flushed to the disk"), std::string::npos) << failed.Details;
   EXPECT_EQ(::access((documents / name).c_str(), F_OK), -1);
   EXPECT_TRUE(std::filesystem::is_empty(documents.Path()));
+}
+
+// Backups killed before left their unfinished archives in the archive folder,
+// which here lies inside the system folder: the next backup there removes
+// them (in the form earlier releases left too), packs none of them, and
+// reports the size of the archive it wrote.
+TEST_F(WholeSystemBackupTest, UnfinishedArchivesOfKilledBackupsGoAndAreNeverPacked) {
+  const std::string folder = system / "Backups";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::vector<std::string> killed = {".Oru172BackupMonJan5of2026at9_00_00_AM.Zip.~0123abcd.tmp.Ab12Cd",
+                                           ".Oru172BackupTueJan6of2026at9_00_00_AM.Zip.~89abcdef.tmp",
+                                           ".Oru172Backup.Zip.~00ff00ff.tmp"};
+  for (const std::string& name : killed) WriteFileBytes(folder + "/" + name, "PK half an archive");
+  // Another program's crash-safe save left this one: not ours to remove,
+  // but not data either.
+  WriteFileBytes(system / "Data/Data_0001/.Ww_0001.~0a0b0c0d.tmp", "half a job file");
+  WriteFileBytes(folder + "/.Notes.Txt.~0a0b0c0d.tmp.Zz9Zz9", "someone else's");
+  // A backup still writing holds its file: it stays.
+  const std::string running = ".Oru172BackupWedJan7of2026at9_00_00_AM.Zip.~11111111.tmp";
+  WriteFileBytes(folder + "/" + running, "PK being written");
+  FileVariable held(FileKind::Untyped);
+  AssignFile(held, folder + "/" + running);
+  {
+    ScopedOpenMode mode(kOpenModeExclusiveReadWrite);
+    ResetWithRetries(held, 1);
+  }
+  const std::string name = "Oru172Backup.Zip";
+  const WholeSystemBackupOutcome outcome = WriteWholeSystemArchive(system.Path(), folder, name);
+  CloseFileWithRetries(held);
+  ASSERT_EQ(outcome.Result, WholeSystemBackupResult::Done) << outcome.Details;
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.insert(entry.path().filename());
+  EXPECT_EQ(left, (std::set<std::string>{name, ".Notes.Txt.~0a0b0c0d.tmp.Zz9Zz9", running}));
+  EXPECT_EQ(ArchivedFiles(folder + "/" + name),
+            (std::set<std::string>{"Ver.Txt", "Oru64/Oru64.Exe", "Data/Data_0001/Ww_0001"}));
+  EXPECT_EQ(outcome.ArchiveBytes, static_cast<std::int64_t>(std::filesystem::file_size(folder + "/" + name)));
 }
 
 TEST_F(WholeSystemBackupTest, ACancelledBackupLeavesNoArchiveAndSaysNothing) {

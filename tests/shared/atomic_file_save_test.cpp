@@ -299,5 +299,62 @@ TEST(AtomicSave, BatchFailingPartWayLeavesTheRestAsTheyWere) {
   EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"A", "B", "C"}));
 }
 
+// Temporary files that nobody holds are what saves cut short left; those of
+// saves at work are held from their creation until they have their names,
+// also while a save waits to rename over a file that a reader has open.
+TEST(AtomicSave, AbandonedTemporaryFilesGoThoseOfSavesAtWorkStay) {
+  TempFolder folder;
+  FakeSleeper sleeper;
+  const std::string site = folder / "SiteInfo.Txt";
+  test::WriteFileBytes(site, "old");
+  test::WriteFileBytes(folder / ".SiteInfo.Txt.~0123abcd.tmp", "abandoned");
+  test::WriteFileBytes(folder / ".Grades.Def.~00000001.tmp", "abandoned");
+  test::WriteFileBytes(folder / "Grades.Def", "kept");
+
+  // Only the temporary files of the names asked for go.
+  RemoveAbandonedTemporaryFiles(folder.Path(),
+                                [](const std::string& saved) { return saved == "SiteInfo.Txt"; });
+  EXPECT_EQ(Names(folder.Path()),
+            (std::vector<std::string>{".Grades.Def.~00000001.tmp", "Grades.Def", "SiteInfo.Txt"}));
+
+  // A save still writing, and one waiting for a reader to let the old file go.
+  AtomicFileReplacement writing(folder / "Grades.Def", FileKind::Untyped, 1);
+  BlockWriteWithRetries(writing.File(), "half", 4);
+  auto reader = std::make_unique<FileVariable>();
+  ASSERT_EQ(OpenFileForSharedReading(site, 1, *reader), kFileOpenDone);
+  std::vector<std::string> seenWhileWaiting;
+  sleeper.After(1, [&] {
+    RemoveAbandonedTemporaryFiles(folder.Path());
+    seenWhileWaiting = Names(folder.Path());
+    reader.reset();
+  });
+  SaveFileAtomically(site, "new");
+  EXPECT_EQ(test::ReadFileBytes(site), "new");
+  ASSERT_EQ(seenWhileWaiting.size(), 4u) << "the abandoned one went, the two at work stayed";
+  EXPECT_EQ(SavedNameOfTemporaryFile(seenWhileWaiting[0]), std::optional<std::string>("Grades.Def"));
+  EXPECT_EQ(SavedNameOfTemporaryFile(seenWhileWaiting[1]), std::optional<std::string>("SiteInfo.Txt"));
+  EXPECT_EQ(writing.TemporaryName(), folder / seenWhileWaiting[0]);
+  writing.Commit();
+  EXPECT_EQ(test::ReadFileBytes(folder / "Grades.Def"), "half");
+  EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"Grades.Def", "SiteInfo.Txt"}));
+}
+
+// A temporary file removed after the save created it but before it placed
+// its locks: the save finds its name gone and starts again under another.
+TEST(AtomicSave, TemporaryFileRemovedBeforeItsSaveHoldsItIsMadeAgain) {
+  TempFolder folder;
+  FakeSleeper sleeper;
+  const std::string path = folder / "MkScheme.Def";
+  test::WriteFileBytes(path, "N\r\n");
+  {
+    posix::FaultInjector faults;
+    faults.Before(Call::Lock, [&] { RemoveAbandonedTemporaryFiles(folder.Path()); });
+    SaveFileAtomically(path, "A\r\n");
+  }
+  EXPECT_EQ(test::ReadFileBytes(path), "A\r\n");
+  EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"MkScheme.Def"});
+  EXPECT_EQ(sleeper.Count(), 1) << "one more try under a new name";
+}
+
 }  // namespace
 }  // namespace kv

@@ -328,6 +328,34 @@ TEST(RenameFileWithRetries, NeverReplacesAnExistingTarget) {
   EXPECT_EQ(sleeper.Count(), 0);
 }
 
+// On a file system without rename flags (the NFS client refuses them all):
+// a file moves by a link, a folder (the unattended installation renames one
+// here) by a plain rename; a taken name and a refused link leave both whole.
+TEST(RenameFileWithRetries, WithoutRenameFlagsRenamesFilesAndFoldersAndReplacesNothing) {
+  TempFolder folder;
+  test::WriteFileBytes(folder / "a", "file");
+  fs::create_directory(folder / "Partial");
+  test::WriteFileBytes(folder / "Partial/Ver.Txt", "172");
+  fs::create_directory(folder / "Taken");
+  FakeSleeper sleeper;
+  posix::FaultInjector faults;
+  faults.Fail(Call::RenameWithFlags, EINVAL, 1 << 30);
+  RenameFileWithRetries(folder / "a", folder / "b", false);
+  EXPECT_EQ(test::ReadFileBytes(folder / "b"), "file");
+  RenameFileWithRetries(folder / "Partial", folder / "System", false);
+  EXPECT_EQ(test::ReadFileBytes(folder / "System/Ver.Txt"), "172");
+  EXPECT_EQ(faults.Calls(Call::Link), 1);
+  EXPECT_EQ(sleeper.Count(), 0);
+
+  EXPECT_THROW(RenameFileWithRetries(folder / "System", folder / "Taken", false), KvInOutError);
+  EXPECT_TRUE(fs::is_empty(folder / "Taken"));
+  faults.Fail(Call::Link, EPERM, 1 << 30);
+  EXPECT_THROW(RenameFileWithRetries(folder / "b", folder / "c", false), KvInOutError);
+  EXPECT_EQ(test::ReadFileBytes(folder / "b"), "file");
+  EXPECT_FALSE(fs::exists(folder / "c"));
+  EXPECT_EQ(test::ReadFileBytes(folder / "System/Ver.Txt"), "172");
+}
+
 TEST(RenameFileWithRetries, TargetThatAppearsMeanwhileIsNotReplaced) {
   TempFolder folder;
   const std::string from = folder / "a";

@@ -17,6 +17,7 @@
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
+#include "support/window_manager_run.h"
 
 namespace kv {
 namespace {
@@ -361,11 +362,12 @@ TEST(FormPlacement, TheRealFrameIsKeptOnTheScreenOnceItIsKnown) {
   form.setObjectName("f");
   form.resize(300, 100);
   RestoreFormPlacement(&form, list, false, false, false, false);
+  KV_NEEDS_THE_ASKED_WINDOW_MANAGER();
   form.show();
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(kv::test::WaitForTheWindowManager(&form));
   if (form.windowHandle()->frameMargins().isNull()) GTEST_SKIP() << "this platform draws no frame";
-  EXPECT_EQ(form.frameGeometry().right(), area.right());
-  EXPECT_EQ(form.frameGeometry().top(), 100);
+  EXPECT_EQ(FrameOf(&form).right(), area.right());
+  EXPECT_EQ(FrameOf(&form).top(), 100);
 }
 
 TEST(FormPlacement, WindowStateRules) {

@@ -407,6 +407,32 @@ TEST_F(JobMergeTest, ADamagedOtherJobIsRefusedAndTheOpenJobStaysAsItWas) {
   }
 }
 
+// The merge takes every record of each type the Types file names, whether
+// or not the entry order names it: a damaged one there is refused too.
+TEST_F(JobMergeTest, ADamagedRecordTheMergeWouldTakeIsRefusedThoughTheEntryOrderLeavesItOut) {
+  TMaterialList otherLines = Lines(kTypeW, "S", 2);
+  const TMaterialList bars = Lines(kTypeBar, "b", 3);
+  otherLines.insert(otherLines.end(), bars.begin(), bars.end());
+  WriteJob(open_, Lines(kTypeW, "M", 2));
+  WriteJob(other_, otherLines);
+  // The entry order names the W lines only; the bar file stays in the Types file.
+  test::WriteFileBytes(GetUnsortPath(Root(), 7, 3), std::string(2, static_cast<char>(kTypeW)));
+  const std::string barFile = GetMaterialFilePath(kTypeBar, Root(), 7, 3);
+  std::string bytes = test::ReadFileBytes(barFile);
+  bytes.resize(bytes.size() - 3);
+  test::WriteFileBytes(barFile, bytes);
+  const auto before = FolderContent(GetFolderDirectory(Root(), 7));
+  const std::string message = test::MessageOf([&] {
+    TMergeConflicts conflicts;
+    Merge(1, false, false, conflicts);
+  });
+  EXPECT_EQ(message.rfind("The following file is damaged and cannot be read: \r\n" + barFile + "\r\n\r\n", 0),
+            0u)
+      << message;
+  EXPECT_NE(message.find("*** DATA READ ERROR! ***"), std::string::npos) << message;
+  EXPECT_EQ(FolderContent(GetFolderDirectory(Root(), 7)), before);
+}
+
 TEST_F(JobMergeTest, TimesOutsideTheRangeAreRefusedBeforeAnythingIsRead) {
   TMergeConflicts conflicts;
   EXPECT_THROW(Merge(0, false, false, conflicts), KvError);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,20 @@ TEST(OpenJobLines, EachChangeIsToldAndCountedAsItHappened) {
        "a b c",
        {"reset"},
        2,
+       2,
+       1},
+      {"a job-wide change that raised part way keeps the lines as they were",
+       [](OpenJob& job) {
+         EXPECT_THROW(job.ChangeAllLines([](TMaterialList& lines, TMaterialLineCount& counts) -> int {
+           lines[0].PieceMark = "x";
+           counts[kTypeW] = 0;
+           throw std::runtime_error("The weight of line 2 cannot be converted.");
+         }),
+                      std::runtime_error);
+       },
+       "a b c",
+       {},
+       0,
        2,
        1},
       {"lines entered",

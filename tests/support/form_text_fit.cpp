@@ -16,10 +16,12 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QValidator>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
 #include "shared/forms/text_room.h"
+#include "shared/forms/window_frame.h"
 
 namespace kv::test {
 
@@ -157,6 +159,16 @@ std::string TextThatDoesNotFit(QWidget* form) {
       if (need > room) fault(combo, text, QSize(need, 0), QSize(room, combo->height()));
     }
   }
+  // A read-only box with a name too long for it (a file name) shows the
+  // name's start: its end alone does not say which file it is.
+  for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+    if (!edit->isVisibleTo(form) || !edit->isReadOnly() || edit->cursorPosition() == 0) continue;
+    const int need = edit->fontMetrics().horizontalAdvance(edit->text());
+    const int room = LineEditTextRoom(edit);
+    if (need > room)
+      fault(edit, edit->text() + QStringLiteral(" (shows only its end)"), QSize(need, 0),
+            QSize(room, edit->height()));
+  }
   for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
     if (!edit->isVisibleTo(form) || LengthLimit(edit) >= kUnlimitedLength) continue;
     const QString text = LongestAllowedText(edit);
@@ -200,6 +212,10 @@ std::string TextThatDoesNotFit(QWidget* form) {
         fault(bar, bar->tabText(i), QSize(need, tab.height()), tab.size());
     }
   }
+  // The title bar cuts a title longer than the window is wide.
+  if (form->isWindow() && WidthForWholeTitle(form) > form->width())
+    fault(form, form->windowTitle() + QStringLiteral(" (the title)"), QSize(WidthForWholeTitle(form), 0),
+          QSize(form->width(), 0));
   return faults;
 }
 
@@ -216,31 +232,34 @@ std::string WindowNotCentredOnItsScreen(QWidget* form) {
   const QScreen* screen = form->screen();
   if (!screen) return "no screen";
   const QRect available = screen->availableGeometry();
-  const QRect frame = form->frameGeometry();
-  fprintf(stderr, "PLACE %s %dx%d at %d,%d\n", form->objectName().toUtf8().constData(), frame.width(),
-          frame.height(), frame.x(), frame.y());
+  // The frames as the window system has them, title bars included.
+  const QRect frame = FrameOf(form);
   const QWidget* owner = form->parentWidget() ? form->parentWidget()->window() : nullptr;
   if (owner && !owner->isVisible()) owner = nullptr;
-  const QPoint centre = owner ? owner->frameGeometry().center() : available.center();
-  // Qt centres a dialog as if it had a frame of 10 pixels a side and 40
-  // above (this screen draws none), and halving an odd size may put the
-  // centre a pixel off; a window the window system placed is far further.
-  constexpr int kSlackX = 12;
-  constexpr int kSlackY = 42;
-  const QPoint off = frame.center() - centre;
+  const QRect ownerFrame = owner ? FrameOf(owner) : QRect();
+  const QPoint centre = owner ? ownerFrame.center() : available.center();
+  // Halving an odd size may put either centre a pixel off; a window that
+  // Qt or the window manager placed is off by tens of pixels.
+  constexpr int kSlack = 2;
   const auto text = [](const QRect& r) {
     return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) +
            "," + std::to_string(r.y());
   };
+  // A window too large to centre on its owner is centred as far as the
+  // screen's free area lets it be.
+  const QRect reachable = available.adjusted(frame.width() / 2, frame.height() / 2, -(frame.width() - 1) / 2,
+                                             -(frame.height() - 1) / 2);
+  const QPoint target(std::clamp(centre.x(), reachable.left(), std::max(reachable.left(), reachable.right())),
+                      std::clamp(centre.y(), reachable.top(), std::max(reachable.top(), reachable.bottom())));
+  const QPoint off = frame.center() - target;
   std::string fault;
   if (!available.contains(frame))
     fault =
         " runs past the screen's edge: it is " + text(frame) + ", the screen's free area " + text(available);
-  else if (std::abs(off.x()) > kSlackX || std::abs(off.y()) > kSlackY)
-    fault =
-        std::string(" is not centred on ") + (owner ? "its owner" : "the screen") + ": it is " + text(frame) +
-        ", " +
-        (owner ? "its owner " + text(owner->frameGeometry()) : "the screen's free area " + text(available));
+  else if (std::abs(off.x()) > kSlack || std::abs(off.y()) > kSlack)
+    fault = std::string(" is not centred on ") + (owner ? "its owner" : "the screen") + ": it is " +
+            text(frame) + ", " +
+            (owner ? "its owner " + text(ownerFrame) : "the screen's free area " + text(available));
   return fault.empty() ? fault : form->objectName().toStdString() + fault;
 }
 

@@ -12,6 +12,7 @@
 #include "support/form_text_fit.h"
 #include "support/standin_program.h"
 #include "support/system_folder_fixture.h"
+#include "support/window_manager_run.h"
 #include "uninstall/first_stage.h"
 #include "uninstall/forms/system_removal_form.h"
 #include "uninstall/forms/uninstall_form.h"
@@ -156,6 +157,7 @@ TEST_F(UninstallFormTest, ARemovalThatLeftSomethingBehindIsReportedAsAFailure) {
 }
 
 TEST_F(UninstallFormTest, BothWindowsShowTheirWholeTextAtEitherFont) {
+  KV_NEEDS_THE_ASKED_WINDOW_MANAGER();
   ScriptedUserMessages messages;
   const QFont defaultFont = QApplication::font();
   for (const int points : {defaultFont.pointSize(), defaultFont.pointSize() * 3 / 2}) {
@@ -166,6 +168,7 @@ TEST_F(UninstallFormTest, BothWindowsShowTheirWholeTextAtEitherFont) {
     TfrmUninstall first(system + "/with a long folder name as a network share may have it");
     first.show();
     QApplication::processEvents();
+    WaitForTheWindowManager(&first);
     EXPECT_EQ(TextThatDoesNotFit(&first), "");
     // Looked at before its timer fires.
     TfrmSystemRemoval second({system}, DefaultRemovalTargets());
@@ -176,7 +179,11 @@ TEST_F(UninstallFormTest, BothWindowsShowTheirWholeTextAtEitherFont) {
       EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(&first), "");
       EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(&second), "");
       EXPECT_EQ(WindowNotCentredOnItsScreen(&first), "");
-      EXPECT_EQ(WindowNotCentredOnItsScreen(&second), "");
+      // Framed by a window manager only after its timer has started the
+      // removal; placed as the first is.
+      if (!WindowManagerRunAsked()) {
+        EXPECT_EQ(WindowNotCentredOnItsScreen(&second), "");
+      }
     }
   }
   QApplication::setFont(defaultFont);

@@ -3,9 +3,10 @@
 //
 //   kv_guide_pictures FOLDER      (scripts/guide-pictures writes docs/)
 //
-//   main-window.png   the main window with the job SAMPLE MEZZANINE open
-//   entry-form.png    the entry form of a W shape being typed
+//   main-window.png   the main window with the job SAMPLE MEZZANINE open, as
+//                     a new system has it
 //   report-page.png   the top of the unsorted report's first page, as PDF
+//   entry-form.png    the entry form of a W shape being typed
 //   nest.png          the nested report of SAMPLE STAIR where it draws a
 //                     checkered plate sheet
 //
@@ -153,16 +154,15 @@ class Session {
     Expect(start.Finish(), "the start did not open the sample job");
     Expect(WaitUntil([&] { return window.windowTitle().contains(QStringLiteral("SAMPLE MEZZANINE")); }),
            "SAMPLE MEZZANINE did not open");
-    // A window as a 1366 x 768 laptop screen holds it beside the panels.
-    window.resize(1200, 680);
+    // The window as wide as a 1366 x 768 laptop screen, so that every
+    // column of the list shows, and as high as it holds beside its panels.
+    window.resize(1366, 680);
     QCoreApplication::processEvents();
 
-    EntryForm(window);
-    // The new line's texts widen the labels of the list's counts: the
-    // layout they ask for runs before the picture is taken.
-    QCoreApplication::processEvents();
+    // The job as a new system has it, before the entry form adds a line.
     Save(window.grab(), "main-window.png");
     ReportPage(window);
+    EntryForm(window);
     Nest(window);
     window.close();
   }
@@ -174,8 +174,7 @@ class Session {
   }
   void Save(const QPixmap& picture, const char* name) { Save(picture.toImage(), name); }
 
-  // A W shape typed into the entry form, then accepted: the main window
-  // shows it as its newest line.
+  // A W shape typed into the entry form, then accepted.
   void EntryForm(TfrmMain& window) {
     DialogSteps steps;
     steps.Then("frmEnterEditMaterialItem", [this](QWidget* form) {

@@ -16,7 +16,6 @@
 #include "shared/forms/background_work.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
-#include "shared/forms/window_centring.h"
 #include "shared/system_folder.h"
 #include "shared/user_messages.h"
 #include "store/forms/folder_combo_box.h"
@@ -97,9 +96,8 @@ void TfrmBackup1::showEvent(QShowEvent* event) {
   const std::string archive = archiveName_;
   lblInstructions1_->setText(AnsiToQString(WithArchiveName(kInstructions1, archive)));
   lblInstructions2_->setText(AnsiToQString(WithArchiveName(kInstructions2, archive)));
-  // The texts make the form larger than it was placed for.
+  // The texts make the form larger: it is placed for its final size.
   layout()->activate();
-  CentreWindow(this);
 }
 
 void TfrmBackup1::cbFoldersChange() {

@@ -74,6 +74,13 @@ void ShowFolderRestoreOutcome(const RestoreOutcome& outcome, const std::string& 
           "An error occurred while restoring from the backup archive " + archivePath + "." + kBlankLine +
           "The contents of the folder being restored have not been harmed in any way."));
       break;
+    case RestoreResult::PossiblyCorrupted:
+      // Jobs set aside before the swap failed are where the messages say.
+      for (const std::string& message : outcome.Upgrade.Messages) ShowErrorMessage(message);
+      ShowErrorMessage(withDetails("An error occurred while restoring from the backup archive " +
+                                   archivePath + "." + kBlankLine +
+                                   "The contents of the folder being restored are possibly corrupted."));
+      break;
   }
 }
 

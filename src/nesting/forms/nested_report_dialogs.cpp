@@ -128,7 +128,8 @@ std::unique_ptr<TReportDialog> CreateNestedReportDialog(bool labels, const TNest
     return PrintNestedListReport(labels, info, job, run, *units);
   };
   TReportDialogSettings settings =
-      labels ? TReportDialogSettings{QStringLiteral("Nested Labels"), "Labels.Rec", true}
+      labels ? TReportDialogSettings{QStringLiteral("Nested Labels"), "Labels.Rec", true,
+                                     QStringLiteral("TextFile")}
              : TReportDialogSettings{QStringLiteral("Nested Report"), "Nested.Rec", false};
   auto dialog = std::make_unique<TReportDialog>(settings, command.Context, printer, spooler,
                                                 std::move(generator), parent);

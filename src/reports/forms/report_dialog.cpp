@@ -102,7 +102,7 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
   auto* destinationLayout = new QHBoxLayout(destinationBox);
   destinations_ = new QButtonGroup(this);
   QStringList names{QStringLiteral("Printer"), QStringLiteral("Screen")};
-  names << (labels ? QStringLiteral("TextFile") : QStringLiteral("Text File"));
+  names << settings_.TextFileDestination;
   if (!labels) names << QStringLiteral("PDF");
   for (int i = 0; i < names.size(); ++i) {
     auto* button = new QRadioButton(names[i], destinationBox);
@@ -164,6 +164,8 @@ TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext c
   layout->addLayout(buttons);
 
   edtTextFileName_->setText(PathToQString(textFile));
+  // A name longer than the box shows from its start, not its end.
+  edtTextFileName_->setCursorPosition(0);
   cbAppendExistingTextFile_->setChecked(labels ? info_.LabelsAppendExistingTextFile
                                                : info_.ReportAppendExistingTextFile);
   int index = 0;
@@ -328,6 +330,7 @@ void TReportDialog::BrowseTextFile() {
   const QString chosen = QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".Txt") : name;
   TextFileName() = QStringToPath(chosen);
   edtTextFileName_->setText(chosen);
+  edtTextFileName_->setCursorPosition(0);
 }
 
 void TReportDialog::PrinterSetup() {

@@ -50,6 +50,8 @@ struct TReportDialogSettings {
   QString Caption;          // "Nested Report", ...
   std::string OwnSettings;  // "Nested.Rec", ...
   bool LabelsMode = false;  // labels: no PDF, labels' options and settings
+  // The nested labels' dialog spells its text-file destination as one word.
+  QString TextFileDestination = QStringLiteral("Text File");
 };
 
 // Where the run's files are.

@@ -17,7 +17,6 @@
 #include "shared/forms/display_styles.h"
 #include "shared/forms/documents.h"
 #include "shared/forms/qt_text.h"
-#include "shared/forms/window_centring.h"
 #include "shared/user_messages.h"
 
 namespace kv {
@@ -89,11 +88,6 @@ TfrmShell::TfrmShell(TfrmInstallOru::Environment installEnvironment, QWidget* pa
 
   // The style the user chose in the installed main program, if any.
   ApplyUsersStyleOfSystem(ReadProgramLocationFromRegistry(kProgramLocationMaker, kProgramLocationTitle));
-}
-
-void TfrmShell::showEvent(QShowEvent* event) {
-  CentreWindow(this);
-  QMainWindow::showEvent(event);
 }
 
 void TfrmShell::DisableUserInterface() {

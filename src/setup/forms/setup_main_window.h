@@ -24,9 +24,6 @@ class TfrmShell final : public QMainWindow {
 
   QPushButton* InstallButton() const { return btnInstallOru_; }
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   void ViewInstructions(bool useHtml);
   void DisableUserInterface();

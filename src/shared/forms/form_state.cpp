@@ -2,19 +2,18 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QMargins>
 #include <QScreen>
-#include <QStyle>
-#include <QTimer>
-#include <QWindow>
+#include <climits>
 
 #include "shared/app_state.h"
 #include "shared/forms/list_view_header.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/window_centring.h"
+#include "shared/forms/window_frame.h"
 
 namespace kv {
 namespace {
@@ -73,87 +72,7 @@ void RestoreColor(QWidget* form, QAbstractItemView* view, const TAppStateList& l
   view->setPalette(palette);
 }
 
-// The frame the window system draws around a window: known once the window
-// is up; before that a title bar of the style's height is assumed, as the
-// desktop will add one (a platform without a window system adds nothing).
-QMargins FrameMarginsOf(const QWidget* form) {
-  if (const QWindow* window = form->windowHandle(); window && !window->frameMargins().isNull())
-    return window->frameMargins();
-  const QString platform = QGuiApplication::platformName();
-  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return {};
-  return QMargins(0, form->style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
-}
-
-bool FrameIsKnown(const QWidget* form) {
-  const QWindow* window = form->windowHandle();
-  return window && !window->frameMargins().isNull();
-}
-
-QRect AvailableAreaAt(const QPoint& position, const QWidget* form) {
-  QScreen* monitor = QGuiApplication::screenAt(position);
-  if (!monitor) monitor = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
-  return monitor ? monitor->availableGeometry() : QRect(0, 0, INT_MAX / 2, INT_MAX / 2);
-}
-
-// The frame is a guess until the window system has framed the window,
-// which it does in its own time and without telling the window (the title
-// bar's height, and no borders at the sides). Once it has, the frame's
-// corner is put where it was meant to be, moved as far as the real frame
-// needs to stay on the screen, once, so that the window neither creeps at
-// every start nor runs past the screen's edge by its borders.
-class FrameCornerFix final : public QObject {
- public:
-  FrameCornerFix(QWidget* form, QPoint corner) : QObject(form), form_(form), corner_(corner) {
-    timer_.setInterval(kPollMs);
-    connect(&timer_, &QTimer::timeout, this, &FrameCornerFix::Check);
-    timer_.start();
-    form->installEventFilter(this);
-  }
-
- protected:
-  // Some window systems frame the window as it is shown.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == form_ && event->type() == QEvent::Show)
-      QTimer::singleShot(0, this, &FrameCornerFix::Check);
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  static constexpr int kPollMs = 50;
-  static constexpr int kPolls = 60;
-
-  void Check() {
-    if (done_ || !form_->isVisible()) return;
-    if (FrameIsKnown(form_)) {
-      const QRect frame(corner_, form_->frameGeometry().size());
-      const QPoint corner = FrameKeptOnScreen(frame, AvailableAreaAt(corner_, form_)).topLeft();
-      if (!form_->isMaximized() && !form_->isMinimized() && form_->pos() != corner) form_->move(corner);
-    } else if (++polls_ < kPolls) {
-      return;
-    }
-    done_ = true;
-    timer_.stop();
-    form_->removeEventFilter(this);
-    deleteLater();
-  }
-
-  QWidget* form_;
-  QPoint corner_;
-  QTimer timer_;
-  int polls_ = 0;
-  bool done_ = false;
-};
-
 }  // namespace
-
-QRect FrameKeptOnScreen(const QRect& frame, const QRect& available) {
-  QRect kept(frame.topLeft(), frame.size().boundedTo(available.size()));
-  if (kept.right() > available.right()) kept.moveRight(available.right());
-  if (kept.bottom() > available.bottom()) kept.moveBottom(available.bottom());
-  if (kept.left() < available.left()) kept.moveLeft(available.left());
-  if (kept.top() < available.top()) kept.moveTop(available.top());
-  return kept;
-}
 
 std::string StateOwnerName(const QObject* component) { return StateOwnerName(NameOf(component)); }
 
@@ -233,7 +152,9 @@ void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restore
   } else {
     form->setGeometry(QRect(inside.topLeft(), form->size()));
   }
-  if (!FrameIsKnown(form)) new FrameCornerFix(form, frame.topLeft());
+  // A stored place is the user's: kept as the window shows and grows.
+  // Without one, the window is centred as every window is.
+  if (xStored || yStored) KeepFrameCornerAt(form, frame.topLeft());
 
   bool hasState = ReadStateInteger(PlacementKey(owner, "WindowState"), list, value);
   if (hasState && value == kWindowStateMinimized && !allowMinimized) hasState = false;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <string>
 
+#include "shared/forms/window_frame.h"
+
 class QAbstractItemView;
 class QObject;
 class QWidget;
@@ -23,17 +25,15 @@ void StoreFormPlacement(QWidget* form, TAppStateList& list);
 // Applies the stored placement: a stored size only with restoreSize and
 // only when it fits the screen; without a stored position and with
 // centreWhenNoPosition, centred on the main window (on the screen when no
-// main window is shown); then kept on its
-// monitor. A stored minimized state counts only with allowMinimized;
+// main window is shown), and centred on its owner again as it shows (see
+// window_centring.h); a stored position is kept as it shows and grows,
+// moved only to keep the window on its monitor. A stored minimized state counts only with allowMinimized;
 // without a state, maximizeWhenNoState maximizes. The frame, title bar
 // included, is kept within the monitor's free area (without panels). A
 // window that is maximised for want of a stored size gets four fifths of
 // the screen, centred, as its size when the user un-maximises it.
 void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restoreSize,
                           bool maximizeWhenNoState, bool centreWhenNoPosition, bool allowMinimized);
-
-// The frame moved (and, when larger, cut) so that it lies within available.
-QRect FrameKeptOnScreen(const QRect& frame, const QRect& available);
 
 // One key per column, named by its caption without surrounding blanks.
 void StoreListViewColumnWidths(QWidget* form, QAbstractItemView* view, TAppStateList& list);

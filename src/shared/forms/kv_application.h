@@ -1,6 +1,7 @@
 #pragma once
 // The application object of every program: an exception that escapes an
-// event handler becomes an error dialog instead of ending the program.
+// event handler becomes an error dialog instead of ending the program, and
+// every window is placed as it shows (shared/forms/window_centring.h).
 #include <QApplication>
 
 namespace kv {

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "shared/forms/window_centring.h"
-
 namespace kv {
 
 void GrowScrollingFormToItsContent(QWidget* form, QScrollArea* area) {
@@ -38,8 +36,6 @@ void GrowScrollingFormToItsContent(QWidget* form, QScrollArea* area) {
   form->layout()->activate();
   const int lacking = contentHeight - area->viewport()->height();
   if (lacking > 0 && height < tallest) form->resize(width, std::min(height + lacking, tallest));
-  // Grown after it was placed: placed again for its new size.
-  if (form->isWindow() && form->isVisible()) CentreWindow(form);
 }
 
 QScrollArea* NewFormScrollBox(QWidget* form) {

@@ -1,29 +1,195 @@
 #include "shared/forms/window_centring.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
-#include <QWindow>
+#include <algorithm>
+#include <optional>
 
-#include "shared/forms/form_state.h"
+#include "shared/forms/window_frame.h"
 
 namespace kv {
+namespace {
 
-void CentreWindow(QWidget* window) {
+constexpr char kPlacementName[] = "kvWindowPlacement";
+
+// The place of one window: the rule it follows (centred, or a stored
+// corner), kept as the window's frame becomes known and as its size
+// changes.
+//
+// After the window is mapped, the window system answers each change in its
+// own time, and an answer may still carry an older size; a placement sent
+// then would send that older size back with it. So once the window is up,
+// it is placed again only when the window system has been quiet a moment.
+class WindowPlacement final : public QObject {
+ public:
+  explicit WindowPlacement(QWidget* window) : QObject(window), window_(window) {
+    setObjectName(QLatin1String(kPlacementName));
+    settle_.setSingleShot(true);
+    settle_.setInterval(kQuietMs);
+    connect(&settle_, &QTimer::timeout, this, &WindowPlacement::Settled);
+    window->installEventFilter(this);
+  }
+
+  static WindowPlacement* Find(const QWidget* window) {
+    return static_cast<WindowPlacement*>(
+        window->findChild<QObject*>(QLatin1String(kPlacementName), Qt::FindDirectChildrenOnly));
+  }
+  static WindowPlacement* Of(QWidget* window) {
+    WindowPlacement* placement = Find(window);
+    return placement ? placement : new WindowPlacement(window);
+  }
+
+  void KeepCornerAt(QPoint corner) { corner_ = corner; }
+  bool Waiting() const { return settle_.isActive() || placePending_; }
+
+  // As the window shows, before it is mapped: placed by its rule, then
+  // followed.
+  void Shown() {
+    WidenForItsTitle();
+    following_ = true;
+    waits_ = 0;
+    moves_ = 0;
+    Place();
+    PlaceAgainWhenQuiet();
+  }
+
+  void Place() {
+    if (!window_->isVisible() ||
+        (window_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+      return;
+    const QSize frameSize = window_->size().grownBy(FrameMarginsOf(window_));
+    QRect wanted;
+    QRect available;
+    if (corner_) {
+      wanted = QRect(*corner_, frameSize);
+      available = AvailableAreaAt(*corner_, window_);
+    } else {
+      const QWidget* owner = window_->parentWidget() ? window_->parentWidget()->window() : nullptr;
+      if (owner && !owner->isVisible()) owner = nullptr;
+      const QScreen* screen = owner ? owner->screen() : window_->screen();
+      if (!screen) screen = QGuiApplication::primaryScreen();
+      if (!screen) return;
+      available = screen->availableGeometry();
+      const QPoint centre = owner ? FrameOf(owner).center() : available.center();
+      wanted = QRect(centre - QPoint(frameSize.width() / 2, frameSize.height() / 2), frameSize);
+    }
+    placedAt_ = FrameKeptOnScreen(wanted, available).topLeft();
+    if (FrameOf(window_).topLeft() == placedAt_) return;
+    MoveFrameTo(window_, placedAt_);
+    // The window system's answers to the move are not the user's moves;
+    // once they are in, the place is checked again.
+    if (PlatformDrawsFrames() && ++moves_ < kMoves) settle_.start();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != window_ || !window_->isVisible()) return QObject::eventFilter(watched, event);
+    const bool geometry = event->type() == QEvent::Resize || event->type() == QEvent::Move;
+    if (event->type() == QEvent::Resize && !event->spontaneous()) {
+      // The program changed the size (a longer text, more rows).
+      programSize_ = static_cast<QResizeEvent*>(event)->size();
+      sizeRestored_ = false;
+      moves_ = 0;
+      if (following_) PlaceAgainWhenQuiet();
+    } else if (geometry && event->spontaneous()) {
+      if (settle_.isActive()) {
+        settle_.start();  // the window system is still answering
+        // An answer to an older request may carry the size the window had
+        // before the program changed it: the program's size is asked again.
+        if (event->type() == QEvent::Resize && programSize_.isValid() &&
+            static_cast<QResizeEvent*>(event)->size() != programSize_ && !sizeRestored_) {
+          sizeRestored_ = true;
+          QTimer::singleShot(0, this, [this] {
+            if (programSize_.isValid() && window_->size() != programSize_) window_->resize(programSize_);
+          });
+        }
+      } else if (event->type() == QEvent::Move && FrameIsKnown(window_) &&
+                 FrameOf(window_).topLeft() != placedAt_) {
+        // The user took it elsewhere: from now on it stays where put.
+        following_ = false;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr int kQuietMs = 100;
+  // How long a window manager may take to frame a window.
+  static constexpr int kWaits = 100;
+  // A window manager that keeps the window elsewhere is not asked forever.
+  static constexpr int kMoves = 5;
+
+  void PlaceAgainWhenQuiet() {
+    if (PlatformDrawsFrames()) {
+      settle_.start();
+    } else if (!placePending_) {
+      // Without a window system the change is whole once the events
+      // already posted have run.
+      placePending_ = true;
+      QTimer::singleShot(0, this, [this] {
+        placePending_ = false;
+        if (following_) Place();
+      });
+    }
+  }
+
+  void Settled() {
+    if (!window_->isVisible()) return;
+    if (!FrameIsKnown(window_)) {
+      if (++waits_ < kWaits) settle_.start();
+      return;
+    }
+    if (following_) Place();
+  }
+
+  void WidenForItsTitle() {
+    if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    const QScreen* screen = window_->screen();
+    const int room = screen ? screen->availableGeometry().width() : window_->maximumWidth();
+    const int width = std::min({WidthForWholeTitle(window_), window_->maximumWidth(), room});
+    if (width > window_->width()) window_->resize(width, window_->height());
+  }
+
+  QWidget* window_;
+  std::optional<QPoint> corner_;
+  QPoint placedAt_;
+  QTimer settle_;
+  int waits_ = 0;
+  int moves_ = 0;
+  // The size the program last gave the window.
+  QSize programSize_;
+  bool sizeRestored_ = false;
+  bool following_ = true;
+  bool placePending_ = false;
+};
+
+bool IsPlacedWindow(const QWidget* window) {
+  if (!window->isWindow() || window->testAttribute(Qt::WA_DontShowOnScreen)) return false;
+  const Qt::WindowType type = window->windowType();
+  return type == Qt::Window || type == Qt::Dialog;
+}
+
+}  // namespace
+
+void PlaceWindowAsItShows(QWidget* window) {
+  if (!window || !IsPlacedWindow(window)) return;
+  WindowPlacement::Of(window)->Shown();
+}
+
+void KeepFrameCornerAt(QWidget* window, QPoint corner) {
   if (!window) return;
-  const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-  if (owner && !owner->isVisible()) owner = nullptr;
-  const QScreen* screen = owner ? owner->screen() : window->screen();
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect available = screen->availableGeometry();
-  QMargins frame;
-  if (const QWindow* handle = window->windowHandle()) frame = handle->frameMargins();
-  const QSize frameSize = window->size().grownBy(frame);
-  const QPoint centre = owner ? owner->frameGeometry().center() : available.center();
-  const QRect wanted(centre - QPoint(frameSize.width() / 2, frameSize.height() / 2), frameSize);
-  const QRect kept = FrameKeptOnScreen(wanted, available);
-  window->move(kept.topLeft());
+  WindowPlacement* placement = WindowPlacement::Of(window);
+  placement->KeepCornerAt(corner);
+  placement->Place();
+}
+
+bool WindowHasTakenItsPlace(const QWidget* window) {
+  const WindowPlacement* placement = window ? WindowPlacement::Find(window) : nullptr;
+  return !placement || !placement->Waiting();
 }
 
 }  // namespace kv

@@ -1,15 +1,32 @@
 #pragma once
-// Where a window opens: centred on the window that owns it when that one is
+// Where a window opens. Every window and dialog of the programs is placed
+// here as it shows (the application calls PlaceWindowAsItShows after the
+// window's own show handling, once its size is set, and before the window
+// system maps it): centred on the window that owns it when that one is
 // shown, else on the free area of its screen (without the desktop's
-// panels), and never past that area's edges. Without this, a window with
-// no owner, or whose owner is not shown yet, opens wherever the window
-// system puts it, often the top-left corner.
+// panels). A window with a stored place (a form the user put somewhere)
+// keeps it instead. Either way its whole frame, title bar included, stays
+// within that free area.
+//
+// Placed once is not enough: the window system frames the window after it
+// is mapped, so the frame is a guess until then, and some windows grow
+// after they show (a longer text, a finished run). The window is placed
+// again once its real frame is known, and whenever the program changes its
+// size, until the user moves it.
+#include <QPoint>
+
 class QWidget;
 
 namespace kv {
 
-// Moves the window (its frame, title bar included, as far as it is known)
-// there. Called as it is first shown, once its size is set.
-void CentreWindow(QWidget* window);
+void PlaceWindowAsItShows(QWidget* window);
+
+// The window keeps its frame's corner at corner (a stored place), moved only
+// as far as it must to stay within the screen's free area.
+void KeepFrameCornerAt(QWidget* window, QPoint corner);
+
+// False while the window waits for the window system to frame it or to
+// finish a change before it is placed again.
+bool WindowHasTakenItsPlace(const QWidget* window);
 
 }  // namespace kv

@@ -8,7 +8,6 @@
 
 #include "shared/forms/background_work.h"
 #include "shared/forms/display_styles.h"
-#include "shared/forms/window_centring.h"
 #include "shared/system_folder.h"
 #include "shared/user_messages.h"
 #include "uninstall/second_stage.h"
@@ -53,7 +52,6 @@ TfrmSystemRemoval::TfrmSystemRemoval(std::vector<std::string> arguments, TRemova
 void TfrmSystemRemoval::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (OnShowEventPreviouslyEncountered_) return;
-  CentreWindow(this);
   Timer1_->start(300);
   OnShowEventPreviouslyEncountered_ = true;
 }

@@ -10,7 +10,6 @@
 #include "shared/drives.h"
 #include "shared/forms/display_styles.h"
 #include "shared/forms/qt_text.h"
-#include "shared/forms/window_centring.h"
 #include "shared/forms/wrapped_text_room.h"
 #include "shared/user_messages.h"
 #include "uninstall/first_stage.h"
@@ -110,10 +109,5 @@ void TfrmUninstall::btnRemoveSystemClick() {
 }
 
 void TfrmUninstall::btnCancelClick() { close(); }
-
-void TfrmUninstall::showEvent(QShowEvent* event) {
-  CentreWindow(this);
-  QWidget::showEvent(event);
-}
 
 }  // namespace kv

@@ -24,9 +24,6 @@ class TfrmUninstall final : public QWidget {
 
   bool SecondStageStarted() const { return SecondStageStarted_; }
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   std::string SystemLocation_;
   QLabel* lblSystemLocation_;

@@ -1,12 +1,14 @@
 // Restores one folder from an archive of the current version in a process of
 // its own, for the crash test of the restore:
-//   kv_restore_folder ARCHIVE ROOT FOLDER CALL KILLAT
+//   kv_restore_folder ARCHIVE ROOT FOLDER CALL KILLAT [no-flags]
 // ends the process at once (as a crash would) just before its call number
 // KILLAT (counted from 0) of the kind CALL (rename, mkdir, rmdir, unlink or
 // open); prints "done" followed by the number of calls of each kind when the
-// restore makes fewer of that kind (KILLAT -1 only counts).
+// restore makes fewer of that kind (KILLAT -1 only counts). With no-flags the
+// file system refuses every rename flag, as the NFS client does.
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -18,7 +20,7 @@
 
 int main(int argc, char** argv) {
   using kv::posix::Call;
-  if (argc != 6) return 2;
+  if (argc != 6 && argc != 7) return 2;
   const std::map<std::string, Call> kinds = {{"rename", Call::Rename},
                                              {"mkdir", Call::MakeDirectory},
                                              {"rmdir", Call::RemoveDirectory},
@@ -27,6 +29,8 @@ int main(int argc, char** argv) {
   const auto kind = kinds.find(argv[4]);
   if (kind == kinds.end()) return 2;
   kv::posix::FaultInjector injector;
+  if (argc == 7 && std::string(argv[6]) == "no-flags")
+    injector.Fail(kv::posix::Call::RenameWithFlags, EINVAL, 1 << 30);
   const int killAt = std::atoi(argv[5]);
   if (killAt >= 0)
     injector.Before(

@@ -1,15 +1,18 @@
-// Upgrades one folder in a process of its own, for the crash test of the
+// Upgrades one folder in a process of its own, for the crash tests of the
 // folder upgrade:
 //   kv_upgrade_folder ROOT FOLDER VERSION KILLAT [two-step]
-// ends the process at once (as a crash would) at its rename number KILLAT,
-// counted from 0; prints "done" when the upgrade has fewer renames. With
-// two-step the file system cannot swap two names in one step.
+// ends the process at once (as a crash would) at its call number KILLAT,
+// counted from 0: a number alone counts renames, "write:N", "open:N",
+// "mkdir:N" or "unlink:N" count those calls. Prints "done" when the upgrade
+// has fewer such calls. With two-step the file system refuses every rename
+// flag, as the NFS client does, so the swap takes two renames.
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <string>
 
 #include "maintenance/folder_upgrade_swap.h"
@@ -17,11 +20,24 @@
 
 int main(int argc, char** argv) {
   if (argc != 5 && argc != 6) return 2;
+  using kv::posix::Call;
+  const std::map<std::string, Call> calls = {{"rename", Call::Rename},
+                                             {"write", Call::Write},
+                                             {"open", Call::Open},
+                                             {"mkdir", Call::MakeDirectory},
+                                             {"unlink", Call::Unlink}};
+  std::string killAt = argv[4];
+  Call call = Call::Rename;
+  if (const auto colon = killAt.find(':'); colon != std::string::npos) {
+    const auto named = calls.find(killAt.substr(0, colon));
+    if (named == calls.end()) return 2;
+    call = named->second;
+    killAt = killAt.substr(colon + 1);
+  }
   kv::posix::FaultInjector injector;
   injector.Before(
-      kv::posix::Call::Rename, [] { ::kill(::getpid(), SIGKILL); }, std::atoi(argv[4]));
-  if (argc == 6 && std::string(argv[5]) == "two-step")
-    injector.Fail(kv::posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+      call, [] { ::kill(::getpid(), SIGKILL); }, std::atoi(killAt.c_str()));
+  if (argc == 6 && std::string(argv[5]) == "two-step") injector.Fail(Call::RenameWithFlags, EINVAL, 1 << 30);
   try {
     kv::UpgradeFolder(std::atoi(argv[3]), argv[1], std::atoi(argv[2]), "Shop");
   } catch (const std::exception& e) {

@@ -8,7 +8,8 @@
 //                                        exist; prints "holds H overlaps V"
 //   create-jobs ROOT FOLDER PREFIX N     adds jobs PREFIX1..PREFIXN to the folder's
 //                                        list; prints "created N"
-//   read-lists ROOT FOLDER N             reads the folder's list N times; prints
+//   read-lists ROOT FOLDER N             reads the folder's list N times, and on
+//                                        until one read got through; prints
 //                                        "reads R bad B" (B: a read that went back)
 //   save-crash ROOT FOLDER JOB STEP      saves ChangedJobLines over the job and ends
 //                                        the process at once at save step STEP, as
@@ -21,6 +22,11 @@
 //                                        when its dimension system is asked it
 //                                        prints "asked" and waits on standard input
 //                                        (a test kills it there), then answers 'M'
+//   write-kill ROOT WHAT CALL N          writes the new version of WHAT (a write of
+//                                        data_root_writes.h) and ends the process at
+//                                        once before its Nth call of kind CALL (the
+//                                        number of a posix::Call); prints "written"
+//                                        when the write has fewer such calls
 // The pauses of the file layer only yield: the processes contend for real.
 #include <cerrno>
 #include <cstdio>
@@ -35,6 +41,7 @@
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/user_messages.h"
+#include "store/helpers/data_root_writes.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_files.h"
 #include "store/job_lists.h"
@@ -53,13 +60,6 @@ class SilentMessages final : public kv::UserMessages {
   void Beep() override {}
 };
 
-kv::TFolderAndJobCombo Record(int folder, int job) {
-  kv::TFolderAndJobCombo record;
-  record.Folder.Index = folder;
-  record.Job.Index = job;
-  return record;
-}
-
 void Say(const std::string& line) { std::cout << line << std::endl; }
 
 int HoldLock(int folder, int job) {
@@ -72,7 +72,7 @@ int HoldLock(int folder, int job) {
   std::string ignored;
   while (std::getline(std::cin, ignored)) {
   }
-  kv::TFolderAndJobCombo record = Record(folder, job);
+  kv::TFolderAndJobCombo record = kv::test::JobRecord(folder, job);
   kv::UnlockJob(record, lock);
   return 0;
 }
@@ -81,7 +81,7 @@ int TryLock(int folder, int job) {
   kv::FileVariable lock;
   const bool locked = kv::LockJob(dataRoot, folder, job, lock);
   Say(locked ? "locked" : "failed");
-  kv::TFolderAndJobCombo record = Record(folder, job);
+  kv::TFolderAndJobCombo record = kv::test::JobRecord(folder, job);
   if (locked) kv::UnlockJob(record, lock);
   return 0;
 }
@@ -104,7 +104,7 @@ int LockStress(int folder, int job, int iterations, const std::string& marker) {
       // The marker is there: another process holds the lock as well.
       if (error.ErrorCode() == EEXIST) ++overlaps;
     }
-    kv::TFolderAndJobCombo record = Record(folder, job);
+    kv::TFolderAndJobCombo record = kv::test::JobRecord(folder, job);
     kv::UnlockJob(record, lock);
   }
   Say("holds " + std::to_string(holds) + " overlaps " + std::to_string(overlaps));
@@ -144,7 +144,9 @@ int ReadLists(int folder, int iterations) {
   int reads = 0;
   int bad = 0;
   int lastUsed = 0;
-  for (int i = 0; i < iterations; ++i) {
+  // Four creators can keep the list held for all N tries on a busy machine:
+  // the reader goes on (bounded) until it has read once.
+  for (int i = 0; i < iterations || (reads == 0 && i < 25 * iterations); ++i) {
     kv::FileVariable list;
     kv::TJobList jobs;
     int used = 0;
@@ -193,6 +195,20 @@ int SaveKill(int folder, int job, int n) {
       kv::posix::Call::Rename, [] { std::_Exit(0); }, n - 1);
   SaveChangedLines(folder, job);
   return 0;
+}
+
+int WriteKill(const std::string& what, int call, int n) {
+  for (const kv::test::DataRootWrite& write : kv::test::DataRootWrites()) {
+    if (what != write.name) continue;
+    kv::posix::FaultInjector faults;
+    faults.Before(
+        static_cast<kv::posix::Call>(call), [] { std::_Exit(0); }, n - 1);
+    write.write(dataRoot, true);
+    Say("written");
+    return 0;
+  }
+  std::cerr << "unknown write " << what << '\n';
+  return 2;
 }
 
 int CreateJob(int folder, const std::string& name) {
@@ -246,6 +262,7 @@ int main(int argc, char** argv) {
     if (op == "create-job") return CreateJob(folder, argv[4]);
     if (op == "save-crash" && argc == 6) return SaveCrash(folder, std::atoi(argv[4]), std::atoi(argv[5]));
     if (op == "save-kill" && argc == 6) return SaveKill(folder, std::atoi(argv[4]), std::atoi(argv[5]));
+    if (op == "write-kill" && argc == 6) return WriteKill(argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
   } catch (const kv::KvError& error) {
     std::cerr << error.what() << '\n';
     return 3;

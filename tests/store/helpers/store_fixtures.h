@@ -51,4 +51,12 @@ inline TMaterialList ChangedJobLines() {
   return lines;
 }
 
+// The record of job job of folder folder, as an opening fills it in.
+inline TFolderAndJobCombo JobRecord(int folder, int job) {
+  TFolderAndJobCombo record;
+  record.Folder.Index = folder;
+  record.Job.Index = job;
+  return record;
+}
+
 }  // namespace kv::test

@@ -1,0 +1,329 @@
+// The writer of folder_archive.h: lists the folder, reads each job's files
+// as one save left them (store/job_files_as_saved.h) and streams the archive
+// into a temporary file of its own, which takes the archive's name when it
+// is complete and on the disk.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+
+#include "maintenance/folder_archive.h"
+#include "maintenance/zip_stream_writer.h"
+#include "platform/posix_io.h"
+#include "shared/atomic_file_save.h"
+#include "shared/file_folder_ops.h"
+#include "shared/folder_flush.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/share_mode.h"
+#include "store/job_files_as_saved.h"
+#include "store/job_paths.h"
+
+namespace kv {
+namespace {
+
+// Job files of blanks and zeros pack well even at the fastest level.
+constexpr int kCompressionLevel = Z_BEST_SPEED;
+
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string LeafOfPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Job_0012.Lck: a job's lock file holds no data, and another user who has
+// the job open holds it with nobody else allowed to read it.
+bool IsJobLockFileName(const std::string& name) {
+  return name.size() == 12 && name.compare(0, 4, "Job_") == 0 && name.compare(8, 4, ".Lck") == 0;
+}
+
+// For a file that some writer left unfinished, the name of the file it was
+// to become: the temporary file of a crash-safe save or of an archive being
+// written (.<name>.~XXXXXXXX.tmp), or the partial archive that earlier
+// releases left when killed (.<name>.~XXXXXXXX.tmp.XXXXXX).
+std::optional<std::string> FinishedNameOfUnfinishedFile(const std::string& entry) {
+  if (std::optional<std::string> name = SavedNameOfTemporaryFile(entry)) return name;
+  constexpr std::size_t kPartialTail = 7;  // ".XXXXXX"
+  if (entry.size() > kPartialTail && entry[entry.size() - kPartialTail] == '.')
+    return SavedNameOfTemporaryFile(std::string_view(entry).substr(0, entry.size() - kPartialTail));
+  return std::nullopt;
+}
+
+// <folder>/.<name>.~XXXXXXXX.tmp beside the archive, as the crash-safe saves
+// name theirs, so that a crash leaves no file that looks like an archive.
+std::string ArchiveTemporaryPath(const std::string& archivePath) {
+  static thread_local std::mt19937 generator{std::random_device{}()};
+  char tag[9];
+  std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(generator()));
+  const std::string folder = FolderOfPath(archivePath);
+  return (folder == "/" ? folder : folder + "/") + "." + LeafOfPath(archivePath) + ".~" + tag + ".tmp";
+}
+
+// Removes what killed writes of this archive (or of an earlier one the
+// caller names) left in its folder. A write in progress holds its file, so
+// only files nobody holds go; one that cannot be removed stays for the next time.
+void RemoveUnfinishedArchives(const std::string& archivePath, const ArchiveFileFilter& earlierArchive) {
+  const std::string folder = FolderOfPath(archivePath);
+  const std::string archiveName = LeafOfPath(archivePath);
+  std::vector<posix::DirectoryEntry> entries;
+  if (!posix::ListDirectory(folder, entries).Ok()) return;
+  for (const posix::DirectoryEntry& entry : entries) {
+    if (entry.type != posix::FileType::Regular) continue;
+    const std::optional<std::string> name = FinishedNameOfUnfinishedFile(entry.name);
+    if (!name || (*name != archiveName && !(earlierArchive && earlierArchive(*name)))) continue;
+    const std::string path = folder + "/" + entry.name;
+    bool held = false;
+    if (OtherOpensHoldFile(path, held) == 0 && !held) posix::Unlink(path);
+  }
+}
+
+// The archive's temporary file, created new and held (others kept out) for
+// the whole write, so that another backup to the same place never takes it
+// for one that was left behind.
+class TemporaryArchive {
+ public:
+  explicit TemporaryArchive(const std::string& archivePath) : archivePath_(archivePath) {
+    std::string problem;
+    for (int tries = 0; tries < 20 && fd_ < 0; ++tries) {
+      path_ = ArchiveTemporaryPath(archivePath);
+      const posix::Result opened = posix::Open(
+          path_, posix::kOpenRead | posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive, 0666);
+      if (!opened.Ok()) {
+        problem = posix::ErrorText(opened.error);
+        if (opened.error == EEXIST) continue;
+        break;
+      }
+      const int fd = static_cast<int>(opened.value);
+      posix::FileStatus status;
+      // Another backup's clean-up may have taken it between the open and the lock.
+      if (PlaceShareLocks(fd, FileAccess::ReadWrite, FileSharing::DenyBoth) == 0 &&
+          posix::StatusOfDescriptor(fd, status).Ok() && NameHoldsFileQuietly(status)) {
+        fd_ = fd;
+        break;
+      }
+      posix::Close(fd);
+      posix::Unlink(path_);
+      problem = SharingViolationText();
+    }
+    if (fd_ < 0) throw ArchiveCreateError("The archive " + archivePath + " could not be created: " + problem);
+  }
+  ~TemporaryArchive() {
+    if (fd_ >= 0) {
+      if (!placed_) posix::Unlink(path_);
+      posix::Close(fd_);
+    }
+  }
+  TemporaryArchive(const TemporaryArchive&) = delete;
+  TemporaryArchive& operator=(const TemporaryArchive&) = delete;
+
+  int Descriptor() const { return fd_; }
+  const std::string& Path() const { return path_; }
+
+  // Flushes the archive to the disk, gives it the archive's name and flushes
+  // that folder, so that "done" means the archive survives a power cut.
+  // Before the rename a failure leaves the archive from before; after it
+  // the new archive has its name but may not keep it.
+  void PutInPlace(std::int64_t bytes) {
+    posix::FileStatus written;
+    posix::Result flushed = posix::Sync(fd_);
+    if (flushed.Ok()) flushed = posix::StatusOfDescriptor(fd_, written);
+    if (!flushed.Ok())
+      throw ArchiveError("The archive " + archivePath_ +
+                         " could not be flushed to the disk: " + posix::ErrorText(flushed.error));
+    if (written.size != bytes)
+      throw ArchiveError("The archive " + archivePath_ + " could not be written: it holds " +
+                         std::to_string(written.size) + " bytes of " + std::to_string(bytes) + ".");
+    RetryFileOperation(
+        CurrentRetryPolicy().shortPauseMs,
+        [&] { return "The archive " + path_ + " could not be renamed to " + archivePath_ + "."; },
+        [&] {
+          // An earlier attempt whose check failed may have renamed it already.
+          if (NameHoldsFile(archivePath_, written)) return;
+          if (posix::Result r = posix::RenameReplacing(path_, archivePath_); !r.Ok())
+            throw KvInOutError(posix::ErrorText(r.error), r.error);
+          ConfirmRenamed(archivePath_, written);
+        });
+    placed_ = true;
+    try {
+      FlushFolderToDisk(FolderOfPath(archivePath_));
+    } catch (const KvInOutError& e) {
+      throw ArchiveError("The archive " + archivePath_ +
+                         " was written, but its folder could not be flushed to the disk: " +
+                         posix::ErrorText(e.ErrorCode()));
+    }
+  }
+
+ private:
+  bool NameHoldsFileQuietly(const posix::FileStatus& status) const {
+    try {
+      return NameHoldsFile(path_, status);
+    } catch (const KvError&) {
+      return false;
+    }
+  }
+
+  std::string archivePath_;
+  std::string path_;
+  int fd_ = -1;
+  bool placed_ = false;
+};
+
+// One folder of the tree to archive: its files and subfolders, as listed.
+struct ListedFolder {
+  std::string path;
+  std::string prefix;  // of its entries' names in the archive
+  std::int64_t modificationTime = 0;
+  std::vector<std::string> files;
+  std::vector<ListedFolder> folders;
+};
+
+class FolderLister {
+ public:
+  FolderLister(std::string skipName, const ArchiveFileFilter& leaveOut)
+      : skipName_(std::move(skipName)), leaveOut_(leaveOut) {}
+
+  // The files of the folder that go into the archive, in name order; adds
+  // their sizes to bytes. Subfolders go into folders when given.
+  std::vector<std::string> Files(const std::string& folder, bool top, std::vector<ListedFolder>* folders,
+                                 std::int64_t* bytes) const {
+    std::vector<FolderEntry> entries = ListFolderEntries(folder);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    std::vector<std::string> files;
+    for (const FolderEntry& entry : entries) {
+      const std::string path = folder + "/" + entry.name;
+      if (entry.isLink)
+        throw ArchiveError("The folder holds a link, which the backup does not follow: " + path);
+      if (entry.isFolder) {
+        if (folders != nullptr) folders->push_back({path, {}, 0, {}, {}});
+        continue;
+      }
+      if (!Takes(entry.name, top)) continue;
+      files.push_back(entry.name);
+      posix::FileStatus status;
+      if (bytes != nullptr && posix::Status(path, false, status).Ok()) *bytes += status.size;
+    }
+    return files;
+  }
+
+  // Whether a file of that name goes into the archive.
+  bool Takes(const std::string& name, bool top) const {
+    if (top && (name == skipName_ || IsJobLockFileName(name))) return false;
+    return !(leaveOut_ && leaveOut_(name)) && !FinishedNameOfUnfinishedFile(name);
+  }
+
+  void List(ListedFolder& folder, bool top, std::int64_t& bytes) const {
+    folder.files = Files(folder.path, top, &folder.folders, &bytes);
+    for (ListedFolder& sub : folder.folders) {
+      const std::string name = LeafOfPath(sub.path);
+      sub.prefix = folder.prefix + name + "/";
+      posix::FileStatus status;
+      if (posix::Status(sub.path, false, status).Ok()) sub.modificationTime = status.modifiedSeconds;
+      List(sub, false, bytes);
+    }
+  }
+
+ private:
+  std::string skipName_;
+  const ArchiveFileFilter& leaveOut_;
+};
+
+class FolderWriter {
+ public:
+  FolderWriter(ZipStreamWriter& zip, const FolderLister& lister, const ArchiveControl& control,
+               std::int64_t totalBytes)
+      : zip_(zip), lister_(lister), control_(control), totalBytes_(totalBytes) {}
+
+  // False when cancelled.
+  bool Write(const ListedFolder& folder, bool top) {
+    std::map<int, std::vector<std::string>> jobFiles;
+    for (const std::string& name : folder.files)
+      if (const int job = JobNumberOfFileName(name); job > 0) jobFiles[job].push_back(name);
+    for (const std::string& name : folder.files) {
+      if (Cancelled()) return false;
+      const int job = JobNumberOfFileName(name);
+      // The files of one job are read together, as one save left them, when
+      // the first of them comes; any other file alone.
+      std::vector<std::string> names{name};
+      if (job > 0) {
+        const auto found = jobFiles.find(job);
+        if (found == jobFiles.end()) continue;
+        names = std::move(found->second);
+        jobFiles.erase(found);
+      }
+      bool first = true;
+      const auto list = [&] {
+        if (first) {
+          first = false;
+          return names;
+        }
+        std::vector<std::string> now;
+        for (const std::string& other : lister_.Files(folder.path, top, nullptr, nullptr))
+          if (job > 0 ? JobNumberOfFileName(other) == job : other == name) now.push_back(other);
+        return now;
+      };
+      const auto leftOut = [&](const std::string& other) { return !lister_.Takes(other, top); };
+      for (const FileCopy& copy : ReadJobFilesAsSaved(folder.path, job, list, leftOut)) {
+        zip_.AddFile(folder.prefix + copy.Name, copy.Bytes, copy.Status.modifiedSeconds, copy.Status.mode);
+        doneBytes_ += static_cast<std::int64_t>(copy.Bytes.size());
+      }
+      if (control_.Progress && totalBytes_ > 0)
+        control_.Progress(100.0 * static_cast<double>(std::min(doneBytes_, totalBytes_)) / totalBytes_);
+    }
+    for (const ListedFolder& sub : folder.folders) {
+      if (Cancelled()) return false;
+      zip_.AddFolder(sub.prefix, sub.modificationTime);
+      if (!Write(sub, false)) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool Cancelled() const { return control_.Cancel != nullptr && control_.Cancel->load(); }
+
+  ZipStreamWriter& zip_;
+  const FolderLister& lister_;
+  const ArchiveControl& control_;
+  std::int64_t totalBytes_ = 0;
+  std::int64_t doneBytes_ = 0;
+};
+
+}  // namespace
+
+bool WriteFolderArchive(const std::string& folderDirectory, const std::string& archivePath,
+                        const ArchiveWriteOptions& options, const ArchiveControl& control,
+                        std::int64_t* archiveBytes) {
+  RemoveUnfinishedArchives(archivePath, options.EarlierArchiveName);
+  TemporaryArchive temporary(archivePath);
+  try {
+    const FolderLister lister(options.SkipName, options.LeaveOut);
+    ListedFolder top{folderDirectory, {}, 0, {}, {}};
+    std::int64_t totalBytes = 0;
+    lister.List(top, true, totalBytes);
+    ZipStreamWriter zip(temporary.Descriptor(), archivePath, kCompressionLevel);
+    FolderWriter writer(zip, lister, control, totalBytes);
+    if (!writer.Write(top, true)) return false;
+    const std::int64_t bytes = zip.Finish();
+    if (control.Cancel != nullptr && control.Cancel->load()) return false;
+    temporary.PutInPlace(bytes);
+    if (archiveBytes != nullptr) *archiveBytes = bytes;
+    if (control.Progress) control.Progress(100.0);
+    return true;
+  } catch (const ArchiveError&) {
+    throw;
+  } catch (const KvError& e) {
+    throw ArchiveError("The archive " + archivePath + " could not be written: " + e.Message());
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,50 @@
+#pragma once
+// The jobs a folder upgrade could not convert, kept as they were beside the
+// folder: Data_0007.Unconverted/Job_0012 holds the job's files from before
+// the upgrade and a Job.Txt that names the job, the folder, the data version
+// and the reason.
+//
+// Safe against a crash at any moment: before anything of a job is copied,
+// its place is written to a list in the upgrade's staging root
+// (FolderUpgradeSetAsideRecordPath), together with the identity (device and
+// inode) of the converted copy. While that copy has not become the folder,
+// the old folder still holds the jobs, and whatever the upgrade set aside,
+// whole or partly copied, is removed by RemoveJobsSetAsideByUnfinishedUpgrade.
+// Once the copy is the folder the jobs live only in their kept files, which
+// then stay.
+#include <string>
+#include <vector>
+
+#include "maintenance/folder_upgrade.h"
+#include "platform/posix_io.h"
+
+namespace kv {
+
+class JobsSetAsideRecord {
+ public:
+  // convertedCopy: the status of the folder being converted, which is to
+  // take the folder's place.
+  JobsSetAsideRecord(std::string dataRoot, int folderNumber, const posix::FileStatus& convertedCopy);
+
+  // Records a free place beside the folder, then copies the job's files from
+  // before the upgrade there with their note; returns the place. Raises the
+  // file layer's failure (what was begun stays recorded).
+  std::string KeepJobAside(int dataVersion, const std::string& folderName, const UnconvertedJob& job);
+
+ private:
+  void Save() const;
+
+  std::string dataRoot_;
+  int folderNumber_;
+  posix::FileStatus convertedCopy_;
+  std::vector<std::string> places_;  // names inside UnconvertedJobsFolder
+};
+
+// When the folder is in place and is not the converted copy of the record,
+// removes every place the record names (and the folder of kept jobs when
+// nothing else is left in it). Nothing happens without a record, or while the
+// folder is missing (the swap is not settled yet). Raises the file layer's
+// failure.
+void RemoveJobsSetAsideByUnfinishedUpgrade(const std::string& dataRoot, int folderNumber);
+
+}  // namespace kv

@@ -1,0 +1,249 @@
+#include "maintenance/zip_stream_writer.h"
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "maintenance/folder_archive.h"
+#include "platform/posix_io.h"
+
+namespace kv {
+namespace {
+
+constexpr std::uint32_t kLocalHeader = 0x04034b50;
+constexpr std::uint32_t kCentralHeader = 0x02014b50;
+constexpr std::uint32_t kEndRecord = 0x06054b50;
+constexpr std::uint32_t kZip64EndRecord = 0x06064b50;
+constexpr std::uint32_t kZip64EndLocator = 0x07064b50;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::uint16_t kMadeByUnix = (3 << 8) | 45;
+constexpr std::uint16_t kNeeds20 = 20;
+constexpr std::uint16_t kNeedsZip64 = 45;
+constexpr std::uint16_t kUtf8NameFlag = 1 << 11;
+constexpr std::uint16_t kDeflated = 8;
+constexpr std::uint16_t kStored = 0;
+constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
+constexpr std::uint16_t kMax16 = 0xFFFFu;
+constexpr std::uint32_t kMsDosFolder = 0x10;
+
+void Put16(std::string& out, std::uint32_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+void Put32(std::string& out, std::uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+void Put64(std::string& out, std::uint64_t value) {
+  Put32(out, static_cast<std::uint32_t>(value & kMax32));
+  Put32(out, static_cast<std::uint32_t>(value >> 32));
+}
+
+// libzip's guess, which earlier archives followed: plain ASCII is stored
+// unflagged, valid UTF-8 flagged, anything else unflagged as it is.
+bool IsUtf8BeyondAscii(const std::string& name) {
+  bool beyondAscii = false;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    std::size_t length = 1;
+    if (c >= 0x80) {
+      beyondAscii = true;
+      if ((c & 0xE0) == 0xC0 && c >= 0xC2)
+        length = 2;
+      else if ((c & 0xF0) == 0xE0)
+        length = 3;
+      else if ((c & 0xF8) == 0xF0 && c <= 0xF4)
+        length = 4;
+      else
+        return false;
+      if (i + length > name.size()) return false;
+      for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return beyondAscii;
+}
+
+void DosTime(std::int64_t seconds, std::uint16_t& time, std::uint16_t& date) {
+  posix::LocalTime local;
+  if (seconds <= 0 || !posix::LocalTimeOf(seconds, local) || local.year < 1980 || local.year > 2107) {
+    time = 0;
+    date = (1 << 5) | 1;  // 1 January 1980
+    return;
+  }
+  time = static_cast<std::uint16_t>((local.hour << 11) | (local.minute << 5) | (local.second / 2));
+  date = static_cast<std::uint16_t>(((local.year - 1980) << 9) | (local.month << 5) | local.day);
+}
+
+}  // namespace
+
+ZipStreamWriter::ZipStreamWriter(int fd, std::string archivePath, int level)
+    : fd_(fd), archivePath_(std::move(archivePath)), level_(level) {}
+
+void ZipStreamWriter::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const posix::Result r = posix::Write(fd_, bytes.data(), bytes.size());
+    if (!r.Ok())
+      throw ArchiveError("The archive " + archivePath_ +
+                         " could not be written: " + posix::ErrorText(r.error));
+    if (r.value == 0)
+      throw ArchiveError("The archive " + archivePath_ + " could not be written: nothing was written.");
+    bytes.remove_prefix(static_cast<std::size_t>(r.value));
+    written_ += static_cast<std::uint64_t>(r.value);
+  }
+}
+
+void ZipStreamWriter::AddFolder(const std::string& name, std::int64_t modificationTime) {
+  Entry entry;
+  entry.name = name.empty() || name.back() == '/' ? name : name + "/";
+  entry.folder = true;
+  DosTime(modificationTime, entry.dosTime, entry.dosDate);
+  entry.externalAttributes = (static_cast<std::uint32_t>(S_IFDIR | 0755) << 16) | kMsDosFolder;
+  AddEntry(std::move(entry), {});
+}
+
+void ZipStreamWriter::AddFile(const std::string& name, std::string_view bytes, std::int64_t modificationTime,
+                              unsigned permissions) {
+  Entry entry;
+  entry.name = name;
+  DosTime(modificationTime, entry.dosTime, entry.dosDate);
+  entry.externalAttributes = static_cast<std::uint32_t>(S_IFREG | (permissions & 0777)) << 16;
+  entry.size = bytes.size();
+
+  z_stream stream{};
+  if (deflateInit2(&stream, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw ArchiveError("The archive " + archivePath_ +
+                       " could not be written: the compressor did not start.");
+  compressed_.resize(deflateBound(&stream, static_cast<uLong>(std::min<std::size_t>(bytes.size(), kMax32))) +
+                     bytes.size() / 1000 + 64);
+  std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+  std::size_t in = 0;
+  int status = Z_OK;
+  constexpr std::size_t kPiece = std::size_t{1} << 30;
+  while (status != Z_STREAM_END) {
+    if (stream.avail_in == 0 && in < bytes.size()) {
+      const std::size_t piece = std::min(kPiece, bytes.size() - in);
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + in));
+      stream.avail_in = static_cast<uInt>(piece);
+      crc = static_cast<std::uint32_t>(crc32(crc, stream.next_in, stream.avail_in));
+      in += piece;
+    }
+    if (stream.total_out + 64 > compressed_.size()) compressed_.resize(compressed_.size() * 2);
+    stream.next_out = reinterpret_cast<Bytef*>(compressed_.data() + stream.total_out);
+    stream.avail_out =
+        static_cast<uInt>(std::min<std::size_t>(compressed_.size() - stream.total_out, kPiece));
+    status = deflate(&stream, in == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+      deflateEnd(&stream);
+      throw ArchiveError("The archive " + archivePath_ + " could not be written: the compressor failed.");
+    }
+  }
+  const auto compressedSize = static_cast<std::size_t>(stream.total_out);
+  deflateEnd(&stream);
+  entry.crc = crc;
+  AddEntry(std::move(entry), std::string_view(compressed_.data(), compressedSize));
+}
+
+void ZipStreamWriter::AddEntry(Entry entry, std::string_view data) {
+  entry.compressedSize = data.size();
+  entry.offset = written_;
+  const bool zip64Sizes = entry.size >= kMax32 || entry.compressedSize >= kMax32;
+  std::string header;
+  Put32(header, kLocalHeader);
+  Put16(header, zip64Sizes ? kNeedsZip64 : kNeeds20);
+  Put16(header, IsUtf8BeyondAscii(entry.name) ? kUtf8NameFlag : 0);
+  Put16(header, entry.folder ? kStored : kDeflated);
+  Put16(header, entry.dosTime);
+  Put16(header, entry.dosDate);
+  Put32(header, entry.crc);
+  Put32(header, zip64Sizes ? kMax32 : static_cast<std::uint32_t>(entry.compressedSize));
+  Put32(header, zip64Sizes ? kMax32 : static_cast<std::uint32_t>(entry.size));
+  Put16(header, static_cast<std::uint32_t>(entry.name.size()));
+  Put16(header, zip64Sizes ? 20 : 0);
+  header += entry.name;
+  if (zip64Sizes) {
+    Put16(header, kZip64ExtraId);
+    Put16(header, 16);
+    Put64(header, entry.size);
+    Put64(header, entry.compressedSize);
+  }
+  Write(header);
+  Write(data);
+  entries_.push_back(std::move(entry));
+}
+
+std::int64_t ZipStreamWriter::Finish() {
+  const std::uint64_t directoryOffset = written_;
+  std::string directory;
+  for (const Entry& entry : entries_) {
+    std::string extra;
+    if (entry.size >= kMax32) Put64(extra, entry.size);
+    if (entry.compressedSize >= kMax32) Put64(extra, entry.compressedSize);
+    if (entry.offset >= kMax32) Put64(extra, entry.offset);
+    if (!extra.empty()) {
+      std::string field;
+      Put16(field, kZip64ExtraId);
+      Put16(field, static_cast<std::uint32_t>(extra.size()));
+      extra = field + extra;
+    }
+    Put32(directory, kCentralHeader);
+    Put16(directory, kMadeByUnix);
+    Put16(directory, extra.empty() ? kNeeds20 : kNeedsZip64);
+    Put16(directory, IsUtf8BeyondAscii(entry.name) ? kUtf8NameFlag : 0);
+    Put16(directory, entry.folder ? kStored : kDeflated);
+    Put16(directory, entry.dosTime);
+    Put16(directory, entry.dosDate);
+    Put32(directory, entry.crc);
+    Put32(directory, static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.compressedSize, kMax32)));
+    Put32(directory, static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.size, kMax32)));
+    Put16(directory, static_cast<std::uint32_t>(entry.name.size()));
+    Put16(directory, static_cast<std::uint32_t>(extra.size()));
+    Put16(directory, 0);  // comment
+    Put16(directory, 0);  // disk
+    Put16(directory, 0);  // internal attributes
+    Put32(directory, entry.externalAttributes);
+    Put32(directory, static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.offset, kMax32)));
+    directory += entry.name;
+    directory += extra;
+    if (directory.size() >= (std::size_t{1} << 20)) {
+      Write(directory);
+      directory.clear();
+    }
+  }
+  Write(directory);
+  const std::uint64_t directorySize = written_ - directoryOffset;
+  const std::uint64_t count = entries_.size();
+  std::string end;
+  if (count >= kMax16 || directorySize >= kMax32 || directoryOffset >= kMax32) {
+    const std::uint64_t zip64EndOffset = written_;
+    Put32(end, kZip64EndRecord);
+    Put64(end, 44);
+    Put16(end, kMadeByUnix);
+    Put16(end, kNeedsZip64);
+    Put32(end, 0);
+    Put32(end, 0);
+    Put64(end, count);
+    Put64(end, count);
+    Put64(end, directorySize);
+    Put64(end, directoryOffset);
+    Put32(end, kZip64EndLocator);
+    Put32(end, 0);
+    Put64(end, zip64EndOffset);
+    Put32(end, 1);
+  }
+  Put32(end, kEndRecord);
+  Put16(end, 0);
+  Put16(end, 0);
+  Put16(end, static_cast<std::uint32_t>(std::min<std::uint64_t>(count, kMax16)));
+  Put16(end, static_cast<std::uint32_t>(std::min<std::uint64_t>(count, kMax16)));
+  Put32(end, static_cast<std::uint32_t>(std::min<std::uint64_t>(directorySize, kMax32)));
+  Put32(end, static_cast<std::uint32_t>(std::min<std::uint64_t>(directoryOffset, kMax32)));
+  Put16(end, 0);
+  Write(end);
+  return static_cast<std::int64_t>(written_);
+}
+
+}  // namespace kv

@@ -1,0 +1,49 @@
+#pragma once
+// Reading one job's files while other users go on saving it: a backup of the
+// folder keeps nobody out, yet must hold each job as one save left it.
+//
+// A save changes the job's files only while its journal is there, by renaming
+// staged copies over their names and removing names (job_save.h). A reader
+// that opens the files one after another may take some from before a save and
+// some from after. So the files are opened, the journal is looked at before
+// and after, and then every name a save may change is looked at once more.
+// When each name still names the file that was opened (an open file keeps its
+// inode, so no new file can come by it), no other such name has appeared and
+// the journal is as it was, the open files are the job as one save left it.
+// Otherwise they are opened again after the poll pause, up to the poll limit
+// (retry_policy.h).
+//
+// A journal that stays through the reading (a save cut short) is read with
+// the staged copies it names: whoever next locks the job completes that save
+// from them. Without a journal the staged copies are litter and are left out.
+//
+// Nothing is held: the files are opened without share locks, so a save never
+// waits for the reader, but a file that an open denies to readers is not
+// read. The files are read into memory, one job at a time.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/posix_io.h"
+
+namespace kv {
+
+struct FileCopy {
+  std::string Name;          // in the folder
+  std::string Bytes;         // the whole file
+  posix::FileStatus Status;  // as opened: modification time, permission bits
+};
+
+// Reads the files of job jobNumber in folderDirectory that listJobFiles names
+// (it is asked again for each attempt: a save adds and removes names). With
+// jobNumber 0 the names are read the same way, without a journal: a file
+// replaced while it is read is read again. A name listed but gone is left
+// out once a new listing no longer names it. Names that leftOut accepts are
+// neither read nor watched (the listing leaves them out too). Raises
+// KvInOutError naming the file: at once when it may not be read (no
+// permission), after the attempts when it kept changing or could not be read.
+std::vector<FileCopy> ReadJobFilesAsSaved(const std::string& folderDirectory, int jobNumber,
+                                          const std::function<std::vector<std::string>()>& listJobFiles,
+                                          const std::function<bool(const std::string& name)>& leftOut = {});
+
+}  // namespace kv

@@ -1,0 +1,271 @@
+// Backups that hold each job as one save left it while another process saves
+// it, and that never cost the archive from before: killed at any call,
+// failing at any call, or written into the folder itself.
+#include "maintenance/folder_backup.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "backup_saves.h"
+#include "platform/posix_io.h"
+#include "store/job_lists.h"
+#include "store/job_paths.h"
+#include "store/job_save.h"
+#include "support/fake_sleeper.h"
+#include "support/kill_at_call.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+constexpr int kFolder = 1;
+constexpr int kJob = 1;
+const std::string kArchive = "Oru172.MORVANE";
+
+// Which save the job's lines are, or -1 when they are no save whole.
+int SaveOfLines(const TMaterialList& lines) {
+  if (lines.empty() || lines.front().PieceMark.size() < 4 || lines.front().PieceMark[0] != 'S') return -1;
+  const int save = std::atoi(lines.front().PieceMark.c_str() + 1);
+  const TMaterialList expected = test::LinesOfSave(save);
+  if (lines.size() != expected.size()) return -1;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].MaterialType != expected[i].MaterialType || lines[i].PieceMark != expected[i].PieceMark ||
+        lines[i].Quantity != expected[i].Quantity || lines[i].ItemLength != expected[i].ItemLength)
+      return -1;
+  return save;
+}
+
+class FolderBackup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(Folder());
+    std::vector<std::string> jobNames(kListSlotCount);
+    jobNames[kJob - 1] = "Bridge";
+    test::WriteFileBytes(GetJobDirectoryPath(Root(), kFolder), EncodeListSlotNames(jobNames));
+    Save(0);
+    std::filesystem::create_directories(Destination());
+  }
+
+  const std::string& Root() const { return root_.Path(); }
+  std::string Folder() const { return GetFolderDirectory(Root(), kFolder); }
+  std::string Destination() const { return DefaultBackupDestination(Root(), "Shop"); }
+
+  void Save(int n) {
+    TMaterialList lines = test::LinesOfSave(n);
+    TTypesPresent all;
+    all.fill(true);
+    SaveJobMaterialFiles(Root(), kFolder, kJob, 'E', lines, static_cast<int>(lines.size()), present_, all);
+  }
+
+  // The save the archive holds the job as (its journal completed, as the
+  // next open would); -1 when it holds no save whole or is no archive.
+  static int SaveInArchive(const std::string& archive) {
+    try {
+      test::TempFolder other;
+      const std::string folder = GetFolderDirectory(other.Path(), kFolder);
+      std::filesystem::create_directories(folder);
+      FolderArchiveReader reader(archive);
+      reader.ExtractInto(folder);
+      TMaterialList lines;
+      int count = 0;
+      TMaterialLineCount counts{};
+      LoadJobMaterialFiles(other.Path(), kFolder, kJob, lines, count, counts);
+      return SaveOfLines(lines);
+    } catch (const std::exception&) {
+      return -1;
+    }
+  }
+
+  // The names in a folder other than the archive.
+  static std::vector<std::string> Others(const std::string& folder, const std::string& keep) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().filename() != keep) names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  static std::vector<std::string> Leftovers(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().filename().string().rfind("." + kArchive + ".~", 0) == 0)
+        names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  test::TempFolder root_;
+  test::FakeSleeper sleeper_;
+  TTypesPresent present_{};
+};
+
+TEST_F(FolderBackup, BackupsWhileAnotherProcessSavesHoldTheJobAsOneSave) {
+  QProcess saver;
+  saver.start(
+      QString(KV_TEST_HELPERS_DIR) + "/kv_save_job_loop",
+      {QString::fromStdString(Root()), QString::number(kFolder), QString::number(kJob), "20", "2500"});
+  ASSERT_TRUE(saver.waitForStarted(10000));
+  const std::string archive = Destination() + "/" + kArchive;
+  int done = 0;
+  int failed = 0;
+  int whole = 0;
+  std::set<int> saves;
+  std::string firstFailure;
+  while (saver.state() != QProcess::NotRunning || done + failed == 0) {
+    const BackupOutcome outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+    if (outcome.Result != BackupResult::Done) {
+      if (failed++ == 0) firstFailure = outcome.Details;
+    } else {
+      ++done;
+      const int save = SaveInArchive(archive);
+      whole += save >= 0;
+      saves.insert(save);
+    }
+    saver.waitForFinished(0);
+  }
+  if (saver.state() != QProcess::NotRunning) ASSERT_TRUE(saver.waitForFinished(30000));
+  const std::string report = saver.readAllStandardOutput().toStdString();
+  int saved = 0;
+  int saveFailures = -1;
+  std::sscanf(report.c_str(), "saves %d failed %d", &saved, &saveFailures);
+  EXPECT_EQ(saveFailures, 0) << report;
+  EXPECT_GT(saved, 10) << report;
+  EXPECT_EQ(whole, done) << "mixed or unreadable: " << done - whole;
+  EXPECT_GE(done * 10, (done + failed) * 9)
+      << "done " << done << " failed " << failed << ": " << firstFailure;
+  // The backups did meet the saves: they hold many different saves.
+  EXPECT_GT(saves.size(), 3u);
+  std::cout << "backups " << done + failed << " done " << done << " failed " << failed << " mixed "
+            << done - whole << "; saves " << saved << " failed " << saveFailures << std::endl;
+}
+
+// A backup killed at any call leaves the archive from before, or the new
+// one whole; the next backup to the same place removes what it left.
+TEST_F(FolderBackup, AKilledBackupKeepsTheArchiveFromBeforeAndTheNextClearsUp) {
+  const QString helper = QString(KV_TEST_HELPERS_DIR) + "/kv_back_up_folder";
+  auto run = [&](const std::string& destination, const std::string& kind, int killAt) {
+    QProcess process;
+    process.start(helper,
+                  {QString::fromStdString(destination), QString::fromStdString(kArchive),
+                   QString::fromStdString(Folder()), QString::fromStdString(kind), QString::number(killAt)});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return std::make_pair(process.exitStatus() == QProcess::NormalExit,
+                          process.readAllStandardOutput().toStdString());
+  };
+  // Into its own destination and into the folder itself.
+  for (const std::string& destination : {Destination(), Folder()}) {
+    SCOPED_TRACE(destination);
+    const std::string archive = destination + "/" + kArchive;
+    Save(1);
+    ASSERT_EQ(BackUpFolderToFile(destination, kArchive, Folder()).Result, BackupResult::Done);
+    ASSERT_EQ(SaveInArchive(archive), 1);
+    Save(2);
+    const auto [finished, counts] = run(destination, "open", -1);
+    ASSERT_TRUE(finished);
+    std::map<std::string, int> calls = test::CallCountsOf(counts);
+    ASSERT_FALSE(calls.empty()) << counts;
+    ASSERT_GT(calls["write"], 0);
+    ASSERT_GE(calls["sync"], 2);
+    ASSERT_EQ(calls["rename"], 1);
+    int kills = 0, old = 0, fresh = 0, lost = 0, leftBehind = 0;
+    // The archive half written, written whole, flushed, renamed, and its
+    // folder flushed.
+    const std::vector<std::pair<std::string, int>> points = {
+        {"write", calls["write"] / 2}, {"sync", 0}, {"rename", 0}, {"sync", 1}};
+    for (const auto& [kind, at] : points) {
+      SCOPED_TRACE(kind + " " + std::to_string(at));
+      Save(1);
+      ASSERT_EQ(BackUpFolderToFile(destination, kArchive, Folder()).Result, BackupResult::Done);
+      Save(2);
+      const auto [done, output] = run(destination, kind, at);
+      EXPECT_FALSE(done) << output;
+      ++kills;
+      const int save = SaveInArchive(archive);
+      EXPECT_TRUE(save == 1 || save == 2) << "archive lost or damaged";
+      old += save == 1;
+      fresh += save == 2;
+      lost += save < 0;
+      leftBehind += !Leftovers(destination).empty();
+      const BackupOutcome next = BackUpFolderToFile(destination, kArchive, Folder());
+      ASSERT_EQ(next.Result, BackupResult::Done) << next.Details;
+      EXPECT_EQ(SaveInArchive(archive), 2);
+      EXPECT_TRUE(Leftovers(destination).empty());
+      // Nothing of a backup goes into the folder's archive.
+      FolderArchiveReader reader(archive);
+      reader.CheckEntries();
+      for (const ArchiveEntry& entry : reader.Entries())
+        EXPECT_EQ(entry.Path.find(kArchive), std::string::npos) << entry.Path;
+    }
+    EXPECT_EQ(lost, 0);
+    EXPECT_GT(old, 0);
+    EXPECT_GT(fresh, 0);
+    EXPECT_GT(leftBehind, 0);
+    std::cout << "kills " << kills << " old " << old << " new " << fresh << " lost " << lost
+              << " left behind " << leftBehind << std::endl;
+  }
+}
+
+// One call failing once, failing from then on, or pretending success: a
+// backup that says done holds the folder, one that fails keeps the archive
+// from before, and what it leaves goes with the next backup.
+TEST_F(FolderBackup, AFaultAtAnyCallIsNeverAFalseSuccessAndKeepsTheArchiveFromBefore) {
+  const std::string archive = Destination() + "/" + kArchive;
+  Save(1);
+  ASSERT_EQ(BackUpFolderToFile(Destination(), kArchive, Folder()).Result, BackupResult::Done);
+  const std::string before = test::ReadFileBytes(archive);
+  Save(2);
+  const posix::Call kinds[] = {posix::Call::Open,   posix::Call::Read,          posix::Call::Write,
+                               posix::Call::Sync,   posix::Call::Rename,        posix::Call::Status,
+                               posix::Call::Unlink, posix::Call::ListDirectory, posix::Call::Close};
+  int runs = 0, done = 0, failed = 0, falseSuccess = 0, lost = 0;
+  for (posix::Call kind : kinds) {
+    int calls = 0;
+    {
+      posix::FaultInjector counter;
+      ASSERT_EQ(BackUpFolderToFile(Destination(), kArchive, Folder()).Result, BackupResult::Done);
+      calls = counter.Calls(kind);
+    }
+    for (int mode = 0; mode < 3; ++mode) {
+      for (int at = 0; at < calls; at += std::max(1, calls / 6)) {
+        SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + " mode " + std::to_string(mode) +
+                     " at " + std::to_string(at));
+        test::WriteFileBytes(archive, before);
+        BackupOutcome outcome;
+        {
+          posix::FaultInjector faults;
+          if (mode == 0) faults.Fail(kind, EIO, 1, at);
+          if (mode == 1) faults.Fail(kind, EIO, 100000, at);
+          if (mode == 2) faults.Pretend(kind, 1, at);
+          outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+        }
+        ++runs;
+        const int save = SaveInArchive(archive);
+        if (outcome.Result == BackupResult::Done) {
+          ++done;
+          falseSuccess += save != 2;
+          EXPECT_EQ(save, 2) << "a false success";
+        } else {
+          ++failed;
+          const bool kept = test::ReadFileBytes(archive) == before || save == 2;
+          lost += !kept;
+          EXPECT_TRUE(kept) << outcome.Details;
+        }
+        ASSERT_EQ(BackUpFolderToFile(Destination(), kArchive, Folder()).Result, BackupResult::Done);
+        EXPECT_TRUE(Others(Destination(), kArchive).empty());
+      }
+    }
+  }
+  EXPECT_EQ(falseSuccess, 0);
+  EXPECT_EQ(lost, 0);
+  EXPECT_GT(failed, 0);
+  std::cout << "runs " << runs << " done " << done << " failed " << failed << " false successes "
+            << falseSuccess << " lost " << lost << std::endl;
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,250 @@
+// The restore's swap of the restored folder for the old one: what reaches
+// the disk before and after it, and what the user is told when it fails at
+// each point, with the folder checked against what the message says.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "maintenance/folder_archive.h"
+#include "maintenance/folder_restore.h"
+#include "maintenance/forms/folder_restore_dialogs.h"
+#include "platform/posix_io.h"
+#include "shared/retry_policy.h"
+#include "store/job_lists.h"
+#include "store/job_paths.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+constexpr int kFolder = 7;
+const std::string kArchive = "Oru172.MORVANE";
+
+using Tree = std::map<std::string, std::string>;
+
+// Files with their bytes and folders ("/") below folder; empty when missing.
+Tree Snapshot(const std::string& folder) {
+  Tree tree;
+  if (!std::filesystem::exists(folder)) return tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = std::filesystem::relative(entry.path(), folder).string();
+    tree[name] = entry.is_directory() ? "/" : test::ReadFileBytes(entry.path().string());
+  }
+  return tree;
+}
+
+// Folder 7 holds one job and a subfolder; the archive holds it as backed
+// up, and the folder has changed since: one file differs and one is new.
+class RestoreSwap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<std::string> jobNames(kListSlotCount);
+    jobNames[0] = "Bridge";
+    std::filesystem::create_directories(Folder() + "/Notes");
+    test::WriteFileBytes(GetJobDirectoryPath(Root(), kFolder), EncodeListSlotNames(jobNames));
+    test::WriteFileBytes(Folder() + "/Ww_0001", "lines as backed up");
+    test::WriteFileBytes(Folder() + "/Pp_0001", "plates as backed up");
+    test::WriteFileBytes(Folder() + "/Notes/Drawing.Txt", "bay 4");
+    std::filesystem::create_directories(Root() + "/Backups");
+    ASSERT_TRUE(WriteFolderArchive(Folder(), ArchivePath(), {.SkipName = kArchive}));
+    restored_ = Snapshot(Folder());
+    test::WriteFileBytes(Folder() + "/Ww_0001", "lines changed since");
+    test::WriteFileBytes(Folder() + "/Ww_0002", "a job made since");
+    old_ = Snapshot(Folder());
+  }
+
+  const std::string& Root() const { return root_.Path(); }
+  std::string Folder() const { return GetFolderDirectory(Root(), kFolder); }
+  std::string ArchivePath() const { return Root() + "/Backups/" + kArchive; }
+  std::string Upgraded() const { return UpgradedFolderPath(Root(), kFolder); }
+  std::string Replaced() const { return ReplacedFolderPath(Root(), kFolder); }
+  std::string Staging() const { return FolderRestoreStagingRoot(Root(), kFolder); }
+  bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
+
+  // The folder as it was before the restore, and nothing beside it.
+  void PutTheOldFolderBack() {
+    std::filesystem::remove_all(Root() + "/Data");
+    std::filesystem::create_directories(Folder());
+    for (const auto& [name, bytes] : old_) {
+      if (bytes == "/")
+        std::filesystem::create_directories(Folder() + "/" + name);
+      else
+        test::WriteFileBytes(Folder() + "/" + name, bytes);
+    }
+  }
+
+  // Whether the folder holds the restored content now.
+  bool Swapped() const { return Exists(Folder()) && !Exists(Folder() + "/Ww_0002"); }
+
+  test::TempFolder root_;
+  test::FakeSleeper sleeper_;
+  Tree restored_;
+  Tree old_;
+};
+
+// Every restored file and folder is flushed before the restored copy moves
+// beside the folder and is swapped in; the data folder is flushed after the
+// swap, and only then is anything of the old folder deleted. With the
+// exchange, and with the two renames where the file system has none.
+TEST_F(RestoreSwap, TheRestoredFolderIsOnTheDiskBeforeTheSwapAndTheOldOneGoesOnlyAfterIt) {
+  // The restored folder itself, its subfolder and each file in them.
+  const int restoredNames = static_cast<int>(restored_.size()) + 1;
+  for (const bool twoSteps : {false, true}) {
+    SCOPED_TRACE(twoSteps ? "two renames" : "exchange");
+    PutTheOldFolderBack();
+    // Each call as it is made, with whether the folder was swapped by then.
+    std::vector<std::string> calls;
+    {
+      posix::FaultInjector faults;
+      if (twoSteps) faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+      auto record = [&](const char* what) {
+        calls.push_back(std::string(what) + (Swapped() ? " after" : ""));
+      };
+      for (int i = 0; i < 100; ++i) {
+        faults.Before(posix::Call::Sync, [&] { record("sync"); });
+        faults.Before(posix::Call::Rename, [&] { record("rename"); });
+        faults.Before(posix::Call::Unlink, [&] { record("delete"); });
+        faults.Before(posix::Call::RemoveDirectory, [&] { record("delete"); });
+      }
+      const RestoreOutcome outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop");
+      ASSERT_EQ(outcome.Result, RestoreResult::Done) << outcome.Details;
+    }
+    std::vector<std::string> expected(static_cast<std::size_t>(restoredNames), "sync");
+    expected.push_back("rename");                // the restored copy beside the folder
+    if (twoSteps) expected.push_back("rename");  // the folder aside
+    expected.push_back("rename");                // the restored copy in its place
+    expected.push_back("sync after");            // the data folder
+    ASSERT_GT(calls.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<long>(expected.size())),
+              expected);
+    for (std::size_t i = expected.size(); i < calls.size(); ++i) EXPECT_EQ(calls[i], "delete after") << i;
+    EXPECT_EQ(Snapshot(Folder()), restored_);
+    EXPECT_FALSE(Exists(Upgraded()));
+    EXPECT_FALSE(Exists(Replaced()));
+    EXPECT_FALSE(Exists(Staging()));
+  }
+}
+
+// A failure at each point of the swap, through the dialogs: the message
+// says what the folder then holds.
+TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
+  const int attempts = CurrentRetryPolicy().attempts;
+  enum class Holds {
+    Old,              // the folder as it was, nothing beside it
+    Restored,         // the restored folder, nothing beside it
+    RestoredOldKept,  // the restored folder, the old one kept beside it
+    MissingBothKept,  // no folder: the old one and the restored one beside it
+  };
+  const std::string unharmed = "The contents of the folder being restored have not been harmed in any way.";
+  const std::string corrupted = "The contents of the folder being restored are possibly corrupted.";
+  const std::string done = "Folder \"Shop\" has been successfully restored.";
+  using Install = std::function<void(posix::FaultInjector&)>;
+  // Adds the rule once the nth rename (from 0) of the restore is made.
+  auto afterRename = [](int nth, std::function<void(posix::FaultInjector&)> rule) {
+    return [nth, rule](posix::FaultInjector& f) {
+      f.Before(
+          posix::Call::Rename, [&f, rule] { rule(f); }, nth);
+    };
+  };
+  const struct Case {
+    const char* name;
+    bool twoSteps;
+    Install install;
+    RestoreResult result;
+    const std::string& message;
+    Holds holds;
+  } cases[] = {
+      // Before the swap.
+      {"a restored file cannot be flushed", false,
+       [](posix::FaultInjector& f) { f.Fail(posix::Call::Sync, EIO, 1, 2); }, RestoreResult::Failed, unharmed,
+       Holds::Old},
+      {"the restored copy cannot be moved beside the folder", false,
+       [](posix::FaultInjector& f) { f.Fail(posix::Call::Rename, EIO, 100000, 0, ".Restoring"); },
+       RestoreResult::Failed, unharmed, Holds::Old},
+      {"the exchange is refused", false,
+       [](posix::FaultInjector& f) { f.Fail(posix::Call::Rename, EIO, 100000, 0, ".Upgraded"); },
+       RestoreResult::Failed, unharmed, Holds::Old},
+      // Between the two renames: the folder is put back, or cannot be.
+      {"the second rename is refused", true,
+       [](posix::FaultInjector& f) { f.Fail(posix::Call::Rename, EIO, 100000, 0, ".Upgraded"); },
+       RestoreResult::Failed, unharmed, Holds::Old},
+      {"the second rename is refused and the folder cannot be put back", true,
+       [](posix::FaultInjector& f) {
+         f.Fail(posix::Call::Rename, EIO, 100000, 0, ".Upgraded");
+         f.Fail(posix::Call::Rename, EIO, 100000, 0, ".Replaced");
+       },
+       RestoreResult::PossiblyCorrupted, corrupted, Holds::MissingBothKept},
+      // After the swap.
+      {"the look after the exchange fails on every try", false,
+       afterRename(1,
+                   [attempts](posix::FaultInjector& f) {
+                     f.Fail(posix::Call::Status, EIO, attempts, 0, "Data_0007");
+                   }),
+       RestoreResult::Done, done, Holds::Restored},
+      {"the look after the second rename fails on every try", true,
+       afterRename(2,
+                   [attempts](posix::FaultInjector& f) {
+                     f.Fail(posix::Call::Status, EIO, attempts, 0, "Data_0007");
+                   }),
+       RestoreResult::Done, done, Holds::Restored},
+      {"the folder cannot be looked at any more after the exchange", false,
+       afterRename(1,
+                   [](posix::FaultInjector& f) { f.Fail(posix::Call::Status, EIO, 100000, 0, "Data_0007"); }),
+       RestoreResult::PossiblyCorrupted, corrupted, Holds::RestoredOldKept},
+      {"the data folder cannot be flushed after the swap", false,
+       afterRename(1, [](posix::FaultInjector& f) { f.Fail(posix::Call::Sync, EIO); }),
+       RestoreResult::PossiblyCorrupted, corrupted, Holds::RestoredOldKept},
+      {"the old folder cannot be deleted", false,
+       [](posix::FaultInjector& f) { f.Fail(posix::Call::RemoveDirectory, EIO, 100000, 0, ".Upgraded"); },
+       RestoreResult::Done, done, Holds::RestoredOldKept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutTheOldFolderBack();
+    test::ScriptedUserMessages messages;
+    messages.Answer(MessageButton::Ok);
+    RestoreResult result;
+    {
+      posix::FaultInjector faults;
+      if (c.twoSteps) faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+      c.install(faults);
+      result = RestoreFolder(ArchivePath(), Root(), kFolder, "Shop", 172, "1.72a");
+    }
+    EXPECT_EQ(result, c.result);
+    const std::vector<std::string> texts = messages.Texts();
+    ASSERT_FALSE(texts.empty());
+    const std::string& shown = texts.back();
+    EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+    // The old folder kept aside: where the swap put it.
+    const std::string oldCopy = c.twoSteps ? Replaced() : Upgraded();
+    switch (c.holds) {
+      case Holds::Old:
+      case Holds::Restored:
+        EXPECT_EQ(Snapshot(Folder()), c.holds == Holds::Old ? old_ : restored_);
+        EXPECT_FALSE(Exists(Upgraded()));
+        EXPECT_FALSE(Exists(Replaced()));
+        EXPECT_FALSE(Exists(Staging()));
+        break;
+      case Holds::RestoredOldKept:
+        EXPECT_EQ(Snapshot(Folder()), restored_);
+        EXPECT_TRUE(Exists(oldCopy));
+        break;
+      case Holds::MissingBothKept:
+        EXPECT_FALSE(Exists(Folder()));
+        EXPECT_EQ(Snapshot(Replaced()), old_);
+        EXPECT_EQ(Snapshot(Upgraded()), restored_);
+        EXPECT_NE(shown.find(Replaced()), std::string::npos) << shown;
+        break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,215 @@
+// Two members of the shop's group working in one system folder, each with
+// the usual umask 022, where the file system passes no default ACLs on: a
+// local folder whose default ACLs are gone, and a FUSE mount (bindfs), as
+// NFSv3, CIFS and FUSE shares behave. What one member creates, the other
+// must be able to change: replace a backup, clear a killed restore's staging
+// folder by opening a job, save and delete a job. Each member is a process
+// of its own (kv_group_member) running as another user, so root is needed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "maintenance/folder_backup.h"
+#include "maintenance/folder_upgrade.h"
+#include "maintenance/new_system_folder.h"
+#include "shared/file_variable.h"
+#include "store/folder_restore_lock.h"
+#include "store/job_lists.h"
+#include "store/job_paths.h"
+#include "store/material_item.h"
+#include "support/bindfs_mount.h"
+#include "support/fake_sleeper.h"
+#include "support/file_modes.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+constexpr gid_t kShopGroup = 64120;
+constexpr uid_t kFirstMember = 64121;
+constexpr uid_t kSecondMember = 64122;
+constexpr int kFolder = 7;
+
+uid_t OwnerOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_uid;
+}
+
+enum class Share { LocalWithoutDefaultAcls, BindfsMount };
+
+std::string NameOf(const ::testing::TestParamInfo<Share>& info) {
+  return info.param == Share::BindfsMount ? "BindfsMount" : "LocalWithoutDefaultAcls";
+}
+
+struct Outcome {
+  bool exited = false;  // false: killed, or never started
+  int code = -1;
+  std::string said;
+};
+
+// A system folder as setup lays it out, owned by the shop's group; members
+// reach it at Root().
+class GroupMembersShare : public ::testing::TestWithParam<Share> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two members of one group";
+    ASSERT_EQ(::chmod(backing_.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(System().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(System().c_str(), 0, kShopGroup), 0);
+    LayOutNewSystemFolder(System(), ThisBuildsSystemVersion());
+    NameTheFolder();
+    if (GetParam() == Share::LocalWithoutDefaultAcls) {
+      root_ = System();
+      RemoveDefaultAcls();
+    } else {
+      mount_ = std::make_unique<test::BindfsMount>(System(), backing_ / "Share");
+      if (!mount_->Mounted()) GTEST_SKIP() << mount_->SkipReason();
+      root_ = mount_->Path();
+    }
+  }
+
+  std::string System() const { return backing_ / "System"; }
+  const std::string& Root() const { return root_; }
+  std::string Destination() const { return DefaultBackupDestination(Root(), "Shop"); }
+  std::string Archive() const { return Destination() + "/" + BackupArchiveName(kCurrentDataVersion); }
+  std::string Staging() const { return FolderRestoreStagingRoot(Root(), kFolder); }
+
+  // The backups of a folder are kept under its name.
+  void NameTheFolder() {
+    FileVariable file;
+    TFolderList folders;
+    int used = 0;
+    int free = 0;
+    ASSERT_EQ(ReadFolderList(file, System(), folders, used, free, true), kFileOpenDone);
+    folders[kFolder - 1].Name = "Shop";
+    ASSERT_EQ(WriteFolderList(file, folders, System(), true, true), kFileOpenDone);
+  }
+
+  void RemoveDefaultAcls() {
+    auto remove = [](const std::string& folder) {
+      if (::removexattr(folder.c_str(), "system.posix_acl_default") != 0)
+        ASSERT_TRUE(errno == ENODATA || errno == ENOTSUP) << folder;
+    };
+    remove(System());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(System()))
+      if (entry.is_directory()) remove(entry.path());
+  }
+
+  Outcome Run(uid_t member, const std::string& action, const std::string& arg) {
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(KV_TEST_HELPERS_DIR "/kv_group_member"),
+                 {QString::number(member), QString::number(kShopGroup), QString::fromStdString(action),
+                  QString::fromStdString(Root()), QString::number(kFolder), QString::fromStdString(arg)});
+    Outcome outcome;
+    if (!helper.waitForFinished(100000)) {
+      helper.kill();
+      helper.waitForFinished(10000);
+      return outcome;
+    }
+    outcome.exited = helper.exitStatus() == QProcess::NormalExit;
+    outcome.code = helper.exitCode();
+    outcome.said = helper.readAllStandardOutput().trimmed().toStdString();
+    return outcome;
+  }
+
+  // Runs an action that must succeed; its output.
+  std::string Done(uid_t member, const std::string& action, const std::string& arg) {
+    const Outcome outcome = Run(member, action, arg);
+    EXPECT_TRUE(outcome.exited && outcome.code == 0) << action << ": " << outcome.said;
+    return outcome.said;
+  }
+
+  // Each kind of item the programs create in the system folder and the mode
+  // it must have: the group reads and writes (and a folder passes that on),
+  // nobody else writes. Then every other item of the tree likewise.
+  void ExpectTheGroupsRightsOnWhatWasMade(int job) {
+    const std::string stagedFolder = GetFolderDirectory(Staging(), kFolder);
+    std::string extracted;
+    for (const auto& entry : std::filesystem::directory_iterator(stagedFolder))
+      if (entry.is_regular_file()) extracted = entry.path().string();
+    ASSERT_FALSE(extracted.empty()) << "the restore was killed before it extracted a file";
+    const struct {
+      const char* kind;
+      std::string path;
+      const char* mode;
+    } items[] = {
+        {"folder a backup makes", Root() + "/Backups", "2775"},
+        {"folder of one data folder's backups", Destination(), "2775"},
+        {"archive libzip wrote", Archive(), "0664"},
+        {"job file saved through a temporary file", GetJobTypesPath(Root(), kFolder, job), "0664"},
+        {"item file of a job", GetMaterialFilePath(kTypeW, Root(), kFolder, job), "0664"},
+        {"job list rewritten", GetJobDirectoryPath(Root(), kFolder), "0664"},
+        {"restore's staging folder", Staging(), "2775"},
+        {"folder inside the staging folder", stagedFolder, "2775"},
+        {"file extracted into the staging folder", extracted, "0664"},
+        {"restore's lock file", FolderRestoreLockPath(Root(), kFolder), "0664"},
+    };
+    for (const auto& item : items)
+      EXPECT_EQ(test::ModeText(item.path), item.mode) << item.kind << ": " << item.path;
+
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Root())) {
+      const std::string path = entry.path().string();
+      struct stat st {};
+      ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+      const mode_t want = S_ISDIR(st.st_mode) ? (S_ISGID | S_IRWXG) : (S_IRGRP | S_IWGRP);
+      EXPECT_EQ(st.st_mode & want, want) << test::ModeText(path) << " " << path;
+      EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << test::ModeText(path) << " " << path;
+      EXPECT_EQ(st.st_gid, kShopGroup) << path;
+    }
+  }
+
+  test::TempFolder backing_;
+  test::FakeSleeper sleeper_;
+  std::unique_ptr<test::BindfsMount> mount_;
+  std::string root_;
+};
+
+TEST_P(GroupMembersShare, TheSecondMemberChangesWhatTheFirstMade) {
+  // The first member makes a job, backs the folder up and starts a restore
+  // that is killed part way, leaving its staging folder.
+  const std::string created = Done(kFirstMember, "create-job", "Girder");
+  ASSERT_EQ(created.rfind("job ", 0), 0u) << created;
+  const int job = std::stoi(created.substr(4));
+  ASSERT_EQ(Done(kFirstMember, "back-up", "Shop"), "done");
+  ASSERT_EQ(OwnerOf(Archive()), kFirstMember);
+  const Outcome killed = Run(kFirstMember, "kill-restore", Archive());
+  ASSERT_FALSE(killed.exited) << killed.said;
+  ASSERT_TRUE(std::filesystem::exists(Staging()));
+  ExpectTheGroupsRightsOnWhatWasMade(job);
+
+  // The second member's backup takes the place of the first one's archive,
+  // in the folders the first one's backup made.
+  EXPECT_EQ(Done(kSecondMember, "back-up", "Shop"), "done");
+  EXPECT_EQ(OwnerOf(Archive()), kSecondMember);
+
+  // The second member's opening of a job clears the killed restore.
+  EXPECT_EQ(Done(kSecondMember, "open-job", std::to_string(job)), "done");
+  EXPECT_FALSE(std::filesystem::exists(Staging()));
+  EXPECT_FALSE(std::filesystem::exists(FolderRestoreLockPath(Root(), kFolder)));
+
+  // The first member's job saved and deleted by the second.
+  EXPECT_EQ(Done(kSecondMember, "save-job", std::to_string(job)), "done");
+  EXPECT_EQ(OwnerOf(GetJobTypesPath(Root(), kFolder, job)), kSecondMember);
+  EXPECT_EQ(Done(kSecondMember, "delete-job", std::to_string(job)), "done");
+  FileVariable list;
+  TJobList jobs;
+  int used = 0;
+  int free = 0;
+  ASSERT_EQ(ReadJobDirectory(list, Root(), kFolder, jobs, used, free, false), kFileOpenDone);
+  EXPECT_EQ(used, 0);
+  EXPECT_FALSE(std::filesystem::exists(GetJobTypesPath(Root(), kFolder, job)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, GroupMembersShare,
+                         ::testing::Values(Share::LocalWithoutDefaultAcls, Share::BindfsMount), NameOf);
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,111 @@
+// What an opening of a job does with a swap of its folder that a crash cut
+// short: each state the swap passes through is finished or undone, the spare
+// copies and the restore's lock file go, and none of it while a restore or
+// upgrade holds the folder's lock.
+#include "store/folder_swap.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "shared/file_variable.h"
+#include "store/folder_restore_lock.h"
+#include "store/job_locks.h"
+#include "store/job_paths.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kFolder = 7;
+
+class InterruptedFolderSwap : public ::testing::Test {
+ protected:
+  const std::string& Root() const { return root_.Path(); }
+  std::string Live() const { return GetFolderDirectory(Root(), kFolder); }
+  std::string Upgraded() const { return UpgradedFolderPath(Root(), kFolder); }
+  std::string Replaced() const { return ReplacedFolderPath(Root(), kFolder); }
+  std::string LockPath() const { return FolderRestoreLockPath(Root(), kFolder); }
+
+  // A folder whose Ww_0001 says which copy it is.
+  void Copy(const std::string& path, const std::string& which) {
+    fs::create_directories(path);
+    test::WriteFileBytes(path + "/Ww_0001", which);
+  }
+  std::string Which() const {
+    return fs::exists(Live() + "/Ww_0001") ? test::ReadFileBytes(Live() + "/Ww_0001") : "missing";
+  }
+  bool OpenJob() {
+    FileVariable lock;
+    if (!LockJob(Root(), kFolder, 1, lock)) return false;
+    TFolderAndJobCombo record;
+    record.Folder.Index = kFolder;
+    record.Job.Index = 1;
+    UnlockJob(record, lock);
+    return true;
+  }
+
+  test::TempFolder root_;
+  test::FakeSleeper sleeper_;
+};
+
+TEST_F(InterruptedFolderSwap, AnOpeningFinishesOrUndoesEachStateAndLeavesNothingBeside) {
+  // Each state a swap passes through, as a kill leaves it; "old" and "new"
+  // name the copy in each place.
+  struct Case {
+    const char* name;
+    const char* live;
+    const char* upgraded;
+    const char* replaced;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"complete copy beside the folder, not swapped", "old", "new", nullptr, "old"},
+      {"exchanged, old copy not yet removed", "new", "old", nullptr, "new"},
+      {"between the two renames", nullptr, "new", "old", "new"},
+      {"both renamed, old copy not yet removed", "new", nullptr, "old", "new"},
+      {"only the old folder, under .Replaced", nullptr, nullptr, "old", "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Root() + "/Data");
+    if (c.live) Copy(Live(), c.live);
+    if (c.upgraded) Copy(Upgraded(), c.upgraded);
+    if (c.replaced) Copy(Replaced(), c.replaced);
+    test::WriteFileBytes(LockPath(), "");  // left by the killed restore
+    ASSERT_TRUE(OpenJob());
+    EXPECT_EQ(Which(), c.after);
+    EXPECT_FALSE(fs::exists(Upgraded()));
+    EXPECT_FALSE(fs::exists(Replaced()));
+    EXPECT_FALSE(fs::exists(LockPath()));
+  }
+}
+
+TEST_F(InterruptedFolderSwap, NothingIsTouchedWhileTheLockIsHeldAndNoLockFileIsMadeForNothing) {
+  Copy(Upgraded(), "new");
+  Copy(Replaced(), "old");
+  {
+    FileVariable running(FileKind::Untyped);
+    ASSERT_TRUE(LockFolderRestore(Root(), kFolder, running));
+    // A restore between its two renames: the folder is missing for the moment.
+    test::ScriptedUserMessages messages;
+    messages.Answer(MessageButton::Ok);
+    EXPECT_FALSE(OpenJob());
+    EXPECT_TRUE(fs::exists(Upgraded()));
+    EXPECT_TRUE(fs::exists(Replaced()));
+    UnlockFolderRestore(running);
+  }
+  ASSERT_TRUE(OpenJob());
+  EXPECT_EQ(Which(), "new");
+  EXPECT_FALSE(fs::exists(Replaced()));
+
+  // An opening with nothing beside the folder leaves the lock file unmade.
+  ASSERT_TRUE(OpenJob());
+  EXPECT_FALSE(fs::exists(LockPath()));
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,180 @@
+// Reading a job's files while its holder saves it: whatever moment of the
+// reading the save comes at, and wherever a save was cut short, the files
+// read load as one save left them, never as parts of two.
+#include "store/job_files_as_saved.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/posix_io.h"
+#include "shared/kv_error.h"
+#include "store/helpers/store_fixtures.h"
+#include "store/job_paths.h"
+#include "store/job_save.h"
+#include "support/fake_sleeper.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+constexpr int kFolder = 1;
+constexpr int kJob = 3;
+
+// Each save has marks, a line count and types of its own, so a file of one
+// save among those of another shows as a wrong mark, count or type.
+TMaterialList LinesOfSave(int save) {
+  TMaterialList lines;
+  const int count = 3 + save % 4;
+  for (int i = 0; i < count; ++i)
+    lines.push_back(test::StoreLine(1 + (save + i) % 5, "S" + std::to_string(save) + "-" + std::to_string(i),
+                                    1 + i, 1000 + save, "r"));
+  return lines;
+}
+
+class JobFilesAsSaved : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(Folder()); }
+
+  std::string Folder() const { return GetFolderDirectory(root_.Path(), kFolder); }
+
+  // Saves the lines of save n over the job; the lines as saved.
+  TMaterialList Save(int n) {
+    TMaterialList lines = LinesOfSave(n);
+    TTypesPresent all;
+    all.fill(true);
+    SaveJobMaterialFiles(root_.Path(), kFolder, kJob, 'E', lines, static_cast<int>(lines.size()), present_,
+                         all);
+    return lines;
+  }
+
+  std::vector<std::string> JobFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+      const std::string name = entry.path().filename().string();
+      if (name.front() != '.' && JobNumberOfFileName(name) == kJob) names.push_back(name);
+    }
+    return names;
+  }
+
+  std::vector<FileCopy> Read() {
+    return ReadJobFilesAsSaved(Folder(), kJob, [this] { return JobFiles(); });
+  }
+
+  // The lines the copies load as, from a data root of their own.
+  static TMaterialList Load(const std::vector<FileCopy>& copies) {
+    test::TempFolder other;
+    std::filesystem::create_directories(GetFolderDirectory(other.Path(), kFolder));
+    for (const FileCopy& copy : copies)
+      test::WriteFileBytes(GetFolderDirectory(other.Path(), kFolder) + "/" + copy.Name, copy.Bytes);
+    TMaterialList lines;
+    int count = 0;
+    TMaterialLineCount counts{};
+    LoadJobMaterialFiles(other.Path(), kFolder, kJob, lines, count, counts);
+    return lines;
+  }
+
+  test::TempFolder root_;
+  test::FakeSleeper sleeper_;
+  TTypesPresent present_{};
+};
+
+TEST_F(JobFilesAsSaved, ASaveAtAnyCallOfTheReadingGivesOneSaveOrTheOther) {
+  const TMaterialList first = Save(1);
+  ASSERT_EQ(Load(Read()), first);
+  const posix::Call kinds[] = {posix::Call::Open, posix::Call::Status, posix::Call::Read};
+  int saves = 0;
+  int secondTaken = 0;
+  for (posix::Call kind : kinds) {
+    int calls = 0;
+    {
+      posix::FaultInjector counter;
+      Read();
+      calls = counter.Calls(kind);
+    }
+    // Every call would take long with the saves' flushes: a spread of them.
+    for (int at = 0; at <= calls; at += std::max(1, calls / 16)) {
+      SCOPED_TRACE("save before call " + std::to_string(at) + " of kind " +
+                   std::to_string(static_cast<int>(kind)));
+      Save(1);
+      TMaterialList second;
+      std::vector<FileCopy> copies;
+      {
+        posix::FaultInjector faults;
+        faults.Before(
+            kind,
+            [&] {
+              second = Save(2);
+              ++saves;
+            },
+            at);
+        copies = Read();
+      }
+      const TMaterialList loaded = Load(copies);
+      EXPECT_TRUE(loaded == first || loaded == second) << "lines: " << loaded.size();
+      secondTaken += loaded == second ? 1 : 0;
+    }
+  }
+  EXPECT_GT(saves, 10);
+  EXPECT_GT(secondTaken, 0);
+}
+
+// A save cut short after its journal leaves the job half renamed; the copy
+// holds the journal and the staged copies, and loads as the new save.
+TEST_F(JobFilesAsSaved, ASaveCutShortAtAnyStepLoadsAsOneSaveOrTheOther) {
+  std::vector<std::string> steps;
+  Save(1);
+  SetJobSaveStepHook([&](const std::string& step) { steps.push_back(step); });
+  const TMaterialList second = Save(2);
+  SetJobSaveStepHook({});
+  ASSERT_GT(steps.size(), 4u);
+  for (const std::string& stop : steps) {
+    SCOPED_TRACE("cut short at " + stop);
+    // Every type may have an item file left from before: the save removes them.
+    present_.fill(true);
+    const TMaterialList first = Save(1);
+    SetJobSaveStepHook([&](const std::string& step) {
+      if (step == stop) throw KvError("cut short");
+    });
+    EXPECT_THROW(Save(2), KvError);
+    SetJobSaveStepHook({});
+    const TMaterialList loaded = Load(Read());
+    EXPECT_TRUE(loaded == first || loaded == second) << "lines: " << loaded.size();
+    EXPECT_EQ(loaded == second, stop != "staged");
+  }
+}
+
+// A file that cannot be read is tried again up to the poll limit, with the
+// poll pause between, then reported by name; one the reader may not read is
+// reported at once.
+TEST_F(JobFilesAsSaved, AFileThatCannotBeReadIsNamedAfterThePollLimit) {
+  Save(1);
+  const std::string types = "Types" + GetJobFileSuffix(kJob);
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Open, EIO, 1000, 0, types);
+    try {
+      Read();
+      ADD_FAILURE() << "no error";
+    } catch (const KvInOutError& e) {
+      EXPECT_NE(e.Message().find(Folder() + "/" + types), std::string::npos) << e.Message();
+    }
+  }
+  const RetryPolicy policy = RetryPolicy::Defaults();
+  EXPECT_EQ(sleeper_.Pauses(),
+            std::vector<int>(static_cast<std::size_t>(policy.pollLimit - 1), policy.pollPauseMs));
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Open, EACCES, 1000, 0, types);
+    EXPECT_THROW(Read(), KvInOutError);
+  }
+  EXPECT_EQ(sleeper_.Count(), policy.pollLimit - 1);
+}
+
+}  // namespace
+}  // namespace kv
