@@ -66,12 +66,12 @@ bool PairIsIdentical(const std::string& systemFile, const std::string& localFile
   if (!posix::Status(localFile, false, local).Ok() || local.type != posix::FileType::Regular) return false;
   try {
     if (!FileExists(systemFile)) return false;
+    if (FileAgeWithRetries(systemFile) != FileAgeWithRetries(localFile)) return false;
+    const std::int64_t size = FileSizeByName(systemFile);
+    if (size < 0 || size != FileSizeByName(localFile)) return false;
   } catch (const KvError&) {
     return false;  // not shown identical: the copy is made afresh
   }
-  if (FileAgeWithRetries(systemFile) != FileAgeWithRetries(localFile)) return false;
-  const std::int64_t size = FileSizeByName(systemFile);
-  if (size < 0 || size != FileSizeByName(localFile)) return false;
   return SameBytes(systemFile, localFile);
 }
 

@@ -7,6 +7,7 @@
 
 #include "launcher/forms/splash_form.h"
 #include "platform/running_program.h"
+#include "shared/exception_message.h"
 #include "shared/forms/kv_application.h"
 #include "shared/forms/qt_user_messages.h"
 #include "shared/shared_startup.h"
@@ -18,13 +19,13 @@ int main(int argc, char** argv) {
   kv::InitializeSharedUtilities();
   kv::QtUserMessages messages(QStringLiteral("Kelvatro"));
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) kv::SetUserMessages(&messages);
-  int exitCode = 0;
-  {
+  // A system folder it may not read, say, is told and ends the program.
+  const int exitCode = kv::RunShowingErrors([&] {
     kv::launcher::TfrmMain splash(
         {std::vector<std::string>(argv + 1, argv + argc), kv::RunningProgramPath()});
     splash.show();
-    exitCode = app.exec();
-  }
+    return app.exec();
+  });
   kv::SetUserMessages(nullptr);
   return exitCode;
 }

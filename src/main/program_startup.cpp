@@ -40,7 +40,10 @@ bool OpenUserSettings(const std::string& dataRoot) {
   }
   UserSettingsFolder = folder;
   AppStateFileName = folder + "/" + kAppStateFileLeafName;
-  ReadAppStateFile();
+  // Unread, the file is kept as it is: the close writes over it only once it
+  // can read it (shared/app_state.h).
+  if (std::string failure; !ReadAppStateFile(&failure))
+    ShowErrorMessage(failure + DoubleLineBreak + "The program starts with its default settings.");
   return true;
 }
 

@@ -17,7 +17,8 @@ std::unique_ptr<ScopedRetryPolicy> InstallProgramRetryPolicy();
 // creates it when missing, checks that it is the user's own private folder,
 // sets UserSettingsFolder and AppStateFileName and reads the settings file.
 // False, after a message, when the folder cannot be had: the run then keeps
-// no settings.
+// no settings. A settings file that cannot be read is reported; the run
+// starts with the defaults and the file stays as it is (shared/app_state.h).
 bool OpenUserSettings(const std::string& dataRoot);
 
 }  // namespace kv

@@ -12,6 +12,7 @@
 #include "main/program_feature_forms.h"
 #include "main/program_startup.h"
 #include "shared/background_copy.h"
+#include "shared/exception_message.h"
 #include "shared/forms/gui_pending_messages.h"
 #include "shared/forms/kv_application.h"
 #include "shared/forms/qt_user_messages.h"
@@ -39,17 +40,16 @@ int main(int argc, char** argv) {
   // Qt has taken its own options out of argv; the rest are the launcher's
   // arguments, kept as the bytes of the path names they are.
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  int exitCode = 1;
-  {
+  // A system or settings folder it may not read, say, is told and ends the program.
+  const int exitCode = kv::RunShowingErrors([&] {
     kv::TfrmMain::Environment environment;
     environment.arguments = arguments;
     kv::AddProgramFeatureForms(environment);
     kv::TfrmMain window(std::move(environment));
-    if (!window.AbortApp()) {
-      window.show();
-      exitCode = app.exec();
-    }
-  }
+    if (window.AbortApp()) return 1;
+    window.show();
+    return app.exec();
+  });
   kv::RequestBackgroundCopyStop();
   kv::SetUserMessages(nullptr);
   return exitCode;

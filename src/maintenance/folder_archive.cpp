@@ -7,6 +7,7 @@
 
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/file_variable.h"
 #include "shared/retrying_file_ops.h"
 
@@ -198,7 +199,7 @@ void RefuseLinksOnPath(const std::string& folder, const std::string& relativePat
     path += "/" + relativePath.substr(start, end - start);
     start = end + 1;
     posix::FileStatus status;
-    if (!posix::Status(path, false, status).Ok()) return;  // missing from here on
+    if (!LookUpName(path, false, status)) return;  // missing from here on
     if (status.type == posix::FileType::Link)
       throw ArchiveError("The folder holds a link where the archive writes, which is not followed: " + path);
   }
@@ -249,7 +250,7 @@ bool FolderArchiveReader::ExtractInto(const std::string& targetFolder, const Arc
       // Execute only where reading is allowed: the new file's read bits
       // already show what the umask lets others do.
       if (posix::Status(path, false, status).Ok())
-        ::chmod(path.c_str(), (status.mode | ((status.mode & 0444) >> 2 & entry.UnixPermissions)) & 0777);
+        posix::ChangeMode(path, (status.mode | ((status.mode & 0444) >> 2 & entry.UnixPermissions)) & 0777);
     }
   }
   return true;

@@ -13,6 +13,7 @@
 #include "shared/ansi_codec.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/file_variable.h"
 #include "shared/folder_flush.h"
 #include "shared/kv_error.h"
@@ -35,13 +36,8 @@ constexpr std::array<int, 34> kRestorableVersions = {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
-bool PathExists(const std::string& path) {
-  posix::FileStatus status;
-  return posix::Status(path, false, status).Ok();
-}
-
 void DeleteFolderTreeIfPresent(const std::string& folder) {
-  if (PathExists(folder)) DeleteFolderTree(folder);
+  if (EntryNamePresent(folder)) DeleteFolderTree(folder);
 }
 
 // Removes what a restore or upgrade cut short left beside the folder.
@@ -63,7 +59,7 @@ void CarryOverSubfolders(const std::string& from, const std::string& to, bool to
     if (entry.isFolder) {
       if (!FolderExists(target)) CreateDirectoryVerified(target);
       CarryOverSubfolders(source, target, false);
-    } else if (!topLevel && !PathExists(target)) {
+    } else if (!topLevel && !EntryNamePresent(target)) {
       CopyFileWithRetries(source, target);
     }
   }
@@ -80,11 +76,11 @@ void MoveJobsSetAside(const std::string& dataRoot, int folderNumber, const std::
   report.Messages.resize(report.Messages.size() - kept);
   ForceDirectoriesWithRetries(UnconvertedJobsFolder(dataRoot, folderNumber));
   for (UnconvertedJob& job : report.JobsSetAside) {
-    if (!job.KeptIn.empty() && PathExists(job.KeptIn)) {
+    if (!job.KeptIn.empty() && EntryNamePresent(job.KeptIn)) {
       std::string target;
       for (int attempt = 1;; ++attempt) {
         target = UnconvertedJobFolderPath(dataRoot, folderNumber, job.JobNumber, attempt);
-        if (!PathExists(target)) break;
+        if (!EntryNamePresent(target)) break;
       }
       RenameFolderConfirmed(job.KeptIn, target);
       job.KeptIn = target;
@@ -95,24 +91,6 @@ void MoveJobsSetAside(const std::string& dataRoot, int folderNumber, const std::
 
 bool IsCancelled(const RestoreControl& control) {
   return control.Cancel != nullptr && control.Cancel->load();
-}
-
-posix::FileStatus FolderStatusOf(const std::string& folder) {
-  posix::FileStatus status;
-  if (posix::Result r = posix::Status(folder, false, status); !r.Ok())
-    throw KvInOutError("The folder " + folder + " cannot be looked at: " + posix::ErrorText(r.error),
-                       r.error);
-  return status;
-}
-
-// Whether nothing has the name; a failure to look raises.
-bool IsMissing(const std::string& path) {
-  posix::FileStatus status;
-  const posix::Result r = posix::Status(path, false, status);
-  if (r.error == ENOENT) return true;
-  if (!r.Ok())
-    throw KvInOutError("The folder " + path + " cannot be looked at: " + posix::ErrorText(r.error), r.error);
-  return false;
 }
 
 // What the restore made beside a folder it did not replace.
@@ -159,7 +137,7 @@ SwapLook LookAfterFailedSwap(const std::string& dataRoot, int folderNumber,
       look.State = SwapState::NotMade;
       return look;
     }
-    if (IsMissing(live) && NameHoldsFolder(replaced, oldFolder)) {
+    if (!EntryNamePresent(live) && NameHoldsFolder(replaced, oldFolder)) {
       try {
         RenameFolderConfirmed(replaced, live);
         look.State = SwapState::NotMade;
@@ -357,8 +335,8 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       outcome.Result = RestoreResult::JobsInUse;
       return outcome;
     }
-    oldFolder = FolderStatusOf(live);
-    restored = FolderStatusOf(complete);
+    oldFolder = FolderStatus(live);
+    restored = FolderStatus(complete);
   } catch (const std::exception& e) {
     RemoveUnswappedCopies(dataRoot, folderNumber);
     outcome.Result = RestoreResult::Failed;

@@ -3,6 +3,7 @@
 #include "maintenance/jobs_set_aside.h"
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -14,13 +15,8 @@
 namespace kv {
 namespace {
 
-bool PathExists(const std::string& path) {
-  posix::FileStatus status;
-  return posix::Status(path, false, status).Ok();
-}
-
 void DeleteFolderTreeIfPresent(const std::string& folder) {
-  if (PathExists(folder)) DeleteFolderTree(folder);
+  if (EntryNamePresent(folder)) DeleteFolderTree(folder);
 }
 
 // Files and subfolders; a link is refused rather than followed or copied as
@@ -88,7 +84,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
     // The folder as it was, and nothing of this attempt beside it.
     try {
       const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
-      if (!PathExists(live) && PathExists(replaced)) RenameFolderConfirmed(replaced, live);
+      if (!EntryNamePresent(live) && EntryNamePresent(replaced)) RenameFolderConfirmed(replaced, live);
       // Before the staging root, which holds the record of them.
       RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
       DeleteFolderTreeIfPresent(stagingRoot);
@@ -98,11 +94,16 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
     }
     throw;
   }
+  // The converted folder is in place; what cannot be removed now, the next
+  // opening or upgrade removes. Each on its own: the staging root holds the
+  // record of the jobs set aside, which must not outlive a finished upgrade.
   try {
     DeleteFolderTree(old);
+  } catch (const std::exception&) {
+  }
+  try {
     DeleteFolderTree(stagingRoot);
   } catch (const std::exception&) {
-    // The converted folder is in place; the next upgrade removes what is left.
   }
   return report;
 }

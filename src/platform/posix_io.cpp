@@ -456,7 +456,7 @@ bool SecondsOfLocalTime(const LocalTime& time, std::int64_t& secondsSinceEpoch) 
   return true;
 }
 
-FaultInjector::FaultInjector() : counts_(static_cast<int>(Call::Link) + 1, 0) {
+FaultInjector::FaultInjector() : counts_(static_cast<int>(Call::Link) + 1, 0), watchers_(counts_.size()) {
   installedInjector.store(this);
 }
 
@@ -486,6 +486,17 @@ FaultInjector& FaultInjector::Before(Call call, std::function<void()> action, in
   return *this;
 }
 
+int FaultInjector::Failed() const {
+  std::lock_guard lock(mutex_);
+  return failed_;
+}
+
+FaultInjector& FaultInjector::Watch(Call call, std::function<void(const std::string&)> watcher) {
+  std::lock_guard lock(mutex_);
+  watchers_[static_cast<int>(call)] = std::move(watcher);
+  return *this;
+}
+
 int FaultInjector::Calls(Call call) const {
   std::lock_guard lock(mutex_);
   return counts_[static_cast<int>(call)];
@@ -497,6 +508,12 @@ void FaultInjector::ClearRules() {
 }
 
 FaultInjector::Decision FaultInjector::Decide(Call call, const std::string& path) {
+  std::function<void(const std::string&)> watcher;
+  {
+    std::lock_guard lock(mutex_);
+    watcher = watchers_[static_cast<int>(call)];
+  }
+  if (watcher) watcher(path);
   std::lock_guard lock(mutex_);
   ++counts_[static_cast<int>(call)];
   for (Rule& rule : rules_) {
@@ -507,6 +524,7 @@ FaultInjector::Decision FaultInjector::Decide(Call call, const std::string& path
       continue;
     }
     --rule.times;
+    if (rule.error != 0) ++failed_;
     Decision decision;
     decision.error = rule.error;
     decision.pretend = rule.pretend;

@@ -178,6 +178,11 @@ class FaultInjector {
   FaultInjector& Before(Call call, std::function<void()> action, int skip = 0);
   // How many calls of this kind were made since installation.
   int Calls(Call call) const;
+  // How many calls a Fail rule has made fail so far.
+  int Failed() const;
+  // Calls watcher with the path (or name) of every later call of this kind,
+  // before the call and before any action of a rule.
+  FaultInjector& Watch(Call call, std::function<void(const std::string&)> watcher);
   void ClearRules();
 
   struct Decision {
@@ -204,6 +209,8 @@ class FaultInjector {
   mutable std::mutex mutex_;
   std::vector<Rule> rules_;
   std::vector<int> counts_;
+  int failed_ = 0;
+  std::vector<std::function<void(const std::string&)>> watchers_;
 };
 
 }  // namespace kv::posix

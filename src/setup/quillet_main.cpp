@@ -18,6 +18,7 @@
 #include "setup/system_version_probe.h"
 #include "setup/unattended_installation.h"
 #include "shared/environment.h"
+#include "shared/exception_message.h"
 #include "shared/forms/kv_application.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/qt_user_messages.h"
@@ -27,13 +28,15 @@
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], kv::kProbeSystemVersionArgument) == 0)
-    return kv::RunSystemVersionProbe(argv[2], std::cout);
+    return kv::RunShowingErrors([&] { return kv::RunSystemVersionProbe(argv[2], std::cout); });
   if (argc == 3 && std::strcmp(argv[1], kv::kNewSystemOption) == 0) {
-    kv::InitializeSharedUtilities();
-    kv::InitializeOperatingSystemValues();
-    // The media are the folder the setup program lies in.
-    const std::string self = kv::RunningProgramPath();
-    return kv::InstallNewSystemUnattended(self.substr(0, self.rfind('/')), argv[2]);
+    return kv::RunShowingErrors([&] {
+      kv::InitializeSharedUtilities();
+      kv::InitializeOperatingSystemValues();
+      // The media are the folder the setup program lies in.
+      const std::string self = kv::RunningProgramPath();
+      return kv::InstallNewSystemUnattended(self.substr(0, self.rfind('/')), argv[2]);
+    });
   }
   kv::KvApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Setup for Kelvatro"));
@@ -42,31 +45,30 @@ int main(int argc, char** argv) {
   kv::QtUserMessages messages(QStringLiteral("Setup for Kelvatro"));
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) kv::SetUserMessages(&messages);
 
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const kv::TInstallationSource source =
-      kv::GetInstallationSource(arguments, kv::QStringToAnsi(QDir::currentPath()));
-  // Started anywhere but the media, it says so at once and ends, before the
-  // user fills in anything and before anything is created.
-  if (const std::string outside = kv::SetupStartedOutsideTheMediaText(source.SourceFolder);
-      !outside.empty()) {
-    kv::ShowErrorMessage(outside);
-    kv::SetUserMessages(nullptr);
-    return 1;
-  }
-  kv::TfrmInstallOru::Environment environment;
-  environment.SourceFolder = source.SourceFolder;
-  environment.SecondFolder = source.SecondFolder;
-  environment.ProbeProgram = kv::QStringToAnsi(QCoreApplication::applicationFilePath());
-  environment.ListPlaces = [](bool local, bool remote) { return kv::ListInstallPlaces(local, remote); };
-  environment.BackupFolder = [] { return kv::GetSpecialFolderPath(kv::kSpecialFolderDocuments, false); };
-  environment.SystemInUse = [](const std::string& target) { return !kv::SystemIsNotInUse(target); };
-  environment.CreateShortcuts = kv::CreateSystemShortcuts;
-  int exitCode = 0;
-  {
+  // A media folder it may not read, say, is told and ends the program.
+  const int exitCode = kv::RunShowingErrors([&] {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const kv::TInstallationSource source =
+        kv::GetInstallationSource(arguments, kv::QStringToAnsi(QDir::currentPath()));
+    // Started anywhere but the media, it says so at once and ends, before the
+    // user fills in anything and before anything is created.
+    if (const std::string outside = kv::SetupStartedOutsideTheMediaText(source.SourceFolder);
+        !outside.empty()) {
+      kv::ShowErrorMessage(outside);
+      return 1;
+    }
+    kv::TfrmInstallOru::Environment environment;
+    environment.SourceFolder = source.SourceFolder;
+    environment.SecondFolder = source.SecondFolder;
+    environment.ProbeProgram = kv::QStringToAnsi(QCoreApplication::applicationFilePath());
+    environment.ListPlaces = [](bool local, bool remote) { return kv::ListInstallPlaces(local, remote); };
+    environment.BackupFolder = [] { return kv::GetSpecialFolderPath(kv::kSpecialFolderDocuments, false); };
+    environment.SystemInUse = [](const std::string& target) { return !kv::SystemIsNotInUse(target); };
+    environment.CreateShortcuts = kv::CreateSystemShortcuts;
     kv::TfrmShell window(environment);
     window.show();
-    exitCode = app.exec();
-  }
+    return app.exec();
+  });
   kv::SetUserMessages(nullptr);
   return exitCode;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/posix_environment.h"
 #include "platform/private_folder.h"
@@ -129,19 +130,60 @@ std::string AppStateFileText(const TAppStateList& list) {
   return text;
 }
 
-bool ReadAppStateFile() {
+namespace {
+
+// The settings file whose last read failed: the list lacks what it holds.
+std::string unreadAppStateFile;
+
+// The lines of the settings file, none when there is no file; raises a
+// message that names the file and the reason.
+std::optional<std::vector<std::string>> ReadAppStateLines() {
+  try {
+    if (!FileExists(AppStateFileName)) return std::nullopt;
+    return ReadNameValueLines(AppStateFileName);
+  } catch (KvError& e) {
+    e.SetMessage("Your settings could not be read from the file " + AppStateFileName + ": " + e.Message());
+    throw;
+  }
+}
+
+}  // namespace
+
+bool ReadAppStateFile(std::string* failure) {
+  unreadAppStateFile.clear();
   if (AppStateFileName.empty()) return true;
   try {
-    if (!FileExists(AppStateFileName)) return true;
-    AppStateList.SetLines(ReadNameValueLines(AppStateFileName));
+    if (std::optional<std::vector<std::string>> lines = ReadAppStateLines()) AppStateList.SetLines(*lines);
     return true;
-  } catch (const KvError&) {
+  } catch (const KvError& e) {
+    unreadAppStateFile = AppStateFileName;
+    if (failure != nullptr) *failure = e.Message();
     return false;
   }
 }
 
 void WriteAppStateFile() {
   if (AppStateFileName.empty()) return;
+  if (unreadAppStateFile == AppStateFileName) {
+    // The list holds only what this run set; written alone it would drop
+    // every other setting of the file. Read now, the file takes this run's
+    // values over its own; still unreadable, it is left as it is.
+    TAppStateList merged;
+    try {
+      merged.SetLines(ReadAppStateLines().value_or(std::vector<std::string>{}));
+    } catch (KvError& e) {
+      e.SetMessage(e.Message() +
+                   "\r\n\r\nThe settings of this session were not saved, so that those in the "
+                   "file are kept.");
+      throw;
+    }
+    for (const std::string& line : AppStateList.Lines()) {
+      const std::size_t eq = line.find('=');
+      if (eq != std::string::npos) merged.SetValue(line.substr(0, eq), line.substr(eq + 1));
+    }
+    AppStateList = std::move(merged);
+    unreadAppStateFile.clear();
+  }
   AppStateList.Sort();
   SaveFileAtomically(AppStateFileName, AppStateFileText(AppStateList));
 }

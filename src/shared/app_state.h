@@ -43,11 +43,14 @@ inline constexpr const char* kNotFormSpecificOwner = "(NotForm-Specific)";
 std::string StateOwnerName(std::string_view componentName);
 
 // Replaces the list by the lines of AppStateFileName when that file exists.
-// Returns false (the list unchanged) when it exists but cannot be read.
-bool ReadAppStateFile();
+// Returns false (the list unchanged, the reason in failure, naming the file)
+// when it cannot be found out or read.
+bool ReadAppStateFile(std::string* failure = nullptr);
 // Sorts the list and saves it whole under AppStateFileName, CRLF-ended
 // lines, crash-safe: a failure leaves the old file as it was and is raised.
-// Does nothing while AppStateFileName is empty.
+// Does nothing while AppStateFileName is empty. After a failed read of the
+// file, it is read first and the list's values go over its own; when it
+// still cannot be read, it is left as it was and the failure is raised.
 void WriteAppStateFile();
 
 // The file's exact text for a list, and the lines of a file's text (CRLF

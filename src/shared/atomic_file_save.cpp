@@ -174,7 +174,9 @@ void AtomicFileReplacement::CommitKeepingHold(FileVariable& held) {
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs, [&] { return RenameFailureText(); },
       [&] {
-        if (!held.IsOpen()) {
+        // After an earlier try renamed it, the share locks on the name are
+        // this replacement's own.
+        if (!held.IsOpen() && !NameNamesOpenFile(name_, file_)) {
           bool others = false;
           if (int error = OtherOpensHoldFile(name_, others); error != 0) RaiseErrno(error);
           if (others) throw KvInOutError(SharingViolationText(), SharingViolationError());

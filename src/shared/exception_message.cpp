@@ -1,5 +1,7 @@
 #include "shared/exception_message.h"
 
+#include "shared/user_messages.h"
+
 namespace kv {
 
 std::string ExceptionMessage(const std::exception_ptr& error) {
@@ -10,6 +12,15 @@ std::string ExceptionMessage(const std::exception_ptr& error) {
   } catch (...) {
     return "An unexpected error occurred.";
   }
+}
+
+int RunShowingErrors(const std::function<int()>& work) {
+  try {
+    return work();
+  } catch (...) {
+    ShowErrorMessage(ExceptionMessage(std::current_exception()));
+  }
+  return 1;
 }
 
 }  // namespace kv

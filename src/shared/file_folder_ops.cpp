@@ -110,15 +110,15 @@ std::string RemoveMissingText(const std::string& folder) {
   return "Could not remove the directory " + folder + " as it does not exist.";
 }
 
-bool EntryPresentAt(int folderFd, const std::string& name, bool folder) {
+bool EntryPresentAt(int folderFd, const std::string& name, const std::string& shownName, bool folder) {
   posix::FileStatus status;
-  if (!posix::StatusAt(folderFd, name, false, status).Ok()) return false;
+  if (!LookUpNameAt(folderFd, name, shownName, status)) return false;
   return (status.type == posix::FileType::Directory) == folder;
 }
 
 void DeleteEntryVerifiedAt(int folderFd, const std::string& name, const std::string& shownName) {
   Removal removal;
-  removal.exists = [&] { return EntryPresentAt(folderFd, name, false); };
+  removal.exists = [&] { return EntryPresentAt(folderFd, name, shownName, false); };
   removal.attempt = [&] {
     if (int error = HolderError(folderFd, name)) return error;
     return posix::UnlinkAt(folderFd, name, false).error;
@@ -130,7 +130,7 @@ void DeleteEntryVerifiedAt(int folderFd, const std::string& name, const std::str
 
 void RemoveDirectoryVerifiedAt(int folderFd, const std::string& name, const std::string& shownName) {
   Removal removal;
-  removal.exists = [&] { return EntryPresentAt(folderFd, name, true); };
+  removal.exists = [&] { return EntryPresentAt(folderFd, name, shownName, true); };
   removal.attempt = [&] { return posix::UnlinkAt(folderFd, name, true).error; };
   removal.stillThereText = RemoveStillThereText(shownName);
   removal.missingText = RemoveMissingText(shownName);
@@ -267,7 +267,7 @@ bool FileExists(const std::string& name) { return FileNamePresent(name); }
 
 std::int64_t FileSizeByName(const std::string& name) {
   posix::FileStatus status;
-  if (!posix::Status(name, true, status).Ok()) return -1;
+  if (!LookUpName(name, true, status)) return -1;
   return status.type == posix::FileType::Directory ? 0 : status.size;
 }
 
@@ -462,8 +462,7 @@ void DeleteFolderTree(const std::string& folder) {
 void RenameFileWithRetries(const std::string& oldName, const std::string& newName,
                            bool deleteExistingTarget) {
   const std::string text = "The file " + oldName + " could not be renamed to " + newName + ".";
-  posix::FileStatus target;
-  if (posix::Status(newName, false, target).Ok()) {
+  if (EntryNamePresent(newName)) {
     if (!deleteExistingTarget) RaiseWithDetails(EEXIST, text);
     if (FileNamePresent(newName)) DeleteFileVerified(newName, true);
   }
@@ -473,11 +472,7 @@ void RenameFileWithRetries(const std::string& oldName, const std::string& newNam
         if (int error = HolderError(-1, oldName)) RaiseErrno(error);
         if (posix::Result r = posix::RenameNoReplace(oldName, newName); !r.Ok()) RaiseErrno(r.error);
       });
-  if (!PollUntil([&] {
-        posix::FileStatus status;
-        return posix::Status(newName, false, status).Ok();
-      }))
-    throw KvInOutError(text, ENOENT);
+  if (!PollUntil([&] { return EntryNamePresent(newName); })) throw KvInOutError(text, ENOENT);
 }
 
 void CreateDirectoryVerified(const std::string& folder) {

@@ -18,7 +18,8 @@ namespace kv {
 // A file (not a folder) of that name exists; links are followed.
 bool FileExists(const std::string& name);
 
-// Size in bytes, -1 when no file or folder of that name exists.
+// Size in bytes, -1 when no file or folder of that name exists. A look that
+// fails follows the rule of file_polling.h.
 std::int64_t FileSizeByName(const std::string& name);
 
 // The packed date of a file's last write (date in the high 16 bits, time in

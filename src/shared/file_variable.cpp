@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/posix_io.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/share_mode.h"
 
@@ -21,16 +22,22 @@ thread_local std::uint8_t threadOpenMode = kOpenModeDefault;
 
 [[noreturn]] void RaiseText(const char* text, int error) { throw KvInOutError(text, error); }
 
-// Whether name names the file whose status opened is.
+// Whether name names the file whose status opened is. A name that cannot
+// exist does not; a look that fails otherwise raises naming it (once: the
+// callers' retries look again).
 bool NameNamesFile(const std::string& name, const posix::FileStatus& opened) {
   posix::FileStatus named;
-  return posix::Status(name, true, named).Ok() && opened.device == named.device &&
-         opened.inode == named.inode;
+  if (posix::Result r = posix::Status(name, true, named); !r.Ok()) {
+    if (ClassifyLookFailure(r.error) == LookFailure::Absent) return false;
+    throw KvInOutError(FileLookFailedText(name) + ": " + posix::ErrorText(r.error), r.error);
+  }
+  return opened.device == named.device && opened.inode == named.inode;
 }
 
 bool NameNamesDescriptor(const std::string& name, int fd) {
   posix::FileStatus opened;
-  return posix::StatusOfDescriptor(fd, opened).Ok() && NameNamesFile(name, opened);
+  if (posix::Result r = posix::StatusOfDescriptor(fd, opened); !r.Ok()) RaiseError(r.error);
+  return NameNamesFile(name, opened);
 }
 
 }  // namespace
@@ -174,7 +181,11 @@ void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sh
   // create leaves no empty file behind; a name that by now names another
   // file is not ours to remove.
   auto letGo = [&f, fd, mustBeNew] {
-    if (mustBeNew && NameNamesDescriptor(f.name_, fd)) posix::Unlink(f.name_);
+    try {
+      if (mustBeNew && NameNamesDescriptor(f.name_, fd)) posix::Unlink(f.name_);
+    } catch (const KvError&) {
+      // Not seen to be ours: left, and the open's own failure raised.
+    }
     posix::Close(fd);
   };
   auto fail = [&letGo](int error) {
@@ -423,9 +434,11 @@ void RenameOpenFile(FileVariable& file, const std::string& newName) {
   FileVariableAccess::Assign(file, newName);
 }
 
-bool NameStillNamesOpenFile(const FileVariable& file) {
-  return file.IsOpen() && NameNamesDescriptor(file.Name(), file.Handle());
+bool NameNamesOpenFile(const std::string& name, const FileVariable& file) {
+  return file.IsOpen() && NameNamesDescriptor(name, file.Handle());
 }
+
+bool NameStillNamesOpenFile(const FileVariable& file) { return NameNamesOpenFile(file.Name(), file); }
 
 bool ReadTextLine(FileVariable& file, std::string& line) {
   FileVariableAccess::RequireText(file);

@@ -140,6 +140,9 @@ void Erase(FileVariable& file);
 // variable keeps its old name and a failure is raised, so a retry renames
 // again (or finds it done).
 void RenameOpenFile(FileVariable& file, const std::string& newName);
+// name names the file the variable has open (false when it is not open).
+// A look that fails for another reason than a name that cannot exist raises.
+bool NameNamesOpenFile(const std::string& name, const FileVariable& file);
 // The assigned name of an open variable still names the file it has open:
 // nobody removed it or put another file in its place.
 bool NameStillNamesOpenFile(const FileVariable& file);

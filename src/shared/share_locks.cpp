@@ -5,26 +5,37 @@
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/share_mode.h"
 #include "shared/user_messages.h"
 
 namespace kv {
 namespace {
 
+// A sharing violation is a holder and a file gone meanwhile is free. Any
+// other failure to look or to open says nothing of a holder: one that can
+// pass is tried again and then raised, one that cannot is raised at once;
+// either names the file and the reason.
 bool ProbeWithMode(const std::string& name, std::uint8_t mode, const char* routineName) {
-  try {
-    if (!FileNamePresent(name)) return false;
-  } catch (const KvError&) {
-    return true;  // a file that cannot even be looked at cannot be read
-  }
+  if (!FileNamePresent(name)) return false;
+  const RetryPolicy policy = CurrentRetryPolicy();
   FileVariable probe(FileKind::Untyped);
-  {
-    ScopedOpenMode scopedMode(mode);
+  AssignFile(probe, name);
+  for (int failures = 1;; ++failures) {
     try {
-      AssignFile(probe, name);
+      ScopedOpenMode scopedMode(mode);
       Reset(probe, 128);
-    } catch (const KvError&) {
-      return true;
+      break;
+    } catch (KvError& e) {
+      if (e.ErrorCode() == SharingViolationError()) return true;
+      const LookFailure failure = ClassifyLookFailure(e.ErrorCode());
+      if (failure == LookFailure::Absent) return false;
+      if (failure == LookFailure::Lasting || failures >= policy.attempts || RetryStopRequested()) {
+        e.SetMessage(
+            AppendExceptionDetails("The following file could not be opened with Reset: \r\n" + name));
+        throw;
+      }
     }
+    RetryPause(policy.shortPauseMs);
   }
   try {
     CloseFileWithRetries(probe);
@@ -55,11 +66,7 @@ bool WaitUntilFree(const std::string& name, bool (*held)(const std::string&)) {
 // given open mode, at record 0 or after the last whole record.
 int OpenWhenFree(const std::string& name, std::uint32_t recordSize, bool (*held)(const std::string&),
                  std::uint8_t mode, bool positionAtEnd, FileVariable& file) {
-  try {
-    if (!FileNamePresent(name)) return kFileOpenNotFound;
-  } catch (const KvError&) {
-    return kFileOpenError;  // a failed look is not "not found"
-  }
+  if (!FileNamePresent(name)) return kFileOpenNotFound;
   if (!WaitUntilFree(name, held)) return kFileOpenInUse;
   ScopedOpenMode scopedMode(mode);
   try {

@@ -1,8 +1,11 @@
 #pragma once
 // Lock probes and the opens that wait while another user holds a file. There
 // is no server: share modes alone keep users apart. The opens return a result
-// code instead of raising; callers show ShowFileInUseMessage for code 3 and
-// ShowFileOpenError for codes 1 and 2.
+// code; callers show ShowFileInUseMessage for code 3 and ShowFileOpenError for
+// codes 1 and 2. Code 3 means a holder only: a look or a probe that fails for
+// another reason (no permission, a share that failed) is no holder, and
+// raises KvInOutError naming the file and the reason, at once for an error
+// that cannot pass, after the retries for one that can.
 #include <cstdint>
 #include <string>
 
@@ -17,8 +20,7 @@ constexpr int kFileOpenError = 2;
 constexpr int kFileOpenInUse = 3;
 
 // True when the file exists and cannot be opened for reading with nothing
-// shared: somebody (this program included) has it open in any mode, or it
-// cannot be read at all.
+// shared: somebody (this program included) has it open in any mode.
 bool FileIsLockedInSomeSharingMode(const std::string& name);
 // True when the file exists and cannot be opened for reading with everything
 // shared: somebody holds it denying reading (an exclusive hold).

@@ -5,6 +5,7 @@
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
@@ -33,11 +34,6 @@ constexpr const char* kSystemComponents[] = {
     "Data/Data_0052/Directry",
 };
 
-bool PathExists(const std::string& path) {
-  posix::FileStatus status;
-  return posix::Status(path, true, status).Ok() && status.type != posix::FileType::Missing;
-}
-
 int ParseVersionLine(const std::string& line) {
   const std::string text = TrimSpaces(line);
   int value = 0;
@@ -59,12 +55,16 @@ std::string FindInFolderIgnoringCase(const std::string& folder, const std::strin
     start = slash == std::string::npos ? relativePath.size() + 1 : slash + 1;
     if (component.empty()) continue;
     const std::string exact = current + "/" + component;
-    if (PathExists(exact)) {
+    if (EntryNamePresent(exact)) {
       current = exact;
       continue;
     }
     std::vector<posix::DirectoryEntry> entries;
-    if (!posix::ListDirectory(current, entries).Ok()) return {};
+    if (const posix::Result r = posix::ListDirectory(current, entries); !r.Ok()) {
+      if (ClassifyLookFailure(r.error) == LookFailure::Absent) return {};
+      throw KvInOutError("The folder " + current + " could not be read: " + posix::ErrorText(r.error),
+                         r.error);
+    }
     std::string found;
     for (const auto& entry : entries) {
       if (SameTextAscii(entry.name, component)) {
@@ -72,7 +72,7 @@ std::string FindInFolderIgnoringCase(const std::string& folder, const std::strin
         break;
       }
     }
-    if (found.empty() || !PathExists(found)) return {};
+    if (found.empty() || !EntryNamePresent(found)) return {};
     current = found;
   }
   return current;

@@ -31,22 +31,6 @@ TJobList EmptyJobList() {
   return jobs;
 }
 
-// Whether the directory is there. A look that fails is no answer (an
-// earlier folder's files may be there): it is retried, then raised.
-bool DirectoryPresent(const std::string& directory) {
-  bool present = false;
-  RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs, [&] { return FileLookFailedText(directory); },
-      [&] {
-        posix::FileStatus status;
-        const posix::Result looked = posix::Status(directory, true, status);
-        if (!looked.Ok() && looked.error != ENOENT)
-          throw KvInOutError(posix::ErrorText(looked.error), looked.error);
-        present = looked.Ok() && status.type == posix::FileType::Directory;
-      });
-  return present;
-}
-
 }  // namespace
 
 void CreateFolderDirectory(const std::string& dataRoot, int folderNumber) {
@@ -85,7 +69,7 @@ void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
   const std::string directory = GetFolderDirectory(dataRoot, folderNumber);
   bool present = false;
   try {
-    present = DirectoryPresent(directory);
+    present = FolderNamePresent(directory);
   } catch (const KvError& e) {
     ShowErrorMessage(e.what());
     throw;

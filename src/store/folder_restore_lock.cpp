@@ -1,9 +1,7 @@
 #include "store/folder_restore_lock.h"
 
-#include <cerrno>
-
-#include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -27,12 +25,14 @@ bool TryLockFile(const std::string& path, FileVariable& lockFile) {
   }
 }
 
-// Whether the path names anything; a failure to look counts as there, so
-// that nothing is decided from a look that failed.
+// Whether the path names anything; a look that fails counts as there, so
+// that the lock is taken and nothing is decided from that look.
 bool MayBeThere(const std::string& path) {
-  posix::FileStatus status;
-  const posix::Result r = posix::Status(path, false, status);
-  return r.Ok() || r.error != ENOENT;
+  try {
+    return EntryNamePresent(path);
+  } catch (const KvError&) {
+    return true;
+  }
 }
 
 }  // namespace
@@ -81,12 +81,11 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
     // Stays for the next opening or the next restore of the folder.
   }
   try {
-    posix::FileStatus status;
-    if (posix::Status(staging, false, status).Ok() && status.type == posix::FileType::Directory &&
-        !MayBeThere(UnconvertedJobsFolder(staging, folderNumber)))
+    // A look that fails raises: nothing is decided from it.
+    if (FolderNamePresent(staging) && !EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber)))
       DeleteFolderTree(staging);
     // An upgrade's copy half converted; the next upgrade starts afresh.
-    if (MayBeThere(upgradeStaging)) DeleteFolderTree(upgradeStaging);
+    if (EntryNamePresent(upgradeStaging)) DeleteFolderTree(upgradeStaging);
   } catch (const KvError&) {
   }
   UnlockFolderRestore(lockFile);

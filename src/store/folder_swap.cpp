@@ -4,6 +4,7 @@
 
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -11,15 +12,6 @@
 
 namespace kv {
 namespace {
-
-// A failed look decides nothing here: only a missing name is absent.
-bool NamePresent(const std::string& path) {
-  posix::FileStatus status;
-  const posix::Result r = posix::Status(path, false, status);
-  if (r.Ok()) return true;
-  if (r.error == ENOENT || r.error == ENOTDIR) return false;
-  throw KvInOutError("Could not look at " + path + ": " + posix::ErrorText(r.error), r.error);
-}
 
 // A network drive may acknowledge a rename or an exchange it never carries
 // out: the step counts as done only when the name is seen to hold the folder.
@@ -32,16 +24,17 @@ void ConfirmFolderAt(const std::string& name, const posix::FileStatus& folder) {
 
 posix::FileStatus FolderStatus(const std::string& folder) {
   posix::FileStatus status;
-  if (posix::Result r = posix::Status(folder, false, status); !r.Ok())
-    throw KvInOutError(posix::ErrorText(r.error), r.error);
+  if (!LookUpName(folder, false, status))
+    throw KvInOutError("The folder " + folder + " does not exist.", ENOENT);
   return status;
 }
 
 bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder) {
   posix::FileStatus there;
   if (posix::Result r = posix::Status(name, false, there); !r.Ok()) {
-    if (r.error == ENOENT) return false;
-    throw KvInOutError(posix::ErrorText(r.error), r.error);
+    // Raised once: the callers' retries try again.
+    if (ClassifyLookFailure(r.error) == LookFailure::Absent) return false;
+    throw KvInOutError(FileLookFailedText(name) + ": " + posix::ErrorText(r.error), r.error);
   }
   return there.type == posix::FileType::Directory && there.device == folder.device &&
          there.inode == folder.inode;
@@ -93,16 +86,16 @@ void FinishInterruptedFolderSwap(const std::string& dataRoot, int folderNumber) 
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
   const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
-  if (!NamePresent(live)) {
-    if (NamePresent(upgraded))
+  if (!EntryNamePresent(live)) {
+    if (EntryNamePresent(upgraded))
       RenameFolderConfirmed(upgraded, live);
-    else if (NamePresent(replaced))
+    else if (EntryNamePresent(replaced))
       RenameFolderConfirmed(replaced, live);
   }
   // With the folder in place, what is left is either a copy that was never
   // swapped in or the old folder after the swap: neither is needed.
-  if (NamePresent(upgraded)) DeleteFolderTree(upgraded);
-  if (NamePresent(replaced)) DeleteFolderTree(replaced);
+  if (EntryNamePresent(upgraded)) DeleteFolderTree(upgraded);
+  if (EntryNamePresent(replaced)) DeleteFolderTree(replaced);
 }
 
 }  // namespace kv

@@ -23,8 +23,9 @@ void SetDefaultFunctionKeyTexts(TAltFunctionKeyTexts& texts) {
 void ReadAltFunctionKeyTexts(const std::string& dataRoot, int folderNumber, int jobNumber,
                              TAltFunctionKeyTexts& texts) {
   const std::string path = GetFunctionKeyTextsPath(dataRoot, folderNumber, jobNumber);
-  // A short file cannot become whole by waiting: no texts, at once.
-  if (!FileExists(path) || FileSizeByName(path) < kFunctionKeyFileSize) {
+  // A short file cannot become whole by waiting: no texts, at once. No file
+  // (or a folder, size 0) is as short.
+  if (FileSizeByName(path) < kFunctionKeyFileSize) {
     SetDefaultFunctionKeyTexts(texts);
     return;
   }

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "shared/file_polling.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
@@ -64,7 +65,7 @@ bool Attempt::Look(const std::string& name, NameLook& look, std::string& problem
     look = {true, status.device, status.inode};
     return true;
   }
-  if (r.error == ENOENT) return true;
+  if (ClassifyLookFailure(r.error) == LookFailure::Absent) return true;
   problem = "It could not be found out whether the following file exists: \r\n" + PathIn(folder_, name) +
             "\r\n" + posix::ErrorText(r.error);
   return false;

@@ -10,6 +10,7 @@
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -108,28 +109,8 @@ bool ParseJournal(const std::string& text, const std::string& root, int folder, 
 
 [[noreturn]] void RaiseErrno(int error) { throw KvInOutError(posix::ErrorText(error), error); }
 
-// Whether a file of that name is there. Only "no such file" means it is not:
-// a failure to look (EIO, ESTALE on a network share) is retried and then
-// raised, never taken as an answer, since every step of a save decides on it.
-bool FilePresent(const std::string& path) {
-  bool present = false;
-  RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs,
-      [&] { return "It could not be found out whether the following file exists: \r\n" + path; },
-      [&] {
-        posix::FileStatus status;
-        if (posix::Result r = posix::Status(path, true, status); !r.Ok()) {
-          if (r.error != ENOENT) RaiseErrno(r.error);
-          present = false;
-          return;
-        }
-        present = status.type != posix::FileType::Directory;
-      });
-  return present;
-}
-
 void RemoveWherePresent(const std::string& path) {
-  if (FilePresent(path)) DeleteFileVerified(path, true);
+  if (FileNamePresent(path)) DeleteFileVerified(path, true);
 }
 
 // Puts the staged copy in place of the file and sees that it is there before
@@ -216,10 +197,10 @@ void AbandonStagedSave(const std::string& journalPath, const std::vector<std::st
 // As GetJobProcessingState, but a file that cannot be looked at is an error:
 // taken as absent, the job's old sorted files would outlive the new lines.
 int ProcessingStateBeforeSave(const std::string& root, int folder, int job) {
-  if (FilePresent(LengthNestingResultFileName(root, folder, job)) ||
-      FilePresent(PlateNestingResultFileName(root, folder, job)))
+  if (FileNamePresent(LengthNestingResultFileName(root, folder, job)) ||
+      FileNamePresent(PlateNestingResultFileName(root, folder, job)))
     return kJobNested;
-  if (FilePresent(GetItemQuantitiesPath(GetFolderDirectory(root, folder), GetJobFileSuffix(job))))
+  if (FileNamePresent(GetItemQuantitiesPath(GetFolderDirectory(root, folder), GetJobFileSuffix(job))))
     return kJobSorted;
   return kJobNotProcessed;
 }
@@ -259,7 +240,7 @@ void ReadJobLines(const std::string& dataRoot, int folderNumber, int jobNumber, 
     if (!cursor.opened) {
       cursor.opened = true;
       const std::string path = GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber);
-      if (!FilePresent(path) ||
+      if (!FileNamePresent(path) ||
           !ReadWholeFileInto(path, buffer, kLargestReadableItemFile, cursor.offset, cursor.size)) {
         cursor.failed = true;
         ReportUnreadableRecord(type, {});
@@ -345,7 +326,7 @@ std::vector<std::string> JobSaveFileNames(int jobNumber) {
 bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, int jobNumber) {
   const std::string journalPath = JobSaveJournalPath(dataRoot, folderNumber, jobNumber);
   bool carriedOut = false;
-  if (FilePresent(journalPath)) {
+  if (FileNamePresent(journalPath)) {
     std::string text;
     std::vector<JournalEntry> entries;
     if (!ReadFileStartWithRetries(journalPath, -1, text, kLargestReadableJournal) ||
@@ -362,7 +343,7 @@ bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, i
 void RemoveAbandonedJobSaveFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
   try {
     // A journal still there needs its staged copies.
-    if (FilePresent(JobSaveJournalPath(dataRoot, folderNumber, jobNumber))) return;
+    if (FileNamePresent(JobSaveJournalPath(dataRoot, folderNumber, jobNumber))) return;
   } catch (const KvError&) {
     return;
   }
@@ -487,7 +468,7 @@ void LoadJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
   CompleteInterruptedJobSave(dataRoot, folderNumber, jobNumber);
   lineCount = 0;
   lineCounts.fill(0);
-  if (!FilePresent(GetUnsortPath(dataRoot, folderNumber, jobNumber))) {
+  if (!FileNamePresent(GetUnsortPath(dataRoot, folderNumber, jobNumber))) {
     lines.clear();
     return;
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/exception_message.h"
 #include "shared/forms/kv_application.h"
 #include "shared/forms/qt_user_messages.h"
 #include "shared/shared_startup.h"
@@ -16,13 +17,13 @@ int main(int argc, char** argv) {
   kv::InitializeSharedUtilities();
   kv::QtUserMessages messages(QStringLiteral("Uninstaller for Kelvatro"));
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) kv::SetUserMessages(&messages);
-  int exitCode = 0;
-  {
+  // A system folder it may not read, say, is told and ends the program.
+  const int exitCode = kv::RunShowingErrors([&] {
     kv::TfrmSystemRemoval form(std::vector<std::string>(argv + 1, argv + argc), kv::DefaultRemovalTargets());
     form.show();
-    exitCode = app.exec();
-    if (form.RemovalRan() && !form.Report().Complete()) exitCode = 1;
-  }
+    const int code = app.exec();
+    return form.RemovalRan() && !form.Report().Complete() ? 1 : code;
+  });
   kv::SetUserMessages(nullptr);
   return exitCode;
 }

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "platform/running_program.h"
+#include "shared/exception_message.h"
 #include "shared/forms/kv_application.h"
 #include "shared/forms/qt_user_messages.h"
 #include "shared/shared_startup.h"
@@ -15,12 +16,12 @@ int main(int argc, char** argv) {
   kv::InitializeSharedUtilities();
   kv::QtUserMessages messages(QStringLiteral("Uninstaller for Kelvatro"));
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) kv::SetUserMessages(&messages);
-  int exitCode = 0;
-  {
+  // A system folder it may not read, say, is told and ends the program.
+  const int exitCode = kv::RunShowingErrors([&] {
     kv::TfrmUninstall form(kv::SystemLocationOfProgram(kv::RunningProgramPath()));
     form.show();
-    exitCode = app.exec();
-  }
+    return app.exec();
+  });
   kv::SetUserMessages(nullptr);
   return exitCode;
 }

@@ -8,12 +8,15 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cerrno>
+#include <filesystem>
 
 #include "platform/posix_io.h"
 #include "shared/app_state.h"
 #include "shared/drives.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
+#include "support/run_as_nobody.h"
 #include "support/scripted_user_messages.h"
 #include "support/system_folder_fixture.h"
 #include "support/temp_folder.h"
@@ -80,6 +83,28 @@ TEST_F(UserSettingsStart, APlantedLinkIsRefusedAndNothingIsWrittenThrough) {
   EXPECT_TRUE(FolderIsEmpty(elsewhere));
 }
 
+// A settings file the start cannot read is reported naming it and the
+// reason; the run goes on with the defaults and its close keeps the file.
+TEST_F(UserSettingsStart, AnUnreadableSettingsFileIsReportedAndKept) {
+  const std::string folder = ExpectedSettingsFolder(dataRoot_);
+  ASSERT_TRUE(OpenUserSettings(dataRoot_));
+  WriteFileBytes(AppStateFileName, "a=1\r\nb=2\r\nc=3\r\n");
+  AppStateList.Clear();
+  ScriptedUserMessages messages;
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Open, EACCES, 1000, 0, "StateInfo.Ini");
+    EXPECT_TRUE(OpenUserSettings(dataRoot_));
+  }
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0], "Your settings could not be read from the file " + folder +
+                                     "/StateInfo.Ini: " + posix::ErrorText(EACCES) +
+                                     "\r\n\r\nThe program starts with its default settings.");
+  StoreStateInteger("b", 20, AppStateList);
+  WriteAppStateFile();
+  EXPECT_EQ(test::ReadFileBytes(AppStateFileName), "a=1\r\nb=20\r\nc=3\r\n");
+}
+
 // The program itself, in a child process with its own private folders.
 struct VarnokRun {
   TempFolder home;
@@ -138,6 +163,45 @@ TEST(VarnokProgram, AFreshDataFolderStartsAndGetsTheUsersSettingsFolder) {
   }
   EXPECT_TRUE(created) << run.process.readAllStandardError().toStdString();
   EXPECT_EQ(run.process.state(), QProcess::Running) << "the start-up checks passed";
+}
+
+// Started on a system folder, or with a settings folder, it may not read,
+// the program says so naming the folder and the reason and ends cleanly (or,
+// for the settings, runs on without them); it never aborts on the error.
+TEST(VarnokProgram, FoldersItMayNotReadAreToldAndNeverAbort) {
+  if (const std::string why = test::ProgramAsNobody::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  TempFolder place;
+  ASSERT_EQ(chmod(place.Path().c_str(), 0755), 0);
+  const std::string system = place / "Morvane";
+  MakeSystemFolder(system);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(system))
+    std::filesystem::permissions(entry.path(),
+                                 std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+  const QStringList arguments{"Oru_1_main", QString::fromStdString(system), QString::fromStdString(system),
+                              "DoBackgroundCopy"};
+  {
+    SCOPED_TRACE("system folder");
+    ASSERT_EQ(chmod(system.c_str(), 0700), 0);
+    test::ProgramAsNobody varnok(KV_VARNOK_PATH, arguments);
+    varnok.ExpectEndedCleanly();
+    EXPECT_NE(varnok.Process().exitCode(), 0);
+    EXPECT_NE(varnok.Errors().find(system), std::string::npos) << varnok.Errors();
+    EXPECT_NE(varnok.Errors().find("Permission denied"), std::string::npos) << varnok.Errors();
+  }
+  {
+    SCOPED_TRACE("settings folder");
+    ASSERT_EQ(chmod(system.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((system + "/OruUsers").c_str(), 0700), 0);
+    test::ProgramAsNobody varnok(KV_VARNOK_PATH, arguments);
+    for (int i = 0; i < 600 && varnok.Errors().find("OruUsers") == std::string::npos; ++i)
+      if (varnok.Process().waitForFinished(100)) break;
+    EXPECT_NE(varnok.Errors().find(system + "/OruUsers/"), std::string::npos) << varnok.Errors();
+    EXPECT_NE(varnok.Errors().find("Permission denied"), std::string::npos) << varnok.Errors();
+    EXPECT_EQ(varnok.Errors().find("terminate called"), std::string::npos) << varnok.Errors();
+    if (varnok.Process().state() == QProcess::NotRunning)
+      EXPECT_EQ(varnok.Process().exitStatus(), QProcess::NormalExit);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
 #include "shared/file_variable.h"
+#include "shared/kv_error.h"
 #include "store/folder_restore_lock.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_files.h"
@@ -32,6 +34,7 @@
 #include "store/material_types.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
+#include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -105,6 +108,18 @@ class FolderBackupRestore : public ::testing::Test {
     std::filesystem::create_directories(Destination());
     const BackupOutcome outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
     ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+  }
+
+  // An archive of a folder of version 12.0, backed up under that version's
+  // name.
+  std::string BackUpVersion120Folder() {
+    test::TempFolder oldRoot;
+    test::WriteVersion120Folder(oldRoot.Path(), 3);
+    std::filesystem::create_directories(Destination());
+    const std::string archive = Destination() + "/Oru120.MORVANE";
+    EXPECT_TRUE(
+        WriteFolderArchive(GetFolderDirectory(oldRoot.Path(), 3), archive, {.SkipName = "Oru120.MORVANE"}));
+    return archive;
   }
 
   void ExpectNoLeftovers() {
@@ -669,6 +684,67 @@ TEST_F(FolderBackupRestore, ASwapAcknowledgedButNotMadeIsTriedAgainOrFails) {
   }
 }
 
+// Each look of a restore failing once with error, from the state a user
+// meets: a folder changed since its backup, with a file added to a subfolder
+// and one changed there.
+test::StatSweepCounts SweepRestoreLooks(const std::function<void()>& backUp, const std::string& root,
+                                        const std::string& archive, const std::string& folder, int error) {
+  // One job is enough, and keeps the runs (one for each look) short.
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("_0002") != std::string::npos || name.find("_0012") != std::string::npos)
+      std::filesystem::remove(entry.path());
+  }
+  backUp();
+  test::WriteFileBytes(folder + "/Ww_0001", "changed since the backup");
+  test::WriteFileBytes(folder + "/Notes/Added.Txt", "kept: subfolders are not emptied");
+  test::WriteFileBytes(folder + "/Notes/Deep/Drawing.Txt", "changed: the archive's copy wins");
+  const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(root, error, [&] {
+    const RestoreOutcome outcome = RestoreFolderFromArchive(archive, 172, root, kFolder, "Shop");
+    if (outcome.Result != RestoreResult::Done) throw KvError("Not restored: " + outcome.Details);
+  });
+  std::cout << "restore: " << counts.cases << " of " << counts.looks << " looks failing once with "
+            << posix::ErrorText(error) << ", " << counts.errors << " refused\n";
+  return counts;
+}
+
+// With an error that can pass each failed look is tried again: every
+// restore ends as a clean one does. One failed look taken for an absent name
+// used to report a restore done that had lost the files of the folder's
+// subfolders.
+TEST_F(FolderBackupRestore, EachLookFailingOnceEndsAsACleanRestore) {
+  EXPECT_EQ(SweepRestoreLooks([&] { BackUp(); }, Root(), ArchivePath(), Folder(), EIO).errors, 0);
+  ExpectNoLeftovers();
+}
+
+// With one that cannot pass, a restore ends as a clean one does or fails
+// naming the file, the folder as it was.
+TEST_F(FolderBackupRestore, EachLookRefusedOnceEndsAsACleanRestoreOrRefuses) {
+  EXPECT_GT(SweepRestoreLooks([&] { BackUp(); }, Root(), ArchivePath(), Folder(), EACCES).errors, 0);
+  ExpectNoLeftovers();
+}
+
+// The same for a restore of an older archive, which upgrades the folder on
+// the way and moves a job it cannot convert beside the folder.
+TEST_F(FolderBackupRestore, EachLookFailingOnceEndsAsACleanUpgradingRestore) {
+  const std::string archive = BackUpVersion120Folder();
+  // The conversion in the upgrade's own copy is swept by the upgrade's tests.
+  const auto outsideTheConversion = [](const std::string& path) {
+    return path.find(".Upgrading/") == std::string::npos;
+  };
+  const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(
+      Root(), EIO,
+      [&] {
+        const RestoreOutcome outcome = RestoreFolderFromArchive(archive, 120, Root(), kFolder, "Shop");
+        if (outcome.Result != RestoreResult::Done) throw KvError("Not restored: " + outcome.Details);
+      },
+      {.failedAt = outsideTheConversion});
+  EXPECT_EQ(counts.errors, 0);
+  std::cout << "upgrading restore: " << counts.cases << " of " << counts.looks
+            << " looks failing once with EIO, " << counts.errors << " refused\n";
+  ExpectNoLeftovers();
+}
+
 TEST_F(FolderBackupRestore, ACancelledRestoreChangesNothing) {
   BackUp();
   test::WriteFileBytes(Folder() + "/Ww_0001", "changed since the backup");
@@ -705,13 +781,7 @@ TEST_F(FolderBackupRestore, AFolderWithAJobInUseIsNotRestored) {
 }
 
 TEST_F(FolderBackupRestore, AnOlderArchiveIsUpgradedOnTheWayAndAJobThatCannotBeIsKeptAside) {
-  // A folder of version 12.0 backed up under that version's name.
-  test::TempFolder oldRoot;
-  test::WriteVersion120Folder(oldRoot.Path(), 3);
-  std::filesystem::create_directories(Destination());
-  const std::string archive = Destination() + "/Oru120.MORVANE";
-  ASSERT_TRUE(
-      WriteFolderArchive(GetFolderDirectory(oldRoot.Path(), 3), archive, {.SkipName = "Oru120.MORVANE"}));
+  const std::string archive = BackUpVersion120Folder();
 
   test::ScriptedUserMessages messages;
   messages.Answer(MessageButton::Ok);

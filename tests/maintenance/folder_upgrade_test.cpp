@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <cerrno>
+#include <iostream>
 
 #include "maintenance/folder_upgrade_swap.h"
 #include "old_folder_fixture.h"
@@ -11,6 +12,7 @@
 #include "shared/kv_error.h"
 #include "store/job_lists.h"
 #include "support/fake_sleeper.h"
+#include "support/stat_fault_sweep.h"
 
 namespace kv {
 namespace {
@@ -174,6 +176,49 @@ TEST_F(FolderUpgrade, AFileSystemThatCannotSwapInOneStepGetsTwoRenames) {
   UpgradeFolder(120, Root(), kFolder, "Shop");
   EXPECT_TRUE(Exists(File("Ww_0001")));
   EXPECT_FALSE(Exists(File("WwA")));
+  ExpectNoLeftovers();
+}
+
+// Each look of an upgrade failing once: with an error that can pass the
+// upgrade ends as a clean one does; with one that cannot it ends so or
+// raises naming the file, the folder as it was.
+TEST_F(FolderUpgrade, EachLookFailingOnceEndsAsACleanUpgrade) {
+  const test::StatSweepCounts counts =
+      test::SweepEachLookFailingOnce(Root(), EIO, [&] { UpgradeFolder(120, Root(), kFolder, "Shop"); });
+  EXPECT_EQ(counts.errors, 0);
+  std::cout << "upgrade: " << counts.cases << " of " << counts.looks << " looks failing once with EIO, "
+            << counts.errors << " refused\n";
+  ExpectNoLeftovers();
+}
+
+// With one that cannot pass, an upgrade ends as a clean one does, or
+// raises naming the file with the folder as it was, or, when the look was at
+// a job's file, moves that job aside with the reason and converts the rest,
+// as for any job that cannot be converted.
+TEST_F(FolderUpgrade, EachLookRefusedOnceEndsAsACleanUpgradeOrRefuses) {
+  FolderUpgradeReport report;
+  const auto jobMovedAside = [&](const test::FileTree& clean, const test::FileTree& got) {
+    if (report.JobsSetAside.size() != 2) return false;  // the damaged job and this one
+    const UnconvertedJob& job =
+        report.JobsSetAside.front().JobNumber == 2 ? report.JobsSetAside.back() : report.JobsSetAside.front();
+    EXPECT_NE(job.Reason.find(Root() + "/"), std::string::npos) << job.Reason;
+    EXPECT_NE(job.Reason.find(posix::ErrorText(EACCES)), std::string::npos) << job.Reason;
+    EXPECT_FALSE(test::FolderSnapshot(job.KeptIn).empty()) << "its files from before are kept";
+    // The other jobs as the clean upgrade left them.
+    const std::string suffix = GetJobFileSuffix(job.JobNumber);
+    const auto others = [&](const std::string& name) {
+      return name.find(suffix) == std::string::npos && name.find(".Unconverted/") == std::string::npos &&
+             !name.ends_with("/Directry");
+    };
+    EXPECT_EQ(test::FilesOf(got, others), test::FilesOf(clean, others));
+    return true;
+  };
+  const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(
+      Root(), EACCES, [&] { report = UpgradeFolder(120, Root(), kFolder, "Shop"); },
+      {.acceptedOtherwise = jobMovedAside});
+  EXPECT_GT(counts.errors, 0);
+  std::cout << "upgrade: " << counts.cases << " of " << counts.looks << " looks failing once with EACCES, "
+            << counts.errors << " refused, " << counts.otherwise << " moved a job aside\n";
   ExpectNoLeftovers();
 }
 

@@ -2,6 +2,7 @@
 #include "setup/forms/setup_main_window.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -13,6 +14,7 @@
 #include "shared/app_state.h"
 #include "shared/forms/display_styles.h"
 #include "shared/forms/documents.h"
+#include "support/run_as_nobody.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
 #include "support/system_folder_fixture.h"
@@ -67,6 +69,24 @@ TEST(SetupMainWindow, StartedOutsideTheMediaItSaysWhereItLookedAndEnds) {
       << said;
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
   EXPECT_EQ(SetupStartedOutsideTheMediaText(InstallationMedia().folder.Path()), "");
+}
+
+// Started with a media folder it may not read, Quillet says so, naming the
+// folder and the reason, and ends: no wait, no abort on the error.
+TEST(SetupMainWindow, AMediaFolderItMayNotReadIsToldAndEnds) {
+  if (const std::string why = test::ProgramAsNobody::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  TempFolder place;
+  ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
+  const std::string media = place / "media";
+  const std::string second = place / "second";
+  ASSERT_EQ(::mkdir(media.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(second.c_str(), 0700), 0);
+  test::ProgramAsNobody quillet(QStringLiteral(KV_QUILLET_PATH),
+                                {QString::fromStdString(media), QString::fromStdString(second)});
+  quillet.ExpectEndedCleanly(30000);
+  EXPECT_EQ(quillet.Process().exitCode(), 1);
+  EXPECT_NE(quillet.Errors().find(media), std::string::npos) << quillet.Errors();
+  EXPECT_NE(quillet.Errors().find("Permission denied"), std::string::npos) << quillet.Errors();
 }
 
 TEST(SetupMainWindow, ShowsTheGuideFromTheMediaWithoutInstalling) {

@@ -157,6 +157,33 @@ TEST(AtomicSave, HeldReplacementSeesThroughAPretendedRename) {
   EXPECT_EQ(sleeper.Count(), 1) << "one retry after the rename that did not happen";
 }
 
+// A look at the name failing once with an error that can pass is looked at
+// again, also after the rename was done: the replacement's own share locks
+// on the name are no other user's, and the save ends as a clean one.
+TEST(AtomicSave, HeldReplacementRidesOutEachLookFailingOnce) {
+  TempFolder folder;
+  const std::string path = folder / "Directry";
+  for (int look = 0;; ++look) {
+    SCOPED_TRACE(look);
+    test::WriteFileBytes(path, "old");
+    FakeSleeper sleeper;
+    FileVariable held;
+    posix::FaultInjector faults;
+    faults.Fail(Call::Status, EIO, 1, look, path);
+    AtomicFileReplacement replacement(path, FileKind::Untyped, 1);
+    BlockWriteWithRetries(replacement.File(), "new", 3);
+    EXPECT_NO_THROW(replacement.CommitKeepingHold(held));
+    if (faults.Failed() == 0) {
+      EXPECT_GT(look, 2) << "the save looks at the name";
+      break;
+    }
+    EXPECT_TRUE(NameStillNamesOpenFile(held));
+    EXPECT_EQ(test::ReadFileBytes(path), "new");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"Directry"});
+    CloseFile(held);
+  }
+}
+
 TEST(AtomicSave, TemporaryNamesAreKnownBack) {
   struct Row {
     const char* entry;

@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QWindow>
+#include <cerrno>
 
 #include "platform/posix_io.h"
 #include "shared/app_state.h"
@@ -180,6 +181,43 @@ TEST(PerUserSettings, AFailedSaveLeavesTheOldFileWhole) {
   std::vector<posix::DirectoryEntry> entries;
   ASSERT_TRUE(posix::ListDirectory(dir.Path(), entries).Ok());
   EXPECT_EQ(entries.size(), 1u) << "the temporary file of the failed save was left behind";
+}
+
+// A settings file that cannot be read at start is not written over from
+// what the run set alone: the close reads it first and puts this run's
+// values over its own, or, still unreadable, leaves it as it was.
+TEST(PerUserSettings, AFileThatCouldNotBeReadKeepsItsSettings) {
+  TempFolder dir;
+  SettingsFile settings(dir / "StateInfo.Ini");
+  const std::string old = "a=1\r\nframe-Width=800\r\nz=3\r\n";
+  WriteFileBytes(AppStateFileName, old);
+  test::FakeSleeper sleeper;
+  for (const int error : {EACCES, EIO}) {
+    SCOPED_TRACE(error);
+    AppStateList.Clear();
+    {
+      posix::FaultInjector faults;
+      faults.Fail(posix::Call::Open, error, 1000, 0, "StateInfo.Ini");
+      std::string failure;
+      EXPECT_FALSE(ReadAppStateFile(&failure));
+      EXPECT_EQ(failure.rfind("Your settings could not be read from the file " + AppStateFileName + ": ", 0),
+                0u)
+          << failure;
+      EXPECT_NE(failure.find(posix::ErrorText(error)), std::string::npos) << failure;
+      EXPECT_TRUE(AppStateList.Lines().empty());
+      StoreStateInteger("frame-Width", 1024, AppStateList);
+      // Still unreadable at the close: the file stays, the failure is raised.
+      EXPECT_ANY_THROW(WriteAppStateFile());
+    }
+    EXPECT_EQ(ReadFileBytes(AppStateFileName), old);
+  }
+  // Readable again at the close: the file's settings with this run's over them.
+  WriteAppStateFile();
+  EXPECT_EQ(ReadFileBytes(AppStateFileName), "a=1\r\nframe-Width=1024\r\nz=3\r\n");
+  // Once read, later saves write the list as it stands.
+  AppStateList.SetLines({"only=1"});
+  WriteAppStateFile();
+  EXPECT_EQ(ReadFileBytes(AppStateFileName), "only=1\r\n");
 }
 
 TEST(PerUserSettings, SettingsFolderIsUserWithoutBlanksAndSerial) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -116,6 +117,27 @@ class ThrowingObject : public QObject {
     return QObject::event(e);
   }
 };
+
+// A message about a dialog's work opens above that dialog, even while the
+// window under it still has the focus (a window manager that has not yet
+// passed it on), never underneath it.
+TEST(QtUserMessages, AMessageOpensAboveTheOpenDialog) {
+  QWidget window;
+  window.show();
+  QDialog dialog(&window);
+  dialog.setModal(true);
+  dialog.show();
+  window.activateWindow();
+  QCoreApplication::processEvents();
+  QWidget* parent = nullptr;
+  ModalBoxAnswerer answerer([&](QMessageBox& box) {
+    parent = box.parentWidget();
+    box.button(QMessageBox::Ok)->click();
+  });
+  QtUserMessages messages(QStringLiteral("Kelvatro"));
+  messages.Show({MessageKind::Error, "The File folders.txt could not be read."});
+  EXPECT_EQ(parent, &dialog);
+}
 
 TEST(KvApplication, AnExceptionInAnEventHandlerBecomesAnErrorDialog) {
   ASSERT_NE(dynamic_cast<KvApplication*>(QCoreApplication::instance()), nullptr);

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/posix_io.h"
@@ -16,6 +19,7 @@
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "support/error_message_of.h"
 #include "support/fake_sleeper.h"
 #include "support/lock_holder_process.h"
 #include "support/temp_folder.h"
@@ -176,6 +180,62 @@ TEST(ShareLocks, MissingFileIsNeitherLockedNorOpened) {
   // Creating needs no existing file.
   EXPECT_EQ(CreateFileExclusively(path, 1, file), kFileOpenDone);
   EXPECT_TRUE(FileExists(path));
+}
+
+// A look or a probe that fails for another reason than a holder is never
+// taken for one: without permission the probes and the waiting opens raise at
+// once, naming the file and the reason; an error that can pass is tried
+// again; only a real holder gives "in use".
+TEST(ShareLocks, AFailedLookOrProbeIsNoHolder) {
+  TempFolder dir;
+  const std::string path = dir / "folders.txt";
+  test::WriteFileBytes(path, "list");
+  const std::string opened = "The following file could not be opened with Reset: \r\n" + path;
+  const std::string looked = "It could not be found out whether the following file exists: \r\n" + path;
+  struct Row {
+    const char* what;
+    posix::Call call;
+    int error;
+    int times;
+    const std::string* raised;  // nullptr: no error, the file is free
+    int pauses;
+  } rows[] = {
+      {"probe open refused", posix::Call::Open, EACCES, 1000, &opened, 0},
+      {"probe open refused (EPERM)", posix::Call::Open, EPERM, 1000, &opened, 0},
+      {"look refused", posix::Call::Status, EACCES, 1000, &looked, 0},
+      {"probe open failing once", posix::Call::Open, EIO, 1, nullptr, 1},
+      {"look failing once", posix::Call::Status, ESTALE, 1, nullptr, 1},
+      {"probe open failing on", posix::Call::Open, EIO, 1000, &opened, 17},
+  };
+  const std::vector<std::pair<const char*, std::function<int()>>> probes = {
+      {"some", [&] { return static_cast<int>(FileIsLockedInSomeSharingMode(path)); }},
+      {"exclusive", [&] { return static_cast<int>(FileIsLockedInShareExclusiveMode(path)); }},
+      {"shared open",
+       [&] {
+         FileVariable file;
+         const int code = OpenFileForSharedReading(path, 1, file);
+         CloseFileIgnoringErrors(file);
+         return code;
+       }},
+  };
+  for (const Row& row : rows) {
+    for (const auto& [probeName, probe] : probes) {
+      const std::string what = std::string(row.what) + ", " + probeName;
+      FakeSleeper sleeper;
+      posix::FaultInjector faults;
+      faults.Fail(row.call, row.error, row.times, 0, "folders.txt");
+      if (row.raised) {
+        const std::string message = test::MessageOf([&] { probe(); });
+        EXPECT_EQ(message.rfind(
+                      *row.raised + "\r\n\r\nStandard exception message: " + posix::ErrorText(row.error), 0),
+                  0u)
+            << what << ": " << message;
+      } else {
+        EXPECT_EQ(probe(), 0) << what;
+      }
+      EXPECT_EQ(sleeper.Count(), row.pauses) << what;
+    }
+  }
 }
 
 TEST(ShareLocks, ExclusiveOpenWaitsForAnotherProgramToLetGo) {

@@ -6,15 +6,21 @@
 // was, or leaves a journal whose completion gives the clean run's tree; a run
 // that cannot look at a file at all fails. A failed look taken for an absent
 // file shows as a run that "succeeds" with another tree.
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/posix_io.h"
@@ -72,6 +78,8 @@ struct StatSweepCounts {
   int cases = 0;
   int errors = 0;     // raised, the tree as before (once what a cut-short save left is cleared)
   int completed = 0;  // raised after the journal; its completion gave the clean tree
+  int looks = 0;      // the looks of the clean run (SweepEachLookFailingOnce)
+  int otherwise = 0;  // succeeded with another outcome that the test accepted
 };
 
 // The files of the tree whose paths below its root pass the filter.
@@ -172,6 +180,153 @@ inline StatSweepCounts SweepStatFaults(const std::string& root, const std::vecto
     ++counts.completed;
   }
   RestoreFileTree(root, before);
+  return counts;
+}
+
+// Puts the whole tree under root back from a copy, folders included (an
+// empty folder a run left would change the names the next run picks).
+inline void ResetTreeFromCopy(const std::string& root, const std::string& copy) {
+  for (const auto& entry : std::filesystem::directory_iterator(root))
+    std::filesystem::remove_all(entry.path());
+  std::filesystem::copy(copy, root, std::filesystem::copy_options::recursive);
+}
+
+// The file name of the library holding a return address ("" when unknown).
+inline std::string LibraryOf(void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
+  const std::string file = info.dli_fname;
+  return file.substr(file.rfind('/') + 1);
+}
+
+// Where a look was made from: the calls inside the file layer (the platform
+// and shared libraries) from the look up, and the first call from outside
+// it. The same place looking at another job, on another try or at another
+// file is the same site; a build without those libraries gives the whole
+// call path.
+inline std::vector<void*> LookSite(void* const* frames, int depth) {
+  std::vector<void*> site;
+  for (int i = 0; i < depth; ++i) {
+    const std::string library = LibraryOf(frames[i]);
+    const bool layer = library.starts_with("libkv_platform.") || library.starts_with("libkv_shared.");
+    if (site.empty() && !layer) continue;  // the injector's call of the watcher
+    if (layer) {
+      site.push_back(frames[i]);
+    } else if (library.starts_with("libkv_")) {
+      site.push_back(frames[i]);
+      return site;
+    }
+  }
+  if (site.empty()) site.assign(frames, frames + depth);
+  return site;
+}
+
+// A look a run made at a name under its root: the name, its site and
+// whether the name was there.
+struct RecordedLook {
+  std::string path;
+  std::vector<void*> site;
+  bool present = false;
+};
+
+// The looks of a run at names under root, in order; the run changes the tree.
+inline std::vector<RecordedLook> RecordLooks(const std::string& root, const std::function<void()>& run) {
+  std::vector<RecordedLook> looks;
+  posix::FaultInjector injector;
+  injector.Pretend(posix::Call::Sync, 1 << 30);
+  injector.Watch(posix::Call::Status, [&](const std::string& path) {
+    if (path.find(root + "/") == std::string::npos) return;
+    void* frames[128];
+    const int depth = backtrace(frames, 128);
+    std::error_code ignored;
+    looks.push_back({path, LookSite(frames, std::max(depth, 0)),
+                     std::filesystem::exists(std::filesystem::symlink_status(path, ignored))});
+  });
+  run();
+  return looks;
+}
+
+// The looks worth failing: from each site the first at a name that was
+// there and the first at one that was not.
+inline std::vector<int> OneLookOfEachKind(const std::vector<RecordedLook>& looks) {
+  std::set<std::pair<std::vector<void*>, bool>> seen;
+  std::vector<int> chosen;
+  for (int look = 0; look < static_cast<int>(looks.size()); ++look) {
+    const RecordedLook& l = looks[static_cast<std::size_t>(look)];
+    if (seen.insert({l.site, l.present}).second) chosen.push_back(look);
+  }
+  return chosen;
+}
+
+struct LookSweepOptions {
+  // The names whose looks are failed (all under root when empty).
+  std::function<bool(const std::string& path)> failedAt;
+  // Accepts a success with another outcome than the clean run's that the
+  // run had reason for, given the clean run's tree and the run's.
+  std::function<bool(const FileTree& clean, const FileTree& got)> acceptedOtherwise;
+};
+
+// Runs the run once clean, then once for one look of each kind by name
+// under root (OneLookOfEachKind) with that look alone failing with error.
+// Each run must end as the clean one did (an error that can pass is
+// retried) or raise an error naming a file under root with the tree as it
+// was. A failed look taken for an absent name shows as a success with
+// another outcome. Returns the looks tried and, in errors, the runs that
+// raised.
+inline StatSweepCounts SweepEachLookFailingOnce(const std::string& root, int error,
+                                                const std::function<void()>& run,
+                                                const LookSweepOptions& options = {}) {
+  const TempFolder copy;
+  std::filesystem::copy(root, copy.Path(), std::filesystem::copy_options::recursive);
+  const FileTree before = ReadFileTree(root);
+  const std::vector<RecordedLook> looks = RecordLooks(root, run);
+  const FileTree after = ReadFileTree(root);
+  EXPECT_NE(after, before) << "the clean run changes nothing";
+
+  StatSweepCounts counts;
+  counts.looks = static_cast<int>(looks.size());
+  for (const int look : OneLookOfEachKind(looks)) {
+    if (options.failedAt && !options.failedAt(looks[static_cast<std::size_t>(look)].path)) continue;
+    const std::string what =
+        "look " + std::to_string(look) + " (at " + looks[static_cast<std::size_t>(look)].path + ") failing";
+    ResetTreeFromCopy(root, copy.Path());
+    std::string message;
+    bool raised = false;
+    bool failed = false;
+    {
+      posix::FaultInjector injector;
+      injector.Pretend(posix::Call::Sync, 1 << 30);
+      injector.Fail(posix::Call::Status, error, 1, look, root + "/");
+      try {
+        run();
+      } catch (const KvError& e) {
+        raised = true;
+        message = e.Message();
+      }
+      failed = injector.Failed() > 0;
+    }
+    ++counts.cases;
+    // Up to the failed look the run goes as the clean one did.
+    EXPECT_TRUE(failed) << what << ": the run made fewer looks than its clean run";
+    const FileTree got = ReadFileTree(root);
+    if (!raised) {
+      if (got != after && options.acceptedOtherwise && options.acceptedOtherwise(after, got)) {
+        ++counts.otherwise;
+        continue;
+      }
+      EXPECT_TRUE(got == after) << what << ": a success with another outcome than the clean run's:"
+                                << Differences(after, got);
+      continue;
+    }
+    ++counts.errors;
+    EXPECT_NE(message.find(root + "/"), std::string::npos)
+        << what << ": the error names no file: " << message;
+    EXPECT_TRUE(got == before) << what << ": the error left the tree changed:" << Differences(before, got)
+                               << "\n"
+                               << message;
+  }
+  EXPECT_GT(counts.cases, 0) << "the run looks at nothing under " << root;
+  ResetTreeFromCopy(root, copy.Path());
   return counts;
 }
 

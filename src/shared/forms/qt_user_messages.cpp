@@ -51,12 +51,19 @@ QMessageBox::Icon ToIcon(MessageKind kind) {
   return QMessageBox::Information;
 }
 
+// The window the user works in: an open dialog before the window under it,
+// so that a message never opens underneath the dialog it is about.
+QWidget* MessageParent() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
+
 }  // namespace
 
 MessageButton QtUserMessages::Show(const MessageRequest& request) {
   QMessageBox box(ToIcon(request.kind),
                   request.caption.empty() ? programTitle_ : AnsiToQString(request.caption),
-                  AnsiToQString(request.text), QMessageBox::NoButton, QApplication::activeWindow());
+                  AnsiToQString(request.text), QMessageBox::NoButton, MessageParent());
   std::map<QAbstractButton*, MessageButton> answers;
   for (MessageButton b : request.buttons) {
     QAbstractButton* button = box.addButton(ToStandard(b));
@@ -78,7 +85,7 @@ MessageButton QtUserMessages::Show(const MessageRequest& request) {
 void QtUserMessages::Beep() { QApplication::beep(); }
 
 bool QtUserMessages::InputQuery(const InputRequest& request, std::string& text) {
-  QInputDialog box(QApplication::activeWindow());
+  QInputDialog box(MessageParent());
   box.setWindowTitle(request.caption.empty() ? programTitle_ : AnsiToQString(request.caption));
   box.setLabelText(AnsiToQString(request.prompt));
   box.setTextValue(AnsiToQString(text));
