@@ -21,8 +21,9 @@ bool IsMissing(const std::string& path) {
 
 }  // namespace
 
-SwapLook LookAfterFailedSwap(const std::string& dataRoot, int folderNumber, const posix::FileStatus& oldFolder,
-                             const posix::FileStatus& copy, const std::string& copyAdjective) {
+SwapLook LookAfterFailedSwap(const std::string& dataRoot, int folderNumber,
+                             const posix::FileStatus& oldFolder, const posix::FileStatus& copy,
+                             const std::string& copyAdjective) {
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string complete = UpgradedFolderPath(dataRoot, folderNumber);
   const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
@@ -44,16 +45,16 @@ SwapLook LookAfterFailedSwap(const std::string& dataRoot, int folderNumber, cons
         look.State = SwapState::NotMade;
       } catch (const std::exception& e) {
         look.State = SwapState::FolderMissing;
-        look.Problem = "The folder " + live + " is missing: the folder as it was is in " + replaced + " and the " +
-                       copyAdjective + " one in " + complete + ". " + e.what();
+        look.Problem = "The folder " + live + " is missing: the folder as it was is in " + replaced +
+                       " and the " + copyAdjective + " one in " + complete + ". " + e.what();
       }
       return look;
     }
     look.Problem =
         "The folder " + live + " holds neither the folder as it was nor the " + copyAdjective + " one.";
   } catch (const std::exception& e) {
-    look.Problem = "Whether the " + copyAdjective + " folder took the place of " + live + " cannot be seen. " +
-                   e.what();
+    look.Problem =
+        "Whether the " + copyAdjective + " folder took the place of " + live + " cannot be seen. " + e.what();
   }
   return look;
 }

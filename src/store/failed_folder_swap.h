@@ -28,7 +28,8 @@ struct SwapLook {
 // text ("restored", "converted"). Stopped between the two renames of the
 // two-step swap, the folder as it was is put back (not made). Raises nothing:
 // a look that fails gives Unknown.
-SwapLook LookAfterFailedSwap(const std::string& dataRoot, int folderNumber, const posix::FileStatus& oldFolder,
-                             const posix::FileStatus& copy, const std::string& copyAdjective);
+SwapLook LookAfterFailedSwap(const std::string& dataRoot, int folderNumber,
+                             const posix::FileStatus& oldFolder, const posix::FileStatus& copy,
+                             const std::string& copyAdjective);
 
 }  // namespace kv

@@ -54,7 +54,7 @@ class FailedUpgradeSwap : public ::testing::Test {
 
   test::TempFolder root_;
   test::FakeSleeper sleeper_;
-  test::FolderTree before_, after_;                // the whole data tree
+  test::FolderTree before_, after_;               // the whole data tree
   test::FolderTree oldFolder_, convertedFolder_;  // the folder alone
   int renames_ = 0;  // of a clean run with the exchange: the last two move the copy beside and swap it in
 };
@@ -72,7 +72,10 @@ TEST_F(FailedUpgradeSwap, TheAnswerAndTheNextOpeningFollowWhatTheFolderHolds) {
   // Adds the rule at the nth rename (from 0) from the converted copy: the
   // exchange, or in two steps the copy into the folder's place.
   auto atRenameOfCopy = [](int nth, std::function<void(posix::FaultInjector&)> rule) {
-    return [nth, rule](posix::FaultInjector& f) { f.Before(Call::Rename, [&f, rule] { rule(f); }, nth, ".Upgraded"); };
+    return [nth, rule](posix::FaultInjector& f) {
+      f.Before(
+          Call::Rename, [&f, rule] { rule(f); }, nth, ".Upgraded");
+    };
   };
   const int moveBeside = renames_ - 2;
   const struct Case {
@@ -84,8 +87,8 @@ TEST_F(FailedUpgradeSwap, TheAnswerAndTheNextOpeningFollowWhatTheFolderHolds) {
   } cases[] = {
       // Before the swap.
       {"the converted copy cannot be moved beside the folder", false,
-       [moveBeside](posix::FaultInjector& f) { f.Fail(Call::Rename, EIO, 1 << 30, moveBeside); }, Answer::Failed,
-       Holds::Old},
+       [moveBeside](posix::FaultInjector& f) { f.Fail(Call::Rename, EIO, 1 << 30, moveBeside); },
+       Answer::Failed, Holds::Old},
       {"the exchange is refused", false,
        [](posix::FaultInjector& f) { f.Fail(Call::Rename, EIO, 1 << 30, 0, ".Upgraded"); }, Answer::Failed,
        Holds::Old},
@@ -104,17 +107,19 @@ TEST_F(FailedUpgradeSwap, TheAnswerAndTheNextOpeningFollowWhatTheFolderHolds) {
        Answer::Unsettled, Holds::MissingBothKept},
       // After the swap.
       {"the look after the exchange fails on every try", false,
-       atRenameOfCopy(0, [attempts](posix::FaultInjector& f) { f.Fail(Call::Status, EIO, attempts, 0, "Data_0007"); }),
+       atRenameOfCopy(
+           0, [attempts](posix::FaultInjector& f) { f.Fail(Call::Status, EIO, attempts, 0, "Data_0007"); }),
        Answer::Done, Holds::Converted},
       {"the look after the second rename fails on every try", true,
-       atRenameOfCopy(0, [attempts](posix::FaultInjector& f) { f.Fail(Call::Status, EIO, attempts, 0, "Data_0007"); }),
+       atRenameOfCopy(
+           0, [attempts](posix::FaultInjector& f) { f.Fail(Call::Status, EIO, attempts, 0, "Data_0007"); }),
        Answer::Done, Holds::Converted},
       {"the folder cannot be looked at any more after the exchange", false,
        atRenameOfCopy(0, [](posix::FaultInjector& f) { f.Fail(Call::Status, EIO, 1 << 30, 0, "Data_0007"); }),
        Answer::Unsettled, Holds::ConvertedOldKept},
       {"the old folder cannot be deleted after the swap", false,
-       [](posix::FaultInjector& f) { f.Fail(Call::RemoveDirectory, EIO, 1 << 30, 0, ".Upgraded"); }, Answer::Done,
-       Holds::ConvertedOldKept},
+       [](posix::FaultInjector& f) { f.Fail(Call::RemoveDirectory, EIO, 1 << 30, 0, ".Upgraded"); },
+       Answer::Done, Holds::ConvertedOldKept},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,7 +182,8 @@ TEST_F(FailedUpgradeSwap, TheAnswerAndTheNextOpeningFollowWhatTheFolderHolds) {
     test::OpenAndCloseJobOne(Root());
     const test::FolderTree opened = test::TreeOf(Root());
     const bool converted = c.holds != Holds::Old;
-    EXPECT_TRUE(opened == (converted ? after_ : before_)) << test::Differences(converted ? after_ : before_, opened);
+    EXPECT_TRUE(opened == (converted ? after_ : before_))
+        << test::Differences(converted ? after_ : before_, opened);
     if (!converted) {
       UpgradeFolder(kVersion, Root(), kFolder, "Shop");
       EXPECT_TRUE(test::TreeOf(Root()) == after_) << test::Differences(after_, test::TreeOf(Root()));
