@@ -100,10 +100,24 @@ class FolderUpgradeFaults : public ::testing::Test {
     RemoveAbandonedFolderRestore(Root(), kFolder);
   }
 
-  void Run(const std::string& what, Figures& figures, const std::function<void(posix::FaultInjector&)>& arm) {
-    Reset();
+  struct Outcome {
     bool raised = false;
+    bool unsettled = false;  // it said that it cannot be seen which folder is in place
     std::string message;
+  };
+
+  void Run(const std::string& what, Figures& figures, const std::function<void(posix::FaultInjector&)>& arm) {
+    RunFrom([this] { Reset(); }, before_, after_, what, figures, arm);
+  }
+
+  // Writes the old folder with prepare, runs the upgrade with the faults that
+  // arm installs, then the recovery, and files the outcome against the old
+  // tree (before) and the converted one (after).
+  Outcome RunFrom(const std::function<void()>& prepare, const Tree& before, const Tree& after,
+                  const std::string& what, Figures& figures,
+                  const std::function<void(posix::FaultInjector&)>& arm) {
+    prepare();
+    Outcome outcome;
     {
       posix::FaultInjector faults;
       arm(faults);
@@ -111,34 +125,40 @@ class FolderUpgradeFaults : public ::testing::Test {
       try {
         UpgradeFolder(kVersion, Root(), kFolder, "Shop");
       } catch (const KvError& e) {
-        raised = true;
-        message = e.Message();
+        outcome.raised = true;
+        outcome.unsettled = dynamic_cast<const FolderUpgradeUnsettled*>(&e) != nullptr;
+        outcome.message = e.Message();
       }
     }
     RecoverAsTheNextUpgradeAndOpeningDo();
     const Tree now = TreeOf(Root());
     ++figures.runs;
-    if (!raised) {
-      if (now == after_) {
+    if (!outcome.raised) {
+      if (now == after) {
         ++figures.succeeded;
       } else {
         ++figures.falseSuccesses;
-        ADD_FAILURE() << what << ": a success without the converted folder:" << Differences(after_, now);
+        ADD_FAILURE() << what << ": a success without the converted folder:" << Differences(after, now);
       }
-      return;
+      return outcome;
     }
-    EXPECT_FALSE(message.empty()) << what;
-    if (now == before_) {
+    EXPECT_FALSE(outcome.message.empty()) << what;
+    if (now == before) {
       ++figures.failedOld;
-    } else if (now == after_) {
+    } else if (now == after) {
       ++figures.failedConverted;
+      // A failure that leaves the converted folder in place was one whose
+      // swap could not be judged, and it said so.
+      EXPECT_TRUE(outcome.unsettled) << what
+                                     << ": a failure reported for a converted folder: " << outcome.message;
     } else {
       ++figures.partial;
       ADD_FAILURE() << what
-                    << ": left neither the old folder nor the converted one:" << Differences(before_, now)
+                    << ": left neither the old folder nor the converted one:" << Differences(before, now)
                     << "\n"
-                    << message;
+                    << outcome.message;
     }
+    return outcome;
   }
 
   // Call numbers 0 .. count-1, at most about `most` of them, evenly spread,
@@ -296,49 +316,30 @@ TEST_F(FolderUpgradeFaults, AReadFailingInThePrintoutOrHistoryConversionFailsThe
         for (const bool cutShort : {false, true}) {
           const std::string what = file + " open " + std::to_string(open) + ", read " + std::to_string(read) +
                                    (cutShort ? " after it cut short" : " after it failing once");
-          reset();
-          bool raised = false;
-          std::string message;
-          {
-            posix::FaultInjector faults;
-            faults.Before(
-                Call::Open,
-                [&faults, read, cutShort] {
-                  if (cutShort)
-                    faults.Shorten(Call::Read, 1, 1, read);
-                  else
-                    faults.Fail(Call::Read, EIO, 1, read);
-                },
-                open, staged + file);
-            faults.Pretend(Call::Sync, 1 << 30);
-            try {
-              UpgradeFolder(kVersion, Root(), kFolder, "Shop");
-            } catch (const KvError& e) {
-              raised = true;
-              message = e.Message();
-            }
-          }
-          RecoverAsTheNextUpgradeAndOpeningDo();
-          const Tree now = TreeOf(Root());
-          ++figures.runs;
-          if (!raised) {
-            ++(now == after ? figures.succeeded : figures.falseSuccesses);
-            EXPECT_EQ(now, after) << what
-                                  << ": a success without the converted folder:" << Differences(after, now);
-            continue;
-          }
-          ++(now == before ? figures.failedOld : figures.partial);
-          EXPECT_EQ(now, before) << what << ":" << Differences(before, now);
-          EXPECT_NE(message.find(Root() + "/"), std::string::npos) << what << ": " << message;
+          const Outcome outcome =
+              RunFrom(reset, before, after, what, figures, [&](posix::FaultInjector& faults) {
+                faults.Before(
+                    Call::Open,
+                    [&faults, read, cutShort] {
+                      if (cutShort)
+                        faults.Shorten(Call::Read, 1, 1, read);
+                      else
+                        faults.Fail(Call::Read, EIO, 1, read);
+                    },
+                    open, staged + file);
+              });
+          if (!outcome.raised) continue;
+          EXPECT_NE(outcome.message.find(Root() + "/"), std::string::npos) << what << ": " << outcome.message;
           // The first read after the file's first open is the conversion's own.
           if (open == 0 && read == 0 && !cutShort) {
-            EXPECT_NE(message.find(file), std::string::npos) << what << ": " << message;
+            EXPECT_NE(outcome.message.find(file), std::string::npos) << what << ": " << outcome.message;
           }
         }
       }
     }
     std::cout << file << ": " << figures << std::endl;
     EXPECT_GT(figures.failedOld, 0) << file;
+    EXPECT_EQ(figures.failedConverted, 0) << file;
   }
 }
 
