@@ -20,6 +20,7 @@
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
 #include "shared/string_routines.h"
+#include "store/failed_folder_swap.h"
 #include "store/folder_restore_lock.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
@@ -101,58 +102,6 @@ void RemoveUnswappedCopies(const std::string& dataRoot, int folderNumber) {
   } catch (const std::exception&) {
     // The next restore or upgrade of the folder removes it first.
   }
-}
-
-enum class SwapState {
-  NotMade,        // the folder is as it was
-  Made,           // the folder holds the restored content
-  FolderMissing,  // stopped between the two renames, and it could not be put back
-  Unknown,        // it cannot be seen which
-};
-
-struct SwapLook {
-  SwapState State = SwapState::Unknown;
-  std::string OldCopy;  // where the folder as it was is, once the swap was made
-  std::string Problem;  // for the user, unless made or not made
-};
-
-// Where a swap that raised left the folder (oldFolder before it) and the
-// restored copy: by what the names hold, not by where it raised. Stopped
-// between the two renames of the two-step swap, the folder as it was is put
-// back.
-SwapLook LookAfterFailedSwap(const std::string& dataRoot, int folderNumber,
-                             const posix::FileStatus& oldFolder, const posix::FileStatus& restored) {
-  const std::string live = GetFolderDirectory(dataRoot, folderNumber);
-  const std::string complete = UpgradedFolderPath(dataRoot, folderNumber);
-  const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
-  SwapLook look;
-  try {
-    if (NameHoldsFolder(live, restored)) {
-      look.State = SwapState::Made;
-      for (const std::string& place : {complete, replaced})
-        if (NameHoldsFolder(place, oldFolder)) look.OldCopy = place;
-      return look;
-    }
-    if (NameHoldsFolder(live, oldFolder)) {
-      look.State = SwapState::NotMade;
-      return look;
-    }
-    if (!EntryNamePresent(live) && NameHoldsFolder(replaced, oldFolder)) {
-      try {
-        RenameFolderConfirmed(replaced, live);
-        look.State = SwapState::NotMade;
-      } catch (const std::exception& e) {
-        look.State = SwapState::FolderMissing;
-        look.Problem = "The folder " + live + " is missing: the folder as it was is in " + replaced +
-                       " and the restored one in " + complete + ". " + e.what();
-      }
-      return look;
-    }
-    look.Problem = "The folder " + live + " holds neither the folder as it was nor the restored one.";
-  } catch (const std::exception& e) {
-    look.Problem = "Whether the restored folder took the place of " + live + " cannot be seen. " + e.what();
-  }
-  return look;
 }
 
 }  // namespace
@@ -350,7 +299,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   } catch (const std::exception& e) {
     // The swap may have been made before a look at it failed: what the
     // names hold decides what the user is told.
-    const SwapLook look = LookAfterFailedSwap(dataRoot, folderNumber, oldFolder, restored);
+    const SwapLook look = LookAfterFailedSwap(dataRoot, folderNumber, oldFolder, restored, "restored");
     if (look.State == SwapState::NotMade) {
       RemoveUnswappedCopies(dataRoot, folderNumber);
       outcome.Result = RestoreResult::Failed;

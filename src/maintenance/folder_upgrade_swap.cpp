@@ -8,6 +8,8 @@
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
+#include "shared/string_routines.h"
+#include "store/failed_folder_swap.h"
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap.h"
 #include "store/job_paths.h"
@@ -62,6 +64,9 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
   const std::string stagingRoot = FolderUpgradeStagingRoot(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
   std::string old;
+  posix::FileStatus oldFolder;
+  posix::FileStatus converted;
+  bool swapping = false;
   try {
     ForceDirectoriesWithRetries(stagingRoot + "/Data");
     CopyFolderTree(live, GetFolderDirectory(stagingRoot, folderNumber));
@@ -79,26 +84,37 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
       }
     }
     RenameFolderConfirmed(GetFolderDirectory(stagingRoot, folderNumber), upgraded);
+    oldFolder = FolderStatus(live);
+    converted = FolderStatus(upgraded);
+    swapping = true;
     old = SwapInUpgradedFolder(dataRoot, folderNumber);
-  } catch (...) {
-    // The folder as it was, and nothing of this attempt beside it.
-    try {
-      const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
-      if (!EntryNamePresent(live) && EntryNamePresent(replaced)) RenameFolderConfirmed(replaced, live);
-      // Before the staging root, which holds the record of them.
-      RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
-      DeleteFolderTreeIfPresent(stagingRoot);
-      DeleteFolderTreeIfPresent(upgraded);
-    } catch (const std::exception&) {
-      // RecoverInterruptedFolderUpgrade puts it right on the next attempt.
+  } catch (const std::exception& e) {
+    // The swap may have been made before a look at it failed: what the names
+    // hold decides whether the upgrade is done.
+    SwapLook look;
+    look.State = SwapState::NotMade;
+    if (swapping) look = LookAfterFailedSwap(dataRoot, folderNumber, oldFolder, converted, "converted");
+    if (look.State == SwapState::NotMade) {
+      // The folder as it was, and nothing of this attempt beside it.
+      try {
+        // Before the staging root, which holds the record of them.
+        RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
+        DeleteFolderTreeIfPresent(stagingRoot);
+        DeleteFolderTreeIfPresent(upgraded);
+      } catch (const std::exception&) {
+        // RecoverInterruptedFolderUpgrade puts it right on the next attempt.
+      }
+      throw;
     }
-    throw;
+    if (look.State != SwapState::Made)
+      throw FolderUpgradeUnsettled(std::string(e.what()) + DoubleLineBreak + look.Problem);
+    old = look.OldCopy;
   }
   // The converted folder is in place; what cannot be removed now, the next
   // opening or upgrade removes. Each on its own: the staging root holds the
   // record of the jobs set aside, which must not outlive a finished upgrade.
   try {
-    DeleteFolderTree(old);
+    if (!old.empty()) DeleteFolderTree(old);
   } catch (const std::exception&) {
   }
   try {

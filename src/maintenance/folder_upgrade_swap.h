@@ -21,15 +21,29 @@
 #include <string>
 
 #include "maintenance/folder_upgrade.h"
+#include "shared/kv_error.h"
 #include "store/folder_swap.h"
 
 namespace kv {
 
+// Raised by UpgradeFolder when its swap failed and it cannot be seen, or
+// cannot be put right, whether the folder is the old one or the converted
+// one; the message says where each is. Nothing more was moved or deleted:
+// the next upgrade of the folder, or the next opening of one of its jobs,
+// settles it.
+class FolderUpgradeUnsettled : public KvError {
+ public:
+  using KvError::KvError;
+};
+
 // Upgrades folder folderNumber of the data tree from dataVersion. A folder of
 // the current version (172) or later is left alone. A failure of the folder
-// as a whole (it cannot be copied, its job list cannot be read, the swap
-// fails) raises KvError after removing the staging folder; the folder is
-// then as it was. A cancelled upgrade leaves the folder as it was too.
+// as a whole (it cannot be copied, its job list cannot be read, a file layer
+// failure in a job) raises KvError after removing the staging folder; the
+// folder is then as it was. A swap that raised is judged by what the names
+// then hold, not by where it raised: made, the upgrade is done and its report
+// returned; not made, its error is raised with the folder as it was; neither,
+// FolderUpgradeUnsettled. A cancelled upgrade leaves the folder as it was.
 FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, int folderNumber,
                                   const std::string& folderName, const FolderUpgradeControl& control = {});
 

@@ -480,9 +480,10 @@ FaultInjector& FaultInjector::Pretend(Call call, int times, int skip, std::strin
   return *this;
 }
 
-FaultInjector& FaultInjector::Before(Call call, std::function<void()> action, int skip) {
+FaultInjector& FaultInjector::Before(Call call, std::function<void()> action, int skip,
+                                     std::string pathPart) {
   std::lock_guard lock(mutex_);
-  rules_.push_back({call, 0, false, false, 0, 1, skip, {}, std::move(action)});
+  rules_.push_back({call, 0, false, false, 0, 1, skip, std::move(pathPart), std::move(action)});
   return *this;
 }
 

@@ -174,8 +174,9 @@ class FaultInjector {
   // acknowledged but did not carry out).
   FaultInjector& Pretend(Call call, int times = 1, int skip = 0, std::string pathPart = {});
   // Runs action at the next matching call, after `skip` of them, and then
-  // lets the call go on (another user acting between two steps of ours).
-  FaultInjector& Before(Call call, std::function<void()> action, int skip = 0);
+  // lets the call go on (another user acting between two steps of ours). The
+  // action may add rules (a fault armed by the open of one file).
+  FaultInjector& Before(Call call, std::function<void()> action, int skip = 0, std::string pathPart = {});
   // How many calls of this kind were made since installation.
   int Calls(Call call) const;
   // How many calls a Fail rule has made fail so far.

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 
 #include "reports/printout_info.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -107,8 +107,16 @@ void UpgradeBinaryPrintoutInfoFile(const std::string& rootDir, int folderIndex, 
     SetPrintoutInfoDefaults(rootDir, info, true, false);
     CopyOldFields(BinaryPrintoutRecord(bytes), info);
     WritePrintoutInfoFile(info, name);
-  } catch (const std::exception&) {
+  } catch (KvError& e) {
     if (file.IsOpen()) CloseFileIgnoringErrors(file);
+    // Only a record that cannot be converted is given up. A failure of the
+    // file layer says nothing about the record: the file stays as it was,
+    // and the upgrade fails on it.
+    if (IsFileLayerFailure(e)) {
+      e.SetMessage(AppendExceptionDetails(
+          "The following printout options file could not be converted: " + LineBreak + name));
+      throw;
+    }
     DeleteFileIfPresent(name, true);
   }
 }

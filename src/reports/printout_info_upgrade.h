@@ -8,9 +8,11 @@ namespace kv {
 constexpr int kBinaryPrintoutInfoBytes = 1325;
 
 // Replaces the job's binary PrntInfo file by the text file with the same
-// options. Nothing happens when the job has no such file. A file that cannot
-// be read or converted is deleted without a word: the job then gets the
-// default options.
+// options. Nothing happens when the job has no such file. A file whose
+// record cannot be converted (too short, a text the new file cannot keep) is
+// deleted without a word: the job then gets the default options. A failure
+// of the file layer (a read, a write, a look failing) leaves the file as it
+// was and raises its KvInOutError, naming the file.
 void UpgradeBinaryPrintoutInfoFile(const std::string& rootDir, int folderIndex, int jobIndex);
 
 }  // namespace kv

@@ -12,6 +12,7 @@
 #include "shared/string_routines.h"
 #include "shared/system_folder.h"
 #include "shared/user_messages.h"
+#include "store/data_tree.h"
 
 namespace kv {
 namespace {
@@ -192,6 +193,10 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
     ShowErrorMessage(InUseText());
     return false;
   }
+  // What saves of the data root's files (the site information, folders.txt,
+  // the defaults) left when they were cut short, before this installation
+  // backs the system up and writes them again.
+  if (full) RemoveAbandonedDataRootTemporaries(target);
 
   status("Determining currently installed version...");
   const TSystemVersion installed = ReadSystemVersion(target);

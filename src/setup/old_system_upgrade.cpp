@@ -205,6 +205,12 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
       try {
         const FolderUpgradeReport report = UpgradeFolder(v, root, n, folderName, control);
         for (const std::string& message : report.Messages) ShowErrorMessage(message);
+      } catch (const FolderUpgradeUnsettled& e) {
+        ShowErrorMessage(
+            "The jobs of folder " + folderName +
+            " could not be upgraded, and it cannot be seen whether the folder holds them as they "
+            "were or upgraded; the next opening of one of its jobs settles it." +
+            kBlankLine + e.what());
       } catch (const KvError& e) {
         ShowErrorMessage("The jobs of folder " + folderName +
                          " could not be upgraded; the folder was left as it "

@@ -32,7 +32,8 @@ void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber);
 
 // Removes the temporary files that saves of the data root's own files
 // (DataRootFilePaths) left behind when no open holds them; for the start of
-// the program. Nothing is raised: what cannot be removed stays for later.
+// the program, and of an installation over the system (which writes them
+// too). Nothing is raised: what cannot be removed stays for later.
 void RemoveAbandonedDataRootTemporaries(const std::string& dataRoot);
 
 // True, after telling the user, when the slot under dataRoot no longer holds

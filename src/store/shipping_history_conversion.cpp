@@ -1,6 +1,6 @@
 #include "store/shipping_history_conversion.h"
 
-#include <exception>
+#include <cerrno>
 #include <memory>
 
 #include "shared/atomic_file_save.h"
@@ -8,6 +8,7 @@
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/shipping_history.h"
 #include "store/shipping_history_cells.h"
@@ -32,7 +33,14 @@ std::string ConvertedHeaderCells(const std::string& folderDirectory, int jobNumb
       header.Project = texts.Project;
       header.CustomerPo = texts.CustomerPo;
       return TicketHeaderCells(header);
-    } catch (const std::exception&) {
+    } catch (KvError& e) {
+      // Options that cannot be read as such go; a file that the file layer
+      // failed to read is kept, and the conversion fails on it.
+      if (IsFileLayerFailure(e)) {
+        e.SetMessage(AppendExceptionDetails(
+            "The following printout options file could not be read: " + LineBreak + printoutName));
+        throw;
+      }
       DeleteFileIfPresent(printoutName, true);
     }
   }
@@ -91,17 +99,17 @@ void ConvertTickets(FileVariable& old, FileVariable& out, bool shortCells, const
 
 // The history that could not be converted goes beside it under a name no
 // reader takes for a history, so the job can be used and the data is kept.
+// A rename or a look that fails raises: the history must not stay in place
+// in its old layout.
 void SetUnconvertedHistoryAside(const std::string& historyFileName) {
-  try {
-    for (int attempt = 1; attempt < 1000; ++attempt) {
-      const std::string aside = UnconvertedShippedHistoryPath(historyFileName, attempt);
-      if (FileSizeByName(aside) >= 0) continue;
-      RenameFileWithRetries(historyFileName, aside, false);
-      return;
-    }
-  } catch (const std::exception&) {
-    // It stays where it is; the readers refuse what does not add up.
+  for (int attempt = 1; attempt < 1000; ++attempt) {
+    const std::string aside = UnconvertedShippedHistoryPath(historyFileName, attempt);
+    if (FileExists(aside)) continue;
+    RenameFileWithRetries(historyFileName, aside, false);
+    return;
   }
+  throw KvInOutError(
+      "No free name was found to keep the following history aside: " + LineBreak + historyFileName, EEXIST);
 }
 
 }  // namespace
@@ -133,8 +141,17 @@ bool ConvertShippedHistoryFile(const std::string& historyFileName, const std::st
       CloseFileWithRetries(old);
       work->Commit();
       converted = true;
-    } catch (const std::exception&) {
+    } catch (KvError& e) {
       if (old.IsOpen()) CloseFileIgnoringErrors(old);
+      // Only tickets that do not add up make a history unconvertible. A
+      // failure of the file layer leaves the history as it was (the work file
+      // goes) and fails the conversion.
+      if (IsFileLayerFailure(e)) {
+        e.SetMessage(AppendExceptionDetails(
+            "The following Production-Control History file could not be converted: " + LineBreak +
+            historyFileName));
+        throw;
+      }
     }
   }
   if (!converted) SetUnconvertedHistoryAside(historyFileName);

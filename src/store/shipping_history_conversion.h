@@ -14,18 +14,21 @@ namespace kv {
 
 // Reads a job's printout options file and gives the three texts a converted
 // ticket takes from it (the rest of texts is not used); raises when the file
-// cannot be read. The reports provide it (ReadTicketTextsFromPrintoutInfo).
+// cannot be read, a KvInOutError when the file layer failed. The reports
+// provide it (ReadTicketTextsFromPrintoutInfo).
 using PrintoutTicketTextsReader =
     std::function<void(const std::string& printoutInfoFileName, TTicketSpecificInformation& texts)>;
 
 // True when the history was converted in place (through a temporary file
 // beside it, so a crash leaves the old file whole). False when its content
-// could not be converted, or the new file could not be written or put in
-// place: the old history is then kept aside under
-// UnconvertedShippedHistoryPath (job_paths.h) and the job has none. A
-// printout options file that cannot be read is deleted, and the tickets get
-// blank headers. A failure to open the old file or to create the new one
-// reaches the caller.
+// could not be converted (a ticket that does not add up): the old history is
+// then kept aside under UnconvertedShippedHistoryPath (job_paths.h) and the
+// job has none. A printout options file whose content cannot be read (the
+// reader raises anything but a failure of the file layer) is deleted, and the
+// tickets get blank headers. A failure of the file layer anywhere (opening,
+// reading or writing a file, putting the new one in place, keeping the old
+// one aside) raises its KvInOutError naming the file; the history and the
+// printout options are then as they were, or the history is converted whole.
 bool ConvertShippedHistoryFile(const std::string& historyFileName, const std::string& folderDirectory,
                                int jobNumber, int dataVersion,
                                const PrintoutTicketTextsReader& readPrintoutTexts);

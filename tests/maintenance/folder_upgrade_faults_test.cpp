@@ -100,10 +100,24 @@ class FolderUpgradeFaults : public ::testing::Test {
     RemoveAbandonedFolderRestore(Root(), kFolder);
   }
 
-  void Run(const std::string& what, Figures& figures, const std::function<void(posix::FaultInjector&)>& arm) {
-    Reset();
+  struct Outcome {
     bool raised = false;
+    bool unsettled = false;  // it said that it cannot be seen which folder is in place
     std::string message;
+  };
+
+  void Run(const std::string& what, Figures& figures, const std::function<void(posix::FaultInjector&)>& arm) {
+    RunFrom([this] { Reset(); }, before_, after_, what, figures, arm);
+  }
+
+  // Writes the old folder with prepare, runs the upgrade with the faults that
+  // arm installs, then the recovery, and files the outcome against the old
+  // tree (before) and the converted one (after).
+  Outcome RunFrom(const std::function<void()>& prepare, const Tree& before, const Tree& after,
+                  const std::string& what, Figures& figures,
+                  const std::function<void(posix::FaultInjector&)>& arm) {
+    prepare();
+    Outcome outcome;
     {
       posix::FaultInjector faults;
       arm(faults);
@@ -111,34 +125,40 @@ class FolderUpgradeFaults : public ::testing::Test {
       try {
         UpgradeFolder(kVersion, Root(), kFolder, "Shop");
       } catch (const KvError& e) {
-        raised = true;
-        message = e.Message();
+        outcome.raised = true;
+        outcome.unsettled = dynamic_cast<const FolderUpgradeUnsettled*>(&e) != nullptr;
+        outcome.message = e.Message();
       }
     }
     RecoverAsTheNextUpgradeAndOpeningDo();
     const Tree now = TreeOf(Root());
     ++figures.runs;
-    if (!raised) {
-      if (now == after_) {
+    if (!outcome.raised) {
+      if (now == after) {
         ++figures.succeeded;
       } else {
         ++figures.falseSuccesses;
-        ADD_FAILURE() << what << ": a success without the converted folder:" << Differences(after_, now);
+        ADD_FAILURE() << what << ": a success without the converted folder:" << Differences(after, now);
       }
-      return;
+      return outcome;
     }
-    EXPECT_FALSE(message.empty()) << what;
-    if (now == before_) {
+    EXPECT_FALSE(outcome.message.empty()) << what;
+    if (now == before) {
       ++figures.failedOld;
-    } else if (now == after_) {
+    } else if (now == after) {
       ++figures.failedConverted;
+      // A failure that leaves the converted folder in place was one whose
+      // swap could not be judged, and it said so.
+      EXPECT_TRUE(outcome.unsettled) << what
+                                     << ": a failure reported for a converted folder: " << outcome.message;
     } else {
       ++figures.partial;
       ADD_FAILURE() << what
-                    << ": left neither the old folder nor the converted one:" << Differences(before_, now)
+                    << ": left neither the old folder nor the converted one:" << Differences(before, now)
                     << "\n"
-                    << message;
+                    << outcome.message;
     }
+    return outcome;
   }
 
   // Call numbers 0 .. count-1, at most about `most` of them, evenly spread,
@@ -248,6 +268,79 @@ TEST_F(FolderUpgradeFaults, AFileThatCannotBeReadFailsTheUpgradeInsteadOfSetting
   }
   faults.ClearRules();
   EXPECT_EQ(TreeOf(Root()), before_) << Differences(before_, TreeOf(Root()));
+}
+
+// Job 1 gets printout options in the old record and a history of the 16-bit
+// layout, under their old names: the conversions of the reports and of the
+// store read them.
+void AddOldPrintoutOptionsAndHistory(const std::string& root) {
+  const std::string dir = GetFolderDirectory(root, kFolder);
+  std::string record(1325, '\0');
+  record.replace(767, 5, "\x04K-77");  // Contract
+  test::WriteFileBytes(dir + "/PrntInfo.A", record);
+  test::ByteBuilder history;
+  for (int cell : std::initializer_list<int>{1, 1998, 5, 4, 'B', '1', '2', ' ', ' ', ' ', ' ', ' ', ' ', 4})
+    history.LittleWord(cell);
+  test::WriteFileBytes(dir + "/ShippedA", history);
+}
+
+// A read of the printout options or of the history failing once in their
+// conversions is no verdict on what the files hold: the upgrade fails,
+// naming the file, with the old folder whole. A read cut short is read again.
+TEST_F(FolderUpgradeFaults, AReadFailingInThePrintoutOrHistoryConversionFailsTheUpgrade) {
+  const std::string staged = "Data_0007.Upgrading/Data/Data_0007/";
+  auto reset = [&] {
+    Reset();
+    AddOldPrintoutOptionsAndHistory(Root());
+  };
+  reset();
+  const Tree before = TreeOf(Root());
+  std::map<std::string, int> opens;  // of each file in the staging copy, by its current name
+  {
+    posix::FaultInjector counter;
+    for (const std::string file : {"PrntInfo._0001", "Shipped_0001"})
+      for (int n = 0; n < 8; ++n)
+        counter.Before(
+            Call::Open, [&opens, file] { ++opens[file]; }, 0, staged + file);
+    counter.Pretend(Call::Sync, 1 << 30);
+    UpgradeFolder(kVersion, Root(), kFolder, "Shop");
+  }
+  const Tree after = TreeOf(Root());
+  ASSERT_EQ(after.at("Data/Data_0007/PrntInfo._0001").substr(0, 9), "2.3\r\nK-77");
+  ASSERT_EQ(after.at("Data/Data_0007/Shipped_0001").size(), 4u * (4 + 20 + 596));
+
+  for (const auto& [file, count] : opens) {
+    Figures figures;
+    for (int open = 0; open < count; ++open) {
+      for (int read = 0; read < 2; ++read) {
+        for (const bool cutShort : {false, true}) {
+          const std::string what = file + " open " + std::to_string(open) + ", read " + std::to_string(read) +
+                                   (cutShort ? " after it cut short" : " after it failing once");
+          const Outcome outcome =
+              RunFrom(reset, before, after, what, figures, [&](posix::FaultInjector& faults) {
+                faults.Before(
+                    Call::Open,
+                    [&faults, read, cutShort] {
+                      if (cutShort)
+                        faults.Shorten(Call::Read, 1, 1, read);
+                      else
+                        faults.Fail(Call::Read, EIO, 1, read);
+                    },
+                    open, staged + file);
+              });
+          if (!outcome.raised) continue;
+          EXPECT_NE(outcome.message.find(Root() + "/"), std::string::npos) << what << ": " << outcome.message;
+          // The first read after the file's first open is the conversion's own.
+          if (open == 0 && read == 0 && !cutShort) {
+            EXPECT_NE(outcome.message.find(file), std::string::npos) << what << ": " << outcome.message;
+          }
+        }
+      }
+    }
+    std::cout << file << ": " << figures << std::endl;
+    EXPECT_GT(figures.failedOld, 0) << file;
+    EXPECT_EQ(figures.failedConverted, 0) << file;
+  }
 }
 
 // Copying a job aside fails part way: neither the failed upgrade nor the

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <map>
+
+#include "platform/posix_io.h"
 #include "reports/default_printout_font.h"
 #include "reports/printout_info_upgrade.h"
 #include "shared/app_state.h"
@@ -422,6 +426,55 @@ TEST_F(PrintoutOptions, ABrokenOldRecordIsDeletedWithoutAWord) {
   EXPECT_EQ(sleeper_.Count(), 0);
 }
 
+// A failure of the file layer is no verdict on the old record: the file
+// stays as it was and the failure, naming it, reaches the upgrade. Where the
+// call is tried again (a short read), the record is converted whole.
+TEST_F(PrintoutOptions, AFailureOfTheFileLayerLeavesTheOldRecordAndRaises) {
+  using posix::Call;
+  BinaryRecord r;
+  r.Text(767, "K-77").Byte(1324, 'A');
+  test::WriteFileBytes(JobFile(), r.Bytes());
+  std::map<Call, int> counts;
+  {
+    posix::FaultInjector counter;
+    UpgradeBinaryPrintoutInfoFile(root_.Path(), 7, 12);
+    for (Call call : {Call::Open, Call::Read, Call::Seek, Call::Status, Call::Write, Call::Rename})
+      counts[call] = counter.Calls(call);
+  }
+  const std::string converted = test::ReadFileBytes(JobFile());
+  ASSERT_NE(converted, r.Bytes());
+
+  int raised = 0;
+  for (const auto& [call, count] : counts) {
+    for (int at = 0; at < count; ++at) {
+      for (const bool cutShort : {false, true}) {
+        if (cutShort && call != Call::Read) continue;
+        SCOPED_TRACE("call kind " + std::to_string(static_cast<int>(call)) + " number " + std::to_string(at) +
+                     (cutShort ? " cut short" : " failing once"));
+        test::WriteFileBytes(JobFile(), r.Bytes());
+        posix::FaultInjector faults;
+        if (cutShort)
+          faults.Shorten(Call::Read, 1, 1, at);
+        else
+          faults.Fail(call, EIO, 1, at);
+        try {
+          UpgradeBinaryPrintoutInfoFile(root_.Path(), 7, 12);
+          faults.ClearRules();
+          EXPECT_EQ(test::ReadFileBytes(JobFile()), converted) << "a failure of the file layer taken for a "
+                                                                  "broken record";
+        } catch (const KvInOutError& e) {
+          ++raised;
+          faults.ClearRules();
+          EXPECT_NE(e.Message().find(JobFile()), std::string::npos) << e.Message();
+          EXPECT_EQ(test::ReadFileBytes(JobFile()), r.Bytes());
+          EXPECT_EQ(ListFolderEntries(GetFolderDirectory(root_.Path(), 7)).size(), 1u);
+        }
+      }
+    }
+  }
+  EXPECT_GT(raised, 0);
+}
+
 // The history conversion takes three texts of the job's printout options.
 TEST_F(PrintoutOptions, ConvertedHistoryTicketsTakeTheirHeaderTextsFromThePrintoutOptions) {
   WritePrintoutInfoFile(Distinct(), JobFile());
@@ -442,6 +495,25 @@ TEST_F(PrintoutOptions, ConvertedHistoryTicketsTakeTheirHeaderTextsFromThePrinto
   EXPECT_EQ(text(159, 40), "PO-1" + std::string(36, ' '));
   EXPECT_EQ(text(199, 40), std::string(40, ' '));  // ShipVia is not taken
   EXPECT_EQ(bytes.substr(4 * 599), std::string(4, '\0'));
+}
+
+// The reader of the printout options raises a failed read as the file
+// layer's: the history conversion fails on it and keeps both files.
+TEST_F(PrintoutOptions, AReadFailingInThePrintoutOptionsFailsTheHistoryConversion) {
+  WritePrintoutInfoFile(Distinct(), JobFile());
+  const std::string options = test::ReadFileBytes(JobFile());
+  const std::string folder = GetFolderDirectory(root_.Path(), 7);
+  const std::string history = GetShippedHistoryPath(root_.Path(), 7, 12);
+  const std::string oldHistory("\0\0\0\0\xD0\x07\0\0\x01\0\0\0\x02\0\0\0", 16);
+  test::WriteFileBytes(history, oldHistory);
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Read, EIO, 1);  // the printout options are read first
+    EXPECT_THROW(ConvertShippedHistoryFile(history, folder, 12, 140, ReadTicketTextsFromPrintoutInfo),
+                 KvInOutError);
+  }
+  EXPECT_EQ(test::ReadFileBytes(JobFile()), options);
+  EXPECT_EQ(test::ReadFileBytes(history), oldHistory);
 }
 
 }  // namespace

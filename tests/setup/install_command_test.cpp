@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "shared/environment.h"
+#include "store/job_paths.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -145,6 +146,40 @@ TEST_F(InstallCommandTest, AFailedBackupCancelsTheInstallation) {
       messages.Texts().back(),
       "Installation has been canceled since the backup failed.  Your existing system has not been altered.");
   EXPECT_TRUE(installs.empty());
+}
+
+// An installation over a system removes what saves of the data root's files
+// left when they were cut short, before it backs the system up; a system in
+// use keeps them (its users may be saving), and so does a file of another name.
+TEST_F(InstallCommandTest, AnInstallationRemovesWhatCutShortSavesOfTheDataRootsFilesLeft) {
+  InstallVersion(172, "1.72");
+  auto temporaryOf = [this](const std::string& path) {
+    return Target() + "/." + path.substr(path.rfind('/') + 1) + ".~0123abcd.tmp";
+  };
+  const std::string siteInformation = temporaryOf(SiteInformationFileName(Target()));
+  const std::string folderList = temporaryOf(GetFolderListPath(Target()));
+  const std::string other = temporaryOf(Target() + "/Notes.Txt");
+  for (const std::string& path : {siteInformation, folderList, other}) WriteFileBytes(path, "half");
+  bool seenAtBackup = true;
+  steps.BackUpSystem = [&](const std::string&, const std::string&, const std::string&) {
+    seenAtBackup = std::filesystem::exists(siteInformation);
+    return true;
+  };
+
+  inUse = true;
+  messages.Answer(MessageButton::Ok);
+  EXPECT_FALSE(RunInstallCommand(request, steps));
+  for (const std::string& path : {siteInformation, folderList, other})
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+  inUse = false;
+  messages.Clear();
+  messages.Answer(MessageButton::Yes);  // the backup
+  EXPECT_TRUE(RunInstallCommand(request, steps));
+  EXPECT_FALSE(seenAtBackup);
+  EXPECT_FALSE(std::filesystem::exists(siteInformation));
+  EXPECT_FALSE(std::filesystem::exists(folderList));
+  EXPECT_TRUE(std::filesystem::exists(other));
 }
 
 TEST_F(InstallCommandTest, ChecksThatEndAnAttempt) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <map>
 
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
@@ -35,17 +37,18 @@ class ShippingHistoryConversion : public test::OpenJobFixture {
     return ConvertShippedHistoryFile(HistoryPath(), FolderPath(), 12, dataVersion, reader_);
   }
 
-  // Stands in for the reports' reader of printout options files.
+  // Stands in for the reports' reader of printout options files; readerFault_,
+  // when set, is what it raises.
   PrintoutTicketTextsReader reader_ = [this](const std::string& name, TTicketSpecificInformation& texts) {
     readerCalls_.push_back(name);
-    if (readerFails_) throw KvInOutError("unreadable", EIO);
+    if (readerFault_) readerFault_();
     texts.Contract = "K-1";
     texts.Project = "Mill";
     texts.CustomerPo = "PO9";
     texts.ShipVia = "never taken";
   };
   std::vector<std::string> readerCalls_;
-  bool readerFails_ = false;
+  std::function<void()> readerFault_;
 };
 
 // Two tickets of the 16-bit layout: marks of 9 characters, no header.
@@ -90,13 +93,41 @@ TEST_F(ShippingHistoryConversion, WithoutPrintoutOptionsEveryHeaderCellIsABlank)
   EXPECT_EQ(bytes.substr(4 * 624), RepeatedCells(32, 596));
 }
 
-TEST_F(ShippingHistoryConversion, UnreadablePrintoutOptionsAreDeletedAndTheHeadersLeftBlank) {
-  test::WriteFileBytes(HistoryPath(), kShortHistory);
-  test::WriteFileBytes(PrintoutPath(), "garbage");
-  readerFails_ = true;
-  ASSERT_TRUE(Convert(123));
-  EXPECT_FALSE(FileExists(PrintoutPath()));
-  EXPECT_EQ(test::ReadFileBytes(HistoryPath()).substr(4 * 24, 4 * 596), RepeatedCells(32, 596));
+// Printout options that cannot be read as such are dropped and the tickets
+// get blank headers; a failure of the file layer while reading them is no
+// verdict on their content: the conversion fails and both files stay.
+TEST_F(ShippingHistoryConversion, OnlyPrintoutOptionsThatCannotBeReadAsSuchAreDropped) {
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+    bool contentDamaged;
+  };
+  const Case cases[] = {
+      {"no layout number", [] { throw KvError("Its first line is no layout number."); }, true},
+      {"damaged data", [] { throw KvDamagedDataError("The record is cut off.", EIO); }, true},
+      {"a read failing", [] { throw KvInOutError("Input/output error", EIO); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFileBytes(HistoryPath(), kShortHistory);
+    test::WriteFileBytes(PrintoutPath(), "2.3\r\n");
+    readerFault_ = c.fault;
+    if (c.contentDamaged) {
+      ASSERT_TRUE(Convert(123));
+      EXPECT_FALSE(FileExists(PrintoutPath()));
+      EXPECT_EQ(test::ReadFileBytes(HistoryPath()).substr(4 * 24, 4 * 596), RepeatedCells(32, 596));
+      continue;
+    }
+    try {
+      Convert(123);
+      ADD_FAILURE() << "the conversion went on without the printout options";
+    } catch (const KvInOutError& e) {
+      EXPECT_NE(e.Message().find(PrintoutPath()), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(test::ReadFileBytes(PrintoutPath()), "2.3\r\n");
+    EXPECT_EQ(test::ReadFileBytes(HistoryPath()), kShortHistory);
+    EXPECT_EQ(FolderNames(FolderPath()), (std::vector<std::string>{"PrntInfo._0012", "Shipped_0012"}));
+  }
 }
 
 TEST_F(ShippingHistoryConversion, ThirtyTwoBitHistoryKeepsItsCellsAndGetsHeaders) {
@@ -141,21 +172,75 @@ TEST_F(ShippingHistoryConversion, AHistoryThatCannotBeConvertedIsKeptAside) {
   }
 }
 
-TEST_F(ShippingHistoryConversion, AFailureWhileWritingKeepsTheOldHistoryAside) {
-  // Writes name no file; the rename that fails is the one of the new file.
-  const std::pair<posix::Call, const char*> faultsToTry[] = {{posix::Call::Write, ""},
-                                                             {posix::Call::Rename, ".tmp"}};
-  for (const auto& [call, pathPart] : faultsToTry) {
+// A failure of the file layer says nothing about the history: the conversion
+// raises it and leaves the history as it was (nothing kept aside, no work file
+// left), or, where the call is tried again, converts it whole. It never
+// answers that the history could not be converted.
+TEST_F(ShippingHistoryConversion, AFailureOfTheFileLayerRaisesAndLeavesTheHistoryAsItWas) {
+  using posix::Call;
+  test::WriteFileBytes(HistoryPath(), kShortHistory);
+  std::map<Call, int> counts;
+  {
+    posix::FaultInjector counter;
+    ASSERT_TRUE(Convert(100));
+    for (Call call : {Call::Read, Call::Seek, Call::Status, Call::Write, Call::Rename, Call::Open})
+      counts[call] = counter.Calls(call);
+  }
+  const std::string converted = test::ReadFileBytes(HistoryPath());
+
+  struct Fault {
+    std::string what;
+    std::function<void(posix::FaultInjector&)> arm;
+  };
+  std::vector<Fault> faults = {
+      {"every write failing (disk full)", [](auto& f) { f.Fail(Call::Write, ENOSPC, 1000); }},
+      {"the work file's rename failing", [](auto& f) { f.Fail(Call::Rename, ENOSPC, 1000, 0, ".tmp"); }},
+  };
+  for (const auto& [call, count] : counts) {
+    for (int at = 0; at < count; ++at) {
+      faults.push_back({"call kind " + std::to_string(static_cast<int>(call)) + " number " +
+                            std::to_string(at) + " failing once",
+                        [call, at](auto& f) { f.Fail(call, EIO, 1, at); }});
+      if (call == Call::Read)
+        faults.push_back({"read " + std::to_string(at) + " cut short",
+                          [at](auto& f) { f.Shorten(Call::Read, 1, 1, at); }});
+    }
+  }
+  int raised = 0;
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.what);
     test::WriteFileBytes(HistoryPath(), kShortHistory);
     {
-      posix::FaultInjector faults;
-      faults.Fail(call, ENOSPC, 1000, 0, pathPart);
-      EXPECT_FALSE(Convert(100));
+      posix::FaultInjector injector;
+      fault.arm(injector);
+      try {
+        EXPECT_TRUE(Convert(100)) << "a failure of the file layer taken for a damaged history";
+        EXPECT_EQ(test::ReadFileBytes(HistoryPath()), converted);
+        continue;
+      } catch (const KvInOutError& e) {
+        ++raised;
+        EXPECT_NE(e.Message().find(HistoryPath()), std::string::npos) << e.Message();
+      }
     }
-    EXPECT_EQ(test::ReadFileBytes(UnconvertedShippedHistoryPath(HistoryPath(), 1)), kShortHistory);
-    EXPECT_EQ(FolderNames(FolderPath()), std::vector<std::string>{"Shipped_0012.Unconverted"});
-    DeleteFileIfPresent(UnconvertedShippedHistoryPath(HistoryPath(), 1), false);
+    EXPECT_EQ(test::ReadFileBytes(HistoryPath()), kShortHistory);
+    EXPECT_EQ(FolderNames(FolderPath()), std::vector<std::string>{"Shipped_0012"});
   }
+  EXPECT_GT(raised, 0);
+}
+
+// A history that cannot be converted and cannot be kept aside either stays
+// in place only with an error: it is never left in its old layout under the
+// name the readers take.
+TEST_F(ShippingHistoryConversion, AHistoryThatCannotBeKeptAsideRaises) {
+  const std::string damaged = Cells({-4, 2001, 1, 1});
+  test::WriteFileBytes(HistoryPath(), damaged);
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Rename, EIO, 1000, 0, "Shipped_0012");
+    EXPECT_THROW(Convert(140), KvInOutError);
+  }
+  EXPECT_EQ(test::ReadFileBytes(HistoryPath()), damaged);
+  EXPECT_EQ(FolderNames(FolderPath()), std::vector<std::string>{"Shipped_0012"});
 }
 
 TEST_F(ShippingHistoryConversion, AHistoryThatCannotBeOpenedReachesTheCaller) {

@@ -1,0 +1,195 @@
+// An upgrade whose swap of the converted folder for the old one fails before,
+// between or after its renames: what it answers is what the folder then
+// holds, never where the failure was raised; and the next opening of a job
+// (then, for the old folder, the next upgrade) ends with the old folder or
+// the converted one, whole, and nothing beside it.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "maintenance/folder_upgrade_swap.h"
+#include "old_folder_fixture.h"
+#include "platform/posix_io.h"
+#include "restorable_folder_fixture.h"
+#include "shared/retry_policy.h"
+#include "support/fake_sleeper.h"
+#include "support/stat_fault_sweep.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+using posix::Call;
+constexpr int kFolder = test::kRestoredFolder;
+constexpr int kVersion = 120;
+
+class FailedUpgradeSwap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Reset();
+    before_ = test::TreeOf(Root());
+    oldFolder_ = test::TreeOf(Folder());
+    {
+      posix::FaultInjector counter;
+      UpgradeFolder(kVersion, Root(), kFolder, "Shop");
+      renames_ = counter.Calls(Call::Rename);
+    }
+    after_ = test::TreeOf(Root());
+    convertedFolder_ = test::TreeOf(Folder());
+    // The damaged job is kept aside: the converted state has it, the old does not.
+    ASSERT_TRUE(after_.count("Data/Data_0007.Unconverted/Job_0002/Job.Txt"));
+  }
+
+  const std::string& Root() const { return root_.Path(); }
+  std::string Folder() const { return GetFolderDirectory(Root(), kFolder); }
+  std::string Upgraded() const { return UpgradedFolderPath(Root(), kFolder); }
+  std::string Replaced() const { return ReplacedFolderPath(Root(), kFolder); }
+  void Reset() {
+    std::filesystem::remove_all(Root() + "/Data");
+    test::WriteVersion120Folder(Root(), kFolder);
+  }
+
+  test::TempFolder root_;
+  test::FakeSleeper sleeper_;
+  test::FolderTree before_, after_;               // the whole data tree
+  test::FolderTree oldFolder_, convertedFolder_;  // the folder alone
+  int renames_ = 0;  // of a clean run with the exchange: the last two move the copy beside and swap it in
+};
+
+TEST_F(FailedUpgradeSwap, TheAnswerAndTheNextOpeningFollowWhatTheFolderHolds) {
+  const int attempts = CurrentRetryPolicy().attempts;
+  enum class Answer { Done, Failed, Unsettled };
+  enum class Holds {
+    Old,               // the folder as it was, nothing beside it
+    Converted,         // the converted folder, nothing beside it
+    ConvertedOldKept,  // the converted folder, the old one still beside it
+    MissingBothKept,   // no folder: the old one and the converted one beside it
+  };
+  using Install = std::function<void(posix::FaultInjector&)>;
+  // Adds the rule at the nth rename (from 0) from the converted copy: the
+  // exchange, or in two steps the copy into the folder's place.
+  auto atRenameOfCopy = [](int nth, std::function<void(posix::FaultInjector&)> rule) {
+    return [nth, rule](posix::FaultInjector& f) {
+      f.Before(
+          Call::Rename, [&f, rule] { rule(f); }, nth, ".Upgraded");
+    };
+  };
+  const int moveBeside = renames_ - 2;
+  const struct Case {
+    const char* name;
+    bool twoSteps;
+    Install install;
+    Answer answer;
+    Holds holds;
+  } cases[] = {
+      // Before the swap.
+      {"the converted copy cannot be moved beside the folder", false,
+       [moveBeside](posix::FaultInjector& f) { f.Fail(Call::Rename, EIO, 1 << 30, moveBeside); },
+       Answer::Failed, Holds::Old},
+      {"the exchange is refused", false,
+       [](posix::FaultInjector& f) { f.Fail(Call::Rename, EIO, 1 << 30, 0, ".Upgraded"); }, Answer::Failed,
+       Holds::Old},
+      {"the exchange is acknowledged but never made", false,
+       [](posix::FaultInjector& f) { f.Pretend(Call::Rename, 1 << 30, 0, ".Upgraded"); }, Answer::Failed,
+       Holds::Old},
+      // Between the two renames: the folder is put back, or cannot be.
+      {"the second rename is refused", true,
+       [](posix::FaultInjector& f) { f.Fail(Call::Rename, EIO, 1 << 30, 0, ".Upgraded"); }, Answer::Failed,
+       Holds::Old},
+      {"the second rename is refused and the folder cannot be put back", true,
+       [](posix::FaultInjector& f) {
+         f.Fail(Call::Rename, EIO, 1 << 30, 0, ".Upgraded");
+         f.Fail(Call::Rename, EIO, 1 << 30, 0, ".Replaced");
+       },
+       Answer::Unsettled, Holds::MissingBothKept},
+      // After the swap.
+      {"the look after the exchange fails on every try", false,
+       atRenameOfCopy(
+           0, [attempts](posix::FaultInjector& f) { f.Fail(Call::Status, EIO, attempts, 0, "Data_0007"); }),
+       Answer::Done, Holds::Converted},
+      {"the look after the second rename fails on every try", true,
+       atRenameOfCopy(
+           0, [attempts](posix::FaultInjector& f) { f.Fail(Call::Status, EIO, attempts, 0, "Data_0007"); }),
+       Answer::Done, Holds::Converted},
+      {"the folder cannot be looked at any more after the exchange", false,
+       atRenameOfCopy(0, [](posix::FaultInjector& f) { f.Fail(Call::Status, EIO, 1 << 30, 0, "Data_0007"); }),
+       Answer::Unsettled, Holds::ConvertedOldKept},
+      {"the old folder cannot be deleted after the swap", false,
+       [](posix::FaultInjector& f) { f.Fail(Call::RemoveDirectory, EIO, 1 << 30, 0, ".Upgraded"); },
+       Answer::Done, Holds::ConvertedOldKept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    Answer answer = Answer::Done;
+    std::string message;
+    {
+      posix::FaultInjector faults;
+      // The exchange refused as by a file system without it: two renames.
+      if (c.twoSteps) faults.Fail(Call::Rename, EINVAL, 1, 0, ".Upgraded");
+      c.install(faults);
+      try {
+        const FolderUpgradeReport report = UpgradeFolder(kVersion, Root(), kFolder, "Shop");
+        EXPECT_EQ(report.JobsSetAside.size(), 1u);
+      } catch (const FolderUpgradeUnsettled& e) {
+        answer = Answer::Unsettled;
+        message = e.Message();
+      } catch (const KvError& e) {
+        answer = Answer::Failed;
+        message = e.Message();
+      }
+    }
+    EXPECT_EQ(answer, c.answer) << message;
+    const test::FolderTree now = test::TreeOf(Root());
+    // Where the old folder is kept after the swap.
+    const std::string oldCopy = c.twoSteps ? Replaced() : Upgraded();
+    switch (c.holds) {
+      case Holds::Old:
+        EXPECT_TRUE(now == before_) << test::Differences(before_, now);
+        break;
+      case Holds::Converted:
+        EXPECT_TRUE(now == after_) << test::Differences(after_, now);
+        break;
+      case Holds::ConvertedOldKept:
+        EXPECT_TRUE(test::TreeOf(Folder()) == convertedFolder_);
+        EXPECT_TRUE(std::filesystem::exists(oldCopy));
+        break;
+      case Holds::MissingBothKept:
+        EXPECT_FALSE(std::filesystem::exists(Folder()));
+        EXPECT_TRUE(test::TreeOf(Replaced()) == oldFolder_);
+        EXPECT_TRUE(test::TreeOf(Upgraded()) == convertedFolder_);
+        break;
+    }
+    if (answer == Answer::Unsettled) {
+      // Nothing more was moved or deleted, and the message says where the
+      // folder as it was is, or that it cannot be seen.
+      EXPECT_TRUE(test::TreeOf(oldCopy) == oldFolder_);
+      if (c.holds == Holds::MissingBothKept) {
+        EXPECT_NE(message.find(Replaced()), std::string::npos) << message;
+        EXPECT_NE(message.find(Upgraded()), std::string::npos) << message;
+      } else {
+        EXPECT_NE(message.find("cannot be seen"), std::string::npos) << message;
+      }
+    } else if (answer == Answer::Failed) {
+      EXPECT_FALSE(message.empty());
+    }
+
+    // The next opening of a job settles what is left; an old folder is then
+    // upgraded by the next upgrade.
+    test::OpenAndCloseJobOne(Root());
+    const test::FolderTree opened = test::TreeOf(Root());
+    const bool converted = c.holds != Holds::Old;
+    EXPECT_TRUE(opened == (converted ? after_ : before_))
+        << test::Differences(converted ? after_ : before_, opened);
+    if (!converted) {
+      UpgradeFolder(kVersion, Root(), kFolder, "Shop");
+      EXPECT_TRUE(test::TreeOf(Root()) == after_) << test::Differences(after_, test::TreeOf(Root()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv
