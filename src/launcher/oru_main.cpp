@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     kv::launcher::TfrmMain splash(
         {std::vector<std::string>(argv + 1, argv + argc), kv::RunningProgramPath()});
     splash.show();
-    return app.exec();
+    const int code = app.exec();
+    return splash.LaunchFailed() ? 1 : code;
   });
   kv::SetUserMessages(nullptr);
   return exitCode;

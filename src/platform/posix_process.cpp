@@ -51,7 +51,9 @@ std::vector<char*> ArgumentVector(const std::string& program, const std::vector<
 // Spawns with the given file actions added to the defaults.
 int Spawn(const std::string& program, const std::vector<std::string>& arguments,
           const std::string& workingFolder, posix_spawn_file_actions_t& actions, int& pid) {
-  const std::string path = FindExecutable(program);
+  // A path goes to the system as it is: a program it may not run is then
+  // told by its own error (no permission, say), not as a missing file.
+  const std::string path = program.find('/') != std::string::npos ? program : FindExecutable(program);
   if (path.empty()) return ENOENT;
   if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);

@@ -27,9 +27,7 @@ std::function<bool()> CurrentPump() {
 
 [[noreturn]] void ReportStartFailure(const std::string& launcherName, int error,
                                      const std::string& programFile) {
-  ShowErrorMessage(launcherName + " encountered the following error: " + std::to_string(error) + "." +
-                   DoubleLineBreak +
-                   "This occurred when trying to invoke the following application: " + programFile + ".");
+  ShowErrorMessage(StartFailureMessage(launcherName, error, programFile));
   throw KvError("System Error.  Code: " + std::to_string(error) + "." + LineBreak +
                     std::generic_category().message(error),
                 error);
@@ -71,6 +69,11 @@ int Launch(const std::string& launcherName, const std::string& programFile,
 
 }  // namespace
 
+std::string StartFailureMessage(const std::string& launcherName, int error, const std::string& programFile) {
+  return launcherName + " encountered the following error: " + std::to_string(error) + "." + DoubleLineBreak +
+         "This occurred when trying to invoke the following application: " + programFile + ".";
+}
+
 int RunProgram(const std::string& programFile, const std::vector<std::string>& parameters,
                const std::string& workingFolder, bool elevate, bool waitForExit, const RunProgramForm* form,
                bool hideForm) {
@@ -84,13 +87,15 @@ int RunProgram(const std::string& programFile, const std::vector<std::string>& p
 int RunProgramWithCreateProcess(const std::string& programFile, const std::vector<std::string>& parameters,
                                 const std::string& workingFolder, bool waitForExit,
                                 const RunProgramForm* form, bool hideForm) {
-  return Launch("Create Process", programFile, parameters, workingFolder, false, waitForExit, form, hideForm);
+  return Launch(kCreateProcessName, programFile, parameters, workingFolder, false, waitForExit, form,
+                hideForm);
 }
 
 int RunProgramWithShellExecute(const std::string& programFile, const std::vector<std::string>& parameters,
                                const std::string& workingFolder, bool elevate, bool waitForExit,
                                const RunProgramForm* form, bool hideForm) {
-  return Launch("ShellExecute", programFile, parameters, workingFolder, elevate, waitForExit, form, hideForm);
+  return Launch(kShellExecuteName, programFile, parameters, workingFolder, elevate, waitForExit, form,
+                hideForm);
 }
 
 void SetProgramWaitPump(std::function<bool()> pump) {

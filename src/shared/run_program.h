@@ -38,6 +38,13 @@ int RunProgramWithShellExecute(const std::string& programFile, const std::vector
                                bool waitForExit = false, const RunProgramForm* form = nullptr,
                                bool hideForm = false);
 
+// The error dialog's text for a program a launcher could not start: the
+// launcher's name (kCreateProcessName or kShellExecuteName), the system's
+// error number and the program file.
+inline constexpr char kCreateProcessName[] = "Create Process";
+inline constexpr char kShellExecuteName[] = "ShellExecute";
+std::string StartFailureMessage(const std::string& launcherName, int error, const std::string& programFile);
+
 // While a launcher waits it calls the pump every 50 ms; the pump handles
 // pending window events and returns false once the application is closing.
 // The Qt application installs one; without it the launcher just waits.

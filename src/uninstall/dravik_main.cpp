@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     kv::TfrmSystemRemoval form(std::vector<std::string>(argv + 1, argv + argc), kv::DefaultRemovalTargets());
     form.show();
     const int code = app.exec();
-    return form.RemovalRan() && !form.Report().Complete() ? 1 : code;
+    return form.Removed() ? code : 1;
   });
   kv::SetUserMessages(nullptr);
   return exitCode;

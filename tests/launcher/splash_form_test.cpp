@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <cerrno>
 
 #include "shared/system_in_use.h"
 #include "support/form_text_fit.h"
@@ -47,6 +48,7 @@ TEST_F(SplashFormTest, The32ArgumentStartsThe32BitProgramAndTheLauncherEndsOnceI
   auto splash = RunLauncher({"32"});
   EXPECT_TRUE(messages.Shown().empty());
   EXPECT_EQ(splash->Launch().State(), TLaunchState::Signalled);
+  EXPECT_FALSE(splash->LaunchFailed());
   EXPECT_FALSE(splash->isVisible());
   ASSERT_TRUE(standIn.Recorded());
   EXPECT_EQ(standIn.Record(), (std::vector<std::string>{system, splash->VarnokMutexName().toStdString(),
@@ -64,14 +66,22 @@ TEST_F(SplashFormTest, WhileTheLauncherWaitsTheSystemIsInUse) {
   ASSERT_TRUE(WaitUntil([&] { return splash.Finished(); }));
   EXPECT_EQ(messages.Texts(),
             (std::vector<std::string>{EndedBeforeSignalMessage(splash.Launch().Plan(), 0)}));
+  EXPECT_TRUE(splash.LaunchFailed());
 }
 
 TEST_F(SplashFormTest, AProgramThatCannotBeStartedIsReportedAndTheLauncherEnds) {
   auto splash = RunLauncher({});
-  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"The program at " + system +
-                                                        "/Oru64/Oru64.Exe could not be launched."}));
-  ASSERT_EQ(messages.Shown().size(), 1u);
+  const std::string program = system + "/Oru64/Oru64.Exe";
+  EXPECT_EQ(
+      messages.Texts(),
+      (std::vector<std::string>{
+          "Create Process encountered the following error: " + std::to_string(ENOENT) +
+              ".\r\n\r\nThis occurred when trying to invoke the following application: " + program + ".",
+          "The program at " + program + " could not be launched."}));
+  ASSERT_EQ(messages.Shown().size(), 2u);
   EXPECT_EQ(messages.Shown().front().kind, MessageKind::Error);
+  EXPECT_EQ(messages.Shown().back().kind, MessageKind::Error);
+  EXPECT_TRUE(splash->LaunchFailed());
 }
 
 TEST_F(SplashFormTest, TheSplashShowsItsWholeTextAtEitherFont) {

@@ -84,10 +84,15 @@ TEST(RunProgram, RunsInTheGivenWorkingFolder) {
 }
 
 TEST(RunProgram, AProgramThatCannotStartIsReportedAndRaised) {
+  test::TempFolder folder;
+  const std::string notAProgram = folder / "notes.txt";
+  test::WriteFileBytes(notAProgram, "no program");
   struct Row {
     std::string program;
     int error;
-  } rows[] = {{"/nonexistent/kv_no_such_program", ENOENT}, {"kv_no_such_program_in_path", ENOENT}};
+  } rows[] = {{"/nonexistent/kv_no_such_program", ENOENT},
+              {"kv_no_such_program_in_path", ENOENT},
+              {notAProgram, EACCES}};
   for (const auto& r : rows) {
     test::ScriptedUserMessages messages;
     int hides = 0, shows = 0;

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QFont>
 #include <QPushButton>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
+#include "platform/posix_io.h"
 #include "shared/forms/display_styles.h"
 #include "shared/system_in_use.h"
 #include "support/form_text_fit.h"
@@ -134,6 +136,27 @@ TEST_F(UninstallFormTest, TheSecondStageRefusesBadArgumentsAndFoldersWithoutTouc
   RunSecondStage({system});
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{NoSystemFoundMessage(system)});
   EXPECT_TRUE(Exists(system + "/Oru.Exe"));
+}
+
+// A look into the system folder that is refused raises: the second stage
+// tells it, naming the file and the reason, and still closes, so that the
+// program ends; nothing is removed.
+TEST_F(UninstallFormTest, ASystemFolderTheSecondStageMayNotReadIsToldAndTheWindowCloses) {
+  ScriptedUserMessages messages;
+  std::unique_ptr<TfrmSystemRemoval> form;
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Status, EACCES, 1000, 0, system + "/");
+    faults.Fail(posix::Call::ListDirectory, EACCES, 1000, 0, system);
+    form = RunSecondStage({system});
+  }
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
+  EXPECT_NE(messages.Texts()[0].find(system + "/"), std::string::npos) << messages.Texts()[0];
+  EXPECT_NE(messages.Texts()[0].find(posix::ErrorText(EACCES)), std::string::npos) << messages.Texts()[0];
+  EXPECT_FALSE(form->Removed());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(Exists(system + "/Ver.Txt"));
 }
 
 TEST_F(UninstallFormTest, TheSecondStageRemovesTheSystemAndSaysSo) {

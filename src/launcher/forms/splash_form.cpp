@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "shared/forms/qt_text.h"
+#include "shared/run_program.h"
 #include "shared/system_in_use.h"
 #include "shared/user_messages.h"
 
@@ -108,6 +109,9 @@ void TfrmMain::tmrLaunchChildTimer() {
   inUse_ = std::make_unique<SystemInUseLock>();
   inUse_->HoldShared(plan.SystemFolder);
   if (!launch_.Start(plan)) {
+    // The system's error first, as every failed start of a program shows
+    // it, then what it means here.
+    ShowErrorMessage(StartFailureMessage(kCreateProcessName, launch_.StartError(), plan.ProgramPath()));
     ShowErrorMessage(LaunchFailedMessage(plan));
     Finish();
     return;

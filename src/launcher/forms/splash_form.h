@@ -44,6 +44,11 @@ class TfrmMain final : public QWidget {
   const TMainProgramLaunch& Launch() const { return launch_; }
   const QString& VarnokMutexName() const { return VarnokMutexName_; }
   bool Finished() const { return finished_; }
+  // The main program could not be started, or ended before it signalled:
+  // the launcher then ends with an error code.
+  bool LaunchFailed() const {
+    return launch_.State() == TLaunchState::NotStarted || launch_.State() == TLaunchState::ChildEnded;
+  }
 
  protected:
   void showEvent(QShowEvent* event) override;

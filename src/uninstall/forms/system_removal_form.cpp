@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "shared/exception_message.h"
 #include "shared/forms/background_work.h"
 #include "shared/forms/display_styles.h"
 #include "shared/system_folder.h"
@@ -65,6 +66,20 @@ void TfrmSystemRemoval::ShowCheckFailure() {
 
 void TfrmSystemRemoval::Timer1Timer() {
   Timer1_->stop();
+  // A check that raises (a system folder this user may not read, say) is
+  // told like any refusal: the window must still close, or the program
+  // would wait for a user who cannot close it.
+  try {
+    CheckAndRemove();
+  } catch (...) {
+    ShowCheckFailure();
+    ShowErrorMessage(ExceptionMessage(std::current_exception()));
+  }
+  Finished_ = true;
+  close();
+}
+
+void TfrmSystemRemoval::CheckAndRemove() {
   if (BadParameters_) {
     ShowCheckFailure();
     ShowErrorMessage(MissingParameter_
@@ -85,8 +100,6 @@ void TfrmSystemRemoval::Timer1Timer() {
     ShowCheckFailure();
     ShowErrorMessage(NoSystemFoundMessage(ProgramDriveAndPath_));
   }
-  Finished_ = true;
-  close();
 }
 
 void TfrmSystemRemoval::RemoveSystemThreaded() {

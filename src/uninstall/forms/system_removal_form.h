@@ -3,7 +3,8 @@
 // while the removal runs. 300 ms after it first shows it checks its
 // argument and the system folder (uninstall/second_stage.h), runs the
 // removal (uninstall/system_removal.h) on a pool thread while the window
-// keeps repainting, reports the outcome and closes, which ends the program.
+// keeps repainting, reports the outcome and closes, which ends the program,
+// whatever the outcome.
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -27,12 +28,15 @@ class TfrmSystemRemoval final : public QWidget {
   bool Finished() const { return Finished_; }
   // True once a removal ran; its report.
   bool RemovalRan() const { return RemovalRan_; }
+  // The system is gone: anything else ends the program with an error code.
+  bool Removed() const { return RemovalRan_ && Report_.Complete(); }
   const TRemovalReport& Report() const { return Report_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  void CheckAndRemove();
   void RemoveSystemThreaded();
   void ShowCheckFailure();
 
