@@ -28,8 +28,9 @@ TEST(OruProgram, AProgramFolderItMayNotReadIsToldAndEndsWithAnError) {
   oru.ExpectEndedCleanly();
   EXPECT_EQ(oru.Process().exitCode(), 1);
   const std::string program = system + "/Oru64/Oru64.Exe";
-  EXPECT_NE(oru.Errors().find("Create Process encountered the following error: " + std::to_string(EACCES) + "."),
-            std::string::npos)
+  EXPECT_NE(
+      oru.Errors().find("Create Process encountered the following error: " + std::to_string(EACCES) + "."),
+      std::string::npos)
       << oru.Errors();
   EXPECT_NE(oru.Errors().find("This occurred when trying to invoke the following application: " + program),
             std::string::npos)
