@@ -93,11 +93,10 @@ std::string EntryText(const std::string& target, const std::string& linkName, co
 
 // The merged menu: a submenu of the applications menu that takes its name
 // and icon from the .directory file and holds exactly the group's entries,
-// by their desktop file IDs.
+// by their desktop file IDs. No document type line: menu loaders read
+// the file as plain XML and never fetch or check one.
 std::string MergedMenuText() {
   return std::string(
-             "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-             " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
              "<Menu>\n"
              "  <Name>Applications</Name>\n"
              "  <Menu>\n"
