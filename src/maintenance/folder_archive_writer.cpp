@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <map>
 #include <optional>
-#include <random>
 #include <set>
 
 #include "maintenance/folder_archive.h"
@@ -41,12 +39,6 @@ std::string LeafOfPath(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Job_0012.Lck: a job's lock file holds no data, and another user who has
-// the job open holds it with nobody else allowed to read it.
-bool IsJobLockFileName(const std::string& name) {
-  return name.size() == 12 && name.compare(0, 4, "Job_") == 0 && name.compare(8, 4, ".Lck") == 0;
-}
-
 // For a file that some writer left unfinished, the name of the file it was
 // to become: the temporary file of a crash-safe save or of an archive being
 // written (.<name>.~XXXXXXXX.tmp), or the partial archive that earlier
@@ -57,16 +49,6 @@ std::optional<std::string> FinishedNameOfUnfinishedFile(const std::string& entry
   if (entry.size() > kPartialTail && entry[entry.size() - kPartialTail] == '.')
     return SavedNameOfTemporaryFile(std::string_view(entry).substr(0, entry.size() - kPartialTail));
   return std::nullopt;
-}
-
-// <folder>/.<name>.~XXXXXXXX.tmp beside the archive, as the crash-safe saves
-// name theirs, so that a crash leaves no file that looks like an archive.
-std::string ArchiveTemporaryPath(const std::string& archivePath) {
-  static thread_local std::mt19937 generator{std::random_device{}()};
-  char tag[9];
-  std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(generator()));
-  const std::string folder = FolderOfPath(archivePath);
-  return (folder == "/" ? folder : folder + "/") + "." + LeafOfPath(archivePath) + ".~" + tag + ".tmp";
 }
 
 // Removes what killed writes of this archive (or of an earlier one the
@@ -95,7 +77,7 @@ class TemporaryArchive {
   explicit TemporaryArchive(const std::string& archivePath) : archivePath_(archivePath) {
     std::string problem;
     for (int tries = 0; tries < 20 && fd_ < 0; ++tries) {
-      path_ = ArchiveTemporaryPath(archivePath);
+      path_ = TemporaryFileNameFor(archivePath);
       const posix::Result opened = posix::Open(
           path_, posix::kOpenRead | posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive, 0666);
       if (!opened.Ok()) {

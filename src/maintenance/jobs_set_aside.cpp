@@ -19,10 +19,6 @@ namespace {
 const std::string kLineBreak = "\r\n";
 const std::string kCopyLabel = "Converted folder: ";
 
-bool IsJobLockFile(const std::string& name) {
-  return name.size() == 12 && name.compare(0, 4, "Job_") == 0 && name.compare(8, 4, ".Lck") == 0;
-}
-
 // The job's files in the folder as they are before the upgrade: by their
 // suffix, and for versions that named them by a job character by those names.
 std::vector<std::string> OriginalJobFileNames(int dataVersion, const std::string& dataRoot, int folderNumber,
@@ -30,7 +26,7 @@ std::vector<std::string> OriginalJobFileNames(int dataVersion, const std::string
   const FolderFileNames files(GetFolderDirectory(dataRoot, folderNumber));
   std::vector<std::string> names;
   for (const std::string& name : files.Names()) {
-    if (JobNumberOfFileName(name) == jobNumber && !IsJobLockFile(name)) names.push_back(name);
+    if (JobNumberOfFileName(name) == jobNumber && !IsJobLockFileName(name)) names.push_back(name);
   }
   const FolderUpgradeSteps steps = UpgradeStepsForVersion(dataVersion);
   if (steps.RenameOldJobFiles && jobNumber <= steps.JobSlots) {

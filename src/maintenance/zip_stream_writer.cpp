@@ -8,6 +8,7 @@
 
 #include "maintenance/folder_archive.h"
 #include "platform/posix_io.h"
+#include "shared/file_folder_ops.h"
 
 namespace kv {
 namespace {
@@ -69,13 +70,17 @@ bool IsUtf8BeyondAscii(const std::string& name) {
 
 void DosTime(std::int64_t seconds, std::uint16_t& time, std::uint16_t& date) {
   posix::LocalTime local;
-  if (seconds <= 0 || !posix::LocalTimeOf(seconds, local) || local.year < 1980 || local.year > 2107) {
+  const std::int32_t packed =
+      seconds > 0 && posix::LocalTimeOf(seconds, local)
+          ? PackedFileDate(local.year, local.month, local.day, local.hour, local.minute, local.second)
+          : -1;
+  if (packed == -1) {
     time = 0;
     date = (1 << 5) | 1;  // 1 January 1980
     return;
   }
-  time = static_cast<std::uint16_t>((local.hour << 11) | (local.minute << 5) | (local.second / 2));
-  date = static_cast<std::uint16_t>(((local.year - 1980) << 9) | (local.month << 5) | local.day);
+  time = static_cast<std::uint16_t>(static_cast<std::uint32_t>(packed) & 0xFFFF);
+  date = static_cast<std::uint16_t>(static_cast<std::uint32_t>(packed) >> 16);
 }
 
 }  // namespace

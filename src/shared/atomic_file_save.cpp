@@ -56,6 +56,12 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+std::string TemporaryFileNameFor(const std::string& name) {
+  const std::string folder = FolderOf(name);
+  return (folder == "/" ? "/" : folder + "/") + "." + BaseOf(name) + std::string(kTemporaryMark) +
+         RandomTag() + std::string(kTemporaryEnd);
+}
+
 bool NameHoldsFile(const std::string& name, const posix::FileStatus& file) {
   posix::FileStatus there;
   if (posix::Result r = posix::Status(name, false, there); !r.Ok()) {
@@ -82,15 +88,12 @@ std::optional<std::string> SavedNameOfTemporaryFile(std::string_view entry) {
 
 AtomicFileReplacement::AtomicFileReplacement(std::string name, FileKind kind, std::uint32_t recordSize)
     : name_(std::move(name)), file_(kind) {
-  const std::string folder = FolderOf(name_);
-  const std::string stem =
-      (folder == "/" ? "/" : folder + "/") + "." + BaseOf(name_) + std::string(kTemporaryMark);
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs,
       [&] { return "The following file could not be opened with Rewrite: \r\n" + name_; },
       [&] {
         for (int tries = 1;; ++tries) {
-          temporaryName_ = stem + RandomTag() + std::string(kTemporaryEnd);
+          temporaryName_ = TemporaryFileNameFor(name_);
           AssignFile(file_, temporaryName_);
           try {
             CreateNewFileWithSharing(file_, FileAccess::ReadWrite, FileSharing::DenyBoth, recordSize);

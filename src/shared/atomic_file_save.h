@@ -49,6 +49,11 @@ void SaveFilesAtomically(const std::vector<std::pair<std::string, std::string_vi
 // (some network file systems) is not an error.
 void FlushFolderOf(const std::string& name);
 
+// A new name for a temporary file that is to become name, in its folder:
+// "<folder>/.<name>.~XXXXXXXX.tmp" with a random tag, so that a crash leaves
+// no file that looks like the finished one.
+std::string TemporaryFileNameFor(const std::string& name);
+
 // For a folder entry that is the temporary file of a save, the name of the
 // file it was to replace (in the same folder); otherwise empty.
 std::optional<std::string> SavedNameOfTemporaryFile(std::string_view entry);

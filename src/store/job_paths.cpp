@@ -125,6 +125,10 @@ std::string JobLockFilePathUnder(const std::string& dataRoot, int folderNumber, 
   return JobFileInFolder(dataRoot, folderNumber, jobNumber, "Job", ".Lck");
 }
 
+bool IsJobLockFileName(const std::string& name) {
+  return name.size() == 12 && name.compare(0, 4, "Job_") == 0 && name.compare(8, 4, ".Lck") == 0;
+}
+
 // --- Files that describe a job ---
 
 std::string GetJobTypesPath(const std::string& dataRoot, int folderNumber, int jobNumber) {

@@ -66,6 +66,9 @@ std::string GetFolderListPath(const std::string& dataRoot);
 std::string GetJobDirectoryPath(const std::string& dataRoot, int folderNumber);
 // The job's lock file, "Job_0012.Lck" in its folder directory.
 std::string JobLockFilePathUnder(const std::string& dataRoot, int folderNumber, int jobNumber);
+// Whether a folder directory's entry is a job's lock file (Job_0012.Lck):
+// it holds no data, and a user who has the job open holds it.
+bool IsJobLockFileName(const std::string& name);
 
 // --- Files that describe a job ---
 
