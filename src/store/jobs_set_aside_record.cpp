@@ -69,9 +69,10 @@ std::optional<RecordRead> ReadRecord(const std::string& path) {
 
 }  // namespace
 
-std::string JobsSetAsideRecordText(const posix::FileStatus& convertedCopy, const std::vector<std::string>& places) {
-  std::string text =
-      kCopyLabel + std::to_string(convertedCopy.device) + " " + std::to_string(convertedCopy.inode) + kLineBreak;
+std::string JobsSetAsideRecordText(const posix::FileStatus& convertedCopy,
+                                   const std::vector<std::string>& places) {
+  std::string text = kCopyLabel + std::to_string(convertedCopy.device) + " " +
+                     std::to_string(convertedCopy.inode) + kLineBreak;
   for (const std::string& place : places) text += place + kLineBreak;
   return text;
 }

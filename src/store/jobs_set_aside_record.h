@@ -14,7 +14,8 @@
 namespace kv {
 
 // The record's bytes.
-std::string JobsSetAsideRecordText(const posix::FileStatus& convertedCopy, const std::vector<std::string>& places);
+std::string JobsSetAsideRecordText(const posix::FileStatus& convertedCopy,
+                                   const std::vector<std::string>& places);
 
 // When the folder is in place and is not the converted copy of the record,
 // removes every place the record names (and the folder of kept jobs when
