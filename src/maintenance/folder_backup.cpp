@@ -2,6 +2,7 @@
 
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 
@@ -19,10 +20,13 @@ std::string DefaultBackupDestination(const std::string& dataRoot, const std::str
 
 namespace {
 
+// A look that fails raises rather than answering "not the same": the answer
+// decides whether the archive inside the folder, perhaps the only one, is
+// deleted before the new one is written.
 bool IsSameFolder(const std::string& first, const std::string& second) {
   posix::FileStatus a;
   posix::FileStatus b;
-  return posix::Status(first, true, a).Ok() && posix::Status(second, true, b).Ok() && a.device == b.device &&
+  return LookUpName(first, true, a) && LookUpName(second, true, b) && a.device == b.device &&
          a.inode == b.inode;
 }
 

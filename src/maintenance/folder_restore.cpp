@@ -187,12 +187,20 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   const std::string stagingRoot = FolderRestoreStagingRoot(dataRoot, folderNumber);
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string complete = UpgradedFolderPath(dataRoot, folderNumber);
-  auto jobsInUse = [&](const TJobList& jobs) { return FirstLockedJob(dataRoot, folderNumber, jobs) != 0; };
-  auto readJobs = [&](TJobList& jobs) {
-    FileVariable listFile(FileKind::Untyped);
-    int used = 0;
-    int free = 0;
-    return ReadJobDirectory(listFile, dataRoot, folderNumber, jobs, used, free, false);
+  // A list that cannot be read says nothing of the jobs in the folder; any
+  // lock file held, named in the list or not, is a job open elsewhere.
+  auto refuseForJobs = [&](int listCode) {
+    if (listCode == kFileOpenInUse ||
+        (listCode == kFileOpenDone && AnyJobLockHeldInFolder(dataRoot, folderNumber))) {
+      outcome.Result = RestoreResult::JobsInUse;
+      return true;
+    }
+    if (listCode != kFileOpenDone) {
+      outcome.Result = RestoreResult::Failed;
+      outcome.Details = FileOpenErrorText(GetJobDirectoryPath(dataRoot, folderNumber), listCode);
+      return true;
+    }
+    return false;
   };
   ArchiveControl archiveControl;
   archiveControl.Progress = control.Progress;
@@ -210,10 +218,12 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   }
   try {
     ClearLeftovers(dataRoot, folderNumber);
-    if (TJobList jobs; readJobs(jobs) == 0 && jobsInUse(jobs)) {
-      outcome.Result = RestoreResult::JobsInUse;
+    FileVariable listFile(FileKind::Untyped);
+    TJobList jobs;
+    int used = 0;
+    int free = 0;
+    if (refuseForJobs(ReadJobDirectory(listFile, dataRoot, folderNumber, jobs, used, free, false)))
       return outcome;
-    }
   } catch (const std::exception& e) {
     outcome.Result = RestoreResult::Failed;
     outcome.Details = e.what();
@@ -277,11 +287,9 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     TJobList jobs;
     int used = 0;
     int free = 0;
-    const int code = ReadJobDirectory(jobList, dataRoot, folderNumber, jobs, used, free, true);
-    if (code == 3 || (code == 0 && jobsInUse(jobs))) {
+    if (refuseForJobs(ReadJobDirectory(jobList, dataRoot, folderNumber, jobs, used, free, true))) {
       DeleteFolderTreeIfPresent(complete);
       DeleteFolderTree(stagingRoot);
-      outcome.Result = RestoreResult::JobsInUse;
       return outcome;
     }
     oldFolder = FolderStatus(live);

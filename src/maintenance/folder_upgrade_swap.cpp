@@ -107,7 +107,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
       throw;
     }
     if (look.State != SwapState::Made)
-      throw FolderUpgradeUnsettled(std::string(e.what()) + DoubleLineBreak + look.Problem);
+      throw FolderUpgradeUnsettled(std::string(e.what()) + DoubleLineBreak + look.Problem, report);
     old = look.OldCopy;
   }
   // The converted folder is in place; what cannot be removed now, the next

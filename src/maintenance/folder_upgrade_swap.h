@@ -19,6 +19,7 @@
 // The caller makes sure nobody works in the folder meanwhile (a restore does
 // so before it extracts).
 #include <string>
+#include <utility>
 
 #include "maintenance/folder_upgrade.h"
 #include "shared/kv_error.h"
@@ -30,10 +31,17 @@ namespace kv {
 // cannot be put right, whether the folder is the old one or the converted
 // one; the message says where each is. Nothing more was moved or deleted:
 // the next upgrade of the folder, or the next opening of one of its jobs,
-// settles it.
+// settles it. The report is the converted folder's, for the messages shown
+// with this one: the jobs it set aside are kept where its messages say, and
+// stay there when the folder turns out to be the converted one.
 class FolderUpgradeUnsettled : public KvError {
  public:
-  using KvError::KvError;
+  FolderUpgradeUnsettled(std::string message, FolderUpgradeReport report)
+      : KvError(std::move(message)), report_(std::move(report)) {}
+  const FolderUpgradeReport& Report() const { return report_; }
+
+ private:
+  FolderUpgradeReport report_;
 };
 
 // Upgrades folder folderNumber of the data tree from dataVersion. A folder of

@@ -1,6 +1,9 @@
 #include "maintenance/jobs_in_use.h"
 
+#include "shared/file_folder_ops.h"
+#include "shared/share_locks.h"
 #include "store/job_locks.h"
+#include "store/job_paths.h"
 
 namespace kv {
 
@@ -11,6 +14,15 @@ int FirstLockedJob(const std::string& dataRoot, int folderNumber, const TJobList
     if (JobIsLocked(dataRoot, folderNumber, jobNumber)) return jobNumber;
   }
   return 0;
+}
+
+bool AnyJobLockHeldInFolder(const std::string& dataRoot, int folderNumber) {
+  const std::string folder = GetFolderDirectory(dataRoot, folderNumber);
+  for (const FolderEntry& entry : ListFolderEntries(folder)) {
+    if (entry.isFolder || !IsJobLockFileName(entry.name)) continue;
+    if (FileIsLockedInShareExclusiveMode(folder + "/" + entry.name)) return true;
+  }
+  return false;
 }
 
 }  // namespace kv

@@ -11,4 +11,10 @@ namespace kv {
 // order) whose job lock some program holds; 0 when none does.
 int FirstLockedJob(const std::string& dataRoot, int folderNumber, const TJobList& jobs);
 
+// Whether some program holds any job lock file (Job_NNNN.Lck) in the folder,
+// whether the folder's list names that job or not: a job added or renamed
+// since the list was read is open all the same. A lock file that cannot be
+// probed raises the file layer's failure naming it, as it may be held.
+bool AnyJobLockHeldInFolder(const std::string& dataRoot, int folderNumber);
+
 }  // namespace kv

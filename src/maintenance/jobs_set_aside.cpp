@@ -1,9 +1,5 @@
 #include "maintenance/jobs_set_aside.h"
 
-#include <cerrno>
-#include <charconv>
-#include <optional>
-
 #include "maintenance/folder_upgrade_swap.h"
 #include "maintenance/old_job_names.h"
 #include "maintenance/upgrade_files.h"
@@ -15,9 +11,6 @@
 
 namespace kv {
 namespace {
-
-const std::string kLineBreak = "\r\n";
-const std::string kCopyLabel = "Converted folder: ";
 
 // The job's files in the folder as they are before the upgrade: by their
 // suffix, and for versions that named them by a job character by those names.
@@ -38,54 +31,6 @@ std::vector<std::string> OriginalJobFileNames(int dataVersion, const std::string
   return names;
 }
 
-bool ParseNumber(std::string_view text, std::uint64_t& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
-// Only a plain name inside the folder of kept jobs is ever removed.
-bool IsPlaceName(const std::string& name) {
-  return name.compare(0, 4, "Job_") == 0 && name.find('/') == std::string::npos;
-}
-
-struct RecordRead {
-  posix::FileStatus convertedCopy;
-  std::vector<std::string> places;
-};
-
-// The record as written; nothing when it is missing or does not read as one
-// (then nothing is known about the places, and nothing is removed).
-std::optional<RecordRead> ReadRecord(const std::string& path) {
-  if (!FileExists(path)) return std::nullopt;
-  const std::string text = ReadWholeUpgradeFile(path, 1 << 20);
-  RecordRead record;
-  std::size_t at = 0;
-  bool first = true;
-  while (at < text.size()) {
-    std::size_t end = text.find(kLineBreak, at);
-    if (end == std::string::npos) return std::nullopt;  // every line ends with a line break
-    const std::string line = text.substr(at, end - at);
-    at = end + kLineBreak.size();
-    if (first) {
-      first = false;
-      const std::size_t blank = line.find(' ', kCopyLabel.size());
-      if (line.compare(0, kCopyLabel.size(), kCopyLabel) != 0 || blank == std::string::npos ||
-          !ParseNumber(std::string_view(line).substr(kCopyLabel.size(), blank - kCopyLabel.size()),
-                       record.convertedCopy.device) ||
-          !ParseNumber(std::string_view(line).substr(blank + 1), record.convertedCopy.inode)) {
-        return std::nullopt;
-      }
-      record.convertedCopy.type = posix::FileType::Directory;
-    } else if (IsPlaceName(line)) {
-      record.places.push_back(line);
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (first) return std::nullopt;
-  return record;
-}
-
 }  // namespace
 
 JobsSetAsideRecord::JobsSetAsideRecord(std::string dataRoot, int folderNumber,
@@ -93,10 +38,8 @@ JobsSetAsideRecord::JobsSetAsideRecord(std::string dataRoot, int folderNumber,
     : dataRoot_(std::move(dataRoot)), folderNumber_(folderNumber), convertedCopy_(convertedCopy) {}
 
 void JobsSetAsideRecord::Save() const {
-  std::string text = kCopyLabel + std::to_string(convertedCopy_.device) + " " +
-                     std::to_string(convertedCopy_.inode) + kLineBreak;
-  for (const std::string& place : places_) text += place + kLineBreak;
-  SaveFileAtomically(FolderUpgradeSetAsideRecordPath(dataRoot_, folderNumber_), text);
+  SaveFileAtomically(FolderUpgradeSetAsideRecordPath(dataRoot_, folderNumber_),
+                     JobsSetAsideRecordText(convertedCopy_, places_));
 }
 
 std::string JobsSetAsideRecord::KeepJobAside(int dataVersion, const std::string& folderName,
@@ -121,19 +64,6 @@ std::string JobsSetAsideRecord::KeepJobAside(int dataVersion, const std::string&
                                              ")\r\nData version: " + std::to_string(dataVersion) +
                                              "\r\nReason: " + job.Reason + "\r\n");
   return aside;
-}
-
-void RemoveJobsSetAsideByUnfinishedUpgrade(const std::string& dataRoot, int folderNumber) {
-  const std::optional<RecordRead> record =
-      ReadRecord(FolderUpgradeSetAsideRecordPath(dataRoot, folderNumber));
-  if (!record) return;
-  const std::string live = GetFolderDirectory(dataRoot, folderNumber);
-  if (!FolderExists(live) || NameHoldsFolder(live, record->convertedCopy)) return;
-  const std::string kept = UnconvertedJobsFolder(dataRoot, folderNumber);
-  for (const std::string& place : record->places) {
-    if (FolderExists(kept + "/" + place)) DeleteFolderTree(kept + "/" + place);
-  }
-  if (FolderExists(kept) && FolderIsEmpty(kept)) RemoveDirectoryVerified(kept);
 }
 
 }  // namespace kv

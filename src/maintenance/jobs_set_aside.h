@@ -9,7 +9,8 @@
 // (FolderUpgradeSetAsideRecordPath), together with the identity (device and
 // inode) of the converted copy. While that copy has not become the folder,
 // the old folder still holds the jobs, and whatever the upgrade set aside,
-// whole or partly copied, is removed by RemoveJobsSetAsideByUnfinishedUpgrade.
+// whole or partly copied, is removed by RemoveJobsSetAsideByUnfinishedUpgrade
+// (store/jobs_set_aside_record.h, which also holds the record's layout).
 // Once the copy is the folder the jobs live only in their kept files, which
 // then stay.
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "maintenance/folder_upgrade.h"
 #include "platform/posix_io.h"
+#include "store/jobs_set_aside_record.h"
 
 namespace kv {
 
@@ -39,12 +41,5 @@ class JobsSetAsideRecord {
   posix::FileStatus convertedCopy_;
   std::vector<std::string> places_;  // names inside UnconvertedJobsFolder
 };
-
-// When the folder is in place and is not the converted copy of the record,
-// removes every place the record names (and the folder of kept jobs when
-// nothing else is left in it). Nothing happens without a record, or while the
-// folder is missing (the swap is not settled yet). Raises the file layer's
-// failure.
-void RemoveJobsSetAsideByUnfinishedUpgrade(const std::string& dataRoot, int folderNumber);
 
 }  // namespace kv

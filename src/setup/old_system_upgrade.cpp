@@ -206,6 +206,8 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
         const FolderUpgradeReport report = UpgradeFolder(v, root, n, folderName, control);
         for (const std::string& message : report.Messages) ShowErrorMessage(message);
       } catch (const FolderUpgradeUnsettled& e) {
+        // The jobs set aside before the swap are where these messages say.
+        for (const std::string& message : e.Report().Messages) ShowErrorMessage(message);
         ShowErrorMessage(
             "The jobs of folder " + folderName +
             " could not be upgraded, and it cannot be seen whether the folder holds them as they "

@@ -8,6 +8,7 @@
 #include "shared/share_mode.h"
 #include "store/folder_swap.h"
 #include "store/job_paths.h"
+#include "store/jobs_set_aside_record.h"
 
 namespace kv {
 namespace {
@@ -75,8 +76,10 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   FileVariable lockFile(FileKind::Untyped);
   // A restore or upgrade that runs holds the lock: these are its work.
   if (!TryLockFile(lockPath, lockFile)) return;
+  bool settled = false;
   try {
     FinishInterruptedFolderSwap(dataRoot, folderNumber);
+    settled = true;
   } catch (const KvError&) {
     // Stays for the next opening or the next restore of the folder.
   }
@@ -84,9 +87,19 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
     // A look that fails raises: nothing is decided from it.
     if (FolderNamePresent(staging) && !EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber)))
       DeleteFolderTree(staging);
-    // An upgrade's copy half converted; the next upgrade starts afresh.
-    if (EntryNamePresent(upgradeStaging)) DeleteFolderTree(upgradeStaging);
   } catch (const KvError&) {
+  }
+  // The upgrade's staging root holds the record of the jobs it set aside,
+  // which tells, once the swap is settled, whether their kept files are the
+  // only copy (the folder is the converted one) or copies of jobs the folder
+  // still holds, which go. Until then it stays; after that it goes, with any
+  // copy half converted (the next upgrade starts afresh).
+  if (settled) {
+    try {
+      RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
+      if (EntryNamePresent(upgradeStaging)) DeleteFolderTree(upgradeStaging);
+    } catch (const KvError&) {
+    }
   }
   UnlockFolderRestore(lockFile);
 }

@@ -29,11 +29,15 @@ void UnlockFolderRestore(FileVariable& lockFile);
 // restore or upgrade holds the folder's lock: a swap cut short between its
 // renames is finished or undone and a spare copy beside the folder goes
 // (folder_swap.h), the staging folders of the restore and of an upgrade go,
-// and so does the lock file. Jobs
-// that the upgrade of an old archive set aside are kept in the staging folder
-// when they could not be moved beside the folder, and a message named that
-// place: a staging folder that holds them stays. Raises nothing: what cannot
-// be removed (or looked at) stays for the next time.
+// and so does the lock file. Jobs that the upgrade of an old archive set
+// aside are kept in the restore's staging folder when they could not be
+// moved beside the folder, and a message named that place: a staging folder
+// that holds them stays. The upgrade's staging folder holds the record of
+// the jobs it set aside beside the folder and stays while the swap cannot be
+// settled; once it is, those jobs go when the folder is the old one, as after
+// an upgrade that failed, and stay when it is the converted one, as after a
+// finished upgrade (jobs_set_aside_record.h). Raises nothing: what cannot be
+// removed (or looked at) stays for the next time.
 void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber);
 
 }  // namespace kv

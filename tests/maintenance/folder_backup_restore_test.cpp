@@ -33,6 +33,7 @@
 #include "store/job_save.h"
 #include "store/material_types.h"
 #include "support/fake_sleeper.h"
+#include "support/lock_holder_process.h"
 #include "support/scripted_user_messages.h"
 #include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
@@ -307,7 +308,7 @@ TEST_F(FolderBackupRestore, AFailedFlushIsAFailedBackup) {
       c.install(faults);
       outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
     }
-    EXPECT_EQ(outcome.Result, c.result) << outcome.Details;
+    EXPECT_EQ(outcome.Result, c.result) << "DETAILS " << outcome.Details;
     if (c.result == BackupResult::Failed) {
       EXPECT_TRUE(Contains(outcome.Details, ArchivePath())) << outcome.Details;
     }
@@ -778,6 +779,87 @@ TEST_F(FolderBackupRestore, AFolderWithAJobInUseIsNotRestored) {
                        "are locked in use"));
   EXPECT_EQ(Snapshot(), held);
   ExpectNoLeftovers();
+}
+
+// Another program holds job 1 open, from before the restore or from while it
+// extracts. Whatever the folder's list says of that job, or when the list
+// cannot be read, the folder is not replaced: the holder's lock file stays in
+// the folder it holds.
+TEST_F(FolderBackupRestore, AJobHeldByAnotherProgramKeepsTheFolderWhateverItsListSays) {
+  // One job keeps the extractions short.
+  for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+    const std::string name = entry.path().filename().string();
+    if (Contains(name, "_0002") || Contains(name, "_0012")) std::filesystem::remove(entry.path());
+  }
+  BackUp();
+  test::WriteFileBytes(Folder() + "/Ww_0001", "changed since the backup");
+  const std::string list = GetJobDirectoryPath(Root(), kFolder);
+  const std::string namingTheJob = test::ReadFileBytes(list);
+  std::vector<std::string> otherNames(kListSlotCount);
+  otherNames[1] = "Mezzanine";
+  otherNames[11] = "Canopy";
+  const std::string notNamingTheJob = EncodeListSlotNames(otherNames);
+  const auto before = Snapshot();
+  // The other program holds its lock file throughout; the file takes the
+  // job's lock file name when the job is to be open and gives it up after
+  // each case, so that one program serves every case.
+  const std::string lockFile = JobLockFilePathUnder(Root(), kFolder, 1);
+  const std::string heldAside = Root() + "/Held.Lck";
+  test::WriteFileBytes(heldAside, "");
+  test::LockHolderProcess holder(heldAside, "18");
+  ASSERT_TRUE(holder.Held());
+
+  using Change = std::function<void(posix::FaultInjector&)>;
+  const struct {
+    const char* label;
+    Change change;
+    RestoreResult result;
+    const char* reason;  // in the details, beside the list's path
+  } cases[] = {
+      {"the list names the job", [&](posix::FaultInjector&) { test::WriteFileBytes(list, namingTheJob); },
+       RestoreResult::JobsInUse, nullptr},
+      {"the list does not name the job",
+       [&](posix::FaultInjector&) { test::WriteFileBytes(list, notNamingTheJob); }, RestoreResult::JobsInUse,
+       nullptr},
+      {"the list is missing", [&](posix::FaultInjector&) { std::filesystem::remove(list); },
+       RestoreResult::Failed, "The file was not found."},
+      {"the list cannot be opened",
+       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Open, EIO, 1 << 30, 1, list); },
+       RestoreResult::Failed, "could not be determined"},
+  };
+  for (const auto& c : cases) {
+    for (const bool fromBefore : {true, false}) {
+      SCOPED_TRACE(std::string(c.label) + (fromBefore ? ", held from before" : ", held while it extracts"));
+      test::WriteFileBytes(list, namingTheJob);
+      RestoreOutcome outcome;
+      {
+        posix::FaultInjector faults;
+        const auto holdAndChange = [&] {
+          std::filesystem::rename(heldAside, lockFile);
+          c.change(faults);
+        };
+        RestoreControl control;
+        if (fromBefore) {
+          holdAndChange();
+        } else {
+          control.PhaseChanged = [&](RestorePhase phase) {
+            if (phase == RestorePhase::Restoring) holdAndChange();
+          };
+        }
+        outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop", control);
+      }
+      EXPECT_EQ(outcome.Result, c.result) << outcome.Details;
+      if (c.reason != nullptr) {
+        EXPECT_TRUE(Contains(outcome.Details, list)) << outcome.Details;
+        EXPECT_TRUE(Contains(outcome.Details, c.reason)) << outcome.Details;
+      }
+      ASSERT_TRUE(JobIsLocked(Root(), kFolder, 1));
+      std::filesystem::rename(lockFile, heldAside);
+      test::WriteFileBytes(list, namingTheJob);
+      EXPECT_EQ(Snapshot(), before);
+      ExpectNoLeftovers();
+    }
+  }
 }
 
 TEST_F(FolderBackupRestore, AnOlderArchiveIsUpgradedOnTheWayAndAJobThatCannotBeIsKeptAside) {

@@ -210,6 +210,45 @@ TEST_F(FolderBackup, AKilledBackupKeepsTheArchiveFromBeforeAndTheNextClearsUp) {
   }
 }
 
+// A backup into the folder itself whose first look at the folder fails, then
+// whose write fails: the archive from before stays. A look that can pass is
+// tried again; one that cannot ends the backup before anything is deleted.
+TEST_F(FolderBackup, AFailedLookIntoTheFolderItselfNeverCostsTheArchiveFromBefore) {
+  const std::string archive = Folder() + "/" + kArchive;
+  Save(1);
+  ASSERT_EQ(BackUpFolderToFile(Folder(), kArchive, Folder()).Result, BackupResult::Done);
+  const std::string before = test::ReadFileBytes(archive);
+  Save(2);
+  const struct {
+    int error;
+    int look;  // at the destination (0) or the folder (1)
+    bool writeFails;
+    BackupResult result;
+    int saveInArchive;
+  } cases[] = {
+      {EIO, 0, true, BackupResult::Failed, 1},    {EIO, 1, true, BackupResult::Failed, 1},
+      {EACCES, 0, true, BackupResult::Failed, 1}, {EACCES, 1, false, BackupResult::Failed, 1},
+      {EIO, 0, false, BackupResult::Done, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(posix::ErrorText(c.error)) + " at look " + std::to_string(c.look) +
+                 (c.writeFails ? ", the write failing" : ""));
+    test::WriteFileBytes(archive, before);
+    BackupOutcome outcome;
+    {
+      posix::FaultInjector faults;
+      faults.Fail(posix::Call::Status, c.error, 1, c.look);
+      if (c.writeFails) faults.Fail(posix::Call::Write, ENOSPC, 1 << 30, 0);
+      outcome = BackUpFolderToFile(Folder(), kArchive, Folder());
+    }
+    EXPECT_EQ(outcome.Result, c.result) << outcome.Details;
+    ASSERT_TRUE(std::filesystem::exists(archive));
+    EXPECT_EQ(SaveInArchive(archive), c.saveInArchive);
+    if (c.result == BackupResult::Failed && !c.writeFails)
+      EXPECT_NE(outcome.Details.find(Folder()), std::string::npos) << outcome.Details;
+  }
+}
+
 // One call failing once, failing from then on, or pretending success: a
 // backup that says done holds the folder, one that fails keeps the archive
 // from before, and what it leaves goes with the next backup.

@@ -15,6 +15,7 @@
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "shared/retry_policy.h"
+#include "store/folder_restore_lock.h"
 #include "support/fake_sleeper.h"
 #include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
@@ -188,6 +189,97 @@ TEST_F(FailedUpgradeSwap, TheAnswerAndTheNextOpeningFollowWhatTheFolderHolds) {
       UpgradeFolder(kVersion, Root(), kFolder, "Shop");
       EXPECT_TRUE(test::TreeOf(Root()) == after_) << test::Differences(after_, test::TreeOf(Root()));
     }
+  }
+}
+
+// A swap that ends unsettled tells the jobs it set aside, as a finished
+// upgrade does, and keeps their record while an opening cannot settle the
+// swap. The opening that settles it keeps them when the folder is the
+// converted one and removes them when it is the old one, which still holds
+// them.
+TEST_F(FailedUpgradeSwap, TheJobsSetAsideAreToldAndTheirRecordStaysUntilTheSwapIsSettled) {
+  const std::string record = FolderUpgradeSetAsideRecordPath(Root(), kFolder);
+  const std::string keptJob = UnconvertedJobFolderPath(Root(), kFolder, 2, 1);
+  // The looks at the converted copy before the exchange; from the last of
+  // them on, the exchange is refused and no look at the folder succeeds.
+  int looksAtCopy = 0;
+  {
+    Reset();
+    posix::FaultInjector counter;
+    bool exchanged = false;
+    counter.Watch(Call::Rename, [&](const std::string& path) {
+      exchanged = exchanged || path.find(".Upgraded") != std::string::npos;
+    });
+    counter.Watch(Call::Status, [&](const std::string& path) {
+      looksAtCopy += !exchanged && path.find(".Upgraded") != std::string::npos;
+    });
+    UpgradeFolder(kVersion, Root(), kFolder, "Shop");
+  }
+  ASSERT_GT(looksAtCopy, 0);
+  const struct {
+    const char* name;
+    bool twoSteps;
+    std::function<void(posix::FaultInjector&)> install;
+    bool settlesConverted;
+  } cases[] = {
+      {"no folder, and the old one cannot be put back", true,
+       [](posix::FaultInjector& f) {
+         f.Fail(Call::Rename, EIO, 1 << 30, 0, ".Upgraded");
+         f.Fail(Call::Rename, EIO, 1 << 30, 0, ".Replaced");
+       },
+       true},
+      {"the exchange refused, and the folder cannot be looked at", false,
+       [looksAtCopy](posix::FaultInjector& f) {
+         f.Before(
+             Call::Status,
+             [&f] {
+               f.Fail(Call::Rename, EIO, 1 << 30, 0, ".Upgraded");
+               f.Fail(Call::Status, EIO, 1 << 30, 0, "Data_0007");
+             },
+             looksAtCopy - 1, ".Upgraded");
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    bool unsettled = false;
+    {
+      posix::FaultInjector faults;
+      if (c.twoSteps) faults.Fail(Call::Rename, EINVAL, 1, 0, ".Upgraded");
+      c.install(faults);
+      try {
+        UpgradeFolder(kVersion, Root(), kFolder, "Shop");
+      } catch (const FolderUpgradeUnsettled& e) {
+        unsettled = true;
+        ASSERT_EQ(e.Report().JobsSetAside.size(), 1u);
+        EXPECT_EQ(e.Report().JobsSetAside[0].KeptIn, keptJob);
+        const std::vector<std::string>& told = e.Report().Messages;
+        ASSERT_FALSE(told.empty());
+        EXPECT_NE(told.back().find("Job Damaged in folder Shop could not be converted"), std::string::npos)
+            << told.back();
+        EXPECT_NE(told.back().find(keptJob), std::string::npos) << told.back();
+      }
+    }
+    ASSERT_TRUE(unsettled);
+    EXPECT_TRUE(std::filesystem::exists(record));
+    EXPECT_TRUE(std::filesystem::exists(keptJob + "/Job.Txt"));
+
+    // An opening that cannot settle the swap (what it would rename or
+    // remove refuses) leaves the record and the kept job.
+    {
+      posix::FaultInjector faults;
+      for (Call call : {Call::Rename, Call::Unlink, Call::RemoveDirectory})
+        for (const char* name : {".Upgraded", ".Replaced"}) faults.Fail(call, EIO, 1 << 30, 0, name);
+      RemoveAbandonedFolderRestore(Root(), kFolder);
+    }
+    EXPECT_TRUE(std::filesystem::exists(record));
+    EXPECT_TRUE(std::filesystem::exists(keptJob + "/Job.Txt"));
+
+    test::OpenAndCloseJobOne(Root());
+    const test::FolderTree& settled = c.settlesConverted ? after_ : before_;
+    const test::FolderTree now = test::TreeOf(Root());
+    EXPECT_TRUE(now == settled) << test::Differences(settled, now);
   }
 }
 

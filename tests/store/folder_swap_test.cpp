@@ -1,17 +1,22 @@
 // What an opening of a job does with a swap of its folder that a crash cut
 // short: each state the swap passes through is finished or undone, the spare
-// copies and the restore's lock file go, and none of it while a restore or
-// upgrade holds the folder's lock.
+// copies and the restore's lock file go, the jobs an upgrade set aside follow
+// the folder the swap ends with, and none of it while a restore or upgrade
+// holds the folder's lock.
 #include "store/folder_swap.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <utility>
 
+#include "platform/posix_io.h"
 #include "shared/file_variable.h"
 #include "store/folder_restore_lock.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
+#include "store/jobs_set_aside_record.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -81,6 +86,59 @@ TEST_F(InterruptedFolderSwap, AnOpeningFinishesOrUndoesEachStateAndLeavesNothing
     EXPECT_FALSE(fs::exists(Upgraded()));
     EXPECT_FALSE(fs::exists(Replaced()));
     EXPECT_FALSE(fs::exists(LockPath()));
+  }
+}
+
+// An upgrade's swap cut short, with a job it set aside beside the folder and
+// its record of that in the upgrade's staging folder. An opening that cannot
+// settle the swap keeps both; the opening that settles it keeps the job when
+// the folder is the converted copy, its only copy, and removes it when the
+// folder is the old one, which still holds the job.
+TEST_F(InterruptedFolderSwap, JobsAnUpgradeSetAsideFollowTheFolderTheSwapEndsWith) {
+  const std::string stagingRoot = FolderUpgradeStagingRoot(Root(), kFolder);
+  const std::string record = FolderUpgradeSetAsideRecordPath(Root(), kFolder);
+  const std::string keptJob = UnconvertedJobFolderPath(Root(), kFolder, 2, 1);
+  struct Case {
+    const char* name;
+    const char* live;
+    const char* upgraded;
+    const char* replaced;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"complete copy beside the folder, not swapped", "old", "new", nullptr, "old"},
+      {"exchanged, old copy not yet removed", "new", "old", nullptr, "new"},
+      {"between the two renames", nullptr, "new", "old", "new"},
+      {"only the old folder, under .Replaced", nullptr, nullptr, "old", "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Root() + "/Data");
+    // The converted copy's identity; none is left once the swap was undone.
+    posix::FileStatus converted;
+    for (const auto& [path, which] :
+         {std::pair{Live(), c.live}, std::pair{Upgraded(), c.upgraded}, std::pair{Replaced(), c.replaced}}) {
+      if (which == nullptr) continue;
+      Copy(path, which);
+      if (std::string(which) == "new") converted = FolderStatus(path);
+    }
+    fs::create_directories(stagingRoot);
+    test::WriteFileBytes(record, JobsSetAsideRecordText(converted, {"Job_0002"}));
+    fs::create_directories(keptJob);
+    test::WriteFileBytes(keptJob + "/Job.Txt", "Job: Canopy\r\n");
+    {
+      posix::FaultInjector faults;
+      for (posix::Call call : {posix::Call::Rename, posix::Call::Unlink, posix::Call::RemoveDirectory})
+        for (const char* name : {".Upgraded", ".Replaced"}) faults.Fail(call, EIO, 1 << 30, 0, name);
+      RemoveAbandonedFolderRestore(Root(), kFolder);
+    }
+    EXPECT_TRUE(fs::exists(record));
+    EXPECT_TRUE(fs::exists(keptJob + "/Job.Txt"));
+
+    ASSERT_TRUE(OpenJob());
+    EXPECT_EQ(Which(), c.after);
+    EXPECT_EQ(fs::exists(keptJob + "/Job.Txt"), std::string(c.after) == "new");
+    EXPECT_FALSE(fs::exists(stagingRoot));
   }
 }
 

@@ -1,0 +1,93 @@
+#include "store/jobs_set_aside_record.h"
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
+#include "store/folder_swap.h"
+#include "store/job_paths.h"
+
+namespace kv {
+namespace {
+
+const std::string kLineBreak = "\r\n";
+const std::string kCopyLabel = "Converted folder: ";
+// Far more than 9999 places need.
+constexpr std::int64_t kLongestRecord = 1 << 20;
+
+bool ParseNumber(std::string_view text, std::uint64_t& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// Only a plain name inside the folder of kept jobs is ever removed.
+bool IsPlaceName(const std::string& name) {
+  return name.compare(0, 4, "Job_") == 0 && name.find('/') == std::string::npos;
+}
+
+struct RecordRead {
+  posix::FileStatus convertedCopy;
+  std::vector<std::string> places;
+};
+
+// The record as written; nothing when it is missing or does not read as one
+// (then nothing is known about the places, and nothing is removed).
+std::optional<RecordRead> ReadRecord(const std::string& path) {
+  if (!FileExists(path)) return std::nullopt;
+  std::string text;
+  if (!ReadFileStartWithRetries(path, -1, text, kLongestRecord)) return std::nullopt;
+  RecordRead record;
+  std::size_t at = 0;
+  bool first = true;
+  while (at < text.size()) {
+    std::size_t end = text.find(kLineBreak, at);
+    if (end == std::string::npos) return std::nullopt;  // every line ends with a line break
+    const std::string line = text.substr(at, end - at);
+    at = end + kLineBreak.size();
+    if (first) {
+      first = false;
+      const std::size_t blank = line.find(' ', kCopyLabel.size());
+      if (line.compare(0, kCopyLabel.size(), kCopyLabel) != 0 || blank == std::string::npos ||
+          !ParseNumber(std::string_view(line).substr(kCopyLabel.size(), blank - kCopyLabel.size()),
+                       record.convertedCopy.device) ||
+          !ParseNumber(std::string_view(line).substr(blank + 1), record.convertedCopy.inode)) {
+        return std::nullopt;
+      }
+      record.convertedCopy.type = posix::FileType::Directory;
+    } else if (IsPlaceName(line)) {
+      record.places.push_back(line);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (first) return std::nullopt;
+  return record;
+}
+
+}  // namespace
+
+std::string JobsSetAsideRecordText(const posix::FileStatus& convertedCopy,
+                                   const std::vector<std::string>& places) {
+  std::string text = kCopyLabel + std::to_string(convertedCopy.device) + " " +
+                     std::to_string(convertedCopy.inode) + kLineBreak;
+  for (const std::string& place : places) text += place + kLineBreak;
+  return text;
+}
+
+void RemoveJobsSetAsideByUnfinishedUpgrade(const std::string& dataRoot, int folderNumber) {
+  const std::optional<RecordRead> record =
+      ReadRecord(FolderUpgradeSetAsideRecordPath(dataRoot, folderNumber));
+  if (!record) return;
+  const std::string live = GetFolderDirectory(dataRoot, folderNumber);
+  if (!FolderExists(live) || NameHoldsFolder(live, record->convertedCopy)) return;
+  const std::string kept = UnconvertedJobsFolder(dataRoot, folderNumber);
+  for (const std::string& place : record->places) {
+    if (FolderExists(kept + "/" + place)) DeleteFolderTree(kept + "/" + place);
+  }
+  if (FolderExists(kept) && FolderIsEmpty(kept)) RemoveDirectoryVerified(kept);
+}
+
+}  // namespace kv
