@@ -28,7 +28,10 @@ TEST(PlateSheetChoice, SheetsOverTheAbsoluteLongestOnlyWhenThePiecesNeedThem) {
       {"a piece longer than the limit keeps every sheet", {w96x40, w96x20}, 20 * kFoot + 1, {0, 1}},
       {"nothing within: every sheet stays", {w96x40}, 10 * kFoot, {0}},
       {"a sheet wider than the limit is over it", {wide, w96x10}, 5 * kFoot, {1}},
-      {"a sheet over the limit by its width alone leaves the longer ones in", {wide, w96x40}, 5 * kFoot, {0, 1}},
+      {"a sheet over the limit by its width alone leaves the longer ones in",
+       {wide, w96x40},
+       5 * kFoot,
+       {0, 1}},
       {"no candidates", {}, 10 * kFoot, {}},
   };
   for (const auto& c : cases)
@@ -51,7 +54,11 @@ TEST(PlateShelfPlan, SheetsAreChosenUnderTheAbsoluteLongestStock) {
   const PlanCase cases[] = {
       // Three pieces of 96 x 156 1/4 in: one 40-ft sheet would hold them all
       // on less stock, but the shop takes it only for a piece that needs it.
-      {"three 20-ft sheets, not the 40-ft one", {{96 * kInch, 2500, 3}}, {fortyFoot, twentyFoot}, limit, {0, 3}},
+      {"three 20-ft sheets, not the 40-ft one",
+       {{96 * kInch, 2500, 3}},
+       {fortyFoot, twentyFoot},
+       limit,
+       {0, 3}},
       {"a piece longer than the limit takes the 40-ft sheet, and the rest go with it",
        {{96 * kInch, 25 * kFoot, 1}, {96 * kInch, 2500, 1}},
        {fortyFoot, twentyFoot},
