@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -58,32 +59,34 @@ std::string Repeated(const std::string& bytes, int times) {
                 details);
 }
 
-// The other job's lines as its open reads them: its entry order, and for
-// each type the records that order takes, in order, byte for byte. The
-// open walks the entry order and takes the next record of each line's type,
-// whatever the Types file says and however many records the item file
-// holds; the merge takes exactly those records, so that the merged job reads
-// the same lines after the open job's. A record the open could not read
-// (a missing or short item file, a damaged record) would become a
-// placeholder line in the open job: it refuses the merge, naming the file.
-struct OtherJobAsOpened {
+// A job's lines as its open reads them: its entry order, and for each type
+// the records that order takes, in order, byte for byte, with their piece
+// marks. The open walks the entry order and takes the next record of each
+// line's type, whatever the Types file says and however many records the
+// item file holds; the merge takes exactly those records, so that the
+// merged job reads the same lines after the open job's, and checks exactly
+// those marks. A record the open could not read (a missing or short item
+// file, a damaged record) would become a placeholder line: it refuses the
+// merge, naming the file.
+struct JobAsOpened {
   std::string Order;
   std::array<std::string, kMaterialTypeCount + 1> Records;
+  std::array<std::vector<std::string>, kMaterialTypeCount + 1> PieceMarks;
   TMaterialLineCount Counts{};
 };
 
-OtherJobAsOpened ReadOtherJobAsOpened(const std::string& dataRoot, const TFolderAndJobCombo& otherJob) {
-  const int xf = otherJob.Folder.Index;
-  const int xj = otherJob.Job.Index;
-  OtherJobAsOpened other;
-  if (!FileExists(GetUnsortPath(dataRoot, xf, xj))) return other;
-  ReadUnsortFile(dataRoot, xf, xj, other.Order);
+JobAsOpened ReadJobAsOpened(const std::string& dataRoot, const TFolderAndJobCombo& job) {
+  const int folder = job.Folder.Index;
+  const int number = job.Job.Index;
+  JobAsOpened read;
+  if (!FileExists(GetUnsortPath(dataRoot, folder, number))) return read;
+  ReadUnsortFile(dataRoot, folder, number, read.Order);
   std::array<std::string, kMaterialTypeCount + 1> files;
   std::array<std::size_t, kMaterialTypeCount + 1> positions{};
-  for (const char entry : other.Order) {
+  for (const char entry : read.Order) {
     const int type = static_cast<unsigned char>(entry);
     const auto t = static_cast<std::size_t>(type);
-    const std::string path = GetMaterialFilePath(type, dataRoot, xf, xj);
+    const std::string path = GetMaterialFilePath(type, dataRoot, folder, number);
     if (positions[t] == 0) {
       if (!FileExists(path)) RaiseDamaged(path, ItemReadErrorMessage(type, {}));
       files[t] = ReadWholeFile(path);
@@ -96,10 +99,11 @@ OtherJobAsOpened ReadOtherJobAsOpened(const std::string& dataRoot, const TFolder
     if (DecodeMaterialItemRecord(files[t], positions[t], type, item, recordLength) !=
         ItemRecordDecodeResult::Ok)
       RaiseDamaged(path, ItemReadErrorMessage(type, item.PieceMark));
-    other.Records[t].append(files[t], start, positions[t] - start);
-    ++other.Counts[t];
+    read.Records[t].append(files[t], start, positions[t] - start);
+    read.PieceMarks[t].push_back(std::move(item.PieceMark));
+    ++read.Counts[t];
   }
-  return other;
+  return read;
 }
 
 // The whole change of the open job's files, built from the files as they
@@ -107,7 +111,7 @@ OtherJobAsOpened ReadOtherJobAsOpened(const std::string& dataRoot, const TFolder
 TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
                             const TFolderAndJobCombo& otherJob, const TJobMergeChoice& choice,
                             char openDimensionSystem, const TTypesPresent& typesOfOpenJob,
-                            const OtherJobAsOpened& other) {
+                            const JobAsOpened& other) {
   const int of = openJob.Folder.Index;
   const int oj = openJob.Job.Index;
   const int xf = otherJob.Folder.Index;
@@ -229,25 +233,22 @@ int CheckMergeLimits(int times, const TMaterialLineCount& openJobCounts,
 
 int FindShippedMarkConflicts(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
                              const TFolderAndJobCombo& otherJob, bool keepOpenJobHistory,
-                             bool inheritOtherJobHistory, const TTypesPresent& typesOfOpenJob,
-                             const TTypesPresent& typesOfOtherJob, TMergeConflicts& conflicts) {
+                             bool inheritOtherJobHistory, TMergeConflicts& conflicts) {
   conflicts = {};
   if (!keepOpenJobHistory && !inheritOtherJobHistory) return kMergeDone;
   const TFolderAndJobCombo& historyJob = keepOpenJobHistory ? openJob : otherJob;
   const TFolderAndJobCombo& scannedJob = keepOpenJobHistory ? otherJob : openJob;
-  const TTypesPresent& scannedTypes = keepOpenJobHistory ? typesOfOtherJob : typesOfOpenJob;
   int markCount = 0;
   CollectShippedMarks(dataRoot, historyJob, markCount, conflicts.HistoryMarks);
 
+  // The lines the merge joins, type by type.
+  const JobAsOpened scanned = ReadJobAsOpened(dataRoot, scannedJob);
   int result = kMergeDone;
   for (int type = 1; type <= kMaterialTypeCount; ++type) {
-    if (!scannedTypes[static_cast<std::size_t>(type)]) continue;
-    const TMaterialItemFile file = ReadMaterialItemFile(
-        GetMaterialFilePath(type, dataRoot, scannedJob.Folder.Index, scannedJob.Job.Index), type, false);
-    for (const TMaterialItem& item : file.Items) {
+    for (const std::string& mark : scanned.PieceMarks[static_cast<std::size_t>(type)]) {
       int position = 0;
       bool found = false;
-      FindStringInMarkList(markCount, conflicts.HistoryMarks, item.PieceMark, position, found);
+      FindStringInMarkList(markCount, conflicts.HistoryMarks, mark, position, found);
       if (!found) continue;
       result = kMergeShippedMarkConflicts;
       bool listed = false;
@@ -281,13 +282,12 @@ int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob
   const TMaterialLineCount openCounts = LineCountsOf(dataRoot, openJob, typesOfOpenJob);
   int result = CheckMergeLimits(choice.Times, openCounts, LineCountsOf(dataRoot, otherJob, typesOfOtherJob));
   if (result == kMergeDone && (choice.KeepOpenJobHistory || choice.InheritOtherJobHistory)) {
-    result =
-        FindShippedMarkConflicts(dataRoot, openJob, otherJob, choice.KeepOpenJobHistory,
-                                 choice.InheritOtherJobHistory, typesOfOpenJob, typesOfOtherJob, conflicts);
+    result = FindShippedMarkConflicts(dataRoot, openJob, otherJob, choice.KeepOpenJobHistory,
+                                      choice.InheritOtherJobHistory, conflicts);
   }
   if (result != kMergeDone) return result;
 
-  const OtherJobAsOpened other = ReadOtherJobAsOpened(dataRoot, otherJob);
+  const JobAsOpened other = ReadJobAsOpened(dataRoot, otherJob);
   // The lines taken can outnumber the counts at the head of the item files.
   result = CheckMergeLimits(choice.Times, openCounts, other.Counts);
   if (result != kMergeDone) return result;

@@ -68,13 +68,14 @@ struct TMergeConflicts {
 
 // When keeping, the open job's history marks against the other job's lines;
 // when inheriting, the other job's history marks against the open job's
-// lines. Every line is scanned (exact match of the piece mark); the first 500
-// conflicting marks are listed. kMergeShippedMarkConflicts on any hit, else
-// kMergeDone (also when neither flag is set).
+// lines. Every line, as the job's open reads it, is scanned type by type
+// (exact match of the piece mark); the first 500 conflicting marks are
+// listed. kMergeShippedMarkConflicts on any hit, else kMergeDone (also when
+// neither flag is set). Raises KvError, naming the file, for a line the
+// job's open could not read.
 int FindShippedMarkConflicts(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
                              const TFolderAndJobCombo& otherJob, bool keepOpenJobHistory,
-                             bool inheritOtherJobHistory, const TTypesPresent& typesOfOpenJob,
-                             const TTypesPresent& typesOfOtherJob, TMergeConflicts& conflicts);
+                             bool inheritOtherJobHistory, TMergeConflicts& conflicts);
 
 struct TJobMergeChoice {
   int Times = 1;

@@ -501,6 +501,41 @@ TEST_F(JobMergeTest, TheOtherJobIsMergedExactlyAsItOpens) {
   }
 }
 
+// Shipped marks are looked for in the lines the merge takes: those of the
+// other job as it opens, whatever its Types file lists.
+TEST_F(JobMergeTest, ShippedMarksAreLookedForInTheLinesAsTheOtherJobOpens) {
+  struct Case {
+    const char* what;
+    TTypesPresent otherTypes;
+    std::string otherOrder;
+    int expected;
+  } cases[] = {
+      {"a shipped mark on a line of a type the Types file does not list",
+       {},
+       "\x01\x0D",
+       kMergeShippedMarkConflicts},
+      {"a shipped mark on a record the entry order never reaches", {}, "\x01", kMergeDone},
+  };
+  cases[0].otherTypes[kTypeW] = true;
+  cases[1].otherTypes[kTypeW] = cases[1].otherTypes[kTypeBar] = true;
+  int folder = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++folder;
+    CreateFolderDirectory(Root(), folder);
+    open_ = Record(folder, "Jobs", 12, "Main");
+    other_ = Record(folder, "Jobs", 3, "Sub");
+    WriteJob(open_, Lines(kTypeW, "M", 1));
+    WriteJob(other_, {StoreLine(kTypeW, "S1", 1, 100), StoreLine(kTypeBar, "A1", 1, 96)});
+    WriteJobTypes(Root(), folder, 3, 'E', c.otherTypes);
+    test::WriteFileBytes(GetUnsortPath(Root(), folder, 3), c.otherOrder);
+    WriteHistory(open_, {"A1"});
+    TMergeConflicts conflicts;
+    EXPECT_EQ(Merge(1, true, false, conflicts), c.expected);
+    EXPECT_EQ(conflicts.DupeCount, c.expected == kMergeDone ? 0 : 1);
+  }
+}
+
 // An entry the other job's open could not read refuses the merge, naming
 // the file, and the open job stays as it was.
 TEST_F(JobMergeTest, AnEntryOfATypeWithoutItsItemFileIsRefused) {
