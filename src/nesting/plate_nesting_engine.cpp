@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "nesting/plate_nesting_files.h"
+#include "nesting/plate_sheet_choice.h"
 #include "nesting/plate_sheet_search.h"
 #include "nesting/plate_shelf_plan.h"
 #include "nesting/plate_stock_area_bound.h"
@@ -295,7 +296,8 @@ class PlateNestingEngine {
     std::vector<ShelfPlanStock> stocks;
     for (const GroupStock& s : stocks_) stocks.push_back({s.Width, s.Length, s.Quantity, s.Flip, s.Kerf});
     StartNewAttempt();
-    const std::vector<ShelfPlanSheet> plan = PlanSheetsOnShelves(SearchItems(), stocks, kMaxPiecesPerSheet);
+    const std::vector<ShelfPlanSheet> plan =
+        PlanSheetsOnShelves(SearchItems(), stocks, kMaxPiecesPerSheet, values_.AbsoluteLongestStock);
     for (const ShelfPlanSheet& sheet : plan) CommitSheetLayout(sheet.Stock + 1, sheet.Layout, sheet.Repeats);
     WriteUnnestedPlateItems();
     KeepBestPassResult();
@@ -497,17 +499,16 @@ class PlateNestingEngine {
     return chosen;
   }
 
-  // Sheets over the absolute longest stock are kept only for pieces that
-  // need them.
   void DropOverlongCandidates(std::vector<int>& candidates) const {
-    const int limit = values_.AbsoluteLongestStock;
-    bool someWithin = false, someLonger = false;
-    for (int c : candidates) (stocks_[c - 1].Length <= limit ? someWithin : someLonger) = true;
-    if (!someWithin || !someLonger) return;
+    std::vector<CandidateSheet> sheets;
+    for (int c : candidates) sheets.push_back({stocks_[c - 1].Width, stocks_[c - 1].Length});
+    int longestPiece = 0;
     for (std::size_t i = first_; i < last_; ++i)
-      if (items_[i].Quantity > 0 && (items_[i].Width > limit || items_[i].Length > limit)) return;
-    std::erase_if(candidates,
-                  [&](int c) { return stocks_[c - 1].Width > limit || stocks_[c - 1].Length > limit; });
+      if (items_[i].Quantity > 0) longestPiece = std::max({longestPiece, items_[i].Width, items_[i].Length});
+    std::vector<int> kept;
+    for (std::size_t k : SheetsTheShopMayTake(sheets, longestPiece, values_.AbsoluteLongestStock))
+      kept.push_back(candidates[k]);
+    candidates = std::move(kept);
   }
 
   // --- Committing layouts ---

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "nesting/plate_sheet_choice.h"
+
 namespace kv {
 namespace {
 
@@ -45,16 +47,31 @@ bool Holds(const ShelfPlanStock& s, const Piece& p) {
   return false;
 }
 
+int LongestSide(const Piece& p) { return std::max(p.Width, p.Length); }
+
+int LongestSideOf(const std::vector<Piece>& pieces) {
+  int longest = 0;
+  for (const Piece& p : pieces) longest = std::max(longest, LongestSide(p));
+  return longest;
+}
+
 class ShelfPacker {
  public:
-  ShelfPacker(std::vector<ShelfPlanStock> stocks, int maxPieces)
-      : stocks_(std::move(stocks)), maxPieces_(maxPieces) {}
+  ShelfPacker(std::vector<ShelfPlanStock> stocks, int maxPieces, int absoluteLongest)
+      : stocks_(std::move(stocks)), maxPieces_(maxPieces), absoluteLongest_(absoluteLongest) {}
 
   Packing Pack(const std::vector<Piece>& pieces) {
+    // The longest side of the pieces from each one on: those not yet placed.
+    std::vector<int> longestLeft(pieces.size() + 1, 0);
+    for (std::size_t i = pieces.size(); i-- > 0;)
+      longestLeft[i] = std::max(longestLeft[i + 1], LongestSide(pieces[i]));
     Packing packing;
-    for (const Piece& p : pieces)
-      if (!PlaceOnOpenShelf(packing, p) && !PlaceOnNewShelf(packing, p) && !PlaceOnNewSheet(packing, p))
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const Piece& p = pieces[i];
+      if (!PlaceOnOpenShelf(packing, p) && !PlaceOnNewShelf(packing, p) &&
+          !PlaceOnNewSheet(packing, p, longestLeft[i]))
         ++packing.Unplaced;
+    }
     return packing;
   }
 
@@ -108,12 +125,19 @@ class ShelfPacker {
     return false;
   }
 
-  bool PlaceOnNewSheet(Packing& packing, const Piece& p) {
-    int chosen = -1;
+  bool PlaceOnNewSheet(Packing& packing, const Piece& p, int longestPieceLeft) {
+    std::vector<int> candidates;
+    std::vector<CandidateSheet> sheets;
     for (int i = 0; i < static_cast<int>(stocks_.size()); ++i)
-      if (stocks_[i].Quantity > 0 && Holds(stocks_[i], p) &&
-          (chosen < 0 || AreaOf(stocks_[i]) > AreaOf(stocks_[chosen])))
-        chosen = i;
+      if (stocks_[i].Quantity > 0 && Holds(stocks_[i], p)) {
+        candidates.push_back(i);
+        sheets.push_back({stocks_[i].Width, stocks_[i].Length});
+      }
+    int chosen = -1;
+    for (std::size_t k : SheetsTheShopMayTake(sheets, longestPieceLeft, absoluteLongest_)) {
+      const int i = candidates[k];
+      if (chosen < 0 || AreaOf(stocks_[i]) > AreaOf(stocks_[chosen])) chosen = i;
+    }
     if (chosen < 0) return false;
     --stocks_[chosen].Quantity;
     packing.Sheets.push_back({chosen, 0, {}, {}, {}});
@@ -122,13 +146,14 @@ class ShelfPacker {
 
   std::vector<ShelfPlanStock> stocks_;
   int maxPieces_;
+  int absoluteLongest_;
 };
 
 }  // namespace
 
 std::vector<ShelfPlanSheet> PlanSheetsOnShelves(const std::vector<SheetSearchItem>& items,
                                                 const std::vector<ShelfPlanStock>& stocks,
-                                                int maxPiecesPerSheet) {
+                                                int maxPiecesPerSheet, int absoluteLongest) {
   const bool anyFlip =
       std::any_of(stocks.begin(), stocks.end(), [](const ShelfPlanStock& s) { return s.Flip; });
   std::vector<Piece> pieces;
@@ -140,7 +165,7 @@ std::vector<ShelfPlanSheet> PlanSheetsOnShelves(const std::vector<SheetSearchIte
     if (height(a) != height(b)) return height(a) > height(b);
     return std::max(a.Width, a.Length) > std::max(b.Width, b.Length);
   });
-  Packing packing = ShelfPacker(stocks, maxPiecesPerSheet).Pack(pieces);
+  Packing packing = ShelfPacker(stocks, maxPiecesPerSheet, absoluteLongest).Pack(pieces);
 
   // The last sheet opened is often part empty: a smaller sheet left in stock
   // may hold all of its pieces.
@@ -150,15 +175,21 @@ std::vector<ShelfPlanSheet> PlanSheetsOnShelves(const std::vector<SheetSearchIte
     OpenSheet& last = packing.Sheets.back();
     // Already in packing order.
     const std::vector<Piece> lastPieces = last.Items;
+    const int longestOfLast = LongestSideOf(lastPieces);
+    const CandidateSheet lastSheet{stocks[last.Stock].Width, stocks[last.Stock].Length};
     int smallest = -1;
     std::vector<OpenSheet> smallestSheets;
     for (int i = 0; i < static_cast<int>(stocks.size()); ++i) {
       if (stocks[i].Quantity - used[i] <= 0 || AreaOf(stocks[i]) >= AreaOf(stocks[last.Stock])) continue;
       if (smallest >= 0 && AreaOf(stocks[i]) >= AreaOf(stocks[smallest])) continue;
+      // Only a sheet the shop would take beside the last one.
+      const std::vector<std::size_t> mayTake = SheetsTheShopMayTake(
+          {lastSheet, {stocks[i].Width, stocks[i].Length}}, longestOfLast, absoluteLongest);
+      if (std::find(mayTake.begin(), mayTake.end(), std::size_t{1}) == mayTake.end()) continue;
       std::vector<ShelfPlanStock> one(stocks.size());
       one[i] = stocks[i];
       one[i].Quantity = 1;
-      Packing trial = ShelfPacker(one, maxPiecesPerSheet).Pack(lastPieces);
+      Packing trial = ShelfPacker(one, maxPiecesPerSheet, absoluteLongest).Pack(lastPieces);
       if (trial.Unplaced == 0 && trial.Sheets.size() == 1) {
         trial.Sheets.front().Stock = i;
         smallest = i;

@@ -2,7 +2,9 @@
 // A plain plan for a group that the engine starts from and falls back on:
 // pieces laid on shelves. Pieces go tallest shelf first; each goes on the
 // open shelf it fits best (the least height to spare), else on a new shelf
-// of an open sheet, else on a new sheet, the largest left that holds it.
+// of an open sheet, else on a new sheet: the largest left that holds it
+// among the sheets the shop may take (plate_sheet_choice.h), as the sheet
+// search chooses them.
 // Shelves are cut right across the sheet and pieces off each shelf, so
 // every sheet of the plan can be sheared; the kerf is kept between
 // neighbours, pieces turn only where the sheet allows it, and no sheet is
@@ -29,8 +31,9 @@ struct ShelfPlanSheet {
 };
 
 // Pieces that no sheet left can hold are left out of the plan.
+// absoluteLongest is the shop's absolute longest stock, sixteenths.
 std::vector<ShelfPlanSheet> PlanSheetsOnShelves(const std::vector<SheetSearchItem>& items,
                                                 const std::vector<ShelfPlanStock>& stocks,
-                                                int maxPiecesPerSheet);
+                                                int maxPiecesPerSheet, int absoluteLongest);
 
 }  // namespace kv

@@ -93,10 +93,12 @@ std::string EntryText(const std::string& target, const std::string& linkName, co
 
 // The merged menu: a submenu of the applications menu that takes its name
 // and icon from the .directory file and holds exactly the group's entries,
-// by their desktop file IDs. No document type line: menu loaders read
-// the file as plain XML and never fetch or check one.
+// by their desktop file IDs. Menu files must declare their document type,
+// which tells a loader the format's version.
 std::string MergedMenuText() {
   return std::string(
+             "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\" "
+             "\"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
              "<Menu>\n"
              "  <Name>Applications</Name>\n"
              "  <Menu>\n"

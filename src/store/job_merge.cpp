@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -58,39 +59,51 @@ std::string Repeated(const std::string& bytes, int times) {
                 details);
 }
 
-// The other job's lines must read as they would when it is opened: its
-// entry-order file sound, and every record the merge takes in. The merge
-// follows the Types file and takes each item file whole, so each of those
-// records is checked, and each record the entry order names besides. Merged
-// as they stand, the damage would pass into the open job, which would then
-// no longer open, or hold placeholder lines, without the user being told.
-void CheckOtherJobReadable(const std::string& dataRoot, const TFolderAndJobCombo& otherJob,
-                           const TTypesPresent& typesOfOtherJob) {
-  const int xf = otherJob.Folder.Index;
-  const int xj = otherJob.Job.Index;
-  std::array<int, kMaterialTypeCount + 1> named{};
-  if (FileExists(GetUnsortPath(dataRoot, xf, xj))) {
-    std::string order;
-    ReadUnsortFile(dataRoot, xf, xj, order);
-    for (const char type : order) ++named[static_cast<unsigned char>(type)];
-  }
-  for (int type = 1; type <= kMaterialTypeCount; ++type) {
-    const bool merged = typesOfOtherJob[static_cast<std::size_t>(type)];
-    if (named[static_cast<std::size_t>(type)] == 0 && !merged) continue;
-    const std::string path = GetMaterialFilePath(type, dataRoot, xf, xj);
-    if (!FileExists(path)) RaiseDamaged(path, ItemReadErrorMessage(type, {}));
-    const std::string bytes = ReadWholeFile(path);
-    if (bytes.size() < kItemFileCountBytes) RaiseDamaged(path, ItemReadErrorMessage(type, {}));
-    int count = named[static_cast<std::size_t>(type)];
-    if (merged) count = std::max(count, ReadItemFileCount(bytes, path));
-    std::size_t position = kItemFileCountBytes;
-    for (int i = 0; i < count; ++i) {
-      TMaterialItem item;
-      int recordLength = 0;
-      if (DecodeMaterialItemRecord(bytes, position, type, item, recordLength) != ItemRecordDecodeResult::Ok)
-        RaiseDamaged(path, ItemReadErrorMessage(type, item.PieceMark));
+// A job's lines as its open reads them: its entry order, and for each type
+// the records that order takes, in order, byte for byte, with their piece
+// marks. The open walks the entry order and takes the next record of each
+// line's type, whatever the Types file says and however many records the
+// item file holds; the merge takes exactly those records, so that the
+// merged job reads the same lines after the open job's, and checks exactly
+// those marks. A record the open could not read (a missing or short item
+// file, a damaged record) would become a placeholder line: it refuses the
+// merge, naming the file.
+struct JobAsOpened {
+  std::string Order;
+  std::array<std::string, kMaterialTypeCount + 1> Records;
+  std::array<std::vector<std::string>, kMaterialTypeCount + 1> PieceMarks;
+  TMaterialLineCount Counts{};
+};
+
+JobAsOpened ReadJobAsOpened(const std::string& dataRoot, const TFolderAndJobCombo& job) {
+  const int folder = job.Folder.Index;
+  const int number = job.Job.Index;
+  JobAsOpened read;
+  if (!FileExists(GetUnsortPath(dataRoot, folder, number))) return read;
+  ReadUnsortFile(dataRoot, folder, number, read.Order);
+  std::array<std::string, kMaterialTypeCount + 1> files;
+  std::array<std::size_t, kMaterialTypeCount + 1> positions{};
+  for (const char entry : read.Order) {
+    const int type = static_cast<unsigned char>(entry);
+    const auto t = static_cast<std::size_t>(type);
+    const std::string path = GetMaterialFilePath(type, dataRoot, folder, number);
+    if (positions[t] == 0) {
+      if (!FileExists(path)) RaiseDamaged(path, ItemReadErrorMessage(type, {}));
+      files[t] = ReadWholeFile(path);
+      if (files[t].size() < kItemFileCountBytes) RaiseDamaged(path, ItemReadErrorMessage(type, {}));
+      positions[t] = kItemFileCountBytes;
     }
+    const std::size_t start = positions[t];
+    TMaterialItem item;
+    int recordLength = 0;
+    if (DecodeMaterialItemRecord(files[t], positions[t], type, item, recordLength) !=
+        ItemRecordDecodeResult::Ok)
+      RaiseDamaged(path, ItemReadErrorMessage(type, item.PieceMark));
+    read.Records[t].append(files[t], start, positions[t] - start);
+    read.PieceMarks[t].push_back(std::move(item.PieceMark));
+    ++read.Counts[t];
   }
+  return read;
 }
 
 // The whole change of the open job's files, built from the files as they
@@ -98,34 +111,33 @@ void CheckOtherJobReadable(const std::string& dataRoot, const TFolderAndJobCombo
 TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
                             const TFolderAndJobCombo& otherJob, const TJobMergeChoice& choice,
                             char openDimensionSystem, const TTypesPresent& typesOfOpenJob,
-                            const TTypesPresent& typesOfOtherJob) {
+                            const JobAsOpened& other) {
   const int of = openJob.Folder.Index;
   const int oj = openJob.Job.Index;
   const int xf = otherJob.Folder.Index;
   const int xj = otherJob.Job.Index;
   TJobFilesChange change;
 
+  // The other job brings the types of its lines, not those its Types file names.
   TTypesPresent merged{};
   for (int type = 1; type <= kMaterialTypeCount; ++type) {
     const auto t = static_cast<std::size_t>(type);
-    merged[t] = typesOfOpenJob[t] || typesOfOtherJob[t];
+    merged[t] = typesOfOpenJob[t] || other.Counts[t] > 0;
   }
   change.Replaced.emplace_back(GetJobTypesPath(dataRoot, of, oj),
                                JobTypesFileBytes(openDimensionSystem, merged));
 
-  const std::string otherOrder = GetUnsortPath(dataRoot, xf, xj);
-  if (FileExists(otherOrder)) {
+  if (!other.Order.empty()) {
     const std::string openOrder = GetUnsortPath(dataRoot, of, oj);
     std::string order = FileExists(openOrder) ? ReadWholeFile(openOrder) : std::string();
-    order += Repeated(ReadWholeFile(otherOrder), choice.Times);
+    order += Repeated(other.Order, choice.Times);
     change.Replaced.emplace_back(openOrder, std::move(order));
   }
 
   for (int type = 1; type <= kMaterialTypeCount; ++type) {
-    if (!typesOfOtherJob[static_cast<std::size_t>(type)]) continue;
-    const std::string otherPath = GetMaterialFilePath(type, dataRoot, xf, xj);
-    const std::string otherBytes = ReadWholeFile(otherPath);
-    const int otherCount = ReadItemFileCount(otherBytes, otherPath);
+    const auto t = static_cast<std::size_t>(type);
+    const int otherCount = other.Counts[t];
+    if (otherCount == 0) continue;
     const std::string openPath = GetMaterialFilePath(type, dataRoot, of, oj);
     std::string openRecords;
     int openCount = 0;
@@ -138,9 +150,8 @@ TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobComb
     const int total = openCount + otherCount * choice.Times;
     if (total > kMaxItemFileCount)
       throw KvError("The file " + openPath + " cannot hold " + std::to_string(total) + " items.");
-    change.Replaced.emplace_back(openPath,
-                                 ItemFileCountBytes(static_cast<std::size_t>(total)) + openRecords +
-                                     Repeated(otherBytes.substr(kItemFileCountBytes), choice.Times));
+    change.Replaced.emplace_back(openPath, ItemFileCountBytes(static_cast<std::size_t>(total)) + openRecords +
+                                               Repeated(other.Records[t], choice.Times));
   }
 
   const std::string openHistory = GetShippedHistoryPath(dataRoot, of, oj);
@@ -222,25 +233,22 @@ int CheckMergeLimits(int times, const TMaterialLineCount& openJobCounts,
 
 int FindShippedMarkConflicts(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
                              const TFolderAndJobCombo& otherJob, bool keepOpenJobHistory,
-                             bool inheritOtherJobHistory, const TTypesPresent& typesOfOpenJob,
-                             const TTypesPresent& typesOfOtherJob, TMergeConflicts& conflicts) {
+                             bool inheritOtherJobHistory, TMergeConflicts& conflicts) {
   conflicts = {};
   if (!keepOpenJobHistory && !inheritOtherJobHistory) return kMergeDone;
   const TFolderAndJobCombo& historyJob = keepOpenJobHistory ? openJob : otherJob;
   const TFolderAndJobCombo& scannedJob = keepOpenJobHistory ? otherJob : openJob;
-  const TTypesPresent& scannedTypes = keepOpenJobHistory ? typesOfOtherJob : typesOfOpenJob;
   int markCount = 0;
   CollectShippedMarks(dataRoot, historyJob, markCount, conflicts.HistoryMarks);
 
+  // The lines the merge joins, type by type.
+  const JobAsOpened scanned = ReadJobAsOpened(dataRoot, scannedJob);
   int result = kMergeDone;
   for (int type = 1; type <= kMaterialTypeCount; ++type) {
-    if (!scannedTypes[static_cast<std::size_t>(type)]) continue;
-    const TMaterialItemFile file = ReadMaterialItemFile(
-        GetMaterialFilePath(type, dataRoot, scannedJob.Folder.Index, scannedJob.Job.Index), type, false);
-    for (const TMaterialItem& item : file.Items) {
+    for (const std::string& mark : scanned.PieceMarks[static_cast<std::size_t>(type)]) {
       int position = 0;
       bool found = false;
-      FindStringInMarkList(markCount, conflicts.HistoryMarks, item.PieceMark, position, found);
+      FindStringInMarkList(markCount, conflicts.HistoryMarks, mark, position, found);
       if (!found) continue;
       result = kMergeShippedMarkConflicts;
       bool listed = false;
@@ -271,19 +279,20 @@ int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob
   ReadJobTypes(dataRoot, openJob.Folder.Index, openJob.Job.Index, openDimension, typesOfOpenJob);
   ReadJobTypes(dataRoot, otherJob.Folder.Index, otherJob.Job.Index, otherDimension, typesOfOtherJob);
 
-  int result = CheckMergeLimits(choice.Times, LineCountsOf(dataRoot, openJob, typesOfOpenJob),
-                                LineCountsOf(dataRoot, otherJob, typesOfOtherJob));
+  const TMaterialLineCount openCounts = LineCountsOf(dataRoot, openJob, typesOfOpenJob);
+  int result = CheckMergeLimits(choice.Times, openCounts, LineCountsOf(dataRoot, otherJob, typesOfOtherJob));
   if (result == kMergeDone && (choice.KeepOpenJobHistory || choice.InheritOtherJobHistory)) {
-    result =
-        FindShippedMarkConflicts(dataRoot, openJob, otherJob, choice.KeepOpenJobHistory,
-                                 choice.InheritOtherJobHistory, typesOfOpenJob, typesOfOtherJob, conflicts);
+    result = FindShippedMarkConflicts(dataRoot, openJob, otherJob, choice.KeepOpenJobHistory,
+                                      choice.InheritOtherJobHistory, conflicts);
   }
   if (result != kMergeDone) return result;
 
-  CheckOtherJobReadable(dataRoot, otherJob, typesOfOtherJob);
-  ApplyJobFilesChange(
-      dataRoot, openJob.Folder.Index, openJob.Job.Index,
-      MergeChange(dataRoot, openJob, otherJob, choice, openDimension, typesOfOpenJob, typesOfOtherJob));
+  const JobAsOpened other = ReadJobAsOpened(dataRoot, otherJob);
+  // The lines taken can outnumber the counts at the head of the item files.
+  result = CheckMergeLimits(choice.Times, openCounts, other.Counts);
+  if (result != kMergeDone) return result;
+  ApplyJobFilesChange(dataRoot, openJob.Folder.Index, openJob.Job.Index,
+                      MergeChange(dataRoot, openJob, otherJob, choice, openDimension, typesOfOpenJob, other));
   return kMergeDone;
 }
 

@@ -5,11 +5,14 @@
 // and the open job's lines in memory have been written first.
 //
 // The merged job holds its own lines first, then the other job's lines Times
-// times over, each time in the other job's entry order: its type-presence
-// file takes the union of both jobs' types (and keeps its own dimension
-// system), its entry-order file and the item files of the other job's types
-// are the old bytes followed by the other job's bytes (behind their
-// two-byte count) Times times, under the summed count. Its sorted files,
+// times over, exactly as the other job opens (its entry order walked, each
+// line the next record of its type's item file): its type-presence file
+// takes the union of its own types and the types of those lines (and keeps
+// its own dimension system), its entry-order file is the old bytes followed
+// by the other job's entry order Times times, and the item file of each of
+// those types is the old records followed by the records the other job's
+// entry order takes, Times times, under the summed count. Records the other
+// job's entry order does not reach are not taken. Its sorted files,
 // piece totals and nesting results go, since they no longer match its lines;
 // its production-control history is kept, dropped, or replaced by a copy of
 // the other job's, as the user chose.
@@ -65,13 +68,14 @@ struct TMergeConflicts {
 
 // When keeping, the open job's history marks against the other job's lines;
 // when inheriting, the other job's history marks against the open job's
-// lines. Every line is scanned (exact match of the piece mark); the first 500
-// conflicting marks are listed. kMergeShippedMarkConflicts on any hit, else
-// kMergeDone (also when neither flag is set).
+// lines. Every line, as the job's open reads it, is scanned type by type
+// (exact match of the piece mark); the first 500 conflicting marks are
+// listed. kMergeShippedMarkConflicts on any hit, else kMergeDone (also when
+// neither flag is set). Raises KvError, naming the file, for a line the
+// job's open could not read.
 int FindShippedMarkConflicts(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
                              const TFolderAndJobCombo& otherJob, bool keepOpenJobHistory,
-                             bool inheritOtherJobHistory, const TTypesPresent& typesOfOpenJob,
-                             const TTypesPresent& typesOfOtherJob, TMergeConflicts& conflicts);
+                             bool inheritOtherJobHistory, TMergeConflicts& conflicts);
 
 struct TJobMergeChoice {
   int Times = 1;
@@ -82,10 +86,11 @@ struct TJobMergeChoice {
 // Reads both jobs' types, checks the limits and (when a history is kept or
 // inherited) the conflicts, and when nothing stands in the way merges, as
 // described above. Returns the result; conflicts are filled for
-// kMergeShippedMarkConflicts. Raises KvError for a Times outside 1..99, for
-// the other job's files that its open would find damaged (an entry-order file
-// that does not read, a record it names that cannot be read), naming the
-// file, and the file layer's failures; the open job's files stay as they were unless
+// kMergeShippedMarkConflicts. The limits are checked again on the lines
+// the merge takes. Raises KvError for a Times outside 1..99, for the other
+// job's files that its open would find damaged (an entry-order file that
+// does not read, a record it names that is missing or cannot be read),
+// naming the file, and the file layer's failures; the open job's files stay as they were unless
 // the change's journal was written (the next holder then completes it).
 int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
                   const TFolderAndJobCombo& otherJob, const TJobMergeChoice& choice,

@@ -251,6 +251,32 @@ TEST_F(PlateNestingEngine, TheSearchGoesOnWhileAPlanWithFewerLongSheetsCanExist)
   test::CheckPlateNestingResult(run.result, test::PlatesOnly(lines), values, test::NothingSheared());
 }
 
+// A 40-ft sheet holds three pieces of 96 x 156 1/4 in on less stock than
+// three 20-ft sheets, but the shop's absolute longest is 20 ft and no piece
+// needs more: the plan, from its first attempt on, uses 20-ft sheets.
+TEST_F(PlateNestingEngine, NoSheetOverTheAbsoluteLongestWhileShorterOnesHoldThePieces) {
+  const std::vector<TMaterialItem> lines = {PlateLine(96 * kInch, 2500, 3)};
+  TPlateNestingValues values;
+  values.AbsoluteLongestStock = 20 * kFoot;
+  values.PreferredLongestStock = 20 * kFoot;
+  values.Plates = {StockSheet(96 * kInch, 40 * kFoot, 1, true, 0),
+                   StockSheet(96 * kInch, 20 * kFoot, 9, true, 0)};
+  for (int intensity : {1, 5}) {
+    SCOPED_TRACE("intensity " + std::to_string(intensity));
+    const test::EngineRun run = Run(test::PlatesOnly(lines), values, test::NothingSheared(), intensity);
+    const PlateResultGroup& g = run.result.Groups[0].at(0);
+    int twentyFootSheets = 0;
+    for (const PlateResultLayout& layout : g.Layouts) {
+      EXPECT_EQ(layout.StockIndex, 2);
+      twentyFootSheets += layout.Repeats;
+    }
+    EXPECT_EQ(twentyFootSheets, 3);
+    const test::CheckSummary s =
+        test::CheckPlateNestingResult(run.result, test::PlatesOnly(lines), values, test::NothingSheared());
+    EXPECT_EQ(s.piecesUnplaced, 0);
+  }
+}
+
 TEST_F(PlateNestingEngine, APieceTurnedToFitLiesLengthAcross) {
   const std::vector<TMaterialItem> lines = {PlateLine(24, 60, 1)};
   TPlateNestingValues values;

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -86,6 +90,18 @@ std::vector<MergedSubmenu> ReadMergedMenu(const std::string& path) {
   return submenus;
 }
 
+// The document type the file declares: name, public and system identifier.
+std::vector<std::string> DocumentTypeOf(const std::string& path) {
+  QXmlStreamReader xml(QByteArray::fromStdString(ReadFileBytes(path)));
+  while (!xml.atEnd()) {
+    if (xml.readNext() == QXmlStreamReader::DTD)
+      return {xml.dtdName().toString().toStdString(), xml.dtdPublicId().toString().toStdString(),
+              xml.dtdSystemId().toString().toStdString()};
+    if (xml.isStartElement()) break;
+  }
+  return {};
+}
+
 std::vector<std::string> FilesUnder(const std::string& folder) {
   std::vector<std::string> files;
   if (!std::filesystem::exists(folder)) return files;
@@ -117,6 +133,10 @@ TEST(Shortcuts, TheMenuGroupIsASubmenuHoldingTheProgramAndUninstall) {
 
   const std::vector<std::string> merged = FilesUnder(home / "config/menus/applications-merged");
   ASSERT_EQ(merged.size(), 1u);
+  // Loaders tell the format's version by the declared document type.
+  EXPECT_EQ(DocumentTypeOf(merged[0]),
+            (std::vector<std::string>{"Menu", "-//freedesktop//DTD Menu 1.0//EN",
+                                      "http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd"}));
   const std::vector<MergedSubmenu> menus = ReadMergedMenu(merged[0]);
   ASSERT_EQ(menus.size(), 2u);
   EXPECT_EQ(menus[0].name, "Applications");
@@ -160,6 +180,98 @@ TEST(Shortcuts, TheMenuGroupIsASubmenuHoldingTheProgramAndUninstall) {
   CreateSystemShortcuts("/srv/Morvane", "Shop", true, false);
   EXPECT_EQ(FilesUnder(home / "data/applications").size(), 3u);
   EXPECT_EQ(EntryKeys(home / "data/applications" + "/" + kMenuProgramEntryFileName).at("Name"), "Shop");
+}
+
+// A desktop's menu parser (python3's xdg.Menu, Debian's python3-xdg), run
+// on the files setup writes in a temporary XDG tree: the applications menu
+// of that tree merges the file in, and the parser's menu shows the group as
+// a submenu named and drawn by its .directory file, holding the program and
+// Uninstall entries and nothing else.
+constexpr const char* kMenuParserScript = R"(
+import xdg.Menu
+def show(menu):
+    for entry in menu.getEntries():
+        if isinstance(entry, xdg.Menu.Menu):
+            directory = entry.Directory.DesktopEntry if entry.Directory else None
+            print('\t'.join(['menu', menu.Name, entry.Name, directory.getName() if directory else '',
+                             directory.getIcon() if directory else '']))
+            show(entry)
+        elif isinstance(entry, xdg.Menu.MenuEntry):
+            print('\t'.join(['entry', menu.Name, entry.DesktopFileID, entry.DesktopEntry.getName(),
+                             entry.DesktopEntry.getExec()]))
+show(xdg.Menu.parse())
+)";
+
+// Debian's python3 first: python3-xdg installs for it alone.
+std::string InterpreterWithMenuParser(std::string& tried) {
+  std::vector<QString> candidates = {QStringLiteral("/usr/bin/python3")};
+  const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
+  if (!onPath.isEmpty()) candidates.push_back(onPath);
+  for (const QString& python : candidates) {
+    if (!std::filesystem::exists(python.toStdString())) continue;
+    QProcess probe;
+    probe.start(python, {QStringLiteral("-I"), QStringLiteral("-c"), QStringLiteral("import xdg.Menu")});
+    if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+      return python.toStdString();
+    tried += (tried.empty() ? "" : ", ") + python.toStdString();
+  }
+  return {};
+}
+
+TEST(Shortcuts, ADesktopMenuParserShowsTheGroupAsASubmenu) {
+  std::string tried;
+  const std::string python = InterpreterWithMenuParser(tried);
+  if (python.empty()) {
+    const std::string why =
+        "no python3 with xdg.Menu (Debian package python3-xdg; scripts/deps installs it)" +
+        (tried.empty() ? std::string() : "; tried " + tried);
+    const char* required = std::getenv("KV_REQUIRE_TEST_TOOLS");
+    if (required && std::string(required) == "1") FAIL() << why;
+    GTEST_SKIP() << why;
+  }
+  TempFolder home;
+  ScopedEnvironment environment;
+  environment.Set("HOME", home.Path())
+      .Set("XDG_DATA_HOME", home / "data")
+      .Set("XDG_CONFIG_HOME", home / "config")
+      .Set("XDG_DATA_DIRS", home / "system-data")
+      .Set("XDG_CONFIG_DIRS", home / "system-config")
+      .Set("XDG_MENU_PREFIX", std::nullopt);
+  // The system's applications menu, as a desktop ships it: the default
+  // folders, and the merged files of every user.
+  std::filesystem::create_directories(home / "system-config/menus");
+  std::filesystem::create_directories(home / "system-data/applications");
+  WriteFileBytes(home / "system-config/menus/applications.menu",
+                 "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\" "
+                 "\"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
+                 "<Menu>\n  <Name>Applications</Name>\n  <DefaultAppDirs/>\n  <DefaultDirectoryDirs/>\n"
+                 "  <DefaultMergeDirs/>\n  <Include><Category>Office</Category></Include>\n</Menu>\n");
+  WriteFileBytes(home / "system-data/applications/office.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Office\nExec=office\nCategories=Office;\n");
+
+  CreateSystemShortcuts("/srv/shop data/Morvane", "Kelvatro", true, false);
+
+  QProcess parser;
+  parser.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+  parser.start(QString::fromStdString(python),
+               {QStringLiteral("-I"), QStringLiteral("-c"), QString::fromUtf8(kMenuParserScript)});
+  ASSERT_TRUE(parser.waitForFinished(60000)) << parser.errorString().toStdString();
+  const std::string errors = parser.readAllStandardError().toStdString();
+  ASSERT_EQ(parser.exitCode(), 0) << errors;
+  std::vector<std::string> lines;
+  std::istringstream output(parser.readAllStandardOutput().toStdString());
+  for (std::string line; std::getline(output, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "entry\tApplications\toffice.desktop\tOffice\toffice",
+                       "entry\tkelvatro-kelvatro\tkelvatro-kelvatro.desktop\tKelvatro\t"
+                       "\"/srv/shop data/Morvane/Oru.Exe\"",
+                       "entry\tkelvatro-kelvatro\tkelvatro-uninstall.desktop\tUninstall\t"
+                       "\"/srv/shop data/Morvane/Remove.Exe\"",
+                       "menu\tApplications\tkelvatro-kelvatro\tKelvatro\t"
+                       "/srv/shop data/Morvane/Document/Kelvatro.svg",
+                   }))
+      << errors;
 }
 
 TEST(Shortcuts, TheDesktopEntryIsReplacedByNameAndAnotherNameAddsOne) {

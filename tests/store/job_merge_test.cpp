@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -407,29 +408,152 @@ TEST_F(JobMergeTest, ADamagedOtherJobIsRefusedAndTheOpenJobStaysAsItWas) {
   }
 }
 
-// The merge takes every record of each type the Types file names, whether
-// or not the entry order names it: a damaged one there is refused too.
-TEST_F(JobMergeTest, ADamagedRecordTheMergeWouldTakeIsRefusedThoughTheEntryOrderLeavesItOut) {
-  TMaterialList otherLines = Lines(kTypeW, "S", 2);
-  const TMaterialList bars = Lines(kTypeBar, "b", 3);
-  otherLines.insert(otherLines.end(), bars.begin(), bars.end());
+// The job's lines as its open reads them.
+TMaterialList LinesAsOpened(const std::string& root, const TFolderAndJobCombo& job) {
+  TMaterialList lines;
+  int count = 0;
+  TMaterialLineCount counts{};
+  LoadJobMaterialFiles(root, job.Folder.Index, job.Job.Index, lines, count, counts);
+  return lines;
+}
+
+// Entry orders that do not match the Types file or the item files: the
+// merged job reads as the open job's lines followed by the other job's lines
+// exactly as the other job opens, Times times, and the Types file names
+// the types of those lines.
+TEST_F(JobMergeTest, TheOtherJobIsMergedExactlyAsItOpens) {
+  auto types = [](std::initializer_list<int> list) {
+    TTypesPresent present{};
+    for (int type : list) present[static_cast<std::size_t>(type)] = true;
+    return present;
+  };
+  const auto order = [](std::initializer_list<int> list) {
+    std::string bytes;
+    for (int type : list) bytes += static_cast<char>(type);
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    TTypesPresent otherTypes;  // the other job's Types file as damaged
+    std::string otherOrder;    // its entry order as damaged
+    int cutType;               // whose item file loses the end of its last record, beyond the entry order
+    std::string expectedTypes;
+  } cases[] = {
+      {"the entry order names types the Types file does not list, whose item files are there",
+       types({kTypeW}), order({kTypeW, kTypePlate, kTypeBar, kTypeW, kTypeAngle, kTypeBar}), 0,
+       "E100000000100110000000000"},
+      {"the Types file lists a type the entry order never names: its records are not taken, damaged or not",
+       types({kTypeW, kTypePlate, kTypeBar, kTypeAngle}), order({kTypeW, kTypeW}), kTypeAngle,
+       "E100000000100100000000000"},
+      {"the entry order takes fewer records than the item files hold",
+       types({kTypeW, kTypePlate, kTypeBar, kTypeAngle}), order({kTypeBar, kTypeW}), kTypeW,
+       "E100000000100100000000000"},
+  };
+  int folder = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case in a folder of its own.
+    ++folder;
+    CreateFolderDirectory(Root(), folder);
+    open_ = Record(folder, "Jobs", 12, "Main");
+    other_ = Record(folder, "Jobs", 3, "Sub");
+    // The open job has the W shapes, plates and bars the other job's
+    // records were once appended behind.
+    TMaterialList openLines = Lines(kTypeW, "M", 2);
+    openLines.push_back(StoreLine(kTypePlate, "mp", 1, 240));
+    openLines.push_back(StoreLine(kTypeBar, "mb", 2, 96));
+    WriteJob(open_, openLines);
+    WriteJob(other_, {StoreLine(kTypeW, "S1", 1, 100), StoreLine(kTypePlate, "sp", 4, 240),
+                      StoreLine(kTypeBar, "sb1", 3, 96), StoreLine(kTypeW, "S2", 2, 200),
+                      StoreLine(kTypeAngle, "sa", 1, 120), StoreLine(kTypeBar, "sb2", 5, 96)});
+    if (c.cutType != 0) {
+      const std::string cut = GetMaterialFilePath(c.cutType, Root(), folder, 3);
+      std::string bytes = test::ReadFileBytes(cut);
+      bytes.resize(bytes.size() - 3);
+      test::WriteFileBytes(cut, bytes);
+    }
+    WriteJobTypes(Root(), folder, 3, 'E', c.otherTypes);
+    test::WriteFileBytes(GetUnsortPath(Root(), folder, 3), c.otherOrder);
+    const TMaterialList openBefore = LinesAsOpened(Root(), open_);
+    const TMaterialList other = LinesAsOpened(Root(), other_);
+    EXPECT_TRUE(messages_.Shown().empty()) << "the other job opens cleanly";
+
+    try {
+      TMergeConflicts conflicts;
+      ASSERT_EQ(Merge(2, false, false, conflicts), kMergeDone);
+    } catch (const KvError& refusal) {
+      ADD_FAILURE() << "refused: " << refusal.Message();
+      continue;
+    }
+
+    TMaterialList expected = openBefore;
+    for (int i = 0; i < 2; ++i) expected.insert(expected.end(), other.begin(), other.end());
+    const TMaterialList merged = LinesAsOpened(Root(), open_);
+    EXPECT_TRUE(messages_.Shown().empty()) << messages_.Texts().front();
+    messages_.Clear();
+    EXPECT_EQ(merged.size(), expected.size());
+    for (std::size_t i = 0; i < std::min(merged.size(), expected.size()); ++i) {
+      EXPECT_NE(merged[i].Remarks, kDataReadErrorRemark) << "line " << i + 1;
+      EXPECT_TRUE(ItemRecordsAreEqual(merged[i], expected[i]))
+          << "line " << i + 1 << ": " << merged[i].PieceMark << " instead of " << expected[i].PieceMark;
+    }
+    EXPECT_EQ(test::ReadFileBytes(GetJobTypesPath(Root(), folder, 12)), c.expectedTypes);
+  }
+}
+
+// Shipped marks are looked for in the lines the merge takes: those of the
+// other job as it opens, whatever its Types file lists.
+TEST_F(JobMergeTest, ShippedMarksAreLookedForInTheLinesAsTheOtherJobOpens) {
+  struct Case {
+    const char* what;
+    TTypesPresent otherTypes;
+    std::string otherOrder;
+    int expected;
+  } cases[] = {
+      {"a shipped mark on a line of a type the Types file does not list",
+       {},
+       "\x01\x0D",
+       kMergeShippedMarkConflicts},
+      {"a shipped mark on a record the entry order never reaches", {}, "\x01", kMergeDone},
+  };
+  cases[0].otherTypes[kTypeW] = true;
+  cases[1].otherTypes[kTypeW] = cases[1].otherTypes[kTypeBar] = true;
+  int folder = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++folder;
+    CreateFolderDirectory(Root(), folder);
+    open_ = Record(folder, "Jobs", 12, "Main");
+    other_ = Record(folder, "Jobs", 3, "Sub");
+    WriteJob(open_, Lines(kTypeW, "M", 1));
+    WriteJob(other_, {StoreLine(kTypeW, "S1", 1, 100), StoreLine(kTypeBar, "A1", 1, 96)});
+    WriteJobTypes(Root(), folder, 3, 'E', c.otherTypes);
+    test::WriteFileBytes(GetUnsortPath(Root(), folder, 3), c.otherOrder);
+    WriteHistory(open_, {"A1"});
+    TMergeConflicts conflicts;
+    EXPECT_EQ(Merge(1, true, false, conflicts), c.expected);
+    EXPECT_EQ(conflicts.DupeCount, c.expected == kMergeDone ? 0 : 1);
+  }
+}
+
+// An entry the other job's open could not read refuses the merge, naming
+// the file, and the open job stays as it was.
+TEST_F(JobMergeTest, AnEntryOfATypeWithoutItsItemFileIsRefused) {
   WriteJob(open_, Lines(kTypeW, "M", 2));
-  WriteJob(other_, otherLines);
-  // The entry order names the W lines only; the bar file stays in the Types file.
-  test::WriteFileBytes(GetUnsortPath(Root(), 7, 3), std::string(2, static_cast<char>(kTypeW)));
-  const std::string barFile = GetMaterialFilePath(kTypeBar, Root(), 7, 3);
-  std::string bytes = test::ReadFileBytes(barFile);
-  bytes.resize(bytes.size() - 3);
-  test::WriteFileBytes(barFile, bytes);
+  WriteJob(other_, Lines(kTypeW, "S", 2));
+  test::WriteFileBytes(
+      GetUnsortPath(Root(), 7, 3),
+      std::string{static_cast<char>(kTypeW), static_cast<char>(kTypeC), static_cast<char>(kTypeW)});
   const auto before = FolderContent(GetFolderDirectory(Root(), 7));
   const std::string message = test::MessageOf([&] {
     TMergeConflicts conflicts;
     Merge(1, false, false, conflicts);
   });
-  EXPECT_EQ(message.rfind("The following file is damaged and cannot be read: \r\n" + barFile + "\r\n\r\n", 0),
+  EXPECT_EQ(message.rfind("The following file is damaged and cannot be read: \r\n" +
+                              GetMaterialFilePath(kTypeC, Root(), 7, 3) + "\r\n\r\n",
+                          0),
             0u)
       << message;
-  EXPECT_NE(message.find("*** DATA READ ERROR! ***"), std::string::npos) << message;
   EXPECT_EQ(FolderContent(GetFolderDirectory(Root(), 7)), before);
 }
 
