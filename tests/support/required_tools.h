@@ -21,8 +21,8 @@ inline bool TestToolsRequired() {
 // Ends the test (or its fixture's SetUp) for want of a tool: a skip, or a
 // failure where the tools are required. reason is anything a gtest message
 // takes.
-#define KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(reason)                                         \
-  do {                                                                                   \
+#define KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(reason)                                          \
+  do {                                                                                    \
     if (::kv::test::TestToolsRequired()) FAIL() << "KV_REQUIRE_TEST_TOOLS=1: " << reason; \
-    GTEST_SKIP() << reason;                                                              \
+    GTEST_SKIP() << reason;                                                               \
   } while (false)
