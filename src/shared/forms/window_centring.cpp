@@ -44,9 +44,11 @@ class WindowPlacement final : public QObject {
   }
 
   void KeepCornerAt(QPoint corner) { corner_ = corner; }
+  // Empty once the window is no longer where it was placed: the user or
+  // the program itself put it elsewhere.
   std::optional<QPoint> AskedCorner() const {
-    if (!following_) return std::nullopt;
-    return corner_ ? corner_ : askedAt_;
+    if (!following_ || !askedAt_ || FrameOf(window_).topLeft() != placedAt_) return std::nullopt;
+    return askedAt_;
   }
   bool Waiting() const { return settle_.isActive() || placePending_; }
 

@@ -31,7 +31,7 @@ void KeepFrameCornerAt(QWidget* window, QPoint corner);
 // or by its centring, before it was moved onto the screen. The window may
 // lie elsewhere (a wider form pushed back from the screen's edge), but a
 // push of the program's is no place of the user's. Empty for a window that
-// was not placed or that the user has moved.
+// was not placed, or that was moved since (by the user or the program).
 std::optional<QPoint> FrameCornerAskedFor(const QWidget* window);
 
 // False while the window waits for the window system to frame it or to
