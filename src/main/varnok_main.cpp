@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     environment.arguments = arguments;
     kv::AddProgramFeatureForms(environment);
     kv::TfrmMain window(std::move(environment));
+    messages.SetMainWindow(&window);
     if (window.AbortApp()) return 1;
     window.show();
     return app.exec();

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     environment.SystemInUse = [](const std::string& target) { return !kv::SystemIsNotInUse(target); };
     environment.CreateShortcuts = kv::CreateSystemShortcuts;
     kv::TfrmShell window(environment);
+    messages.SetMainWindow(&window);
     window.show();
     return app.exec();
   });

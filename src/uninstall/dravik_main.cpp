@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   // A system folder it may not read, say, is told and ends the program.
   const int exitCode = kv::RunShowingErrors([&] {
     kv::TfrmSystemRemoval form(std::vector<std::string>(argv + 1, argv + argc), kv::DefaultRemovalTargets());
+    messages.SetMainWindow(&form);
     form.show();
     const int code = app.exec();
     return form.Removed() ? code : 1;

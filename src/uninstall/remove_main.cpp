@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   // A system folder it may not read, say, is told and ends the program.
   const int exitCode = kv::RunShowingErrors([&] {
     kv::TfrmUninstall form(kv::SystemLocationOfProgram(kv::RunningProgramPath()));
+    messages.SetMainWindow(&form);
     form.show();
     return app.exec();
   });

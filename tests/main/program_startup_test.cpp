@@ -16,6 +16,7 @@
 #include "shared/drives.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
+#include "support/required_tools.h"
 #include "support/run_as_nobody.h"
 #include "support/scripted_user_messages.h"
 #include "support/system_folder_fixture.h"
@@ -169,7 +170,8 @@ TEST(VarnokProgram, AFreshDataFolderStartsAndGetsTheUsersSettingsFolder) {
 // the program says so naming the folder and the reason and ends cleanly (or,
 // for the settings, runs on without them); it never aborts on the error.
 TEST(VarnokProgram, FoldersItMayNotReadAreToldAndNeverAbort) {
-  if (const std::string why = test::ProgramAsNobody::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = test::ProgramAsNobody::Unavailable(); !why.empty())
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
   TempFolder place;
   ASSERT_EQ(chmod(place.Path().c_str(), 0755), 0);
   const std::string system = place / "Morvane";

@@ -16,6 +16,7 @@
 #include "restorable_folder_fixture.h"
 #include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
+#include "support/required_tools.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -26,7 +27,7 @@ constexpr int kFolder = test::kRestoredFolder;
 class FolderSwapOnFuse : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!mount_.Mounted()) GTEST_SKIP() << mount_.SkipReason();
+    if (!mount_.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(mount_.SkipReason());
     // The case this is about: the exchange is refused, so the swap takes two renames.
     std::filesystem::create_directories(Root() + "/A");
     std::filesystem::create_directories(Root() + "/B");

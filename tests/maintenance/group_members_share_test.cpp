@@ -26,6 +26,7 @@
 #include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
 #include "support/file_modes.h"
+#include "support/required_tools.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -59,7 +60,7 @@ struct Outcome {
 class GroupMembersShare : public ::testing::TestWithParam<Share> {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two members of one group";
+    if (::geteuid() != 0) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("needs root to act as two members of one group");
     ASSERT_EQ(::chmod(backing_.Path().c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(System().c_str(), 0755), 0);
     ASSERT_EQ(::chown(System().c_str(), 0, kShopGroup), 0);
@@ -70,7 +71,7 @@ class GroupMembersShare : public ::testing::TestWithParam<Share> {
       RemoveDefaultAcls();
     } else {
       mount_ = std::make_unique<test::BindfsMount>(System(), backing_ / "Share");
-      if (!mount_->Mounted()) GTEST_SKIP() << mount_->SkipReason();
+      if (!mount_->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(mount_->SkipReason());
       root_ = mount_->Path();
     }
   }

@@ -12,6 +12,7 @@
 #include "platform/group_access.h"
 #include "platform/posix_io.h"
 #include "support/file_modes.h"
+#include "support/required_tools.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -152,7 +153,7 @@ TEST(GroupSharedCreation, NewItemsMatchWhatTheGrantGives) {
 // A file of another group in the shared folder (brought in from elsewhere)
 // is not the group's to change; nor is a link, whose target lies elsewhere.
 TEST(GroupSharedCreation, ItemsOfAnotherGroupAndLinkTargetsAreLeftAlone) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file another group";
+  if (::geteuid() != 0) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("needs root to give a file another group");
   TempFolder root;
   const std::string folder = MakeFolder(root, Folder::SharedNoAcl);
   const ScopedUmask mask(022);

@@ -13,6 +13,7 @@
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/scope_exit.h"
+#include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -108,12 +109,13 @@ TEST(InstallPlaces, APlaceThatRefusesNewFilesFailsTheWriteTest) {
 // be a folder, which cannot be linked. A small tmpfs filled up stands for a
 // full share (mounting one needs root).
 TEST(InstallPlaces, AFullPlaceWhoseFirstEntryIsAFolderPassesTheWriteTestWithoutRenameFlags) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a full file system needs root";
+  if (::geteuid() != 0) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("mounting a full file system needs root");
   TempFolder place;
   QProcess mount;
   mount.start("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", QString::fromStdString(place.Path())});
   if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
-    GTEST_SKIP() << "tmpfs could not be mounted: " << mount.readAllStandardError().toStdString();
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(
+        "tmpfs could not be mounted: " << mount.readAllStandardError().toStdString());
   const ScopeExit unmount([&place] {
     QProcess umount;
     umount.start("umount", {QString::fromStdString(place.Path())});

@@ -14,6 +14,7 @@
 #include "shared/app_state.h"
 #include "shared/forms/display_styles.h"
 #include "shared/forms/documents.h"
+#include "support/required_tools.h"
 #include "support/run_as_nobody.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
@@ -74,7 +75,8 @@ TEST(SetupMainWindow, StartedOutsideTheMediaItSaysWhereItLookedAndEnds) {
 // Started with a media folder it may not read, Quillet says so, naming the
 // folder and the reason, and ends: no wait, no abort on the error.
 TEST(SetupMainWindow, AMediaFolderItMayNotReadIsToldAndEnds) {
-  if (const std::string why = test::ProgramAsNobody::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = test::ProgramAsNobody::Unavailable(); !why.empty())
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
   TempFolder place;
   ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
   const std::string media = place / "media";

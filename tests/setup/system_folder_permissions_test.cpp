@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "setup/forms/set_file_permissions_form.h"
+#include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -109,7 +110,7 @@ TEST_F(SystemFolderPermissionsTest, TheGroupWritesDataButNotPrograms) {
 
 // The same rights as another member of the group meets them.
 TEST_F(SystemFolderPermissionsTest, ASecondMemberWritesDataButNotIntoAProgram) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another member of the group";
+  if (::geteuid() != 0) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("needs root to act as another member of the group");
   constexpr gid_t kShopGroup = 64120;
   // The tree belongs to the installer (this user) and the shop's group.
   ASSERT_EQ(::chown(system.Path().c_str(), ::geteuid(), kShopGroup), 0);
@@ -118,7 +119,7 @@ TEST_F(SystemFolderPermissionsTest, ASecondMemberWritesDataButNotIntoAProgram) {
   ASSERT_EQ(::chmod(system.Path().c_str(), 0755), 0);
   ASSERT_EQ(SetSystemFolderPermissions(system.Path()), 0);
   const std::optional<MemberTries> data = TryAsAnotherMember(system / "Data/Data_0001/Ww_0001", kShopGroup);
-  if (!data) GTEST_SKIP() << "this machine does not let root act as another user";
+  if (!data) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("this machine does not let root act as another user");
   EXPECT_TRUE(data->opensForWriting);
   for (const char* program : {"Oru.Exe", "Oru64/Oru64.Exe", "Shadow/Oru64/Oru64.Exe", "Ver.Txt"}) {
     const std::optional<MemberTries> tries = TryAsAnotherMember(system / program, kShopGroup);

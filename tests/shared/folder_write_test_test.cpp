@@ -11,6 +11,7 @@
 #include "platform/posix_io.h"
 #include "shared/drives.h"
 #include "support/fake_sleeper.h"
+#include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -149,7 +150,8 @@ TEST(FolderWriteTest, AFolderOfProgramsOnlyListsNoOpenSteps) {
 
 TEST(FolderWriteTest, ARefusedFolderFailsForAnUnprivilegedUser) {
   const QString setpriv = QStandardPaths::findExecutable("setpriv");
-  if (setpriv.isEmpty() || geteuid() != 0) GTEST_SKIP() << "needs root and setpriv to act as another user";
+  if (setpriv.isEmpty() || geteuid() != 0)
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("needs root and setpriv to act as another user");
   TempFolder dir;
   ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
   const std::string folder = dir / "ro";
@@ -171,8 +173,8 @@ TEST(FolderWriteTest, ARefusedFolderFailsForAnUnprivilegedUser) {
   probe.start(setpriv, asNobody);
   ASSERT_TRUE(probe.waitForFinished(60000));
   if (probe.exitCode() != 2)
-    GTEST_SKIP() << "setpriv cannot run a program as user 65534 here: "
-                 << probe.readAllStandardError().toStdString();
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(
+        "setpriv cannot run a program as user 65534 here: " << probe.readAllStandardError().toStdString());
 
   QProcess process;
   process.start(setpriv, asNobody + QStringList{QString::fromStdString(folder)});

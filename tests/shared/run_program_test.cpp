@@ -10,6 +10,7 @@
 
 #include "shared/forms/qt_program_wait.h"
 #include "shared/kv_error.h"
+#include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -150,7 +151,8 @@ TEST(RunProgram, WaitingKeepsPumpingAndStopsWhenTheApplicationCloses) {
 }
 
 TEST(RunProgram, ElevationAsRootRunsTheProgramDirectly) {
-  if (geteuid() != 0) GTEST_SKIP() << "elevation of a normal user asks pkexec for a password";
+  if (geteuid() != 0)
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("elevation of a normal user asks pkexec for a password");
   EXPECT_EQ(RunProgram("/bin/sh", {"-c", "exit $(id -u)"}, "", true, true), 0);
 }
 

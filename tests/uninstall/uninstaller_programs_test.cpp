@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/required_tools.h"
 #include "support/run_as_nobody.h"
 #include "support/temp_folder.h"
 
@@ -17,7 +18,8 @@ namespace {
 class UninstallerPrograms : public testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = ProgramAsNobody::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = ProgramAsNobody::Unavailable(); !why.empty())
+      KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
     ASSERT_EQ(chmod(place.Path().c_str(), 0755), 0);
   }
   TempFolder place;

@@ -82,12 +82,18 @@ void StoreFormPlacement(QWidget* form, TAppStateList& list) {
   const bool normal = !form->isMaximized() && !form->isMinimized();
   const QRect normalGeometry = form->normalGeometry();
   // The position kept is the frame's, title bar included, as a move puts
-  // it back; the normal geometry of a maximised window is its inside.
-  const QMargins frame = FrameMarginsOf(form);
-  const QPoint position = normal || normalGeometry.isEmpty()
-                              ? form->pos()
-                              : normalGeometry.topLeft() - QPoint(frame.left(), frame.top());
-  const QSize size = normal || normalGeometry.isEmpty() ? form->size() : normalGeometry.size();
+  // it back. Where the program moved the window onto the screen, the place
+  // it was given is kept, not the push. The normal geometry of a maximised
+  // window is its inside, within a normal frame, not a maximised one.
+  QPoint position = form->pos();
+  QSize size = form->size();
+  if (normal || normalGeometry.isEmpty()) {
+    position = FrameCornerAskedFor(form).value_or(position);
+  } else {
+    const QMargins frame = NormalFrameMarginsOf(form);
+    position = normalGeometry.topLeft() - QPoint(frame.left(), frame.top());
+    size = normalGeometry.size();
+  }
   StoreStateInteger(PlacementKey(owner, "UpperLeftXCoord"), position.x(), list);
   StoreStateInteger(PlacementKey(owner, "UpperLeftYCoord"), position.y(), list);
   StoreStateInteger(PlacementKey(owner, "Width"), size.width(), list);
@@ -147,6 +153,7 @@ void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restore
   const QRect frame =
       FrameKeptOnScreen(QRect(position, size.grownBy(margins)), AvailableAreaAt(position, form));
   const QRect inside = frame.marginsRemoved(margins);
+  NoteNormalFrameMargins(form, margins);
   if (restoreSize) {
     form->setGeometry(inside);
   } else {
@@ -154,7 +161,7 @@ void RestoreFormPlacement(QWidget* form, const TAppStateList& list, bool restore
   }
   // A stored place is the user's: kept as the window shows and grows.
   // Without one, the window is centred as every window is.
-  if (xStored || yStored) KeepFrameCornerAt(form, frame.topLeft());
+  if (xStored || yStored) KeepFrameCornerAt(form, position);
 
   bool hasState = ReadStateInteger(PlacementKey(owner, "WindowState"), list, value);
   if (hasState && value == kWindowStateMinimized && !allowMinimized) hasState = false;

@@ -51,14 +51,16 @@ QMessageBox::Icon ToIcon(MessageKind kind) {
   return QMessageBox::Information;
 }
 
+}  // namespace
+
 // The window the user works in: an open dialog before the window under it,
 // so that a message never opens underneath the dialog it is about.
-QWidget* MessageParent() {
+QWidget* QtUserMessages::MessageParent() const {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-  return QApplication::activeWindow();
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  if (mainWindow_ && mainWindow_->isVisible() && !mainWindow_->isMinimized()) return mainWindow_;
+  return nullptr;
 }
-
-}  // namespace
 
 MessageButton QtUserMessages::Show(const MessageRequest& request) {
   QMessageBox box(ToIcon(request.kind),

@@ -44,6 +44,12 @@ class WindowPlacement final : public QObject {
   }
 
   void KeepCornerAt(QPoint corner) { corner_ = corner; }
+  // Empty once the window is no longer where it was placed: the user or
+  // the program itself put it elsewhere.
+  std::optional<QPoint> AskedCorner() const {
+    if (!following_ || !askedAt_ || FrameOf(window_).topLeft() != placedAt_) return std::nullopt;
+    return askedAt_;
+  }
   bool Waiting() const { return settle_.isActive() || placePending_; }
 
   // As the window shows, before it is mapped: placed by its rule, then
@@ -77,7 +83,9 @@ class WindowPlacement final : public QObject {
       const QPoint centre = owner ? FrameOf(owner).center() : available.center();
       wanted = QRect(centre - QPoint(frameSize.width() / 2, frameSize.height() / 2), frameSize);
     }
+    askedAt_ = wanted.topLeft();
     placedAt_ = FrameKeptOnScreen(wanted, available).topLeft();
+    if (FrameIsKnown(window_)) NoteNormalFrameMargins(window_, FrameMarginsOf(window_));
     if (FrameOf(window_).topLeft() == placedAt_) return;
     MoveFrameTo(window_, placedAt_);
     // The window system's answers to the move are not the user's moves;
@@ -89,7 +97,11 @@ class WindowPlacement final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != window_ || !window_->isVisible()) return QObject::eventFilter(watched, event);
     const bool geometry = event->type() == QEvent::Resize || event->type() == QEvent::Move;
-    if (event->type() == QEvent::Resize && !event->spontaneous()) {
+    if (event->type() == QEvent::WindowStateChange && MaximisedOrFullScreen()) {
+      // The window system's size now, by its own rule or the user's: no
+      // older size of the program's is asked again.
+      programSize_ = QSize();
+    } else if (event->type() == QEvent::Resize && !event->spontaneous()) {
       // The program changed the size (a longer text, more rows).
       programSize_ = static_cast<QResizeEvent*>(event)->size();
       sizeRestored_ = false;
@@ -100,11 +112,14 @@ class WindowPlacement final : public QObject {
         settle_.start();  // the window system is still answering
         // An answer to an older request may carry the size the window had
         // before the program changed it: the program's size is asked again.
-        if (event->type() == QEvent::Resize && programSize_.isValid() &&
+        // Not so a window that the window system maximised by its own
+        // rule, whose state may follow its new size.
+        if (event->type() == QEvent::Resize && programSize_.isValid() && !MaximisedOrFullScreen() &&
             static_cast<QResizeEvent*>(event)->size() != programSize_ && !sizeRestored_) {
           sizeRestored_ = true;
           QTimer::singleShot(0, this, [this] {
-            if (programSize_.isValid() && window_->size() != programSize_) window_->resize(programSize_);
+            if (programSize_.isValid() && !MaximisedOrFullScreen() && window_->size() != programSize_)
+              window_->resize(programSize_);
           });
         }
       } else if (event->type() == QEvent::Move && FrameIsKnown(window_) &&
@@ -122,6 +137,10 @@ class WindowPlacement final : public QObject {
   static constexpr int kWaits = 100;
   // A window manager that keeps the window elsewhere is not asked forever.
   static constexpr int kMoves = 5;
+
+  bool MaximisedOrFullScreen() const {
+    return window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+  }
 
   void PlaceAgainWhenQuiet() {
     if (PlatformDrawsFrames()) {
@@ -156,6 +175,9 @@ class WindowPlacement final : public QObject {
 
   QWidget* window_;
   std::optional<QPoint> corner_;
+  // Where the rule put the frame's corner, and where it went to stay on the
+  // screen.
+  std::optional<QPoint> askedAt_;
   QPoint placedAt_;
   QTimer settle_;
   int waits_ = 0;
@@ -185,6 +207,11 @@ void KeepFrameCornerAt(QWidget* window, QPoint corner) {
   WindowPlacement* placement = WindowPlacement::Of(window);
   placement->KeepCornerAt(corner);
   placement->Place();
+}
+
+std::optional<QPoint> FrameCornerAskedFor(const QWidget* window) {
+  const WindowPlacement* placement = window ? WindowPlacement::Find(window) : nullptr;
+  return placement ? placement->AskedCorner() : std::nullopt;
 }
 
 bool WindowHasTakenItsPlace(const QWidget* window) {

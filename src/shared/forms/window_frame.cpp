@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <climits>
@@ -26,18 +27,47 @@ bool FrameIsKnown(const QWidget* window) {
          margins.bottom() >= 0;
 }
 
-QMargins FrameMarginsOf(const QWidget* window) {
-  // The window manager frames every ordinary window alike: the last frame
-  // seen is the best guess for the next window.
+namespace {
+
+constexpr char kNormalMarginsProperty[] = "kvNormalFrameMargins";
+
+// The window manager frames every ordinary window alike: the last frame
+// seen is the best guess for the next window.
+QMargins& LastSeenNormalMargins() {
   static QMargins lastSeen;
+  return lastSeen;
+}
+
+bool IsMaximisedOrFullScreen(const QWidget* window) {
+  return window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
+QMargins GuessedMargins(const QWidget* window) {
+  if (!PlatformDrawsFrames()) return {};
+  if (!LastSeenNormalMargins().isNull()) return LastSeenNormalMargins();
+  return QMargins(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+}
+
+}  // namespace
+
+QMargins FrameMarginsOf(const QWidget* window) {
   if (FrameIsKnown(window)) {
     const QMargins margins = window->windowHandle()->frameMargins();
-    if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) lastSeen = margins;
+    if (!IsMaximisedOrFullScreen(window)) LastSeenNormalMargins() = margins;
     return margins;
   }
-  if (!PlatformDrawsFrames()) return {};
-  if (!lastSeen.isNull()) return lastSeen;
-  return QMargins(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+  return GuessedMargins(window);
+}
+
+QMargins NormalFrameMarginsOf(const QWidget* window) {
+  if (FrameIsKnown(window) && !IsMaximisedOrFullScreen(window)) return FrameMarginsOf(window);
+  const QVariant noted = window->property(kNormalMarginsProperty);
+  if (noted.isValid()) return noted.value<QMargins>();
+  return GuessedMargins(window);
+}
+
+void NoteNormalFrameMargins(QWidget* window, const QMargins& margins) {
+  window->setProperty(kNormalMarginsProperty, QVariant::fromValue(margins));
 }
 
 QRect FrameOf(const QWidget* window) {

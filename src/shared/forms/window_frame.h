@@ -21,6 +21,15 @@ bool PlatformDrawsFrames();
 QMargins FrameMarginsOf(const QWidget* window);
 bool FrameIsKnown(const QWidget* window);
 
+// The margins of the window's frame when it is neither maximised nor full
+// screen, where its normal place is reckoned: the real ones while it is so
+// and framed; else those it was last placed with so (a maximised frame has
+// other margins, often no side borders); else the guess of FrameMarginsOf.
+QMargins NormalFrameMarginsOf(const QWidget* window);
+// Notes the margins with which the window's normal place was set, so that
+// the place read back from its normal geometry is the place it was given.
+void NoteNormalFrameMargins(QWidget* window, const QMargins& margins);
+
 // The window's frame, title bar included, as the window system has it now.
 QRect FrameOf(const QWidget* window);
 
