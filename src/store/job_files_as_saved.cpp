@@ -40,8 +40,9 @@ class OpenFiles {
 class Attempt {
  public:
   // watched: the names a save may change but the journal's.
-  Attempt(const std::string& folder, const std::vector<std::string>& watched, const std::string& journal)
-      : folder_(folder), watched_(watched), journal_(journal) {}
+  Attempt(const std::string& folder, const std::vector<std::string>& watched, const std::string& journal,
+          int heldFolderFd)
+      : folder_(folder), watched_(watched), journal_(journal), heldFolderFd_(heldFolderFd) {}
 
   // The files as one save left them, or false with the reason in problem.
   bool Read(const std::vector<std::string>& listed, std::vector<FileCopy>& copies, std::string& problem);
@@ -53,8 +54,10 @@ class Attempt {
   const std::string& folder_;
   const std::vector<std::string>& watched_;
   const std::string& journal_;
-  // The folder, held open for the attempt: its names are looked up in it
-  // rather than from the root each time, many of them absent.
+  const int heldFolderFd_;
+  // The folder, held open for the attempt (by the caller or by the attempt):
+  // its names are looked up in it rather than from the root each time, many
+  // of them absent.
   int folderFd_ = -1;
 };
 
@@ -140,16 +143,19 @@ bool Attempt::Read(const std::vector<std::string>& listed, std::vector<FileCopy>
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".Sav") == 0) staged.insert(name);
 
   OpenFiles open;
-  const posix::Result folder = posix::Open(folder_, posix::kOpenRead | posix::kOpenDirectory);
-  if (!folder.Ok()) {
-    if (folder.error == EACCES || folder.error == EPERM)
-      throw KvInOutError("The folder " + folder_ + " could not be read: " + posix::ErrorText(folder.error),
-                         folder.error);
-    problem = "The folder " + folder_ + " could not be read: " + posix::ErrorText(folder.error);
-    return false;
+  folderFd_ = heldFolderFd_;
+  if (folderFd_ < 0) {
+    const posix::Result folder = posix::Open(folder_, posix::kOpenRead | posix::kOpenDirectory);
+    if (!folder.Ok()) {
+      if (folder.error == EACCES || folder.error == EPERM)
+        throw KvInOutError("The folder " + folder_ + " could not be read: " + posix::ErrorText(folder.error),
+                           folder.error);
+      problem = "The folder " + folder_ + " could not be read: " + posix::ErrorText(folder.error);
+      return false;
+    }
+    folderFd_ = static_cast<int>(folder.value);
+    open.Add(folderFd_);
   }
-  folderFd_ = static_cast<int>(folder.value);
-  open.Add(folderFd_);
 
   NameLook journalBefore;
   if (!journal.empty() && !Look(journal, journalBefore, problem)) return false;
@@ -199,7 +205,8 @@ bool Attempt::Read(const std::vector<std::string>& listed, std::vector<FileCopy>
 
 std::vector<FileCopy> ReadJobFilesAsSaved(const std::string& folderDirectory, int jobNumber,
                                           const std::function<std::vector<std::string>()>& listJobFiles,
-                                          const std::function<bool(const std::string& name)>& leftOut) {
+                                          const std::function<bool(const std::string& name)>& leftOut,
+                                          int folderFd) {
   std::vector<std::string> watched;
   std::string journal;
   if (jobNumber > 0) {
@@ -209,7 +216,7 @@ std::vector<FileCopy> ReadJobFilesAsSaved(const std::string& folderDirectory, in
     std::erase_if(watched, [&](const std::string& name) { return leftOut && leftOut(name); });
     if (leftOut && leftOut(journal)) journal.clear();
   }
-  Attempt attempt(folderDirectory, watched, journal);
+  Attempt attempt(folderDirectory, watched, journal, folderFd);
   const RetryPolicy policy = CurrentRetryPolicy();
   const int attempts = policy.pollLimit > 0 ? policy.pollLimit : 1;
   std::string problem;
