@@ -1,8 +1,9 @@
 // Backing up a folder of 100 jobs of 500 lines each to an archive, and
 // restoring the folder from it (test, extract to the staging folder, flush,
-// swap), beside unzip and the same flushes. The backup of a folder of
-// 200,000 lines beside `zip -r` of the same folder followed by the flushes
-// the backup makes (the archive, then its folder), both timed in the same run.
+// swap), beside unzip and the same flushes. The backup of folders of 10,000,
+// 50,000 and 200,000 lines and of one of some 5,000 small files beside
+// `zip -r` of the same folder followed by the flushes the backup makes (the
+// archive, then its folder), both timed in the same run.
 // The backup as a whole run, as the first run of a fresh process (the figure
 // a user meets), and in memory alone: the same files, already read,
 // compressed into an archive in memory. Beside them, the floor: a plain
@@ -56,7 +57,7 @@ std::string DestinationOf(const std::string& root) {
 
 class BigFolder {
  public:
-  explicit BigFolder(int linesPerJob = kLinesPerJob) {
+  explicit BigFolder(int linesPerJob = kLinesPerJob, int jobs = kJobs) {
     root_ = std::filesystem::temp_directory_path() /
             ("kv_folder_backup_bench_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(FolderOf(root_.string()));
@@ -68,7 +69,7 @@ class BigFolder {
       return t;
     }();
     const int types[] = {kv::kTypeW, kv::kTypePlate, kv::kTypeBar, kv::kTypeS};
-    for (int job = 1; job <= kJobs; ++job) {
+    for (int job = 1; job <= jobs; ++job) {
       names[static_cast<std::size_t>(job - 1)] = "Job " + std::to_string(job);
       kv::TMaterialList lines;
       for (int n = 0; n < linesPerJob; ++n) lines.push_back(Line(types[n % 4], n + job));
@@ -113,11 +114,13 @@ bool FlushFileAndFolder(const std::string& path) {
   return true;
 }
 
-// The backup of 100 jobs of 2000 lines against `zip -r` (its default level)
-// of the same folder plus the same flushes, alternating in one run so that
-// both meet the same cache and disk.
+// The backup of a folder of jobs (the arguments: jobs, lines per job)
+// against `zip -r` (its default level) of the same folder plus the same
+// flushes, alternating in one run so that both meet the same cache and disk.
 void BM_BackUpFolderAgainstZip(benchmark::State& state) {
-  BigFolder folder(2000);
+  const auto jobs = static_cast<int>(state.range(0));
+  const auto linesPerJob = static_cast<int>(state.range(1));
+  BigFolder folder(linesPerJob, jobs);
   const std::string zip = kv::posix::FindExecutable("zip");
   if (zip.empty()) {
     state.SkipWithError("the zip program is not installed");
@@ -148,9 +151,20 @@ void BM_BackUpFolderAgainstZip(benchmark::State& state) {
   state.counters["archive bytes"] =
       static_cast<double>(std::filesystem::file_size(folder.Destination() + "/" + kArchive));
   state.counters["zip bytes"] = static_cast<double>(std::filesystem::file_size(zipArchive));
-  state.SetLabel("200,000 lines; time = the backup and the reference together");
+  double files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Folder()))
+    files += entry.is_regular_file() ? 1 : 0;
+  state.counters["files"] = files;
+  state.SetLabel(std::to_string(jobs * linesPerJob) + " lines; time = the backup and the reference together");
 }
-BENCHMARK(BM_BackUpFolderAgainstZip)->Unit(benchmark::kMillisecond)->Iterations(5);
+// 10,000, 50,000 and 200,000 lines, and small jobs making some 5,000 files.
+BENCHMARK(BM_BackUpFolderAgainstZip)
+    ->Args({kJobs, 100})
+    ->Args({kJobs, 500})
+    ->Args({kJobs, 2000})
+    ->Args({834, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 const kvbench::RegisterFirstRun kFirstBackup("backup", [](const std::string& root) {
   const auto start = std::chrono::steady_clock::now();

@@ -220,6 +220,20 @@ class FolderLister {
   const ArchiveFileFilter& leaveOut_;
 };
 
+// A folder open for looking up names in it; fd is -1 when it could not be opened.
+struct HeldFolder {
+  explicit HeldFolder(const std::string& path) {
+    const posix::Result opened = posix::Open(path, posix::kOpenRead | posix::kOpenDirectory);
+    if (opened.Ok()) fd = static_cast<int>(opened.value);
+  }
+  ~HeldFolder() {
+    if (fd >= 0) posix::Close(fd);
+  }
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  int fd = -1;
+};
+
 class FolderWriter {
  public:
   FolderWriter(ZipStreamWriter& zip, const FolderLister& lister, const ArchiveControl& control,
@@ -228,6 +242,9 @@ class FolderWriter {
 
   // False when cancelled.
   bool Write(const ListedFolder& folder, bool top) {
+    // Held for the reads of its jobs; when it cannot be opened here, each
+    // read opens it and reports why not.
+    const HeldFolder held(folder.path);
     std::map<int, std::vector<std::string>> jobFiles;
     for (const std::string& name : folder.files)
       if (const int job = JobNumberOfFileName(name); job > 0) jobFiles[job].push_back(name);
@@ -255,7 +272,7 @@ class FolderWriter {
         return now;
       };
       const auto leftOut = [&](const std::string& other) { return !lister_.Takes(other, top); };
-      for (const FileCopy& copy : ReadJobFilesAsSaved(folder.path, job, list, leftOut)) {
+      for (const FileCopy& copy : ReadJobFilesAsSaved(folder.path, job, list, leftOut, held.fd)) {
         zip_.AddFile(folder.prefix + copy.Name, copy.Bytes, copy.Status.modifiedSeconds, copy.Status.mode);
         doneBytes_ += static_cast<std::int64_t>(copy.Bytes.size());
       }

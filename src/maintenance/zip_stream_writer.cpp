@@ -28,6 +28,8 @@ constexpr std::uint16_t kStored = 0;
 constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
 constexpr std::uint16_t kMax16 = 0xFFFFu;
 constexpr std::uint32_t kMsDosFolder = 0x10;
+// Entries smaller than this are gathered before they are written.
+constexpr std::size_t kBufferBytes = std::size_t{1} << 18;
 
 void Put16(std::string& out, std::uint32_t value) {
   out += static_cast<char>(value & 0xFF);
@@ -85,8 +87,23 @@ void DosTime(std::int64_t seconds, std::uint16_t& time, std::uint16_t& date) {
 
 }  // namespace
 
-ZipStreamWriter::ZipStreamWriter(int fd, std::string archivePath, int level)
-    : fd_(fd), archivePath_(std::move(archivePath)), level_(level) {}
+ZipStreamWriter::ZipStreamWriter(int fd, std::string archivePath, int level, std::uint64_t zip64Threshold)
+    : fd_(fd), archivePath_(std::move(archivePath)), level_(level), zip64Threshold_(zip64Threshold) {
+  // The zone as it is now, once for the archive: the entries' local times
+  // then need no look at the zone's files.
+  posix::LoadLocalTimeZone();
+}
+
+ZipStreamWriter::~ZipStreamWriter() {
+  if (stream_ != nullptr) {
+    deflateEnd(stream_);
+    delete stream_;
+  }
+}
+
+std::uint32_t ZipStreamWriter::Field32(std::uint64_t value) const {
+  return value >= zip64Threshold_ ? kMax32 : static_cast<std::uint32_t>(value);
+}
 
 void ZipStreamWriter::Write(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -97,34 +114,62 @@ void ZipStreamWriter::Write(std::string_view bytes) {
     if (r.value == 0)
       throw ArchiveError("The archive " + archivePath_ + " could not be written: nothing was written.");
     bytes.remove_prefix(static_cast<std::size_t>(r.value));
-    written_ += static_cast<std::uint64_t>(r.value);
   }
+}
+
+void ZipStreamWriter::WriteBuffer() {
+  Write(buffer_);
+  buffer_.clear();
+}
+
+void ZipStreamWriter::Put(std::string_view bytes) {
+  written_ += bytes.size();
+  if (buffer_.size() + bytes.size() <= kBufferBytes) {
+    buffer_ += bytes;
+    return;
+  }
+  WriteBuffer();
+  if (bytes.size() >= kBufferBytes)
+    Write(bytes);
+  else
+    buffer_ += bytes;
+}
+
+void ZipStreamWriter::CheckName(const std::string& name) const {
+  if (name.size() <= kZipNameLimit) return;
+  constexpr std::size_t kShown = 200;
+  throw ArchiveError("The archive " + archivePath_ + " could not be written: the name of the file " +
+                     name.substr(0, kShown) + "... is " + std::to_string(name.size()) +
+                     " bytes long, longer than the " + std::to_string(kZipNameLimit) +
+                     " bytes a zip archive can hold.");
 }
 
 void ZipStreamWriter::AddFolder(const std::string& name, std::int64_t modificationTime) {
   Entry entry;
   entry.name = name.empty() || name.back() == '/' ? name : name + "/";
+  CheckName(entry.name);
   entry.folder = true;
   DosTime(modificationTime, entry.dosTime, entry.dosDate);
   entry.externalAttributes = (static_cast<std::uint32_t>(S_IFDIR | 0755) << 16) | kMsDosFolder;
   AddEntry(std::move(entry), {});
 }
 
-void ZipStreamWriter::AddFile(const std::string& name, std::string_view bytes, std::int64_t modificationTime,
-                              unsigned permissions) {
-  Entry entry;
-  entry.name = name;
-  DosTime(modificationTime, entry.dosTime, entry.dosDate);
-  entry.externalAttributes = static_cast<std::uint32_t>(S_IFREG | (permissions & 0777)) << 16;
-  entry.size = bytes.size();
-
-  z_stream stream{};
-  if (deflateInit2(&stream, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw ArchiveError("The archive " + archivePath_ +
-                       " could not be written: the compressor did not start.");
+std::size_t ZipStreamWriter::Deflate(std::string_view bytes, std::uint32_t& crc) {
+  if (stream_ == nullptr) {
+    stream_ = new z_stream{};
+    if (deflateInit2(stream_, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      delete stream_;
+      stream_ = nullptr;
+      throw ArchiveError("The archive " + archivePath_ +
+                         " could not be written: the compressor did not start.");
+    }
+  } else if (deflateReset(stream_) != Z_OK) {
+    throw ArchiveError("The archive " + archivePath_ + " could not be written: the compressor failed.");
+  }
+  z_stream& stream = *stream_;
   compressed_.resize(deflateBound(&stream, static_cast<uLong>(std::min<std::size_t>(bytes.size(), kMax32))) +
                      bytes.size() / 1000 + 64);
-  std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+  crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
   std::size_t in = 0;
   int status = Z_OK;
   constexpr std::size_t kPiece = std::size_t{1} << 30;
@@ -141,21 +186,28 @@ void ZipStreamWriter::AddFile(const std::string& name, std::string_view bytes, s
     stream.avail_out =
         static_cast<uInt>(std::min<std::size_t>(compressed_.size() - stream.total_out, kPiece));
     status = deflate(&stream, in == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-      deflateEnd(&stream);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
       throw ArchiveError("The archive " + archivePath_ + " could not be written: the compressor failed.");
-    }
   }
-  const auto compressedSize = static_cast<std::size_t>(stream.total_out);
-  deflateEnd(&stream);
-  entry.crc = crc;
+  return static_cast<std::size_t>(stream.total_out);
+}
+
+void ZipStreamWriter::AddFile(const std::string& name, std::string_view bytes, std::int64_t modificationTime,
+                              unsigned permissions) {
+  CheckName(name);
+  Entry entry;
+  entry.name = name;
+  DosTime(modificationTime, entry.dosTime, entry.dosDate);
+  entry.externalAttributes = static_cast<std::uint32_t>(S_IFREG | (permissions & 0777)) << 16;
+  entry.size = bytes.size();
+  const std::size_t compressedSize = Deflate(bytes, entry.crc);
   AddEntry(std::move(entry), std::string_view(compressed_.data(), compressedSize));
 }
 
 void ZipStreamWriter::AddEntry(Entry entry, std::string_view data) {
   entry.compressedSize = data.size();
   entry.offset = written_;
-  const bool zip64Sizes = entry.size >= kMax32 || entry.compressedSize >= kMax32;
+  const bool zip64Sizes = entry.size >= zip64Threshold_ || entry.compressedSize >= zip64Threshold_;
   std::string header;
   Put32(header, kLocalHeader);
   Put16(header, zip64Sizes ? kNeedsZip64 : kNeeds20);
@@ -175,54 +227,50 @@ void ZipStreamWriter::AddEntry(Entry entry, std::string_view data) {
     Put64(header, entry.size);
     Put64(header, entry.compressedSize);
   }
-  Write(header);
-  Write(data);
+  Put(header);
+  Put(data);
   entries_.push_back(std::move(entry));
 }
 
 std::int64_t ZipStreamWriter::Finish() {
   const std::uint64_t directoryOffset = written_;
-  std::string directory;
   for (const Entry& entry : entries_) {
     std::string extra;
-    if (entry.size >= kMax32) Put64(extra, entry.size);
-    if (entry.compressedSize >= kMax32) Put64(extra, entry.compressedSize);
-    if (entry.offset >= kMax32) Put64(extra, entry.offset);
+    if (entry.size >= zip64Threshold_) Put64(extra, entry.size);
+    if (entry.compressedSize >= zip64Threshold_) Put64(extra, entry.compressedSize);
+    if (entry.offset >= zip64Threshold_) Put64(extra, entry.offset);
     if (!extra.empty()) {
       std::string field;
       Put16(field, kZip64ExtraId);
       Put16(field, static_cast<std::uint32_t>(extra.size()));
       extra = field + extra;
     }
-    Put32(directory, kCentralHeader);
-    Put16(directory, kMadeByUnix);
-    Put16(directory, extra.empty() ? kNeeds20 : kNeedsZip64);
-    Put16(directory, IsUtf8BeyondAscii(entry.name) ? kUtf8NameFlag : 0);
-    Put16(directory, entry.folder ? kStored : kDeflated);
-    Put16(directory, entry.dosTime);
-    Put16(directory, entry.dosDate);
-    Put32(directory, entry.crc);
-    Put32(directory, static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.compressedSize, kMax32)));
-    Put32(directory, static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.size, kMax32)));
-    Put16(directory, static_cast<std::uint32_t>(entry.name.size()));
-    Put16(directory, static_cast<std::uint32_t>(extra.size()));
-    Put16(directory, 0);  // comment
-    Put16(directory, 0);  // disk
-    Put16(directory, 0);  // internal attributes
-    Put32(directory, entry.externalAttributes);
-    Put32(directory, static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.offset, kMax32)));
-    directory += entry.name;
-    directory += extra;
-    if (directory.size() >= (std::size_t{1} << 20)) {
-      Write(directory);
-      directory.clear();
-    }
+    std::string header;
+    Put32(header, kCentralHeader);
+    Put16(header, kMadeByUnix);
+    Put16(header, extra.empty() ? kNeeds20 : kNeedsZip64);
+    Put16(header, IsUtf8BeyondAscii(entry.name) ? kUtf8NameFlag : 0);
+    Put16(header, entry.folder ? kStored : kDeflated);
+    Put16(header, entry.dosTime);
+    Put16(header, entry.dosDate);
+    Put32(header, entry.crc);
+    Put32(header, Field32(entry.compressedSize));
+    Put32(header, Field32(entry.size));
+    Put16(header, static_cast<std::uint32_t>(entry.name.size()));
+    Put16(header, static_cast<std::uint32_t>(extra.size()));
+    Put16(header, 0);  // comment
+    Put16(header, 0);  // disk
+    Put16(header, 0);  // internal attributes
+    Put32(header, entry.externalAttributes);
+    Put32(header, Field32(entry.offset));
+    header += entry.name;
+    header += extra;
+    Put(header);
   }
-  Write(directory);
   const std::uint64_t directorySize = written_ - directoryOffset;
   const std::uint64_t count = entries_.size();
   std::string end;
-  if (count >= kMax16 || directorySize >= kMax32 || directoryOffset >= kMax32) {
+  if (count >= kMax16 || directorySize >= zip64Threshold_ || directoryOffset >= zip64Threshold_) {
     const std::uint64_t zip64EndOffset = written_;
     Put32(end, kZip64EndRecord);
     Put64(end, 44);
@@ -244,10 +292,11 @@ std::int64_t ZipStreamWriter::Finish() {
   Put16(end, 0);
   Put16(end, static_cast<std::uint32_t>(std::min<std::uint64_t>(count, kMax16)));
   Put16(end, static_cast<std::uint32_t>(std::min<std::uint64_t>(count, kMax16)));
-  Put32(end, static_cast<std::uint32_t>(std::min<std::uint64_t>(directorySize, kMax32)));
-  Put32(end, static_cast<std::uint32_t>(std::min<std::uint64_t>(directoryOffset, kMax32)));
+  Put32(end, Field32(directorySize));
+  Put32(end, Field32(directoryOffset));
   Put16(end, 0);
-  Write(end);
+  Put(end);
+  WriteBuffer();
   return static_cast<std::int64_t>(written_);
 }
 

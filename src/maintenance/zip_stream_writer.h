@@ -9,19 +9,37 @@
 // in the external attributes, the time as local DOS time, a name flagged as
 // UTF-8 only when it is UTF-8 and not plain ASCII (other bytes are kept as
 // they are). Failures raise ArchiveError naming the archive.
+//
+// One compressor serves the whole archive and small entries are gathered in
+// a buffer before they are written: a folder of many small files costs
+// neither an allocation of the compressor's state nor a write per file.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+struct z_stream_s;
+
 namespace kv {
+
+// The largest name a zip entry can have, in bytes.
+inline constexpr std::size_t kZipNameLimit = 0xFFFF;
+// Sizes and offsets from this value on are kept in zip64 fields.
+inline constexpr std::uint64_t kZip64Threshold = 0xFFFFFFFFu;
 
 class ZipStreamWriter {
  public:
   // Writes to fd (open for writing, at its start); archivePath names the
-  // archive in messages. level is zlib's deflate level.
-  ZipStreamWriter(int fd, std::string archivePath, int level);
+  // archive in messages. level is zlib's deflate level. zip64Threshold is
+  // lowered only by tests, so that small entries and archives take the
+  // zip64 fields that otherwise only gigabytes need.
+  ZipStreamWriter(int fd, std::string archivePath, int level, std::uint64_t zip64Threshold = kZip64Threshold);
+  ~ZipStreamWriter();
+  ZipStreamWriter(const ZipStreamWriter&) = delete;
+  ZipStreamWriter& operator=(const ZipStreamWriter&) = delete;
 
+  // A name longer than kZipNameLimit is refused with ArchiveError naming
+  // it; nothing of that entry is written.
   void AddFolder(const std::string& name, std::int64_t modificationTime);
   void AddFile(const std::string& name, std::string_view bytes, std::int64_t modificationTime,
                unsigned permissions);
@@ -42,15 +60,25 @@ class ZipStreamWriter {
     std::uint32_t externalAttributes = 0;
   };
 
+  void CheckName(const std::string& name) const;
+  std::size_t Deflate(std::string_view bytes, std::uint32_t& crc);
   void AddEntry(Entry entry, std::string_view data);
+  // Appends to the buffer, written out once it is full.
+  void Put(std::string_view bytes);
+  void WriteBuffer();
   void Write(std::string_view bytes);
+  // The value of a 32-bit field, or all ones when a zip64 field holds it.
+  std::uint32_t Field32(std::uint64_t value) const;
 
   int fd_;
   std::string archivePath_;
   int level_;
-  std::uint64_t written_ = 0;
+  std::uint64_t zip64Threshold_;
+  z_stream_s* stream_ = nullptr;  // made for the first file, reset for each
+  std::uint64_t written_ = 0;     // bytes of the archive so far, the buffer's too
   std::vector<Entry> entries_;
   std::string compressed_;  // kept between files for its room
+  std::string buffer_;
 };
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 #include "nesting/buy_list_generator.h"
 
 #include <map>
+#include <optional>
 
 #include "nesting/length_nest_files.h"
 #include "nesting/plate_nesting_files.h"
@@ -20,7 +21,25 @@ constexpr int kPlateTypes[3] = {kTypePlate, kTypeCheckeredPlate, kTypeBarGrating
 
 bool IsPlateType(int type) { return type >= kTypePlate && type <= kTypeBarGrating; }
 
-// Builds the buy list line by line; one per generation.
+std::string TooManyLinesMessage() {
+  return "The buy list would hold more than " + std::to_string(kMaxMaterialListLines) +
+         " items, more than a job can hold.  Nothing was written.";
+}
+
+// For each stock a group's patterns cut from (by stock index): the number of
+// patterns and the source of the last of them.
+std::map<int, std::pair<int, int>> CutsAndSourceByStock(const TLengthNestGroupResult& group) {
+  std::map<int, std::pair<int, int>> cutsAndSource;
+  for (const TLengthNestPattern& pattern : group.Patterns) {
+    auto& [cuts, source] = cutsAndSource[pattern.StockIndex];
+    ++cuts;
+    source = pattern.Source;
+  }
+  return cutsAndSource;
+}
+
+// Builds the buy list line by line; one per generation. The nesting results
+// are read first, so that the lines can be counted before any is built.
 class BuyListBuilder {
  public:
   BuyListBuilder(const TBuyListSourceJob& job, const TBuyListIndicators& options,
@@ -29,6 +48,9 @@ class BuyListBuilder {
 
   TBuyList Take() { return std::move(list_); }
 
+  void ReadNestingResults();
+  // Raises KvError when the list would hold more lines than a job can.
+  void RefuseAListTooLong() const;
   void GenerateLengthNestingBuyList();
   void GeneratePlateNestingBuyList();
   void GenerateNonNestableItemsBuyList();
@@ -36,6 +58,11 @@ class BuyListBuilder {
  private:
   bool Option(TBuyListOption option) const { return options_[static_cast<std::size_t>(option)]; }
   bool Metric() const { return job_.DimensionSystem == 'M'; }
+  bool TakesStock(int source) const {
+    return Option(source == kSourceSupplierOrStandard ? kBuySupplierStocks : kBuyInHouseStocks);
+  }
+  // Whether a line of the job's own list goes into the buy list.
+  bool TakesJobLine(const TMaterialItem& item) const;
 
   // The job's items of the type in the order of its item file; the nesting
   // results number them from 1.
@@ -51,6 +78,10 @@ class BuyListBuilder {
   const TBuyListSourceJob& job_;
   const TBuyListIndicators& options_;
   const BuyListProgress& progress_;
+  std::string lengthResultName_;
+  std::optional<TLengthNestResultFile> lengthResult_;
+  std::string plateResultName_;
+  std::optional<PlateNestingResult> plateResult_;
   TBuyList list_;
   int itemsType_ = 0;
   std::vector<TMaterialItem> unsortedItemsOfType_;
@@ -83,9 +114,7 @@ void BuyListBuilder::Append(TMaterialItem line, int task, const std::string& res
   if (line.Quantity < 0)
     throw KvError("The following nesting result holds a negative quantity and is damaged:" + LineBreak +
                   resultName);
-  if (static_cast<int>(list_.Lines.size()) >= kMaxMaterialListLines)
-    throw KvError("The buy list would hold more than " + std::to_string(kMaxMaterialListLines) +
-                  " items, more than a job can hold.  Nothing was written.");
+  if (static_cast<int>(list_.Lines.size()) >= kMaxMaterialListLines) throw KvError(TooManyLinesMessage());
   list_.TotalQuantity += line.Quantity;
   ++list_.LinesOfType[static_cast<std::size_t>(line.MaterialType)];
   list_.Lines.push_back(std::move(line));
@@ -96,7 +125,7 @@ void BuyListBuilder::AddStockLengthOrPlateToBuyListIfNecessary(const TMaterialIt
                                                                int quantity, int length, int width,
                                                                const std::string& resultName) {
   const bool supplier = source == kSourceSupplierOrStandard;
-  if (!Option(supplier ? kBuySupplierStocks : kBuyInHouseStocks)) return;
+  if (!TakesStock(source)) return;
   TMaterialItem line = representing;
   line.Quantity = quantity;
   line.ItemLength = length;
@@ -134,33 +163,61 @@ void BuyListBuilder::AddItemCopy(const TMaterialItem& item, int quantity, bool c
   Append(std::move(line), task, resultName);
 }
 
-void BuyListBuilder::GenerateLengthNestingBuyList() {
-  const std::string name = LengthNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
-  if (!FileExists(name)) return;
-  std::string bytes;
-  ReadFileStartWithRetries(name, -1, bytes);
-  // A result of its first word alone nested nothing.
-  list_.LengthsWereNested = bytes.size() > 2;
-  TLengthNestResultFile result;
-  try {
-    result = DecodeLengthNestResult(bytes);
-  } catch (const KvError& e) {
-    throw KvError(std::string(e.what()) + LineBreak + name);
+void BuyListBuilder::ReadNestingResults() {
+  lengthResultName_ = LengthNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
+  if (FileExists(lengthResultName_)) {
+    std::string bytes;
+    ReadFileStartWithRetries(lengthResultName_, -1, bytes);
+    // A result of its first word alone nested nothing.
+    list_.LengthsWereNested = bytes.size() > 2;
+    try {
+      lengthResult_ = DecodeLengthNestResult(bytes);
+    } catch (const KvError& e) {
+      throw KvError(std::string(e.what()) + LineBreak + lengthResultName_);
+    }
   }
-  for (const TLengthNestTypeResult& type : result.Types) {
+  plateResultName_ = PlateNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
+  if (FileExists(plateResultName_)) {
+    list_.PlatesWereNested = true;
+    plateResult_ = ReadPlateNestingResult(plateResultName_);
+  }
+}
+
+// The same choices as the generation below, lines counted only.
+void BuyListBuilder::RefuseAListTooLong() const {
+  const bool shortOfStock = Option(kBuyItemsShortOfStock);
+  long long lines = 0;
+  if (lengthResult_) {
+    for (const TLengthNestTypeResult& type : lengthResult_->Types) {
+      for (const TLengthNestGroupResult& group : type.Groups) {
+        for (const auto& [stockIndex, counted] : CutsAndSourceByStock(group))
+          lines += TakesStock(counted.second);
+        if (shortOfStock) lines += static_cast<long long>(group.NonNestable.size());
+      }
+    }
+  }
+  if (plateResult_) {
+    for (std::size_t t = 0; t < 3; ++t) {
+      for (const PlateResultGroup& group : plateResult_->Groups[t]) {
+        if (shortOfStock) lines += static_cast<long long>(group.Unnested.size() + group.NonNestable.size());
+        if (TakesStock(kSourceSupplierOrStandard)) lines += static_cast<long long>(group.Layouts.size());
+      }
+    }
+  }
+  for (int i = 0; i < job_.LineCount; ++i) lines += TakesJobLine((*job_.Lines)[static_cast<std::size_t>(i)]);
+  if (lines > kMaxMaterialListLines) throw KvError(TooManyLinesMessage());
+}
+
+void BuyListBuilder::GenerateLengthNestingBuyList() {
+  if (!lengthResult_) return;
+  const std::string& name = lengthResultName_;
+  for (const TLengthNestTypeResult& type : lengthResult_->Types) {
     if (progress_) progress_(type.MaterialType, list_.TotalQuantity);
     ReadUnsortedItemsOfType(type.MaterialType);
     for (const TLengthNestGroupResult& group : type.Groups) {
       if (group.Patterns.empty()) continue;
-      // Patterns cut from each stock of the group, and the source of each.
-      std::map<int, std::pair<int, int>> cutsAndSource;
-      for (const TLengthNestPattern& pattern : group.Patterns) {
-        auto& [cuts, source] = cutsAndSource[pattern.StockIndex];
-        ++cuts;
-        source = pattern.Source;
-      }
       const TMaterialItem& representing = UnsortedItem(group.Patterns.back().ItemNumbers.back(), name);
-      for (const auto& [stockIndex, counted] : cutsAndSource) {
+      for (const auto& [stockIndex, counted] : CutsAndSourceByStock(group)) {
         AddStockLengthOrPlateToBuyListIfNecessary(
             representing, counted.second, counted.first,
             group.StockLengths[static_cast<std::size_t>(stockIndex - 1)], 0, name);
@@ -177,10 +234,9 @@ void BuyListBuilder::GenerateLengthNestingBuyList() {
 }
 
 void BuyListBuilder::GeneratePlateNestingBuyList() {
-  const std::string name = PlateNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
-  if (!FileExists(name)) return;
-  list_.PlatesWereNested = true;
-  const PlateNestingResult result = ReadPlateNestingResult(name);
+  if (!plateResult_) return;
+  const std::string& name = plateResultName_;
+  const PlateNestingResult& result = *plateResult_;
   for (std::size_t t = 0; t < 3; ++t) {
     const int type = kPlateTypes[t];
     const std::vector<PlateResultGroup>& groups = result.Groups[t];
@@ -211,23 +267,27 @@ void BuyListBuilder::GeneratePlateNestingBuyList() {
   }
 }
 
+bool BuyListBuilder::TakesJobLine(const TMaterialItem& item) const {
+  const int type = item.MaterialType;
+  if (type == kTypeMainMember || !IsValidMaterialType(type)) return false;
+  if (type == kTypeMiscItem) return Option(kBuyMiscItems);
+  if (type == kTypeBolt) return Option(kBuyBolts);
+  if (IsPlateType(type)) return !list_.PlatesWereNested && Option(kBuyPlateItemsNotNested);
+  return !list_.LengthsWereNested && Option(kBuyLinealItemsNotNested);
+}
+
 void BuyListBuilder::GenerateNonNestableItemsBuyList() {
   if (progress_) progress_(0, list_.TotalQuantity);
   const std::string name = "the job's list";
   for (int i = 0; i < job_.LineCount; ++i) {
     const TMaterialItem& item = (*job_.Lines)[static_cast<std::size_t>(i)];
+    if (!TakesJobLine(item)) continue;
     const int type = item.MaterialType;
-    if (type == kTypeMainMember || !IsValidMaterialType(type)) continue;
-    if (type == kTypeMiscItem) {
-      if (Option(kBuyMiscItems)) AddItemCopy(item, item.Quantity, Option(kBuyMiscItemsMarks), 0, name);
-    } else if (type == kTypeBolt) {
-      if (Option(kBuyBolts)) AddItemCopy(item, item.Quantity, Option(kBuyBoltsMarks), 0, name);
-    } else if (IsPlateType(type)) {
-      if (!list_.PlatesWereNested && Option(kBuyPlateItemsNotNested))
-        AddItemCopy(item, item.Quantity, Option(kBuyPlateItemsNotNestedMarks), 0, name);
-    } else if (!list_.LengthsWereNested && Option(kBuyLinealItemsNotNested)) {
-      AddItemCopy(item, item.Quantity, Option(kBuyLinealItemsNotNestedMarks), 0, name);
-    }
+    const TBuyListOption marks = type == kTypeMiscItem ? kBuyMiscItemsMarks
+                                 : type == kTypeBolt   ? kBuyBoltsMarks
+                                 : IsPlateType(type)   ? kBuyPlateItemsNotNestedMarks
+                                                       : kBuyLinealItemsNotNestedMarks;
+    AddItemCopy(item, item.Quantity, Option(marks), 0, name);
   }
 }
 
@@ -242,6 +302,8 @@ void ConvertMetricItemToSixteenths(TMaterialItem& item) {
 TBuyList GenerateBuyList(const TBuyListSourceJob& job, const TBuyListIndicators& options,
                          const BuyListProgress& progress) {
   BuyListBuilder builder(job, options, progress);
+  builder.ReadNestingResults();
+  builder.RefuseAListTooLong();
   builder.GenerateLengthNestingBuyList();
   builder.GeneratePlateNestingBuyList();
   builder.GenerateNonNestableItemsBuyList();

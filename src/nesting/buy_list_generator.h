@@ -58,7 +58,8 @@ struct TBuyListSourceJob {
 
 // Collects the buy list of the job under the options. Raises KvError for a
 // damaged nesting result, an item number the job's item file does not hold,
-// a buy list of more than 50,000 lines, and the file layer's failures.
+// a buy list of more than 50,000 lines (counted before any line is built),
+// and the file layer's failures.
 TBuyList GenerateBuyList(const TBuyListSourceJob& job, const TBuyListIndicators& options,
                          const BuyListProgress& progress = {});
 

@@ -426,6 +426,8 @@ LocalTime LocalTimeNow() {
   return time;
 }
 
+void LoadLocalTimeZone() { ::tzset(); }
+
 bool LocalTimeOf(std::int64_t secondsSinceEpoch, LocalTime& time) {
   time_t seconds = static_cast<time_t>(secondsSinceEpoch);
   struct tm parts {};

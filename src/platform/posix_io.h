@@ -150,6 +150,10 @@ struct LocalTime {
   int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 LocalTime LocalTimeNow();
+// Takes the local time zone (TZ, or the system's zone) as it is now; the
+// conversions below keep it until the next call, rather than look at the
+// zone's files each time.
+void LoadLocalTimeZone();
 bool LocalTimeOf(std::int64_t secondsSinceEpoch, LocalTime& time);
 bool SecondsOfLocalTime(const LocalTime& time, std::int64_t& secondsSinceEpoch);
 

@@ -40,8 +40,9 @@ class OpenFiles {
 class Attempt {
  public:
   // watched: the names a save may change but the journal's.
-  Attempt(const std::string& folder, const std::vector<std::string>& watched, const std::string& journal)
-      : folder_(folder), watched_(watched), journal_(journal) {}
+  Attempt(const std::string& folder, const std::vector<std::string>& watched, const std::string& journal,
+          int heldFolderFd)
+      : folder_(folder), watched_(watched), journal_(journal), heldFolderFd_(heldFolderFd) {}
 
   // The files as one save left them, or false with the reason in problem.
   bool Read(const std::vector<std::string>& listed, std::vector<FileCopy>& copies, std::string& problem);
@@ -53,13 +54,18 @@ class Attempt {
   const std::string& folder_;
   const std::vector<std::string>& watched_;
   const std::string& journal_;
+  const int heldFolderFd_;
+  // The folder, held open for the attempt (by the caller or by the attempt):
+  // its names are looked up in it rather than from the root each time, many
+  // of them absent.
+  int folderFd_ = -1;
 };
 
 std::string PathIn(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
 bool Attempt::Look(const std::string& name, NameLook& look, std::string& problem) const {
   posix::FileStatus status;
-  const posix::Result r = posix::Status(PathIn(folder_, name), false, status);
+  const posix::Result r = posix::StatusAt(folderFd_, name, false, status);
   look = {};
   if (r.Ok()) {
     look = {true, status.device, status.inode};
@@ -75,7 +81,7 @@ bool Attempt::OpenAndRead(const std::string& name, OpenFiles& open, FileCopy& co
                           std::string& problem) const {
   const std::string path = PathIn(folder_, name);
   const posix::Result opened =
-      posix::Open(path, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
+      posix::OpenAt(folderFd_, name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
   if (!opened.Ok()) {
     // No permission does not pass by waiting.
     if (opened.error == EACCES || opened.error == EPERM)
@@ -107,7 +113,6 @@ bool Attempt::OpenAndRead(const std::string& name, OpenFiles& open, FileCopy& co
   copy.Status = before;
   copy.Bytes.resize(static_cast<std::size_t>(before.size));
   std::size_t done = 0;
-  bool longer = false;
   while (done < copy.Bytes.size()) {
     const posix::Result got = posix::Read(fd, copy.Bytes.data() + done, copy.Bytes.size() - done);
     if (!got.Ok()) {
@@ -117,15 +122,12 @@ bool Attempt::OpenAndRead(const std::string& name, OpenFiles& open, FileCopy& co
     if (got.value == 0) break;
     done += static_cast<std::size_t>(got.value);
   }
-  if (done == copy.Bytes.size()) {
-    char extra = 0;
-    const posix::Result got = posix::Read(fd, &extra, 1);
-    longer = !got.Ok() || got.value != 0;
-  }
   // Written in place meanwhile (not the way a save writes): read it again.
+  // A file grown past the size read has another size now, so no read past
+  // that size is needed to find it.
   posix::FileStatus after;
-  if (done != copy.Bytes.size() || longer || !posix::StatusOfDescriptor(fd, after).Ok() ||
-      after.size != before.size || after.modifiedSeconds != before.modifiedSeconds ||
+  if (done != copy.Bytes.size() || !posix::StatusOfDescriptor(fd, after).Ok() || after.size != before.size ||
+      after.modifiedSeconds != before.modifiedSeconds ||
       after.modifiedNanoseconds != before.modifiedNanoseconds) {
     problem = "The file " + path + " changed while it was read.";
     return false;
@@ -140,6 +142,21 @@ bool Attempt::Read(const std::vector<std::string>& listed, std::vector<FileCopy>
   for (const std::string& name : watched_)
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".Sav") == 0) staged.insert(name);
 
+  OpenFiles open;
+  folderFd_ = heldFolderFd_;
+  if (folderFd_ < 0) {
+    const posix::Result folder = posix::Open(folder_, posix::kOpenRead | posix::kOpenDirectory);
+    if (!folder.Ok()) {
+      if (folder.error == EACCES || folder.error == EPERM)
+        throw KvInOutError("The folder " + folder_ + " could not be read: " + posix::ErrorText(folder.error),
+                           folder.error);
+      problem = "The folder " + folder_ + " could not be read: " + posix::ErrorText(folder.error);
+      return false;
+    }
+    folderFd_ = static_cast<int>(folder.value);
+    open.Add(folderFd_);
+  }
+
   NameLook journalBefore;
   if (!journal.empty() && !Look(journal, journalBefore, problem)) return false;
   const bool journalThere = journalBefore.present;
@@ -149,7 +166,6 @@ bool Attempt::Read(const std::vector<std::string>& listed, std::vector<FileCopy>
     if (name != journal && (journalThere || staged.count(name) == 0)) names.push_back(name);
   if (journalThere) names.push_back(journal);
 
-  OpenFiles open;
   std::vector<FileCopy> read(names.size());
   for (std::size_t i = 0; i < names.size(); ++i)
     if (!OpenAndRead(names[i], open, read[i], problem)) return false;
@@ -189,7 +205,8 @@ bool Attempt::Read(const std::vector<std::string>& listed, std::vector<FileCopy>
 
 std::vector<FileCopy> ReadJobFilesAsSaved(const std::string& folderDirectory, int jobNumber,
                                           const std::function<std::vector<std::string>()>& listJobFiles,
-                                          const std::function<bool(const std::string& name)>& leftOut) {
+                                          const std::function<bool(const std::string& name)>& leftOut,
+                                          int folderFd) {
   std::vector<std::string> watched;
   std::string journal;
   if (jobNumber > 0) {
@@ -199,7 +216,7 @@ std::vector<FileCopy> ReadJobFilesAsSaved(const std::string& folderDirectory, in
     std::erase_if(watched, [&](const std::string& name) { return leftOut && leftOut(name); });
     if (leftOut && leftOut(journal)) journal.clear();
   }
-  Attempt attempt(folderDirectory, watched, journal);
+  Attempt attempt(folderDirectory, watched, journal, folderFd);
   const RetryPolicy policy = CurrentRetryPolicy();
   const int attempts = policy.pollLimit > 0 ? policy.pollLimit : 1;
   std::string problem;

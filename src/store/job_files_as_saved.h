@@ -42,8 +42,11 @@ struct FileCopy {
 // neither read nor watched (the listing leaves them out too). Raises
 // KvInOutError naming the file: at once when it may not be read (no
 // permission), after the attempts when it kept changing or could not be read.
+// folderFd, when not -1, is folderDirectory held open by the caller (who
+// reads many jobs of it); otherwise each attempt opens it.
 std::vector<FileCopy> ReadJobFilesAsSaved(const std::string& folderDirectory, int jobNumber,
                                           const std::function<std::vector<std::string>()>& listJobFiles,
-                                          const std::function<bool(const std::string& name)>& leftOut = {});
+                                          const std::function<bool(const std::string& name)>& leftOut = {},
+                                          int folderFd = -1);
 
 }  // namespace kv

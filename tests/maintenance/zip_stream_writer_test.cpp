@@ -1,17 +1,24 @@
 // The streamed archive as zip readers take it: entries, bytes, times,
-// permission bits and names come back as written, and an archive with more
-// entries than the plain end record can count gets its zip64 records.
+// permission bits and names come back as written; an archive with more
+// entries than the plain end record can count, and (with the threshold
+// lowered) entries and offsets past the 32-bit fields, get their zip64
+// records; names longer than a zip holds are refused; entry times are local
+// times of the zone as it is when the archive starts.
 #include "maintenance/zip_stream_writer.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <ctime>
+#include <random>
 #include <string>
 
 #include "maintenance/folder_archive.h"
 #include "platform/posix_io.h"
+#include "platform/posix_process.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -22,16 +29,27 @@ class ZipStreamWriterTest : public ::testing::Test {
   std::string Path() const { return folder_.Path() + "/test.zip"; }
 
   template <class Fill>
-  std::int64_t Write(Fill fill) {
+  std::int64_t Write(Fill fill, std::uint64_t zip64Threshold = kZip64Threshold) {
     const posix::Result opened =
         posix::Open(Path(), posix::kOpenWrite | posix::kOpenCreate | posix::kOpenTruncate);
     EXPECT_TRUE(opened.Ok());
     const int fd = static_cast<int>(opened.value);
-    ZipStreamWriter writer(fd, Path(), 1);
+    ZipStreamWriter writer(fd, Path(), 1, zip64Threshold);
     fill(writer);
     const std::int64_t bytes = writer.Finish();
     posix::Close(fd);
     return bytes;
+  }
+
+  // What `unzip -t` says of the archive; empty when it finds it sound.
+  std::string UnzipTestProblem() const {
+    const std::string unzip = posix::FindExecutable("unzip");
+    if (unzip.empty()) return "unzip is not installed";
+    std::string output;
+    int exitCode = 0;
+    if (posix::RunAndCaptureOutput(unzip, {"-t", Path()}, 60000, 1 << 16, output, exitCode) != 0)
+      return "unzip did not run";
+    return exitCode == 0 ? std::string() : output;
   }
 
   test::TempFolder folder_;
@@ -75,8 +93,9 @@ TEST_F(ZipStreamWriterTest, EntriesComeBackAsWritten) {
     std::string read(contents[i].size(), '\0');
     zip_file_t* file = zip_fopen_index(archive, i, 0);
     ASSERT_NE(file, nullptr);
-    if (!read.empty())
+    if (!read.empty()) {
       EXPECT_EQ(zip_fread(file, read.data(), read.size()), static_cast<zip_int64_t>(read.size()));
+    }
     zip_fclose(file);
     EXPECT_EQ(read, contents[i]);
   }
@@ -96,6 +115,162 @@ TEST_F(ZipStreamWriterTest, MoreEntriesThanTheEndRecordCountsMakeAZip64Archive) 
   ASSERT_EQ(reader.Entries().size(), static_cast<std::size_t>(kEntries + 1));
   EXPECT_EQ(reader.Entries().back().Path, "Last");
   EXPECT_TRUE(reader.Test());
+}
+
+std::uint32_t Le16(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+std::uint32_t Le32(const std::string& bytes, std::size_t at) {
+  return Le16(bytes, at) | Le16(bytes, at + 2) << 16;
+}
+
+// The start of each local header of the archive, in order, as its sizes lead
+// from one to the next.
+std::vector<std::size_t> LocalHeaderStarts(const std::string& archive, int entries) {
+  std::vector<std::size_t> starts;
+  std::size_t at = 0;
+  for (int i = 0; i < entries; ++i) {
+    if (at + 30 > archive.size() || Le32(archive, at) != 0x04034b50) break;
+    starts.push_back(at);
+    std::uint64_t compressed = Le32(archive, at + 18);
+    const std::size_t extra = at + 30 + Le16(archive, at + 26);
+    if (compressed == 0xFFFFFFFFu)
+      compressed = Le32(archive, extra + 12) | std::uint64_t{Le32(archive, extra + 16)} << 32;
+    at = extra + Le16(archive, at + 28) + compressed;
+  }
+  return starts;
+}
+
+std::string RandomBytes(std::size_t size) {
+  std::mt19937 random(12);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// With the threshold lowered to 4 KiB: an entry whose size alone passes it,
+// one whose compressed size passes it too (and is too large to be gathered
+// in the writer's buffer), entries that start past it, and a directory
+// that starts past it.
+TEST_F(ZipStreamWriterTest, SizesAndOffsetsPastTheZip64ThresholdComeBack) {
+  constexpr std::uint64_t kThreshold = 4096;
+  std::string repeating;
+  while (repeating.size() < 20000) repeating += "W12x26 A992 20'-0\" shop weld both ends\n";
+  const char* names[] = {"First", "Repeating", "Random", "Late", "Sub/", "Sub/Last"};
+  const std::string contents[] = {"the first file",      repeating, RandomBytes(300000),
+                                  "after the threshold", "",        "the last file"};
+  const std::int64_t when = 1767225600;
+  Write(
+      [&](ZipStreamWriter& writer) {
+        writer.AddFile(names[0], contents[0], when, 0644);
+        writer.AddFile(names[1], contents[1], when, 0644);
+        writer.AddFile(names[2], contents[2], when, 0644);
+        writer.AddFile(names[3], contents[3], when, 0644);
+        writer.AddFolder("Sub", when);
+        writer.AddFile(names[5], contents[5], when, 0600);
+      },
+      kThreshold);
+
+  // The zip64 fields were taken: sizes in the local headers of the two large
+  // entries, and the zip64 end record for the directory's offset.
+  const std::string archive = test::ReadFileBytes(Path());
+  const std::vector<std::size_t> starts = LocalHeaderStarts(archive, 6);
+  ASSERT_EQ(starts.size(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(names[i]);
+    const bool zip64Sizes = i == 1 || i == 2;
+    EXPECT_EQ(Le32(archive, starts[i] + 22) == 0xFFFFFFFFu, zip64Sizes);
+    EXPECT_EQ(starts[i] >= kThreshold, i >= 3);
+  }
+  ASSERT_GE(archive.size(), 22u);
+  EXPECT_EQ(Le32(archive, archive.size() - 22), 0x06054b50u);
+  EXPECT_EQ(Le32(archive, archive.size() - 22 + 16), 0xFFFFFFFFu);
+  EXPECT_NE(archive.find("PK\x06\x06"), std::string::npos);
+
+  int error = 0;
+  zip_t* reader = zip_open(Path().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  ASSERT_NE(reader, nullptr) << error;
+  ASSERT_EQ(zip_get_num_entries(reader, 0), 6);
+  for (zip_uint64_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_STREQ(zip_get_name(reader, i, ZIP_FL_ENC_RAW), names[i]);
+    zip_stat_t stat;
+    ASSERT_EQ(zip_stat_index(reader, i, 0, &stat), 0);
+    EXPECT_EQ(stat.size, contents[i].size());
+    EXPECT_EQ(stat.crc, crc32(0, reinterpret_cast<const Bytef*>(contents[i].data()),
+                              static_cast<uInt>(contents[i].size())));
+    std::string read(contents[i].size() + 1, '\0');
+    zip_file_t* file = zip_fopen_index(reader, i, 0);
+    ASSERT_NE(file, nullptr);
+    read.resize(
+        static_cast<std::size_t>(std::max<zip_int64_t>(0, zip_fread(file, read.data(), read.size()))));
+    zip_fclose(file);
+    EXPECT_TRUE(read == contents[i]);
+  }
+  zip_discard(reader);
+  EXPECT_EQ(UnzipTestProblem(), "");
+}
+
+// A zip entry's name has a 16-bit length: the longest fits, a longer one is
+// refused whole, naming the file, and the archive stays sound without it.
+TEST_F(ZipStreamWriterTest, ANameLongerThanAZipHoldsIsRefused) {
+  const std::string longest = "Sub/" + std::string(kZipNameLimit - 4, 'n');
+  const std::string tooLong = "Sub/" + std::string(kZipNameLimit - 3, 'n');
+  std::string refusal;
+  Write([&](ZipStreamWriter& writer) {
+    writer.AddFile(longest, "fits", 0, 0644);
+    try {
+      writer.AddFile(tooLong, "does not fit", 0, 0644);
+    } catch (const ArchiveError& e) {
+      refusal = e.what();
+    }
+    try {
+      writer.AddFolder(tooLong.substr(0, kZipNameLimit), 0);  // the slash makes it one too long
+    } catch (const ArchiveError& e) {
+      refusal += e.what();
+    }
+    writer.AddFile("After", "after", 0, 0644);
+  });
+  EXPECT_NE(refusal.find(Path()), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("Sub/nnnn"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("65536 bytes long"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("65536 bytes long", refusal.find("65536 bytes long") + 1), std::string::npos)
+      << "the folder was not refused";
+
+  FolderArchiveReader reader(Path());
+  reader.CheckEntries();
+  ASSERT_EQ(reader.Entries().size(), 2u);
+  EXPECT_EQ(reader.Entries()[0].Path, longest);
+  EXPECT_EQ(reader.Entries()[1].Path, "After");
+  EXPECT_TRUE(reader.Test());
+}
+
+// The zone is taken when the archive starts, not when the process did, and
+// each entry gets the local time of its own moment: two files on either
+// side of the change to summer time (29 March 2026, 01:00 UTC, Central
+// Europe) are an hour and two apart from UTC.
+TEST_F(ZipStreamWriterTest, EntryTimesAreLocalTimesOfTheZoneAtTheArchivesStart) {
+  const std::int64_t beforeChange = 1774744200;  // 00:30 UTC, 01:30 CET
+  const std::int64_t afterChange = 1774747800;   // 01:30 UTC, 03:30 CEST
+  {
+    test::ScopedEnvironment zone("TZ", "UTC0");
+    posix::LoadLocalTimeZone();
+    zone.Set("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    Write([&](ZipStreamWriter& writer) {
+      writer.AddFile("Before", "before", beforeChange, 0644);
+      writer.AddFile("After", "after", afterChange, 0644);
+    });
+  }
+  posix::LoadLocalTimeZone();
+
+  const std::string archive = test::ReadFileBytes(Path());
+  const std::vector<std::size_t> starts = LocalHeaderStarts(archive, 2);
+  ASSERT_EQ(starts.size(), 2u);
+  const std::uint32_t date = (46u << 9) | (3u << 5) | 29u;  // 2026-03-29
+  EXPECT_EQ(Le16(archive, starts[0] + 10), (1u << 11) | (30u << 5));
+  EXPECT_EQ(Le16(archive, starts[0] + 12), date);
+  EXPECT_EQ(Le16(archive, starts[1] + 10), (3u << 11) | (30u << 5));
+  EXPECT_EQ(Le16(archive, starts[1] + 12), date);
 }
 
 TEST_F(ZipStreamWriterTest, AFailedWriteNamesTheArchive) {

@@ -554,6 +554,62 @@ TEST_F(BuyListTest, AppendingPastTheLimitOfATypeChangesNothing) {
   EXPECT_EQ(test::ReadFileBytes(GetUnsortPath(Root(), kFolder, kBuyListJob)), order);
 }
 
+// A list longer than a job holds is counted from the results and the options
+// and refused before any line of it is built (the progress, told of every
+// line and of every type started, never hears of one); the count follows the
+// options, and a list of exactly the limit is built.
+TEST_F(BuyListTest, AListLongerThanAJobHoldsIsRefusedBeforeItIsBuilt) {
+  WriteNestedJob({Line(kTypeW, "B1", 1, 3000), Line(kTypeBolt, "BOLT", 40, 0)});
+  // 500 groups of 100 stock lengths, each cut once: 50,000 stock lines.
+  TLengthNestResultFile result;
+  TLengthNestTypeResult type;
+  type.MaterialType = kTypeW;
+  for (int g = 0; g < 500; ++g) {
+    TLengthNestGroupResult group;
+    for (int s = 1; s <= 100; ++s) {
+      group.StockLengths.push_back(3200 + s);
+      group.Patterns.push_back(Pattern(s, kSourceSupplierOrStandard, {1}));
+    }
+    type.Groups.push_back(std::move(group));
+  }
+  result.Types.push_back(std::move(type));
+  WriteLengthResult(result);
+
+  struct Case {
+    const char* what;
+    bool bolts;
+    bool supplierStocks;
+    std::size_t lines;  // 0: refused
+  };
+  const Case cases[] = {
+      {"the stocks alone: exactly the limit", false, true, 50000},
+      {"the stocks and the bolt: one past it", true, true, 0},
+      {"the bolt alone: stocks not bought", true, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBuyListIndicators options = AllBuyListOptionsSet();
+    options[kBuyBolts] = c.bolts;
+    options[kBuySupplierStocks] = c.supplierStocks;
+    TBuyListSourceJob job;
+    job.DataRoot = Root();
+    job.FolderNumber = kFolder;
+    job.JobNumber = kNestedJob;
+    job.Lines = &jobLines_;
+    job.LineCount = static_cast<int>(jobLines_.size());
+    int progressCalls = 0;
+    const auto progress = [&](int, long long) { ++progressCalls; };
+    if (c.lines == 0) {
+      EXPECT_EQ(
+          test::MessageOf([&] { GenerateBuyList(job, options, progress); }),
+          "The buy list would hold more than 50000 items, more than a job can hold.  Nothing was written.");
+      EXPECT_EQ(progressCalls, 0);
+    } else {
+      EXPECT_EQ(GenerateBuyList(job, options, progress).Lines.size(), c.lines);
+    }
+  }
+}
+
 // The buy-list job's files by name; the lock file is the holder's.
 std::map<std::string, std::string> JobFolderContent(const std::string& folder) {
   std::map<std::string, std::string> content;

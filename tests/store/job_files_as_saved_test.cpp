@@ -149,6 +149,27 @@ TEST_F(JobFilesAsSaved, ASaveCutShortAtAnyStepLoadsAsOneSaveOrTheOther) {
   }
 }
 
+// A file written in place while it is read (not the way a save writes, but
+// another program may) is read again: the copy never stops at the size the
+// file had when it was opened.
+TEST_F(JobFilesAsSaved, AFileGrownWhileItIsReadIsReadAgain) {
+  Save(1);
+  {
+    posix::FaultInjector faults;
+    faults.Before(posix::Call::Read, [&] {
+      for (const std::string& name : JobFiles()) {
+        const std::string path = Folder() + "/" + name;
+        test::WriteFileBytes(path, test::ReadFileBytes(path) + "grown");
+      }
+    });
+    for (const FileCopy& copy : Read()) {
+      SCOPED_TRACE(copy.Name);
+      EXPECT_EQ(copy.Bytes, test::ReadFileBytes(Folder() + "/" + copy.Name));
+    }
+  }
+  EXPECT_EQ(sleeper_.Count(), 1);
+}
+
 // A file that cannot be read is tried again up to the poll limit, with the
 // poll pause between, then reported by name; one the reader may not read is
 // reported at once.
