@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <optional>
 
 #include "reports/forms/print_file_painter.h"
 #include "shared/atomic_file_save.h"
@@ -26,9 +27,18 @@ TPdfRenderResult RenderPrintFileToPdf(const std::string& dataFile, const std::st
   ResetTextWithRetries(input);
   const std::int64_t totalBytes = std::max<std::int64_t>(1, FileSizeByName(dataFile));
 
-  // Drawn in memory first: the file itself is written by the crash-safe save
-  // (a temporary file made through the file layer, so a shared folder's group
-  // rights apply, flushed, then put in place of the old PDF), never by Qt.
+  // The file is written by the crash-safe save, never by Qt: a temporary file
+  // made through the file layer (so a shared folder's group rights apply),
+  // flushed, then put in place of the old PDF. It is made before anything is
+  // drawn, so a place that cannot take it fails at once.
+  std::optional<AtomicFileReplacement> saved;
+  try {
+    saved.emplace(pdfFileName, FileKind::Untyped, 1);
+  } catch (KvError& e) {
+    CloseTextFileIgnoringErrors(input);
+    e.SetMessage("The PDF file " + pdfFileName + " could not be created.\r\n\r\n" + e.Message());
+    throw;
+  }
   QByteArray document;
   TPdfRenderResult result;
   try {
@@ -72,8 +82,8 @@ TPdfRenderResult RenderPrintFileToPdf(const std::string& dataFile, const std::st
     CloseTextFileIgnoringErrors(input);
     throw;
   }
-  SaveFileAtomically(pdfFileName,
-                     std::string_view(document.constData(), static_cast<std::size_t>(document.size())));
+  BlockWriteWithRetries(saved->File(), document.constData(), document.size());
+  saved->Commit();
   return result;
 }
 
