@@ -233,11 +233,12 @@ Result Sync(int fd) {
 void StartWriteBack(int fd) { ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
 Result Close(int fd) {
-  if (auto d = Consult(Call::Close); d.error) return Result{0, d.error};
+  const int injected = Consult(Call::Close).error;
   // Linux releases the descriptor even when close reports an error (EINTR
-  // included), so it is never closed twice.
-  if (::close(fd) == 0) return Result{1, 0};
-  return Result{1, errno};
+  // included), so it is never closed twice; an injected failure releases it
+  // the same way.
+  const int error = ::close(fd) == 0 ? 0 : errno;
+  return Result{1, injected != 0 ? injected : error};
 }
 
 Result Status(const std::string& path, bool followLinks, FileStatus& status) {

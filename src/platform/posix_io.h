@@ -94,8 +94,8 @@ Result Sync(int fd);
 // a Sync of several files written in a row finds most of it done. Only a
 // hint: nothing is made durable by it and it never fails the caller.
 void StartWriteBack(int fd);
-// value is 1 when the descriptor is gone afterwards (a real close always
-// releases it, even when it reports an error), 0 when it is still open.
+// The descriptor is gone afterwards, even when the close reports an error
+// (value is always 1).
 Result Close(int fd);
 
 Result Status(const std::string& path, bool followLinks, FileStatus& status);
@@ -168,7 +168,8 @@ class FaultInjector {
   FaultInjector& operator=(const FaultInjector&) = delete;
 
   // After `skip` matching calls pass, the next `times` calls fail with `error`
-  // and do nothing (an injected close leaves the descriptor open).
+  // and do nothing, but for a close: the descriptor is released all the same,
+  // as the system releases it whatever its close reports.
   FaultInjector& Fail(Call call, int error, int times = 1, int skip = 0, std::string pathPart = {});
   // A read or write that moves at most `limit` bytes; limit 0 on a read looks
   // like the end of the file.

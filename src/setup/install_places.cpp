@@ -1,11 +1,10 @@
 #include "setup/install_places.h"
 
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
-#include "platform/posix_io.h"
 #include "setup/setup_file_routines.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -77,29 +76,34 @@ std::int64_t FreeBytesOfPlace(const std::string& place) {
 }
 
 bool DriveRootIsWritable(const std::string& place) {
-  if (FreeBytesOfPlace(place) > 0) {
+  // A full place still takes an empty file; only one with nothing at all in
+  // it is taken for a medium that is not formatted.
+  const bool full = FreeBytesOfPlace(place) <= 0;
+  if (full) {
+    std::vector<FolderEntry> entries;
     try {
-      // Made exclusively under a name nobody has; raises when it cannot be.
-      posix::Unlink(UniqueFilePath(place, ".Tmp"));
-      return true;
+      entries = ListFolderEntries(place);
     } catch (const KvError&) {
+    }
+    if (entries.empty()) {
+      ShowErrorMessage("Disk error.  There is probably not a formatted disk in the drive.");
       return false;
     }
   }
-  // A full place: renaming an entry needs no space.
-  std::vector<FolderEntry> entries;
+  // The test writes only a file of its own, made exclusively under a name
+  // nobody has: the user's entries are never touched.
+  std::string own;
   try {
-    entries = ListFolderEntries(place);
+    own = UniqueFilePath(place, ".Tmp");
+  } catch (const KvError& e) {
+    // Space is asked for only once the rights to write there were granted.
+    return full && (e.ErrorCode() == ENOSPC || e.ErrorCode() == EDQUOT);
+  }
+  try {
+    DeleteFileVerified(own, true);
   } catch (const KvError&) {
+    // Made, so the place is writable; what could not be removed is ours.
   }
-  if (entries.empty()) {
-    ShowErrorMessage("Disk error.  There is probably not a formatted disk in the drive.");
-    return false;
-  }
-  const std::string first = PathInFolder(place, entries.front().name);
-  const std::string renamed = PathInFolder(place, "RenameTest" + std::to_string(::getpid()) + ".Tmp");
-  if (!posix::RenameNoReplace(first, renamed).Ok()) return false;
-  posix::RenameNoReplace(renamed, first);
   return true;
 }
 

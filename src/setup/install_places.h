@@ -31,9 +31,10 @@ std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& moun
 std::vector<TInstallPlace> ListInstallPlaces(bool local, bool remote);
 
 // Whether a new file can be made in the place: a uniquely named .Tmp file is
-// created exclusively and deleted again. When the place has no free space,
-// its first entry is renamed and renamed back instead; an empty full place
-// shows "Disk error.  There is probably not a formatted disk in the drive."
+// created exclusively and deleted again; nothing else in the place is
+// touched. A place without free space passes as well when the file is
+// refused only for want of space; an empty one shows "Disk error.  There is
+// probably not a formatted disk in the drive."
 bool DriveRootIsWritable(const std::string& place);
 
 // 0 fine; 1 free space below requiredBytes taken as a warning

@@ -179,10 +179,11 @@ void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sh
   const int fd = static_cast<int>(opened.value);
   // A file this open created and then gave up on goes again, so a retried
   // create leaves no empty file behind; a name that by now names another
-  // file is not ours to remove.
-  auto letGo = [&f, fd, mustBeNew] {
+  // file, or a new file that another open got hold of before our share locks
+  // were placed (a job lock it now holds), is not ours to remove.
+  auto letGo = [&f, fd, mustBeNew](bool heldByAnother = false) {
     try {
-      if (mustBeNew && NameNamesDescriptor(f.name_, fd)) posix::Unlink(f.name_);
+      if (mustBeNew && !heldByAnother && NameNamesDescriptor(f.name_, fd)) posix::Unlink(f.name_);
     } catch (const KvError&) {
       // Not seen to be ours: left, and the open's own failure raised.
     }
@@ -196,7 +197,7 @@ void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sh
   if (posix::Result r = posix::StatusOfDescriptor(fd, status); !r.Ok()) fail(r.error);
   if (status.type == posix::FileType::Directory) fail(EISDIR);
   if (int error = PlaceShareLocks(fd, access, sharing); error != 0) {
-    letGo();
+    letGo(error == SharingViolationError());
     throw KvInOutError(error == SharingViolationError() ? SharingViolationText() : posix::ErrorText(error),
                        error);
   }
@@ -254,8 +255,9 @@ void FileVariableAccess::Flush(FileVariable& f) {
 void FileVariableAccess::Close(FileVariable& f) {
   RequireOpen(f);
   if (f.kind_ == FileKind::Text && f.state_ == FileState::Output) Flush(f);
+  // The descriptor is gone whatever the close reports.
   posix::Result r = posix::Close(f.handle_);
-  if (r.value == 1) Forget(f);
+  Forget(f);
   if (!r.Ok()) RaiseError(r.error);
 }
 
@@ -407,7 +409,8 @@ void CloseFile(FileVariable& file) { FileVariableAccess::Close(file); }
 
 void AbandonFile(FileVariable& file) {
   if (!file.IsOpen()) return;
-  if (posix::Close(file.Handle()).value == 1) FileVariableAccess::Forget(file);
+  posix::Close(file.Handle());
+  FileVariableAccess::Forget(file);
 }
 
 void Erase(FileVariable& file) {

@@ -124,9 +124,9 @@ std::int64_t FilePosition(FileVariable& file);  // in records
 std::int64_t FileSize(FileVariable& file);      // whole records
 bool EndOfFile(FileVariable& file);
 void Truncate(FileVariable& file);  // at the position
-// Closes; a text file's unwritten text is written first. When the system
-// reports a failure after releasing the descriptor, the variable is closed
-// and the failure is raised.
+// Closes; a text file's unwritten text is written first. A close that
+// fails has released the descriptor all the same: the variable is closed
+// and the failure is raised. Text that could not be written leaves it open.
 void CloseFile(FileVariable& file);
 // Closes without writing a text file's unwritten text, ignoring every
 // failure; for paths that are already failing.

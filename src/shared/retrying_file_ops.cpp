@@ -149,9 +149,10 @@ void TruncateWithRetries(FileVariable& file) {
 
 namespace {
 
-// A close that failed after the system released the descriptor cannot be
-// tried again; its failure (a write-back error on a network drive, say) is
-// reported at once instead of being hidden behind "File not open".
+// Text that could not be written is tried again. A close that failed has
+// released the descriptor and cannot be tried again; its failure (a
+// write-back error on a network drive, say) is reported at once instead of
+// being hidden behind "File not open".
 void CloseWithRetries(FileVariable& file) {
   const RetryPolicy policy = CurrentRetryPolicy();
   for (int failures = 0;;) {

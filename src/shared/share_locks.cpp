@@ -40,13 +40,10 @@ bool ProbeWithMode(const std::string& name, std::uint8_t mode, const char* routi
   try {
     CloseFileWithRetries(probe);
   } catch (const KvError&) {
-    RetryPause(CurrentRetryPolicy().longPauseMs);
-    try {
-      CloseFileWithRetries(probe);
-    } catch (const KvError&) {
-      ShowErrorMessage(std::string("A test file ") + name + " was successfully opened by the \"" +
-                       routineName + "\" function, but it subsequently could not be closed.");
-    }
+    // A failed close has let the file go all the same: there is nothing left
+    // to close again after a pause.
+    ShowErrorMessage(std::string("A test file ") + name + " was successfully opened by the \"" + routineName +
+                     "\" function, but it subsequently could not be closed.");
   }
   return false;
 }

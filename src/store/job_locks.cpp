@@ -1,5 +1,9 @@
 #include "store/job_locks.h"
 
+#include <cerrno>
+#include <string>
+
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -16,31 +20,58 @@ namespace kv {
 
 namespace {
 
-// Opens the lock file, creating it when missing but never deleting or
-// emptying one, held with nobody else allowed. A file another user holds
-// makes it wait like the file layer's exclusive opens. The lock is ours only
-// while the name still names the file we hold: a holder that unlocked in
-// between removed the name, and whoever created it anew holds a different
-// file; the open refuses such a file as held, and we try again.
-bool TakeLockFile(const std::string& path, FileVariable& lockFile) {
+enum class LockOutcome { Taken, Held, Failed };
+
+// Whether a failure to take the lock may pass by trying again (a network
+// share that stalled or was remounted); the one place the lock asks.
+bool LockFailureCanPass(int error) { return ClassifyLookFailure(error) == LookFailure::Passing; }
+
+// One try at the lock file, held with nobody else allowed. It is made anew
+// when missing, and then removed again by the open when the try fails, so a
+// failed lock leaves nothing of ours behind. A lock file that is there is
+// free when nobody holds it: it is locked, never replaced. A name gone between
+// the two steps was a holder unlocking: it counts as held this time.
+void OpenLockFile(const std::string& path, FileVariable& lockFile) {
+  AssignFile(lockFile, path);
+  try {
+    CreateNewFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, 1);
+    return;
+  } catch (const KvError& error) {
+    if (error.ErrorCode() != EEXIST) throw;
+  }
+  try {
+    OpenFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, false, false, 1);
+  } catch (const KvError& error) {
+    if (error.ErrorCode() != ENOENT) throw;
+    throw KvInOutError(SharingViolationText(), SharingViolationError());
+  }
+}
+
+// Takes the lock file into lockFile. Another user's hold is waited for like
+// the file layer's exclusive opens, a failure that may pass is retried like
+// any open, and any other failure ends it at once; failure then names the
+// lock file and the reason. The lock is ours only while the name still names
+// the file we hold: the open refuses any other file as held.
+LockOutcome TakeLockFile(const std::string& path, FileVariable& lockFile, std::string& failure) {
   const RetryPolicy policy = CurrentRetryPolicy();
-  for (int attempt = 1; attempt <= policy.probes; ++attempt) {
+  for (int held = 0, failures = 0;;) {
     try {
-      AssignFile(lockFile, path);
-      OpenFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, true, false, 1);
-      return true;
+      OpenLockFile(path, lockFile);
+      return LockOutcome::Taken;
     } catch (const KvError& error) {
       CloseFileIgnoringErrors(lockFile);
-      // Only another user's hold is worth waiting for; a missing folder or
-      // a refused create stays so.
-      if (error.ErrorCode() != SharingViolationError()) return false;
+      if (error.ErrorCode() == SharingViolationError()) {
+        if (++held >= policy.probes || RetryStopRequested()) return LockOutcome::Held;
+        RetryPause(policy.probePauseMs);
+        continue;
+      }
+      if (!LockFailureCanPass(error.ErrorCode()) || ++failures >= policy.attempts || RetryStopRequested()) {
+        failure = AppendExceptionDetails("The following file could not be opened with Rewrite: \r\n" + path);
+        return LockOutcome::Failed;
+      }
     }
-    if (attempt < policy.probes) {
-      RetryPause(policy.probePauseMs);
-      if (RetryStopRequested()) break;
-    }
+    RetryPause(policy.shortPauseMs);
   }
-  return false;
 }
 
 }  // namespace
@@ -54,9 +85,17 @@ bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileV
   // First: a swap of the folder cut short between its renames left no
   // folder to hold the job's lock file.
   RemoveAbandonedFolderRestore(dataRoot, folderNumber);
-  if (!TakeLockFile(JobLockFilePathUnder(dataRoot, folderNumber, jobNumber), lockFile)) {
-    ShowErrorWithRestartAdvice("Job could not be locked.", true);
-    return false;
+  std::string failure;
+  switch (TakeLockFile(JobLockFilePathUnder(dataRoot, folderNumber, jobNumber), lockFile, failure)) {
+    case LockOutcome::Taken:
+      break;
+    case LockOutcome::Held:
+      ShowErrorWithRestartAdvice("Job could not be locked.", true);
+      return false;
+    case LockOutcome::Failed:
+      BeepOnce();
+      ShowErrorMessage("Job could not be locked.\r\n\r\n" + failure);
+      return false;
   }
   // A failure here is met again, and reported, by the job's next read or save.
   try {

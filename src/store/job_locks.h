@@ -19,9 +19,13 @@ namespace kv {
 bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber);
 
 // Takes the job's lock into lockFile and keeps it open. Waits while another
-// user holds it, within the file layer's limits. Returns false, after the
-// restart advice "Job could not be locked." with a beep, when the lock
-// cannot be had; callers must not open the job then. A lockFile that still
+// user holds it, within the file layer's limits, and returns false after the
+// restart advice "Job could not be locked." with a beep when it stays held.
+// A failure to make or open the lock file is tried again while it may pass
+// (a stalled network share); otherwise, or when it does not pass, it returns
+// false after "Job could not be locked." with the lock file and the reason,
+// with a beep, and a lock file it made is not left behind. Callers must not
+// open the job when it returns false. A lockFile that still
 // holds another lock is released first. Once locked, a save of the job that
 // a crash interrupted is completed, and what saves and nests cut short left
 // behind is removed (job_save.h, stale_nest_files.h), and so is what a

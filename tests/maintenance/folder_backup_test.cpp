@@ -12,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <string>
 
 #include "backup_saves.h"
 #include "platform/posix_io.h"
@@ -20,6 +21,7 @@
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
 #include "support/kill_at_call.h"
+#include "support/open_descriptors.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -275,6 +277,7 @@ TEST_F(FolderBackup, AFaultAtAnyCallIsNeverAFalseSuccessAndKeepsTheArchiveFromBe
                      " at " + std::to_string(at));
         test::WriteFileBytes(archive, before);
         BackupOutcome outcome;
+        const std::set<std::string> descriptors = test::OpenDescriptors();
         {
           posix::FaultInjector faults;
           if (mode == 0) faults.Fail(kind, EIO, 1, at);
@@ -282,6 +285,8 @@ TEST_F(FolderBackup, AFaultAtAnyCallIsNeverAFalseSuccessAndKeepsTheArchiveFromBe
           if (mode == 2) faults.Pretend(kind, 1, at);
           outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
         }
+        // Failed closes included, no descriptor of the run stays open.
+        EXPECT_EQ(test::OpenDescriptors(), descriptors);
         ++runs;
         const int save = SaveInArchive(archive);
         if (outcome.Result == BackupResult::Done) {

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <set>
+#include <string>
 
 #include "maintenance/folder_upgrade_swap.h"
 #include "old_folder_fixture.h"
@@ -19,6 +21,7 @@
 #include "shared/kv_error.h"
 #include "store/folder_restore_lock.h"
 #include "support/fake_sleeper.h"
+#include "support/open_descriptors.h"
 #include "support/stat_fault_sweep.h"
 
 namespace kv {
@@ -117,6 +120,7 @@ class FolderUpgradeFaults : public ::testing::Test {
                   const std::string& what, Figures& figures,
                   const std::function<void(posix::FaultInjector&)>& arm) {
     prepare();
+    const std::set<std::string> descriptors = test::OpenDescriptors();
     Outcome outcome;
     {
       posix::FaultInjector faults;
@@ -130,6 +134,8 @@ class FolderUpgradeFaults : public ::testing::Test {
         outcome.message = e.Message();
       }
     }
+    // Failed closes included, the run let every descriptor it opened go.
+    EXPECT_EQ(test::OpenDescriptors(), descriptors) << what;
     RecoverAsTheNextUpgradeAndOpeningDo();
     const Tree now = TreeOf(Root());
     ++figures.runs;
@@ -221,9 +227,6 @@ TEST_F(FolderUpgradeFaults, EveryCallFailingOnceOrFromThenOnLeavesTheOldFolderOr
       const std::string where = std::string(CallName(call)) + " " + std::to_string(at);
       Run(where + " failing once", once, [&](posix::FaultInjector& f) { f.Fail(call, EIO, 1, at); });
     }
-    // A close that fails here keeps its descriptor, and its hold, for the
-    // rest of the test process: no later run could delete the file.
-    if (call == Call::Close) continue;
     for (int at : Sample(counts_[call], 2)) {
       const std::string where = std::string(CallName(call)) + " " + std::to_string(at);
       Run(where + " failing from then on", always,

@@ -13,7 +13,6 @@
 #include "reports/print_writers.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
@@ -154,7 +153,7 @@ TEST_F(PrintFileWriteFailure, ABoxClosedWithoutAnAnswerIsShownAgain) {
 TEST_F(PrintFileWriteFailure, AFileThatCannotBeClosedEndsTheRunWithItsErrorNotACancel) {
   const std::string name = folder_ / "print.prn";
   WriteLineToPrintFile(file_, "ROW 1 TEXT");
-  faults_.Fail(posix::Call::Close, EIO, CurrentRetryPolicy().attempts);
+  faults_.Fail(posix::Call::Close, EIO);
   try {
     FinishPrintFile(file_, name);
     ADD_FAILURE() << "no error was raised";

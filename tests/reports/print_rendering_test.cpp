@@ -2,6 +2,7 @@
 // destination read back with poppler's tools, and the printer destination
 // through a printer that records its document.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QBuffer>
 #include <QFontInfo>
@@ -9,8 +10,12 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <cerrno>
+#include <filesystem>
+#include <set>
+#include <string>
 
 #include "fake_printer_backend.h"
+#include "platform/posix_io.h"
 #include "reports/forms/pdf_renderer.h"
 #include "reports/forms/printer_renderer.h"
 #include "reports/forms/report_fonts.h"
@@ -19,6 +24,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "support/fake_sleeper.h"
+#include "support/file_modes.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -198,6 +204,54 @@ TEST_F(PdfRendererTest, AnAbortedRunIsAReadablePdfAndAFailedOneLeavesNothing) {
   EXPECT_GT(sleeper.Count(), 0);
   EXPECT_EQ(test::ReadFileBytes(pdf), "the old PDF");
   EXPECT_FALSE(FileExists(pdf + ".part0"));
+}
+
+// The entries of a folder, by name.
+std::set<std::string> EntriesOf(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A PDF saved in a shared folder (setgid, group-writable) is the group's to
+// replace, whatever the umask of the user who saved it, old PDF or none.
+TEST_F(PdfRendererTest, APdfInASharedFolderGetsTheGroupsRights) {
+  const std::string shared = folder / "Reports";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+  const std::string sharedPdf = shared + "/Oru.Pdf";
+  test::WriteFileBytes(input, SampleReport(1));
+  const mode_t previousMask = ::umask(022);
+  RenderPrintFileToPdf(input, sharedPdf, PdfPageSizeForReport(164), 14, aborted);
+  const std::string first = test::ModeText(sharedPdf);
+  RenderPrintFileToPdf(input, sharedPdf, PdfPageSizeForReport(164), 14, aborted);
+  ::umask(previousMask);
+  EXPECT_EQ(first, "0664");
+  EXPECT_EQ(test::ModeText(sharedPdf), "0664");
+  EXPECT_EQ(PdfInfo(sharedPdf, "Pages:"), "1");
+  EXPECT_EQ(EntriesOf(shared), std::set<std::string>{"Oru.Pdf"});
+}
+
+// The new PDF takes the old one's place only once it is written whole and
+// flushed: a write, a flush or the rename that fails for good leaves the old
+// PDF as it was and nothing beside it.
+TEST_F(PdfRendererTest, AFailedSaveKeepsTheOldPdf) {
+  test::WriteFileBytes(input, SampleReport(2));
+  for (const posix::Call call : {posix::Call::Write, posix::Call::Sync, posix::Call::Rename}) {
+    SCOPED_TRACE(static_cast<int>(call));
+    test::WriteFileBytes(pdf, "the old PDF");
+    {
+      posix::FaultInjector faults;
+      faults.Fail(call, EIO, 1 << 30);
+      EXPECT_THROW(RenderPrintFileToPdf(input, pdf, PdfPageSizeForReport(164), 14, aborted), KvError);
+      EXPECT_GT(faults.Failed(), 0);
+    }
+    EXPECT_EQ(test::ReadFileBytes(pdf), "the old PDF");
+    EXPECT_EQ(EntriesOf(folder.Path()), (std::set<std::string>{"Oru.Pdf", "print.prn"}));
+  }
+  RenderPrintFileToPdf(input, pdf, PdfPageSizeForReport(164), 14, aborted);
+  EXPECT_EQ(PdfInfo(pdf, "Pages:"), "2");
 }
 
 class PrinterRendererTest : public ::testing::Test {

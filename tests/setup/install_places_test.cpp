@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/scope_exit.h"
+#include "support/fake_sleeper.h"
 #include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -104,11 +107,11 @@ TEST(InstallPlaces, APlaceThatRefusesNewFilesFailsTheWriteTest) {
 }
 
 }  // namespace
-// A full place is tested by renaming its first entry there and back, which
-// needs no space; where the file system has no rename flags that entry may
-// be a folder, which cannot be linked. A small tmpfs filled up stands for a
-// full share (mounting one needs root).
-TEST(InstallPlaces, AFullPlaceWhoseFirstEntryIsAFolderPassesTheWriteTestWithoutRenameFlags) {
+// A full place (a small tmpfs filled up by the user's file, which is its
+// first entry; mounting one needs root) is tested with a file of the test's
+// own, as a place with room is: whatever fails, the user's file stays as it
+// was, under its own name, and nothing is ever renamed.
+TEST(InstallPlaces, AFullPlaceIsTestedWithAFileOfItsOwnAndTheUsersFileStaysWhateverFails) {
   if (::geteuid() != 0) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("mounting a full file system needs root");
   TempFolder place;
   QProcess mount;
@@ -121,26 +124,57 @@ TEST(InstallPlaces, AFullPlaceWhoseFirstEntryIsAFolderPassesTheWriteTestWithoutR
     umount.start("umount", {QString::fromStdString(place.Path())});
     umount.waitForFinished(30000);
   });
-  std::filesystem::create_directory(place / "Jobs");
   {
-    std::ofstream filler(place / "Jobs/Filler", std::ios::binary);
+    std::ofstream filler(place / "Jobs.dat", std::ios::binary);
     const std::string block(4096, 'x');
     for (int i = 0; i < 64 && filler.write(block.data(), block.size()).flush(); ++i) {
     }
   }
-  const auto filled = std::filesystem::file_size(place / "Jobs/Filler");
+  const std::string users = ReadFileBytes(place / "Jobs.dat");
+  ASSERT_FALSE(users.empty());
   ASSERT_EQ(FreeBytesOfPlace(place.Path()), 0);
 
-  ScriptedUserMessages messages;
-  posix::FaultInjector faults;
-  faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30).Fail(posix::Call::Link, EPERM, 1 << 30);
-  EXPECT_TRUE(DriveRootIsWritable(place.Path()));
-  EXPECT_EQ(faults.Calls(posix::Call::RenameWithFlags), 2);  // there and back
-  const std::vector<FolderEntry> entries = ListFolderEntries(place.Path());
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].name, "Jobs");
-  EXPECT_EQ(std::filesystem::file_size(place / "Jobs/Filler"), filled);
-  EXPECT_TRUE(messages.Shown().empty());
+  struct Case {
+    const char* what;
+    std::function<void(posix::FaultInjector&)> arm;
+    bool writable;
+  };
+  const Case cases[] = {
+      {"nothing failing", [](posix::FaultInjector&) {}, true},
+      {"renames failing after the first",
+       [](posix::FaultInjector& f) { f.Fail(posix::Call::Rename, EIO, 1 << 30, 1); }, true},
+      {"no rename flags and no links",
+       [](posix::FaultInjector& f) {
+         f.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30).Fail(posix::Call::Link, EPERM, 1 << 30);
+       },
+       true},
+      {"the new file refused for want of space",
+       [&place](posix::FaultInjector& f) { f.Fail(posix::Call::Open, ENOSPC, 1 << 30, 0, place.Path()); },
+       true},
+      {"the new file refused for want of rights",
+       [&place](posix::FaultInjector& f) { f.Fail(posix::Call::Open, EACCES, 1 << 30, 0, place.Path()); },
+       false},
+      {"deletes failing", [](posix::FaultInjector& f) { f.Fail(posix::Call::Unlink, EIO, 1 << 30); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedUserMessages messages;
+    FakeSleeper sleeper;
+    {
+      posix::FaultInjector faults;
+      c.arm(faults);
+      EXPECT_EQ(DriveRootIsWritable(place.Path()), c.writable);
+      EXPECT_EQ(faults.Calls(posix::Call::Rename), 0);
+    }
+    EXPECT_EQ(ReadFileBytes(place / "Jobs.dat"), users);
+    // Only the test's own file may be left, where it could not be deleted.
+    for (const FolderEntry& entry : ListFolderEntries(place.Path())) {
+      if (entry.name == "Jobs.dat") continue;
+      EXPECT_EQ(entry.name.substr(entry.name.size() - 4), ".Tmp");
+      std::filesystem::remove(place / entry.name);
+    }
+    EXPECT_TRUE(messages.Shown().empty());
+  }
 }
 
 }  // namespace kv::test

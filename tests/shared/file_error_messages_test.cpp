@@ -66,8 +66,9 @@ TEST(FileErrorMessages, ProbeThatCannotCloseItsTestFileSaysSo) {
   test::FakeSleeper sleeper;
   test::ScriptedUserMessages messages;
   posix::FaultInjector faults;
-  faults.Fail(posix::Call::Close, EIO, 36);
-  // The file could be opened, so it is not locked, whatever the close did.
+  faults.Fail(posix::Call::Close, EIO);
+  // The file could be opened, so it is not locked, whatever the close did;
+  // the failed close let it go, so nothing is closed again after a pause.
   EXPECT_FALSE(FileIsLockedInShareExclusiveMode(path));
   EXPECT_EQ(messages.Texts(),
             std::vector<std::string>{
@@ -75,7 +76,8 @@ TEST(FileErrorMessages, ProbeThatCannotCloseItsTestFileSaysSo) {
                 " was successfully opened by the \"FileIsLockedInShareExclusiveMode\" function, "
                 "but it subsequently could not be closed."});
   EXPECT_EQ(messages.Beeps(), 0);
-  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(35, 2500));
+  EXPECT_TRUE(sleeper.Pauses().empty());
+  EXPECT_FALSE(FileIsLockedInShareExclusiveMode(path));
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "shared/retry_policy.h"
 #include "support/error_message_of.h"
 #include "support/fake_sleeper.h"
+#include "support/open_descriptors.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -130,11 +133,20 @@ TEST(RetryRule, RewriteAndCloseAndSeekTexts) {
   }
   {
     FakeSleeper sleeper;
-    // A close that fails while the file stays open is tried again.
-    faults.Fail(Call::Close, EIO, 2);
-    CloseFileWithRetries(file);
+    // A failed close has let the descriptor go: it is reported at once, not
+    // tried again on a descriptor that may be another file's by now.
+    const std::set<std::string> before = test::OpenDescriptors();
+    faults.Fail(Call::Close, EIO);
+    EXPECT_EQ(MessageOf([&] { CloseFileWithRetries(file); })
+                  .rfind("The following file could not be closed: \r\n" + path +
+                             "\r\n\r\nStandard exception message: Input/output error",
+                         0),
+              0u);
     EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(sleeper.Pauses(), std::vector<int>(2, 2500));
+    EXPECT_TRUE(sleeper.Pauses().empty());
+    const std::set<std::string> after = test::OpenDescriptors();
+    EXPECT_EQ(after.size() + 1, before.size());
+    EXPECT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end()));
   }
 }
 

@@ -121,10 +121,21 @@ TEST_P(AbandonedTemporariesOf, FailingWritesLeaveOldOrNewAndNothingOnceStarted) 
     for (const test::CallFault& fault : faults) {
       SCOPED_TRACE(fault.Describe());
       test::RestoreFileTree(Root(), oldTree_);
-      const bool success = test::SucceedsWith(fault, [&] {
-        write.write(Root(), true);
-        return true;
-      });
+      // A close that failed cannot be tried again: a lock probe's is told,
+      // naming its file, and the write goes on.
+      bool success = false;
+      {
+        test::ScriptedUserMessages messages;
+        messages.AnswerAllWithDefault();
+        success = test::SucceedsWith(fault, [&] {
+          write.write(Root(), true);
+          return true;
+        });
+        for (const std::string& text : messages.Texts()) {
+          EXPECT_EQ(fault.call, posix::Call::Close) << "an unexpected message: " << text;
+          EXPECT_NE(text.find(Root()), std::string::npos) << text;
+        }
+      }
       Judge(success, newTree, figures);
     }
     EXPECT_EQ(figures.falseSuccesses, 0);

@@ -7,7 +7,12 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "store/data_tree.h"
 #include "store/job_paths.h"
@@ -22,6 +27,13 @@ constexpr const char* kRestartAdvice =
     "Job could not be locked.\r\n\r\nClose the Kelvatro program as well as all other applications.  Once "
     "this is "
     "done, shut down and re-start the PC.  You should then re-try the operation that failed.";
+
+// The start of the message for a lock file that could not be made or
+// opened; the reason follows.
+std::string LockFailureText(const std::string& path) {
+  return "Job could not be locked.\r\n\r\nThe following file could not be opened with Rewrite: \r\n" + path +
+         "\r\n\r\nStandard exception message: ";
+}
 
 TFolderAndJobCombo Record(int folder, int job) {
   TFolderAndJobCombo record;
@@ -131,14 +143,108 @@ TEST_F(JobLocksTest, LeftoverLockFileIsFreeAndIsNotReplaced) {
   EXPECT_FALSE(FileExists(path));
 }
 
-TEST_F(JobLocksTest, LockInAMissingFolderFailsWithoutWaiting) {
+TEST_F(JobLocksTest, LockInAMissingFolderIsToldAtOnceWithTheFileAndTheReason) {
   test::ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
   FileVariable lock;
   EXPECT_FALSE(LockJob(root_.Path(), 55, 1, lock));
   EXPECT_FALSE(lock.IsOpen());
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{kRestartAdvice});
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0].rfind(
+                LockFailureText(JobLockFilePathUnder(root_.Path(), 55, 1)) + "No such file or directory", 0),
+            0u)
+      << messages.Texts()[0];
+  EXPECT_EQ(messages.Beeps(), 1);
   EXPECT_EQ(sleeper_.Count(), 0);
+}
+
+// A look at the lock file that fails once while it is being taken: the
+// status of the opened file (first look) or of its name (second). A failure
+// that may pass is tried again and the lock is had; any other ends it at
+// once, naming the lock file and the reason, and a lock file made by this
+// try does not stay behind (one left by someone else does).
+TEST_F(JobLocksTest, AFailedLookAtTheLockFileIsTriedAgainOnlyWhenItMayPass) {
+  const std::string path = JobLockFilePathUnder(root_.Path(), 7, 12);
+  struct Case {
+    int look;
+    int error;
+    const char* reason;  // empty: the failure passes
+  };
+  const Case cases[] = {
+      {0, EIO, ""},
+      {1, EIO, ""},
+      {0, ESTALE, ""},
+      {1, ESTALE, ""},
+      {0, EACCES, "Permission denied"},
+      {1, EACCES, "Permission denied"},
+      {1, EPERM, "Operation not permitted"},
+  };
+  for (const Case& c : cases) {
+    for (const bool leftover : {false, true}) {
+      SCOPED_TRACE("look " + std::to_string(c.look) + " errno " + std::to_string(c.error) +
+                   (leftover ? " with a leftover lock file" : ""));
+      std::filesystem::remove(path);
+      if (leftover) test::WriteFileBytes(path, "");
+      sleeper_.Clear();
+      test::ScriptedUserMessages messages;
+      messages.AnswerAllWithDefault();
+      FileVariable lock;
+      bool locked = false;
+      {
+        posix::FaultInjector faults;
+        faults.Before(
+            posix::Call::Open, [&] { faults.Fail(posix::Call::Status, c.error, 1, c.look); }, 0,
+            "Job_0012.Lck");
+        locked = LockJob(root_.Path(), 7, 12, lock);
+        EXPECT_EQ(faults.Failed(), 1);
+      }
+      if (c.reason[0] == '\0') {
+        EXPECT_TRUE(locked);
+        EXPECT_TRUE(messages.Texts().empty());
+        EXPECT_EQ(sleeper_.Pauses(), std::vector<int>{1000});
+        EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
+        TFolderAndJobCombo record = Record(7, 12);
+        UnlockJob(record, lock);
+        EXPECT_FALSE(FileExists(path));
+        continue;
+      }
+      EXPECT_FALSE(locked);
+      EXPECT_FALSE(lock.IsOpen());
+      ASSERT_EQ(messages.Texts().size(), 1u);
+      EXPECT_EQ(messages.Texts()[0].rfind(LockFailureText(path) + c.reason, 0), 0u) << messages.Texts()[0];
+      EXPECT_EQ(messages.Beeps(), 1);
+      EXPECT_TRUE(sleeper_.Pauses().empty());
+      EXPECT_EQ(FileExists(path), leftover);
+      EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
+    }
+  }
+}
+
+// A share that keeps failing: the lock is tried as often as any open, then
+// told with the file and the reason; whatever the failed tries left holds
+// nothing, so the next lock is had at once.
+TEST_F(JobLocksTest, ALookThatNeverPassesIsToldAfterTheRetries) {
+  const std::string path = JobLockFilePathUnder(root_.Path(), 7, 12);
+  test::ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
+  FileVariable lock;
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Status, EIO, 1 << 30, 0, "Job_0012.Lck");
+    EXPECT_FALSE(LockJob(root_.Path(), 7, 12, lock));
+  }
+  EXPECT_FALSE(lock.IsOpen());
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0].rfind(LockFailureText(path) + "Input/output error", 0), 0u)
+      << messages.Texts()[0];
+  EXPECT_EQ(sleeper_.Pauses(), std::vector<int>(17, 1000));
+  EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
+
+  sleeper_.Clear();
+  ASSERT_TRUE(LockJob(root_.Path(), 7, 12, lock));
+  EXPECT_EQ(sleeper_.Count(), 0);
+  TFolderAndJobCombo record = Record(7, 12);
+  UnlockJob(record, lock);
 }
 
 TEST_F(JobLocksTest, AnotherProcessCannotLockAHeldJob) {

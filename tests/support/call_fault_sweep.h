@@ -4,13 +4,17 @@
 // not done, and (reads and writes) moving one byte only. The calls of a clean
 // run are counted first; a kind with many calls is tried at evenly spread
 // positions, so that a sweep stays short.
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
+#include "support/open_descriptors.h"
 
 namespace kv::test {
 
@@ -69,14 +73,11 @@ inline std::vector<CallFault> CallFaultsOf(const std::function<void()>& cleanRun
     const int step = count > positionsPerKind ? (count + positionsPerKind - 1) / positionsPerKind : 1;
     for (int position = 0; position < count; position += step) {
       faults.push_back({kinds[k], FaultMode::FailOnce, position});
-      // An injected close keeps its descriptor: every close failing, or one
-      // pretended, would keep the locks of this test process for good, where
-      // the system releases a descriptor whatever its close reports.
-      if (kinds[k] == Call::Close) continue;
       faults.push_back({kinds[k], FaultMode::FailFromThenOn, position});
-      // An open or a look reported done without being done has no answer to give.
+      // An open or a look reported done without being done has no answer to
+      // give; a close lets its descriptor go whatever it reports.
       if (kinds[k] != Call::Open && kinds[k] != Call::Status && kinds[k] != Call::Read &&
-          kinds[k] != Call::ListDirectory && kinds[k] != Call::Seek)
+          kinds[k] != Call::ListDirectory && kinds[k] != Call::Seek && kinds[k] != Call::Close)
         faults.push_back({kinds[k], FaultMode::Pretend, position});
       if (kinds[k] == Call::Read || kinds[k] == Call::Write)
         faults.push_back({kinds[k], FaultMode::Short, position});
@@ -87,15 +88,21 @@ inline std::vector<CallFault> CallFaultsOf(const std::function<void()>& cleanRun
 
 // Runs run with the fault (and flushes pretended): true when it answered
 // true, false when it answered false or raised the file layer's KvError.
+// Whatever failed, the run leaves no descriptor of this process open.
 inline bool SucceedsWith(const CallFault& fault, const std::function<bool()>& run) {
-  posix::FaultInjector injector;
-  fault.InjectInto(injector);
-  PretendFlushes(injector);
-  try {
-    return run();
-  } catch (const KvError&) {
-    return false;
+  const std::set<std::string> before = OpenDescriptors();
+  bool succeeded = false;
+  {
+    posix::FaultInjector injector;
+    fault.InjectInto(injector);
+    PretendFlushes(injector);
+    try {
+      succeeded = run();
+    } catch (const KvError&) {
+    }
   }
+  EXPECT_EQ(OpenDescriptors(), before) << fault.Describe() << ": a descriptor was left open";
+  return succeeded;
 }
 
 // What a sweep found, for the report of its figures.

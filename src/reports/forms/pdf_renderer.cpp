@@ -1,12 +1,15 @@
 #include "reports/forms/pdf_renderer.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <optional>
 
 #include "reports/forms/print_file_painter.h"
+#include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/forms/qt_text.h"
@@ -14,16 +17,6 @@
 #include "shared/retrying_file_ops.h"
 
 namespace kv {
-namespace {
-
-std::string TemporaryPdfName(const std::string& target) {
-  for (int n = 0;; ++n) {
-    const std::string name = target + ".part" + std::to_string(n);
-    if (!FileExists(name)) return name;
-  }
-}
-
-}  // namespace
 
 TPdfRenderResult RenderPrintFileToPdf(const std::string& dataFile, const std::string& pdfFileName,
                                       const TPdfPageSize& page, double maxUsableWidthInches,
@@ -34,11 +27,26 @@ TPdfRenderResult RenderPrintFileToPdf(const std::string& dataFile, const std::st
   ResetTextWithRetries(input);
   const std::int64_t totalBytes = std::max<std::int64_t>(1, FileSizeByName(dataFile));
 
-  const std::string temporary = TemporaryPdfName(pdfFileName);
+  // The file is written by the crash-safe save, never by Qt: a temporary file
+  // made through the file layer (so a shared folder's group rights apply),
+  // flushed, then put in place of the old PDF. It is made before anything is
+  // drawn, so a place that cannot take it fails at once.
+  std::optional<AtomicFileReplacement> saved;
+  try {
+    saved.emplace(pdfFileName, FileKind::Untyped, 1);
+  } catch (KvError& e) {
+    CloseTextFileIgnoringErrors(input);
+    e.SetMessage("The PDF file " + pdfFileName + " could not be created.\r\n\r\n" + e.Message());
+    throw;
+  }
+  QByteArray document;
   TPdfRenderResult result;
   try {
     {
-      QPdfWriter writer(QFile::decodeName(QByteArray::fromStdString(temporary)));
+      QBuffer buffer(&document);
+      if (!buffer.open(QIODevice::WriteOnly))
+        throw KvInOutError("The PDF file " + pdfFileName + " could not be created.");
+      QPdfWriter writer(&buffer);
       writer.setResolution(kPdfResolution);
       writer.setCreator(QStringLiteral("Kelvatro"));
       writer.setPageLayout(QPageLayout(QPageSize(QSizeF(page.WidthPoints, page.HeightPoints),
@@ -70,12 +78,12 @@ TPdfRenderResult RenderPrintFileToPdf(const std::string& dataFile, const std::st
       if (!painter.end()) throw KvInOutError("The PDF file " + pdfFileName + " could not be written.");
     }
     CloseTextFileWithRetries(input);
-    RenameFileWithRetries(temporary, pdfFileName, true);
   } catch (...) {
     CloseTextFileIgnoringErrors(input);
-    QFile::remove(QFile::decodeName(QByteArray::fromStdString(temporary)));
     throw;
   }
+  BlockWriteWithRetries(saved->File(), document.constData(), document.size());
+  saved->Commit();
   return result;
 }
 

@@ -3,10 +3,12 @@
 // inch (Letter sideways for reports wider than 164 characters), fonts
 // embedded, and saved.
 //
-// The PDF is written under a temporary name beside the target and takes the
-// target's name only when it is complete: an aborted run still gives a
-// readable PDF of the pages done; a failure (disk full, a file error of the
-// print file) removes the temporary file and leaves any old PDF untouched.
+// The PDF is drawn in memory and saved by the crash-safe save
+// (shared/atomic_file_save.h): under a temporary name beside the target,
+// with the rights of a shared folder, flushed, and put in place of the old
+// PDF only when it is complete. An aborted run still gives a readable PDF of
+// the pages done; a failure (disk full, a file error of the print file)
+// removes the temporary file and leaves any old PDF untouched.
 // Runs on any thread: it uses no widget, only its own writer and painter.
 #include <atomic>
 #include <functional>
