@@ -284,6 +284,19 @@ bool ReadWholeFileInto(const std::string& name, WholeFileBuffer& buffer, std::in
   });
 }
 
+namespace {
+
+// A share that refuses to delete an open file refuses it as well to us when
+// somebody takes the lock file between our close and the delete: the file is
+// then theirs and stays.
+void UnlinkClosedLockFile(const std::string& name) {
+  const posix::Result r = posix::Unlink(name);
+  if (r.Ok() || r.error == EBUSY || r.error == ENOENT) return;
+  throw KvInOutError(posix::ErrorText(r.error), r.error);
+}
+
+}  // namespace
+
 void EraseHeldFileAndClose(FileVariable& file) {
   const std::string name = file.Name();
   const std::string text = NamedText("Could not erase the following file: ", file);
@@ -291,6 +304,7 @@ void EraseHeldFileAndClose(FileVariable& file) {
   RetryFileOperation(
       CurrentRetryPolicy().longPauseMs, [&] { return text; },
       [&] {
+        if (!file.IsOpen()) return UnlinkClosedLockFile(name);
         bool held = false;
         if (int error = OtherOpensHoldDescriptor(file.Handle(), held); error != 0)
           throw KvInOutError(posix::ErrorText(error), error);
@@ -306,10 +320,16 @@ void EraseHeldFileAndClose(FileVariable& file) {
         }
         // The name names another file now: it is not ours to delete.
         if (there.device != mine.device || there.inode != mine.inode) return;
-        if (posix::Result r = posix::Unlink(name); !r.Ok())
-          throw KvInOutError(posix::ErrorText(r.error), r.error);
+        posix::Result r = posix::Unlink(name);
+        // Some shares refuse to delete a file that is open (a userspace SMB
+        // client): there it is closed first.
+        if (r.error == EBUSY) {
+          CloseFileWithRetries(file);
+          return UnlinkClosedLockFile(name);
+        }
+        if (!r.Ok()) throw KvInOutError(posix::ErrorText(r.error), r.error);
       });
-  CloseFileWithRetries(file);
+  if (file.IsOpen()) CloseFileWithRetries(file);
 }
 
 }  // namespace kv
