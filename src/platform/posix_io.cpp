@@ -166,6 +166,7 @@ Result RenameFileToAbsentName(const std::string& from, const std::string& to) {
 // A file system that links no files answers EPERM, which would send the
 // user after a permission that is not missing: without a caller's word that
 // nobody else writes there, the answer is ENOTSUP (neither flags nor links).
+// With it, the file moves by one plain rename, which leaves no state between.
 Result RenameFileByLink(const std::string& from, const std::string& to, OtherWriters others) {
   int error = StepError(Call::Link, from);
   if (error == 0 && ::link(from.c_str(), to.c_str()) != 0) error = errno;
