@@ -288,11 +288,18 @@ namespace {
 
 // A share that refuses to delete an open file refuses it as well to us when
 // somebody takes the lock file between our close and the delete: the file is
-// then theirs and stays.
+// then theirs and stays. Our own close may reach such a share a moment after
+// it returned, so the refusal is looked at again for as long as a renamed or
+// deleted name is waited for.
 void UnlinkClosedLockFile(const std::string& name) {
-  const posix::Result r = posix::Unlink(name);
-  if (r.Ok() || r.error == EBUSY || r.error == ENOENT) return;
-  throw KvInOutError(posix::ErrorText(r.error), r.error);
+  const RetryPolicy policy = CurrentRetryPolicy();
+  for (int poll = 1;; ++poll) {
+    const posix::Result r = posix::Unlink(name);
+    if (r.Ok() || r.error == ENOENT) return;
+    if (r.error != EBUSY) throw KvInOutError(posix::ErrorText(r.error), r.error);
+    if (poll >= policy.pollLimit) return;
+    RetryPause(policy.pollPauseMs);
+  }
 }
 
 }  // namespace

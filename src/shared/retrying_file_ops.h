@@ -43,7 +43,8 @@ std::string ReadFirstTextLineAndClose(FileVariable& file);
 // the variable has open (somebody replaced it). For job lock files, which only
 // their holder may remove. Where the file system refuses to delete an open
 // file (EBUSY), the file is closed and then deleted, unless somebody took it
-// in between (the same refusal then keeps it theirs).
+// in between (the same refusal, lasting past the wait for a renamed or
+// deleted name, then keeps it theirs).
 void EraseHeldFileAndClose(FileVariable& file);
 
 // Opens the file for reading, others allowed to read and write (with the

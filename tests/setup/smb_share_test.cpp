@@ -5,6 +5,8 @@
 // upgrade all work there as on a local disk. Skipped, with the reason, where
 // samba, smbnetfs, root or /dev/fuse is missing; with KV_REQUIRE_TEST_TOOLS=1
 // that fails instead.
+#include "support/smb_share.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -32,7 +34,6 @@
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
-#include "support/smb_share.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {

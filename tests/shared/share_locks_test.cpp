@@ -326,6 +326,15 @@ TEST(ShareLocks, HolderDeletesItsLockFileWhereOpenFilesCannotBeDeleted) {
   EraseHeldFileAndClose(lock);
   EXPECT_FALSE(lock.IsOpen());
   EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(sleeper.Count(), 0);
+
+  // Our own close reaches the share a moment late: the delete is tried again.
+  ASSERT_EQ(CreateFileExclusively(path, 1, lock), kFileOpenDone);
+  faults.Fail(posix::Call::Unlink, EBUSY, 1, 1, path);
+  EraseHeldFileAndClose(lock);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>{100});
+  sleeper.Clear();
 
   ASSERT_EQ(CreateFileExclusively(path, 1, lock), kFileOpenDone);
   FileVariable theirs;
@@ -339,7 +348,8 @@ TEST(ShareLocks, HolderDeletesItsLockFileWhereOpenFilesCannotBeDeleted) {
   EraseHeldFileAndClose(lock);
   EXPECT_FALSE(lock.IsOpen());
   EXPECT_TRUE(NameStillNamesOpenFile(theirs));
-  EXPECT_EQ(sleeper.Count(), 0);
+  // Looked at again in case the refusal was for our own close still on its way.
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 100));
 }
 
 TEST(ShareLocks, HolderDoesNotDeleteAFileThatReplacedItsOwn) {

@@ -144,8 +144,8 @@ class SmbShare {
     std::ofstream(Base("home/.smb/smb.conf")) << "[global]\n  client min protocol = SMB2\n";
     std::ofstream(Base("home/.smb/smbnetfs.conf"))
         << "auth \"root\" \"" << kPassword << "\"\nsmb_query_browsers false\nuse_libsecret false\n";
-    std::filesystem::permissions(Base("home/.smb/smbnetfs.conf"), std::filesystem::perms::owner_read |
-                                                                        std::filesystem::perms::owner_write);
+    std::filesystem::permissions(Base("home/.smb/smbnetfs.conf"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
 
   bool AddUser() {
@@ -160,14 +160,15 @@ class SmbShare {
     return false;
   }
 
-  // In the foreground, so that it is this process's child. Its log goes to
-  // a file: a pipe nobody reads would fill and stop it. Ready once its port
+  // In the foreground, so that it is this process's child, but in a process
+  // group of its own: when it ends it ends its group. Its log goes to a
+  // file: a pipe nobody reads would fill and stop it. Ready once its port
   // takes a connection.
   bool StartServer(int port) {
     server_.setStandardOutputFile(QString::fromStdString(Base("state/smbd.out")));
     server_.setStandardErrorFile(QString::fromStdString(Base("state/smbd.out")), QIODevice::Append);
-    server_.start(Find("smbd"), {"-F", "--no-process-group", "--debug-stdout", "-s",
-                                 QString::fromStdString(Base("state/smb.conf"))});
+    server_.start(Find("smbd"),
+                  {"-F", "--debug-stdout", "-s", QString::fromStdString(Base("state/smb.conf"))});
     if (!server_.waitForStarted(kStartMs)) {
       reason_ = "smbd could not be started";
       return false;
