@@ -100,10 +100,15 @@ class TemporaryArchive {
     if (fd_ < 0) throw ArchiveCreateError("The archive " + archivePath + " could not be created: " + problem);
   }
   ~TemporaryArchive() {
-    if (fd_ >= 0) {
-      if (!placed_) posix::Unlink(path_);
-      posix::Close(fd_);
+    if (!placed_ && (fd_ >= 0 || closed_)) {
+      // Where an open file cannot be deleted (EBUSY), it goes once closed.
+      if (posix::Unlink(path_).error == EBUSY && fd_ >= 0) {
+        posix::Close(fd_);
+        fd_ = -1;
+        posix::Unlink(path_);
+      }
     }
+    if (fd_ >= 0) posix::Close(fd_);
   }
   TemporaryArchive(const TemporaryArchive&) = delete;
   TemporaryArchive& operator=(const TemporaryArchive&) = delete;
@@ -131,8 +136,16 @@ class TemporaryArchive {
         [&] {
           // An earlier attempt whose check failed may have renamed it already.
           if (NameHoldsFile(archivePath_, written)) return;
-          if (posix::Result r = posix::RenameReplacing(path_, archivePath_); !r.Ok())
-            throw KvInOutError(posix::ErrorText(r.error), r.error);
+          posix::Result r = posix::RenameReplacing(path_, archivePath_);
+          // Some shares refuse to rename an open file (a userspace SMB
+          // client): closed, its data on the disk, it is renamed.
+          if (r.error == EBUSY && fd_ >= 0) {
+            posix::Close(fd_);
+            fd_ = -1;
+            closed_ = true;
+            r = posix::RenameReplacing(path_, archivePath_);
+          }
+          if (!r.Ok()) throw KvInOutError(posix::ErrorText(r.error), r.error);
           ConfirmRenamed(archivePath_, written);
         });
     placed_ = true;
@@ -157,6 +170,7 @@ class TemporaryArchive {
   std::string archivePath_;
   std::string path_;
   int fd_ = -1;
+  bool closed_ = false;  // closed before its rename, which the file system refused while open
   bool placed_ = false;
 };
 

@@ -22,6 +22,7 @@
 #include "shared/string_routines.h"
 #include "store/failed_folder_swap.h"
 #include "store/folder_restore_lock.h"
+#include "store/folder_swap.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 
@@ -303,7 +304,19 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
 
   std::string old;
   try {
-    old = SwapInUpgradedFolder(dataRoot, folderNumber);
+    try {
+      old = SwapInUpgradedFolder(dataRoot, folderNumber);
+    } catch (const KvInOutError& e) {
+      // An SMB server keeps a folder with an open file in it from moving,
+      // here the held list: the list goes and the swap is made again. The
+      // server then refuses the move while anybody has a job of it open.
+      const bool refusedForAnOpenFile = e.ErrorCode() == EACCES || e.ErrorCode() == EBUSY;
+      if (!refusedForAnOpenFile || !jobList.IsOpen() || !NameHoldsFolder(live, oldFolder) ||
+          !NameHoldsFolder(complete, restored))
+        throw;
+      CloseFileIgnoringErrors(jobList);
+      old = SwapInUpgradedFolder(dataRoot, folderNumber);
+    }
   } catch (const std::exception& e) {
     // The swap may have been made before a look at it failed: what the
     // names hold decides what the user is told.

@@ -34,8 +34,10 @@ std::string FolderFileNames::Find(const std::string& name) const {
 void FolderFileNames::Rename(const std::string& found, const std::string& name) {
   if (found == name) return;
   // Only a listed file of exactly that name is replaced; on a file system
-  // that folds case, a name differing only in case is the same entry.
-  RenameFileWithRetries(folder_ + "/" + found, folder_ + "/" + name, byExactName_.count(name) > 0);
+  // that folds case, a name differing only in case is the same entry. The
+  // upgrade holds the folder's lock: nobody else writes in it meanwhile.
+  RenameFileWithRetries(folder_ + "/" + found, folder_ + "/" + name, byExactName_.count(name) > 0,
+                        posix::OtherWriters::KeptOut);
   auto forget = [this](const std::string& n) {
     byExactName_.erase(n);
     auto range = byFoldedName_.equal_range(AsciiUpperCase(n));

@@ -27,7 +27,9 @@ class FolderFileNames {
   // differ only in case and neither exact: the first in the listing.
   std::string Find(const std::string& name) const;
   // Renames the file found as `found` to `name` (both plain names in the
-  // folder), replacing a file of that name.
+  // folder), replacing a file of that name. For upgrades, which hold the
+  // folder's lock: where the file system has neither rename flags nor hard
+  // links, the rename is a plain one once the name is seen free.
   void Rename(const std::string& found, const std::string& name);
   std::vector<std::string> Names() const;
 

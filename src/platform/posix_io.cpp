@@ -137,31 +137,70 @@ int RenameWithFlags(const std::string& from, const std::string& to, unsigned fla
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0 ? 0 : errno;
 }
 
-// Without the no-replace flag: a hard link cannot replace either, and the
-// old name goes once the new one is in place. A file system that links no
-// files either answers EPERM, which would send the user after a permission
-// that is not missing: the cause is the flag it refused (flagError).
-Result RenameFileByLink(const std::string& from, const std::string& to, int flagError) {
-  int error = 0;
-  if (auto d = Consult(Call::Link, from); d.error)
-    error = d.error;
-  else if (::link(from.c_str(), to.c_str()) != 0)
-    error = errno;
-  if (error != 0) return Failure(error == EPERM ? flagError : error);
-  if (::unlink(from.c_str()) != 0) {
-    const int unlinkError = errno;
-    ::unlink(to.c_str());
-    return Failure(unlinkError);
-  }
-  return {};
+// The fallbacks below ask the injector between their steps too, so that a
+// test can stop one there as a crash would.
+int StepError(Call call, const std::string& path) { return Consult(call, path).error; }
+
+bool SameFile(const std::string& first, const std::string& second) {
+  struct stat a {};
+  struct stat b {};
+  return ::lstat(first.c_str(), &a) == 0 && ::lstat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
-// Without the no-replace flag, for a folder: see RenameNoReplace.
-Result RenameFolderToAbsentName(const std::string& from, const std::string& to) {
+// A plain rename once the new name is seen absent; for callers that keep
+// every other writer out, so that nothing can take the name in between.
+Result RenameFileToAbsentName(const std::string& from, const std::string& to) {
   struct stat there {};
   if (::lstat(to.c_str(), &there) == 0) return Failure(EEXIST);
   if (errno != ENOENT) return Failure(errno);
   return FromReturn(::rename(from.c_str(), to.c_str()));
+}
+
+// Without the no-replace flag: a hard link cannot replace either, and the
+// old name goes once the new one is in place. What a crash can leave:
+//   step reached  | old name  | new name  | the next rename of it
+//   none          | the file  | absent    | renames it
+//   linked        | the file  | the file  | sees one file, drops the old name
+//   unlinked      | absent    | the file  | ENOENT: it was renamed
+// A file system that links no files answers EPERM, which would send the
+// user after a permission that is not missing: without a caller's word that
+// nobody else writes there, the answer is ENOTSUP (neither flags nor links).
+// With it, the file moves by one plain rename, which leaves no state between.
+Result RenameFileByLink(const std::string& from, const std::string& to, OtherWriters others) {
+  int error = StepError(Call::Link, from);
+  if (error == 0 && ::link(from.c_str(), to.c_str()) != 0) error = errno;
+  if (error == EEXIST && SameFile(from, to)) error = 0;  // linked before a crash
+  if (error == EPERM)
+    return others == OtherWriters::KeptOut ? RenameFileToAbsentName(from, to) : Failure(ENOTSUP);
+  if (error != 0) return Failure(error);
+  error = StepError(Call::RenameStep, from);
+  if (error == 0 && ::unlink(from.c_str()) != 0) error = errno;
+  // Somebody removed the old name meanwhile: the new one is the file's last.
+  if (error == 0 || error == ENOENT) return {};
+  ::unlink(to.c_str());
+  return Failure(error);
+}
+
+// Without the no-replace flag, for a folder. A plain rename of a folder
+// replaces an empty folder of the new name, so the name is claimed first by
+// making it, which fails on anything there, and the folder then replaces its
+// own empty claim. Whoever else wants the name meets the claim and gets
+// EEXIST. What a crash can leave:
+//   step reached  | old name    | new name             | the next rename of it
+//   none          | the folder  | absent               | renames it
+//   claimed       | the folder  | an empty folder      | EEXIST, both kept
+//   renamed       | absent      | the folder           | ENOENT: it was renamed
+// A claim another user filled meanwhile is theirs: the rename then fails
+// with EEXIST and leaves it. A claim a failed rename leaves empty goes.
+Result RenameFolderToAbsentName(const std::string& from, const std::string& to) {
+  if (::mkdir(to.c_str(), 0700) != 0) return Failure(errno);
+  int error = StepError(Call::RenameStep, from);
+  if (error == 0 && ::rename(from.c_str(), to.c_str()) != 0) error = errno;
+  if (error == 0) return {};
+  if (error == ENOTEMPTY) return Failure(EEXIST);
+  if (error != EEXIST) ::rmdir(to.c_str());
+  return Failure(error);
 }
 
 }  // namespace
@@ -286,7 +325,7 @@ Result UnlinkAt(int folderFd, const std::string& name, bool isDirectory) {
   return FromReturn(::unlinkat(folderFd, name.c_str(), isDirectory ? AT_REMOVEDIR : 0));
 }
 
-Result RenameNoReplace(const std::string& from, const std::string& to) {
+Result RenameNoReplace(const std::string& from, const std::string& to, OtherWriters others) {
   auto d = Consult(Call::Rename, from);
   if (d.error) return Failure(d.error);
   if (d.pretend) return {};
@@ -295,7 +334,7 @@ Result RenameNoReplace(const std::string& from, const std::string& to) {
   if (flagError != EINVAL && flagError != ENOSYS) return Failure(flagError);
   struct stat moving {};
   if (::lstat(from.c_str(), &moving) != 0) return Failure(errno);
-  return S_ISDIR(moving.st_mode) ? RenameFolderToAbsentName(from, to) : RenameFileByLink(from, to, flagError);
+  return S_ISDIR(moving.st_mode) ? RenameFolderToAbsentName(from, to) : RenameFileByLink(from, to, others);
 }
 
 Result RenameReplacing(const std::string& from, const std::string& to) {
@@ -459,7 +498,8 @@ bool SecondsOfLocalTime(const LocalTime& time, std::int64_t& secondsSinceEpoch) 
   return true;
 }
 
-FaultInjector::FaultInjector() : counts_(static_cast<int>(Call::Link) + 1, 0), watchers_(counts_.size()) {
+FaultInjector::FaultInjector()
+    : counts_(static_cast<int>(Call::RenameStep) + 1, 0), watchers_(counts_.size()) {
   installedInjector.store(this);
 }
 

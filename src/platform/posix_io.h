@@ -43,6 +43,11 @@ enum class Call {
   RenameWithFlags,
   // The hard link by which a file is renamed where the flags are missing.
   Link,
+  // The point between the two steps of a rename without flags (the path is
+  // the old name): a file linked to its new name, its old one not yet
+  // dropped; a folder's new name claimed, the folder not yet moved onto it.
+  // The last: the injector counts up to it.
+  RenameStep,
 };
 
 // Flags of Open and OpenAt. Descriptors are always close-on-exec.
@@ -104,16 +109,20 @@ Result StatusOfDescriptor(int fd, FileStatus& status);
 
 Result Unlink(const std::string& path);
 Result UnlinkAt(int folderFd, const std::string& name, bool isDirectory);
+// Whether the caller keeps every other writer out of the folder (a lock of
+// its own) while it renames.
+enum class OtherWriters { MayMakeTheName, KeptOut };
 // Never replaces an existing target (EEXIST instead). Where the file system
 // has no rename flags (renameat2 answers EINVAL, as NFS, CIFS and many FUSE
 // file systems do, or ENOSYS), a file is linked to the new name and unlinked
-// from the old; a folder, which cannot be linked, is renamed plainly once the
-// new name is seen absent. A plain rename of a folder replaces nothing but an
-// empty folder, so a name made between the look and the rename can at worst
-// be taken while still empty; callers that rename a folder where others may
-// make the new name keep them out with a lock of their own. Where files
-// cannot be linked either, a file's rename fails with the flag's error.
-Result RenameNoReplace(const std::string& from, const std::string& to);
+// from the old; a folder, which cannot be linked, first claims the new name
+// by making it and then replaces its own empty claim. Where files cannot be
+// linked either (EPERM), a file moves by a plain rename once the new name is
+// seen absent, but only when the caller keeps other writers out; otherwise
+// the answer is ENOTSUP. What a crash part way leaves is described beside
+// each fallback in posix_io.cpp.
+Result RenameNoReplace(const std::string& from, const std::string& to,
+                       OtherWriters others = OtherWriters::MayMakeTheName);
 // Replaces the target atomically.
 Result RenameReplacing(const std::string& from, const std::string& to);
 // Swaps two existing names (files or folders) in one step, so that nobody

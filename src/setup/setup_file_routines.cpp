@@ -1,15 +1,18 @@
 #include "setup/setup_file_routines.h"
 
+#include <cerrno>
 #include <fstream>
 
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
 #include "shared/app_state.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
+#include "store/folder_swap.h"
 
 namespace kv {
 
@@ -87,19 +90,54 @@ bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFold
   return ok;
 }
 
-void RenameFolderWithRetries(const std::string& oldPath, const std::string& newPath) {
-  const RetryPolicy policy = CurrentRetryPolicy();
-  bool renamed = false;
-  for (int attempt = 1; attempt <= policy.attempts && !renamed; ++attempt) {
-    // A plain rename would replace an empty folder of the new name; a folder
-    // move must not land on anything that exists.
-    renamed = posix::RenameNoReplace(oldPath, newPath).Ok();
-    if (!renamed && attempt < policy.attempts && !RetryStopRequested()) RetryPause(policy.shortPauseMs);
-    if (!renamed && RetryStopRequested()) break;
+namespace {
+
+// Failures of a rename that waiting cannot mend: the name is taken, the
+// folder is gone, or the file system or the rights refuse it.
+bool RenameFailureCanPass(int error) {
+  switch (error) {
+    case EEXIST:
+    case ENOTEMPTY:
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EINVAL:
+    case EXDEV:
+    case ENOTSUP:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return false;
+    default:
+      return true;
   }
-  if (!renamed) throw KvInOutError("Could not rename the directory " + oldPath + " to " + newPath);
-  for (int poll = 0; poll < policy.pollLimit && !FolderExists(newPath); ++poll)
+}
+
+}  // namespace
+
+void RenameFolderWithRetries(const std::string& oldPath, const std::string& newPath) {
+  const std::string text = "Could not rename the directory " + oldPath + " to " + newPath;
+  const RetryPolicy policy = CurrentRetryPolicy();
+  posix::FileStatus moving;
+  if (!LookUpName(oldPath, false, moving) || moving.type != posix::FileType::Directory)
+    throw KvInOutError(text, ENOENT);
+  for (int attempt = 1;; ++attempt) {
+    // RenameNoReplace never lands on an existing name, an empty folder included.
+    const posix::Result r = posix::RenameNoReplace(oldPath, newPath);
+    if (r.Ok()) break;
+    // A try whose success was reported as a failure leaves the folder moved.
+    if (NameHoldsFolder(newPath, moving)) return;
+    if (!RenameFailureCanPass(r.error) || attempt >= policy.attempts || RetryStopRequested())
+      throw KvInOutError(text, r.error);
+    RetryPause(policy.shortPauseMs);
+  }
+  // A network drive may acknowledge a rename it never carries out.
+  for (int poll = 1;; ++poll) {
+    if (NameHoldsFolder(newPath, moving)) return;
+    if (poll >= policy.pollLimit) throw KvInOutError(text, EIO);
     RetryPause(policy.pollPauseMs);
+  }
 }
 
 std::string ReadProgramLocationFromRegistry(std::string_view maker, std::string_view appTitle) {

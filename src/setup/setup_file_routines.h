@@ -32,10 +32,14 @@ bool CopyNamedFileBetweenFoldersWithRetries(const std::string& sourceFolder, con
 bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFolder, const std::string& mask,
                     bool recursive);
 
-// Renames a folder, tried as often as the file layer retries a rename; then
-// raises KvInOutError "Could not rename the directory <old> to <new>". After
-// the rename it waits, as long as the file layer waits for a renamed name,
-// until the new name is seen as a folder.
+// Renames a folder, never onto an existing name (an empty folder included).
+// A failure that can pass is tried again as often as the file layer retries
+// a rename; one that cannot (the name is taken, the folder is missing, no
+// permission), or the last, raises KvInOutError "Could not rename the
+// directory <old> to <new>". A try reported as failed that moved the folder
+// counts as done. After the rename it looks, as long as the file layer waits
+// for a renamed name, until the new name holds the folder, and raises when
+// it never does.
 void RenameFolderWithRetries(const std::string& oldPath, const std::string& newPath);
 
 // The folder the main program of maker's appTitle last ran from (the value

@@ -144,6 +144,25 @@ std::string AtomicFileReplacement::RenameFailureText() const {
   return "The file " + temporaryName_ + " could not be renamed to " + name_ + ".";
 }
 
+bool AtomicFileReplacement::RenameClosedTemporary() {
+  posix::Result r = posix::RenameReplacing(temporaryName_, name_);
+  // Closed, the temporary file is a clean-up's to take: the save then fails
+  // and the old file stays as it was.
+  if (r.error == ENOENT && !NameHoldsFile(name_, written_)) return false;
+  if (!r.Ok()) RaiseErrno(r.error);
+  ConfirmRenamed(name_, written_);
+  return true;
+}
+
+void AtomicFileReplacement::RaiseTemporaryTaken() const {
+  try {
+    throw KvInOutError("The temporary file was removed before it could take the name", ENOENT);
+  } catch (KvError& e) {
+    e.SetMessage(AppendExceptionDetails(RenameFailureText()));
+    throw;
+  }
+}
+
 void AtomicFileReplacement::Commit(FolderFlush flush) {
   if (committed_) return;
   FlushToDisk();
@@ -151,6 +170,7 @@ void AtomicFileReplacement::Commit(FolderFlush flush) {
   // holds is known to be abandoned (RemoveAbandonedTemporaryFiles). Written
   // whole, it keeps nobody out: a reader of the new name is not turned away.
   KeepOnlyReadAccessLock(file_.Handle());
+  bool taken = false;
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs, [&] { return RenameFailureText(); },
       [&] {
@@ -160,11 +180,23 @@ void AtomicFileReplacement::Commit(FolderFlush flush) {
         bool held = false;
         if (int error = OtherOpensHoldFile(name_, held); error != 0) RaiseErrno(error);
         if (held) throw KvInOutError(SharingViolationText(), SharingViolationError());
-        if (posix::Result r = posix::RenameReplacing(temporaryName_, name_); !r.Ok()) RaiseErrno(r.error);
-        // A network drive may acknowledge a rename it never carries out: the
-        // save is done only when the name is seen to hold the new file.
-        ConfirmRenamed(name_, written_);
+        if (file_.IsOpen()) {
+          posix::Result r = posix::RenameReplacing(temporaryName_, name_);
+          // Some shares refuse to rename a file that is open (a userspace SMB
+          // client, as a Windows server does for an open that does not share
+          // deletion); closed, its data already on the disk, it is renamed.
+          if (r.error != EBUSY) {
+            if (!r.Ok()) RaiseErrno(r.error);
+            // A network drive may acknowledge a rename it never carries out:
+            // the save is done only when the name is seen to hold the new file.
+            ConfirmRenamed(name_, written_);
+            return;
+          }
+          AbandonFile(file_);
+        }
+        taken = !RenameClosedTemporary();
       });
+  if (taken) RaiseTemporaryTaken();
   committed_ = true;
   // Its data reached the disk before the rename; a failing close loses nothing.
   AbandonFile(file_);
@@ -174,6 +206,7 @@ void AtomicFileReplacement::Commit(FolderFlush flush) {
 void AtomicFileReplacement::CommitKeepingHold(FileVariable& held) {
   if (committed_) return;
   FlushToDisk();
+  bool taken = false;
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs, [&] { return RenameFailureText(); },
       [&] {
@@ -184,9 +217,29 @@ void AtomicFileReplacement::CommitKeepingHold(FileVariable& held) {
           if (int error = OtherOpensHoldFile(name_, others); error != 0) RaiseErrno(error);
           if (others) throw KvInOutError(SharingViolationText(), SharingViolationError());
         }
-        RenameOpenFile(file_, name_);
+        if (file_.IsOpen()) {
+          try {
+            RenameOpenFile(file_, name_);
+            return;
+          } catch (const KvError& e) {
+            if (e.ErrorCode() != EBUSY) throw;
+          }
+          // A share that refuses to rename an open file refuses to rename
+          // over one too: both go, and the name is held again right after
+          // the rename. Meanwhile the hold lapses for a moment.
+          AbandonFile(file_);
+          if (held.IsOpen()) CloseFileIgnoringErrors(held);
+        }
+        if (!NameHoldsFile(name_, written_) && !RenameClosedTemporary()) taken = true;
       });
+  if (taken) RaiseTemporaryTaken();
   committed_ = true;
+  if (!file_.IsOpen()) {
+    const std::uint32_t recordSize = file_.RecordSize();
+    AssignFile(file_, name_);
+    OpenFileWithSharing(file_, FileAccess::ReadWrite, FileSharing::DenyBoth, false, false, recordSize);
+    Seek(file_, FileSize(file_));
+  }
   // The old file is let go only now that the new one, held, has its name.
   held = std::move(file_);
   SyncFolder(FolderOf(name_));

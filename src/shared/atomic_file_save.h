@@ -90,7 +90,9 @@ class AtomicFileReplacement {
   FileVariable& File() { return file_; }
   const std::string& TemporaryName() const { return temporaryName_; }
   // Flushes and closes the temporary file, keeps the old file's permissions,
-  // and renames it over name. Raises KvInOutError (after the retries) when it
+  // and renames it over name. Where the file system refuses to rename an open
+  // file (EBUSY), it is closed first; a clean-up that takes it meanwhile
+  // fails the save cleanly (name keeps its old content). Raises KvInOutError (after the retries) when it
   // cannot; name then holds its old content (or, when the rename was done but
   // could never be seen to be, the new one: never a half).
   void Commit(FolderFlush flush = FolderFlush::Now);
@@ -99,12 +101,18 @@ class AtomicFileReplacement {
   // is closed when nobody has it open. The temporary file, still held, takes
   // the name; then held lets the old file go and holds the new one instead,
   // open for reading and writing after its content. Another user never finds
-  // the name free in between. Raises as Commit() does.
+  // the name free in between, except where the file system refuses to rename
+  // an open file or over one (EBUSY): there both are closed for the rename
+  // and the name is held again right after. Raises as Commit() does.
   void CommitKeepingHold(FileVariable& held);
 
  private:
   void FlushToDisk();
   std::string RenameFailureText() const;
+  // Renames the closed temporary file over name; false when a clean-up took
+  // the temporary file first.
+  bool RenameClosedTemporary();
+  [[noreturn]] void RaiseTemporaryTaken() const;
 
   std::string name_;
   std::string temporaryName_;

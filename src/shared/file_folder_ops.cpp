@@ -459,19 +459,34 @@ void DeleteFolderTree(const std::string& folder) {
   RemoveDirectoryVerified(path);
 }
 
-void RenameFileWithRetries(const std::string& oldName, const std::string& newName,
-                           bool deleteExistingTarget) {
+void RenameFileWithRetries(const std::string& oldName, const std::string& newName, bool deleteExistingTarget,
+                           posix::OtherWriters others) {
   const std::string text = "The file " + oldName + " could not be renamed to " + newName + ".";
   if (EntryNamePresent(newName)) {
     if (!deleteExistingTarget) RaiseWithDetails(EEXIST, text);
     if (FileNamePresent(newName)) DeleteFileVerified(newName, true);
   }
+  bool unsupported = false;
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs, [&] { return text; },
       [&] {
         if (int error = HolderError(-1, oldName)) RaiseErrno(error);
-        if (posix::Result r = posix::RenameNoReplace(oldName, newName); !r.Ok()) RaiseErrno(r.error);
+        posix::Result r = posix::RenameNoReplace(oldName, newName, others);
+        // Waiting does not give the file system what it lacks.
+        unsupported = r.error == ENOTSUP;
+        if (!r.Ok() && !unsupported) RaiseErrno(r.error);
       });
+  if (unsupported) {
+    try {
+      throw KvInOutError(
+          "The file system there has neither renames that never replace a file nor hard links, so a "
+          "file is renamed there only while nobody else can write",
+          ENOTSUP);
+    } catch (KvError& e) {
+      e.SetMessage(AppendExceptionDetails(text));
+      throw;
+    }
+  }
   if (!PollUntil([&] { return EntryNamePresent(newName); })) throw KvInOutError(text, ENOENT);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_io.h"
 #include "shared/file_variable.h"
 
 namespace kv {
@@ -60,7 +61,11 @@ void DeleteFolderTree(const std::string& folder);
 
 // Renames a file; an existing target is never replaced: with
 // deleteExistingTarget it is deleted first, otherwise the rename fails at once.
-void RenameFileWithRetries(const std::string& oldName, const std::string& newName, bool deleteExistingTarget);
+// On a file system with neither rename flags nor hard links a file can be
+// renamed safely only where the caller keeps other writers out (others); the
+// failure otherwise says what the file system lacks, at once.
+void RenameFileWithRetries(const std::string& oldName, const std::string& newName, bool deleteExistingTarget,
+                           posix::OtherWriters others = posix::OtherWriters::MayMakeTheName);
 
 // Creates one folder (its parent must exist) and makes sure it is seen; an
 // existing folder cannot be created.

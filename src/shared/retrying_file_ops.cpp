@@ -285,6 +285,26 @@ bool ReadWholeFileInto(const std::string& name, WholeFileBuffer& buffer, std::in
   });
 }
 
+namespace {
+
+// A share that refuses to delete an open file refuses it as well to us when
+// somebody takes the lock file between our close and the delete: the file is
+// then theirs and stays. Our own close may reach such a share a moment after
+// it returned, so the refusal is looked at again for as long as a renamed or
+// deleted name is waited for.
+void UnlinkClosedLockFile(const std::string& name) {
+  const RetryPolicy policy = CurrentRetryPolicy();
+  for (int poll = 1;; ++poll) {
+    const posix::Result r = posix::Unlink(name);
+    if (r.Ok() || r.error == ENOENT) return;
+    if (r.error != EBUSY) throw KvInOutError(posix::ErrorText(r.error), r.error);
+    if (poll >= policy.pollLimit) return;
+    RetryPause(policy.pollPauseMs);
+  }
+}
+
+}  // namespace
+
 void EraseHeldFileAndClose(FileVariable& file) {
   const std::string name = file.Name();
   const std::string text = NamedText("Could not erase the following file: ", file);
@@ -292,6 +312,7 @@ void EraseHeldFileAndClose(FileVariable& file) {
   RetryFileOperation(
       CurrentRetryPolicy().longPauseMs, [&] { return text; },
       [&] {
+        if (!file.IsOpen()) return UnlinkClosedLockFile(name);
         bool held = false;
         if (int error = OtherOpensHoldDescriptor(file.Handle(), held); error != 0)
           throw KvInOutError(posix::ErrorText(error), error);
@@ -307,10 +328,16 @@ void EraseHeldFileAndClose(FileVariable& file) {
         }
         // The name names another file now: it is not ours to delete.
         if (there.device != mine.device || there.inode != mine.inode) return;
-        if (posix::Result r = posix::Unlink(name); !r.Ok())
-          throw KvInOutError(posix::ErrorText(r.error), r.error);
+        posix::Result r = posix::Unlink(name);
+        // Some shares refuse to delete a file that is open (a userspace SMB
+        // client): there it is closed first.
+        if (r.error == EBUSY) {
+          CloseFileWithRetries(file);
+          return UnlinkClosedLockFile(name);
+        }
+        if (!r.Ok()) throw KvInOutError(posix::ErrorText(r.error), r.error);
       });
-  CloseFileWithRetries(file);
+  if (file.IsOpen()) CloseFileWithRetries(file);
 }
 
 }  // namespace kv

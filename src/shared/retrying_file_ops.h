@@ -41,7 +41,10 @@ std::string ReadFirstTextLineAndClose(FileVariable& file);
 // open of the file makes it wait like EraseWithRetries; the variable's own
 // hold does not. Nothing is deleted when the name no longer names the file
 // the variable has open (somebody replaced it). For job lock files, which only
-// their holder may remove.
+// their holder may remove. Where the file system refuses to delete an open
+// file (EBUSY), the file is closed and then deleted, unless somebody took it
+// in between (the same refusal, lasting past the wait for a renamed or
+// deleted name, then keeps it theirs).
 void EraseHeldFileAndClose(FileVariable& file);
 
 // Opens the file for reading, others allowed to read and write (with the

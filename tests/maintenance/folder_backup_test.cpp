@@ -19,6 +19,7 @@
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "support/busy_open_files.h"
 #include "support/fake_sleeper.h"
 #include "support/kill_at_call.h"
 #include "support/open_descriptors.h"
@@ -254,6 +255,25 @@ TEST_F(FolderBackup, AFailedLookIntoTheFolderItselfNeverCostsTheArchiveFromBefor
 // One call failing once, failing from then on, or pretending success: a
 // backup that says done holds the folder, one that fails keeps the archive
 // from before, and what it leaves goes with the next backup.
+// Where an open file cannot be renamed or deleted (a userspace SMB client),
+// the archive, written whole and flushed, is closed and then takes its name;
+// a backup that fails there leaves no temporary file either.
+TEST_F(FolderBackup, WhereOpenFilesCannotBeRenamedTheArchiveIsClosedFirst) {
+  const std::string archive = Destination() + "/" + kArchive;
+  Save(1);
+  posix::FaultInjector faults;
+  test::RefuseBusyFiles(faults, {archive});
+  ASSERT_EQ(BackUpFolderToFile(Destination(), kArchive, Folder()).Result, BackupResult::Done);
+  EXPECT_EQ(SaveInArchive(archive), 1);
+  EXPECT_GE(faults.Failed(), 1) << "the rename of the open archive was refused";
+  Save(2);
+  faults.Fail(posix::Call::Rename, EIO, 1 << 30, 0, "." + kArchive + ".~");
+  EXPECT_EQ(BackUpFolderToFile(Destination(), kArchive, Folder()).Result, BackupResult::Failed);
+  EXPECT_EQ(SaveInArchive(archive), 1);
+  EXPECT_TRUE(Leftovers(Destination()).empty());
+  EXPECT_EQ(sleeper_.Pauses(), std::vector<int>(17, 1000));
+}
+
 TEST_F(FolderBackup, AFaultAtAnyCallIsNeverAFalseSuccessAndKeepsTheArchiveFromBefore) {
   const std::string archive = Destination() + "/" + kArchive;
   Save(1);

@@ -16,6 +16,7 @@
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "shared/kv_error.h"
+#include "support/busy_open_files.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
 
@@ -88,6 +89,43 @@ TEST_F(SwapWithoutRenameFlags, ARestoreSwapsInTwoRenamesAndEndsWholeWhereverItsR
   EXPECT_GT(tally.before, 0);
   // Stopped between the swap's renames, the folder is finished from the copy.
   EXPECT_GT(tally.after, 0);
+}
+
+// As on an SMB share reached through a userspace client: besides the flags
+// and links, a folder with an open file in it cannot move, nor an open file.
+// The restore lets the job list it holds go for the swap; the upgrade, which
+// holds the folder's lock, renames its files plainly.
+TEST_F(SwapWithoutRenameFlags, ARestoreAndAnUpgradeWorkWhereOpenFilesCannotMove) {
+  const test::RestorableFolder folder(Root());
+  {
+    posix::FaultInjector faults;
+    RefuseRenameFlags(faults);
+    test::RefuseBusyFiles(faults);
+    const RestoreOutcome outcome =
+        RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
+    ASSERT_EQ(outcome.Result, RestoreResult::Done) << outcome.Details;
+    EXPECT_GT(faults.Failed(), 0) << "a folder with the held list in it was kept from moving";
+  }
+  EXPECT_EQ(test::TreeOf(Folder()), folder.Restored());
+  EXPECT_TRUE(test::SpareNamesBesideFolder(Root()).empty());
+
+  test::FolderTree converted;
+  {
+    test::TempFolder other;
+    test::WriteVersion120Folder(other.Path(), kFolder);
+    UpgradeFolder(120, other.Path(), kFolder, "Shop");
+    converted = test::TreeOf(GetFolderDirectory(other.Path(), kFolder));
+  }
+  std::filesystem::remove_all(Folder());
+  test::WriteVersion120Folder(Root(), kFolder);
+  {
+    posix::FaultInjector faults;
+    RefuseRenameFlags(faults);
+    test::RefuseBusyFiles(faults);
+    EXPECT_EQ(UpgradeFolder(120, Root(), kFolder, "Shop").ConvertedJobs, 2);
+  }
+  EXPECT_EQ(test::TreeOf(Folder()), converted);
+  EXPECT_TRUE(test::SpareNamesBesideFolder(Root()).empty());
 }
 
 TEST_F(SwapWithoutRenameFlags, AnUpgradeGivesTheFolderItGivesWithTheFlagsAndEndsWholeWhereverItsRenamesFail) {

@@ -132,8 +132,45 @@ TEST(SetupFileRoutines, RenameFolderNeverLandsOnAnExistingName) {
     EXPECT_EQ(std::string(e.what()),
               "Could not rename the directory " + root / "Old" + " to " + root / "New");
   }
-  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
+  // A taken name does not free itself: raised at once.
+  EXPECT_EQ(sleeper.Count(), 0);
   EXPECT_EQ(ReadFileBytes(root / "New/Ver.Txt"), "172");
+}
+
+// A failure that can pass is tried again; a try reported as failed that did
+// the rename counts as done; a rename acknowledged but never seen is raised.
+TEST(SetupFileRoutines, RenameFolderTrustsWhatItSeesAfterEachTry) {
+  TempFolder root;
+  ASSERT_EQ(::mkdir((root / "Old").c_str(), 0755), 0);
+  WriteFileBytes(root / "Old/Ver.Txt", "172");
+  {
+    FakeSleeper sleeper;
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Rename, EBUSY, 2);
+    RenameFolderWithRetries(root / "Old", root / "New");
+    EXPECT_EQ(sleeper.Pauses(), std::vector<int>(2, 1000));
+    EXPECT_EQ(ReadFileBytes(root / "New/Ver.Txt"), "172");
+  }
+  {
+    FakeSleeper sleeper;
+    posix::FaultInjector faults;
+    // The drive carries the rename out, and its answer is lost.
+    faults.Before(posix::Call::Rename, [&] { std::filesystem::rename(root / "New", root / "Moved"); });
+    RenameFolderWithRetries(root / "New", root / "Moved");
+    EXPECT_EQ(sleeper.Count(), 0);
+    EXPECT_EQ(ReadFileBytes(root / "Moved/Ver.Txt"), "172");
+  }
+  {
+    FakeSleeper sleeper;
+    posix::FaultInjector faults;
+    faults.Pretend(posix::Call::Rename);
+    EXPECT_THROW(RenameFolderWithRetries(root / "Moved", root / "Never"), KvInOutError);
+    EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 100));
+    EXPECT_EQ(ReadFileBytes(root / "Moved/Ver.Txt"), "172");
+  }
+  FakeSleeper sleeper;
+  EXPECT_THROW(RenameFolderWithRetries(root / "Missing", root / "Other"), KvInOutError);
+  EXPECT_EQ(sleeper.Count(), 0);
 }
 
 // The same on a file system that refuses every rename flag (the NFS client

@@ -16,6 +16,8 @@
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
+#include "shared/share_mode.h"
+#include "support/busy_open_files.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
 
@@ -354,6 +356,69 @@ TEST(AtomicSave, TemporaryFileRemovedBeforeItsSaveHoldsItIsMadeAgain) {
   EXPECT_EQ(test::ReadFileBytes(path), "A\r\n");
   EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"MkScheme.Def"});
   EXPECT_EQ(sleeper.Count(), 1) << "one more try under a new name";
+}
+
+// On a share that refuses to rename a file that is open, or onto one (a
+// userspace SMB client), a save closes its temporary file, written and
+// flushed, and renames it; a list writer lets its hold go for the rename
+// and takes the new file at once, held as before.
+TEST(AtomicSave, ASaveWhereOpenFilesCannotBeRenamedClosesThemFirst) {
+  TempFolder folder;
+  const std::string path = folder / "Directry";
+  test::WriteFileBytes(path, "old");
+  FakeSleeper sleeper;
+  posix::FaultInjector faults;
+  test::RefuseBusyFiles(faults, {path});
+  SaveFileAtomically(path, "saved");
+  EXPECT_EQ(test::ReadFileBytes(path), "saved");
+
+  FileVariable held;
+  ASSERT_EQ(OpenFileExclusively(path, 1, false, false, held), kFileOpenDone);
+  AtomicFileReplacement replacement(path, FileKind::Untyped, 1);
+  BlockWriteWithRetries(replacement.File(), "listed", 6);
+  replacement.CommitKeepingHold(held);
+  EXPECT_TRUE(NameStillNamesOpenFile(held));
+  EXPECT_EQ(FilePosition(held), 6);
+  bool others = false;
+  ASSERT_EQ(OtherOpensHoldFile(path, others), 0);
+  EXPECT_TRUE(others) << "the new list is held with nobody else allowed";
+  CloseFile(held);
+  EXPECT_EQ(test::ReadFileBytes(path), "listed");
+  EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"Directry"});
+  EXPECT_EQ(sleeper.Count(), 0);
+  EXPECT_GE(faults.Failed(), 2) << "the share refused the renames of open files";
+}
+
+// Closed, the temporary file is what a clean-up takes: the save then fails
+// at once, cleanly, and the old file is as it was for the next try.
+TEST(AtomicSave, ATemporaryFileTakenOnceClosedFailsTheSaveAndKeepsTheOldFile) {
+  for (const bool keepingHold : {false, true}) {
+    SCOPED_TRACE(keepingHold ? "list writer" : "save");
+    TempFolder folder;
+    const std::string path = folder / "Directry";
+    test::WriteFileBytes(path, "old");
+    FakeSleeper sleeper;
+    posix::FaultInjector faults;
+    test::RefuseBusyFiles(faults, {path});
+    FileVariable held;
+    AtomicFileReplacement replacement(path, FileKind::Untyped, 1);
+    // A clean-up takes it before the rename that follows the refused one.
+    faults.Before(
+        Call::Rename, [&] { fs::remove(replacement.TemporaryName()); }, 1);
+    BlockWriteWithRetries(replacement.File(), "new", 3);
+    try {
+      if (keepingHold)
+        replacement.CommitKeepingHold(held);
+      else
+        replacement.Commit();
+      ADD_FAILURE() << "saved without its temporary file";
+    } catch (const KvInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find("could not be renamed to " + path), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(test::ReadFileBytes(path), "old");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"Directry"});
+    EXPECT_EQ(sleeper.Count(), 0);
+  }
 }
 
 }  // namespace

@@ -350,10 +350,26 @@ TEST(RenameFileWithRetries, WithoutRenameFlagsRenamesFilesAndFoldersAndReplacesN
   EXPECT_THROW(RenameFileWithRetries(folder / "System", folder / "Taken", false), KvInOutError);
   EXPECT_TRUE(fs::is_empty(folder / "Taken"));
   faults.Fail(Call::Link, EPERM, 1 << 30);
-  EXPECT_THROW(RenameFileWithRetries(folder / "b", folder / "c", false), KvInOutError);
+  sleeper.Clear();
+  try {
+    RenameFileWithRetries(folder / "b", folder / "c", false);
+    ADD_FAILURE() << "renamed without a safe way";
+  } catch (const KvInOutError& e) {
+    // Said at once, naming what the file system lacks.
+    EXPECT_EQ(e.ErrorCode(), ENOTSUP);
+    EXPECT_NE(std::string(e.what()).find("neither renames that never replace a file nor hard links"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(sleeper.Count(), 0);
   EXPECT_EQ(test::ReadFileBytes(folder / "b"), "file");
   EXPECT_FALSE(fs::exists(folder / "c"));
   EXPECT_EQ(test::ReadFileBytes(folder / "System/Ver.Txt"), "172");
+
+  // A caller that keeps other writers out renames it plainly.
+  RenameFileWithRetries(folder / "b", folder / "c", false, posix::OtherWriters::KeptOut);
+  EXPECT_EQ(test::ReadFileBytes(folder / "c"), "file");
+  EXPECT_FALSE(fs::exists(folder / "b"));
 }
 
 TEST(RenameFileWithRetries, TargetThatAppearsMeanwhileIsNotReplaced) {

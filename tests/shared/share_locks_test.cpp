@@ -19,6 +19,7 @@
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "support/busy_open_files.h"
 #include "support/error_message_of.h"
 #include "support/fake_sleeper.h"
 #include "support/lock_holder_process.h"
@@ -309,6 +310,46 @@ TEST(ShareLocks, HeldFileCanBeErasedOnlyByItsHolder) {
   EXPECT_FALSE(lock.IsOpen());
   EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(sleeper.Count(), 0);
+}
+
+// Where open files cannot be deleted (a userspace SMB client), the holder
+// closes its lock file and then deletes it; one that somebody took in
+// between is refused the same way and stays theirs.
+TEST(ShareLocks, HolderDeletesItsLockFileWhereOpenFilesCannotBeDeleted) {
+  TempFolder folder;
+  const std::string path = folder / "Lock_0003";
+  FakeSleeper sleeper;
+  posix::FaultInjector faults;
+  test::RefuseBusyFiles(faults);
+  FileVariable lock;
+  ASSERT_EQ(CreateFileExclusively(path, 1, lock), kFileOpenDone);
+  EraseHeldFileAndClose(lock);
+  EXPECT_FALSE(lock.IsOpen());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(sleeper.Count(), 0);
+
+  // Our own close reaches the share a moment late: the delete is tried again.
+  ASSERT_EQ(CreateFileExclusively(path, 1, lock), kFileOpenDone);
+  faults.Fail(posix::Call::Unlink, EBUSY, 1, 1, path);
+  EraseHeldFileAndClose(lock);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>{100});
+  sleeper.Clear();
+
+  ASSERT_EQ(CreateFileExclusively(path, 1, lock), kFileOpenDone);
+  FileVariable theirs;
+  // The second user takes the lock file as soon as it is closed.
+  faults.Watch(posix::Call::Unlink, [&](const std::string& name) {
+    if (!lock.IsOpen() && !theirs.IsOpen()) {
+      EXPECT_EQ(OpenFileExclusively(path, 1, false, false, theirs), kFileOpenDone);
+    }
+    if (test::OpenInThisProcess(name)) faults.Fail(posix::Call::Unlink, EBUSY, 1, 0, name);
+  });
+  EraseHeldFileAndClose(lock);
+  EXPECT_FALSE(lock.IsOpen());
+  EXPECT_TRUE(NameStillNamesOpenFile(theirs));
+  // Looked at again in case the refusal was for our own close still on its way.
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 100));
 }
 
 TEST(ShareLocks, HolderDoesNotDeleteAFileThatReplacedItsOwn) {

@@ -1,0 +1,172 @@
+// The system on an SMB share reached through a userspace client (Debian's
+// Samba on 127.0.0.1, mounted with smbnetfs): the client refuses to rename
+// or delete an open file (EBUSY), to link files (EPERM) and every rename
+// flag (EINVAL). A new system, a save of a job, a backup, a restore and an
+// upgrade all work there as on a local disk. Skipped, with the reason, where
+// samba, smbnetfs, root or /dev/fuse is missing; with KV_REQUIRE_TEST_TOOLS=1
+// that fails instead.
+#include "support/smb_share.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "maintenance/folder_restore.h"
+#include "maintenance/folder_upgrade_swap.h"
+#include "maintenance/old_folder_fixture.h"
+#include "maintenance/restorable_folder_fixture.h"
+#include "platform/posix_io.h"
+#include "setup/installation_fixture.h"
+#include "setup/unattended_installation.h"
+#include "shared/file_folder_ops.h"
+#include "shared/system_folder.h"
+#include "store/data_tree.h"
+#include "store/helpers/store_fixtures.h"
+#include "store/job_lists.h"
+#include "store/job_locks.h"
+#include "store/job_paths.h"
+#include "store/job_save.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kFolder = kRestoredFolder;
+
+class OnAnSmbShare : public ::testing::Test {
+ protected:
+  // One server and one mount for all the tests: starting them takes most
+  // of the time.
+  static void SetUpTestSuite() { share_ = new SmbShare; }
+  static void TearDownTestSuite() {
+    delete share_;
+    share_ = nullptr;
+  }
+  void SetUp() override {
+    if (!share_->Ready()) {
+      const char* require = std::getenv("KV_REQUIRE_TEST_TOOLS");
+      if (require && std::string(require) == "1") FAIL() << share_->Reason();
+      GTEST_SKIP() << share_->Reason();
+    }
+    root_ = share_->Path() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    std::error_code error;
+    if (!root_.empty()) fs::remove_all(root_, error);
+  }
+  std::string Folder() const { return GetFolderDirectory(root_, kFolder); }
+
+  static SmbShare* share_;
+  std::string root_;
+  FakeSleeper sleeper_;
+};
+
+SmbShare* OnAnSmbShare::share_ = nullptr;
+
+// What the share refuses, which is what the system must do without.
+TEST_F(OnAnSmbShare, RefusesWhatTheSystemMustDoWithout) {
+  WriteFileBytes(root_ + "/File", "x");
+  WriteFileBytes(root_ + "/Second", "y");
+  EXPECT_EQ(posix::RenameExchange(root_ + "/File", root_ + "/Second").error, EINVAL);
+  EXPECT_EQ(::link((root_ + "/File").c_str(), (root_ + "/Link").c_str()), -1);
+  EXPECT_EQ(errno, EPERM);
+  const posix::Result open = posix::Open(root_ + "/File", posix::kOpenRead);
+  ASSERT_TRUE(open.Ok());
+  EXPECT_EQ(::rename((root_ + "/File").c_str(), (root_ + "/Other").c_str()), -1);
+  EXPECT_EQ(errno, EBUSY);
+  posix::Close(static_cast<int>(open.value));
+}
+
+TEST_F(OnAnSmbShare, ANewSystemIsInstalled) {
+  InstallationMedia media;
+  ScriptedUserMessages messages;
+  const std::string system = root_ + "/System";
+  ASSERT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
+  EXPECT_TRUE(IsValidSystemFolder(system));
+  EXPECT_FALSE(FolderExists(system + ".partial"));
+  EXPECT_EQ(ReadFileBytes(GetDefaultPieceMarkSchemePath(system)), "N");
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+// A job is opened (its lock file made and held), saved, its list written
+// while held, and closed: the lock file goes, nothing is left beside.
+TEST_F(OnAnSmbShare, AJobIsSavedAndItsListWrittenAndItsLockGoes) {
+  ForceDirectoriesWithRetries(root_ + "/Data");
+  CreateFolderDirectory(root_, kFolder);
+  FileVariable lock;
+  ASSERT_TRUE(LockJob(root_, kFolder, 1, lock));
+  TMaterialList lines = SampleJobLines();
+  TTypesPresent present{};
+  TTypesPresent all{};
+  all.fill(true);
+  SaveJobMaterialFiles(root_, kFolder, 1, 'E', lines, static_cast<int>(lines.size()), present, all);
+  TMaterialList loaded;
+  int count = -1;
+  TMaterialLineCount counts{};
+  LoadJobMaterialFiles(root_, kFolder, 1, loaded, count, counts);
+  EXPECT_EQ(count, static_cast<int>(SampleJobLines().size()));
+
+  TJobList jobs(kListSlotCount);
+  jobs[0].Name = "Bridge";
+  FileVariable list;
+  ASSERT_EQ(WriteJobDirectory(list, jobs, root_, kFolder, false, false), kFileOpenDone);
+  jobs[1].Name = "Canopy";
+  ASSERT_EQ(WriteJobDirectory(list, jobs, root_, kFolder, true, true), kFileOpenDone);
+  TJobList read;
+  int used = 0;
+  int free = 0;
+  ASSERT_EQ(ReadJobDirectory(list, root_, kFolder, read, used, free, false), kFileOpenDone);
+  EXPECT_EQ(used, 2);
+
+  TFolderAndJobCombo record;
+  record.Folder.Index = kFolder;
+  record.Job.Index = 1;
+  UnlockJob(record, lock);
+  EXPECT_FALSE(JobIsLocked(root_, kFolder, 1));
+  for (const auto& entry : fs::directory_iterator(Folder())) {
+    const std::string name = entry.path().filename();
+    EXPECT_NE(name.front(), '.') << "left beside the job: " << name;
+  }
+}
+
+// The fixture backs the folder up to the share; the restore swaps the
+// archive's folder in.
+TEST_F(OnAnSmbShare, AFolderIsBackedUpAndRestored) {
+  const RestorableFolder folder(root_);
+  ASSERT_TRUE(fs::exists(folder.Archive()));
+  const RestoreOutcome outcome =
+      RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, root_, kFolder, "Shop");
+  ASSERT_EQ(outcome.Result, RestoreResult::Done) << outcome.Details;
+  EXPECT_EQ(TreeOf(Folder()), folder.Restored());
+  EXPECT_EQ(SpareNamesBesideFolder(root_), std::vector<std::string>{});
+}
+
+// The upgrade renames old job files (plainly: it holds the folder's lock)
+// and swaps the converted folder in by two renames.
+TEST_F(OnAnSmbShare, AFolderIsUpgradedAsOnALocalDisk) {
+  FolderTree converted;
+  {
+    TempFolder local;
+    WriteVersion120Folder(local.Path(), kFolder);
+    UpgradeFolder(120, local.Path(), kFolder, "Shop");
+    converted = TreeOf(GetFolderDirectory(local.Path(), kFolder));
+  }
+  WriteVersion120Folder(root_, kFolder);
+  const FolderUpgradeReport report = UpgradeFolder(120, root_, kFolder, "Shop");
+  EXPECT_EQ(report.ConvertedJobs, 2);
+  EXPECT_EQ(TreeOf(Folder()), converted);
+  EXPECT_EQ(SpareNamesBesideFolder(root_), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kv::test

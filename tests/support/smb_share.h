@@ -1,0 +1,260 @@
+#pragma once
+// A folder shared by Debian's Samba on 127.0.0.1 only and reached through
+// smbnetfs, a FUSE client over libsmbclient, as a shop may reach its system
+// folder on an SMB share from a desktop. The server runs with a private
+// configuration, state and password file under kBase, on a port of its own
+// (never 445, never another address); the client runs with a private HOME.
+// Everything is stopped and removed when the object goes; a run that was
+// killed is cleaned up by the next one, which finds its server by the pid
+// file and its mount by the mount table. Needs root, /dev/fuse, smbd,
+// smbpasswd, smbnetfs and fusermount; where one is missing, Ready() is false
+// and Reason() says why.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace kv::test {
+
+class SmbShare {
+ public:
+  static constexpr const char* kBase = "/tmp/kv-smb-share-test";
+  static constexpr int kStartMs = 10000;  // each start-up step; the whole set-up stays well under 30 s
+  static constexpr int kPollMs = 20;      // between looks whether the server listens
+
+  SmbShare() {
+    CleanUpEarlierRun();
+    if (!ToolsPresent()) return;
+    namespace fs = std::filesystem;
+    for (const char* sub : {"state", "share", "mnt", "home/.smb"}) fs::create_directories(Base(sub));
+    const int port = FreeLoopbackPort();
+    if (port <= 0) {
+      reason_ = "no free port on 127.0.0.1 for the SMB server";
+      return;
+    }
+    WriteServerConfiguration(port);
+    WriteClientConfiguration();
+    if (!AddUser() || !StartServer(port) || !Mount()) return;
+    path_ = Base("mnt") + "/127.0.0.1:" + std::to_string(port) + "/share";
+    std::error_code error;
+    if (!fs::is_directory(path_, error)) {
+      reason_ = "the share cannot be reached through smbnetfs at " + path_;
+      return;
+    }
+    ready_ = true;
+  }
+  ~SmbShare() { CleanUpEarlierRun(); }
+  SmbShare(const SmbShare&) = delete;
+  SmbShare& operator=(const SmbShare&) = delete;
+
+  bool Ready() const { return ready_; }
+  const std::string& Reason() const { return reason_; }
+  // The shared folder as the client sees it.
+  const std::string& Path() const { return path_; }
+
+ private:
+  static std::string Base(const std::string& sub) { return std::string(kBase) + "/" + sub; }
+
+  bool ToolsPresent() {
+    if (::geteuid() != 0) {
+      reason_ = "only root may mount smbnetfs for the test's own user";
+      return false;
+    }
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+      reason_ = "/dev/fuse is missing or cannot be opened";
+      return false;
+    }
+    for (const char* tool : {"smbd", "smbpasswd", "smbnetfs", "fusermount"}) {
+      if (Find(tool).isEmpty()) {
+        reason_ = std::string(tool) + " is not installed (scripts/deps installs samba and smbnetfs)";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  static QString Find(const char* tool) {
+    QString found = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+    if (found.isEmpty())
+      found = QStandardPaths::findExecutable(QString::fromLatin1(tool), {"/usr/sbin", "/sbin", "/usr/bin"});
+    return found;
+  }
+
+  static int FreeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+  }
+
+  void WriteServerConfiguration(int port) const {
+    const std::string state = Base("state");
+    std::ofstream conf(Base("state/smb.conf"));
+    conf << "[global]\n"
+         << "  server role = standalone server\n"
+         << "  interfaces = 127.0.0.1\n"
+         << "  bind interfaces only = yes\n"
+         << "  smb ports = " << port << "\n"
+         << "  disable netbios = yes\n"
+         << "  server min protocol = SMB2\n"
+         << "  private dir = " << state << "\n"
+         << "  lock directory = " << state << "\n"
+         << "  state directory = " << state << "\n"
+         << "  cache directory = " << state << "\n"
+         << "  pid directory = " << state << "\n"
+         << "  ncalrpc dir = " << state << "/ncalrpc\n"
+         << "  log file = " << state << "/log.%m\n"
+         << "  passdb backend = tdbsam:" << state << "/passdb.tdb\n"
+         << "  load printers = no\n"
+         << "  printing = bsd\n"
+         << "  printcap name = /dev/null\n"
+         << "  disable spoolss = yes\n"
+         << "[share]\n"
+         << "  path = " << Base("share") << "\n"
+         << "  read only = no\n"
+         << "  create mask = 0666\n"
+         << "  directory mask = 0777\n";
+  }
+
+  static void WriteClientConfiguration() {
+    std::ofstream(Base("home/.smb/smb.conf")) << "[global]\n  client min protocol = SMB2\n";
+    std::ofstream(Base("home/.smb/smbnetfs.conf"))
+        << "auth \"root\" \"" << kPassword << "\"\nsmb_query_browsers false\nuse_libsecret false\n";
+    std::filesystem::permissions(Base("home/.smb/smbnetfs.conf"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+
+  bool AddUser() {
+    QProcess smbpasswd;
+    smbpasswd.setProcessChannelMode(QProcess::MergedChannels);
+    smbpasswd.start(Find("smbpasswd"),
+                    {"-c", QString::fromStdString(Base("state/smb.conf")), "-a", "-s", "root"});
+    smbpasswd.write(QByteArray(kPassword) + "\n" + kPassword + "\n");
+    smbpasswd.closeWriteChannel();
+    if (smbpasswd.waitForFinished(kStartMs) && smbpasswd.exitCode() == 0) return true;
+    reason_ = "smbpasswd failed: " + smbpasswd.readAll().trimmed().toStdString();
+    return false;
+  }
+
+  // In the foreground, so that it is this process's child, but in a process
+  // group of its own: when it ends it ends its group. Its log goes to a
+  // file: a pipe nobody reads would fill and stop it. Ready once its port
+  // takes a connection.
+  bool StartServer(int port) {
+    server_.setStandardOutputFile(QString::fromStdString(Base("state/smbd.out")));
+    server_.setStandardErrorFile(QString::fromStdString(Base("state/smbd.out")), QIODevice::Append);
+    server_.start(Find("smbd"),
+                  {"-F", "--debug-stdout", "-s", QString::fromStdString(Base("state/smb.conf"))});
+    if (!server_.waitForStarted(kStartMs)) {
+      reason_ = "smbd could not be started";
+      return false;
+    }
+    for (int waited = 0; waited < kStartMs; waited += kPollMs) {
+      if (Listening(port)) return true;
+      if (server_.state() == QProcess::NotRunning) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    std::ifstream log(Base("state/smbd.out"));
+    std::stringstream said;
+    said << log.rdbuf();
+    reason_ = "smbd did not start: " + said.str().substr(0, 400);
+    return false;
+  }
+
+  static bool Listening(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+  }
+
+  bool Mount() {
+    QProcess smbnetfs;
+    smbnetfs.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(Base("home")));
+    smbnetfs.setProcessEnvironment(environment);
+    smbnetfs.start(Find("smbnetfs"), {QString::fromStdString(Base("mnt")), "-o",
+                                      QString::fromStdString("config=" + Base("home/.smb/smbnetfs.conf"))});
+    if (smbnetfs.waitForFinished(kStartMs) && smbnetfs.exitCode() == 0 && Mounted()) return true;
+    reason_ = "smbnetfs could not mount: " + smbnetfs.readAll().trimmed().toStdString();
+    return false;
+  }
+
+  static bool Mounted() {
+    std::ifstream mounts("/proc/mounts");
+    std::string line;
+    const std::string point = std::string(" ") + kBase + "/mnt ";
+    while (std::getline(mounts, line))
+      if (line.find(point) != std::string::npos) return true;
+    return false;
+  }
+
+  // Unmounts the client and ends the server of this run or of one that was
+  // killed, then removes their files.
+  void CleanUpEarlierRun() {
+    if (Mounted()) {
+      QProcess unmount;
+      unmount.start(Find("fusermount"), {"-u", "-z", QString::fromStdString(Base("mnt"))});
+      unmount.waitForFinished(kStartMs);
+    }
+    if (server_.state() != QProcess::NotRunning) {
+      server_.terminate();
+      if (!server_.waitForFinished(kStartMs)) server_.kill();
+      server_.waitForFinished(kStartMs);
+    } else {
+      EndServerOfKilledRun();
+    }
+    std::error_code error;
+    std::filesystem::remove_all(kBase, error);
+  }
+
+  // Only a server started with this configuration, found by its pid file.
+  static void EndServerOfKilledRun() {
+    std::ifstream pidFile(Base("state/smbd.pid"));
+    long pid = 0;
+    if (!(pidFile >> pid) || pid <= 1) return;
+    std::ifstream commandLine("/proc/" + std::to_string(pid) + "/cmdline");
+    std::stringstream text;
+    text << commandLine.rdbuf();
+    if (text.str().find(Base("state/smb.conf")) == std::string::npos) return;
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+  }
+
+  static constexpr const char* kPassword = "kv-loopback-only";
+  QProcess server_;
+  std::string path_;
+  std::string reason_;
+  bool ready_ = false;
+};
+
+}  // namespace kv::test
