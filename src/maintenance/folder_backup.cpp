@@ -36,7 +36,7 @@ BackupOutcome BackUpFolderToFile(const std::string& destinationPath, const std::
     // one the new archive replaces when complete: it stays until then.
     if (!IsSameFolder(destinationPath, folderDirectory)) {
       DeleteFileIfPresent(folderDirectory + "/" + archiveName, true);
-      if (FileExists(folderDirectory + "/" + archiveName))
+      if (FileExists(folderDirectory + "/" + archiveName).Present())
         throw KvError("The old archive " + folderDirectory + "/" + archiveName +
                       " inside the folder cannot be deleted.");
     }

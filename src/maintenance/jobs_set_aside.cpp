@@ -56,7 +56,7 @@ struct RecordRead {
 // The record as written; nothing when it is missing or does not read as one
 // (then nothing is known about the places, and nothing is removed).
 std::optional<RecordRead> ReadRecord(const std::string& path) {
-  if (!FileExists(path)) return std::nullopt;
+  if (FileExists(path).Absent()) return std::nullopt;
   const std::string text = ReadWholeUpgradeFile(path, 1 << 20);
   RecordRead record;
   std::size_t at = 0;
@@ -104,7 +104,7 @@ std::string JobsSetAsideRecord::KeepJobAside(int dataVersion, const std::string&
   std::string aside;
   for (int attempt = 1;; ++attempt) {
     aside = UnconvertedJobFolderPath(dataRoot_, folderNumber_, job.JobNumber, attempt);
-    if (!FolderExists(aside) && !FileExists(aside)) break;
+    if (FolderExists(aside).Absent() && FileExists(aside).Absent()) break;
   }
   // Recorded before anything of it exists, the folder of kept jobs included:
   // a copy cut short is never left unrecorded.
@@ -128,12 +128,12 @@ void RemoveJobsSetAsideByUnfinishedUpgrade(const std::string& dataRoot, int fold
       ReadRecord(FolderUpgradeSetAsideRecordPath(dataRoot, folderNumber));
   if (!record) return;
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
-  if (!FolderExists(live) || NameHoldsFolder(live, record->convertedCopy)) return;
+  if (FolderExists(live).Absent() || NameHoldsFolder(live, record->convertedCopy)) return;
   const std::string kept = UnconvertedJobsFolder(dataRoot, folderNumber);
   for (const std::string& place : record->places) {
-    if (FolderExists(kept + "/" + place)) DeleteFolderTree(kept + "/" + place);
+    if (FolderExists(kept + "/" + place).Present()) DeleteFolderTree(kept + "/" + place);
   }
-  if (FolderExists(kept) && FolderIsEmpty(kept)) RemoveDirectoryVerified(kept);
+  if (FolderExists(kept).Present() && FolderIsEmpty(kept)) RemoveDirectoryVerified(kept);
 }
 
 }  // namespace kv

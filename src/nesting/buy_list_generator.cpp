@@ -60,7 +60,7 @@ void BuyListBuilder::ReadUnsortedItemsOfType(int type) {
   itemsType_ = type;
   unsortedItemsOfType_.clear();
   const std::string path = GetMaterialFilePath(type, job_.DataRoot, job_.FolderNumber, job_.JobNumber);
-  if (!FileExists(path)) return;
+  if (FileExists(path).Absent()) return;
   TMaterialItemFile file = ReadMaterialItemFile(path, type, true);
   if (file.Count > kMaxMaterialLinesOfOneType)
     throw KvError("The following file holds more than " + std::to_string(kMaxMaterialLinesOfOneType) +
@@ -136,7 +136,7 @@ void BuyListBuilder::AddItemCopy(const TMaterialItem& item, int quantity, bool c
 
 void BuyListBuilder::GenerateLengthNestingBuyList() {
   const std::string name = LengthNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
-  if (!FileExists(name)) return;
+  if (FileExists(name).Absent()) return;
   std::string bytes;
   ReadFileStartWithRetries(name, -1, bytes);
   // A result of its first word alone nested nothing.
@@ -178,7 +178,7 @@ void BuyListBuilder::GenerateLengthNestingBuyList() {
 
 void BuyListBuilder::GeneratePlateNestingBuyList() {
   const std::string name = PlateNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
-  if (!FileExists(name)) return;
+  if (FileExists(name).Absent()) return;
   list_.PlatesWereNested = true;
   const PlateNestingResult result = ReadPlateNestingResult(name);
   for (std::size_t t = 0; t < 3; ++t) {

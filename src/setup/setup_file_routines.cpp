@@ -22,14 +22,13 @@ bool CopyNamedFileBetweenFolders(const std::string& sourceFolder, const std::str
                                  const std::string& fileName, bool showMessage) {
   const std::string source = PathInFolder(sourceFolder, fileName);
   bool copied = false;
-  posix::FileStatus status;
-  // A link is not copied: what it points at may lie anywhere.
-  if (posix::Status(source, false, status).Ok() && status.type == posix::FileType::Regular) {
-    try {
+  try {
+    // A link is not copied: what it points at may lie anywhere.
+    if (LookUpName(source, false).Status().type == posix::FileType::Regular) {
       CopyFileByStreams(source, PathInFolder(destFolder, fileName));
       copied = true;
-    } catch (const KvError&) {
     }
+  } catch (const KvError&) {
   }
   if (!copied && showMessage)
     ShowErrorMessage("The file " + fileName + " could not be copied from " + sourceFolder + " to " +
@@ -51,7 +50,7 @@ bool CopyNamedFileBetweenFoldersWithRetries(const std::string& sourceFolder, con
 
 bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFolder, const std::string& mask,
                     bool recursive) {
-  if (!FolderExists(sourceFolder)) return true;
+  if (FolderExists(sourceFolder).Absent()) return true;
   std::vector<FolderEntry> entries;
   try {
     entries = ListFolderEntries(sourceFolder);
@@ -73,7 +72,7 @@ bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFold
     }
     if (!recursive) continue;
     const std::string target = PathInFolder(destFolder, entry.name);
-    if (!FolderExists(target)) {
+    if (FolderExists(target).Absent()) {
       try {
         CreateDirectoryVerified(target);
       } catch (const KvError&) {
@@ -98,7 +97,7 @@ void RenameFolderWithRetries(const std::string& oldPath, const std::string& newP
     if (!renamed && RetryStopRequested()) break;
   }
   if (!renamed) throw KvInOutError("Could not rename the directory " + oldPath + " to " + newPath);
-  for (int poll = 0; poll < policy.pollLimit && !FolderExists(newPath); ++poll)
+  for (int poll = 0; poll < policy.pollLimit && FolderExists(newPath).Absent(); ++poll)
     RetryPause(policy.pollPauseMs);
 }
 

@@ -29,7 +29,7 @@ bool TryLockFile(const std::string& path, FileVariable& lockFile) {
 // that the lock is taken and nothing is decided from that look.
 bool MayBeThere(const std::string& path) {
   try {
-    return EntryNamePresent(path);
+    return EntryNamePresent(path).Present();
   } catch (const KvError&) {
     return true;
   }
@@ -82,10 +82,11 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   }
   try {
     // A look that fails raises: nothing is decided from it.
-    if (FolderNamePresent(staging) && !EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber)))
+    if (FolderNamePresent(staging).Present() &&
+        EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber)).Absent())
       DeleteFolderTree(staging);
     // An upgrade's copy half converted; the next upgrade starts afresh.
-    if (EntryNamePresent(upgradeStaging)) DeleteFolderTree(upgradeStaging);
+    if (EntryNamePresent(upgradeStaging).Present()) DeleteFolderTree(upgradeStaging);
   } catch (const KvError&) {
   }
   UnlockFolderRestore(lockFile);

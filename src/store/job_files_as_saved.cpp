@@ -15,11 +15,11 @@ namespace kv {
 namespace {
 
 // What a name names at one moment.
-struct NameLook {
+struct SeenName {
   bool present = false;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  bool operator==(const NameLook&) const = default;
+  bool operator==(const SeenName&) const = default;
 };
 
 // Descriptors of one attempt, closed when it ends.
@@ -47,7 +47,7 @@ class Attempt {
   bool Read(const std::vector<std::string>& listed, std::vector<FileCopy>& copies, std::string& problem);
 
  private:
-  bool Look(const std::string& name, NameLook& look, std::string& problem) const;
+  bool Look(const std::string& name, SeenName& look, std::string& problem) const;
   bool OpenAndRead(const std::string& name, OpenFiles& open, FileCopy& copy, std::string& problem) const;
 
   const std::string& folder_;
@@ -57,18 +57,16 @@ class Attempt {
 
 std::string PathIn(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
-bool Attempt::Look(const std::string& name, NameLook& look, std::string& problem) const {
-  posix::FileStatus status;
-  const posix::Result r = posix::Status(PathIn(folder_, name), false, status);
+bool Attempt::Look(const std::string& name, SeenName& look, std::string& problem) const {
   look = {};
-  if (r.Ok()) {
-    look = {true, status.device, status.inode};
+  try {
+    const NameLook seen = LookUpNameOnce(PathIn(folder_, name), false);
+    if (seen.Present()) look = {true, seen.Status().device, seen.Status().inode};
     return true;
+  } catch (const KvError& e) {
+    problem = FileLookFailedText(PathIn(folder_, name)) + "\r\n" + posix::ErrorText(e.ErrorCode());
+    return false;
   }
-  if (ClassifyLookFailure(r.error) == LookFailure::Absent) return true;
-  problem = "It could not be found out whether the following file exists: \r\n" + PathIn(folder_, name) +
-            "\r\n" + posix::ErrorText(r.error);
-  return false;
 }
 
 bool Attempt::OpenAndRead(const std::string& name, OpenFiles& open, FileCopy& copy,
@@ -140,7 +138,7 @@ bool Attempt::Read(const std::vector<std::string>& listed, std::vector<FileCopy>
   for (const std::string& name : watched_)
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".Sav") == 0) staged.insert(name);
 
-  NameLook journalBefore;
+  SeenName journalBefore;
   if (!journal.empty() && !Look(journal, journalBefore, problem)) return false;
   const bool journalThere = journalBefore.present;
   // The files to read: the staged copies only with their journal.
@@ -155,7 +153,7 @@ bool Attempt::Read(const std::vector<std::string>& listed, std::vector<FileCopy>
     if (!OpenAndRead(names[i], open, read[i], problem)) return false;
 
   if (!journal.empty()) {
-    NameLook journalAfter;
+    SeenName journalAfter;
     if (!Look(journal, journalAfter, problem)) return false;
     if (!(journalAfter == journalBefore)) {
       problem = "A save of the job changed its files while they were read: " + PathIn(folder_, journal);
@@ -170,7 +168,7 @@ bool Attempt::Read(const std::vector<std::string>& listed, std::vector<FileCopy>
   for (const std::string& name : watched_)
     if (journalThere || staged.count(name) == 0) toLook.insert(name);
   for (const std::string& name : toLook) {
-    NameLook now;
+    SeenName now;
     if (!Look(name, now, problem)) return false;
     const auto found = opened.find(name);
     const bool same = found == opened.end() ? !now.present

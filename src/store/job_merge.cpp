@@ -69,7 +69,7 @@ void CheckOtherJobReadable(const std::string& dataRoot, const TFolderAndJobCombo
   const int xf = otherJob.Folder.Index;
   const int xj = otherJob.Job.Index;
   std::array<int, kMaterialTypeCount + 1> named{};
-  if (FileExists(GetUnsortPath(dataRoot, xf, xj))) {
+  if (FileExists(GetUnsortPath(dataRoot, xf, xj)).Present()) {
     std::string order;
     ReadUnsortFile(dataRoot, xf, xj, order);
     for (const char type : order) ++named[static_cast<unsigned char>(type)];
@@ -78,7 +78,7 @@ void CheckOtherJobReadable(const std::string& dataRoot, const TFolderAndJobCombo
     const bool merged = typesOfOtherJob[static_cast<std::size_t>(type)];
     if (named[static_cast<std::size_t>(type)] == 0 && !merged) continue;
     const std::string path = GetMaterialFilePath(type, dataRoot, xf, xj);
-    if (!FileExists(path)) RaiseDamaged(path, ItemReadErrorMessage(type, {}));
+    if (FileExists(path).Absent()) RaiseDamaged(path, ItemReadErrorMessage(type, {}));
     const std::string bytes = ReadWholeFile(path);
     if (bytes.size() < kItemFileCountBytes) RaiseDamaged(path, ItemReadErrorMessage(type, {}));
     int count = named[static_cast<std::size_t>(type)];
@@ -114,9 +114,9 @@ TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobComb
                                JobTypesFileBytes(openDimensionSystem, merged));
 
   const std::string otherOrder = GetUnsortPath(dataRoot, xf, xj);
-  if (FileExists(otherOrder)) {
+  if (FileExists(otherOrder).Present()) {
     const std::string openOrder = GetUnsortPath(dataRoot, of, oj);
-    std::string order = FileExists(openOrder) ? ReadWholeFile(openOrder) : std::string();
+    std::string order = FileExists(openOrder).Present() ? ReadWholeFile(openOrder) : std::string();
     order += Repeated(ReadWholeFile(otherOrder), choice.Times);
     change.Replaced.emplace_back(openOrder, std::move(order));
   }
@@ -146,7 +146,7 @@ TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobComb
   const std::string openHistory = GetShippedHistoryPath(dataRoot, of, oj);
   if (choice.InheritOtherJobHistory) {
     change.Replaced.emplace_back(openHistory, ReadWholeFile(GetShippedHistoryPath(dataRoot, xf, xj)));
-  } else if (!choice.KeepOpenJobHistory && FileExists(openHistory)) {
+  } else if (!choice.KeepOpenJobHistory && FileExists(openHistory).Present()) {
     change.Removed.push_back(openHistory);
   }
 

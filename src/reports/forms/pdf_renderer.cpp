@@ -19,7 +19,7 @@ namespace {
 std::string TemporaryPdfName(const std::string& target) {
   for (int n = 0;; ++n) {
     const std::string name = target + ".part" + std::to_string(n);
-    if (!FileExists(name)) return name;
+    if (FileExists(name).Absent()) return name;
   }
 }
 
