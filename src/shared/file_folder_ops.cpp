@@ -447,8 +447,9 @@ void DeleteFolderTree(const std::string& folder) {
   try {
     fd = OpenFolderNoFollow(-1, path, path);
   } catch (const KvError& e) {
-    if (e.ErrorCode() != ELOOP) throw;
-    // A link: it goes, what it points to stays.
+    // Not a folder to enter: a link goes itself, what it points to stays.
+    if (e.ErrorCode() != ENOTDIR && e.ErrorCode() != ELOOP) throw;
+    if (LookUpName(path, false).Status().type != posix::FileType::Link) throw;
     DeleteFileVerified(path, false);
     return;
   }
