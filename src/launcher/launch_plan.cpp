@@ -62,10 +62,9 @@ bool SameBytes(const std::string& systemFile, const std::string& localFile) {
 }
 
 bool PairIsIdentical(const std::string& systemFile, const std::string& localFile) {
-  posix::FileStatus local;
-  if (!posix::Status(localFile, false, local).Ok() || local.type != posix::FileType::Regular) return false;
   try {
-    if (!FileExists(systemFile)) return false;
+    if (LookUpName(localFile, false).Status().type != posix::FileType::Regular) return false;
+    if (FileExists(systemFile).Absent()) return false;
     if (FileAgeWithRetries(systemFile) != FileAgeWithRetries(localFile)) return false;
     const std::int64_t size = FileSizeByName(systemFile);
     if (size < 0 || size != FileSizeByName(localFile)) return false;

@@ -136,7 +136,7 @@ void TfrmSetDefaultSequence::btnOkClick() {
       WriteDefaultSequence(dataRoot_, folderNumber_, jobNumber_, chosen);
     } else {
       const std::string path = GetDefaultSequencePath(dataRoot_, folderNumber_, jobNumber_);
-      if (FileExists(path)) DeleteFileVerified(path, true);
+      if (FileExists(path).Present()) DeleteFileVerified(path, true);
     }
   } catch (const std::exception& e) {
     // The dialog stays up with what the user typed.

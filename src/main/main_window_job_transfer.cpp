@@ -116,7 +116,8 @@ void TfrmMain::CopyJobClick() {
   const TFolderAndJobCombo target = openJob_.Slot(kSecondJobSlot);
   try {
     bool includeHistory = false;
-    if (FileExists(GetShippedHistoryPath(openJob_.RootDir, source.Folder.Index, source.Job.Index))) {
+    if (FileExists(GetShippedHistoryPath(openJob_.RootDir, source.Folder.Index, source.Job.Index))
+            .Present()) {
       includeHistory = AskUntilYesOrNo("The source job has a shipping history associated with it." +
                                            DoubleLineBreak + "Do you want to copy it to the destination job?",
                                        MessageButton::Yes);
@@ -188,9 +189,9 @@ void TfrmMain::MergeJobs() {
   const TFolderAndJobCombo open = openJob_.Slot(kOpenJobSlot);
   const TFolderAndJobCombo other = openJob_.Slot(kSecondJobSlot);
   const std::string& root = openJob_.RootDir;
-  const MergeHistoryQuestion question =
-      MergeHistoryQuestionFor(FileExists(GetShippedHistoryPath(root, open.Folder.Index, open.Job.Index)),
-                              FileExists(GetShippedHistoryPath(root, other.Folder.Index, other.Job.Index)));
+  const MergeHistoryQuestion question = MergeHistoryQuestionFor(
+      FileExists(GetShippedHistoryPath(root, open.Folder.Index, open.Job.Index)).Present(),
+      FileExists(GetShippedHistoryPath(root, other.Folder.Index, other.Job.Index)).Present());
   TJobMergeChoice choice;
   switch (question) {
     case MergeHistoryQuestion::BothJobsHaveHistories:

@@ -23,8 +23,8 @@ bool OpenUserSettings(const std::string& dataRoot) {
   const std::string folder = UserSettingsFolderOfSystem(root);
   try {
     const std::string usersFolder = root + "/OruUsers";
-    if (!FolderExists(usersFolder)) CreateDirectoryVerified(usersFolder);
-    if (!FolderExists(folder)) CreateDirectoryVerified(folder);
+    if (FolderExists(usersFolder).Absent()) CreateDirectoryVerified(usersFolder);
+    if (FolderExists(folder).Absent()) CreateDirectoryVerified(folder);
   } catch (const KvError& e) {
     ShowErrorMessage(e.Message());
     return false;

@@ -198,9 +198,9 @@ void RefuseLinksOnPath(const std::string& folder, const std::string& relativePat
     if (end == std::string::npos) end = relativePath.size();
     path += "/" + relativePath.substr(start, end - start);
     start = end + 1;
-    posix::FileStatus status;
-    if (!LookUpName(path, false, status)) return;  // missing from here on
-    if (status.type == posix::FileType::Link)
+    const NameLook look = LookUpName(path, false);
+    if (look.Absent()) return;  // missing from here on
+    if (look.Status().type == posix::FileType::Link)
       throw ArchiveError("The folder holds a link where the archive writes, which is not followed: " + path);
   }
 }
@@ -225,8 +225,8 @@ bool FolderArchiveReader::ExtractInto(const std::string& targetFolder, const Arc
     std::string parent;
     bool noParent = false;
     SplitParentFolder(path, parent, noParent);
-    if (!noParent && !FolderExists(parent)) ForceDirectoriesWithRetries(parent);
-    if (options.replaceExisting && FileExists(path) && !options.replaceExisting(entry, path)) {
+    if (!noParent && FolderExists(parent).Absent()) ForceDirectoriesWithRetries(parent);
+    if (options.replaceExisting && FileExists(path).Present() && !options.replaceExisting(entry, path)) {
       done += entry.Size;
       continue;
     }
@@ -246,11 +246,12 @@ bool FolderArchiveReader::ExtractInto(const std::string& targetFolder, const Arc
     if (cancelled) return false;
     if (entry.ModificationTime > 0) posix::SetModificationTime(path, entry.ModificationTime);
     if (options.keepExecuteBits && (entry.UnixPermissions & 0111) != 0) {
-      posix::FileStatus status;
       // Execute only where reading is allowed: the new file's read bits
       // already show what the umask lets others do.
-      if (posix::Status(path, false, status).Ok())
-        posix::ChangeMode(path, (status.mode | ((status.mode & 0444) >> 2 & entry.UnixPermissions)) & 0777);
+      if (const NameLook look = LookUpName(path, false); look.Present()) {
+        const unsigned mode = look.Status().mode;
+        posix::ChangeMode(path, (mode | ((mode & 0444) >> 2 & entry.UnixPermissions)) & 0777);
+      }
     }
   }
   return true;

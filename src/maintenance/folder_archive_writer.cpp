@@ -206,8 +206,7 @@ class FolderLister {
       }
       if (!Takes(entry.name, top)) continue;
       files.push_back(entry.name);
-      posix::FileStatus status;
-      if (bytes != nullptr && posix::Status(path, false, status).Ok()) *bytes += status.size;
+      if (bytes != nullptr) *bytes += LookUpName(path, false).Status().size;
     }
     return files;
   }
@@ -223,8 +222,8 @@ class FolderLister {
     for (ListedFolder& sub : folder.folders) {
       const std::string name = LeafOfPath(sub.path);
       sub.prefix = folder.prefix + name + "/";
-      posix::FileStatus status;
-      if (posix::Status(sub.path, false, status).Ok()) sub.modificationTime = status.modifiedSeconds;
+      if (const NameLook look = LookUpName(sub.path, false); look.Present())
+        sub.modificationTime = look.Status().modifiedSeconds;
       List(sub, false, bytes);
     }
   }

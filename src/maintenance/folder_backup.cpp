@@ -24,10 +24,10 @@ namespace {
 // decides whether the archive inside the folder, perhaps the only one, is
 // deleted before the new one is written.
 bool IsSameFolder(const std::string& first, const std::string& second) {
-  posix::FileStatus a;
-  posix::FileStatus b;
-  return LookUpName(first, true, a) && LookUpName(second, true, b) && a.device == b.device &&
-         a.inode == b.inode;
+  const NameLook a = LookUpName(first, true);
+  if (a.Absent()) return false;
+  const NameLook b = LookUpName(second, true);
+  return b.Present() && a.Status().device == b.Status().device && a.Status().inode == b.Status().inode;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ BackupOutcome BackUpFolderToFile(const std::string& destinationPath, const std::
     // one the new archive replaces when complete: it stays until then.
     if (!IsSameFolder(destinationPath, folderDirectory)) {
       DeleteFileIfPresent(folderDirectory + "/" + archiveName, true);
-      if (FileExists(folderDirectory + "/" + archiveName))
+      if (FileExists(folderDirectory + "/" + archiveName).Present())
         throw KvError("The old archive " + folderDirectory + "/" + archiveName +
                       " inside the folder cannot be deleted.");
     }

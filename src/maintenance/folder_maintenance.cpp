@@ -185,7 +185,8 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
       // the number. A directory left without its job list gets an empty one.
       // A job list that cannot be looked at may be there: it is not replaced.
       try {
-        if (FolderExists(directory) && !FileExists(GetJobDirectoryPath(dataRoot, folderNumber)))
+        if (FolderExists(directory).Present() &&
+            FileExists(GetJobDirectoryPath(dataRoot, folderNumber)).Absent())
           CreateEmptyJobDirectory(dataRoot, folderNumber);
       } catch (const std::exception&) {
       }

@@ -39,7 +39,7 @@ constexpr std::array<int, 34> kRestorableVersions = {
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 void DeleteFolderTreeIfPresent(const std::string& folder) {
-  if (EntryNamePresent(folder)) DeleteFolderTree(folder);
+  if (EntryNamePresent(folder).Present()) DeleteFolderTree(folder);
 }
 
 // Removes what a restore or upgrade cut short left beside the folder.
@@ -53,15 +53,15 @@ void ClearLeftovers(const std::string& dataRoot, int folderNumber) {
 // directly in the folder go. Files of a subfolder that the archive also has
 // are kept unless the archive holds the same name.
 void CarryOverSubfolders(const std::string& from, const std::string& to, bool topLevel) {
-  if (!FolderExists(from)) return;
+  if (FolderExists(from).Absent()) return;
   for (const FolderEntry& entry : ListFolderEntries(from)) {
     const std::string source = from + "/" + entry.name;
     const std::string target = to + "/" + entry.name;
     if (entry.isLink) continue;  // never followed, never copied
     if (entry.isFolder) {
-      if (!FolderExists(target)) CreateDirectoryVerified(target);
+      if (FolderExists(target).Absent()) CreateDirectoryVerified(target);
       CarryOverSubfolders(source, target, false);
-    } else if (!topLevel && !EntryNamePresent(target)) {
+    } else if (!topLevel && EntryNamePresent(target).Absent()) {
       CopyFileWithRetries(source, target);
     }
   }
@@ -78,11 +78,11 @@ void MoveJobsSetAside(const std::string& dataRoot, int folderNumber, const std::
   report.Messages.resize(report.Messages.size() - kept);
   ForceDirectoriesWithRetries(UnconvertedJobsFolder(dataRoot, folderNumber));
   for (UnconvertedJob& job : report.JobsSetAside) {
-    if (!job.KeptIn.empty() && EntryNamePresent(job.KeptIn)) {
+    if (!job.KeptIn.empty() && EntryNamePresent(job.KeptIn).Present()) {
       std::string target;
       for (int attempt = 1;; ++attempt) {
         target = UnconvertedJobFolderPath(dataRoot, folderNumber, job.JobNumber, attempt);
-        if (!EntryNamePresent(target)) break;
+        if (EntryNamePresent(target).Absent()) break;
       }
       RenameFolderConfirmed(job.KeptIn, target);
       job.KeptIn = target;

@@ -45,15 +45,16 @@ void ConvertJob(const FolderUpgradeSteps& steps, int dataVersion, const std::str
   if (steps.ItemFiles && itemsFirst) UpgradeJobItemFiles(steps.ItemLayout, root, folderNumber, job);
   if (steps.PrintoutOptions) {
     const std::string path = PrintoutInfoFileNameForJob(root, folderNumber, job);
-    const bool had = FileExists(path);
+    const bool had = FileExists(path).Present();
     UpgradeBinaryPrintoutInfoFile(root, folderNumber, job);
-    if (had && !FileExists(path))
+    if (had && FileExists(path).Absent())
       report.Messages.push_back(PrintoutOptionsNotConvertedText(jobName, folderName));
   }
   if (steps.ShippingHistory) {
     const std::string path = GetShippedHistoryPath(root, folderNumber, job);
-    if (FileExists(path) && !ConvertShippedHistoryFile(path, GetFolderDirectory(root, folderNumber), job,
-                                                       dataVersion, ReadTicketTextsFromPrintoutInfo)) {
+    if (FileExists(path).Present() &&
+        !ConvertShippedHistoryFile(path, GetFolderDirectory(root, folderNumber), job, dataVersion,
+                                   ReadTicketTextsFromPrintoutInfo)) {
       report.Messages.push_back(HistoryNotConvertedText(jobName, folderName));
     }
   }
@@ -134,7 +135,7 @@ FolderUpgradeReport ConvertFolderInPlace(int dataVersion, const std::string& wor
   report.DataVersion = dataVersion;
   const FolderUpgradeSteps steps = UpgradeStepsForVersion(dataVersion);
   const std::string folder = GetFolderDirectory(workRoot, folderNumber);
-  if (!FolderExists(folder)) throw KvError("The folder to be converted does not exist: " + folder);
+  if (FolderExists(folder).Absent()) throw KvError("The folder to be converted does not exist: " + folder);
 
   if (steps.ConvertJobs) {
     RenameOldJobFilesToSuffixNames(dataVersion, workRoot, folderNumber);
@@ -147,7 +148,7 @@ FolderUpgradeReport ConvertFolderInPlace(int dataVersion, const std::string& wor
     FileVariable listFile;
     if (const int code = ReadJobDirectory(listFile, workRoot, folderNumber, jobs, used, free, false);
         code != 0) {
-      throw KvError(FileOpenErrorText("Directry", code));
+      throw KvError(FileOpenErrorText(GetJobDirectoryPath(workRoot, folderNumber), code));
     }
     for (const RefusedJobName& job : refused) {
       RemoveJobFiles(workRoot, folderNumber, job.JobNumber);
@@ -184,7 +185,7 @@ FolderUpgradeReport ConvertFolderInPlace(int dataVersion, const std::string& wor
     if (listChanged) {
       if (const int code = WriteJobDirectory(listFile, jobs, workRoot, folderNumber, false, true);
           code != 0) {
-        throw KvError(FileOpenErrorText("Directry", code));
+        throw KvError(FileOpenErrorText(GetJobDirectoryPath(workRoot, folderNumber), code));
       }
     }
   }

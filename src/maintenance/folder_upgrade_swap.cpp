@@ -18,7 +18,7 @@ namespace kv {
 namespace {
 
 void DeleteFolderTreeIfPresent(const std::string& folder) {
-  if (EntryNamePresent(folder)) DeleteFolderTree(folder);
+  if (EntryNamePresent(folder).Present()) DeleteFolderTree(folder);
 }
 
 // Files and subfolders; a link is refused rather than followed or copied as
@@ -60,7 +60,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
   if (dataVersion >= kCurrentDataVersion) return report;
 
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
-  if (!FolderExists(live)) throw KvError("The folder to be upgraded does not exist: " + live);
+  if (FolderExists(live).Absent()) throw KvError("The folder to be upgraded does not exist: " + live);
   const std::string stagingRoot = FolderUpgradeStagingRoot(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
   std::string old;

@@ -45,7 +45,7 @@ DefaultGradeTables DecodeOldDefaultGrades(std::string_view bytes, OldGradesLayou
 
 void UpgradeGradesFile(OldGradesLayout layout, const std::string& dataRoot, int folderNumber, int jobNumber) {
   const std::string path = GetJobGradesPath(dataRoot, folderNumber, jobNumber);
-  if (!FileExists(path)) return;
+  if (FileExists(path).Absent()) return;
   const DefaultGradeTables tables = DecodeOldDefaultGrades(ReadWholeUpgradeFile(path, 1 << 16), layout, path);
   WriteDefaultGrades(dataRoot, folderNumber, jobNumber, false, tables.Prefixes, tables.Grades,
                      tables.Suffixes);
@@ -63,7 +63,7 @@ void ConvertMetricBarWidthsToMillimeters(const std::string& dataRoot, int folder
   ReadJobTypes(dataRoot, folderNumber, jobNumber, dimensionSystem, present);
   if (dimensionSystem != 'M' || !present[kTypeBar]) return;
   const std::string path = GetMaterialFilePath(kTypeBar, dataRoot, folderNumber, jobNumber);
-  if (!FileExists(path))
+  if (FileExists(path).Absent())
     throw KvError("The type-presence file lists bars, but their item file " + path + " is missing.");
   MaterialItemFileReader reader(kTypeBar);
   reader.LoadBytes(ReadWholeUpgradeFile(path, 8 << 20), path);

@@ -23,7 +23,7 @@ constexpr std::int64_t kLongestItemFile = 8 << 20;
 constexpr int kOldOtherItemDesc1 = 100;  // main member in HP, misc item in MT
 
 std::string ReadTypesBytes(const std::string& path, std::size_t needed) {
-  if (!FileExists(path)) throw KvError("The job has no type-presence file " + path + ".");
+  if (FileExists(path).Absent()) throw KvError("The job has no type-presence file " + path + ".");
   std::string bytes = ReadWholeUpgradeFile(path, 1024);
   if (bytes.size() < needed) {
     throw KvError("The type-presence file " + path + " holds " + std::to_string(bytes.size()) +
@@ -36,7 +36,7 @@ using ConvertedFiles = std::map<int, std::vector<TMaterialItem>>;  // by current
 
 std::vector<TMaterialItem> ReadOldItemFile(const std::string& path, OldItemLayout layout, int fileType,
                                            int currentType) {
-  if (!FileExists(path)) {
+  if (FileExists(path).Absent()) {
     throw KvError("The type-presence file lists " + MaterialTypeName(currentType, true, true, false) +
                   ", but their item file " + path + " is missing.");
   }
@@ -65,7 +65,7 @@ void CheckUnsortBytes(const std::string& bytes, const std::string& path) {
 void SplitMainMembersAndMiscItems(ConvertedFiles& files, char dimensionSystem, const std::string& dataRoot,
                                   int folderNumber, int jobNumber) {
   const std::string unsortPath = GetUnsortPath(dataRoot, folderNumber, jobNumber);
-  const bool hasUnsort = FileExists(unsortPath);
+  const bool hasUnsort = FileExists(unsortPath).Present();
   std::string order = hasUnsort ? ReadWholeUpgradeFile(unsortPath, kMaxMaterialListLines + 1) : std::string();
 
   struct Source {
@@ -120,7 +120,7 @@ void SplitMainMembersAndMiscItems(ConvertedFiles& files, char dimensionSystem, c
          {std::pair{source.type, &source.kept}, std::pair{source.otherType, &source.other}}) {
       const std::string path = GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber);
       if (lines->empty()) {
-        if (FileExists(path)) DeleteFileVerified(path, true);
+        if (FileExists(path).Present()) DeleteFileVerified(path, true);
       } else {
         WriteItemFile(path, type, *lines);
       }
@@ -147,11 +147,11 @@ void UpgradeFrom80To124(const std::string& dataRoot, int folderNumber, int jobNu
 
   const std::string hpPath = GetMaterialFilePath(kTypeHP, dataRoot, folderNumber, jobNumber);
   const std::string mtPath = GetMaterialFilePath(kTypeMT, dataRoot, folderNumber, jobNumber);
-  if (FileExists(hpPath) || FileExists(mtPath)) {
+  if (FileExists(hpPath).Present() || FileExists(mtPath).Present()) {
     // A file the presence flags leave out is still old lines.
     for (int type : {static_cast<int>(kTypeHP), static_cast<int>(kTypeMT)}) {
       const std::string path = GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber);
-      if (!files.count(type) && FileExists(path)) {
+      if (!files.count(type) && FileExists(path).Present()) {
         files[type] = ReadOldItemFile(path, OldItemLayout::From80To124, type, type);
       }
     }
@@ -161,7 +161,7 @@ void UpgradeFrom80To124(const std::string& dataRoot, int folderNumber, int jobNu
 
   const std::string unsortPath = GetUnsortPath(dataRoot, folderNumber, jobNumber);
   std::string order;
-  if (FileExists(unsortPath)) {
+  if (FileExists(unsortPath).Present()) {
     const std::string oldOrder = ReadWholeUpgradeFile(unsortPath, kMaxMaterialListLines + 1);
     order = ConvertUnsortBytesTo24Types(oldOrder);
     CheckUnsortBytes(order, unsortPath);

@@ -47,7 +47,7 @@ std::string JobsSetAsideRecord::KeepJobAside(int dataVersion, const std::string&
   std::string aside;
   for (int attempt = 1;; ++attempt) {
     aside = UnconvertedJobFolderPath(dataRoot_, folderNumber_, job.JobNumber, attempt);
-    if (!FolderExists(aside) && !FileExists(aside)) break;
+    if (FolderExists(aside).Absent() && FileExists(aside).Absent()) break;
   }
   // Recorded before anything of it exists, the folder of kept jobs included:
   // a copy cut short is never left unrecorded.

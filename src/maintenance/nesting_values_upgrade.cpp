@@ -165,13 +165,13 @@ std::string ConvertOldPlateNestingValues(std::string_view oldBytes, OldPlateValu
 }
 
 void UpgradeLengthNestingValuesFile(const std::string& fileName) {
-  if (!FileExists(fileName)) return;
+  if (FileExists(fileName).Absent()) return;
   SaveFileAtomically(fileName,
                      ConvertOldLengthNestingValues(ReadWholeUpgradeFile(fileName, 1 << 16), fileName));
 }
 
 void UpgradePlateNestingValuesFile(OldPlateValuesLayout layout, const std::string& fileName) {
-  if (!FileExists(fileName)) return;
+  if (FileExists(fileName).Absent()) return;
   SaveFileAtomically(fileName,
                      ConvertOldPlateNestingValues(ReadWholeUpgradeFile(fileName, 1 << 20), layout, fileName));
 }

@@ -20,7 +20,7 @@ constexpr int kInventoryFolder = 9;
 constexpr int kSamplesFolder = 19;
 
 void CreateFolderWhenMissing(const std::string& folder) {
-  if (!FolderExists(folder)) CreateDirectoryVerified(folder);
+  if (FolderExists(folder).Absent()) CreateDirectoryVerified(folder);
 }
 
 }  // namespace

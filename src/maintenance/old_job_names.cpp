@@ -146,7 +146,7 @@ std::vector<std::string> DecodeOldJobList(const std::string& bytes, int slotCoun
 std::vector<RefusedJobName> ConvertOldJobDirectoryFile(int dataVersion, const std::string& dataRoot,
                                                        int folderNumber) {
   const std::string path = GetJobDirectoryPath(dataRoot, folderNumber);
-  if (!FileExists(path)) throw KvError("The folder has no job list: " + path);
+  if (FileExists(path).Absent()) throw KvError("The folder has no job list: " + path);
   const int slots = dataVersion > kLastVersionWith46Jobs ? 52 : 46;
   const std::vector<std::string> names = DecodeOldJobList(ReadWholeUpgradeFile(path, 1 << 20), slots);
 
@@ -164,7 +164,7 @@ std::vector<RefusedJobName> ConvertOldJobDirectoryFile(int dataVersion, const st
   }
   FileVariable file;
   if (const int code = WriteJobDirectory(file, jobs, dataRoot, folderNumber, false, true); code != 0) {
-    throw KvError(FileOpenErrorText(kJobListName, code));
+    throw KvError(FileOpenErrorText(path, code));
   }
   return refused;
 }

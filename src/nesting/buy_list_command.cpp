@@ -42,7 +42,7 @@ bool WriteBuyList(OpenJob& openJob, const TFolderAndJobCombo& source, TBuyListCo
     const std::string order = GetUnsortPath(root, target.Folder.Index, target.Job.Index);
     // Read, not told from a second look at its size, which answers "none" when it fails.
     std::string lines;
-    if (FileExists(order)) ReadFileStartWithRetries(order, -1, lines);
+    if (FileExists(order).Present()) ReadFileStartWithRetries(order, -1, lines);
     if (!lines.empty()) anew = !AppendToExistingBuyList();
     if (anew)
       CopyJobSettingsFiles(root, source.Folder.Index, source.Job.Index, target.Folder.Index,

@@ -25,7 +25,8 @@ TTypesPresent BuyListFilesChange(const std::string& dataRoot, int folderNumber, 
 
   const std::string orderPath = GetUnsortPath(dataRoot, folderNumber, jobNumber);
   std::string order;
-  if (!createAnew && FileExists(orderPath)) ReadUnsortFile(dataRoot, folderNumber, jobNumber, order);
+  if (!createAnew && FileExists(orderPath).Present())
+    ReadUnsortFile(dataRoot, folderNumber, jobNumber, order);
   const int lineCount = static_cast<int>(buyList.Lines.size());
   if (static_cast<long long>(order.size()) + lineCount > kMaxMaterialListLines)
     throw KvError("The buy list would hold " + std::to_string(order.size() + buyList.Lines.size()) +
@@ -51,7 +52,7 @@ TTypesPresent BuyListFilesChange(const std::string& dataRoot, int folderNumber, 
     std::string kept;
     int oldCount = 0;
     // A file of a type the job does not have is left over, not the job's.
-    if (!createAnew && present[static_cast<std::size_t>(type)] && FileExists(path)) {
+    if (!createAnew && present[static_cast<std::size_t>(type)] && FileExists(path).Present()) {
       ReadFileStartWithRetries(path, -1, kept);
       oldCount = ReadItemFileCount(kept, path);
       kept.erase(0, kItemFileCountBytes);

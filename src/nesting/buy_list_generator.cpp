@@ -91,7 +91,7 @@ void BuyListBuilder::ReadUnsortedItemsOfType(int type) {
   itemsType_ = type;
   unsortedItemsOfType_.clear();
   const std::string path = GetMaterialFilePath(type, job_.DataRoot, job_.FolderNumber, job_.JobNumber);
-  if (!FileExists(path)) return;
+  if (FileExists(path).Absent()) return;
   TMaterialItemFile file = ReadMaterialItemFile(path, type, true);
   if (file.Count > kMaxMaterialLinesOfOneType)
     throw KvError("The following file holds more than " + std::to_string(kMaxMaterialLinesOfOneType) +
@@ -165,7 +165,7 @@ void BuyListBuilder::AddItemCopy(const TMaterialItem& item, int quantity, bool c
 
 void BuyListBuilder::ReadNestingResults() {
   lengthResultName_ = LengthNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
-  if (FileExists(lengthResultName_)) {
+  if (FileExists(lengthResultName_).Present()) {
     std::string bytes;
     ReadFileStartWithRetries(lengthResultName_, -1, bytes);
     // A result of its first word alone nested nothing.
@@ -177,7 +177,7 @@ void BuyListBuilder::ReadNestingResults() {
     }
   }
   plateResultName_ = PlateNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
-  if (FileExists(plateResultName_)) {
+  if (FileExists(plateResultName_).Present()) {
     list_.PlatesWereNested = true;
     plateResult_ = ReadPlateNestingResult(plateResultName_);
   }

@@ -36,7 +36,7 @@ bool ParseBuyListIndicators(std::string_view bytes, TBuyListIndicators& indicato
 BuyListOptionsSource ReadBuyListIndicators(const std::string& dataRoot, int folderNumber, int jobNumber,
                                            TBuyListIndicators& indicators) {
   const std::string jobPath = BuyListOptionsFileName(dataRoot, folderNumber, jobNumber);
-  if (FileExists(jobPath)) {
+  if (FileExists(jobPath).Present()) {
     FileVariable file;
     AssignFile(file, jobPath);
     bool opened = true;
@@ -54,7 +54,7 @@ BuyListOptionsSource ReadBuyListIndicators(const std::string& dataRoot, int fold
   }
   indicators = AllBuyListOptionsSet();
   const std::string defaultPath = DefaultBuyListOptionsFileName(dataRoot);
-  if (!FileExists(defaultPath)) return BuyListOptionsSource::BuiltIn;
+  if (FileExists(defaultPath).Absent()) return BuyListOptionsSource::BuiltIn;
   FileVariable file;
   if (!OpenDefaultFileForReading(defaultPath, file)) return BuyListOptionsSource::DefaultUnreadable;
   ReadOpenOptionsFile(file, indicators);

@@ -127,7 +127,7 @@ struct InventoryJob {
 InventoryJob ReadInventoryJob(const JobLocation& at) {
   InventoryJob job;
   ReadJobTypes(at.root, at.folder, at.job, job.dimensionSystem, job.typesPresent);
-  if (FileExists(GetUnsortPath(at.root, at.folder, at.job)))
+  if (FileExists(GetUnsortPath(at.root, at.folder, at.job)).Present())
     ReadUnsortFile(at.root, at.folder, at.job, job.entryOrder);
   ByMaterialType<int> listed{};
   for (char type : job.entryOrder) ++listed[static_cast<unsigned char>(type)];

@@ -12,7 +12,7 @@ std::vector<TNestLine> ReadSortedLinesForNesting(const std::string& dataRoot, in
                                                  int materialType) {
   std::vector<TNestLine> lines;
   const std::string itemPath = GetMaterialFilePath(materialType, dataRoot, folderNumber, jobNumber);
-  if (!FileExists(itemPath)) return lines;
+  if (FileExists(itemPath).Absent()) return lines;
   const TMaterialItemFile items = ReadMaterialItemFile(itemPath, materialType, true);
   const auto entries =
       ReadSortedItemFile(GetSortedMaterialFilePath(materialType, dataRoot, folderNumber, jobNumber),
@@ -40,7 +40,7 @@ void ReadJobSortedLinesForNesting(const std::string& dataRoot, int folderNumber,
 std::vector<TMaterialItem> ReadStockJobLines(const std::string& dataRoot, int folderNumber, int jobNumber,
                                              int materialType) {
   const std::string path = GetMaterialFilePath(materialType, dataRoot, folderNumber, jobNumber);
-  if (!FileExists(path)) return {};
+  if (FileExists(path).Absent()) return {};
   return ReadMaterialItemFile(path, materialType, true).Items;
 }
 

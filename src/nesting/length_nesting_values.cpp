@@ -110,7 +110,7 @@ void ReadOpenValuesFile(FileVariable& file, TLengthNestingValues& values) {
 LengthNestingValuesSource ReadLengthNestingValues(const std::string& dataRoot, int folderNumber,
                                                   int jobNumber, TLengthNestingValues& values) {
   const std::string jobPath = GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber);
-  if (FileExists(jobPath)) {
+  if (FileExists(jobPath).Present()) {
     FileVariable file;
     AssignFile(file, jobPath);
     try {

@@ -99,17 +99,17 @@ LengthNestingValuesSource LoadLengthNestingDefaults(const std::string& dataRoot,
   const std::string jobFile = GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber);
   std::string asideFile = jobFile;
   asideFile.back() = '~';
-  if (FileExists(asideFile)) {
+  if (FileExists(asideFile).Present()) {
     // A set-aside file without its job file is the job's only copy (an
     // earlier load that never finished): it gets its name back, never
     // deleted.
-    if (!FileExists(jobFile)) {
+    if (FileExists(jobFile).Absent()) {
       RenameFileWithRetries(asideFile, jobFile, false);
     } else {
       DeleteFileVerified(asideFile, true);
     }
   }
-  const bool setAside = FileExists(jobFile);
+  const bool setAside = FileExists(jobFile).Present();
   if (setAside) RenameFileWithRetries(jobFile, asideFile, false);
   LengthNestingValuesSource source;
   try {

@@ -333,9 +333,11 @@ int PrintNestedListFromResult(bool labelsMode, const TPrintoutInfo& info, const 
 
 int PrintNestedListReport(bool labelsMode, const TPrintoutInfo& info, const TNestedReportJob& job,
                           TNestedReportRun& run, TNestedUnits& units) {
-  const bool plates = FileExists(PlateNestingResultFileName(job.DataRoot, job.FolderNumber, job.JobNumber));
+  const bool plates =
+      FileExists(PlateNestingResultFileName(job.DataRoot, job.FolderNumber, job.JobNumber)).Present();
   const std::string name = LengthNestingResultFileName(job.DataRoot, job.FolderNumber, job.JobNumber);
-  if (!FileExists(name)) return PrintNestedListFromResult(labelsMode, info, job, run, nullptr, plates, units);
+  if (FileExists(name).Absent())
+    return PrintNestedListFromResult(labelsMode, info, job, run, nullptr, plates, units);
   std::string bytes;
   ReadFileStartWithRetries(name, -1, bytes);
   TLengthNestResultFile result;

@@ -35,7 +35,7 @@ TNestedItemTable LoadNestedItems(const TNestedReportJob& job, int materialType, 
   const std::string path = GetMaterialFilePath(materialType, job.DataRoot, job.FolderNumber, job.JobNumber);
   // A type the result names but the job no longer has: every item it names
   // is then reported as missing.
-  if (!FileExists(path)) return table;
+  if (FileExists(path).Absent()) return table;
   table.Items = ReadMaterialItemFile(path, materialType, true).Items;
   if (table.Items.size() > static_cast<std::size_t>(kMaxMaterialLinesOfOneType))
     table.Items.resize(static_cast<std::size_t>(kMaxMaterialLinesOfOneType));

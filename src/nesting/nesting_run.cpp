@@ -99,7 +99,8 @@ TNestingEngines DefaultNestingEngines() {
 void RemoveAbortedNestFiles(const std::string& dataRoot, int folderNumber, int jobNumber,
                             const std::string& stocksFileName) {
   DeleteJobNestingResults(dataRoot, folderNumber, jobNumber);
-  if (!stocksFileName.empty() && FileExists(stocksFileName)) DeleteFileVerified(stocksFileName, true);
+  if (!stocksFileName.empty() && FileExists(stocksFileName).Present())
+    DeleteFileVerified(stocksFileName, true);
 }
 
 std::string CountWithThousandSeparators(std::uint64_t count) {

@@ -84,7 +84,7 @@ class PlateNestingEngine {
         DeleteFileIfPresent(*name, true);
     });
 
-    if (FileExists(files_.Result)) DeleteFileVerified(files_.Result, true);
+    if (FileExists(files_.Result).Present()) DeleteFileVerified(files_.Result, true);
     PlateWordWriter result(files_.Result);
     for (bool present : job_.TypesPresent) result.Put(present ? 1 : 0, "type present");
     for (int t = 0; t < kPlateTypeCount && !aborted_; ++t) {

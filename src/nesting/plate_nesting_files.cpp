@@ -116,7 +116,7 @@ void PlateWorkFile::Close() {
 
 void PlateWorkFile::Drop() {
   Close();
-  if (FileExists(name_)) DeleteFileVerified(name_, true);
+  if (FileExists(name_).Present()) DeleteFileVerified(name_, true);
 }
 
 std::string TakeWorkFileBytes(const std::string& name) {

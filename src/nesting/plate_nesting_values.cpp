@@ -123,9 +123,10 @@ TPlateNestingValues ParsePlateNestingValues(const std::string& bytes, const std:
 TPlateNestingValues ReadPlateNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
                                            const TPlateValuesProgress& progress) {
   std::string name = PlateStockFileName(dataRoot, folderNumber, jobNumber);
-  if (!FileExists(name)) name = DefaultPlateStockFileName(dataRoot);
+  if (FileExists(name).Absent()) name = DefaultPlateStockFileName(dataRoot);
   // Waiting would not make a missing file appear.
-  if (!FileExists(name)) throw KvInOutError("The plate-nesting values file could not be found: " + name);
+  if (FileExists(name).Absent())
+    throw KvInOutError("The plate-nesting values file could not be found: " + name);
   std::string bytes;
   ReadFileStartWithRetries(name, -1, bytes);
   return ParsePlateNestingValues(bytes, name, progress);

@@ -164,7 +164,8 @@ namespace kv {
 TPlateNestingValues LoadPlateNestingDefaultsIntoJob(const std::string& dataRoot, int folderNumber,
                                                     int jobNumber) {
   const std::string name = DefaultPlateStockFileName(dataRoot);
-  if (!FileExists(name)) throw KvInOutError("The plate-nesting values file could not be found: " + name);
+  if (FileExists(name).Absent())
+    throw KvInOutError("The plate-nesting values file could not be found: " + name);
   std::string bytes;
   ReadFileStartWithRetries(name, -1, bytes);
   TPlateNestingValues values = ParsePlateNestingValues(bytes, name);

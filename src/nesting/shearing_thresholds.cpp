@@ -102,7 +102,7 @@ TShearingThresholds ParseShearingThresholdsText(const std::string& text, const s
 TShearingThresholds ReadShearingThresholds(const std::string& dataRoot, int folderNumber, int jobNumber) {
   for (const std::string& name : {ShearingThresholdsFileName(dataRoot, folderNumber, jobNumber),
                                   DefaultShearingThresholdsFileName(dataRoot)}) {
-    if (!FileExists(name)) continue;
+    if (FileExists(name).Absent()) continue;
     std::string bytes;
     ReadFileStartWithRetries(name, -1, bytes);
     return ParseShearingThresholdsText(bytes, name);

@@ -62,9 +62,4 @@ bool MakeFolders(const std::string& path) {
 
 bool EnsureFolder(const std::string& path) { return MakeFolders(path); }
 
-bool PathExists(const std::string& path) {
-  struct stat s {};
-  return stat(path.c_str(), &s) == 0;
-}
-
 }  // namespace kv::posix

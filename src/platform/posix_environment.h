@@ -24,6 +24,4 @@ std::string EnvironmentValue(const char* name);
 // when path is a folder afterwards.
 bool EnsureFolder(const std::string& path);
 
-bool PathExists(const std::string& path);
-
 }  // namespace kv::posix

@@ -239,7 +239,7 @@ extended_estimating_record ReadExtendedEstimatingValues(const std::string& dataR
                                                         int jobNumber) {
   for (const std::string& path : {ExtendedEstimatingFileName(dataRoot, folderNumber, jobNumber),
                                   DefaultExtendedEstimatingFileName(dataRoot)}) {
-    if (!FileExists(path)) continue;
+    if (FileExists(path).Absent()) continue;
     return ReadValuesFile(path).value_or(DefaultExtendedEstimatingValues());
   }
   return DefaultExtendedEstimatingValues();

@@ -47,7 +47,7 @@ TTypeLines ReadTypeLines(const std::string& path, int type, WholeFileBuffer& buf
   buffer.Clear();
   std::size_t offset = 0;
   std::size_t size = 0;
-  if (!FileExists(path) || !ReadWholeFileInto(path, buffer, kLargestReadableItemFile, offset, size)) {
+  if (FileExists(path).Absent() || !ReadWholeFileInto(path, buffer, kLargestReadableItemFile, offset, size)) {
     read.Damaged = true;
     read.Problem = ItemReadErrorMessage(type, {});
     return read;
@@ -247,7 +247,7 @@ class JobSorter {
   // The journal lists only files that are there, so that a change of a few
   // files takes a few steps.
   void RemoveWherePresent(const std::string& path) {
-    if (FileExists(path)) change_.Removed.push_back(path);
+    if (FileExists(path).Present()) change_.Removed.push_back(path);
   }
 
   TSortingResult Cancelled() {
@@ -272,7 +272,7 @@ class JobSorter {
 
   // The job in entry order, or a refusal when its files cannot give it whole.
   bool LinesInEntryOrder(std::vector<LineAt>& ordered) {
-    if (!FileExists(GetUnsortPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber))) return true;
+    if (FileExists(GetUnsortPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber)).Absent()) return true;
     std::string entryOrder;
     ReadUnsortFile(job_.DataRoot, job_.FolderNumber, job_.JobNumber, entryOrder);
     std::array<std::size_t, kMaterialTypeCount + 1> taken{};

@@ -30,7 +30,7 @@ void ReadDefaultPrintoutFont(std::string& fontFace, std::uint16_t& linesPerInch)
   linesPerInch = kDefaultPrintoutLinesPerInch;
   if (UserSettingsFolder.empty()) return;
   const std::string path = DefaultPrintoutFontFileName(UserSettingsFolder);
-  if (!FileExists(path)) return;
+  if (FileExists(path).Absent()) return;
   FileVariable file(FileKind::Text);
   AssignFile(file, path);
   std::string faceLine;

@@ -50,9 +50,7 @@ void TPrintFile::Create(const std::string& name) {
   cancelPrinting_ = false;
   AssignFile(file_, path);
   // The last run's file goes first; a link of that name is removed, never followed.
-  posix::FileStatus status;
-  if (posix::Status(path, false, status).Ok() && status.type != posix::FileType::Missing)
-    DeleteFileVerified(path, false);
+  if (EntryNamePresent(path).Present()) DeleteFileVerified(path, false);
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs,
       [&] { return "The following file could not be opened with Rewrite: " + std::string("\r\n") + path; },

@@ -137,7 +137,7 @@ bool DecodePrinterSettingsRecord(std::string_view bytes, TPrinterSettingsRecord&
 }
 
 bool ReadPrinterSettingsFile(const std::string& fileName, TPrinterSettingsRecord& record) {
-  if (fileName.empty() || !FileExists(fileName)) return false;
+  if (fileName.empty() || FileExists(fileName).Absent()) return false;
   std::string bytes;
   try {
     // Anything longer than a record is no record of ours; it is not read whole.

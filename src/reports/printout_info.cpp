@@ -166,7 +166,7 @@ void SetPrintoutInfoDefaults(const std::string& dataRoot, TPrintoutInfo& info, b
 
 void ReadPrintoutInfoFile(const std::string& dataRoot, const std::string& fileName, TPrintoutInfo& info,
                           bool labelsMode) {
-  if (!FileExists(fileName)) {
+  if (FileExists(fileName).Absent()) {
     SetPrintoutInfoDefaults(dataRoot, info, true, labelsMode);
     return;
   }

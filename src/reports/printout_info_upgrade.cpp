@@ -90,7 +90,7 @@ void CopyOldFields(const BinaryPrintoutRecord& r, TPrintoutInfo& info) {
 
 void UpgradeBinaryPrintoutInfoFile(const std::string& rootDir, int folderIndex, int jobIndex) {
   const std::string name = PrintoutInfoFileNameForJob(rootDir, folderIndex, jobIndex);
-  if (!FileExists(name)) return;
+  if (FileExists(name).Absent()) return;
   FileVariable file;
   try {
     AssignFile(file, name);

@@ -71,7 +71,7 @@ TicketJobScan ReadTicketJob(OpenJob& openJob, int decimalPlaces, bool forceRound
   TicketJobScan scan;
   ShippingWorkspace& s = openJob.Shipping;
   const TFolderAndJobCombo& slot = openJob.Slot(kOpenJobSlot);
-  if (!FileExists(GetUnsortPathInFolder(slot.Folder.WorkingDirectory, slot.Job.FilenameSuffix))) {
+  if (FileExists(GetUnsortPathInFolder(slot.Folder.WorkingDirectory, slot.Job.FilenameSuffix)).Absent()) {
     scan.Empty = true;
     return scan;
   }

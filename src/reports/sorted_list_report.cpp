@@ -97,7 +97,7 @@ class SortedListRun {
 };
 
 bool SortedListRun::Start() {
-  if (!FileExists(GetUnsortPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber))) {
+  if (FileExists(GetUnsortPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber)).Absent()) {
     ShowErrorMessage(kEmptyJobMessage);
     f_.SetCancelPrinting();
     return false;
@@ -128,7 +128,7 @@ std::optional<std::vector<TMaterialItem>> SortedListRun::SortedLinesOfType(int t
   }
   const std::string sortedPath =
       GetSortedMaterialFilePath(type, job_.DataRoot, job_.FolderNumber, job_.JobNumber);
-  if (!FileExists(sortedPath)) {
+  if (FileExists(sortedPath).Absent()) {
     ShowErrorMessage("The sorted order of the " + typeName +
                      " of this job is missing.  Sort the job, then print the report again.");
     f_.SetCancelPrinting();

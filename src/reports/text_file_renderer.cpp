@@ -15,12 +15,12 @@ std::string WriteTextFile(const std::string& inputFile, const std::string& outpu
   ResetTextWithRetries(input);
   FileVariable output(FileKind::Text);
   AssignFile(output, outputFile);
-  const bool append = appendExistingTextFile && FileExists(outputFile);
+  const bool append = appendExistingTextFile && FileExists(outputFile).Present();
   try {
     if (append) {
       AppendTextWithRetries(output);
     } else {
-      if (FileExists(outputFile)) DeleteFileVerified(outputFile, false);
+      if (FileExists(outputFile).Present()) DeleteFileVerified(outputFile, false);
       RewriteTextWithRetries(output);
     }
     std::string line;

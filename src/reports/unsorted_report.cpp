@@ -216,7 +216,7 @@ void UnsortedReportRun::ChooseVariant() {
 int UnsortedReportRun::Run() {
   const TFolderAndJobCombo& slot = job_.Slot(kOpenJobSlot);
   const std::string unsortPath = GetUnsortPathInFolder(slot.Folder.WorkingDirectory, slot.Job.FilenameSuffix);
-  if (!FileExists(unsortPath)) {
+  if (FileExists(unsortPath).Absent()) {
     ShowErrorMessage(
         "Sorry...this job is empty; it does not yet contain any material items.  Thus, the report is not "
         "available.");

@@ -149,7 +149,7 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
     return false;
   }
 
-  if (FolderExists(target)) {
+  if (FolderExists(target).Present()) {
     bool setPermissions = request.SetFilePermissions;
     if (!setPermissions && !TestFolderWriteAccess(target, true, false)) {
       setPermissions = AskUntilYesOrNo(
@@ -164,7 +164,7 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
   } else {
     if (!TestFolderWriteAccess(request.Place, false, true)) return false;
     try {
-      if (FileExists(target)) DeleteFileVerified(target, true);
+      if (FileExists(target).Present()) DeleteFileVerified(target, true);
       CreateDirectoryVerified(target);
     } catch (const KvError&) {
       WarnWithBeep(

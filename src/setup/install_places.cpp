@@ -24,7 +24,7 @@ bool IsLocalDataMount(const std::string& mountPoint) {
   return IsBelow(mountPoint, "/media") || IsBelow(mountPoint, "/mnt") || IsBelow(mountPoint, "/run/media");
 }
 
-bool RealFolderExists(const std::string& path) { return FolderExists(path); }
+bool RealFolderExists(const std::string& path) { return FolderExists(path).Present(); }
 
 std::int64_t DiskSizeOfPlace(const std::string& place) {
   struct statvfs info {};
@@ -120,7 +120,7 @@ int CheckDriveSpaceAndAccess(const std::string& place, bool testWritable, bool s
     result = 1;
   }
   if (testWritable && !DriveRootIsWritable(place)) result = 5;
-  if (!requiredFile.empty() && !FileExists(PathInFolder(place, requiredFile))) result = 4;
+  if (!requiredFile.empty() && FileExists(PathInFolder(place, requiredFile)).Absent()) result = 4;
   return result;
 }
 

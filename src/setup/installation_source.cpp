@@ -25,7 +25,7 @@ TInstallationSource GetInstallationSource(const std::vector<std::string>& argume
   if (arguments.size() == 2) {
     source.SourceFolder = WithoutTrailingSlash(arguments[0]);
     source.SecondFolder = WithoutTrailingSlash(arguments[1]);
-    if (!FolderExists(source.SourceFolder) || !FolderExists(source.SecondFolder)) {
+    if (FolderExists(source.SourceFolder).Absent() || FolderExists(source.SecondFolder).Absent()) {
       ShowErrorMessage("The setup program has been passed directory parameters of " + source.SourceFolder +
                        " and " + source.SecondFolder + "." + "\r\n\r\n" +
                        "One or both of these parameters is incorrect.  Program operation will continue, " +
@@ -38,7 +38,7 @@ TInstallationSource GetInstallationSource(const std::vector<std::string>& argume
 }
 
 std::string MissingInstallationComponentsText(const std::string& sourceFolder) {
-  if (FileExists(PathInFolder(sourceFolder, kPrimaryArchiveName))) return {};
+  if (FileExists(PathInFolder(sourceFolder, kPrimaryArchiveName)).Present()) return {};
   return sourceFolder + " does not contain all necessary installation components!";
 }
 

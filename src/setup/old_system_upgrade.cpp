@@ -40,7 +40,7 @@ void UpgradeSystemWideDefaults(int dataVersion, const std::string& root) {
     UpgradePlateNestingValuesFile(steps.PlateValuesLayout, DefaultPlateStockFileName(root));
   if (steps.DefaultGrades) {
     const std::string path = GetDefaultGradesPath(root);
-    if (FileExists(path)) {
+    if (FileExists(path).Present()) {
       const DefaultGradeTables tables =
           DecodeOldDefaultGrades(ReadWholeUpgradeFile(path, 1 << 16), steps.GradesLayout, path);
       WriteDefaultGrades(root, 0, 0, true, tables.Prefixes, tables.Grades, tables.Suffixes);
@@ -55,9 +55,9 @@ std::string OldSortDataFileName(const std::string& root, int folderNumber) {
 }
 
 void BackUpOldDataFolder(const TInstallationContext& context, int dataVersion, const std::string& root) {
-  if (!FolderExists(root + "/Data")) CreateDirectoryVerified(root + "/Data");
+  if (FolderExists(root + "/Data").Absent()) CreateDirectoryVerified(root + "/Data");
   const std::string backup = root + "/Backups/Data_Old_Version_" + std::to_string(dataVersion);
-  if (!FolderExists(backup)) ForceDirectoriesWithRetries(backup);
+  if (FolderExists(backup).Absent()) ForceDirectoriesWithRetries(backup);
   const std::string folderList = OldName(root, "Folders.Txt");
   std::string listFolder;
   bool noParent = false;
@@ -71,10 +71,10 @@ void BackUpOldDataFolder(const TInstallationContext& context, int dataVersion, c
       const std::string current = GetFolderDirectory(root, n);
       if (CopyFolderTree(old, current, "*.*", true)) {
         const std::string kept = backup + "/SortDat" + JobNumberToFileCharacter(n);
-        if (!FolderExists(kept)) CreateDirectoryVerified(kept);
+        if (FolderExists(kept).Absent()) CreateDirectoryVerified(kept);
         if (CopyFolderTree(old, kept, "*.*", true)) {
           try {
-            if (FolderExists(old)) DeleteFolderTree(old);
+            if (FolderExists(old).Present()) DeleteFolderTree(old);
           } catch (const KvError&) {
             // The old folder is kept in the backup; a leftover does no harm.
           }
@@ -109,7 +109,7 @@ void UpgradeFolderListFile(const TInstallationContext& context, int dataVersion,
   context.Gauges->UpdateTaskGauge(95);
   if (result != 0) {
     ShowFileOpenError(root + "/folders.txt", result, true);
-  } else if (oldList != root + "/folders.txt" && FileExists(oldList)) {
+  } else if (oldList != root + "/folders.txt" && FileExists(oldList).Present()) {
     // On Windows the new list replaced the old one of the same name; here
     // the names differ in case, and the old list is in the backup.
     DeleteFileVerified(oldList, true);
@@ -159,7 +159,7 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
   if (reorganise) {
     for (int n = 1; n <= JobSlotsOfDataVersion(v) && n <= kNewDataFolderCount; ++n)
       hadOldFolder[static_cast<std::size_t>(n)] =
-          FolderExists(OldName(root, FileNameOfPath(OldSortDataFileName(root, n))));
+          FolderExists(OldName(root, FileNameOfPath(OldSortDataFileName(root, n)))).Present();
   }
   if (reorganise) {
     gauges.Status("Reorganizing data into the new system's format...");
@@ -232,7 +232,7 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
     UpgradePriceUnitsFile(root);
   }
   gauges.UpdateOverallGauge(14);
-  if (v >= kOldestUpgradableVersion && v <= 123 && FolderExists(root + "/OruUsers")) {
+  if (v >= kOldestUpgradableVersion && v <= 123 && FolderExists(root + "/OruUsers").Present()) {
     RenameFolderWithRetries(root + "/OruUsers", root + "/OruUsersOld");
     CreateDirectoryVerified(root + "/OruUsers");
   }

@@ -6,6 +6,7 @@
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
 #include "shared/app_state.h"
+#include "shared/call_failure.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
@@ -25,14 +26,13 @@ bool CopyNamedFileBetweenFolders(const std::string& sourceFolder, const std::str
                                  const std::string& fileName, bool showMessage) {
   const std::string source = PathInFolder(sourceFolder, fileName);
   bool copied = false;
-  posix::FileStatus status;
-  // A link is not copied: what it points at may lie anywhere.
-  if (posix::Status(source, false, status).Ok() && status.type == posix::FileType::Regular) {
-    try {
+  try {
+    // A link is not copied: what it points at may lie anywhere.
+    if (LookUpName(source, false).Status().type == posix::FileType::Regular) {
       CopyFileByStreams(source, PathInFolder(destFolder, fileName));
       copied = true;
-    } catch (const KvError&) {
     }
+  } catch (const KvError&) {
   }
   if (!copied && showMessage)
     ShowErrorMessage("The file " + fileName + " could not be copied from " + sourceFolder + " to " +
@@ -54,7 +54,7 @@ bool CopyNamedFileBetweenFoldersWithRetries(const std::string& sourceFolder, con
 
 bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFolder, const std::string& mask,
                     bool recursive) {
-  if (!FolderExists(sourceFolder)) return true;
+  if (FolderExists(sourceFolder).Absent()) return true;
   std::vector<FolderEntry> entries;
   try {
     entries = ListFolderEntries(sourceFolder);
@@ -76,7 +76,7 @@ bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFold
     }
     if (!recursive) continue;
     const std::string target = PathInFolder(destFolder, entry.name);
-    if (!FolderExists(target)) {
+    if (FolderExists(target).Absent()) {
       try {
         CreateDirectoryVerified(target);
       } catch (const KvError&) {
@@ -92,25 +92,20 @@ bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFold
 
 namespace {
 
-// Failures of a rename that waiting cannot mend: the name is taken, the
-// folder is gone, or the file system or the rights refuse it.
+// A folder rename's own answers that waiting cannot mend: the name is taken,
+// the folder is gone, or the file system cannot move it so. Any other goes
+// by the file layer's rule.
 bool RenameFailureCanPass(int error) {
   switch (error) {
     case EEXIST:
     case ENOTEMPTY:
     case ENOENT:
-    case ENOTDIR:
-    case EACCES:
-    case EPERM:
-    case EROFS:
     case EINVAL:
     case EXDEV:
     case ENOTSUP:
-    case ENAMETOOLONG:
-    case ELOOP:
       return false;
     default:
-      return true;
+      return ClassifyCallFailure(error) == CallFailure::Passing;
   }
 }
 
@@ -119,9 +114,9 @@ bool RenameFailureCanPass(int error) {
 void RenameFolderWithRetries(const std::string& oldPath, const std::string& newPath) {
   const std::string text = "Could not rename the directory " + oldPath + " to " + newPath;
   const RetryPolicy policy = CurrentRetryPolicy();
-  posix::FileStatus moving;
-  if (!LookUpName(oldPath, false, moving) || moving.type != posix::FileType::Directory)
-    throw KvInOutError(text, ENOENT);
+  const NameLook look = LookUpName(oldPath, false);
+  if (!look.IsFolder()) throw KvInOutError(text, ENOENT);
+  const posix::FileStatus moving = look.Status();
   for (int attempt = 1;; ++attempt) {
     // RenameNoReplace never lands on an existing name, an empty folder included.
     const posix::Result r = posix::RenameNoReplace(oldPath, newPath);

@@ -175,13 +175,11 @@ bool CreateMenuGroup(const std::string& groupName, const std::string& icon) {
 
 void RemoveOldLayoutMenuGroup(const std::string& groupName, const std::vector<std::string>& linkNames) {
   const std::string group = MenuGroupFolderPath(groupName);
-  posix::FileStatus status;
-  if (group.empty() || !posix::Status(group, false, status).Ok() || status.type != posix::FileType::Directory)
-    return;
+  if (group.empty() || !LookUpName(group, false).IsFolder()) return;
   for (const std::string& link : linkNames) {
     const std::string entry = MenuShortcutPath(groupName, link);
-    if (!entry.empty() && posix::Status(entry, false, status).Ok() &&
-        status.type != posix::FileType::Directory)
+    if (entry.empty()) continue;
+    if (const NameLook look = EntryNamePresent(entry); look.Present() && !look.IsFolder())
       posix::Unlink(entry);
   }
   // A group that still holds other entries stays.

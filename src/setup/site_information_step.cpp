@@ -20,7 +20,7 @@ bool NothingTyped(const TOruSystemInfo& info) {
 }  // namespace
 
 bool WriteSiteInformationOfNewSystem(const std::string& target, const TOruSystemInfo& typed) {
-  if (NothingTyped(typed) || FileExists(SiteInformationFileName(target))) return false;
+  if (NothingTyped(typed) || FileExists(SiteInformationFileName(target)).Present()) return false;
   try {
     WriteSiteInformation(target, typed);
   } catch (const KvError& e) {

@@ -26,17 +26,17 @@ constexpr unsigned kProgramFileMode = 0755;
 const char* const kBlankLine = "\r\n\r\n";
 
 void CreateFolderWhenMissing(const std::string& folder) {
-  if (!FolderExists(folder)) CreateDirectoryVerified(folder);
+  if (FolderExists(folder).Absent()) CreateDirectoryVerified(folder);
 }
 
 void DeleteWhenPresent(const std::string& path) {
-  if (FileExists(path)) DeleteFileVerified(path, true);
+  if (FileExists(path).Present()) DeleteFileVerified(path, true);
 }
 
 // A main program copied into its folder; it must stay runnable.
 void CopyProgramFile(const std::string& sourceFolder, const std::string& destFolder,
                      const std::string& name) {
-  if (!FileExists(PathInFolder(sourceFolder, name))) return;
+  if (FileExists(PathInFolder(sourceFolder, name)).Absent()) return;
   if (CopyNamedFileBetweenFoldersWithRetries(sourceFolder, destFolder, name, true))
     posix::ChangeMode(PathInFolder(destFolder, name), kProgramFileMode);
 }
@@ -130,8 +130,7 @@ bool DecompressZip(const TInstallationContext& context, const std::string& archi
       gauges.UpdateOverallGauge(static_cast<int>(task * overallRatio) + overallAtStart);
     };
     try {
-      posix::FileStatus status;
-      if (posix::Status(destination, false, status).Ok() && status.type == posix::FileType::Link)
+      if (LookUpName(destination, false).Status().type == posix::FileType::Link)
         throw ArchiveError("The folder " + destination +
                            " is a link, which the installation does not follow.");
       ForceDirectoriesWithRetries(destination);
@@ -208,7 +207,7 @@ void ExtractSecondaryArchives(const TInstallationContext& context, const std::st
     const std::string folder = PathInFolder(target, secondary.folder);
     CreateFolderWhenMissing(folder);
     gauges.UpdateOverallGauge(secondary.overallBefore);
-    if (secondary.always || FileExists(PathInFolder(source, secondary.archive)))
+    if (secondary.always || FileExists(PathInFolder(source, secondary.archive)).Present())
       DecompressZip(context, secondary.archive, source, folder, true, false, secondary.overallAfter);
   }
   if (newInstallation) {
@@ -253,7 +252,7 @@ void InstallSystemFiles(const TInstallationContext& context, int installedVersio
   DeleteWhenPresent(PathInFolder(target, kVersionFileName));
   CopyNamedFileBetweenFoldersWithRetries(source, target, kVersionFileName, true);
   gauges.UpdateOverallGauge(gauges.OverallGauge() + 1);
-  if (!FolderExists(target + "/OruUsers")) {
+  if (FolderExists(target + "/OruUsers").Absent()) {
     gauges.Status("Creating folder for user settings...");
     CreateDirectoryVerified(target + "/OruUsers");
     gauges.UpdateOverallGauge(gauges.OverallGauge() + 1);

@@ -50,10 +50,10 @@ class MessagesToStandardError final : public UserMessages {
 }  // namespace
 
 int InstallNewSystemUnattended(const std::string& media, const std::string& folder) {
-  if (FolderExists(folder)) return 0;
+  if (FolderExists(folder).Present()) return 0;
   const std::string partial = folder + ".partial";
   try {
-    if (FolderExists(partial)) DeleteFolderTree(partial);
+    if (FolderExists(partial).Present()) DeleteFolderTree(partial);
     ForceDirectoriesWithRetries(partial);
     // As the install command does for a folder it creates: the users' group
     // shares the system.
@@ -71,7 +71,7 @@ int InstallNewSystemUnattended(const std::string& media, const std::string& fold
   } catch (const KvError& error) {
     std::fprintf(stderr, "The system %s could not be installed: %s\n", folder.c_str(), error.what());
     try {
-      if (FolderExists(partial)) DeleteFolderTree(partial);
+      if (FolderExists(partial).Present()) DeleteFolderTree(partial);
     } catch (const KvError&) {
       // The next run removes it first.
     }

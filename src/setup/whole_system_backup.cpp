@@ -61,7 +61,7 @@ WholeSystemBackupOutcome WriteWholeSystemArchive(const std::string& directoryToB
                                                  const ArchiveControl& control) {
   const std::string archivePath = WholeSystemArchivePath(archiveFolder, archiveFileName);
   WholeSystemBackupOutcome outcome;
-  if (!FolderExists(archiveFolder)) {
+  if (FolderExists(archiveFolder).Absent()) {
     outcome.Result = WholeSystemBackupResult::CreateFailed;
     outcome.Details = "The folder " + archiveFolder + " does not exist.";
     return outcome;

@@ -139,7 +139,7 @@ std::string unreadAppStateFile;
 // message that names the file and the reason.
 std::optional<std::vector<std::string>> ReadAppStateLines() {
   try {
-    if (!FileExists(AppStateFileName)) return std::nullopt;
+    if (FileExists(AppStateFileName).Absent()) return std::nullopt;
     return ReadNameValueLines(AppStateFileName);
   } catch (KvError& e) {
     e.SetMessage("Your settings could not be read from the file " + AppStateFileName + ": " + e.Message());
@@ -220,7 +220,7 @@ void StoreStateFileName(std::string_view owner, std::string_view name, std::stri
 std::string ReadStateFileName(std::string_view owner, std::string_view name, std::string_view defaultName,
                               const TAppStateList& list) {
   std::string value;
-  if (list.ValueOf(FileNameStateKey(owner, name), value) && FileExists(value)) return value;
+  if (list.ValueOf(FileNameStateKey(owner, name), value) && FileExists(value).Present()) return value;
   return std::string(defaultName);
 }
 
@@ -232,7 +232,7 @@ void StoreStatePath(std::string_view owner, std::string_view name, std::string_v
 std::string ReadStatePath(std::string_view owner, std::string_view name, std::string_view defaultFolder,
                           const TAppStateList& list) {
   std::string value;
-  if (list.ValueOf(PathStateKey(owner, name), value) && FolderExists(value)) return value;
+  if (list.ValueOf(PathStateKey(owner, name), value) && FolderExists(value).Present()) return value;
   return std::string(defaultFolder);
 }
 
@@ -284,7 +284,7 @@ TAppStateList ReadUserSettingsOfSystem(std::string_view systemFolder) {
   if (systemFolder.empty()) return list;
   const std::string fileName = UserSettingsFolderOfSystem(systemFolder) + "/" + kAppStateFileLeafName;
   try {
-    if (FileExists(fileName)) list.SetLines(ReadNameValueLines(fileName));
+    if (FileExists(fileName).Present()) list.SetLines(ReadNameValueLines(fileName));
   } catch (const KvError&) {
     // An unreadable file counts as none: the default style then shows.
   }
@@ -313,7 +313,7 @@ void WriteProgramLocationToRegistry(std::string_view maker, std::string_view app
     SplitParentFolder(fileName, folder, noParent);
     if (noParent || EnsurePrivateFolder(folder, true) != 0) return;
     TAppStateList lines;
-    if (FileExists(fileName)) lines.SetLines(ReadNameValueLines(fileName));
+    if (FileExists(fileName).Present()) lines.SetLines(ReadNameValueLines(fileName));
     lines.SetValue("Location", programFolder);
     SaveFileAtomically(fileName, AppStateFileText(lines));
   } catch (const KvError&) {

@@ -9,6 +9,7 @@
 
 #include "platform/group_access.h"
 #include "platform/posix_io.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -63,11 +64,8 @@ std::string TemporaryFileNameFor(const std::string& name) {
 }
 
 bool NameHoldsFile(const std::string& name, const posix::FileStatus& file) {
-  posix::FileStatus there;
-  if (posix::Result r = posix::Status(name, false, there); !r.Ok()) {
-    if (r.error == ENOENT) return false;
-    RaiseErrno(r.error);
-  }
+  const NameLook look = LookUpNameOnce(name, false);
+  const posix::FileStatus& there = look.Status();
   return there.type == posix::FileType::Regular && there.device == file.device && there.inode == file.inode &&
          there.size == file.size;
 }
@@ -129,11 +127,8 @@ void AtomicFileReplacement::FlushToDisk() {
       CurrentRetryPolicy().shortPauseMs,
       [&] { return "The permissions of the following file could not be read: \r\n" + name_; },
       [&] {
-        posix::FileStatus old;
-        if (posix::Result r = posix::Status(name_, true, old); !r.Ok()) {
-          if (r.error == ENOENT) return;
-          RaiseErrno(r.error);
-        }
+        const NameLook look = LookUpNameOnce(name_, true);
+        const posix::FileStatus& old = look.Status();
         if (old.type != posix::FileType::Regular) return;
         posix::ChangeModeOfDescriptor(file_.Handle(), old.mode);
         ShareNewItemLikeItsFolder(file_.Handle(), temporaryName_);

@@ -40,7 +40,7 @@ void CopyListedFiles(const std::string& sourceFolder, const std::string& destFol
                      const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     const std::string sourceFile = sourceFolder + "/" + name;
-    if (FileExists(sourceFile)) CopyOneProgramFile(sourceFile, destFolder, name);
+    if (FileExists(sourceFile).Present()) CopyOneProgramFile(sourceFile, destFolder, name);
   }
 }
 
@@ -59,9 +59,9 @@ const std::vector<std::string>& ProgramFiles64() {
 void CopyProgramFilesToFolder(const std::string& source, const std::string& dest) {
   const std::string dest32 = dest + "/" + kProgramFolder32;
   const std::string dest64 = dest + "/" + kProgramFolder64;
-  if (!FolderExists(dest32)) ForceDirectoriesWithRetries(dest32);
+  if (FolderExists(dest32).Absent()) ForceDirectoriesWithRetries(dest32);
   CopyListedFiles(source + "/" + kProgramFolder32, dest32, ProgramFiles32());
-  if (!FolderExists(dest64)) CreateDirectoryVerified(dest64);
+  if (FolderExists(dest64).Absent()) CreateDirectoryVerified(dest64);
   CopyListedFiles(source + "/" + kProgramFolder64, dest64, ProgramFiles64());
 }
 

@@ -78,7 +78,7 @@ bool DeleteWithAttempts(const std::string& name) {
     } catch (const KvError&) {
       // A look that fails too leaves the delete unconfirmed: not done.
       try {
-        return !FileExists(name);
+        return FileExists(name).Absent();
       } catch (const KvError&) {
         return false;
       }
@@ -128,17 +128,17 @@ bool IsOpenCandidate(const std::string& folder, const posix::DirectoryEntry& ent
     const std::size_t after = at + 3;
     if (after == upper.size() || upper[after] == '.') return false;
   }
-  posix::FileStatus status;
-  if (!posix::Status(folder + "/" + entry.name, false, status).Ok()) return false;
-  return status.type == posix::FileType::Regular && (status.mode & 0111) == 0;
+  const NameLook look = LookUpName(folder + "/" + entry.name, false);
+  return look.Status().type == posix::FileType::Regular && (look.Status().mode & 0111) == 0;
 }
 
 void OpenAnExistingFile(const std::string& folder, Steps& steps, Step step) {
   std::vector<posix::DirectoryEntry> entries;
   if (!posix::ListDirectory(folder, entries).Ok()) return;
   for (const auto& entry : entries) {
-    if (!IsOpenCandidate(folder, entry)) continue;
     try {
+      // A file that cannot be looked at fails the step like one that cannot be opened.
+      if (!IsOpenCandidate(folder, entry)) continue;
       FileVariable file(FileKind::Untyped);
       AssignFile(file, folder + "/" + entry.name);
       {

@@ -8,6 +8,7 @@
 #include "platform/posix_process.h"
 #include "platform/private_folder.h"
 #include "shared/ansi_codec.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
@@ -226,7 +227,7 @@ std::string GetSpecialFolderPath(int csidl, bool create) {
       if (path.empty()) path = home + "/Desktop";
     } else if (csidl == kSpecialFolderDocuments) {
       path = FolderFromUserDirs(home, "XDG_DOCUMENTS_DIR");
-      if (path.empty()) path = posix::PathExists(home + "/Documents") ? home + "/Documents" : home;
+      if (path.empty()) path = LookUpName(home + "/Documents", true).Present() ? home + "/Documents" : home;
     }
   }
   if (path.empty() || (create && !posix::EnsureFolder(path))) {

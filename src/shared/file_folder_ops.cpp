@@ -92,9 +92,9 @@ int HolderError(int folderFd, const std::string& name) {
 }
 
 bool AddOwnerWrite(const std::string& name) {
-  posix::FileStatus status;
-  if (!posix::Status(name, true, status).Ok()) return false;
-  return posix::ChangeMode(name, status.mode | kOwnerWrite).Ok();
+  const NameLook look = LookUpName(name, true);
+  if (look.Absent()) return false;
+  return posix::ChangeMode(name, look.Status().mode | kOwnerWrite).Ok();
 }
 
 std::string DeleteStillThereText(const std::string& name) {
@@ -110,15 +110,14 @@ std::string RemoveMissingText(const std::string& folder) {
   return "Could not remove the directory " + folder + " as it does not exist.";
 }
 
-bool EntryPresentAt(int folderFd, const std::string& name, const std::string& shownName, bool folder) {
-  posix::FileStatus status;
-  if (!LookUpNameAt(folderFd, name, shownName, status)) return false;
-  return (status.type == posix::FileType::Directory) == folder;
+NameLook EntryPresentAt(int folderFd, const std::string& name, const std::string& shownName, bool folder) {
+  const NameLook look = LookUpNameAt(folderFd, name, shownName);
+  return look.Present() && look.IsFolder() == folder ? look : NameLook::NotFound();
 }
 
 void DeleteEntryVerifiedAt(int folderFd, const std::string& name, const std::string& shownName) {
   Removal removal;
-  removal.exists = [&] { return EntryPresentAt(folderFd, name, shownName, false); };
+  removal.exists = [&] { return EntryPresentAt(folderFd, name, shownName, false).Present(); };
   removal.attempt = [&] {
     if (int error = HolderError(folderFd, name)) return error;
     return posix::UnlinkAt(folderFd, name, false).error;
@@ -130,7 +129,7 @@ void DeleteEntryVerifiedAt(int folderFd, const std::string& name, const std::str
 
 void RemoveDirectoryVerifiedAt(int folderFd, const std::string& name, const std::string& shownName) {
   Removal removal;
-  removal.exists = [&] { return EntryPresentAt(folderFd, name, shownName, true); };
+  removal.exists = [&] { return EntryPresentAt(folderFd, name, shownName, true).Present(); };
   removal.attempt = [&] { return posix::UnlinkAt(folderFd, name, true).error; };
   removal.stillThereText = RemoveStillThereText(shownName);
   removal.missingText = RemoveMissingText(shownName);
@@ -184,12 +183,12 @@ void EmptyFolderAt(int folderFd, const std::string& shownFolder) {
 bool ForceDirectories(const std::string& folder) {
   const std::string path = DropTrailingSlash(folder);
   if (path.empty()) return false;
-  if (FolderNamePresent(path)) return true;
+  if (FolderNamePresent(path).Present()) return true;
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
-    if (!prefix.empty() && !FolderNamePresent(prefix)) {
+    if (!prefix.empty() && FolderNamePresent(prefix).Absent()) {
       posix::Result made = posix::MakeDirectory(prefix);
-      if (!made.Ok() && !(made.error == EEXIST && FolderNamePresent(prefix))) return false;
+      if (!made.Ok() && !(made.error == EEXIST && FolderNamePresent(prefix).Present())) return false;
     }
     if (slash == std::string::npos) return true;
   }
@@ -263,12 +262,12 @@ bool WildcardMatch(const char* name, const char* mask) {
 
 }  // namespace
 
-bool FileExists(const std::string& name) { return FileNamePresent(name); }
+NameLook FileExists(const std::string& name) { return FileNamePresent(name); }
 
 std::int64_t FileSizeByName(const std::string& name) {
-  posix::FileStatus status;
-  if (!LookUpName(name, true, status)) return -1;
-  return status.type == posix::FileType::Directory ? 0 : status.size;
+  const NameLook look = LookUpName(name, true);
+  if (look.Absent()) return -1;
+  return look.IsFolder() ? 0 : look.Status().size;
 }
 
 std::int32_t PackedFileDate(int year, int month, int day, int hour, int minute, int second) {
@@ -283,10 +282,9 @@ std::int32_t PackedFileDate(int year, int month, int day, int hour, int minute, 
 std::int32_t FileAgeWithRetries(const std::string& name) {
   const RetryPolicy policy = CurrentRetryPolicy();
   for (int attempt = 1;; ++attempt) {
-    posix::FileStatus status;
-    if (posix::Status(name, true, status).Ok() && status.type != posix::FileType::Directory) {
+    if (const NameLook look = FileNamePresent(name); look.Present()) {
       posix::LocalTime local;
-      if (!posix::LocalTimeOf(status.modifiedSeconds, local)) return -1;
+      if (!posix::LocalTimeOf(look.Status().modifiedSeconds, local)) return -1;
       return PackedFileDate(local.year, local.month, local.day, local.hour, local.minute, local.second);
     }
     if (attempt >= policy.attempts || RetryStopRequested()) return -1;
@@ -405,7 +403,7 @@ void CopyRestOfFileLongs(FileVariable& source, FileVariable& destination) {
 
 void DeleteFileVerified(const std::string& name, bool clearReadOnly) {
   Removal removal;
-  removal.exists = [&] { return FileNamePresent(name); };
+  removal.exists = [&] { return FileNamePresent(name).Present(); };
   removal.attempt = [&] {
     if (int error = HolderError(-1, name)) return error;
     return posix::Unlink(name).error;
@@ -418,7 +416,7 @@ void DeleteFileVerified(const std::string& name, bool clearReadOnly) {
 
 void DeleteFileIfPresent(const std::string& name, bool clearReadOnly) {
   try {
-    if (FileNamePresent(name)) DeleteFileVerified(name, clearReadOnly);
+    if (FileNamePresent(name).Present()) DeleteFileVerified(name, clearReadOnly);
   } catch (...) {
   }
 }
@@ -445,14 +443,17 @@ void DeleteFolderTree(const std::string& folder) {
     throw KvInOutError("Could not remove the directory " + (folder.empty() ? std::string("\"\"") : folder) +
                            ": this folder is never deleted as a whole.",
                        EPERM);
-  posix::FileStatus status;
-  if (posix::Status(path, false, status).Ok() && status.type == posix::FileType::Link) {
-    // The link goes; what it points to stays.
+  int fd = -1;
+  try {
+    fd = OpenFolderNoFollow(-1, path, path);
+  } catch (const KvError& e) {
+    // Not a folder to enter: a link goes itself, what it points to stays.
+    if (e.ErrorCode() != ENOTDIR && e.ErrorCode() != ELOOP) throw;
+    if (LookUpName(path, false).Status().type != posix::FileType::Link) throw;
     DeleteFileVerified(path, false);
     return;
   }
   {
-    const int fd = OpenFolderNoFollow(-1, path, path);
     const ScopeExit closer([fd] { posix::Close(fd); });
     EmptyFolderAt(fd, path);
   }
@@ -462,9 +463,9 @@ void DeleteFolderTree(const std::string& folder) {
 void RenameFileWithRetries(const std::string& oldName, const std::string& newName, bool deleteExistingTarget,
                            posix::OtherWriters others) {
   const std::string text = "The file " + oldName + " could not be renamed to " + newName + ".";
-  if (EntryNamePresent(newName)) {
+  if (EntryNamePresent(newName).Present()) {
     if (!deleteExistingTarget) RaiseWithDetails(EEXIST, text);
-    if (FileNamePresent(newName)) DeleteFileVerified(newName, true);
+    if (FileNamePresent(newName).Present()) DeleteFileVerified(newName, true);
   }
   bool unsupported = false;
   RetryFileOperation(
@@ -487,7 +488,7 @@ void RenameFileWithRetries(const std::string& oldName, const std::string& newNam
       throw;
     }
   }
-  if (!PollUntil([&] { return EntryNamePresent(newName); })) throw KvInOutError(text, ENOENT);
+  if (!PollUntil([&] { return EntryNamePresent(newName).Present(); })) throw KvInOutError(text, ENOENT);
 }
 
 void CreateDirectoryVerified(const std::string& folder) {
@@ -498,7 +499,7 @@ void CreateDirectoryVerified(const std::string& folder) {
         if (posix::Result r = posix::MakeDirectory(folder); !r.Ok()) RaiseErrno(r.error);
       });
   for (int test = 1;; ++test) {
-    if (FolderExists(folder)) return;
+    if (FolderExists(folder).Present()) return;
     if (test >= policy.attempts)
       throw KvInOutError(
           "Folder " + folder + " was successfully created, but for some reason it now cannot be detected.",
@@ -519,7 +520,7 @@ void ForceDirectoriesWithRetries(const std::string& folder) {
 
 void RemoveDirectoryVerified(const std::string& folder) {
   Removal removal;
-  removal.exists = [&] { return FolderNamePresent(folder); };
+  removal.exists = [&] { return FolderNamePresent(folder).Present(); };
   removal.attempt = [&] { return posix::RemoveDirectory(folder).error; };
   removal.stillThereText = RemoveStillThereText(folder);
   removal.missingText = RemoveMissingText(folder);
@@ -535,7 +536,9 @@ void ChangeDirectoryWithRetries(const std::string& folder) {
       });
 }
 
-bool FolderExists(const std::string& folder) { return !folder.empty() && FolderNamePresent(folder); }
+NameLook FolderExists(const std::string& folder) {
+  return folder.empty() ? NameLook::NotFound() : FolderNamePresent(folder);
+}
 
 bool FolderIsEmpty(const std::string& folder) {
   if (folder.empty()) return true;

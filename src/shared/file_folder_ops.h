@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "platform/posix_io.h"
+#include "shared/file_polling.h"
 #include "shared/file_variable.h"
 
 namespace kv {
 
-// A file (not a folder) of that name exists; links are followed.
-bool FileExists(const std::string& name);
+// A file (not a folder) of that name; links are followed. A look that fails
+// raises (file_polling.h).
+NameLook FileExists(const std::string& name);
 
 // Size in bytes, -1 when no file or folder of that name exists. A look that
 // fails follows the rule of file_polling.h.
@@ -75,7 +77,8 @@ void ForceDirectoriesWithRetries(const std::string& folder);
 // Removes an empty folder and makes sure it is gone.
 void RemoveDirectoryVerified(const std::string& folder);
 void ChangeDirectoryWithRetries(const std::string& folder);
-bool FolderExists(const std::string& folder);
+// A folder of that name (never the empty name); links are followed.
+NameLook FolderExists(const std::string& folder);
 // True for an empty argument, a folder without entries, or a missing folder.
 bool FolderIsEmpty(const std::string& folder);
 // "/data/jobs/" gives "/data"; "/data" gives "/"; "/" and "data" have no parent.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "shared/call_failure.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -18,19 +19,17 @@ namespace {
   }
 }
 
-bool LookUp(const std::string& shownName, const std::function<posix::Result(posix::FileStatus&)>& look,
-            posix::FileStatus& status) {
+NameLook LookUp(const std::string& shownName, const std::function<posix::Result(posix::FileStatus&)>& look) {
   const RetryPolicy policy = CurrentRetryPolicy();
   for (int failures = 0;;) {
+    posix::FileStatus status;
     const posix::Result r = look(status);
-    if (r.Ok()) return status.type != posix::FileType::Missing;
-    const LookFailure failure = ClassifyLookFailure(r.error);
-    if (failure == LookFailure::Absent) {
-      status = posix::FileStatus{};
-      return false;
-    }
+    if (r.Ok())
+      return status.type == posix::FileType::Missing ? NameLook::NotFound() : NameLook::Found(status);
+    const CallFailure failure = ClassifyCallFailure(r.error);
+    if (LookTakesAsAbsent(failure)) return NameLook::NotFound();
     ++failures;
-    if (failure == LookFailure::Lasting || failures >= policy.attempts || RetryStopRequested())
+    if (!LookRetries(failure) || failures >= policy.attempts || RetryStopRequested())
       RaiseLookFailure(shownName, r.error);
     RetryPause(policy.shortPauseMs);
   }
@@ -48,57 +47,33 @@ bool PollUntil(const std::function<bool()>& condition) {
   }
 }
 
-LookFailure ClassifyLookFailure(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:  // a part of the path is a plain file
-    case ENAMETOOLONG:
-    case ELOOP:
-      return LookFailure::Absent;
-    // A network share that is slow, was remounted or lost its server for a
-    // moment; a call interrupted.
-    case EIO:
-    case ESTALE:
-    case ETIMEDOUT:
-    case EAGAIN:
-    case EINTR:
-    case EHOSTDOWN:
-    case EHOSTUNREACH:
-    case ENETDOWN:
-    case ENETUNREACH:
-    case ECONNRESET:
-    case ENOLINK:
-      return LookFailure::Passing;
-    default:
-      return LookFailure::Lasting;
-  }
+NameLook LookUpName(const std::string& name, bool followLinks) {
+  return LookUp(name, [&](posix::FileStatus& s) { return posix::Status(name, followLinks, s); });
 }
 
-bool LookUpName(const std::string& name, bool followLinks, posix::FileStatus& status) {
-  return LookUp(
-      name, [&](posix::FileStatus& s) { return posix::Status(name, followLinks, s); }, status);
-}
-
-bool LookUpNameAt(int folderFd, const std::string& name, const std::string& shownName,
-                  posix::FileStatus& status) {
-  return LookUp(
-      shownName, [&](posix::FileStatus& s) { return posix::StatusAt(folderFd, name, false, s); }, status);
-}
-
-bool FileNamePresent(const std::string& name) {
+NameLook LookUpNameOnce(const std::string& name, bool followLinks) {
   posix::FileStatus status;
-  return LookUpName(name, true, status) && status.type != posix::FileType::Directory;
+  const posix::Result r = posix::Status(name, followLinks, status);
+  if (r.Ok()) return status.type == posix::FileType::Missing ? NameLook::NotFound() : NameLook::Found(status);
+  if (LookTakesAsAbsent(ClassifyCallFailure(r.error))) return NameLook::NotFound();
+  RaiseLookFailure(name, r.error);
 }
 
-bool FolderNamePresent(const std::string& name) {
-  posix::FileStatus status;
-  return LookUpName(name, true, status) && status.type == posix::FileType::Directory;
+NameLook LookUpNameAt(int folderFd, const std::string& name, const std::string& shownName) {
+  return LookUp(shownName, [&](posix::FileStatus& s) { return posix::StatusAt(folderFd, name, false, s); });
 }
 
-bool EntryNamePresent(const std::string& name) {
-  posix::FileStatus status;
-  return LookUpName(name, false, status);
+NameLook FileNamePresent(const std::string& name) {
+  const NameLook look = LookUpName(name, true);
+  return look.IsFolder() ? NameLook::NotFound() : look;
 }
+
+NameLook FolderNamePresent(const std::string& name) {
+  const NameLook look = LookUpName(name, true);
+  return look.IsFolder() ? look : NameLook::NotFound();
+}
+
+NameLook EntryNamePresent(const std::string& name) { return LookUpName(name, false); }
 
 std::string FileLookFailedText(const std::string& name) {
   return "It could not be found out whether the following file exists: \r\n" + name;

@@ -26,12 +26,8 @@ thread_local std::uint8_t threadOpenMode = kOpenModeDefault;
 // exist does not; a look that fails otherwise raises naming it (once: the
 // callers' retries look again).
 bool NameNamesFile(const std::string& name, const posix::FileStatus& opened) {
-  posix::FileStatus named;
-  if (posix::Result r = posix::Status(name, true, named); !r.Ok()) {
-    if (ClassifyLookFailure(r.error) == LookFailure::Absent) return false;
-    throw KvInOutError(FileLookFailedText(name) + ": " + posix::ErrorText(r.error), r.error);
-  }
-  return opened.device == named.device && opened.inode == named.inode;
+  const NameLook named = LookUpNameOnce(name, true);
+  return named.Present() && opened.device == named.Status().device && opened.inode == named.Status().inode;
 }
 
 bool NameNamesDescriptor(const std::string& name, int fd) {
@@ -204,10 +200,14 @@ void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sh
   // Locks on a file the name no longer names guard nothing: its holder put a
   // new file in its place (or removed it) while we were opening it. A look
   // that fails tells neither.
-  posix::FileStatus named;
-  const posix::Result looked = posix::Status(f.name_, true, named);
-  if (!looked.Ok() && looked.error != ENOENT) fail(looked.error);
-  if (!looked.Ok() || named.device != status.device || named.inode != status.inode) {
+  NameLook named = NameLook::NotFound();
+  try {
+    named = LookUpNameOnce(f.name_, true);
+  } catch (const KvError&) {
+    letGo();
+    throw;
+  }
+  if (named.Absent() || named.Status().device != status.device || named.Status().inode != status.inode) {
     letGo();
     throw KvInOutError(SharingViolationText(), SharingViolationError());
   }

@@ -12,7 +12,7 @@ bool GrantEveryoneFullAccess(const std::string& path) { return GrantAccessToFile
 bool GrantAccessToFileOrFolderTree(const std::string& path) {
   std::string trimmed = TrimSpaces(path);
   if (trimmed.empty()) return false;
-  if (FolderExists(trimmed)) {
+  if (FolderExists(trimmed).Present()) {
     if (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     ProcessPendingMessages();
     return GrantAccessToFolderContents(trimmed);

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/posix_io.h"
+#include "shared/call_failure.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
@@ -48,7 +49,8 @@ void RetryFileOperation(int pauseMs, const std::function<std::string()>& failure
       return;
     } catch (KvError& e) {
       ++failures;
-      if (failures >= attempts || RetryStopRequested()) {
+      if (!RetryLayerRetries(ClassifyCallFailure(e.ErrorCode())) || failures >= attempts ||
+          RetryStopRequested()) {
         e.SetMessage(AppendExceptionDetails(failureText()));
         throw;
       }
@@ -127,7 +129,8 @@ void BlockWriteWithRetries(FileVariable& file, const void* buffer, std::int64_t 
       return;
     } catch (KvError& e) {
       ++failures;
-      if (failures >= policy.attempts || RetryStopRequested()) {
+      if (!RetryLayerRetries(ClassifyCallFailure(e.ErrorCode())) || failures >= policy.attempts ||
+          RetryStopRequested()) {
         e.SetMessage(AppendExceptionDetails(NamedText("A BlockWrite to the following file failed: ", file)));
         throw;
       }
@@ -161,7 +164,8 @@ void CloseWithRetries(FileVariable& file) {
       return;
     } catch (KvError& e) {
       ++failures;
-      if (failures >= policy.attempts || !file.IsOpen() || RetryStopRequested()) {
+      if (!RetryLayerRetries(ClassifyCallFailure(e.ErrorCode())) || failures >= policy.attempts ||
+          !file.IsOpen() || RetryStopRequested()) {
         e.SetMessage(AppendExceptionDetails(NamedText("The following file could not be closed: ", file)));
         throw;
       }
@@ -180,7 +184,7 @@ void EraseWithRetries(FileVariable& file, const std::string& name) {
   const std::string text = NamedText("Could not erase the following file: ", file);
   RetryFileOperation(
       CurrentRetryPolicy().longPauseMs, [&] { return text; }, [&] { Erase(file); });
-  if (!PollUntil([&] { return !FileNamePresent(name); })) throw KvInOutError(text, EEXIST);
+  if (!PollUntil([&] { return FileNamePresent(name).Absent(); })) throw KvInOutError(text, EEXIST);
 }
 
 void CloseFileIgnoringErrors(FileVariable& file) {
@@ -318,16 +322,12 @@ void EraseHeldFileAndClose(FileVariable& file) {
           throw KvInOutError(posix::ErrorText(error), error);
         if (held) throw KvInOutError(SharingViolationText(), SharingViolationError());
         posix::FileStatus mine;
-        posix::FileStatus there;
         if (posix::Result r = posix::StatusOfDescriptor(file.Handle(), mine); !r.Ok())
           throw KvInOutError(posix::ErrorText(r.error), r.error);
-        posix::Result found = posix::Status(name, false, there);
-        if (!found.Ok()) {
-          if (found.error == ENOENT) return;
-          throw KvInOutError(posix::ErrorText(found.error), found.error);
-        }
+        const NameLook there = LookUpNameOnce(name, false);
+        if (there.Absent()) return;
         // The name names another file now: it is not ours to delete.
-        if (there.device != mine.device || there.inode != mine.inode) return;
+        if (there.Status().device != mine.device || there.Status().inode != mine.inode) return;
         posix::Result r = posix::Unlink(name);
         // Some shares refuse to delete a file that is open (a userspace SMB
         // client): there it is closed first.

@@ -2,7 +2,9 @@
 // The retrying operations on file variables. Each repeats a failed attempt up
 // to the policy's attempts (18) with its pause (1000 ms or 2500 ms); after the
 // last failure it raises that same KvError again, its message replaced by the
-// operation's failure text followed by AppendExceptionDetails. Exceptions that
+// operation's failure text followed by AppendExceptionDetails. A failure whose
+// errno cannot pass by waiting (no permission, a name that cannot exist: see
+// call_failure.h) gets that treatment at its first attempt. Exceptions that
 // are not KvError pass through at once, unchanged. Nothing here shows a
 // dialog or beeps (the file-error dialogs are in file_error_messages.h).
 #include <cstdint>
@@ -62,7 +64,8 @@ bool ReadFileStartWithRetries(const std::string& name, std::int64_t count, std::
 std::string AppendExceptionDetails(const std::string& text);
 
 // The retry rule for any operation: op is attempted until it raises no
-// KvError, at most the policy's attempts, pausing pauseMs between attempts;
+// KvError, at most the policy's attempts (one for an error that cannot pass),
+// pausing pauseMs between attempts;
 // the last KvError is raised again with its message replaced by
 // AppendExceptionDetails(failureText()). For routines of other subsystems
 // that follow the same rule.

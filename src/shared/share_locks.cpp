@@ -1,5 +1,6 @@
 #include "shared/share_locks.h"
 
+#include "shared/call_failure.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
@@ -16,7 +17,7 @@ namespace {
 // pass is tried again and then raised, one that cannot is raised at once;
 // either names the file and the reason.
 bool ProbeWithMode(const std::string& name, std::uint8_t mode, const char* routineName) {
-  if (!FileNamePresent(name)) return false;
+  if (FileNamePresent(name).Absent()) return false;
   const RetryPolicy policy = CurrentRetryPolicy();
   FileVariable probe(FileKind::Untyped);
   AssignFile(probe, name);
@@ -27,9 +28,9 @@ bool ProbeWithMode(const std::string& name, std::uint8_t mode, const char* routi
       break;
     } catch (KvError& e) {
       if (e.ErrorCode() == SharingViolationError()) return true;
-      const LookFailure failure = ClassifyLookFailure(e.ErrorCode());
-      if (failure == LookFailure::Absent) return false;
-      if (failure == LookFailure::Lasting || failures >= policy.attempts || RetryStopRequested()) {
+      const CallFailure failure = ClassifyCallFailure(e.ErrorCode());
+      if (LookTakesAsAbsent(failure)) return false;
+      if (!LookRetries(failure) || failures >= policy.attempts || RetryStopRequested()) {
         e.SetMessage(
             AppendExceptionDetails("The following file could not be opened with Reset: \r\n" + name));
         throw;
@@ -63,7 +64,7 @@ bool WaitUntilFree(const std::string& name, bool (*held)(const std::string&)) {
 // given open mode, at record 0 or after the last whole record.
 int OpenWhenFree(const std::string& name, std::uint32_t recordSize, bool (*held)(const std::string&),
                  std::uint8_t mode, bool positionAtEnd, FileVariable& file) {
-  if (!FileNamePresent(name)) return kFileOpenNotFound;
+  if (FileNamePresent(name).Absent()) return kFileOpenNotFound;
   if (!WaitUntilFree(name, held)) return kFileOpenInUse;
   ScopedOpenMode scopedMode(mode);
   try {
@@ -106,7 +107,7 @@ int CreateFileExclusively(const std::string& name, std::uint32_t recordSize, Fil
   if (!WaitUntilNobodyHasFileOpen(name)) return kFileOpenInUse;
   try {
     AssignFile(file, name);
-    if (FileNamePresent(name)) DeleteFileVerified(name, true);
+    if (FileNamePresent(name).Present()) DeleteFileVerified(name, true);
     // The new file is held from the moment it exists: no other user can open
     // it between its creation and our hold.
     CreateNewFileWithSharing(file, FileAccess::ReadWrite, FileSharing::DenyBoth, recordSize);

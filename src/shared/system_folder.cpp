@@ -4,6 +4,7 @@
 
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
+#include "shared/call_failure.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/file_variable.h"
@@ -55,13 +56,13 @@ std::string FindInFolderIgnoringCase(const std::string& folder, const std::strin
     start = slash == std::string::npos ? relativePath.size() + 1 : slash + 1;
     if (component.empty()) continue;
     const std::string exact = current + "/" + component;
-    if (EntryNamePresent(exact)) {
+    if (EntryNamePresent(exact).Present()) {
       current = exact;
       continue;
     }
     std::vector<posix::DirectoryEntry> entries;
     if (const posix::Result r = posix::ListDirectory(current, entries); !r.Ok()) {
-      if (ClassifyLookFailure(r.error) == LookFailure::Absent) return {};
+      if (LookTakesAsAbsent(ClassifyCallFailure(r.error))) return {};
       throw KvInOutError("The folder " + current + " could not be read: " + posix::ErrorText(r.error),
                          r.error);
     }
@@ -72,7 +73,7 @@ std::string FindInFolderIgnoringCase(const std::string& folder, const std::strin
         break;
       }
     }
-    if (found.empty() || !EntryNamePresent(found)) return {};
+    if (found.empty() || EntryNamePresent(found).Absent()) return {};
     current = found;
   }
   return current;
@@ -82,7 +83,7 @@ std::string VersionCaption(const std::string& versionText) { return "64-bit Vers
 
 TSystemVersion ReadSystemVersion(const std::string& folder) {
   TSystemVersion result;
-  if (!FolderExists(folder)) return result;
+  if (FolderExists(folder).Absent()) return result;
   const std::string versionFile = FindInFolderIgnoringCase(folder, kVersionFileName);
   if (!versionFile.empty()) {
     try {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/posix_io.h"
+#include "shared/file_polling.h"
 
 namespace kv {
 namespace {
@@ -85,9 +86,9 @@ void SystemInUseLock::Release() {
 
 bool SystemIsNotInUse(const std::string& systemFolder) {
   const std::string path = SystemInUseFilePath(systemFolder);
-  posix::FileStatus status;
-  if (const posix::Result r = posix::Status(path, false, status); !r.Ok()) return r.error == ENOENT;
-  if (status.type == posix::FileType::Missing) return true;
+  const NameLook look = LookUpName(path, false);
+  if (look.Absent()) return true;
+  const posix::FileStatus& status = look.Status();
   if (status.type != posix::FileType::Regular) return false;
   const posix::Result writable =
       posix::Open(path, posix::kOpenRead | posix::kOpenWrite | posix::kOpenNoFollow);

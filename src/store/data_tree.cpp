@@ -35,7 +35,7 @@ TJobList EmptyJobList() {
 
 void CreateFolderDirectory(const std::string& dataRoot, int folderNumber) {
   const std::string path = GetFolderDirectory(dataRoot, folderNumber);
-  if (!FolderExists(path)) {
+  if (FolderExists(path).Absent()) {
     try {
       CreateDirectoryVerified(path);
     } catch (const KvError&) {
@@ -69,7 +69,7 @@ void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
   const std::string directory = GetFolderDirectory(dataRoot, folderNumber);
   bool present = false;
   try {
-    present = FolderNamePresent(directory);
+    present = FolderNamePresent(directory).Present();
   } catch (const KvError& e) {
     ShowErrorMessage(e.what());
     throw;

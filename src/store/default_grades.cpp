@@ -71,7 +71,7 @@ void ReadDefaultGradesFile(const std::string& dataRoot, int folderNumber, int jo
                            bool& found, TDefaultGradePrefixList& prefixes, TDefaultGradeList& grades,
                            TDefaultGradeSuffixList& suffixes) {
   const std::string path = GradesPath(dataRoot, folderNumber, jobNumber, fromDefaultFile);
-  found = FileExists(path);
+  found = FileExists(path).Present();
   if (!found) return;
   FileVariable file;
   AssignFile(file, path);

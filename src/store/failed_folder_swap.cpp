@@ -25,7 +25,7 @@ SwapLook LookAfterFailedSwap(const std::string& dataRoot, int folderNumber,
       look.State = SwapState::NotMade;
       return look;
     }
-    if (!EntryNamePresent(live) && NameHoldsFolder(replaced, oldFolder)) {
+    if (EntryNamePresent(live).Absent() && NameHoldsFolder(replaced, oldFolder)) {
       try {
         RenameFolderConfirmed(replaced, live);
         look.State = SwapState::NotMade;

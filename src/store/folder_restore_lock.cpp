@@ -30,7 +30,7 @@ bool TryLockFile(const std::string& path, FileVariable& lockFile) {
 // that the lock is taken and nothing is decided from that look.
 bool MayBeThere(const std::string& path) {
   try {
-    return EntryNamePresent(path);
+    return EntryNamePresent(path).Present();
   } catch (const KvError&) {
     return true;
   }
@@ -85,7 +85,8 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   }
   try {
     // A look that fails raises: nothing is decided from it.
-    if (FolderNamePresent(staging) && !EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber)))
+    if (FolderNamePresent(staging).Present() &&
+        EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber)).Absent())
       DeleteFolderTree(staging);
   } catch (const KvError&) {
   }
@@ -97,7 +98,7 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   if (settled) {
     try {
       RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
-      if (EntryNamePresent(upgradeStaging)) DeleteFolderTree(upgradeStaging);
+      if (EntryNamePresent(upgradeStaging).Present()) DeleteFolderTree(upgradeStaging);
     } catch (const KvError&) {
     }
   }

@@ -23,19 +23,15 @@ void ConfirmFolderAt(const std::string& name, const posix::FileStatus& folder) {
 }  // namespace
 
 posix::FileStatus FolderStatus(const std::string& folder) {
-  posix::FileStatus status;
-  if (!LookUpName(folder, false, status))
-    throw KvInOutError("The folder " + folder + " does not exist.", ENOENT);
-  return status;
+  const NameLook look = LookUpName(folder, false);
+  if (look.Absent()) throw KvInOutError("The folder " + folder + " does not exist.", ENOENT);
+  return look.Status();
 }
 
 bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder) {
-  posix::FileStatus there;
-  if (posix::Result r = posix::Status(name, false, there); !r.Ok()) {
-    // Raised once: the callers' retries try again.
-    if (ClassifyLookFailure(r.error) == LookFailure::Absent) return false;
-    throw KvInOutError(FileLookFailedText(name) + ": " + posix::ErrorText(r.error), r.error);
-  }
+  // Looked at once: the callers' retries try again.
+  const NameLook look = LookUpNameOnce(name, false);
+  const posix::FileStatus& there = look.Status();
   return there.type == posix::FileType::Directory && there.device == folder.device &&
          there.inode == folder.inode;
 }
@@ -86,16 +82,16 @@ void FinishInterruptedFolderSwap(const std::string& dataRoot, int folderNumber) 
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
   const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
-  if (!EntryNamePresent(live)) {
-    if (EntryNamePresent(upgraded))
+  if (EntryNamePresent(live).Absent()) {
+    if (EntryNamePresent(upgraded).Present())
       RenameFolderConfirmed(upgraded, live);
-    else if (EntryNamePresent(replaced))
+    else if (EntryNamePresent(replaced).Present())
       RenameFolderConfirmed(replaced, live);
   }
   // With the folder in place, what is left is either a copy that was never
   // swapped in or the old folder after the swap: neither is needed.
-  if (EntryNamePresent(upgraded)) DeleteFolderTree(upgraded);
-  if (EntryNamePresent(replaced)) DeleteFolderTree(replaced);
+  if (EntryNamePresent(upgraded).Present()) DeleteFolderTree(upgraded);
+  if (EntryNamePresent(replaced).Present()) DeleteFolderTree(replaced);
 }
 
 }  // namespace kv

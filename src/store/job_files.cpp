@@ -13,11 +13,11 @@ namespace kv {
 namespace {
 
 void DeleteWherePresent(const std::string& path) {
-  if (FileExists(path)) DeleteFileVerified(path, true);
+  if (FileExists(path).Present()) DeleteFileVerified(path, true);
 }
 
 void CopyWherePresent(const std::string& source, const std::string& target) {
-  if (FileExists(source)) CopyFileWithRetries(source, target);
+  if (FileExists(source).Present()) CopyFileWithRetries(source, target);
 }
 
 std::string ReadFileStart(const std::string& path, std::int64_t count) {
@@ -143,7 +143,7 @@ void ReadDefaultSequence(const std::string& dataRoot, int folderNumber, int jobN
                          sequence_type& sequence) {
   const std::string path = GetDefaultSequencePath(dataRoot, folderNumber, jobNumber);
   sequence.fill(' ');
-  if (!FileExists(path)) return;
+  if (FileExists(path).Absent()) return;
   FileVariable file(FileKind::Text);
   AssignFile(file, path);
   ResetTextWithRetries(file);
@@ -151,10 +151,10 @@ void ReadDefaultSequence(const std::string& dataRoot, int folderNumber, int jobN
 }
 
 int GetJobProcessingState(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  if (FileExists(LengthNestingResultFileName(dataRoot, folderNumber, jobNumber))) return kJobNested;
-  if (FileExists(PlateNestingResultFileName(dataRoot, folderNumber, jobNumber))) return kJobNested;
+  if (FileExists(LengthNestingResultFileName(dataRoot, folderNumber, jobNumber)).Present()) return kJobNested;
+  if (FileExists(PlateNestingResultFileName(dataRoot, folderNumber, jobNumber)).Present()) return kJobNested;
   const std::string folder = GetFolderDirectory(dataRoot, folderNumber);
-  if (FileExists(GetItemQuantitiesPath(folder, GetJobFileSuffix(jobNumber)))) return kJobSorted;
+  if (FileExists(GetItemQuantitiesPath(folder, GetJobFileSuffix(jobNumber))).Present()) return kJobSorted;
   return kJobNotProcessed;
 }
 

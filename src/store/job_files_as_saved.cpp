@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "shared/call_failure.h"
 #include "shared/file_polling.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
@@ -15,11 +16,11 @@ namespace kv {
 namespace {
 
 // What a name names at one moment.
-struct NameLook {
+struct SeenName {
   bool present = false;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  bool operator==(const NameLook&) const = default;
+  bool operator==(const SeenName&) const = default;
 };
 
 // Descriptors of one attempt, closed when it ends.
@@ -48,7 +49,7 @@ class Attempt {
   bool Read(const std::vector<std::string>& listed, std::vector<FileCopy>& copies, std::string& problem);
 
  private:
-  bool Look(const std::string& name, NameLook& look, std::string& problem) const;
+  bool Look(const std::string& name, SeenName& look, std::string& problem) const;
   bool OpenAndRead(const std::string& name, OpenFiles& open, FileCopy& copy, std::string& problem) const;
 
   const std::string& folder_;
@@ -63,7 +64,7 @@ class Attempt {
 
 std::string PathIn(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
-bool Attempt::Look(const std::string& name, NameLook& look, std::string& problem) const {
+bool Attempt::Look(const std::string& name, SeenName& look, std::string& problem) const {
   posix::FileStatus status;
   const posix::Result r = posix::StatusAt(folderFd_, name, false, status);
   look = {};
@@ -71,9 +72,11 @@ bool Attempt::Look(const std::string& name, NameLook& look, std::string& problem
     look = {true, status.device, status.inode};
     return true;
   }
-  if (ClassifyLookFailure(r.error) == LookFailure::Absent) return true;
-  problem = "It could not be found out whether the following file exists: \r\n" + PathIn(folder_, name) +
-            "\r\n" + posix::ErrorText(r.error);
+  const CallFailure failure = ClassifyCallFailure(r.error);
+  if (LookTakesAsAbsent(failure)) return true;
+  const std::string text = FileLookFailedText(PathIn(folder_, name)) + "\r\n" + posix::ErrorText(r.error);
+  if (!LookRetries(failure)) throw KvInOutError(text, r.error);
+  problem = text;
   return false;
 }
 
@@ -147,7 +150,7 @@ bool Attempt::Read(const std::vector<std::string>& listed, std::vector<FileCopy>
   if (folderFd_ < 0) {
     const posix::Result folder = posix::Open(folder_, posix::kOpenRead | posix::kOpenDirectory);
     if (!folder.Ok()) {
-      if (folder.error == EACCES || folder.error == EPERM)
+      if (ClassifyCallFailure(folder.error) == CallFailure::Permanent)
         throw KvInOutError("The folder " + folder_ + " could not be read: " + posix::ErrorText(folder.error),
                            folder.error);
       problem = "The folder " + folder_ + " could not be read: " + posix::ErrorText(folder.error);
@@ -157,7 +160,7 @@ bool Attempt::Read(const std::vector<std::string>& listed, std::vector<FileCopy>
     open.Add(folderFd_);
   }
 
-  NameLook journalBefore;
+  SeenName journalBefore;
   if (!journal.empty() && !Look(journal, journalBefore, problem)) return false;
   const bool journalThere = journalBefore.present;
   // The files to read: the staged copies only with their journal.
@@ -171,7 +174,7 @@ bool Attempt::Read(const std::vector<std::string>& listed, std::vector<FileCopy>
     if (!OpenAndRead(names[i], open, read[i], problem)) return false;
 
   if (!journal.empty()) {
-    NameLook journalAfter;
+    SeenName journalAfter;
     if (!Look(journal, journalAfter, problem)) return false;
     if (!(journalAfter == journalBefore)) {
       problem = "A save of the job changed its files while they were read: " + PathIn(folder_, journal);
@@ -186,7 +189,7 @@ bool Attempt::Read(const std::vector<std::string>& listed, std::vector<FileCopy>
   for (const std::string& name : watched_)
     if (journalThere || staged.count(name) == 0) toLook.insert(name);
   for (const std::string& name : toLook) {
-    NameLook now;
+    SeenName now;
     if (!Look(name, now, problem)) return false;
     const auto found = opened.find(name);
     const bool same = found == opened.end() ? !now.present

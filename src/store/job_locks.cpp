@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 
+#include "shared/call_failure.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
@@ -24,7 +25,7 @@ enum class LockOutcome { Taken, Held, Failed };
 
 // Whether a failure to take the lock may pass by trying again (a network
 // share that stalled or was remounted); the one place the lock asks.
-bool LockFailureCanPass(int error) { return ClassifyLookFailure(error) == LookFailure::Passing; }
+bool LockFailureCanPass(int error) { return ClassifyCallFailure(error) == CallFailure::Passing; }
 
 // One try at the lock file, held with nobody else allowed. It is made anew
 // when missing, and then removed again by the open when the try fails, so a

@@ -79,7 +79,7 @@ JobAsOpened ReadJobAsOpened(const std::string& dataRoot, const TFolderAndJobComb
   const int folder = job.Folder.Index;
   const int number = job.Job.Index;
   JobAsOpened read;
-  if (!FileExists(GetUnsortPath(dataRoot, folder, number))) return read;
+  if (FileExists(GetUnsortPath(dataRoot, folder, number)).Absent()) return read;
   ReadUnsortFile(dataRoot, folder, number, read.Order);
   std::array<std::string, kMaterialTypeCount + 1> files;
   std::array<std::size_t, kMaterialTypeCount + 1> positions{};
@@ -88,7 +88,7 @@ JobAsOpened ReadJobAsOpened(const std::string& dataRoot, const TFolderAndJobComb
     const auto t = static_cast<std::size_t>(type);
     const std::string path = GetMaterialFilePath(type, dataRoot, folder, number);
     if (positions[t] == 0) {
-      if (!FileExists(path)) RaiseDamaged(path, ItemReadErrorMessage(type, {}));
+      if (FileExists(path).Absent()) RaiseDamaged(path, ItemReadErrorMessage(type, {}));
       files[t] = ReadWholeFile(path);
       if (files[t].size() < kItemFileCountBytes) RaiseDamaged(path, ItemReadErrorMessage(type, {}));
       positions[t] = kItemFileCountBytes;
@@ -129,7 +129,7 @@ TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobComb
 
   if (!other.Order.empty()) {
     const std::string openOrder = GetUnsortPath(dataRoot, of, oj);
-    std::string order = FileExists(openOrder) ? ReadWholeFile(openOrder) : std::string();
+    std::string order = FileExists(openOrder).Present() ? ReadWholeFile(openOrder) : std::string();
     order += Repeated(other.Order, choice.Times);
     change.Replaced.emplace_back(openOrder, std::move(order));
   }
@@ -157,7 +157,7 @@ TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobComb
   const std::string openHistory = GetShippedHistoryPath(dataRoot, of, oj);
   if (choice.InheritOtherJobHistory) {
     change.Replaced.emplace_back(openHistory, ReadWholeFile(GetShippedHistoryPath(dataRoot, xf, xj)));
-  } else if (!choice.KeepOpenJobHistory && FileExists(openHistory)) {
+  } else if (!choice.KeepOpenJobHistory && FileExists(openHistory).Present()) {
     change.Removed.push_back(openHistory);
   }
 

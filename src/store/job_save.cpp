@@ -110,7 +110,7 @@ bool ParseJournal(const std::string& text, const std::string& root, int folder, 
 [[noreturn]] void RaiseErrno(int error) { throw KvInOutError(posix::ErrorText(error), error); }
 
 void RemoveWherePresent(const std::string& path) {
-  if (FileNamePresent(path)) DeleteFileVerified(path, true);
+  if (FileNamePresent(path).Present()) DeleteFileVerified(path, true);
 }
 
 // Puts the staged copy in place of the file and sees that it is there before
@@ -125,14 +125,11 @@ void ReplaceByStagedCopy(const std::string& path) {
       CurrentRetryPolicy().shortPauseMs,
       [&] { return "The file " + staged + " could not be renamed to " + path + "."; },
       [&] {
-        posix::FileStatus status;
-        const posix::Result looked = posix::Status(staged, false, status);
-        if (looked.Ok()) {
-          stagedFile = status;
+        const NameLook looked = LookUpNameOnce(staged, false);
+        if (looked.Present()) {
+          stagedFile = looked.Status();
           if (posix::Result r = posix::RenameReplacing(staged, path); !r.Ok() && r.error != ENOENT)
             RaiseErrno(r.error);
-        } else if (looked.error != ENOENT) {
-          RaiseErrno(looked.error);
         } else if (!stagedFile) {
           return;
         }
@@ -197,10 +194,11 @@ void AbandonStagedSave(const std::string& journalPath, const std::vector<std::st
 // As GetJobProcessingState, but a file that cannot be looked at is an error:
 // taken as absent, the job's old sorted files would outlive the new lines.
 int ProcessingStateBeforeSave(const std::string& root, int folder, int job) {
-  if (FileNamePresent(LengthNestingResultFileName(root, folder, job)) ||
-      FileNamePresent(PlateNestingResultFileName(root, folder, job)))
+  if (FileNamePresent(LengthNestingResultFileName(root, folder, job)).Present() ||
+      FileNamePresent(PlateNestingResultFileName(root, folder, job)).Present())
     return kJobNested;
-  if (FileNamePresent(GetItemQuantitiesPath(GetFolderDirectory(root, folder), GetJobFileSuffix(job))))
+  if (FileNamePresent(GetItemQuantitiesPath(GetFolderDirectory(root, folder), GetJobFileSuffix(job)))
+          .Present())
     return kJobSorted;
   return kJobNotProcessed;
 }
@@ -240,7 +238,7 @@ void ReadJobLines(const std::string& dataRoot, int folderNumber, int jobNumber, 
     if (!cursor.opened) {
       cursor.opened = true;
       const std::string path = GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber);
-      if (!FileNamePresent(path) ||
+      if (FileNamePresent(path).Absent() ||
           !ReadWholeFileInto(path, buffer, kLargestReadableItemFile, cursor.offset, cursor.size)) {
         cursor.failed = true;
         ReportUnreadableRecord(type, {});
@@ -326,7 +324,7 @@ std::vector<std::string> JobSaveFileNames(int jobNumber) {
 bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, int jobNumber) {
   const std::string journalPath = JobSaveJournalPath(dataRoot, folderNumber, jobNumber);
   bool carriedOut = false;
-  if (FileNamePresent(journalPath)) {
+  if (FileNamePresent(journalPath).Present()) {
     std::string text;
     std::vector<JournalEntry> entries;
     if (!ReadFileStartWithRetries(journalPath, -1, text, kLargestReadableJournal) ||
@@ -343,7 +341,7 @@ bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, i
 void RemoveAbandonedJobSaveFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
   try {
     // A journal still there needs its staged copies.
-    if (FileNamePresent(JobSaveJournalPath(dataRoot, folderNumber, jobNumber))) return;
+    if (FileNamePresent(JobSaveJournalPath(dataRoot, folderNumber, jobNumber)).Present()) return;
   } catch (const KvError&) {
     return;
   }
@@ -468,7 +466,7 @@ void LoadJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
   CompleteInterruptedJobSave(dataRoot, folderNumber, jobNumber);
   lineCount = 0;
   lineCounts.fill(0);
-  if (!FileNamePresent(GetUnsortPath(dataRoot, folderNumber, jobNumber))) {
+  if (FileNamePresent(GetUnsortPath(dataRoot, folderNumber, jobNumber)).Absent()) {
     lines.clear();
     return;
   }

@@ -36,7 +36,7 @@ struct RecordRead {
 // The record as written; nothing when it is missing or does not read as one
 // (then nothing is known about the places, and nothing is removed).
 std::optional<RecordRead> ReadRecord(const std::string& path) {
-  if (!FileExists(path)) return std::nullopt;
+  if (FileExists(path).Absent()) return std::nullopt;
   std::string text;
   if (!ReadFileStartWithRetries(path, -1, text, kLongestRecord)) return std::nullopt;
   RecordRead record;
@@ -82,12 +82,12 @@ void RemoveJobsSetAsideByUnfinishedUpgrade(const std::string& dataRoot, int fold
       ReadRecord(FolderUpgradeSetAsideRecordPath(dataRoot, folderNumber));
   if (!record) return;
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
-  if (!FolderExists(live) || NameHoldsFolder(live, record->convertedCopy)) return;
+  if (FolderExists(live).Absent() || NameHoldsFolder(live, record->convertedCopy)) return;
   const std::string kept = UnconvertedJobsFolder(dataRoot, folderNumber);
   for (const std::string& place : record->places) {
-    if (FolderExists(kept + "/" + place)) DeleteFolderTree(kept + "/" + place);
+    if (FolderExists(kept + "/" + place).Present()) DeleteFolderTree(kept + "/" + place);
   }
-  if (FolderExists(kept) && FolderIsEmpty(kept)) RemoveDirectoryVerified(kept);
+  if (FolderExists(kept).Present() && FolderIsEmpty(kept)) RemoveDirectoryVerified(kept);
 }
 
 }  // namespace kv

@@ -22,10 +22,10 @@ void WriteSchemeFile(const std::string& path, bool normalScheme) {
 
 bool ReadPieceMarkScheme(const std::string& dataRoot, int folderNumber, int jobNumber) {
   std::string path = GetPieceMarkSchemePath(dataRoot, folderNumber, jobNumber);
-  if (!FileExists(path)) path = GetDefaultPieceMarkSchemePath(dataRoot);
+  if (FileExists(path).Absent()) path = GetDefaultPieceMarkSchemePath(dataRoot);
   FileVariable file(FileKind::Text);
   AssignFile(file, path);
-  if (FileExists(path)) {
+  if (FileExists(path).Present()) {
     ResetTextWithRetries(file);
   } else {
     // Neither file is there, and waiting will not bring one: fail at once.

@@ -260,7 +260,7 @@ void WriteShippingTicket(const OpenJob& openJob, int lineCount, const ship_tick_
   std::int64_t keepBefore = 0;
   std::int64_t keepAfterFrom = 0;
   std::int64_t oldSize = 0;
-  const bool keepOld = replace || FileExists(path);
+  const bool keepOld = replace || FileExists(path).Present();
   try {
     if (keepOld) {
       OpenHistoryForReading(old, path);
@@ -350,7 +350,7 @@ void CollectShippedMarks(const std::string& dataRoot, const TFolderAndJobCombo& 
   count = 0;
   marks.clear();
   const std::string path = GetShippedHistoryPath(dataRoot, job.Folder.Index, job.Job.Index);
-  if (!FileExists(path)) return;
+  if (FileExists(path).Absent()) return;
   ReadEachTicket(path, [&](int, const TicketStart& t, const std::string& lines) {
     for (int k = 0; k < t.lines; ++k) {
       const std::string mark = TrimTrailingSpaces(
@@ -372,7 +372,7 @@ void TotalShippedQuantitiesByMark(const OpenJob& openJob, int& count, std::vecto
   marks.clear();
   quantities.clear();
   const std::string path = OpenJobHistoryPath(openJob);
-  if (!FileExists(path)) return;
+  if (FileExists(path).Absent()) return;
   ReadEachTicket(path, [&](int, const TicketStart& t, const std::string& lines) {
     for (int k = 0; k < t.lines; ++k) {
       const std::size_t cell = static_cast<std::size_t>(k) * kTicketLineCells;
@@ -398,7 +398,7 @@ void BuildShipmentHistoryByMark(const OpenJob& openJob, bool& historyExists,
                                 int& dateCount, TTicketDateList& dates) {
   dateCount = 0;
   const std::string path = OpenJobHistoryPath(openJob);
-  historyExists = FileExists(path);
+  historyExists = FileExists(path).Present();
   if (!historyExists) return;
   if (dates.size() < static_cast<std::size_t>(kMaxTicketDates)) dates.resize(kMaxTicketDates);
   const int recordCount = RecordCount(records, openJob.Shipping.num_main_marks);

@@ -24,7 +24,7 @@ bool WritesShortCells(int dataVersion) { return dataVersion >= 80 && dataVersion
 std::string ConvertedHeaderCells(const std::string& folderDirectory, int jobNumber,
                                  const PrintoutTicketTextsReader& readPrintoutTexts) {
   const std::string printoutName = PrintoutInfoFileNameInFolder(folderDirectory, jobNumber);
-  if (readPrintoutTexts && FileExists(printoutName)) {
+  if (readPrintoutTexts && FileExists(printoutName).Present()) {
     try {
       TTicketSpecificInformation texts;
       readPrintoutTexts(printoutName, texts);
@@ -104,7 +104,7 @@ void ConvertTickets(FileVariable& old, FileVariable& out, bool shortCells, const
 void SetUnconvertedHistoryAside(const std::string& historyFileName) {
   for (int attempt = 1; attempt < 1000; ++attempt) {
     const std::string aside = UnconvertedShippedHistoryPath(historyFileName, attempt);
-    if (FileExists(aside)) continue;
+    if (FileExists(aside).Present()) continue;
     RenameFileWithRetries(historyFileName, aside, false);
     return;
   }

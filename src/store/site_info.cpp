@@ -64,7 +64,7 @@ TOruSystemInfo ParseSiteInformationText(std::string_view text) {
 bool ReadSiteInformation(const std::string& dataRoot, TOruSystemInfo& info) {
   info = TOruSystemInfo{};
   const std::string path = SiteInformationFileName(dataRoot);
-  if (!FileExists(path)) return false;
+  if (FileExists(path).Absent()) return false;
   FileVariable file;
   try {
     AssignFile(file, path);

@@ -2,6 +2,7 @@
 
 #include "platform/posix_io.h"
 #include "shared/environment.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 
 namespace kv {
@@ -24,9 +25,10 @@ bool HasDotComponent(const std::string& path) {
 
 // The same folder, whatever the spelling: device and inode.
 bool SameFolder(const std::string& a, const std::string& b) {
-  posix::FileStatus sa, sb;
-  return posix::Status(a, true, sa).Ok() && posix::Status(b, true, sb).Ok() && sa.device == sb.device &&
-         sa.inode == sb.inode;
+  const NameLook la = LookUpName(a, true);
+  const NameLook lb = LookUpName(b, true);
+  return la.Present() && lb.Present() && la.Status().device == lb.Status().device &&
+         la.Status().inode == lb.Status().inode;
 }
 
 std::string HomeFolderOrEmpty() {
@@ -46,12 +48,16 @@ TSecondStageArgument CheckSecondStageArgument(const std::vector<std::string>& ar
   folder = arguments.front();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (folder.front() != '/' || folder == "/" || HasDotComponent(folder)) return TSecondStageArgument::Bad;
-  posix::FileStatus status;
-  if (posix::Status(folder, false, status).Ok() && status.type != posix::FileType::Directory)
+  try {
+    const NameLook look = LookUpName(folder, false);
+    if (look.Present() && !look.IsFolder()) return TSecondStageArgument::Bad;
+    if (SameFolder(folder, "/")) return TSecondStageArgument::Bad;
+    const std::string home = HomeFolderOrEmpty();
+    if (!home.empty() && SameFolder(folder, home)) return TSecondStageArgument::Bad;
+  } catch (const KvError&) {
+    // Not shown to be another folder than root or home: nothing is removed.
     return TSecondStageArgument::Bad;
-  if (SameFolder(folder, "/")) return TSecondStageArgument::Bad;
-  const std::string home = HomeFolderOrEmpty();
-  if (!home.empty() && SameFolder(folder, home)) return TSecondStageArgument::Bad;
+  }
   return TSecondStageArgument::Good;
 }
 

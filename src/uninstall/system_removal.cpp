@@ -1,6 +1,7 @@
 #include "uninstall/system_removal.h"
 
 #include <cerrno>
+#include <optional>
 #include <set>
 
 #include "platform/posix_io.h"
@@ -10,6 +11,7 @@
 #include "shared/desktop_entries.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/program_mutex.h"
 #include "shared/system_folder.h"
@@ -24,21 +26,33 @@ namespace {
 constexpr const char* kMakerName = "Morvane";
 constexpr const char* kApplicationTitle = "Kelvatro";
 
-bool Present(const std::string& path, posix::FileType& type) {
-  posix::FileStatus status;
-  if (!posix::Status(path, false, status).Ok()) {
-    type = posix::FileType::Missing;
-    return false;
+// The entry at path, links not followed; none when it could not be looked
+// at. A look that failed says nothing of whether the entry is gone, so the
+// entry is then left alone and reported as not removed.
+std::optional<NameLook> LookAtEntry(const std::string& path) {
+  try {
+    return LookUpName(path, false);
+  } catch (const KvError&) {
+    return std::nullopt;
   }
-  type = status.type;
-  return type != posix::FileType::Missing;
+}
+
+void ReportIfStillThere(const std::string& path, TRemovalReport& report) {
+  if (const std::optional<NameLook> after = LookAtEntry(path); !after || after->Present())
+    report.NotRemoved.push_back(path);
 }
 
 // Removes a file or a link (never what a link names); folders are not
 // touched here. Anything still there afterwards goes into the report.
 void RemoveFileEntry(const std::string& path, TRemovalReport& report) {
-  posix::FileType type;
-  if (path.empty() || !Present(path, type)) return;
+  if (path.empty()) return;
+  const std::optional<NameLook> look = LookAtEntry(path);
+  if (!look) {
+    report.NotRemoved.push_back(path);
+    return;
+  }
+  if (look->Absent()) return;
+  const posix::FileType type = look->Status().type;
   if (type == posix::FileType::Regular) {
     try {
       DeleteFileVerified(path, false);
@@ -48,19 +62,23 @@ void RemoveFileEntry(const std::string& path, TRemovalReport& report) {
   } else if (type != posix::FileType::Directory) {
     posix::Unlink(path);
   }
-  if (Present(path, type)) report.NotRemoved.push_back(path);
+  ReportIfStillThere(path, report);
 }
 
 void RemoveFolderEntry(const std::string& path, TRemovalReport& report) {
-  posix::FileType type;
-  if (!Present(path, type)) return;
+  const std::optional<NameLook> look = LookAtEntry(path);
+  if (!look) {
+    report.NotRemoved.push_back(path);
+    return;
+  }
+  if (look->Absent()) return;
   try {
     // A link in a folder's place is removed itself.
     DeleteFolderTree(path);
   } catch (const KvError&) {
     // Reported below.
   }
-  if (Present(path, type)) report.NotRemoved.push_back(path);
+  ReportIfStillThere(path, report);
 }
 
 std::set<std::string> LowerCaseSet(const std::vector<std::string>& names) {
@@ -97,9 +115,13 @@ void RemoveSubfolders(const std::string& folder, const std::vector<FolderEntry>&
 }
 
 void RemoveMenuGroup(const TRemovalTargets& targets, TRemovalReport& report) {
-  posix::FileType type;
-  if (targets.MenuGroupFolder.empty() || !Present(targets.MenuGroupFolder, type)) return;
-  if (type != posix::FileType::Directory) return;
+  if (targets.MenuGroupFolder.empty()) return;
+  const std::optional<NameLook> group = LookAtEntry(targets.MenuGroupFolder);
+  if (!group) {
+    report.NotRemoved.push_back(targets.MenuGroupFolder);
+    return;
+  }
+  if (!group->IsFolder()) return;
   for (const std::string& entry : targets.MenuShortcuts) RemoveFileEntry(entry, report);
   // A group that still holds other entries stays.
   posix::RemoveDirectory(targets.MenuGroupFolder);
@@ -126,8 +148,13 @@ std::vector<std::string> DocumentFileNames(const std::string& folder,
 // was shown from; nothing else there is touched.
 void RemoveGuideCopies(const std::string& copiesFolder, const std::vector<std::string>& names,
                        TRemovalReport& report) {
-  posix::FileType type;
-  if (copiesFolder.empty() || !Present(copiesFolder, type) || type != posix::FileType::Directory) return;
+  if (copiesFolder.empty()) return;
+  const std::optional<NameLook> copies = LookAtEntry(copiesFolder);
+  if (!copies) {
+    report.NotRemoved.push_back(copiesFolder);
+    return;
+  }
+  if (!copies->IsFolder()) return;
   for (const std::string& name : names) RemoveFileEntry(copiesFolder + "/" + name, report);
 }
 
@@ -245,10 +272,10 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
   RemoveRootFiles(folder, entries, report);
   RemoveSubfolders(folder, entries, report);
   // It goes only when nothing else is left in it.
-  posix::FileType type;
-  if (Present(folder, type) && type == posix::FileType::Directory) {
-    posix::RemoveDirectory(folder);
-    if (Present(folder, type)) ReportWhatRemains(folder, report);
+  if (const std::optional<NameLook> look = LookAtEntry(folder); !look || look->IsFolder()) {
+    if (look) posix::RemoveDirectory(folder);
+    if (const std::optional<NameLook> after = LookAtEntry(folder); !after || after->Present())
+      ReportWhatRemains(folder, report);
   }
   RemoveFileEntry(targets.DesktopShortcut, report);
   for (const std::string& file : targets.MenuFiles) RemoveFileEntry(file, report);

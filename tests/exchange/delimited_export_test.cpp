@@ -407,10 +407,10 @@ TEST_F(ExportFromJobFiles, RefusedOrCancelledExportLeavesTheTargetAsItWas) {
   EXPECT_EQ(ExportJobToDelimitedFile(root_.Path(), 3, 5, settings, target, {}, {}, &cancel),
             TExportOutcome::Cancelled);
   EXPECT_EQ(test::ReadFileBytes(target), "old content");
-  EXPECT_FALSE(FileExists(root_ / "never.txt"));
+  EXPECT_FALSE(FileExists(root_ / "never.txt").Present());
   EXPECT_EQ(ExportJobToDelimitedFile(root_.Path(), 3, 5, settings, root_ / "never.txt", {}, {}, &cancel),
             TExportOutcome::Cancelled);
-  EXPECT_FALSE(FileExists(root_ / "never.txt"));
+  EXPECT_FALSE(FileExists(root_ / "never.txt").Present());
 }
 
 }  // namespace

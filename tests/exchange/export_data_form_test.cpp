@@ -113,7 +113,7 @@ TEST_F(ExportDataFormTest, TheDefaultNameIsNeverCutWhateverItsLength) {
     messages_.Clear();
     form.btnExportClick();
     EXPECT_EQ(messages_.Texts(), std::vector<std::string>{kExportSucceededMessage});
-    EXPECT_TRUE(FileExists(expected));
+    EXPECT_TRUE(FileExists(expected).Present());
   }
 }
 
@@ -158,7 +158,7 @@ TEST_F(ExportDataFormTest, MasterShipperOfAJobThatStartsWithADetailWritesNothing
   form.FileNameEdit()->setText(QString::fromStdString(target));
   form.btnExportClick();
   EXPECT_EQ(messages_.Texts(), std::vector<std::string>{kFirstLineNotMajorMessage});
-  EXPECT_FALSE(FileExists(target));
+  EXPECT_FALSE(FileExists(target).Present());
   EXPECT_TRUE(form.isVisible());
 }
 

@@ -55,7 +55,7 @@ class ApplyPricesCommandTest : public MainWindowTest {
     return prices;
   }
   bool Sorted() const {
-    return FileExists(GetItemQuantitiesPath(GetFolderDirectory(root.Path(), kFolder), "_0006"));
+    return FileExists(GetItemQuantitiesPath(GetFolderDirectory(root.Path(), kFolder), "_0006")).Present();
   }
 };
 
@@ -132,7 +132,7 @@ TEST_F(ApplyPricesCommandTest, ANestedJobIsNotResortedAfterTheManualRun) {
   EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"The pricing operation is complete."}));
   EXPECT_EQ(ListPrices(), (std::vector<int>{4, 5}));
   EXPECT_FALSE(Sorted());
-  EXPECT_TRUE(FileExists(nestResult));
+  EXPECT_TRUE(FileExists(nestResult).Present());
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(InstalledSystem, ASampleJobOpensWithoutAnError) {
   if (!base || !*base)
     GTEST_SKIP() << "runs after the installation from the packaged media, with KV_INSTALLED_SYSTEM set";
   const std::string root = std::string(base) + "/Morvane";
-  ASSERT_TRUE(FolderExists(root)) << "nothing installed in " << base;
+  ASSERT_TRUE(FolderExists(root).Present()) << "nothing installed in " << base;
 
   WindowTestEnvironment environment;
   FakeSleeper sleeper;

@@ -127,7 +127,7 @@ TEST_F(JobSettingsCommandsTest, GradesTypedOrLoadedAreStoredForTheJobAndOnYesFor
   OpenJobWith({Line(kTypeW, 1400, 225, 3840, "B1")});
   const std::string jobGrades = GetJobGradesPath(root.Path(), kFolder, kSlot);
   const std::string systemGrades = GetDefaultGradesPath(root.Path());
-  ASSERT_FALSE(FileExists(jobGrades));
+  ASSERT_FALSE(FileExists(jobGrades).Present());
 
   // "a36" over the stored A36 is a change; it is stored as A36, here for
   // every job too.
@@ -221,7 +221,7 @@ TEST_F(JobSettingsCommandsTest, AnInvalidGradeNamesTheFirstBadRowAndStoresNothin
                 "lost.",
                 0),
             0u);
-  EXPECT_FALSE(FileExists(jobGrades));
+  EXPECT_FALSE(FileExists(jobGrades).Present());
   EXPECT_EQ(Job().Settings.defaultGrades, gradesBefore);
 }
 
@@ -249,7 +249,7 @@ TEST_F(JobSettingsCommandsTest, APersistentSequenceOutlivesReopeningTheJobATempo
   // a persistent one was stored before.
   setSequence(QStringLiteral(" x "), true);
   EXPECT_EQ(FixedCharsToString(Job().Settings.defaultSequence), "X   ");
-  EXPECT_FALSE(FileExists(sequenceFile));
+  EXPECT_FALSE(FileExists(sequenceFile).Present());
   ReopenJob();
   EXPECT_EQ(FixedCharsToString(Job().Settings.defaultSequence), "    ");
 

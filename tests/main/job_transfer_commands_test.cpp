@@ -240,7 +240,7 @@ TEST_F(JobTransferCommandsTest, CopyJobWithAndWithoutTheHistory) {
                   "Job \"Bridge 6\" has been copied to Job \"" + std::string(c.name) + "\".", 0),
               0u);
     EXPECT_EQ(ReadFileBytes(JobFile(1, "Ww" + GetJobFileSuffix(copy))), ReadFileBytes(JobFile(1, "Ww_0006")));
-    EXPECT_EQ(FileExists(History(copy)), c.copyHistory == MessageButton::Yes);
+    EXPECT_EQ(FileExists(History(copy)).Present(), c.copyHistory == MessageButton::Yes);
     // Declined: the open job stays, and the copy is nobody's.
     EXPECT_EQ(Job().Slot(kOpenJobSlot).Job.Index, 6);
     EXPECT_EQ(LockSeenByAnotherProcess(1, copy), "locked");
@@ -348,7 +348,7 @@ TEST_F(JobTransferCommandsTest, NoToKeepingTheHistoryDeletesItOnlyOnASecondYes) 
     if (c.answers.size() > 1) {
       EXPECT_EQ(messages.Shown()[1].defaultButton, MessageButton::No);
     }
-    EXPECT_EQ(FileExists(History(6)), c.historyKept);
+    EXPECT_EQ(FileExists(History(6)).Present(), c.historyKept);
   }
 }
 
@@ -400,8 +400,8 @@ TEST_F(JobTransferCommandsTest, ExtractSequencesIntoANewJobOrCancel) {
             (QStringList{QStringLiteral("  (Blank Sequence)"), QStringLiteral("2"), QStringLiteral("A1")}));
   const int empty = JobNumber("Phase 0");
   ASSERT_GT(empty, 0);
-  EXPECT_TRUE(FileExists(GetJobTypesPath(root.Path(), 1, empty)));
-  EXPECT_FALSE(FileExists(GetUnsortPath(root.Path(), 1, empty)));
+  EXPECT_TRUE(FileExists(GetJobTypesPath(root.Path(), 1, empty)).Present());
+  EXPECT_FALSE(FileExists(GetUnsortPath(root.Path(), 1, empty)).Present());
   EXPECT_EQ(LockSeenByAnotherProcess(1, empty), "locked");
   EXPECT_TRUE(messages.Texts().empty());
 
@@ -502,7 +502,7 @@ TEST_F(JobTransferCommandsTest, BuyListFromTheNestedSummary) {
   const int buyList = JobNumber("Buy 1");
   ASSERT_GT(buyList, 0);
   EXPECT_EQ(generatorRuns, std::vector<bool>{true});
-  EXPECT_TRUE(FileExists(GetDefaultSequencePath(root.Path(), 1, buyList)));
+  EXPECT_TRUE(FileExists(GetDefaultSequencePath(root.Path(), 1, buyList)).Present());
   EXPECT_EQ(ReadFileBytes(GetUnsortPath(root.Path(), 1, buyList)).size(), 2u);
   EXPECT_EQ(
       messages.Texts().back().rfind("A buy list of the gross material required for Job \"Bridge 6\"", 0), 0u);
@@ -523,7 +523,7 @@ TEST_F(JobTransferCommandsTest, BuyListFromTheNestedSummary) {
   EXPECT_EQ(messages.Texts()[0].rfind(
                 "The Buy List you have selected to receive the nested results already contains", 0),
             0u);
-  EXPECT_FALSE(FileExists(GetDefaultSequencePath(root.Path(), 1, buyList)));
+  EXPECT_FALSE(FileExists(GetDefaultSequencePath(root.Path(), 1, buyList)).Present());
   EXPECT_EQ(Job().Slot(kOpenJobSlot).Job.Name, "Buy 1");
   // Sorted by size, the equal stock lines of the two runs are one line each.
   int pieces = 0;
@@ -551,8 +551,9 @@ TEST_F(JobTransferCommandsTest, ACancelledBuyListReleasesItsJob) {
   EXPECT_EQ(messages.Texts().size(), 1u) << "no offer to open it";
   const int buyList = JobNumber("Buy 2");
   ASSERT_GT(buyList, 0);
-  EXPECT_TRUE(FileExists(GetDefaultSequencePath(root.Path(), 1, buyList))) << "the copied settings stay";
-  EXPECT_FALSE(FileExists(GetUnsortPath(root.Path(), 1, buyList)));
+  EXPECT_TRUE(FileExists(GetDefaultSequencePath(root.Path(), 1, buyList)).Present())
+      << "the copied settings stay";
+  EXPECT_FALSE(FileExists(GetUnsortPath(root.Path(), 1, buyList)).Present());
   EXPECT_EQ(LockSeenByAnotherProcess(1, buyList), "locked");
   EXPECT_EQ(Job().Slot(kOpenJobSlot).Job.Index, 6);
 }

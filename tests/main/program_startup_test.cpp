@@ -159,7 +159,7 @@ TEST(VarnokProgram, AFreshDataFolderStartsAndGetsTheUsersSettingsFolder) {
   // once the start-up is past the checks and the settings folder is there.
   bool created = false;
   for (int i = 0; i < 600 && !created; ++i) {
-    created = FolderExists(settings);
+    created = FolderExists(settings).Present();
     if (!created && run.process.waitForFinished(100)) break;
   }
   EXPECT_TRUE(created) << run.process.readAllStandardError().toStdString();

@@ -689,7 +689,8 @@ TEST_F(FolderBackupRestore, ASwapAcknowledgedButNotMadeIsTriedAgainOrFails) {
 // meets: a folder changed since its backup, with a file added to a subfolder
 // and one changed there.
 test::StatSweepCounts SweepRestoreLooks(const std::function<void()>& backUp, const std::string& root,
-                                        const std::string& archive, const std::string& folder, int error) {
+                                        const std::string& archive, const std::string& folder, int error,
+                                        const std::function<void()>& openAJob) {
   // One job is enough, and keeps the runs (one for each look) short.
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
@@ -700,13 +701,56 @@ test::StatSweepCounts SweepRestoreLooks(const std::function<void()>& backUp, con
   test::WriteFileBytes(folder + "/Ww_0001", "changed since the backup");
   test::WriteFileBytes(folder + "/Notes/Added.Txt", "kept: subfolders are not emptied");
   test::WriteFileBytes(folder + "/Notes/Deep/Drawing.Txt", "changed: the archive's copy wins");
-  const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(root, error, [&] {
-    const RestoreOutcome outcome = RestoreFolderFromArchive(archive, 172, root, kFolder, "Shop");
-    if (outcome.Result != RestoreResult::Done) throw KvError("Not restored: " + outcome.Details);
-  });
+  // A look that cannot pass, at the restore's lock file as it is let go,
+  // leaves that lock behind: the next opening of a job clears it.
+  const auto clearedByTheNextOpening = [&](const test::FileTree& clean, const test::FileTree&) {
+    openAJob();
+    return test::ReadFileTree(root) == clean;
+  };
+  const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(
+      root, error,
+      [&] {
+        const RestoreOutcome outcome = RestoreFolderFromArchive(archive, 172, root, kFolder, "Shop");
+        if (outcome.Result != RestoreResult::Done) throw KvError("Not restored: " + outcome.Details);
+      },
+      {.acceptedOtherwise = clearedByTheNextOpening});
   std::cout << "restore: " << counts.cases << " of " << counts.looks << " looks failing once with "
-            << posix::ErrorText(error) << ", " << counts.errors << " refused\n";
+            << posix::ErrorText(error) << ", " << counts.errors << " refused, " << counts.otherwise
+            << " left a lock the next opening clears\n";
   return counts;
+}
+
+// Each look of a backup failing alone, with an error that passes and with
+// one that does not, over the archive of the last backup: the backup ends
+// as a clean one did, or raises naming a file with the archive from before
+// kept (or the new one whole in its place). A failed look taken for "another
+// folder" or "no archive" shows as a tree the clean backup did not leave.
+TEST_F(FolderBackupRestore, EachLookFailingOnceEndsAsACleanBackupOrKeepsTheArchive) {
+  for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("_0002") != std::string::npos || name.find("_0012") != std::string::npos)
+      std::filesystem::remove(entry.path());
+  }
+  BackUp();
+  test::WriteFileBytes(Folder() + "/Ww_0001", "changed since the backup");
+  for (const int error : {EIO, EACCES}) {
+    const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(
+        Root(), error,
+        [&] {
+          const BackupOutcome outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+          if (outcome.Result != BackupResult::Done) throw KvError("Not backed up: " + outcome.Details);
+        },
+        // A look that fails once the new archive has its name leaves the new
+        // archive: nothing is left to complete.
+        {.complete = [] {}});
+    if (error == EIO) {
+      EXPECT_EQ(counts.errors, 0);
+    }
+    std::cout << "backup: " << counts.cases << " of " << counts.looks << " looks failing once with "
+              << posix::ErrorText(error) << ", " << counts.errors << " refused, " << counts.completed
+              << " raised with the new archive in place\n";
+  }
+  ExpectNoLeftovers();
 }
 
 // With an error that can pass each failed look is tried again: every
@@ -714,14 +758,20 @@ test::StatSweepCounts SweepRestoreLooks(const std::function<void()>& backUp, con
 // used to report a restore done that had lost the files of the folder's
 // subfolders.
 TEST_F(FolderBackupRestore, EachLookFailingOnceEndsAsACleanRestore) {
-  EXPECT_EQ(SweepRestoreLooks([&] { BackUp(); }, Root(), ArchivePath(), Folder(), EIO).errors, 0);
+  EXPECT_EQ(
+      SweepRestoreLooks([&] { BackUp(); }, Root(), ArchivePath(), Folder(), EIO, [&] { OpenAndCloseAJob(); })
+          .errors,
+      0);
   ExpectNoLeftovers();
 }
 
 // With one that cannot pass, a restore ends as a clean one does or fails
 // naming the file, the folder as it was.
 TEST_F(FolderBackupRestore, EachLookRefusedOnceEndsAsACleanRestoreOrRefuses) {
-  EXPECT_GT(SweepRestoreLooks([&] { BackUp(); }, Root(), ArchivePath(), Folder(), EACCES).errors, 0);
+  EXPECT_GT(SweepRestoreLooks([&] { BackUp(); }, Root(), ArchivePath(), Folder(), EACCES,
+                              [&] { OpenAndCloseAJob(); })
+                .errors,
+            0);
   ExpectNoLeftovers();
 }
 

@@ -10,6 +10,7 @@
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
+#include "store/folder_restore_lock.h"
 #include "store/job_lists.h"
 #include "support/fake_sleeper.h"
 #include "support/stat_fault_sweep.h"
@@ -215,7 +216,13 @@ TEST_F(FolderUpgrade, EachLookRefusedOnceEndsAsACleanUpgradeOrRefuses) {
   };
   const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(
       Root(), EACCES, [&] { report = UpgradeFolder(120, Root(), kFolder, "Shop"); },
-      {.acceptedOtherwise = jobMovedAside});
+      {.acceptedOtherwise = [&](const test::FileTree& clean, const test::FileTree& got) {
+        if (jobMovedAside(clean, got)) return true;
+        // A look that cannot pass at the lock as it is let go leaves the lock
+        // behind: the next opening of one of the folder's jobs clears it.
+        RemoveAbandonedFolderRestore(Root(), kFolder);
+        return test::ReadFileTree(Root()) == clean;
+      }});
   EXPECT_GT(counts.errors, 0);
   std::cout << "upgrade: " << counts.cases << " of " << counts.looks << " looks failing once with EACCES, "
             << counts.errors << " refused, " << counts.otherwise << " moved a job aside\n";

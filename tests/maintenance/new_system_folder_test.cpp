@@ -51,7 +51,7 @@ TEST_F(NewSystemFolderTest, HoldsTheDataTreeOfANewInstallation) {
     TJobList jobs;
     const int code = ReadJobDirectory(file, system_, folder, jobs, used, free, false);
     if (folder == 53) {
-      EXPECT_FALSE(FolderExists(GetFolderDirectory(system_, folder))) << "52 data folders, no more";
+      EXPECT_FALSE(FolderExists(GetFolderDirectory(system_, folder)).Present()) << "52 data folders, no more";
       continue;
     }
     ASSERT_EQ(code, kFileOpenDone);
@@ -65,7 +65,7 @@ TEST_F(NewSystemFolderTest, HoldsTheDataTreeOfANewInstallation) {
   EXPECT_EQ(test::ReadFileBytes(PriceUnitsFilePath(system_)),
             std::string("\4\4\4\4\4\4\4\4\4\4\4\6\4\4\5\5\5\5\5\4\4\2\1\3", 24));
   EXPECT_TRUE(ReadPieceMarkScheme(system_, 1, 1)) << "jobs without a scheme of their own use the normal one";
-  EXPECT_TRUE(FolderExists(system_ + "/OruUsers"));
+  EXPECT_TRUE(FolderExists(system_ + "/OruUsers").Present());
   const TSystemVersion version = ReadSystemVersion(system_);
   EXPECT_EQ(version.Version, 172);
   EXPECT_EQ(version.VersionText, "1.72 for Linux");

@@ -81,7 +81,7 @@ class BuyListCommandTest : public ::testing::Test {
     test::WriteSortJob(root_.Path(), kFolder, kBuyListJob, {test::SortLine(kTypeW, "", 2, 7680, 1200, 260)});
   }
   bool SettingsCopied() const {
-    return FileExists(GetDefaultSequencePath(root_.Path(), kFolder, kBuyListJob));
+    return FileExists(GetDefaultSequencePath(root_.Path(), kFolder, kBuyListJob)).Present();
   }
   // Neither held by the command nor named in slot 2.
   void ExpectBuyListJobFree() {

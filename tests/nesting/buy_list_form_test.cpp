@@ -116,8 +116,8 @@ TEST_F(BuyListFormTest, GeneratingWithUnchangedOptionsWritesTheBuyListAndNoOptio
   EXPECT_FALSE(form->Canceled);
   EXPECT_EQ(form->result(), QDialog::Accepted);
   EXPECT_TRUE(messages.Shown().empty()) << "no question about unchanged options";
-  EXPECT_FALSE(FileExists(JobOptionsFile()));
-  EXPECT_FALSE(FileExists(DefaultBuyListOptionsFileName(root_.Path())));
+  EXPECT_FALSE(FileExists(JobOptionsFile()).Present());
+  EXPECT_FALSE(FileExists(DefaultBuyListOptionsFileName(root_.Path())).Present());
   EXPECT_EQ(form->StatusBar()->findChild<QLabel*>(QStringLiteral("StatusBarCount"))->text(),
             QStringLiteral("The buy list is completely built."));
   const TMaterialList lines = BuyListLines();
@@ -140,7 +140,7 @@ TEST_F(BuyListFormTest, ChangedOptionsAreSavedWithTheJobAndAsDefaultsOnYes) {
     ASSERT_EQ(messages.Texts().size(), 1u);
     EXPECT_EQ(messages.Texts()[0], TfrmBuyListGenerator::ChangedOptionsQuestion());
     EXPECT_EQ(test::ReadFileBytes(JobOptionsFile()), "1011111111111111");
-    EXPECT_EQ(FileExists(DefaultBuyListOptionsFileName(root_.Path())), makeDefault);
+    EXPECT_EQ(FileExists(DefaultBuyListOptionsFileName(root_.Path())).Present(), makeDefault);
     ASSERT_EQ(BuyListLines().size(), 1u);
     EXPECT_EQ(BuyListLines()[0].Remarks.find_first_not_of(' '), std::string::npos) << "no source remarks";
   }

@@ -494,8 +494,8 @@ TEST_F(BuyListTest, WritingAnewReplacesTheLinesAndDropsTypesAndHistory) {
 
   WriteBuyListFiles(Root(), kFolder, kBuyListJob, list, true);
 
-  EXPECT_FALSE(FileExists(GetMaterialFilePath(kTypeAngle, Root(), kFolder, kBuyListJob)));
-  EXPECT_FALSE(FileExists(history));
+  EXPECT_FALSE(FileExists(GetMaterialFilePath(kTypeAngle, Root(), kFolder, kBuyListJob)).Present());
+  EXPECT_FALSE(FileExists(history).Present());
   char dimension = ' ';
   TTypesPresent present{};
   ReadJobTypes(Root(), kFolder, kBuyListJob, dimension, present);
@@ -707,7 +707,7 @@ TEST_F(BuyListTest, OptionsFilesRoundTripAndFallBack) {
   TBuyListIndicators read{};
   EXPECT_EQ(ReadBuyListIndicators(Root(), kFolder, kNestedJob, read), BuyListOptionsSource::BuiltIn);
   EXPECT_EQ(read, AllBuyListOptionsSet());
-  EXPECT_FALSE(FileExists(BuyListOptionsFileName(Root(), kFolder, kNestedJob)));
+  EXPECT_FALSE(FileExists(BuyListOptionsFileName(Root(), kFolder, kNestedJob)).Present());
 
   TBuyListIndicators mixed = AllBuyListOptionsSet();
   for (TBuyListOption o : {kBuySupplierStockRemarks, kBuyBoltsMarks, kBuySupplierStockCamber})

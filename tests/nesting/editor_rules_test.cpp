@@ -196,7 +196,7 @@ TEST_F(LengthDefaultsLoad, TheDefaultsAreReadAndTheJobFileKeepsItsName) {
   EXPECT_EQ(LoadLengthNestingDefaults(root.Path(), 1, 2, values), LengthNestingValuesSource::DefaultFile);
   EXPECT_EQ(values, defaults);
   EXPECT_EQ(test::ReadFileBytes(jobFile), jobBytes);
-  EXPECT_FALSE(FileExists(asideFile));
+  EXPECT_FALSE(FileExists(asideFile).Present());
 }
 
 TEST_F(LengthDefaultsLoad, TheJobFileGetsItsNameBackWhenTheDefaultsCannotBeRead) {
@@ -209,7 +209,7 @@ TEST_F(LengthDefaultsLoad, TheJobFileGetsItsNameBackWhenTheDefaultsCannotBeRead)
   test::WriteFileBytes(GetDefaultLengthNestingValuesPath(root.Path()), "short");
   EXPECT_THROW(LoadLengthNestingDefaults(root.Path(), 1, 2, values), std::exception);
   EXPECT_EQ(test::ReadFileBytes(jobFile), jobBytes);
-  EXPECT_FALSE(FileExists(asideFile));
+  EXPECT_FALSE(FileExists(asideFile).Present());
 }
 
 TEST_F(LengthDefaultsLoad, ASetAsideFileWithoutItsJobFileIsTheJobsAndIsKept) {

@@ -169,7 +169,7 @@ TEST_F(InventoryUpdateTest, FiveEqualStocksComeOutAndTheirDropsGoInAsOneItemOfFi
   drop.Camber = 2;
   EXPECT_EQ(LoadInventory(),
             (TMaterialList{InventoryLine(kTypeW, 3, 7680), InventoryLine(kTypeAngle, 1, 2400), drop}));
-  EXPECT_FALSE(FileExists(StocksPath()));
+  EXPECT_FALSE(FileExists(StocksPath()).Present());
 }
 
 TEST_F(InventoryUpdateTest, AStockFromElsewhereRemovesNothingAndStillAddsItsDrop) {
@@ -216,8 +216,8 @@ TEST_F(InventoryUpdateTest, ATypeLosesItsFileWithItsLastItemAndANewTypeGainsOne)
   CreateInventory({InventoryLine(kTypeW, 2, 7680), InventoryLine(kTypeAngle, 1, 2400)});
   WriteStocks({Stock(kTypeW, 7680, 0), Stock(kTypeW, 7680, 0), Stock(kTypeC, 0, 2000)});
   Update();
-  EXPECT_FALSE(FileExists(JobFile("Ww_0012")));
-  EXPECT_TRUE(FileExists(JobFile("Cc_0012")));
+  EXPECT_FALSE(FileExists(JobFile("Ww_0012")).Present());
+  EXPECT_TRUE(FileExists(JobFile("Cc_0012")).Present());
   TTypesPresent present{};
   present[kTypeC] = present[kTypeAngle] = true;
   EXPECT_EQ(ReadFileBytes(JobFile("Types_0012")), JobTypesFileBytes('E', present));
@@ -228,8 +228,8 @@ TEST_F(InventoryUpdateTest, AJobEmptiedLosesItsEntryOrderFile) {
   CreateInventory({InventoryLine(kTypeW, 1, 7680)});
   WriteStocks({Stock(kTypeW, 7680, 0)});
   Update();
-  EXPECT_FALSE(FileExists(JobFile("Unsort_0012")));
-  EXPECT_FALSE(FileExists(JobFile("Ww_0012")));
+  EXPECT_FALSE(FileExists(JobFile("Unsort_0012")).Present());
+  EXPECT_FALSE(FileExists(JobFile("Ww_0012")).Present());
   EXPECT_EQ(ReadFileBytes(JobFile("Types_0012")), "E" + std::string(24, '0'));
   EXPECT_TRUE(LoadInventory().empty());
 }
@@ -298,7 +298,7 @@ TEST_F(InventoryUpdateTest, AFullDiskLeavesTheOldJob) {
   ASSERT_TRUE(LockJob(root_.Path(), kFolder, kJob, lock));
   RemoveAbandonedJobSaveFiles(root_.Path(), kFolder, kJob);
   EXPECT_EQ(JobFolderContent(), job);
-  EXPECT_TRUE(FileExists(StocksPath()));
+  EXPECT_TRUE(FileExists(StocksPath()).Present());
   TFolderAndJobCombo record;
   record.Folder.Index = kFolder;
   record.Job.Index = kJob;

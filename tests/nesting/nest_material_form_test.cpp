@@ -282,8 +282,8 @@ TEST_F(NestMaterialFormTest, WithThreeCoresBothEnginesRunAtOnceAndTheNestTakesAs
               "Total Length- and Plate-Nesting processing time: " +
                   DurationText(static_cast<std::int32_t>(overall), true, false));
     EXPECT_TRUE(seen.clickOkShown);
-    EXPECT_TRUE(FileExists(job.LengthResult()));
-    EXPECT_TRUE(FileExists(job.PlateResult()));
+    EXPECT_TRUE(FileExists(job.LengthResult()).Present());
+    EXPECT_TRUE(FileExists(job.PlateResult()).Present());
     EXPECT_TRUE(messages.Shown().empty());
   }
 }
@@ -430,7 +430,7 @@ TEST_F(NestMaterialFormTest, TheInventoryUpdateRunsOnTheStocksFileAndItsStatusDe
       drive = d;
       suffix = s;
       stocks = f;
-      stocksThere = FileExists(f);
+      stocksThere = FileExists(f).Present();
       return status;
     };
     if (status != 1) messages.Answer(MessageButton::Ok);
@@ -458,7 +458,7 @@ TEST_F(NestMaterialFormTest, TheInventoryUpdateRunsOnTheStocksFileAndItsStatusDe
     EXPECT_FALSE(Locked(kInHouseJob));
     EXPECT_EQ(openJob.Slot(kSecondJobSlot).Job.Index, 0);
     // Nothing would read it again: a failed update does not leave it behind.
-    EXPECT_FALSE(FileExists(stocks));
+    EXPECT_FALSE(FileExists(stocks).Present());
   }
 }
 
@@ -496,7 +496,7 @@ TEST_F(NestMaterialFormTest, AbortAnsweredYesRemovesTheResultsAndTheStocksFileAn
       auto* run = qobject_cast<TfrmNestingEngine*>(w);
       ASSERT_TRUE(
           WaitFor([&] { return Find<QLabel>(w, "lblNestingIsCompleteLengthNesting")->isVisibleTo(w); }));
-      stocksWritten = FileExists(stocks) && FileExists(job.LengthResult());
+      stocksWritten = FileExists(stocks).Present() && FileExists(job.LengthResult()).Present();
       messages.Answer(MessageButton::No);
       Find<QPushButton>(w, "btbtnCancel")->click();
       QCoreApplication::processEvents();
@@ -513,9 +513,9 @@ TEST_F(NestMaterialFormTest, AbortAnsweredYesRemovesTheResultsAndTheStocksFileAn
   EXPECT_TRUE(plateSawAbort.load());
   EXPECT_EQ(messages.Texts(),
             (std::vector<std::string>(2, "Are you sure you want to abort the nesting process?")));
-  EXPECT_FALSE(FileExists(stocks));
-  EXPECT_FALSE(FileExists(job.LengthResult()));
-  EXPECT_FALSE(FileExists(job.PlateResult()));
+  EXPECT_FALSE(FileExists(stocks).Present());
+  EXPECT_FALSE(FileExists(job.LengthResult()).Present());
+  EXPECT_FALSE(FileExists(job.PlateResult()).Present());
   EXPECT_EQ(job.FolderFiles(), before);
   EXPECT_FALSE(updated);
   EXPECT_FALSE(Locked(kInHouseJob));
@@ -558,8 +558,8 @@ TEST_F(NestMaterialFormTest, AnEngineErrorOrLimitAbortsTheWholeNest) {
     ASSERT_FALSE(messages.Shown().empty());
     EXPECT_EQ(messages.Shown().front().text, c.message);
     EXPECT_EQ(messages.Shown().front().buttons, std::vector<MessageButton>{MessageButton::Cancel});
-    EXPECT_FALSE(FileExists(job.LengthResult()));
-    EXPECT_FALSE(FileExists(job.PlateResult()));
+    EXPECT_FALSE(FileExists(job.LengthResult()).Present());
+    EXPECT_FALSE(FileExists(job.PlateResult()).Present());
     // The job is sorted again after an error.
     EXPECT_EQ(GetJobProcessingState(job.root.Path(), kNestFolder, kNestJob), kJobSorted);
   }

@@ -220,7 +220,7 @@ TEST_F(NestedListReportTest, APlateResultFollowsAndAJobWithoutALengthResultPrint
 
 TEST_F(NestedListReportTest, CancellingDeletesThePrintFile) {
   EXPECT_EQ(Print(false, [](TPrintFile& f) { f.SetCancelPrinting(); }), kNestedReportCancelled);
-  EXPECT_FALSE(FileExists(printFile));
+  EXPECT_FALSE(FileExists(printFile).Present());
 }
 
 TEST_F(NestedListReportTest, AResultNamingAnItemTheJobLacksIsAClearError) {

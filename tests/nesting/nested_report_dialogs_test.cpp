@@ -115,7 +115,7 @@ TEST_F(NestedReportDialogsTest, TheReportsOptionsReachTheRunAndThePlatesFollowTh
   ReadPrintoutInfoFile(root, command.Context.PrintoutInfoFileName, stored, false);
   EXPECT_EQ(stored.NestedReportDupeMode, 'B');
   EXPECT_FALSE(stored.NestedReportSummaryOnly);
-  EXPECT_FALSE(FileExists(printFile));
+  EXPECT_FALSE(FileExists(printFile).Present());
 }
 
 TEST_F(NestedReportDialogsTest, LabelsPrintEveryPieceWhateverTheReportsOptions) {
@@ -130,7 +130,7 @@ TEST_F(NestedReportDialogsTest, LabelsPrintEveryPieceWhateverTheReportsOptions) 
   // Three stocks of B1 and B2, and the plate.
   EXPECT_EQ(Printed("PIECE MARK: "), 7u);
   EXPECT_EQ(Printed("SUMMARY"), 0u);
-  EXPECT_TRUE(FileExists(folder / "Labels.Rec"));
+  EXPECT_TRUE(FileExists(folder / "Labels.Rec").Present());
   TPrintoutInfo stored;
   ReadPrintoutInfoFile(root, command.Context.PrintoutInfoFileName, stored, true);
   EXPECT_EQ(stored.NestedReportDupeMode, 'A');

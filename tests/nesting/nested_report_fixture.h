@@ -66,13 +66,13 @@ class NestedReportFixture : public ::testing::Test {
     int status = PrintNestedListReport(labels, info, job, run, units);
     if (status == kNestedReportPlatesFollow) status = PrintPlateNestingReport(labels, info, job, run, units);
     if (file.IsOpen()) file.Close();
-    bytes = FileExists(printFile) ? ReadFileBytes(printFile) : std::string();
+    bytes = FileExists(printFile).Present() ? ReadFileBytes(printFile) : std::string();
     return status;
   }
 
   void ExpectGolden(const std::string& name) {
     const std::string path = std::string(KV_TEST_SOURCE_DIR) + "/nesting/golden/" + name;
-    const std::string golden = FileExists(path) ? ReadFileBytes(path) : std::string();
+    const std::string golden = FileExists(path).Present() ? ReadFileBytes(path) : std::string();
     if (bytes != golden) WriteFileBytes(::testing::TempDir() + name, bytes);
     EXPECT_EQ(ShowPrintCodes(bytes), ShowPrintCodes(golden)) << name;
   }

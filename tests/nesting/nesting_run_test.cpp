@@ -109,7 +109,7 @@ TEST_F(LengthNestingOfJobTest, EachSourceCutsFromItsOwnStocksAndTheFilesHoldTheO
     ASSERT_FALSE(run.Outcome.Result.Types[0].Groups.empty());
     EXPECT_EQ(run.Outcome.Result.Types[0].Groups[0].StockLengths, c.stockLengths);
     EXPECT_EQ(DecodeLengthNestResult(ReadFileBytes(job.LengthResult())), run.Outcome.Result);
-    EXPECT_EQ(FileExists(input.StocksFileName), c.stocksFile);
+    EXPECT_EQ(FileExists(input.StocksFileName).Present(), c.stocksFile);
     EXPECT_EQ(run.Outcome.UpdateInventory, c.stocksFile);
     if (c.stocksFile) {
       EXPECT_EQ(DecodeStocksRecords(ReadFileBytes(input.StocksFileName)), AsWritten(run.Outcome.Stocks));
@@ -124,15 +124,15 @@ TEST_F(LengthNestingOfJobTest, AnAbortedNestWritesNoFiles) {
   control.AbortRequested = [] { return true; };
   const TLengthNestingRunInput input = Input(S::InHouseInventory, true);
   EXPECT_TRUE(LengthNestingOfJob(input, control).Outcome.Aborted);
-  EXPECT_FALSE(FileExists(job.LengthResult()));
-  EXPECT_FALSE(FileExists(input.StocksFileName));
+  EXPECT_FALSE(FileExists(job.LengthResult()).Present());
+  EXPECT_FALSE(FileExists(input.StocksFileName).Present());
 }
 
 TEST_F(LengthNestingOfJobTest, ValuesThatCannotBeReadStopTheNestWithTheEditorsMessage) {
   DeleteFileVerified(GetLengthNestingValuesPath(job.root.Path(), kNestFolder, kNestJob), true);
   EXPECT_EQ(MessageOf([&] { LengthNestingOfJob(Input(S::StandardStocks, false), Control()); }),
             LengthNestingValuesUnreadableText(job.root.Path()));
-  EXPECT_FALSE(FileExists(job.LengthResult()));
+  EXPECT_FALSE(FileExists(job.LengthResult()).Present());
 }
 
 TEST_F(LengthNestingOfJobTest, AnAbortRemovesTheResultsAndTheStocksFileAndNothingElse) {
@@ -140,11 +140,11 @@ TEST_F(LengthNestingOfJobTest, AnAbortRemovesTheResultsAndTheStocksFileAndNothin
   const auto before = job.FolderFiles();
   ASSERT_FALSE(LengthNestingOfJob(input, Control()).Outcome.Aborted);
   WriteFileBytes(job.PlateResult(), std::string(6, '\0'));
-  ASSERT_TRUE(FileExists(input.StocksFileName));
+  ASSERT_TRUE(FileExists(input.StocksFileName).Present());
   RemoveAbortedNestFiles(job.root.Path(), kNestFolder, kNestJob, input.StocksFileName);
-  EXPECT_FALSE(FileExists(job.LengthResult()));
-  EXPECT_FALSE(FileExists(job.PlateResult()));
-  EXPECT_FALSE(FileExists(input.StocksFileName));
+  EXPECT_FALSE(FileExists(job.LengthResult()).Present());
+  EXPECT_FALSE(FileExists(job.PlateResult()).Present());
+  EXPECT_FALSE(FileExists(input.StocksFileName).Present());
   EXPECT_EQ(job.FolderFiles(), before);
 }
 

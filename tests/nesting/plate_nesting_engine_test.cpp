@@ -334,7 +334,7 @@ TEST_F(PlateNestingEngine, AbortOnAWorkerThreadLeavesNoResultAndNoWorkFiles) {
   EXPECT_TRUE(outcome.Aborted);
   EXPECT_GE(reports.load(), 3);
   for (const std::string& name : {Files().Result, Files().Attempt, Files().Best, Files().NonNestable})
-    EXPECT_FALSE(FileExists(name)) << name;
+    EXPECT_FALSE(FileExists(name).Present()) << name;
 }
 
 // Plates up to 1/4" are sheared.
@@ -436,7 +436,7 @@ TEST_F(PlateNestingEngine, AJobOnDiskIsReadThroughTheStore) {
   // The grating has no stock: not nested.
   ASSERT_EQ(result.Groups[2].size(), 1u);
   EXPECT_EQ(result.Groups[2][0].NonNestable.at(0).Reason, kNonNestableNoSheetHoldsIt);
-  EXPECT_FALSE(FileExists(PlateNestingWorkFileName(folder_.Path(), "81234", 9, ".Bst")));
+  EXPECT_FALSE(FileExists(PlateNestingWorkFileName(folder_.Path(), "81234", 9, ".Bst")).Present());
 }
 
 TEST(PlateNestingResultFile, AResultThatEndsEarlyIsRefused) {

@@ -110,7 +110,7 @@ TEST_F(PlateNestingReportTest, LabelsComeForEveryPieceOfEverySheetCutAndEveryPie
 TEST_F(PlateNestingReportTest, CancellingDeletesThePrintFile) {
   WritePlateResult(SheetResult());
   EXPECT_EQ(Print(false, [](TPrintFile& f) { f.SetCancelPrinting(); }), kNestedReportCancelled);
-  EXPECT_FALSE(FileExists(printFile));
+  EXPECT_FALSE(FileExists(printFile).Present());
 }
 
 TEST_F(PlateNestingReportTest, DamagedResultsGiveAnErrorOrAReport) {

@@ -151,7 +151,7 @@ TEST_F(PlateNestingValuesFiles, AValueThatNoWordHoldsIsRefusedBeforeAnythingIsWr
   EXPECT_NE(test::MessageOf([&] { WritePlateNestingValues(Root(), 2, 8, tooLong, true); }).find("40000"),
             std::string::npos);
   EXPECT_EQ(ReadPlateNestingValues(Root(), 2, 8), values);
-  EXPECT_FALSE(FileExists(DefaultPlateStockFileName(Root())));
+  EXPECT_FALSE(FileExists(DefaultPlateStockFileName(Root())).Present());
 }
 
 // A read tells every 20th plate and its end; a write the end of each file,

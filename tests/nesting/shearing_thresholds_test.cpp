@@ -51,7 +51,7 @@ TEST_F(ShearingThresholdsFiles, ThirtySixLinesWithFourDecimalsRoundTrip) {
   EXPECT_EQ(lines, 36);
   EXPECT_NE(text.find("\r\n0.0000\r\n12.7000\r\n1\r\n"), std::string::npos);
   EXPECT_EQ(ReadShearingThresholds(Root(), 3, 5), Sample());
-  EXPECT_FALSE(FileExists(DefaultShearingThresholdsFileName(Root())));
+  EXPECT_FALSE(FileExists(DefaultShearingThresholdsFileName(Root())).Present());
 }
 
 TEST_F(ShearingThresholdsFiles, JobFileBeforeDefaultBeforeBuiltIn) {

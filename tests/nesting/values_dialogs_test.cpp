@@ -64,7 +64,7 @@ TEST_F(NestingDialogsTest, ShearingThresholdsChangedAreSavedForTheJobAndReadBack
     EXPECT_TRUE(Find<QRadioButton>(&form, "rbZeroKerfsCarbonSteel")->isChecked());
     form.btbtnOkClick();  // nothing changed: nothing asked, nothing written
     EXPECT_TRUE(messages.Shown().empty());
-    EXPECT_FALSE(FileExists(ShearingThresholdsFileName(root.Path(), 1, 2)));
+    EXPECT_FALSE(FileExists(ShearingThresholdsFileName(root.Path(), 1, 2)).Present());
   }
   {
     TfrmPlateShearingThresholds form(root.Path(), 1, 2);
@@ -75,7 +75,7 @@ TEST_F(NestingDialogsTest, ShearingThresholdsChangedAreSavedForTheJobAndReadBack
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{kSaveShearingThresholdsAsDefaultsQuestion});
     EXPECT_EQ(form.result(), QDialog::Accepted);
   }
-  EXPECT_FALSE(FileExists(DefaultShearingThresholdsFileName(root.Path())));
+  EXPECT_FALSE(FileExists(DefaultShearingThresholdsFileName(root.Path())).Present());
   TfrmPlateShearingThresholds again(root.Path(), 1, 2);
   again.Timer1Timer();
   EXPECT_EQ(Find<QLineEdit>(&again, "edtCarbonSteelMaximumThickness")->text(), QStringLiteral("12.7"));
@@ -106,7 +106,7 @@ TEST_F(NestingDialogsTest, AShearingThresholdRefusedShowsItsAlloysTabAndStaysOpe
             "Whole-number portion of decimal number exceeds maximum allowable value.");
   EXPECT_EQ(Find<QTabWidget>(&form, "pgctrlAlloy")->currentIndex(), 2);
   EXPECT_TRUE(form.isVisible());
-  EXPECT_FALSE(FileExists(ShearingThresholdsFileName(root.Path(), 1, 2)));
+  EXPECT_FALSE(FileExists(ShearingThresholdsFileName(root.Path(), 1, 2)).Present());
   messages.Answer(MessageButton::No);
   form.reject();  // the cancel question; No stays
   EXPECT_TRUE(form.isVisible());

@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <random>
 
@@ -68,7 +69,7 @@ class SortingEngineTest : public ::testing::Test {
     return SortJob({root_.Path(), kFolder, kJob, normalScheme}, method);
   }
   std::string File(const std::string& leaf) { return test::ReadFileBytes(dir_ + "/" + leaf); }
-  bool Has(const std::string& leaf) { return FileExists(dir_ + "/" + leaf); }
+  bool Has(const std::string& leaf) { return FileExists(dir_ + "/" + leaf).Present(); }
   std::vector<TMaterialItem> Load() {
     std::vector<TMaterialItem> lines;
     int count = 0;
@@ -122,7 +123,7 @@ TEST_F(SortingEngineTest, SizeSortWritesSortedFilesAndTotalsAndLeavesTheLines) {
   EXPECT_EQ(File("LlS_0012"), Words({1, 2}));
   EXPECT_EQ(File("RrS_0012"), Words({1}));
   EXPECT_FALSE(Has("WwS_0012"));
-  EXPECT_FALSE(FileExists(LengthNestingResultFileName(root_.Path(), kFolder, kJob)));
+  EXPECT_FALSE(FileExists(LengthNestingResultFileName(root_.Path(), kFolder, kJob)).Present());
   TPieceTotals expected{};
   expected[kTypePlate] = 10;
   expected[kTypeBar] = 100;
@@ -151,8 +152,9 @@ TEST_F(SortingEngineTest, EmptyJobSortsToNothing) {
     EXPECT_FALSE(Has("Unsort_0012"));
     EXPECT_EQ(File("Types_0012"), "E000000000000000000000000");
     for (int type = 1; type <= kMaterialTypeCount; ++type) {
-      EXPECT_FALSE(FileExists(GetMaterialFilePath(type, root_.Path(), kFolder, kJob))) << type;
-      EXPECT_FALSE(FileExists(GetSortedMaterialFilePath(type, root_.Path(), kFolder, kJob))) << type;
+      EXPECT_FALSE(FileExists(GetMaterialFilePath(type, root_.Path(), kFolder, kJob)).Present()) << type;
+      EXPECT_FALSE(FileExists(GetSortedMaterialFilePath(type, root_.Path(), kFolder, kJob)).Present())
+          << type;
     }
   }
 }
@@ -282,7 +284,7 @@ TEST_F(SortingEngineTest, PieceMarkSortsWriteWhatTheSortsInMemoryGive) {
         if (line.MaterialType == type) ofType.push_back(line);
       const std::string sorted = GetSortedMaterialFilePath(type, root_.Path(), kFolder, kJob);
       if (ofType.empty()) {
-        EXPECT_FALSE(FileExists(sorted)) << c.what << ", type " << type;
+        EXPECT_FALSE(FileExists(sorted).Present()) << c.what << ", type " << type;
         continue;
       }
       EXPECT_EQ(
@@ -403,6 +405,37 @@ TEST_F(SortingEngineTest, AFailedLookNeverPassesForAnAbsentFile) {
           RemoveAbandonedJobSaveFiles(root.Path(), kFolder, kJob);
         });
     EXPECT_GT(counts.errors, 0) << static_cast<int>(method);
+  }
+}
+
+// One look of each kind failing alone, with an error that passes and with
+// one that does not: a sort ends as a clean one did, or raises naming a file
+// with the job as it was, or with a journal the job's next opening completes.
+TEST_F(SortingEngineTest, EachLookFailingOnceEndsAsACleanSortOrRaisesNamingAFile) {
+  const test::TempFolder root;
+  test::WriteSortJob(root.Path(), kFolder, kJob, test::CrashJobLines());
+  test::WriteFileBytes(LengthNestingResultFileName(root.Path(), kFolder, kJob), "nested");
+  for (const int error : {EIO, EACCES}) {
+    const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(
+        root.Path(), error,
+        [&] {
+          const TSortingResult result =
+              SortJob({root.Path(), kFolder, kJob, true}, TSortingMethod::PhysicallyBySize);
+          std::string messages;
+          for (const std::string& message : result.Messages) messages += message;
+          if (result.Outcome != TSortingOutcome::Sorted || !messages.empty())
+            throw KvError("Not sorted cleanly: " + messages);
+        },
+        {.complete = [&] {
+          CompleteInterruptedJobSave(root.Path(), kFolder, kJob);
+          RemoveAbandonedJobSaveFiles(root.Path(), kFolder, kJob);
+        }});
+    if (error == EIO) {
+      EXPECT_EQ(counts.errors + counts.completed, 0);
+    }
+    std::cout << "sort: " << counts.cases << " of " << counts.looks << " looks failing once with "
+              << posix::ErrorText(error) << ", " << counts.errors << " refused, " << counts.completed
+              << " completed by the next holder\n";
   }
 }
 

@@ -33,7 +33,7 @@ inline TMaterialItem SortLine(int type, const std::string& mark, int quantity, i
 // The job's files as a save writes them.
 inline void WriteSortJob(const std::string& root, int folder, int job, std::vector<TMaterialItem> lines,
                          char dimensionSystem = 'E') {
-  if (!FileExists(GetFolderDirectory(root, folder))) {
+  if (FileExists(GetFolderDirectory(root, folder)).Absent()) {
     ForceDirectoriesWithRetries(root + "/Data");
     CreateFolderDirectory(root, folder);
   }

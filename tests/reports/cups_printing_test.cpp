@@ -253,7 +253,7 @@ TEST_F(CupsPrintingTest, APrintThatFailedLeavesTheSameDialogReadyForAFileAndForA
   QTest::mouseClick(print, Qt::LeftButton);
   EXPECT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(PdfPages(work / "fourth.pdf"), 3);
-  EXPECT_FALSE(FileExists(queueFile));
+  EXPECT_FALSE(FileExists(queueFile).Present());
 
   const int jobsBefore = server_->CompletedJobs();
   AnswerPrintDialog(QStringLiteral("Office_Laser"), QString(), shown);
@@ -299,7 +299,7 @@ TEST_F(CupsPrintingTest, LabelsAreRefusedOnAPagePrinterPickedInThePrintDialog) {
   EXPECT_EQ(messages.Texts()[0].rfind("The labels cannot be printed, as a dot-matrix printer must be", 0),
             0u);
   EXPECT_EQ(generated, 0);
-  EXPECT_FALSE(FileExists(work / "Labels.Rec"));
+  EXPECT_FALSE(FileExists(work / "Labels.Rec").Present());
   EXPECT_EQ(printers.CurrentPrinterName(), "Epson_LQ-590");
   EXPECT_EQ(list->currentText(), QStringLiteral("Epson_LQ-590"));
 }

@@ -161,14 +161,14 @@ TEST_F(PrintFileWriteFailure, AFileThatCannotBeClosedEndsTheRunWithItsErrorNotAC
     EXPECT_NE(e.Message().find(name), std::string::npos) << e.Message();
   }
   EXPECT_FALSE(file_.IsOpen());
-  EXPECT_FALSE(FileExists(name));
+  EXPECT_FALSE(FileExists(name).Present());
   EXPECT_TRUE(messages_.Shown().empty());
 
   file_.Create(name);
   WriteLineToPrintFile(file_, "ROW 1 TEXT");
   file_.SetCancelPrinting();
   EXPECT_TRUE(FinishPrintFile(file_, name));
-  EXPECT_FALSE(FileExists(name));
+  EXPECT_FALSE(FileExists(name).Present());
 
   file_.Create(name);
   WriteLineToPrintFile(file_, "ROW 1 TEXT");

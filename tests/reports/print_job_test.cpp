@@ -143,7 +143,7 @@ TEST_F(PrintJobTest, TwoCollatedCopiesOnAPrinterThatCannotCollateAreDrawnTwice) 
   EXPECT_EQ(printer.events, (std::vector<std::string>{"copies 1", "begin with 1 copies", "new page",
                                                       "new page", "new page", "end", "copies 2"}));
   EXPECT_EQ(printer.Copies(), 2);
-  EXPECT_FALSE(FileExists(printFile));
+  EXPECT_FALSE(FileExists(printFile).Present());
   EXPECT_EQ(printer.title, "Morvane Oru");
 }
 
@@ -197,7 +197,7 @@ TEST_F(PrintJobTest, EachDestinationGetsTheFileAndThePreviewCanSendItOn) {
   EXPECT_EQ(info.DoubleWidthCharsPerLine, 70);
   WriteReport();
   EXPECT_EQ(job.End(kPrintStatusDone, false, info, printFile), 0);
-  EXPECT_TRUE(FileExists(info.ReportPDFFileName));
+  EXPECT_TRUE(FileExists(info.ReportPDFFileName).Present());
   EXPECT_EQ(job.CopiesToLoop(), 1);
 }
 
@@ -207,7 +207,7 @@ TEST_F(PrintJobTest, LabelsGoRawToADotMatrixPrinterOnly) {
   EXPECT_EQ(Run(kPrintStatusDone, false, true), 0);
   EXPECT_EQ(messages.Texts()[0].substr(0, 40), "The labels cannot be printed, as a dot-m");
   EXPECT_TRUE(spooler.documents.empty());
-  EXPECT_FALSE(FileExists(printFile));
+  EXPECT_FALSE(FileExists(printFile).Present());
 
   ChangePrinterIndex(printer, 1, false);
   printer.Device().SetCopies(3);
@@ -270,7 +270,8 @@ class ReportDialogTest : public PrintJobTest {
 TEST_F(ReportDialogTest, SavesThePrinterBeforeTheReportIsMadeAndClosesWhenDone) {
   bool settingsSavedFirst = false;
   auto generator = [&](TPrintFile& f, const std::string& name, const TPrintoutInfo& run) {
-    settingsSavedFirst = FileExists(folder / "Nested.Rec") && FileExists(folder / "DefReprt.Rec");
+    settingsSavedFirst =
+        FileExists(folder / "Nested.Rec").Present() && FileExists(folder / "DefReprt.Rec").Present();
     OpenPrintFile(f, name, false, run, false);
     WriteLineToPrintFile(f, "REPORT " + run.Contract);
     f.Close();
@@ -284,7 +285,7 @@ TEST_F(ReportDialogTest, SavesThePrinterBeforeTheReportIsMadeAndClosesWhenDone) 
   EXPECT_TRUE(settingsSavedFirst);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(renderers.calls, std::vector<std::string>{"printer"});
-  EXPECT_TRUE(FileExists(context.PrintoutInfoFileName));
+  EXPECT_TRUE(FileExists(context.PrintoutInfoFileName).Present());
 }
 
 TEST_F(ReportDialogTest, ACancelledFileChoiceSavesNothingAndACancelledRunStillRemembersThePrinter) {
@@ -302,13 +303,13 @@ TEST_F(ReportDialogTest, ACancelledFileChoiceSavesNothingAndACancelledRunStillRe
   dialog.Renderers = renderers.Make();
   dialog.ChoosePdfFile = [](std::string&) { return false; };
   EXPECT_EQ(dialog.Print(), 1);
-  EXPECT_FALSE(FileExists(folder / "Nested.Rec"));
+  EXPECT_FALSE(FileExists(folder / "Nested.Rec").Present());
   EXPECT_EQ(generated, 0);
 
   dialog.ChoosePdfFile = [&](std::string& name) { return name = folder / "x.pdf", true; };
   EXPECT_EQ(dialog.Print(), 0);
   EXPECT_EQ(generated, 1);
-  EXPECT_TRUE(FileExists(folder / "Nested.Rec"));
+  EXPECT_TRUE(FileExists(folder / "Nested.Rec").Present());
   EXPECT_TRUE(renderers.calls.empty());
 }
 
@@ -324,7 +325,7 @@ TEST_F(ReportDialogTest, FilesAreOfferedInTheDocumentsFolderAndWithoutAPrinterAs
   dialog.ChoosePdfFile = [&](std::string& name) { return offered = name, true; };
   EXPECT_EQ(dialog.Print(), 0);
   EXPECT_EQ(offered, folder / "Documents/CANOPY - Nested Report.Pdf");
-  EXPECT_TRUE(FileExists(offered));
+  EXPECT_TRUE(FileExists(offered).Present());
 
   // A printer installed: the stored printer destination stands.
   StoreOptions([](TPrintoutInfo&) {});
@@ -373,7 +374,7 @@ TEST_F(ReportDialogTest, ARendererFormThatFailsSaysWhyAndLeavesNoPrintFile) {
     EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error) << c.what;
     EXPECT_EQ(messages.Texts()[0].rfind(c.message, 0), 0u) << c.what << ": " << messages.Texts()[0];
     EXPECT_NE(messages.Texts()[0].find(c.names), std::string::npos) << c.what << ": " << messages.Texts()[0];
-    EXPECT_FALSE(FileExists(printFile)) << c.what;
+    EXPECT_FALSE(FileExists(printFile).Present()) << c.what;
     EXPECT_FALSE(dialog.PrintingInProgress()) << c.what;
     EXPECT_TRUE(dialog.isVisible()) << c.what;
     EXPECT_TRUE(print->isEnabled()) << c.what;
@@ -447,7 +448,7 @@ TEST_F(ReportDialogTest, WithoutAPrinterPrintingWarnsAndOffersTheReportAsAPdfInT
       messages.Answer(MessageButton::Ok);
       EXPECT_EQ(dialog.Print(), 1) << c.what;  // the offer cancelled
       EXPECT_TRUE(renderers.calls.empty()) << c.what;
-      EXPECT_FALSE(FileExists(folder / "Sorted.Rec")) << c.what;
+      EXPECT_FALSE(FileExists(folder / "Sorted.Rec").Present()) << c.what;
       EXPECT_EQ(dialog.result(), 0) << c.what;
     }
     take = true;
@@ -459,8 +460,8 @@ TEST_F(ReportDialogTest, WithoutAPrinterPrintingWarnsAndOffersTheReportAsAPdfInT
       EXPECT_EQ(shown.text.rfind("No printer is installed", 0), 0u) << c.what << ": " << shown.text;
     }
     EXPECT_EQ(offered.back(), offeredName) << c.what;
-    EXPECT_TRUE(FileExists(offeredName)) << c.what;
-    EXPECT_FALSE(FileExists(printFile)) << c.what;
+    EXPECT_TRUE(FileExists(offeredName).Present()) << c.what;
+    EXPECT_FALSE(FileExists(printFile).Present()) << c.what;
   }
 }
 

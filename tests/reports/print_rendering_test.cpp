@@ -203,7 +203,7 @@ TEST_F(PdfRendererTest, AnAbortedRunIsAReadablePdfAndAFailedOneLeavesNothing) {
   }
   EXPECT_GT(sleeper.Count(), 0);
   EXPECT_EQ(test::ReadFileBytes(pdf), "the old PDF");
-  EXPECT_FALSE(FileExists(pdf + ".part0"));
+  EXPECT_FALSE(FileExists(pdf + ".part0").Present());
 }
 
 // The entries of a folder, by name.

@@ -419,9 +419,9 @@ TEST_F(PrintoutOptions, ABrokenOldRecordIsDeletedWithoutAWord) {
   test::ScriptedUserMessages messages;
   test::WriteFileBytes(JobFile(), std::string(1000, 'x'));
   UpgradeBinaryPrintoutInfoFile(root_.Path(), 7, 12);
-  EXPECT_FALSE(FileExists(JobFile()));
+  EXPECT_FALSE(FileExists(JobFile()).Present());
   UpgradeBinaryPrintoutInfoFile(root_.Path(), 7, 12);  // no file: nothing to do
-  EXPECT_FALSE(FileExists(JobFile()));
+  EXPECT_FALSE(FileExists(JobFile()).Present());
   EXPECT_TRUE(messages.Texts().empty());
   EXPECT_EQ(sleeper_.Count(), 0);
 }

@@ -109,7 +109,7 @@ TEST_F(ShippingDialogs, StatusAndShortageShareOneDialogAndOneSettingsFile) {
   EXPECT_EQ(shortage->OwnSettingsFile(), "StatShrt.Rec");
   EXPECT_EQ(TitleOf(Print(*status)), "SHIPPING STATUS");
   EXPECT_EQ(TitleOf(Print(*shortage)), "SHORTAGE REPORT");
-  EXPECT_TRUE(FileExists(root / "StatShrt.Rec"));
+  EXPECT_TRUE(FileExists(root / "StatShrt.Rec").Present());
 }
 
 TEST_F(ShippingDialogs, TheHighlightChoiceIsKeptPerUser) {
@@ -233,7 +233,7 @@ TEST_F(ShippingDialogs, TheMasterShipperKeepsAPrinterForEachOrderAndLabelsHaveNo
   const std::string alphabetic = Print(*report);
   EXPECT_NE(alphabetic.find(CharsPerLineCode(90)), std::string::npos);
   EXPECT_LT(alphabetic.find("A1"), alphabetic.find("B1"));
-  EXPECT_TRUE(FileExists(root / "AlphaMas.Rec"));
+  EXPECT_TRUE(FileExists(root / "AlphaMas.Rec").Present());
   alpha->setChecked(false);
   EXPECT_EQ(report->OwnSettingsFile(), "MastShip.Rec");
 

@@ -18,7 +18,8 @@ class StatusPages : public test::EntryOrderReportTest {
  protected:
   // Tickets on successive days of March, each shipping one of the mark.
   void ShipOnDays(const std::string& mark, int tickets) {
-    std::string history = FileExists(HistoryPath()) ? test::ReadFileBytes(HistoryPath()) : std::string();
+    std::string history =
+        FileExists(HistoryPath()).Present() ? test::ReadFileBytes(HistoryPath()) : std::string();
     for (int day = 1; day <= tickets; ++day) history += test::BlankHeaderTicket({{mark, 1}}, 2026, 3, day);
     test::WriteFileBytes(HistoryPath(), history);
   }

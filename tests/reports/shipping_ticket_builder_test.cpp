@@ -41,7 +41,7 @@ class TicketBuilderTest : public test::EntryOrderReportTest {
     TTicketSpecificInformation header;
     header.Project = "TOWER";
     WriteShippingTicket(job, static_cast<int>(lines.size()), s.shipping_ticket_info, marks, quantities,
-                        FileExists(HistoryPath()), replace, number, date, header);
+                        FileExists(HistoryPath()).Present(), replace, number, date, header);
   }
   void ReadMarksOnly() { ReadTicketJob(job, 2, false); }
 

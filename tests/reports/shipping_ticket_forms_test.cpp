@@ -133,7 +133,8 @@ class TicketForms : public test::EntryOrderReportTest {
       quantities[i] = lines[i].second;
     }
     WriteShippingTicket(job, static_cast<int>(lines.size()), job.Shipping.shipping_ticket_info, marks,
-                        quantities, FileExists(HistoryPath()), false, 0, date, TTicketSpecificInformation{});
+                        quantities, FileExists(HistoryPath()).Present(), false, 0, date,
+                        TTicketSpecificInformation{});
   }
   // Quantities of each line of stored ticket n.
   std::vector<int> StoredQuantities(int n) {
@@ -163,7 +164,7 @@ class TicketForms : public test::EntryOrderReportTest {
     s.TicketQuantities[1] = 1;
     s.ShipmentDate = DateRecordToDateTime(TDateRecord{2026, 3, 7});
     s.ShipmentDateText = "3/7/2026";
-    s.ShippingHistoryExists = FileExists(HistoryPath());
+    s.ShippingHistoryExists = FileExists(HistoryPath()).Present();
     s.StoreTicketInHistoryOnPrint = storeOnPrint;
     s.OfferTicketDateOnPrint = !storeOnPrint;
   }
@@ -326,7 +327,7 @@ TEST_F(TicketForms, BuildingATicketAndStoringItFixesTheDateForThePrintDialog) {
   EXPECT_TRUE(s.StoreTicketInHistoryOnPrint);
   EXPECT_FALSE(s.OfferTicketDateOnPrint);
   EXPECT_EQ(s.ShipmentDateText, ShortDateText(QDateToTicketDate(shipped)));
-  EXPECT_FALSE(FileExists(HistoryPath()));  // stored only when printed
+  EXPECT_FALSE(FileExists(HistoryPath()).Present());  // stored only when printed
 
   // The print dialog prints with that date and offers no other.
   TShippingReportEnvironment env = Environment();
@@ -464,7 +465,7 @@ TEST_F(TicketForms, TheTicketReportIsNinetyCharactersWideWithItsClosingBlock) {
   const std::string golden = test::GoldenPrintFile("shipping_ticket_90.prn");
   if (rendered != golden) test::WriteFileBytes(::testing::TempDir() + "shipping_ticket_90.prn", rendered);
   EXPECT_EQ(test::ShowPrintCodes(rendered), test::ShowPrintCodes(golden));
-  EXPECT_FALSE(FileExists(HistoryPath()));  // nothing was to be stored
+  EXPECT_FALSE(FileExists(HistoryPath()).Present());  // nothing was to be stored
 
   // The header went into the job's options as the ticket's; the other
   // reports keep their remarks.
@@ -558,7 +559,7 @@ TEST_F(TicketForms, CancelWithAnUpdatePendingAsksAndOnlyYesCloses) {
   ASSERT_EQ(messages.Texts().size(), 2u);
   EXPECT_EQ(
       messages.Texts()[1].rfind("An update of the this job's Production-Control history is pending.", 0), 0u);
-  EXPECT_FALSE(FileExists(HistoryPath()));
+  EXPECT_FALSE(FileExists(HistoryPath()).Present());
 }
 
 }  // namespace

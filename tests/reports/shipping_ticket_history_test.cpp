@@ -40,7 +40,7 @@ class TicketHistoryTest : public test::EntryOrderReportTest {
                     int replacing = 0) {
     ShippingWorkspace& s = job.Shipping;
     Compose(lines);
-    s.ShippingHistoryExists = FileExists(HistoryPath());
+    s.ShippingHistoryExists = FileExists(HistoryPath()).Present();
     s.ExistingTicketReloaded = replacing > 0;
     s.ReloadedTicketNumber = replacing;
     s.ShipmentDateText = date;
@@ -118,7 +118,7 @@ TEST_F(TicketHistoryTest, CancelWithAnUpdatePendingAsksAndOnlyYesCloses) {
   ASSERT_EQ(messages.Texts().size(), 2u);
   EXPECT_EQ(messages.Texts()[0].substr(0, 60),
             "An update of the this job's Production-Control history is pe");
-  EXPECT_FALSE(FileExists(HistoryPath()));
+  EXPECT_FALSE(FileExists(HistoryPath()).Present());
 }
 
 TEST_F(TicketHistoryTest, DoneWithYesFixesTheDateAndLeavesTheUpdatePending) {

@@ -168,9 +168,9 @@ TEST_F(SortedListDialogsTest, LabelsKeepToTheirOwnSettingsAndPrintEveryPieceWhat
   EXPECT_EQ(dialog->findChild<QCheckBox*>(QStringLiteral("cbSummaryOnly")), nullptr);
 
   EXPECT_EQ(dialog->Print(), 0);
-  EXPECT_TRUE(FileExists(folder / "Labels.Rec"));
-  EXPECT_TRUE(FileExists(folder / "DefLabel.Rec"));
-  EXPECT_FALSE(FileExists(folder / "DefReprt.Rec"));
+  EXPECT_TRUE(FileExists(folder / "Labels.Rec").Present());
+  EXPECT_TRUE(FileExists(folder / "DefLabel.Rec").Present());
+  EXPECT_FALSE(FileExists(folder / "DefReprt.Rec").Present());
   // 2 + 1 + 4 pieces.
   std::size_t labels = 0;
   for (std::size_t at = printed.find("PIECE MARK:"); at != std::string::npos;

@@ -100,13 +100,13 @@ class SortedListReportTest : public ::testing::Test {
     TSortedReportRun run{file, printFile, false, {}};
     if (afterLine) run.ProcessMessages = [&] { afterLine(file); };
     const int status = PrintSortedOrderReport(estimating, labels, info, job, run);
-    bytes = FileExists(printFile) ? test::ReadFileBytes(printFile) : std::string();
+    bytes = FileExists(printFile).Present() ? test::ReadFileBytes(printFile) : std::string();
     return status;
   }
 
   void ExpectGolden(const std::string& name) {
     const std::string path = std::string(KV_TEST_SOURCE_DIR) + "/reports/golden/" + name;
-    const std::string golden = FileExists(path) ? test::GoldenPrintFile(name) : std::string();
+    const std::string golden = FileExists(path).Present() ? test::GoldenPrintFile(name) : std::string();
     if (bytes != golden) test::WriteFileBytes(::testing::TempDir() + name, bytes);
     EXPECT_EQ(test::ShowPrintCodes(bytes), test::ShowPrintCodes(golden)) << name;
   }
@@ -256,7 +256,7 @@ TEST_F(SortedListReportTest, RunsThatEndCancelledLeaveNoPrintFile) {
       if (c.cancelAfterFirstLine && ++lines == 1) f.SetCancelPrinting();
     });
     EXPECT_EQ(status, kSortedReportCancelled) << c.what;
-    EXPECT_FALSE(FileExists(printFile)) << c.what;
+    EXPECT_FALSE(FileExists(printFile).Present()) << c.what;
     if (c.message) {
       ASSERT_EQ(messages.Texts().size(), 1u) << c.what;
       EXPECT_EQ(messages.Texts()[0].rfind(c.message, 0), 0u) << c.what << ": " << messages.Texts()[0];

@@ -179,7 +179,7 @@ TEST_F(ReportLimits, EveryReportOfAJobWithoutLinesSaysSo) {
   for (int selector = usUnsortedList; selector <= usShortageReport; ++selector) {
     messages.Answer(MessageButton::Ok);
     EXPECT_EQ(Run(selector), kUnsortedReportCancelled);
-    EXPECT_FALSE(FileExists(printFile));
+    EXPECT_FALSE(FileExists(printFile).Present());
   }
   ASSERT_EQ(messages.Texts().size(), 9u);
   EXPECT_EQ(messages.Texts()[8],
@@ -195,7 +195,7 @@ TEST_F(ReportLimits, TheMajorMarkAfterTheLimitEndsTheShippingReport) {
   test::ScriptedUserMessages messages;
   messages.Answer(MessageButton::Ok);
   EXPECT_EQ(Run(usShippingList), kUnsortedReportCancelled);
-  EXPECT_FALSE(FileExists(printFile));
+  EXPECT_FALSE(FileExists(printFile).Present());
   EXPECT_EQ(messages.Texts(),
             std::vector<std::string>{"Kelvatro cannot process jobs containing more than 7500 major "
                                      "piece marks, and this job exeeds that limit.\n\nThe printout "
@@ -210,7 +210,7 @@ TEST_F(ReportLimits, AShippingReportWhoseFirstLineIsNoMajorMarkIsRefused) {
   for (int selector : {usShippingList, usShippingStatus}) {
     messages.Answer(MessageButton::Ok);
     EXPECT_EQ(Run(selector), kUnsortedReportCancelled);
-    EXPECT_FALSE(FileExists(printFile));
+    EXPECT_FALSE(FileExists(printFile).Present());
   }
   EXPECT_EQ(
       messages.Texts()[1],

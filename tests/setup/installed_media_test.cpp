@@ -108,11 +108,11 @@ TEST_F(InstalledMediaTest, ANewInstallationHasTheWholeLayoutAndTheLauncherStarts
   for (const char* data : {"folders.txt", "Data", "Data/Data_0019/Directry"})
     EXPECT_TRUE(ModeOf(target + "/" + data) & S_IWGRP) << data;
   for (const char* folder : {"Document", "Styles", "OruUsers"})
-    EXPECT_TRUE(FolderExists(target + "/" + folder)) << folder;
+    EXPECT_TRUE(FolderExists(target + "/" + folder).Present()) << folder;
   EXPECT_EQ(ReadFileBytes(target + "/Document/UserGuide.Pdf").substr(0, 5), "%PDF-");
   for (int folder = 1; folder <= 52; ++folder)
-    EXPECT_TRUE(FolderExists(GetFolderDirectory(target, folder))) << folder;
-  EXPECT_FALSE(FolderExists(GetFolderDirectory(target, 53)));
+    EXPECT_TRUE(FolderExists(GetFolderDirectory(target, folder)).Present()) << folder;
+  EXPECT_FALSE(FolderExists(GetFolderDirectory(target, 53)).Present());
 
   FileVariable file(FileKind::Untyped);
   TFolderList folders;
@@ -130,8 +130,8 @@ TEST_F(InstalledMediaTest, ANewInstallationHasTheWholeLayoutAndTheLauncherStarts
   TLengthNestingValues lengths;
   ASSERT_TRUE(DecodeLengthNestingValues(ReadFileBytes(GetDefaultLengthNestingValuesPath(target)), lengths));
   EXPECT_EQ(lengths, ShopDefaultLengthNestingValues());
-  EXPECT_TRUE(FileExists(target + "/Nestvals.Plt"));
-  EXPECT_TRUE(FileExists(target + "/MkScheme.Def"));
+  EXPECT_TRUE(FileExists(target + "/Nestvals.Plt").Present());
+  EXPECT_TRUE(FileExists(target + "/MkScheme.Def").Present());
   for (int folder : {kInventoryFolderNumber, kSamplesFolderNumber}) {
     TJobList jobs;
     ASSERT_EQ(ReadJobDirectory(file, target, folder, jobs, used, free, false), 0) << folder;
@@ -171,7 +171,7 @@ TEST_F(InstalledMediaTest, ANewInstallationHasTheWholeLayoutAndTheLauncherStarts
       UserSettingsFolderFor(target, WindowsUserName(), VolumeSerialOfDrive(GetWindowsDriveLetter(), true));
   bool started = false;
   for (int i = 0; i < 600 && !started; ++i) {
-    started = FolderExists(settings) && !SystemIsNotInUse(target);
+    started = FolderExists(settings).Present() && !SystemIsNotInUse(target);
     if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(started) << ReadFileBytes(home / "errors.txt");

@@ -112,7 +112,7 @@ TEST(MediaPayload, TheReleaseDateIsWrittenOutOrRefused) {
   // Refused before anything is written.
   TempFolder media;
   EXPECT_THROW(WriteInstallationMedia({}, {}, "<svg/>", "someday", media / "new"), KvError);
-  EXPECT_FALSE(FolderExists(media / "new"));
+  EXPECT_FALSE(FolderExists(media / "new").Present());
 }
 
 TEST(MediaPayload, ASystemInstalledFromTheMediaIsComplete) {
@@ -129,7 +129,7 @@ TEST(MediaPayload, ASystemInstalledFromTheMediaIsComplete) {
                          "<svg>icon</svg>", "2026-12-04", media.Path());
   for (const char* name : {"One.Morvane", "Two.Morvane", "Document.Morvane", "Sample-I.Morvane",
                            "Sample-S.Morvane", "Ver.Txt", "Quillet"})
-    EXPECT_TRUE(FileExists(media / name)) << name;
+    EXPECT_TRUE(FileExists(media / name).Present()) << name;
 
   RecordingGauges gauges;
   TInstallationContext context;

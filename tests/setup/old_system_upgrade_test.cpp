@@ -72,7 +72,7 @@ TEST_F(OldSystemUpgradeTest, AVersion120SystemIsReorganisedConvertedAndKept) {
   EXPECT_EQ(folders[8].Name, "INVENTORY / PRICES");
   EXPECT_EQ(folders[1].Name, "");
   EXPECT_FALSE(Exists(root / "FOLDERS.TXT"));
-  for (int n : {1, 9, 46, 52}) EXPECT_TRUE(FolderExists(GetFolderDirectory(root.Path(), n))) << n;
+  for (int n : {1, 9, 46, 52}) EXPECT_TRUE(FolderExists(GetFolderDirectory(root.Path(), n)).Present()) << n;
   EXPECT_EQ(ReadFileBytes(GetFolderDirectory(root.Path(), 1) + "/Types_0001"), "E100000000000000000000000");
   EXPECT_EQ(ReadFileBytes(GetFolderDirectory(root.Path(), 1) + "/Grades_0001.Def").size(), 345u);
 
@@ -94,7 +94,7 @@ TEST_F(OldSystemUpgradeTest, AVersion120SystemIsReorganisedConvertedAndKept) {
                         "\x11\x12\x13\x14\x15\x16",
                         24));
   EXPECT_TRUE(Exists(root / "OruUsersOld/ann_0000ABCD/StateInfo.Ini"));
-  EXPECT_TRUE(FolderExists(root / "OruUsers"));
+  EXPECT_TRUE(FolderExists(root / "OruUsers").Present());
   EXPECT_FALSE(Exists(root / "OruUsers/ann_0000ABCD"));
   EXPECT_TRUE(Exists(root / "Oru.Exe"));
   EXPECT_FALSE(Exists(GetDefaultPieceMarkSchemePath(root.Path())));  // only up to 9.1
@@ -124,7 +124,7 @@ TEST_F(OldSystemUpgradeTest, AVersion91SystemGetsThePieceMarkSchemeAndFoldersOf4
   const TFolderList folders = ReadFolders();
   EXPECT_EQ(folders[45].Name, "Last Old Folder");
   EXPECT_EQ(folders[46].Name, "");
-  EXPECT_TRUE(FolderExists(GetFolderDirectory(root.Path(), 52)));
+  EXPECT_TRUE(FolderExists(GetFolderDirectory(root.Path(), 52)).Present());
   EXPECT_TRUE(messages.Shown().empty());
 }
 

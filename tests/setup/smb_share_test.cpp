@@ -93,7 +93,7 @@ TEST_F(OnAnSmbShare, ANewSystemIsInstalled) {
   const std::string system = root_ + "/System";
   ASSERT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
   EXPECT_TRUE(IsValidSystemFolder(system));
-  EXPECT_FALSE(FolderExists(system + ".partial"));
+  EXPECT_FALSE(FolderExists(system + ".partial").Present());
   EXPECT_EQ(ReadFileBytes(GetDefaultPieceMarkSchemePath(system)), "N");
   EXPECT_TRUE(messages.Shown().empty());
 }

@@ -56,7 +56,7 @@ TEST_F(SystemFilesInstallationTest, ANewInstallationLeavesACompleteSystem) {
   EXPECT_TRUE(messages.Shown().empty());
   EXPECT_TRUE(asked.empty());
   for (const char* folder : {"Data/Data_0001", "Data/Data_0052", "OruUsers", "Document", "Styles", "Fonts"})
-    EXPECT_TRUE(FolderExists(Target() + "/" + folder)) << folder;
+    EXPECT_TRUE(FolderExists(Target() + "/" + folder).Present()) << folder;
   EXPECT_EQ(ReadFileBytes(Target() + "/Ver.Txt"), "172\r\n1.72\r\nDecember 2026\r\n");
   EXPECT_EQ(ReadFileBytes(Target() + "/Estimate.Def").size(), 24u);
   EXPECT_EQ(ReadFileBytes(Target() + "/Nestvals.Len"), "length values");

@@ -28,7 +28,7 @@ TEST(UnattendedInstallation, InstallsWhatANewInstallationHasAndLeavesAnExistingS
   const std::string system = place / "system";
   ASSERT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
   EXPECT_TRUE(IsValidSystemFolder(system));
-  EXPECT_FALSE(FolderExists(system + ".partial"));
+  EXPECT_FALSE(FolderExists(system + ".partial").Present());
   // The nesting defaults and the piece-mark scheme from the templates, the
   // sample jobs of folders 9 and 19.
   EXPECT_EQ(ReadFileBytes(GetDefaultLengthNestingValuesPath(system)), "length values");
@@ -37,8 +37,8 @@ TEST(UnattendedInstallation, InstallsWhatANewInstallationHasAndLeavesAnExistingS
   EXPECT_EQ(ReadFileBytes(GetFolderDirectory(system, 9) + "/Ww_0001"), "stock list");
   EXPECT_EQ(ReadFileBytes(GetFolderDirectory(system, 19) + "/Ww_0001"), "sample job");
   for (const char* program : {"Oru.Exe", "Oru64/Oru64.Exe", "Document/UserGuide.Pdf"})
-    EXPECT_TRUE(FileExists(system + "/" + program)) << program;
-  EXPECT_FALSE(FileExists(system + "/SiteInfo.Txt"));
+    EXPECT_TRUE(FileExists(system + "/" + program).Present()) << program;
+  EXPECT_FALSE(FileExists(system + "/SiteInfo.Txt").Present());
   EXPECT_TRUE(messages.Shown().empty());
 
   // A second run keeps what the developer did with the first system.
@@ -60,7 +60,7 @@ TEST(UnattendedInstallation, InstallsOnAFileSystemWithoutRenameFlags) {
   ASSERT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
   EXPECT_GT(faults.Calls(posix::Call::RenameWithFlags), 0);
   EXPECT_TRUE(IsValidSystemFolder(system));
-  EXPECT_FALSE(FolderExists(system + ".partial"));
+  EXPECT_FALSE(FolderExists(system + ".partial").Present());
   EXPECT_TRUE(messages.Shown().empty());
 }
 
@@ -74,8 +74,8 @@ TEST(UnattendedInstallation, BrokenMediaLeaveNoSystem) {
   FakeSleeper sleeper;
   const std::string system = place / "system";
   EXPECT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 1);
-  EXPECT_FALSE(FolderExists(system));
-  EXPECT_FALSE(FolderExists(system + ".partial"));
+  EXPECT_FALSE(FolderExists(system).Present());
+  EXPECT_FALSE(FolderExists(system + ".partial").Present());
   EXPECT_TRUE(messages.Shown().empty());  // told on standard error, not in a dialog
 }
 

@@ -407,7 +407,7 @@ TEST(Folders, CreateRemoveAndTheirTexts) {
   const std::string made = folder / "Data_0003";
   FakeSleeper sleeper;
   CreateDirectoryVerified(made);
-  EXPECT_TRUE(FolderExists(made));
+  EXPECT_TRUE(FolderExists(made).Present());
   EXPECT_TRUE(FolderIsEmpty(made));
   EXPECT_EQ(sleeper.Count(), 0);
 
@@ -428,7 +428,7 @@ TEST(Folders, CreateRemoveAndTheirTexts) {
   sleeper.Clear();
   fs::remove(made + "/.hidden");
   RemoveDirectoryVerified(made);
-  EXPECT_FALSE(FolderExists(made));
+  EXPECT_FALSE(FolderExists(made).Present());
   EXPECT_TRUE(FolderIsEmpty(made));  // a missing folder counts as empty
   EXPECT_EQ(MessageOf([&] { RemoveDirectoryVerified(made); }),
             "Could not remove the directory " + made + " as it does not exist.");
@@ -436,7 +436,7 @@ TEST(Folders, CreateRemoveAndTheirTexts) {
   sleeper.Clear();
   const std::string deep = folder / "x/y/z/";
   ForceDirectoriesWithRetries(deep);
-  EXPECT_TRUE(FolderExists(deep));
+  EXPECT_TRUE(FolderExists(deep).Present());
   ForceDirectoriesWithRetries(deep);  // already there
   test::WriteFileBytes(folder / "file", "x");
   EXPECT_EQ(MessageOf([&] { ForceDirectoriesWithRetries(folder / "file/sub"); }),
@@ -528,7 +528,7 @@ TEST(FileFacts, AFailedLookIsRetriedAndNeverTakenForAnAbsentFile) {
     FakeSleeper sleeper;
     posix::FaultInjector faults;
     if (row.times > 0) faults.Fail(Call::Status, row.error, row.times);
-    EXPECT_EQ(FileExists(row.name), row.expected) << row.what;
+    EXPECT_EQ(FileExists(row.name).Present(), row.expected) << row.what;
     EXPECT_EQ(sleeper.Pauses(), std::vector<int>(static_cast<std::size_t>(row.pauses), 1000)) << row.what;
   }
 
@@ -536,7 +536,7 @@ TEST(FileFacts, AFailedLookIsRetriedAndNeverTakenForAnAbsentFile) {
     FakeSleeper sleeper;
     posix::FaultInjector faults;
     faults.Fail(Call::Status, EIO, 1000);
-    const std::string message = MessageOf([&] { FileExists(name); });
+    const std::string message = MessageOf([&] { FileExists(name).Present(); });
     EXPECT_EQ(message.rfind("It could not be found out whether the following file exists: \r\n" + name +
                                 "\r\n\r\nStandard exception message: ",
                             0),

@@ -1,5 +1,5 @@
-// The looks every existence question goes through: what a failed look means,
-// by its errno, for each of the questions.
+// The looks every existence question goes through: names that cannot exist,
+// links, and looks from an open folder.
 #include "shared/file_polling.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +27,6 @@ using test::FakeSleeper;
 using test::MessageOf;
 using test::TempFolder;
 
-constexpr int kShortPause = 1000;
-constexpr int kRetries = 17;  // pauses between the policy's 18 attempts
-
 // One question, asked of a name that is there (so that an answer after a
 // passing error can be told from "absent").
 struct Question {
@@ -40,9 +37,10 @@ struct Question {
 
 std::vector<Question> Questions(const TempFolder& folder) {
   return {
-      {"file", FileNamePresent, folder / "Ww_0001"},
-      {"folder", FolderNamePresent, folder / "Data_0001"},
-      {"entry", EntryNamePresent, folder / "Ww_0001"},
+      {"file", [](const std::string& name) { return FileNamePresent(name).Present(); }, folder / "Ww_0001"},
+      {"folder", [](const std::string& name) { return FolderNamePresent(name).Present(); },
+       folder / "Data_0001"},
+      {"entry", [](const std::string& name) { return EntryNamePresent(name).Present(); }, folder / "Ww_0001"},
       {"size", [](const std::string& name) { return FileSizeByName(name) >= 0; }, folder / "Ww_0001"},
   };
 }
@@ -52,62 +50,13 @@ void MakeNames(const TempFolder& folder) {
   std::filesystem::create_directory(folder / "Data_0001");
 }
 
-enum class Meaning { Absent, Passing, Lasting };
-
-struct ErrorRow {
-  int error;
-  Meaning meaning;
-};
-
-const ErrorRow kErrors[] = {
-    {ENOENT, Meaning::Absent},     {ENOTDIR, Meaning::Absent},    {ENAMETOOLONG, Meaning::Absent},
-    {ELOOP, Meaning::Absent},      {EIO, Meaning::Passing},       {ESTALE, Meaning::Passing},
-    {ETIMEDOUT, Meaning::Passing}, {EACCES, Meaning::Lasting},    {EPERM, Meaning::Lasting},
-    {EROFS, Meaning::Lasting},     {EOVERFLOW, Meaning::Lasting},
-};
-
 std::string LookFailedStart(const std::string& name) {
   return "It could not be found out whether the following file exists: \r\n" + name +
          "\r\n\r\nStandard exception message: ";
 }
 
-// Each errno on each question: failing once, then for every attempt. A name
-// that cannot exist is absent at once; an error that can pass is retried
-// (once: the answer is the real one) and after the last attempt raised; any
-// other error is raised at once, naming the file and the reason.
-TEST(Looks, AFailedLookMeansWhatItsErrorSays) {
-  TempFolder folder;
-  MakeNames(folder);
-  for (const Question& question : Questions(folder)) {
-    for (const ErrorRow& row : kErrors) {
-      const std::string what = std::string(question.what) + " with " + posix::ErrorText(row.error);
-      {
-        FakeSleeper sleeper;
-        posix::FaultInjector faults;
-        faults.Fail(Call::Status, row.error, 1);
-        if (row.meaning == Meaning::Lasting) {
-          const std::string message = MessageOf([&] { question.ask(question.presentName); });
-          EXPECT_EQ(message.rfind(LookFailedStart(question.presentName) + posix::ErrorText(row.error), 0), 0u)
-              << what << ": " << message;
-        } else {
-          EXPECT_EQ(question.ask(question.presentName), row.meaning == Meaning::Passing) << what;
-        }
-        EXPECT_EQ(sleeper.Pauses(), std::vector<int>(row.meaning == Meaning::Passing ? 1u : 0u, kShortPause))
-            << what;
-      }
-      if (row.meaning != Meaning::Passing) continue;
-      FakeSleeper sleeper;
-      posix::FaultInjector faults;
-      faults.Fail(Call::Status, row.error, 1000);
-      const std::string message = MessageOf([&] { question.ask(question.presentName); });
-      EXPECT_EQ(message.rfind(LookFailedStart(question.presentName) + posix::ErrorText(row.error), 0), 0u)
-          << what << ": " << message;
-      EXPECT_EQ(sleeper.Pauses(), std::vector<int>(kRetries, kShortPause)) << what;
-    }
-  }
-}
-
-// The same meanings from the system itself, not injected: nothing waits.
+// What an errno means for a look is tried in call_failure_test.cpp; here the
+// same meanings from the system itself, not injected: nothing waits.
 TEST(Looks, NamesThatCannotExistAreAbsentAtOnce) {
   TempFolder folder;
   MakeNames(folder);
@@ -121,11 +70,11 @@ TEST(Looks, NamesThatCannotExistAreAbsentAtOnce) {
     EXPECT_FALSE(question.ask(folder / "Ww_0001/x")) << question.what;
     EXPECT_FALSE(question.ask(folder / "Bb_0001")) << question.what;
   }
-  EXPECT_TRUE(EntryNamePresent(folder / "dangling")) << "the name is taken";
-  EXPECT_FALSE(FileNamePresent(folder / "dangling"));
-  EXPECT_FALSE(FileNamePresent(folder / "Data_0001"));
-  EXPECT_FALSE(FolderNamePresent(folder / "Ww_0001"));
-  EXPECT_TRUE(EntryNamePresent(folder / "Data_0001"));
+  EXPECT_TRUE(EntryNamePresent(folder / "dangling").Present()) << "the name is taken";
+  EXPECT_FALSE(FileNamePresent(folder / "dangling").Present());
+  EXPECT_FALSE(FileNamePresent(folder / "Data_0001").Present());
+  EXPECT_FALSE(FolderNamePresent(folder / "Ww_0001").Present());
+  EXPECT_TRUE(EntryNamePresent(folder / "Data_0001").Present());
   EXPECT_TRUE(sleeper.Pauses().empty());
 }
 

@@ -100,12 +100,12 @@ TEST(RetryRule, RewriteAndCloseAndSeekTexts) {
   posix::FaultInjector faults;
   {
     FakeSleeper sleeper;
-    faults.Fail(Call::Open, EACCES, 18);
+    faults.Fail(Call::Open, EIO, 18);
     FileVariable file;
     AssignFile(file, path);
     EXPECT_EQ(MessageOf([&] { RewriteWithRetries(file, 1); })
                   .rfind("The following file could not be opened with Rewrite: \r\n" + path +
-                             "\r\n\r\nStandard exception message: Permission denied\r\n\r\n",
+                             "\r\n\r\nStandard exception message: Input/output error\r\n\r\n",
                          0),
               0u);
     EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));

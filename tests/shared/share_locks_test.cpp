@@ -180,7 +180,7 @@ TEST(ShareLocks, MissingFileIsNeitherLockedNorOpened) {
   EXPECT_FALSE(file.IsOpen());
   // Creating needs no existing file.
   EXPECT_EQ(CreateFileExclusively(path, 1, file), kFileOpenDone);
-  EXPECT_TRUE(FileExists(path));
+  EXPECT_TRUE(FileExists(path).Present());
 }
 
 // A look or a probe that fails for another reason than a holder is never
@@ -301,14 +301,14 @@ TEST(ShareLocks, HeldFileCanBeErasedOnlyByItsHolder) {
 
   // Anybody else waits and finally fails; the file stays.
   EXPECT_THROW(DeleteFileVerified(path, true), KvInOutError);
-  EXPECT_TRUE(FileExists(path));
+  EXPECT_TRUE(FileExists(path).Present());
   // After the first failure the read-only bit is cleared and the delete tried at once.
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>(16, 2500));
   sleeper.Clear();
 
   EraseHeldFileAndClose(lock);
   EXPECT_FALSE(lock.IsOpen());
-  EXPECT_FALSE(FileExists(path));
+  EXPECT_FALSE(FileExists(path).Present());
   EXPECT_EQ(sleeper.Count(), 0);
 }
 

@@ -417,7 +417,7 @@ TEST_F(DataTreeTest, EnterFolderDirectoryMakesItCurrent) {
   TFolder folder;
   folder.WorkingDirectory = GetFolderDirectory(root_.Path(), 4);
   EnterFolderDirectory(folder);
-  EXPECT_TRUE(FileExists("Directry"));
+  EXPECT_TRUE(FileExists("Directry").Present());
   ChangeDirectoryWithRetries(before);
 }
 

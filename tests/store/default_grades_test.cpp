@@ -81,7 +81,7 @@ TEST_F(DefaultGrades, FileHoldsFifteenBytesPerTypeAndReadsBack) {
             "A\xFF\xFF"
             "ABCDEFGHIJKL");
   EXPECT_EQ(bytes.substr(330, 15), std::string("^\x01\x90            ", 15));
-  EXPECT_FALSE(FileExists(GetDefaultGradesPath(root_.Path())));
+  EXPECT_FALSE(FileExists(GetDefaultGradesPath(root_.Path())).Present());
 
   const Grades back = Load();
   EXPECT_EQ(back.Text(1), "A572-50");

@@ -184,12 +184,12 @@ TEST_F(JobFilesTest, DefaultSequenceFile) {
   }
 
   WriteDefaultSequence(root_.Path(), 7, 12, ToFixedChars<4>(""));
-  EXPECT_FALSE(FileExists(path));
+  EXPECT_FALSE(FileExists(path).Present());
   ReadDefaultSequence(root_.Path(), 7, 12, read);
   EXPECT_EQ(FixedCharsToString(read), "    ");
   // Writing blanks over no file is not an error either.
   WriteDefaultSequence(root_.Path(), 7, 12, ToFixedChars<4>("    "));
-  EXPECT_FALSE(FileExists(path));
+  EXPECT_FALSE(FileExists(path).Present());
 }
 
 // Every per-job file the store knows, by its builder.
@@ -240,10 +240,10 @@ TEST_F(JobFilesTest, CopyJobCopiesEveryFileTheHistoryOnlyWhenAsked) {
     ASSERT_EQ(target.size(), source.size());
     for (std::size_t i = 0; i < source.size(); ++i) {
       if (source[i] == history && !includeHistory) {
-        EXPECT_FALSE(FileExists(target[i]));
+        EXPECT_FALSE(FileExists(target[i]).Present());
         continue;
       }
-      ASSERT_TRUE(FileExists(target[i])) << target[i];
+      ASSERT_TRUE(FileExists(target[i]).Present()) << target[i];
       EXPECT_EQ(test::ReadFileBytes(target[i]), "content of " + source[i]);
     }
   }
@@ -276,7 +276,7 @@ TEST_F(JobFilesTest, CopySettingsFilesCopiesOnlyTheSettings) {
       GetLengthNestingValuesPath(root_.Path(), 7, 40), PlateStockFileName(root_.Path(), 7, 40),
   };
   for (const std::string& path : EveryJobFile(root_.Path(), 7, 40))
-    EXPECT_EQ(FileExists(path), settings.count(path) == 1) << path;
+    EXPECT_EQ(FileExists(path).Present(), settings.count(path) == 1) << path;
 }
 
 TEST_F(JobFilesTest, DeletersRemoveTheirGroupsAndNothingElse) {
@@ -317,8 +317,8 @@ TEST_F(JobFilesTest, DeletersRemoveTheirGroupsAndNothingElse) {
     group.remove();
     const std::set<std::string> removed(group.removed.begin(), group.removed.end());
     for (const std::string& path : EveryJobFile(root, 7, 12))
-      EXPECT_EQ(FileExists(path), removed.count(path) == 0) << group.name << " " << path;
-    EXPECT_TRUE(FileExists(dir + "/Ww_0013")) << group.name;
+      EXPECT_EQ(FileExists(path).Present(), removed.count(path) == 0) << group.name << " " << path;
+    EXPECT_TRUE(FileExists(dir + "/Ww_0013").Present()) << group.name;
   }
   // Where nothing is present there is nothing to fail.
   DeleteJobMaterialFiles(root, 7, 99);
@@ -342,8 +342,9 @@ TEST_F(JobFilesTest, DeleteJobClearsItsSlotThenRemovesAllItsFiles) {
   ASSERT_EQ(ReadJobs(list, jobs, false), kFileOpenDone);
   EXPECT_EQ(jobs[11].Name, "");
   EXPECT_EQ(jobs[12].Name, "Job B");
-  for (const std::string& path : EveryJobFile(root_.Path(), 7, 12)) EXPECT_FALSE(FileExists(path)) << path;
-  EXPECT_TRUE(FileExists(Dir() + "/Ww_0013"));
+  for (const std::string& path : EveryJobFile(root_.Path(), 7, 12))
+    EXPECT_FALSE(FileExists(path).Present()) << path;
+  EXPECT_TRUE(FileExists(Dir() + "/Ww_0013").Present());
 }
 
 // Until the last file is gone nobody may take the freed slot: a new job
@@ -366,8 +367,8 @@ TEST_F(JobFilesTest, DeleteJobHoldsTheListUntilTheFilesAreGone) {
   EXPECT_EQ(sleeper_.Pauses(), std::vector<int>{2500});
   EXPECT_FALSE(list.IsOpen());
   EXPECT_FALSE(FileIsLockedInSomeSharingMode(listPath));
-  EXPECT_FALSE(FileExists(GetMaterialFilePath(kTypeW, root_.Path(), 7, 12)));
-  EXPECT_FALSE(FileExists(GetShippedHistoryPath(root_.Path(), 7, 12)));
+  EXPECT_FALSE(FileExists(GetMaterialFilePath(kTypeW, root_.Path(), 7, 12)).Present());
+  EXPECT_FALSE(FileExists(GetShippedHistoryPath(root_.Path(), 7, 12)).Present());
 }
 
 TEST_F(JobFilesTest, DeleteJobThatCannotWriteTheListKeepsTheFiles) {
@@ -378,7 +379,7 @@ TEST_F(JobFilesTest, DeleteJobThatCannotWriteTheListKeepsTheFiles) {
   // Another user holds the list: the write cannot create it.
   FileVariable mine;
   EXPECT_EQ(DeleteJob(root_.Path(), mine, 7, jobs, 12, false, true), kFileOpenInUse);
-  EXPECT_TRUE(FileExists(GetMaterialFilePath(1, root_.Path(), 7, 12)));
+  EXPECT_TRUE(FileExists(GetMaterialFilePath(1, root_.Path(), 7, 12)).Present());
   CloseFileWithRetries(held);
 }
 

@@ -78,7 +78,7 @@ TEST_F(JobLocksTest, OneHolderInThisProgramAndTheProbeSeesOurOwnLock) {
 
   FileVariable first;
   ASSERT_TRUE(LockJob(root_.Path(), 7, 12, first));
-  EXPECT_TRUE(FileExists(path));
+  EXPECT_TRUE(FileExists(path).Present());
   EXPECT_EQ(FileSizeByName(path), 0);
   EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
   EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 13));
@@ -98,7 +98,7 @@ TEST_F(JobLocksTest, OneHolderInThisProgramAndTheProbeSeesOurOwnLock) {
   TFolderAndJobCombo record = Record(7, 12);
   UnlockJob(record, first);
   EXPECT_FALSE(first.IsOpen());
-  EXPECT_FALSE(FileExists(path));
+  EXPECT_FALSE(FileExists(path).Present());
   EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
   EXPECT_EQ(record.Folder.Index, 0);
   EXPECT_EQ(record.Job.Index, 0);
@@ -122,7 +122,7 @@ TEST_F(JobLocksTest, UnlockWithoutAJobOrWithoutTheLockRemovesNothing) {
   FileVariable neverLocked;
   UnlockJob(stranger, neverLocked);
   EXPECT_EQ(stranger.Job.Index, 0);
-  EXPECT_TRUE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)));
+  EXPECT_TRUE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)).Present());
   EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
 
   TFolderAndJobCombo record = Record(7, 12);
@@ -140,7 +140,7 @@ TEST_F(JobLocksTest, LeftoverLockFileIsFreeAndIsNotReplaced) {
   EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
   TFolderAndJobCombo record = Record(7, 12);
   UnlockJob(record, lock);
-  EXPECT_FALSE(FileExists(path));
+  EXPECT_FALSE(FileExists(path).Present());
 }
 
 TEST_F(JobLocksTest, LockInAMissingFolderIsToldAtOnceWithTheFileAndTheReason) {
@@ -205,7 +205,7 @@ TEST_F(JobLocksTest, AFailedLookAtTheLockFileIsTriedAgainOnlyWhenItMayPass) {
         EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
         TFolderAndJobCombo record = Record(7, 12);
         UnlockJob(record, lock);
-        EXPECT_FALSE(FileExists(path));
+        EXPECT_FALSE(FileExists(path).Present());
         continue;
       }
       EXPECT_FALSE(locked);
@@ -214,7 +214,7 @@ TEST_F(JobLocksTest, AFailedLookAtTheLockFileIsTriedAgainOnlyWhenItMayPass) {
       EXPECT_EQ(messages.Texts()[0].rfind(LockFailureText(path) + c.reason, 0), 0u) << messages.Texts()[0];
       EXPECT_EQ(messages.Beeps(), 1);
       EXPECT_TRUE(sleeper_.Pauses().empty());
-      EXPECT_EQ(FileExists(path), leftover);
+      EXPECT_EQ(FileExists(path).Present(), leftover);
       EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
     }
   }
@@ -276,7 +276,7 @@ TEST_F(JobLocksTest, LockOfAKilledHolderCanBeTakenAgain) {
 
   holder.kill();  // SIGKILL: no unlock, the lock file stays behind
   ASSERT_TRUE(holder.waitForFinished(30000));
-  EXPECT_TRUE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)));
+  EXPECT_TRUE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)).Present());
   EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
 
   FileVariable mine;

@@ -140,8 +140,9 @@ TEST_F(JobMergeTest, TheOtherJobsLinesFollowTheOpenJobsLinesTimesOver) {
             std::string(5, '\x01') + '\x0D' + otherOrder + otherOrder + otherOrder);
   EXPECT_EQ(test::ReadFileBytes(File(open_, "Types_0012")), "E100000000100100000000000")
       << "the union of the types, the open job's dimension system";
-  for (const char* gone : {"ItmQuan_0012", "WwS_0012"}) EXPECT_FALSE(FileExists(File(open_, gone))) << gone;
-  EXPECT_FALSE(FileExists(LengthNestingResultFileName(Root(), 7, 12)));
+  for (const char* gone : {"ItmQuan_0012", "WwS_0012"})
+    EXPECT_FALSE(FileExists(File(open_, gone)).Present()) << gone;
+  EXPECT_FALSE(FileExists(LengthNestingResultFileName(Root(), 7, 12)).Present());
 
   // The merged job reads back in that order; the other job is untouched.
   TMaterialList merged;
@@ -274,7 +275,7 @@ TEST_F(JobMergeTest, HistoriesKeptDroppedOrInheritedAndShippedMarkConflicts) {
         EXPECT_EQ(test::ReadFileBytes(History(open_)), otherHistory);
         break;
       case HistoryAfter::None:
-        EXPECT_FALSE(FileExists(History(open_)));
+        EXPECT_FALSE(FileExists(History(open_)).Present());
         break;
     }
     if (c.otherHistory) {

@@ -222,7 +222,7 @@ TEST_F(JobOpeningTest, ANewJobStartsWithNothingAnEarlierJobOfItsSlotLeft) {
     test::WriteFileBytes(folder + "/" + leaf, "old");
   PrepareNewJobFiles(root_.Path(), 7, 2, 'I');
   for (const char* leaf : {"Ww_0002", "WwS_0002", "Linnest_0002", "Shipped_0002"})
-    EXPECT_FALSE(FileExists(folder + "/" + leaf)) << leaf;
+    EXPECT_FALSE(FileExists(folder + "/" + leaf).Present()) << leaf;
   EXPECT_EQ(ReadJobDimensionSystem(root_.Path(), 7, 2), 'I');
 }
 

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <cerrno>
 #include <functional>
+#include <iostream>
 #include <map>
 
 #include "platform/posix_io.h"
@@ -21,6 +22,7 @@
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
+#include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -247,13 +249,13 @@ TEST_F(JobSaveTest, FailureAfterTheJournalIsCompletedByTheNextHolder) {
     TTypesPresent types = TypesOf(SampleJobLines());
     EXPECT_THROW(Save(ChangedJobLines(), types), KvError);
   }
-  EXPECT_TRUE(FileExists(JobSaveJournalPath(root_.Path(), 7, 12)));
+  EXPECT_TRUE(FileExists(JobSaveJournalPath(root_.Path(), 7, 12)).Present());
   EXPECT_EQ(test::ReadFileBytes(dir_ + "/Types_0012"), "E100000000100010000000000");
 
   // Taking the lock completes the save before anybody reads the job.
   FileVariable lock;
   ASSERT_TRUE(LockJob(root_.Path(), 7, 12, lock));
-  EXPECT_FALSE(FileExists(JobSaveJournalPath(root_.Path(), 7, 12)));
+  EXPECT_FALSE(FileExists(JobSaveJournalPath(root_.Path(), 7, 12)).Present());
   const std::map<std::string, std::string> files = FolderContent(dir_);
   EXPECT_EQ(files.count("Bb_0012"), 0u);
   EXPECT_EQ(files.count("Ww_0012.Sav"), 0u);
@@ -262,6 +264,62 @@ TEST_F(JobSaveTest, FailureAfterTheJournalIsCompletedByTheNextHolder) {
   record.Folder.Index = 7;
   record.Job.Index = 12;
   UnlockJob(record, lock);
+}
+
+// One look of each kind failing alone, with an error that passes and with
+// one that does not: a save ends as a clean one did, or raises naming a file
+// with the job as it was, or with a journal the next holder completes.
+TEST_F(JobSaveTest, EachLookFailingOnceEndsAsACleanSaveOrRaisesNamingAFile) {
+  SaveSortedSample();
+  for (const int error : {EIO, EACCES}) {
+    const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(
+        root_.Path(), error, [&] { SaveChanged(); }, {.complete = [&] { OpenAndCloseJob("completion"); }});
+    if (error == EIO) {
+      EXPECT_EQ(counts.errors + counts.completed, 0);
+    }
+    std::cout << "save: " << counts.cases << " of " << counts.looks << " looks failing once with "
+              << posix::ErrorText(error) << ", " << counts.errors << " refused, " << counts.completed
+              << " completed by the next holder\n";
+  }
+}
+
+// The same for opening a job whose last save was cut short after its
+// journal: taking the lock completes the save, and the lines are read. The
+// lock file's own looks belong to the lock.
+TEST_F(JobSaveTest, EachLookFailingOnceEndsAsACleanOpeningOrRaisesNamingAFile) {
+  SaveSample();
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Rename, EIO, 1000, 0, "/Ww_0012.Sav");
+    TTypesPresent types = TypesOf(SampleJobLines());
+    ASSERT_THROW(Save(ChangedJobLines(), types), KvError);
+  }
+  const auto open = [&] {
+    FileVariable lock;
+    if (!LockJob(root_.Path(), 7, 12, lock)) throw KvError("Job could not be locked.");
+    TFolderAndJobCombo record;
+    record.Folder.Index = 7;
+    record.Job.Index = 12;
+    try {
+      if (Load() != ChangedJobLines()) throw KvError("Other lines read from " + dir_ + "/");
+    } catch (...) {
+      UnlockJob(record, lock);
+      throw;
+    }
+    UnlockJob(record, lock);
+  };
+  for (const int error : {EIO, EACCES}) {
+    const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(
+        root_.Path(), error, open,
+        {.failedAt = [](const std::string& path) { return !path.ends_with(".Lck"); },
+         .complete = [&] { OpenAndCloseJob("completion"); }});
+    if (error == EIO) {
+      EXPECT_EQ(counts.errors + counts.completed, 0);
+    }
+    std::cout << "open: " << counts.cases << " of " << counts.looks << " looks failing once with "
+              << posix::ErrorText(error) << ", " << counts.errors << " refused, " << counts.completed
+              << " completed by the next holder\n";
+  }
 }
 
 // One fault of the system at each call of a save in turn. The save either
@@ -336,7 +394,7 @@ TEST_F(JobSaveTest, FinishingAnInterruptedSaveSurvivesOneSystemFaultAtAnyCall) {
     faults.Fail(posix::Call::Rename, EIO, 1000, 0, "/Ww_0012.Sav");
     EXPECT_THROW(SaveChanged(), KvError);
   }
-  ASSERT_TRUE(FileExists(JobSaveJournalPath(root_.Path(), 7, 12)));
+  ASSERT_TRUE(FileExists(JobSaveJournalPath(root_.Path(), 7, 12)).Present());
   // What kills during staging leave: temporary files of staged copies and of the journal.
   Put(".Bb_0012.Sav.~0badf00d.tmp");
   Put(".SaveJrnl_0012.~12345678.tmp");
@@ -360,7 +418,7 @@ TEST_F(JobSaveTest, FinishingAnInterruptedSaveSurvivesOneSystemFaultAtAnyCall) {
         try {
           CompleteInterruptedJobSave(root_.Path(), 7, 12);
         } catch (const KvError&) {
-          EXPECT_TRUE(FileExists(JobSaveJournalPath(root_.Path(), 7, 12)))
+          EXPECT_TRUE(FileExists(JobSaveJournalPath(root_.Path(), 7, 12)).Present())
               << fault.name << " at call " << position << ": raised without its journal";
         }
       }
@@ -414,7 +472,7 @@ TEST_F(JobSaveTest, DamagedJournalIsReportedAndLeftAlone) {
     EXPECT_EQ(test::ReadFileBytes(journal), text);
   }
   DiscardJobSaveLeftovers(root_.Path(), 7, 12);
-  EXPECT_FALSE(FileExists(journal));
+  EXPECT_FALSE(FileExists(journal).Present());
   EXPECT_EQ(Load(), SampleJobLines());
 }
 

@@ -136,7 +136,7 @@ TEST_F(SequenceExtractionTest, NoMatchingLineLeavesTheTargetAsItWas) {
   const std::string typesBefore = test::ReadFileBytes(File("Types_0013"));
   EXPECT_EQ(ExtractSequencesToJob(root_.Path(), source_, target_, {"9"}), 0);
   EXPECT_EQ(test::ReadFileBytes(File("Types_0013")), typesBefore);
-  EXPECT_FALSE(FileExists(File("Unsort_0013")));
+  EXPECT_FALSE(FileExists(File("Unsort_0013")).Present());
 }
 
 }  // namespace

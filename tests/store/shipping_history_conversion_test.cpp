@@ -114,7 +114,7 @@ TEST_F(ShippingHistoryConversion, OnlyPrintoutOptionsThatCannotBeReadAsSuchAreDr
     readerFault_ = c.fault;
     if (c.contentDamaged) {
       ASSERT_TRUE(Convert(123));
-      EXPECT_FALSE(FileExists(PrintoutPath()));
+      EXPECT_FALSE(FileExists(PrintoutPath()).Present());
       EXPECT_EQ(test::ReadFileBytes(HistoryPath()).substr(4 * 24, 4 * 596), RepeatedCells(32, 596));
       continue;
     }
@@ -161,7 +161,7 @@ TEST_F(ShippingHistoryConversion, AHistoryThatCannotBeConvertedIsKeptAside) {
     for (int run = 1; run <= 2; ++run) {
       test::WriteFileBytes(HistoryPath(), c.bytes);
       EXPECT_FALSE(Convert(c.version));
-      EXPECT_FALSE(FileExists(HistoryPath()));
+      EXPECT_FALSE(FileExists(HistoryPath()).Present());
       const std::string aside = UnconvertedShippedHistoryPath(HistoryPath(), run);
       EXPECT_EQ(test::ReadFileBytes(aside), c.bytes);
     }

@@ -160,7 +160,7 @@ TEST_F(TargetJobPromptsTest, NoReleasesTheTargetAndKeepsTheOpenJob) {
   EXPECT_EQ(openJob_.FolderAndJobSlots[kOpenJobSlot].Job.Index, 12);
   EXPECT_TRUE(openJob_.JobLockFiles[kOpenJobSlot].IsOpen());
   EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
-  EXPECT_FALSE(FileExists(JobLockFilePathUnder(root_.Path(), 8, 13)));
+  EXPECT_FALSE(FileExists(JobLockFilePathUnder(root_.Path(), 8, 13)).Present());
   EXPECT_FALSE(openJob_.JobLockFiles[kSecondJobSlot].IsOpen());
   EXPECT_EQ(openJob_.FolderAndJobSlots[kSecondJobSlot].Folder.Index, 0);
   EXPECT_EQ(openJob_.FolderAndJobSlots[kSecondJobSlot].Job.Index, 0);
@@ -181,7 +181,7 @@ TEST_F(TargetJobPromptsTest, YesMakesTheTargetTheOpenJobStillLockedByThisProgram
   EXPECT_TRUE(openJob_.JobLockFiles[kOpenJobSlot].IsOpen());
   EXPECT_EQ(openJob_.JobLockFiles[kOpenJobSlot].Name(), JobLockFilePathUnder(root_.Path(), 8, 13));
   EXPECT_TRUE(JobIsLocked(root_.Path(), 8, 13));
-  EXPECT_FALSE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)));
+  EXPECT_FALSE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)).Present());
   EXPECT_FALSE(openJob_.JobLockFiles[kSecondJobSlot].IsOpen());
   EXPECT_EQ(openJob_.FolderAndJobSlots[kSecondJobSlot].Job.Index, 0);
   EXPECT_EQ(QDir::currentPath().toStdString(), GetFolderDirectory(root_.Path(), 8));
@@ -210,7 +210,7 @@ TEST_F(TargetJobPromptsTest, YesForATargetThatCannotBeLockedKeepsTheOpenJob) {
 
   EXPECT_EQ(openJob_.FolderAndJobSlots[kOpenJobSlot].Job.Index, 12);
   EXPECT_TRUE(openJob_.JobLockFiles[kOpenJobSlot].IsOpen());
-  EXPECT_TRUE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)));
+  EXPECT_TRUE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)).Present());
   EXPECT_EQ(openJob_.FolderAndJobSlots[kSecondJobSlot].Job.Index, 0);
   EXPECT_FALSE(openJob_.JobLockFiles[kSecondJobSlot].IsOpen());
   EXPECT_EQ(mainWindow_.windowTitle(), "Kelvatro   <Job A>");
@@ -225,7 +225,7 @@ TEST_F(TargetJobPromptsTest, YesForATargetThatCannotBeLockedKeepsTheOpenJob) {
   EXPECT_EQ(openJob_.FolderAndJobSlots[kOpenJobSlot].Job.Index, 13);
   EXPECT_EQ(openJob_.JobLockFiles[kOpenJobSlot].Name(), JobLockFilePathUnder(root_.Path(), 8, 13));
   EXPECT_TRUE(JobIsLocked(root_.Path(), 8, 13));
-  EXPECT_FALSE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)));
+  EXPECT_FALSE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)).Present());
   EXPECT_FALSE(openJob_.JobLockFiles[kSecondJobSlot].IsOpen());
 }
 

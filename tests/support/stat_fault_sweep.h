@@ -183,12 +183,32 @@ inline StatSweepCounts SweepStatFaults(const std::string& root, const std::vecto
   return counts;
 }
 
+// Copies the tree under from into to with the dates of its entries, so that
+// what a run writes of them (an archive's entries, say) is what the clean
+// run wrote. Inner entries get their dates first: setting them changes no
+// folder's date.
+inline void CopyTreeWithDates(const std::string& from, const std::string& to) {
+  std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+  std::vector<std::filesystem::path> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(from))
+    entries.push_back(entry.path());
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.native().size() > b.native().size(); });
+  for (const auto& entry : entries) {
+    std::error_code ignored;
+    const auto date = std::filesystem::last_write_time(entry, ignored);
+    if (!ignored)
+      std::filesystem::last_write_time(std::filesystem::path(to) / std::filesystem::relative(entry, from),
+                                       date, ignored);
+  }
+}
+
 // Puts the whole tree under root back from a copy, folders included (an
 // empty folder a run left would change the names the next run picks).
 inline void ResetTreeFromCopy(const std::string& root, const std::string& copy) {
   for (const auto& entry : std::filesystem::directory_iterator(root))
     std::filesystem::remove_all(entry.path());
-  std::filesystem::copy(copy, root, std::filesystem::copy_options::recursive);
+  CopyTreeWithDates(copy, root);
 }
 
 // The file name of the library holding a return address ("" when unknown).
@@ -260,24 +280,29 @@ inline std::vector<int> OneLookOfEachKind(const std::vector<RecordedLook>& looks
 
 struct LookSweepOptions {
   // The names whose looks are failed (all under root when empty).
-  std::function<bool(const std::string& path)> failedAt;
+  std::function<bool(const std::string& path)> failedAt{};
   // Accepts a success with another outcome than the clean run's that the
   // run had reason for, given the clean run's tree and the run's.
-  std::function<bool(const FileTree& clean, const FileTree& got)> acceptedOtherwise;
+  std::function<bool(const FileTree& clean, const FileTree& got)> acceptedOtherwise{};
+  // What the next holder of the job does with what a run cut short left (a
+  // journal it completes, temporary files it clears); an error may then
+  // leave a change that this turns into the clean run's tree or the old one.
+  std::function<void()> complete{};
 };
 
 // Runs the run once clean, then once for one look of each kind by name
 // under root (OneLookOfEachKind) with that look alone failing with error.
 // Each run must end as the clean one did (an error that can pass is
 // retried) or raise an error naming a file under root with the tree as it
-// was. A failed look taken for an absent name shows as a success with
-// another outcome. Returns the looks tried and, in errors, the runs that
-// raised.
+// was (or, with options.complete, a change the next holder completes). A
+// failed look taken for an absent name shows as a success with another
+// outcome. Returns the looks tried and, in errors and completed, the runs
+// that raised.
 inline StatSweepCounts SweepEachLookFailingOnce(const std::string& root, int error,
                                                 const std::function<void()>& run,
                                                 const LookSweepOptions& options = {}) {
   const TempFolder copy;
-  std::filesystem::copy(root, copy.Path(), std::filesystem::copy_options::recursive);
+  CopyTreeWithDates(root, copy.Path());
   const FileTree before = ReadFileTree(root);
   const std::vector<RecordedLook> looks = RecordLooks(root, run);
   const FileTree after = ReadFileTree(root);
@@ -318,12 +343,23 @@ inline StatSweepCounts SweepEachLookFailingOnce(const std::string& root, int err
                                 << Differences(after, got);
       continue;
     }
-    ++counts.errors;
     EXPECT_NE(message.find(root + "/"), std::string::npos)
         << what << ": the error names no file: " << message;
-    EXPECT_TRUE(got == before) << what << ": the error left the tree changed:" << Differences(before, got)
-                               << "\n"
-                               << message;
+    if (got != before && options.complete) {
+      options.complete();
+      const FileTree completed = ReadFileTree(root);
+      if (completed != before) {
+        EXPECT_TRUE(completed == after) << what << ": the error left a change that does not complete whole:"
+                                        << Differences(after, completed) << "\n"
+                                        << message;
+        ++counts.completed;
+        continue;
+      }
+    }
+    ++counts.errors;
+    EXPECT_TRUE(ReadFileTree(root) == before)
+        << what << ": the error left the tree changed:" << Differences(before, ReadFileTree(root)) << "\n"
+        << message;
   }
   EXPECT_GT(counts.cases, 0) << "the run looks at nothing under " << root;
   ResetTreeFromCopy(root, copy.Path());

@@ -1,8 +1,15 @@
 // The second stage's removal of an installed system and the check of its
 // argument, and what the first stage's warning says is deleted with it.
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <iostream>
+#include <utility>
+#include <vector>
 
+#include "platform/posix_io.h"
 #include "store/job_paths.h"
+#include "support/stat_fault_sweep.h"
 #include "uninstall/first_stage.h"
 #include "uninstall/second_stage.h"
 #include "uninstall/system_data_count.h"
@@ -142,6 +149,70 @@ TEST_F(InstalledSystemTest, AMenuGroupThatIsALinkIsNotEntered) {
 
   RemoveInstalledSystem(system, targets);
   EXPECT_EQ(ReadFileBytes(outside / "Kelvatro.desktop"), "theirs");
+}
+
+// A look at an entry that fails, whether the error cannot pass or does not
+// pass in time, says nothing of whether the entry went: it is left alone and
+// reported as not removed, never taken for gone.
+TEST_F(InstalledSystemTest, AnEntryThatCannotBeLookedAtIsReportedAsNotRemoved) {
+  const TRemovalTargets targets = DefaultRemovalTargets();
+  const std::pair<std::string, int> looked[] = {
+      {targets.DesktopShortcut, EACCES}, {targets.LocationFile, EIO}, {targets.MenuGroupFolder, EACCES}};
+  TRemovalReport report;
+  {
+    posix::FaultInjector faults;
+    for (const auto& [entry, error] : looked) faults.Fail(posix::Call::Status, error, 1 << 30, 0, entry);
+    report = RemoveInstalledSystem(system, targets);
+  }
+  for (const auto& [entry, error] : looked) {
+    EXPECT_NE(std::find(report.NotRemoved.begin(), report.NotRemoved.end(), entry), report.NotRemoved.end())
+        << entry << " " << testing::PrintToString(report.NotRemoved);
+    EXPECT_TRUE(Exists(entry)) << entry;
+  }
+  EXPECT_FALSE(report.Complete());
+  EXPECT_FALSE(Exists(system));
+}
+
+// One look of each kind failing alone, with an error that passes and with
+// one that does not: the removal ends as a clean one did, or lists what it
+// left as not removed. It never reports the system removed with a file of
+// it left.
+TEST_F(InstalledSystemTest, EachLookFailingOnceEndsAsACleanRemovalOrListsWhatIsLeft) {
+  const TRemovalTargets targets = DefaultRemovalTargets();
+  TRemovalReport report;
+  const auto leftIsListed = [&](const FileTree& clean, const FileTree& got) {
+    for (const auto& [name, bytes] : got) {
+      if (clean.count(name)) continue;
+      const std::string path = root / name;
+      const bool listed = std::any_of(
+          report.NotRemoved.begin(), report.NotRemoved.end(),
+          [&](const std::string& entry) { return path == entry || path.starts_with(entry + "/"); });
+      EXPECT_TRUE(listed) << path << " is left and not listed: " << testing::PrintToString(report.NotRemoved);
+      if (!listed) return false;
+    }
+    return !report.Complete();
+  };
+  for (const int error : {EIO, EACCES}) {
+    const StatSweepCounts counts =
+        SweepEachLookFailingOnce(root.Path(), error, [&] { report = RemoveInstalledSystem(system, targets); },
+                                 {.acceptedOtherwise = leftIsListed});
+    if (error == EIO) {
+      EXPECT_EQ(counts.otherwise, 0);
+    }
+    std::cout << "removal: " << counts.cases << " of " << counts.looks << " looks failing once with "
+              << posix::ErrorText(error) << ", " << counts.otherwise << " listed what was left\n";
+  }
+}
+
+// A folder that cannot be looked at is not shown to be other than root or
+// home: the argument is refused, nothing removed.
+TEST_F(InstalledSystemTest, AnArgumentThatCannotBeLookedAtIsRefused) {
+  for (const int error : {EACCES, EIO}) {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Status, error, 1 << 30, 0, home);
+    std::string folder;
+    EXPECT_EQ(CheckSecondStageArgument({system}, folder), TSecondStageArgument::Bad) << error;
+  }
 }
 
 TEST_F(InstalledSystemTest, OnlyAnAbsolutePathToARealFolderOtherThanRootAndHomeIsAccepted) {

@@ -228,7 +228,7 @@ void TExportDataForm::btnExportClick() {
   if (name.front() != '/') name = HomeFolder() + "/" + name;
   FileName = name;
   StoreStatePath(kFormName, kPathSetting, FolderOfFile(name), AppStateList);
-  if (FileExists(name)) {
+  if (FileExists(name).Present()) {
     if (FileIsLockedInSomeSharingMode(name)) {
       ShowFileInUseMessage(name);
       return;

@@ -186,7 +186,7 @@ void TImportData::btnImportClick() {
     stays = true;
   } else {
     StoreStateFileName(kOwner, kFileNameKey, name, settings_);
-    if (!FileExists(name)) {
+    if (FileExists(name).Absent()) {
       ShowFileNotFoundMessage(name);
       stays = true;
     } else if (FileIsLockedInShareExclusiveMode(name)) {

@@ -111,7 +111,7 @@ void TfrmBackup1::SetDestinationFolderLabelBasedOnJobFolder() {
   const std::string destination =
       DefaultBackupDestination(dataRoot_, folders_[static_cast<std::size_t>(selectedFolder_ - 1)].Name);
   lblArchiveDestination_->setText(AnsiToQString(destination));
-  if (!FolderExists(destination)) {
+  if (FolderExists(destination).Absent()) {
     try {
       ForceDirectoriesWithRetries(destination);
       createdFolders_.push_back(destination);
@@ -173,7 +173,7 @@ void TfrmBackup1::btnBackUpClick() {
 void TfrmBackup1::RemoveEmptyCreatedFolders() {
   for (const std::string& folder : createdFolders_) {
     try {
-      if (FolderExists(folder) && FolderIsEmpty(folder)) RemoveDirectoryVerified(folder);
+      if (FolderExists(folder).Present() && FolderIsEmpty(folder)) RemoveDirectoryVerified(folder);
     } catch (const std::exception&) {
       // An empty folder left behind does no harm.
     }

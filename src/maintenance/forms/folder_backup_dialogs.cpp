@@ -14,7 +14,7 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 }  // namespace
 
 bool ConfirmFolderBackup(const std::string& folderName, const std::string& archivePath) {
-  if (!FileExists(archivePath)) return true;
+  if (FileExists(archivePath).Absent()) return true;
   const std::string question = "All jobs in folder " + Quoted(folderName) +
                                " are about to be backed up to the following archive: " + kLineBreak +
                                archivePath + kBlankLine + "However, " + archivePath + " already exists." +

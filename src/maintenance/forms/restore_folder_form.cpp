@@ -112,7 +112,7 @@ void TfrmRestore1::showEvent(QShowEvent* event) {
 
 void TfrmRestore1::btnBrowseClick() {
   const std::string backups = BackupsFolderPath(dataRoot_);
-  const QString start = AnsiToQString(FolderExists(backups) ? backups : dataRoot_);
+  const QString start = AnsiToQString(FolderExists(backups).Present() ? backups : dataRoot_);
   const QString chosen = QFileDialog::getOpenFileName(
       this, QStringLiteral("Choose archive to restore..."), start,
       QStringLiteral("Oru Backup Archives (*.Morvane *.MORVANE *.morvane)"), nullptr, QFileDialog::ReadOnly);

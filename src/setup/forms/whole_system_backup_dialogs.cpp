@@ -15,7 +15,7 @@ const char* const kBlankLine = "\r\n\r\n";
 bool ConfirmWholeSystemBackup(const std::string& directoryToBackUp, const std::string& archiveFolder,
                               const std::string& archiveFileName) {
   const std::string archivePath = WholeSystemArchivePath(archiveFolder, archiveFileName);
-  if (!FileExists(archivePath)) return true;
+  if (FileExists(archivePath).Absent()) return true;
   const std::string question =
       "The system located at " + directoryToBackUp +
       " is about to be backed up to the following archive file: " + kCrLf + archiveFileName + kBlankLine +

@@ -14,7 +14,7 @@ namespace kv::test {
 
 // The data tree with the folder made where missing.
 inline void OpenJobInFolder(OpenJob& openJob, const std::string& root, int folder, int job) {
-  if (!FileExists(GetFolderDirectory(root, folder))) {
+  if (FileExists(GetFolderDirectory(root, folder)).Absent()) {
     ForceDirectoriesWithRetries(root + "/Data");
     CreateFolderDirectory(root, folder);
   }
