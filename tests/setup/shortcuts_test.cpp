@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shared/desktop_entries.h"
+#include "support/required_tools.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -225,9 +226,7 @@ TEST(Shortcuts, ADesktopMenuParserShowsTheGroupAsASubmenu) {
     const std::string why =
         "no python3 with xdg.Menu (Debian package python3-xdg; scripts/deps installs it)" +
         (tried.empty() ? std::string() : "; tried " + tried);
-    const char* required = std::getenv("KV_REQUIRE_TEST_TOOLS");
-    if (required && std::string(required) == "1") FAIL() << why;
-    GTEST_SKIP() << why;
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
   }
   TempFolder home;
   ScopedEnvironment environment;

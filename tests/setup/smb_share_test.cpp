@@ -33,6 +33,7 @@
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
+#include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -53,9 +54,7 @@ class OnAnSmbShare : public ::testing::Test {
   }
   void SetUp() override {
     if (!share_->Ready()) {
-      const char* require = std::getenv("KV_REQUIRE_TEST_TOOLS");
-      if (require && std::string(require) == "1") FAIL() << share_->Reason();
-      GTEST_SKIP() << share_->Reason();
+      KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share_->Reason());
     }
     root_ = share_->Path() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(root_);

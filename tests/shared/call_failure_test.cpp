@@ -21,6 +21,7 @@
 #include "shared/share_mode.h"
 #include "support/error_message_of.h"
 #include "support/fake_sleeper.h"
+#include "support/look_questions.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -70,24 +71,6 @@ const ErrorRow kErrors[] = {
     {EMFILE, Look::Retried, Retry::Retried},
 };
 
-// One question a look answers, asked of a name that is there (so that an
-// answer after a passing error can be told from "absent").
-struct Question {
-  const char* what;
-  std::function<bool(const std::string&)> ask;
-  std::string presentName;
-};
-
-std::vector<Question> Questions(const TempFolder& folder) {
-  return {
-      {"file", [](const std::string& name) { return FileNamePresent(name).Present(); }, folder / "Ww_0001"},
-      {"folder", [](const std::string& name) { return FolderNamePresent(name).Present(); },
-       folder / "Data_0001"},
-      {"entry", [](const std::string& name) { return EntryNamePresent(name).Present(); }, folder / "Ww_0001"},
-      {"size", [](const std::string& name) { return FileSizeByName(name) >= 0; }, folder / "Ww_0001"},
-  };
-}
-
 std::string LookFailedStart(const std::string& name, int error) {
   return "It could not be found out whether the following file exists: \r\n" + name +
          "\r\n\r\nStandard exception message: " + posix::ErrorText(error);
@@ -114,9 +97,8 @@ void Reset(const std::string& name) {
 // attempt, and raises any other at once, naming the file and the reason.
 TEST(CallFailures, ALookMeansWhatItsErrorSays) {
   TempFolder folder;
-  test::WriteFileBytes(folder / "Ww_0001", "x");
-  std::filesystem::create_directory(folder / "Data_0001");
-  for (const Question& question : Questions(folder)) {
+  test::MakeLookedAtNames(folder);
+  for (const test::LookQuestion& question : test::LookQuestions(folder)) {
     for (const ErrorRow& row : kErrors) {
       const std::string what = std::string(question.what) + " with " + posix::ErrorText(row.error);
       {

@@ -17,6 +17,7 @@
 #include "shared/kv_error.h"
 #include "support/error_message_of.h"
 #include "support/fake_sleeper.h"
+#include "support/look_questions.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -27,29 +28,6 @@ using test::FakeSleeper;
 using test::MessageOf;
 using test::TempFolder;
 
-// One question, asked of a name that is there (so that an answer after a
-// passing error can be told from "absent").
-struct Question {
-  const char* what;
-  std::function<bool(const std::string&)> ask;
-  std::string presentName;
-};
-
-std::vector<Question> Questions(const TempFolder& folder) {
-  return {
-      {"file", [](const std::string& name) { return FileNamePresent(name).Present(); }, folder / "Ww_0001"},
-      {"folder", [](const std::string& name) { return FolderNamePresent(name).Present(); },
-       folder / "Data_0001"},
-      {"entry", [](const std::string& name) { return EntryNamePresent(name).Present(); }, folder / "Ww_0001"},
-      {"size", [](const std::string& name) { return FileSizeByName(name) >= 0; }, folder / "Ww_0001"},
-  };
-}
-
-void MakeNames(const TempFolder& folder) {
-  test::WriteFileBytes(folder / "Ww_0001", "x");
-  std::filesystem::create_directory(folder / "Data_0001");
-}
-
 std::string LookFailedStart(const std::string& name) {
   return "It could not be found out whether the following file exists: \r\n" + name +
          "\r\n\r\nStandard exception message: ";
@@ -59,12 +37,12 @@ std::string LookFailedStart(const std::string& name) {
 // same meanings from the system itself, not injected: nothing waits.
 TEST(Looks, NamesThatCannotExistAreAbsentAtOnce) {
   TempFolder folder;
-  MakeNames(folder);
+  test::MakeLookedAtNames(folder);
   ASSERT_EQ(symlink("loop", (folder / "loop").c_str()), 0);
   ASSERT_EQ(symlink("nowhere", (folder / "dangling").c_str()), 0);
   FakeSleeper sleeper;
   const std::string tooLong = folder / std::string(300, 'a');
-  for (const Question& question : Questions(folder)) {
+  for (const test::LookQuestion& question : test::LookQuestions(folder)) {
     EXPECT_FALSE(question.ask(tooLong)) << question.what;
     EXPECT_FALSE(question.ask(folder / "loop/Ww_0001")) << question.what;
     EXPECT_FALSE(question.ask(folder / "Ww_0001/x")) << question.what;
