@@ -200,12 +200,12 @@ void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sh
   // Locks on a file the name no longer names guard nothing: its holder put a
   // new file in its place (or removed it) while we were opening it. A look
   // that fails tells neither.
+  // A look that fails is the open's own failure, told with its reason.
   NameLook named = NameLook::NotFound();
   try {
     named = LookUpNameOnce(f.name_, true);
-  } catch (const KvError&) {
-    letGo();
-    throw;
+  } catch (const KvError& e) {
+    fail(e.ErrorCode());
   }
   if (named.Absent() || named.Status().device != status.device || named.Status().inode != status.inode) {
     letGo();
