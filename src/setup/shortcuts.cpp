@@ -96,14 +96,12 @@ std::string EntryText(const std::string& target, const std::string& linkName, co
 // by their desktop file IDs. Menu files must declare their document type,
 // which tells a loader the format's version.
 std::string MergedMenuText() {
-  return std::string(
-             "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\" "
-             "\"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
-             "<Menu>\n"
-             "  <Name>Applications</Name>\n"
-             "  <Menu>\n"
-             "    <Name>kelvatro-kelvatro</Name>\n"
-             "    <Directory>") +
+  return std::string(kMenuDocumentType) +
+         "<Menu>\n"
+         "  <Name>Applications</Name>\n"
+         "  <Menu>\n"
+         "    <Name>kelvatro-kelvatro</Name>\n"
+         "    <Directory>" +
          kMenuDirectoryFileName +
          "</Directory>\n"
          "    <Include>\n"

@@ -20,7 +20,6 @@ namespace {
 }
 
 NameLook LookUp(const std::string& shownName, const std::function<posix::Result(posix::FileStatus&)>& look) {
-  const RetryPolicy policy = CurrentRetryPolicy();
   for (int failures = 0;;) {
     posix::FileStatus status;
     const posix::Result r = look(status);
@@ -28,6 +27,9 @@ NameLook LookUp(const std::string& shownName, const std::function<posix::Result(
       return status.type == posix::FileType::Missing ? NameLook::NotFound() : NameLook::Found(status);
     const CallFailure failure = ClassifyCallFailure(r.error);
     if (LookTakesAsAbsent(failure)) return NameLook::NotFound();
+    // Asked only here: most looks answer at once, and a backup makes tens of
+    // thousands of them.
+    const RetryPolicy policy = CurrentRetryPolicy();
     ++failures;
     if (!LookRetries(failure) || failures >= policy.attempts || RetryStopRequested())
       RaiseLookFailure(shownName, r.error);

@@ -241,10 +241,9 @@ TEST(Shortcuts, ADesktopMenuParserShowsTheGroupAsASubmenu) {
   std::filesystem::create_directories(home / "system-config/menus");
   std::filesystem::create_directories(home / "system-data/applications");
   WriteFileBytes(home / "system-config/menus/applications.menu",
-                 "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\" "
-                 "\"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
-                 "<Menu>\n  <Name>Applications</Name>\n  <DefaultAppDirs/>\n  <DefaultDirectoryDirs/>\n"
-                 "  <DefaultMergeDirs/>\n  <Include><Category>Office</Category></Include>\n</Menu>\n");
+                 std::string(kMenuDocumentType) +
+                     "<Menu>\n  <Name>Applications</Name>\n  <DefaultAppDirs/>\n  <DefaultDirectoryDirs/>\n"
+                     "  <DefaultMergeDirs/>\n  <Include><Category>Office</Category></Include>\n</Menu>\n");
   WriteFileBytes(home / "system-data/applications/office.desktop",
                  "[Desktop Entry]\nType=Application\nName=Office\nExec=office\nCategories=Office;\n");
 
