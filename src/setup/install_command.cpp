@@ -149,7 +149,15 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
     return false;
   }
 
-  if (FolderExists(target).Present()) {
+  // A system in use is refused before anything of it is changed, its
+  // permissions included.
+  const bool targetExists = FolderExists(target).Present();
+  if (full && targetExists && steps.SystemInUse && steps.SystemInUse(target)) {
+    ShowErrorMessage(InUseText());
+    return false;
+  }
+
+  if (targetExists) {
     bool setPermissions = request.SetFilePermissions;
     if (!setPermissions && !TestFolderWriteAccess(target, true, false)) {
       setPermissions = AskUntilYesOrNo(
@@ -188,10 +196,6 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
       ShowErrorMessage(problem);
       return false;
     }
-  }
-  if (full && steps.SystemInUse && steps.SystemInUse(target)) {
-    ShowErrorMessage(InUseText());
-    return false;
   }
   // What saves of the data root's files (the site information, folders.txt,
   // the defaults) left when they were cut short, before this installation

@@ -7,7 +7,7 @@
 //
 // The system always goes to <place>/Morvane. Nothing on disk changes before
 // the checks have passed, except a target folder the command created and
-// the rights the permissions step set.
+// the rights the permissions step set (never on a system in use).
 #include <functional>
 #include <string>
 

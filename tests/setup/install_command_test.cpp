@@ -200,7 +200,12 @@ TEST_F(InstallCommandTest, ChecksThatEndAnAttempt) {
        "The shortcut name you have specified is blank."},
       {"illegal shortcut name", [](InstallCommandTest& t) { t.request.ShortcutName = "Kel?vatro"; },
        "The shortcut name you have specified contains illegal characters."},
-      {"in use", [](InstallCommandTest& t) { t.inUse = true; }, "An existing Kelvatro is probably in use"},
+      {"in use",
+       [](InstallCommandTest& t) {
+         t.inUse = true;
+         ::mkdir(t.Target().c_str(), 0755);
+       },
+       "An existing Kelvatro is probably in use"},
       {"incomplete media", [](InstallCommandTest& t) { ::unlink((t.media / "One.Morvane").c_str()); },
        " does not contain all necessary installation components!", true},
   };
@@ -242,10 +247,35 @@ TEST_F(InstallCommandTest, ShortcutNameRulesAndANetworkClient) {
   EXPECT_EQ(shortcuts, std::vector<std::string>{Target() + " "});
 }
 
+// The write test refuses what the kernel refuses this user, and root writes
+// everywhere: as root, the command runs as user 65534, who owns the system
+// folder and its files, while the object lives.
+class ActingAsOwnerOf {
+ public:
+  explicit ActingAsOwnerOf(const std::string& folder) {
+    if (::geteuid() != 0) return;
+    EXPECT_EQ(::chown(folder.c_str(), kUser, kUser), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      EXPECT_EQ(::chown(entry.path().c_str(), kUser, kUser), 0);
+    acting_ = ::seteuid(kUser) == 0;
+    EXPECT_TRUE(acting_);
+  }
+  ~ActingAsOwnerOf() {
+    if (acting_) EXPECT_EQ(::seteuid(0), 0);
+  }
+  ActingAsOwnerOf(const ActingAsOwnerOf&) = delete;
+  ActingAsOwnerOf& operator=(const ActingAsOwnerOf&) = delete;
+
+ private:
+  static constexpr uid_t kUser = 65534;
+  bool acting_ = false;
+};
+
 TEST_F(InstallCommandTest, AnUnwritableSystemFolderAsksForPermissions) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
   InstallVersion(172, "1.72");
   ASSERT_EQ(::chmod(Target().c_str(), 0555), 0);
+  for (const std::string& folder : {place.Path(), media.Path()}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ActingAsOwnerOf owner(Target());
   messages.Answer(MessageButton::No);  // no permissions
   EXPECT_FALSE(RunInstallCommand(request, steps));
   EXPECT_TRUE(permissionsSetOn.empty());
@@ -257,12 +287,32 @@ TEST_F(InstallCommandTest, AnUnwritableSystemFolderAsksForPermissions) {
   messages.Clear();
   steps.SetPermissions = [this](const std::string& target) {
     permissionsSetOn = target;
-    ::chmod(target.c_str(), 0775);
+    EXPECT_EQ(::chmod(target.c_str(), 0775), 0);
   };
   messages.Answer(MessageButton::Yes).Answer(MessageButton::No);  // permissions, then no backup
   EXPECT_TRUE(RunInstallCommand(request, steps));
   EXPECT_EQ(permissionsSetOn, Target());
-  ::chmod(Target().c_str(), 0755);
+  EXPECT_EQ(installs.size(), 1u);
+}
+
+// A system in use is refused before its permissions are touched, whether
+// the box is ticked or the question would be asked.
+TEST_F(InstallCommandTest, ASystemInUseIsRefusedBeforeItsPermissionsAreSet) {
+  InstallVersion(172, "1.72");
+  for (const std::string& folder : {place.Path(), media.Path()}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  inUse = true;
+  for (const bool ticked : {true, false}) {
+    SCOPED_TRACE(ticked);
+    request.SetFilePermissions = ticked;
+    ASSERT_EQ(::chmod(Target().c_str(), ticked ? 0755 : 0555), 0);
+    ActingAsOwnerOf owner(Target());
+    messages.Clear();
+    EXPECT_FALSE(RunInstallCommand(request, steps));
+    EXPECT_TRUE(permissionsSetOn.empty());
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0].rfind("An existing Kelvatro is probably in use", 0), 0u)
+        << messages.Texts()[0];
+  }
 }
 
 }  // namespace
