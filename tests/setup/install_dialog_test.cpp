@@ -15,6 +15,7 @@
 #include <cerrno>
 
 #include "setup/installation_fixture.h"
+#include "setup/unattended_installation.h"
 #include "shared/environment.h"
 #include "shared/system_folder.h"
 #include "store/forms/site_information_fields.h"
@@ -96,6 +97,29 @@ TEST_F(InstallDialogTest, ANetworkClientNeedsACurrentSystemElseFallsBack) {
       "versions are acceptable for this function.");
   EXPECT_TRUE(dialog.FullInstall()->isChecked());
   EXPECT_EQ(dialog.InstallationType(), TInstallationTypes::Full);
+}
+
+// The second user of the computer that holds the system: the option finds
+// it in this computer's own places too, and makes only that user's entries.
+TEST_F(InstallDialogTest, ANetworkClientFindsACurrentSystemInThisComputersOwnPlaces) {
+  TempFolder shop, outdated;
+  const std::string system = shop / "Morvane";
+  ASSERT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
+  PlaceSystem(outdated, 150);
+  const std::string versionFile = ReadFileBytes(system + "/Ver.Txt");
+  TfrmInstallOru dialog(Environment({{shop.Path(), false}}, {{outdated.Path(), true}}));
+  dialog.NetworkClientInstall()->click();
+  EXPECT_TRUE(messages.Shown().empty()) << messages.Texts()[0];
+  ASSERT_EQ(dialog.Drives()->count(), 1);
+  EXPECT_EQ(dialog.Drives()->currentText().toStdString(), shop.Path());
+  EXPECT_EQ(dialog.InstallationType(), TInstallationTypes::NetworkClient);
+
+  messages.Answer(MessageButton::No);  // no backup of the system
+  dialog.InstallButton()->click();
+  EXPECT_EQ(dialog.StatusLine()->text().toStdString(),
+            "Installation is complete!  Kelvatro's shortcuts start the system in " + system + ".");
+  EXPECT_EQ(shortcuts, std::vector<std::string>{system + " Kelvatro menu desktop"});
+  EXPECT_EQ(ReadFileBytes(system + "/Ver.Txt"), versionFile);
 }
 
 TEST_F(InstallDialogTest, InstallsASystemFromTheMedia) {

@@ -49,7 +49,7 @@ TEST(InstallPlaces, ListsHomeSrvOptDataMountsAndNetworkMounts) {
             (std::vector<std::string>{"/home/ann (network)", "/srv", "/opt", "/media/ann/USB STICK",
                                       "/mnt/shop (network)", "/home (network)", "/mnt/disk2",
                                       "/srv/nas (network)"}));
-  // The network-client probe asks for network places only.
+  // Network places only.
   EXPECT_EQ(Paths(ListInstallPlaces(kMounts, "/home/ann", false, true, AllExist)),
             (std::vector<std::string>{"/home/ann (network)", "/mnt/shop (network)", "/home (network)",
                                       "/srv/nas (network)"}));

@@ -166,7 +166,9 @@ void TfrmInstallOru::rbFullInstallClick() {
 
 void TfrmInstallOru::rbNetworkClientInstallClick() {
   setCursor(Qt::BusyCursor);
-  places_ = environment_.ListPlaces ? environment_.ListPlaces(false, true) : std::vector<TInstallPlace>{};
+  // This computer's own places too: the second user of the computer that
+  // holds the system needs entries of their own, not a second installation.
+  places_ = environment_.ListPlaces ? environment_.ListPlaces(true, true) : std::vector<TInstallPlace>{};
   cbDrive_->clear();
   int upToDate = 0;
   int outdated = 0;
