@@ -78,6 +78,21 @@ std::string InUseText() {
          "aid of a professional if you are unsure as to how this is done.";
 }
 
+// Job locks keep two users out of one job only where the file system
+// carries them to the server; a FUSE client keeps them on each computer.
+bool AskToGoOnWithAFuseMount(const std::string& target) {
+  return Messages().Show(
+             {MessageKind::Warning,
+              target +
+                  " is on a FUSE mount (such as sshfs, smbnetfs or the desktop's gvfs).  Job locks "
+                  "are not carried between computers there, so two users can open one job at once "
+                  "and the later save wins." +
+                  kBlankLine + "Go on with the installation anyway?",
+              {MessageButton::Yes, MessageButton::No},
+              {},
+              MessageButton::No}) == MessageButton::Yes;
+}
+
 // The version rules for an installation over an existing system; false
 // when it must not go on.
 bool VersionAllowsInstallation(int version) {
@@ -148,6 +163,8 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
     ShowErrorMessage(missing);
     return false;
   }
+
+  if (request.PlaceIsFuseClient && !AskToGoOnWithAFuseMount(target)) return false;
 
   // A system in use is refused before anything of it is changed, its
   // permissions included.

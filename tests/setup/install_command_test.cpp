@@ -227,6 +227,26 @@ TEST_F(InstallCommandTest, ChecksThatEndAnAttempt) {
   }
 }
 
+// A FUSE client's mount is named before anything is made there: No (or
+// closing the question) leaves the place as it was.
+TEST_F(InstallCommandTest, AFuseMountIsNamedAndInstalledToOnlyOnYes) {
+  request.PlaceIsFuseClient = true;
+  for (const MessageButton answer : {MessageButton::No, MessageButton::Cancel, MessageButton::Yes}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    messages.Clear();
+    messages.Answer(answer);
+    EXPECT_EQ(RunInstallCommand(request, steps), answer == MessageButton::Yes);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0],
+              Target() +
+                  " is on a FUSE mount (such as sshfs, smbnetfs or the desktop's gvfs).  Job locks are not "
+                  "carried between computers there, so two users can open one job at once and the later save "
+                  "wins.\r\n\r\nGo on with the installation anyway?");
+    EXPECT_EQ(std::filesystem::exists(Target()), answer == MessageButton::Yes);
+  }
+  EXPECT_EQ(installs.size(), 1u);
+}
+
 TEST_F(InstallCommandTest, ShortcutNameRulesAndANetworkClient) {
   EXPECT_EQ(ShortcutNameProblem("Kelvatro Shop"), "");
   EXPECT_EQ(ShortcutNameProblem("Kelvatro \xDC"), "");  // a letter above 127 is a letter

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cerrno>
+#include <filesystem>
 
 #include "setup/installation_fixture.h"
 #include "setup/unattended_installation.h"
@@ -133,6 +134,26 @@ TEST_F(InstallDialogTest, InstallsASystemFromTheMedia) {
   EXPECT_EQ(dialog.CancelOrOkButton()->text(), QStringLiteral("Ok"));
   EXPECT_TRUE(IsValidSystemFolder(place / "Morvane"));
   EXPECT_EQ(shortcuts, std::vector<std::string>{place / "Morvane" + " Kelvatro menu desktop"});
+}
+
+// A FUSE client's mount says so in the list, and the installation names it
+// before it starts; the system goes to the place, whatever the list shows.
+TEST_F(InstallDialogTest, AFuseMountIsMarkedAndNamedBeforeTheInstallation) {
+  TempFolder local, fuse;
+  TfrmInstallOru dialog(Environment({{local.Path(), false}}, {{fuse.Path(), true, true}}));
+  ASSERT_EQ(dialog.Drives()->count(), 2);
+  EXPECT_EQ(dialog.Drives()->itemText(0).toStdString(), local.Path());
+  EXPECT_EQ(dialog.Drives()->itemText(1).toStdString(),
+            fuse.Path() + "   (FUSE: job locks stay on this computer)");
+  dialog.Drives()->setCurrentIndex(1);
+  messages.Answer(MessageButton::Yes);
+  dialog.InstallButton()->click();
+  ASSERT_FALSE(messages.Texts().empty());
+  EXPECT_EQ(messages.Texts()[0].rfind(fuse / "Morvane" + " is on a FUSE mount", 0), 0u)
+      << messages.Texts()[0];
+  EXPECT_EQ(messages.Texts().size(), 1u);
+  EXPECT_TRUE(IsValidSystemFolder(fuse / "Morvane"));
+  EXPECT_FALSE(std::filesystem::exists(local / "Morvane"));
 }
 
 // The permissions box left unchecked: the group works in the data, and only

@@ -85,6 +85,8 @@ class TfrmInstallOru final : public QDialog, private TInstallationGauges {
   void DeactivateTaskGauge() override;
   void DeactivateOverallGauge() override;
 
+  void AddPlace(const TInstallPlace& place);
+  std::optional<TInstallPlace> ChosenPlace() const;
   TOverwriteAnswer AskOverwrite(const std::string& path);
   std::optional<TSystemProbe> Probe(const std::string& place);
   TInstallSteps Steps();
