@@ -4,6 +4,7 @@
 #include "setup/install_places.h"
 #include "setup/installation_source.h"
 #include "setup/site_information_step.h"
+#include "setup/system_folder_permissions.h"
 #include "shared/ask_until_answered.h"
 #include "shared/drives.h"
 #include "shared/file_folder_ops.h"
@@ -254,6 +255,9 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
   if (full && steps.InstallFiles) {
     steps.InstallFiles(installed.Version, request.SourceFolder, target);
     WriteSiteInformationOfNewSystem(target, request.SiteInformation);
+    // The change of mode may have succeeded and changed nothing.
+    if (const std::vector<TProgramMode> off = ProgramsWithoutTheirMode(target); !off.empty())
+      ShowWarningMessage(ProgramModesNotKeptText(target, off.front()));
   }
   if (steps.CreateShortcuts)
     steps.CreateShortcuts(target, TrimSpaces(request.ShortcutName), request.StartMenuShortcut,

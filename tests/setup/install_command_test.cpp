@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "shared/environment.h"
@@ -245,6 +246,46 @@ TEST_F(InstallCommandTest, AFuseMountIsNamedAndInstalledToOnlyOnYes) {
     EXPECT_EQ(std::filesystem::exists(Target()), answer == MessageButton::Yes);
   }
   EXPECT_EQ(installs.size(), 1u);
+}
+
+// The programs' mode is read back after the installation: one the file
+// system kept for itself (an SMB share's server) is told, and the system is
+// installed all the same.
+TEST_F(InstallCommandTest, AProgramModeTheFileSystemKeptIsTold) {
+  const struct {
+    const char* program;
+    unsigned mode;
+    bool told;
+  } cases[] = {
+      {"Oru64/Oru64.Exe", 0755, false},
+      {"Oru64/Oru64.Exe", 0775, true},
+      {"Oru32/Oru32.Exe", 0744, true},
+      {"Shadow/Oru64/Oru64.Exe", 0664, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + std::to_string(c.mode));
+    std::filesystem::remove_all(Target());
+    steps.InstallFiles = [&](int, const std::string&, const std::string& target) {
+      const std::string path = target + "/" + c.program;
+      std::filesystem::create_directories(path.substr(0, path.rfind('/')));
+      WriteFileBytes(path, "program");
+      ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    };
+    messages.Clear();
+    EXPECT_TRUE(RunInstallCommand(request, steps));
+    ASSERT_EQ(messages.Texts().size(), c.told ? 1u : 0u);
+    if (!c.told) continue;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", c.mode);
+    EXPECT_EQ(messages.Texts()[0], "Setup could not give the programs in " + Target() +
+                                       " their modes: it made them writable by you only (0755), but " +
+                                       Target() + "/" + c.program + " has the mode " + mode +
+                                       ".  The file system there keeps modes of its own; on an SMB share "
+                                       "the server sets them.\r\n\r\nKelvatro runs all the same, but the "
+                                       "programs may stay writable by others.  The user's guide, section "
+                                       "3-7, names the settings a shop's SMB share needs.");
+    EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Warning);
+  }
 }
 
 TEST_F(InstallCommandTest, ShortcutNameRulesAndANetworkClient) {
