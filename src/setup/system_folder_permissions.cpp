@@ -53,9 +53,8 @@ std::string ProgramModesNotKeptText(const std::string& systemFolder, const TProg
          " their modes: it made them writable by you only (" + modes[0] + "), but " + program.Path +
          " has the mode " + modes[1] +
          ".  The file system there keeps modes of its own; on an SMB share the server sets them.\r\n\r\n"
-         "Kelvatro runs all the same, but the programs may stay writable by others.  The user's guide, "
-         "section "
-         "3-7, names the settings a shop's SMB share needs.";
+         "Kelvatro runs all the same, but the programs may stay writable by others.  Section 3-7 of the "
+         "User's Guide names the settings a shop's SMB share needs.";
 }
 
 }  // namespace kv

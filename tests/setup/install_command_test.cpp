@@ -282,8 +282,8 @@ TEST_F(InstallCommandTest, AProgramModeTheFileSystemKeptIsTold) {
                                        Target() + "/" + c.program + " has the mode " + mode +
                                        ".  The file system there keeps modes of its own; on an SMB share "
                                        "the server sets them.\r\n\r\nKelvatro runs all the same, but the "
-                                       "programs may stay writable by others.  The user's guide, section "
-                                       "3-7, names the settings a shop's SMB share needs.");
+                                       "programs may stay writable by others.  Section 3-7 of the "
+                                       "User's Guide names the settings a shop's SMB share needs.");
     EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Warning);
   }
 }
