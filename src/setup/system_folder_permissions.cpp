@@ -49,9 +49,8 @@ std::string ProgramModesNotKeptText(const std::string& systemFolder, const TProg
   char modes[2][8];
   std::snprintf(modes[0], sizeof modes[0], "%04o", kProgramFileMode);
   std::snprintf(modes[1], sizeof modes[1], "%04o", program.Mode);
-  return "Setup could not give the programs in " + systemFolder +
-         " their modes: it made them writable by you only (" + modes[0] + "), but " + program.Path +
-         " has the mode " + modes[1] +
+  return "Setup could not give the programs in " + systemFolder + " their modes: it set them to " + modes[0] +
+         " (writable by you only), but " + program.Path + " has the mode " + modes[1] +
          ".  The file system there keeps modes of its own; on an SMB share the server sets them.\r\n\r\n"
          "Kelvatro runs all the same, but the programs may stay writable by others.  Section 3-7 of the "
          "User's Guide names the settings a shop's SMB share needs.";

@@ -278,7 +278,7 @@ TEST_F(InstallCommandTest, AProgramModeTheFileSystemKeptIsTold) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", c.mode);
     EXPECT_EQ(messages.Texts()[0], "Setup could not give the programs in " + Target() +
-                                       " their modes: it made them writable by you only (0755), but " +
+                                       " their modes: it set them to 0755 (writable by you only), but " +
                                        Target() + "/" + c.program + " has the mode " + mode +
                                        ".  The file system there keeps modes of its own; on an SMB share "
                                        "the server sets them.\r\n\r\nKelvatro runs all the same, but the "
