@@ -58,7 +58,9 @@ bool IsNetworkFileSystemType(const std::string& type) {
                                               "ceph", "9p",   "coda", "gpfs", "glusterfs", "lustre"};
   for (const char* network : kNetworkTypes)
     if (type == network) return true;
-  return type == "fuse" || type.rfind("fuse.", 0) == 0;
+  return IsFuseFileSystemType(type);
 }
+
+bool IsFuseFileSystemType(const std::string& type) { return type == "fuse" || type.rfind("fuse.", 0) == 0; }
 
 }  // namespace kv

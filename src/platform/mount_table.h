@@ -20,5 +20,9 @@ std::vector<MountEntry> ReadMountTable();
 // True for the types of network file systems (NFS, SMB/CIFS, AFS, Ceph, 9P,
 // GlusterFS, and FUSE mounts such as sshfs).
 bool IsNetworkFileSystemType(const std::string& type);
+// True for FUSE mounts ("fuse", "fuse.sshfs", "fuse.smbnetfs",
+// "fuse.gvfsd-fuse", ...): the kernel keeps the byte-range locks taken there
+// on this computer, so they are not carried to other computers.
+bool IsFuseFileSystemType(const std::string& type);
 
 }  // namespace kv

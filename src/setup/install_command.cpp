@@ -4,6 +4,7 @@
 #include "setup/install_places.h"
 #include "setup/installation_source.h"
 #include "setup/site_information_step.h"
+#include "setup/system_folder_permissions.h"
 #include "shared/ask_until_answered.h"
 #include "shared/drives.h"
 #include "shared/file_folder_ops.h"
@@ -78,6 +79,21 @@ std::string InUseText() {
          "aid of a professional if you are unsure as to how this is done.";
 }
 
+// Job locks keep two users out of one job only where the file system
+// carries them to the server; a FUSE client keeps them on each computer.
+bool AskToGoOnWithAFuseMount(const std::string& target) {
+  return Messages().Show(
+             {MessageKind::Warning,
+              target +
+                  " is on a FUSE mount (such as sshfs, smbnetfs or the desktop's gvfs).  Job locks "
+                  "are not carried between computers there, so two users can open one job at once "
+                  "and the later save wins." +
+                  kBlankLine + "Go on with the installation anyway?",
+              {MessageButton::Yes, MessageButton::No},
+              {},
+              MessageButton::No}) == MessageButton::Yes;
+}
+
 // The version rules for an installation over an existing system; false
 // when it must not go on.
 bool VersionAllowsInstallation(int version) {
@@ -149,7 +165,17 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
     return false;
   }
 
-  if (FolderExists(target).Present()) {
+  if (request.PlaceIsFuseClient && !AskToGoOnWithAFuseMount(target)) return false;
+
+  // A system in use is refused before anything of it is changed, its
+  // permissions included.
+  const bool targetExists = FolderExists(target).Present();
+  if (full && targetExists && steps.SystemInUse && steps.SystemInUse(target)) {
+    ShowErrorMessage(InUseText());
+    return false;
+  }
+
+  if (targetExists) {
     bool setPermissions = request.SetFilePermissions;
     if (!setPermissions && !TestFolderWriteAccess(target, true, false)) {
       setPermissions = AskUntilYesOrNo(
@@ -188,10 +214,6 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
       ShowErrorMessage(problem);
       return false;
     }
-  }
-  if (full && steps.SystemInUse && steps.SystemInUse(target)) {
-    ShowErrorMessage(InUseText());
-    return false;
   }
   // What saves of the data root's files (the site information, folders.txt,
   // the defaults) left when they were cut short, before this installation
@@ -233,6 +255,9 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
   if (full && steps.InstallFiles) {
     steps.InstallFiles(installed.Version, request.SourceFolder, target);
     WriteSiteInformationOfNewSystem(target, request.SiteInformation);
+    // The change of mode may have succeeded and changed nothing.
+    if (const std::vector<TProgramMode> off = ProgramsWithoutTheirMode(target); !off.empty())
+      ShowWarningMessage(ProgramModesNotKeptText(target, off.front()));
   }
   if (steps.CreateShortcuts)
     steps.CreateShortcuts(target, TrimSpaces(request.ShortcutName), request.StartMenuShortcut,

@@ -7,7 +7,7 @@
 //
 // The system always goes to <place>/Morvane. Nothing on disk changes before
 // the checks have passed, except a target folder the command created and
-// the rights the permissions step set.
+// the rights the permissions step set (never on a system in use).
 #include <functional>
 #include <string>
 
@@ -24,6 +24,9 @@ inline constexpr std::int64_t kRequiredFreeBytes = 10'000'000;
 struct TInstallRequest {
   TInstallationTypes InstallationType = TInstallationTypes::Full;
   std::string Place;  // the chosen "drive"; empty when none could be offered
+  // The place is on a FUSE client's mount, which keeps job locks on each
+  // computer: the user is asked whether to go on.
+  bool PlaceIsFuseClient = false;
   bool SetFilePermissions = false;
   bool StartMenuShortcut = true;
   bool DesktopShortcut = true;

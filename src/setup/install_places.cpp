@@ -38,29 +38,31 @@ std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& moun
                                              bool local, bool remote,
                                              bool (*existingFolder)(const std::string&)) {
   std::vector<TInstallPlace> places;
-  const auto add = [&](const std::string& path, bool isRemote) {
+  const auto add = [&](const std::string& path, const std::string& type) {
+    const bool isRemote = IsNetworkFileSystemType(type);
     if (isRemote ? !remote : !local) return;
     if (std::none_of(places.begin(), places.end(), [&](const TInstallPlace& p) { return p.Path == path; }))
-      places.push_back({path, isRemote});
+      places.push_back({path, isRemote, IsFuseFileSystemType(type)});
   };
-  const auto remoteMount = [&](const std::string& path) {
+  const auto typeOfHolder = [&](const std::string& path) {
     // The mount that holds the path: the longest mount point above it.
     const MountEntry* holder = nullptr;
     for (const MountEntry& mount : mounts)
       if ((mount.MountPoint == path || mount.MountPoint == "/" || IsBelow(path, mount.MountPoint)) &&
           (holder == nullptr || mount.MountPoint.size() >= holder->MountPoint.size()))
         holder = &mount;
-    return holder != nullptr && IsNetworkFileSystemType(holder->Type);
+    return holder != nullptr ? holder->Type : std::string();
   };
   for (const std::string& fixed : {home, std::string("/srv"), std::string("/opt")})
-    if (!fixed.empty() && existingFolder(fixed)) add(fixed, remoteMount(fixed));
-  for (const MountEntry& mount : mounts) {
-    if (IsNetworkFileSystemType(mount.Type))
-      add(mount.MountPoint, true);
-    else if (IsLocalDataMount(mount.MountPoint))
-      add(mount.MountPoint, false);
-  }
+    if (!fixed.empty() && existingFolder(fixed)) add(fixed, typeOfHolder(fixed));
+  for (const MountEntry& mount : mounts)
+    if (IsNetworkFileSystemType(mount.Type) || IsLocalDataMount(mount.MountPoint))
+      add(mount.MountPoint, mount.Type);
   return places;
+}
+
+std::string InstallPlaceCaption(const TInstallPlace& place) {
+  return place.FuseClient ? place.Path + "   (FUSE: job locks stay on this computer)" : place.Path;
 }
 
 std::vector<TInstallPlace> ListInstallPlaces(bool local, bool remote) {

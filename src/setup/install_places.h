@@ -18,7 +18,14 @@ namespace kv {
 struct TInstallPlace {
   std::string Path;
   bool Remote = false;
+  // On a FUSE client's mount (sshfs, smbnetfs, the desktop's gvfs): job
+  // locks taken there are not carried between computers.
+  bool FuseClient = false;
 };
+
+// The place as the install dialog lists it: the path, and for a FUSE
+// client's mount a word on its locks.
+std::string InstallPlaceCaption(const TInstallPlace& place);
 
 // The places of the mount table and the home folder: local ones when local
 // is set, network ones when remote is set; each once, in the order home,

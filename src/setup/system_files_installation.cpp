@@ -21,8 +21,6 @@
 namespace kv {
 namespace {
 
-constexpr unsigned kProgramFileMode = 0755;
-
 const char* const kBlankLine = "\r\n\r\n";
 
 void CreateFolderWhenMissing(const std::string& folder) {

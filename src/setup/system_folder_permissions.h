@@ -10,6 +10,7 @@
 // trusted users belong to the group. Nothing is ever made writable by all
 // users.
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -31,5 +32,26 @@ int KeepInstalledProgramsOwnerWritable(const std::string& systemFolder);
 
 // "The file permissions of <folder> could not be set: <reason>."
 std::string SystemFolderPermissionsFailureText(const std::string& systemFolder, int error);
+
+// The mode setup gives each main program it copies into the program folders
+// (Oru32, Oru64 and their copies under Shadow): runnable by all, writable
+// by whoever installed it only.
+inline constexpr unsigned kProgramFileMode = 0755;
+
+struct TProgramMode {
+  std::string Path;
+  unsigned Mode = 0;
+};
+
+// The main programs of the program folders whose mode, read back after
+// setup set it, is not kProgramFileMode. A file system whose server decides
+// the modes (an SMB share, through smbnetfs or a CIFS mount without POSIX
+// extensions) answers the change with success and keeps a mode of its own.
+// Programs that are not there are passed over; a look that fails raises.
+std::vector<TProgramMode> ProgramsWithoutTheirMode(const std::string& systemFolder);
+
+// What setup tells when it could not give the programs their modes, naming
+// the first such program and the mode it has.
+std::string ProgramModesNotKeptText(const std::string& systemFolder, const TProgramMode& program);
 
 }  // namespace kv

@@ -28,6 +28,12 @@ TEST(MountTable, NetworkTypes) {
     EXPECT_TRUE(IsNetworkFileSystemType(type)) << type;
   for (const char* type : {"ext4", "xfs", "btrfs", "tmpfs", "vfat", "proc", "nfsd"})
     EXPECT_FALSE(IsNetworkFileSystemType(type)) << type;
+  for (const char* type : {"fuse", "fuse.sshfs", "fuse.smbnetfs", "fuse.gvfsd-fuse"}) {
+    EXPECT_TRUE(IsFuseFileSystemType(type)) << type;
+    EXPECT_TRUE(IsNetworkFileSystemType(type)) << type;
+  }
+  for (const char* type : {"fuseblk", "fusectl", "nfs4", "cifs", "ext4"})
+    EXPECT_FALSE(IsFuseFileSystemType(type)) << type;
 }
 
 // The table is read from /proc, so it lists at least the proc file system

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "shared/environment.h"
@@ -200,7 +201,12 @@ TEST_F(InstallCommandTest, ChecksThatEndAnAttempt) {
        "The shortcut name you have specified is blank."},
       {"illegal shortcut name", [](InstallCommandTest& t) { t.request.ShortcutName = "Kel?vatro"; },
        "The shortcut name you have specified contains illegal characters."},
-      {"in use", [](InstallCommandTest& t) { t.inUse = true; }, "An existing Kelvatro is probably in use"},
+      {"in use",
+       [](InstallCommandTest& t) {
+         t.inUse = true;
+         ::mkdir(t.Target().c_str(), 0755);
+       },
+       "An existing Kelvatro is probably in use"},
       {"incomplete media", [](InstallCommandTest& t) { ::unlink((t.media / "One.Morvane").c_str()); },
        " does not contain all necessary installation components!", true},
   };
@@ -219,6 +225,66 @@ TEST_F(InstallCommandTest, ChecksThatEndAnAttempt) {
     request = saved;
     inUse = false;
     WriteFileBytes(media / "One.Morvane", "archive");
+  }
+}
+
+// A FUSE client's mount is named before anything is made there: No (or
+// closing the question) leaves the place as it was.
+TEST_F(InstallCommandTest, AFuseMountIsNamedAndInstalledToOnlyOnYes) {
+  request.PlaceIsFuseClient = true;
+  for (const MessageButton answer : {MessageButton::No, MessageButton::Cancel, MessageButton::Yes}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    messages.Clear();
+    messages.Answer(answer);
+    EXPECT_EQ(RunInstallCommand(request, steps), answer == MessageButton::Yes);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0],
+              Target() +
+                  " is on a FUSE mount (such as sshfs, smbnetfs or the desktop's gvfs).  Job locks are not "
+                  "carried between computers there, so two users can open one job at once and the later save "
+                  "wins.\r\n\r\nGo on with the installation anyway?");
+    EXPECT_EQ(std::filesystem::exists(Target()), answer == MessageButton::Yes);
+  }
+  EXPECT_EQ(installs.size(), 1u);
+}
+
+// The programs' mode is read back after the installation: one the file
+// system kept for itself (an SMB share's server) is told, and the system is
+// installed all the same.
+TEST_F(InstallCommandTest, AProgramModeTheFileSystemKeptIsTold) {
+  const struct {
+    const char* program;
+    unsigned mode;
+    bool told;
+  } cases[] = {
+      {"Oru64/Oru64.Exe", 0755, false},
+      {"Oru64/Oru64.Exe", 0775, true},
+      {"Oru32/Oru32.Exe", 0744, true},
+      {"Shadow/Oru64/Oru64.Exe", 0664, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + std::to_string(c.mode));
+    std::filesystem::remove_all(Target());
+    steps.InstallFiles = [&](int, const std::string&, const std::string& target) {
+      const std::string path = target + "/" + c.program;
+      std::filesystem::create_directories(path.substr(0, path.rfind('/')));
+      WriteFileBytes(path, "program");
+      ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    };
+    messages.Clear();
+    EXPECT_TRUE(RunInstallCommand(request, steps));
+    ASSERT_EQ(messages.Texts().size(), c.told ? 1u : 0u);
+    if (!c.told) continue;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", c.mode);
+    EXPECT_EQ(messages.Texts()[0], "Setup could not give the programs in " + Target() +
+                                       " their modes: it set them to 0755 (writable by you only), but " +
+                                       Target() + "/" + c.program + " has the mode " + mode +
+                                       ".  The file system there keeps modes of its own; on an SMB share "
+                                       "the server sets them.\r\n\r\nKelvatro runs all the same, but the "
+                                       "programs may stay writable by others.  Section 3-7 of the "
+                                       "User's Guide names the settings a shop's SMB share needs.");
+    EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Warning);
   }
 }
 
@@ -242,10 +308,35 @@ TEST_F(InstallCommandTest, ShortcutNameRulesAndANetworkClient) {
   EXPECT_EQ(shortcuts, std::vector<std::string>{Target() + " "});
 }
 
+// The write test refuses what the kernel refuses this user, and root writes
+// everywhere: as root, the command runs as user 65534, who owns the system
+// folder and its files, while the object lives.
+class ActingAsOwnerOf {
+ public:
+  explicit ActingAsOwnerOf(const std::string& folder) {
+    if (::geteuid() != 0) return;
+    EXPECT_EQ(::chown(folder.c_str(), kUser, kUser), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      EXPECT_EQ(::chown(entry.path().c_str(), kUser, kUser), 0);
+    acting_ = ::seteuid(kUser) == 0;
+    EXPECT_TRUE(acting_);
+  }
+  ~ActingAsOwnerOf() {
+    if (acting_) EXPECT_EQ(::seteuid(0), 0);
+  }
+  ActingAsOwnerOf(const ActingAsOwnerOf&) = delete;
+  ActingAsOwnerOf& operator=(const ActingAsOwnerOf&) = delete;
+
+ private:
+  static constexpr uid_t kUser = 65534;
+  bool acting_ = false;
+};
+
 TEST_F(InstallCommandTest, AnUnwritableSystemFolderAsksForPermissions) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
   InstallVersion(172, "1.72");
   ASSERT_EQ(::chmod(Target().c_str(), 0555), 0);
+  for (const std::string& folder : {place.Path(), media.Path()}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ActingAsOwnerOf owner(Target());
   messages.Answer(MessageButton::No);  // no permissions
   EXPECT_FALSE(RunInstallCommand(request, steps));
   EXPECT_TRUE(permissionsSetOn.empty());
@@ -257,12 +348,32 @@ TEST_F(InstallCommandTest, AnUnwritableSystemFolderAsksForPermissions) {
   messages.Clear();
   steps.SetPermissions = [this](const std::string& target) {
     permissionsSetOn = target;
-    ::chmod(target.c_str(), 0775);
+    EXPECT_EQ(::chmod(target.c_str(), 0775), 0);
   };
   messages.Answer(MessageButton::Yes).Answer(MessageButton::No);  // permissions, then no backup
   EXPECT_TRUE(RunInstallCommand(request, steps));
   EXPECT_EQ(permissionsSetOn, Target());
-  ::chmod(Target().c_str(), 0755);
+  EXPECT_EQ(installs.size(), 1u);
+}
+
+// A system in use is refused before its permissions are touched, whether
+// the box is ticked or the question would be asked.
+TEST_F(InstallCommandTest, ASystemInUseIsRefusedBeforeItsPermissionsAreSet) {
+  InstallVersion(172, "1.72");
+  for (const std::string& folder : {place.Path(), media.Path()}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  inUse = true;
+  for (const bool ticked : {true, false}) {
+    SCOPED_TRACE(ticked);
+    request.SetFilePermissions = ticked;
+    ASSERT_EQ(::chmod(Target().c_str(), ticked ? 0755 : 0555), 0);
+    ActingAsOwnerOf owner(Target());
+    messages.Clear();
+    EXPECT_FALSE(RunInstallCommand(request, steps));
+    EXPECT_TRUE(permissionsSetOn.empty());
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0].rfind("An existing Kelvatro is probably in use", 0), 0u)
+        << messages.Texts()[0];
+  }
 }
 
 }  // namespace

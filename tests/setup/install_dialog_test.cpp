@@ -13,8 +13,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cerrno>
+#include <filesystem>
 
 #include "setup/installation_fixture.h"
+#include "setup/unattended_installation.h"
 #include "shared/environment.h"
 #include "shared/system_folder.h"
 #include "store/forms/site_information_fields.h"
@@ -98,6 +100,29 @@ TEST_F(InstallDialogTest, ANetworkClientNeedsACurrentSystemElseFallsBack) {
   EXPECT_EQ(dialog.InstallationType(), TInstallationTypes::Full);
 }
 
+// The second user of the computer that holds the system: the option finds
+// it in this computer's own places too, and makes only that user's entries.
+TEST_F(InstallDialogTest, ANetworkClientFindsACurrentSystemInThisComputersOwnPlaces) {
+  TempFolder shop, outdated;
+  const std::string system = shop / "Morvane";
+  ASSERT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
+  PlaceSystem(outdated, 150);
+  const std::string versionFile = ReadFileBytes(system + "/Ver.Txt");
+  TfrmInstallOru dialog(Environment({{shop.Path(), false}}, {{outdated.Path(), true}}));
+  dialog.NetworkClientInstall()->click();
+  EXPECT_TRUE(messages.Shown().empty()) << messages.Texts()[0];
+  ASSERT_EQ(dialog.Drives()->count(), 1);
+  EXPECT_EQ(dialog.Drives()->currentText().toStdString(), shop.Path());
+  EXPECT_EQ(dialog.InstallationType(), TInstallationTypes::NetworkClient);
+
+  messages.Answer(MessageButton::No);  // no backup of the system
+  dialog.InstallButton()->click();
+  EXPECT_EQ(dialog.StatusLine()->text().toStdString(),
+            "Installation is complete!  Kelvatro's shortcuts start the system in " + system + ".");
+  EXPECT_EQ(shortcuts, std::vector<std::string>{system + " Kelvatro menu desktop"});
+  EXPECT_EQ(ReadFileBytes(system + "/Ver.Txt"), versionFile);
+}
+
 TEST_F(InstallDialogTest, InstallsASystemFromTheMedia) {
   TempFolder place;
   TfrmInstallOru dialog(Environment({{place.Path(), false}}, {}));
@@ -109,6 +134,26 @@ TEST_F(InstallDialogTest, InstallsASystemFromTheMedia) {
   EXPECT_EQ(dialog.CancelOrOkButton()->text(), QStringLiteral("Ok"));
   EXPECT_TRUE(IsValidSystemFolder(place / "Morvane"));
   EXPECT_EQ(shortcuts, std::vector<std::string>{place / "Morvane" + " Kelvatro menu desktop"});
+}
+
+// A FUSE client's mount says so in the list, and the installation names it
+// before it starts; the system goes to the place, whatever the list shows.
+TEST_F(InstallDialogTest, AFuseMountIsMarkedAndNamedBeforeTheInstallation) {
+  TempFolder local, fuse;
+  TfrmInstallOru dialog(Environment({{local.Path(), false}}, {{fuse.Path(), true, true}}));
+  ASSERT_EQ(dialog.Drives()->count(), 2);
+  EXPECT_EQ(dialog.Drives()->itemText(0).toStdString(), local.Path());
+  EXPECT_EQ(dialog.Drives()->itemText(1).toStdString(),
+            fuse.Path() + "   (FUSE: job locks stay on this computer)");
+  dialog.Drives()->setCurrentIndex(1);
+  messages.Answer(MessageButton::Yes);
+  dialog.InstallButton()->click();
+  ASSERT_FALSE(messages.Texts().empty());
+  EXPECT_EQ(messages.Texts()[0].rfind(fuse / "Morvane" + " is on a FUSE mount", 0), 0u)
+      << messages.Texts()[0];
+  EXPECT_EQ(messages.Texts().size(), 1u);
+  EXPECT_TRUE(IsValidSystemFolder(fuse / "Morvane"));
+  EXPECT_FALSE(std::filesystem::exists(local / "Morvane"));
 }
 
 // The permissions box left unchecked: the group works in the data, and only

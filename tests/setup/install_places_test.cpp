@@ -49,7 +49,7 @@ TEST(InstallPlaces, ListsHomeSrvOptDataMountsAndNetworkMounts) {
             (std::vector<std::string>{"/home/ann (network)", "/srv", "/opt", "/media/ann/USB STICK",
                                       "/mnt/shop (network)", "/home (network)", "/mnt/disk2",
                                       "/srv/nas (network)"}));
-  // The network-client probe asks for network places only.
+  // Network places only.
   EXPECT_EQ(Paths(ListInstallPlaces(kMounts, "/home/ann", false, true, AllExist)),
             (std::vector<std::string>{"/home/ann (network)", "/mnt/shop (network)", "/home (network)",
                                       "/srv/nas (network)"}));
@@ -61,6 +61,27 @@ TEST(InstallPlaces, ListsHomeSrvOptDataMountsAndNetworkMounts) {
   EXPECT_EQ(
       Paths(ListInstallPlaces({{"/proc", "proc"}, {"/mnt/shop", "nfs4"}}, "/home/ann", true, true, AllExist)),
       (std::vector<std::string>{"/home/ann", "/srv", "/opt", "/mnt/shop (network)"}));
+}
+
+// FUSE clients' mounts are network places whose job locks stay on this
+// computer: they are marked, and so is a fixed place a FUSE mount holds.
+TEST(InstallPlaces, FuseClientMountsAreMarked) {
+  const std::vector<MountEntry> mounts = {
+      {"/", "ext4"},
+      {"/home/ann", "fuse.sshfs"},
+      {"/mnt/shop", "nfs4"},
+      {"/mnt/smb", "fuse.smbnetfs"},
+      {"/run/user/1000/gvfs", "fuse.gvfsd-fuse"},
+      {"/media/ann/NTFS DISK", "fuseblk"},
+  };
+  std::vector<std::string> captions;
+  for (const TInstallPlace& place : ListInstallPlaces(mounts, "/home/ann", true, true, AllExist))
+    captions.push_back(InstallPlaceCaption(place) + (place.Remote ? " [network]" : ""));
+  const std::string mark = "   (FUSE: job locks stay on this computer)";
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"/home/ann" + mark + " [network]", "/srv", "/opt",
+                                      "/mnt/shop [network]", "/mnt/smb" + mark + " [network]",
+                                      "/run/user/1000/gvfs" + mark + " [network]", "/media/ann/NTFS DISK"}));
 }
 
 TEST(InstallPlaces, SpaceAndAccessResults) {

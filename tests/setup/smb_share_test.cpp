@@ -2,14 +2,16 @@
 // Samba on 127.0.0.1, mounted with smbnetfs): the client refuses to rename
 // or delete an open file (EBUSY), to link files (EPERM) and every rename
 // flag (EINVAL). A new system, a save of a job, a backup, a restore and an
-// upgrade all work there as on a local disk. Skipped, with the reason, where
-// samba, smbnetfs, root or /dev/fuse is missing; with KV_REQUIRE_TEST_TOOLS=1
-// that fails instead.
+// upgrade all work there as on a local disk; only the programs' modes are
+// the server's, and setup's own installation names the mount first.
+// Skipped, with the reason, where samba, smbnetfs, root or /dev/fuse is
+// missing; with KV_REQUIRE_TEST_TOOLS=1 that fails instead.
 #include "support/smb_share.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +23,14 @@
 #include "maintenance/folder_upgrade_swap.h"
 #include "maintenance/old_folder_fixture.h"
 #include "maintenance/restorable_folder_fixture.h"
+#include "platform/mount_table.h"
 #include "platform/posix_io.h"
+#include "setup/install_command.h"
+#include "setup/install_places.h"
 #include "setup/installation_fixture.h"
+#include "setup/system_folder_permissions.h"
 #include "setup/unattended_installation.h"
+#include "shared/environment.h"
 #include "shared/file_folder_ops.h"
 #include "shared/system_folder.h"
 #include "store/data_tree.h"
@@ -95,6 +102,37 @@ TEST_F(OnAnSmbShare, ANewSystemIsInstalled) {
   EXPECT_FALSE(FolderExists(system + ".partial").Present());
   EXPECT_EQ(ReadFileBytes(GetDefaultPieceMarkSchemePath(system)), "N");
   EXPECT_TRUE(messages.Shown().empty());
+  // The programs' modes come from the server: through smbnetfs a change of
+  // mode answers success and keeps the file's own, as the read-back finds.
+  const std::vector<TProgramMode> off = ProgramsWithoutTheirMode(system);
+  ASSERT_EQ(off.size(), 4u);
+  EXPECT_EQ(off[0].Path, system + "/Oru32/Oru32.Exe");
+  for (const TProgramMode& program : off) EXPECT_NE(program.Mode, kProgramFileMode) << program.Path;
+}
+
+// The share is listed as a FUSE client's mount, and setup names it before
+// it makes anything there.
+TEST_F(OnAnSmbShare, SetupMarksTheMountAndNamesItFirst) {
+  const std::vector<TInstallPlace> places =
+      ListInstallPlaces(ReadMountTable(), "", false, true, [](const std::string&) { return false; });
+  const auto mount = std::find_if(places.begin(), places.end(), [](const TInstallPlace& place) {
+    return place.Path == std::string(SmbShare::kBase) + "/mnt";
+  });
+  ASSERT_NE(mount, places.end());
+  EXPECT_TRUE(mount->FuseClient);
+
+  InitializeOperatingSystemValues();
+  InstallationMedia media;
+  TInstallRequest request;
+  request.Place = root_;
+  request.PlaceIsFuseClient = mount->FuseClient;
+  request.SourceFolder = media.folder.Path();
+  ScriptedUserMessages messages;
+  messages.Answer(MessageButton::No);
+  EXPECT_FALSE(RunInstallCommand(request, TInstallSteps{}));
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0].rfind(root_ + "/Morvane is on a FUSE mount", 0), 0u) << messages.Texts()[0];
+  EXPECT_FALSE(fs::exists(root_ + "/Morvane"));
 }
 
 // A job is opened (its lock file made and held), saved, its list written

@@ -21,6 +21,7 @@
 #include "shared/forms/background_work.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
+#include "shared/forms/text_room.h"
 #include "shared/user_messages.h"
 #include "store/forms/site_information_fields.h"
 
@@ -145,6 +146,22 @@ std::optional<TSystemProbe> TfrmInstallOru::Probe(const std::string& place) {
       .Value.value_or(std::nullopt);
 }
 
+// The list shows the caption; the item keeps the path.
+void TfrmInstallOru::AddPlace(const TInstallPlace& place) {
+  cbDrive_->addItem(AnsiToQString(InstallPlaceCaption(place)), AnsiToQString(place.Path));
+  if (cbDrive_->currentIndex() < 0) cbDrive_->setCurrentIndex(0);
+  // Each place shows whole, its mark included.
+  ReserveRoomForItems(cbDrive_);
+}
+
+std::optional<TInstallPlace> TfrmInstallOru::ChosenPlace() const {
+  if (cbDrive_->currentIndex() < 0) return std::nullopt;
+  const std::string path = QStringToAnsi(cbDrive_->currentData().toString());
+  for (const TInstallPlace& place : places_)
+    if (place.Path == path) return place;
+  return std::nullopt;
+}
+
 void TfrmInstallOru::rbFullInstallClick() {
   InstallationType_ = TInstallationTypes::Full;
   setCursor(Qt::BusyCursor);
@@ -152,8 +169,7 @@ void TfrmInstallOru::rbFullInstallClick() {
   cbDrive_->clear();
   HighestVersionFound_ = 0;
   for (const TInstallPlace& place : places_) {
-    cbDrive_->addItem(AnsiToQString(place.Path));
-    if (cbDrive_->currentIndex() < 0) cbDrive_->setCurrentIndex(0);
+    AddPlace(place);
     const std::optional<TSystemProbe> probe = Probe(place.Path);
     // The place with the newest system is offered, the later one of a tie.
     if (probe && probe->Version.Version > 0 && probe->Version.Version >= HighestVersionFound_) {
@@ -166,7 +182,9 @@ void TfrmInstallOru::rbFullInstallClick() {
 
 void TfrmInstallOru::rbNetworkClientInstallClick() {
   setCursor(Qt::BusyCursor);
-  places_ = environment_.ListPlaces ? environment_.ListPlaces(false, true) : std::vector<TInstallPlace>{};
+  // This computer's own places too: the second user of the computer that
+  // holds the system needs entries of their own, not a second installation.
+  places_ = environment_.ListPlaces ? environment_.ListPlaces(true, true) : std::vector<TInstallPlace>{};
   cbDrive_->clear();
   int upToDate = 0;
   int outdated = 0;
@@ -175,8 +193,7 @@ void TfrmInstallOru::rbNetworkClientInstallClick() {
     if (!probe) continue;
     if (probe->ValidSystemFolder) {
       ++upToDate;
-      cbDrive_->addItem(AnsiToQString(place.Path));
-      if (cbDrive_->currentIndex() < 0) cbDrive_->setCurrentIndex(0);
+      AddPlace(place);
     } else if (probe->Version.Version > 0) {
       ++outdated;
     }
@@ -258,7 +275,10 @@ void TfrmInstallOru::bInstallClick() {
   DisableFormAndMenusForBusyState(this, nullptr, Qt::BusyCursor);
   TInstallRequest request;
   request.InstallationType = InstallationType_;
-  request.Place = cbDrive_->currentIndex() >= 0 ? QStringToAnsi(cbDrive_->currentText()) : std::string();
+  if (const std::optional<TInstallPlace> place = ChosenPlace()) {
+    request.Place = place->Path;
+    request.PlaceIsFuseClient = place->FuseClient;
+  }
   request.SetFilePermissions = cbSetFilePermissions_->isChecked();
   request.StartMenuShortcut = cbStartMenuShortcut_->isChecked();
   request.DesktopShortcut = cbDesktopShortcut_->isChecked();

@@ -1,6 +1,7 @@
 #pragma once
 // "Kelvatro Installation": the user picks a full installation or a network
-// client (shortcuts to a system that exists on a network file system), the
+// client (shortcuts to a current system that exists already, on a network
+// file system or in one of this computer's own places), the
 // place, whether permissions may be set and which shortcuts to make, and
 // presses "Install System"; install_command.h decides the rest. The places
 // are probed one by one in a child process that is given up after its time
@@ -84,6 +85,8 @@ class TfrmInstallOru final : public QDialog, private TInstallationGauges {
   void DeactivateTaskGauge() override;
   void DeactivateOverallGauge() override;
 
+  void AddPlace(const TInstallPlace& place);
+  std::optional<TInstallPlace> ChosenPlace() const;
   TOverwriteAnswer AskOverwrite(const std::string& path);
   std::optional<TSystemProbe> Probe(const std::string& place);
   TInstallSteps Steps();

@@ -56,4 +56,12 @@ void ReserveRoomForCapitals(QComboBox* box, int characters) {
   box->setMinimumWidth(std::max(box->minimumWidth(), CapitalsWidth(box, characters) + ComboBoxChrome(box)));
 }
 
+void ReserveRoomForItems(QComboBox* box) {
+  const QFontMetrics metrics = box->fontMetrics();
+  int widest = 0;
+  for (int i = 0; i < box->count(); ++i)
+    widest = std::max(widest, metrics.horizontalAdvance(box->itemText(i)));
+  box->setMinimumWidth(std::max(box->minimumWidth(), widest + ComboBoxChrome(box)));
+}
+
 }  // namespace kv

@@ -28,4 +28,9 @@ void ReserveRoomForCapitals(QLineEdit* edit, int characters = 0);
 // grows for a longer one (its items often come after it is shown).
 void ReserveRoomForCapitals(QComboBox* box, int characters);
 
+// The box is at least wide enough for each of its items as they stand (its
+// own size hint measures a long item a little short). Called again after
+// the items change.
+void ReserveRoomForItems(QComboBox* box);
+
 }  // namespace kv
