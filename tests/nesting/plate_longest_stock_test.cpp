@@ -31,7 +31,8 @@ SheetsUsed SheetsOf(const PlateResultGroup& group) {
   for (const PlateResultLayout& layout : group.Layouts) {
     used.sheets[layout.StockIndex] += layout.Repeats;
     for (int r = 0; r < layout.Repeats; ++r)
-      for (const PlateResultPiece& piece : layout.Pieces) used.items[layout.StockIndex].insert(piece.ItemNumber);
+      for (const PlateResultPiece& piece : layout.Pieces)
+        used.items[layout.StockIndex].insert(piece.ItemNumber);
   }
   return used;
 }
@@ -121,7 +122,8 @@ TEST_F(PlateLongestStock, KeepingToTheLimitNeverCostsAPieceOnGeneratedLists) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     ShortAndLong g = Generate(seed);
     const int intensity = seed % 2 == 0 ? 3 : 1;
-    const test::EngineRun run = Run(test::PlatesOnly(g.lines), g.values, test::NothingSheared(), intensity, 2);
+    const test::EngineRun run =
+        Run(test::PlatesOnly(g.lines), g.values, test::NothingSheared(), intensity, 2);
     test::CheckPlateNestingResult(run.result, test::PlatesOnly(g.lines), g.values, test::NothingSheared());
     const long long withinLimit = UnnestedArea(run, g.lines);
     g.values.AbsoluteLongestStock = 32767;
