@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include "nesting/plate_attempt_ranking.h"
 #include "plate_layout_checker.h"
 #include "plate_nesting_fixture.h"
 
@@ -19,6 +20,35 @@ using test::PlateLine;
 using test::StockSheet;
 
 using PlateLongestStock = test::PlateEngineTest;
+
+// Attempts offered in turn: (unnested area, waste, within the limit), and
+// whether each becomes the plan.
+TEST(GroupPlanChoice, APlanOverTheLimitMustPlaceMoreThanEveryPlanWithinIt) {
+  const struct {
+    std::int64_t unnested, waste;
+    bool within, taken;
+    const char* what;
+  } offers[] = {
+      {100, 50, true, true, "the first plan"},
+      {100, 10, false, false, "over the limit, wasting less, placing as much"},
+      {50, 90, false, true, "over the limit, placing more"},
+      {50, 95, false, false, "over the limit, ranking below the plan"},
+      {50, 80, true, true, "within the limit, ranking above the plan"},
+      {50, 10, false, false, "over the limit, placing no more than a plan within it"},
+      {60, 0, true, false, "within the limit, placing less"},
+      {40, 99, false, true, "over the limit, placing more again"},
+  };
+  GroupPlanChoice choice;
+  for (const auto& o : offers) {
+    AttemptTotals a;
+    a.UnnestedArea = o.unnested;
+    a.Waste = o.waste;
+    a.SheetsLongerThanPreferred = 0;
+    EXPECT_EQ(choice.Offer(a, o.within), o.taken) << o.what;
+    if (o.taken) EXPECT_EQ(choice.Best().Waste, o.waste) << o.what;
+  }
+  EXPECT_EQ(choice.UnnestedWithinLongest(), 50);
+}
 
 // Sheets of each stock index, repeats counted, and the items on them.
 struct SheetsUsed {
