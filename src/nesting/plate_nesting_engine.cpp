@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "nesting/plate_attempt_ranking.h"
 #include "nesting/plate_nesting_files.h"
 #include "nesting/plate_sheet_choice.h"
 #include "nesting/plate_sheet_search.h"
@@ -18,7 +19,7 @@
 namespace kv {
 namespace {
 
-constexpr std::int64_t kLargest = LLONG_MAX;
+constexpr std::int64_t kLargest = kLargestAttemptValue;
 constexpr int kMinimumNestableSize = 16;  // one inch
 constexpr int kUnlimitedRepeats = INT_MAX;
 
@@ -31,28 +32,6 @@ struct GroupStock {
   bool Flip = false;
   int Kerf = 0;
 };
-
-// What an attempt at a group has done, and what the best complete one did.
-struct AttemptTotals {
-  std::int64_t UnnestedArea = kLargest;
-  std::int64_t Waste = kLargest;
-  std::int64_t SheetsLongerThanPreferred = kLargest;
-  std::int64_t StockArea = kLargest;
-  std::int64_t Sheets = 0;
-  std::int64_t PiecesCommitted = 0;
-  std::int64_t UnplacedPieces = 0;
-  int FirstStock = 0;
-};
-
-// The best attempt is the one with the least unnested area, then the least
-// waste, then the fewest sheets longer than preferred. Taken in this order
-// the comparison is strict: which attempt wins never depends on the order in
-// which the attempts were made.
-bool BetterAttempt(const AttemptTotals& a, const AttemptTotals& best) {
-  if (a.UnnestedArea != best.UnnestedArea) return a.UnnestedArea < best.UnnestedArea;
-  if (a.Waste != best.Waste) return a.Waste < best.Waste;
-  return a.SheetsLongerThanPreferred < best.SheetsLongerThanPreferred;
-}
 
 struct SavedAlternatives {
   int Stock = 0;  // 1-based
@@ -128,20 +107,20 @@ class PlateNestingEngine {
     report_.GroupPieces = RemainingPieces();
     Report();
 
-    bool searched = false;
+    std::int64_t piecesDone = 0;
     if (report_.GroupPieces < 1) {
       result.Put(kEndOfPlateLayouts, "end of layouts");
       result.Put(0, "count of unnested items");
     } else {
-      searched = true;
       GroupSearch(report_.GroupPieces);
       if (aborted_) return;
-      if (haveBest_) {
+      if (plan_.HaveBest()) {
         const std::string best = TakeWorkFileBytes(files_.Best);
         NestingWordReader words(best, files_.Best);
         while (!words.AtEnd()) result.Put(words.Next(), "best attempt");
+        piecesDone = plan_.Best().PiecesCommitted + plan_.Best().UnplacedPieces;
       } else {
-        WriteEverythingUnnested(result);
+        piecesDone = WriteEverythingUnnested(result);
       }
     }
     result.Put(static_cast<long long>(nonNestable.size()), "count of items that cannot be nested");
@@ -150,25 +129,26 @@ class PlateNestingEngine {
       NestingWordReader words(rows, files_.NonNestable);
       while (!words.AtEnd()) result.Put(words.Next(), "item that cannot be nested");
     }
-    if (searched) report_.PiecesDone += static_cast<int>(best_.PiecesCommitted + best_.UnplacedPieces);
+    report_.PiecesDone += static_cast<int>(piecesDone);
     Report();
   }
 
   // Only when no attempt came to an end, which the first attempt of a group
-  // always does: every piece stays unplaced.
-  void WriteEverythingUnnested(PlateWordWriter& result) {
+  // always does: every piece stays unplaced. The pieces written.
+  std::int64_t WriteEverythingUnnested(PlateWordWriter& result) {
     result.Put(kEndOfPlateLayouts, "end of layouts");
     long long count = 0;
     for (std::size_t i = first_; i < last_; ++i) count += items_[i].OriginalQuantity > 0 ? 1 : 0;
     result.Put(count, "count of unnested items");
-    best_ = AttemptTotals{};
+    std::int64_t pieces = 0;
     for (std::size_t i = first_; i < last_; ++i) {
       if (items_[i].OriginalQuantity <= 0) continue;
       result.Put(items_[i].ItemNumber, "item number");
       result.Put(items_[i].OriginalQuantity, "pieces left");
       result.Put(kUnnestedNoStockLeft, "reason");
-      best_.UnplacedPieces += items_[i].OriginalQuantity;
+      pieces += items_[i].OriginalQuantity;
     }
+    return pieces;
   }
 
   void CollectStockPlatesForGroup(const PlateNestingItem& key) {
@@ -249,24 +229,24 @@ class PlateNestingEngine {
     passes_ = PlateGroupPasses(static_cast<int>(stocks_.size()), intensity_);
     d1_ = PlateFirstSheetAlternatives(intensity_);
     d2_ = PlateSecondSheetAlternatives(intensity_);
-    best_ = AttemptTotals{};
-    haveBest_ = false;
+    plan_ = GroupPlanChoice{};
     groupDone_ = false;
     outOfBudget_ = false;
     // Every pass, attempt, sheet search and restart of the group spends
     // from this one budget.
     groupBudget_.emplace(control_, steps_, groupSeconds * 1000LL);
     leastStock_ = LeastStockForGroup();
-    ShelfAttempt();
-    // The shelf plan takes no search steps: the abort flag is polled here.
+    ShelfAttempts();
+    // The shelf plans take no search steps: the abort flag is polled here.
     aborted_ = control_.Aborted();
     groupDone_ = BestCannotBeBettered();
     for (int stage = 1; stage <= 2 && !SearchOver(); ++stage) {
       firstStage_ = stage == 1;
+      if (stage == 2 && longestDropped_ && plan_.UnnestedWithinLongest() > 0) withinLongest_ = false;
       for (pass_ = 1; pass_ <= passes_ && !SearchOver(); ++pass_)
         RunPass(groupBudget_->LeftMilliseconds() *
                 PlatePassShareOfWhatIsLeft(groupSeconds, intensity_, stage, pass_, passes_) / 1000);
-      if (stage == 1 && haveBest_ && best_.Waste == 0) break;
+      if (stage == 1 && plan_.HaveBest() && plan_.Best().Waste == 0) break;
     }
     report_.GroupBudgetPermille = 0;
   }
@@ -286,18 +266,30 @@ class PlateNestingEngine {
   // A plan that places every piece on the least stock area they need, with
   // no more long sheets than that area needs, ranks above every other plan.
   bool BestCannotBeBettered() const {
-    return haveBest_ && best_.UnnestedArea == 0 && best_.StockArea <= leastStock_.Area &&
-           best_.SheetsLongerThanPreferred <= leastStock_.SheetsLongerThanPreferred;
+    return plan_.HaveBest() && plan_.Best().UnnestedArea == 0 && plan_.Best().StockArea <= leastStock_.Area &&
+           plan_.Best().SheetsLongerThanPreferred <= leastStock_.SheetsLongerThanPreferred;
   }
 
-  // A complete plan on shelves, first: the plan every later attempt must
+  // Complete plans on shelves, first: the plan every later attempt must
   // beat, and the group's plan should its budget run out before any other.
-  void ShelfAttempt() {
+  // One keeps to the shop's absolute longest; where it leaves pieces
+  // unplaced, one that may take any sheet is made too.
+  void ShelfAttempts() {
+    withinLongest_ = true;
+    longestDropped_ = false;
+    ShelfAttempt(values_.AbsoluteLongestStock);
+    if (plan_.Best().UnnestedArea == 0) return;
+    withinLongest_ = false;
+    ShelfAttempt(kNoLongestStock);
+    withinLongest_ = true;
+  }
+
+  void ShelfAttempt(int absoluteLongest) {
     std::vector<ShelfPlanStock> stocks;
     for (const GroupStock& s : stocks_) stocks.push_back({s.Width, s.Length, s.Quantity, s.Flip, s.Kerf});
     StartNewAttempt();
     const std::vector<ShelfPlanSheet> plan =
-        PlanSheetsOnShelves(SearchItems(), stocks, kMaxPiecesPerSheet, values_.AbsoluteLongestStock);
+        PlanSheetsOnShelves(SearchItems(), stocks, kMaxPiecesPerSheet, absoluteLongest);
     for (const ShelfPlanSheet& sheet : plan) CommitSheetLayout(sheet.Stock + 1, sheet.Layout, sheet.Repeats);
     WriteUnnestedPlateItems();
     KeepBestPassResult();
@@ -331,7 +323,7 @@ class PlateNestingEngine {
       if (SearchOver()) return DropAttempt();
       if (s == 0) {
         complete = true;
-      } else if (attempt_.StockArea + stocks_[s - 1].Area > best_.StockArea) {
+      } else if (attempt_.StockArea + stocks_[s - 1].Area > plan_.Best().StockArea) {
         stopped = true;
       } else {
         const int limit = sheetSteps_ == 0 ? d1_ : (sheetSteps_ == 1 ? d2_ : 1);
@@ -455,7 +447,7 @@ class PlateNestingEngine {
     for (std::size_t i = 0; i < stocks_.size(); ++i) {
       const GroupStock& s = stocks_[i];
       if (s.Working <= 0 || !AnyItemFits(s)) continue;
-      if (!candidates.empty() && attempt_.StockArea + s.Area > best_.StockArea) continue;
+      if (!candidates.empty() && attempt_.StockArea + s.Area > plan_.Best().StockArea) continue;
       candidates.push_back(static_cast<int>(i) + 1);
     }
     if (candidates.empty()) return 0;
@@ -481,14 +473,14 @@ class PlateNestingEngine {
         if (pass_ == 1 && firstSheet) firstSheetScores_[c] = waste;
       }
       scores[c] = *waste;
-      if (pass_ == 2 && attempt_.Sheets < best_.Sheets - 2 && *waste != kLargest)
+      if (pass_ == 2 && attempt_.Sheets < plan_.Best().Sheets - 2 && *waste != kLargest)
         scores[c] = static_cast<std::int64_t>(
             std::nearbyint(static_cast<double>(*waste) / static_cast<double>(stocks_[c - 1].Area) * 100));
     }
     if (pass_ == 2 && firstSheet) {
       // The second pass looks for a plan that starts elsewhere.
-      std::erase(candidates, best_.FirstStock);
-      if (candidates.empty()) return best_.FirstStock;
+      std::erase(candidates, plan_.Best().FirstStock);
+      if (candidates.empty()) return plan_.Best().FirstStock;
     }
     int chosen = 0;
     for (int c : candidates) {
@@ -499,7 +491,8 @@ class PlateNestingEngine {
     return chosen;
   }
 
-  void DropOverlongCandidates(std::vector<int>& candidates) const {
+  void DropOverlongCandidates(std::vector<int>& candidates) {
+    if (!withinLongest_) return;
     std::vector<CandidateSheet> sheets;
     for (int c : candidates) sheets.push_back({stocks_[c - 1].Width, stocks_[c - 1].Length});
     int longestPiece = 0;
@@ -508,6 +501,7 @@ class PlateNestingEngine {
     std::vector<int> kept;
     for (std::size_t k : SheetsTheShopMayTake(sheets, longestPiece, values_.AbsoluteLongestStock))
       kept.push_back(candidates[k]);
+    if (kept.size() < candidates.size()) longestDropped_ = true;
     candidates = std::move(kept);
   }
 
@@ -607,10 +601,7 @@ class PlateNestingEngine {
   }
 
   void KeepBestPassResult() {
-    if (haveBest_ && !BetterAttempt(attempt_, best_)) return;
-    RenameFileWithRetries(files_.Attempt, files_.Best, true);
-    best_ = attempt_;
-    haveBest_ = true;
+    if (plan_.Offer(attempt_, withinLongest_)) RenameFileWithRetries(files_.Attempt, files_.Best, true);
   }
 
   void Report() {
@@ -638,8 +629,7 @@ class PlateNestingEngine {
 
   int passes_ = 1, pass_ = 1, d1_ = 1, d2_ = 1;
   bool firstStage_ = true;
-  AttemptTotals best_;
-  bool haveBest_ = false;
+  GroupPlanChoice plan_;
   AttemptTotals attempt_;
   int sheetSteps_ = 0;  // layouts committed in this attempt, repeats not counted
   SavedAlternatives firstAlternatives_, secondAlternatives_;
@@ -649,6 +639,11 @@ class PlateNestingEngine {
   // The plan cannot be bettered: the rest of the group's search is skipped.
   bool groupDone_ = false;
   LeastStockForPieces leastStock_;
+  // Whether the attempt in hand keeps to the shop's absolute longest; where
+  // plans within it leave pieces unplaced after sheets over it were left
+  // out, the plan on shelves and the second stage may take any sheet.
+  bool withinLongest_ = true;
+  bool longestDropped_ = false;
   // The part of the pass's time that the sheet being chosen and laid out
   // may spend, and the time it has spent.
   std::int64_t sheetAllowance_ = 0;

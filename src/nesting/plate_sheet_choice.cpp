@@ -1,25 +1,20 @@
 #include "nesting/plate_sheet_choice.h"
 
 namespace kv {
-namespace {
-
-bool Within(const CandidateSheet& c, int absoluteLongest) {
-  return c.Width <= absoluteLongest && c.Length <= absoluteLongest;
-}
-
-}  // namespace
 
 std::vector<std::size_t> SheetsTheShopMayTake(const std::vector<CandidateSheet>& candidates,
                                               int longestPieceSide, int absoluteLongest) {
-  // A sheet within the limit on both sides must stay, or the choice would be
-  // left with none.
-  bool someWithin = false, someOver = false;
-  for (const CandidateSheet& c : candidates) (Within(c, absoluteLongest) ? someWithin : someOver) = true;
-  const bool dropOver = someWithin && someOver && longestPieceSide <= absoluteLongest;
-  std::vector<std::size_t> kept;
-  for (std::size_t i = 0; i < candidates.size(); ++i)
-    if (!dropOver || Within(candidates[i], absoluteLongest)) kept.push_back(i);
-  return kept;
+  bool someShort = false, someLonger = false;
+  for (const CandidateSheet& c : candidates) (c.Length <= absoluteLongest ? someShort : someLonger) = true;
+  std::vector<std::size_t> all, within;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    all.push_back(i);
+    if (candidates[i].Width <= absoluteLongest && candidates[i].Length <= absoluteLongest)
+      within.push_back(i);
+  }
+  const bool drop = someShort && someLonger && longestPieceSide <= absoluteLongest;
+  // Dropping every candidate would end the group with its pieces unplaced.
+  return drop && !within.empty() ? within : all;
 }
 
 }  // namespace kv

@@ -11,6 +11,7 @@
 // used more often than the stock holds.
 #include <vector>
 
+#include "nesting/plate_sheet_choice.h"
 #include "nesting/plate_sheet_layout.h"
 
 namespace kv {
@@ -31,7 +32,8 @@ struct ShelfPlanSheet {
 };
 
 // Pieces that no sheet left can hold are left out of the plan.
-// absoluteLongest is the shop's absolute longest stock, sixteenths.
+// absoluteLongest is the shop's absolute longest stock, sixteenths, or
+// kNoLongestStock for a plan that may take any sheet.
 std::vector<ShelfPlanSheet> PlanSheetsOnShelves(const std::vector<SheetSearchItem>& items,
                                                 const std::vector<ShelfPlanStock>& stocks,
                                                 int maxPiecesPerSheet, int absoluteLongest);

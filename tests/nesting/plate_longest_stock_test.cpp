@@ -1,0 +1,173 @@
+// The shop's absolute longest stock in the plate engine's choice of sheets:
+// a sheet over it only by its width is no reason to drop anything, and
+// keeping to it never leaves a piece unplaced that a plan over it places.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+#include "nesting/plate_attempt_ranking.h"
+#include "plate_layout_checker.h"
+#include "plate_nesting_fixture.h"
+
+namespace kv {
+namespace {
+
+using test::kFoot;
+using test::kInch;
+using test::PlateLine;
+using test::StockSheet;
+
+using PlateLongestStock = test::PlateEngineTest;
+
+// Attempts offered in turn: (unnested area, waste, within the limit), and
+// whether each becomes the plan.
+TEST(GroupPlanChoice, APlanOverTheLimitMustPlaceMoreThanEveryPlanWithinIt) {
+  const struct {
+    std::int64_t unnested, waste;
+    bool within, taken;
+    const char* what;
+  } offers[] = {
+      {100, 50, true, true, "the first plan"},
+      {100, 10, false, false, "over the limit, wasting less, placing as much"},
+      {50, 90, false, true, "over the limit, placing more"},
+      {50, 95, false, false, "over the limit, ranking below the plan"},
+      {50, 80, true, true, "within the limit, ranking above the plan"},
+      {50, 10, false, false, "over the limit, placing no more than a plan within it"},
+      {60, 0, true, false, "within the limit, placing less"},
+      {40, 99, false, true, "over the limit, placing more again"},
+  };
+  GroupPlanChoice choice;
+  for (const auto& o : offers) {
+    AttemptTotals a;
+    a.UnnestedArea = o.unnested;
+    a.Waste = o.waste;
+    a.SheetsLongerThanPreferred = 0;
+    EXPECT_EQ(choice.Offer(a, o.within), o.taken) << o.what;
+    if (o.taken) EXPECT_EQ(choice.Best().Waste, o.waste) << o.what;
+  }
+  EXPECT_EQ(choice.UnnestedWithinLongest(), 50);
+}
+
+// Sheets of each stock index, repeats counted, and the items on them.
+struct SheetsUsed {
+  std::map<int, int> sheets;
+  std::map<int, std::multiset<int>> items;
+};
+
+SheetsUsed SheetsOf(const PlateResultGroup& group) {
+  SheetsUsed used;
+  for (const PlateResultLayout& layout : group.Layouts) {
+    used.sheets[layout.StockIndex] += layout.Repeats;
+    for (int r = 0; r < layout.Repeats; ++r)
+      for (const PlateResultPiece& piece : layout.Pieces)
+        used.items[layout.StockIndex].insert(piece.ItemNumber);
+  }
+  return used;
+}
+
+long long UnnestedArea(const test::EngineRun& run, const std::vector<TMaterialItem>& lines) {
+  long long area = 0;
+  for (const PlateResultGroup& group : run.result.Groups[0])
+    for (const PlateResultRow& row : group.Unnested)
+      area += static_cast<long long>(row.Quantity) * lines[row.ItemNumber - 1].Desc2 *
+              lines[row.ItemNumber - 1].ItemLength;
+  return area;
+}
+
+// One 1536 x 3840 sheet and long 1000 x 7680 ones, no turning, limit 3840:
+// the short sheet is the one the limit keeps, and 1200 x 300 fits only it.
+// Laying the two long pieces there first left 1200 x 300 unplaced; the plan
+// gives the short sheet to 1200 x 300 and the long ones to the rest.
+TEST_F(PlateLongestStock, APieceOnlyTheSheetWithinTheLimitHoldsIsPlaced) {
+  const std::vector<TMaterialItem> lines = {PlateLine(900, 3700, 2), PlateLine(1200, 300, 1),
+                                            PlateLine(600, 3600, 1)};
+  TPlateNestingValues values;
+  values.AbsoluteLongestStock = values.PreferredLongestStock = 3840;
+  values.Plates = {StockSheet(1536, 3840, 1, false), StockSheet(1000, 7680, 5, false)};
+  for (int intensity : {1, 3, 5, 10}) {
+    SCOPED_TRACE("intensity " + std::to_string(intensity));
+    const test::EngineRun run = Run(test::PlatesOnly(lines), values, test::NothingSheared(), intensity);
+    const test::CheckSummary s =
+        test::CheckPlateNestingResult(run.result, test::PlatesOnly(lines), values, test::NothingSheared());
+    EXPECT_EQ(s.piecesUnplaced, 0);
+    const SheetsUsed used = SheetsOf(run.result.Groups[0].at(0));
+    EXPECT_EQ(used.sheets, (std::map<int, int>{{1, 1}, {2, 2}}));
+    EXPECT_EQ(used.items.at(1), std::multiset<int>{2});
+    EXPECT_EQ(used.items.at(2), (std::multiset<int>{1, 1, 3}));
+  }
+}
+
+// 4000 x 3000 is over the limit of 3840 by its width only, and no candidate
+// is longer than the limit: nothing is dropped, and two 4000 x 3000 sheets
+// hold the eight pieces with a waste of 0.8 M, where eight 1536 x 3840
+// sheets would waste 24.0 M.
+TEST_F(PlateLongestStock, ASheetOverTheLimitByItsWidthAloneIsNotDropped) {
+  const std::vector<TMaterialItem> lines = {PlateLine(1000, 2900, 8)};
+  TPlateNestingValues values;
+  values.AbsoluteLongestStock = values.PreferredLongestStock = 3840;
+  values.Plates = {StockSheet(4000, 3000, 999, false), StockSheet(1536, 3840, 999, false)};
+  for (int intensity : {1, 5}) {
+    SCOPED_TRACE("intensity " + std::to_string(intensity));
+    const test::EngineRun run = Run(test::PlatesOnly(lines), values, test::NothingSheared(), intensity);
+    const test::CheckSummary s =
+        test::CheckPlateNestingResult(run.result, test::PlatesOnly(lines), values, test::NothingSheared());
+    EXPECT_EQ(s.piecesUnplaced, 0);
+    EXPECT_EQ(SheetsOf(run.result.Groups[0].at(0)).sheets, (std::map<int, int>{{1, 2}}));
+    EXPECT_EQ(s.sheetArea - s.pieceArea, 800000);
+  }
+}
+
+// A few short wide sheets within the limit and more long narrow ones over
+// it, no turning: pieces only the short sheets hold compete for them with
+// pieces the long ones hold too.
+struct ShortAndLong {
+  std::vector<TMaterialItem> lines;
+  TPlateNestingValues values;
+};
+
+ShortAndLong Generate(unsigned seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  ShortAndLong g;
+  const int shortWidth = pick(60, 96) * kInch, shortLength = pick(10, 20) * kFoot;
+  const int longWidth = pick(30, 58) * kInch, longLength = pick(25, 40) * kFoot;
+  const int lineCount = pick(2, 5);
+  for (int i = 0; i < lineCount; ++i) {
+    const bool onlyShort = pick(1, 3) == 1;
+    const int width = onlyShort ? pick(longWidth / kInch + 1, shortWidth / kInch) * kInch
+                                : pick(12, longWidth / kInch) * kInch;
+    g.lines.push_back(PlateLine(width, pick(12, shortLength / kInch) * kInch, pick(1, 4)));
+  }
+  g.values.Plates = {StockSheet(shortWidth, shortLength, pick(1, 2), false, pick(0, 1) * 2),
+                     StockSheet(longWidth, longLength, pick(2, 5), false, pick(0, 1) * 2)};
+  g.values.AbsoluteLongestStock = g.values.PreferredLongestStock = 20 * kFoot;
+  return g;
+}
+
+TEST_F(PlateLongestStock, KeepingToTheLimitNeverCostsAPieceOnGeneratedLists) {
+  int listsOnBothSheets = 0, listsShortOfStock = 0;
+  for (unsigned seed = 1; seed <= 25; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ShortAndLong g = Generate(seed);
+    const int intensity = seed % 2 == 0 ? 3 : 1;
+    const test::EngineRun run =
+        Run(test::PlatesOnly(g.lines), g.values, test::NothingSheared(), intensity, 2);
+    test::CheckPlateNestingResult(run.result, test::PlatesOnly(g.lines), g.values, test::NothingSheared());
+    const long long withinLimit = UnnestedArea(run, g.lines);
+    g.values.AbsoluteLongestStock = 32767;
+    const long long anySheet =
+        UnnestedArea(Run(test::PlatesOnly(g.lines), g.values, test::NothingSheared(), intensity, 2), g.lines);
+    EXPECT_LE(withinLimit, anySheet);
+    if (SheetsOf(run.result.Groups[0].at(0)).sheets.size() == 2) ++listsOnBothSheets;
+    if (withinLimit > 0) ++listsShortOfStock;
+    if (HasFailure()) break;
+  }
+  // The lists are such that the limit matters and stock runs short.
+  EXPECT_GT(listsOnBothSheets, 5);
+  EXPECT_GT(listsShortOfStock, 3);
+}
+
+}  // namespace
+}  // namespace kv
