@@ -6,7 +6,8 @@
 // sheets or on all three sizes, at intensities 1, 3 and 5; the same on a
 // limited stock of the three sizes; sheared groups: long strips on three
 // 8 x 20 ft sheets, the mixed lists sheared, sheared on limited stock, and
-// parts of odd sizes on 5 x 24 ft sheets with a wide kerf.
+// parts of odd sizes on 5 x 24 ft sheets with a wide kerf (one list of them
+// with five times the work budget).
 // These run with a fixed work budget (the layouts are the same on every
 // machine; the seconds are this machine's). Two more rows run on the clock:
 // small parts with the clock sped up a thousandfold (the budget is then
@@ -51,6 +52,8 @@ struct Instance {
   kv::PlateNestingJobLines job;
   kv::TPlateNestingValues values;
   bool sheared = false;
+  // The work budget of a series run.
+  std::int64_t stepsPerBudgetSecond = kStepsPerBudgetSecond;
 };
 
 kv::TMaterialItem Line(int width, int length, int quantity) {
@@ -151,13 +154,15 @@ Instance OddSizes(unsigned seed) {
   return instance;
 }
 
-// A list whose one sheet was a pinwheel once the kerf was counted.
-Instance OddSizesPinwheel() {
+// A list that goes on one sheet with a larger budget, where pieces
+// staggered by less than the kerf left no cut right across.
+Instance OddSizesOnOneSheet() {
   const int pieces[][3] = {{234, 325, 5}, {197, 535, 7}, {211, 282, 4},  {52, 212, 6}, {139, 1049, 5},
                            {63, 647, 1},  {309, 791, 2}, {117, 1581, 3}, {815, 648, 1}};
   Instance instance = Start(true);
   for (const auto& p : pieces) instance.job.Lines[0].push_back(Line(p[0], p[1], p[2]));
   instance.values.Plates.push_back(Sheet({5 * kFoot, 24 * kFoot}, 999, true, 7));
+  instance.stepsPerBudgetSecond = 1000;
   return instance;
 }
 
@@ -249,8 +254,8 @@ void Account(const Instance& instance, const kv::PlateNestingResult& result,
   t.boundArea += static_cast<double>(bound * largest);
   t.pieceArea += static_cast<double>(area);
   // One group a list: its budget in steps.
-  const double budget =
-      static_cast<double>(kv::ComputePlateGroupTimeBudget(pieceCount, intensity)) * kStepsPerBudgetSecond;
+  const double budget = static_cast<double>(kv::ComputePlateGroupTimeBudget(pieceCount, intensity)) *
+                        instance.stepsPerBudgetSecond;
   t.steps += static_cast<double>(outcome.SearchSteps);
   t.budgetSteps += budget;
   t.worstBudgetPct = std::max(t.worstBudgetPct, 100.0 * static_cast<double>(outcome.SearchSteps) / budget);
@@ -276,11 +281,11 @@ void Report(benchmark::State& state, const Totals& t) {
 void NestSeries(benchmark::State& state, std::vector<Instance> instances, int intensity) {
   Folder folder;
   kv::NestingRunControl control;
-  control.WorkStepsPerSecond = kStepsPerBudgetSecond;
   Totals t;
   for (auto _ : state) {
     t = Totals{};
     for (const Instance& instance : instances) {
+      control.WorkStepsPerSecond = instance.stepsPerBudgetSecond;
       const kv::PlateNestingOutcome outcome = kv::PlateNesting(
           instance.job, instance.values, Thresholds(instance.sheared), intensity, folder.Files(), control);
       Account(instance, kv::ReadPlateNestingResult(folder.Files().Result), outcome, intensity, t);
@@ -389,9 +394,10 @@ const bool registered = [] {
   for (unsigned s = 1; s <= 6; ++s) strips.push_back(Strips(100 + s));
   Register("sheared/strips_on_three_8x20", strips, {3, 5});
   Register("sheared/test_strips", {TestStrips()}, {1, 3});
-  std::vector<Instance> oddSizes = {OddSizesPinwheel()};
-  for (unsigned s = 1; s <= 7; ++s) oddSizes.push_back(OddSizes(200 + s));
+  std::vector<Instance> oddSizes;
+  for (unsigned s = 1; s <= 8; ++s) oddSizes.push_back(OddSizes(200 + s));
   Register("sheared/odd_sizes_5x24_kerf7", oddSizes, {3});
+  Register("sheared/odd_sizes_on_one_sheet", {OddSizesOnOneSheet()}, {3});
 
   benchmark::RegisterBenchmark("PlateNesting/clock/small_parts/intensity3", NestOnTheClock, SmallParts(7), 3)
       ->Iterations(1)
