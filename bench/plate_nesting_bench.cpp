@@ -5,7 +5,9 @@
 // 0 or 1/8", turning on or off) on unlimited 4 x 8, 5 x 10 or 8 x 20 ft
 // sheets or on all three sizes, at intensities 1, 3 and 5; the same on a
 // limited stock of the three sizes; sheared groups: long strips on three
-// 8 x 20 ft sheets, the mixed lists sheared, and sheared on limited stock.
+// 8 x 20 ft sheets, the mixed lists sheared, sheared on limited stock, and
+// parts of odd sizes on 5 x 24 ft sheets with a wide kerf (one list of them
+// with five times the work budget).
 // These run with a fixed work budget (the layouts are the same on every
 // machine; the seconds are this machine's). Two more rows run on the clock:
 // small parts with the clock sped up a thousandfold (the budget is then
@@ -16,7 +18,7 @@
 // sheet, rounded up, per list); utilisation (placed piece area over the area
 // of the sheets used) of the engine, of the floor and of a plan that met the
 // area bound; search steps against the group budgets, and the worst run's
-// share of its budget.
+// share of its budget; sheared sheets that shear cuts cannot separate.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 #include <string>
 #include <thread>
 
+#include "../tests/nesting/guillotine_cut_check.h"
 #include "guillotine_shelf_packer.h"
 #include "nesting/plate_nesting_engine.h"
 #include "nesting/plate_nesting_files.h"
@@ -49,6 +52,8 @@ struct Instance {
   kv::PlateNestingJobLines job;
   kv::TPlateNestingValues values;
   bool sheared = false;
+  // The work budget of a series run.
+  std::int64_t stepsPerBudgetSecond = kStepsPerBudgetSecond;
 };
 
 kv::TMaterialItem Line(int width, int length, int quantity) {
@@ -135,6 +140,32 @@ Instance TestStrips() {
   return instance;
 }
 
+// Parts of any sixteenth, 3" to 51" wide and 12" to 100" long, 5 to 10
+// sizes of 1 to 7 pieces, sheared on unlimited 5 x 24 ft sheets with a
+// kerf of 7/16", turning allowed: cut lines that miss by less than the kerf.
+Instance OddSizes(unsigned seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  Instance instance = Start(true);
+  const int lines = pick(5, 10);
+  for (int i = 0; i < lines; ++i)
+    instance.job.Lines[0].push_back(Line(pick(48, 816), pick(200, 1600), pick(1, 7)));
+  instance.values.Plates.push_back(Sheet({5 * kFoot, 24 * kFoot}, 999, true, 7));
+  return instance;
+}
+
+// A list that goes on one sheet with a larger budget, where pieces
+// staggered by less than the kerf left no cut right across.
+Instance OddSizesOnOneSheet() {
+  const int pieces[][3] = {{234, 325, 5}, {197, 535, 7}, {211, 282, 4},  {52, 212, 6}, {139, 1049, 5},
+                           {63, 647, 1},  {309, 791, 2}, {117, 1581, 3}, {815, 648, 1}};
+  Instance instance = Start(true);
+  for (const auto& p : pieces) instance.job.Lines[0].push_back(Line(p[0], p[1], p[2]));
+  instance.values.Plates.push_back(Sheet({5 * kFoot, 24 * kFoot}, 999, true, 7));
+  instance.stepsPerBudgetSecond = 1000;
+  return instance;
+}
+
 // Small parts, 2" to 8", 60 pieces, on 4 x 8 ft sheets.
 Instance SmallParts(unsigned seed) {
   std::mt19937 random(seed);
@@ -174,6 +205,7 @@ struct Totals {
   double unplaced = 0, floorUnplaced = 0, sheets = 0, floorSheets = 0, boundSheets = 0;
   double pieceArea = 0, placedArea = 0, sheetArea = 0, floorPlacedArea = 0, floorSheetArea = 0, boundArea = 0;
   double steps = 0, budgetSteps = 0, worstBudgetPct = 0;
+  double uncuttable = 0;
 };
 
 // Reads the engine's result back and adds it, the floor and the bound in.
@@ -185,10 +217,16 @@ void Account(const Instance& instance, const kv::PlateNestingResult& result,
       const auto& stock = group.Stocks[layout.StockIndex - 1];
       t.sheets += layout.Repeats;
       t.sheetArea += static_cast<double>(layout.Repeats) * stock.Width * stock.Length;
+      std::vector<kv::test::CheckedRect> rects;
       for (const auto& piece : layout.Pieces) {
         const auto& line = lines[piece.ItemNumber - 1];
         t.placedArea += static_cast<double>(layout.Repeats) * line.Desc2 * line.ItemLength;
+        const long long across = piece.Rotated ? line.ItemLength : line.Desc2;
+        const long long along = piece.Rotated ? line.Desc2 : line.ItemLength;
+        rects.push_back({piece.X - 1LL, piece.Y - 1LL, piece.X - 1LL + across, piece.Y - 1LL + along});
       }
+      if (instance.sheared && !kv::test::GuillotineSeparable(rects, stock.Kerf))
+        t.uncuttable += layout.Repeats;
     }
     for (const auto& row : group.Unnested) t.unplaced += row.Quantity;
     for (const auto& row : group.NonNestable) t.unplaced += row.Quantity;
@@ -216,8 +254,8 @@ void Account(const Instance& instance, const kv::PlateNestingResult& result,
   t.boundArea += static_cast<double>(bound * largest);
   t.pieceArea += static_cast<double>(area);
   // One group a list: its budget in steps.
-  const double budget =
-      static_cast<double>(kv::ComputePlateGroupTimeBudget(pieceCount, intensity)) * kStepsPerBudgetSecond;
+  const double budget = static_cast<double>(kv::ComputePlateGroupTimeBudget(pieceCount, intensity)) *
+                        instance.stepsPerBudgetSecond;
   t.steps += static_cast<double>(outcome.SearchSteps);
   t.budgetSteps += budget;
   t.worstBudgetPct = std::max(t.worstBudgetPct, 100.0 * static_cast<double>(outcome.SearchSteps) / budget);
@@ -236,16 +274,18 @@ void Report(benchmark::State& state, const Totals& t) {
   state.counters["steps"] = t.steps;
   state.counters["budget_steps"] = t.budgetSteps;
   state.counters["worst_budget_pct"] = t.worstBudgetPct;
+  // Sheets of sheared lists that no series of shear cuts can separate.
+  state.counters["uncuttable"] = t.uncuttable;
 }
 
 void NestSeries(benchmark::State& state, std::vector<Instance> instances, int intensity) {
   Folder folder;
   kv::NestingRunControl control;
-  control.WorkStepsPerSecond = kStepsPerBudgetSecond;
   Totals t;
   for (auto _ : state) {
     t = Totals{};
     for (const Instance& instance : instances) {
+      control.WorkStepsPerSecond = instance.stepsPerBudgetSecond;
       const kv::PlateNestingOutcome outcome = kv::PlateNesting(
           instance.job, instance.values, Thresholds(instance.sheared), intensity, folder.Files(), control);
       Account(instance, kv::ReadPlateNestingResult(folder.Files().Result), outcome, intensity, t);
@@ -354,6 +394,10 @@ const bool registered = [] {
   for (unsigned s = 1; s <= 6; ++s) strips.push_back(Strips(100 + s));
   Register("sheared/strips_on_three_8x20", strips, {3, 5});
   Register("sheared/test_strips", {TestStrips()}, {1, 3});
+  std::vector<Instance> oddSizes;
+  for (unsigned s = 1; s <= 8; ++s) oddSizes.push_back(OddSizes(200 + s));
+  Register("sheared/odd_sizes_5x24_kerf7", oddSizes, {3});
+  Register("sheared/odd_sizes_on_one_sheet", {OddSizesOnOneSheet()}, {3});
 
   benchmark::RegisterBenchmark("PlateNesting/clock/small_parts/intensity3", NestOnTheClock, SmallParts(7), 3)
       ->Iterations(1)

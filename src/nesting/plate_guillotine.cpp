@@ -59,15 +59,16 @@ bool HorizontalCutReachesEdge(const std::vector<Box>& boxes, int c, int start, b
   return VerticalLineClear(boxes, edge, 0, c) && VerticalLineClear(boxes, edge, c, length);
 }
 
-// Finds a cut across the boxes idx along one axis; fills the two sides.
-bool SplitAlong(const std::vector<Box>& boxes, std::vector<int>& idx, bool vertical, std::vector<int>& low,
-                std::vector<int>& high) {
+// Finds a cut of the kerf's width across the boxes idx along one axis;
+// fills the two sides.
+bool SplitAlong(const std::vector<Box>& boxes, std::vector<int>& idx, bool vertical, int kerf,
+                std::vector<int>& low, std::vector<int>& high) {
   auto lo = [&](int i) { return vertical ? boxes[i].X0 : boxes[i].Y0; };
   auto hi = [&](int i) { return vertical ? boxes[i].X1 : boxes[i].Y1; };
   std::sort(idx.begin(), idx.end(), [&](int a, int b) { return lo(a) < lo(b); });
   int reach = hi(idx[0]);
   for (std::size_t k = 1; k < idx.size(); ++k) {
-    if (lo(idx[k]) >= reach) {
+    if (lo(idx[k]) >= reach + kerf) {
       low.assign(idx.begin(), idx.begin() + static_cast<std::ptrdiff_t>(k));
       high.assign(idx.begin() + static_cast<std::ptrdiff_t>(k), idx.end());
       return true;
@@ -77,11 +78,11 @@ bool SplitAlong(const std::vector<Box>& boxes, std::vector<int>& idx, bool verti
   return false;
 }
 
-bool Separable(const std::vector<Box>& boxes, std::vector<int> idx) {
+bool Separable(const std::vector<Box>& boxes, std::vector<int> idx, int kerf) {
   if (idx.size() <= 1) return true;
   std::vector<int> low, high;
-  if (SplitAlong(boxes, idx, true, low, high) || SplitAlong(boxes, idx, false, low, high))
-    return Separable(boxes, std::move(low)) && Separable(boxes, std::move(high));
+  if (SplitAlong(boxes, idx, true, kerf, low, high) || SplitAlong(boxes, idx, false, kerf, low, high))
+    return Separable(boxes, std::move(low), kerf) && Separable(boxes, std::move(high), kerf);
   return false;
 }
 
@@ -104,13 +105,13 @@ bool CheckLayoutShearable(const std::vector<PlacedPiece>& pieces, int sheetWidth
          HorizontalCutReachesEdge(boxes, n.Y1, n.X1, false, w, l);    // upper right, right
 }
 
-bool LayoutIsGuillotineSeparable(const std::vector<PlacedPiece>& pieces) {
+bool LayoutIsGuillotineSeparable(const std::vector<PlacedPiece>& pieces, int kerf) {
   std::vector<Box> boxes;
   boxes.reserve(pieces.size());
   for (const PlacedPiece& p : pieces) boxes.push_back(BoxOf(p));
   std::vector<int> idx(boxes.size());
   std::iota(idx.begin(), idx.end(), 0);
-  return Separable(boxes, std::move(idx));
+  return Separable(boxes, std::move(idx), kerf);
 }
 
 }  // namespace kv

@@ -17,8 +17,11 @@ namespace kv {
 bool CheckLayoutShearable(const std::vector<PlacedPiece>& pieces, int sheetWidth, int sheetLength);
 
 // The exact test: the pieces can be separated by a recursive series of cuts
-// right across the part being cut. Every sub-layout of a separable layout is
-// separable, so testing after each placement keeps a whole layout separable.
-bool LayoutIsGuillotineSeparable(const std::vector<PlacedPiece>& pieces);
+// right across the part being cut. A cut is as wide as the kerf, so the
+// pieces on its two sides must lie at least the kerf apart along it; pieces
+// kept the kerf apart pairwise may still stagger so that no cut fits.
+// Every sub-layout of a separable layout is separable, so testing after
+// each placement keeps a whole layout separable.
+bool LayoutIsGuillotineSeparable(const std::vector<PlacedPiece>& pieces, int kerf);
 
 }  // namespace kv

@@ -156,7 +156,7 @@ class SheetSearch {
     if (!request_.Sheared) return true;
     // The exact test: the local one (CheckLayoutShearable) turns down many
     // layouts a shear can cut, and left sheets mostly empty.
-    return LayoutIsGuillotineSeparable(layout_.Pieces);
+    return LayoutIsGuillotineSeparable(layout_.Pieces, layout_.Kerf);
   }
 
   // The options of a level. On a sheared sheet an option that a shear could

@@ -8,8 +8,9 @@
 // by restarts that spend the rest of the effort on other depths; the
 // caller may cap that budget and hand in the budget of its group, which
 // ends the search at the step that spends it. On a sheared sheet every
-// placement must leave a guillotine-cuttable layout: an option that would
-// not is passed over for the level's next one.
+// placement must leave a layout that cuts as wide as the kerf can separate
+// right across: an option that would not is passed over for the level's
+// next one.
 #include <cstdint>
 #include <vector>
 

@@ -1,7 +1,7 @@
-// One hundred generated plate lists, nested at intensities 1 and 3 with a
-// small work budget, and every layout put through the independent checker:
-// inside the sheet, no overlap including the kerf, turned only where
-// allowed, each piece once, and guillotine-cuttable where sheared.
+// Generated plate lists, nested with a small work budget, and every layout
+// put through the independent checker: inside the sheet, no overlap
+// including the kerf, turned only where allowed, each piece once, and
+// guillotine-cuttable with the kerf's width where sheared.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -72,6 +72,38 @@ TEST_F(GeneratedPlateLists, EveryLayoutPassesTheChecker) {
   EXPECT_GT(total.sheets, 100);
   EXPECT_GT(total.piecesPlaced, 500);
   EXPECT_GT(total.shearedLayouts, 20);
+}
+
+// Parts of any sixteenth, 3" to 51" by 12" to 100", sheared on unlimited
+// 5 x 24 ft sheets with a kerf of 7/16", turning allowed: pieces the kerf
+// apart from their neighbours that stagger against pieces further on.
+GeneratedJob GenerateOddSizes(unsigned seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  GeneratedJob g;
+  g.thresholds = test::NothingSheared();
+  g.thresholds.CarbonSteel() = {0, 6.35, false};
+  g.job.TypesPresent[0] = true;
+  const int lineCount = pick(5, 10);
+  for (int i = 0; i < lineCount; ++i)
+    g.job.Lines[0].push_back(test::PlateLine(pick(48, 816), pick(200, 1600), pick(1, 7), 4));
+  g.values.Plates.push_back(test::StockSheet(5 * kFoot, 24 * kFoot, 999, true, 7, 4));
+  return g;
+}
+
+TEST_F(GeneratedPlateLists, ShearedSheetsOfOddSizesComeApartByCutsAsWideAsTheKerf) {
+  test::CheckSummary total;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const GeneratedJob g = GenerateOddSizes(seed);
+    const test::EngineRun run = Run(g.job, g.values, g.thresholds, 3, 2);
+    ASSERT_FALSE(run.outcome.Aborted);
+    const test::CheckSummary s = test::CheckPlateNestingResult(run.result, g.job, g.values, g.thresholds);
+    EXPECT_EQ(s.piecesUnplaced, 0);
+    total.shearedLayouts += s.shearedLayouts;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(total.shearedLayouts, 60);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // stock plates: every piece inside its sheet, no two pieces closer than the
 // kerf, turned only where the sheet allows it, every piece of every item
 // accounted for exactly once, no stock sheet used more often than it is on
-// hand, and the sheets of a sheared group separable by guillotine cuts,
-// found by a recursive search over every cut position.
+// hand, and the sheets of a sheared group separable by guillotine cuts of
+// the kerf's width (guillotine_cut_check.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "guillotine_cut_check.h"
 #include "nesting/plate_nesting_files.h"
 #include "nesting/plate_nesting_items.h"
 #include "nesting/plate_nesting_values.h"
@@ -19,35 +20,6 @@
 #include "store/metric_values.h"
 
 namespace kv::test {
-
-struct CheckedRect {
-  long long x0, y0, x1, y1;  // half-open: [x0, x1) x [y0, y1)
-};
-
-// Tries every cut position between pieces, both ways, recursively.
-inline bool GuillotineSeparable(const std::vector<CheckedRect>& rects) {
-  if (rects.size() <= 1) return true;
-  for (bool vertical : {true, false}) {
-    std::vector<long long> cuts;
-    for (const CheckedRect& r : rects) cuts.push_back(vertical ? r.x1 : r.y1);
-    for (long long c : cuts) {
-      std::vector<CheckedRect> low, high;
-      bool crosses = false;
-      for (const CheckedRect& r : rects) {
-        const long long a = vertical ? r.x0 : r.y0, b = vertical ? r.x1 : r.y1;
-        if (b <= c)
-          low.push_back(r);
-        else if (a >= c)
-          high.push_back(r);
-        else
-          crosses = true;
-      }
-      if (crosses || low.empty() || high.empty()) continue;
-      return GuillotineSeparable(low) && GuillotineSeparable(high);
-    }
-  }
-  return false;
-}
 
 struct CheckSummary {
   long long sheets = 0;
@@ -152,7 +124,8 @@ inline CheckSummary CheckPlateNestingResult(const PlateNestingResult& result, co
           }
         if (sheared) {
           ++summary.shearedLayouts;
-          EXPECT_TRUE(GuillotineSeparable(rects)) << "a sheared sheet that a shear cannot cut";
+          EXPECT_TRUE(GuillotineSeparable(rects, stock.Kerf))
+              << "a sheared sheet that a shear cannot cut (kerf " << stock.Kerf << ")";
         }
       }
       for (const auto& [index, used] : sheetsUsed) {

@@ -17,15 +17,15 @@ TEST(PlateGuillotine, APinwheelIsNeverCuttable) {
   // Four pieces around a centre square of a 3 x 3 sheet (in units of 16).
   const std::vector<PlacedPiece> pinwheel = {At(1, 1, 32, 16), At(33, 1, 16, 32), At(17, 33, 32, 16),
                                              At(1, 17, 16, 32), At(17, 17, 16, 16)};
-  EXPECT_FALSE(LayoutIsGuillotineSeparable(pinwheel));
+  EXPECT_FALSE(LayoutIsGuillotineSeparable(pinwheel, 0));
   // Placed in that order, the fourth piece fails both tests.
   std::vector<PlacedPiece> partial(pinwheel.begin(), pinwheel.begin() + 4);
   EXPECT_FALSE(CheckLayoutShearable(partial, 48, 48));
-  EXPECT_FALSE(LayoutIsGuillotineSeparable(partial));
+  EXPECT_FALSE(LayoutIsGuillotineSeparable(partial, 0));
   // The first three can be cut (across at 32, then the lower strip at 32),
   // but the placement test looks only one bend deep and turns them down.
   partial.pop_back();
-  EXPECT_TRUE(LayoutIsGuillotineSeparable(partial));
+  EXPECT_TRUE(LayoutIsGuillotineSeparable(partial, 0));
   EXPECT_FALSE(CheckLayoutShearable(partial, 48, 48));
 }
 
@@ -33,9 +33,29 @@ TEST(PlateGuillotine, StripsAndBlocksAreCuttable) {
   // Two full-width strips, the upper one cut into three.
   const std::vector<PlacedPiece> layout = {At(1, 1, 48, 10), At(1, 11, 16, 20), At(17, 11, 16, 20),
                                            At(33, 11, 16, 20)};
-  EXPECT_TRUE(LayoutIsGuillotineSeparable(layout));
+  EXPECT_TRUE(LayoutIsGuillotineSeparable(layout, 0));
   EXPECT_TRUE(CheckLayoutShearable(layout, 48, 40));
   EXPECT_TRUE(CheckLayoutShearable({At(1, 1, 10, 10), At(20, 20, 5, 5)}, 48, 40));  // two pieces always
+}
+
+TEST(PlateGuillotine, ACutIsAsWideAsTheKerf) {
+  // Five pieces of a 960 x 4608 sheet of odd sizes, each at least 7 from
+  // the others, that stagger: a cut 7 wide right across meets a piece
+  // wherever it runs. With the kerf counted, the sheet the engine took them
+  // from had no cut right across at all.
+  const std::vector<PlacedPiece> staggered = {At(823, 655, 117, 1581), At(125, 2243, 117, 1581),
+                                              At(205, 1696, 197, 535), At(249, 2238, 535, 197),
+                                              At(727, 3830, 211, 282)};
+  const struct {
+    int kerf;
+    bool separable;
+  } cases[] = {{0, true}, {6, true}, {7, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(LayoutIsGuillotineSeparable(staggered, c.kerf), c.separable) << "kerf " << c.kerf;
+  // Strips the kerf apart come apart with that kerf, and not with a wider one.
+  const std::vector<PlacedPiece> strips = {At(1, 1, 48, 10), At(1, 18, 20, 20), At(28, 18, 21, 20)};
+  EXPECT_TRUE(LayoutIsGuillotineSeparable(strips, 7));
+  EXPECT_FALSE(LayoutIsGuillotineSeparable(strips, 8));
 }
 
 struct Searched {
@@ -124,7 +144,7 @@ TEST(PlateSheetSearch, ShearedLayoutsComeApartByGuillotineCuts) {
   request.Sheared = true;
   const Searched s = Search(request, {{70, 40, 3}, {40, 55, 3}, {35, 35, 4}, {25, 60, 2}});
   ASSERT_FALSE(s.layouts.empty());
-  for (const SheetLayout& l : s.layouts) EXPECT_TRUE(LayoutIsGuillotineSeparable(l.Pieces));
+  for (const SheetLayout& l : s.layouts) EXPECT_TRUE(LayoutIsGuillotineSeparable(l.Pieces, 0));
 }
 
 TEST(PlateSheetSearch, ASheetsShearedSheetFillsPastOptionsAShearCannotCut) {
@@ -143,7 +163,7 @@ TEST(PlateSheetSearch, ASheetsShearedSheetFillsPastOptionsAShearCannotCut) {
     const Searched s = Search(request, strips);
     ASSERT_FALSE(s.layouts.empty());
     const SheetLayout& best = s.layouts.front();
-    EXPECT_TRUE(LayoutIsGuillotineSeparable(best.Pieces));
+    EXPECT_TRUE(LayoutIsGuillotineSeparable(best.Pieces, 0));
     EXPECT_LT(best.Waste * 5, best.Area)
         << "intensity " << intensity << ": " << best.Pieces.size() << " pieces";
   }
