@@ -379,9 +379,7 @@ TEST(AtomicSave, ASaveWhereOpenFilesCannotBeRenamedClosesThemFirst) {
   replacement.CommitKeepingHold(held);
   EXPECT_TRUE(NameStillNamesOpenFile(held));
   EXPECT_EQ(FilePosition(held), 6);
-  bool others = false;
-  ASSERT_EQ(OtherOpensHoldFile(path, others), 0);
-  EXPECT_TRUE(others) << "the new list is held with nobody else allowed";
+  EXPECT_TRUE(OtherOpensHoldFile(path).Held()) << "the new list is held with nobody else allowed";
   CloseFile(held);
   EXPECT_EQ(test::ReadFileBytes(path), "listed");
   EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"Directry"});
