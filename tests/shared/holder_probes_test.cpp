@@ -43,14 +43,16 @@ const ProbeFault kProbeFaults[] = {
 
 // Makes the next probe of the file (an open whose path contains pathPart)
 // fail `times` times: the open itself, or the lock test that follows it.
-void FailProbes(posix::FaultInjector& faults, const ProbeFault& fault, const std::string& pathPart, int times) {
+void FailProbes(posix::FaultInjector& faults, const ProbeFault& fault, const std::string& pathPart,
+                int times) {
   if (fault.call == Call::Open) {
     faults.Fail(Call::Open, fault.error, times, 0, pathPart);
     return;
   }
   // A lock call names no file: armed by the probe's open of this one.
   faults.Before(
-      Call::Open, [&faults, error = fault.error, times] { faults.Fail(Call::Lock, error, times); }, 0, pathPart);
+      Call::Open, [&faults, error = fault.error, times] { faults.Fail(Call::Lock, error, times); }, 0,
+      pathPart);
 }
 
 FileVariable HeldByAnotherOpen(const std::string& path) {
@@ -71,8 +73,8 @@ TEST(HolderProbes, AProbeThatFailsOnceNeverLetsAHeldFileBeDeletedRenamedOrReplac
     std::string probedPart;
   };
   const Operation operations[] = {
-      {"DeleteFileVerified", [](const std::string&, const std::string& held) { DeleteFileVerified(held, true); },
-       "Held", "/Held"},
+      {"DeleteFileVerified",
+       [](const std::string&, const std::string& held) { DeleteFileVerified(held, true); }, "Held", "/Held"},
       {"DeleteFolderTree",
        [](const std::string& folder, const std::string&) { DeleteFolderTree(folder + "/Tree"); }, "Tree/Held",
        "Held"},
