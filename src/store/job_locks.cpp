@@ -23,10 +23,11 @@ namespace {
 enum class LockOutcome { Taken, Held, Failed };
 
 // One try at the lock file, held with nobody else allowed. It is made anew
-// when missing, and then removed again by the open when the try fails, so a
-// failed lock leaves nothing of ours behind. A lock file that is there is
-// free when nobody holds it: it is locked, never replaced. A name gone between
-// the two steps was a holder unlocking: it counts as held this time.
+// when missing; when the try fails, the open removes it again only while it
+// can hold it alone (a failed lock test says nothing of a holder), so one
+// that another open got hold of stays theirs. A lock file that is there is
+// free when nobody holds it: it is locked, never replaced. A name gone
+// between the two steps was a holder unlocking: it counts as held this time.
 void OpenLockFile(const std::string& path, FileVariable& lockFile) {
   AssignFile(lockFile, path);
   try {

@@ -37,8 +37,8 @@ TEST(RestoreOfHeldJobs, ALockFileTheServerWillNotDeleteIsAJobInUse) {
     {
       posix::FaultInjector faults;
       faults.Fail(posix::Call::Unlink, c.refusal, 1 << 20, 0, "Job_0001.Lck");
-      const RestoreOutcome refused =
-          RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, root.Path(), kRestoredFolder, "Shop");
+      const RestoreOutcome refused = RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion,
+                                                              root.Path(), kRestoredFolder, "Shop");
       EXPECT_EQ(refused.Result, c.result) << refused.Details;
       if (c.result == RestoreResult::Failed)
         EXPECT_NE(refused.Details.find(lockFile), std::string::npos) << refused.Details;
