@@ -64,8 +64,7 @@ void RemoveUnfinishedArchives(const std::string& archivePath, const ArchiveFileF
     const std::optional<std::string> name = FinishedNameOfUnfinishedFile(entry.name);
     if (!name || (*name != archiveName && !(earlierArchive && earlierArchive(*name)))) continue;
     const std::string path = folder + "/" + entry.name;
-    bool held = false;
-    if (OtherOpensHoldFile(path, held) == 0 && !held) posix::Unlink(path);
+    RemoveFileNobodyHolds(path);
   }
 }
 

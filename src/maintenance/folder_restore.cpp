@@ -192,7 +192,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   // lock file held, named in the list or not, is a job open elsewhere.
   auto refuseForJobs = [&](int listCode) {
     if (listCode == kFileOpenInUse ||
-        (listCode == kFileOpenDone && AnyJobLockHeldInFolder(dataRoot, folderNumber))) {
+        (listCode == kFileOpenDone && AnyJobHeldInFolderRemovingFreeLocks(dataRoot, folderNumber))) {
       outcome.Result = RestoreResult::JobsInUse;
       return true;
     }

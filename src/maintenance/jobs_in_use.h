@@ -11,10 +11,16 @@ namespace kv {
 // order) whose job lock some program holds; 0 when none does.
 int FirstLockedJob(const std::string& dataRoot, int folderNumber, const TJobList& jobs);
 
-// Whether some program holds any job lock file (Job_NNNN.Lck) in the folder,
-// whether the folder's list names that job or not: a job added or renamed
-// since the list was read is open all the same. A lock file that cannot be
-// probed raises the file layer's failure naming it, as it may be held.
-bool AnyJobLockHeldInFolder(const std::string& dataRoot, int folderNumber);
+// Whether some program holds a job of the folder: a job lock file
+// (Job_NNNN.Lck) in it that a probe finds held, whether the folder's list
+// names that job or not (a job added or renamed since the list was read is
+// open all the same). No lock reaches from one client of an SMB share to
+// another; only the server knows their opens, and refuses to delete an open
+// file. So each lock file nobody is seen to hold is deleted, and a delete
+// refused for an open file (EBUSY) is a holder too. For a restore, which
+// replaces the folder, lock files and all: the next opening of a job makes
+// its lock file anew. A lock file that cannot be probed or deleted for
+// another reason raises the file layer's failure naming it, as it may be held.
+bool AnyJobHeldInFolderRemovingFreeLocks(const std::string& dataRoot, int folderNumber);
 
 }  // namespace kv

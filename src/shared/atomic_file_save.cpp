@@ -171,10 +171,10 @@ void AtomicFileReplacement::Commit(FolderFlush flush) {
       [&] {
         // An earlier attempt whose check failed may have renamed it already.
         if (NameHoldsFile(name_, written_)) return;
-        // A file another user has open is not replaced under them.
-        bool held = false;
-        if (int error = OtherOpensHoldFile(name_, held); error != 0) RaiseErrno(error);
-        if (held) throw KvInOutError(SharingViolationText(), SharingViolationError());
+        // A file another user has open is not replaced under them; a probe
+        // that fails raises, naming the file, and nothing is replaced.
+        if (OtherOpensHoldFile(name_).Held())
+          throw KvInOutError(SharingViolationText(), SharingViolationError());
         if (file_.IsOpen()) {
           posix::Result r = posix::RenameReplacing(temporaryName_, name_);
           // Some shares refuse to rename a file that is open (a userspace SMB
@@ -208,9 +208,8 @@ void AtomicFileReplacement::CommitKeepingHold(FileVariable& held) {
         // After an earlier try renamed it, the share locks on the name are
         // this replacement's own.
         if (!held.IsOpen() && !NameNamesOpenFile(name_, file_)) {
-          bool others = false;
-          if (int error = OtherOpensHoldFile(name_, others); error != 0) RaiseErrno(error);
-          if (others) throw KvInOutError(SharingViolationText(), SharingViolationError());
+          if (OtherOpensHoldFile(name_).Held())
+            throw KvInOutError(SharingViolationText(), SharingViolationError());
         }
         if (file_.IsOpen()) {
           try {
@@ -260,6 +259,23 @@ void SaveFilesAtomically(const std::vector<std::pair<std::string, std::string_vi
 
 void FlushFolderOf(const std::string& name) { SyncFolder(FolderOf(name)); }
 
+namespace {
+
+// A share that refuses to delete an open file may see our own close a moment
+// after it returned: its refusal is looked at again as long as a deleted name
+// is waited for. One that lasts is another open's hold, and the file stays.
+bool UnlinkOnceLetGo(const std::string& path) {
+  bool removed = false;
+  PollUntil([&] {
+    const posix::Result r = posix::Unlink(path);
+    removed = r.Ok();
+    return r.error != EBUSY;
+  });
+  return removed;
+}
+
+}  // namespace
+
 bool RemoveFileNobodyHolds(const std::string& path) {
   FileVariable file(FileKind::Untyped);
   AssignFile(file, path);
@@ -271,10 +287,16 @@ bool RemoveFileNobodyHolds(const std::string& path) {
   } catch (const KvError&) {
     return false;
   }
-  // Removed while held: the open made sure the name names this very file.
-  const bool removed = posix::Unlink(path).Ok();
+  // Removed while held where the file system allows it: the open made sure
+  // the name names this very file.
+  const posix::Result r = posix::Unlink(path);
   AbandonFile(file);
-  return removed;
+  if (r.error != EBUSY) return r.Ok();
+  // A share that refuses to delete an open file (a userspace SMB client)
+  // refuses it for our own hold too: let go, then delete. Nobody makes a
+  // file of that name meanwhile (a new one is made only where no name is),
+  // and the share itself refuses the delete while another client has it open.
+  return UnlinkOnceLetGo(path);
 }
 
 void RemoveAbandonedTemporaryFiles(const std::string& folder,

@@ -59,8 +59,10 @@ std::string TemporaryFileNameFor(const std::string& name);
 std::optional<std::string> SavedNameOfTemporaryFile(std::string_view entry);
 
 // Removes the file unless an open holds it, taking it with nobody else
-// allowed first; true when it was removed. A file that cannot be taken or
-// removed stays (for the next time); nothing is raised.
+// allowed first; true when it was removed. Where the file system refuses to
+// delete an open file (EBUSY), our own hold is let go first and the delete
+// is refused only for another's. A file that cannot be taken or removed
+// stays (for the next time); nothing is raised.
 bool RemoveFileNobodyHolds(const std::string& path);
 
 // Removes from folder the temporary files of saves that no open holds: those

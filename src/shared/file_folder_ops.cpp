@@ -75,20 +75,17 @@ void RemoveVerified(const Removal& removal) {
   if (!PollUntil([&] { return !removal.exists(); })) throw KvInOutError(removal.stillThereText, EEXIST);
 }
 
-int HolderError(int folderFd, const std::string& name) {
-  // Another user's open file must not vanish under them.
-  bool held = false;
-  if (folderFd < 0) {
-    if (OtherOpensHoldFile(name, held) == 0 && held) return SharingViolationError();
-    return 0;
+// Another user's open file must not vanish under them. A probe that failed
+// says nothing about a holder: its errno is the attempt's failure, so
+// nothing is removed and the removal's rule tries again or tells it.
+int HolderError(int folderFd, const std::string& name, const std::string& shownName) {
+  try {
+    const HolderLook holders =
+        folderFd < 0 ? OtherOpensHoldFile(name) : OtherOpensHoldFileAt(folderFd, name, shownName);
+    return holders.Held() ? SharingViolationError() : 0;
+  } catch (const KvError& e) {
+    return e.ErrorCode() != 0 ? e.ErrorCode() : EIO;
   }
-  posix::Result opened =
-      posix::OpenAt(folderFd, name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
-  if (!opened.Ok()) return 0;
-  const int fd = static_cast<int>(opened.value);
-  const int error = OtherOpensHoldDescriptor(fd, held);
-  posix::Close(fd);
-  return error == 0 && held ? SharingViolationError() : 0;
 }
 
 bool AddOwnerWrite(const std::string& name) {
@@ -119,7 +116,7 @@ void DeleteEntryVerifiedAt(int folderFd, const std::string& name, const std::str
   Removal removal;
   removal.exists = [&] { return EntryPresentAt(folderFd, name, shownName, false).Present(); };
   removal.attempt = [&] {
-    if (int error = HolderError(folderFd, name)) return error;
+    if (int error = HolderError(folderFd, name, shownName)) return error;
     return posix::UnlinkAt(folderFd, name, false).error;
   };
   removal.stillThereText = DeleteStillThereText(shownName);
@@ -405,7 +402,7 @@ void DeleteFileVerified(const std::string& name, bool clearReadOnly) {
   Removal removal;
   removal.exists = [&] { return FileNamePresent(name).Present(); };
   removal.attempt = [&] {
-    if (int error = HolderError(-1, name)) return error;
+    if (int error = HolderError(-1, name, name)) return error;
     return posix::Unlink(name).error;
   };
   if (clearReadOnly) removal.clearReadOnly = [&] { return AddOwnerWrite(name); };
@@ -471,7 +468,8 @@ void RenameFileWithRetries(const std::string& oldName, const std::string& newNam
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs, [&] { return text; },
       [&] {
-        if (int error = HolderError(-1, oldName)) RaiseErrno(error);
+        // A probe that fails raises, naming the file: nothing is moved.
+        if (OtherOpensHoldFile(oldName).Held()) RaiseErrno(SharingViolationError());
         posix::Result r = posix::RenameNoReplace(oldName, newName, others);
         // Waiting does not give the file system what it lacks.
         unsupported = r.error == ENOTSUP;

@@ -174,12 +174,16 @@ void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sh
   if (!opened.Ok()) RaiseError(opened.error);
   const int fd = static_cast<int>(opened.value);
   // A file this open created and then gave up on goes again, so a retried
-  // create leaves no empty file behind; a name that by now names another
-  // file, or a new file that another open got hold of before our share locks
-  // were placed (a job lock it now holds), is not ours to remove.
-  auto letGo = [&f, fd, mustBeNew](bool heldByAnother = false) {
+  // create leaves no empty file behind; but only once this open holds it
+  // with everybody else kept out and the name still names it. Another open
+  // may have got hold of the new file before our share locks were placed (a
+  // job lock it now holds), and a placing or a test of the locks that failed
+  // says nothing of that: the file is then kept, as for a conflict.
+  auto letGo = [&f, fd, mustBeNew] {
     try {
-      if (mustBeNew && !heldByAnother && NameNamesDescriptor(f.name_, fd)) posix::Unlink(f.name_);
+      if (mustBeNew && PlaceShareLocks(fd, FileAccess::Read, FileSharing::DenyBoth) == 0 &&
+          NameNamesDescriptor(f.name_, fd))
+        posix::Unlink(f.name_);
     } catch (const KvError&) {
       // Not seen to be ours: left, and the open's own failure raised.
     }
@@ -193,7 +197,7 @@ void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sh
   if (posix::Result r = posix::StatusOfDescriptor(fd, status); !r.Ok()) fail(r.error);
   if (status.type == posix::FileType::Directory) fail(EISDIR);
   if (int error = PlaceShareLocks(fd, access, sharing); error != 0) {
-    letGo(error == SharingViolationError());
+    letGo();
     throw KvInOutError(error == SharingViolationError() ? SharingViolationText() : posix::ErrorText(error),
                        error);
   }
@@ -416,9 +420,8 @@ void AbandonFile(FileVariable& file) {
 void Erase(FileVariable& file) {
   if (file.IsOpen()) RaiseText("File access denied", EBUSY);
   if (file.Name().empty()) RaiseText("File not assigned", ENOENT);
-  bool held = false;
-  if (int error = OtherOpensHoldFile(file.Name(), held); error != 0) RaiseError(error);
-  if (held) throw KvInOutError(SharingViolationText(), SharingViolationError());
+  if (OtherOpensHoldFile(file.Name()).Held())
+    throw KvInOutError(SharingViolationText(), SharingViolationError());
   posix::Result r = posix::Unlink(file.Name());
   if (!r.Ok()) RaiseError(r.error);
 }

@@ -317,10 +317,8 @@ void EraseHeldFileAndClose(FileVariable& file) {
       CurrentRetryPolicy().longPauseMs, [&] { return text; },
       [&] {
         if (!file.IsOpen()) return UnlinkClosedLockFile(name);
-        bool held = false;
-        if (int error = OtherOpensHoldDescriptor(file.Handle(), held); error != 0)
-          throw KvInOutError(posix::ErrorText(error), error);
-        if (held) throw KvInOutError(SharingViolationText(), SharingViolationError());
+        if (OtherOpensHoldDescriptor(file.Handle(), name).Held())
+          throw KvInOutError(SharingViolationText(), SharingViolationError());
         posix::FileStatus mine;
         if (posix::Result r = posix::StatusOfDescriptor(file.Handle(), mine); !r.Ok())
           throw KvInOutError(posix::ErrorText(r.error), r.error);

@@ -13,31 +13,34 @@ namespace kv {
 namespace {
 
 // A sharing violation is a holder and a file gone meanwhile is free. Any
-// other failure to look or to open says nothing of a holder: one that can
-// pass is tried again and then raised, one that cannot is raised at once;
-// either names the file and the reason.
+// other failure to look or to open says nothing of a holder: it goes
+// through the file layer's retry rule (one that can pass is tried again,
+// one that cannot is raised at once) and is then raised, naming the file
+// and the reason.
 bool ProbeWithMode(const std::string& name, std::uint8_t mode, const char* routineName) {
   if (FileNamePresent(name).Absent()) return false;
-  const RetryPolicy policy = CurrentRetryPolicy();
   FileVariable probe(FileKind::Untyped);
   AssignFile(probe, name);
-  for (int failures = 1;; ++failures) {
-    try {
-      ScopedOpenMode scopedMode(mode);
-      Reset(probe, 128);
-      break;
-    } catch (KvError& e) {
-      if (e.ErrorCode() == SharingViolationError()) return true;
-      const CallFailure failure = ClassifyCallFailure(e.ErrorCode());
-      if (LookTakesAsAbsent(failure)) return false;
-      if (!LookRetries(failure) || failures >= policy.attempts || RetryStopRequested()) {
-        e.SetMessage(
-            AppendExceptionDetails("The following file could not be opened with Reset: \r\n" + name));
-        throw;
-      }
-    }
-    RetryPause(policy.shortPauseMs);
-  }
+  bool opened = false;
+  bool held = false;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "The following file could not be opened with Reset: \r\n" + name; },
+      [&] {
+        try {
+          ScopedOpenMode scopedMode(mode);
+          Reset(probe, 128);
+          opened = true;
+        } catch (const KvError& e) {
+          if (e.ErrorCode() == SharingViolationError()) {
+            held = true;
+            return;
+          }
+          if (LookTakesAsAbsent(ClassifyCallFailure(e.ErrorCode()))) return;
+          throw;
+        }
+      });
+  if (!opened) return held;
   try {
     CloseFileWithRetries(probe);
   } catch (const KvError&) {

@@ -4,6 +4,10 @@
 #include <cstdint>
 
 #include "platform/posix_io.h"
+#include "shared/call_failure.h"
+#include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
 
 namespace kv {
 namespace {
@@ -80,19 +84,48 @@ int OtherOpensDenyAccess(int fd, FileAccess access, bool& denied) {
   return 0;
 }
 
-int OtherOpensHoldDescriptor(int fd, bool& held) {
-  held = false;
-  return posix::TestLock(fd, posix::LockType::Exclusive, kShareBase, kShareBytes, held).error;
+namespace {
+
+[[noreturn]] void RaiseProbeFailure(const std::string& name, int error) {
+  try {
+    throw KvInOutError(posix::ErrorText(error), error);
+  } catch (KvError& e) {
+    e.SetMessage(AppendExceptionDetails(HolderProbeFailedText(name)));
+    throw;
+  }
 }
 
-int OtherOpensHoldFile(const std::string& name, bool& held) {
-  held = false;
-  posix::Result opened = posix::Open(name, posix::kOpenRead | posix::kOpenNonBlocking);
-  if (!opened.Ok()) return (opened.error == ENOENT || opened.error == EACCES) ? 0 : opened.error;
-  int fd = static_cast<int>(opened.value);
-  int error = OtherOpensHoldDescriptor(fd, held);
-  posix::Close(fd);
-  return error;
+HolderLook HoldersOfOpened(const posix::Result& opened, const std::string& shownName) {
+  if (!opened.Ok()) {
+    if (LookTakesAsAbsent(ClassifyCallFailure(opened.error))) return HolderLook::Nobody();
+    RaiseProbeFailure(shownName, opened.error);
+  }
+  const int fd = static_cast<int>(opened.value);
+  const ScopeExit closer([fd] { posix::Close(fd); });
+  return OtherOpensHoldDescriptor(fd, shownName);
+}
+
+}  // namespace
+
+HolderLook OtherOpensHoldDescriptor(int fd, const std::string& shownName) {
+  bool held = false;
+  const posix::Result tested = posix::TestLock(fd, posix::LockType::Exclusive, kShareBase, kShareBytes, held);
+  if (!tested.Ok()) RaiseProbeFailure(shownName, tested.error);
+  return held ? HolderLook::Holder() : HolderLook::Nobody();
+}
+
+HolderLook OtherOpensHoldFile(const std::string& name) {
+  return HoldersOfOpened(posix::Open(name, posix::kOpenRead | posix::kOpenNonBlocking), name);
+}
+
+HolderLook OtherOpensHoldFileAt(int folderFd, const std::string& name, const std::string& shownName) {
+  return HoldersOfOpened(
+      posix::OpenAt(folderFd, name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking),
+      shownName);
+}
+
+std::string HolderProbeFailedText(const std::string& name) {
+  return "It could not be found out whether another user has the following file open: \r\n" + name;
 }
 
 }  // namespace kv

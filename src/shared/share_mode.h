@@ -32,11 +32,39 @@ int KeepOnlyReadAccessLock(int fd);
 // that denies it. Returns 0 or an errno.
 int OtherOpensDenyAccess(int fd, FileAccess access, bool& denied);
 
-// True in held when an open other than the one of fd holds the file in any
-// mode. Returns 0 or an errno.
-int OtherOpensHoldDescriptor(int fd, bool& held);
-// The same for a file by name, tested through a short-lived open of its own.
-// A missing file, or one that cannot be opened for reading, counts as not held.
-int OtherOpensHoldFile(const std::string& name, bool& held);
+// The answer to "does an open other than ours hold this file?": held, or
+// not held. A probe that fails raises instead (KvInOutError naming the file,
+// its errno kept for the caller's retry rule), so a failed probe is taken for
+// neither; and the answer cannot be read as a bool, so a caller says which
+// of the two it asks about.
+class [[nodiscard]] HolderLook {
+ public:
+  static HolderLook Holder() { return HolderLook(true); }
+  static HolderLook Nobody() { return HolderLook(false); }
+
+  bool Held() const { return held_; }
+  bool NotHeld() const { return !held_; }
+
+  explicit operator bool() const = delete;
+
+ private:
+  explicit HolderLook(bool held) : held_(held) {}
+  bool held_;
+};
+
+// Whether an open other than the one of fd holds the file in any mode;
+// shownName is the name a failure names. One attempt.
+HolderLook OtherOpensHoldDescriptor(int fd, const std::string& shownName);
+// The same for a file by name, tested through a short-lived open of its own
+// for reading. A name where nothing is (or nothing can be) is nobody's. An
+// open that fails otherwise (no right to read it, a share that failed) or a
+// failed lock test raises: it says nothing about a holder. One attempt.
+HolderLook OtherOpensHoldFile(const std::string& name);
+// The same for a name in an open folder (a link is not followed: nobody
+// holds a link itself).
+HolderLook OtherOpensHoldFileAt(int folderFd, const std::string& name, const std::string& shownName);
+
+// "It could not be found out whether another user has the following file open: " and the name.
+std::string HolderProbeFailedText(const std::string& name);
 
 }  // namespace kv

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <string>
 
-#include "shared/call_failure.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
@@ -23,15 +22,12 @@ namespace {
 
 enum class LockOutcome { Taken, Held, Failed };
 
-// Whether a failure to take the lock may pass by trying again (a network
-// share that stalled or was remounted); the one place the lock asks.
-bool LockFailureCanPass(int error) { return ClassifyCallFailure(error) == CallFailure::Passing; }
-
 // One try at the lock file, held with nobody else allowed. It is made anew
-// when missing, and then removed again by the open when the try fails, so a
-// failed lock leaves nothing of ours behind. A lock file that is there is
-// free when nobody holds it: it is locked, never replaced. A name gone between
-// the two steps was a holder unlocking: it counts as held this time.
+// when missing; when the try fails, the open removes it again only while it
+// can hold it alone (a failed lock test says nothing of a holder), so one
+// that another open got hold of stays theirs. A lock file that is there is
+// free when nobody holds it: it is locked, never replaced. A name gone
+// between the two steps was a holder unlocking: it counts as held this time.
 void OpenLockFile(const std::string& path, FileVariable& lockFile) {
   AssignFile(lockFile, path);
   try {
@@ -49,29 +45,36 @@ void OpenLockFile(const std::string& path, FileVariable& lockFile) {
 }
 
 // Takes the lock file into lockFile. Another user's hold is waited for like
-// the file layer's exclusive opens, a failure that may pass is retried like
-// any open, and any other failure ends it at once; failure then names the
-// lock file and the reason. The lock is ours only while the name still names
-// the file we hold: the open refuses any other file as held.
+// the file layer's exclusive opens; any other failure goes through the file
+// layer's retry rule (one that may pass is tried again, one that cannot ends
+// it at once), and failure then names the lock file and the reason. The lock
+// is ours only while the name still names the file we hold: the open refuses
+// any other file as held.
 LockOutcome TakeLockFile(const std::string& path, FileVariable& lockFile, std::string& failure) {
   const RetryPolicy policy = CurrentRetryPolicy();
-  for (int held = 0, failures = 0;;) {
+  for (int held = 0;;) {
+    bool taken = false;
     try {
-      OpenLockFile(path, lockFile);
-      return LockOutcome::Taken;
+      RetryFileOperation(
+          policy.shortPauseMs,
+          [&] { return "The following file could not be opened with Rewrite: \r\n" + path; },
+          [&] {
+            try {
+              OpenLockFile(path, lockFile);
+              taken = true;
+            } catch (const KvError& error) {
+              CloseFileIgnoringErrors(lockFile);
+              // A holder is waited for below, not retried as a failure.
+              if (error.ErrorCode() != SharingViolationError()) throw;
+            }
+          });
     } catch (const KvError& error) {
-      CloseFileIgnoringErrors(lockFile);
-      if (error.ErrorCode() == SharingViolationError()) {
-        if (++held >= policy.probes || RetryStopRequested()) return LockOutcome::Held;
-        RetryPause(policy.probePauseMs);
-        continue;
-      }
-      if (!LockFailureCanPass(error.ErrorCode()) || ++failures >= policy.attempts || RetryStopRequested()) {
-        failure = AppendExceptionDetails("The following file could not be opened with Rewrite: \r\n" + path);
-        return LockOutcome::Failed;
-      }
+      failure = error.Message();
+      return LockOutcome::Failed;
     }
-    RetryPause(policy.shortPauseMs);
+    if (taken) return LockOutcome::Taken;
+    if (++held >= policy.probes || RetryStopRequested()) return LockOutcome::Held;
+    RetryPause(policy.probePauseMs);
   }
 }
 

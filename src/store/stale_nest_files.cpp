@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/posix_io.h"
-#include "shared/share_mode.h"
+#include "shared/atomic_file_save.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -16,8 +16,7 @@ void RemoveStaleNestingWorkFiles(const std::string& dataRoot, int folderNumber, 
     if (entry.type != posix::FileType::Regular || !IsNestingWorkFileNameOfJob(entry.name, jobNumber))
       continue;
     const std::string path = folder + "/" + entry.name;
-    bool held = false;
-    if (OtherOpensHoldFile(path, held) == 0 && !held) posix::Unlink(path);
+    RemoveFileNobodyHolds(path);
   }
 }
 

@@ -3,14 +3,18 @@
 // or delete an open file (EBUSY), to link files (EPERM) and every rename
 // flag (EINVAL). A new system, a save of a job, a backup, a restore and an
 // upgrade all work there as on a local disk; only the programs' modes are
-// the server's, and setup's own installation names the mount first.
-// Skipped, with the reason, where samba, smbnetfs, root or /dev/fuse is
+// the server's, and setup's own installation names the mount first. A second
+// smbnetfs client of the share is another computer: no lock reaches it, but
+// the server refuses to delete or move a file while either client has it
+// open. Skipped, with the reason, where samba, smbnetfs, root or /dev/fuse is
 // missing; with KV_REQUIRE_TEST_TOOLS=1 that fails instead.
 #include "support/smb_share.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -71,6 +75,16 @@ class OnAnSmbShare : public ::testing::Test {
     if (!root_.empty()) fs::remove_all(root_, error);
   }
   std::string Folder() const { return GetFolderDirectory(root_, kFolder); }
+  // The test's root as the second client (another computer) reaches it.
+  static std::string SecondClientRoot() {
+    return share_->SecondClientPath() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+  std::vector<std::string> TemporaryFilesInFolder() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(Folder()))
+      if (entry.path().filename().string().ends_with(".tmp")) found.push_back(entry.path().filename());
+    return found;
+  }
 
   static SmbShare* share_;
   std::string root_;
@@ -203,6 +217,62 @@ TEST_F(OnAnSmbShare, AFolderIsUpgradedAsOnALocalDisk) {
   EXPECT_EQ(report.ConvertedJobs, 2);
   EXPECT_EQ(TreeOf(Folder()), converted);
   EXPECT_EQ(SpareNamesBesideFolder(root_), std::vector<std::string>{});
+}
+
+// Another computer holds a job of the folder: none of its locks reaches this
+// one, but the server refuses to delete the open lock file. The restore
+// refuses as for any job in use and changes nothing; once the job is let
+// go, it restores.
+TEST_F(OnAnSmbShare, ARestoreWhileAnotherComputerHoldsAJobIsRefusedAndChangesNothing) {
+  const RestorableFolder folder(root_);
+  FileVariable held;
+  ASSERT_TRUE(LockJob(SecondClientRoot(), kFolder, 1, held));
+  const FolderTree before = TreeOf(Folder());
+  ASSERT_EQ(before.count("Job_0001.Lck"), 1u);
+
+  const RestoreOutcome refused =
+      RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, root_, kFolder, "Shop");
+  EXPECT_EQ(refused.Result, RestoreResult::JobsInUse) << refused.Details;
+  EXPECT_EQ(TreeOf(Folder()), before);
+  EXPECT_EQ(SpareNamesBesideFolder(root_), std::vector<std::string>{});
+
+  TFolderAndJobCombo record;
+  record.Folder.Index = kFolder;
+  record.Job.Index = 1;
+  UnlockJob(record, held);
+  const RestoreOutcome restored =
+      RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, root_, kFolder, "Shop");
+  ASSERT_EQ(restored.Result, RestoreResult::Done) << restored.Details;
+  EXPECT_EQ(TreeOf(Folder()), folder.Restored());
+  EXPECT_EQ(SpareNamesBesideFolder(root_), std::vector<std::string>{});
+}
+
+// Saves killed before one of their first renames leave temporary files; the
+// next opening of the job removes them, although the server refuses to
+// delete a file while it is open: each is let go before it is deleted.
+TEST_F(OnAnSmbShare, TemporaryFilesOfKilledSavesGoAtTheNextOpening) {
+  ForceDirectoriesWithRetries(root_ + "/Data");
+  CreateFolderDirectory(root_, kFolder);
+  int killsThatLeftTemporaryFiles = 0;
+  for (int rename = 1; rename <= 3; ++rename) {
+    SCOPED_TRACE("killed before rename " + std::to_string(rename));
+    QProcess save;
+    save.start(
+        QStringLiteral(KV_TEST_HELPERS_DIR "/kv_storeop"),
+        {"save-kill", QString::fromStdString(root_), QString::number(kFolder), "1", QString::number(rename)});
+    ASSERT_TRUE(save.waitForFinished(60000));
+    ASSERT_EQ(save.exitCode(), 0) << save.readAllStandardError().toStdString();
+    killsThatLeftTemporaryFiles += !TemporaryFilesInFolder().empty();
+
+    FileVariable lock;
+    ASSERT_TRUE(LockJob(root_, kFolder, 1, lock));
+    TFolderAndJobCombo record;
+    record.Folder.Index = kFolder;
+    record.Job.Index = 1;
+    UnlockJob(record, lock);
+    EXPECT_EQ(TemporaryFilesInFolder(), std::vector<std::string>{});
+  }
+  EXPECT_GT(killsThatLeftTemporaryFiles, 0) << "no kill fell inside a crash-safe save";
 }
 
 }  // namespace

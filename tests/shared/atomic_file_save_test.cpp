@@ -341,6 +341,28 @@ TEST(AtomicSave, AbandonedTemporaryFilesGoThoseOfSavesAtWorkStay) {
   EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"Grades.Def", "SiteInfo.Txt"}));
 }
 
+// Where a file cannot be deleted while it is open (a userspace SMB client),
+// our own hold too keeps it: an abandoned temporary file is let go, then
+// deleted; one a save at work holds stays.
+TEST(AtomicSave, WhereOpenFilesCannotBeDeletedAbandonedTemporaryFilesAreLetGoFirst) {
+  TempFolder folder;
+  FakeSleeper sleeper;
+  test::WriteFileBytes(folder / ".Grades.Def.~0123abcd.tmp", "abandoned");
+  AtomicFileReplacement writing(folder / "Grades.Def", FileKind::Untyped, 1);
+  BlockWriteWithRetries(writing.File(), "new", 3);
+  {
+    posix::FaultInjector faults;
+    test::RefuseBusyFiles(faults);
+    RemoveAbandonedTemporaryFiles(folder.Path());
+    EXPECT_GE(faults.Failed(), 1) << "the delete of the held file was refused";
+  }
+  EXPECT_EQ(Names(folder.Path()),
+            std::vector<std::string>{fs::path(writing.TemporaryName()).filename().string()});
+  writing.Commit();
+  EXPECT_EQ(test::ReadFileBytes(folder / "Grades.Def"), "new");
+  EXPECT_EQ(sleeper.Count(), 0);
+}
+
 // A temporary file removed after the save created it but before it placed
 // its locks: the save finds its name gone and starts again under another.
 TEST(AtomicSave, TemporaryFileRemovedBeforeItsSaveHoldsItIsMadeAgain) {
@@ -379,9 +401,7 @@ TEST(AtomicSave, ASaveWhereOpenFilesCannotBeRenamedClosesThemFirst) {
   replacement.CommitKeepingHold(held);
   EXPECT_TRUE(NameStillNamesOpenFile(held));
   EXPECT_EQ(FilePosition(held), 6);
-  bool others = false;
-  ASSERT_EQ(OtherOpensHoldFile(path, others), 0);
-  EXPECT_TRUE(others) << "the new list is held with nobody else allowed";
+  EXPECT_TRUE(OtherOpensHoldFile(path).Held()) << "the new list is held with nobody else allowed";
   CloseFile(held);
   EXPECT_EQ(test::ReadFileBytes(path), "listed");
   EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"Directry"});

@@ -143,7 +143,10 @@ TEST_F(JobLocksTest, LeftoverLockFileIsFreeAndIsNotReplaced) {
   EXPECT_FALSE(FileExists(path).Present());
 }
 
-TEST_F(JobLocksTest, LockInAMissingFolderIsToldAtOnceWithTheFileAndTheReason) {
+// A missing folder may be back in a moment (a swap of the folder between its
+// two renames): the lock is tried like any open, then told with the file and
+// the reason.
+TEST_F(JobLocksTest, LockInAMissingFolderIsToldAfterTheRetriesWithTheFileAndTheReason) {
   test::ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
   FileVariable lock;
@@ -155,7 +158,7 @@ TEST_F(JobLocksTest, LockInAMissingFolderIsToldAtOnceWithTheFileAndTheReason) {
             0u)
       << messages.Texts()[0];
   EXPECT_EQ(messages.Beeps(), 1);
-  EXPECT_EQ(sleeper_.Count(), 0);
+  EXPECT_EQ(sleeper_.Pauses(), std::vector<int>(17, 1000));
 }
 
 // A look at the lock file that fails once while it is being taken: the

@@ -1,7 +1,9 @@
 #pragma once
 // A folder shared by Debian's Samba on 127.0.0.1 only and reached through
 // smbnetfs, a FUSE client over libsmbclient, as a shop may reach its system
-// folder on an SMB share from a desktop. The server runs with a private
+// folder on an SMB share from a desktop; a second smbnetfs client of the same
+// share is a second computer (no lock of one client reaches the other: only
+// the server's refusals for open files do). The server runs with a private
 // configuration, state and password file under kBase, on a port of its own
 // (never 445, never another address); the client runs with a private HOME.
 // Everything is stopped and removed when the object goes; a run that was
@@ -42,20 +44,25 @@ class SmbShare {
     CleanUpEarlierRun();
     if (!ToolsPresent()) return;
     namespace fs = std::filesystem;
-    for (const char* sub : {"state", "share", "mnt", "home/.smb"}) fs::create_directories(Base(sub));
+    for (const char* sub : {"state", "share", "mnt", "home/.smb", "mnt2", "home2/.smb"})
+      fs::create_directories(Base(sub));
     const int port = FreeLoopbackPort();
     if (port <= 0) {
       reason_ = "no free port on 127.0.0.1 for the SMB server";
       return;
     }
     WriteServerConfiguration(port);
-    WriteClientConfiguration();
-    if (!AddUser() || !StartServer(port) || !Mount()) return;
+    WriteClientConfiguration("home");
+    WriteClientConfiguration("home2");
+    if (!AddUser() || !StartServer(port) || !Mount("mnt", "home") || !Mount("mnt2", "home2")) return;
     path_ = Base("mnt") + "/127.0.0.1:" + std::to_string(port) + "/share";
-    std::error_code error;
-    if (!fs::is_directory(path_, error)) {
-      reason_ = "the share cannot be reached through smbnetfs at " + path_;
-      return;
+    secondPath_ = Base("mnt2") + "/127.0.0.1:" + std::to_string(port) + "/share";
+    for (const std::string& path : {path_, secondPath_}) {
+      std::error_code error;
+      if (!fs::is_directory(path, error)) {
+        reason_ = "the share cannot be reached through smbnetfs at " + path;
+        return;
+      }
     }
     ready_ = true;
   }
@@ -67,6 +74,8 @@ class SmbShare {
   const std::string& Reason() const { return reason_; }
   // The shared folder as the client sees it.
   const std::string& Path() const { return path_; }
+  // The same folder as a second client (another computer) sees it.
+  const std::string& SecondClientPath() const { return secondPath_; }
 
  private:
   static std::string Base(const std::string& sub) { return std::string(kBase) + "/" + sub; }
@@ -140,11 +149,11 @@ class SmbShare {
          << "  directory mask = 0777\n";
   }
 
-  static void WriteClientConfiguration() {
-    std::ofstream(Base("home/.smb/smb.conf")) << "[global]\n  client min protocol = SMB2\n";
-    std::ofstream(Base("home/.smb/smbnetfs.conf"))
+  static void WriteClientConfiguration(const std::string& home) {
+    std::ofstream(Base(home + "/.smb/smb.conf")) << "[global]\n  client min protocol = SMB2\n";
+    std::ofstream(Base(home + "/.smb/smbnetfs.conf"))
         << "auth \"root\" \"" << kPassword << "\"\nsmb_query_browsers false\nuse_libsecret false\n";
-    std::filesystem::permissions(Base("home/.smb/smbnetfs.conf"),
+    std::filesystem::permissions(Base(home + "/.smb/smbnetfs.conf"),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
 
@@ -197,34 +206,36 @@ class SmbShare {
     return connected;
   }
 
-  bool Mount() {
+  bool Mount(const std::string& point, const std::string& home) {
     QProcess smbnetfs;
     smbnetfs.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", QString::fromStdString(Base("home")));
+    environment.insert("HOME", QString::fromStdString(Base(home)));
     smbnetfs.setProcessEnvironment(environment);
-    smbnetfs.start(Find("smbnetfs"), {QString::fromStdString(Base("mnt")), "-o",
-                                      QString::fromStdString("config=" + Base("home/.smb/smbnetfs.conf"))});
-    if (smbnetfs.waitForFinished(kStartMs) && smbnetfs.exitCode() == 0 && Mounted()) return true;
+    smbnetfs.start(Find("smbnetfs"),
+                   {QString::fromStdString(Base(point)), "-o",
+                    QString::fromStdString("config=" + Base(home + "/.smb/smbnetfs.conf"))});
+    if (smbnetfs.waitForFinished(kStartMs) && smbnetfs.exitCode() == 0 && Mounted(point)) return true;
     reason_ = "smbnetfs could not mount: " + smbnetfs.readAll().trimmed().toStdString();
     return false;
   }
 
-  static bool Mounted() {
+  static bool Mounted(const std::string& point) {
     std::ifstream mounts("/proc/mounts");
     std::string line;
-    const std::string point = std::string(" ") + kBase + "/mnt ";
+    const std::string wanted = " " + Base(point) + " ";
     while (std::getline(mounts, line))
-      if (line.find(point) != std::string::npos) return true;
+      if (line.find(wanted) != std::string::npos) return true;
     return false;
   }
 
-  // Unmounts the client and ends the server of this run or of one that was
+  // Unmounts the clients and ends the server of this run or of one that was
   // killed, then removes their files.
   void CleanUpEarlierRun() {
-    if (Mounted()) {
+    for (const char* point : {"mnt", "mnt2"}) {
+      if (!Mounted(point)) continue;
       QProcess unmount;
-      unmount.start(Find("fusermount"), {"-u", "-z", QString::fromStdString(Base("mnt"))});
+      unmount.start(Find("fusermount"), {"-u", "-z", QString::fromStdString(Base(point))});
       unmount.waitForFinished(kStartMs);
     }
     if (server_.state() != QProcess::NotRunning) {
@@ -253,6 +264,7 @@ class SmbShare {
   static constexpr const char* kPassword = "kv-loopback-only";
   QProcess server_;
   std::string path_;
+  std::string secondPath_;
   std::string reason_;
   bool ready_ = false;
 };
