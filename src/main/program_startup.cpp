@@ -1,6 +1,6 @@
 #include "main/program_startup.h"
 
-#include "platform/private_folder.h"
+#include "platform/group_access.h"
 #include "shared/app_state.h"
 #include "shared/background_copy.h"
 #include "shared/file_folder_ops.h"
@@ -31,8 +31,9 @@ bool OpenUserSettings(const std::string& dataRoot) {
   }
   // The users' folder is shared by everyone who works in the data tree; a
   // planted link or someone else's folder must not receive this user's
-  // settings.
-  if (EnsurePrivateFolder(folder, false) != 0) {
+  // settings. The settings are no secret from the group that shares the
+  // system: it may remove them with the system.
+  if (EnsureOwnFolderInGroupTree(folder) != 0) {
     ShowErrorMessage("The folder for your personal settings is not a folder of your own:" + LineBreak +
                      folder + DoubleLineBreak +
                      "Your settings will not be kept while the program runs this time.");

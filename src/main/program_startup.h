@@ -14,7 +14,8 @@ class ScopedRetryPolicy;
 std::unique_ptr<ScopedRetryPolicy> InstallProgramRetryPolicy();
 
 // Forms the user's settings folder (<dataRoot>/OruUsers/<user>_<serial>),
-// creates it when missing, checks that it is the user's own private folder,
+// creates it when missing, checks that it is the user's own folder (one the
+// group may remove where it shares the system, platform/group_access.h),
 // sets UserSettingsFolder and AppStateFileName and reads the settings file.
 // False, after a message, when the folder cannot be had: the run then keeps
 // no settings. A settings file that cannot be read is reported; the run

@@ -8,6 +8,7 @@
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_upgrade_swap.h"
 #include "maintenance/jobs_in_use.h"
+#include "maintenance/jobs_set_aside.h"
 #include "maintenance/upgrade_files.h"
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
@@ -84,8 +85,7 @@ void MoveJobsSetAside(const std::string& dataRoot, int folderNumber, const std::
         target = UnconvertedJobFolderPath(dataRoot, folderNumber, job.JobNumber, attempt);
         if (EntryNamePresent(target).Absent()) break;
       }
-      RenameFolderConfirmed(job.KeptIn, target);
-      job.KeptIn = target;
+      MoveJobSetAside(job, target, report.DataVersion, folderName, folderNumber);
     }
     report.Messages.push_back(JobSetAsideText(job, folderName));
   }

@@ -29,9 +29,11 @@ class JobsSetAsideRecord {
   JobsSetAsideRecord(std::string dataRoot, int folderNumber, const posix::FileStatus& convertedCopy);
 
   // Records a free place beside the folder, then copies the job's files from
-  // before the upgrade there with their note; returns the place. Raises the
-  // file layer's failure (what was begun stays recorded).
-  std::string KeepJobAside(int dataVersion, const std::string& folderName, const UnconvertedJob& job);
+  // before the upgrade there with their note; returns the place. The job's
+  // reason then names its files where they are kept, not in the staging copy
+  // the conversion read. Raises the file layer's failure (what was begun
+  // stays recorded).
+  std::string KeepJobAside(int dataVersion, const std::string& folderName, UnconvertedJob& job);
 
  private:
   void Save() const;
@@ -41,5 +43,15 @@ class JobsSetAsideRecord {
   posix::FileStatus convertedCopy_;
   std::vector<std::string> places_;  // names inside UnconvertedJobsFolder
 };
+
+// The note kept with a job set aside, Job.Txt in its place: the job's name,
+// the folder's name and file name, the data version and the reason.
+void WriteJobSetAsideNote(const std::string& place, int dataVersion, const std::string& folderName,
+                          int folderNumber, const UnconvertedJob& job);
+
+// Moves a job kept aside (job.KeptIn) to place, where it stays: its reason
+// and note then name its files there.
+void MoveJobSetAside(UnconvertedJob& job, const std::string& place, int dataVersion,
+                     const std::string& folderName, int folderNumber);
 
 }  // namespace kv

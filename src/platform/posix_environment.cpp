@@ -12,13 +12,15 @@
 
 namespace kv::posix {
 
-bool ReadEffectiveUser(std::string& name, std::string& home) {
+namespace {
+
+bool ReadUser(uid_t id, std::string& name, std::string& home) {
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
   passwd* found = nullptr;
   int error;
-  while ((error = getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+  while ((error = getpwuid_r(id, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
          buffer.size() < (1u << 20)) {
     buffer.resize(buffer.size() * 2);
   }
@@ -26,6 +28,16 @@ bool ReadEffectiveUser(std::string& name, std::string& home) {
   name = entry.pw_name ? entry.pw_name : "";
   home = entry.pw_dir ? entry.pw_dir : "";
   return true;
+}
+
+}  // namespace
+
+bool ReadEffectiveUser(std::string& name, std::string& home) { return ReadUser(geteuid(), name, home); }
+
+std::string UserNameOfId(unsigned userId) {
+  std::string name;
+  std::string home;
+  return ReadUser(static_cast<uid_t>(userId), name, home) ? name : std::string();
 }
 
 bool EffectiveUserIsRoot() { return geteuid() == 0; }

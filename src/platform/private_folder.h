@@ -1,6 +1,8 @@
 #pragma once
-// Folders that belong to one user alone: the per-user settings folder, the
-// local cache of program files, the user's runtime folder.
+// Folders that belong to one user alone: the local cache of program files,
+// the user's runtime folder. (The user's settings folder under a system
+// folder is the user's own too, but the group that shares the system may
+// remove it: platform/group_access.h.)
 #include <string>
 
 namespace kv {

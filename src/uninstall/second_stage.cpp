@@ -77,11 +77,14 @@ std::string NoSystemFoundMessage(const std::string& folder) {
          std::string(kLineBreak) + folder + kBlankLine + "The system cannot be uninstalled.";
 }
 
-std::string IncompleteRemovalMessage(const std::vector<std::string>& notRemoved) {
+std::string IncompleteRemovalMessage(const std::vector<TItemLeft>& notRemoved) {
   std::string text =
       "Kelvatro has not been uninstalled completely.  The following items could not be removed:";
   text += kLineBreak;
-  for (const std::string& item : notRemoved) text += kLineBreak + item;
+  for (const TItemLeft& item : notRemoved) {
+    text += kLineBreak + item.Path;
+    if (!item.Owner.empty()) text += " (owner: " + item.Owner + ")";
+  }
   return text;
 }
 

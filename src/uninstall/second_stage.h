@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "uninstall/system_removal.h"
+
 namespace kv {
 
 enum class TSecondStageArgument { Good, Missing, Bad };
@@ -22,7 +24,8 @@ std::string BadParameterMessage(const std::string& argument);
 std::string MissingParameterMessage();
 std::string NoSystemFoundMessage(const std::string& folder);
 inline constexpr const char* kSuccessfullyUninstalledMessage = "Kelvatro has been successfully uninstalled.";
-// The report of a removal that left something behind, naming each item.
-std::string IncompleteRemovalMessage(const std::vector<std::string>& notRemoved);
+// The report of a removal that left something behind, naming each item and
+// whose it is.
+std::string IncompleteRemovalMessage(const std::vector<TItemLeft>& notRemoved);
 
 }  // namespace kv

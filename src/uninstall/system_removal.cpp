@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
 #include "shared/app_state.h"
@@ -18,6 +19,7 @@
 #include "shared/system_in_use.h"
 #include "store/job_paths.h"
 #include "uninstall/first_stage.h"
+#include "uninstall/tree_removal.h"
 
 namespace kv {
 namespace {
@@ -37,9 +39,22 @@ std::optional<NameLook> LookAtEntry(const std::string& path) {
   }
 }
 
+// Whose an entry left behind is, so that the user knows whom to ask.
+std::string OwnerOf(const std::string& path) {
+  const std::optional<NameLook> look = LookAtEntry(path);
+  if (!look || !look->Present()) return {};
+  const unsigned id = look->Status().owner;
+  const std::string name = posix::UserNameOfId(id);
+  return name.empty() ? "user " + std::to_string(id) : name;
+}
+
+void ReportLeft(const std::string& path, TRemovalReport& report) {
+  report.NotRemoved.push_back({path, OwnerOf(path)});
+}
+
 void ReportIfStillThere(const std::string& path, TRemovalReport& report) {
   if (const std::optional<NameLook> after = LookAtEntry(path); !after || after->Present())
-    report.NotRemoved.push_back(path);
+    ReportLeft(path, report);
 }
 
 // Removes a file or a link (never what a link names); folders are not
@@ -48,7 +63,7 @@ void RemoveFileEntry(const std::string& path, TRemovalReport& report) {
   if (path.empty()) return;
   const std::optional<NameLook> look = LookAtEntry(path);
   if (!look) {
-    report.NotRemoved.push_back(path);
+    ReportLeft(path, report);
     return;
   }
   if (look->Absent()) return;
@@ -68,17 +83,18 @@ void RemoveFileEntry(const std::string& path, TRemovalReport& report) {
 void RemoveFolderEntry(const std::string& path, TRemovalReport& report) {
   const std::optional<NameLook> look = LookAtEntry(path);
   if (!look) {
-    report.NotRemoved.push_back(path);
+    ReportLeft(path, report);
     return;
   }
   if (look->Absent()) return;
-  try {
-    // A link in a folder's place is removed itself.
-    DeleteFolderTree(path);
-  } catch (const KvError&) {
-    // Reported below.
+  // A link in a folder's place is removed itself.
+  if (!look->IsFolder()) {
+    RemoveFileEntry(path, report);
+    return;
   }
-  ReportIfStillThere(path, report);
+  std::vector<std::string> left;
+  RemoveTreeAsFarAsItCan(path, left);
+  for (const std::string& item : left) ReportLeft(item, report);
 }
 
 std::set<std::string> LowerCaseSet(const std::vector<std::string>& names) {
@@ -118,7 +134,7 @@ void RemoveMenuGroup(const TRemovalTargets& targets, TRemovalReport& report) {
   if (targets.MenuGroupFolder.empty()) return;
   const std::optional<NameLook> group = LookAtEntry(targets.MenuGroupFolder);
   if (!group) {
-    report.NotRemoved.push_back(targets.MenuGroupFolder);
+    ReportLeft(targets.MenuGroupFolder, report);
     return;
   }
   if (!group->IsFolder()) return;
@@ -151,7 +167,7 @@ void RemoveGuideCopies(const std::string& copiesFolder, const std::vector<std::s
   if (copiesFolder.empty()) return;
   const std::optional<NameLook> copies = LookAtEntry(copiesFolder);
   if (!copies) {
-    report.NotRemoved.push_back(copiesFolder);
+    ReportLeft(copiesFolder, report);
     return;
   }
   if (!copies->IsFolder()) return;
@@ -166,12 +182,13 @@ void ReportWhatRemains(const std::string& folder, TRemovalReport& report) {
   } catch (const KvError&) {
     // The folder alone is reported then.
   }
-  const std::set<std::string> reported(report.NotRemoved.begin(), report.NotRemoved.end());
+  const std::vector<std::string> paths = report.Paths();
+  const std::set<std::string> reported(paths.begin(), paths.end());
   for (const FolderEntry& entry : entries) {
     const std::string path = folder + "/" + entry.name;
-    if (!reported.count(path)) report.NotRemoved.push_back(path);
+    if (!reported.count(path)) ReportLeft(path, report);
   }
-  report.NotRemoved.push_back(folder);
+  ReportLeft(folder, report);
 }
 
 std::string ParentFolder(const std::string& path) {
@@ -182,6 +199,12 @@ std::string ParentFolder(const std::string& path) {
 }
 
 }  // namespace
+
+std::vector<std::string> TRemovalReport::Paths() const {
+  std::vector<std::string> paths;
+  for (const TItemLeft& item : NotRemoved) paths.push_back(item.Path);
+  return paths;
+}
 
 TRemovalTargets DefaultRemovalTargets() {
   TRemovalTargets targets;
@@ -266,7 +289,7 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
   try {
     entries = ListFolderEntries(folder);
   } catch (const KvError&) {
-    report.NotRemoved.push_back(folder);
+    ReportLeft(folder, report);
   }
   const std::vector<std::string> documents = DocumentFileNames(folder, entries);
   RemoveRootFiles(folder, entries, report);

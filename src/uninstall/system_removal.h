@@ -54,13 +54,25 @@ const std::vector<std::string>& SystemTemporaryFileMasks();
 // The system's subfolders.
 const std::vector<std::string>& SystemSubfolderNames();
 
-struct TRemovalReport {
-  std::vector<std::string> NotRemoved;
-  bool Complete() const { return NotRemoved.empty(); }
+// What a removal left, and whose it is: the owner's user name (the user
+// number where the name is unknown; empty when it could not be looked at).
+struct TItemLeft {
+  std::string Path;
+  std::string Owner;
+  bool operator==(const TItemLeft&) const = default;
 };
 
-// folder is a checked system folder (uninstall/second_stage.h). When the
-// folder stays, the report names what is left in it, then the folder.
+struct TRemovalReport {
+  std::vector<TItemLeft> NotRemoved;
+  bool Complete() const { return NotRemoved.empty(); }
+  std::vector<std::string> Paths() const;
+};
+
+// folder is a checked system folder (uninstall/second_stage.h). A subfolder
+// goes as far as it can: what one user may not delete (another's folder)
+// stays, everything else goes. When the folder stays, the report names what
+// is left in it, deepest first, each folder kept by what it holds included,
+// then the folder.
 TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTargets& targets);
 
 }  // namespace kv

@@ -67,6 +67,47 @@ TEST_F(UserSettingsStart, CreatesThePrivateFolderAndReadsTheFile) {
   EXPECT_EQ(width, 900);
 }
 
+// Where the data root is shared by a group (group-writable and setgid, as
+// setup leaves it), the group may remove the user's folder with the system:
+// 2770, its owner's still, nothing for others. Anywhere else it is private.
+// A folder an earlier start made is put right.
+TEST_F(UserSettingsStart, TheFolderIsTheGroupsToRemoveWhereTheGroupSharesTheSystem) {
+  const struct {
+    const char* name;
+    mode_t rootMode;
+    mode_t before;  // 0: made by the start
+    gid_t otherGroup;
+    mode_t after;
+  } cases[] = {
+      {"shared root, new folder", 02775, 0, 0, 02770},
+      {"shared root, private folder of an earlier release", 02775, 0700, 0, 02770},
+      {"shared root, folder open to all", 02775, 0777, 0, 02770},
+      {"shared root, folder of another group", 02775, 0770, 64130, 0700},
+      {"plain root, new folder", 0755, 0, 0, 0700},
+      {"plain root, folder open to its group", 0755, 0775, 0, 0700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    const std::string root = dir / "Morvane";
+    ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(root.c_str(), c.rootMode), 0);
+    const std::string folder = ExpectedSettingsFolder(root);
+    if (c.before != 0) {
+      ASSERT_EQ(mkdir((root + "/OruUsers").c_str(), 0700), 0);
+      ASSERT_EQ(chmod((root + "/OruUsers").c_str(), c.rootMode), 0);
+      ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+      ASSERT_EQ(chmod(folder.c_str(), c.before), 0);
+      if (c.otherGroup != 0) ASSERT_EQ(chown(folder.c_str(), static_cast<uid_t>(-1), c.otherGroup), 0);
+    }
+    ASSERT_TRUE(OpenUserSettings(root));
+    posix::FileStatus status;
+    ASSERT_TRUE(posix::Status(folder, false, status).Ok());
+    EXPECT_EQ(status.mode & 07777, c.after);
+    AppStateList.Clear();
+  }
+}
+
 TEST_F(UserSettingsStart, APlantedLinkIsRefusedAndNothingIsWrittenThrough) {
   const std::string folder = ExpectedSettingsFolder(dataRoot_);
   mkdir((dataRoot_ + "/OruUsers").c_str(), 0777);

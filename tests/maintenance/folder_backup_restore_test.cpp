@@ -929,6 +929,16 @@ TEST_F(FolderBackupRestore, AnOlderArchiveIsUpgradedOnTheWayAndAJobThatCannotBeI
   EXPECT_FALSE(Exists(Folder() + "/WwA"));
   EXPECT_FALSE(Exists(Folder() + "/Ww_0002"));
   EXPECT_TRUE(Exists(UnconvertedJobFolderPath(Root(), kFolder, 2, 1) + "/WwB"));
+  // The reason names the damaged file where the job stays, in the message
+  // and in the note, not in the staging folders the restore and its upgrade
+  // worked in.
+  const std::string kept = UnconvertedJobFolderPath(Root(), kFolder, 2, 1) + "/WwB";
+  const std::string note = test::ReadFileBytes(UnconvertedJobFolderPath(Root(), kFolder, 2, 1) + "/Job.Txt");
+  for (const std::string& told : {messages.Texts()[1], note}) {
+    EXPECT_TRUE(Contains(told, "the item file " + kept + " cannot be read")) << told;
+    EXPECT_FALSE(Contains(told, ".Upgrading")) << told;
+    EXPECT_FALSE(Contains(told, "Ww_0002")) << told;
+  }
   // The jobs of before are gone: the archive replaced the folder.
   EXPECT_FALSE(Exists(Folder() + "/Types_0012"));
   ExpectNoLeftovers();

@@ -259,6 +259,10 @@ TEST_F(FailedUpgradeSwap, TheJobsSetAsideAreToldAndTheirRecordStaysUntilTheSwapI
         EXPECT_NE(told.back().find("Job Damaged in folder Shop could not be converted"), std::string::npos)
             << told.back();
         EXPECT_NE(told.back().find(keptJob), std::string::npos) << told.back();
+        // Where the job stays, not the staging folder that goes.
+        EXPECT_EQ(told.back().find(".Upgrading"), std::string::npos) << told.back();
+        EXPECT_NE(told.back().find("the item file " + keptJob + "/WwB cannot be read"), std::string::npos)
+            << told.back();
       }
     }
     ASSERT_TRUE(unsettled);

@@ -92,7 +92,6 @@ TEST_F(FolderUpgrade, DamagedJobIsSetAsideWithItsFilesAndTheOthersConvert) {
   const UnconvertedJob& aside = report.JobsSetAside[0];
   EXPECT_EQ(aside.JobNumber, 2);
   EXPECT_EQ(aside.JobName, "Damaged");
-  EXPECT_NE(aside.Reason.find("Ww_0002"), std::string::npos) << aside.Reason;
   EXPECT_EQ(aside.KeptIn, UnconvertedJobFolderPath(Root(), kFolder, 2, 1));
   ASSERT_EQ(report.Messages.size(), 1u);
   EXPECT_NE(report.Messages[0].find("Job Damaged in folder Shop could not be converted"), std::string::npos);
@@ -104,6 +103,16 @@ TEST_F(FolderUpgrade, DamagedJobIsSetAsideWithItsFilesAndTheOthersConvert) {
   EXPECT_EQ(kept.count("TypesB"), 1u);
   EXPECT_NE(kept.at("Job.Txt").find("Job: Damaged\r\nFolder: Shop (Data_0007)\r\nData version: 120\r\n"),
             std::string::npos);
+  // The reason names the damaged item file where it is kept, under its name
+  // from before, in the report, the message and the note: the staging copy
+  // the conversion read is gone.
+  const std::string keptFile = aside.KeptIn + "/WwB";
+  EXPECT_NE(aside.Reason.find(keptFile), std::string::npos) << aside.Reason;
+  for (const std::string& told : {aside.Reason, report.Messages[0], kept.at("Job.Txt")}) {
+    EXPECT_NE(told.find(keptFile), std::string::npos) << told;
+    EXPECT_EQ(told.find(".Upgrading"), std::string::npos) << told;
+    EXPECT_EQ(told.find("Ww_0002"), std::string::npos) << told;
+  }
 
   // The folder: jobs 1 and 42 converted, nothing left of job 2, results dropped.
   const test::RecordWidths now{2, 2, 0, 12, 1, true};

@@ -31,7 +31,7 @@ TEST_F(InstalledSystemTest, TheWholeSystemItsEntriesTheLocationAndTheEmptyPrivat
     WriteFileBytes(targets.GuideCopiesFolder + "/" + copy, "shown");
 
   const TRemovalReport report = RemoveInstalledSystem(system, targets);
-  EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.NotRemoved);
+  EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.Paths());
   EXPECT_FALSE(Exists(system));
   EXPECT_FALSE(Exists(targets.DesktopShortcut));
   EXPECT_FALSE(Exists(targets.MenuGroupFolder));
@@ -56,7 +56,7 @@ TEST_F(InstalledSystemTest, APrivateFolderThatHoldsAnythingStaysWithWhatItHolds)
   ASSERT_EQ(symlink(outside.Path().c_str(), (home + "/runtime/kelvatro").c_str()), 0);
 
   const TRemovalReport report = RemoveInstalledSystem(system, DefaultRemovalTargets());
-  EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.NotRemoved);
+  EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.Paths());
   EXPECT_EQ(ReadFileBytes(home + "/.config/Morvane/Other.ini"), "another program of the maker");
   EXPECT_EQ(ReadFileBytes(home + "/.cache/kelvatro/temp/Oru64/Oru64.Exe"), "a local copy");
   EXPECT_FALSE(Exists(home + "/.cache/kelvatro/temp/UserGuide.Htm"));
@@ -114,7 +114,7 @@ TEST_F(InstalledSystemTest, LinksAreRemovedNeverFollowedAndForeignNamesStay) {
 
   const TRemovalReport report = RemoveInstalledSystem(system, targets);
   // What keeps the folder is named, then the folder.
-  EXPECT_EQ(report.NotRemoved, (std::vector<std::string>{system + "/Notes.txt", system}));
+  EXPECT_EQ(report.Paths(), (std::vector<std::string>{system + "/Notes.txt", system}));
   EXPECT_EQ(ReadFileBytes(outside / "precious.txt"), "keep");
   EXPECT_EQ(ReadFileBytes(outside / "tree/job"), "keep");
   for (const char* gone :
@@ -133,7 +133,7 @@ TEST_F(InstalledSystemTest, NamesAreFoundInAnyLetterCaseAndAGroupWithOtherEntrie
   WriteFileBytes(targets.MenuGroupFolder + "/Handbook.desktop", "[Desktop Entry]\n");
 
   const TRemovalReport report = RemoveInstalledSystem(system, targets);
-  EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.NotRemoved);
+  EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.Paths());
   EXPECT_FALSE(Exists(system));
   for (const std::string& entry : targets.MenuShortcuts) EXPECT_FALSE(Exists(entry)) << entry;
   EXPECT_TRUE(Exists(targets.MenuGroupFolder + "/Handbook.desktop"));
@@ -165,8 +165,9 @@ TEST_F(InstalledSystemTest, AnEntryThatCannotBeLookedAtIsReportedAsNotRemoved) {
     report = RemoveInstalledSystem(system, targets);
   }
   for (const auto& [entry, error] : looked) {
-    EXPECT_NE(std::find(report.NotRemoved.begin(), report.NotRemoved.end(), entry), report.NotRemoved.end())
-        << entry << " " << testing::PrintToString(report.NotRemoved);
+    const std::vector<std::string> paths = report.Paths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), entry), paths.end())
+        << entry << " " << testing::PrintToString(paths);
     EXPECT_TRUE(Exists(entry)) << entry;
   }
   EXPECT_FALSE(report.Complete());
@@ -186,8 +187,8 @@ TEST_F(InstalledSystemTest, EachLookFailingOnceEndsAsACleanRemovalOrListsWhatIsL
       const std::string path = root / name;
       const bool listed = std::any_of(
           report.NotRemoved.begin(), report.NotRemoved.end(),
-          [&](const std::string& entry) { return path == entry || path.starts_with(entry + "/"); });
-      EXPECT_TRUE(listed) << path << " is left and not listed: " << testing::PrintToString(report.NotRemoved);
+          [&](const TItemLeft& entry) { return path == entry.Path || path.starts_with(entry.Path + "/"); });
+      EXPECT_TRUE(listed) << path << " is left and not listed: " << testing::PrintToString(report.Paths());
       if (!listed) return false;
     }
     return !report.Complete();

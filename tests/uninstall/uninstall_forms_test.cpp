@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/forms/display_styles.h"
 #include "shared/system_in_use.h"
@@ -172,8 +173,13 @@ TEST_F(UninstallFormTest, ARemovalThatLeftSomethingBehindIsReportedAsAFailure) {
   WriteFileBytes(system + "/Notes.txt", "mine");
   ScriptedUserMessages messages;
   auto form = RunSecondStage({system});
+  // Each item left is named with whose it is.
+  const std::string me = posix::UserNameOfId(geteuid());
   EXPECT_EQ(messages.Texts(),
-            std::vector<std::string>{IncompleteRemovalMessage({system + "/Notes.txt", system})});
+            std::vector<std::string>{"Kelvatro has not been uninstalled completely.  The following items "
+                                     "could not be removed:\r\n\r\n" +
+                                     system + "/Notes.txt (owner: " + me + ")\r\n" + system +
+                                     " (owner: " + me + ")"});
   EXPECT_EQ(messages.Shown().at(0).kind, MessageKind::Error);
   EXPECT_TRUE(Exists(system + "/Notes.txt"));
   EXPECT_FALSE(Exists(system + "/Data"));

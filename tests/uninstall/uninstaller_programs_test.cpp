@@ -1,15 +1,22 @@
 // The uninstaller's two programs themselves, started as a user who may not
 // read the folders they look at first: each says so, naming the folder and
 // the reason, and ends with an error code, or goes on where the folder only
-// held the user's look; none aborts or waits for ever.
+// held the user's look; none aborts or waits for ever. And the second stage
+// run by one member of a shop's group on the system the group shares.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "support/required_tools.h"
 #include "support/run_as_nobody.h"
+#include "support/shop_users.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -71,6 +78,93 @@ TEST_F(UninstallerPrograms, TheFirstStageGoesOnWithoutSettingsItMayNotRead) {
       << "exit code " << remove.Process().exitCode() << ": " << remove.Errors();
   EXPECT_EQ(remove.Errors().find("terminate called"), std::string::npos) << remove.Errors();
   EXPECT_EQ(remove.Errors().find("Permission denied"), std::string::npos) << remove.Errors();
+}
+
+// A system a shop's group shares, installed by one member into the place the
+// README's steps make (its group the shop's, group-writable and setgid), and
+// started by both, each leaving settings behind as a normal exit does.
+class SharedSystemRemoval : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+    users_ = std::make_unique<ShopUsers>();
+    ASSERT_TRUE(users_->Made());
+    ASSERT_EQ(chmod(place.Path().c_str(), 0755), 0);
+    const group* shop = getgrnam(users_->Group().c_str());
+    ASSERT_NE(shop, nullptr);
+    ASSERT_EQ(mkdir(shopPlace.c_str(), 0755), 0);
+    ASSERT_EQ(chown(shopPlace.c_str(), ShopUsers::IdOf(Installer()), shop->gr_gid), 0);
+    ASSERT_EQ(chmod(shopPlace.c_str(), 02775), 0);
+    const ShopUsers::Run installed =
+        ShopUsers::RunAs(Installer(), HomeOf(Installer()), KV_TEST_HELPERS_DIR "/kv_write_used_system",
+                         {QString::fromStdString(system)}, 100000);
+    ASSERT_EQ(installed.exitCode, 0) << installed.errors;
+    for (const std::string& user : {Installer(), Member()}) {
+      const ShopUsers::Run session =
+          ShopUsers::RunAs(user, HomeOf(user), KV_TEST_HELPERS_DIR "/kv_user_session",
+                           {QString::fromStdString(system)}, 30000);
+      ASSERT_EQ(session.exitCode, 0) << session.errors;
+      settings[user] = QString::fromStdString(session.output).trimmed().toStdString();
+      ASSERT_TRUE(std::filesystem::exists(settings[user] + "/StateInfo.Ini")) << settings[user];
+    }
+  }
+
+  const std::string& Installer() const { return users_->First(); }
+  const std::string& Member() const { return users_->Second(); }
+  std::string HomeOf(const std::string& user) const { return place / (user + " home"); }
+  ShopUsers::Run RemoveAs(const std::string& user) {
+    return ShopUsers::RunAs(user, HomeOf(user), KV_DRAVIK_PATH, {QString::fromStdString(system)}, 30000);
+  }
+
+  std::unique_ptr<ShopUsers> users_;
+  TempFolder place;
+  std::string shopPlace = place / "shop";
+  std::string system = shopPlace + "/Morvane";
+  std::map<std::string, std::string> settings;
+};
+
+// Each member's settings folder is the member's own and out of reach of
+// users outside the group, but the group may remove it, as it may the data:
+// the member who installed the system removes it whole, the other member's
+// settings included.
+TEST_F(SharedSystemRemoval, TheInstallerRemovesTheWholeSystemWithTheOtherMembersSettings) {
+  for (const auto& [user, folder] : settings) {
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_uid, ShopUsers::IdOf(user)) << folder;
+    EXPECT_EQ(st.st_mode & 07777, 02770u) << folder;
+  }
+  const ShopUsers::Run removal = RemoveAs(Installer());
+  EXPECT_EQ(removal.exitCode, 0) << removal.errors;
+  EXPECT_NE(removal.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
+      << removal.errors;
+  EXPECT_FALSE(std::filesystem::exists(system));
+}
+
+// Where something blocks the other member (the programs are the
+// installer's alone; the installer's settings folder as an earlier release
+// made it, private), the removal goes as far as it can, the remover's own
+// folder and all the data included, and names each item left and whose it
+// is.
+TEST_F(SharedSystemRemoval, WhatTheRemoverMayNotDeleteIsNamedWithItsOwnerAndAllElseGoes) {
+  const std::string kept = settings[Installer()];
+  ASSERT_EQ(chmod(kept.c_str(), 0700), 0);
+  const ShopUsers::Run removal = RemoveAs(Member());
+  const std::string owner = " (owner: " + Installer() + ")";
+  EXPECT_NE(removal.errors.find("Kelvatro has not been uninstalled completely."), std::string::npos)
+      << removal.errors;
+  for (const std::string& line : {kept + owner + "\r\n", system + "/OruUsers" + owner + "\r\n",
+                                  system + "/Oru64/Oru64.Exe" + owner + "\r\n", system + owner}) {
+    EXPECT_NE(removal.errors.find(line), std::string::npos) << line << " in " << removal.errors;
+  }
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(system))
+    left.insert(entry.path().string().substr(system.size()));
+  const std::string keptName = kept.substr(system.size());
+  EXPECT_EQ(left, (std::set<std::string>{"/OruUsers", keptName, keptName + "/StateInfo.Ini", "/Oru32",
+                                         "/Oru32/Oru32.Exe", "/Oru64", "/Oru64/Oru64.Exe", "/Shadow",
+                                         "/Shadow/Oru32", "/Shadow/Oru32/Oru32.Exe", "/Shadow/Oru64",
+                                         "/Shadow/Oru64/Oru64.Exe"}));
 }
 
 }  // namespace

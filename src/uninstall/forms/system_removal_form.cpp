@@ -110,7 +110,7 @@ void TfrmSystemRemoval::RemoveSystemThreaded() {
   const TRemovalTargets targets = Targets_;
   const TBackgroundOutcome<TRemovalReport> run =
       RunOffGuiThread<TRemovalReport>([folder, targets] { return RemoveInstalledSystem(folder, targets); });
-  Report_ = run.Value.value_or(TRemovalReport{{folder + " (" + run.Error + ")"}});
+  Report_ = run.Value.value_or(TRemovalReport{{{folder + " (" + run.Error + ")", ""}}});
   RemovalRan_ = true;
 }
 

@@ -1,0 +1,154 @@
+#include "uninstall/tree_removal.h"
+
+#include <cerrno>
+#include <functional>
+
+#include "platform/posix_io.h"
+#include "shared/file_polling.h"
+#include "shared/kv_error.h"
+#include "shared/pending_messages.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
+#include "shared/share_mode.h"
+
+namespace kv {
+namespace {
+
+// One call through the retrying layer: an error that can pass is tried
+// again, one that cannot (no permission) raises at once.
+void Retried(const std::string& shown, const std::function<int()>& call) {
+  RetryFileOperation(
+      CurrentRetryPolicy().longPauseMs, [&] { return "Could not remove " + shown + "."; },
+      [&] {
+        if (const int error = call(); error != 0) throw KvInOutError(posix::ErrorText(error), error);
+      });
+}
+
+// A failed look says nothing of whether the entry went: it stays then.
+bool StillThere(int folderFd, const std::string& name, const std::string& shown) {
+  try {
+    return LookUpNameAt(folderFd, name, shown).Present();
+  } catch (const KvError&) {
+    return true;
+  }
+}
+
+// Another user's open file must not vanish under them.
+int HeldError(int folderFd, const std::string& name) {
+  posix::Result opened =
+      posix::OpenAt(folderFd, name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
+  if (!opened.Ok()) return 0;
+  const int fd = static_cast<int>(opened.value);
+  bool held = false;
+  const int error = OtherOpensHoldDescriptor(fd, held);
+  posix::Close(fd);
+  return error == 0 && held ? SharingViolationError() : 0;
+}
+
+bool RemoveEntryAt(int folderFd, const std::string& name, const std::string& shown, posix::FileType type,
+                   std::vector<std::string>& left);
+
+// Empties the open folder as far as it can; true when nothing is left in it.
+bool EmptyAsFarAsItCan(int fd, const std::string& shown, std::vector<std::string>& left) {
+  std::vector<posix::DirectoryEntry> entries;
+  try {
+    Retried(shown, [&] { return posix::ListDirectoryOfDescriptor(fd, entries).error; });
+  } catch (const KvError&) {
+    return false;
+  }
+  bool empty = true;
+  for (const posix::DirectoryEntry& entry : entries) {
+    ProcessPendingMessages();
+    empty = RemoveEntryAt(fd, entry.name, shown + "/" + entry.name, entry.type, left) && empty;
+  }
+  return empty;
+}
+
+bool RemoveFolderAt(int folderFd, const std::string& name, const std::string& shown,
+                    std::vector<std::string>& left) {
+  int fd = -1;
+  try {
+    Retried(shown, [&] {
+      const posix::Result opened =
+          posix::OpenAt(folderFd, name, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+      fd = opened.Ok() ? static_cast<int>(opened.value) : -1;
+      return opened.error;
+    });
+  } catch (const KvError& e) {
+    // A link or a file put in its place since the listing goes itself.
+    if (e.ErrorCode() == ENOTDIR || e.ErrorCode() == ELOOP)
+      return RemoveEntryAt(folderFd, name, shown, posix::FileType::Link, left);
+    if (!StillThere(folderFd, name, shown)) return true;
+    left.push_back(shown);
+    return false;
+  }
+  bool empty = false;
+  {
+    const ScopeExit closer([fd] { posix::Close(fd); });
+    empty = EmptyAsFarAsItCan(fd, shown, left);
+  }
+  if (empty) {
+    try {
+      Retried(shown, [&] { return posix::UnlinkAt(folderFd, name, true).error; });
+    } catch (const KvError&) {
+      // Told below.
+    }
+  }
+  if (!StillThere(folderFd, name, shown)) return true;
+  left.push_back(shown);
+  return false;
+}
+
+bool RemoveEntryAt(int folderFd, const std::string& name, const std::string& shown, posix::FileType type,
+                   std::vector<std::string>& left) {
+  if (type == posix::FileType::Directory) return RemoveFolderAt(folderFd, name, shown, left);
+  try {
+    Retried(shown, [&] {
+      if (const int held = HeldError(folderFd, name)) return held;
+      return posix::UnlinkAt(folderFd, name, false).error;
+    });
+  } catch (const KvError&) {
+    // Told below.
+  }
+  if (!StillThere(folderFd, name, shown)) return true;
+  left.push_back(shown);
+  return false;
+}
+
+}  // namespace
+
+void RemoveTreeAsFarAsItCan(const std::string& folder, std::vector<std::string>& left) {
+  int fd = -1;
+  try {
+    Retried(folder, [&] {
+      const posix::Result opened =
+          posix::Open(folder, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+      fd = opened.Ok() ? static_cast<int>(opened.value) : -1;
+      return opened.error;
+    });
+  } catch (const KvError&) {
+    left.push_back(folder);
+    return;
+  }
+  bool empty = false;
+  {
+    const ScopeExit closer([fd] { posix::Close(fd); });
+    empty = EmptyAsFarAsItCan(fd, folder, left);
+  }
+  if (empty) {
+    try {
+      Retried(folder, [&] { return posix::RemoveDirectory(folder).error; });
+    } catch (const KvError&) {
+      // Told below.
+    }
+  }
+  try {
+    if (LookUpName(folder, false).Absent()) return;
+  } catch (const KvError&) {
+    // Not shown to be gone.
+  }
+  left.push_back(folder);
+}
+
+}  // namespace kv
