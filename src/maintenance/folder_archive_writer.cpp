@@ -255,43 +255,43 @@ class FolderWriter {
 
   // False when cancelled.
   bool Write(const ListedFolder& folder, bool top) {
+    if (Cancelled()) return false;
     // Held for the reads of its jobs; when it cannot be opened here, each
     // read opens it and reports why not.
     const HeldFolder held(folder.path);
-    std::map<int, std::vector<std::string>> jobFiles;
-    for (const std::string& name : folder.files)
-      if (const int job = JobNumberOfFileName(name); job > 0) jobFiles[job].push_back(name);
+    // The files of one job are read together, as one save left them, where
+    // the first of them comes; any other file alone.
+    std::vector<JobFilesToRead> toRead;
+    std::map<int, std::size_t> jobAt;
     for (const std::string& name : folder.files) {
-      if (Cancelled()) return false;
       const int job = JobNumberOfFileName(name);
-      // The files of one job are read together, as one save left them, when
-      // the first of them comes; any other file alone.
-      std::vector<std::string> names{name};
       if (job > 0) {
-        const auto found = jobFiles.find(job);
-        if (found == jobFiles.end()) continue;
-        names = std::move(found->second);
-        jobFiles.erase(found);
-      }
-      bool first = true;
-      const auto list = [&] {
-        if (first) {
-          first = false;
-          return names;
+        const auto [found, added] = jobAt.emplace(job, toRead.size());
+        if (!added) {
+          toRead[found->second].Names.push_back(name);
+          continue;
         }
-        std::vector<std::string> now;
-        for (const std::string& other : lister_.Files(folder.path, top, nullptr, nullptr))
-          if (job > 0 ? JobNumberOfFileName(other) == job : other == name) now.push_back(other);
-        return now;
-      };
-      const auto leftOut = [&](const std::string& other) { return !lister_.Takes(other, top); };
-      for (const FileCopy& copy : ReadJobFilesAsSaved(folder.path, job, list, leftOut, held.fd)) {
+      }
+      toRead.push_back({job > 0 ? job : 0, {name}});
+    }
+    const auto list = [&](const JobFilesToRead& read) {
+      std::vector<std::string> now;
+      for (const std::string& other : lister_.Files(folder.path, top, nullptr, nullptr))
+        if (read.JobNumber > 0 ? JobNumberOfFileName(other) == read.JobNumber : other == read.Names.front())
+          now.push_back(other);
+      return now;
+    };
+    const auto leftOut = [&](const std::string& other) { return !lister_.Takes(other, top); };
+    const auto take = [&](const JobFilesToRead&, std::vector<FileCopy>& copies) {
+      for (const FileCopy& copy : copies) {
         zip_.AddFile(folder.prefix + copy.Name, copy.Bytes, copy.Status.modifiedSeconds, copy.Status.mode);
         doneBytes_ += static_cast<std::int64_t>(copy.Bytes.size());
       }
       if (control_.Progress && totalBytes_ > 0)
         control_.Progress(100.0 * static_cast<double>(std::min(doneBytes_, totalBytes_)) / totalBytes_);
-    }
+      return !Cancelled();
+    };
+    if (!ReadJobsFilesAsSaved(folder.path, held.fd, toRead, list, leftOut, take)) return false;
     for (const ListedFolder& sub : folder.folders) {
       if (Cancelled()) return false;
       zip_.AddFolder(sub.prefix, sub.modificationTime);
