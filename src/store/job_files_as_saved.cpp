@@ -13,10 +13,15 @@ namespace kv {
 namespace {
 
 // Files held open and bytes held in memory by the readings that one listing
-// proves: far below the descriptors a process may open, and a small part of
-// memory, yet enough that a folder of small jobs is listed a few times only.
-constexpr std::size_t kFilesPerListing = 256;
+// proves: well below the 1024 descriptors a process may open by default, and
+// a small part of memory, yet enough that a folder of small jobs is listed a
+// few times only.
+constexpr std::size_t kFilesPerListing = 512;
 constexpr std::size_t kBytesPerListing = std::size_t{8} << 20;
+// A listing costs about as much as looking up one name for every few
+// entries of the folder; beyond that the names are looked at by themselves,
+// so that a folder of many jobs is not listed again and again.
+constexpr std::size_t kListedEntriesPerLook = 4;
 
 // One reading and its proof; the folder is opened for it when not held.
 bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFolderFd,
@@ -40,10 +45,7 @@ bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFold
     }
   } closer{heldFolderFd < 0 ? folderFd : -1};
   JobReading reading(folder, names, folderFd);
-  FolderListing listing;
-  if (!reading.Read(listed, problem) || !listing.Make(folder, folderFd, problem) ||
-      !reading.Whole(listing, problem))
-    return false;
+  if (!reading.Read(listed, problem) || !reading.Whole(nullptr, problem)) return false;
   copies = reading.Take();
   return true;
 }
@@ -90,10 +92,13 @@ bool ReadJobsFilesAsSaved(
     const std::function<bool(const std::string& name)>& leftOut,
     const std::function<bool(const JobFilesToRead& job, std::vector<FileCopy>& files)>& take) {
   std::size_t next = 0;
+  bool listedBefore = false;
+  std::size_t folderEntries = 0;
   while (next < jobs.size()) {
     std::vector<std::unique_ptr<PendingJob>> batch;
     std::size_t files = 0;
     std::size_t bytes = 0;
+    std::size_t names = 0;
     while (next < jobs.size() && files < kFilesPerListing && bytes < kBytesPerListing) {
       auto pending = std::make_unique<PendingJob>();
       pending->job = &jobs[next++];
@@ -103,16 +108,24 @@ bool ReadJobsFilesAsSaved(
         pending->read = pending->reading->Read(pending->job->Names, pending->problem);
         files += pending->reading->OpenFiles();
         bytes += pending->reading->BytesRead();
+        names += pending->reading->NamesToCheck();
       }
       batch.push_back(std::move(pending));
     }
+    // The size of the folder is known from its last listing; the first is
+    // made whatever it costs.
+    const bool list = folderFd >= 0 && (!listedBefore || folderEntries <= names * kListedEntriesPerLook);
     FolderListing listing;
     std::string listingProblem;
-    const bool listed = folderFd >= 0 && listing.Make(folderDirectory, folderFd, listingProblem);
+    const bool listed = list && listing.Make(folderDirectory, folderFd, listingProblem);
+    if (listed) {
+      listedBefore = true;
+      folderEntries = listing.Size();
+    }
     for (const std::unique_ptr<PendingJob>& pending : batch) {
       std::vector<FileCopy> copies;
-      std::string problem = pending->read && !listed ? listingProblem : pending->problem;
-      if (pending->read && listed && pending->reading->Whole(listing, problem)) {
+      std::string problem = pending->read && list && !listed ? listingProblem : pending->problem;
+      if (pending->read && list == listed && pending->reading->Whole(listed ? &listing : nullptr, problem)) {
         copies = pending->reading->Take();
       } else {
         pending->reading.reset();

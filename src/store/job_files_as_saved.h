@@ -6,11 +6,12 @@
 // staged copies over their names and removing names (job_save.h). A reader
 // that opens the files one after another may take some from before a save and
 // some from after. So the files are opened, the journal is looked at before
-// and after, and then the folder is listed, which shows every name a save may
-// change as it is after the journal's second look (job_reading.h). When each
-// name still names the file that was opened (an open file keeps its inode, so
-// no new file can come by it), no other such name has appeared and the
-// journal is as it was, the open files are the job as one save left it.
+// and after, and then every name a save may change is looked at once more,
+// each by itself or, for many jobs read together, all in one listing of the
+// folder (job_reading.h). When each name still names the file that was
+// opened (an open file keeps its inode, so no new file can come by it), no
+// other such name has appeared and the journal is as it was, the open files
+// are the job as one save left it.
 // Otherwise they are opened again after the poll pause, up to the poll limit
 // (retry_policy.h).
 //
@@ -60,9 +61,10 @@ struct JobFilesToRead {
 // Reads the jobs of one folder in their order, each as ReadJobFilesAsSaved
 // does, and hands each one's files to take; stops when take answers false,
 // and then answers false. Several jobs are read, up to a number of open files
-// and of bytes, before one listing of the folder proves them whole; a job it
-// does not prove whole is read again by itself after the poll pause, with
-// listJobFiles naming its files anew. folderFd is the folder held open by the
+// and of bytes, before one listing of the folder proves them whole (where the
+// folder is so large that looking at their names costs less, they are looked
+// at instead); a job not proven whole is read again by itself after the poll
+// pause, with listJobFiles naming its files anew. folderFd is the folder held open by the
 // caller; with -1 each job is read by itself, opening the folder (which tells
 // why it cannot be opened). Raises as ReadJobFilesAsSaved.
 bool ReadJobsFilesAsSaved(

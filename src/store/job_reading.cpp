@@ -170,7 +170,7 @@ bool JobReading::Read(const std::vector<std::string>& listed, std::string& probl
   return true;
 }
 
-bool JobReading::Whole(const FolderListing& after, std::string& problem) const {
+bool JobReading::Whole(const FolderListing* after, std::string& problem) const {
   // Every name read, and every other name a save may change, names what was
   // read (or nothing, when nothing was read under it).
   std::map<std::string, const posix::FileStatus*> opened;
@@ -181,20 +181,22 @@ bool JobReading::Whole(const FolderListing& after, std::string& problem) const {
     if (opened.count(name) == 0 && (journalBefore_.present || names_.staged.count(name) == 0))
       toCheck.push_back(&name);
   for (const std::string* name : toCheck) {
-    std::uint64_t listedInode = 0;
-    const bool listed = after.Find(*name, listedInode);
     const auto found = opened.find(*name);
-    bool same = found == opened.end() && !listed;
-    if (found != opened.end() && listed) {
-      const posix::FileStatus& status = *found->second;
-      same = status.device == after.Device() && status.inode == listedInode;
-      // Where the listing numbers its entries otherwise, the name itself is
-      // looked at, after the listing.
-      if (!same) {
-        SeenName now;
-        if (!Look(*name, now, problem)) return false;
-        same = now.present && now.device == status.device && now.inode == status.inode;
-      }
+    const posix::FileStatus* status = found == opened.end() ? nullptr : found->second;
+    std::uint64_t listedInode = 0;
+    const bool listed = after != nullptr && after->Find(*name, listedInode);
+    bool same = false;
+    if (after != nullptr && (status == nullptr || !listed)) {
+      same = status == nullptr && !listed;
+    } else if (after != nullptr && status->device == after->Device() && status->inode == listedInode) {
+      same = true;
+    } else {
+      // Without a listing, or where it numbers the entry otherwise, the name
+      // itself is looked at, after the listing.
+      SeenName now;
+      if (!Look(*name, now, problem)) return false;
+      same = status == nullptr ? !now.present
+                               : now.present && now.device == status->device && now.inode == status->inode;
     }
     if (!same) {
       problem = "A save of the job changed the file " + PathIn(folder_, *name) + " while the job was read.";

@@ -1,16 +1,17 @@
 #pragma once
 // One reading of a job's files for job_files_as_saved.h, and the listing of
-// the folder that proves it whole.
+// the folder that may prove it whole.
 //
 // A reading looks at the journal, opens and reads the files, and looks at the
-// journal again; it keeps the files open until it is checked. The check is a
-// listing of the folder made after that second look, which names the folder's
-// every entry, so one listing serves as many readings as were made before it.
-// Through the listing, every name a save may change is seen after the
-// journal's look: a name read must still name the file read, any other must be
-// absent. An open file keeps its inode, so no other file can take its number
-// meanwhile; where the listing numbers an entry otherwise than the file's own
-// status does (some FUSE clients), that name is looked at once more by itself.
+// journal again; it keeps the files open until it is checked. The check sees
+// every name a save may change after that second look: a name read must still
+// name the file read, any other must be absent. It looks at each name by
+// itself, or reads them all from a listing of the folder made after the
+// journal's look, which names the folder's every entry, so that one listing
+// serves as many readings as were made before it. An open file keeps its
+// inode, so no other file can take its number meanwhile; where the listing
+// numbers an entry otherwise than the file's own status does (some FUSE
+// clients, a file mounted over another), that name is looked at by itself.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -31,6 +32,7 @@ class FolderListing {
   // Whether the name is listed, and its number there.
   bool Find(const std::string& name, std::uint64_t& inode) const;
   std::uint64_t Device() const { return device_; }
+  std::size_t Size() const { return inodes_.size(); }
 
  private:
   std::unordered_map<std::string, std::uint64_t> inodes_;
@@ -60,9 +62,11 @@ class JobReading {
   // reason in problem when they are not the job as one save left it or could
   // not be read. Raises KvInOutError naming the file for what cannot pass.
   bool Read(const std::vector<std::string>& listed, std::string& problem);
-  // Whether the files read are still what the folder names, by a listing
-  // made after Read. Raises as Read.
-  bool Whole(const FolderListing& after, std::string& problem) const;
+  // Whether the files read are still what the folder names: by a listing
+  // made after Read, or without one by a look at each name. Raises as Read.
+  bool Whole(const FolderListing* after, std::string& problem) const;
+  // How many names Whole checks.
+  std::size_t NamesToCheck() const { return names_.watched.size() + 1; }
   // The copies, once Whole; the files are closed.
   std::vector<FileCopy> Take();
 

@@ -73,6 +73,24 @@ class JobFilesAsSaved : public ::testing::Test {
     return ReadJobFilesAsSaved(Folder(), kJob, [this] { return JobFiles(); });
   }
 
+  // The jobs read together, as a backup of the folder reads them.
+  std::map<int, std::vector<FileCopy>> ReadTogether(const std::vector<int>& jobs) {
+    std::vector<JobFilesToRead> toRead;
+    for (int job : jobs) toRead.push_back({job, JobFiles(job)});
+    std::map<int, std::vector<FileCopy>> read;
+    const posix::Result folder = posix::Open(Folder(), posix::kOpenRead | posix::kOpenDirectory);
+    EXPECT_TRUE(folder.Ok());
+    const ScopeExit close([&] { posix::Close(static_cast<int>(folder.value)); });
+    EXPECT_TRUE(ReadJobsFilesAsSaved(
+        Folder(), static_cast<int>(folder.value), toRead,
+        [&](const JobFilesToRead& job) { return JobFiles(job.JobNumber); }, {},
+        [&](const JobFilesToRead& job, std::vector<FileCopy>& copies) {
+          read[job.JobNumber] = copies;
+          return true;
+        }));
+    return read;
+  }
+
   // The lines the copies load as, from a data root of their own.
   static TMaterialList Load(const std::vector<FileCopy>& copies, int job = kJob) {
     test::TempFolder other;
@@ -94,8 +112,7 @@ class JobFilesAsSaved : public ::testing::Test {
 TEST_F(JobFilesAsSaved, ASaveAtAnyCallOfTheReadingGivesOneSaveOrTheOther) {
   const TMaterialList first = Save(1);
   ASSERT_EQ(Load(Read()), first);
-  const posix::Call kinds[] = {posix::Call::Open, posix::Call::Status, posix::Call::Read,
-                               posix::Call::ListDirectory};
+  const posix::Call kinds[] = {posix::Call::Open, posix::Call::Status, posix::Call::Read};
   int saves = 0;
   int secondTaken = 0;
   for (posix::Call kind : kinds) {
@@ -214,20 +231,11 @@ TEST_F(JobFilesAsSaved, JobsReadTogetherEachGiveOneSaveOrTheOther) {
   std::map<int, TMaterialList> first;
   for (int job : jobs) first[job] = Save(1, job);
   const auto readAll = [&] {
-    std::vector<JobFilesToRead> toRead;
-    for (int job : jobs) toRead.push_back({job, JobFiles(job)});
     std::map<int, TMaterialList> loaded;
-    const posix::Result folder = posix::Open(Folder(), posix::kOpenRead | posix::kOpenDirectory);
-    EXPECT_TRUE(folder.Ok());
-    const ScopeExit close([&] { posix::Close(static_cast<int>(folder.value)); });
-    EXPECT_TRUE(ReadJobsFilesAsSaved(
-        Folder(), static_cast<int>(folder.value), toRead,
-        [&](const JobFilesToRead& job) { return JobFiles(job.JobNumber); }, {},
-        [&](const JobFilesToRead& job, std::vector<FileCopy>& copies) {
-          for (const FileCopy& copy : copies) EXPECT_EQ(JobNumberOfFileName(copy.Name), job.JobNumber);
-          loaded[job.JobNumber] = Load(copies, job.JobNumber);
-          return true;
-        }));
+    for (const auto& [job, copies] : ReadTogether({jobs, jobs + 3})) {
+      for (const FileCopy& copy : copies) EXPECT_EQ(JobNumberOfFileName(copy.Name), job);
+      loaded[job] = Load(copies, job);
+    }
     return loaded;
   };
   ASSERT_EQ(readAll(), first);
@@ -291,7 +299,7 @@ TEST_F(JobFilesAsSaved, ANameTheListingNumbersOtherwiseIsLookedAtByItself) {
       if (copy.Name == types) return copy.Bytes;
     return std::string("(not read)");
   };
-  EXPECT_EQ(typesRead(Read()), under + "over");
+  EXPECT_EQ(typesRead(ReadTogether({kJob})[kJob]), under + "over");
   EXPECT_EQ(sleeper_.Count(), 0);
   {
     // Detached at once, though the reading holds the file mounted there.
@@ -299,7 +307,7 @@ TEST_F(JobFilesAsSaved, ANameTheListingNumbersOtherwiseIsLookedAtByItself) {
     faults.Before(posix::Call::ListDirectory, [&] {
       mounted = !run("umount", {"-l", QString::fromStdString(path)});
     });
-    EXPECT_EQ(typesRead(Read()), under);
+    EXPECT_EQ(typesRead(ReadTogether({kJob})[kJob]), under);
   }
   EXPECT_FALSE(mounted);
   EXPECT_EQ(sleeper_.Count(), 1);
