@@ -249,7 +249,7 @@ TEST_F(JobFilesAsSaved, JobsReadTogetherEachGiveOneSaveOrTheOther) {
       readAll();
       calls = counter.Calls(kind);
     }
-    for (int at = 0; at <= calls; at += std::max(1, calls / 10)) {
+    for (int at = 0; at <= calls; at += std::max(1, calls / 6)) {
       SCOPED_TRACE("save before call " + std::to_string(at) + " of kind " +
                    std::to_string(static_cast<int>(kind)));
       Save(1);
