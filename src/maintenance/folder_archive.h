@@ -52,8 +52,10 @@ class ArchiveCreateError : public ArchiveError {
   using ArchiveError::ArchiveError;
 };
 
-// Progress in percent of the bytes of the whole operation, and a flag that
-// stops it; a stopped operation returns false and leaves nothing behind.
+// Progress in percent of the whole operation (of the bytes of a restore, of
+// the files of a backup, which learns their sizes only as it reads them), and
+// a flag that stops it; a stopped operation returns false and leaves nothing
+// behind.
 struct ArchiveControl {
   std::function<void(double percent)> Progress;
   const std::atomic<bool>* Cancel = nullptr;

@@ -187,10 +187,10 @@ class FolderLister {
   FolderLister(std::string skipName, const ArchiveFileFilter& leaveOut)
       : skipName_(std::move(skipName)), leaveOut_(leaveOut) {}
 
-  // The files of the folder that go into the archive, in name order; adds
-  // their sizes to bytes. Subfolders go into folders when given.
-  std::vector<std::string> Files(const std::string& folder, bool top, std::vector<ListedFolder>* folders,
-                                 std::int64_t* bytes) const {
+  // The files of the folder that go into the archive, in name order.
+  // Subfolders go into folders when given.
+  std::vector<std::string> Files(const std::string& folder, bool top,
+                                 std::vector<ListedFolder>* folders) const {
     std::vector<FolderEntry> entries = ListFolderEntries(folder);
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
@@ -205,7 +205,6 @@ class FolderLister {
       }
       if (!Takes(entry.name, top)) continue;
       files.push_back(entry.name);
-      if (bytes != nullptr) *bytes += LookUpName(path, false).Status().size;
     }
     return files;
   }
@@ -216,14 +215,16 @@ class FolderLister {
     return !(leaveOut_ && leaveOut_(name)) && !FinishedNameOfUnfinishedFile(name);
   }
 
-  void List(ListedFolder& folder, bool top, std::int64_t& bytes) const {
-    folder.files = Files(folder.path, top, &folder.folders, &bytes);
+  // Adds the number of files listed to files.
+  void List(ListedFolder& folder, bool top, std::int64_t& files) const {
+    folder.files = Files(folder.path, top, &folder.folders);
+    files += static_cast<std::int64_t>(folder.files.size());
     for (ListedFolder& sub : folder.folders) {
       const std::string name = LeafOfPath(sub.path);
       sub.prefix = folder.prefix + name + "/";
       if (const NameLook look = LookUpName(sub.path, false); look.Present())
         sub.modificationTime = look.Status().modifiedSeconds;
-      List(sub, false, bytes);
+      List(sub, false, files);
     }
   }
 
@@ -249,48 +250,49 @@ struct HeldFolder {
 class FolderWriter {
  public:
   FolderWriter(ZipStreamWriter& zip, const FolderLister& lister, const ArchiveControl& control,
-               std::int64_t totalBytes)
-      : zip_(zip), lister_(lister), control_(control), totalBytes_(totalBytes) {}
+               std::int64_t totalFiles)
+      : zip_(zip), lister_(lister), control_(control), totalFiles_(totalFiles) {}
 
   // False when cancelled.
   bool Write(const ListedFolder& folder, bool top) {
+    if (Cancelled()) return false;
     // Held for the reads of its jobs; when it cannot be opened here, each
     // read opens it and reports why not.
     const HeldFolder held(folder.path);
-    std::map<int, std::vector<std::string>> jobFiles;
-    for (const std::string& name : folder.files)
-      if (const int job = JobNumberOfFileName(name); job > 0) jobFiles[job].push_back(name);
+    // The files of one job are read together, as one save left them, where
+    // the first of them comes; any other file alone.
+    std::vector<JobFilesToRead> toRead;
+    std::map<int, std::size_t> jobAt;
     for (const std::string& name : folder.files) {
-      if (Cancelled()) return false;
       const int job = JobNumberOfFileName(name);
-      // The files of one job are read together, as one save left them, when
-      // the first of them comes; any other file alone.
-      std::vector<std::string> names{name};
       if (job > 0) {
-        const auto found = jobFiles.find(job);
-        if (found == jobFiles.end()) continue;
-        names = std::move(found->second);
-        jobFiles.erase(found);
-      }
-      bool first = true;
-      const auto list = [&] {
-        if (first) {
-          first = false;
-          return names;
+        const auto [found, added] = jobAt.emplace(job, toRead.size());
+        if (!added) {
+          toRead[found->second].Names.push_back(name);
+          continue;
         }
-        std::vector<std::string> now;
-        for (const std::string& other : lister_.Files(folder.path, top, nullptr, nullptr))
-          if (job > 0 ? JobNumberOfFileName(other) == job : other == name) now.push_back(other);
-        return now;
-      };
-      const auto leftOut = [&](const std::string& other) { return !lister_.Takes(other, top); };
-      for (const FileCopy& copy : ReadJobFilesAsSaved(folder.path, job, list, leftOut, held.fd)) {
-        zip_.AddFile(folder.prefix + copy.Name, copy.Bytes, copy.Status.modifiedSeconds, copy.Status.mode);
-        doneBytes_ += static_cast<std::int64_t>(copy.Bytes.size());
       }
-      if (control_.Progress && totalBytes_ > 0)
-        control_.Progress(100.0 * static_cast<double>(std::min(doneBytes_, totalBytes_)) / totalBytes_);
+      toRead.push_back({job > 0 ? job : 0, {name}});
     }
+    const auto list = [&](const JobFilesToRead& read) {
+      std::vector<std::string> now;
+      for (const std::string& other : lister_.Files(folder.path, top, nullptr))
+        if (read.JobNumber > 0 ? JobNumberOfFileName(other) == read.JobNumber : other == read.Names.front())
+          now.push_back(other);
+      return now;
+    };
+    const auto leftOut = [&](const std::string& other) { return !lister_.Takes(other, top); };
+    const auto take = [&](const JobFilesToRead&, std::vector<FileCopy>& copies) {
+      for (const FileCopy& copy : copies) {
+        zip_.AddFile(folder.prefix + copy.Name, copy.Bytes, copy.Status.modifiedSeconds, copy.Status.mode);
+      }
+      // In files: their sizes come only as they are read.
+      doneFiles_ += static_cast<std::int64_t>(copies.size());
+      if (control_.Progress && totalFiles_ > 0)
+        control_.Progress(100.0 * static_cast<double>(std::min(doneFiles_, totalFiles_)) / totalFiles_);
+      return !Cancelled();
+    };
+    if (!ReadJobsFilesAsSaved(folder.path, held.fd, toRead, list, leftOut, take)) return false;
     for (const ListedFolder& sub : folder.folders) {
       if (Cancelled()) return false;
       zip_.AddFolder(sub.prefix, sub.modificationTime);
@@ -305,8 +307,8 @@ class FolderWriter {
   ZipStreamWriter& zip_;
   const FolderLister& lister_;
   const ArchiveControl& control_;
-  std::int64_t totalBytes_ = 0;
-  std::int64_t doneBytes_ = 0;
+  std::int64_t totalFiles_ = 0;
+  std::int64_t doneFiles_ = 0;
 };
 
 }  // namespace
@@ -319,10 +321,10 @@ bool WriteFolderArchive(const std::string& folderDirectory, const std::string& a
   try {
     const FolderLister lister(options.SkipName, options.LeaveOut);
     ListedFolder top{folderDirectory, {}, 0, {}, {}};
-    std::int64_t totalBytes = 0;
-    lister.List(top, true, totalBytes);
+    std::int64_t totalFiles = 0;
+    lister.List(top, true, totalFiles);
     ZipStreamWriter zip(temporary.Descriptor(), archivePath, kCompressionLevel);
-    FolderWriter writer(zip, lister, control, totalBytes);
+    FolderWriter writer(zip, lister, control, totalFiles);
     if (!writer.Write(top, true)) return false;
     const std::int64_t bytes = zip.Finish();
     if (control.Cancel != nullptr && control.Cancel->load()) return false;

@@ -113,7 +113,7 @@ Result ReadEntries(DIR* dir, int folderFd, std::vector<DirectoryEntry>& entries)
       type = fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? TypeOfMode(st.st_mode)
                                                                              : FileType::Other;
     }
-    entries.push_back({std::move(name), type});
+    entries.push_back({std::move(name), type, static_cast<std::uint64_t>(entry->d_ino)});
   }
 }
 

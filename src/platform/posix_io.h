@@ -80,6 +80,9 @@ struct FileStatus {
 struct DirectoryEntry {
   std::string name;
   FileType type = FileType::Other;  // links are reported as links, never followed
+  // The number the folder gives the entry: on most file systems the file's
+  // own inode, on some (FUSE clients without their own numbers) another.
+  std::uint64_t inode = 0;
 };
 
 // With kOpenCreate, and in MakeDirectory, an item made in a folder that

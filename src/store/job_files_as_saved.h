@@ -6,10 +6,12 @@
 // staged copies over their names and removing names (job_save.h). A reader
 // that opens the files one after another may take some from before a save and
 // some from after. So the files are opened, the journal is looked at before
-// and after, and then every name a save may change is looked at once more.
-// When each name still names the file that was opened (an open file keeps its
-// inode, so no new file can come by it), no other such name has appeared and
-// the journal is as it was, the open files are the job as one save left it.
+// and after, and then every name a save may change is looked at once more,
+// each by itself or, for many jobs read together, all in one listing of the
+// folder (job_reading.h). When each name still names the file that was
+// opened (an open file keeps its inode, so no new file can come by it), no
+// other such name has appeared and the journal is as it was, the open files
+// are the job as one save left it.
 // Otherwise they are opened again after the poll pause, up to the poll limit
 // (retry_policy.h).
 //
@@ -19,7 +21,8 @@
 //
 // Nothing is held: the files are opened without share locks, so a save never
 // waits for the reader, but a file that an open denies to readers is not
-// read. The files are read into memory, one job at a time.
+// read. The files are read into memory, one job at a time, or for many jobs
+// of one folder a bounded number of files and bytes at a time.
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,5 +51,26 @@ std::vector<FileCopy> ReadJobFilesAsSaved(const std::string& folderDirectory, in
                                           const std::function<std::vector<std::string>()>& listJobFiles,
                                           const std::function<bool(const std::string& name)>& leftOut = {},
                                           int folderFd = -1);
+
+// One job of a folder to read, or one file of no job (JobNumber 0).
+struct JobFilesToRead {
+  int JobNumber = 0;
+  std::vector<std::string> Names;  // as the folder was listed
+};
+
+// Reads the jobs of one folder in their order, each as ReadJobFilesAsSaved
+// does, and hands each one's files to take; stops when take answers false,
+// and then answers false. Several jobs are read, up to a number of open files
+// and of bytes, before one listing of the folder proves them whole (where the
+// folder is so large that looking at their names costs less, they are looked
+// at instead); a job not proven whole is read again by itself after the poll
+// pause, with listJobFiles naming its files anew. folderFd is the folder held open by the
+// caller; with -1 each job is read by itself, opening the folder (which tells
+// why it cannot be opened). Raises as ReadJobFilesAsSaved.
+bool ReadJobsFilesAsSaved(
+    const std::string& folderDirectory, int folderFd, const std::vector<JobFilesToRead>& jobs,
+    const std::function<std::vector<std::string>(const JobFilesToRead& job)>& listJobFiles,
+    const std::function<bool(const std::string& name)>& leftOut,
+    const std::function<bool(const JobFilesToRead& job, std::vector<FileCopy>& files)>& take);
 
 }  // namespace kv

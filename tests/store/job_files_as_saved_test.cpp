@@ -1,23 +1,30 @@
 // Reading a job's files while its holder saves it: whatever moment of the
 // reading the save comes at, and wherever a save was cut short, the files
-// read load as one save left them, never as parts of two.
+// read load as one save left them, never as parts of two; so too for many
+// jobs of a folder read together.
 #include "store/job_files_as_saved.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QProcess>
+#include <QString>
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
+#include "shared/scope_exit.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
+#include "support/required_tools.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -44,20 +51,20 @@ class JobFilesAsSaved : public ::testing::Test {
   std::string Folder() const { return GetFolderDirectory(root_.Path(), kFolder); }
 
   // Saves the lines of save n over the job; the lines as saved.
-  TMaterialList Save(int n) {
+  TMaterialList Save(int n, int job = kJob) {
     TMaterialList lines = LinesOfSave(n);
     TTypesPresent all;
     all.fill(true);
-    SaveJobMaterialFiles(root_.Path(), kFolder, kJob, 'E', lines, static_cast<int>(lines.size()), present_,
-                         all);
+    SaveJobMaterialFiles(root_.Path(), kFolder, job, 'E', lines, static_cast<int>(lines.size()),
+                         present_[job], all);
     return lines;
   }
 
-  std::vector<std::string> JobFiles() const {
+  std::vector<std::string> JobFiles(int job = kJob) const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
       const std::string name = entry.path().filename().string();
-      if (name.front() != '.' && JobNumberOfFileName(name) == kJob) names.push_back(name);
+      if (name.front() != '.' && JobNumberOfFileName(name) == job) names.push_back(name);
     }
     return names;
   }
@@ -66,8 +73,26 @@ class JobFilesAsSaved : public ::testing::Test {
     return ReadJobFilesAsSaved(Folder(), kJob, [this] { return JobFiles(); });
   }
 
+  // The jobs read together, as a backup of the folder reads them.
+  std::map<int, std::vector<FileCopy>> ReadTogether(const std::vector<int>& jobs) {
+    std::vector<JobFilesToRead> toRead;
+    for (int job : jobs) toRead.push_back({job, JobFiles(job)});
+    std::map<int, std::vector<FileCopy>> read;
+    const posix::Result folder = posix::Open(Folder(), posix::kOpenRead | posix::kOpenDirectory);
+    EXPECT_TRUE(folder.Ok());
+    const ScopeExit close([&] { posix::Close(static_cast<int>(folder.value)); });
+    EXPECT_TRUE(ReadJobsFilesAsSaved(
+        Folder(), static_cast<int>(folder.value), toRead,
+        [&](const JobFilesToRead& job) { return JobFiles(job.JobNumber); }, {},
+        [&](const JobFilesToRead& job, std::vector<FileCopy>& copies) {
+          read[job.JobNumber] = copies;
+          return true;
+        }));
+    return read;
+  }
+
   // The lines the copies load as, from a data root of their own.
-  static TMaterialList Load(const std::vector<FileCopy>& copies) {
+  static TMaterialList Load(const std::vector<FileCopy>& copies, int job = kJob) {
     test::TempFolder other;
     std::filesystem::create_directories(GetFolderDirectory(other.Path(), kFolder));
     for (const FileCopy& copy : copies)
@@ -75,13 +100,13 @@ class JobFilesAsSaved : public ::testing::Test {
     TMaterialList lines;
     int count = 0;
     TMaterialLineCount counts{};
-    LoadJobMaterialFiles(other.Path(), kFolder, kJob, lines, count, counts);
+    LoadJobMaterialFiles(other.Path(), kFolder, job, lines, count, counts);
     return lines;
   }
 
   test::TempFolder root_;
   test::FakeSleeper sleeper_;
-  TTypesPresent present_{};
+  std::map<int, TTypesPresent> present_;
 };
 
 TEST_F(JobFilesAsSaved, ASaveAtAnyCallOfTheReadingGivesOneSaveOrTheOther) {
@@ -136,7 +161,7 @@ TEST_F(JobFilesAsSaved, ASaveCutShortAtAnyStepLoadsAsOneSaveOrTheOther) {
   for (const std::string& stop : steps) {
     SCOPED_TRACE("cut short at " + stop);
     // Every type may have an item file left from before: the save removes them.
-    present_.fill(true);
+    present_[kJob].fill(true);
     const TMaterialList first = Save(1);
     SetJobSaveStepHook([&](const std::string& step) {
       if (step == stop) throw KvError("cut short");
@@ -195,6 +220,97 @@ TEST_F(JobFilesAsSaved, AFileThatCannotBeReadIsNamedAfterThePollLimit) {
     EXPECT_THROW(Read(), KvInOutError);
   }
   EXPECT_EQ(sleeper_.Count(), policy.pollLimit - 1);
+}
+
+// Jobs of one folder read together are proven whole by one listing made
+// after all their reads: a save of the middle job at any call of that
+// reading, after its own reads too, still gives it as one save or the other,
+// and the others as they were.
+TEST_F(JobFilesAsSaved, JobsReadTogetherEachGiveOneSaveOrTheOther) {
+  const int jobs[] = {2, kJob, 4};
+  std::map<int, TMaterialList> first;
+  for (int job : jobs) first[job] = Save(1, job);
+  const auto readAll = [&] {
+    std::map<int, TMaterialList> loaded;
+    for (const auto& [job, copies] : ReadTogether({jobs, jobs + 3})) {
+      for (const FileCopy& copy : copies) EXPECT_EQ(JobNumberOfFileName(copy.Name), job);
+      loaded[job] = Load(copies, job);
+    }
+    return loaded;
+  };
+  ASSERT_EQ(readAll(), first);
+  const posix::Call kinds[] = {posix::Call::Open, posix::Call::Status, posix::Call::Read,
+                               posix::Call::ListDirectory};
+  int secondTaken = 0;
+  for (posix::Call kind : kinds) {
+    int calls = 0;
+    {
+      posix::FaultInjector counter;
+      readAll();
+      calls = counter.Calls(kind);
+    }
+    for (int at = 0; at <= calls; at += std::max(1, calls / 6)) {
+      SCOPED_TRACE("save before call " + std::to_string(at) + " of kind " +
+                   std::to_string(static_cast<int>(kind)));
+      Save(1);
+      TMaterialList second;
+      std::map<int, TMaterialList> loaded;
+      {
+        posix::FaultInjector faults;
+        faults.Before(
+            kind, [&] { second = Save(2); }, at);
+        loaded = readAll();
+      }
+      EXPECT_TRUE(loaded[kJob] == first[kJob] || loaded[kJob] == second) << "lines: " << loaded[kJob].size();
+      secondTaken += loaded[kJob] == second ? 1 : 0;
+      EXPECT_EQ(loaded[2], first[2]);
+      EXPECT_EQ(loaded[4], first[4]);
+    }
+  }
+  EXPECT_GT(secondTaken, 0);
+}
+
+// Where the folder's listing gives a name another number than the file
+// opened by it has (here a file mounted over a job's file; so too on some
+// FUSE clients), the name is looked at by itself: the file read stands while
+// the name still gives it, and is read again once the name gives another.
+TEST_F(JobFilesAsSaved, ANameTheListingNumbersOtherwiseIsLookedAtByItself) {
+  if (::geteuid() != 0) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("mounting a file over another needs root");
+  Save(1);
+  const std::string types = "Types" + GetJobFileSuffix(kJob);
+  const std::string path = Folder() + "/" + types;
+  const std::string under = test::ReadFileBytes(path);
+  const std::string over = root_ / "Over";
+  test::WriteFileBytes(over, under + "over");
+  const auto run = [](const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+  };
+  if (!run("mount", {"--bind", QString::fromStdString(over), QString::fromStdString(path)}))
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("a file could not be mounted over another");
+  bool mounted = true;
+  const ScopeExit unmount([&] {
+    if (mounted) run("umount", {"-l", QString::fromStdString(path)});
+  });
+  const auto typesRead = [&](const std::vector<FileCopy>& copies) {
+    for (const FileCopy& copy : copies)
+      if (copy.Name == types) return copy.Bytes;
+    return std::string("(not read)");
+  };
+  EXPECT_EQ(typesRead(ReadTogether({kJob})[kJob]), under + "over");
+  EXPECT_EQ(sleeper_.Count(), 0);
+  {
+    // Detached at once, though the reading holds the file mounted there.
+    posix::FaultInjector faults;
+    faults.Before(posix::Call::ListDirectory, [&] {
+      mounted = !run("umount", {"-l", QString::fromStdString(path)});
+    });
+    EXPECT_EQ(typesRead(ReadTogether({kJob})[kJob]), under);
+  }
+  EXPECT_FALSE(mounted);
+  EXPECT_EQ(sleeper_.Count(), 1);
 }
 
 }  // namespace
