@@ -116,7 +116,8 @@ enum class OtherWriters { MayMakeTheName, KeptOut };
 // has no rename flags (renameat2 answers EINVAL, as NFS, CIFS and many FUSE
 // file systems do, or ENOSYS), a file is linked to the new name and unlinked
 // from the old; a folder, which cannot be linked, first claims the new name
-// by making it and then replaces its own empty claim. Where files cannot be
+// by making it (with no rights, so that a claim a crash left is known and
+// replaced) and then replaces its own empty claim. Where files cannot be
 // linked either (EPERM), a file moves by a plain rename once the new name is
 // seen absent, but only when the caller keeps other writers out; otherwise
 // the answer is ENOTSUP. What a crash part way leaves is described beside

@@ -21,7 +21,7 @@ namespace kv {
 
 namespace {
 
-enum class LockOutcome { Taken, Held, Failed };
+enum class LockOutcome { Taken, Held, FolderInUse, Failed };
 
 // Whether a failure to take the lock may pass by trying again (a network
 // share that stalled or was remounted); the one place the lock asks.
@@ -48,30 +48,69 @@ void OpenLockFile(const std::string& path, FileVariable& lockFile) {
   }
 }
 
+// Lets go of a lock file we hold: removed while still ours, then closed.
+void LetGoOfLockFile(FileVariable& lockFile) {
+  try {
+    EraseHeldFileAndClose(lockFile);
+  } catch (const KvError&) {
+    CloseFileIgnoringErrors(lockFile);
+  }
+}
+
 // Takes the lock file into lockFile. Another user's hold is waited for like
 // the file layer's exclusive opens, a failure that may pass is retried like
 // any open, and any other failure ends it at once; failure then names the
 // lock file and the reason. The lock is ours only while the name still names
 // the file we hold: the open refuses any other file as held.
-LockOutcome TakeLockFile(const std::string& path, FileVariable& lockFile, std::string& failure) {
+//
+// A restore or an upgrade of the folder swaps the whole folder while it holds
+// the folder's restore lock, after its last probe of the job locks. So the
+// job lock is taken first and the restore lock probed after: a swap that
+// begins after our lock sees it and refuses, and one that holds the folder's
+// lock now makes us let ours go and wait as for a held job. A missing folder
+// (between a swap's two renames) is that too while the lock is held.
+LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const std::string& path,
+                         FileVariable& lockFile, std::string& failure) {
   const RetryPolicy policy = CurrentRetryPolicy();
+  auto probeFailed = [&] {
+    failure = AppendExceptionDetails("The following file could not be opened with Rewrite: \r\n" + path);
+    return LockOutcome::Failed;
+  };
   for (int held = 0, failures = 0;;) {
+    LockOutcome wait = LockOutcome::Held;
     try {
       OpenLockFile(path, lockFile);
-      return LockOutcome::Taken;
     } catch (const KvError& error) {
       CloseFileIgnoringErrors(lockFile);
-      if (error.ErrorCode() == SharingViolationError()) {
-        if (++held >= policy.probes || RetryStopRequested()) return LockOutcome::Held;
-        RetryPause(policy.probePauseMs);
-        continue;
+      if (error.ErrorCode() != SharingViolationError()) {
+        try {
+          if (!FolderRestoreLockHeld(dataRoot, folderNumber)) {
+            if (!LockFailureCanPass(error.ErrorCode()) || ++failures >= policy.attempts ||
+                RetryStopRequested())
+              return probeFailed();
+            RetryPause(policy.shortPauseMs);
+            continue;
+          }
+        } catch (const KvError&) {
+          return probeFailed();
+        }
+        wait = LockOutcome::FolderInUse;
       }
-      if (!LockFailureCanPass(error.ErrorCode()) || ++failures >= policy.attempts || RetryStopRequested()) {
-        failure = AppendExceptionDetails("The following file could not be opened with Rewrite: \r\n" + path);
-        return LockOutcome::Failed;
-      }
+      if (++held >= policy.probes || RetryStopRequested()) return wait;
+      RetryPause(policy.probePauseMs);
+      continue;
     }
-    RetryPause(policy.shortPauseMs);
+    try {
+      if (!FolderRestoreLockHeld(dataRoot, folderNumber)) return LockOutcome::Taken;
+    } catch (const KvError&) {
+      failure = AppendExceptionDetails(
+          "Job could not be locked while the folder's restore lock could not be probed.");
+      LetGoOfLockFile(lockFile);
+      return LockOutcome::Failed;
+    }
+    LetGoOfLockFile(lockFile);
+    if (++held >= policy.probes || RetryStopRequested()) return LockOutcome::FolderInUse;
+    RetryPause(policy.probePauseMs);
   }
 }
 
@@ -84,14 +123,25 @@ bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber) {
 bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileVariable& lockFile) {
   if (lockFile.IsOpen()) CloseFileIgnoringErrors(lockFile);
   // First: a swap of the folder cut short between its renames left no
-  // folder to hold the job's lock file.
-  RemoveAbandonedFolderRestore(dataRoot, folderNumber);
+  // folder to hold the job's lock file. One that cannot be settled leaves
+  // nothing fit to open.
+  try {
+    RemoveAbandonedFolderRestore(dataRoot, folderNumber);
+  } catch (const KvError& error) {
+    BeepOnce();
+    ShowErrorMessage("Job could not be locked.\r\n\r\n" + std::string(error.what()));
+    return false;
+  }
   std::string failure;
-  switch (TakeLockFile(JobLockFilePathUnder(dataRoot, folderNumber, jobNumber), lockFile, failure)) {
+  switch (TakeLockFile(dataRoot, folderNumber, JobLockFilePathUnder(dataRoot, folderNumber, jobNumber),
+                       lockFile, failure)) {
     case LockOutcome::Taken:
       break;
     case LockOutcome::Held:
       ShowErrorWithRestartAdvice("Job could not be locked.", true);
+      return false;
+    case LockOutcome::FolderInUse:
+      ShowJobInUseMessage();
       return false;
     case LockOutcome::Failed:
       BeepOnce();
