@@ -148,13 +148,6 @@ bool SameFile(const std::string& first, const std::string& second) {
          a.st_ino == b.st_ino;
 }
 
-// A folder with no rights at all: the claim of a folder rename (below) that
-// was cut short. Its emptiness is the rename's to see.
-bool IsClaimLeftBehind(const std::string& path) {
-  struct stat there {};
-  return ::lstat(path.c_str(), &there) == 0 && S_ISDIR(there.st_mode) && (there.st_mode & 07777) == 0;
-}
-
 // A plain rename once the new name is seen absent; for callers that keep
 // every other writer out, so that nothing can take the name in between.
 Result RenameFileToAbsentName(const std::string& from, const std::string& to) {
@@ -194,20 +187,16 @@ Result RenameFileByLink(const std::string& from, const std::string& to, OtherWri
 // making it, which fails on anything there, and the folder then replaces its
 // own empty claim. Whoever else wants the name meets the claim and gets
 // EEXIST. The claim is made with no rights at all, which no folder of a user
-// has, so that one a crash left is known again. What a crash can leave:
+// has, so that a caller that knows nobody else renames there can tell one a
+// crash left (IsFolderRenameClaim). What a crash can leave:
 //   step reached  | old name    | new name             | the next rename of it
 //   none          | the folder  | absent               | renames it
-//   claimed       | the folder  | an empty claim       | replaces the claim
+//   claimed       | the folder  | an empty claim       | EEXIST, both kept
 //   renamed       | absent      | the folder           | ENOENT: it was renamed
 // A claim another user filled meanwhile is theirs: the rename then fails
 // with EEXIST and leaves it. A claim a failed rename leaves empty goes.
-// Where the file system keeps no rights (some shares), a claim left behind
-// is an empty folder like any other: EEXIST, both kept.
 Result RenameFolderToAbsentName(const std::string& from, const std::string& to) {
-  if (::mkdir(to.c_str(), 0) != 0) {
-    const int error = errno;
-    if (error != EEXIST || !IsClaimLeftBehind(to)) return Failure(error);
-  }
+  if (::mkdir(to.c_str(), 0) != 0) return Failure(errno);
   int error = StepError(Call::RenameStep, from);
   if (error == 0 && ::rename(from.c_str(), to.c_str()) != 0) error = errno;
   if (error == 0) return {};
@@ -344,17 +333,15 @@ Result RenameNoReplace(const std::string& from, const std::string& to, OtherWrit
   if (d.pretend) return {};
   const int flagError = RenameWithFlags(from, to, RENAME_NOREPLACE);
   if (flagError == 0) return {};
-  if (flagError != EINVAL && flagError != ENOSYS && flagError != EEXIST) return Failure(flagError);
+  if (flagError != EINVAL && flagError != ENOSYS) return Failure(flagError);
   struct stat moving {};
   if (::lstat(from.c_str(), &moving) != 0) return Failure(errno);
-  // A claim left where a folder rename without flags was cut short (the
-  // same share mounted without them then) is replaced all the same.
-  if (flagError == EEXIST) {
-    if (!S_ISDIR(moving.st_mode) || !IsClaimLeftBehind(to)) return Failure(EEXIST);
-    if (::rename(from.c_str(), to.c_str()) == 0) return {};
-    return Failure(errno == ENOTEMPTY ? EEXIST : errno);
-  }
   return S_ISDIR(moving.st_mode) ? RenameFolderToAbsentName(from, to) : RenameFileByLink(from, to, others);
+}
+
+bool IsFolderRenameClaim(const std::string& path) {
+  struct stat there {};
+  return ::lstat(path.c_str(), &there) == 0 && S_ISDIR(there.st_mode) && (there.st_mode & 07777) == 0;
 }
 
 Result RenameReplacing(const std::string& from, const std::string& to) {

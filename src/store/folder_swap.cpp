@@ -8,6 +8,7 @@
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/share_mode.h"
 #include "store/folder_swap_record.h"
 #include "store/job_paths.h"
 
@@ -45,6 +46,27 @@ bool RemoveClaim(const std::string& name) {
   return true;
 }
 
+// Moves a folder into the folder's place, which the swap's record says is
+// ours to fill (the restore lock is held): missing, or our own empty claim.
+// An opening of a job may make its lock file in the claim for a moment (it
+// then finds the restore lock held and lets it go): that is waited for as
+// for a held file, and the claim is made again.
+void MoveIntoPlace(const std::string& from, const std::string& live) {
+  const posix::FileStatus moving = FolderStatus(from);
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "The folder " + from + " could not be renamed to " + live + "."; },
+      [&] {
+        if (NameHoldsFolder(live, moving)) return;  // an earlier try did it after all
+        if (EntryNamePresent(live).Present() && !RemoveClaim(live))
+          throw KvInOutError(SharingViolationText(), SharingViolationError());
+        if (posix::Result r = posix::RenameNoReplace(from, live); !r.Ok())
+          throw KvInOutError(posix::ErrorText(r.error),
+                             r.error == EEXIST ? SharingViolationError() : r.error);
+        ConfirmFolderAt(live, moving);
+      });
+}
+
 std::string KeptText(const std::string& live) {
   return " Nothing was moved or deleted; the folders beside " + live +
          " are kept until it is put right by hand.";
@@ -63,10 +85,10 @@ void FinishRecordedSwap(const std::string& dataRoot, int folderNumber, FolderSwa
                     KeptText(live));
     if (NameHoldsFolder(upgraded, record.copy)) {
       BeginStep(dataRoot, folderNumber, record, FolderSwapStep::CopyIntoPlace);
-      RenameFolderConfirmed(upgraded, live);
+      MoveIntoPlace(upgraded, live);
     } else if (NameHoldsFolder(replaced, record.oldFolder)) {
       BeginStep(dataRoot, folderNumber, record, FolderSwapStep::FolderBack);
-      RenameFolderConfirmed(replaced, live);
+      MoveIntoPlace(replaced, live);
     } else {
       throw KvError("The folder " + live + " is missing, and neither " + upgraded + " nor " + replaced +
                     " holds the folder or its copy." + KeptText(live));
@@ -182,7 +204,7 @@ std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber) 
   BeginStep(dataRoot, folderNumber, record, FolderSwapStep::FolderAside);
   RenameFolderConfirmed(live, replaced);
   BeginStep(dataRoot, folderNumber, record, FolderSwapStep::CopyIntoPlace);
-  RenameFolderConfirmed(upgraded, live);
+  MoveIntoPlace(upgraded, live);
   return replaced;
 }
 
@@ -195,7 +217,7 @@ void PutFolderBackAfterFailedSwap(const std::string& dataRoot, int folderNumber)
   if (EntryNamePresent(live).Present() && !(record.MayHaveClaimedTheName() && RemoveClaim(live)))
     throw KvError("The folder " + live + " is not empty.");
   BeginStep(dataRoot, folderNumber, record, FolderSwapStep::FolderBack);
-  RenameFolderConfirmed(ReplacedFolderPath(dataRoot, folderNumber), live);
+  MoveIntoPlace(ReplacedFolderPath(dataRoot, folderNumber), live);
 }
 
 void EndFolderSwap(const std::string& dataRoot, int folderNumber) {

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "maintenance/folder_restore.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
+#include "shared/retry_policy.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
@@ -138,6 +140,11 @@ TEST_P(SwapRace, ARestoreAndAnOpenerRacingNeverLeaveAJobHeldInAFolderSwappedOut)
       QString(KV_TEST_HELPERS_DIR) + "/kv_open_job_loop",
       QStringList{QString::fromStdString(Root()), QString::number(kFolder), "1", QString::number(runMs)});
   ASSERT_TRUE(opener.waitForStarted(30000));
+  // The two processes wait for each other for real here: the pauses of the
+  // file layer yield instead of returning at once.
+  RetryPolicy yielding = RetryPolicy::Defaults();
+  yielding.sleep = [](int) { std::this_thread::yield(); };
+  const ScopedRetryPolicy scopedPolicy(yielding);
   std::map<RestoreResult, int> results;
   test::ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
