@@ -14,7 +14,8 @@
 //   Folder back                 the folder put back from Data_0007.Replaced
 // A rename without the file system's flags claims the new name by making an
 // empty folder there first: after "Copy into place" or "Folder back", an
-// empty folder at Data_0007 that is neither folder is that claim.
+// empty folder at Data_0007 that is neither folder is that claim, and after
+// "Folder aside" an empty folder at Data_0007.Replaced.
 #include <optional>
 #include <string>
 #include <vector>
