@@ -99,6 +99,7 @@ bool IsCancelled(const RestoreControl& control) {
 void RemoveUnswappedCopies(const std::string& dataRoot, int folderNumber) {
   try {
     DeleteFolderTreeIfPresent(UpgradedFolderPath(dataRoot, folderNumber));
+    EndFolderSwap(dataRoot, folderNumber);
     DeleteFolderTreeIfPresent(FolderRestoreStagingRoot(dataRoot, folderNumber));
   } catch (const std::exception&) {
     // The next restore or upgrade of the folder removes it first.
@@ -211,13 +212,12 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   // only while nobody holds it.
   FileVariable restoreLock(FileKind::Untyped);
   const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
-  if (!LockFolderRestore(dataRoot, folderNumber, restoreLock)) {
-    outcome.Result = RestoreResult::Failed;
-    outcome.Details = "Another restore of this folder is running, or its lock file " +
-                      FolderRestoreLockPath(dataRoot, folderNumber) + " cannot be opened.";
-    return outcome;
-  }
   try {
+    if (!LockFolderRestore(dataRoot, folderNumber, restoreLock)) {
+      outcome.Result = RestoreResult::Failed;
+      outcome.Details = FolderRestoreLockHeldText();
+      return outcome;
+    }
     ClearLeftovers(dataRoot, folderNumber);
     FileVariable listFile(FileKind::Untyped);
     TJobList jobs;
@@ -362,11 +362,17 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     if (!old.empty()) outcome.Details += kBlankLine + "The folder as it was is kept in " + old + ".";
     return outcome;
   }
+  // The restored folder is in place; what cannot be removed now, the next
+  // opening or restore removes. The swap's record goes only after the old
+  // folder: it tells them which folder that is.
   try {
     if (!old.empty()) DeleteFolderTree(old);
+    EndFolderSwap(dataRoot, folderNumber);
+  } catch (const std::exception&) {
+  }
+  try {
     if (jobsMoved) DeleteFolderTree(stagingRoot);
   } catch (const std::exception&) {
-    // The restored folder is in place; the next restore removes what is left.
   }
   outcome.Result = RestoreResult::Done;
   return outcome;

@@ -1,5 +1,6 @@
 #include "maintenance/folder_upgrade_swap.h"
 
+#include "maintenance/jobs_in_use.h"
 #include "maintenance/jobs_set_aside.h"
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
@@ -51,9 +52,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
   // removes a spare copy beside the folder, unless this lock is held.
   FileVariable swapLock(FileKind::Untyped);
   const ScopeExit unlockSwap([&swapLock] { UnlockFolderRestore(swapLock); });
-  if (!LockFolderRestore(dataRoot, folderNumber, swapLock))
-    throw KvError("Another restore or upgrade of this folder is running, or its lock file " +
-                  FolderRestoreLockPath(dataRoot, folderNumber) + " cannot be opened.");
+  if (!LockFolderRestore(dataRoot, folderNumber, swapLock)) throw KvError(FolderRestoreLockHeldText());
   RecoverInterruptedFolderUpgrade(dataRoot, folderNumber);
   FolderUpgradeReport report;
   report.DataVersion = dataVersion;
@@ -84,6 +83,10 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
       }
     }
     RenameFolderConfirmed(GetFolderDirectory(stagingRoot, folderNumber), upgraded);
+    // The last probe before the swap: a job opened from here on sees this
+    // lock held and lets its own go (store/job_locks.h).
+    if (AnyJobLockHeldInFolder(dataRoot, folderNumber))
+      throw KvError("This Job could not be accessed.  It is probably being used by another network user.");
     oldFolder = FolderStatus(live);
     converted = FolderStatus(upgraded);
     swapping = true;
@@ -101,6 +104,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
         RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
         DeleteFolderTreeIfPresent(stagingRoot);
         DeleteFolderTreeIfPresent(upgraded);
+        EndFolderSwap(dataRoot, folderNumber);
       } catch (const std::exception&) {
         // RecoverInterruptedFolderUpgrade puts it right on the next attempt.
       }
@@ -115,6 +119,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
   // record of the jobs set aside, which must not outlive a finished upgrade.
   try {
     if (!old.empty()) DeleteFolderTree(old);
+    EndFolderSwap(dataRoot, folderNumber);
   } catch (const std::exception&) {
   }
   try {

@@ -16,8 +16,10 @@
 // names it. An upgrade that fails or dies before the swap leaves no such
 // copy behind (jobs_set_aside.h).
 //
-// The caller makes sure nobody works in the folder meanwhile (a restore does
-// so before it extracts).
+// The upgrade holds the folder's restore lock throughout. A job of the
+// folder that is open at its last probe before the swap makes it refuse with
+// the in-use message, the folder as it was; a job opened after that probe
+// finds the lock held and is refused (store/job_locks.h).
 #include <string>
 #include <utility>
 

@@ -186,15 +186,17 @@ Result RenameFileByLink(const std::string& from, const std::string& to, OtherWri
 // replaces an empty folder of the new name, so the name is claimed first by
 // making it, which fails on anything there, and the folder then replaces its
 // own empty claim. Whoever else wants the name meets the claim and gets
-// EEXIST. What a crash can leave:
+// EEXIST. The claim is made with no rights at all, which no folder of a user
+// has, so that a caller that knows nobody else renames there can tell one a
+// crash left (IsFolderRenameClaim). What a crash can leave:
 //   step reached  | old name    | new name             | the next rename of it
 //   none          | the folder  | absent               | renames it
-//   claimed       | the folder  | an empty folder      | EEXIST, both kept
+//   claimed       | the folder  | an empty claim       | EEXIST, both kept
 //   renamed       | absent      | the folder           | ENOENT: it was renamed
 // A claim another user filled meanwhile is theirs: the rename then fails
 // with EEXIST and leaves it. A claim a failed rename leaves empty goes.
 Result RenameFolderToAbsentName(const std::string& from, const std::string& to) {
-  if (::mkdir(to.c_str(), 0700) != 0) return Failure(errno);
+  if (::mkdir(to.c_str(), 0) != 0) return Failure(errno);
   int error = StepError(Call::RenameStep, from);
   if (error == 0 && ::rename(from.c_str(), to.c_str()) != 0) error = errno;
   if (error == 0) return {};
@@ -335,6 +337,11 @@ Result RenameNoReplace(const std::string& from, const std::string& to, OtherWrit
   struct stat moving {};
   if (::lstat(from.c_str(), &moving) != 0) return Failure(errno);
   return S_ISDIR(moving.st_mode) ? RenameFolderToAbsentName(from, to) : RenameFileByLink(from, to, others);
+}
+
+bool IsFolderRenameClaim(const std::string& path) {
+  struct stat there {};
+  return ::lstat(path.c_str(), &there) == 0 && S_ISDIR(there.st_mode) && (there.st_mode & 07777) == 0;
 }
 
 Result RenameReplacing(const std::string& from, const std::string& to) {

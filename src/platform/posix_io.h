@@ -119,13 +119,21 @@ enum class OtherWriters { MayMakeTheName, KeptOut };
 // has no rename flags (renameat2 answers EINVAL, as NFS, CIFS and many FUSE
 // file systems do, or ENOSYS), a file is linked to the new name and unlinked
 // from the old; a folder, which cannot be linked, first claims the new name
-// by making it and then replaces its own empty claim. Where files cannot be
+// by making it (with no rights: IsFolderRenameClaim) and then replaces its
+// own empty claim. Where files cannot be
 // linked either (EPERM), a file moves by a plain rename once the new name is
 // seen absent, but only when the caller keeps other writers out; otherwise
 // the answer is ENOTSUP. What a crash part way leaves is described beside
 // each fallback in posix_io.cpp.
 Result RenameNoReplace(const std::string& from, const std::string& to,
                        OtherWriters others = OtherWriters::MayMakeTheName);
+// Whether path is a folder with no rights at all: the claim a folder rename
+// without flags makes first, left behind when it was cut short (no user's
+// folder looks so). Its rights keep its owner from looking into it: whether
+// it is still empty is for a removal of it to find. Only a caller that knows
+// nobody else renames to that name may take it for one left behind; where
+// the file system keeps no rights (some shares) a claim is not known again.
+bool IsFolderRenameClaim(const std::string& path);
 // Replaces the target atomically.
 Result RenameReplacing(const std::string& from, const std::string& to);
 // Swaps two existing names (files or folders) in one step, so that nobody

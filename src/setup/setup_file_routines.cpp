@@ -121,6 +121,12 @@ void RenameFolderWithRetries(const std::string& oldPath, const std::string& newP
     // RenameNoReplace never lands on an existing name, an empty folder included.
     const posix::Result r = posix::RenameNoReplace(oldPath, newPath);
     if (r.Ok()) break;
+    // Setup alone renames here: an empty claim at the new name is what a
+    // rename of an earlier run that was cut short left. It goes, and the
+    // rename is tried again (a folder filled meanwhile is not removed).
+    if (r.error == EEXIST && attempt == 1 && posix::IsFolderRenameClaim(newPath) &&
+        posix::RemoveDirectory(newPath).Ok())
+      continue;
     // A try whose success was reported as a failure leaves the folder moved.
     if (NameHoldsFolder(newPath, moving)) return;
     if (!RenameFailureCanPass(r.error) || attempt >= policy.attempts || RetryStopRequested())

@@ -1,5 +1,6 @@
 #include "store/failed_folder_swap.h"
 
+#include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "store/folder_swap.h"
@@ -25,9 +26,12 @@ SwapLook LookAfterFailedSwap(const std::string& dataRoot, int folderNumber,
       look.State = SwapState::NotMade;
       return look;
     }
-    if (EntryNamePresent(live).Absent() && NameHoldsFolder(replaced, oldFolder)) {
+    // Missing, or only the claim of the failed rename in its place.
+    const NameLook there = LookUpName(live, false);
+    if ((there.Absent() || (there.IsFolder() && ListFolderEntries(live).empty())) &&
+        NameHoldsFolder(replaced, oldFolder)) {
       try {
-        RenameFolderConfirmed(replaced, live);
+        PutFolderBackAfterFailedSwap(dataRoot, folderNumber);
         look.State = SwapState::NotMade;
       } catch (const std::exception& e) {
         look.State = SwapState::FolderMissing;

@@ -1,10 +1,14 @@
 #include "store/folder_restore_lock.h"
 
+#include <cerrno>
+
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
+#include "shared/share_locks.h"
 #include "shared/share_mode.h"
 #include "store/folder_swap.h"
 #include "store/job_paths.h"
@@ -13,17 +17,46 @@
 namespace kv {
 namespace {
 
-// One attempt at the lock file, held with nobody else allowed; false when
-// another open holds it or it cannot be opened at all.
-bool TryLockFile(const std::string& path, FileVariable& lockFile) {
+// The lock file, held with nobody else allowed: made anew when missing,
+// which a failed open removes again, so that a failed try leaves nothing of
+// ours behind; opened when it is there (nobody holds a lock file left
+// behind by a killed restore). A name gone between the two was a holder
+// letting go: held this time.
+void OpenLockFileOnce(const std::string& path, FileVariable& lockFile) {
+  AssignFile(lockFile, path);
   try {
-    AssignFile(lockFile, path);
-    OpenFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, true, false, 1);
-    return true;
-  } catch (const KvError&) {
-    CloseFileIgnoringErrors(lockFile);
-    return false;
+    CreateNewFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, 1);
+    return;
+  } catch (const KvError& error) {
+    if (error.ErrorCode() != EEXIST) throw;
   }
+  try {
+    OpenFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, false, false, 1);
+  } catch (const KvError& error) {
+    if (error.ErrorCode() != ENOENT) throw;
+    throw KvInOutError(SharingViolationText(), SharingViolationError());
+  }
+}
+
+// One attempt at the lock file, held with nobody else allowed; false when
+// another open holds it. A failure that may pass is tried again; any other,
+// or one that does not pass, raises naming the lock file: it says nothing
+// of who holds it.
+bool TryLockFile(const std::string& path, FileVariable& lockFile) {
+  bool taken = false;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "The following file could not be opened with Rewrite: \r\n" + path; },
+      [&] {
+        try {
+          OpenLockFileOnce(path, lockFile);
+          taken = true;
+        } catch (const KvError& error) {
+          CloseFileIgnoringErrors(lockFile);
+          if (error.ErrorCode() != SharingViolationError()) throw;
+        }
+      });
+  return taken;
 }
 
 // Whether the path names anything; a look that fails counts as there, so
@@ -40,6 +73,15 @@ bool MayBeThere(const std::string& path) {
 
 std::string FolderRestoreLockPath(const std::string& dataRoot, int folderNumber) {
   return FolderRestoreStagingRoot(dataRoot, folderNumber) + ".Lck";
+}
+
+std::string FolderRestoreLockHeldText() {
+  return "Another restore or upgrade of this folder is running, or a job of it is being opened and what an "
+         "earlier restore or upgrade left is being put right. Please try again later.";
+}
+
+bool FolderRestoreLockHeld(const std::string& dataRoot, int folderNumber) {
+  return FileIsLockedInShareExclusiveMode(FolderRestoreLockPath(dataRoot, folderNumber));
 }
 
 bool LockFolderRestore(const std::string& dataRoot, int folderNumber, FileVariable& lockFile) {
@@ -71,18 +113,15 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   // Most openings find none of these and leave the lock file unmade.
   if (!MayBeThere(staging) && !MayBeThere(lockPath) && !MayBeThere(upgradeStaging) &&
       !MayBeThere(UpgradedFolderPath(dataRoot, folderNumber)) &&
-      !MayBeThere(ReplacedFolderPath(dataRoot, folderNumber)))
+      !MayBeThere(ReplacedFolderPath(dataRoot, folderNumber)) &&
+      !MayBeThere(FolderSwapRecordPath(dataRoot, folderNumber)))
     return;
   FileVariable lockFile(FileKind::Untyped);
   // A restore or upgrade that runs holds the lock: these are its work.
   if (!TryLockFile(lockPath, lockFile)) return;
-  bool settled = false;
-  try {
-    FinishInterruptedFolderSwap(dataRoot, folderNumber);
-    settled = true;
-  } catch (const KvError&) {
-    // Stays for the next opening or the next restore of the folder.
-  }
+  const ScopeExit unlock([&lockFile] { UnlockFolderRestore(lockFile); });
+  // A swap that cannot be settled leaves the folder unfit to open: raised.
+  FinishInterruptedFolderSwap(dataRoot, folderNumber);
   try {
     // A look that fails raises: nothing is decided from it.
     if (FolderNamePresent(staging).Present() &&
@@ -93,16 +132,13 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   // The upgrade's staging root holds the record of the jobs it set aside,
   // which tells, once the swap is settled, whether their kept files are the
   // only copy (the folder is the converted one) or copies of jobs the folder
-  // still holds, which go. Until then it stays; after that it goes, with any
-  // copy half converted (the next upgrade starts afresh).
-  if (settled) {
-    try {
-      RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
-      if (EntryNamePresent(upgradeStaging).Present()) DeleteFolderTree(upgradeStaging);
-    } catch (const KvError&) {
-    }
+  // still holds, which go. After that it goes, with any copy half converted
+  // (the next upgrade starts afresh).
+  try {
+    RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
+    if (EntryNamePresent(upgradeStaging).Present()) DeleteFolderTree(upgradeStaging);
+  } catch (const KvError&) {
   }
-  UnlockFolderRestore(lockFile);
 }
 
 }  // namespace kv

@@ -19,25 +19,35 @@ namespace kv {
 std::string FolderRestoreLockPath(const std::string& dataRoot, int folderNumber);
 
 // Takes the folder's restore lock into lockFile and keeps it open, waiting
-// within the file layer's limits while another restore holds it. False when
-// it cannot be had (another restore runs, or the file cannot be made).
+// within the file layer's limits while another holds it. False when it stays
+// held: by another restore or upgrade of the folder, or for a moment by an
+// opening of one of its jobs that puts right what one of them left. A lock
+// file that cannot be made or opened raises the file layer's failure naming
+// it.
 bool LockFolderRestore(const std::string& dataRoot, int folderNumber, FileVariable& lockFile);
+// What a restore or upgrade tells when LockFolderRestore stays false.
+std::string FolderRestoreLockHeldText();
+// Whether some open holds the folder's restore lock, this program's own
+// included. A probe that fails raises, naming the lock file.
+bool FolderRestoreLockHeld(const std::string& dataRoot, int folderNumber);
 // Removes the lock file while it is still held, then lets it go.
 void UnlockFolderRestore(FileVariable& lockFile);
 
 // Puts right what a killed restore or upgrade of the folder left, when no
-// restore or upgrade holds the folder's lock: a swap cut short between its
-// renames is finished or undone and a spare copy beside the folder goes
+// restore or upgrade holds the folder's lock: a swap cut short is finished or
+// undone from its record and a spare copy beside the folder goes
 // (folder_swap.h), the staging folders of the restore and of an upgrade go,
 // and so does the lock file. Jobs that the upgrade of an old archive set
 // aside are kept in the restore's staging folder when they could not be
 // moved beside the folder, and a message named that place: a staging folder
 // that holds them stays. The upgrade's staging folder holds the record of
-// the jobs it set aside beside the folder and stays while the swap cannot be
-// settled; once it is, those jobs go when the folder is the old one, as after
-// an upgrade that failed, and stay when it is the converted one, as after a
-// finished upgrade (jobs_set_aside_record.h). Raises nothing: what cannot be
-// removed (or looked at) stays for the next time.
+// the jobs it set aside beside the folder; once the swap is settled, those
+// jobs go when the folder is the old one, as after an upgrade that failed,
+// and stay when it is the converted one, as after a finished upgrade
+// (jobs_set_aside_record.h). A swap that cannot be settled, or a lock file
+// that cannot be opened, raises: the folder is then not fit to open, and
+// what is left stays for the next time. What else cannot be removed stays
+// for the next time without a word.
 void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber);
 
 }  // namespace kv

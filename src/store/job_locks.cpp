@@ -20,7 +20,7 @@ namespace kv {
 
 namespace {
 
-enum class LockOutcome { Taken, Held, Failed };
+enum class LockOutcome { Taken, Held, FolderInUse, Failed };
 
 // One try at the lock file, held with nobody else allowed. It is made anew
 // when missing; when the try fails, the open removes it again only while it
@@ -44,36 +44,68 @@ void OpenLockFile(const std::string& path, FileVariable& lockFile) {
   }
 }
 
+// Lets go of a lock file we hold: removed while still ours, then closed.
+void LetGoOfLockFile(FileVariable& lockFile) {
+  try {
+    EraseHeldFileAndClose(lockFile);
+  } catch (const KvError&) {
+    CloseFileIgnoringErrors(lockFile);
+  }
+}
+
 // Takes the lock file into lockFile. Another user's hold is waited for like
 // the file layer's exclusive opens; any other failure goes through the file
 // layer's retry rule (one that may pass is tried again, one that cannot ends
 // it at once), and failure then names the lock file and the reason. The lock
 // is ours only while the name still names the file we hold: the open refuses
 // any other file as held.
-LockOutcome TakeLockFile(const std::string& path, FileVariable& lockFile, std::string& failure) {
+//
+// A restore or an upgrade of the folder swaps the whole folder while it holds
+// the folder's restore lock, after its last probe of the job locks. So the
+// job lock is taken first and the restore lock probed after: a swap that
+// begins after our lock sees it and refuses, and one that holds the folder's
+// lock now makes us let ours go and wait as for a held job. A missing folder
+// (between a swap's two renames) is that too while the lock is held.
+LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const std::string& path,
+                         FileVariable& lockFile, std::string& failure) {
   const RetryPolicy policy = CurrentRetryPolicy();
   for (int held = 0;;) {
     bool taken = false;
+    LockOutcome wait = LockOutcome::Held;
     try {
       RetryFileOperation(
           policy.shortPauseMs,
           [&] { return "The following file could not be opened with Rewrite: \r\n" + path; },
           [&] {
+            wait = LockOutcome::Held;
             try {
               OpenLockFile(path, lockFile);
               taken = true;
             } catch (const KvError& error) {
               CloseFileIgnoringErrors(lockFile);
               // A holder is waited for below, not retried as a failure.
-              if (error.ErrorCode() != SharingViolationError()) throw;
+              if (error.ErrorCode() == SharingViolationError()) return;
+              if (!FolderRestoreLockHeld(dataRoot, folderNumber)) throw;
+              wait = LockOutcome::FolderInUse;
             }
           });
     } catch (const KvError& error) {
       failure = error.Message();
       return LockOutcome::Failed;
     }
-    if (taken) return LockOutcome::Taken;
-    if (++held >= policy.probes || RetryStopRequested()) return LockOutcome::Held;
+    if (taken) {
+      try {
+        if (!FolderRestoreLockHeld(dataRoot, folderNumber)) return LockOutcome::Taken;
+      } catch (const KvError&) {
+        failure = AppendExceptionDetails(
+            "Job could not be locked while the folder's restore lock could not be probed.");
+        LetGoOfLockFile(lockFile);
+        return LockOutcome::Failed;
+      }
+      LetGoOfLockFile(lockFile);
+      wait = LockOutcome::FolderInUse;
+    }
+    if (++held >= policy.probes || RetryStopRequested()) return wait;
     RetryPause(policy.probePauseMs);
   }
 }
@@ -87,14 +119,25 @@ bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber) {
 bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileVariable& lockFile) {
   if (lockFile.IsOpen()) CloseFileIgnoringErrors(lockFile);
   // First: a swap of the folder cut short between its renames left no
-  // folder to hold the job's lock file.
-  RemoveAbandonedFolderRestore(dataRoot, folderNumber);
+  // folder to hold the job's lock file. One that cannot be settled leaves
+  // nothing fit to open.
+  try {
+    RemoveAbandonedFolderRestore(dataRoot, folderNumber);
+  } catch (const KvError& error) {
+    BeepOnce();
+    ShowErrorMessage("Job could not be locked.\r\n\r\n" + std::string(error.what()));
+    return false;
+  }
   std::string failure;
-  switch (TakeLockFile(JobLockFilePathUnder(dataRoot, folderNumber, jobNumber), lockFile, failure)) {
+  switch (TakeLockFile(dataRoot, folderNumber, JobLockFilePathUnder(dataRoot, folderNumber, jobNumber),
+                       lockFile, failure)) {
     case LockOutcome::Taken:
       break;
     case LockOutcome::Held:
       ShowErrorWithRestartAdvice("Job could not be locked.", true);
+      return false;
+    case LockOutcome::FolderInUse:
+      ShowJobInUseMessage();
       return false;
     case LockOutcome::Failed:
       BeepOnce();

@@ -21,6 +21,11 @@ bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber);
 // Takes the job's lock into lockFile and keeps it open. Waits while another
 // user holds it, within the file layer's limits, and returns false after the
 // restart advice "Job could not be locked." with a beep when it stays held.
+// The folder's restore lock is probed after the job's lock is taken: while a
+// restore or upgrade of the folder holds it (it may swap the folder), the
+// job's lock is let go and waited for the same way, and false is returned
+// after the in-use message (ShowJobInUseMessage) when it stays held. A probe
+// that fails lets the lock go and returns false, as a failure below.
 // A failure to make or open the lock file is tried again while it may pass
 // (a stalled network share); otherwise, or when it does not pass, it returns
 // false after "Job could not be locked." with the lock file and the reason,
@@ -28,9 +33,11 @@ bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber);
 // open the job when it returns false. A lockFile that still
 // holds another lock is released first. Once locked, a save of the job that
 // a crash interrupted is completed, and what saves and nests cut short left
-// behind is removed (job_save.h, stale_nest_files.h), and so is what a
-// killed restore or upgrade of the folder left: its swap is finished or
-// undone, its spare copies and its lock file go (folder_restore_lock.h).
+// behind is removed (job_save.h, stale_nest_files.h). Before the lock is
+// taken, what a killed restore or upgrade of the folder left is put right:
+// its swap is finished or undone from its record, its spare copies and its
+// lock file go (folder_restore_lock.h); a swap that cannot be settled
+// returns false after "Job could not be locked." and the reason, with a beep.
 bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileVariable& lockFile);
 
 // Releases the lock held for the record: when its folder and job numbers are

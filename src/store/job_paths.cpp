@@ -211,6 +211,10 @@ std::string FolderUpgradeSetAsideRecordPath(const std::string& dataRoot, int fol
   return FolderUpgradeStagingRoot(dataRoot, folderNumber) + "/JobsSetAside.Txt";
 }
 
+std::string FolderSwapRecordPath(const std::string& dataRoot, int folderNumber) {
+  return GetFolderDirectory(dataRoot, folderNumber) + ".Swap.Txt";
+}
+
 // --- The data root ---
 
 std::string GetDefaultLengthNestingValuesPath(const std::string& dataRoot) {

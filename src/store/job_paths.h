@@ -132,6 +132,9 @@ std::string UnconvertedJobFolderPath(const std::string& dataRoot, int folderNumb
 // The list of the jobs an upgrade of the folder has begun to set aside, in
 // its staging root: <root>/Data/Data_0007.Upgrading/JobsSetAside.Txt.
 std::string FolderUpgradeSetAsideRecordPath(const std::string& dataRoot, int folderNumber);
+// The record of a swap of a copy for the folder while it runs
+// (folder_swap_record.h): <root>/Data/Data_0007.Swap.Txt.
+std::string FolderSwapRecordPath(const std::string& dataRoot, int folderNumber);
 
 // --- Backup and restore of a folder ---
 

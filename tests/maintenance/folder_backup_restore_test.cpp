@@ -323,10 +323,11 @@ TEST_F(FolderBackupRestore, AFailedFlushIsAFailedBackup) {
 }
 
 // A restore runs under the folder's restore lock: while it is held the
-// staging folder is the restore's own and opening a job leaves it, and a
-// second restore of the folder is refused; once nobody holds it, opening a
-// job removes a staging folder left behind, unless it keeps jobs that an
-// upgrade set aside.
+// staging folder is the restore's own, an opening of a job leaves it and is
+// refused as for a job in use (the restore may swap the folder), and a
+// second restore of the folder is refused, saying who may hold the lock;
+// once nobody holds it, opening a job removes a staging folder left behind,
+// unless it keeps jobs that an upgrade set aside.
 TEST_F(FolderBackupRestore, OpeningAJobRemovesAStagingFolderOnlyWhenNoRestoreRuns) {
   BackUp();
   const std::string staging = FolderRestoreStagingRoot(Root(), kFolder);
@@ -335,11 +336,20 @@ TEST_F(FolderBackupRestore, OpeningAJobRemovesAStagingFolderOnlyWhenNoRestoreRun
   {
     FileVariable running(FileKind::Untyped);
     ASSERT_TRUE(LockFolderRestore(Root(), kFolder, running));
-    OpenAndCloseAJob();
+    {
+      test::ScriptedUserMessages messages;
+      messages.AnswerAllWithDefault();
+      FileVariable lock;
+      EXPECT_FALSE(LockJob(Root(), kFolder, 1, lock));
+      EXPECT_EQ(messages.Texts(), std::vector<std::string>{"This Job could not be accessed.  It is probably "
+                                                           "being used by another network user."});
+    }
+    EXPECT_FALSE(Exists(JobLockFilePathUnder(Root(), kFolder, 1)));
     EXPECT_TRUE(Exists(staging));
     const RestoreOutcome second = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop");
     EXPECT_EQ(second.Result, RestoreResult::Failed);
-    EXPECT_TRUE(Contains(second.Details, "Another restore of this folder is running")) << second.Details;
+    EXPECT_EQ(second.Details, FolderRestoreLockHeldText());
+    EXPECT_TRUE(Contains(second.Details, "or a job of it is being opened")) << second.Details;
     EXPECT_TRUE(Exists(staging));
     UnlockFolderRestore(running);
   }
@@ -386,13 +396,15 @@ TEST_F(FolderBackupRestore, AKilledRestoreLeavesNoCopyOnceAJobIsOpened) {
     int count = 0;
     while (words >> kind >> count) calls[kind] = count;
   }
-  ASSERT_EQ(calls["rename"], 2);
+  // The staged copy beside the folder, the save of the swap's record, the
+  // exchange.
+  ASSERT_EQ(calls["rename"], 3);
   ASSERT_GT(calls["open"], 20);
   ASSERT_GT(calls["rmdir"], 0);
   // One kill in each step: the staging folder made, the archive half
   // extracted, the staged copy completed, the swap, the old folder removed.
   const std::vector<std::pair<std::string, int>> kills = {
-      {"mkdir", 0}, {"open", calls["open"] / 2}, {"rename", 0}, {"rename", 1}, {"rmdir", 0}};
+      {"mkdir", 0}, {"open", calls["open"] / 2}, {"rename", 0}, {"rename", 2}, {"rmdir", 0}};
   int sawOld = 0, sawRestored = 0, leftBehind = 0;
   for (const auto& [kind, killAt] : kills) {
     SCOPED_TRACE(kind + " " + std::to_string(killAt));

@@ -117,10 +117,19 @@ TEST_F(RestoreSwap, TheRestoredFolderIsOnTheDiskBeforeTheSwapAndTheOldOneGoesOnl
       ASSERT_EQ(outcome.Result, RestoreResult::Done) << outcome.Details;
     }
     std::vector<std::string> expected(static_cast<std::size_t>(restoredNames), "sync");
-    expected.push_back("rename");                // the restored copy beside the folder
-    if (twoSteps) expected.push_back("rename");  // the folder aside
-    expected.push_back("rename");                // the restored copy in its place
-    expected.push_back("sync after");            // the data folder
+    // The swap's record is saved, crash-safe, before each step.
+    auto recordSaved = [&expected] {
+      for (const char* call : {"sync", "rename", "sync"}) expected.push_back(call);
+    };
+    expected.push_back("rename");  // the restored copy beside the folder
+    recordSaved();
+    if (twoSteps) {
+      recordSaved();
+      expected.push_back("rename");  // the folder aside
+      recordSaved();
+    }
+    expected.push_back("rename");      // the restored copy in its place
+    expected.push_back("sync after");  // the data folder
     ASSERT_GT(calls.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<long>(expected.size())),
               expected);
@@ -146,7 +155,10 @@ TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
   const std::string corrupted = "The contents of the folder being restored are possibly corrupted.";
   const std::string done = "Folder \"Shop\" has been successfully restored.";
   using Install = std::function<void(posix::FaultInjector&)>;
-  // Adds the rule once the nth rename (from 0) of the restore is made.
+  // Adds the rule just before the nth rename (from 0) of the restore: the
+  // staged copy to .Upgraded is the first, a save of the swap's record the
+  // second, the exchange the third; without it, the folder to .Replaced is
+  // the fifth and the copy into its place the seventh, each after a save.
   auto afterRename = [](int nth, std::function<void(posix::FaultInjector&)> rule) {
     return [nth, rule](posix::FaultInjector& f) {
       f.Before(
@@ -183,23 +195,23 @@ TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
        RestoreResult::PossiblyCorrupted, corrupted, Holds::MissingBothKept},
       // After the swap.
       {"the look after the exchange fails on every try", false,
-       afterRename(1,
-                   [attempts](posix::FaultInjector& f) {
-                     f.Fail(posix::Call::Status, EIO, attempts, 0, "Data_0007");
-                   }),
-       RestoreResult::Done, done, Holds::Restored},
-      {"the look after the second rename fails on every try", true,
        afterRename(2,
                    [attempts](posix::FaultInjector& f) {
                      f.Fail(posix::Call::Status, EIO, attempts, 0, "Data_0007");
                    }),
        RestoreResult::Done, done, Holds::Restored},
+      {"the look after the second rename fails on every try", true,
+       afterRename(6,
+                   [attempts](posix::FaultInjector& f) {
+                     f.Fail(posix::Call::Status, EIO, attempts, 0, "Data_0007");
+                   }),
+       RestoreResult::Done, done, Holds::Restored},
       {"the folder cannot be looked at any more after the exchange", false,
-       afterRename(1,
+       afterRename(2,
                    [](posix::FaultInjector& f) { f.Fail(posix::Call::Status, EIO, 100000, 0, "Data_0007"); }),
        RestoreResult::PossiblyCorrupted, corrupted, Holds::RestoredOldKept},
       {"the data folder cannot be flushed after the swap", false,
-       afterRename(1, [](posix::FaultInjector& f) { f.Fail(posix::Call::Sync, EIO); }),
+       afterRename(2, [](posix::FaultInjector& f) { f.Fail(posix::Call::Sync, EIO); }),
        RestoreResult::PossiblyCorrupted, corrupted, Holds::RestoredOldKept},
       {"the old folder cannot be deleted", false,
        [](posix::FaultInjector& f) { f.Fail(posix::Call::RemoveDirectory, EIO, 100000, 0, ".Upgraded"); },

@@ -61,9 +61,10 @@ TEST_F(SwapWithoutRenameFlags, ARestoreSwapsInTwoRenamesAndEndsWholeWhereverItsR
   ASSERT_EQ(clean.Result, RestoreResult::Done) << clean.Details;
   EXPECT_EQ(test::TreeOf(Folder()), folder.Restored());
   EXPECT_TRUE(test::SpareNamesBesideFolder(Root()).empty());
-  // The staged copy to .Upgraded, the refused exchange, the folder to
-  // .Replaced and the copy into its place.
-  ASSERT_EQ(renames, 4);
+  // The staged copy to .Upgraded, a save of the swap's record, the refused
+  // exchange, a save, the folder to .Replaced, a save and the copy into its
+  // place.
+  ASSERT_EQ(renames, 7);
 
   test::OpeningTally tally;
   for (int from = 0; from < renames; ++from) {
@@ -78,10 +79,11 @@ TEST_F(SwapWithoutRenameFlags, ARestoreSwapsInTwoRenamesAndEndsWholeWhereverItsR
               faults.Fail(posix::Call::Rename, EIO, 1 << 30, from);
           },
           calls);
-      // Stopped between the swap's renames with the old folder not put back,
-      // the folder is missing until the next opening: possibly corrupted.
+      // Stopped between the swap's renames with the old folder not put back
+      // (its record cannot be saved either), the folder is missing until the
+      // next opening: possibly corrupted.
       EXPECT_EQ(outcome.Result,
-                from == renames - 1 ? RestoreResult::PossiblyCorrupted : RestoreResult::Failed);
+                from >= renames - 2 ? RestoreResult::PossiblyCorrupted : RestoreResult::Failed);
       EXPECT_FALSE(Contains(outcome.Details, "Operation not permitted")) << outcome.Details;
       tally.Check(Root(), folder.Old(), folder.Restored());
     }
@@ -152,8 +154,9 @@ TEST_F(SwapWithoutRenameFlags, AnUpgradeGivesTheFolderItGivesWithTheFlagsAndEnds
     UpgradeFolder(120, Root(), kFolder, "Shop");
     // The upgrade renames files too, by a link; the folders move without.
     EXPECT_GT(faults.Calls(posix::Call::Link), 0);
-    // The exchange is refused and two renames take its place.
-    EXPECT_EQ(faults.Calls(posix::Call::Rename), renames + 2);
+    // The exchange is refused and two renames take its place, each after a
+    // save of the swap's record.
+    EXPECT_EQ(faults.Calls(posix::Call::Rename), renames + 4);
     renames = faults.Calls(posix::Call::Rename);
   }
   EXPECT_EQ(test::TreeOf(Folder()), converted);

@@ -14,6 +14,7 @@
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
+#include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "store/folder_restore_lock.h"
 #include "support/fake_sleeper.h"
@@ -270,12 +271,12 @@ TEST_F(FailedUpgradeSwap, TheJobsSetAsideAreToldAndTheirRecordStaysUntilTheSwapI
     EXPECT_TRUE(std::filesystem::exists(keptJob + "/Job.Txt"));
 
     // An opening that cannot settle the swap (what it would rename or
-    // remove refuses) leaves the record and the kept job.
+    // remove refuses) says so and leaves the record and the kept job.
     {
       posix::FaultInjector faults;
       for (Call call : {Call::Rename, Call::Unlink, Call::RemoveDirectory})
         for (const char* name : {".Upgraded", ".Replaced"}) faults.Fail(call, EIO, 1 << 30, 0, name);
-      RemoveAbandonedFolderRestore(Root(), kFolder);
+      EXPECT_THROW(RemoveAbandonedFolderRestore(Root(), kFolder), KvError);
     }
     EXPECT_TRUE(std::filesystem::exists(record));
     EXPECT_TRUE(std::filesystem::exists(keptJob + "/Job.Txt"));

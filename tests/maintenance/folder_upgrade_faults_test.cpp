@@ -22,6 +22,7 @@
 #include "store/folder_restore_lock.h"
 #include "support/fake_sleeper.h"
 #include "support/open_descriptors.h"
+#include "support/scripted_user_messages.h"
 #include "support/stat_fault_sweep.h"
 
 namespace kv {
@@ -219,6 +220,10 @@ const char* CallName(Call call) {
 }
 
 TEST_F(FolderUpgradeFaults, EveryCallFailingOnceOrFromThenOnLeavesTheOldFolderOrTheConvertedOne) {
+  // A probe whose close fails says so (the file was let go all the same);
+  // no other message is shown.
+  test::ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
   Figures once, always;
   for (Call call : kCalls) {
     // Every read, since reading the jobs is what the conversion does; a spread
@@ -234,6 +239,8 @@ TEST_F(FolderUpgradeFaults, EveryCallFailingOnceOrFromThenOnLeavesTheOldFolderOr
     }
   }
   std::cout << "failing once: " << once << "\nfailing from then on: " << always << std::endl;
+  for (const std::string& text : messages.Texts())
+    EXPECT_NE(text.find("but it subsequently could not be closed"), std::string::npos) << text;
   EXPECT_GT(once.succeeded, 0);
   EXPECT_GT(always.failedOld, 0);
 }

@@ -192,6 +192,44 @@ TEST(SetupFileRoutines, AFolderIsRenamedWithoutRenameFlagsAndNeverOverAnother) {
   EXPECT_EQ(ReadFileBytes(root / "OruUsersOld/Ann.Ini"), "ann");
 }
 
+// A rename without flags cut short between its claim of the new name and
+// its move (the program killed there) leaves the folder and an empty claim:
+// the next rename knows the claim and completes, with the flags or without.
+TEST(SetupFileRoutines, AClaimThatACrashLeftIsKnownAndTheRenameCompletes) {
+  struct Crash {};
+  for (const bool flagsLater : {false, true}) {
+    SCOPED_TRACE(flagsLater ? "flags there on the next run" : "still no flags");
+    TempFolder root;
+    FakeSleeper sleeper;
+    ASSERT_EQ(::mkdir((root / "OruUsers").c_str(), 0755), 0);
+    WriteFileBytes(root / "OruUsers/Ann.Ini", "ann");
+    {
+      posix::FaultInjector faults;
+      faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
+      faults.Before(posix::Call::RenameStep, [] { throw Crash{}; });
+      EXPECT_THROW(RenameFolderWithRetries(root / "OruUsers", root / "OruUsersOld"), Crash);
+    }
+    ASSERT_TRUE(std::filesystem::is_empty(root / "OruUsersOld"));
+    {
+      posix::FaultInjector faults;
+      if (!flagsLater) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
+      RenameFolderWithRetries(root / "OruUsers", root / "OruUsersOld");
+    }
+    EXPECT_EQ(ReadFileBytes(root / "OruUsersOld/Ann.Ini"), "ann");
+    EXPECT_FALSE(std::filesystem::exists(root / "OruUsers"));
+    EXPECT_EQ(sleeper.Count(), 0);
+    // A claim somebody filled meanwhile is theirs: never replaced.
+    ASSERT_EQ(::mkdir((root / "Other").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((root / "Taken").c_str(), 0), 0);
+    WriteFileBytes(root / "Taken/Theirs.Txt", "theirs");
+    posix::FaultInjector faults;
+    if (!flagsLater) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
+    EXPECT_THROW(RenameFolderWithRetries(root / "Other", root / "Taken"), KvInOutError);
+    EXPECT_EQ(ReadFileBytes(root / "Taken/Theirs.Txt"), "theirs");
+    EXPECT_TRUE(std::filesystem::exists(root / "Other"));
+  }
+}
+
 TEST(SetupFileRoutines, TheProgramLocationIsReadAsTheMainProgramRecordedIt) {
   TempFolder config;
   ScopedEnvironment environment("XDG_CONFIG_HOME", config.Path());

@@ -6,14 +6,20 @@
 #include "store/folder_swap.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/posix_io.h"
 #include "shared/file_variable.h"
+#include "shared/kv_error.h"
 #include "store/folder_restore_lock.h"
+#include "store/folder_swap_record.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "store/jobs_set_aside_record.h"
@@ -26,6 +32,16 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kFolder = 7;
+
+// Every name below folder with its bytes ("/" for a folder).
+std::map<std::string, std::string> TreeOf(const std::string& folder) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    tree[name] = entry.is_directory() ? "/" : test::ReadFileBytes(entry.path().string());
+  }
+  return tree;
+}
 
 class InterruptedFolderSwap : public ::testing::Test {
  protected:
@@ -130,7 +146,7 @@ TEST_F(InterruptedFolderSwap, JobsAnUpgradeSetAsideFollowTheFolderTheSwapEndsWit
       posix::FaultInjector faults;
       for (posix::Call call : {posix::Call::Rename, posix::Call::Unlink, posix::Call::RemoveDirectory})
         for (const char* name : {".Upgraded", ".Replaced"}) faults.Fail(call, EIO, 1 << 30, 0, name);
-      RemoveAbandonedFolderRestore(Root(), kFolder);
+      EXPECT_THROW(RemoveAbandonedFolderRestore(Root(), kFolder), KvError);
     }
     EXPECT_TRUE(fs::exists(record));
     EXPECT_TRUE(fs::exists(keptJob + "/Job.Txt"));
@@ -139,6 +155,117 @@ TEST_F(InterruptedFolderSwap, JobsAnUpgradeSetAsideFollowTheFolderTheSwapEndsWit
     EXPECT_EQ(Which(), c.after);
     EXPECT_EQ(fs::exists(keptJob + "/Job.Txt"), std::string(c.after) == "new");
     EXPECT_FALSE(fs::exists(stagingRoot));
+  }
+}
+
+// What a swap cut short left, with the record it saved before each step (or
+// none, as an earlier release left it): an opening puts the folder as it was
+// or the copy in place from what the record says, never takes an empty folder
+// for the folder, and refuses, with everything kept, what neither the record
+// nor the earlier release's order of steps explains.
+TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCannotExplain) {
+  using Step = FolderSwapStep;
+  const std::vector<Step> twoSteps = {Step::Exchange, Step::FolderAside};
+  const std::vector<Step> intoPlace = {Step::Exchange, Step::FolderAside, Step::CopyIntoPlace};
+  const std::vector<Step> putBack = {Step::Exchange, Step::FolderAside, Step::CopyIntoPlace,
+                                     Step::FolderBack};
+  enum class Record { Saved, None, Damaged };
+  // "claim" is the empty folder a rename without flags makes first, "empty"
+  // one with the rights of any folder, "other" a folder of neither copy.
+  struct Case {
+    const char* name;
+    const char* live;
+    const char* upgraded;
+    const char* replaced;
+    Record record;
+    std::vector<Step> steps;
+    const char* after;  // "refused": the opening fails and everything stays
+  };
+  const Case cases[] = {
+      {"recorded: killed at the claim of the copy's move", "claim", "new", "old", Record::Saved, intoPlace,
+       "new"},
+      {"recorded: an empty folder there, however made", "empty", "new", "old", Record::Saved, intoPlace,
+       "new"},
+      {"recorded: between the two renames", nullptr, "new", "old", Record::Saved, twoSteps, "new"},
+      {"recorded: killed at the claim of the folder's way back", "claim", nullptr, "old", Record::Saved,
+       putBack, "old"},
+      {"recorded: swapped, old folder not yet removed", "new", nullptr, "old", Record::Saved, intoPlace,
+       "new"},
+      {"recorded: exchanged, old folder not yet removed",
+       "new",
+       "old",
+       nullptr,
+       Record::Saved,
+       {Step::Exchange},
+       "new"},
+      {"recorded: not swapped", "old", "new", nullptr, Record::Saved, {Step::Exchange}, "old"},
+      {"recorded: an empty folder no step of it claimed", "empty", "new", "old", Record::Saved, twoSteps,
+       "refused"},
+      {"recorded: a folder of neither copy in place", "other", "new", "old", Record::Saved, intoPlace,
+       "refused"},
+      {"a record that does not read", nullptr, "new", "old", Record::Damaged, {}, "refused"},
+      {"earlier release: killed at the claim of the copy's move",
+       "claim",
+       "new",
+       "old",
+       Record::None,
+       {},
+       "new"},
+      {"earlier release: an empty folder with the copy alone beside",
+       "empty",
+       "new",
+       nullptr,
+       Record::None,
+       {},
+       "refused"},
+      {"earlier release: both copies beside a whole folder",
+       "new",
+       "new",
+       "old",
+       Record::None,
+       {},
+       "refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Root() + "/Data");
+    fs::create_directories(Root() + "/Data");
+    FolderSwapRecord record;
+    record.steps = c.steps;
+    for (const auto& [path, which] :
+         {std::pair{Live(), c.live}, std::pair{Upgraded(), c.upgraded}, std::pair{Replaced(), c.replaced}}) {
+      if (which == nullptr) continue;
+      const std::string kind = which;
+      if (kind == "claim") {
+        ASSERT_EQ(::mkdir(path.c_str(), 0), 0);
+      } else if (kind == "empty") {
+        fs::create_directories(path);
+      } else {
+        Copy(path, kind);
+        if (kind == "old") record.oldFolder = FolderStatus(path);
+        if (kind == "new") record.copy = FolderStatus(path);
+      }
+    }
+    if (c.record == Record::Saved) SaveFolderSwapRecord(Root(), kFolder, record);
+    if (c.record == Record::Damaged)
+      test::WriteFileBytes(FolderSwapRecordPath(Root(), kFolder), "Folder: 1\r\n");
+    const auto before = TreeOf(Root() + "/Data");
+    test::ScriptedUserMessages messages;
+    if (std::string(c.after) == "refused") {
+      messages.Answer(MessageButton::Ok);
+      EXPECT_FALSE(OpenJob());
+      ASSERT_EQ(messages.Texts().size(), 1u);
+      EXPECT_EQ(messages.Texts()[0].rfind("Job could not be locked.", 0), 0u) << messages.Texts()[0];
+      EXPECT_NE(messages.Texts()[0].find("Data_0007"), std::string::npos) << messages.Texts()[0];
+      // Nothing moved or deleted.
+      EXPECT_EQ(TreeOf(Root() + "/Data"), before);
+      continue;
+    }
+    ASSERT_TRUE(OpenJob());
+    EXPECT_EQ(Which(), c.after);
+    EXPECT_FALSE(fs::exists(Upgraded()));
+    EXPECT_FALSE(fs::exists(Replaced()));
+    EXPECT_FALSE(fs::exists(FolderSwapRecordPath(Root(), kFolder)));
   }
 }
 

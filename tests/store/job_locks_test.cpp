@@ -14,7 +14,9 @@
 
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
+#include "shared/retry_policy.h"
 #include "store/data_tree.h"
+#include "store/folder_restore_lock.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
@@ -159,6 +161,48 @@ TEST_F(JobLocksTest, LockInAMissingFolderIsToldAfterTheRetriesWithTheFileAndTheR
       << messages.Texts()[0];
   EXPECT_EQ(messages.Beeps(), 1);
   EXPECT_EQ(sleeper_.Pauses(), std::vector<int>(17, 1000));
+}
+
+// A restore or upgrade of the folder holds the folder's restore lock while
+// it may swap the folder. An opening takes the job's lock first and probes
+// that lock after: while it is held the opening lets its lock go (no lock
+// file of it stays) and waits as for a held job, then says the job is in
+// use; a folder missing between the swap's two renames is the same. Once the
+// restore lets its lock go, the waiting opening has the job.
+TEST_F(JobLocksTest, WhileTheFolderIsSwappedAnOpeningLetsItsLockGoAndSaysTheJobIsInUse) {
+  const std::string folder = GetFolderDirectory(root_.Path(), 7);
+  const std::string lockPath = JobLockFilePathUnder(root_.Path(), 7, 1);
+  const int probes = CurrentRetryPolicy().probes;
+  for (const bool folderMissing : {false, true}) {
+    SCOPED_TRACE(folderMissing ? "folder missing" : "folder in place");
+    sleeper_.Clear();
+    if (folderMissing) std::filesystem::rename(folder, folder + ".Replaced");
+    FileVariable restoreLock(FileKind::Untyped);
+    ASSERT_TRUE(LockFolderRestore(root_.Path(), 7, restoreLock));
+    test::ScriptedUserMessages messages;
+    messages.AnswerAllWithDefault();
+    FileVariable lock;
+    EXPECT_FALSE(LockJob(root_.Path(), 7, 1, lock));
+    EXPECT_FALSE(lock.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(lockPath));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{
+                                    "This Job could not be accessed.  It is probably being used by another "
+                                    "network user."});
+    EXPECT_EQ(sleeper_.Pauses(), std::vector<int>(probes - 1, CurrentRetryPolicy().probePauseMs));
+
+    // The restore ends (the folder back in place) while the opening waits.
+    sleeper_.Clear();
+    sleeper_.After(3, [&] {
+      if (folderMissing) std::filesystem::rename(folder + ".Replaced", folder);
+      UnlockFolderRestore(restoreLock);
+    });
+    ASSERT_TRUE(LockJob(root_.Path(), 7, 1, lock));
+    EXPECT_EQ(sleeper_.Count(), 3);
+    EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 1));
+    TFolderAndJobCombo record = Record(7, 1);
+    UnlockJob(record, lock);
+    EXPECT_EQ(messages.Texts().size(), 1u);
+  }
 }
 
 // A look at the lock file that fails once while it is being taken: the

@@ -2,8 +2,9 @@
 // its own, for the crash test of the restore:
 //   kv_restore_folder ARCHIVE ROOT FOLDER CALL KILLAT [no-flags]
 // ends the process at once (as a crash would) just before its call number
-// KILLAT (counted from 0) of the kind CALL (rename, mkdir, rmdir, unlink or
-// open); prints "done" followed by the number of calls of each kind when the
+// KILLAT (counted from 0) of the kind CALL (rename, mkdir, rmdir, unlink,
+// open, or step: a rename without flags between its claim of the new name
+// and its move); prints "done" followed by the number of calls of each kind when the
 // restore makes fewer of that kind (KILLAT -1 only counts). With no-flags the
 // file system refuses every rename flag, as the NFS client does.
 #include <unistd.h>
@@ -21,11 +22,9 @@
 int main(int argc, char** argv) {
   using kv::posix::Call;
   if (argc != 6 && argc != 7) return 2;
-  const std::map<std::string, Call> kinds = {{"rename", Call::Rename},
-                                             {"mkdir", Call::MakeDirectory},
-                                             {"rmdir", Call::RemoveDirectory},
-                                             {"unlink", Call::Unlink},
-                                             {"open", Call::Open}};
+  const std::map<std::string, Call> kinds = {
+      {"rename", Call::Rename}, {"mkdir", Call::MakeDirectory}, {"rmdir", Call::RemoveDirectory},
+      {"unlink", Call::Unlink}, {"open", Call::Open},           {"step", Call::RenameStep}};
   const auto kind = kinds.find(argv[4]);
   if (kind == kinds.end()) return 2;
   kv::posix::FaultInjector injector;

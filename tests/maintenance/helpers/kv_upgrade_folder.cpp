@@ -3,7 +3,8 @@
 //   kv_upgrade_folder ROOT FOLDER VERSION KILLAT [two-step]
 // ends the process at once (as a crash would) at its call number KILLAT,
 // counted from 0: a number alone counts renames, "write:N", "open:N",
-// "mkdir:N" or "unlink:N" count those calls. Prints "done" when the upgrade
+// "mkdir:N", "unlink:N" or "step:N" (a rename without flags between its
+// claim of the new name and its move) count those calls. Prints "done" when the upgrade
 // has fewer such calls. With two-step the file system refuses every rename
 // flag, as the NFS client does, so the swap takes two renames.
 #include <unistd.h>
@@ -21,11 +22,9 @@
 int main(int argc, char** argv) {
   if (argc != 5 && argc != 6) return 2;
   using kv::posix::Call;
-  const std::map<std::string, Call> calls = {{"rename", Call::Rename},
-                                             {"write", Call::Write},
-                                             {"open", Call::Open},
-                                             {"mkdir", Call::MakeDirectory},
-                                             {"unlink", Call::Unlink}};
+  const std::map<std::string, Call> calls = {{"rename", Call::Rename}, {"write", Call::Write},
+                                             {"open", Call::Open},     {"mkdir", Call::MakeDirectory},
+                                             {"unlink", Call::Unlink}, {"step", Call::RenameStep}};
   std::string killAt = argv[4];
   Call call = Call::Rename;
   if (const auto colon = killAt.find(':'); colon != std::string::npos) {

@@ -1,0 +1,179 @@
+// A job opened while a restore of its folder runs: whatever call of the
+// restore the opening comes before, and with two processes racing for real,
+// either the opening is refused or the restore is, and a job that is opened
+// is held in the folder in place, never in one a swap carried away. With the
+// exchange, and with the two renames of a file system without rename flags.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "maintenance/folder_restore.h"
+#include "platform/posix_io.h"
+#include "restorable_folder_fixture.h"
+#include "shared/retry_policy.h"
+#include "store/job_paths.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+constexpr int kFolder = test::kRestoredFolder;
+
+// The calls at which what the restore holds, or which names exist, can
+// change: the opening is tried before each of them. Between two of them
+// (reads, writes, flushes, looks, closes) nothing another user can meet
+// changes.
+constexpr posix::Call kSteppingCalls[] = {
+    posix::Call::Open,          posix::Call::Unlink,          posix::Call::Rename,
+    posix::Call::MakeDirectory, posix::Call::RemoveDirectory, posix::Call::ListDirectory,
+    posix::Call::RenameStep};
+
+// Whether the job's name in the folder names the lock file held in lock.
+bool LockFileInPlace(const std::string& path, const FileVariable& lock) {
+  posix::FileStatus mine;
+  posix::FileStatus there;
+  return posix::StatusOfDescriptor(lock.Handle(), mine).Ok() && posix::Status(path, false, there).Ok() &&
+         mine.device == there.device && mine.inode == there.inode;
+}
+
+// The folder without the job's lock file, which an opening adds.
+test::FolderTree WithoutLockFile(test::FolderTree tree) {
+  tree.erase("Job_0001.Lck");
+  return tree;
+}
+
+class SwapRace : public ::testing::TestWithParam<bool> {
+ protected:
+  bool WithoutFlags() const { return GetParam(); }
+  // Flushes to the disk only cost time here.
+  void Install(posix::FaultInjector& faults) const {
+    if (WithoutFlags()) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
+    faults.Pretend(posix::Call::Sync, 1 << 30);
+  }
+  const std::string& Root() const { return root_.Path(); }
+  std::string Folder() const { return GetFolderDirectory(Root(), kFolder); }
+
+  test::TempFolder root_;
+  test::FakeSleeper sleeper_;
+};
+
+TEST_P(SwapRace, AnOpeningBeforeAnyCallOfARestoreIsRefusedOrKeepsTheRestoreFromSwapping) {
+  const test::RestorableFolder folder(Root());
+  int calls = 0;
+  {
+    folder.PutBack();
+    posix::FaultInjector counter;
+    Install(counter);
+    for (posix::Call call : kSteppingCalls) counter.Watch(call, [&](const std::string&) { ++calls; });
+    ASSERT_EQ(RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop").Result,
+              RestoreResult::Done);
+  }
+  const std::string lockPath = JobLockFilePathUnder(Root(), kFolder, 1);
+  std::map<std::string, int> tally;
+  for (int at = 0; at < calls; ++at) {
+    SCOPED_TRACE("opened before call " + std::to_string(at) + " of " + std::to_string(calls));
+    folder.PutBack();
+    test::ScriptedUserMessages messages;
+    messages.AnswerAllWithDefault();
+    FileVariable lock;
+    bool tried = false;
+    bool opened = false;
+    RestoreOutcome outcome;
+    {
+      posix::FaultInjector faults;
+      Install(faults);
+      int seen = 0;
+      for (posix::Call call : kSteppingCalls) {
+        faults.Watch(call, [&](const std::string&) {
+          if (seen++ != at || tried) return;
+          tried = true;
+          opened = LockJob(Root(), kFolder, 1, lock);
+        });
+      }
+      outcome = RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
+    }
+    ASSERT_TRUE(tried);
+    if (opened) EXPECT_TRUE(LockFileInPlace(lockPath, lock));
+    const test::FolderTree now = WithoutLockFile(test::TreeOf(Folder()));
+    if (outcome.Result == RestoreResult::Done) {
+      EXPECT_EQ(now, folder.Restored());
+    } else {
+      EXPECT_TRUE(outcome.Result == RestoreResult::JobsInUse || outcome.Result == RestoreResult::Failed)
+          << outcome.Details;
+      EXPECT_EQ(now, folder.Old());
+    }
+    tally[std::string(opened ? "opened" : "refused") + ", restore " +
+          (outcome.Result == RestoreResult::Done ? "done" : "refused")]++;
+    TFolderAndJobCombo record;
+    record.Folder.Index = kFolder;
+    record.Job.Index = 1;
+    UnlockJob(record, lock);
+    // Whatever the restore left beside the folder goes with the next opening.
+    test::OpenAndCloseJobOne(Root());
+    EXPECT_EQ(test::SpareNamesBesideFolder(Root()), std::vector<std::string>{});
+  }
+  // Each side has refused the other somewhere along the restore.
+  EXPECT_GT((tally["refused, restore done"]), 0);
+  EXPECT_GT((tally["opened, restore refused"]), 0);
+  EXPECT_EQ((tally["opened, restore done"] + tally["refused, restore done"] +
+             tally["opened, restore refused"] + tally["refused, restore refused"]),
+            calls);
+}
+
+// Two processes for real: this one restores the folder over and over while
+// a helper opens a job of it over and over. A short run in every test run;
+// KV_SWAP_RACE_MS gives a longer one.
+TEST_P(SwapRace, ARestoreAndAnOpenerRacingNeverLeaveAJobHeldInAFolderSwappedOut) {
+  const test::RestorableFolder folder(Root());
+  const char* asked = std::getenv("KV_SWAP_RACE_MS");
+  const int runMs = asked != nullptr ? std::atoi(asked) : 3000;
+  QProcess opener;
+  opener.start(
+      QString(KV_TEST_HELPERS_DIR) + "/kv_open_job_loop",
+      QStringList{QString::fromStdString(Root()), QString::number(kFolder), "1", QString::number(runMs)});
+  ASSERT_TRUE(opener.waitForStarted(30000));
+  // The two processes wait for each other for real here: the pauses of the
+  // file layer yield instead of returning at once.
+  RetryPolicy yielding = RetryPolicy::Defaults();
+  yielding.sleep = [](int) { std::this_thread::yield(); };
+  const ScopedRetryPolicy scopedPolicy(yielding);
+  std::map<RestoreResult, int> results;
+  test::ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
+  while (opener.state() != QProcess::NotRunning) {
+    posix::FaultInjector faults;
+    Install(faults);
+    const RestoreOutcome outcome =
+        RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
+    ++results[outcome.Result];
+    EXPECT_NE(outcome.Result, RestoreResult::PossiblyCorrupted) << outcome.Details;
+    opener.waitForFinished(0);
+  }
+  ASSERT_EQ(opener.exitStatus(), QProcess::NormalExit);
+  const std::string output = opener.readAllStandardOutput().toStdString();
+  int openings = 0;
+  int held = 0;
+  int lost = -1;
+  ASSERT_EQ(std::sscanf(output.c_str(), "openings %d held %d lost %d", &openings, &held, &lost), 3) << output;
+  EXPECT_EQ(lost, 0) << output;
+  EXPECT_GT(held, 0) << output;
+  EXPECT_GT(results[RestoreResult::Done], 0);
+  std::cout << output << "restores done " << results[RestoreResult::Done] << ", refused for a job "
+            << results[RestoreResult::JobsInUse] << ", refused otherwise " << results[RestoreResult::Failed]
+            << std::endl;
+  test::OpenAndCloseJobOne(Root());
+  EXPECT_EQ(WithoutLockFile(test::TreeOf(Folder())), folder.Restored());
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutRenameFlags, SwapRace, ::testing::Bool());
+
+}  // namespace
+}  // namespace kv

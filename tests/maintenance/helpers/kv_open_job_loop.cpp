@@ -1,0 +1,83 @@
+// Opens one job over and over in a process of its own, as a user does while
+// another restores its folder:
+//   kv_open_job_loop ROOT FOLDER JOB RUNMS
+// reads the folder's job list and closes it, as Open Job does before it
+// opens, locks the job, reads the list again while it holds the job, and
+// unlocks it, for RUNMS. After each lock taken, and again before it is let
+// go, the job's lock file must be the one at the job's name in the folder in
+// place: a lock file a swap carried away is a job held in a folder nobody
+// uses. Prints "openings N held H lost L".
+// The pauses of the file layer only yield: the processes contend for real.
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "platform/posix_io.h"
+#include "shared/retry_policy.h"
+#include "shared/user_messages.h"
+#include "store/job_lists.h"
+#include "store/job_locks.h"
+#include "store/job_paths.h"
+
+namespace {
+
+class SilentMessages final : public kv::UserMessages {
+ public:
+  kv::MessageButton Show(const kv::MessageRequest& request) override { return request.defaultButton; }
+  void Beep() override {}
+};
+
+// Whether the job's name in the folder names the lock file we hold.
+bool LockFileInPlace(const std::string& path, const kv::FileVariable& lock) {
+  kv::posix::FileStatus mine;
+  kv::posix::FileStatus there;
+  return kv::posix::StatusOfDescriptor(lock.Handle(), mine).Ok() &&
+         kv::posix::Status(path, false, there).Ok() && mine.device == there.device &&
+         mine.inode == there.inode;
+}
+
+void ReadList(const std::string& root, int folder) {
+  kv::FileVariable list(kv::FileKind::Untyped);
+  kv::TJobList jobs;
+  int used = 0;
+  int free = 0;
+  kv::ReadJobDirectory(list, root, folder, jobs, used, free, false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) return 2;
+  const std::string root = argv[1];
+  const int folder = std::atoi(argv[2]);
+  const int job = std::atoi(argv[3]);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(argv[4]));
+  SilentMessages messages;
+  kv::SetUserMessages(&messages);
+  kv::RetryPolicy policy = kv::RetryPolicy::Defaults();
+  policy.sleep = [](int) { std::this_thread::yield(); };
+  kv::ScopedRetryPolicy scopedPolicy(policy);
+  const std::string path = kv::JobLockFilePathUnder(root, folder, job);
+  int openings = 0;
+  int held = 0;
+  int lost = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    ReadList(root, folder);
+    kv::FileVariable lock;
+    ++openings;
+    if (!kv::LockJob(root, folder, job, lock)) continue;
+    ++held;
+    bool inPlace = LockFileInPlace(path, lock);
+    ReadList(root, folder);
+    inPlace = LockFileInPlace(path, lock) && inPlace;
+    if (!inPlace) ++lost;
+    kv::TFolderAndJobCombo record;
+    record.Folder.Index = folder;
+    record.Job.Index = job;
+    kv::UnlockJob(record, lock);
+  }
+  std::cout << "openings " << openings << " held " << held << " lost " << lost << std::endl;
+  return 0;
+}
