@@ -385,7 +385,8 @@ TEST(RenameFileWithRetries, TargetThatAppearsMeanwhileIsNotReplaced) {
   EXPECT_THROW(RenameFileWithRetries(from, to, true), KvInOutError);
   EXPECT_EQ(test::ReadFileBytes(to), "theirs");
   EXPECT_EQ(test::ReadFileBytes(from), "mine");
-  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
+  // The name taken is told at once: no waiting gives it back.
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(1, 1000));
 }
 
 TEST(RenameFileWithRetries, WaitsWhileTheFileIsHeld) {
@@ -416,15 +417,15 @@ TEST(Folders, CreateRemoveAndTheirTexts) {
                            "\r\n\r\nStandard exception message: File exists",
                        0),
             0u);
-  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
-  sleeper.Clear();
+  // A folder that is there, or one that is not empty, stays so: both are told at once.
+  EXPECT_TRUE(sleeper.Pauses().empty());
 
   test::WriteFileBytes(made + "/.hidden", "x");
   EXPECT_FALSE(FolderIsEmpty(made));
   EXPECT_EQ(
       MessageOf([&] { RemoveDirectoryVerified(made); }),
       "Could not remove the directory " + made + ", and it has been verified that it does still exist.");
-  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
+  EXPECT_TRUE(sleeper.Pauses().empty());
   sleeper.Clear();
   fs::remove(made + "/.hidden");
   RemoveDirectoryVerified(made);
@@ -441,7 +442,7 @@ TEST(Folders, CreateRemoveAndTheirTexts) {
   test::WriteFileBytes(folder / "file", "x");
   EXPECT_EQ(MessageOf([&] { ForceDirectoriesWithRetries(folder / "file/sub"); }),
             "Could not create the directory " + folder / "file/sub");
-  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
+  EXPECT_TRUE(sleeper.Pauses().empty());
 }
 
 TEST(Folders, ChangeDirectoryText) {
