@@ -543,6 +543,13 @@ void RemoveDirectoryVerified(const std::string& folder) {
   RemoveVerified(removal);
 }
 
+void RemoveFolderIfEmptyAtOnce(const std::string& folder) {
+  const posix::Result r = posix::RemoveDirectory(folder);
+  if (r.Ok() || r.error == ENOTEMPTY || r.error == EEXIST || LookTakesAsAbsent(ClassifyCallFailure(r.error)))
+    return;
+  RaiseWithDetails(r.error, "Could not remove the directory " + folder + ".");
+}
+
 void ChangeDirectoryWithRetries(const std::string& folder) {
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs,

@@ -77,6 +77,11 @@ void CreateDirectoryVerified(const std::string& folder);
 void ForceDirectoriesWithRetries(const std::string& folder);
 // Removes an empty folder and makes sure it is gone.
 void RemoveDirectoryVerified(const std::string& folder);
+// Removes the folder when it is empty, in one attempt and without waiting,
+// for a clean-up on the window's thread whose leftover does no harm. A folder
+// that is not empty, or not there, stays as it is; any other failure raises,
+// naming the folder.
+void RemoveFolderIfEmptyAtOnce(const std::string& folder);
 void ChangeDirectoryWithRetries(const std::string& folder);
 // A folder of that name (never the empty name); links are followed.
 NameLook FolderExists(const std::string& folder);

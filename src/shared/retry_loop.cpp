@@ -7,15 +7,16 @@ namespace kv {
 namespace {
 
 template <class Pause>
-void RetryLoop(Pause pauseMs, const std::function<void()>& op, const std::function<bool(const KvError&)>& goOn) {
+void RetryLoop(Pause pauseMs, const std::function<void()>& op,
+               const std::function<bool(const KvError&)>& goOn) {
   for (int failures = 0;;) {
     try {
       op();
       return;
     } catch (const KvError& e) {
       ++failures;
-      if (!RetryLayerRetries(ClassifyCallFailure(e.ErrorCode())) || failures >= CurrentRetryPolicy().attempts ||
-          RetryStopRequested() || (goOn && !goOn(e)))
+      if (!RetryLayerRetries(ClassifyCallFailure(e.ErrorCode())) ||
+          failures >= CurrentRetryPolicy().attempts || RetryStopRequested() || (goOn && !goOn(e)))
         throw;
     }
     RetryPause(pauseMs());

@@ -48,8 +48,13 @@ TEST(DeleteFileVerified, ReadOnlyFileGoesAtOnce) {
   test::WriteFileBytes(path, "x");
   fs::permissions(path, fs::perms::owner_read);
   FakeSleeper sleeper;
+  // A share refuses to delete a read-only file: the bit is cleared before
+  // the refusal is told.
+  posix::FaultInjector faults;
+  faults.Fail(Call::Unlink, EACCES, 1);
   DeleteFileVerified(path, true);
   EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(faults.Calls(Call::ChangeMode), 1);
   EXPECT_EQ(sleeper.Count(), 0);
 }
 
