@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "backup_saves.h"
 #include "platform/posix_io.h"
@@ -298,8 +299,14 @@ TEST_F(FolderBackup, AFailedLookAfterTheRenameDecidesByWhatTheNamesHold) {
   Save(2);
   {
     posix::FaultInjector faults;
+    // Every rename is acknowledged and not carried out, and from the first
+    // on the archive's name cannot be looked at.
+    bool armed = false;
+    faults.Watch(posix::Call::Rename, [&](const std::string& path) {
+      if (path.find(temporaries) == std::string::npos || std::exchange(armed, true)) return;
+      faults.Fail(posix::Call::Status, EIO, 1 << 30, 0, "/" + kArchive);
+    });
     faults.Pretend(posix::Call::Rename, 1 << 30, 0, temporaries);
-    faults.Fail(posix::Call::Status, EIO, 1 << 30, 0, "/" + kArchive);
     const BackupOutcome outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
     EXPECT_EQ(outcome.Result, BackupResult::Failed);
     EXPECT_NE(outcome.Details.find("could not be found out whether it is there"), std::string::npos)

@@ -3,6 +3,7 @@
 #include "shared/file_folder_ops.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -406,6 +407,33 @@ TEST(RenameFileWithRetries, WaitsWhileTheFileIsHeld) {
   RenameFileWithRetries(from, to, false);
   EXPECT_TRUE(fs::exists(to));
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>(2, 1000));
+}
+
+// A folder this user may not list is never taken for empty (whose caller
+// would then remove it): the refusal is told at once, naming the folder.
+TEST(Folders, AFolderThatCannotBeListedIsNeverEmpty) {
+  TempFolder folder;
+  const std::string kept = folder / "Data_0001.Unconverted";
+  fs::create_directory(kept);
+  test::WriteFileBytes(kept + "/Job_0001.Dat", "x");
+  fs::permissions(kept, fs::perms::owner_all);
+  FakeSleeper sleeper;
+  // Root lists every folder: the listing is made as another user.
+  const uid_t user = geteuid();
+  if (user == 0) {
+    ASSERT_EQ(seteuid(65534), 0);
+  }
+  const std::string message = MessageOf([&] { FolderIsEmpty(kept); });
+  if (user == 0) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  EXPECT_EQ(message.rfind("Could not switch into the following directory: \r\n" + kept +
+                              ".\r\n\r\nStandard exception message: " + posix::ErrorText(EACCES),
+                          0),
+            0u)
+      << message;
+  EXPECT_EQ(sleeper.Count(), 0);
+  EXPECT_TRUE(fs::exists(kept + "/Job_0001.Dat"));
 }
 
 TEST(Folders, CreateRemoveAndTheirTexts) {
