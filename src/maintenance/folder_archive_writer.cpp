@@ -129,12 +129,17 @@ class TemporaryArchive {
     if (written.size != bytes)
       throw ArchiveError("The archive " + archivePath_ + " could not be written: it holds " +
                          std::to_string(written.size) + " bytes of " + std::to_string(bytes) + ".");
+    bool renamed = false;
     RetryFileOperation(
         CurrentRetryPolicy().shortPauseMs,
-        [&] { return "The archive " + path_ + " could not be renamed to " + archivePath_ + "."; },
+        [&] {
+          return renamed ? "The archive " + path_ + " was renamed to " + archivePath_ +
+                               ", but it could not be found out whether it is there."
+                         : "The archive " + path_ + " could not be renamed to " + archivePath_ + ".";
+        },
         [&] {
           // An earlier attempt whose check failed may have renamed it already.
-          if (NameHoldsFile(archivePath_, written)) return;
+          if (renamed ? InPlaceAfterRename(written) : NameHoldsFile(archivePath_, written)) return;
           posix::Result r = posix::RenameReplacing(path_, archivePath_);
           // Some shares refuse to rename an open file (a userspace SMB
           // client): closed, its data on the disk, it is renamed.
@@ -145,7 +150,9 @@ class TemporaryArchive {
             r = posix::RenameReplacing(path_, archivePath_);
           }
           if (!r.Ok()) throw KvInOutError(posix::ErrorText(r.error), r.error);
-          ConfirmRenamed(archivePath_, written);
+          renamed = true;
+          if (!InPlaceAfterRename(written))
+            throw KvInOutError("The rename was acknowledged but not carried out", EIO);
         });
     placed_ = true;
     try {
@@ -158,6 +165,19 @@ class TemporaryArchive {
   }
 
  private:
+  // After a rename that was acknowledged, the names tell whether it was
+  // carried out: the archive's name holds the written file, or, where that
+  // look fails, the temporary name is gone (nothing else removes a file we
+  // hold). A failed look is never taken for a rename not done.
+  bool InPlaceAfterRename(const posix::FileStatus& written) const {
+    try {
+      return NameHoldsFile(archivePath_, written);
+    } catch (const KvError&) {
+      if (LookUpNameOnce(path_, false).Absent()) return true;
+      throw;
+    }
+  }
+
   bool NameHoldsFileQuietly(const posix::FileStatus& status) const {
     try {
       return NameHoldsFile(path_, status);

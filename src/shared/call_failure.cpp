@@ -12,13 +12,35 @@ CallFailure ClassifyCallFailure(int error) {
     case ENAMETOOLONG:
     case ELOOP:
       return CallFailure::CannotExist;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EOVERFLOW:  // the file is larger than the call can tell
-      return CallFailure::Permanent;
-    default:
+    // Another open holds the file (our share locks' sharing violation, a
+    // server that refuses an open file, a running program's file).
+    case EBUSY:
+    case ETXTBSY:
+    // The share or the disk under it, for a moment.
+    case EIO:
+    case ESTALE:
+    case ETIMEDOUT:
+    case EAGAIN:
+    case EINTR:
+    case ENFILE:  // the system's table of open files, which other programs free
+    // A full place: another user may make room.
+    case ENOSPC:
+    case EDQUOT:
+    // The network between us and the share.
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENETRESET:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ECONNREFUSED:
+    case ENOTCONN:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENOLINK:
+    case ECOMM:
       return CallFailure::Passing;
+    default:
+      return CallFailure::Permanent;
   }
 }
 

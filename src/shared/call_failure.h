@@ -1,15 +1,16 @@
 #pragma once
-// What the errno of a failed file call says, read the same way by the looks
-// (file_polling.h) and by the retrying layer (retrying_file_ops.h). Only an
-// error that can pass is worth a pause; one that cannot (no permission) is
-// told at once, naming the file.
+// What the errno of a failed file call says, read the same way by every loop
+// of the file layer: the looks (file_polling.h), the retrying routines
+// (retrying_file_ops.h), the verified removals and the list reads all go
+// through the one retry loop (retry_loop.h), which asks this. Only an error
+// known to pass is worth a pause; any other is told at once, naming the file.
 namespace kv {
 
 enum class CallFailure {
   Missing,      // ENOENT: nothing at the name now (another user may be saving it)
   CannotExist,  // ENOTDIR, ENAMETOOLONG, ELOOP: nothing can ever be at the name
-  Passing,      // a held file, a share that is slow or lost its server, a full disk, ...
-  Permanent,    // EACCES, EPERM, EROFS, EOVERFLOW: no waiting mends it
+  Passing,      // a held file, a share that is slow or lost its server, a full place, ...
+  Permanent,    // everything else (no permission, a folder where a file is meant, ...): no waiting mends it
 };
 
 CallFailure ClassifyCallFailure(int error);

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/posix_io.h"
+#include "shared/call_failure.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/pending_messages.h"
+#include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
@@ -57,20 +60,23 @@ struct Removal {
 };
 
 // Deletes (or removes) and verifies: the attempt counts as done when it
-// succeeded or the entry that was there has gone meanwhile.
+// succeeded or the entry that was there has gone meanwhile. Only a failure
+// that can pass (a holder, the share) is tried again.
 void RemoveVerified(const Removal& removal) {
-  const RetryPolicy policy = CurrentRetryPolicy();
   const bool existed = removal.exists();
-  int lastError = ENOENT;
-  for (int failures = 0;;) {
-    const int error = removal.attempt();
-    if (error == 0 || (existed && !removal.exists())) break;
-    lastError = error;
-    ++failures;
-    if (failures >= policy.attempts || RetryStopRequested())
-      throw KvInOutError(removal.exists() ? removal.stillThereText : removal.missingText, lastError);
-    if (failures == 1 && removal.clearReadOnly && removal.clearReadOnly()) continue;
-    RetryPause(policy.longPauseMs);
+  bool clearingTried = false;
+  try {
+    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, [&] {
+      int error = removal.attempt();
+      // A read-only file is made writable once, and tried again at once.
+      if (error != 0 && removal.clearReadOnly && !std::exchange(clearingTried, true) &&
+          removal.clearReadOnly())
+        error = removal.attempt();
+      if (error == 0 || (existed && !removal.exists())) return;
+      RaiseErrno(error);
+    });
+  } catch (const KvError& e) {
+    throw KvInOutError(removal.exists() ? removal.stillThereText : removal.missingText, e.ErrorCode());
   }
   if (!PollUntil([&] { return !removal.exists(); })) throw KvInOutError(removal.stillThereText, EEXIST);
 }
@@ -177,17 +183,22 @@ void EmptyFolderAt(int folderFd, const std::string& shownFolder) {
   }
 }
 
-bool ForceDirectories(const std::string& folder) {
+// One look, for a caller inside the retry loop.
+bool IsFolderNow(const std::string& name) { return LookUpNameOnce(name, true).IsFolder(); }
+
+// Creates each missing folder of the path in turn; a failed creation or look
+// raises its errno.
+void ForceDirectories(const std::string& folder) {
   const std::string path = DropTrailingSlash(folder);
-  if (path.empty()) return false;
-  if (FolderNamePresent(path).Present()) return true;
+  if (path.empty()) RaiseErrno(EINVAL);
+  if (IsFolderNow(path)) return;
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
-    if (!prefix.empty() && FolderNamePresent(prefix).Absent()) {
+    if (!prefix.empty() && !IsFolderNow(prefix)) {
       posix::Result made = posix::MakeDirectory(prefix);
-      if (!made.Ok() && !(made.error == EEXIST && FolderNamePresent(prefix).Present())) return false;
+      if (!made.Ok() && !(made.error == EEXIST && IsFolderNow(prefix))) RaiseErrno(made.error);
     }
-    if (slash == std::string::npos) return true;
+    if (slash == std::string::npos) return;
   }
 }
 
@@ -277,16 +288,20 @@ std::int32_t PackedFileDate(int year, int month, int day, int hour, int minute, 
 }
 
 std::int32_t FileAgeWithRetries(const std::string& name) {
-  const RetryPolicy policy = CurrentRetryPolicy();
-  for (int attempt = 1;; ++attempt) {
-    if (const NameLook look = FileNamePresent(name); look.Present()) {
-      posix::LocalTime local;
-      if (!posix::LocalTimeOf(look.Status().modifiedSeconds, local)) return -1;
-      return PackedFileDate(local.year, local.month, local.day, local.hour, local.minute, local.second);
-    }
-    if (attempt >= policy.attempts || RetryStopRequested()) return -1;
-    RetryPause(policy.shortPauseMs);
+  NameLook look = NameLook::NotFound();
+  try {
+    // A file missing for a moment (another user saving it) is waited for.
+    RetryWhileFailureCanPass(&RetryPolicy::shortPauseMs, [&] {
+      look = LookUpNameOnce(name, true);
+      if (look.Absent() || look.IsFolder()) RaiseErrno(ENOENT);
+    });
+  } catch (const KvError& e) {
+    if (e.ErrorCode() != ENOENT) throw;
+    return -1;
   }
+  posix::LocalTime local;
+  if (!posix::LocalTimeOf(look.Status().modifiedSeconds, local)) return -1;
+  return PackedFileDate(local.year, local.month, local.day, local.hour, local.minute, local.second);
 }
 
 int SetFileAgeWithRetries(const std::string& name, std::int32_t packedDate) {
@@ -303,13 +318,14 @@ int SetFileAgeWithRetries(const std::string& name, std::int32_t packedDate) {
       PackedFileDate(local.year, local.month, local.day, local.hour, local.minute, local.second) == -1 ||
       !posix::SecondsOfLocalTime(local, seconds))
     return EINVAL;
-  const RetryPolicy policy = CurrentRetryPolicy();
-  for (int attempt = 1;; ++attempt) {
-    posix::Result r = posix::SetModificationTime(name, seconds);
-    if (r.Ok()) return 0;
-    if (attempt >= policy.attempts || RetryStopRequested()) return r.error;
-    RetryPause(policy.shortPauseMs);
+  try {
+    RetryWhileFailureCanPass(&RetryPolicy::shortPauseMs, [&] {
+      if (posix::Result r = posix::SetModificationTime(name, seconds); !r.Ok()) RaiseErrno(r.error);
+    });
+  } catch (const KvError& e) {
+    return e.ErrorCode();
   }
+  return 0;
 }
 
 namespace {
@@ -496,23 +512,23 @@ void CreateDirectoryVerified(const std::string& folder) {
       [&] {
         if (posix::Result r = posix::MakeDirectory(folder); !r.Ok()) RaiseErrno(r.error);
       });
-  for (int test = 1;; ++test) {
-    if (FolderExists(folder).Present()) return;
-    if (test >= policy.attempts)
-      throw KvInOutError(
-          "Folder " + folder + " was successfully created, but for some reason it now cannot be detected.",
-          ENOENT);
-    RetryPause(policy.shortPauseMs);
+  try {
+    RetryWhileFailureCanPass(policy.shortPauseMs, [&] {
+      if (!IsFolderNow(folder)) RaiseErrno(ENOENT);
+    });
+  } catch (const KvError& e) {
+    if (e.ErrorCode() != ENOENT) throw;
+    throw KvInOutError(
+        "Folder " + folder + " was successfully created, but for some reason it now cannot be detected.",
+        ENOENT);
   }
 }
 
 void ForceDirectoriesWithRetries(const std::string& folder) {
-  const RetryPolicy policy = CurrentRetryPolicy();
-  for (int attempt = 1;; ++attempt) {
-    if (ForceDirectories(folder)) return;
-    if (attempt >= policy.attempts || RetryStopRequested())
-      throw KvInOutError("Could not create the directory " + folder, EIO);
-    RetryPause(policy.longPauseMs);
+  try {
+    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, [&] { ForceDirectories(folder); });
+  } catch (const KvError& e) {
+    throw KvInOutError("Could not create the directory " + folder, e.ErrorCode());
   }
 }
 
@@ -523,6 +539,13 @@ void RemoveDirectoryVerified(const std::string& folder) {
   removal.stillThereText = RemoveStillThereText(folder);
   removal.missingText = RemoveMissingText(folder);
   RemoveVerified(removal);
+}
+
+void RemoveFolderIfEmptyAtOnce(const std::string& folder) {
+  const posix::Result r = posix::RemoveDirectory(folder);
+  if (r.Ok() || r.error == ENOTEMPTY || r.error == EEXIST || LookTakesAsAbsent(ClassifyCallFailure(r.error)))
+    return;
+  RaiseWithDetails(r.error, "Could not remove the directory " + folder + ".");
 }
 
 void ChangeDirectoryWithRetries(const std::string& folder) {
@@ -541,8 +564,16 @@ NameLook FolderExists(const std::string& folder) {
 bool FolderIsEmpty(const std::string& folder) {
   if (folder.empty()) return true;
   std::vector<posix::DirectoryEntry> entries;
-  if (!posix::ListDirectory(folder, entries).Ok()) return true;
-  return entries.empty();
+  bool absent = false;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "Could not switch into the following directory: \r\n" + folder + "."; },
+      [&] {
+        const posix::Result r = posix::ListDirectory(folder, entries);
+        absent = !r.Ok() && LookTakesAsAbsent(ClassifyCallFailure(r.error));
+        if (!r.Ok() && !absent) RaiseErrno(r.error);
+      });
+  return absent || entries.empty();
 }
 
 void SplitParentFolder(const std::string& path, std::string& parent, bool& noParent) {

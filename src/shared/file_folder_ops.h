@@ -48,7 +48,8 @@ void CopyRestOfFileWords(FileVariable& source, FileVariable& destination);
 void CopyRestOfFileLongs(FileVariable& source, FileVariable& destination);
 
 // Deletes the file and makes sure it is gone; raises KvInOutError after the
-// last failed attempt.
+// last failed attempt, or at the first when the failure cannot pass (no
+// permission, a folder of that name).
 void DeleteFileVerified(const std::string& name, bool clearReadOnly);
 // DeleteFileVerified when the file exists; every failure is swallowed.
 void DeleteFileIfPresent(const std::string& name, bool clearReadOnly);
@@ -76,10 +77,17 @@ void CreateDirectoryVerified(const std::string& folder);
 void ForceDirectoriesWithRetries(const std::string& folder);
 // Removes an empty folder and makes sure it is gone.
 void RemoveDirectoryVerified(const std::string& folder);
+// Removes the folder when it is empty, in one attempt and without waiting,
+// for a clean-up on the window's thread whose leftover does no harm. A folder
+// that is not empty, or not there, stays as it is; any other failure raises,
+// naming the folder.
+void RemoveFolderIfEmptyAtOnce(const std::string& folder);
 void ChangeDirectoryWithRetries(const std::string& folder);
 // A folder of that name (never the empty name); links are followed.
 NameLook FolderExists(const std::string& folder);
 // True for an empty argument, a folder without entries, or a missing folder.
+// A folder that cannot be listed is never taken for empty: the failure is
+// raised (after the retries of one that can pass), naming the folder.
 bool FolderIsEmpty(const std::string& folder);
 // "/data/jobs/" gives "/data"; "/data" gives "/"; "/" and "data" have no parent.
 void SplitParentFolder(const std::string& path, std::string& parent, bool& noParent);

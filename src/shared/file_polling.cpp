@@ -4,37 +4,32 @@
 
 #include "shared/call_failure.h"
 #include "shared/kv_error.h"
+#include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 
 namespace kv {
 namespace {
 
-[[noreturn]] void RaiseLookFailure(const std::string& name, int error) {
-  try {
-    throw KvInOutError(posix::ErrorText(error), error);
-  } catch (KvError& e) {
-    e.SetMessage(AppendExceptionDetails(FileLookFailedText(name)));
-    throw;
-  }
+// One look: a name that is missing or cannot exist is absent; any other
+// failure raises, its errno kept for the retry loop.
+NameLook LookOnce(const std::function<posix::Result(posix::FileStatus&)>& look) {
+  posix::FileStatus status;
+  const posix::Result r = look(status);
+  if (r.Ok()) return status.type == posix::FileType::Missing ? NameLook::NotFound() : NameLook::Found(status);
+  if (LookTakesAsAbsent(ClassifyCallFailure(r.error))) return NameLook::NotFound();
+  throw KvInOutError(posix::ErrorText(r.error), r.error);
 }
 
 NameLook LookUp(const std::string& shownName, const std::function<posix::Result(posix::FileStatus&)>& look) {
-  for (int failures = 0;;) {
-    posix::FileStatus status;
-    const posix::Result r = look(status);
-    if (r.Ok())
-      return status.type == posix::FileType::Missing ? NameLook::NotFound() : NameLook::Found(status);
-    const CallFailure failure = ClassifyCallFailure(r.error);
-    if (LookTakesAsAbsent(failure)) return NameLook::NotFound();
-    // Asked only here: most looks answer at once, and a backup makes tens of
-    // thousands of them.
-    const RetryPolicy policy = CurrentRetryPolicy();
-    ++failures;
-    if (!LookRetries(failure) || failures >= policy.attempts || RetryStopRequested())
-      RaiseLookFailure(shownName, r.error);
-    RetryPause(policy.shortPauseMs);
+  NameLook answer = NameLook::NotFound();
+  try {
+    RetryWhileFailureCanPass(&RetryPolicy::shortPauseMs, [&] { answer = LookOnce(look); });
+  } catch (KvError& e) {
+    e.SetMessage(AppendExceptionDetails(FileLookFailedText(shownName)));
+    throw;
   }
+  return answer;
 }
 
 }  // namespace
@@ -54,11 +49,12 @@ NameLook LookUpName(const std::string& name, bool followLinks) {
 }
 
 NameLook LookUpNameOnce(const std::string& name, bool followLinks) {
-  posix::FileStatus status;
-  const posix::Result r = posix::Status(name, followLinks, status);
-  if (r.Ok()) return status.type == posix::FileType::Missing ? NameLook::NotFound() : NameLook::Found(status);
-  if (LookTakesAsAbsent(ClassifyCallFailure(r.error))) return NameLook::NotFound();
-  RaiseLookFailure(name, r.error);
+  try {
+    return LookOnce([&](posix::FileStatus& s) { return posix::Status(name, followLinks, s); });
+  } catch (KvError& e) {
+    e.SetMessage(AppendExceptionDetails(FileLookFailedText(name)));
+    throw;
+  }
 }
 
 NameLook LookUpNameAt(int folderFd, const std::string& name, const std::string& shownName) {

@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <exception>
+#include <utility>
 
 #include "platform/posix_io.h"
 #include "shared/call_failure.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/share_mode.h"
 #include "shared/whole_file_buffer.h"
@@ -42,20 +44,11 @@ std::string AppendExceptionDetails(const std::string& text) {
 
 void RetryFileOperation(int pauseMs, const std::function<std::string()>& failureText,
                         const std::function<void()>& op) {
-  const int attempts = CurrentRetryPolicy().attempts;
-  for (int failures = 0;;) {
-    try {
-      op();
-      return;
-    } catch (KvError& e) {
-      ++failures;
-      if (!RetryLayerRetries(ClassifyCallFailure(e.ErrorCode())) || failures >= attempts ||
-          RetryStopRequested()) {
-        e.SetMessage(AppendExceptionDetails(failureText()));
-        throw;
-      }
-    }
-    RetryPause(pauseMs);
+  try {
+    RetryWhileFailureCanPass(pauseMs, op);
+  } catch (KvError& e) {
+    e.SetMessage(AppendExceptionDetails(failureText()));
+    throw;
   }
 }
 
@@ -73,6 +66,8 @@ int LongPause() { return CurrentRetryPolicy().longPauseMs; }
 
 constexpr const char* kResetText = "The following file could not be opened with Reset: ";
 constexpr const char* kRewriteText = "The following file could not be opened with Rewrite: ";
+constexpr const char* kBlockReadText = "A BlockRead from the following file failed: ";
+constexpr const char* kSizeText = "The size of the following file could not be read: ";
 
 }  // namespace
 
@@ -99,46 +94,27 @@ void AppendTextWithRetries(FileVariable& file) {
 
 void BlockReadWithRetries(FileVariable& file, void* buffer, std::int64_t count) {
   if (count <= 0) return;
-  const RetryPolicy policy = CurrentRetryPolicy();
-  for (int shortReads = 0;;) {
-    const std::int64_t got = BlockRead(file, buffer, count);
-    if (got >= count) return;
-    ++shortReads;
-    const bool lastTry = shortReads >= policy.attempts || RetryStopRequested();
-    if (!lastTry) RetryPause(policy.shortPauseMs);
-    // The next read starts where this one started.
-    if (got > 0) SeekWithRetries(file, FilePosition(file) - got);
-    if (lastTry) break;
-  }
-  try {
+  const std::int64_t start = FilePosition(file);
+  bool again = false;
+  // A short read is a failure that can pass (another user is still writing
+  // the file), as is a read the share could not answer for a moment.
+  RetryOnFile(file, OpenPause(), kBlockReadText, [&] {
+    // Each attempt reads from where the call started.
+    if (std::exchange(again, true)) Seek(file, start);
     BlockReadExactly(file, buffer, count);
-  } catch (KvError& e) {
-    e.SetMessage(AppendExceptionDetails(NamedText("A BlockRead from the following file failed: ", file)));
-    throw;
-  }
+  });
 }
 
 void BlockWriteWithRetries(FileVariable& file, const void* buffer, std::int64_t count) {
   if (count <= 0) return;
-  const RetryPolicy policy = CurrentRetryPolicy();
   const std::int64_t start = FilePosition(file);
-  for (int failures = 0;;) {
-    try {
-      if (BlockWrite(file, buffer, count) < count)
-        throw KvInOutError("AmtTransferred does not match Count after BlockWrite.", EIO);
-      return;
-    } catch (KvError& e) {
-      ++failures;
-      if (!RetryLayerRetries(ClassifyCallFailure(e.ErrorCode())) || failures >= policy.attempts ||
-          RetryStopRequested()) {
-        e.SetMessage(AppendExceptionDetails(NamedText("A BlockWrite to the following file failed: ", file)));
-        throw;
-      }
-    }
-    RetryPause(policy.shortPauseMs);
+  bool again = false;
+  RetryOnFile(file, OpenPause(), "A BlockWrite to the following file failed: ", [&] {
     // A partly written block is written again in the same place, not appended.
-    SeekWithRetries(file, start);
-  }
+    if (std::exchange(again, true)) Seek(file, start);
+    if (BlockWrite(file, buffer, count) < count)
+      throw KvInOutError("AmtTransferred does not match Count after BlockWrite.", EIO);
+  });
 }
 
 void SeekWithRetries(FileVariable& file, std::int64_t record) {
@@ -157,20 +133,12 @@ namespace {
 // write-back error on a network drive, say) is reported at once instead of
 // being hidden behind "File not open".
 void CloseWithRetries(FileVariable& file) {
-  const RetryPolicy policy = CurrentRetryPolicy();
-  for (int failures = 0;;) {
-    try {
-      CloseFile(file);
-      return;
-    } catch (KvError& e) {
-      ++failures;
-      if (!RetryLayerRetries(ClassifyCallFailure(e.ErrorCode())) || failures >= policy.attempts ||
-          !file.IsOpen() || RetryStopRequested()) {
-        e.SetMessage(AppendExceptionDetails(NamedText("The following file could not be closed: ", file)));
-        throw;
-      }
-    }
-    RetryPause(policy.longPauseMs);
+  try {
+    RetryWhileFailureCanPass(
+        LongPause(), [&] { CloseFile(file); }, [&](const KvError&) { return file.IsOpen(); });
+  } catch (KvError& e) {
+    e.SetMessage(AppendExceptionDetails(NamedText("The following file could not be closed: ", file)));
+    throw;
   }
 }
 
@@ -238,30 +206,47 @@ bool ReadOpenedFile(const std::string& name, Read read) {
   return done;
 }
 
-// The size of the open file; a failed look at it (fstat) is retried like
-// any other call and then raised naming the file.
-std::int64_t SizeNamingFile(FileVariable& file) {
-  std::int64_t size = 0;
-  RetryOnFile(file, OpenPause(),
-              "The size of the following file could not be read: ", [&] { size = FileSize(file); });
-  return size;
-}
-
 void ReadNamingFile(FileVariable& file, void* buffer, std::int64_t count) {
   try {
     BlockReadExactly(file, buffer, count);
   } catch (KvError& e) {
-    e.SetMessage(AppendExceptionDetails(NamedText("A BlockRead from the following file failed: ", file)));
+    e.SetMessage(AppendExceptionDetails(NamedText(kBlockReadText, file)));
     throw;
   }
 }
 
 }  // namespace
 
+std::int64_t FileSizeWithRetries(FileVariable& file) {
+  std::int64_t size = 0;
+  RetryOnFile(file, OpenPause(), kSizeText, [&] { size = FileSize(file); });
+  return size;
+}
+
+bool ReadWholeOpenFile(FileVariable& file, std::string& bytes, std::int64_t tooLong) {
+  bool fits = true;
+  const char* failed = kSizeText;
+  RetryFileOperation(
+      OpenPause(), [&] { return NamedText(failed, file); },
+      [&] {
+        failed = kSizeText;
+        const std::int64_t size = FileSize(file);
+        fits = tooLong < 0 || size <= tooLong;
+        if (!fits) return;
+        failed = kBlockReadText;
+        bytes.resize(static_cast<std::size_t>(size));
+        Seek(file, 0);
+        // A read that ends early is tried again at the size the file has then.
+        if (size > 0) BlockReadExactly(file, bytes.data(), size);
+      });
+  if (!fits) bytes.clear();
+  return fits;
+}
+
 bool ReadFileStartWithRetries(const std::string& name, std::int64_t count, std::string& bytes,
                               std::int64_t tooLong) {
   return ReadOpenedFile(name, [&](FileVariable& file) {
-    const std::int64_t size = count < 0 ? SizeNamingFile(file) : count;
+    const std::int64_t size = count < 0 ? FileSizeWithRetries(file) : count;
     if (count < 0 && tooLong >= 0 && size > tooLong) return false;
     bytes.resize(static_cast<std::size_t>(size));
     if (size > 0) ReadNamingFile(file, bytes.data(), size);
@@ -272,7 +257,7 @@ bool ReadFileStartWithRetries(const std::string& name, std::int64_t count, std::
 bool ReadWholeFileInto(const std::string& name, WholeFileBuffer& buffer, std::int64_t tooLong,
                        std::size_t& offset, std::size_t& size) {
   return ReadOpenedFile(name, [&](FileVariable& file) {
-    const std::int64_t length = SizeNamingFile(file);
+    const std::int64_t length = FileSizeWithRetries(file);
     if (tooLong >= 0 && length > tooLong) return false;
     const auto bytes = static_cast<std::size_t>(length);
     const std::size_t at = buffer.Size();

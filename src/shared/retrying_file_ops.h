@@ -1,10 +1,11 @@
 #pragma once
 // The retrying operations on file variables. Each repeats a failed attempt up
-// to the policy's attempts (18) with its pause (1000 ms or 2500 ms); after the
-// last failure it raises that same KvError again, its message replaced by the
-// operation's failure text followed by AppendExceptionDetails. A failure whose
-// errno cannot pass by waiting (no permission, a name that cannot exist: see
-// call_failure.h) gets that treatment at its first attempt. Exceptions that
+// to the policy's attempts (18) with its pause (1000 ms or 2500 ms), through
+// the one loop of retry_loop.h; after the last failure it raises that same
+// KvError again, its message replaced by the operation's failure text
+// followed by AppendExceptionDetails. A failure whose errno is not known to
+// pass by waiting (see call_failure.h) gets that treatment at its first
+// attempt. Exceptions that
 // are not KvError pass through at once, unchanged. Nothing here shows a
 // dialog or beeps (the file-error dialogs are in file_error_messages.h).
 #include <cstdint>
@@ -20,8 +21,9 @@ void ResetTextWithRetries(FileVariable& file);
 void RewriteWithRetries(FileVariable& file, std::uint32_t recordSize = 128);
 void RewriteTextWithRetries(FileVariable& file);
 void AppendTextWithRetries(FileVariable& file);
-// Retries short reads only (moving back to where the call started); an error
-// of the read itself passes through at once.
+// A short read, or a read the share could not answer for a moment, is read
+// again from where the call started; a read error that cannot pass is told
+// at once, naming the file.
 void BlockReadWithRetries(FileVariable& file, void* buffer, std::int64_t count);
 // A failed or short write is written again at the position the call started at.
 void BlockWriteWithRetries(FileVariable& file, const void* buffer, std::int64_t count);
@@ -49,6 +51,18 @@ std::string ReadFirstTextLineAndClose(FileVariable& file);
 // deleted name, then keeps it theirs).
 void EraseHeldFileAndClose(FileVariable& file);
 
+// The size in records of the open file; a failed look at it (fstat) follows
+// the retry rule and names the file.
+std::int64_t FileSizeWithRetries(FileVariable& file);
+
+// Reads the whole of a file open with record size 1, from its start, under
+// the retry rule, naming the file. A read that ends before the size the file
+// had is tried again at the size it has then: another user replaced or
+// shortened it on a share that does not carry our hold to other computers
+// (sshfs). False, and nothing read, when the file is longer than tooLong
+// bytes (tooLong not negative).
+bool ReadWholeOpenFile(FileVariable& file, std::string& bytes, std::int64_t tooLong = -1);
+
 // Opens the file for reading, others allowed to read and write (with the
 // retries of ResetWithRetries), reads count bytes from its start, or the
 // whole file when count is negative, and closes it. A file shorter than
@@ -63,9 +77,9 @@ bool ReadFileStartWithRetries(const std::string& name, std::int64_t count, std::
 // "Exception occurred at address: " and the address.
 std::string AppendExceptionDetails(const std::string& text);
 
-// The retry rule for any operation: op is attempted until it raises no
-// KvError, at most the policy's attempts (one for an error that cannot pass),
-// pausing pauseMs between attempts;
+// The retry rule for any operation (the one loop of retry_loop.h): op is
+// attempted until it raises no KvError, at most the policy's attempts (one
+// for an error that cannot pass), pausing pauseMs between attempts;
 // the last KvError is raised again with its message replaced by
 // AppendExceptionDetails(failureText()). For routines of other subsystems
 // that follow the same rule.

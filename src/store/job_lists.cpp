@@ -36,13 +36,12 @@ int ReadListFile(FileVariable& file, const std::string& path, bool keepOpen, std
   if (code != kFileOpenDone) return code;
   std::string bytes;
   try {
-    const std::int64_t size = FileSize(file);
-    if (size > kLargestReadableList) {
+    // Another user's save of the list may shorten it while we read (where
+    // our hold does not reach them): the read is then made again.
+    if (!ReadWholeOpenFile(file, bytes, kLargestReadableList)) {
       CloseFileIgnoringErrors(file);
       return kFileOpenError;
     }
-    bytes.resize(static_cast<std::size_t>(size));
-    if (size > 0) BlockReadWithRetries(file, bytes.data(), size);
     if (!keepOpen) CloseFileWithRetries(file);
   } catch (...) {
     // Nothing stays held after a failure, not even for a keepOpen caller.

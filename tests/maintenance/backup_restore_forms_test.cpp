@@ -10,6 +10,7 @@
 #include "maintenance/forms/backup_folder_form.h"
 #include "maintenance/forms/restore_folder_form.h"
 #include "old_folder_fixture.h"
+#include "platform/posix_io.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
@@ -90,6 +91,20 @@ TEST_F(BackupRestoreForms, RestoreWithoutAnArchiveNamesTheCurrentArchive) {
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0].rfind("Sorry...no archive has been selected.", 0), 0u);
   EXPECT_NE(messages.Texts()[0].find("Oru172.MORVANE, etc."), std::string::npos);
+}
+
+// The unused destination is removed as the window closes, on its thread:
+// one attempt, never a wait, and a removal that fails leaves the folder.
+TEST_F(BackupRestoreForms, ClosingNeverWaitsOnTheUnusedDestination) {
+  TfrmBackup1 backup(Root());
+  backup.show();
+  ASSERT_TRUE(Exists(Root() + "/Backups/Last"));
+  posix::FaultInjector faults;
+  faults.Fail(posix::Call::RemoveDirectory, EIO, 1000);
+  backup.reject();
+  EXPECT_EQ(faults.Calls(posix::Call::RemoveDirectory), 1);
+  EXPECT_EQ(sleeper_.Count(), 0);
+  EXPECT_TRUE(Exists(Root() + "/Backups/Last"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "backup_saves.h"
 #include "platform/posix_io.h"
@@ -272,6 +273,46 @@ TEST_F(FolderBackup, WhereOpenFilesCannotBeRenamedTheArchiveIsClosedFirst) {
   EXPECT_EQ(SaveInArchive(archive), 1);
   EXPECT_TRUE(Leftovers(Destination()).empty());
   EXPECT_EQ(sleeper_.Pauses(), std::vector<int>(17, 1000));
+}
+
+// The archive took its name, but the look that confirms it fails: the names
+// decide (the temporary one is gone, so the archive is in place), not the
+// failed look. A rename that was not carried out is still no success.
+TEST_F(FolderBackup, AFailedLookAfterTheRenameDecidesByWhatTheNamesHold) {
+  const std::string archive = Destination() + "/" + kArchive;
+  const std::string temporaries = "." + kArchive + ".~";
+  for (const int error : {EIO, EACCES}) {
+    SCOPED_TRACE(posix::ErrorText(error));
+    Save(1);
+    {
+      posix::FaultInjector faults;
+      faults.Before(
+          posix::Call::Rename, [&] { faults.Fail(posix::Call::Status, error, 1 << 30, 0, "/" + kArchive); },
+          0, temporaries);
+      const BackupOutcome outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+      EXPECT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+    }
+    EXPECT_EQ(SaveInArchive(archive), 1);
+    EXPECT_TRUE(Leftovers(Destination()).empty());
+    EXPECT_EQ(sleeper_.Count(), 0);
+  }
+  Save(2);
+  {
+    posix::FaultInjector faults;
+    // Every rename is acknowledged and not carried out, and from the first
+    // on the archive's name cannot be looked at.
+    bool armed = false;
+    faults.Watch(posix::Call::Rename, [&](const std::string& path) {
+      if (path.find(temporaries) == std::string::npos || std::exchange(armed, true)) return;
+      faults.Fail(posix::Call::Status, EIO, 1 << 30, 0, "/" + kArchive);
+    });
+    faults.Pretend(posix::Call::Rename, 1 << 30, 0, temporaries);
+    const BackupOutcome outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+    EXPECT_EQ(outcome.Result, BackupResult::Failed);
+    EXPECT_NE(outcome.Details.find("could not be found out whether it is there"), std::string::npos)
+        << outcome.Details;
+  }
+  EXPECT_EQ(SaveInArchive(archive), 1);
 }
 
 TEST_F(FolderBackup, AFaultAtAnyCallIsNeverAFalseSuccessAndKeepsTheArchiveFromBefore) {

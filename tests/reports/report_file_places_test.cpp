@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix_io.h"
+#include "shared/kv_error.h"
+#include "support/error_message_of.h"
+#include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -65,6 +69,25 @@ TEST_F(ReportFilePlacesTest, TheNameIsTheJobsAndTheReportsAndAlwaysAFileName) {
   places.JobName = "..HIDDEN";
   EXPECT_EQ(OfferedTextFile("", places, QStringLiteral("Shipping List")),
             folder / "Documents/HIDDEN - Shipping List.Txt");
+}
+
+// The user's folder is looked at through the file layer: a look the share
+// could not answer for a moment is made again, and one that keeps failing is
+// told, naming the folder; neither sends the file to another folder.
+TEST_F(ReportFilePlacesTest, AFailedLookAtTheUsersFolderIsNeverAnAnswer) {
+  const std::string mine = folder / "Reports/mine.Txt";
+  test::FakeSleeper sleeper;
+  posix::FaultInjector faults;
+  faults.Fail(posix::Call::Status, EIO, 1, 0, "/Reports");
+  EXPECT_EQ(OfferedTextFile(mine, places, QStringLiteral("Nested Report")), mine);
+  EXPECT_EQ(sleeper.Count(), 1);
+  faults.Fail(posix::Call::Status, EACCES, 1, 0, "/Reports");
+  const std::string message =
+      test::MessageOf([&] { OfferedTextFile(mine, places, QStringLiteral("Nested Report")); });
+  EXPECT_EQ(message.rfind(
+                "It could not be found out whether the following file exists: \r\n" + folder / "Reports", 0),
+            0u)
+      << message;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// What the errno of a failed call means, read by the looks and by the
-// retrying layer side by side: one table, each row tried on every question a
-// look answers and on a retried open.
+// What the errno of a failed call means, read by the looks and by every
+// retrying loop of the file layer side by side: one table, each row tried on
+// every question a look answers, on a retried open and on each other loop.
 #include "shared/call_failure.h"
 
 #include <gtest/gtest.h>
@@ -54,21 +54,39 @@ const ErrorRow kErrors[] = {
     {ENOTDIR, Look::Absent, Retry::RaisedAtOnce},
     {ENAMETOOLONG, Look::Absent, Retry::RaisedAtOnce},
     {ELOOP, Look::Absent, Retry::RaisedAtOnce},
-    // No waiting mends these.
+    // No waiting mends these: whatever is not known to pass is told at once.
     {EACCES, Look::RaisedAtOnce, Retry::RaisedAtOnce},
     {EPERM, Look::RaisedAtOnce, Retry::RaisedAtOnce},
     {EROFS, Look::RaisedAtOnce, Retry::RaisedAtOnce},
     {EOVERFLOW, Look::RaisedAtOnce, Retry::RaisedAtOnce},
+    {EISDIR, Look::RaisedAtOnce, Retry::RaisedAtOnce},
+    {EXDEV, Look::RaisedAtOnce, Retry::RaisedAtOnce},
+    {ENOTEMPTY, Look::RaisedAtOnce, Retry::RaisedAtOnce},
+    {EINVAL, Look::RaisedAtOnce, Retry::RaisedAtOnce},
+    {EEXIST, Look::RaisedAtOnce, Retry::RaisedAtOnce},
+    {EMFILE, Look::RaisedAtOnce, Retry::RaisedAtOnce},  // our own descriptors: a leak, not the share
+    {ENOSYS, Look::RaisedAtOnce, Retry::RaisedAtOnce},
     // A network share that is slow, was remounted or lost its server for a
-    // moment, a file another user holds, a full disk: they can pass.
+    // moment, a file another user holds, a full place: they can pass.
     {EIO, Look::Retried, Retry::Retried},
     {ESTALE, Look::Retried, Retry::Retried},
     {ETIMEDOUT, Look::Retried, Retry::Retried},
-    {EHOSTUNREACH, Look::Retried, Retry::Retried},
+    {EAGAIN, Look::Retried, Retry::Retried},
     {EINTR, Look::Retried, Retry::Retried},
     {EBUSY, Look::Retried, Retry::Retried},  // the sharing violation of our own lock probe
+    {ETXTBSY, Look::Retried, Retry::Retried},
+    {ENFILE, Look::Retried, Retry::Retried},
     {ENOSPC, Look::Retried, Retry::Retried},
-    {EMFILE, Look::Retried, Retry::Retried},
+    {EDQUOT, Look::Retried, Retry::Retried},
+    {ENETDOWN, Look::Retried, Retry::Retried},
+    {ENETUNREACH, Look::Retried, Retry::Retried},
+    {ENETRESET, Look::Retried, Retry::Retried},
+    {ECONNABORTED, Look::Retried, Retry::Retried},
+    {ECONNRESET, Look::Retried, Retry::Retried},
+    {ECONNREFUSED, Look::Retried, Retry::Retried},
+    {ENOTCONN, Look::Retried, Retry::Retried},
+    {EHOSTDOWN, Look::Retried, Retry::Retried},
+    {EHOSTUNREACH, Look::Retried, Retry::Retried},
 };
 
 std::string LookFailedStart(const std::string& name, int error) {
@@ -156,6 +174,136 @@ TEST(CallFailures, ARetriedOpenWaitsOnlyForWhatCanPass) {
     EXPECT_EQ(message.rfind(ResetFailedStart(name, row.error), 0), 0u) << what << ": " << message;
     EXPECT_EQ(sleeper.Pauses(), std::vector<int>(row.retry == Retry::Retried ? kRetries : 0, kShortPause))
         << what;
+  }
+}
+
+// A file variable closed on every path of a test.
+struct OpenedFile {
+  explicit OpenedFile(const std::string& name, FileKind kind = FileKind::Untyped) : file(kind) {
+    AssignFile(file, name);
+  }
+  ~OpenedFile() { CloseTextFileIgnoringErrors(file); }
+  FileVariable file;
+};
+
+// A retrying loop of the file layer, and the call under it that fails.
+struct FileLoop {
+  const char* what;
+  Call call;
+  int pause;
+  // Runs the loop on the file (or folder) of that name, arming the fault
+  // right before the loop itself starts.
+  std::function<void(const std::string& name, const std::function<void()>& arm)> run;
+  // How its failure text starts, naming the file.
+  std::function<std::string(const std::string& name)> text;
+};
+
+std::string NamedText(const std::string& text, const std::string& name) { return text + "\r\n" + name; }
+
+const FileLoop kLoops[] = {
+    {"a block read", Call::Read, 1000,
+     [](const std::string& name, const std::function<void()>& arm) {
+       test::WriteFileBytes(name, "0123456789");
+       OpenedFile opened(name);
+       Reset(opened.file, 1);
+       std::string buffer(10, '\0');
+       arm();
+       BlockReadWithRetries(opened.file, buffer.data(), 10);
+       EXPECT_EQ(buffer, "0123456789");
+     },
+     [](const std::string& name) { return NamedText("A BlockRead from the following file failed: ", name); }},
+    {"a block write", Call::Write, 1000,
+     [](const std::string& name, const std::function<void()>& arm) {
+       OpenedFile opened(name);
+       Rewrite(opened.file, 1);
+       arm();
+       BlockWriteWithRetries(opened.file, "0123456789", 10);
+       CloseFile(opened.file);
+       EXPECT_EQ(test::ReadFileBytes(name), "0123456789");
+     },
+     [](const std::string& name) { return NamedText("A BlockWrite to the following file failed: ", name); }},
+    {"a text file's close", Call::Write, 2500,
+     [](const std::string& name, const std::function<void()>& arm) {
+       OpenedFile opened(name, FileKind::Text);
+       RewriteText(opened.file);
+       WriteTextLine(opened.file, "Job 1");
+       arm();
+       CloseTextFileWithRetries(opened.file);
+       EXPECT_EQ(test::ReadFileBytes(name), "Job 1\r\n");
+     },
+     [](const std::string& name) { return NamedText("The following file could not be closed: ", name); }},
+    {"the size of an open file", Call::Status, 1000,
+     [](const std::string& name, const std::function<void()>& arm) {
+       test::WriteFileBytes(name, "0123456789");
+       OpenedFile opened(name);
+       Reset(opened.file, 1);
+       arm();
+       EXPECT_EQ(FileSizeWithRetries(opened.file), 10);
+     },
+     [](const std::string& name) {
+       return NamedText("The size of the following file could not be read: ", name);
+     }},
+    {"a verified delete", Call::Unlink, 2500,
+     [](const std::string& name, const std::function<void()>& arm) {
+       test::WriteFileBytes(name, "x");
+       arm();
+       DeleteFileVerified(name, false);
+       EXPECT_FALSE(std::filesystem::exists(name));
+     },
+     [](const std::string& name) { return "Could not delete the file " + name + ", and it has been"; }},
+    {"a verified folder removal", Call::RemoveDirectory, 2500,
+     [](const std::string& name, const std::function<void()>& arm) {
+       std::filesystem::create_directory(name);
+       arm();
+       RemoveDirectoryVerified(name);
+       EXPECT_FALSE(std::filesystem::exists(name));
+     },
+     [](const std::string& name) { return "Could not remove the directory " + name + ", and it has been"; }},
+    {"a folder's listing", Call::ListDirectory, 1000,
+     [](const std::string& name, const std::function<void()>& arm) {
+       std::filesystem::create_directory(name);
+       test::WriteFileBytes(name + "/Job_0001.Lck", "");
+       arm();
+       EXPECT_FALSE(FolderIsEmpty(name));
+     },
+     [](const std::string& name) {
+       return NamedText("Could not switch into the following directory: ", name);
+     }},
+    {"a folder path's creation", Call::MakeDirectory, 2500,
+     [](const std::string& name, const std::function<void()>& arm) {
+       arm();
+       ForceDirectoriesWithRetries(name + "/Data_0001");
+       EXPECT_TRUE(std::filesystem::is_directory(name + "/Data_0001"));
+     },
+     [](const std::string& name) { return "Could not create the directory " + name + "/Data_0001"; }},
+};
+
+// Every other loop reads the errors as the retried open does: one that can
+// pass is tried again with the loop's pause and then told naming the file,
+// any other is told at once, nothing slept. (A missing name means something
+// of its own to each loop, and cannot exist for none of them.)
+TEST(CallFailures, EveryLoopOfTheFileLayerReadsAnErrorTheSame) {
+  for (const FileLoop& loop : kLoops) {
+    for (const ErrorRow& row : kErrors) {
+      if (row.look == Look::Absent) continue;
+      const std::string what = std::string(loop.what) + " with " + posix::ErrorText(row.error);
+      const bool retried = row.retry == Retry::Retried;
+      for (const int times : {1, kAlways}) {
+        TempFolder folder;
+        const std::string name = folder / "Job_0001.Dat";
+        FakeSleeper sleeper;
+        posix::FaultInjector faults;
+        const auto arm = [&] { faults.Fail(loop.call, row.error, times); };
+        if (retried && times == 1) {
+          loop.run(name, arm);
+          EXPECT_EQ(sleeper.Pauses(), std::vector<int>(1, loop.pause)) << what;
+          continue;
+        }
+        const std::string message = MessageOf([&] { loop.run(name, arm); });
+        EXPECT_EQ(message.rfind(loop.text(name), 0), 0u) << what << ": " << message;
+        EXPECT_EQ(sleeper.Pauses(), std::vector<int>(retried ? kRetries : 0, loop.pause)) << what;
+      }
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include "shared/file_folder_ops.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,8 +49,13 @@ TEST(DeleteFileVerified, ReadOnlyFileGoesAtOnce) {
   test::WriteFileBytes(path, "x");
   fs::permissions(path, fs::perms::owner_read);
   FakeSleeper sleeper;
+  // A share refuses to delete a read-only file: the bit is cleared before
+  // the refusal is told.
+  posix::FaultInjector faults;
+  faults.Fail(Call::Unlink, EACCES, 1);
   DeleteFileVerified(path, true);
   EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(faults.Calls(Call::ChangeMode), 1);
   EXPECT_EQ(sleeper.Count(), 0);
 }
 
@@ -385,7 +391,8 @@ TEST(RenameFileWithRetries, TargetThatAppearsMeanwhileIsNotReplaced) {
   EXPECT_THROW(RenameFileWithRetries(from, to, true), KvInOutError);
   EXPECT_EQ(test::ReadFileBytes(to), "theirs");
   EXPECT_EQ(test::ReadFileBytes(from), "mine");
-  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
+  // The name taken is told at once: no waiting gives it back.
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(1, 1000));
 }
 
 TEST(RenameFileWithRetries, WaitsWhileTheFileIsHeld) {
@@ -402,6 +409,33 @@ TEST(RenameFileWithRetries, WaitsWhileTheFileIsHeld) {
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>(2, 1000));
 }
 
+// A folder this user may not list is never taken for empty (whose caller
+// would then remove it): the refusal is told at once, naming the folder.
+TEST(Folders, AFolderThatCannotBeListedIsNeverEmpty) {
+  TempFolder folder;
+  const std::string kept = folder / "Data_0001.Unconverted";
+  fs::create_directory(kept);
+  test::WriteFileBytes(kept + "/Job_0001.Dat", "x");
+  fs::permissions(kept, fs::perms::owner_all);
+  FakeSleeper sleeper;
+  // Root lists every folder: the listing is made as another user.
+  const uid_t user = geteuid();
+  if (user == 0) {
+    ASSERT_EQ(seteuid(65534), 0);
+  }
+  const std::string message = MessageOf([&] { FolderIsEmpty(kept); });
+  if (user == 0) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  EXPECT_EQ(message.rfind("Could not switch into the following directory: \r\n" + kept +
+                              ".\r\n\r\nStandard exception message: " + posix::ErrorText(EACCES),
+                          0),
+            0u)
+      << message;
+  EXPECT_EQ(sleeper.Count(), 0);
+  EXPECT_TRUE(fs::exists(kept + "/Job_0001.Dat"));
+}
+
 TEST(Folders, CreateRemoveAndTheirTexts) {
   TempFolder folder;
   const std::string made = folder / "Data_0003";
@@ -416,15 +450,15 @@ TEST(Folders, CreateRemoveAndTheirTexts) {
                            "\r\n\r\nStandard exception message: File exists",
                        0),
             0u);
-  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
-  sleeper.Clear();
+  // A folder that is there, or one that is not empty, stays so: both are told at once.
+  EXPECT_TRUE(sleeper.Pauses().empty());
 
   test::WriteFileBytes(made + "/.hidden", "x");
   EXPECT_FALSE(FolderIsEmpty(made));
   EXPECT_EQ(
       MessageOf([&] { RemoveDirectoryVerified(made); }),
       "Could not remove the directory " + made + ", and it has been verified that it does still exist.");
-  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
+  EXPECT_TRUE(sleeper.Pauses().empty());
   sleeper.Clear();
   fs::remove(made + "/.hidden");
   RemoveDirectoryVerified(made);
@@ -441,7 +475,7 @@ TEST(Folders, CreateRemoveAndTheirTexts) {
   test::WriteFileBytes(folder / "file", "x");
   EXPECT_EQ(MessageOf([&] { ForceDirectoriesWithRetries(folder / "file/sub"); }),
             "Could not create the directory " + folder / "file/sub");
-  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
+  EXPECT_TRUE(sleeper.Pauses().empty());
 }
 
 TEST(Folders, ChangeDirectoryText) {

@@ -378,7 +378,9 @@ TEST(BlockRead, ReadPastTheEndFailsAfterEighteenShortReads) {
   EXPECT_EQ(buffer.substr(0, 40), Pattern(95).substr(50, 40));
 }
 
-TEST(BlockRead, ErrorOfTheReadItselfPassesThroughUnchanged) {
+// A read the share could not answer for a moment is read again from where
+// the call started; one that cannot pass is told at once, naming the file.
+TEST(BlockRead, ErrorOfTheReadItselfFollowsTheRetryRule) {
   TempFolder folder;
   const std::string path = folder / "Items_0004";
   test::WriteFileBytes(path, Pattern(100));
@@ -386,11 +388,24 @@ TEST(BlockRead, ErrorOfTheReadItselfPassesThroughUnchanged) {
   FileVariable file;
   AssignFile(file, path);
   ResetWithRetries(file, 1);
+  SeekWithRetries(file, 30);
   posix::FaultInjector faults;
   faults.Fail(Call::Read, ECONNRESET);
   std::string buffer(10, '\0');
-  EXPECT_EQ(MessageOf([&] { BlockReadWithRetries(file, buffer.data(), 10); }), posix::ErrorText(ECONNRESET));
+  BlockReadWithRetries(file, buffer.data(), 10);
+  EXPECT_EQ(buffer, Pattern(100).substr(30, 10));
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>{1000});
+
+  sleeper.Clear();
+  faults.ClearRules();
+  faults.Fail(Call::Read, EISDIR);
+  EXPECT_EQ(MessageOf([&] { BlockReadWithRetries(file, buffer.data(), 10); })
+                .rfind("A BlockRead from the following file failed: \r\n" + path +
+                           "\r\n\r\nStandard exception message: " + posix::ErrorText(EISDIR),
+                       0),
+            0u);
   EXPECT_EQ(sleeper.Count(), 0);
+  CloseFileWithRetries(file);
 }
 
 TEST(TextFile, ReadsAnyLineEndAndWritesCrLf) {

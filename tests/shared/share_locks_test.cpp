@@ -302,8 +302,10 @@ TEST(ShareLocks, HeldFileCanBeErasedOnlyByItsHolder) {
   // Anybody else waits and finally fails; the file stays.
   EXPECT_THROW(DeleteFileVerified(path, true), KvInOutError);
   EXPECT_TRUE(FileExists(path).Present());
-  // After the first failure the read-only bit is cleared and the delete tried at once.
-  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(16, 2500));
+  // The read-only bit is cleared after the first failure, and the delete
+  // tried again at once within that attempt; the holder then keeps it
+  // through every attempt of the rule.
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
   sleeper.Clear();
 
   EraseHeldFileAndClose(lock);

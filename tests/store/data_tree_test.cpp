@@ -180,6 +180,56 @@ TEST_F(DataTreeTest, MissingFolderListGivesNotFoundWithoutWaiting) {
   EXPECT_EQ(sleeper_.Count(), 0);
 }
 
+// Another computer's user shortens the list while it is read (a share that
+// does not carry our hold to them, sshfs): the read, ending before the size
+// the list had, is made again at the size it has now.
+TEST_F(DataTreeTest, AListShortenedWhileItIsReadIsReadAgain) {
+  WriteFolders({"A folder with a rather long name", "Inventory"});
+  FileVariable file;
+  TFolderList folders;
+  posix::FaultInjector faults;
+  faults.Before(posix::Call::Read, [&] { WriteFolders({"Shop"}); });
+  ASSERT_EQ(ReadFolders(file, folders, false), kFileOpenDone);
+  EXPECT_EQ(used_, 1);
+  EXPECT_EQ(folders[0].Name, "Shop");
+  EXPECT_EQ(folders[1].Name, "");
+  EXPECT_EQ(sleeper_.Pauses(), std::vector<int>{1000});
+}
+
+// The size of the open list cannot be read: the failure names the list, and
+// is retried only when it can pass.
+TEST_F(DataTreeTest, AFailedLookAtTheOpenListsSizeNamesTheList) {
+  WriteFolders({"Shop"});
+  FileVariable file;
+  TFolderList folders;
+  int looks = 0;
+  {
+    posix::FaultInjector counter;
+    ASSERT_EQ(ReadFolders(file, folders, false), kFileOpenDone);
+    looks = counter.Calls(posix::Call::Status);
+  }
+  for (const auto& [error, pauses] : {std::pair{EIO, 17}, std::pair{EACCES, 0}}) {
+    SCOPED_TRACE(posix::ErrorText(error));
+    sleeper_.Clear();
+    posix::FaultInjector faults;
+    // The last look of the read is the size of the open list.
+    faults.Fail(posix::Call::Status, error, 1 << 30, looks - 1);
+    try {
+      ReadFolders(file, folders, false);
+      ADD_FAILURE() << "a failed look at the list's size was taken for an answer";
+    } catch (const KvError& e) {
+      EXPECT_EQ(e.Message().rfind("The size of the following file could not be read: \r\n" +
+                                      GetFolderListPath(root_.Path()) +
+                                      "\r\n\r\nStandard exception message: " + posix::ErrorText(error),
+                                  0),
+                0u)
+          << e.Message();
+    }
+    EXPECT_EQ(sleeper_.Count(), pauses);
+    EXPECT_FALSE(file.IsOpen());
+  }
+}
+
 TEST_F(DataTreeTest, HeldListKeepsOthersOutUntilWrittenAndLeavesExactlyTheNewLength) {
   std::vector<std::string> names(2);
   names[0] = "A rather long folder name";

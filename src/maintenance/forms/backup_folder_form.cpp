@@ -171,9 +171,10 @@ void TfrmBackup1::btnBackUpClick() {
 }
 
 void TfrmBackup1::RemoveEmptyCreatedFolders() {
+  // On the window's thread, as it closes: one attempt each, no waiting.
   for (const std::string& folder : createdFolders_) {
     try {
-      if (FolderExists(folder).Present() && FolderIsEmpty(folder)) RemoveDirectoryVerified(folder);
+      RemoveFolderIfEmptyAtOnce(folder);
     } catch (const std::exception&) {
       // An empty folder left behind does no harm.
     }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "shared/file_folder_ops.h"
 #include "shared/forms/qt_paths.h"
 #include "shared/forms/qt_text.h"
 
@@ -26,8 +27,11 @@ bool Within(const QString& folder, const std::string& tree) {
 bool UsersOwnFolder(const std::string& name, const TReportFilePlaces& places) {
   // A relative name (or a Windows one, "C:\Oru\Printout.Txt") would mean
   // the working folder, which is a job's data folder.
+  // The look raises when it fails: another folder is never offered because
+  // the share did not answer.
   const QFileInfo file(PathToQString(name));
-  return file.isAbsolute() && file.absoluteDir().exists() && !InsideSystemTrees(name, places);
+  return file.isAbsolute() && FolderExists(QStringToPath(file.absolutePath())).Present() &&
+         !InsideSystemTrees(name, places);
 }
 
 QString ReportFileName(const TReportFilePlaces& places, const QString& reportName, const QString& extension) {
