@@ -85,7 +85,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
     RenameFolderConfirmed(GetFolderDirectory(stagingRoot, folderNumber), upgraded);
     // The last probe before the swap: a job opened from here on sees this
     // lock held and lets its own go (store/job_locks.h).
-    if (AnyJobLockHeldInFolder(dataRoot, folderNumber))
+    if (AnyJobHeldInFolderRemovingFreeLocks(dataRoot, folderNumber))
       throw KvError("This Job could not be accessed.  It is probably being used by another network user.");
     oldFolder = FolderStatus(live);
     converted = FolderStatus(upgraded);

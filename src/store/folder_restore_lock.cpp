@@ -13,51 +13,10 @@
 #include "store/folder_swap.h"
 #include "store/job_paths.h"
 #include "store/jobs_set_aside_record.h"
+#include "store/lock_file_try.h"
 
 namespace kv {
 namespace {
-
-// The lock file, held with nobody else allowed: made anew when missing,
-// which a failed open removes again, so that a failed try leaves nothing of
-// ours behind; opened when it is there (nobody holds a lock file left
-// behind by a killed restore). A name gone between the two was a holder
-// letting go: held this time.
-void OpenLockFileOnce(const std::string& path, FileVariable& lockFile) {
-  AssignFile(lockFile, path);
-  try {
-    CreateNewFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, 1);
-    return;
-  } catch (const KvError& error) {
-    if (error.ErrorCode() != EEXIST) throw;
-  }
-  try {
-    OpenFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, false, false, 1);
-  } catch (const KvError& error) {
-    if (error.ErrorCode() != ENOENT) throw;
-    throw KvInOutError(SharingViolationText(), SharingViolationError());
-  }
-}
-
-// One attempt at the lock file, held with nobody else allowed; false when
-// another open holds it. A failure that may pass is tried again; any other,
-// or one that does not pass, raises naming the lock file: it says nothing
-// of who holds it.
-bool TryLockFile(const std::string& path, FileVariable& lockFile) {
-  bool taken = false;
-  RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs,
-      [&] { return "The following file could not be opened with Rewrite: \r\n" + path; },
-      [&] {
-        try {
-          OpenLockFileOnce(path, lockFile);
-          taken = true;
-        } catch (const KvError& error) {
-          CloseFileIgnoringErrors(lockFile);
-          if (error.ErrorCode() != SharingViolationError()) throw;
-        }
-      });
-  return taken;
-}
 
 // Whether the path names anything; a look that fails counts as there, so
 // that the lock is taken and nothing is decided from that look.

@@ -14,6 +14,7 @@
 #include "store/item_errors.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "store/lock_file_try.h"
 #include "store/stale_nest_files.h"
 
 namespace kv {
@@ -21,28 +22,6 @@ namespace kv {
 namespace {
 
 enum class LockOutcome { Taken, Held, FolderInUse, Failed };
-
-// One try at the lock file, held with nobody else allowed. It is made anew
-// when missing; when the try fails, the open removes it again only while it
-// can hold it alone (a failed lock test says nothing of a holder), so one
-// that another open got hold of stays theirs. A lock file that is there is
-// free when nobody holds it: it is locked, never replaced. A name gone
-// between the two steps was a holder unlocking: it counts as held this time.
-void OpenLockFile(const std::string& path, FileVariable& lockFile) {
-  AssignFile(lockFile, path);
-  try {
-    CreateNewFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, 1);
-    return;
-  } catch (const KvError& error) {
-    if (error.ErrorCode() != EEXIST) throw;
-  }
-  try {
-    OpenFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, false, false, 1);
-  } catch (const KvError& error) {
-    if (error.ErrorCode() != ENOENT) throw;
-    throw KvInOutError(SharingViolationText(), SharingViolationError());
-  }
-}
 
 // Lets go of a lock file we hold: removed while still ours, then closed.
 void LetGoOfLockFile(FileVariable& lockFile) {
@@ -79,7 +58,7 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const st
           [&] {
             wait = LockOutcome::Held;
             try {
-              OpenLockFile(path, lockFile);
+              OpenLockFileOnce(path, lockFile);
               taken = true;
             } catch (const KvError& error) {
               CloseFileIgnoringErrors(lockFile);
