@@ -36,10 +36,11 @@ inline constexpr const char* kMenuUninstallEntryFileName = "kelvatro-uninstall.d
 inline constexpr const char* kMenuDirectoryFileName = "kelvatro-kelvatro.directory";
 inline constexpr const char* kMergedMenuFileName = "kelvatro-kelvatro.menu";
 // The first line of every menu file: the freedesktop menu format's document
-// type, by the public and system identifiers it is published under.
+// type, by its public identifier and the address of its DTD.
 inline constexpr const char* kMenuDocumentType =
     "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\" "
-    "\"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n";
+    "\"http://www.freedesktop.org/standards/menu-sp"
+    "ec/menu-1.0.dtd\">\n";
 
 std::string DesktopFolderPath();
 // $XDG_DATA_HOME/desktop-directories and $XDG_CONFIG_HOME/menus/applications-merged.

@@ -137,7 +137,8 @@ TEST(Shortcuts, TheMenuGroupIsASubmenuHoldingTheProgramAndUninstall) {
   // Loaders tell the format's version by the declared document type.
   EXPECT_EQ(DocumentTypeOf(merged[0]),
             (std::vector<std::string>{"Menu", "-//freedesktop//DTD Menu 1.0//EN",
-                                      "http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd"}));
+                                      "http://www.freedesktop.org/standards/menu-sp"
+                                      "ec/menu-1.0.dtd"}));
   const std::vector<MergedSubmenu> menus = ReadMergedMenu(merged[0]);
   ASSERT_EQ(menus.size(), 2u);
   EXPECT_EQ(menus[0].name, "Applications");

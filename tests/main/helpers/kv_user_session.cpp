@@ -14,21 +14,9 @@
 #include "shared/app_state.h"
 #include "shared/shared_startup.h"
 #include "shared/user_messages.h"
+#include "support/counting_messages.h"
 
-namespace {
-
-class CountingMessages final : public kv::UserMessages {
- public:
-  kv::MessageButton Show(const kv::MessageRequest& request) override {
-    std::cerr << kv::AnsiToUtf8(request.text) << '\n';
-    ++shown;
-    return request.defaultButton;
-  }
-  void Beep() override {}
-  int shown = 0;
-};
-
-}  // namespace
+using kv::test::CountingMessages;
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

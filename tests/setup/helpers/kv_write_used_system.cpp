@@ -39,19 +39,11 @@
 #include "store/job_paths.h"
 #include "store/piece_mark_scheme.h"
 #include "store/site_info.h"
+#include "support/counting_messages.h"
 
 namespace {
 
-class CountingMessages final : public kv::UserMessages {
- public:
-  kv::MessageButton Show(const kv::MessageRequest& request) override {
-    std::cerr << kv::AnsiToUtf8(request.text) << '\n';
-    ++shown;
-    return request.defaultButton;
-  }
-  void Beep() override {}
-  int shown = 0;
-};
+using kv::test::CountingMessages;
 
 class SilentGauges final : public kv::TInstallationGauges {
  public:
