@@ -81,19 +81,6 @@ void RemoveVerified(const Removal& removal) {
   if (!PollUntil([&] { return !removal.exists(); })) throw KvInOutError(removal.stillThereText, EEXIST);
 }
 
-// Another user's open file must not vanish under them. A probe that failed
-// says nothing about a holder: its errno is the attempt's failure, so
-// nothing is removed and the removal's rule tries again or tells it.
-int HolderError(int folderFd, const std::string& name, const std::string& shownName) {
-  try {
-    const HolderLook holders =
-        folderFd < 0 ? OtherOpensHoldFile(name) : OtherOpensHoldFileAt(folderFd, name, shownName);
-    return holders.Held() ? SharingViolationError() : 0;
-  } catch (const KvError& e) {
-    return e.ErrorCode() != 0 ? e.ErrorCode() : EIO;
-  }
-}
-
 bool AddOwnerWrite(const std::string& name) {
   const NameLook look = LookUpName(name, true);
   if (look.Absent()) return false;

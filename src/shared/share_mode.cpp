@@ -128,4 +128,14 @@ std::string HolderProbeFailedText(const std::string& name) {
   return "It could not be found out whether another user has the following file open: \r\n" + name;
 }
 
+int HolderError(int folderFd, const std::string& name, const std::string& shownName) {
+  try {
+    const HolderLook holders =
+        folderFd < 0 ? OtherOpensHoldFile(name) : OtherOpensHoldFileAt(folderFd, name, shownName);
+    return holders.Held() ? SharingViolationError() : 0;
+  } catch (const KvError& e) {
+    return e.ErrorCode() != 0 ? e.ErrorCode() : EIO;
+  }
+}
+
 }  // namespace kv

@@ -64,6 +64,12 @@ HolderLook OtherOpensHoldFile(const std::string& name);
 // holds a link itself).
 HolderLook OtherOpensHoldFileAt(int folderFd, const std::string& name, const std::string& shownName);
 
+// The holder question as a removal's attempt reads it: SharingViolationError()
+// when another open holds the file, 0 when nobody does, and a failed probe's
+// own errno, which says nothing about a holder, so nothing is removed on it.
+// A negative folderFd takes name as a path.
+int HolderError(int folderFd, const std::string& name, const std::string& shownName);
+
 // "It could not be found out whether another user has the following file open: " and the name.
 std::string HolderProbeFailedText(const std::string& name);
 

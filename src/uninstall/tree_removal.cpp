@@ -34,16 +34,6 @@ bool StillThere(int folderFd, const std::string& name, const std::string& shown)
   }
 }
 
-// Another user's open file must not vanish under them, and a probe that
-// failed says nothing of who holds it: the entry stays then.
-int HeldError(int folderFd, const std::string& name, const std::string& shown) {
-  try {
-    return OtherOpensHoldFileAt(folderFd, name, shown).Held() ? SharingViolationError() : 0;
-  } catch (const KvError& e) {
-    return e.ErrorCode() != 0 ? e.ErrorCode() : EIO;
-  }
-}
-
 bool RemoveEntryAt(int folderFd, const std::string& name, const std::string& shown, posix::FileType type,
                    std::vector<std::string>& left);
 
@@ -103,7 +93,7 @@ bool RemoveEntryAt(int folderFd, const std::string& name, const std::string& sho
   if (type == posix::FileType::Directory) return RemoveFolderAt(folderFd, name, shown, left);
   try {
     Retried(shown, [&] {
-      if (const int held = HeldError(folderFd, name, shown)) return held;
+      if (const int held = HolderError(folderFd, name, shown)) return held;
       return posix::UnlinkAt(folderFd, name, false).error;
     });
   } catch (const KvError&) {
