@@ -1,6 +1,7 @@
 // The shop's absolute longest stock in the plate engine's choice of sheets:
-// a sheet over it only by its width is no reason to drop anything, and
-// keeping to it never leaves a piece unplaced that a plan over it places.
+// a sheet over it only by its width is no reason to drop anything, keeping
+// to it never leaves a piece unplaced that a plan over it places, and a plan
+// over it never takes the place of one within it that places as much.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -161,15 +162,25 @@ TEST_F(PlateLongestStock, APlanWithinTheLimitPlacingEveryPieceIsThePlan) {
   values.PreferredLongestStock = 1920;
   values.Plates = {StockSheet(1152, 3840, 3, false, 2), StockSheet(960, 7680, 999, false, 2)};
 
+  // The plans on shelves: within the limit some pieces are left over, and
+  // the one that may take any sheet places all seventeen.
   std::vector<SheetSearchItem> items;
   for (const TMaterialItem& line : lines) items.push_back({line.Desc2, line.ItemLength, line.Quantity});
-  std::map<int, int> onAnySheet;
-  for (const ShelfPlanSheet& sheet :
-       PlanSheetsOnShelves(items, {{1152, 3840, 3, false, 2}, {960, 7680, 999, false, 2}}, kMaxPiecesPerSheet,
-                           kNoLongestStock))
-    onAnySheet[sheet.Stock + 1] += sheet.Repeats * static_cast<int>(sheet.Layout.Pieces.size());
-  ASSERT_EQ(onAnySheet[1] + onAnySheet[2], 17);
-  ASSERT_LT(onAnySheet[1], 17);
+  for (int limit : {3840, kNoLongestStock}) {
+    int pieces = 0;
+    std::map<int, int> sheets;
+    for (const ShelfPlanSheet& sheet : PlanSheetsOnShelves(
+             items, {{1152, 3840, 3, false, 2}, {960, 7680, 999, false, 2}}, kMaxPiecesPerSheet, limit)) {
+      pieces += sheet.Repeats * static_cast<int>(sheet.Layout.Pieces.size());
+      sheets[sheet.Stock + 1] += sheet.Repeats;
+    }
+    if (limit == kNoLongestStock) {
+      ASSERT_EQ(pieces, 17);
+      ASSERT_EQ(sheets, (std::map<int, int>{{1, 1}, {2, 3}}));
+    } else {
+      ASSERT_LT(pieces, 17);
+    }
+  }
 
   for (int intensity : {1, 3}) {
     SCOPED_TRACE("intensity " + std::to_string(intensity));
