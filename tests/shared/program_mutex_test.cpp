@@ -24,9 +24,9 @@ constexpr char kName[] = "Oru_93512_main";
 TEST(ProgramMutex, OnlyAFailureThatCanPassIsTriedAgain) {
   struct Case {
     const char* what;
-    int error;             // of the mutex file's open, every time; 0 for none
-    int passingOpens;      // opens that fail before one succeeds
-    bool heldByAnother;    // another program holds the mutex throughout
+    int error;           // of the mutex file's open, every time; 0 for none
+    int passingOpens;    // opens that fail before one succeeds
+    bool heldByAnother;  // another program holds the mutex throughout
     bool created;
     int pauses;
     std::string reasonEnd;  // after the file's name and ": "
@@ -37,7 +37,8 @@ TEST(ProgramMutex, OnlyAFailureThatCanPassIsTriedAgain) {
       {"a share that keeps failing", EIO, 1 << 20, false, false, kProgramMutexAttempts - 1,
        "Input/output error"},
       {"no permission", EACCES, 1 << 20, false, false, 0, "Permission denied"},
-      {"no room for a file", ENOSPC, 1 << 20, false, false, kProgramMutexAttempts - 1, "No space left on device"},
+      {"no room for a file", ENOSPC, 1 << 20, false, false, kProgramMutexAttempts - 1,
+       "No space left on device"},
   };
   test::TempFolder runtime;
   test::ScopedEnvironment env("XDG_RUNTIME_DIR", runtime.Path());
@@ -70,8 +71,8 @@ TEST(ProgramMutex, AFolderThatCannotBeMadePrivateIsToldAtOnce) {
   std::string reason;
   EXPECT_FALSE(mutex.CreateWithRetries(kName, &reason));
   EXPECT_TRUE(sleeper.Pauses().empty());
-  EXPECT_EQ(reason, "The folder " + runtime / "kelvatro" + " could not be made private to the user: " +
-                        posix::ErrorText(ENOTDIR));
+  EXPECT_EQ(reason, "The folder " + runtime / "kelvatro" +
+                        " could not be made private to the user: " + posix::ErrorText(ENOTDIR));
 }
 
 // A hold that ends while the program waits: the mutex is had at the next attempt.
