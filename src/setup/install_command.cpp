@@ -80,14 +80,17 @@ std::string InUseText() {
 }
 
 // Job locks keep two users out of one job only where the file system
-// carries them to the server; a FUSE client keeps them on each computer.
+// carries them to the server; a FUSE client keeps them on each computer, so
+// a restore or upgrade cannot see a job open elsewhere either (and the
+// server does not stop its folder swap).
 bool AskToGoOnWithAFuseMount(const std::string& target) {
   return Messages().Show(
              {MessageKind::Warning,
               target +
                   " is on a FUSE mount (such as sshfs, smbnetfs or the desktop's gvfs).  Job locks "
                   "are not carried between computers there, so two users can open one job at once "
-                  "and the later save wins." +
+                  "and the later save wins, and a restore or an upgrade of a folder on one computer "
+                  "while another computer has a job of that folder open can damage that job." +
                   kBlankLine + "Go on with the installation anyway?",
               {MessageButton::Yes, MessageButton::No},
               {},

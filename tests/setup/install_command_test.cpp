@@ -238,11 +238,13 @@ TEST_F(InstallCommandTest, AFuseMountIsNamedAndInstalledToOnlyOnYes) {
     messages.Answer(answer);
     EXPECT_EQ(RunInstallCommand(request, steps), answer == MessageButton::Yes);
     ASSERT_EQ(messages.Texts().size(), 1u);
-    EXPECT_EQ(messages.Texts()[0],
-              Target() +
-                  " is on a FUSE mount (such as sshfs, smbnetfs or the desktop's gvfs).  Job locks are not "
-                  "carried between computers there, so two users can open one job at once and the later save "
-                  "wins.\r\n\r\nGo on with the installation anyway?");
+    EXPECT_EQ(
+        messages.Texts()[0],
+        Target() +
+            " is on a FUSE mount (such as sshfs, smbnetfs or the desktop's gvfs).  Job locks are not "
+            "carried between computers there, so two users can open one job at once and the later save "
+            "wins, and a restore or an upgrade of a folder on one computer while another computer has a "
+            "job of that folder open can damage that job.\r\n\r\nGo on with the installation anyway?");
     EXPECT_EQ(std::filesystem::exists(Target()), answer == MessageButton::Yes);
   }
   EXPECT_EQ(installs.size(), 1u);
