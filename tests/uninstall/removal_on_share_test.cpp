@@ -48,16 +48,19 @@ class RemovalOnAnSmbShare : public testing::Test {
 // system folder on the share, its own Dravik.Exe included, and then its copy.
 TEST_F(RemovalOnAnSmbShare, TheSecondStageRunFromTheUsersPrivateFolderRemovesTheWholeSystem) {
   const std::string system = share.Path() + "/Morvane";
+  // The programs' retries wait for real, as they do for a shop.
+  ScopedEnvironment realSleep("KV_FORBID_REAL_SLEEP", std::nullopt);
+  // Written on the local disk, where it is quick, and copied to the share.
+  TempFolder written;
   QProcess writer;
   writer.setProcessChannelMode(QProcess::MergedChannels);
   writer.start(QString::fromStdString(std::string(KV_TEST_HELPERS_DIR) + "/kv_write_used_system"),
-               {QString::fromStdString(system)});
+               {QString::fromStdString(written / "Morvane")});
   ASSERT_TRUE(writer.waitForFinished(100000));
   ASSERT_EQ(writer.exitCode(), 0) << writer.readAll().toStdString();
+  std::filesystem::copy(written / "Morvane", system, std::filesystem::copy_options::recursive);
   std::filesystem::copy_file(KV_DRAVIK_PATH, system + "/Dravik.Exe",
                              std::filesystem::copy_options::overwrite_existing);
-  // The second stage's retries wait for real, as the program's do.
-  ScopedEnvironment realSleep("KV_FORBID_REAL_SLEEP", std::nullopt);
   const std::string copy = CopySecondStageToTemporaryFolder(system);
   ASSERT_EQ(copy, local / "cache/kelvatro/temp/Dravik.Exe");
   posix::ChildProcess dravik;
