@@ -18,6 +18,7 @@
 
 #include "setup/installation_fixture.h"
 #include "shared/system_in_use.h"
+#include "support/bindfs_mount.h"
 #include "support/file_modes.h"
 #include "support/required_tools.h"
 #include "support/shop_users.h"
@@ -43,8 +44,9 @@ TreeState StateOf(const std::string& folder) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     struct stat st {};
     EXPECT_EQ(::lstat(entry.path().c_str(), &st), 0);
-    state[entry.path().string()] = {st.st_mode & 07777, st.st_uid, static_cast<long long>(st.st_size),
-                                    static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+    state[entry.path().string()] = {
+        st.st_mode & 07777, st.st_uid, static_cast<long long>(st.st_size),
+        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
   }
   return state;
 }
@@ -99,19 +101,34 @@ class MemberInstallation : public ::testing::Test {
 };
 
 // The member may not replace the installer's programs: told at once, naming
-// the installer and what to do, with nothing changed and nothing left; the
-// installer's own reinstallation then goes through, leaving no temporary.
+// the installer (on a FUSE mount, whose owners cannot be trusted, the
+// kernel's refusal to let the member write them, and no owner) and what to
+// do, with nothing changed and nothing left; the installer's own
+// reinstallation then goes through, leaving no temporary.
 TEST_F(MemberInstallation, AMembersFullInstallationIsRefusedBeforeAnythingChanges) {
-  const TreeState before = StateOf(shopPlace_);
-  const std::string said = Run(Member(), {"install", media_.folder.Path(), shopPlace_});
-  const std::string owner = " (owner: " + Installer() + "): not yours";
-  for (const std::string& line :
-       {"Setup cannot install Kelvatro over the system in " + system_ +
-            ", because it may not replace these of its files:\r\n",
-        system_ + "/Oru.Exe" + owner, system_ + "/Oru32" + owner, system_ + "/Ver.Txt" + owner,
-        "Ask " + Installer() + " to run this setup program.  Nothing has been changed.\n--\nnot complete\n"})
-    EXPECT_NE(said.find(line), std::string::npos) << line << " in " << said;
-  EXPECT_EQ(StateOf(shopPlace_), before);
+  for (const bool throughFuse : {false, true}) {
+    SCOPED_TRACE(throughFuse ? "through a bindfs mount" : "on the folder itself");
+    std::unique_ptr<BindfsMount> mount;
+    std::string seen = shopPlace_;
+    if (throughFuse) {
+      mount = std::make_unique<BindfsMount>(shopPlace_, place_ / "mount");
+      if (!mount->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(mount->SkipReason());
+      seen = mount->Path();
+    }
+    const std::string system = seen + "/Morvane";
+    const TreeState before = StateOf(shopPlace_);
+    const std::string said = Run(Member(), {"install", media_.folder.Path(), seen});
+    const std::string refused =
+        throughFuse ? ": Permission denied" : " (owner: " + Installer() + "): not yours";
+    const std::string who = throughFuse ? "the user who installed the system" : Installer();
+    for (const std::string& line :
+         {"Setup cannot install Kelvatro over the system in " + system +
+              ", because it may not replace these of its files:\r\n",
+          system + "/Oru.Exe" + refused, system + "/Oru32" + refused, system + "/Ver.Txt" + refused,
+          "Ask " + who + " to run this setup program.  Nothing has been changed.\n--\nnot complete\n"})
+      EXPECT_NE(said.find(line), std::string::npos) << line << " in " << said;
+    EXPECT_EQ(StateOf(shopPlace_), before);
+  }
 
   const std::string again = Run(Installer(), {"install", media_.folder.Path(), shopPlace_});
   EXPECT_NE(again.find("complete: Installation is complete!"), std::string::npos) << again;
@@ -132,8 +149,9 @@ TEST_F(MemberInstallation, ANetworkClientLeavesTheRightsOfASystemInUseAlone) {
   // are what must stay.
   const auto before = RightsOf(shopPlace_);
   const std::string said = Run(Member(), {"client", media_.folder.Path(), shopPlace_});
-  EXPECT_NE(said.find("The file permissions of " + system_ + " were not set: Kelvatro is probably in use there"),
-            std::string::npos)
+  EXPECT_NE(
+      said.find("The file permissions of " + system_ + " were not set: Kelvatro is probably in use there"),
+      std::string::npos)
       << said;
   EXPECT_NE(said.find("complete: Installation is complete, except for the file permissions of " + system_ +
                       ", which setup could not set."),
@@ -144,24 +162,37 @@ TEST_F(MemberInstallation, ANetworkClientLeavesTheRightsOfASystemInUseAlone) {
 
 // The installer's permissions step after the member has worked in the
 // system: the member's folder cannot be changed by the installer, and is
-// named with its owner; everything else is set, the programs and the
-// version file writable by the installer only.
+// named with its owner (on a FUSE mount, whose owners cannot be trusted,
+// with none); everything else is set, the programs and the version file
+// writable by the installer only.
 TEST_F(MemberInstallation, ThePermissionsStepGoesOnPastAMembersFolder) {
-  const std::string samples = system_ + "/Data/Data_0019";
-  ASSERT_EQ(::chmod(samples.c_str(), 0755), 0);
-  for (const char* program : {"Oru64/Oru64.Exe", "Remove.Exe"})
-    ASSERT_EQ(::chmod((system_ + "/" + program).c_str(), 0775), 0);
-  ASSERT_EQ(::chmod((system_ + "/Ver.Txt").c_str(), 0664), 0);
-  const std::string said = Run(Installer(), {"permissions", system_});
-  EXPECT_NE(said.find("Setup could not set the file permissions of these items in " + system_ + ":"),
-            std::string::npos)
-      << said;
-  EXPECT_NE(said.find(memberSettings_ + " (owner: " + Member() + "): Operation not permitted"), std::string::npos)
-      << said;
-  EXPECT_EQ(ModeText(samples), "2775");
-  EXPECT_EQ(ModeText(system_ + "/Oru64/Oru64.Exe"), "0755");
-  EXPECT_EQ(ModeText(system_ + "/Remove.Exe"), "0755");
-  EXPECT_EQ(ModeText(system_ + "/Ver.Txt"), "0644");
+  for (const bool throughFuse : {false, true}) {
+    SCOPED_TRACE(throughFuse ? "through a bindfs mount" : "on the folder itself");
+    const std::string samples = system_ + "/Data/Data_0019";
+    ASSERT_EQ(::chmod(samples.c_str(), 0755), 0);
+    for (const char* program : {"Oru64/Oru64.Exe", "Remove.Exe"})
+      ASSERT_EQ(::chmod((system_ + "/" + program).c_str(), 0775), 0);
+    ASSERT_EQ(::chmod((system_ + "/Ver.Txt").c_str(), 0664), 0);
+    std::unique_ptr<BindfsMount> mount;
+    std::string seen = system_;
+    if (throughFuse) {
+      mount = std::make_unique<BindfsMount>(system_, place_ / "mount");
+      if (!mount->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(mount->SkipReason());
+      seen = mount->Path();
+    }
+    const std::string said = Run(Installer(), {"permissions", seen});
+    EXPECT_NE(said.find("Setup could not set the file permissions of these items in " + seen + ":"),
+              std::string::npos)
+        << said;
+    const std::string memberFolder = seen + memberSettings_.substr(system_.size());
+    const std::string owner = throughFuse ? "" : " (owner: " + Member() + ")";
+    EXPECT_NE(said.find(memberFolder + owner + ": Operation not permitted"), std::string::npos) << said;
+    if (throughFuse) EXPECT_EQ(said.find("(owner: "), std::string::npos) << said;
+    EXPECT_EQ(ModeText(samples), "2775");
+    EXPECT_EQ(ModeText(system_ + "/Oru64/Oru64.Exe"), "0755");
+    EXPECT_EQ(ModeText(system_ + "/Remove.Exe"), "0755");
+    EXPECT_EQ(ModeText(system_ + "/Ver.Txt"), "0644");
+  }
 }
 
 }  // namespace

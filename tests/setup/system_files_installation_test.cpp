@@ -122,7 +122,8 @@ TEST_F(SystemFilesInstallationTest, AnInstallationLeavesNoTemporaryWhetherItComp
     if (*blocked == '\0')
       InstallSystemFiles(context, kReinstallationVersion, media.folder.Path(), Target());
     else
-      EXPECT_THROW(InstallSystemFiles(context, kReinstallationVersion, media.folder.Path(), Target()), KvError);
+      EXPECT_THROW(InstallSystemFiles(context, kReinstallationVersion, media.folder.Path(), Target()),
+                   KvError);
     for (const char* temporary : temporaries) EXPECT_FALSE(Exists(Target() + "/" + temporary)) << temporary;
     if (*blocked != '\0') ASSERT_EQ(::unlink((Target() + "/" + blocked).c_str()), 0);
   }

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
       code = RunCommand(kv::TInstallationTypes::NetworkClient, argv[2], argv[3]);
     else if (argc == 3 && std::strcmp(argv[1], "permissions") == 0) {
       const std::vector<kv::TItemNotSet> notSet = kv::SetSystemFolderPermissions(argv[2]);
-      if (!notSet.empty()) std::cout << kv::AnsiToUtf8(kv::PermissionsNotSetText(argv[2], notSet)) << "\n--\n";
+      if (!notSet.empty())
+        std::cout << kv::AnsiToUtf8(kv::PermissionsNotSetText(argv[2], notSet)) << "\n--\n";
       code = 0;
     }
   } catch (const std::exception& e) {
