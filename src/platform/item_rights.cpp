@@ -42,7 +42,8 @@ int LookAtItemRights(const std::string& path, ItemRights& rights) {
   struct stat folder {};
   if (stat(folderPath.c_str(), &folder) != 0) return errno;
   if (faccessat(AT_FDCWD, folderPath.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
-    rights.Deletable = (folder.st_mode & S_ISVTX) == 0 || self == 0 || item.st_uid == self || folder.st_uid == self;
+    rights.Deletable =
+        (folder.st_mode & S_ISVTX) == 0 || self == 0 || item.st_uid == self || folder.st_uid == self;
   else if (errno != EACCES && errno != EPERM && errno != EROFS)
     return errno;
   return 0;

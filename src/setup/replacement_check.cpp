@@ -21,9 +21,9 @@ const char* const kNotYours = "not yours";
 
 // What the installation does to an item.
 enum class Change {
-  Own,          // replaces it and sets its mode: it must be the installer's
-  WriteInto,    // writes over a file, or creates and deletes in a folder
-  Delete,       // deletes it (and may put another in its place)
+  Own,        // replaces it and sets its mode: it must be the installer's
+  WriteInto,  // writes over a file, or creates and deletes in a folder
+  Delete,     // deletes it (and may put another in its place)
 };
 
 class Check {
@@ -108,7 +108,8 @@ class Check {
 
 }  // namespace
 
-std::vector<TItemNotReplaceable> ItemsSetupMayNotReplace(const std::string& source, const std::string& target) {
+std::vector<TItemNotReplaceable> ItemsSetupMayNotReplace(const std::string& source,
+                                                         const std::string& target) {
   Check check;
   check.Item(target, Change::WriteInto);
   // The programs and the version file end writable by the installer only.
@@ -130,7 +131,8 @@ std::vector<TItemNotReplaceable> ItemsSetupMayNotReplace(const std::string& sour
   check.ArchiveEntries(PathInFolder(source, kPrimaryArchiveName), target);
   check.ArchiveEntries(PathInFolder(source, "Two.Morvane"), target);
   for (const char* folder : {"Document", "Styles", "Fonts"})
-    check.ArchiveEntries(PathInFolder(source, std::string(folder) + ".Morvane"), PathInFolder(target, folder));
+    check.ArchiveEntries(PathInFolder(source, std::string(folder) + ".Morvane"),
+                         PathInFolder(target, folder));
   return std::move(check).Items();
 }
 
@@ -147,11 +149,13 @@ std::string NotReplaceableText(const std::string& target, const std::vector<TIte
     if (!item.Owner.empty()) text += " (owner: " + item.Owner + ")";
     text += ": " + item.Reason;
   }
-  if (items.size() > kItemsNamed) text += "\r\n... and " + std::to_string(items.size() - kItemsNamed) + " more.";
+  if (items.size() > kItemsNamed)
+    text += "\r\n... and " + std::to_string(items.size() - kItemsNamed) + " more.";
   std::string who = "the user who installed the system";
   if (!owners.empty()) {
     who = owners[0];
-    for (std::size_t i = 1; i < owners.size(); ++i) who += (i + 1 == owners.size() ? " or " : ", ") + owners[i];
+    for (std::size_t i = 1; i < owners.size(); ++i)
+      who += (i + 1 == owners.size() ? " or " : ", ") + owners[i];
   }
   return text +
          "\r\n\r\nThe programs of a system stay writable by the user who installed them only, so only that "

@@ -27,7 +27,8 @@ struct TItemNotReplaceable {
 // in source may not replace; empty when it may go on. Archives of the media
 // that cannot be read are passed over (the extraction reports them). A look
 // that fails names the item with its reason.
-std::vector<TItemNotReplaceable> ItemsSetupMayNotReplace(const std::string& source, const std::string& target);
+std::vector<TItemNotReplaceable> ItemsSetupMayNotReplace(const std::string& source,
+                                                         const std::string& target);
 
 // The refusal: the items, their owners, and what to do.
 std::string NotReplaceableText(const std::string& target, const std::vector<TItemNotReplaceable>& items);
