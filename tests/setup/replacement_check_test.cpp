@@ -27,7 +27,8 @@ constexpr uid_t kOtherUser = 64131;  // no entry in the password database
 class ReplacementCheck : public ::testing::Test {
  public:
   void SetUp() override {
-    if (::geteuid() != 0) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("needs root to act as one user over another's files");
+    if (::geteuid() != 0)
+      KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("needs root to act as one user over another's files");
     ASSERT_EQ(::chmod(place_.Path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(media_.folder.Path().c_str(), 0755), 0);
   }
@@ -35,7 +36,8 @@ class ReplacementCheck : public ::testing::Test {
   // The user's own system: folders the group's, setgid, group 0 here.
   void LayOutSystem() {
     ASSERT_EQ(::mkdir(target_.c_str(), 02775), 0);
-    for (const char* folder : {"Oru64", "Document"}) ASSERT_EQ(::mkdir((target_ + "/" + folder).c_str(), 02775), 0);
+    for (const char* folder : {"Oru64", "Document"})
+      ASSERT_EQ(::mkdir((target_ + "/" + folder).c_str(), 02775), 0);
     for (const char* file : {"Oru.Exe", "Oru64/Oru64.Exe", "Ver.Txt", "Document/UserGuide.Htm", "Old.Dll"})
       WriteFileBytes(target_ + "/" + file, "installed");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(target_))
@@ -72,14 +74,15 @@ TEST_F(ReplacementCheck, WhatAnotherUserKeepsIsNamedWithItsOwnerAndTheReason) {
       {"a program folder another user installed, group-writable",
        [](ReplacementCheck& t) { t.GiveToOtherUser("Oru64", 02775); },
        {{target_ + "/Oru64", owner, "not yours"}}},
-      {"a file of the guide the group may write", [](ReplacementCheck& t) {
-         t.GiveToOtherUser("Document/UserGuide.Htm", 0664);
-       }, {}},
+      {"a file of the guide the group may write",
+       [](ReplacementCheck& t) { t.GiveToOtherUser("Document/UserGuide.Htm", 0664); },
+       {}},
       {"a file of the guide only its owner may write",
        [](ReplacementCheck& t) { t.GiveToOtherUser("Document/UserGuide.Htm", 0644); },
        {{target_ + "/Document/UserGuide.Htm", owner, "Permission denied"}}},
       {"an old program of another user in the group's folder",
-       [](ReplacementCheck& t) { t.GiveToOtherUser("Old.Dll", 0644); }, {}},
+       [](ReplacementCheck& t) { t.GiveToOtherUser("Old.Dll", 0644); },
+       {}},
       {"an old program of another user in a sticky folder",
        [](ReplacementCheck& t) {
          t.GiveToOtherUser("Old.Dll", 0644);
