@@ -310,6 +310,7 @@ TInstallSteps TfrmInstallOru::Steps() {
     TfrmSetFilePermissions form(this);
     form.DestinationDriveAndPath = target;
     form.exec();
+    return form.ItemsNotSet;
   };
   steps.SystemInUse = environment_.SystemInUse;
   steps.BackupFolder = environment_.BackupFolder;
@@ -354,19 +355,20 @@ void TfrmInstallOru::bInstallClick() {
   request.SourceFolder = environment_.SourceFolder;
   request.SecondFolder = environment_.SecondFolder;
   request.SiteInformation = SiteInformation_->Information();
-  bool ok = false;
+  TInstallOutcome outcome;
   try {
-    ok = RunInstallCommand(request, Steps());
+    outcome = RunInstallCommand(request, Steps());
   } catch (const std::exception& e) {
     ShowErrorMessage(e.what());
   }
   EnableFormAfterBusyState(this, Qt::ArrowCursor, bCancelOrOk_);
   InstallationInProgress_ = false;
   DeactivateTaskGauge();
-  if (ok) {
+  if (outcome.Complete) {
     bCancelOrOk_->setText(QStringLiteral("Ok"));
     const std::string target = InstallationTarget(request.Place);
-    lblStatus_->setText(AnsiToQString(InstallationCompleteText(request.InstallationType, target)));
+    lblStatus_->setText(
+        AnsiToQString(InstallationCompleteText(request.InstallationType, target, outcome.PermissionsNotSet)));
     bInstall_->setEnabled(false);
   } else {
     lblStatus_->clear();
