@@ -238,7 +238,8 @@ TEST_P(FreeLockFileRace, AnOpeningBesideAnyCallOfARestoreIsTheJobsOnlyHolder) {
       EXPECT_EQ(outcome.Result, RestoreResult::JobsInUse) << outcome.Details;
     }
     const test::FolderTree now = WithoutLockFiles(test::TreeOf(Folder()));
-    EXPECT_EQ(now, outcome.Result == RestoreResult::Done ? folder.Restored() : folder.Old()) << outcome.Details;
+    EXPECT_EQ(now, outcome.Result == RestoreResult::Done ? folder.Restored() : folder.Old())
+        << outcome.Details;
     if (opened) {
       EXPECT_TRUE(LockFileInPlace(JobLockFilePathUnder(Root(), kFolder, job), opener.Lock()));
       // A third user is kept out, and so is a later restore.
@@ -323,6 +324,7 @@ TEST_P(FreeLockFileRace, TwoOpenersOfAJobAndRestoresRacingNeverHoldALockFileNoNa
     EXPECT_NE(outcome.Result, RestoreResult::PossiblyCorrupted) << outcome.Details;
   }
   int openings = 0;
+  int taken = 0;
   int lost = 0;
   for (auto& opener : openers) {
     ASSERT_EQ(opener->exitStatus(), QProcess::NormalExit);
@@ -334,6 +336,7 @@ TEST_P(FreeLockFileRace, TwoOpenersOfAJobAndRestoresRacingNeverHoldALockFileNoNa
     EXPECT_EQ(gone, 0) << output;
     EXPECT_GT(held, 0) << output;
     openings += tried;
+    taken += held;
     lost += gone;
   }
   int restores = 0;
@@ -343,9 +346,10 @@ TEST_P(FreeLockFileRace, TwoOpenersOfAJobAndRestoresRacingNeverHoldALockFileNoNa
   } else {
     EXPECT_GT(results[RestoreResult::Done], 0);
   }
-  std::cout << "openings " << openings << ", lost locks " << lost << ", restores " << restores << " (done "
-            << results[RestoreResult::Done] << ", refused for a job " << results[RestoreResult::JobsInUse]
-            << ", refused otherwise " << results[RestoreResult::Failed] << ")" << std::endl;
+  std::cout << "openings " << openings << " (taken " << taken << "), lost locks " << lost << ", restores "
+            << restores << " (done " << results[RestoreResult::Done] << ", refused for a job "
+            << results[RestoreResult::JobsInUse] << ", refused otherwise " << results[RestoreResult::Failed]
+            << ")" << std::endl;
   Unlock(2, other);
   test::OpenAndCloseJobOne(Root());
   EXPECT_EQ(WithoutLockFiles(test::TreeOf(Folder())), AnotherJobHeld() ? folder.Old() : folder.Restored());
