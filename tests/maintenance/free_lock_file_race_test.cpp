@@ -271,25 +271,27 @@ TEST_P(FreeLockFileRace, AnOpeningBesideAnyCallOfARestoreIsTheJobsOnlyHolder) {
   }
 }
 
-// Two processes open job 1 over and over while this one restores the folder
-// over and over. Each opener checks, after each lock it takes and again
-// before it lets it go, that the folder's name for the lock file still leads
-// to the file it holds. A short run in every test run; KV_SWAP_RACE_MS gives
-// a longer one.
+// Two processes open one job over and over while this one restores the
+// folder over and over, holding the other job (whose lock file the restore
+// comes to second) or not. Each opener checks, after each lock it takes and
+// again before it lets it go, that the folder's name for the lock file still
+// leads to the file it holds. A short run in every test run; KV_SWAP_RACE_MS
+// gives a longer one.
 TEST_P(FreeLockFileRace, TwoOpenersOfAJobAndRestoresRacingNeverHoldALockFileNoNameLeadsTo) {
   const test::RestorableFolder folder(Root());
+  const int job = LeaveFreeLockFiles();
   FileVariable other;
   if (AnotherJobHeld()) {
-    ASSERT_TRUE(LockJob(Root(), kFolder, 2, other));
+    ASSERT_TRUE(LockJob(Root(), kFolder, 3 - job, other));
   }
   const char* asked = std::getenv("KV_SWAP_RACE_MS");
   const int runMs = asked != nullptr ? std::atoi(asked) : 3000;
   std::vector<std::unique_ptr<QProcess>> openers;
   for (int i = 0; i < 2; ++i) {
     openers.push_back(std::make_unique<QProcess>());
-    openers.back()->start(
-        QString(KV_TEST_HELPERS_DIR) + "/kv_open_job_loop",
-        QStringList{QString::fromStdString(Root()), QString::number(kFolder), "1", QString::number(runMs)});
+    openers.back()->start(QString(KV_TEST_HELPERS_DIR) + "/kv_open_job_loop",
+                          QStringList{QString::fromStdString(Root()), QString::number(kFolder),
+                                      QString::number(job), QString::number(runMs)});
     ASSERT_TRUE(openers.back()->waitForStarted(30000));
   }
   // The processes wait for each other for real here: the pauses of the file
@@ -350,7 +352,7 @@ TEST_P(FreeLockFileRace, TwoOpenersOfAJobAndRestoresRacingNeverHoldALockFileNoNa
             << restores << " (done " << results[RestoreResult::Done] << ", refused for a job "
             << results[RestoreResult::JobsInUse] << ", refused otherwise " << results[RestoreResult::Failed]
             << ")" << std::endl;
-  Unlock(2, other);
+  Unlock(3 - job, other);
   test::OpenAndCloseJobOne(Root());
   EXPECT_EQ(WithoutLockFiles(test::TreeOf(Folder())), AnotherJobHeld() ? folder.Old() : folder.Restored());
 }
