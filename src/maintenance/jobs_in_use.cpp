@@ -4,11 +4,12 @@
 
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
-#include "shared/file_polling.h"
+#include "shared/file_variable.h"
 #include "shared/kv_error.h"
+#include "shared/let_go_file_delete.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
-#include "shared/share_locks.h"
+#include "shared/share_mode.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 
@@ -25,24 +26,40 @@ int FirstLockedJob(const std::string& dataRoot, int folderNumber, const TJobList
 
 namespace {
 
-// Deletes a lock file nobody is seen to hold; true when the file system
-// refuses it because the file is open. Our own probe's close may reach such
-// a share a moment after it returned: the refusal is looked at again as long
-// as a deleted name is waited for.
-bool DeleteRefusedAsOpen(const std::string& path) {
-  bool refused = false;
+// Deletes the lock file unless another open holds it; true when one does.
+// It is taken first with everybody else kept out, and deleted while so held:
+// the open makes sure the name names the file taken, and an opener that got
+// the file open meanwhile is kept out until the name is gone, so it never
+// holds a lock file that no name leads to (its own check of the name after
+// its locks then fails, and it makes the file anew). A sharing violation is
+// a holder, or somebody putting a new file at the name just now. Where open
+// files cannot be deleted, our hold is let go first; the share then refuses
+// the delete for another's hold, which is a holder too.
+bool HeldElseDeleted(const std::string& path) {
+  const std::string failure = "Could not delete the file " + path + ".";
+  bool held = false;
+  bool refusedWhileOpen = false;
   RetryFileOperation(
-      CurrentRetryPolicy().longPauseMs, [&] { return "Could not delete the file " + path + "."; },
+      CurrentRetryPolicy().longPauseMs, [&] { return failure; },
       [&] {
-        int error = 0;
-        PollUntil([&] {
-          error = posix::Unlink(path).error;
-          return error != EBUSY;
-        });
-        refused = error == EBUSY;
-        if (error != 0 && error != ENOENT && !refused) throw KvInOutError(posix::ErrorText(error), error);
+        FileVariable lockFile(FileKind::Untyped);
+        AssignFile(lockFile, path);
+        try {
+          OpenFileWithSharing(lockFile, FileAccess::Read, FileSharing::DenyBoth, false, false, 1);
+        } catch (const KvError& error) {
+          // Gone, or let go and deleted by its holder: nothing to delete.
+          if (error.ErrorCode() == ENOENT) return;
+          if (error.ErrorCode() != SharingViolationError()) throw;
+          held = true;
+          return;
+        }
+        const posix::Result r = posix::Unlink(path);
+        CloseFileIgnoringErrors(lockFile);
+        refusedWhileOpen = r.error == EBUSY;
+        if (!r.Ok() && r.error != ENOENT && !refusedWhileOpen)
+          throw KvInOutError(posix::ErrorText(r.error), r.error);
       });
-  return refused;
+  return held || (refusedWhileOpen && DeleteFileLetGo(path, failure) == LetGoDelete::KeptByHolder);
 }
 
 }  // namespace
@@ -51,8 +68,7 @@ bool AnyJobHeldInFolderRemovingFreeLocks(const std::string& dataRoot, int folder
   const std::string folder = GetFolderDirectory(dataRoot, folderNumber);
   for (const FolderEntry& entry : ListFolderEntries(folder)) {
     if (entry.isFolder || !IsJobLockFileName(entry.name)) continue;
-    const std::string path = folder + "/" + entry.name;
-    if (FileIsLockedInShareExclusiveMode(path) || DeleteRefusedAsOpen(path)) return true;
+    if (HeldElseDeleted(folder + "/" + entry.name)) return true;
   }
   return false;
 }

@@ -16,8 +16,11 @@ int FirstLockedJob(const std::string& dataRoot, int folderNumber, const TJobList
 // names that job or not (a job added or renamed since the list was read is
 // open all the same). No lock reaches from one client of an SMB share to
 // another; only the server knows their opens, and refuses to delete an open
-// file. So each lock file nobody is seen to hold is deleted, and a delete
-// refused for an open file (EBUSY) is a holder too. For a restore, which
+// file. So each lock file nobody holds is deleted, and a delete refused for
+// an open file (EBUSY) is a holder too. Like any lock file, it is deleted
+// only while taken here with everybody else kept out, its name still naming
+// it: an opener that takes it meanwhile is refused, or finds the name gone
+// and makes the file anew. For a restore, which
 // replaces the folder, lock files and all: the next opening of a job makes
 // its lock file anew. A lock file that cannot be probed or deleted for
 // another reason raises the file layer's failure naming it, as it may be held.

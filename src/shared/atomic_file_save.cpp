@@ -11,6 +11,7 @@
 #include "platform/posix_io.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/let_go_file_delete.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_mode.h"
@@ -259,23 +260,6 @@ void SaveFilesAtomically(const std::vector<std::pair<std::string, std::string_vi
 
 void FlushFolderOf(const std::string& name) { SyncFolder(FolderOf(name)); }
 
-namespace {
-
-// A share that refuses to delete an open file may see our own close a moment
-// after it returned: its refusal is looked at again as long as a deleted name
-// is waited for. One that lasts is another open's hold, and the file stays.
-bool UnlinkOnceLetGo(const std::string& path) {
-  bool removed = false;
-  PollUntil([&] {
-    const posix::Result r = posix::Unlink(path);
-    removed = r.Ok();
-    return r.error != EBUSY;
-  });
-  return removed;
-}
-
-}  // namespace
-
 bool RemoveFileNobodyHolds(const std::string& path) {
   FileVariable file(FileKind::Untyped);
   AssignFile(file, path);
@@ -296,7 +280,12 @@ bool RemoveFileNobodyHolds(const std::string& path) {
   // refuses it for our own hold too: let go, then delete. Nobody makes a
   // file of that name meanwhile (a new one is made only where no name is),
   // and the share itself refuses the delete while another client has it open.
-  return UnlinkOnceLetGo(path);
+  try {
+    return DeleteFileLetGo(path, "Could not delete the file " + path + ".") == LetGoDelete::Deleted;
+  } catch (const KvError&) {
+    // Left for the next removal.
+    return false;
+  }
 }
 
 void RemoveAbandonedTemporaryFiles(const std::string& folder,

@@ -8,6 +8,7 @@
 #include "shared/call_failure.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/let_go_file_delete.h"
 #include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/share_mode.h"
@@ -274,34 +275,14 @@ bool ReadWholeFileInto(const std::string& name, WholeFileBuffer& buffer, std::in
   });
 }
 
-namespace {
-
-// A share that refuses to delete an open file refuses it as well to us when
-// somebody takes the lock file between our close and the delete: the file is
-// then theirs and stays. Our own close may reach such a share a moment after
-// it returned, so the refusal is looked at again for as long as a renamed or
-// deleted name is waited for.
-void UnlinkClosedLockFile(const std::string& name) {
-  const RetryPolicy policy = CurrentRetryPolicy();
-  for (int poll = 1;; ++poll) {
-    const posix::Result r = posix::Unlink(name);
-    if (r.Ok() || r.error == ENOENT) return;
-    if (r.error != EBUSY) throw KvInOutError(posix::ErrorText(r.error), r.error);
-    if (poll >= policy.pollLimit) return;
-    RetryPause(policy.pollPauseMs);
-  }
-}
-
-}  // namespace
-
 void EraseHeldFileAndClose(FileVariable& file) {
   const std::string name = file.Name();
   const std::string text = NamedText("Could not erase the following file: ", file);
   if (!file.IsOpen()) throw KvInOutError("File not open", EBADF);
+  bool refusedWhileOpen = false;
   RetryFileOperation(
       CurrentRetryPolicy().longPauseMs, [&] { return text; },
       [&] {
-        if (!file.IsOpen()) return UnlinkClosedLockFile(name);
         if (OtherOpensHoldDescriptor(file.Handle(), name).Held())
           throw KvInOutError(SharingViolationText(), SharingViolationError());
         posix::FileStatus mine;
@@ -314,13 +295,15 @@ void EraseHeldFileAndClose(FileVariable& file) {
         posix::Result r = posix::Unlink(name);
         // Some shares refuse to delete a file that is open (a userspace SMB
         // client): there it is closed first.
-        if (r.error == EBUSY) {
-          CloseFileWithRetries(file);
-          return UnlinkClosedLockFile(name);
-        }
-        if (!r.Ok()) throw KvInOutError(posix::ErrorText(r.error), r.error);
+        refusedWhileOpen = r.error == EBUSY;
+        if (!r.Ok() && !refusedWhileOpen) throw KvInOutError(posix::ErrorText(r.error), r.error);
       });
-  if (file.IsOpen()) CloseFileWithRetries(file);
+  if (!refusedWhileOpen) return CloseFileWithRetries(file);
+  // A close that fails lets the descriptor go all the same. Such a share
+  // refuses the delete to us as well when somebody takes the lock file
+  // between our close and the delete: it is then theirs and stays.
+  CloseFileIgnoringErrors(file);
+  DeleteFileLetGo(name, text);
 }
 
 }  // namespace kv

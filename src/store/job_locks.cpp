@@ -44,7 +44,10 @@ void LetGoOfLockFile(FileVariable& lockFile) {
 // job lock is taken first and the restore lock probed after: a swap that
 // begins after our lock sees it and refuses, and one that holds the folder's
 // lock now makes us let ours go and wait as for a held job. A missing folder
-// (between a swap's two renames) is that too while the lock is held.
+// (between a swap's two renames) is that too while the lock is held. The lock
+// counts as taken only when, after that probe, the name still names the file
+// we hold: a restore that deleted the lock file as free between our open and
+// our locks, or carried it away in its swap, has let go of the folder by then.
 LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const std::string& path,
                          FileVariable& lockFile, std::string& failure) {
   const RetryPolicy policy = CurrentRetryPolicy();
@@ -73,16 +76,24 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const st
       return LockOutcome::Failed;
     }
     if (taken) {
+      bool folderInUse = false;
+      const char* unknown = "Job could not be locked while the folder's restore lock could not be probed.";
       try {
-        if (!FolderRestoreLockHeld(dataRoot, folderNumber)) return LockOutcome::Taken;
+        folderInUse = FolderRestoreLockHeld(dataRoot, folderNumber);
+        // Only now is it known that no restore or upgrade of the folder can
+        // still delete or carry away the lock file we took: one that
+        // deleted it while we opened it has let the folder go since. A lock
+        // on a file that the name no longer leads to keeps nobody out.
+        unknown = "Job could not be locked while its lock file could not be looked at.";
+        if (!folderInUse && NameStillNamesOpenFile(lockFile)) return LockOutcome::Taken;
       } catch (const KvError&) {
-        failure = AppendExceptionDetails(
-            "Job could not be locked while the folder's restore lock could not be probed.");
+        failure = AppendExceptionDetails(unknown);
         LetGoOfLockFile(lockFile);
         return LockOutcome::Failed;
       }
+      // Let go; a file that is no longer the lock file at the name is not deleted.
       LetGoOfLockFile(lockFile);
-      wait = LockOutcome::FolderInUse;
+      wait = folderInUse ? LockOutcome::FolderInUse : LockOutcome::Held;
     }
     if (++held >= policy.probes || RetryStopRequested()) return wait;
     RetryPause(policy.probePauseMs);

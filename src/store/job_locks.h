@@ -24,8 +24,11 @@ bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber);
 // The folder's restore lock is probed after the job's lock is taken: while a
 // restore or upgrade of the folder holds it (it may swap the folder), the
 // job's lock is let go and waited for the same way, and false is returned
-// after the in-use message (ShowJobInUseMessage) when it stays held. A probe
-// that fails lets the lock go and returns false, as a failure below.
+// after the in-use message (ShowJobInUseMessage) when it stays held. After
+// that probe the lock file's name must still name the file held (a restore
+// may have deleted it as free meanwhile); otherwise it is let go and taken
+// again as for a held job. A probe or a look that fails lets the lock go and
+// returns false, as a failure below.
 // A failure to make or open the lock file is tried again while it may pass
 // (a stalled network share); otherwise, or when it does not pass, it returns
 // false after "Job could not be locked." with the lock file and the reason,

@@ -148,6 +148,9 @@ TEST_P(SwapRace, ARestoreAndAnOpenerRacingNeverLeaveAJobHeldInAFolderSwappedOut)
   std::map<RestoreResult, int> results;
   test::ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
+  // Between two restores the opener ends one more opening: a restore right
+  // after another would hold the folder's restore lock nearly all the time.
+  opener.setReadChannel(QProcess::StandardError);
   while (opener.state() != QProcess::NotRunning) {
     posix::FaultInjector faults;
     Install(faults);
@@ -155,6 +158,8 @@ TEST_P(SwapRace, ARestoreAndAnOpenerRacingNeverLeaveAJobHeldInAFolderSwappedOut)
         RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
     ++results[outcome.Result];
     EXPECT_NE(outcome.Result, RestoreResult::PossiblyCorrupted) << outcome.Details;
+    if (opener.bytesAvailable() == 0) opener.waitForReadyRead(30000);
+    opener.readAll();
     opener.waitForFinished(0);
   }
   ASSERT_EQ(opener.exitStatus(), QProcess::NormalExit);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix_io.h"
@@ -202,6 +203,59 @@ TEST_F(JobLocksTest, WhileTheFolderIsSwappedAnOpeningLetsItsLockGoAndSaysTheJobI
     TFolderAndJobCombo record = Record(7, 1);
     UnlockJob(record, lock);
     EXPECT_EQ(messages.Texts().size(), 1u);
+  }
+}
+
+// A restore that took the job's lock file for free deletes it by name while
+// an opening is between its open of the file and its probe of the folder's
+// restore lock, then lets the folder go. The lock the opening holds then
+// guards a file no name leads to: it is let go, and the job is locked anew
+// at its name, or, when another user got there first, it stays theirs and
+// the opening says so.
+TEST_F(JobLocksTest, ALockFileDeletedWhileItWasTakenIsNoLock) {
+  const std::string lockPath = JobLockFilePathUnder(root_.Path(), 7, 1);
+  const std::string restoreLockPath = FolderRestoreLockPath(root_.Path(), 7);
+  for (const bool anotherTakesIt : {false, true}) {
+    SCOPED_TRACE(anotherTakesIt ? "another user locks the job meanwhile" : "nobody else");
+    sleeper_.Clear();
+    test::WriteFileBytes(lockPath, "");
+    test::ScriptedUserMessages messages;
+    messages.AnswerAllWithDefault();
+    FileVariable lock;
+    FileVariable theirs;
+    bool locked = false;
+    {
+      posix::FaultInjector faults;
+      bool lockFileOpened = false;
+      bool acted = false;
+      faults.Watch(posix::Call::Open, [&](const std::string& path) { lockFileOpened |= path == lockPath; });
+      // The probe of the restore lock looks at its name first.
+      faults.Watch(posix::Call::Status, [&](const std::string& path) {
+        if (path != restoreLockPath || !lockFileOpened || std::exchange(acted, true)) return;
+        std::filesystem::remove(lockPath);
+        if (anotherTakesIt) {
+          EXPECT_TRUE(LockJob(root_.Path(), 7, 1, theirs));
+        }
+      });
+      locked = LockJob(root_.Path(), 7, 1, lock);
+      EXPECT_TRUE(acted);
+    }
+    if (!anotherTakesIt) {
+      ASSERT_TRUE(locked);
+      EXPECT_TRUE(NameStillNamesOpenFile(lock));
+      EXPECT_TRUE(messages.Texts().empty());
+      TFolderAndJobCombo record = Record(7, 1);
+      UnlockJob(record, lock);
+      EXPECT_FALSE(std::filesystem::exists(lockPath));
+      continue;
+    }
+    EXPECT_FALSE(locked);
+    EXPECT_FALSE(lock.IsOpen());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{kRestartAdvice});
+    EXPECT_TRUE(NameStillNamesOpenFile(theirs));
+    EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 1));
+    TFolderAndJobCombo record = Record(7, 1);
+    UnlockJob(record, theirs);
   }
 }
 

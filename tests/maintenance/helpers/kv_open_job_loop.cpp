@@ -6,7 +6,8 @@
 // unlocks it, for RUNMS. After each lock taken, and again before it is let
 // go, the job's lock file must be the one at the job's name in the folder in
 // place: a lock file a swap carried away is a job held in a folder nobody
-// uses. Prints "openings N held H lost L".
+// uses. Prints "openings N held H lost L", and a "." on standard error
+// after each opening, for a test that waits for openings between its steps.
 // The pauses of the file layer only yield: the processes contend for real.
 #include <chrono>
 #include <cstdlib>
@@ -67,7 +68,10 @@ int main(int argc, char** argv) {
     ReadList(root, folder);
     kv::FileVariable lock;
     ++openings;
-    if (!kv::LockJob(root, folder, job, lock)) continue;
+    if (!kv::LockJob(root, folder, job, lock)) {
+      std::cerr << '.' << std::flush;
+      continue;
+    }
     ++held;
     bool inPlace = LockFileInPlace(path, lock);
     ReadList(root, folder);
@@ -77,6 +81,7 @@ int main(int argc, char** argv) {
     record.Folder.Index = folder;
     record.Job.Index = job;
     kv::UnlockJob(record, lock);
+    std::cerr << '.' << std::flush;
   }
   std::cout << "openings " << openings << " held " << held << " lost " << lost << std::endl;
   return 0;

@@ -1,0 +1,40 @@
+#include "shared/let_go_file_delete.h"
+
+#include <cerrno>
+
+#include "platform/posix_io.h"
+#include "shared/file_polling.h"
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+
+namespace kv {
+
+LetGoDelete DeleteFileLetGo(const std::string& path, const std::string& failureText) {
+  LetGoDelete outcome = LetGoDelete::Deleted;
+  RetryFileOperation(
+      CurrentRetryPolicy().longPauseMs, [&] { return failureText; },
+      [&] {
+        int error = 0;
+        PollUntil([&] {
+          error = posix::Unlink(path).error;
+          return error != EBUSY;
+        });
+        switch (error) {
+          case 0:
+            outcome = LetGoDelete::Deleted;
+            return;
+          case ENOENT:
+            outcome = LetGoDelete::Absent;
+            return;
+          case EBUSY:
+            outcome = LetGoDelete::KeptByHolder;
+            return;
+          default:
+            throw KvInOutError(posix::ErrorText(error), error);
+        }
+      });
+  return outcome;
+}
+
+}  // namespace kv
