@@ -21,6 +21,7 @@
 #include "shared/retrying_file_ops.h"
 #include "shared/user_messages.h"
 #include "store/data_tree.h"
+#include "store/folder_restore_lock.h"
 #include "store/job_lists.h"
 #include "store/job_locks.h"
 #include "store/job_opening.h"
@@ -149,6 +150,9 @@ class FolderSlotReuse : public ::testing::Test {
       TFolderList folders;
       ASSERT_EQ(ReadFolderList(held, Root(), folders, used, free, true), kFileOpenDone);
       CloseFileWithRetries(held);
+      // The next opening of a job of the folder removes the restore lock file
+      // that the deletion held when it was killed or could not let it go.
+      RemoveAbandonedFolderRestore(Root(), folder);
       const bool whole = test::ReadFileTree(Root()) == tree_;
       EXPECT_TRUE(whole) << "the folder is listed but changed:"
                          << test::Differences(tree_, test::ReadFileTree(Root()));
