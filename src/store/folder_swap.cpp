@@ -305,11 +305,16 @@ void RenameFolderConfirmed(const std::string& from, const std::string& to) {
 std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, const std::string& copyMark) {
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
-  // The marks go in first: a record names only folders that hold them.
+  // The marks go in first: a record names only folders that hold them. A
+  // swap tried again keeps the folder's mark, which the record of the first
+  // try may name.
   FolderSwapRecord record;
-  record.folderMark = NewFolderSwapMark();
+  record.folderMark = ReadFolderSwapMark(live);
   record.copyMark = copyMark;
-  MarkFolderForSwap(live, record.folderMark);
+  if (record.folderMark.empty() || record.folderMark == copyMark) {
+    record.folderMark = NewFolderSwapMark();
+    MarkFolderForSwap(live, record.folderMark);
+  }
   const posix::FileStatus copy = FolderStatus(upgraded);
   BeginStep(dataRoot, folderNumber, record, FolderSwapStep::Exchange);
   bool twoSteps = false;
