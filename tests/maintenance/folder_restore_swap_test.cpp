@@ -16,6 +16,7 @@
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "shared/retry_policy.h"
+#include "store/folder_swap_record.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
@@ -261,6 +262,55 @@ TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
         EXPECT_NE(shown.find(Replaced()), std::string::npos) << shown;
         break;
     }
+  }
+}
+
+// The restored folder is in place, but a file of the old one cannot be
+// deleted (another user owns it, or holds it open on a share): the restore
+// is done, and its user alone is told what stays; every opening of a job goes
+// on meanwhile, and the first one that can delete what stays does.
+TEST_F(RestoreSwap, AnOldFolderThatCannotBeDeletedIsToldToTheRestoreAndKeepsNoJobFromOpening) {
+  for (const bool twoSteps : {false, true}) {
+    SCOPED_TRACE(twoSteps ? "two renames" : "exchange");
+    PutTheOldFolderBack();
+    const std::string oldCopy = twoSteps ? Replaced() : Upgraded();
+    auto keepOldFile = [](posix::FaultInjector& faults) {
+      faults.Fail(posix::Call::Unlink, EACCES, 1 << 30, 0, "Ww_0002");
+    };
+    {
+      posix::FaultInjector faults;
+      if (twoSteps) faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+      keepOldFile(faults);
+      test::ScriptedUserMessages messages;
+      messages.Answer(MessageButton::Ok);
+      EXPECT_EQ(RestoreFolder(ArchivePath(), Root(), kFolder, "Shop", 172, "1.72a"), RestoreResult::Done);
+      // The question before the restore, then its outcome.
+      const std::vector<std::string> texts = messages.Texts();
+      ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+      const std::string& told = texts[1];
+      EXPECT_EQ(told.rfind("Folder \"Shop\" has been successfully restored.", 0), 0u) << told;
+      EXPECT_NE(told.find("The spare copy " + oldCopy), std::string::npos) << told;
+      EXPECT_NE(told.find("Could not delete the file " + oldCopy + "/Ww_0002"), std::string::npos) << told;
+      EXPECT_NE(told.find("delete it by hand, then the record of the swap, " +
+                          FolderSwapRecordPath(Root(), kFolder)),
+                std::string::npos)
+          << told;
+    }
+    EXPECT_EQ(test::Unmarked(Snapshot(Folder())), restored_);
+    EXPECT_TRUE(Exists(oldCopy + "/Ww_0002"));
+    {
+      posix::FaultInjector faults;
+      keepOldFile(faults);
+      test::ScriptedUserMessages none;
+      test::OpenAndCloseJobOne(Root());
+      EXPECT_EQ(none.Texts(), std::vector<std::string>{});
+      EXPECT_TRUE(Exists(oldCopy + "/Ww_0002"));
+    }
+    test::OpenAndCloseJobOne(Root());
+    EXPECT_EQ(Snapshot(Folder()), restored_);
+    EXPECT_FALSE(Exists(Upgraded()));
+    EXPECT_FALSE(Exists(Replaced()));
+    EXPECT_FALSE(Exists(FolderSwapRecordPath(Root(), kFolder)));
   }
 }
 

@@ -7,8 +7,6 @@
 // by hand while the swap was cut short. Skipped, with the reason, where
 // samba, smbnetfs, root or /dev/fuse is missing; with KV_REQUIRE_TEST_TOOLS=1
 // that fails instead.
-#include "support/smb_share.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +19,7 @@
 #include "support/fake_sleeper.h"
 #include "support/kill_at_call.h"
 #include "support/required_tools.h"
+#include "support/smb_share.h"
 
 namespace kv::test {
 namespace {
