@@ -90,9 +90,11 @@ void TfrmMain::FormCreate() {
       environment_.arguments.empty() ? QString() : QString::fromStdString(environment_.arguments.front());
   if (!MutexName_.isEmpty()) {
     Mutex_ = std::make_unique<NamedProgramMutex>();
-    SuccessfullyCreatedMutex_ = Mutex_->CreateWithRetries(environment_.arguments.front());
+    std::string reason;
+    SuccessfullyCreatedMutex_ = Mutex_->CreateWithRetries(environment_.arguments.front(), &reason);
     if (!SuccessfullyCreatedMutex_) {
-      ShowErrorMessage("Could not create mutex named \"" + environment_.arguments.front() + "\".");
+      ShowErrorMessage("Could not create mutex named \"" + environment_.arguments.front() + "\"." +
+                       DoubleLineBreak + reason);
     }
   }
 

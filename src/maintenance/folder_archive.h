@@ -69,6 +69,9 @@ struct ArchiveWriteOptions {
   std::string SkipName;
   // Further files to leave out, by file name, at any depth.
   ArchiveFileFilter LeaveOut;
+  // Files and subfolders to leave out by their path (a subfolder with all it
+  // holds).
+  ArchiveFileFilter LeaveOutPath;
   // Archive names (in the archive's folder) that earlier runs of the same
   // backup wrote, whose unfinished files this write removes too; those of
   // the archive's own name always go.

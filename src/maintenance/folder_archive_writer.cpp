@@ -204,8 +204,8 @@ struct ListedFolder {
 
 class FolderLister {
  public:
-  FolderLister(std::string skipName, const ArchiveFileFilter& leaveOut)
-      : skipName_(std::move(skipName)), leaveOut_(leaveOut) {}
+  FolderLister(std::string skipName, const ArchiveFileFilter& leaveOut, const ArchiveFileFilter& leaveOutPath)
+      : skipName_(std::move(skipName)), leaveOut_(leaveOut), leaveOutPath_(leaveOutPath) {}
 
   // The files of the folder that go into the archive, in name order.
   // Subfolders go into folders when given.
@@ -219,6 +219,7 @@ class FolderLister {
       const std::string path = folder + "/" + entry.name;
       if (entry.isLink)
         throw ArchiveError("The folder holds a link, which the backup does not follow: " + path);
+      if (leaveOutPath_ && leaveOutPath_(path)) continue;
       if (entry.isFolder) {
         if (folders != nullptr) folders->push_back({path, {}, 0, {}, {}});
         continue;
@@ -251,6 +252,7 @@ class FolderLister {
  private:
   std::string skipName_;
   const ArchiveFileFilter& leaveOut_;
+  const ArchiveFileFilter& leaveOutPath_;
 };
 
 // A folder open for looking up names in it; fd is -1 when it could not be opened.
@@ -339,7 +341,7 @@ bool WriteFolderArchive(const std::string& folderDirectory, const std::string& a
   RemoveUnfinishedArchives(archivePath, options.EarlierArchiveName);
   TemporaryArchive temporary(archivePath);
   try {
-    const FolderLister lister(options.SkipName, options.LeaveOut);
+    const FolderLister lister(options.SkipName, options.LeaveOut, options.LeaveOutPath);
     ListedFolder top{folderDirectory, {}, 0, {}, {}};
     std::int64_t totalFiles = 0;
     lister.List(top, true, totalFiles);

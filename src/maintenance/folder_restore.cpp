@@ -311,9 +311,14 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     try {
       old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark);
     } catch (const KvInOutError& e) {
-      // An SMB server keeps a folder with an open file in it from moving,
-      // here the held list: the list goes and the swap is made again. The
-      // server then refuses the move while anybody has a job of it open.
+      // An SMB server may keep a folder with an open file in it from
+      // moving, here the held list: the list goes and the swap is made
+      // again. That is no guard for the other computers' jobs: a server can
+      // move the folder while another client holds a file in it (Samba 4.17
+      // did, refusing only the delete of that file), and a client that keeps
+      // its locks to itself (smbnetfs, sshfs) shows nobody the job locks of
+      // another computer. A restore there can damage a job that another
+      // computer has open.
       const bool refusedForAnOpenFile = e.ErrorCode() == EACCES || e.ErrorCode() == EBUSY;
       if (!refusedForAnOpenFile || !jobList.IsOpen() || !NameHoldsFolder(live, oldFolder) ||
           !NameHoldsFolder(complete, restored))

@@ -34,7 +34,7 @@ bool ParseBuyListIndicators(std::string_view bytes, TBuyListIndicators& indicato
 }
 
 BuyListOptionsSource ReadBuyListIndicators(const std::string& dataRoot, int folderNumber, int jobNumber,
-                                           TBuyListIndicators& indicators) {
+                                           TBuyListIndicators& indicators, std::string* unreadableReason) {
   const std::string jobPath = BuyListOptionsFileName(dataRoot, folderNumber, jobNumber);
   if (FileExists(jobPath).Present()) {
     FileVariable file;
@@ -56,14 +56,19 @@ BuyListOptionsSource ReadBuyListIndicators(const std::string& dataRoot, int fold
   const std::string defaultPath = DefaultBuyListOptionsFileName(dataRoot);
   if (FileExists(defaultPath).Absent()) return BuyListOptionsSource::BuiltIn;
   FileVariable file;
-  if (!OpenDefaultFileForReading(defaultPath, file)) return BuyListOptionsSource::DefaultUnreadable;
+  std::string reason;
+  if (!OpenDefaultFileForReading(defaultPath, file, reason)) {
+    if (unreadableReason) *unreadableReason = reason;
+    return BuyListOptionsSource::DefaultUnreadable;
+  }
   ReadOpenOptionsFile(file, indicators);
   return BuyListOptionsSource::DefaultFile;
 }
 
-std::string BuyListOptionsUnreadableText(const std::string& dataRoot) {
-  return "The following file could not be opened for reading: " + LineBreak +
-         DefaultBuyListOptionsFileName(dataRoot);
+std::string BuyListOptionsUnreadableText(const std::string& dataRoot, const std::string& reason) {
+  const std::string text = "The following file could not be opened for reading: " + LineBreak +
+                           DefaultBuyListOptionsFileName(dataRoot);
+  return reason.empty() ? text : text + DoubleLineBreak + reason;
 }
 
 void WriteBuyListIndicators(const std::string& dataRoot, int folderNumber, int jobNumber,

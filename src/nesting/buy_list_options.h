@@ -62,10 +62,14 @@ enum class BuyListOptionsSource {
 // The job's file when it exists and can be opened, else the default file
 // (opened for reading with others denied writing, up to 3 attempts 250 ms
 // apart), else every option set.
+// For DefaultUnreadable the reason of the failure goes to unreadableReason
+// when one is given.
 BuyListOptionsSource ReadBuyListIndicators(const std::string& dataRoot, int folderNumber, int jobNumber,
-                                           TBuyListIndicators& indicators);
-// The message for DefaultUnreadable.
-std::string BuyListOptionsUnreadableText(const std::string& dataRoot);
+                                           TBuyListIndicators& indicators,
+                                           std::string* unreadableReason = nullptr);
+// The message for DefaultUnreadable: the file's path on a line of its own,
+// then the reason after a blank line when there is one.
+std::string BuyListOptionsUnreadableText(const std::string& dataRoot, const std::string& reason = {});
 
 // Writes the job's file and, with writeDefaultsToo, the default file with
 // the same bytes (3 attempts 250 ms apart). The default file's failure reads

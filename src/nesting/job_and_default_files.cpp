@@ -4,9 +4,10 @@
 
 #include "shared/atomic_file_save.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
+#include "shared/retry_loop.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
+#include "shared/share_mode.h"
 #include "shared/string_routines.h"
 
 namespace kv {
@@ -31,17 +32,26 @@ std::string ReadOpenFileAndClose(FileVariable& file, int maxBytes) {
   return bytes;
 }
 
-bool OpenDefaultFileForReading(const std::string& defaultPath, FileVariable& file) {
-  for (int attempt = 1; attempt <= kDefaultFileAttempts; ++attempt) {
-    FileVariable attemptFile;
-    AssignFile(attemptFile, defaultPath);
-    if (OpenFileForSharedReading(defaultPath, 1, attemptFile) == kFileOpenDone) {
+bool OpenDefaultFileForReading(const std::string& defaultPath, FileVariable& file,
+                               std::string& failureReason) {
+  failureReason.clear();
+  try {
+    RetryWhileFailureCanPassAtMost(kDefaultFileAttempts, kDefaultFilePauseMs, [&] {
+      // Each attempt waits while another user writes the file, as every
+      // shared reading does; a hold that outlasts the wait is tried again.
+      if (!WaitWhileAnybodyHoldsFileExclusively(defaultPath))
+        throw KvInOutError(SharingViolationText(), SharingViolationError());
+      FileVariable attemptFile;
+      AssignFile(attemptFile, defaultPath);
+      ScopedOpenMode mode(kOpenModeReadDenyWrite);
+      Reset(attemptFile, 1);
       file = std::move(attemptFile);
-      return true;
-    }
-    if (attempt < kDefaultFileAttempts) RetryPause(kDefaultFilePauseMs);
+    });
+    return true;
+  } catch (const KvError& e) {
+    failureReason = FailureReason(e);
+    return false;
   }
-  return false;
 }
 
 void WriteJobAndDefaultFiles(const std::string& jobPath, const std::string& defaultPath,
@@ -54,16 +64,13 @@ void WriteJobAndDefaultFiles(const std::string& jobPath, const std::string& defa
     jobFailure = std::current_exception();
   }
   if (writeDefaultsToo) {
-    for (int attempt = 1;; ++attempt) {
-      try {
-        SaveFileAtomically(defaultPath, bytes);
-        break;
-      } catch (const KvError&) {
-        if (attempt >= kDefaultFileAttempts)
-          throw KvInOutError("The following file could not be opened for writing: " + LineBreak +
-                             defaultPath);
-        RetryPause(kDefaultFilePauseMs);
-      }
+    try {
+      RetryWhileFailureCanPassAtMost(kDefaultFileAttempts, kDefaultFilePauseMs,
+                                     [&] { SaveFileAtomically(defaultPath, bytes); });
+    } catch (const KvError& e) {
+      throw KvInOutError("The following file could not be opened for writing: " + LineBreak + defaultPath +
+                             DoubleLineBreak + FailureReason(e),
+                         e.ErrorCode());
     }
   }
   if (jobFailure) std::rethrow_exception(jobFailure);

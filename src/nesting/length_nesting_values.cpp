@@ -5,6 +5,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
+#include "shared/retry_loop.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
@@ -82,19 +83,20 @@ bool DecodeLengthNestingValues(std::string_view bytes, TLengthNestingValues& val
 
 namespace {
 
-std::string UnreadableText(const std::string& path) {
-  return "The following file could not be opened for reading: " + LineBreak + path;
+std::string UnreadableText(const std::string& path, const std::string& reason) {
+  const std::string text = "The following file could not be opened for reading: " + LineBreak + path;
+  return reason.empty() ? text : text + DoubleLineBreak + reason;
 }
 
 }  // namespace
 
-std::string LengthNestingValuesUnreadableText(const std::string& dataRoot) {
-  return UnreadableText(GetDefaultLengthNestingValuesPath(dataRoot));
+std::string LengthNestingValuesUnreadableText(const std::string& dataRoot, const std::string& reason) {
+  return UnreadableText(GetDefaultLengthNestingValuesPath(dataRoot), reason);
 }
 
-std::string LengthNestingJobValuesUnreadableText(const std::string& dataRoot, int folderNumber,
-                                                 int jobNumber) {
-  return UnreadableText(GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber));
+std::string LengthNestingJobValuesUnreadableText(const std::string& dataRoot, int folderNumber, int jobNumber,
+                                                 const std::string& reason) {
+  return UnreadableText(GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber), reason);
 }
 
 namespace {
@@ -108,7 +110,8 @@ void ReadOpenValuesFile(FileVariable& file, TLengthNestingValues& values) {
 }  // namespace
 
 LengthNestingValuesSource ReadLengthNestingValues(const std::string& dataRoot, int folderNumber,
-                                                  int jobNumber, TLengthNestingValues& values) {
+                                                  int jobNumber, TLengthNestingValues& values,
+                                                  std::string* unreadableReason) {
   const std::string jobPath = GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber);
   if (FileExists(jobPath).Present()) {
     FileVariable file;
@@ -116,15 +119,19 @@ LengthNestingValuesSource ReadLengthNestingValues(const std::string& dataRoot, i
     try {
       ScopedOpenMode mode(kOpenModeReadDenyWrite);
       ResetWithRetries(file, 1);
-    } catch (const KvError&) {
+    } catch (const KvError& e) {
+      if (unreadableReason) *unreadableReason = FailureReason(e);
       return LengthNestingValuesSource::JobFileUnreadable;
     }
     ReadOpenValuesFile(file, values);
     return LengthNestingValuesSource::JobFile;
   }
   FileVariable file;
-  if (!OpenDefaultFileForReading(GetDefaultLengthNestingValuesPath(dataRoot), file))
+  std::string reason;
+  if (!OpenDefaultFileForReading(GetDefaultLengthNestingValuesPath(dataRoot), file, reason)) {
+    if (unreadableReason) *unreadableReason = reason;
     return LengthNestingValuesSource::DefaultUnreadable;
+  }
   ReadOpenValuesFile(file, values);
   return LengthNestingValuesSource::DefaultFile;
 }

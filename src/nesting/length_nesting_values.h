@@ -67,14 +67,16 @@ enum class LengthNestingValuesSource {
 // file of its own never gets the default values, even when its file cannot
 // be opened. Values not read keep what the caller put there. A file shorter
 // than 263 bytes raises the file layer's read failure naming it; the values
-// read before the end keep their new values.
+// read before the end keep their new values. For the two unreadable results
+// the reason of the failure goes to unreadableReason when one is given.
 LengthNestingValuesSource ReadLengthNestingValues(const std::string& dataRoot, int folderNumber,
-                                                  int jobNumber, TLengthNestingValues& values);
+                                                  int jobNumber, TLengthNestingValues& values,
+                                                  std::string* unreadableReason = nullptr);
 // The messages for DefaultUnreadable and JobFileUnreadable: the file's path
-// on a line of its own.
-std::string LengthNestingValuesUnreadableText(const std::string& dataRoot);
-std::string LengthNestingJobValuesUnreadableText(const std::string& dataRoot, int folderNumber,
-                                                 int jobNumber);
+// on a line of its own, then the reason after a blank line when there is one.
+std::string LengthNestingValuesUnreadableText(const std::string& dataRoot, const std::string& reason = {});
+std::string LengthNestingJobValuesUnreadableText(const std::string& dataRoot, int folderNumber, int jobNumber,
+                                                 const std::string& reason = {});
 
 // Writes the job's file and, with writeDefaultsToo, the default file with the
 // same bytes. Raises KvError before anything is written when a value does not

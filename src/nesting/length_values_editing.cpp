@@ -95,7 +95,8 @@ TStockLengthsCheck CheckStockLengthsOnOk(const std::array<int, kStandardStockLen
 }
 
 LengthNestingValuesSource LoadLengthNestingDefaults(const std::string& dataRoot, int folderNumber,
-                                                    int jobNumber, TLengthNestingValues& values) {
+                                                    int jobNumber, TLengthNestingValues& values,
+                                                    std::string* unreadableReason) {
   const std::string jobFile = GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber);
   std::string asideFile = jobFile;
   asideFile.back() = '~';
@@ -113,7 +114,7 @@ LengthNestingValuesSource LoadLengthNestingDefaults(const std::string& dataRoot,
   if (setAside) RenameFileWithRetries(jobFile, asideFile, false);
   LengthNestingValuesSource source;
   try {
-    source = ReadLengthNestingValues(dataRoot, folderNumber, jobNumber, values);
+    source = ReadLengthNestingValues(dataRoot, folderNumber, jobNumber, values, unreadableReason);
   } catch (...) {
     if (setAside) RenameFileWithRetries(asideFile, jobFile, false);
     throw;

@@ -45,9 +45,11 @@ TStockLengthsCheck CheckStockLengthsOnOk(const std::array<int, kStandardStockLen
 // no file of its own. The job's file is set aside under its name with the
 // last character replaced by "~" while the defaults are read, and is always
 // given its name back, also when the read fails (the failure is raised
-// afterwards). Returns what the read found.
+// afterwards). Returns what the read found, and the reason of a failure to
+// unreadableReason when one is given.
 LengthNestingValuesSource LoadLengthNestingDefaults(const std::string& dataRoot, int folderNumber,
-                                                    int jobNumber, TLengthNestingValues& values);
+                                                    int jobNumber, TLengthNestingValues& values,
+                                                    std::string* unreadableReason = nullptr);
 
 extern const char* const kDiscardChangesAndLoadDefaultsQuestion;
 extern const char* const kCancelLengthNestingChangesQuestion;

@@ -26,14 +26,16 @@ bool UsesSupplierStocks(TInventorySource source) {
 }
 
 void ReadValues(const TNestingRunJobs& jobs, TLengthNestingValues& values) {
-  switch (ReadLengthNestingValues(jobs.DataRoot, jobs.FolderNumber, jobs.JobNumber, values)) {
+  std::string reason;
+  switch (ReadLengthNestingValues(jobs.DataRoot, jobs.FolderNumber, jobs.JobNumber, values, &reason)) {
     case LengthNestingValuesSource::JobFile:
     case LengthNestingValuesSource::DefaultFile:
       return;
     case LengthNestingValuesSource::JobFileUnreadable:
-      throw KvError(LengthNestingJobValuesUnreadableText(jobs.DataRoot, jobs.FolderNumber, jobs.JobNumber));
+      throw KvError(
+          LengthNestingJobValuesUnreadableText(jobs.DataRoot, jobs.FolderNumber, jobs.JobNumber, reason));
     case LengthNestingValuesSource::DefaultUnreadable:
-      throw KvError(LengthNestingValuesUnreadableText(jobs.DataRoot));
+      throw KvError(LengthNestingValuesUnreadableText(jobs.DataRoot, reason));
   }
 }
 

@@ -82,6 +82,8 @@ class NestingBudget {
   NestingBudget(const NestingRunControl& control, const std::int64_t& stepCounter, std::int64_t milliseconds)
       : watch_(control, stepCounter), total_(milliseconds) {}
   std::int64_t TotalMilliseconds() const { return total_; }
+  // More time for the searches still to come.
+  void Extend(std::int64_t milliseconds) { total_ += milliseconds; }
   std::int64_t LeftMilliseconds() const {
     return std::max<std::int64_t>(0, total_ - watch_.ElapsedMilliseconds());
   }

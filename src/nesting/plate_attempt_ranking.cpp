@@ -11,13 +11,20 @@ bool BetterAttempt(const AttemptTotals& a, const AttemptTotals& best) {
 }
 
 bool GroupPlanChoice::Offer(const AttemptTotals& a, bool withinLongest) {
-  if (withinLongest)
+  bool taken = false;
+  if (withinLongest) {
     unnestedWithinLongest_ = std::min(unnestedWithinLongest_, a.UnnestedArea);
-  else if (a.UnnestedArea >= unnestedWithinLongest_)
-    return false;
-  if (haveBest_ && !BetterAttempt(a, best_)) return false;
+    // A plan over the limit is the plan only while it leaves less unnested
+    // area than every plan within it: one within that leaves as little wins.
+    taken =
+        !haveBest_ || (bestWithinLongest_ ? BetterAttempt(a, best_) : a.UnnestedArea <= best_.UnnestedArea);
+  } else {
+    taken = a.UnnestedArea < unnestedWithinLongest_ && (!haveBest_ || BetterAttempt(a, best_));
+  }
+  if (!taken) return false;
   best_ = a;
   haveBest_ = true;
+  bestWithinLongest_ = withinLongest;
   return true;
 }
 

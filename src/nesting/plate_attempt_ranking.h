@@ -5,8 +5,9 @@
 //
 // The shop's absolute longest stock never costs a piece: an attempt that took
 // sheets over it regardless (see plate_sheet_choice.h) becomes the plan only
-// when it leaves less unnested area than every complete attempt made within
-// it, so a plan over the limit that merely wastes less never overrides it.
+// when it leaves strictly less unnested area than every complete attempt made
+// within it, so a plan over the limit that merely wastes less, or places as
+// much, never overrides one within it, whichever was offered first.
 #include <climits>
 #include <cstdint>
 
@@ -43,6 +44,7 @@ class GroupPlanChoice {
  private:
   AttemptTotals best_;
   bool haveBest_ = false;
+  bool bestWithinLongest_ = true;
   std::int64_t unnestedWithinLongest_ = kLargestAttemptValue;
 };
 

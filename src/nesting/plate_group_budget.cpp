@@ -20,12 +20,16 @@ int PlateGroupPasses(int stockSheets, int intensityLevel) {
 int PlateFirstSheetAlternatives(int intensityLevel) { return std::min(intensityLevel / 2 + 1, 6); }
 int PlateSecondSheetAlternatives(int intensityLevel) { return std::min(intensityLevel / 3 + 1, 4); }
 
+int PlateAnySheetStageSeconds(int groupSeconds, int intensityLevel) {
+  return intensityLevel > 5 ? static_cast<int>(groupSeconds * intensityLevel * 0.1)
+                            : static_cast<int>(groupSeconds * 0.5);
+}
+
 int PlatePassShareOfWhatIsLeft(int groupSeconds, int intensityLevel, int stage, int pass, int passes) {
   auto weight = [&](int st, int p) -> std::int64_t {
     if (p == 2) return groupSeconds / 2;
     if (st == 1) return groupSeconds;
-    return intensityLevel > 5 ? static_cast<std::int64_t>(groupSeconds * intensityLevel * 0.1)
-                              : static_cast<std::int64_t>(groupSeconds * 0.5);
+    return PlateAnySheetStageSeconds(groupSeconds, intensityLevel);
   };
   std::int64_t ahead = 0;
   for (int st = stage; st <= 2; ++st)

@@ -9,6 +9,12 @@ namespace kv {
 // plus 60, 90 or 120 (intensity 1-4, 5-7, 8-10) for every 50 pieces past
 // the first 50 (a rest over 20 counts as 50), times 0.875.
 int ComputePlateGroupTimeBudget(int pieces, int intensityLevel);
+// Seconds added to a group's budget for its stage that may take any sheet
+// (made only where plans within the shop's absolute longest leave pieces
+// unplaced after the limit kept sheets from the search): the weight of the
+// first pass of stage 2 below. A group so spends at most the seconds above
+// and these.
+int PlateAnySheetStageSeconds(int groupSeconds, int intensityLevel);
 // Passes of a group's search: 2 when it has more than one stock sheet and
 // the intensity is 3 or above, so that the default intensity too gets the
 // second pass, which scores sheets by their share of waste (a single

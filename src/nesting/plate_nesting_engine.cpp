@@ -236,19 +236,43 @@ class PlateNestingEngine {
     // from this one budget.
     groupBudget_.emplace(control_, steps_, groupSeconds * 1000LL);
     leastStock_ = LeastStockForGroup();
-    ShelfAttempts();
-    // The shelf plans take no search steps: the abort flag is polled here.
+    longestDropped_ = false;
+    ShelfAttempt(values_.AbsoluteLongestStock, true);
+    // The shelf plan takes no search steps: the abort flag is polled here.
     aborted_ = control_.Aborted();
     groupDone_ = BestCannotBeBettered();
+    // Both stages keep to the shop's absolute longest, so that only plans
+    // within it bound the stock area of their attempts.
     for (int stage = 1; stage <= 2 && !SearchOver(); ++stage) {
       firstStage_ = stage == 1;
-      if (stage == 2 && longestDropped_ && plan_.UnnestedWithinLongest() > 0) withinLongest_ = false;
       for (pass_ = 1; pass_ <= passes_ && !SearchOver(); ++pass_)
         RunPass(groupBudget_->LeftMilliseconds() *
                 PlatePassShareOfWhatIsLeft(groupSeconds, intensity_, stage, pass_, passes_) / 1000);
       if (stage == 1 && plan_.HaveBest() && plan_.Best().Waste == 0) break;
     }
+    if (!aborted_ && plan_.Best().UnnestedArea > 0) PlansOnAnySheet(groupSeconds);
     report_.GroupBudgetPermille = 0;
+  }
+
+  // Plans that may take any sheet, made last for a group whose best plan
+  // within the shop's absolute longest leaves pieces unplaced; one becomes
+  // the plan only when it places more (plate_attempt_ranking.h). First a
+  // plan on shelves, which takes no search steps, so a spent budget does not
+  // keep it from being made; then, where the limit kept sheets from the
+  // search, a stage of passes as the second, on what the group has left and
+  // the time of its own (plate_group_budget.h).
+  void PlansOnAnySheet(int groupSeconds) {
+    ShelfAttempt(kNoLongestStock, false);
+    if (!longestDropped_) return;
+    groupBudget_->Extend(PlateAnySheetStageSeconds(groupSeconds, intensity_) * 1000LL);
+    outOfBudget_ = false;
+    report_.GroupBudgetPermille = groupBudget_->SpentPermille();
+    withinLongest_ = false;
+    firstStage_ = false;
+    for (pass_ = 1; pass_ <= passes_ && !SearchOver(); ++pass_)
+      RunPass(groupBudget_->LeftMilliseconds() *
+              PlatePassShareOfWhatIsLeft(groupSeconds, intensity_, 2, pass_, passes_) / 1000);
+    withinLongest_ = true;
   }
 
   // The least stock on hand that can hold the group's pieces, as plans are ranked.
@@ -270,21 +294,10 @@ class PlateNestingEngine {
            plan_.Best().SheetsLongerThanPreferred <= leastStock_.SheetsLongerThanPreferred;
   }
 
-  // Complete plans on shelves, first: the plan every later attempt must
-  // beat, and the group's plan should its budget run out before any other.
-  // One keeps to the shop's absolute longest; where it leaves pieces
-  // unplaced, one that may take any sheet is made too.
-  void ShelfAttempts() {
-    withinLongest_ = true;
-    longestDropped_ = false;
-    ShelfAttempt(values_.AbsoluteLongestStock);
-    if (plan_.Best().UnnestedArea == 0) return;
-    withinLongest_ = false;
-    ShelfAttempt(kNoLongestStock);
-    withinLongest_ = true;
-  }
-
-  void ShelfAttempt(int absoluteLongest) {
+  // A complete plan on shelves. The one within the shop's absolute longest
+  // comes first: the plan every later attempt must beat, and the group's plan
+  // should its budget run out before any other.
+  void ShelfAttempt(int absoluteLongest, bool withinLongest) {
     std::vector<ShelfPlanStock> stocks;
     for (const GroupStock& s : stocks_) stocks.push_back({s.Width, s.Length, s.Quantity, s.Flip, s.Kerf});
     StartNewAttempt();
@@ -292,7 +305,7 @@ class PlateNestingEngine {
         PlanSheetsOnShelves(SearchItems(), stocks, kMaxPiecesPerSheet, absoluteLongest);
     for (const ShelfPlanSheet& sheet : plan) CommitSheetLayout(sheet.Stock + 1, sheet.Layout, sheet.Repeats);
     WriteUnnestedPlateItems();
-    KeepBestPassResult();
+    KeepBestPassResult(withinLongest);
   }
 
   // Sheets the pieces left need at least, by area, on the largest sheet
@@ -348,7 +361,7 @@ class PlateNestingEngine {
         stopped = true;
       if (complete) {
         WriteUnnestedPlateItems();
-        KeepBestPassResult();
+        KeepBestPassResult(withinLongest_);
         groupDone_ = BestCannotBeBettered();
         if (groupDone_) return;
       } else if (stopped) {
@@ -600,8 +613,8 @@ class PlateNestingEngine {
     attemptFile_.Close();
   }
 
-  void KeepBestPassResult() {
-    if (plan_.Offer(attempt_, withinLongest_)) RenameFileWithRetries(files_.Attempt, files_.Best, true);
+  void KeepBestPassResult(bool withinLongest) {
+    if (plan_.Offer(attempt_, withinLongest)) RenameFileWithRetries(files_.Attempt, files_.Best, true);
   }
 
   void Report() {
@@ -639,9 +652,8 @@ class PlateNestingEngine {
   // The plan cannot be bettered: the rest of the group's search is skipped.
   bool groupDone_ = false;
   LeastStockForPieces leastStock_;
-  // Whether the attempt in hand keeps to the shop's absolute longest; where
-  // plans within it leave pieces unplaced after sheets over it were left
-  // out, the plan on shelves and the second stage may take any sheet.
+  // Whether the attempt in hand keeps to the shop's absolute longest, and
+  // whether the limit has kept a sheet from the group's search.
   bool withinLongest_ = true;
   bool longestDropped_ = false;
   // The part of the pass's time that the sheet being chosen and laid out

@@ -9,10 +9,15 @@
 // plate_nesting_files.h). A plan on shelves (plate_shelf_plan.h) is the
 // first attempt of every group, so a group always has a plan however short
 // its budget. The shop's absolute longest stock rules the choice of sheets
-// (plate_sheet_choice.h) but never costs a piece (plate_attempt_ranking.h). Every pass, attempt, sheet search
-// and restart of a group spends from the group's one budget; a group ends when it is spent (the attempt in
-// hand is dropped) or when no plan can rank above its best: every piece placed on the least stock area that
-// can hold them, with no more sheets longer than preferred than that area needs (plate_stock_area_bound.h).
+// (plate_sheet_choice.h) in both stages; only where their best plan leaves
+// pieces unplaced are plans that may take any sheet made after them, and one
+// becomes the plan only when it places more (plate_attempt_ranking.h). Every
+// pass, attempt, sheet search and restart of a group spends from the group's
+// one budget, which only that last stage extends (plate_group_budget.h); a
+// group ends when it is spent (the attempt in hand is dropped) or when no
+// plan can rank above its best: every piece placed on the least stock area
+// that can hold them, with no more sheets longer than preferred than that
+// area needs (plate_stock_area_bound.h).
 //
 // Runs on any thread: everything it works on is its own or handed in; it
 // reports through the run control and stops when its abort flag is set.

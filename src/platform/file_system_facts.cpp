@@ -11,12 +11,14 @@ namespace {
 
 // f_type values of network file systems (linux/magic.h and the FUSE and
 // Ceph sources); FUSE counts as remote since sshfs and the like use it.
+constexpr std::uint32_t kFuseFileSystemType = 0x65735546;
+
 constexpr std::uint32_t kNetworkFileSystemTypes[] = {
     0x6969,      // NFS
     0x517B,      // SMB
     0xFF534D42,  // CIFS
     0xFE534D42,  // SMB2
-    0x65735546,  // FUSE
+    kFuseFileSystemType,
     0x00C36400,  // Ceph
     0x5346414F,  // AFS
     0x6B414653,  // kAFS
@@ -44,6 +46,12 @@ bool PathIsOnNetworkFileSystem(const std::string& path) {
   for (std::uint32_t network : kNetworkFileSystemTypes)
     if (type == network) return true;
   return false;
+}
+
+bool PathIsOnFuseFileSystem(const std::string& path) {
+  struct statfs info {};
+  if (path.empty() || statfs(path.c_str(), &info) != 0) return false;
+  return static_cast<std::uint32_t>(info.f_type) == kFuseFileSystemType;
 }
 
 bool FileSystemIdentifier(const std::string& path, std::uint64_t& id) {

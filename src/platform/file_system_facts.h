@@ -11,6 +11,11 @@ namespace kv {
 // cannot be examined.
 bool PathIsOnNetworkFileSystem(const std::string& path);
 
+// True when the path lies on a FUSE file system (sshfs, smbnetfs, bindfs,
+// ...): what it shows of owners is the client's making, not the server's.
+// False when it is another or cannot be examined.
+bool PathIsOnFuseFileSystem(const std::string& path);
+
 // The file system's identifier (statvfs f_fsid); false when it cannot be read.
 bool FileSystemIdentifier(const std::string& path, std::uint64_t& id);
 

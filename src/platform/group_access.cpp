@@ -5,6 +5,7 @@
 #include <linux/posix_acl.h>
 #include <linux/posix_acl_xattr.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -124,16 +125,48 @@ int KeepOwnerWritesOnlyOnDescriptor(int fd) {
 
 using DescriptorAction = int (*)(int fd);
 
-int ApplyToFolderContents(int folderFd, DescriptorAction action,
-                          const std::function<void()>& beforeEachSubfolder) {
-  if (const int e = action(folderFd); e != 0) return e;
+constexpr std::uint32_t kFuseMagic = 0x65735546;
+
+std::string PathOf(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// Where a walk goes on past what it may not change, each such item is
+// recorded with its owner; without a record the walk stops at the first.
+class WalkFailures {
+ public:
+  explicit WalkFailures(std::vector<AccessChangeFailure>* list) : list_(list) {}
+  bool GoOn() const { return list_ != nullptr; }
+  // Returns the error to pass up: 0 when it was recorded and the walk goes on.
+  int Record(int fd, const std::string& path, int error) const {
+    if (!list_) return error;
+    AccessChangeFailure failure{path, error, 0, false};
+    struct stat st {};
+    struct statfs fs {};
+    // A FUSE client may show its own user as the owner of every file.
+    if (fd >= 0 && fstat(fd, &st) == 0 && fstatfs(fd, &fs) == 0 &&
+        static_cast<std::uint32_t>(fs.f_type) != kFuseMagic) {
+      failure.Owner = st.st_uid;
+      failure.OwnerKnown = true;
+    }
+    list_->push_back(std::move(failure));
+    return 0;
+  }
+
+ private:
+  std::vector<AccessChangeFailure>* list_;
+};
+
+int ApplyToFolderContents(int folderFd, const std::string& folderPath, DescriptorAction action,
+                          const std::function<void()>& beforeEachSubfolder, const WalkFailures& failures) {
+  if (const int e = action(folderFd); e != 0 && failures.Record(folderFd, folderPath, e) != 0) return e;
   const int listFd = dup(folderFd);
-  if (listFd < 0) return errno;
+  if (listFd < 0) return failures.Record(folderFd, folderPath, errno);
   DIR* dir = fdopendir(listFd);
   if (!dir) {
     const int e = errno;
     close(listFd);
-    return e;
+    return failures.Record(folderFd, folderPath, e);
   }
   std::vector<std::string> names;
   errno = 0;
@@ -143,23 +176,36 @@ int ApplyToFolderContents(int folderFd, DescriptorAction action,
   }
   const int readError = errno;
   closedir(dir);
-  if (readError != 0) return readError;
+  if (readError != 0) return failures.Record(folderFd, folderPath, readError);
 
   for (const std::string& name : names) {
+    const std::string path = PathOf(folderPath, name);
     Descriptor entry(openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (entry.Get() < 0) {
       if (errno == ENOENT) continue;  // gone meanwhile
-      return errno;
+      if (const int e = failures.Record(-1, path, errno); e != 0) return e;
+      continue;
     }
     struct stat st {};
-    if (fstat(entry.Get(), &st) != 0) return errno;
+    if (fstat(entry.Get(), &st) != 0) {
+      if (const int e = failures.Record(-1, path, errno); e != 0) return e;
+      continue;
+    }
     if (S_ISDIR(st.st_mode)) {
       if (beforeEachSubfolder) beforeEachSubfolder();
       Descriptor sub(openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (sub.Get() < 0) return errno;
-      if (const int e = ApplyToFolderContents(sub.Get(), action, beforeEachSubfolder); e != 0) return e;
+      if (sub.Get() < 0) {
+        const int e = errno;
+        if (!failures.GoOn()) return e;
+        // A folder that may not be read is still changed where it may be.
+        action(entry.Get());
+        failures.Record(entry.Get(), path, e);
+        continue;
+      }
+      if (const int e = ApplyToFolderContents(sub.Get(), path, action, beforeEachSubfolder, failures); e != 0)
+        return e;
     } else if (const int e = action(entry.Get()); e != 0) {
-      return e;
+      if (const int passed = failures.Record(entry.Get(), path, e); passed != 0) return passed;
     }
   }
   return 0;
@@ -212,10 +258,24 @@ int GrantGroupAccessToPath(const std::string& path) {
 int GrantGroupAccessToTree(const std::string& folder, const std::function<void()>& beforeEachSubfolder) {
   Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.Get() < 0) return errno;
-  return ApplyToFolderContents(fd.Get(), GrantOnDescriptor, beforeEachSubfolder);
+  return ApplyToFolderContents(fd.Get(), folder, GrantOnDescriptor, beforeEachSubfolder,
+                               WalkFailures(nullptr));
 }
 
-int KeepOwnerWritesOnly(const std::string& path) {
+std::vector<AccessChangeFailure> GrantGroupAccessToTreeWherePossible(
+    const std::string& folder, const std::function<void()>& beforeEachSubfolder) {
+  std::vector<AccessChangeFailure> failures;
+  Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Get() < 0)
+    failures.push_back({folder, errno, 0, false});
+  else
+    ApplyToFolderContents(fd.Get(), folder, GrantOnDescriptor, beforeEachSubfolder, WalkFailures(&failures));
+  return failures;
+}
+
+namespace {
+
+int KeepOwnerWritesOnlyOn(const std::string& path, const WalkFailures& failures) {
   Descriptor entry(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (entry.Get() < 0) return errno;
   struct stat st {};
@@ -223,8 +283,29 @@ int KeepOwnerWritesOnly(const std::string& path) {
   if (S_ISLNK(st.st_mode)) return ELOOP;
   if (!S_ISDIR(st.st_mode)) return KeepOwnerWritesOnlyOnDescriptor(entry.Get());
   Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (folder.Get() < 0) return errno;
-  return ApplyToFolderContents(folder.Get(), KeepOwnerWritesOnlyOnDescriptor, {});
+  if (folder.Get() < 0) {
+    const int e = errno;
+    // A folder that may not be read still loses its group writes.
+    if (failures.GoOn()) KeepOwnerWritesOnlyOnDescriptor(entry.Get());
+    return e;
+  }
+  return ApplyToFolderContents(folder.Get(), path, KeepOwnerWritesOnlyOnDescriptor, {}, failures);
+}
+
+}  // namespace
+
+int KeepOwnerWritesOnly(const std::string& path) {
+  return KeepOwnerWritesOnlyOn(path, WalkFailures(nullptr));
+}
+
+std::vector<AccessChangeFailure> KeepOwnerWritesOnlyWherePossible(const std::string& path) {
+  std::vector<AccessChangeFailure> failures;
+  const WalkFailures record(&failures);
+  if (const int error = KeepOwnerWritesOnlyOn(path, record); error != 0 && error != ENOENT) {
+    Descriptor entry(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    record.Record(entry.Get(), path, error);
+  }
+  return failures;
 }
 
 }  // namespace kv

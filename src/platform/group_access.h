@@ -5,6 +5,7 @@
 // Nothing is ever made writable by all users.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -50,6 +51,23 @@ int GrantGroupAccessToPath(const std::string& path);
 // first failure. beforeEachSubfolder runs before a subfolder is entered.
 int GrantGroupAccessToTree(const std::string& folder, const std::function<void()>& beforeEachSubfolder);
 
+// An item a walk below could not change, and whose it is.
+struct AccessChangeFailure {
+  std::string Path;
+  int Error = 0;
+  unsigned Owner = 0;
+  // False where the owner could not be looked at, or where the file system
+  // shows owners that cannot be trusted: a FUSE client (smbnetfs, sshfs)
+  // may show its own user as the owner of every file.
+  bool OwnerKnown = false;
+};
+
+// GrantGroupAccessToTree that goes on past each item it may not change or
+// read (another member's folder, say), sets all it can, and returns the
+// items it could not change.
+std::vector<AccessChangeFailure> GrantGroupAccessToTreeWherePossible(
+    const std::string& folder, const std::function<void()>& beforeEachSubfolder);
+
 // The opposite for files only their owner may change (installed programs):
 // takes write access away from group and others on the file, or on the
 // folder and everything below it, and removes the folders' default ACL so
@@ -57,5 +75,8 @@ int GrantGroupAccessToTree(const std::string& folder, const std::function<void()
 // path is refused (ELOOP); links inside are never followed. Returns 0 or
 // the errno of the first failure.
 int KeepOwnerWritesOnly(const std::string& path);
+// The same, going on past what it may not change; a path that is not there
+// is passed over.
+std::vector<AccessChangeFailure> KeepOwnerWritesOnlyWherePossible(const std::string& path);
 
 }  // namespace kv

@@ -42,6 +42,8 @@ std::string UserNameOfId(unsigned userId) {
 
 bool EffectiveUserIsRoot() { return geteuid() == 0; }
 
+unsigned EffectiveUserId() { return geteuid(); }
+
 bool ReadKernelRelease(KernelRelease& release) {
   utsname names{};
   if (uname(&names) != 0) return false;

@@ -8,6 +8,7 @@ namespace kv::posix {
 // false when the user has no entry.
 bool ReadEffectiveUser(std::string& name, std::string& home);
 bool EffectiveUserIsRoot();
+unsigned EffectiveUserId();
 // The name of the user with that id in the password database; empty when
 // there is none.
 std::string UserNameOfId(unsigned userId);

@@ -1,11 +1,13 @@
 #include "reports/print_file.h"
 
+#include <cerrno>
 #include <stdexcept>
 
 #include "platform/posix_io.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
+#include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
@@ -20,13 +22,14 @@ constexpr std::size_t kPrintBufferBytes = 64 * 1024;
 constexpr int kWriteTries = 3;
 constexpr int kWriteRetryPauseMs = 500;
 
-// True when the user chose to cancel printing. A box closed without Yes or
-// No is shown again: the answer decides whether the report goes on.
-bool UserCancelsAfterWriteFailure() {
+// True when the user chose to cancel printing. The question names the file
+// and the reason of the last failure. A box closed without Yes or No is shown
+// again: the answer decides whether the report goes on.
+bool UserCancelsAfterWriteFailure(const std::string& name, const std::string& reason) {
   MessageRequest request;
   request.kind = MessageKind::Error;
-  request.text = "An error occurred while writing to the printer output file." + DoubleLineBreak +
-                 "Do you want to cancel printing?" + DoubleLineBreak +
+  request.text = "An error occurred while writing to the printer output file." + LineBreak + name +
+                 LineBreak + reason + DoubleLineBreak + "Do you want to cancel printing?" + DoubleLineBreak +
                  "Click Yes to cancel or No to try again.";
   request.buttons = {MessageButton::Yes, MessageButton::No};
   request.defaultButton = MessageButton::Yes;
@@ -72,25 +75,27 @@ void TPrintFile::Write(std::string_view text) {
   if (buffer_.size() >= kPrintBufferBytes) Flush();
 }
 
-bool TPrintFile::WriteBufferOnce() {
+void TPrintFile::WriteBufferOnce() {
   while (written_ < buffer_.size()) {
     const posix::Result r =
         posix::Write(file_.Handle(), buffer_.data() + written_, buffer_.size() - written_);
-    if (!r.Ok() || r.value <= 0) return false;
+    if (!r.Ok()) throw KvInOutError(posix::ErrorText(r.error), r.error);
+    // A write that takes nothing and reports no error: the disk is full.
+    if (r.value <= 0) throw KvInOutError(posix::ErrorText(ENOSPC), ENOSPC);
     written_ += static_cast<std::size_t>(r.value);
   }
-  return true;
 }
 
 void TPrintFile::Flush() {
   while (!cancelPrinting_ && written_ < buffer_.size()) {
-    bool done = false;
-    for (int attempt = 1; attempt <= kWriteTries && !done; ++attempt) {
-      done = WriteBufferOnce();
-      if (!done && attempt < kWriteTries) RetryPause(kWriteRetryPauseMs);
+    // A failure that can pass (a full disk, a share for a moment) is tried
+    // three times; any other is put to the user at once.
+    try {
+      RetryWhileFailureCanPassAtMost(kWriteTries, kWriteRetryPauseMs, [this] { WriteBufferOnce(); });
+      break;
+    } catch (const KvError& e) {
+      if (UserCancelsAfterWriteFailure(file_.Name(), FailureReason(e))) cancelPrinting_ = true;
     }
-    if (done) break;
-    if (UserCancelsAfterWriteFailure()) cancelPrinting_ = true;
   }
   buffer_.clear();
   written_ = 0;

@@ -9,9 +9,10 @@
 // creates it anew, exclusively, readable by the user alone.
 //
 // Text goes through a buffer and reaches the file when the buffer is full
-// and on Flush and Close. A failed write never raises to the generator: it is
-// tried three times (500 ms apart), then the user is asked whether to cancel
-// printing; No tries again, Yes cancels. A retry writes only what the
+// and on Flush and Close. A failed write never raises to the generator: one
+// that can pass is tried three times (500 ms apart), any other once; then the
+// user is told the file and the reason and asked whether to cancel printing;
+// No tries again, Yes cancels. A retry writes only what the
 // failed attempt left unwritten, so no text ever stands twice in the file.
 // Once printing is cancelled nothing more is written, buffered text included;
 // the generator sees the flag and ends.
@@ -64,8 +65,8 @@ class TPrintFile {
 
  private:
   // One attempt to write the buffer from `written_` on; advances `written_`
-  // by what reached the file. False when the attempt failed.
-  bool WriteBufferOnce();
+  // by what reached the file. A failed write raises KvInOutError with its errno.
+  void WriteBufferOnce();
 
   FileVariable file_{FileKind::Untyped};
   std::string buffer_;

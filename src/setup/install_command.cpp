@@ -1,8 +1,11 @@
 #include "setup/install_command.h"
 
+#include <cerrno>
+
 #include "platform/group_access.h"
 #include "setup/install_places.h"
 #include "setup/installation_source.h"
+#include "setup/replacement_check.h"
 #include "setup/site_information_step.h"
 #include "setup/system_folder_permissions.h"
 #include "shared/ask_until_answered.h"
@@ -80,18 +83,28 @@ std::string InUseText() {
 }
 
 // Job locks keep two users out of one job only where the file system
-// carries them to the server; a FUSE client keeps them on each computer.
+// carries them to the server; a FUSE client keeps them on each computer, so
+// a restore or upgrade cannot see a job open elsewhere either (and the
+// server does not stop its folder swap).
 bool AskToGoOnWithAFuseMount(const std::string& target) {
   return Messages().Show(
              {MessageKind::Warning,
               target +
                   " is on a FUSE mount (such as sshfs, smbnetfs or the desktop's gvfs).  Job locks "
                   "are not carried between computers there, so two users can open one job at once "
-                  "and the later save wins." +
+                  "and the later save wins, and a restore or an upgrade of a folder on one computer "
+                  "while another computer has a job of that folder open can damage that job." +
                   kBlankLine + "Go on with the installation anyway?",
               {MessageButton::Yes, MessageButton::No},
               {},
               MessageButton::No}) == MessageButton::Yes;
+}
+
+std::string PermissionsLeftOnASystemInUseText(const std::string& target) {
+  return "The file permissions of " + target +
+         " were not set: Kelvatro is probably in use there, and setup changes nothing of a system in use." +
+         kBlankLine +
+         "Run setup again with the box for file permissions ticked once all users have closed Kelvatro.";
 }
 
 // The version rules for an installation over an existing system; false
@@ -121,8 +134,17 @@ std::string InstallationTarget(const std::string& place) {
   return target == "/" ? target + kSystemFolderName : target + "/" + kSystemFolderName;
 }
 
-std::string InstallationCompleteText(TInstallationTypes type, const std::string& target) {
-  return std::string("Installation is complete!  ") +
+std::string InstallationCompleteText(TInstallationTypes type, const std::string& target,
+                                     const std::vector<TItemNotSet>& permissionsNotSet) {
+  std::string text = "Installation is complete!  ";
+  if (!permissionsNotSet.empty()) {
+    const std::size_t others = permissionsNotSet.size() - 1;
+    text = "Installation is complete, except for the file permissions of " + permissionsNotSet.front().Path +
+           (others == 0 ? std::string()
+                        : " and " + std::to_string(others) + (others == 1 ? " other item" : " other items")) +
+           ", which setup could not set.  ";
+  }
+  return text +
          (type == TInstallationTypes::Full ? "Kelvatro is installed in "
                                            : "Kelvatro's shortcuts start the system in ") +
          target + ".";
@@ -138,15 +160,15 @@ std::string ShortcutNameProblem(const std::string& name) {
   return {};
 }
 
-bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& steps) {
+TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstallSteps& steps) {
   const bool full = request.InstallationType == TInstallationTypes::Full;
   const auto status = [&](const std::string& text) {
     if (steps.Status) steps.Status(text);
   };
-  if (!OperatingSystemIsSupported(true)) return false;
+  if (!OperatingSystemIsSupported(true)) return {};
   if (request.Place.empty()) {
     ShowErrorMessage("No valid drives onto which Kelvatro can be installed could be found.");
-    return false;
+    return {};
   }
   const std::string target = InstallationTarget(request.Place);
   for (const std::string& folder : {request.SourceFolder, request.SecondFolder}) {
@@ -155,24 +177,34 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
           "The setup program has been invoked from " + folder +
           " which is also the location to which the system is to be installed.  These locations " +
           "are not permitted to be the same.");
-      return false;
+      return {};
     }
   }
 
   // The media are checked before anything is created or changed on disk.
   if (const std::string missing = MissingInstallationComponentsText(request.SourceFolder); !missing.empty()) {
     ShowErrorMessage(missing);
-    return false;
+    return {};
   }
 
-  if (request.PlaceIsFuseClient && !AskToGoOnWithAFuseMount(target)) return false;
+  if (request.PlaceIsFuseClient && !AskToGoOnWithAFuseMount(target)) return {};
 
+  TInstallOutcome outcome;
   // A system in use is refused before anything of it is changed, its
   // permissions included.
   const bool targetExists = FolderExists(target).Present();
   if (full && targetExists && steps.SystemInUse && steps.SystemInUse(target)) {
     ShowErrorMessage(InUseText());
-    return false;
+    return {};
+  }
+  // So is one whose files this user may not replace, before its permissions
+  // are set: they are another user's, which no permissions step changes.
+  if (full && targetExists) {
+    if (const std::vector<TItemNotReplaceable> kept = ItemsSetupMayNotReplace(request.SourceFolder, target);
+        !kept.empty()) {
+      ShowErrorMessage(NotReplaceableText(target, kept));
+      return {};
+    }
   }
 
   if (targetExists) {
@@ -185,10 +217,17 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
               kBlankLine + "Would you like to allow the system to attempt to set file permissions?",
           MessageButton::Yes);
     }
-    if (setPermissions && steps.SetPermissions) steps.SetPermissions(target);
-    if (!TestFolderWriteAccess(target, true, true)) return false;
+    // A network client installs no files, but its permissions step would
+    // change a system in use: it is left out there.
+    if (setPermissions && !full && steps.SystemInUse && steps.SystemInUse(target)) {
+      ShowWarningMessage(PermissionsLeftOnASystemInUseText(target));
+      outcome.PermissionsNotSet.push_back({target, EBUSY, {}});
+      setPermissions = false;
+    }
+    if (setPermissions && steps.SetPermissions) outcome.PermissionsNotSet = steps.SetPermissions(target);
+    if (!TestFolderWriteAccess(target, true, true)) return {};
   } else {
-    if (!TestFolderWriteAccess(request.Place, false, true)) return false;
+    if (!TestFolderWriteAccess(request.Place, false, true)) return {};
     try {
       if (FileExists(target).Present()) DeleteFileVerified(target, true);
       CreateDirectoryVerified(target);
@@ -199,7 +238,7 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
           request.Place + " before attempting to create the directory." + kBlankLine +
           "Press OK now, cancel the installation, " +
           "and contact your network administrator for assistance.");
-      return false;
+      return {};
     }
     GrantGroupAccessToPath(target);  // a failure shows in the write tests that follow
   }
@@ -207,12 +246,12 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
   if (FreeBytesOfPlace(target) < kRequiredFreeBytes) {
     ShowErrorMessage("The drive onto which you are installing Kelvatro does not contain at least " +
                      std::to_string(kRequiredFreeBytes / 1'000'000) + " MB free space.");
-    return false;
+    return {};
   }
   if (request.StartMenuShortcut || request.DesktopShortcut) {
     if (const std::string problem = ShortcutNameProblem(request.ShortcutName); !problem.empty()) {
       ShowErrorMessage(problem);
-      return false;
+      return {};
     }
   }
   // What saves of the data root's files (the site information, folders.txt,
@@ -229,10 +268,10 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
                     "over old ones (i.e., \"upgrade\" installations), but old versions cannot be loaded over "
                     "newer ones.  Thus, this installation cannot be carried out.") +
         kBlankLine + "Press OK now.  You can then cancel the installation, or install to a different drive.");
-    return false;
+    return {};
   }
   status("Now installing; please wait...");
-  if (!VersionAllowsInstallation(installed.Version)) return false;
+  if (!VersionAllowsInstallation(installed.Version)) return {};
 
   if (installed.Version > 0 &&
       AskUntilYesOrNo(
@@ -249,20 +288,29 @@ bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& step
       ShowInformationMessage(
           "Installation has been canceled since the backup failed.  Your existing system has not been "
           "altered.");
-      return false;
+      return {};
     }
   }
   if (full && steps.InstallFiles) {
     steps.InstallFiles(installed.Version, request.SourceFolder, target);
     WriteSiteInformationOfNewSystem(target, request.SiteInformation);
-    // The change of mode may have succeeded and changed nothing.
-    if (const std::vector<TProgramMode> off = ProgramsWithoutTheirMode(target); !off.empty())
-      ShowWarningMessage(ProgramModesNotKeptText(target, off.front()));
+    // The change of mode may have succeeded and changed nothing. A look that
+    // fails is told; the files are in place, so the shortcuts still follow.
+    try {
+      if (const std::vector<TProgramMode> off = ProgramsWithoutTheirMode(target); !off.empty())
+        ShowWarningMessage(ProgramModesNotKeptText(target, off));
+    } catch (const KvError& e) {
+      ShowWarningMessage("Setup could not read back the modes of the programs in " + target + ":" +
+                         kBlankLine + e.Message() + kBlankLine +
+                         "If a program does not start, the file system there does not keep the modes setup "
+                         "sets.");
+    }
   }
   if (steps.CreateShortcuts)
     steps.CreateShortcuts(target, TrimSpaces(request.ShortcutName), request.StartMenuShortcut,
                           request.DesktopShortcut);
-  return true;
+  outcome.Complete = true;
+  return outcome;
 }
 
 }  // namespace kv

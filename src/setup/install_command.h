@@ -7,11 +7,13 @@
 //
 // The system always goes to <place>/Morvane. Nothing on disk changes before
 // the checks have passed, except a target folder the command created and
-// the rights the permissions step set (never on a system in use).
+// the rights the permissions step set (never on a system in use, never
+// before a full installation knows it may replace the system's files).
 #include <functional>
 #include <string>
 
 #include "setup/system_files_installation.h"
+#include "setup/system_folder_permissions.h"
 #include "store/store_types.h"
 
 namespace kv {
@@ -40,8 +42,8 @@ struct TInstallRequest {
 // The long steps and the facts the command asks for, handed in by the dialog
 // (and by tests).
 struct TInstallSteps {
-  // The permissions window on the target.
-  std::function<void(const std::string& target)> SetPermissions;
+  // The permissions window on the target; the items it could not set.
+  std::function<std::vector<TItemNotSet>(const std::string& target)> SetPermissions;
   // Someone runs the system at the target.
   std::function<bool(const std::string& target)> SystemInUse;
   // The backup window; true when the system was backed up.
@@ -62,14 +64,27 @@ struct TInstallSteps {
 // "/srv" + "/Morvane".
 std::string InstallationTarget(const std::string& place);
 
-// Runs the command; true when the installation is complete. Every check
-// that fails has shown its message.
-bool RunInstallCommand(const TInstallRequest& request, const TInstallSteps& steps);
+struct TInstallOutcome {
+  bool Complete = false;
+  // The items whose rights setup was asked to set and could not (a system
+  // in use: the system folder, which it left alone). Told when it happened.
+  std::vector<TItemNotSet> PermissionsNotSet;
+  explicit operator bool() const { return Complete; }
+};
+
+// Runs the command; Complete when the installation is. Every check that
+// fails has shown its message. No choice changes a system in use: a full
+// installation over one is refused, and a network client's permissions
+// step is not run there. A full installation over a system whose files it
+// may not replace (another member's) is refused before anything changes.
+TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstallSteps& steps);
 
 // The status line after a successful installation, naming where the system
 // is: "Installation is complete!  Kelvatro is installed in /srv/Morvane."
 // (a network client: "... Kelvatro's shortcuts start the system in ...").
-std::string InstallationCompleteText(TInstallationTypes type, const std::string& target);
+// Where permissions could not be set it says so instead of "complete!".
+std::string InstallationCompleteText(TInstallationTypes type, const std::string& target,
+                                     const std::vector<TItemNotSet>& permissionsNotSet = {});
 
 // The shortcut-name check; empty when the name is fine.
 std::string ShortcutNameProblem(const std::string& name);

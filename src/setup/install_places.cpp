@@ -42,7 +42,7 @@ std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& moun
     const bool isRemote = IsNetworkFileSystemType(type);
     if (isRemote ? !remote : !local) return;
     if (std::none_of(places.begin(), places.end(), [&](const TInstallPlace& p) { return p.Path == path; }))
-      places.push_back({path, isRemote, IsFuseFileSystemType(type)});
+      places.push_back({path, isRemote, IsFuseFileSystemType(type), type == "fuse.smbnetfs"});
   };
   const auto typeOfHolder = [&](const std::string& path) {
     // The mount that holds the path: the longest mount point above it.
@@ -63,6 +63,23 @@ std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& moun
 
 std::string InstallPlaceCaption(const TInstallPlace& place) {
   return place.FuseClient ? place.Path + "   (FUSE: job locks stay on this computer)" : place.Path;
+}
+
+std::vector<TInstallPlace> SharePlacesBelow(const TInstallPlace& mount,
+                                            const std::vector<std::string>& folders) {
+  std::vector<TInstallPlace> places;
+  for (const std::string& folder : folders)
+    if (IsBelow(folder, mount.Path)) places.push_back({folder, mount.Remote, mount.FuseClient, false});
+  return places;
+}
+
+std::string NoShareFoldersText(const std::string& mount) {
+  return mount +
+         " is not offered: it is an smbnetfs mount, whose top level holds the network's computers, not "
+         "folders, and it listed no computer with a share (it lists only what the network's browsing "
+         "announces).  A system goes into a share: mount the share with the kernel's CIFS client "
+         "(mount -t cifs), which also carries the job locks between computers, and start the installation "
+         "again.";
 }
 
 std::vector<TInstallPlace> ListInstallPlaces(bool local, bool remote) {

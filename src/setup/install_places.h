@@ -21,7 +21,17 @@ struct TInstallPlace {
   // On a FUSE client's mount (sshfs, smbnetfs, the desktop's gvfs): job
   // locks taken there are not carried between computers.
   bool FuseClient = false;
+  // An smbnetfs mount's root: its top level names computers, not folders,
+  // so it cannot hold a system; the share folders below it are the places
+  // (system_version_probe.h lists them).
+  bool SharesBelow = false;
 };
+
+// The places of the share folders below an smbnetfs mount.
+std::vector<TInstallPlace> SharePlacesBelow(const TInstallPlace& mount,
+                                            const std::vector<std::string>& folders);
+// Why a mount whose shares could not be listed is not offered.
+std::string NoShareFoldersText(const std::string& mount);
 
 // The place as the install dialog lists it: the path, and for a FUSE
 // client's mount a word on its locks.

@@ -29,6 +29,8 @@
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], kv::kProbeSystemVersionArgument) == 0)
     return kv::RunShowingErrors([&] { return kv::RunSystemVersionProbe(argv[2], std::cout); });
+  if (argc == 3 && std::strcmp(argv[1], kv::kListShareFoldersArgument) == 0)
+    return kv::RunShowingErrors([&] { return kv::RunShareFolderListing(argv[2], std::cout); });
   if (argc == 3 && std::strcmp(argv[1], kv::kNewSystemOption) == 0) {
     return kv::RunShowingErrors([&] {
       kv::InitializeSharedUtilities();

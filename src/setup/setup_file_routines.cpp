@@ -10,6 +10,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
@@ -22,32 +23,54 @@ std::string PathInFolder(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+namespace {
+
+std::string NotCopiedText(const std::string& sourceFolder, const std::string& destFolder,
+                          const std::string& fileName) {
+  return "The file " + fileName + " could not be copied from " + sourceFolder + " to " + destFolder + ".";
+}
+
+// One copy; a failure raises KvError with the errno of the call that failed.
+void CopyNamedFile(const std::string& sourceFolder, const std::string& destFolder,
+                   const std::string& fileName) {
+  const std::string source = PathInFolder(sourceFolder, fileName);
+  const NameLook look = LookUpName(source, false);
+  if (look.Absent()) throw KvInOutError(source + ": " + posix::ErrorText(ENOENT), ENOENT);
+  // A link is not copied: what it points at may lie anywhere.
+  if (look.Status().type != posix::FileType::Regular)
+    throw KvInOutError(source + " is not a plain file, which is all that is copied.", ELOOP);
+  CopyFileByStreams(source, PathInFolder(destFolder, fileName));
+}
+
+// The message of a copy that failed, with the reason the last try gave.
+void ShowNotCopied(const std::string& sourceFolder, const std::string& destFolder,
+                   const std::string& fileName, const KvError& failure) {
+  ShowErrorMessage(NotCopiedText(sourceFolder, destFolder, fileName) + "\r\n\r\n" + failure.Message());
+}
+
+}  // namespace
+
 bool CopyNamedFileBetweenFolders(const std::string& sourceFolder, const std::string& destFolder,
                                  const std::string& fileName, bool showMessage) {
-  const std::string source = PathInFolder(sourceFolder, fileName);
-  bool copied = false;
   try {
-    // A link is not copied: what it points at may lie anywhere.
-    if (LookUpName(source, false).Status().type == posix::FileType::Regular) {
-      CopyFileByStreams(source, PathInFolder(destFolder, fileName));
-      copied = true;
-    }
-  } catch (const KvError&) {
+    CopyNamedFile(sourceFolder, destFolder, fileName);
+    return true;
+  } catch (const KvError& e) {
+    if (showMessage) ShowNotCopied(sourceFolder, destFolder, fileName, e);
   }
-  if (!copied && showMessage)
-    ShowErrorMessage("The file " + fileName + " could not be copied from " + sourceFolder + " to " +
-                     destFolder + ".");
-  return copied;
+  return false;
 }
 
 bool CopyNamedFileBetweenFoldersWithRetries(const std::string& sourceFolder, const std::string& destFolder,
                                             const std::string& fileName, bool showMessage) {
-  const RetryPolicy policy = CurrentRetryPolicy();
-  for (int attempt = 1; attempt <= policy.attempts; ++attempt) {
-    const bool last = attempt == policy.attempts || RetryStopRequested();
-    if (CopyNamedFileBetweenFolders(sourceFolder, destFolder, fileName, showMessage && last)) return true;
-    if (last) break;
-    RetryPause(policy.longPauseMs);
+  try {
+    // Only what can pass is tried again (a held file, a share that is slow,
+    // a name that may be back in a moment); a refusal is told at once.
+    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs,
+                             [&] { CopyNamedFile(sourceFolder, destFolder, fileName); });
+    return true;
+  } catch (const KvError& e) {
+    if (showMessage) ShowNotCopied(sourceFolder, destFolder, fileName, e);
   }
   return false;
 }

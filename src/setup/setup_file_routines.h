@@ -16,11 +16,15 @@ namespace kv {
 std::string PathInFolder(const std::string& folder, const std::string& name);
 
 // Copies sourceFolder/fileName over destFolder/fileName. With showMessage a
-// failure shows "The file ... could not be copied from ... to ...".
+// failure shows "The file ... could not be copied from ... to ..." and the
+// reason the copy gave.
 bool CopyNamedFileBetweenFolders(const std::string& sourceFolder, const std::string& destFolder,
                                  const std::string& fileName, bool showMessage);
-// The same, tried as often as the file layer retries a copy, with its long
-// pause between tries; the message, when asked, only after the last.
+// The same through the file layer's retry loop: a failure that can pass (a
+// held file, a share that is slow or full, a source that may be back in a
+// moment) is tried again as often as the file layer retries, with its long
+// pause between tries; any other ends the copy at once. The message, when
+// asked, only after the last try.
 bool CopyNamedFileBetweenFoldersWithRetries(const std::string& sourceFolder, const std::string& destFolder,
                                             const std::string& fileName, bool showMessage);
 

@@ -76,6 +76,13 @@ const OldProgramFiles kOldProgramFiles[] = {
 
 }  // namespace
 
+std::vector<std::string> OldProgramFileMasks() {
+  std::vector<std::string> masks;
+  for (const OldProgramFiles& group : kOldProgramFiles)
+    masks.insert(masks.end(), group.masks.begin(), group.masks.end());
+  return masks;
+}
+
 bool DecompressZip(const TInstallationContext& context, const std::string& archiveName,
                    const std::string& source, const std::string& destination, bool allowOverwrite,
                    bool deleteSourceArchive, int overallAtEnd) {
@@ -224,8 +231,36 @@ void DeleteTempPrintFiles(const std::string& target) {
   for (char digit = '1'; digit <= '9'; ++digit) DeleteWhenPresent(target + "/Temp" + digit + "qqq.Prn");
 }
 
-void InstallSystemFiles(const TInstallationContext& context, int installedVersion, const std::string& source,
-                        const std::string& target) {
+namespace {
+
+// What the installation puts at the system folder's root for a moment: the
+// main programs before they go into their folders, and the templates of the
+// data tree's defaults, which the primary archive carries.
+std::vector<std::string> InstallationTemporaries(const std::string& target) {
+  std::vector<std::string> paths;
+  for (const std::vector<std::string>* names : {&ProgramFiles32(), &ProgramFiles64()})
+    for (const std::string& name : *names) paths.push_back(PathInFolder(target, name));
+  for (const char* name : {"Length.Tmp", "Plate.Tmp", "MkScheme.Tmp"})
+    paths.push_back(PathInFolder(target, name));
+  return paths;
+}
+
+// Deletes them as far as it can when an installation stops; returns those
+// that stay.
+std::vector<std::string> DeleteInstallationTemporariesWherePossible(const std::string& target) {
+  std::vector<std::string> left;
+  for (const std::string& path : InstallationTemporaries(target)) {
+    try {
+      DeleteWhenPresent(path);
+    } catch (const KvError&) {
+      left.push_back(path);
+    }
+  }
+  return left;
+}
+
+void InstallAllSystemFiles(const TInstallationContext& context, int installedVersion,
+                           const std::string& source, const std::string& target) {
   TInstallationGauges& gauges = *context.Gauges;
   gauges.ActivateOverallGauge("Overall Progress:");
   gauges.Status("Removing old Oru systems, if any were detected...");
@@ -272,13 +307,35 @@ void InstallSystemFiles(const TInstallationContext& context, int installedVersio
   CopyProgramFilesToFolder(target, PathInFolder(target, kShadowFolderName));
   gauges.UpdateOverallGauge(99);
   gauges.Status("Deleting temporary .Exe files...");
-  for (const std::string& name : ProgramFiles32()) DeleteWhenPresent(PathInFolder(target, name));
-  for (const std::string& name : ProgramFiles64()) DeleteWhenPresent(PathInFolder(target, name));
+  // The templates too: a reinstallation or an upgrade extracts them and
+  // has no use for them.
+  for (const std::string& path : InstallationTemporaries(target)) DeleteWhenPresent(path);
   // The data stays the group's; the programs users start become the
   // installer's alone, whether or not the permissions window ran.
-  if (const int error = KeepInstalledProgramsOwnerWritable(target); error != 0)
-    ShowErrorMessage(SystemFolderPermissionsFailureText(target, error));
+  if (const std::vector<TItemNotSet> notSet = KeepInstalledProgramsOwnerWritable(target); !notSet.empty())
+    ShowErrorMessage(PermissionsNotSetText(target, notSet));
   gauges.UpdateOverallGauge(100);
+}
+
+}  // namespace
+
+void InstallSystemFiles(const TInstallationContext& context, int installedVersion, const std::string& source,
+                        const std::string& target) {
+  try {
+    InstallAllSystemFiles(context, installedVersion, source, target);
+  } catch (...) {
+    // An installation that stops leaves none of its temporaries behind.
+    const std::vector<std::string> left = DeleteInstallationTemporariesWherePossible(target);
+    if (left.empty()) throw;
+    try {
+      throw;
+    } catch (KvError& e) {
+      std::string text = e.Message() + "\r\n\r\nSetup could not delete these temporary files:";
+      for (const std::string& path : left) text += "\r\n" + path;
+      e.SetMessage(text);
+      throw;
+    }
+  }
 }
 
 }  // namespace kv

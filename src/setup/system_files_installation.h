@@ -16,10 +16,14 @@
 // "source" is the media folder holding the archives, "target" the system
 // folder, both without a trailing "/". Failures: an archive that cannot be
 // read or extracted is reported and the installation goes on; a copy that
-// keeps failing is reported and it goes on; the file layer's errors after
-// their retries (creating a folder, deleting a file) end it (KvError).
+// fails is reported and it goes on; the file layer's errors after their
+// retries (creating a folder, deleting a file) end it (KvError). An
+// installation that ends so leaves none of the files it puts at the root
+// for a moment (the main programs before they go into their folders, the
+// templates of the data's defaults); neither does one that completes.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -62,6 +66,9 @@ bool DecompressZip(const TInstallationContext& context, const std::string& archi
                    bool deleteSourceArchive, int overallAtEnd);
 
 void DeleteOldProgramFiles(const TInstallationContext& context, const std::string& target);
+// The masks of the files DeleteOldProgramFiles deletes at the system
+// folder's root, in its order.
+std::vector<std::string> OldProgramFileMasks();
 void ExtractPrimaryArchive(const TInstallationContext& context, const std::string& source,
                            const std::string& target);
 void CreateNewDataTree(const TInstallationContext& context, const std::string& source,

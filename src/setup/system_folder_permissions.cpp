@@ -6,27 +6,59 @@
 #include <utility>
 
 #include "platform/group_access.h"
+#include "platform/posix_environment.h"
+#include "platform/posix_io.h"
 #include "setup/setup_file_routines.h"
 #include "shared/background_copy.h"
 #include "shared/file_polling.h"
 
 namespace kv {
 
-int SetSystemFolderPermissions(const std::string& systemFolder) {
-  if (const int error = GrantGroupAccessToTree(systemFolder, {}); error != 0) return error;
-  return KeepInstalledProgramsOwnerWritable(systemFolder);
-}
+namespace {
 
-int KeepInstalledProgramsOwnerWritable(const std::string& systemFolder) {
-  for (const char* name : kInstalledProgramNames) {
-    const int error = KeepOwnerWritesOnly(PathInFolder(systemFolder, name));
-    if (error != 0 && error != ENOENT) return error;
+// Items past this many are counted, not named: the list shows in a message box.
+constexpr std::size_t kItemsNamed = 12;
+
+void AddItemsNotSet(const std::vector<AccessChangeFailure>& failures, std::vector<TItemNotSet>& items) {
+  for (const AccessChangeFailure& failure : failures) {
+    std::string owner;
+    if (failure.OwnerKnown) {
+      owner = posix::UserNameOfId(failure.Owner);
+      if (owner.empty()) owner = "user " + std::to_string(failure.Owner);
+    }
+    items.push_back({failure.Path, failure.Error, owner});
   }
-  return 0;
 }
 
-std::string SystemFolderPermissionsFailureText(const std::string& systemFolder, int error) {
-  return "The file permissions of " + systemFolder + " could not be set: " + std::strerror(error) + ".";
+}  // namespace
+
+std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFolder) {
+  std::vector<TItemNotSet> items;
+  AddItemsNotSet(GrantGroupAccessToTreeWherePossible(systemFolder, {}), items);
+  // Whatever the walk met, the programs end writable by their owner only.
+  for (TItemNotSet& item : KeepInstalledProgramsOwnerWritable(systemFolder)) items.push_back(std::move(item));
+  return items;
+}
+
+std::vector<TItemNotSet> KeepInstalledProgramsOwnerWritable(const std::string& systemFolder) {
+  std::vector<TItemNotSet> items;
+  for (const char* name : kInstalledProgramNames)
+    AddItemsNotSet(KeepOwnerWritesOnlyWherePossible(PathInFolder(systemFolder, name)), items);
+  return items;
+}
+
+std::string PermissionsNotSetText(const std::string& systemFolder, const std::vector<TItemNotSet>& items) {
+  std::string text = "Setup could not set the file permissions of these items in " + systemFolder + ":\r\n";
+  for (std::size_t i = 0; i < items.size() && i < kItemsNamed; ++i) {
+    text += "\r\n" + items[i].Path;
+    if (!items[i].Owner.empty()) text += " (owner: " + items[i].Owner + ")";
+    text += ": " + posix::ErrorText(items[i].Error);
+  }
+  if (items.size() > kItemsNamed)
+    text += "\r\n... and " + std::to_string(items.size() - kItemsNamed) + " more.";
+  return text +
+         "\r\n\r\nEverything else has its permissions.  Only the owner of an item (or the system's "
+         "administrator) may change its permissions.";
 }
 
 std::vector<TProgramMode> ProgramsWithoutTheirMode(const std::string& systemFolder) {
@@ -45,15 +77,43 @@ std::vector<TProgramMode> ProgramsWithoutTheirMode(const std::string& systemFold
   return off;
 }
 
-std::string ProgramModesNotKeptText(const std::string& systemFolder, const TProgramMode& program) {
-  char modes[2][8];
-  std::snprintf(modes[0], sizeof modes[0], "%04o", kProgramFileMode);
-  std::snprintf(modes[1], sizeof modes[1], "%04o", program.Mode);
-  return "Setup could not give the programs in " + systemFolder + " their modes: it set them to " + modes[0] +
-         " (writable by you only), but " + program.Path + " has the mode " + modes[1] +
-         ".  The file system there keeps modes of its own; on an SMB share the server sets them.\r\n\r\n"
-         "Kelvatro runs all the same, but the programs may stay writable by others.  Section 3-7 of the "
-         "User's Guide names the settings a shop's SMB share needs.";
+namespace {
+
+std::string ModeText(unsigned mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", mode);
+  return text;
+}
+
+// What a program's mode lets the shop's users do with it.
+std::string WhatTheModeDoes(unsigned mode) {
+  if ((mode & 0111) == 0) return "it cannot be started";
+  if ((mode & 0010) == 0) return "only its owner can start it";
+  if ((mode & 0022) != 0) return "it can be started, but others than its owner may write into it";
+  return "it can be started, by others too";
+}
+
+}  // namespace
+
+std::string ProgramModesNotKeptText(const std::string& systemFolder,
+                                    const std::vector<TProgramMode>& programs) {
+  std::string text = "Setup could not give the programs in " + systemFolder +
+                     " their modes: it set them to " + ModeText(kProgramFileMode) +
+                     " (writable by you only), but the file system there keeps modes of its own; on an SMB "
+                     "share the server sets them.\r\n";
+  bool cannotStart = false;
+  for (const TProgramMode& program : programs) {
+    text += "\r\n" + program.Path + " has the mode " + ModeText(program.Mode) + ": " +
+            WhatTheModeDoes(program.Mode) + ".";
+    cannotStart = cannotStart || (program.Mode & 0010) == 0;
+  }
+  text += "\r\n\r\n";
+  if (cannotStart) text += "Kelvatro cannot be started from there by every user until that is mended.  ";
+  return text +
+         "The share must let every user of the shop's group read and run the programs, and keep them "
+         "writable "
+         "by their installer only: then install again.  Section 3-7 of the User's Guide names the settings a "
+         "shop's SMB share needs.";
 }
 
 }  // namespace kv

@@ -20,18 +20,32 @@ namespace kv {
 inline constexpr const char* kInstalledProgramNames[] = {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru32",
                                                          "Oru64",   "Shadow",     "Ver.Txt"};
 
-// Sets those rights on the system folder. Returns 0, or the errno of the
-// first failure.
-int SetSystemFolderPermissions(const std::string& systemFolder);
+// An item setup could not give its rights: the reason (an errno) and whose
+// it is (the user name; empty where the owner could not be known, as on a
+// FUSE client, which shows owners of its own).
+struct TItemNotSet {
+  std::string Path;
+  int Error = 0;
+  std::string Owner;
+  bool operator==(const TItemNotSet&) const = default;
+};
+
+// Sets those rights on the system folder: the whole tree first, then the
+// programs. It goes on past every item it may not change (another member's
+// folder, a program another member installed) and sets all it can, the
+// programs' owner-only writes above all; it returns the items it could not
+// set.
+std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFolder);
 
 // The programs' part alone, which every installation ends with: the
 // programs it has just placed inherited the group's writes from the system
-// folder. Names that are not there are passed over. Returns 0, or the errno
-// of the first failure.
-int KeepInstalledProgramsOwnerWritable(const std::string& systemFolder);
+// folder. Names that are not there are passed over; it goes on past what it
+// may not change and returns that.
+std::vector<TItemNotSet> KeepInstalledProgramsOwnerWritable(const std::string& systemFolder);
 
-// "The file permissions of <folder> could not be set: <reason>."
-std::string SystemFolderPermissionsFailureText(const std::string& systemFolder, int error);
+// What setup tells when it could not set some rights: each item with its
+// owner and the reason, and who may set them.
+std::string PermissionsNotSetText(const std::string& systemFolder, const std::vector<TItemNotSet>& items);
 
 // The mode setup gives each main program it copies into the program folders
 // (Oru32, Oru64 and their copies under Shadow): runnable by all, writable
@@ -50,8 +64,10 @@ struct TProgramMode {
 // Programs that are not there are passed over; a look that fails raises.
 std::vector<TProgramMode> ProgramsWithoutTheirMode(const std::string& systemFolder);
 
-// What setup tells when it could not give the programs their modes, naming
-// the first such program and the mode it has.
-std::string ProgramModesNotKeptText(const std::string& systemFolder, const TProgramMode& program);
+// What setup tells when it could not give the programs their modes: each
+// such program, its mode and what that mode lets users do (started by all,
+// by its owner only, or not at all), and what the share must give.
+std::string ProgramModesNotKeptText(const std::string& systemFolder,
+                                    const std::vector<TProgramMode>& programs);
 
 }  // namespace kv

@@ -11,12 +11,14 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "shared/system_folder.h"
 
 namespace kv {
 
 inline constexpr const char* kProbeSystemVersionArgument = "--probe-system-version";
+inline constexpr const char* kListShareFoldersArgument = "--list-share-folders";
 inline constexpr int kDriveProbeTimeoutMs = 20000;
 
 struct TSystemProbe {
@@ -32,5 +34,21 @@ int RunSystemVersionProbe(const std::string& folder, std::ostream& out);
 // time limit.
 std::optional<TSystemProbe> ProbeSystemFolder(const std::string& probeProgram, const std::string& folder,
                                               int timeoutMs = kDriveProbeTimeoutMs);
+
+// The share folders below an smbnetfs mount, which cannot hold a system
+// itself: its top level names computers and workgroups, and a name looked
+// for there is looked up as a computer on the network. The child writes one
+// <mount>/<computer>/<share> a line: each computer the mount shows at its
+// top level or in a workgroup's folder (as a link named after it), and each
+// of that computer's shares that is a folder, hidden shares (a name ending in
+// "$") passed over. Only names the mount lists are looked at. Returns the
+// exit code.
+int RunShareFolderListing(const std::string& mount, std::ostream& out);
+
+// The parent's side, bounded as a probe is: nothing when the child could not
+// be started, failed, or ran over the time limit.
+std::optional<std::vector<std::string>> ListShareFolders(const std::string& probeProgram,
+                                                         const std::string& mount,
+                                                         int timeoutMs = kDriveProbeTimeoutMs);
 
 }  // namespace kv

@@ -1,7 +1,15 @@
 #include "setup/whole_system_backup.h"
 
+#include <cctype>
+#include <set>
+#include <vector>
+
 #include "shared/ansi_codec.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
+#include "shared/kv_error.h"
+#include "store/folder_restore_lock.h"
+#include "store/job_paths.h"
 
 namespace kv {
 namespace {
@@ -12,9 +20,86 @@ bool EndsWithIgnoringCase(const std::string& text, const std::string& ending) {
 }
 
 // Job_0012.Lck: no data, and a user who has the job open holds it.
-bool IsJobLockFileName(const std::string& name) {
+bool IsJobLockFileNameIgnoringCase(const std::string& name) {
   return name.size() == 12 && AsciiUpperCase(name.substr(0, 4)) == "JOB_" &&
          EndsWithIgnoringCase(name, ".Lck");
+}
+
+std::string LeafOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What a restore or upgrade of a folder keeps beside it while it runs, and
+// what a killed one leaves: the swap's record, the complete copy and the
+// folder set aside, the restore's and the upgrade's staging folders and the
+// restore lock. Restored on another computer, the record and the copies
+// would stand beside a folder they do not belong to.
+std::vector<std::string> SwapAndRestoreLeftovers(const std::string& dataRoot, int folderNumber) {
+  return {FolderSwapRecordPath(dataRoot, folderNumber),  UpgradedFolderPath(dataRoot, folderNumber),
+          ReplacedFolderPath(dataRoot, folderNumber),    FolderRestoreStagingRoot(dataRoot, folderNumber),
+          FolderRestoreLockPath(dataRoot, folderNumber), FolderUpgradeStagingRoot(dataRoot, folderNumber)};
+}
+
+// The folder number a name in <root>/Data carries when it is one of the
+// leftovers of that folder; 0 for any other name.
+int FolderOfLeftover(const std::string& dataRoot, const std::string& name) {
+  const std::string prefix = LeafOf(GetFolderDirectory(dataRoot, 0)).substr(0, 5);  // "Data_"
+  if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) return 0;
+  int number = 0;
+  for (std::size_t i = prefix.size(); i < prefix.size() + 4; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
+    number = number * 10 + (name[i] - '0');
+  }
+  for (const std::string& leftover : SwapAndRestoreLeftovers(dataRoot, number))
+    if (LeafOf(leftover) == name) return number;
+  return 0;
+}
+
+// Whether the backup leaves this path out: a leftover of a restore or
+// upgrade beside a folder, except a restore's staging folder that keeps the
+// jobs an upgrade of an old archive set aside (the user was told to fetch
+// them there).
+bool IsSwapOrRestoreLeftover(const std::string& dataRoot, const std::string& path) {
+  const std::string dataFolder = dataRoot + "/Data";
+  if (path.size() <= dataFolder.size() + 1 || path.compare(0, dataFolder.size() + 1, dataFolder + "/") != 0 ||
+      path.find('/', dataFolder.size() + 1) != std::string::npos)
+    return false;
+  const int folderNumber = FolderOfLeftover(dataRoot, LeafOf(path));
+  if (folderNumber == 0) return false;
+  const std::string staging = FolderRestoreStagingRoot(dataRoot, folderNumber);
+  return path != staging || EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber)).Absent();
+}
+
+// Puts right, as the next opening of one of its jobs would, what a killed
+// restore or upgrade left beside each folder, so that the archive holds each
+// folder whole in its place. Raises, naming the folder, when a folder is not
+// in its place afterwards (a restore or upgrade runs on another computer, or
+// what a killed one left cannot be put right here).
+void SettleFolderSwaps(const std::string& dataRoot) {
+  const std::string dataFolder = dataRoot + "/Data";
+  if (FolderNamePresent(dataFolder).Absent()) return;
+  std::set<int> folders;
+  for (const FolderEntry& entry : ListFolderEntries(dataFolder)) {
+    if (const int folderNumber = FolderOfLeftover(dataRoot, entry.name); folderNumber != 0)
+      folders.insert(folderNumber);
+  }
+  for (const int folderNumber : folders) {
+    const std::string folder = GetFolderDirectory(dataRoot, folderNumber);
+    try {
+      RemoveAbandonedFolderRestore(dataRoot, folderNumber);
+    } catch (const KvError& e) {
+      throw KvError("What a restore or upgrade of the folder " + folder +
+                    " left beside it could not be put right: " + e.Message());
+    }
+    if (FolderNamePresent(folder).Present()) continue;
+    for (const std::string& copy :
+         {UpgradedFolderPath(dataRoot, folderNumber), ReplacedFolderPath(dataRoot, folderNumber)})
+      if (EntryNamePresent(copy).Present())
+        throw KvError("The folder " + folder + " is not in its place while " + copy +
+                      " stands beside it: a restore or upgrade of the folder is running, or was cut short. "
+                      "Open a job of the folder once no restore or upgrade runs, then back up again.");
+  }
 }
 
 }  // namespace
@@ -52,7 +137,7 @@ bool IsWholeSystemBackupArchiveName(const std::string& fileName) {
 
 bool IsLeftOutOfWholeSystemBackup(const std::string& fileName) {
   return EndsWithIgnoringCase(fileName, ".Bak") || EndsWithIgnoringCase(fileName, ".Tmp") ||
-         AsciiUpperCase(fileName.substr(0, 4)) == "TEMP" || IsJobLockFileName(fileName);
+         AsciiUpperCase(fileName.substr(0, 4)) == "TEMP" || IsJobLockFileNameIgnoringCase(fileName);
 }
 
 WholeSystemBackupOutcome WriteWholeSystemArchive(const std::string& directoryToBackUp,
@@ -66,11 +151,25 @@ WholeSystemBackupOutcome WriteWholeSystemArchive(const std::string& directoryToB
     outcome.Details = "The folder " + archiveFolder + " does not exist.";
     return outcome;
   }
+  std::string dataRoot = directoryToBackUp;
+  while (dataRoot.size() > 1 && dataRoot.back() == '/') dataRoot.pop_back();
+  try {
+    SettleFolderSwaps(dataRoot);
+  } catch (const KvError& e) {
+    outcome.Result = WholeSystemBackupResult::AddFailed;
+    outcome.Details = e.Message();
+    return outcome;
+  }
   try {
     // The archive may lie inside the system folder; it never holds itself.
     ArchiveWriteOptions options;
     options.SkipName = archiveFileName;
     options.LeaveOut = [](const std::string& name) { return IsLeftOutOfWholeSystemBackup(name); };
+    // Left beside a folder by a restore or upgrade that runs on another
+    // computer (a killed one's went above).
+    options.LeaveOutPath = [&dataRoot](const std::string& path) {
+      return IsSwapOrRestoreLeftover(dataRoot, path);
+    };
     // Each backup has a name of its own (a time stamp): what a killed one
     // left under any such name goes.
     options.EarlierArchiveName = [](const std::string& name) { return IsWholeSystemBackupArchiveName(name); };

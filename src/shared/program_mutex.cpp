@@ -1,12 +1,14 @@
 #include "shared/program_mutex.h"
 
+#include <cerrno>
 #include <cstdlib>
 
+#include "platform/posix_io.h"
 #include "platform/private_folder.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
+#include "shared/retry_loop.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
 
@@ -27,40 +29,69 @@ std::string ProgramMutexFolder() {
   return {};
 }
 
-std::string NamedProgramMutexPath(const std::string& name) {
+namespace {
+
+// The file of the mutex, its private folder made; raises KvError with the
+// reason when the name cannot be a mutex or the folder cannot be had.
+std::string MutexPathOrRaise(const std::string& name) {
   // The name comes from the command line: it may name a file in the folder,
   // never a path elsewhere.
-  if (name.empty() || SanitizeFileName(name, true) != name || name == "." || name == "..") return {};
+  if (name.empty() || SanitizeFileName(name, true) != name || name == "." || name == "..")
+    throw KvError("The name cannot be that of a file.", EINVAL);
   const std::string folder = ProgramMutexFolder();
-  if (folder.empty() || EnsurePrivateFolder(folder, true) != 0) return {};
+  if (folder.empty()) throw KvError("Neither XDG_RUNTIME_DIR nor a home folder is set.");
+  if (const int error = EnsurePrivateFolder(folder, true); error != 0)
+    throw KvError(
+        "The folder " + folder + " could not be made private to the user: " + posix::ErrorText(error), error);
   return folder + "/" + name + ".lock";
+}
+
+}  // namespace
+
+std::string NamedProgramMutexPath(const std::string& name) {
+  try {
+    return MutexPathOrRaise(name);
+  } catch (const KvError&) {
+    return {};
+  }
 }
 
 NamedProgramMutex::NamedProgramMutex() = default;
 
 NamedProgramMutex::~NamedProgramMutex() { Release(); }
 
-bool NamedProgramMutex::Create(const std::string& name) {
+void NamedProgramMutex::CreateOrRaise(const std::string& name) {
   Release();
-  const std::string path = NamedProgramMutexPath(name);
-  if (path.empty()) return false;
+  const std::string path = MutexPathOrRaise(name);
   auto file = std::make_unique<FileVariable>(FileKind::Untyped);
   AssignFile(*file, path);
   try {
     OpenFileWithSharing(*file, FileAccess::ReadWrite, FileSharing::DenyBoth, true, false, 1);
+  } catch (KvError& e) {
+    e.SetMessage(path + ": " + FailureReason(e));
+    throw;
+  }
+  file_ = std::move(file);
+}
+
+bool NamedProgramMutex::Create(const std::string& name) {
+  try {
+    CreateOrRaise(name);
+    return true;
   } catch (const KvError&) {
     return false;
   }
-  file_ = std::move(file);
-  return true;
 }
 
-bool NamedProgramMutex::CreateWithRetries(const std::string& name) {
-  for (int attempt = 1; attempt <= kProgramMutexAttempts; ++attempt) {
-    if (Create(name)) return true;
-    if (attempt < kProgramMutexAttempts) RetryPause(kProgramMutexPauseMs);
+bool NamedProgramMutex::CreateWithRetries(const std::string& name, std::string* failureReason) {
+  if (failureReason) failureReason->clear();
+  try {
+    RetryWhileFailureCanPassAtMost(kProgramMutexAttempts, kProgramMutexPauseMs, [&] { CreateOrRaise(name); });
+    return true;
+  } catch (const KvError& e) {
+    if (failureReason) *failureReason = e.Message();
+    return false;
   }
-  return false;
 }
 
 bool NamedProgramMutex::Held() const { return file_ && file_->IsOpen(); }

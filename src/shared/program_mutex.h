@@ -35,14 +35,21 @@ class NamedProgramMutex {
   // of that name already, or it cannot be made.
   bool Create(const std::string& name);
   // The main program's way: kProgramMutexAttempts attempts, pausing
-  // kProgramMutexPauseMs between them (through the retry policy), since the
-  // launcher's probe of the name holds the file for a moment.
-  bool CreateWithRetries(const std::string& name);
+  // kProgramMutexPauseMs between them (through the one retry loop), since
+  // the launcher's probe of the name holds the file for a moment. Only a
+  // failure that can pass is tried again (a hold, a folder that does not
+  // answer); a name that cannot be a file or a folder that cannot be made
+  // private fails at once. False then, with the file and the reason in
+  // failureReason when one is given.
+  bool CreateWithRetries(const std::string& name, std::string* failureReason = nullptr);
   bool Held() const;
   // Gives the mutex up; nothing when none is held.
   void Release();
 
  private:
+  // One attempt; raises KvError naming the file and the reason.
+  void CreateOrRaise(const std::string& name);
+
   std::unique_ptr<FileVariable> file_;
 };
 

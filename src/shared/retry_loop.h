@@ -5,6 +5,7 @@
 // them read a failure's errno the same way (call_failure.h) and wait by the
 // same policy (retry_policy.h).
 #include <functional>
+#include <string>
 
 #include "shared/retry_policy.h"
 
@@ -23,5 +24,15 @@ void RetryWhileFailureCanPass(int pauseMs, const std::function<void()>& op,
 // a backup makes tens of thousands of looks, nearly all answered at once).
 void RetryWhileFailureCanPass(int RetryPolicy::*pause, const std::function<void()>& op,
                               const std::function<bool(const KvError&)>& goOn = {});
+// The same with a count of attempts and a pause of the routine's own, for a
+// routine whose callers wait less than the file layer does (a default file
+// of the nesting, the print file, the launcher's mutex). A failure that
+// cannot pass is still raised at its first attempt.
+void RetryWhileFailureCanPassAtMost(int attempts, int pauseMs, const std::function<void()>& op);
+
+// The reason of a failed call as a message tells it: the system's text for
+// its errno (a hold of another open in the house's words), or the error's own
+// message where it carries no errno.
+std::string FailureReason(const KvError& error);
 
 }  // namespace kv

@@ -95,6 +95,10 @@ bool WaitUntilNobodyHasFileOpen(const std::string& name) {
   return WaitUntilFree(name, FileIsLockedInSomeSharingMode);
 }
 
+bool WaitWhileAnybodyHoldsFileExclusively(const std::string& name) {
+  return WaitUntilFree(name, FileIsLockedInShareExclusiveMode);
+}
+
 int OpenFileForSharedReading(const std::string& name, std::uint32_t recordSize, FileVariable& file) {
   return OpenWhenFree(name, recordSize, FileIsLockedInShareExclusiveMode, kOpenModeReadDenyWrite, false,
                       file);

@@ -30,6 +30,10 @@ bool FileIsLockedInShareExclusiveMode(const std::string& name);
 // after each probe that finds it held; false when every probe found it held.
 bool WaitUntilNobodyHasFileOpen(const std::string& name);
 
+// Probes until nobody holds the file exclusively (a missing file is free);
+// false when every probe found it held.
+bool WaitWhileAnybodyHoldsFileExclusively(const std::string& name);
+
 // Waits (probes) while the file is held exclusively, then opens it for
 // reading with others denied writing, at record 0.
 int OpenFileForSharedReading(const std::string& name, std::uint32_t recordSize, FileVariable& file);

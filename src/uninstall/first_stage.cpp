@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/posix_process.h"
+#include "platform/posix_io.h"
 #include "shared/drives.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
@@ -14,6 +14,8 @@ namespace kv {
 namespace {
 
 constexpr const char* kBlankLine = "\r\n\r\n";
+// The copy is this user's program alone, in this user's own folder.
+constexpr unsigned kSecondStageCopyMode = 0700;
 
 std::string Counted(int count, const std::string& thing) {
   return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
@@ -75,15 +77,43 @@ TRemovalCheck CheckSystemMayBeRemoved(const std::string& location) {
   return TRemovalCheck::Passed;
 }
 
-int StartSecondStage(const std::string& location) {
-  std::string workingFolder = "/";
+std::string CopySecondStageToTemporaryFolder(const std::string& location) {
+  const std::string temporary = GetUserTempFolder();
+  const std::string cache = PrivateCacheFolderPath();
+  const std::string shownFolder = temporary != "ERROR" ? temporary
+                                  : cache.empty()      ? "the user's private temporary folder"
+                                                       : cache + "/temp";
+  const auto failed = [&](const std::string& why) {
+    ShowErrorMessage("The file " + std::string(kSecondStageProgramName) + " could not be copied from " +
+                     location + " to " + shownFolder + "." + kBlankLine + why);
+    return std::string();
+  };
+  if (temporary == "ERROR")
+    return failed("The folder cannot be used: it cannot be made, or it is a link or another user's.");
+  const std::string copy = temporary + "/" + kSecondStageProgramName;
+  std::string partial;
   try {
-    workingFolder = GetSpecialFolderPath(kSpecialFolderProfile, false);
-  } catch (const KvError&) {
-    // No home: the root will do, it is never removed.
+    partial = UniqueFilePath(temporary, ".Tmp");
+    CopyFileWithRetries(location + "/" + kSecondStageProgramName, partial);
+    if (const posix::Result r = posix::ChangeMode(partial, kSecondStageCopyMode); !r.Ok())
+      throw KvInOutError("The file " + partial + " could not be made runnable: " + posix::ErrorText(r.error),
+                         r.error);
+    if (const posix::Result r = posix::RenameReplacing(partial, copy); !r.Ok())
+      throw KvInOutError(
+          "The file " + partial + " could not be renamed to " + copy + ": " + posix::ErrorText(r.error),
+          r.error);
+  } catch (const KvError& e) {
+    if (!partial.empty()) DeleteFileIfPresent(partial, true);
+    return failed(e.what());
   }
-  posix::ChildProcess child;
-  return child.Start(location + "/" + kSecondStageProgramName, {location}, workingFolder);
+  return copy;
+}
+
+int StartSecondStage(const std::string& copy, const std::string& location, posix::ChildProcess& child) {
+  std::string folder;
+  bool noParent = false;
+  SplitParentFolder(copy, folder, noParent);
+  return child.Start(copy, {location}, folder);
 }
 
 }  // namespace kv

@@ -4,13 +4,15 @@
 // warns, and hands the removal to the second stage, Dravik, which it starts
 // with the system folder as its one argument and does not wait for.
 //
-// Linux needs no copy of the second stage outside the system: a running
-// program's file can be deleted, so Dravik runs from the system folder and
-// removes itself with the rest. The system folder is the folder of Remove's
-// own program file (a desktop entry's working folder is not reliable); the
-// in-use test is the system's in-use lock (shared/system_in_use.h).
+// Dravik runs from a copy in the user's private temporary folder, outside
+// the system: a server of a share refuses to delete a program file while it
+// runs, so a Dravik running inside the system folder would keep its own file
+// and the folder. The system folder is the folder of Remove's own program
+// file (a desktop entry's working folder is not reliable); the in-use test
+// is the system's in-use lock (shared/system_in_use.h).
 #include <string>
 
+#include "platform/posix_process.h"
 #include "uninstall/system_data_count.h"
 
 namespace kv {
@@ -36,9 +38,15 @@ enum class TRemovalCheck { Passed, NotWritable, InUse };
 // test (SystemInUseMessage on failure).
 TRemovalCheck CheckSystemMayBeRemoved(const std::string& location);
 
-// Starts location/Dravik.Exe with the location as its one argument, in the
-// user's home folder (never inside the folder it removes). Returns 0, or the
-// errno of the failed start.
-int StartSecondStage(const std::string& location);
+// Copies location/Dravik.Exe into the user's private temporary folder
+// (GetUserTempFolder: this user's alone, never a link), under a name of its
+// own first and then as Dravik.Exe, runnable by the user alone. Returns the
+// copy's path; empty after an error message that names the files and the
+// reason.
+std::string CopySecondStageToTemporaryFolder(const std::string& location);
+
+// Starts the copy with the location as its one argument, in the copy's
+// folder. Returns 0, or the errno of the failed start.
+int StartSecondStage(const std::string& copy, const std::string& location, posix::ChildProcess& child);
 
 }  // namespace kv

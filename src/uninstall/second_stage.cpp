@@ -4,6 +4,8 @@
 #include "shared/environment.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/system_folder.h"
+#include "uninstall/first_stage.h"
 
 namespace kv {
 namespace {
@@ -61,6 +63,13 @@ TSecondStageArgument CheckSecondStageArgument(const std::vector<std::string>& ar
   return TSecondStageArgument::Good;
 }
 
+bool SystemFolderMayBeRemoved(const std::string& folder) {
+  if (IsValidSystemFolder(folder)) return true;
+  return FindInFolderIgnoringCase(folder, "Data").empty() &&
+         !FindInFolderIgnoringCase(folder, kLauncherFileName).empty() &&
+         ReadSystemVersion(folder).Version == kCurrentSystemVersion;
+}
+
 std::string BadParameterMessage(const std::string& argument) {
   return "This program has received a bad parameter as follows:" + std::string(kLineBreak) + argument +
          kBlankLine + "The system cannot be uninstalled.";
@@ -86,6 +95,26 @@ std::string IncompleteRemovalMessage(const std::vector<TItemLeft>& notRemoved) {
     if (!item.Owner.empty()) text += " (owner: " + item.Owner + ")";
   }
   return text;
+}
+
+std::string RemovalOutcomeMessage(const std::string& folder, const TRemovalReport& report) {
+  if (!report.InstallationLeft)
+    return report.Complete() ? std::string(kSuccessfullyUninstalledMessage)
+                             : IncompleteRemovalMessage(report.NotRemoved);
+  std::string text = report.Complete()
+                         ? "Kelvatro's data and every user's settings have been removed from " + folder + "."
+                         : IncompleteRemovalMessage(report.NotRemoved);
+  const std::string& installer = report.Installer;
+  text += kBlankLine;
+  text += installer.empty() ? std::string(
+                                  "The programs stay: they belong to the user who installed the "
+                                  "system, who finishes the removal")
+                            : "The programs stay: they are " + installer + "'s, who installed the system. " +
+                                  installer + " finishes the removal";
+  text += " with the \"Uninstall\" entry of the menu group \"Kelvatro\" (or " + folder + "/" +
+          kFirstStageProgramName + "), which also removes ";
+  text += installer.empty() ? std::string("that user's") : installer + "'s";
+  return text + " own menu and desktop entries.";
 }
 
 }  // namespace kv

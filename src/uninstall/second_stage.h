@@ -5,8 +5,9 @@
 // The argument must be an absolute path naming a real folder (not a link)
 // that is neither the root of the file system nor the user's home folder,
 // with no "." or ".." in it; then the folder must hold a complete system of
-// the current version (IsValidSystemFolder). Anything else is refused before
-// a single file is touched.
+// the current version, or what another member's removal left of one
+// (SystemFolderMayBeRemoved). Anything else is refused before a single file
+// is touched.
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ enum class TSecondStageArgument { Good, Missing, Bad };
 // without a trailing "/".
 TSecondStageArgument CheckSecondStageArgument(const std::vector<std::string>& arguments, std::string& folder);
 
+// A complete system of the current version (IsValidSystemFolder), or one
+// whose data and settings another member's removal took: the launcher and a
+// version file of the current version, and no data folder at all.
+bool SystemFolderMayBeRemoved(const std::string& folder);
+
 std::string BadParameterMessage(const std::string& argument);
 std::string MissingParameterMessage();
 std::string NoSystemFoundMessage(const std::string& folder);
@@ -27,5 +33,8 @@ inline constexpr const char* kSuccessfullyUninstalledMessage = "Kelvatro has bee
 // The report of a removal that left something behind, naming each item and
 // whose it is.
 std::string IncompleteRemovalMessage(const std::vector<TItemLeft>& notRemoved);
+// The outcome's text: the success or the incomplete removal, and after a
+// member's removal who finishes it and how.
+std::string RemovalOutcomeMessage(const std::string& folder, const TRemovalReport& report);
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
@@ -39,13 +40,26 @@ std::optional<NameLook> LookAtEntry(const std::string& path) {
   }
 }
 
-// Whose an entry left behind is, so that the user knows whom to ask.
-std::string OwnerOf(const std::string& path) {
-  const std::optional<NameLook> look = LookAtEntry(path);
-  if (!look || !look->Present()) return {};
-  const unsigned id = look->Status().owner;
+std::string ParentFolder(const std::string& path) {
+  std::string folder;
+  bool noParent = false;
+  SplitParentFolder(path, folder, noParent);
+  return noParent ? std::string() : folder;
+}
+
+std::string NameOfUser(unsigned id) {
   const std::string name = posix::UserNameOfId(id);
   return name.empty() ? "user " + std::to_string(id) : name;
+}
+
+// Whose an entry left behind is, so that the user knows whom to ask; nobody
+// is named where a FUSE client shows its own user as every file's owner.
+std::string OwnerOf(const std::string& path) {
+  const std::string parent = ParentFolder(path);
+  if (PathIsOnFuseFileSystem(parent.empty() ? path : parent)) return {};
+  const std::optional<NameLook> look = LookAtEntry(path);
+  if (!look || !look->Present()) return {};
+  return NameOfUser(look->Status().owner);
 }
 
 void ReportLeft(const std::string& path, TRemovalReport& report) {
@@ -109,20 +123,25 @@ bool MatchesAnyMask(const std::string& name) {
   return false;
 }
 
-void RemoveRootFiles(const std::string& folder, const std::vector<FolderEntry>& entries,
+void RemoveRootFiles(const std::string& folder, const std::vector<FolderEntry>& entries, TRemover remover,
                      TRemovalReport& report) {
   const std::set<std::string> names = LowerCaseSet(SystemRootFileNames());
+  const std::set<std::string> kept =
+      LowerCaseSet(remover == TRemover::Member ? InstallationRootFileNames() : std::vector<std::string>{});
   for (const FolderEntry& entry : entries) {
-    if (entry.isFolder) continue;
+    if (entry.isFolder || kept.count(AsciiLowerCase(entry.name))) continue;
     if (names.count(AsciiLowerCase(entry.name)) || MatchesAnyMask(entry.name))
       RemoveFileEntry(folder + "/" + entry.name, report);
   }
 }
 
-void RemoveSubfolders(const std::string& folder, const std::vector<FolderEntry>& entries,
+void RemoveSubfolders(const std::string& folder, const std::vector<FolderEntry>& entries, TRemover remover,
                       TRemovalReport& report) {
+  const std::set<std::string> kept =
+      LowerCaseSet(remover == TRemover::Member ? InstallationSubfolderNames() : std::vector<std::string>{});
   // In the order of the list: the users' settings first, the data last.
   for (const std::string& wanted : SystemSubfolderNames()) {
+    if (kept.count(AsciiLowerCase(wanted))) continue;
     for (const FolderEntry& entry : entries) {
       if (AsciiLowerCase(entry.name) == AsciiLowerCase(wanted) && (entry.isFolder || entry.isLink))
         RemoveFolderEntry(folder + "/" + entry.name, report);
@@ -191,13 +210,6 @@ void ReportWhatRemains(const std::string& folder, TRemovalReport& report) {
   ReportLeft(folder, report);
 }
 
-std::string ParentFolder(const std::string& path) {
-  std::string folder;
-  bool noParent = false;
-  SplitParentFolder(path, folder, noParent);
-  return noParent ? std::string() : folder;
-}
-
 }  // namespace
 
 std::vector<std::string> TRemovalReport::Paths() const {
@@ -220,6 +232,7 @@ TRemovalTargets DefaultRemovalTargets() {
   const std::string cache = PrivateCacheFolderPath();
   const std::string cacheTemp = cache.empty() ? cache : cache + "/temp";
   targets.GuideCopiesFolder = cacheTemp;
+  if (!cacheTemp.empty()) targets.SecondStageCopy = cacheTemp + "/" + kSecondStageProgramName;
   const std::string locationFolder = ParentFolder(targets.LocationFile);
   for (const std::string& folder : {locationFolder, cacheTemp, ProgramMutexFolder(), cache})
     if (!folder.empty()) targets.EmptyFolders.push_back(folder);
@@ -283,8 +296,44 @@ const std::vector<std::string>& SystemSubfolderNames() {
   return names;
 }
 
-TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTargets& targets) {
+TRemoverOfSystem RemoverOfSystem(const std::string& folder) {
+  const std::string version = FindInFolderIgnoringCase(folder, kVersionFileName);
+  if (version.empty())
+    throw KvInOutError("The file " + folder + "/" + kVersionFileName + " could not be found.", ENOENT);
+  if (PathIsOnFuseFileSystem(folder)) {
+    if (posix::EffectiveUserIsRoot()) return {TRemover::Installer, {}};
+    const posix::Result opened = posix::Open(version, posix::kOpenWrite | posix::kOpenNoFollow);
+    if (opened.Ok()) {
+      posix::Close(static_cast<int>(opened.value));
+      return {TRemover::Installer, {}};
+    }
+    if (opened.error == EACCES || opened.error == EPERM) return {TRemover::Member, {}};
+    throw KvInOutError("The file " + version + " could not be opened: " + posix::ErrorText(opened.error),
+                       opened.error);
+  }
+  const unsigned owner = LookUpName(version, false).Status().owner;
+  const bool installer = posix::EffectiveUserIsRoot() || owner == posix::EffectiveUserId();
+  return {installer ? TRemover::Installer : TRemover::Member, NameOfUser(owner)};
+}
+
+const std::vector<std::string>& InstallationRootFileNames() {
+  static const std::vector<std::string> names{kLauncherFileName, kFirstStageProgramName,
+                                              kSecondStageProgramName, kVersionFileName,
+                                              kSystemInUseFileName};
+  return names;
+}
+
+const std::vector<std::string>& InstallationSubfolderNames() {
+  static const std::vector<std::string> names{"Shadow", "Oru32",   "Oru64", "Document",
+                                              "Styles", "OpenSSL", "Fonts"};
+  return names;
+}
+
+TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTargets& targets,
+                                     const TRemoverOfSystem& remover) {
   TRemovalReport report;
+  report.InstallationLeft = remover.Role == TRemover::Member;
+  if (report.InstallationLeft) report.Installer = remover.Installer;
   std::vector<FolderEntry> entries;
   try {
     entries = ListFolderEntries(folder);
@@ -292,10 +341,12 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
     ReportLeft(folder, report);
   }
   const std::vector<std::string> documents = DocumentFileNames(folder, entries);
-  RemoveRootFiles(folder, entries, report);
-  RemoveSubfolders(folder, entries, report);
-  // It goes only when nothing else is left in it.
-  if (const std::optional<NameLook> look = LookAtEntry(folder); !look || look->IsFolder()) {
+  RemoveRootFiles(folder, entries, remover.Role, report);
+  RemoveSubfolders(folder, entries, remover.Role, report);
+  // It goes only when nothing else is left in it; a member's removal leaves
+  // it with the installation.
+  if (const std::optional<NameLook> look = LookAtEntry(folder);
+      !report.InstallationLeft && (!look || look->IsFolder())) {
     if (look) posix::RemoveDirectory(folder);
     if (const std::optional<NameLook> after = LookAtEntry(folder); !after || after->Present())
       ReportWhatRemains(folder, report);
@@ -305,6 +356,9 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
   RemoveMenuGroup(targets, report);
   RemoveGuideCopies(targets.GuideCopiesFolder, documents, report);
   RemoveFileEntry(targets.LocationFile, report);
+  // This program's own copy, while it runs: its file can be deleted on the
+  // local disk that holds the user's private folder.
+  RemoveFileEntry(targets.SecondStageCopy, report);
   // Removing a folder that is a link or holds anything fails, which is
   // what is wanted here: such a folder is not the system's to remove.
   for (const std::string& empty : targets.EmptyFolders) posix::RemoveDirectory(empty);

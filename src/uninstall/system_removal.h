@@ -37,6 +37,9 @@ struct TRemovalTargets {
   // (the guide and its pictures) go with the system.
   std::string GuideCopiesFolder;
   std::string LocationFile;
+  // The copy of the second stage that the first one started, in the
+  // user's private temporary folder.
+  std::string SecondStageCopy;
   // The system's own folders outside it, removed last and only when empty
   // (never a link, never anything in them): the folder of the location
   // file, and the private cache and lock folders with their subfolders.
@@ -54,8 +57,38 @@ const std::vector<std::string>& SystemTemporaryFileMasks();
 // The system's subfolders.
 const std::vector<std::string>& SystemSubfolderNames();
 
+// Who removes the system. The programs and the version file are the
+// installer's, writable by their owner only, in a folder the whole group may
+// write to: another member could delete them, but then the installer's menu
+// entries would fail and the installer would have nothing left to remove
+// them with. So another member's removal takes the data and every member's
+// settings, and leaves the installation (the programs and their folders,
+// Ver.Txt, the guide, styles and fonts) to the installer's own removal, which
+// takes the rest and the installer's entries.
+enum class TRemover { Installer, Member };
+
+struct TRemoverOfSystem {
+  TRemover Role = TRemover::Installer;
+  // The owner of the programs by name; empty where it is not known (a FUSE
+  // client shows every file as its own user's).
+  std::string Installer;
+};
+
+// Root, or the owner of the version file, is the installer. On a FUSE file
+// system the owner shown is the client's making: there the installer is
+// whoever may open the version file for writing, which the server decides.
+// Raises KvError naming the file when it cannot be looked at or opened for
+// another reason; nothing is removed then.
+TRemoverOfSystem RemoverOfSystem(const std::string& folder);
+
+// What a member's removal leaves: the installation's names at the root and
+// its subfolders.
+const std::vector<std::string>& InstallationRootFileNames();
+const std::vector<std::string>& InstallationSubfolderNames();
+
 // What a removal left, and whose it is: the owner's user name (the user
-// number where the name is unknown; empty when it could not be looked at).
+// number where the name is unknown; empty when it could not be looked at, or
+// lies on a FUSE file system, whose owners are the client's making).
 struct TItemLeft {
   std::string Path;
   std::string Owner;
@@ -64,6 +97,10 @@ struct TItemLeft {
 
 struct TRemovalReport {
   std::vector<TItemLeft> NotRemoved;
+  // A member's removal left the installation for the installer, named here
+  // (empty where not known).
+  bool InstallationLeft = false;
+  std::string Installer;
   bool Complete() const { return NotRemoved.empty(); }
   std::vector<std::string> Paths() const;
 };
@@ -72,7 +109,9 @@ struct TRemovalReport {
 // goes as far as it can: what one user may not delete (another's folder)
 // stays, everything else goes. When the folder stays, the report names what
 // is left in it, deepest first, each folder kept by what it holds included,
-// then the folder.
-TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTargets& targets);
+// then the folder. A member's removal (remover, from RemoverOfSystem) leaves
+// the installation and the folder, and does not report them.
+TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTargets& targets,
+                                     const TRemoverOfSystem& remover = {});
 
 }  // namespace kv

@@ -37,6 +37,16 @@ bool StillThere(int folderFd, const std::string& name, const std::string& shown)
 bool RemoveEntryAt(int folderFd, const std::string& name, const std::string& shown, posix::FileType type,
                    std::vector<std::string>& left);
 
+// One removal of a folder that holds nothing; one that holds anything stays
+// (ENOTEMPTY), and so does one this user may not remove.
+void RemoveIfEmpty(const std::string& shown, const std::function<int()>& removeFolder) {
+  try {
+    Retried(shown, removeFolder);
+  } catch (const KvError&) {
+    // Told by the caller's look.
+  }
+}
+
 // Empties the open folder as far as it can; true when nothing is left in it.
 bool EmptyAsFarAsItCan(int fd, const std::string& shown, std::vector<std::string>& left) {
   std::vector<posix::DirectoryEntry> entries;
@@ -67,6 +77,10 @@ bool RemoveFolderAt(int folderFd, const std::string& name, const std::string& sh
     // A link or a file put in its place since the listing goes itself.
     if (e.ErrorCode() == ENOTDIR || e.ErrorCode() == ELOOP)
       return RemoveEntryAt(folderFd, name, shown, posix::FileType::Link, left);
+    // A folder that may not be entered can still be empty: the claim of a
+    // name that a swap cut short leaves, mode 000. Its removal needs only
+    // the right to write here.
+    RemoveIfEmpty(shown, [&] { return posix::UnlinkAt(folderFd, name, true).error; });
     if (!StillThere(folderFd, name, shown)) return true;
     left.push_back(shown);
     return false;
@@ -76,13 +90,7 @@ bool RemoveFolderAt(int folderFd, const std::string& name, const std::string& sh
     const ScopeExit closer([fd] { posix::Close(fd); });
     empty = EmptyAsFarAsItCan(fd, shown, left);
   }
-  if (empty) {
-    try {
-      Retried(shown, [&] { return posix::UnlinkAt(folderFd, name, true).error; });
-    } catch (const KvError&) {
-      // Told below.
-    }
-  }
+  if (empty) RemoveIfEmpty(shown, [&] { return posix::UnlinkAt(folderFd, name, true).error; });
   if (!StillThere(folderFd, name, shown)) return true;
   left.push_back(shown);
   return false;
@@ -116,6 +124,12 @@ void RemoveTreeAsFarAsItCan(const std::string& folder, std::vector<std::string>&
       return opened.error;
     });
   } catch (const KvError&) {
+    RemoveIfEmpty(folder, [&] { return posix::RemoveDirectory(folder).error; });
+    try {
+      if (LookUpName(folder, false).Absent()) return;
+    } catch (const KvError&) {
+      // Not shown to be gone.
+    }
     left.push_back(folder);
     return;
   }
@@ -124,13 +138,7 @@ void RemoveTreeAsFarAsItCan(const std::string& folder, std::vector<std::string>&
     const ScopeExit closer([fd] { posix::Close(fd); });
     empty = EmptyAsFarAsItCan(fd, folder, left);
   }
-  if (empty) {
-    try {
-      Retried(folder, [&] { return posix::RemoveDirectory(folder).error; });
-    } catch (const KvError&) {
-      // Told below.
-    }
-  }
+  if (empty) RemoveIfEmpty(folder, [&] { return posix::RemoveDirectory(folder).error; });
   try {
     if (LookUpName(folder, false).Absent()) return;
   } catch (const KvError&) {

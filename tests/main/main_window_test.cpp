@@ -13,6 +13,7 @@
 #include "main/material_list_model.h"
 #include "shared/ansi_codec.h"
 #include "shared/program_mutex.h"
+#include "shared/share_mode.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/piece_mark_scheme.h"
 
@@ -565,7 +566,9 @@ TEST_F(MainWindowTest, TheLaunchersMutexIsHeldUntilTheWindowCloses) {
     EXPECT_FALSE(other->AbortApp());
   }
   EXPECT_EQ(sleeper.Pauses(), (std::vector<int>{2500, 2500, 2500, 2500}));
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Could not create mutex named \"Oru_93512_main\"."});
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{"Could not create mutex named \"Oru_93512_main\".\r\n\r\n" +
+                                     NamedProgramMutexPath(kTestMutexName) + ": " + SharingViolationText()});
 
   window->close();
   EXPECT_FALSE(NamedProgramMutexExists(kTestMutexName));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <vector>
+
+#include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "store/job_paths.h"
@@ -113,6 +117,88 @@ TEST(LengthNestingValues, MissingAndShortFiles) {
     EXPECT_NE(e.Message().find("A BlockRead from the following file failed: "), std::string::npos);
   }
   EXPECT_EQ(values.AbsoluteLongestStock, 60 * 192);  // read before the end
+}
+
+// The default file is read and written with 3 attempts 250 ms apart, but
+// only a failure that can pass is worth them: any other is told at once,
+// naming the file and the reason. (Each attempt at reading first probes for
+// a writer, then opens: the faults here hit the open.)
+TEST(LengthNestingValues, OnlyAFailureOfTheDefaultFileThatCanPassIsTriedAgain) {
+  struct Case {
+    const char* what;
+    int error;
+    int times;  // failed opens of the default file
+    bool opened;
+    std::vector<int> pauses;
+    const char* reason;
+  } cases[] = {
+      {"passing once", EIO, 1, true, {250}, ""},
+      {"passing every time", EIO, 3, false, {250, 250}, "Input/output error"},
+      {"held every time",
+       EBUSY,
+       3,
+       false,
+       {250, 250},
+       "The process cannot access the file because it is being used by another process."},
+      {"no permission", EACCES, 1, false, {}, "Permission denied"},
+      {"a folder in its place", EISDIR, 1, false, {}, "Is a directory"},
+  };
+  test::TempFolder root;
+  ForceDirectoriesWithRetries(GetFolderDirectory(root.Path(), 1));
+  const std::string defaultPath = GetDefaultLengthNestingValuesPath(root.Path());
+  test::WriteFileBytes(defaultPath, SampleBytes());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::FakeSleeper sleeper;
+    posix::FaultInjector faults;
+    // Every other open of the file is the attempt's; the probe before it
+    // passes. A call that passes counts towards the skip of every rule.
+    for (int attempt = 0; attempt < c.times; ++attempt)
+      faults.Fail(posix::Call::Open, c.error, 1, attempt + 1, "Nestvals.Len");
+    TLengthNestingValues values;
+    std::string reason;
+    EXPECT_EQ(
+        ReadLengthNestingValues(root.Path(), 1, 1, values, &reason),
+        c.opened ? LengthNestingValuesSource::DefaultFile : LengthNestingValuesSource::DefaultUnreadable);
+    EXPECT_EQ(sleeper.Pauses(), c.pauses);
+    EXPECT_EQ(reason, c.reason);
+    if (!c.opened)
+      EXPECT_EQ(
+          LengthNestingValuesUnreadableText(root.Path(), reason),
+          "The following file could not be opened for reading: \r\n" + defaultPath + "\r\n\r\n" + c.reason);
+  }
+
+  // Writing: a failure that cannot pass is told at once with its reason; one
+  // that outlasts the file layer's own retries gets the default file's.
+  TLengthNestingValues values;
+  ASSERT_TRUE(DecodeLengthNestingValues(SampleBytes(), values));
+  values.CutWidth[1] = 7;
+  {
+    test::FakeSleeper sleeper;
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Open, EACCES, 1, 0, "Nestvals.Len");
+    try {
+      WriteLengthNestingValues(root.Path(), 1, 1, values, true);
+      ADD_FAILURE() << "the default file was written";
+    } catch (const KvError& e) {
+      EXPECT_EQ(e.Message(), "The following file could not be opened for writing: \r\n" + defaultPath +
+                                 "\r\n\r\nPermission denied");
+      EXPECT_EQ(e.ErrorCode(), EACCES);
+    }
+    EXPECT_TRUE(sleeper.Pauses().empty());
+    EXPECT_EQ(test::ReadFileBytes(defaultPath), SampleBytes());
+  }
+  {
+    test::FakeSleeper sleeper;
+    posix::FaultInjector faults;
+    const int fileLayerAttempts = RetryPolicy::Defaults().attempts;
+    faults.Fail(posix::Call::Open, EIO, fileLayerAttempts, 0, "Nestvals.Len");
+    WriteLengthNestingValues(root.Path(), 1, 1, values, true);
+    std::vector<int> pauses(static_cast<std::size_t>(fileLayerAttempts - 1), 1000);
+    pauses.push_back(250);
+    EXPECT_EQ(sleeper.Pauses(), pauses);
+    EXPECT_EQ(test::ReadFileBytes(defaultPath), EncodeLengthNestingValues(values));
+  }
 }
 
 TEST(LengthNestingValues, ShellSortMovesCompanions) {

@@ -131,7 +131,7 @@ TEST_F(LengthNestingOfJobTest, AnAbortedNestWritesNoFiles) {
 TEST_F(LengthNestingOfJobTest, ValuesThatCannotBeReadStopTheNestWithTheEditorsMessage) {
   DeleteFileVerified(GetLengthNestingValuesPath(job.root.Path(), kNestFolder, kNestJob), true);
   EXPECT_EQ(MessageOf([&] { LengthNestingOfJob(Input(S::StandardStocks, false), Control()); }),
-            LengthNestingValuesUnreadableText(job.root.Path()));
+            LengthNestingValuesUnreadableText(job.root.Path(), "No such file or directory"));
   EXPECT_FALSE(FileExists(job.LengthResult()).Present());
 }
 

@@ -1,6 +1,7 @@
 // The shop's absolute longest stock in the plate engine's choice of sheets:
-// a sheet over it only by its width is no reason to drop anything, and
-// keeping to it never leaves a piece unplaced that a plan over it places.
+// a sheet over it only by its width is no reason to drop anything, keeping
+// to it never leaves a piece unplaced that a plan over it places, and a plan
+// over it never takes the place of one within it that places as much.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,6 +9,9 @@
 #include <set>
 
 #include "nesting/plate_attempt_ranking.h"
+#include "nesting/plate_group_budget.h"
+#include "nesting/plate_sheet_search.h"
+#include "nesting/plate_shelf_plan.h"
 #include "plate_layout_checker.h"
 #include "plate_nesting_fixture.h"
 
@@ -22,32 +26,57 @@ using test::StockSheet;
 using PlateLongestStock = test::PlateEngineTest;
 
 // Attempts offered in turn: (unnested area, waste, within the limit), and
-// whether each becomes the plan.
+// whether each becomes the plan. A plan over the limit must leave strictly
+// less unnested area than every plan within it, whichever came first.
 TEST(GroupPlanChoice, APlanOverTheLimitMustPlaceMoreThanEveryPlanWithinIt) {
-  const struct {
+  struct Offer {
     std::int64_t unnested, waste;
     bool within, taken;
     const char* what;
-  } offers[] = {
-      {100, 50, true, true, "the first plan"},
-      {100, 10, false, false, "over the limit, wasting less, placing as much"},
-      {50, 90, false, true, "over the limit, placing more"},
-      {50, 95, false, false, "over the limit, ranking below the plan"},
-      {50, 80, true, true, "within the limit, ranking above the plan"},
-      {50, 10, false, false, "over the limit, placing no more than a plan within it"},
-      {60, 0, true, false, "within the limit, placing less"},
-      {40, 99, false, true, "over the limit, placing more again"},
   };
-  GroupPlanChoice choice;
-  for (const auto& o : offers) {
-    AttemptTotals a;
-    a.UnnestedArea = o.unnested;
-    a.Waste = o.waste;
-    a.SheetsLongerThanPreferred = 0;
-    EXPECT_EQ(choice.Offer(a, o.within), o.taken) << o.what;
-    if (o.taken) EXPECT_EQ(choice.Best().Waste, o.waste) << o.what;
+  const struct {
+    const char* name;
+    std::vector<Offer> offers;
+    std::int64_t unnestedWithin;
+  } sequences[] = {
+      {"plans within the limit first",
+       {{100, 50, true, true, "the first plan"},
+        {100, 10, false, false, "over the limit, wasting less, placing as much"},
+        {50, 90, false, true, "over the limit, placing more"},
+        {50, 95, false, false, "over the limit, ranking below the plan"},
+        {50, 80, true, true, "within the limit, ranking above the plan"},
+        {50, 10, false, false, "over the limit, placing no more than a plan within it"},
+        {60, 0, true, false, "within the limit, placing less"},
+        {40, 99, false, true, "over the limit, placing more again"}},
+       50},
+      {"a plan over the limit first",
+       {{0, 10, false, true, "over the limit, every piece placed"},
+        {0, 90, true, true, "within the limit, as much placed, wasting more"},
+        {0, 5, false, false, "over the limit again, wasting less"},
+        {0, 95, true, false, "within the limit, ranking below the plan"}},
+       0},
+      {"a plan within the limit placing less after one over it",
+       {{30, 10, false, true, "over the limit"},
+        {40, 0, true, false, "within the limit, placing less"},
+        {30, 20, false, false, "over the limit, ranking below the plan"},
+        {30, 50, true, true, "within the limit, placing as much"}},
+       30},
+  };
+  for (const auto& sequence : sequences) {
+    SCOPED_TRACE(sequence.name);
+    GroupPlanChoice choice;
+    for (const Offer& o : sequence.offers) {
+      AttemptTotals a;
+      a.UnnestedArea = o.unnested;
+      a.Waste = o.waste;
+      a.SheetsLongerThanPreferred = 0;
+      EXPECT_EQ(choice.Offer(a, o.within), o.taken) << o.what;
+      if (o.taken) {
+        EXPECT_EQ(choice.Best().Waste, o.waste) << o.what;
+      }
+    }
+    EXPECT_EQ(choice.UnnestedWithinLongest(), sequence.unnestedWithin);
   }
-  EXPECT_EQ(choice.UnnestedWithinLongest(), 50);
 }
 
 // Sheets of each stock index, repeats counted, and the items on them.
@@ -117,6 +146,83 @@ TEST_F(PlateLongestStock, ASheetOverTheLimitByItsWidthAloneIsNotDropped) {
     EXPECT_EQ(SheetsOf(run.result.Groups[0].at(0)).sheets, (std::map<int, int>{{1, 2}}));
     EXPECT_EQ(s.sheetArea - s.pieceArea, 800000);
   }
+}
+
+// Short 1152 x 3840 sheets within the limit of 3840, three in stock, and
+// long 960 x 7680 ones over it, no turning, kerf 2: the seventeen pieces go
+// on the three short sheets and two long ones. The plan on shelves that may
+// take any sheet places them all too, on one short and three long sheets:
+// it must neither bound the search within the limit nor win the tie.
+TEST_F(PlateLongestStock, APlanWithinTheLimitPlacingEveryPieceIsThePlan) {
+  const std::vector<TMaterialItem> lines = {PlateLine(812, 842, 3), PlateLine(910, 2596, 3),
+                                            PlateLine(624, 775, 6), PlateLine(918, 1954, 4),
+                                            PlateLine(1084, 1847, 1)};
+  TPlateNestingValues values;
+  values.AbsoluteLongestStock = 3840;
+  values.PreferredLongestStock = 1920;
+  values.Plates = {StockSheet(1152, 3840, 3, false, 2), StockSheet(960, 7680, 999, false, 2)};
+
+  // The plans on shelves: within the limit some pieces are left over, and
+  // the one that may take any sheet places all seventeen.
+  std::vector<SheetSearchItem> items;
+  for (const TMaterialItem& line : lines) items.push_back({line.Desc2, line.ItemLength, line.Quantity});
+  for (int limit : {3840, kNoLongestStock}) {
+    int pieces = 0;
+    std::map<int, int> sheets;
+    for (const ShelfPlanSheet& sheet : PlanSheetsOnShelves(
+             items, {{1152, 3840, 3, false, 2}, {960, 7680, 999, false, 2}}, kMaxPiecesPerSheet, limit)) {
+      pieces += sheet.Repeats * static_cast<int>(sheet.Layout.Pieces.size());
+      sheets[sheet.Stock + 1] += sheet.Repeats;
+    }
+    if (limit == kNoLongestStock) {
+      ASSERT_EQ(pieces, 17);
+      ASSERT_EQ(sheets, (std::map<int, int>{{1, 1}, {2, 3}}));
+    } else {
+      ASSERT_LT(pieces, 17);
+    }
+  }
+
+  for (int intensity : {1, 3}) {
+    SCOPED_TRACE("intensity " + std::to_string(intensity));
+    const test::EngineRun run = Run(test::PlatesOnly(lines), values, test::NothingSheared(), intensity);
+    const test::CheckSummary s =
+        test::CheckPlateNestingResult(run.result, test::PlatesOnly(lines), values, test::NothingSheared());
+    EXPECT_EQ(s.piecesUnplaced, 0);
+    EXPECT_EQ(SheetsOf(run.result.Groups[0].at(0)).sheets, (std::map<int, int>{{1, 3}, {2, 2}}));
+  }
+}
+
+// Sheared, kerf 4, turning allowed: 1920 x 4800 sheets over the limit of
+// 3840, three in stock, and 960 x 3840 within it, two in stock; 25 pieces
+// that the stock cannot all hold. The second stage within the limit finds
+// the plan that leaves the least unplaced; a second stage over the limit
+// in its place left one more.
+TEST_F(PlateLongestStock, TheSecondStageKeepsToTheLimit) {
+  const std::vector<TMaterialItem> lines = {PlateLine(907, 1509, 3, 4), PlateLine(561, 2689, 6, 4),
+                                            PlateLine(405, 3285, 4, 4), PlateLine(773, 2305, 6, 4),
+                                            PlateLine(255, 3185, 6, 4)};
+  TPlateNestingValues values;
+  values.AbsoluteLongestStock = 3840;
+  values.PreferredLongestStock = 1920;
+  values.Plates = {StockSheet(1920, 4800, 3, true, 4, 4), StockSheet(960, 3840, 2, true, 4, 4)};
+  TShearingThresholds thresholds = test::NothingSheared();
+  thresholds.CarbonSteel() = {0, 6.35, false};  // 1/4" is sheared, kerfs kept
+
+  const test::EngineRun run = Run(test::PlatesOnly(lines), values, thresholds, 3, 1000);
+  const test::CheckSummary s =
+      test::CheckPlateNestingResult(run.result, test::PlatesOnly(lines), values, thresholds);
+  EXPECT_GT(s.shearedLayouts, 0);
+  EXPECT_EQ(SheetsOf(run.result.Groups[0].at(0)).sheets, (std::map<int, int>{{1, 3}, {2, 2}}));
+  std::map<int, int> unplaced;
+  for (const PlateResultRow& row : run.result.Groups[0].at(0).Unnested)
+    unplaced[row.ItemNumber] += row.Quantity;
+  EXPECT_EQ(unplaced, (std::map<int, int>{{2, 3}}));
+  EXPECT_EQ(s.piecesUnplaced, 3);
+  // The stage that may take any sheet ran, on the time added for it.
+  const int groupSeconds = ComputePlateGroupTimeBudget(25, 3);
+  EXPECT_GT(run.outcome.SearchSteps, groupSeconds * 1000LL);
+  EXPECT_LE(run.outcome.SearchSteps,
+            (groupSeconds + PlateAnySheetStageSeconds(groupSeconds, 3)) * 1000LL + 1);
 }
 
 // A few short wide sheets within the limit and more long narrow ones over

@@ -48,6 +48,11 @@ TEST(PlateNestingBudgets, GroupTimeBudgetPassesAndAlternatives) {
   for (const auto& b : budgets)
     EXPECT_EQ(ComputePlateGroupTimeBudget(b.pieces, b.intensity), b.seconds)
         << b.pieces << " @ " << b.intensity;
+  // The stage that may take any sheet gets the weight of stage 2's first pass.
+  EXPECT_EQ(PlateAnySheetStageSeconds(262, 3), 131);
+  EXPECT_EQ(PlateAnySheetStageSeconds(525, 5), 262);
+  EXPECT_EQ(PlateAnySheetStageSeconds(525, 6), 315);
+  EXPECT_EQ(PlateAnySheetStageSeconds(840, 10), 840);
   for (int intensity = 1; intensity <= 2; ++intensity) EXPECT_EQ(PlateGroupPasses(5, intensity), 1);
   EXPECT_EQ(PlateGroupPasses(5, 3), 2);
   EXPECT_EQ(PlateGroupPasses(2, 4), 2);

@@ -27,6 +27,7 @@
 #include "shared/app_state.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/choose_paste_method_form.h"
+#include "shared/share_mode.h"
 #include "store/default_grades.h"
 #include "store/job_paths.h"
 #include "store/material_item.h"
@@ -196,7 +197,7 @@ TEST_F(LengthNestingValuesTest, LoadDefaultsReachesTheJobOnlyThroughOk) {
 }
 
 // The job's own file, held by another program, is not replaced by the
-// defaults; the message names it on a line of its own.
+// defaults; the message names it on a line of its own, and then why.
 TEST_F(LengthNestingValuesTest, AJobFileThatCannotBeOpenedIsNamedOnALineOfItsOwn) {
   WriteLengthNestingValues(root.Path(), 1, 2, defaults, false);
   const std::string jobFile = GetLengthNestingValuesPath(root.Path(), 1, 2);
@@ -207,7 +208,8 @@ TEST_F(LengthNestingValuesTest, AJobFileThatCannotBeOpenedIsNamedOnALineOfItsOwn
   form.show();
   form.Timer1Timer();
   EXPECT_EQ(messages.Texts(),
-            std::vector<std::string>{"The following file could not be opened for reading: \r\n" + jobFile});
+            std::vector<std::string>{"The following file could not be opened for reading: \r\n" + jobFile +
+                                     "\r\n\r\n" + SharingViolationText()});
 }
 
 TEST_F(NestingDialogsTest, ThePerTypeScreenRefusesAPreferredStockNotUsedAndSortsOnOk) {

@@ -24,10 +24,11 @@ namespace {
 using test::ReadFileBytes;
 using test::TempFolder;
 
-const std::string kWriteFailureText =
-    "An error occurred while writing to the printer output file.\r\n\r\nDo you want to cancel "
-    "printing?\r\n\r\n"
-    "Click Yes to cancel or No to try again.";
+// The question after a failed write, naming the file and the reason.
+std::string WriteFailureText(const std::string& name, const std::string& reason) {
+  return "An error occurred while writing to the printer output file.\r\n" + name + "\r\n" + reason +
+         "\r\n\r\nDo you want to cancel printing?\r\n\r\nClick Yes to cancel or No to try again.";
+}
 
 TEST(PrintFileName, IsTheStartTagAndTheJobSuffixInTheFolder) {
   TFolderAndJobCombo combo;
@@ -108,7 +109,7 @@ TEST_F(PrintFileWriteFailure, NoTriesAgainWithOnlyWhatWasNotWritten) {
   EXPECT_EQ(ReadFileBytes(folder_ / "print.prn"), "ROW 1 TEXT\r\nROW 2 TEXT\r\nROW 3 TEXT\r\n");
   EXPECT_FALSE(file_.CancelPrinting());
   ASSERT_EQ(messages_.Shown().size(), 1u);
-  EXPECT_EQ(messages_.Shown()[0].text, kWriteFailureText);
+  EXPECT_EQ(messages_.Shown()[0].text, WriteFailureText(folder_ / "print.prn", "Input/output error"));
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
   EXPECT_EQ(messages_.Shown()[0].buttons,
             (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No}));
@@ -146,6 +147,38 @@ TEST_F(PrintFileWriteFailure, ABoxClosedWithoutAnAnswerIsShownAgain) {
   file_.Flush();
   EXPECT_TRUE(file_.CancelPrinting());
   EXPECT_EQ(messages_.Shown().size(), 2u);
+}
+
+// Only a failure that can pass is written again (three tries, 500 ms
+// apart); any other is put to the user at its first failure, with the file
+// and the reason. Either way No writes the text whole, once.
+TEST_F(PrintFileWriteFailure, OnlyAFailureThatCanPassIsTriedAgain) {
+  struct Case {
+    int error;
+    std::vector<int> pauses;
+    const char* reason;
+  } cases[] = {
+      {EIO, {500, 500}, "Input/output error"}, {ENOSPC, {500, 500}, "No space left on device"},
+      {EFBIG, {}, "File too large"},           {EBADF, {}, "Bad file descriptor"},
+      {EROFS, {}, "Read-only file system"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const std::string name = folder_ / "print.prn";
+    file_.Create(name);
+    sleeper_.Clear();
+    messages_.Clear();
+    faults_.ClearRules();
+    const int failures = c.pauses.empty() ? 1 : 3;
+    faults_.Fail(posix::Call::Write, c.error, failures);
+    messages_.Answer(MessageButton::No);
+    WriteLineToPrintFile(file_, "ROW 1 TEXT");
+    file_.Close();
+    EXPECT_EQ(sleeper_.Pauses(), c.pauses);
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown()[0].text, WriteFailureText(name, c.reason));
+    EXPECT_EQ(ReadFileBytes(name), "ROW 1 TEXT\r\n");
+  }
 }
 
 // The end of a run: a file that cannot be closed holds a report cut short,

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/posix_io.h"
 #include "shared/environment.h"
 #include "store/job_paths.h"
 #include "support/scripted_user_messages.h"
@@ -24,7 +26,10 @@ class InstallCommandTest : public ::testing::Test {
     WriteFileBytes(media / "One.Morvane", "archive");
     request.Place = place.Path();
     request.SourceFolder = media.Path();
-    steps.SetPermissions = [this](const std::string& target) { permissionsSetOn = target; };
+    steps.SetPermissions = [this](const std::string& target) {
+      permissionsSetOn = target;
+      return std::vector<TItemNotSet>{};
+    };
     steps.SystemInUse = [this](const std::string&) { return inUse; };
     steps.BackupFolder = [] { return std::string("/home/shop/Documents"); };
     steps.BackupArchiveName = [](const std::string& versionText) {
@@ -102,7 +107,7 @@ TEST_F(InstallCommandTest, VersionRules) {
       messages.Answer(MessageButton::Ok).Answer(MessageButton::No);  // the confirmation, then no backup
     else
       messages.Answer(MessageButton::Ok);  // the refusal
-    EXPECT_EQ(RunInstallCommand(request, steps), c.installs);
+    EXPECT_EQ(RunInstallCommand(request, steps).Complete, c.installs);
     EXPECT_EQ(installs.size(), c.installs ? 1u : 0u);
     const std::vector<std::string> texts = messages.Texts();
     ASSERT_FALSE(texts.empty());
@@ -236,31 +241,44 @@ TEST_F(InstallCommandTest, AFuseMountIsNamedAndInstalledToOnlyOnYes) {
     SCOPED_TRACE(static_cast<int>(answer));
     messages.Clear();
     messages.Answer(answer);
-    EXPECT_EQ(RunInstallCommand(request, steps), answer == MessageButton::Yes);
+    EXPECT_EQ(RunInstallCommand(request, steps).Complete, answer == MessageButton::Yes);
     ASSERT_EQ(messages.Texts().size(), 1u);
-    EXPECT_EQ(messages.Texts()[0],
-              Target() +
-                  " is on a FUSE mount (such as sshfs, smbnetfs or the desktop's gvfs).  Job locks are not "
-                  "carried between computers there, so two users can open one job at once and the later save "
-                  "wins.\r\n\r\nGo on with the installation anyway?");
+    EXPECT_EQ(
+        messages.Texts()[0],
+        Target() +
+            " is on a FUSE mount (such as sshfs, smbnetfs or the desktop's gvfs).  Job locks are not "
+            "carried between computers there, so two users can open one job at once and the later save "
+            "wins, and a restore or an upgrade of a folder on one computer while another computer has a "
+            "job of that folder open can damage that job.\r\n\r\nGo on with the installation anyway?");
     EXPECT_EQ(std::filesystem::exists(Target()), answer == MessageButton::Yes);
   }
   EXPECT_EQ(installs.size(), 1u);
 }
 
 // The programs' mode is read back after the installation: one the file
-// system kept for itself (an SMB share's server) is told, and the system is
-// installed all the same.
+// system kept for itself (an SMB share's server) is told with what it lets
+// users do, and the system is installed all the same; a look that fails is
+// told too, and the shortcuts are still made.
 TEST_F(InstallCommandTest, AProgramModeTheFileSystemKeptIsTold) {
+  const std::string head = "Setup could not give the programs in ";
+  const std::string tail =
+      "The share must let every user of the shop's group read and run the programs, and keep them writable "
+      "by "
+      "their installer only: then install again.  Section 3-7 of the User's Guide names the settings a "
+      "shop's "
+      "SMB share needs.";
+  const std::string notStarted =
+      "Kelvatro cannot be started from there by every user until that is mended.  ";
   const struct {
     const char* program;
     unsigned mode;
-    bool told;
+    const char* told;  // empty: nothing told
+    bool startedByAll;
   } cases[] = {
-      {"Oru64/Oru64.Exe", 0755, false},
-      {"Oru64/Oru64.Exe", 0775, true},
-      {"Oru32/Oru32.Exe", 0744, true},
-      {"Shadow/Oru64/Oru64.Exe", 0664, true},
+      {"Oru64/Oru64.Exe", 0755, "", true},
+      {"Oru64/Oru64.Exe", 0775, "it can be started, but others than its owner may write into it", true},
+      {"Oru32/Oru32.Exe", 0744, "only its owner can start it", false},
+      {"Shadow/Oru64/Oru64.Exe", 0664, "it cannot be started", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + std::to_string(c.mode));
@@ -272,20 +290,42 @@ TEST_F(InstallCommandTest, AProgramModeTheFileSystemKeptIsTold) {
       ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
     };
     messages.Clear();
+    shortcuts.clear();
     EXPECT_TRUE(RunInstallCommand(request, steps));
-    ASSERT_EQ(messages.Texts().size(), c.told ? 1u : 0u);
-    if (!c.told) continue;
+    EXPECT_EQ(shortcuts.size(), 1u);
+    const bool told = std::string(c.told) != "";
+    ASSERT_EQ(messages.Texts().size(), told ? 1u : 0u);
+    if (!told) continue;
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", c.mode);
-    EXPECT_EQ(messages.Texts()[0], "Setup could not give the programs in " + Target() +
-                                       " their modes: it set them to 0755 (writable by you only), but " +
-                                       Target() + "/" + c.program + " has the mode " + mode +
-                                       ".  The file system there keeps modes of its own; on an SMB share "
-                                       "the server sets them.\r\n\r\nKelvatro runs all the same, but the "
-                                       "programs may stay writable by others.  Section 3-7 of the "
-                                       "User's Guide names the settings a shop's SMB share needs.");
+    EXPECT_EQ(messages.Texts()[0],
+              head + Target() +
+                  " their modes: it set them to 0755 (writable by you only), but the file system there keeps "
+                  "modes of its own; on an SMB share the server sets them.\r\n\r\n" +
+                  Target() + "/" + c.program + " has the mode " + mode + ": " + c.told + ".\r\n\r\n" +
+                  (c.startedByAll ? "" : notStarted) + tail);
     EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Warning);
   }
+
+  // The look itself refused: told with its reason, and the shortcuts follow.
+  std::filesystem::remove_all(Target());
+  steps.InstallFiles = [](int, const std::string&, const std::string& target) {
+    std::filesystem::create_directories(target + "/Oru64");
+    WriteFileBytes(target + "/Oru64/Oru64.Exe", "program");
+  };
+  messages.Clear();
+  shortcuts.clear();
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Status, EACCES, 1 << 30, 0, "Oru64/Oru64.Exe");
+    EXPECT_TRUE(RunInstallCommand(request, steps));
+  }
+  EXPECT_EQ(shortcuts, std::vector<std::string>{Target() + " Kelvatro menu desktop"});
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0].rfind(
+                "Setup could not read back the modes of the programs in " + Target() + ":", 0),
+            0u);
+  EXPECT_NE(messages.Texts()[0].find("Permission denied"), std::string::npos) << messages.Texts()[0];
 }
 
 TEST_F(InstallCommandTest, ShortcutNameRulesAndANetworkClient) {
@@ -306,6 +346,58 @@ TEST_F(InstallCommandTest, ShortcutNameRulesAndANetworkClient) {
   EXPECT_TRUE(RunInstallCommand(request, steps));
   EXPECT_TRUE(installs.empty());
   EXPECT_EQ(shortcuts, std::vector<std::string>{Target() + " "});
+}
+
+// A network client installs no files, but its permissions step would change
+// the system: on a system in use it is left out and told, and the end of the
+// installation says so; the shortcuts are made all the same.
+TEST_F(InstallCommandTest, ANetworkClientLeavesTheRightsOfASystemInUseAlone) {
+  InstallVersion(172, "1.72");
+  request.InstallationType = TInstallationTypes::NetworkClient;
+  request.SetFilePermissions = true;
+  inUse = true;
+  messages.Answer(MessageButton::Ok).Answer(MessageButton::No);  // the warning, then no backup
+  const TInstallOutcome outcome = RunInstallCommand(request, steps);
+  EXPECT_TRUE(outcome.Complete);
+  EXPECT_TRUE(permissionsSetOn.empty());
+  ASSERT_FALSE(messages.Texts().empty());
+  EXPECT_EQ(messages.Texts()[0],
+            "The file permissions of " + Target() +
+                " were not set: Kelvatro is probably in use there, and setup changes nothing of a system in "
+                "use.\r\n\r\nRun setup again with the box for file permissions ticked once all users have "
+                "closed Kelvatro.");
+  EXPECT_EQ(shortcuts.size(), 1u);
+  EXPECT_EQ(InstallationCompleteText(request.InstallationType, Target(), outcome.PermissionsNotSet),
+            "Installation is complete, except for the file permissions of " + Target() +
+                ", which setup could not set.  Kelvatro's shortcuts start the system in " + Target() + ".");
+
+  // Not in use, the step runs.
+  inUse = false;
+  messages.Clear();
+  messages.Answer(MessageButton::No);
+  EXPECT_TRUE(RunInstallCommand(request, steps).PermissionsNotSet.empty());
+  EXPECT_EQ(permissionsSetOn, Target());
+}
+
+// What the permissions step could not set stays in the outcome, and the end
+// of the installation names it rather than saying it is complete.
+TEST_F(InstallCommandTest, WhatThePermissionsStepCouldNotSetIsNamedAtTheEnd) {
+  InstallVersion(172, "1.72");
+  request.SetFilePermissions = true;
+  const std::vector<TItemNotSet> notSet = {{Target() + "/OruUsers/kvB", EPERM, "kvB"},
+                                           {Target() + "/Data/Data_0019", EPERM, "kvB"},
+                                           {Target() + "/Oru64", EPERM, "kvB"}};
+  steps.SetPermissions = [&](const std::string&) { return notSet; };
+  messages.Answer(MessageButton::No);  // no backup
+  const TInstallOutcome outcome = RunInstallCommand(request, steps);
+  EXPECT_TRUE(outcome.Complete);
+  EXPECT_EQ(outcome.PermissionsNotSet, notSet);
+  EXPECT_EQ(InstallationCompleteText(TInstallationTypes::Full, Target(), outcome.PermissionsNotSet),
+            "Installation is complete, except for the file permissions of " + Target() +
+                "/OruUsers/kvB and 2 other items, which setup could not set.  Kelvatro is installed in " +
+                Target() + ".");
+  EXPECT_EQ(InstallationCompleteText(TInstallationTypes::Full, Target()),
+            "Installation is complete!  Kelvatro is installed in " + Target() + ".");
 }
 
 // The write test refuses what the kernel refuses this user, and root writes
@@ -349,6 +441,7 @@ TEST_F(InstallCommandTest, AnUnwritableSystemFolderAsksForPermissions) {
   steps.SetPermissions = [this](const std::string& target) {
     permissionsSetOn = target;
     EXPECT_EQ(::chmod(target.c_str(), 0775), 0);
+    return std::vector<TItemNotSet>{};
   };
   messages.Answer(MessageButton::Yes).Answer(MessageButton::No);  // permissions, then no backup
   EXPECT_TRUE(RunInstallCommand(request, steps));

@@ -7,13 +7,17 @@
 #include <sys/xattr.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "setup/installation_fixture.h"
 #include "setup/unattended_installation.h"
@@ -72,12 +76,30 @@ class InstallDialogTest : public ::testing::Test {
   std::vector<std::string> shortcuts;
 };
 
+// Runs the event loop until done() holds or the time is up.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// The dialog shown, and its places probed.
+void ShowAndProbe(TfrmInstallOru& dialog) {
+  dialog.show();
+  ASSERT_TRUE(WaitUntil([&] { return dialog.PlacesProbed(); }));
+}
+
 TEST_F(InstallDialogTest, ThePlaceWithTheNewestSystemIsOffered) {
   TempFolder empty, older, current;
   PlaceSystem(older, 150);
   PlaceSystem(current, 172);
   TfrmInstallOru dialog(
       Environment({{empty.Path(), false}, {current.Path(), false}}, {{older.Path(), true}}));
+  ShowAndProbe(dialog);
   ASSERT_EQ(dialog.Drives()->count(), 3);
   EXPECT_EQ(dialog.Drives()->currentText().toStdString(), current.Path());
   EXPECT_EQ(dialog.HighestVersionFound(), 172);
@@ -154,6 +176,80 @@ TEST_F(InstallDialogTest, AFuseMountIsMarkedAndNamedBeforeTheInstallation) {
   EXPECT_EQ(messages.Texts().size(), 1u);
   EXPECT_TRUE(IsValidSystemFolder(fuse / "Morvane"));
   EXPECT_FALSE(std::filesystem::exists(local / "Morvane"));
+}
+
+// The window shows its places at once and probes them afterwards, naming
+// each on the status line; a place whose probe hangs (a dead mount) is
+// given up after the limit, and Cancel closes the window at once.
+TEST_F(InstallDialogTest, TheWindowShowsAtOnceNamesThePlaceItProbesAndCancelCloses) {
+  TempFolder local, dead;
+  PlaceSystem(local, 172);
+  const std::string hung = dead / "hang";
+  ASSERT_EQ(::mkdir(hung.c_str(), 0755), 0);
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "waited for");
+    TfrmInstallOru::Environment environment = Environment({{local.Path(), false}}, {{hung, true}});
+    environment.ProbeTimeoutMs = 2000;
+    TfrmInstallOru dialog(environment);
+    ASSERT_EQ(dialog.Drives()->count(), 2);
+    // The probes run inside the window's own event loop: a timer there
+    // looks at the window while the hung place is probed.
+    const QString probing =
+        QString::fromStdString("Looking for a Kelvatro system in " + hung + " (place 2 of 2)...");
+    bool seen = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      if (seen || dialog.StatusLine()->text() != probing) return;
+      seen = true;
+      EXPECT_TRUE(dialog.isVisible());
+      EXPECT_FALSE(dialog.InstallButton()->isEnabled());
+      EXPECT_FALSE(dialog.Drives()->isEnabled());
+      EXPECT_FALSE(dialog.NetworkClientInstall()->isEnabled());
+      EXPECT_TRUE(dialog.CancelOrOkButton()->isEnabled());
+      if (cancel) {
+        dialog.CancelOrOkButton()->click();
+        EXPECT_FALSE(dialog.isVisible());
+      }
+    });
+    look.start(10);
+    dialog.show();
+    ASSERT_TRUE(WaitUntil([&] { return dialog.PlacesProbed(); }));
+    EXPECT_TRUE(seen);
+    if (cancel) {
+      EXPECT_EQ(dialog.result(), QDialog::Rejected);
+      EXPECT_FALSE(dialog.isVisible());
+      continue;
+    }
+    EXPECT_TRUE(dialog.InstallButton()->isEnabled());
+    EXPECT_TRUE(dialog.Drives()->isEnabled());
+    EXPECT_EQ(dialog.StatusLine()->text(), QString());
+    EXPECT_EQ(dialog.Drives()->currentText().toStdString(), local.Path());
+  }
+}
+
+// An smbnetfs mount's top level holds the network's computers: a name looked
+// for there is looked up as a computer. Its share folders are offered in
+// its place (a computer's hidden shares and a workgroup's links to its
+// computers passed over) and probed; a mount whose shares cannot be listed
+// is left out, and the status line says why.
+TEST_F(InstallDialogTest, AnSmbnetfsMountOffersItsShareFoldersAndNeverItsRoot) {
+  TempFolder mount, unlisted;
+  const std::string computer = mount / "127.0.0.1:4450";
+  for (const std::string& folder : {computer, computer + "/shop", computer + "/IPC$", mount / "WORKGROUP"})
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("../127.0.0.1:4450", (mount / "WORKGROUP/127.0.0.1:4450").c_str()), 0);
+  ASSERT_EQ(::mkdir((computer + "/shop/Morvane").c_str(), 0755), 0);
+  WriteFileBytes(computer + "/shop/Morvane/Ver.Txt", "172\r\nx\r\ny\r\n");
+  const TInstallPlace smbnetfs{mount.Path(), true, true, true};
+  const TInstallPlace empty{unlisted.Path(), true, true, true};
+  TfrmInstallOru dialog(Environment({}, {smbnetfs, empty}));
+  EXPECT_EQ(dialog.Drives()->count(), 0);
+  ShowAndProbe(dialog);
+  ASSERT_EQ(dialog.Drives()->count(), 1);
+  EXPECT_EQ(dialog.Drives()->itemText(0).toStdString(),
+            computer + "/shop   (FUSE: job locks stay on this computer)");
+  EXPECT_EQ(dialog.HighestVersionFound(), 172);
+  EXPECT_EQ(dialog.StatusLine()->text().toStdString(), NoShareFoldersText(unlisted.Path()));
 }
 
 // The permissions box left unchecked: the group works in the data, and only

@@ -64,7 +64,8 @@ TEST(InstallPlaces, ListsHomeSrvOptDataMountsAndNetworkMounts) {
 }
 
 // FUSE clients' mounts are network places whose job locks stay on this
-// computer: they are marked, and so is a fixed place a FUSE mount holds.
+// computer: they are marked, and so is a fixed place a FUSE mount holds. An
+// smbnetfs mount holds computers at its top level: its shares are the places.
 TEST(InstallPlaces, FuseClientMountsAreMarked) {
   const std::vector<MountEntry> mounts = {
       {"/", "ext4"},
@@ -76,11 +77,12 @@ TEST(InstallPlaces, FuseClientMountsAreMarked) {
   };
   std::vector<std::string> captions;
   for (const TInstallPlace& place : ListInstallPlaces(mounts, "/home/ann", true, true, AllExist))
-    captions.push_back(InstallPlaceCaption(place) + (place.Remote ? " [network]" : ""));
+    captions.push_back(InstallPlaceCaption(place) + (place.Remote ? " [network]" : "") +
+                       (place.SharesBelow ? " [shares below]" : ""));
   const std::string mark = "   (FUSE: job locks stay on this computer)";
   EXPECT_EQ(captions,
             (std::vector<std::string>{"/home/ann" + mark + " [network]", "/srv", "/opt",
-                                      "/mnt/shop [network]", "/mnt/smb" + mark + " [network]",
+                                      "/mnt/shop [network]", "/mnt/smb" + mark + " [network] [shares below]",
                                       "/run/user/1000/gvfs" + mark + " [network]", "/media/ann/NTFS DISK"}));
 }
 

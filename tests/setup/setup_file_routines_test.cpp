@@ -47,11 +47,58 @@ TEST(SetupFileRoutines, AMissingFileIsTriedAsOftenAsTheFileLayerRetriesAndReport
         CopyNamedFileBetweenFoldersWithRetries(source.Path(), target.Path(), "Oru32.Exe", showMessage));
     EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
     if (showMessage) {
-      EXPECT_EQ(messages.Texts(), std::vector<std::string>{"The file Oru32.Exe could not be copied from " +
-                                                           source.Path() + " to " + target.Path() + "."});
+      EXPECT_EQ(messages.Texts(),
+                std::vector<std::string>{"The file Oru32.Exe could not be copied from " + source.Path() +
+                                         " to " + target.Path() + ".\r\n\r\n" + source.Path() +
+                                         "/Oru32.Exe: No such file or directory"});
     } else {
       EXPECT_TRUE(messages.Shown().empty());
     }
+  }
+}
+
+// A refusal is told at once with its reason; only what can pass is waited
+// out, as long as the file layer waits, and told with its reason after that.
+TEST(SetupFileRoutines, ACopyWaitsOutOnlyWhatCanPassAndTellsTheReason) {
+  const struct {
+    const char* what;
+    posix::Call call;
+    int error;
+    int failures;  // calls that fail
+    bool copied;
+    std::vector<int> pauses;
+    const char* reason;
+  } cases[] = {
+      {"a refused destination", posix::Call::Open, EACCES, 1 << 30, false, {}, "Permission denied"},
+      {"a read-only share", posix::Call::Open, EROFS, 1 << 30, false, {}, "Read-only file system"},
+      {"a share that comes back", posix::Call::Open, EIO, 3, true, std::vector<int>(3, 2500), ""},
+      {"a share that stays away", posix::Call::Open, EIO, 1 << 30, false, std::vector<int>(17, 2500),
+       "Input/output error"},
+      {"a full place", posix::Call::Write, ENOSPC, 1 << 30, false, std::vector<int>(17, 2500),
+       "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder source, target;
+    WriteFileBytes(source / "Oru32.Exe", "program");
+    FakeSleeper sleeper;
+    ScriptedUserMessages messages;
+    {
+      posix::FaultInjector faults;
+      // Only the destination is opened in the target folder; only it is written.
+      faults.Fail(c.call, c.error, c.failures, 0, c.call == posix::Call::Open ? target.Path() : "");
+      EXPECT_EQ(CopyNamedFileBetweenFoldersWithRetries(source.Path(), target.Path(), "Oru32.Exe", true),
+                c.copied);
+    }
+    EXPECT_EQ(sleeper.Pauses(), c.pauses);
+    if (c.copied) {
+      EXPECT_EQ(ReadFileBytes(target / "Oru32.Exe"), "program");
+      EXPECT_TRUE(messages.Shown().empty());
+      continue;
+    }
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0], "The file Oru32.Exe could not be copied from " + source.Path() + " to " +
+                                       target.Path() + ".\r\n\r\n" + c.reason);
   }
 }
 
@@ -110,8 +157,9 @@ TEST_F(CopyFolderTreeTest, AFileThatCannotBeCopiedIsTriedOnceMoreThenReported) {
   ASSERT_EQ(::mkdir((target / "Readme.Txt").c_str(), 0755), 0);  // a folder where the file must go
   EXPECT_FALSE(CopyFolderTree(source.Path(), target.Path(), "*.*", true));
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>{2500});
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"The file Readme.Txt could not be copied from " +
-                                                       source.Path() + " to " + target.Path() + "."});
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{"The file Readme.Txt could not be copied from " + source.Path() +
+                                     " to " + target.Path() + ".\r\n\r\nIs a directory"});
   EXPECT_EQ(ReadFileBytes(target / "Win64/Deep/Notes.Txt"), "deep");
 }
 

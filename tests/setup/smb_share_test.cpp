@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "maintenance/folder_restore.h"
 #include "maintenance/folder_upgrade_swap.h"
@@ -33,6 +34,7 @@
 #include "setup/install_places.h"
 #include "setup/installation_fixture.h"
 #include "setup/system_folder_permissions.h"
+#include "setup/system_version_probe.h"
 #include "setup/unattended_installation.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
@@ -134,6 +136,14 @@ TEST_F(OnAnSmbShare, SetupMarksTheMountAndNamesItFirst) {
   });
   ASSERT_NE(mount, places.end());
   EXPECT_TRUE(mount->FuseClient);
+  // Its top level holds the network's computers, never probed by name: the
+  // share folders it lists are offered in its place. Without the network's
+  // browsing it lists no computer, though a share of one is open.
+  EXPECT_TRUE(mount->SharesBelow);
+  std::ostringstream shares;
+  ASSERT_EQ(RunShareFolderListing(mount->Path, shares), 0);
+  EXPECT_EQ(shares.str(), "");
+  ASSERT_TRUE(fs::is_directory(share_->Path()));
 
   InitializeOperatingSystemValues();
   InstallationMedia media;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "maintenance/folder_archive.h"
 #include "setup/installation_fixture.h"
 #include "shared/file_folder_ops.h"
@@ -99,6 +101,32 @@ TEST_F(SystemFilesInstallationTest, AReinstallationReplacesProgramsAndKeepsTheDa
   EXPECT_EQ(asked, std::vector<std::string>{Target() + "/Readme.Txt"});
   EXPECT_EQ(ReadFileBytes(Target() + "/Readme.Txt"), "edited by the shop");
   EXPECT_TRUE(IsExecutable(Target() + "/Oru.Exe"));
+}
+
+// What the installation puts at the root for a moment (the main programs
+// before they go into their folders, the templates of the data's defaults)
+// is gone when it ends, whether it completes or stops part way: here at the
+// shadow folder, where a file stands in the way, and at the first program
+// folder.
+TEST_F(SystemFilesInstallationTest, AnInstallationLeavesNoTemporaryWhetherItCompletesOrStops) {
+  const char* const temporaries[] = {"Oru32.Exe", "Oru64.Exe", "Length.Tmp", "Plate.Tmp", "MkScheme.Tmp"};
+  ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
+  InstallSystemFiles(context, 0, media.folder.Path(), Target());
+  for (const char* blocked : {"", "Shadow", "Oru32"}) {
+    SCOPED_TRACE(blocked);
+    if (*blocked != '\0') {
+      std::filesystem::remove_all(Target() + "/" + blocked);
+      WriteFileBytes(Target() + "/" + blocked, "a file where a folder goes");
+    }
+    answer = TOverwriteAnswer::ReplaceAll;
+    if (*blocked == '\0')
+      InstallSystemFiles(context, kReinstallationVersion, media.folder.Path(), Target());
+    else
+      EXPECT_THROW(InstallSystemFiles(context, kReinstallationVersion, media.folder.Path(), Target()),
+                   KvError);
+    for (const char* temporary : temporaries) EXPECT_FALSE(Exists(Target() + "/" + temporary)) << temporary;
+    if (*blocked != '\0') ASSERT_EQ(::unlink((Target() + "/" + blocked).c_str()), 0);
+  }
 }
 
 TEST_F(SystemFilesInstallationTest, ReplaceAllAsksOnceForTheWholeArchive) {

@@ -88,7 +88,7 @@ std::optional<MemberTries> TryAsAnotherMember(const std::string& path, gid_t gro
 }
 
 TEST_F(SystemFolderPermissionsTest, TheGroupWritesDataButNotPrograms) {
-  ASSERT_EQ(SetSystemFolderPermissions(system.Path()), 0);
+  ASSERT_EQ(SetSystemFolderPermissions(system.Path()), std::vector<TItemNotSet>{});
   for (const char* data : {"Data/Data_0001/Ww_0001", "folders.txt"}) {
     EXPECT_TRUE(ModeOf(system / data) & S_IWGRP) << data;
     EXPECT_FALSE(ModeOf(system / data) & S_IWOTH) << data;
@@ -117,7 +117,7 @@ TEST_F(SystemFolderPermissionsTest, ASecondMemberWritesDataButNotIntoAProgram) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(system.Path()))
     ASSERT_EQ(::lchown(entry.path().c_str(), ::geteuid(), kShopGroup), 0) << entry.path();
   ASSERT_EQ(::chmod(system.Path().c_str(), 0755), 0);
-  ASSERT_EQ(SetSystemFolderPermissions(system.Path()), 0);
+  ASSERT_EQ(SetSystemFolderPermissions(system.Path()), std::vector<TItemNotSet>{});
   const std::optional<MemberTries> data = TryAsAnotherMember(system / "Data/Data_0001/Ww_0001", kShopGroup);
   if (!data) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("this machine does not let root act as another user");
   EXPECT_TRUE(data->opensForWriting);
@@ -147,9 +147,14 @@ TEST_F(SystemFolderPermissionsTest, ALinkNamedLikeAProgramIsNotFollowed) {
   WriteFileBytes(outside / "Elsewhere.Exe", "someone else's");
   ASSERT_EQ(::chmod((outside / "Elsewhere.Exe").c_str(), 0775), 0);
   ASSERT_EQ(::symlink((outside / "Elsewhere.Exe").c_str(), (system / "Dravik.Exe").c_str()), 0);
-  EXPECT_EQ(SetSystemFolderPermissions(system.Path()), ELOOP);
+  const std::vector<TItemNotSet> notSet = SetSystemFolderPermissions(system.Path());
+  ASSERT_EQ(notSet.size(), 1u);
+  EXPECT_EQ(notSet[0].Path, system / "Dravik.Exe");
+  EXPECT_EQ(notSet[0].Error, ELOOP);
   EXPECT_EQ(ModeOf(outside / "Elsewhere.Exe"), 0775u);
-  EXPECT_NE(SystemFolderPermissionsFailureText(system.Path(), ELOOP).find(system.Path()), std::string::npos);
+  // Everything else was set all the same.
+  EXPECT_FALSE(ModeOf(system / "Oru64/Oru64.Exe") & S_IWGRP);
+  EXPECT_TRUE(ModeOf(system / "Data/Data_0001/Ww_0001") & S_IWGRP);
 }
 
 TEST_F(SystemFolderPermissionsTest, TheWindowSetsTheRightsAndClosesItself) {
@@ -171,9 +176,12 @@ TEST_F(SystemFolderPermissionsTest, TheWindowShowsAFailureAndStillCloses) {
   form.StartDelayMs = 0;
   form.exec();
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(
-      messages.Texts()[0].rfind("The file permissions of " + system / "missing" + " could not be set: ", 0),
-      0u);
+  EXPECT_EQ(messages.Texts()[0],
+            "Setup could not set the file permissions of these items in " + system / "missing" + ":\r\n\r\n" +
+                system / "missing" +
+                ": No such file or directory\r\n\r\nEverything else has its permissions.  Only the owner of "
+                "an item (or the system's administrator) may change its permissions.");
+  EXPECT_EQ(form.ItemsNotSet, (std::vector<TItemNotSet>{{system / "missing", ENOENT, ""}}));
 }
 
 }  // namespace

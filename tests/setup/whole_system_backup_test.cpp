@@ -18,6 +18,8 @@
 #include "shared/file_variable.h"
 #include "shared/number_text.h"
 #include "shared/retrying_file_ops.h"
+#include "store/folder_restore_lock.h"
+#include "store/job_paths.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -251,6 +253,68 @@ TEST_F(WholeSystemBackupTest, UnfinishedArchivesOfKilledBackupsGoAndAreNeverPack
   EXPECT_EQ(ArchivedFiles(folder + "/" + name),
             (std::set<std::string>{"Ver.Txt", "Oru64/Oru64.Exe", "Data/Data_0001/Ww_0001"}));
   EXPECT_EQ(outcome.ArchiveBytes, static_cast<std::int64_t>(std::filesystem::file_size(folder + "/" + name)));
+}
+
+// What a restore or upgrade keeps beside a folder would, restored on another
+// computer, stand beside a folder it does not belong to. What a killed one
+// left is put right first, as the next opening would; what one that runs
+// elsewhere holds is left out; a folder that is not in its place fails the
+// backup, naming it, and nothing is moved.
+TEST_F(WholeSystemBackupTest, WhatARestoreOrUpgradeLeftBesideAFolderStaysOut) {
+  const std::string root = system.Path();
+  const auto makeFolder = [](const std::string& folder, const std::string& job) {
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    WriteFileBytes(folder + "/Ww_0001", job);
+  };
+  // Folder 2: a restore killed after its swap left the spare copy, its
+  // staging folder and its lock file, which nobody holds.
+  makeFolder(GetFolderDirectory(root, 2), "restored job");
+  makeFolder(UpgradedFolderPath(root, 2), "the spare copy");
+  makeFolder(GetFolderDirectory(FolderRestoreStagingRoot(root, 2), 2), "half extracted");
+  WriteFileBytes(FolderRestoreLockPath(root, 2), "");
+  // Folder 3: a restore that runs on another computer holds the lock, its
+  // copy and record beside the folder.
+  makeFolder(GetFolderDirectory(root, 3), "folder 3 job");
+  makeFolder(UpgradedFolderPath(root, 3), "being swapped in");
+  WriteFileBytes(FolderSwapRecordPath(root, 3), "record of a swap that runs");
+  FileVariable restoreLock(FileKind::Untyped);
+  ASSERT_TRUE(LockFolderRestore(root, 3, restoreLock));
+  // Folder 5: a killed restore kept the jobs an old archive's upgrade set
+  // aside in its staging folder, and said so: they stay and go along.
+  makeFolder(GetFolderDirectory(root, 5), "folder 5 job");
+  const std::string setAside = UnconvertedJobFolderPath(FolderRestoreStagingRoot(root, 5), 5, 1, 1);
+  makeFolder(setAside, "set aside");
+
+  const std::string name = "Oru172Backup.Zip";
+  const WholeSystemBackupOutcome outcome = WriteWholeSystemArchive(root, documents.Path(), name);
+  ASSERT_EQ(outcome.Result, WholeSystemBackupResult::Done) << outcome.Details;
+  const std::string setAsideInArchive = setAside.substr(root.size() + 1) + "/Ww_0001";
+  EXPECT_EQ(
+      ArchivedFiles(documents / name),
+      (std::set<std::string>{"Ver.Txt", "Oru64/Oru64.Exe", "Data/Data_0001/Ww_0001", "Data/Data_0002/Ww_0001",
+                             "Data/Data_0003/Ww_0001", "Data/Data_0005/Ww_0001", setAsideInArchive}));
+  // The killed restore's leftovers went; the running one's are untouched.
+  for (const std::string& gone :
+       {UpgradedFolderPath(root, 2), FolderRestoreStagingRoot(root, 2), FolderRestoreLockPath(root, 2)})
+    EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
+  EXPECT_EQ(ReadFileBytes(GetFolderDirectory(root, 2) + "/Ww_0001"), "restored job");
+  EXPECT_EQ(ReadFileBytes(UpgradedFolderPath(root, 3) + "/Ww_0001"), "being swapped in");
+  EXPECT_EQ(ReadFileBytes(FolderSwapRecordPath(root, 3)), "record of a swap that runs");
+
+  // Folder 3 between the two renames of that restore: not in its place.
+  std::filesystem::rename(GetFolderDirectory(root, 3), ReplacedFolderPath(root, 3));
+  ASSERT_EQ(::unlink((documents / name).c_str()), 0);
+  const WholeSystemBackupOutcome failed = WriteWholeSystemArchive(root, documents.Path(), name);
+  UnlockFolderRestore(restoreLock);
+  EXPECT_EQ(failed.Result, WholeSystemBackupResult::AddFailed);
+  EXPECT_EQ(failed.Details.rfind("The folder " + GetFolderDirectory(root, 3) + " is not in its place while " +
+                                     UpgradedFolderPath(root, 3),
+                                 0),
+            0u)
+      << failed.Details;
+  EXPECT_TRUE(std::filesystem::is_empty(documents.Path()));
+  EXPECT_EQ(ReadFileBytes(ReplacedFolderPath(root, 3) + "/Ww_0001"), "folder 3 job");
+  EXPECT_EQ(ReadFileBytes(UpgradedFolderPath(root, 3) + "/Ww_0001"), "being swapped in");
 }
 
 TEST_F(WholeSystemBackupTest, ACancelledBackupLeavesNoArchiveAndSaysNothing) {

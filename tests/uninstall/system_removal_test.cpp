@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "platform/posix_environment.h"
 #include "platform/posix_io.h"
+#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/system_folder.h"
 #include "store/job_paths.h"
 #include "support/stat_fault_sweep.h"
 #include "uninstall/first_stage.h"
@@ -29,6 +35,9 @@ TEST_F(InstalledSystemTest, TheWholeSystemItsEntriesTheLocationAndTheEmptyPrivat
   // the PDF button left them in the user's private folder.
   for (const char* copy : {"UserGuide.Htm", "main-window.png", "UserGuide.Pdf"})
     WriteFileBytes(targets.GuideCopiesFolder + "/" + copy, "shown");
+  // The copy of the second stage that the first one started there.
+  WriteFileBytes(targets.SecondStageCopy, "running");
+  ASSERT_EQ(targets.SecondStageCopy, targets.GuideCopiesFolder + "/Dravik.Exe");
 
   const TRemovalReport report = RemoveInstalledSystem(system, targets);
   EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.Paths());
@@ -62,6 +71,122 @@ TEST_F(InstalledSystemTest, APrivateFolderThatHoldsAnythingStaysWithWhatItHolds)
   EXPECT_FALSE(Exists(home + "/.cache/kelvatro/temp/UserGuide.Htm"));
   EXPECT_TRUE(Exists(home + "/runtime/kelvatro"));
   EXPECT_TRUE(Exists(outside.Path()));
+}
+
+// Another member of the shop removes what the group shares, the data and
+// every member's settings, and that member's own entries; the installation
+// stays as it was, for the installer's removal, which then takes the rest.
+TEST_F(InstalledSystemTest, AMembersRemovalLeavesTheInstallationWholeForTheInstallersToTakeTheRest) {
+  const std::set<std::string> installation = [&] {
+    std::set<std::string> names;
+    for (const auto* list : {&InstallationRootFileNames(), &InstallationSubfolderNames()})
+      for (const std::string& name : *list)
+        if (Exists(system + "/" + name)) names.insert(name);
+    return names;
+  }();
+  for (const char* name :
+       {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "Oru32", "Oru64", "Shadow", "Document", "Styles"})
+    ASSERT_TRUE(installation.count(name)) << name;
+  const FileTree before = ReadFileTree(system);
+  const TRemovalTargets targets = DefaultRemovalTargets();
+
+  const TRemovalReport byMember = RemoveInstalledSystem(system, targets, {TRemover::Member, "ann"});
+  EXPECT_TRUE(byMember.Complete()) << testing::PrintToString(byMember.Paths());
+  EXPECT_TRUE(byMember.InstallationLeft);
+  EXPECT_EQ(byMember.Installer, "ann");
+  std::set<std::string> left;
+  for (const FolderEntry& entry : ListFolderEntries(system)) left.insert(entry.name);
+  EXPECT_EQ(left, installation);
+  // Every file of the installation as it was, byte for byte.
+  const FileTree after = ReadFileTree(system);
+  for (const auto& [name, bytes] : before) {
+    const bool kept = installation.count(name.substr(0, name.find('/')));
+    EXPECT_EQ(after.count(name), kept ? 1u : 0u) << name;
+    if (kept && after.count(name)) EXPECT_EQ(after.at(name), bytes) << name;
+  }
+  EXPECT_FALSE(Exists(targets.DesktopShortcut));
+  EXPECT_FALSE(Exists(targets.LocationFile));
+  // The second stage takes what is left as a system to remove.
+  EXPECT_FALSE(IsValidSystemFolder(system));
+  EXPECT_TRUE(SystemFolderMayBeRemoved(system));
+
+  const TRemovalReport byInstaller = RemoveInstalledSystem(system, targets);
+  EXPECT_TRUE(byInstaller.Complete()) << testing::PrintToString(byInstaller.Paths());
+  EXPECT_FALSE(byInstaller.InstallationLeft);
+  EXPECT_FALSE(Exists(system));
+}
+
+// A complete system, or one whose data and settings a member's removal
+// took; nothing that looks like a system in another way.
+TEST_F(InstalledSystemTest, TheSecondStageRemovesACompleteSystemOrOneAMemberEmptied) {
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool removable;
+  } cases[] = {
+      {"complete", [] {}, true},
+      {"emptied by a member", [&] { std::filesystem::remove_all(system + "/Data"); }, true},
+      {"data folder damaged", [&] { std::filesystem::remove_all(system + "/Data/Data_0001"); }, false},
+      {"older version",
+       [&] {
+         std::filesystem::remove_all(system + "/Data");
+         WriteFileBytes(system + "/Ver.Txt", "171\r\n");
+       },
+       false},
+      {"no launcher",
+       [&] {
+         std::filesystem::remove_all(system + "/Data");
+         unlink((system + "/Oru.Exe").c_str());
+       },
+       false},
+  };
+  const FileTree whole = ReadFileTree(system);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(system);
+    std::filesystem::create_directory(system);
+    RestoreFileTree(system, whole);
+    c.change();
+    EXPECT_EQ(SystemFolderMayBeRemoved(system), c.removable);
+  }
+}
+
+// What the second stage says at the end: the member is told who finishes the
+// removal and how, by name where the owner is known.
+TEST_F(InstalledSystemTest, TheClosingMessageTellsAMemberWhoFinishesTheRemoval) {
+  const std::string uninstall = "with the \"Uninstall\" entry of the menu group \"Kelvatro\" (or " + system +
+                                "/Remove.Exe), which also removes ";
+  TRemovalReport installer;
+  TRemovalReport member{{}, true, "ann"};
+  TRemovalReport unknown{{}, true, ""};
+  TRemovalReport leftByMember{{{system + "/OruUsers/ann_1", "ann"}}, true, "ann"};
+  const struct {
+    const TRemovalReport& report;
+    std::string text;
+  } cases[] = {
+      {installer, kSuccessfullyUninstalledMessage},
+      {member, "Kelvatro's data and every user's settings have been removed from " + system +
+                   ".\r\n\r\nThe programs stay: they are ann's, who installed the system. ann finishes the "
+                   "removal " +
+                   uninstall + "ann's own menu and desktop entries."},
+      {unknown, "Kelvatro's data and every user's settings have been removed from " + system +
+                    ".\r\n\r\nThe programs stay: they belong to the user who installed the system, who "
+                    "finishes the removal " +
+                    uninstall + "that user's own menu and desktop entries."},
+      {leftByMember, IncompleteRemovalMessage(leftByMember.NotRemoved) +
+                         "\r\n\r\nThe programs stay: they are ann's, who installed the system. ann finishes "
+                         "the removal " +
+                         uninstall + "ann's own menu and desktop entries."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RemovalOutcomeMessage(system, c.report), c.text);
+}
+
+// Root removes every system as its installer.
+TEST_F(InstalledSystemTest, RootIsTheInstallerOfEverySystem) {
+  if (!posix::EffectiveUserIsRoot()) GTEST_SKIP() << "only root is the installer of every system";
+  EXPECT_EQ(RemoverOfSystem(system).Role, TRemover::Installer);
+  unlink((system + "/Ver.Txt").c_str());
+  EXPECT_THROW(RemoverOfSystem(system), KvError);
 }
 
 // The jobs and backups go with the system: the warning says how many.

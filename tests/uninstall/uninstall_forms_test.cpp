@@ -51,33 +51,79 @@ TEST_F(UninstallFormTest, NoToTheWarningChangesNothing) {
   EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnRemoveSystem"))->isEnabled());
 }
 
-TEST_F(UninstallFormTest, YesStartsTheSecondStageWithTheSystemFolderAsItsOneArgument) {
+// The second stage runs from a copy in the user's private temporary folder,
+// outside the system it removes, with the system folder as its one argument.
+TEST_F(UninstallFormTest, YesStartsACopyOfTheSecondStageInTheUsersPrivateFolder) {
   ScriptedUserMessages messages;
   messages.Answer(MessageButton::Yes);
   unlink((system + "/Dravik.Exe").c_str());
   PlaceStandIn(system + "/Dravik.Exe");
   StandInScript standIn(root, "record only");
+  const std::string temporary = home + "/.cache/kelvatro/temp";
+  // An earlier copy is replaced.
+  WriteFileBytes(temporary + "/Dravik.Exe", "an earlier copy");
   TfrmUninstall form(system);
   form.show();
   form.btnRemoveSystemClick();
   EXPECT_TRUE(form.SecondStageStarted());
   EXPECT_FALSE(form.isVisible());
   ASSERT_TRUE(standIn.WaitForRecord());
-  EXPECT_EQ(standIn.Record(), (std::vector<std::string>{home, system}));
+  EXPECT_EQ(standIn.Record(), (std::vector<std::string>{temporary, system}));
+  struct stat copy {};
+  ASSERT_EQ(lstat((temporary + "/Dravik.Exe").c_str(), &copy), 0);
+  EXPECT_TRUE(S_ISREG(copy.st_mode));
+  EXPECT_EQ(copy.st_mode & 07777, 0700u);
+  EXPECT_EQ(ReadFileBytes(temporary + "/Dravik.Exe"), ReadFileBytes(StandInProgramPath()));
+  // Nothing but the copy is left there.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(temporary))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Dravik.Exe"});
 }
 
-TEST_F(UninstallFormTest, ASecondStageThatCannotStartIsReportedAndTheFormStaysUsable) {
-  ScriptedUserMessages messages;
-  messages.Answer(MessageButton::Yes);
-  unlink((system + "/Dravik.Exe").c_str());
-  TfrmUninstall form(system);
-  form.btnRemoveSystemClick();
-  EXPECT_EQ(messages.Texts(),
-            (std::vector<std::string>{RemovalWarning(false, system, CountSystemData(system)),
-                                      kSecondStageNotStartedMessage, kSystemNotRemovedMessage}));
-  EXPECT_FALSE(form.SecondStageStarted());
-  EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnRemoveSystem"))->isEnabled());
-  EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnCancel"))->isEnabled());
+// A second stage that cannot be copied or started is told, nothing is
+// removed, and the window stays usable.
+TEST_F(UninstallFormTest, ASecondStageThatCannotBeCopiedOrStartedIsToldAndTheFormStaysUsable) {
+  const std::string temporary = home + "/.cache/kelvatro/temp";
+  TempFolder outside;
+  const std::string notCopied =
+      "The file Dravik.Exe could not be copied from " + system + " to " + temporary + ".";
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    std::string told;
+  } cases[] = {
+      {"missing", [&] { unlink((system + "/Dravik.Exe").c_str()); }, notCopied},
+      {"temporary folder a link",
+       [&] {
+         std::filesystem::remove_all(temporary);
+         ASSERT_EQ(symlink(outside.Path().c_str(), temporary.c_str()), 0);
+       },
+       notCopied},
+      {"not a program", [&] { WriteFileBytes(system + "/Dravik.Exe", "not a program"); },
+       kSecondStageNotStartedMessage},
+  };
+  const std::string dravik = ReadFileBytes(system + "/Dravik.Exe");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(temporary);
+    WriteFileBytes(system + "/Dravik.Exe", dravik);
+    c.arrange();
+    ScriptedUserMessages messages;
+    messages.Answer(MessageButton::Yes);
+    TfrmUninstall form(system);
+    form.btnRemoveSystemClick();
+    const std::vector<std::string> texts = messages.Texts();
+    ASSERT_EQ(texts.size(), 3u) << testing::PrintToString(texts);
+    EXPECT_EQ(texts[0], RemovalWarning(false, system, CountSystemData(system)));
+    EXPECT_EQ(texts[1].substr(0, c.told.size()), c.told);
+    EXPECT_EQ(texts[2], kSystemNotRemovedMessage);
+    EXPECT_FALSE(form.SecondStageStarted());
+    EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnRemoveSystem"))->isEnabled());
+    EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnCancel"))->isEnabled());
+    EXPECT_TRUE(std::filesystem::is_empty(outside.Path()));
+    EXPECT_TRUE(Exists(system + "/Ver.Txt"));
+  }
 }
 
 // Both stages wear the style the user chose in the main program, else the

@@ -141,30 +141,122 @@ TEST_F(SharedSystemRemoval, TheInstallerRemovesTheWholeSystemWithTheOtherMembers
   EXPECT_FALSE(std::filesystem::exists(system));
 }
 
-// Where something blocks the other member (the programs are the
-// installer's alone; the installer's settings folder as an earlier release
-// made it, private), the removal goes as far as it can, the remover's own
-// folder and all the data included, and names each item left and whose it
-// is.
+// Every file and folder below the system, by its path below it.
+std::set<std::string> EntriesBelow(const std::string& folder) {
+  std::set<std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    entries.insert(entry.path().string().substr(folder.size()));
+  return entries;
+}
+
+// The user's own files outside the system: entries, menu files, the
+// location file (the private folders' work files aside).
+std::set<std::string> FilesOfUser(const std::string& home) {
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+    if (entry.is_regular_file()) files.insert(entry.path().string());
+  return files;
+}
+
+bool IsEntryOfSystem(const std::string& file) {
+  for (const char* end : {".desktop", ".menu", ".directory"})
+    if (file.ends_with(end)) return true;
+  return file.find("/config/Morvane/") != std::string::npos;
+}
+
+// Another member's removal takes the data (a claim a crashed swap left,
+// empty and mode 000, included) and every member's settings, and leaves the
+// installer's programs and Ver.Txt where they are, so that the installer's
+// entries still work; it says who finishes the removal. The installer's
+// Uninstall then takes the rest and the installer's own entries.
+TEST_F(SharedSystemRemoval, AMembersRemovalLeavesTheProgramsAndTheInstallersRemovalTakesTheRest) {
+  const std::string claim = system + "/Data/Data_0019.Replaced";
+  ASSERT_EQ(mkdir(claim.c_str(), 0), 0);
+  ASSERT_EQ(chown(claim.c_str(), ShopUsers::IdOf(Installer()), static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(chmod(claim.c_str(), 0), 0);
+  std::set<std::string> installation;
+  for (const std::string& entry : EntriesBelow(system)) {
+    const std::string top = entry.substr(1, entry.find('/', 1) - 1);
+    for (const char* name : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "InUse.Lck", "Oru32", "Oru64",
+                             "Shadow", "Document", "Styles", "OpenSSL", "Fonts"})
+      if (top == name) installation.insert(entry);
+  }
+  for (const char* program : {"/Oru.Exe", "/Remove.Exe", "/Dravik.Exe", "/Ver.Txt", "/Oru64/Oru64.Exe"})
+    ASSERT_TRUE(installation.count(program)) << program;
+  const std::set<std::string> installersFiles = FilesOfUser(HomeOf(Installer()));
+  ASSERT_FALSE(installersFiles.empty());
+
+  const ShopUsers::Run byMember = RemoveAs(Member());
+  EXPECT_EQ(byMember.exitCode, 0) << byMember.errors;
+  EXPECT_NE(byMember.errors.find("Kelvatro's data and every user's settings have been removed from " +
+                                 system + "."),
+            std::string::npos)
+      << byMember.errors;
+  EXPECT_NE(
+      byMember.errors.find("The programs stay: they are " + Installer() + "'s, who installed the system. " +
+                           Installer() + " finishes the removal with the \"Uninstall\" entry"),
+      std::string::npos)
+      << byMember.errors;
+  EXPECT_EQ(EntriesBelow(system), installation);
+  EXPECT_EQ(FilesOfUser(HomeOf(Installer())), installersFiles);
+
+  const ShopUsers::Run byInstaller = RemoveAs(Installer());
+  EXPECT_EQ(byInstaller.exitCode, 0) << byInstaller.errors;
+  EXPECT_NE(byInstaller.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
+      << byInstaller.errors;
+  EXPECT_FALSE(std::filesystem::exists(system));
+  // The installer's entries and menu files and the location file are gone;
+  // nothing else of the installer's.
+  std::set<std::string> othersOfInstaller;
+  for (const std::string& file : installersFiles)
+    if (!IsEntryOfSystem(file)) othersOfInstaller.insert(file);
+  ASSERT_NE(othersOfInstaller.size(), installersFiles.size());
+  EXPECT_EQ(FilesOfUser(HomeOf(Installer())), othersOfInstaller);
+}
+
+// Where something blocks the installer's own removal (the other member's
+// settings folder as an earlier release made it, private), the removal goes
+// as far as it can, the remover's own folder and all the data included,
+// and names each item left and whose it is.
 TEST_F(SharedSystemRemoval, WhatTheRemoverMayNotDeleteIsNamedWithItsOwnerAndAllElseGoes) {
+  const std::string kept = settings[Member()];
+  ASSERT_EQ(chmod(kept.c_str(), 0700), 0);
+  const ShopUsers::Run removal = RemoveAs(Installer());
+  const std::string owner = " (owner: " + Member() + ")";
+  EXPECT_NE(removal.errors.find("Kelvatro has not been uninstalled completely."), std::string::npos)
+      << removal.errors;
+  for (const std::string& line :
+       {kept + owner + "\r\n", system + "/OruUsers (owner: " + Installer() + ")\r\n",
+        system + " (owner: " + Installer() + ")"}) {
+    EXPECT_NE(removal.errors.find(line), std::string::npos) << line << " in " << removal.errors;
+  }
+  const std::string keptName = kept.substr(system.size());
+  EXPECT_EQ(EntriesBelow(system),
+            (std::set<std::string>{"/OruUsers", keptName, keptName + "/StateInfo.Ini"}));
+}
+
+// A member who meets the installer's private settings folder takes all
+// else of the data and settings, names that folder with its owner, and
+// leaves the installation.
+TEST_F(SharedSystemRemoval, AMemberNamesWhatItMayNotDeleteAndLeavesTheInstallation) {
   const std::string kept = settings[Installer()];
   ASSERT_EQ(chmod(kept.c_str(), 0700), 0);
   const ShopUsers::Run removal = RemoveAs(Member());
   const std::string owner = " (owner: " + Installer() + ")";
   EXPECT_NE(removal.errors.find("Kelvatro has not been uninstalled completely."), std::string::npos)
       << removal.errors;
-  for (const std::string& line : {kept + owner + "\r\n", system + "/OruUsers" + owner + "\r\n",
-                                  system + "/Oru64/Oru64.Exe" + owner + "\r\n", system + owner}) {
-    EXPECT_NE(removal.errors.find(line), std::string::npos) << line << " in " << removal.errors;
-  }
-  std::set<std::string> left;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(system))
-    left.insert(entry.path().string().substr(system.size()));
-  const std::string keptName = kept.substr(system.size());
-  EXPECT_EQ(left, (std::set<std::string>{"/OruUsers", keptName, keptName + "/StateInfo.Ini", "/Oru32",
-                                         "/Oru32/Oru32.Exe", "/Oru64", "/Oru64/Oru64.Exe", "/Shadow",
-                                         "/Shadow/Oru32", "/Shadow/Oru32/Oru32.Exe", "/Shadow/Oru64",
-                                         "/Shadow/Oru64/Oru64.Exe"}));
+  EXPECT_NE(removal.errors.find(kept + owner), std::string::npos) << removal.errors;
+  EXPECT_NE(removal.errors.find(Installer() + " finishes the removal"), std::string::npos) << removal.errors;
+  EXPECT_EQ(removal.errors.find("Oru64.Exe"), std::string::npos) << removal.errors;
+  const std::set<std::string> left = EntriesBelow(system);
+  for (const std::string& entry :
+       {std::string("/OruUsers"), kept.substr(system.size()), std::string("/Oru.Exe"),
+        std::string("/Remove.Exe"), std::string("/Dravik.Exe"), std::string("/Ver.Txt"),
+        std::string("/Oru64/Oru64.Exe")})
+    EXPECT_TRUE(left.count(entry)) << entry;
+  EXPECT_FALSE(left.count("/Data"));
+  EXPECT_FALSE(left.count("/Backups"));
+  EXPECT_FALSE(left.count(settings[Member()].substr(system.size())));
 }
 
 }  // namespace

@@ -326,9 +326,10 @@ void TfrmBuyListGenerator::tmrLoadSettingsTimer() {
   const TFolderAndJobCombo& job = openJob_.Slot(kOpenJobSlot);
   TBuyListIndicators indicators = AllBuyListOptionsSet();
   try {
-    if (ReadBuyListIndicators(openJob_.RootDir, job.Folder.Index, job.Job.Index, indicators) ==
+    std::string reason;
+    if (ReadBuyListIndicators(openJob_.RootDir, job.Folder.Index, job.Job.Index, indicators, &reason) ==
         BuyListOptionsSource::DefaultUnreadable)
-      ShowErrorMessage(BuyListOptionsUnreadableText(openJob_.RootDir));
+      ShowErrorMessage(BuyListOptionsUnreadableText(openJob_.RootDir, reason));
   } catch (const std::exception& e) {
     indicators = AllBuyListOptionsSet();
     ShowErrorMessage(e.what());

@@ -149,15 +149,16 @@ void TfrmLengthNestingValuesMainScreen::Timer1Timer() {
 
 void TfrmLengthNestingValuesMainScreen::Read() {
   try {
-    switch (ReadLengthNestingValues(dataRoot_, folderNumber_, jobNumber_, values_)) {
+    std::string reason;
+    switch (ReadLengthNestingValues(dataRoot_, folderNumber_, jobNumber_, values_, &reason)) {
       case LengthNestingValuesSource::JobFile:
       case LengthNestingValuesSource::DefaultFile:
         break;
       case LengthNestingValuesSource::JobFileUnreadable:
-        ShowErrorMessage(LengthNestingJobValuesUnreadableText(dataRoot_, folderNumber_, jobNumber_));
+        ShowErrorMessage(LengthNestingJobValuesUnreadableText(dataRoot_, folderNumber_, jobNumber_, reason));
         break;
       case LengthNestingValuesSource::DefaultUnreadable:
-        ShowErrorMessage(LengthNestingValuesUnreadableText(dataRoot_));
+        ShowErrorMessage(LengthNestingValuesUnreadableText(dataRoot_, reason));
         break;
     }
   } catch (const std::exception& e) {
@@ -238,14 +239,15 @@ void TfrmLengthNestingValuesMainScreen::btnLoadDefaultsClick() {
   if (ListView1_->currentRow() >= 0) rememberedRow_ = ListView1_->currentRow();
   try {
     TLengthNestingValues defaults = values_;
+    std::string reason;
     const LengthNestingValuesSource source =
-        LoadLengthNestingDefaults(dataRoot_, folderNumber_, jobNumber_, defaults);
+        LoadLengthNestingDefaults(dataRoot_, folderNumber_, jobNumber_, defaults, &reason);
     if (source == LengthNestingValuesSource::DefaultFile) {
       values_ = defaults;
       // Saved to the job only when the user confirms with Ok.
       changes_ = true;
     } else {
-      ShowErrorMessage(LengthNestingValuesUnreadableText(dataRoot_));
+      ShowErrorMessage(LengthNestingValuesUnreadableText(dataRoot_, reason));
     }
   } catch (const std::exception& e) {
     ShowErrorMessage(e.what());

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <ctime>
 
@@ -132,18 +133,85 @@ TfrmInstallOru::TfrmInstallOru(Environment environment, QWidget* parent)
 
   DeactivateOverallGauge();
   DeactivateTaskGauge();
+  // The places show at once, from the mount table alone; they are probed
+  // once the window shows (showEvent).
   rbFullInstall_->setChecked(true);
-  rbFullInstallClick();
+  if (environment_.ListPlaces) {
+    for (const TInstallPlace& place : environment_.ListPlaces(true, true)) {
+      if (place.SharesBelow) continue;
+      places_.push_back(place);
+      AddPlace(place);
+    }
+  }
+}
+
+void TfrmInstallOru::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (ProbeScheduled_) return;
+  ProbeScheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (!ProbingPlaces_ && InstallationType_ == TInstallationTypes::Full) rbFullInstallClick();
+  });
 }
 
 std::optional<TSystemProbe> TfrmInstallOru::Probe(const std::string& place) {
   const std::string program = environment_.ProbeProgram;
   const std::string target = InstallationTarget(place);
+  const int limit = environment_.ProbeTimeoutMs;
   // The GUI goes on with its events while the child reads the place.
   // A probe that fails finds no system there.
   return RunOffGuiThread<std::optional<TSystemProbe>>(
-             [program, target] { return ProbeSystemFolder(program, target); })
+             [program, target, limit] { return ProbeSystemFolder(program, target, limit); })
       .Value.value_or(std::nullopt);
+}
+
+std::vector<std::optional<TSystemProbe>> TfrmInstallOru::ProbePlaces() {
+  ProbingPlaces_ = true;
+  const QList<QWidget*> starters{rbFullInstall_, rbNetworkClientInstall_, cbDrive_, bInstall_};
+  for (QWidget* starter : starters) starter->setEnabled(false);
+  setCursor(Qt::BusyCursor);
+  const std::vector<TInstallPlace> listed =
+      environment_.ListPlaces ? environment_.ListPlaces(true, true) : std::vector<TInstallPlace>{};
+  places_.clear();
+  std::string leftOut;
+  for (const TInstallPlace& place : listed) {
+    if (!place.SharesBelow) {
+      places_.push_back(place);
+      continue;
+    }
+    if (ProbesCancelled_) break;
+    Status("Listing the shares of " + place.Path + "...");
+    const std::string program = environment_.ProbeProgram;
+    const std::string mount = place.Path;
+    const int limit = environment_.ProbeTimeoutMs;
+    const std::optional<std::vector<std::string>> folders =
+        RunOffGuiThread<std::optional<std::vector<std::string>>>([program, mount, limit] {
+          return ListShareFolders(program, mount, limit);
+        }).Value.value_or(std::nullopt);
+    const std::vector<TInstallPlace> shares =
+        folders ? SharePlacesBelow(place, *folders) : std::vector<TInstallPlace>{};
+    if (shares.empty()) leftOut += (leftOut.empty() ? "" : "\r\n") + NoShareFoldersText(place.Path);
+    places_.insert(places_.end(), shares.begin(), shares.end());
+  }
+  std::vector<std::optional<TSystemProbe>> probes;
+  for (std::size_t i = 0; i < places_.size() && !ProbesCancelled_; ++i) {
+    Status("Looking for a Kelvatro system in " + places_[i].Path + " (place " + std::to_string(i + 1) +
+           " of " + std::to_string(places_.size()) + ")...");
+    probes.push_back(Probe(places_[i].Path));
+  }
+  probes.resize(places_.size());
+  Status(leftOut);
+  unsetCursor();
+  for (QWidget* starter : starters) starter->setEnabled(true);
+  ProbingPlaces_ = false;
+  PlacesProbedOnce_ = true;
+  return probes;
+}
+
+bool TfrmInstallOru::CloseIfProbesWereCancelled() {
+  if (!ProbesCancelled_) return false;
+  QDialog::reject();
+  return true;
 }
 
 // The list shows the caption; the item keeps the path.
@@ -163,42 +231,42 @@ std::optional<TInstallPlace> TfrmInstallOru::ChosenPlace() const {
 }
 
 void TfrmInstallOru::rbFullInstallClick() {
+  if (ProbingPlaces_) return;
   InstallationType_ = TInstallationTypes::Full;
-  setCursor(Qt::BusyCursor);
-  places_ = environment_.ListPlaces ? environment_.ListPlaces(true, true) : std::vector<TInstallPlace>{};
   cbDrive_->clear();
   HighestVersionFound_ = 0;
-  for (const TInstallPlace& place : places_) {
-    AddPlace(place);
-    const std::optional<TSystemProbe> probe = Probe(place.Path);
+  const std::vector<std::optional<TSystemProbe>> probes = ProbePlaces();
+  if (CloseIfProbesWereCancelled()) return;
+  for (std::size_t i = 0; i < places_.size(); ++i) {
+    AddPlace(places_[i]);
+    const std::optional<TSystemProbe>& probe = probes[i];
     // The place with the newest system is offered, the later one of a tie.
     if (probe && probe->Version.Version > 0 && probe->Version.Version >= HighestVersionFound_) {
       HighestVersionFound_ = probe->Version.Version;
       cbDrive_->setCurrentIndex(cbDrive_->count() - 1);
     }
   }
-  unsetCursor();
 }
 
 void TfrmInstallOru::rbNetworkClientInstallClick() {
-  setCursor(Qt::BusyCursor);
+  if (ProbingPlaces_) return;
   // This computer's own places too: the second user of the computer that
   // holds the system needs entries of their own, not a second installation.
-  places_ = environment_.ListPlaces ? environment_.ListPlaces(true, true) : std::vector<TInstallPlace>{};
   cbDrive_->clear();
+  const std::vector<std::optional<TSystemProbe>> probes = ProbePlaces();
+  if (CloseIfProbesWereCancelled()) return;
   int upToDate = 0;
   int outdated = 0;
-  for (const TInstallPlace& place : places_) {
-    const std::optional<TSystemProbe> probe = Probe(place.Path);
+  for (std::size_t i = 0; i < places_.size(); ++i) {
+    const std::optional<TSystemProbe>& probe = probes[i];
     if (!probe) continue;
     if (probe->ValidSystemFolder) {
       ++upToDate;
-      AddPlace(place);
+      AddPlace(places_[i]);
     } else if (probe->Version.Version > 0) {
       ++outdated;
     }
   }
-  unsetCursor();
   if (upToDate > 0) {
     InstallationType_ = TInstallationTypes::NetworkClient;
     return;
@@ -242,6 +310,7 @@ TInstallSteps TfrmInstallOru::Steps() {
     TfrmSetFilePermissions form(this);
     form.DestinationDriveAndPath = target;
     form.exec();
+    return form.ItemsNotSet;
   };
   steps.SystemInUse = environment_.SystemInUse;
   steps.BackupFolder = environment_.BackupFolder;
@@ -286,19 +355,20 @@ void TfrmInstallOru::bInstallClick() {
   request.SourceFolder = environment_.SourceFolder;
   request.SecondFolder = environment_.SecondFolder;
   request.SiteInformation = SiteInformation_->Information();
-  bool ok = false;
+  TInstallOutcome outcome;
   try {
-    ok = RunInstallCommand(request, Steps());
+    outcome = RunInstallCommand(request, Steps());
   } catch (const std::exception& e) {
     ShowErrorMessage(e.what());
   }
   EnableFormAfterBusyState(this, Qt::ArrowCursor, bCancelOrOk_);
   InstallationInProgress_ = false;
   DeactivateTaskGauge();
-  if (ok) {
+  if (outcome.Complete) {
     bCancelOrOk_->setText(QStringLiteral("Ok"));
     const std::string target = InstallationTarget(request.Place);
-    lblStatus_->setText(AnsiToQString(InstallationCompleteText(request.InstallationType, target)));
+    lblStatus_->setText(
+        AnsiToQString(InstallationCompleteText(request.InstallationType, target, outcome.PermissionsNotSet)));
     bInstall_->setEnabled(false);
   } else {
     lblStatus_->clear();
@@ -306,7 +376,15 @@ void TfrmInstallOru::bInstallClick() {
 }
 
 void TfrmInstallOru::reject() {
-  if (!InstallationInProgress_) QDialog::reject();
+  if (InstallationInProgress_) return;
+  if (ProbingPlaces_) {
+    // The window goes at once; the probe under way ends within its limit,
+    // and then the dialog closes (CloseIfProbesWereCancelled).
+    ProbesCancelled_ = true;
+    hide();
+    return;
+  }
+  QDialog::reject();
 }
 
 void TfrmInstallOru::closeEvent(QCloseEvent* event) {

@@ -4,8 +4,12 @@
 // file system or in one of this computer's own places), the
 // place, whether permissions may be set and which shortcuts to make, and
 // presses "Install System"; install_command.h decides the rest. The places
-// are probed one by one in a child process that is given up after its time
-// limit, so a dead network mount cannot hang the dialog.
+// are probed once the window shows, one by one in a child process that is
+// given up after its time limit, so a dead network mount cannot hang the
+// dialog; the status line names the place being probed, and Cancel closes
+// the window at once. An smbnetfs mount is never probed at its root, which
+// would look the name up as a computer on the network: the share folders
+// below it are listed (in a child too) and offered in its place.
 //
 // The installation of the files runs on the GUI thread, which keeps the
 // window alive through the gauges; the window cannot be closed meanwhile.
@@ -49,6 +53,8 @@ class TfrmInstallOru final : public QDialog, private TInstallationGauges {
         CreateShortcuts;
     // Where a whole-system backup goes.
     std::function<std::string()> BackupFolder;
+    // How long one probe of a place may take.
+    int ProbeTimeoutMs = kDriveProbeTimeoutMs;
   };
 
   explicit TfrmInstallOru(Environment environment, QWidget* parent = nullptr);
@@ -70,9 +76,12 @@ class TfrmInstallOru final : public QDialog, private TInstallationGauges {
   QGroupBox* SiteInformationBox() const { return SiteInformationBox_; }
   TInstallationTypes InstallationType() const { return InstallationType_; }
   int HighestVersionFound() const { return HighestVersionFound_; }
+  // The places were probed at least once, and no probe runs now.
+  bool PlacesProbed() const { return PlacesProbedOnce_ && !ProbingPlaces_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // The gauges the installation drives.
@@ -89,9 +98,20 @@ class TfrmInstallOru final : public QDialog, private TInstallationGauges {
   std::optional<TInstallPlace> ChosenPlace() const;
   TOverwriteAnswer AskOverwrite(const std::string& path);
   std::optional<TSystemProbe> Probe(const std::string& place);
+  // Lists the places into places_, an smbnetfs mount's share folders in its
+  // place, and probes each, with the controls that would start another
+  // probe or the installation disabled meanwhile. One probe per place; the
+  // status line ends with why a mount was left out.
+  std::vector<std::optional<TSystemProbe>> ProbePlaces();
+  // A Cancel during the probes closes the dialog once they stop.
+  bool CloseIfProbesWereCancelled();
   TInstallSteps Steps();
 
   Environment environment_;
+  bool ProbeScheduled_ = false;
+  bool PlacesProbedOnce_ = false;
+  bool ProbingPlaces_ = false;
+  bool ProbesCancelled_ = false;
   bool InstallationInProgress_ = false;
   int HighestVersionFound_ = 0;
   TInstallationTypes InstallationType_ = TInstallationTypes::Full;

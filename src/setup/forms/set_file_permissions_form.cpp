@@ -45,13 +45,16 @@ void TfrmSetFilePermissions::showEvent(QShowEvent* event) {
 
 void TfrmSetFilePermissions::tmrStartTaskTimer() {
   const std::string folder = DestinationDriveAndPath;
-  const TBackgroundOutcome<int> run =
-      RunOffGuiThread<int>([folder] { return SetSystemFolderPermissions(folder); });
+  const TBackgroundOutcome<std::vector<TItemNotSet>> run =
+      RunOffGuiThread<std::vector<TItemNotSet>>([folder] { return SetSystemFolderPermissions(folder); });
   TasksDone_ = true;
-  if (run.Failed())
+  if (run.Failed()) {
+    ItemsNotSet = {{folder, 0, {}}};
     ShowErrorMessage(run.Error);
-  else if (*run.Value != 0)
-    ShowErrorMessage(SystemFolderPermissionsFailureText(folder, *run.Value));
+  } else if (!run.Value->empty()) {
+    ItemsNotSet = *run.Value;
+    ShowErrorMessage(PermissionsNotSetText(folder, ItemsNotSet));
+  }
   accept();
 }
 

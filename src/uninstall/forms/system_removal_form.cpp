@@ -85,16 +85,16 @@ void TfrmSystemRemoval::CheckAndRemove() {
     ShowErrorMessage(MissingParameter_
                          ? MissingParameterMessage()
                          : BadParameterMessage(Arguments_.empty() ? std::string() : Arguments_.front()));
-  } else if (IsValidSystemFolder(ProgramDriveAndPath_)) {
+  } else if (SystemFolderMayBeRemoved(ProgramDriveAndPath_)) {
     setCursor(Qt::WaitCursor);
     QApplication::processEvents();
     RemoveSystemThreaded();
     unsetCursor();
     QApplication::processEvents();
     if (Report_.Complete()) {
-      ShowInformationMessage(kSuccessfullyUninstalledMessage);
+      ShowInformationMessage(RemovalOutcomeMessage(ProgramDriveAndPath_, Report_));
     } else {
-      ShowErrorMessage(IncompleteRemovalMessage(Report_.NotRemoved));
+      ShowErrorMessage(RemovalOutcomeMessage(ProgramDriveAndPath_, Report_));
     }
   } else {
     ShowCheckFailure();
@@ -105,12 +105,14 @@ void TfrmSystemRemoval::CheckAndRemove() {
 void TfrmSystemRemoval::RemoveSystemThreaded() {
   // The removal reads and deletes many files, over a network perhaps: it
   // runs on a pool thread while this thread keeps the window alive. A
-  // removal that broke off left the folder, and says why.
+  // removal that broke off left the folder, and says why; so does one that
+  // could not tell whether this user installed the system, before anything
+  // is removed.
   const std::string folder = ProgramDriveAndPath_;
   const TRemovalTargets targets = Targets_;
-  const TBackgroundOutcome<TRemovalReport> run =
-      RunOffGuiThread<TRemovalReport>([folder, targets] { return RemoveInstalledSystem(folder, targets); });
-  Report_ = run.Value.value_or(TRemovalReport{{{folder + " (" + run.Error + ")", ""}}});
+  const TBackgroundOutcome<TRemovalReport> run = RunOffGuiThread<TRemovalReport>(
+      [folder, targets] { return RemoveInstalledSystem(folder, targets, RemoverOfSystem(folder)); });
+  Report_ = run.Value.value_or(TRemovalReport{{{folder + " (" + run.Error + ")", ""}}, false, {}});
   RemovalRan_ = true;
 }
 

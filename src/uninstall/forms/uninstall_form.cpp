@@ -94,13 +94,16 @@ void TfrmUninstall::btnRemoveSystemClick() {
   btnCancel_->setEnabled(false);
   setCursor(Qt::WaitCursor);
   QApplication::processEvents();
-  if (StartSecondStage(SystemLocation_) == 0) {
-    // 5.
-    SecondStageStarted_ = true;
-    close();
-    return;
+  if (const std::string copy = CopySecondStageToTemporaryFolder(SystemLocation_); !copy.empty()) {
+    posix::ChildProcess secondStage;
+    if (StartSecondStage(copy, SystemLocation_, secondStage) == 0) {
+      // 5.
+      SecondStageStarted_ = true;
+      close();
+      return;
+    }
+    ShowErrorMessage(kSecondStageNotStartedMessage);
   }
-  ShowErrorMessage(kSecondStageNotStartedMessage);
   unsetCursor();
   btnRemoveSystem_->setEnabled(true);
   btnCancel_->setEnabled(true);

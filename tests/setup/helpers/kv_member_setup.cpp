@@ -1,0 +1,109 @@
+// Runs setup's install command or permissions step headless, as a member of
+// a shop's group runs it, for the tests that act as two real users:
+//   kv_member_setup install MEDIA PLACE      a full installation to PLACE/Morvane
+//   kv_member_setup client PLACE             shortcuts only, file permissions ticked
+//   kv_member_setup permissions FOLDER       the permissions step alone
+// Every message goes to standard output, a line "--" after each; the backup
+// question is answered No, the FUSE question Yes, any other with its
+// default. Last comes "complete: " and the status line, or "not complete".
+// Exit 0 when the command ran (whatever it decided), 1 when it raised.
+#include <QGuiApplication>
+#include <cstring>
+#include <iostream>
+
+#include "setup/install_command.h"
+#include "setup/system_files_installation.h"
+#include "setup/system_folder_permissions.h"
+#include "shared/ansi_codec.h"
+#include "shared/environment.h"
+#include "shared/shared_startup.h"
+#include "shared/system_in_use.h"
+#include "shared/user_messages.h"
+
+namespace {
+
+class PrintedMessages final : public kv::UserMessages {
+ public:
+  kv::MessageButton Show(const kv::MessageRequest& request) override {
+    std::cout << kv::AnsiToUtf8(request.text) << "\n--\n";
+    if (request.text.find("backed up before") != std::string::npos) return kv::MessageButton::No;
+    if (request.text.find("Go on with the installation anyway?") != std::string::npos)
+      return kv::MessageButton::Yes;
+    return request.defaultButton;
+  }
+  void Beep() override {}
+};
+
+class SilentGauges final : public kv::TInstallationGauges {
+ public:
+  void Status(const std::string&) override {}
+  void ActivateTaskGauge(const std::string&) override {}
+  void ActivateOverallGauge(const std::string&) override { overall_ = 0; }
+  void UpdateTaskGauge(int) override {}
+  void UpdateOverallGauge(int percent) override { overall_ = percent; }
+  int OverallGauge() const override { return overall_; }
+  void DeactivateTaskGauge() override {}
+  void DeactivateOverallGauge() override {}
+
+ private:
+  int overall_ = 0;
+};
+
+int RunCommand(kv::TInstallationTypes type, const std::string& media, const std::string& place) {
+  kv::TInstallRequest request;
+  request.InstallationType = type;
+  request.Place = place;
+  request.SourceFolder = media;
+  request.SetFilePermissions = type == kv::TInstallationTypes::NetworkClient;
+  request.StartMenuShortcut = request.DesktopShortcut = false;
+  kv::TInstallSteps steps;
+  steps.SystemInUse = [](const std::string& target) { return !kv::SystemIsNotInUse(target); };
+  steps.SetPermissions = [](const std::string& target) {
+    const std::vector<kv::TItemNotSet> notSet = kv::SetSystemFolderPermissions(target);
+    if (!notSet.empty()) kv::ShowErrorMessage(kv::PermissionsNotSetText(target, notSet));
+    return notSet;
+  };
+  SilentGauges gauges;
+  steps.InstallFiles = [&gauges](int version, const std::string& source, const std::string& target) {
+    kv::TInstallationContext context;
+    context.Gauges = &gauges;
+    context.AskOverwrite = [](const std::string&) { return kv::TOverwriteAnswer::ReplaceAll; };
+    kv::InstallSystemFiles(context, version, source, target);
+  };
+  const kv::TInstallOutcome outcome = kv::RunInstallCommand(request, steps);
+  if (outcome.Complete)
+    std::cout << "complete: "
+              << kv::InstallationCompleteText(type, kv::InstallationTarget(place), outcome.PermissionsNotSet)
+              << "\n";
+  else
+    std::cout << "not complete\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  kv::InitializeSharedUtilities();
+  kv::InitializeOperatingSystemValues();
+  PrintedMessages messages;
+  kv::SetUserMessages(&messages);
+  int code = 2;
+  try {
+    if (argc == 4 && std::strcmp(argv[1], "install") == 0)
+      code = RunCommand(kv::TInstallationTypes::Full, argv[2], argv[3]);
+    else if (argc == 4 && std::strcmp(argv[1], "client") == 0)
+      code = RunCommand(kv::TInstallationTypes::NetworkClient, argv[2], argv[3]);
+    else if (argc == 3 && std::strcmp(argv[1], "permissions") == 0) {
+      const std::vector<kv::TItemNotSet> notSet = kv::SetSystemFolderPermissions(argv[2]);
+      if (!notSet.empty())
+        std::cout << kv::AnsiToUtf8(kv::PermissionsNotSetText(argv[2], notSet)) << "\n--\n";
+      code = 0;
+    }
+  } catch (const std::exception& e) {
+    std::cout << "raised: " << e.what() << "\n";
+    code = 1;
+  }
+  kv::SetUserMessages(nullptr);
+  return code;
+}

@@ -1,0 +1,199 @@
+// Setup run by two real members of one shop's group on the system one of
+// them installed, as the README's steps lay it out (the place the group's,
+// group-writable and setgid): the other member's full installation is
+// refused before anything changes, naming the installer; a network client's
+// permissions step leaves a system in use alone; the installer's
+// permissions step goes on past the other member's folder, names it with
+// its owner, and leaves the programs writable by their owner only.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "setup/installation_fixture.h"
+#include "shared/system_in_use.h"
+#include "support/bindfs_mount.h"
+#include "support/file_modes.h"
+#include "support/required_tools.h"
+#include "support/shop_users.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+namespace {
+
+// Every item of a tree with its mode, owner, size and time of last change.
+using TreeState = std::map<std::string, std::tuple<unsigned, unsigned, long long, long long>>;
+
+TreeState StateOf(const std::string& folder);
+
+// The rights alone: mode and owner of every item.
+std::map<std::string, std::pair<unsigned, unsigned>> RightsOf(const std::string& folder) {
+  std::map<std::string, std::pair<unsigned, unsigned>> rights;
+  for (const auto& [path, state] : StateOf(folder)) rights[path] = {std::get<0>(state), std::get<1>(state)};
+  return rights;
+}
+
+TreeState StateOf(const std::string& folder) {
+  TreeState state;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(entry.path().c_str(), &st), 0);
+    state[entry.path().string()] = {
+        st.st_mode & 07777, st.st_uid, static_cast<long long>(st.st_size),
+        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+  }
+  return state;
+}
+
+class MemberInstallation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+    users_ = std::make_unique<ShopUsers>();
+    ASSERT_TRUE(users_->Made());
+    const group* shop = ::getgrnam(users_->Group().c_str());
+    ASSERT_NE(shop, nullptr);
+    shopGroup_ = shop->gr_gid;
+    ASSERT_EQ(::chmod(place_.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(media_.folder.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(shopPlace_.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(shopPlace_.c_str(), ShopUsers::IdOf(Installer()), shopGroup_), 0);
+    ASSERT_EQ(::chmod(shopPlace_.c_str(), 02775), 0);
+    const std::string installed = Run(Installer(), {"install", media_.folder.Path(), shopPlace_});
+    ASSERT_NE(installed.find("complete: Installation is complete!  Kelvatro is installed in " + system_),
+              std::string::npos)
+        << installed;
+    // The other member has used the system: a settings folder of its own.
+    memberSettings_ = system_ + "/OruUsers/" + Member();
+    ASSERT_EQ(::mkdir(memberSettings_.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(memberSettings_.c_str(), ShopUsers::IdOf(Member()), shopGroup_), 0);
+    ASSERT_EQ(::chmod(memberSettings_.c_str(), 02770), 0);
+  }
+
+  const std::string& Installer() const { return users_->First(); }
+  const std::string& Member() const { return users_->Second(); }
+
+  // What the helper said; it must end by itself, well within the time a
+  // wait of the file layer would take.
+  std::string Run(const std::string& user, const std::vector<std::string>& arguments) {
+    QStringList list;
+    for (const std::string& argument : arguments) list << QString::fromStdString(argument);
+    const ShopUsers::Run run = ShopUsers::RunAs(user, place_ / (user + " home"),
+                                                KV_TEST_HELPERS_DIR "/kv_member_setup", list, 60000);
+    EXPECT_TRUE(run.ended) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    return run.output;
+  }
+
+  std::unique_ptr<ShopUsers> users_;
+  gid_t shopGroup_ = 0;
+  InstallationMedia media_;
+  TempFolder place_;
+  std::string shopPlace_ = place_ / "shop";
+  std::string system_ = shopPlace_ + "/Morvane";
+  std::string memberSettings_;
+};
+
+// The member may not replace the installer's programs: told at once, naming
+// the installer (on a FUSE mount, whose owners cannot be trusted, the
+// kernel's refusal to let the member write them, and no owner) and what to
+// do, with nothing changed and nothing left; the installer's own
+// reinstallation then goes through, leaving no temporary.
+TEST_F(MemberInstallation, AMembersFullInstallationIsRefusedBeforeAnythingChanges) {
+  for (const bool throughFuse : {false, true}) {
+    SCOPED_TRACE(throughFuse ? "through a bindfs mount" : "on the folder itself");
+    std::unique_ptr<BindfsMount> mount;
+    std::string seen = shopPlace_;
+    if (throughFuse) {
+      mount = std::make_unique<BindfsMount>(shopPlace_, place_ / "mount");
+      if (!mount->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(mount->SkipReason());
+      seen = mount->Path();
+    }
+    const std::string system = seen + "/Morvane";
+    const TreeState before = StateOf(shopPlace_);
+    const std::string said = Run(Member(), {"install", media_.folder.Path(), seen});
+    const std::string refused =
+        throughFuse ? ": Permission denied" : " (owner: " + Installer() + "): not yours";
+    const std::string who = throughFuse ? "the user who installed the system" : Installer();
+    for (const std::string& line :
+         {"Setup cannot install Kelvatro over the system in " + system +
+              ", because it may not replace these of its files:\r\n",
+          system + "/Oru.Exe" + refused, system + "/Oru32" + refused, system + "/Ver.Txt" + refused,
+          "Ask " + who + " to run this setup program.  Nothing has been changed.\n--\nnot complete\n"})
+      EXPECT_NE(said.find(line), std::string::npos) << line << " in " << said;
+    EXPECT_EQ(StateOf(shopPlace_), before);
+  }
+
+  const std::string again = Run(Installer(), {"install", media_.folder.Path(), shopPlace_});
+  EXPECT_NE(again.find("complete: Installation is complete!"), std::string::npos) << again;
+  for (const char* temporary : {"Oru32.Exe", "Oru64.Exe", "Length.Tmp", "Plate.Tmp", "MkScheme.Tmp"})
+    EXPECT_FALSE(std::filesystem::exists(system_ + "/" + temporary)) << temporary;
+  for (const char* program : {"Oru.Exe", "Oru32/Oru32.Exe", "Oru64/Oru64.Exe", "Shadow/Oru64/Oru64.Exe"}) {
+    EXPECT_EQ(ModeText(system_ + "/" + program), "0755") << program;
+  }
+}
+
+// A network client's permissions step, ticked by the member while the
+// system runs, changes nothing there; the end says what was not set.
+TEST_F(MemberInstallation, ANetworkClientLeavesTheRightsOfASystemInUseAlone) {
+  ASSERT_EQ(::chmod((system_ + "/Oru64/Oru64.Exe").c_str(), 0775), 0);  // to be mended later, not now
+  SystemInUseLock running;
+  ASSERT_TRUE(running.HoldShared(system_));
+  // The write test that follows creates a file and deletes it; the rights
+  // are what must stay.
+  const auto before = RightsOf(shopPlace_);
+  const std::string said = Run(Member(), {"client", media_.folder.Path(), shopPlace_});
+  EXPECT_NE(
+      said.find("The file permissions of " + system_ + " were not set: Kelvatro is probably in use there"),
+      std::string::npos)
+      << said;
+  EXPECT_NE(said.find("complete: Installation is complete, except for the file permissions of " + system_ +
+                      ", which setup could not set."),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(RightsOf(shopPlace_), before);
+}
+
+// The installer's permissions step after the member has worked in the
+// system: the member's folder cannot be changed by the installer, and is
+// named with its owner (on a FUSE mount, whose owners cannot be trusted,
+// with none); everything else is set, the programs and the version file
+// writable by the installer only.
+TEST_F(MemberInstallation, ThePermissionsStepGoesOnPastAMembersFolder) {
+  for (const bool throughFuse : {false, true}) {
+    SCOPED_TRACE(throughFuse ? "through a bindfs mount" : "on the folder itself");
+    const std::string samples = system_ + "/Data/Data_0019";
+    ASSERT_EQ(::chmod(samples.c_str(), 0755), 0);
+    for (const char* program : {"Oru64/Oru64.Exe", "Remove.Exe"})
+      ASSERT_EQ(::chmod((system_ + "/" + program).c_str(), 0775), 0);
+    ASSERT_EQ(::chmod((system_ + "/Ver.Txt").c_str(), 0664), 0);
+    std::unique_ptr<BindfsMount> mount;
+    std::string seen = system_;
+    if (throughFuse) {
+      mount = std::make_unique<BindfsMount>(system_, place_ / "mount");
+      if (!mount->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(mount->SkipReason());
+      seen = mount->Path();
+    }
+    const std::string said = Run(Installer(), {"permissions", seen});
+    EXPECT_NE(said.find("Setup could not set the file permissions of these items in " + seen + ":"),
+              std::string::npos)
+        << said;
+    const std::string memberFolder = seen + memberSettings_.substr(system_.size());
+    const std::string owner = throughFuse ? "" : " (owner: " + Member() + ")";
+    EXPECT_NE(said.find(memberFolder + owner + ": Operation not permitted"), std::string::npos) << said;
+    if (throughFuse) EXPECT_EQ(said.find("(owner: "), std::string::npos) << said;
+    EXPECT_EQ(ModeText(samples), "2775");
+    EXPECT_EQ(ModeText(system_ + "/Oru64/Oru64.Exe"), "0755");
+    EXPECT_EQ(ModeText(system_ + "/Remove.Exe"), "0755");
+    EXPECT_EQ(ModeText(system_ + "/Ver.Txt"), "0644");
+  }
+}
+
+}  // namespace
+}  // namespace kv::test
