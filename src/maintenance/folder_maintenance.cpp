@@ -12,6 +12,8 @@
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/data_tree.h"
+#include "store/folder_restore_lock.h"
+#include "store/folder_swap.h"
 #include "store/job_files.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
@@ -127,6 +129,29 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
     return false;
   }
 
+  // No restore or upgrade of the folder may run meanwhile, and what one cut
+  // short is settled first: the folder deleted is the one in place, and
+  // nothing of it stays beside to stand in the way of a new folder.
+  FileVariable restoreLock(FileKind::Untyped);
+  const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
+  try {
+    if (!LockFolderRestore(dataRoot, folderNumber, restoreLock)) {
+      ShowErrorMessage(FolderRestoreLockHeldText());
+      return false;
+    }
+    (void)FinishInterruptedFolderSwap(dataRoot, folderNumber);
+  } catch (const KvError& e) {
+    ShowErrorMessage("This folder cannot be deleted now." + kBlankLine + e.what());
+    return false;
+  }
+  // What cannot go now goes when a new folder takes the number.
+  auto clearLeftovers = [&] {
+    try {
+      ClearLeftoversOfFolderRestores(dataRoot, folderNumber);
+    } catch (const KvError&) {
+    }
+  };
+
   FileVariable jobListFile(FileKind::Untyped);
   TJobList jobs;
   int jobCount = 0;
@@ -195,6 +220,7 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
           "whole:" +
           LineBreak + directory + LineBreak + e.what());
     }
+    clearLeftovers();
     return true;
   }
   if (jobCount > 0) {
@@ -204,6 +230,7 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
     }
     CloseFileWithRetries(jobListFile);
   }
+  clearLeftovers();
   return true;
 }
 

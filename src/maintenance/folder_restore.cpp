@@ -24,6 +24,7 @@
 #include "store/failed_folder_swap.h"
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap.h"
+#include "store/folder_swap_record.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 
@@ -260,6 +261,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   const ScopeExit closeJobList([&jobList] { CloseFileIgnoringErrors(jobList); });
   posix::FileStatus oldFolder;
   posix::FileStatus restored;
+  const std::string copyMark = NewFolderSwapMark();
   try {
     const std::string staged = GetFolderDirectory(stagingRoot, folderNumber);
     ForceDirectoriesWithRetries(stagingRoot + "/Data");
@@ -278,6 +280,8 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       return outcome;
     }
     CarryOverSubfolders(live, staged, true);
+    // The mark by which the swap knows the restored folder on every computer.
+    MarkFolderForSwap(staged, copyMark);
     // The restored folder is on the disk before it takes the folder's place,
     // so that a power cut after the swap finds whole files.
     FlushFolderTreeToDisk(staged);
@@ -305,7 +309,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   std::string old;
   try {
     try {
-      old = SwapInUpgradedFolder(dataRoot, folderNumber);
+      old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark);
     } catch (const KvInOutError& e) {
       // An SMB server may keep a folder with an open file in it from
       // moving, here the held list: the list goes and the swap is made
@@ -320,7 +324,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
           !NameHoldsFolder(complete, restored))
         throw;
       CloseFileIgnoringErrors(jobList);
-      old = SwapInUpgradedFolder(dataRoot, folderNumber);
+      old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark);
     }
   } catch (const std::exception& e) {
     // The swap may have been made before a look at it failed: what the
@@ -368,13 +372,10 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     return outcome;
   }
   // The restored folder is in place; what cannot be removed now, the next
-  // opening or restore removes. The swap's record goes only after the old
-  // folder: it tells them which folder that is.
-  try {
-    if (!old.empty()) DeleteFolderTree(old);
-    EndFolderSwap(dataRoot, folderNumber);
-  } catch (const std::exception&) {
-  }
+  // opening or restore removes, and the user of this restore is told. The
+  // swap's record goes only after the old folder: it tells them which
+  // folder that is.
+  outcome.Details = RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old);
   try {
     if (jobsMoved) DeleteFolderTree(stagingRoot);
   } catch (const std::exception&) {

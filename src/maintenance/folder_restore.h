@@ -66,7 +66,7 @@ enum class RestoreResult { Done, Cancelled, JobsInUse, OpenFailed, TestFailed, F
 
 struct RestoreOutcome {
   RestoreResult Result = RestoreResult::Failed;
-  std::string Details;          // what failed, for the message
+  std::string Details;          // what failed, for the message; when Done, what stays beside the folder
   FolderUpgradeReport Upgrade;  // of an older archive
 };
 

@@ -13,6 +13,7 @@
 #include "store/failed_folder_swap.h"
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap.h"
+#include "store/folder_swap_record.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -39,7 +40,9 @@ void CopyFolderTree(const std::string& from, const std::string& to) {
 }  // namespace
 
 void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber) {
-  FinishInterruptedFolderSwap(dataRoot, folderNumber);
+  // A spare copy that stays takes the names a new swap needs.
+  if (const std::string left = FinishInterruptedFolderSwap(dataRoot, folderNumber); !left.empty())
+    throw KvError(left);
   // Jobs set aside by an upgrade whose copy never became the folder are
   // still in the folder.
   RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
@@ -63,6 +66,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
   const std::string stagingRoot = FolderUpgradeStagingRoot(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
   std::string old;
+  std::string copyMark;
   posix::FileStatus oldFolder;
   posix::FileStatus converted;
   bool swapping = false;
@@ -74,9 +78,12 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
       DeleteFolderTree(stagingRoot);
       return report;
     }
+    // The converted copy carries the mark by which its swap, and the record
+    // of the jobs set aside, know it on every computer.
+    copyMark = NewFolderSwapMark();
+    MarkFolderForSwap(GetFolderDirectory(stagingRoot, folderNumber), copyMark);
     if (!report.JobsSetAside.empty()) {
-      JobsSetAsideRecord record(dataRoot, folderNumber,
-                                FolderStatus(GetFolderDirectory(stagingRoot, folderNumber)));
+      JobsSetAsideRecord record(dataRoot, folderNumber, copyMark);
       for (UnconvertedJob& job : report.JobsSetAside) {
         job.KeptIn = record.KeepJobAside(dataVersion, folderName, job);
         report.Messages.push_back(JobSetAsideText(job, folderName));
@@ -90,7 +97,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
     oldFolder = FolderStatus(live);
     converted = FolderStatus(upgraded);
     swapping = true;
-    old = SwapInUpgradedFolder(dataRoot, folderNumber);
+    old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark);
   } catch (const std::exception& e) {
     // The swap may have been made before a look at it failed: what the names
     // hold decides whether the upgrade is done.
@@ -115,13 +122,17 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
     old = look.OldCopy;
   }
   // The converted folder is in place; what cannot be removed now, the next
-  // opening or upgrade removes. Each on its own: the staging root holds the
-  // record of the jobs set aside, which must not outlive a finished upgrade.
+  // opening or upgrade removes. The record of the jobs set aside goes first:
+  // once the folder's mark is gone, nothing would show them to be the only
+  // copy.
   try {
-    if (!old.empty()) DeleteFolderTree(old);
-    EndFolderSwap(dataRoot, folderNumber);
+    const std::string setAside = FolderUpgradeSetAsideRecordPath(dataRoot, folderNumber);
+    if (EntryNamePresent(setAside).Present()) DeleteFileVerified(setAside, true);
   } catch (const std::exception&) {
+    return report;
   }
+  const std::string left = RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old);
+  if (!left.empty()) report.Messages.push_back(left);
   try {
     DeleteFolderTree(stagingRoot);
   } catch (const std::exception&) {

@@ -54,6 +54,8 @@ class FolderUpgradeUnsettled : public KvError {
 // then hold, not by where it raised: made, the upgrade is done and its report
 // returned; not made, its error is raised with the folder as it was; neither,
 // FolderUpgradeUnsettled. A cancelled upgrade leaves the folder as it was.
+// Once made, an old folder that cannot be deleted stays, and the report's
+// last message says what stays and what the user can do.
 FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, int folderNumber,
                                   const std::string& folderName, const FolderUpgradeControl& control = {});
 
@@ -62,7 +64,9 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
 // else the old folder; the jobs set aside are removed when the folder is the
 // old one, and the other leftovers are removed. Called by
 // UpgradeFolder first; callers that look at a folder after a crash can call it
-// too. Raises the file layer's error when a rename fails.
+// too. Raises the file layer's error when a rename fails, and KvError
+// naming what stays when a spare copy beside the folder cannot be deleted
+// (it takes the names a new swap needs).
 void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber);
 
 }  // namespace kv

@@ -67,13 +67,12 @@ std::string ReasonNamingKeptFiles(std::string reason, const std::string& stagedF
 
 }  // namespace
 
-JobsSetAsideRecord::JobsSetAsideRecord(std::string dataRoot, int folderNumber,
-                                       const posix::FileStatus& convertedCopy)
-    : dataRoot_(std::move(dataRoot)), folderNumber_(folderNumber), convertedCopy_(convertedCopy) {}
+JobsSetAsideRecord::JobsSetAsideRecord(std::string dataRoot, int folderNumber, std::string convertedMark)
+    : dataRoot_(std::move(dataRoot)), folderNumber_(folderNumber), convertedMark_(std::move(convertedMark)) {}
 
 void JobsSetAsideRecord::Save() const {
   SaveFileAtomically(FolderUpgradeSetAsideRecordPath(dataRoot_, folderNumber_),
-                     JobsSetAsideRecordText(convertedCopy_, places_));
+                     JobsSetAsideRecordText(convertedMark_, places_));
 }
 
 std::string JobsSetAsideRecord::KeepJobAside(int dataVersion, const std::string& folderName,

@@ -6,8 +6,8 @@
 //
 // Safe against a crash at any moment: before anything of a job is copied,
 // its place is written to a list in the upgrade's staging root
-// (FolderUpgradeSetAsideRecordPath), together with the identity (device and
-// inode) of the converted copy. While that copy has not become the folder,
+// (FolderUpgradeSetAsideRecordPath), together with the mark the upgrade
+// wrote into the converted copy (store/folder_swap_record.h). While that copy has not become the folder,
 // the old folder still holds the jobs, and whatever the upgrade set aside,
 // whole or partly copied, is removed by RemoveJobsSetAsideByUnfinishedUpgrade
 // (store/jobs_set_aside_record.h, which also holds the record's layout).
@@ -17,16 +17,15 @@
 #include <vector>
 
 #include "maintenance/folder_upgrade.h"
-#include "platform/posix_io.h"
 #include "store/jobs_set_aside_record.h"
 
 namespace kv {
 
 class JobsSetAsideRecord {
  public:
-  // convertedCopy: the status of the folder being converted, which is to
-  // take the folder's place.
-  JobsSetAsideRecord(std::string dataRoot, int folderNumber, const posix::FileStatus& convertedCopy);
+  // convertedMark: the mark written into the folder being converted, which
+  // is to take the folder's place.
+  JobsSetAsideRecord(std::string dataRoot, int folderNumber, std::string convertedMark);
 
   // Records a free place beside the folder, then copies the job's files from
   // before the upgrade there with their note; returns the place. The job's
@@ -40,7 +39,7 @@ class JobsSetAsideRecord {
 
   std::string dataRoot_;
   int folderNumber_;
-  posix::FileStatus convertedCopy_;
+  std::string convertedMark_;
   std::vector<std::string> places_;  // names inside UnconvertedJobsFolder
 };
 

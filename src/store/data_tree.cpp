@@ -12,9 +12,11 @@
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
+#include "store/folder_restore_lock.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -67,8 +69,15 @@ int CreateEmptyJobDirectory(const std::string& dataRoot, int folderNumber) {
 
 void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
   const std::string directory = GetFolderDirectory(dataRoot, folderNumber);
+  // What a restore or an upgrade of an earlier folder of the slot left beside
+  // it goes first, under the folder's restore lock: it would keep every job
+  // of the new folder from opening.
+  FileVariable restoreLock(FileKind::Untyped);
+  const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
   bool present = false;
   try {
+    if (!LockFolderRestore(dataRoot, folderNumber, restoreLock)) throw KvError(FolderRestoreLockHeldText());
+    ClearLeftoversOfFolderRestores(dataRoot, folderNumber);
     present = FolderNamePresent(directory).Present();
   } catch (const KvError& e) {
     ShowErrorMessage(e.what());

@@ -25,8 +25,10 @@ int CreateEmptyJobDirectory(const std::string& dataRoot, int folderNumber);
 // Makes the directory of a free folder slot ready for a new folder: an empty
 // job list and nothing else. What an earlier folder of the slot left there
 // (a deletion or a creation cut short) is deleted; the directory itself
-// stays, with its permissions, and is created when missing. The caller holds
-// folders.txt, so nobody else takes the slot meanwhile. A failure is shown
+// stays, with its permissions, and is created when missing; what a restore
+// or upgrade of that folder left beside it goes too, under the folder's
+// restore lock (a restore or upgrade that runs makes this fail). The caller
+// holds folders.txt, so nobody else takes the slot meanwhile. A failure is shown
 // (the file and the reason) and raised; the caller then registers nothing.
 void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber);
 

@@ -80,7 +80,9 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   if (!TryLockFile(lockPath, lockFile)) return;
   const ScopeExit unlock([&lockFile] { UnlockFolderRestore(lockFile); });
   // A swap that cannot be settled leaves the folder unfit to open: raised.
-  FinishInterruptedFolderSwap(dataRoot, folderNumber);
+  // A spare copy that stays does not: the folder in place serves, and the
+  // next opening tries again.
+  (void)FinishInterruptedFolderSwap(dataRoot, folderNumber);
   try {
     // A look that fails raises: nothing is decided from it.
     if (FolderNamePresent(staging).Present() &&
@@ -97,6 +99,14 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
     RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
     if (EntryNamePresent(upgradeStaging).Present()) DeleteFolderTree(upgradeStaging);
   } catch (const KvError&) {
+  }
+}
+
+void ClearLeftoversOfFolderRestores(const std::string& dataRoot, int folderNumber) {
+  ClearFolderSwapLeftovers(dataRoot, folderNumber);
+  for (const std::string& staging :
+       {FolderRestoreStagingRoot(dataRoot, folderNumber), FolderUpgradeStagingRoot(dataRoot, folderNumber)}) {
+    if (EntryNamePresent(staging).Present()) DeleteFolderTree(staging);
   }
 }
 

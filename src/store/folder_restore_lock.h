@@ -46,8 +46,16 @@ void UnlockFolderRestore(FileVariable& lockFile);
 // and stay when it is the converted one, as after a finished upgrade
 // (jobs_set_aside_record.h). A swap that cannot be settled, or a lock file
 // that cannot be opened, raises: the folder is then not fit to open, and
-// what is left stays for the next time. What else cannot be removed stays
-// for the next time without a word.
+// what is left stays for the next time. What else cannot be removed (a spare
+// copy beside a folder that is whole included) stays for the next time
+// without a word.
 void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber);
+
+// Before a folder is deleted or a new folder made at its number, with the
+// folder's restore lock held: removes whatever a restore or upgrade of the
+// folder left beside it (the swap's record and spare copies, the staging
+// folders), so that nothing of the folder that is gone stands in the way of
+// the next one. Raises the file layer's failure.
+void ClearLeftoversOfFolderRestores(const std::string& dataRoot, int folderNumber);
 
 }  // namespace kv

@@ -9,8 +9,10 @@
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_mode.h"
+#include "shared/string_routines.h"
 #include "store/folder_swap_record.h"
 #include "store/job_paths.h"
+#include "store/jobs_set_aside_record.h"
 
 namespace kv {
 namespace {
@@ -67,45 +69,173 @@ void MoveIntoPlace(const std::string& from, const std::string& live) {
       });
 }
 
-std::string KeptText(const std::string& live) {
-  return " Nothing was moved or deleted; the folders beside " + live +
-         " are kept until it is put right by hand.";
+// What the folder's names hold, read from the marks a swap writes into its
+// two folders; Unproven for a folder without a mark of the record (or
+// anything else at the name).
+enum class Holds { Nothing, Folder, Copy, Unproven };
+
+Holds WhatNameHolds(const std::string& name, const FolderSwapRecord& record) {
+  const NameLook look = LookUpName(name, false);
+  if (look.Absent()) return Holds::Nothing;
+  if (!look.IsFolder() || !record.HasMarks()) return Holds::Unproven;
+  const std::string mark = ReadFolderSwapMark(name);
+  if (mark == record.folderMark) return Holds::Folder;
+  if (mark == record.copyMark) return Holds::Copy;
+  return Holds::Unproven;
 }
 
-// After a swap that has a record: the names' devices and inodes say where
-// the folder as it was and the copy are; an empty folder in the folder's
-// place, left by a step that claims that name, is the claim.
-void FinishRecordedSwap(const std::string& dataRoot, int folderNumber, FolderSwapRecord& record) {
-  const std::string live = GetFolderDirectory(dataRoot, folderNumber);
-  const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
-  const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
-  if (!NameHoldsFolder(live, record.oldFolder) && !NameHoldsFolder(live, record.copy)) {
-    if (EntryNamePresent(live).Present() && !(record.MayHaveClaimedTheName() && RemoveClaim(live)))
-      throw KvError("The folder " + live + " holds neither the folder as it was before a swap nor its copy." +
-                    KeptText(live));
-    if (NameHoldsFolder(upgraded, record.copy)) {
-      BeginStep(dataRoot, folderNumber, record, FolderSwapStep::CopyIntoPlace);
-      MoveIntoPlace(upgraded, live);
-    } else if (NameHoldsFolder(replaced, record.oldFolder)) {
-      BeginStep(dataRoot, folderNumber, record, FolderSwapStep::FolderBack);
-      MoveIntoPlace(replaced, live);
-    } else {
-      throw KvError("The folder " + live + " is missing, and neither " + upgraded + " nor " + replaced +
-                    " holds the folder or its copy." + KeptText(live));
+struct SwapNames {
+  std::string live;
+  std::string upgraded;
+  std::string replaced;
+  std::string record;
+  SwapNames(const std::string& dataRoot, int folderNumber)
+      : live(GetFolderDirectory(dataRoot, folderNumber)),
+        upgraded(UpgradedFolderPath(dataRoot, folderNumber)),
+        replaced(ReplacedFolderPath(dataRoot, folderNumber)),
+        record(FolderSwapRecordPath(dataRoot, folderNumber)) {}
+};
+
+// What was done before a refusal, and what the user can do about what is
+// left: the folders are kept, and the user chooses.
+std::string ByHandText(const SwapNames& names, const std::vector<std::string>& done, bool withRecord) {
+  std::string text = done.empty() ? " Nothing was moved or deleted." : " Only this was done:";
+  for (std::size_t i = 0; i < done.size(); ++i)
+    text += std::string(i == 0 ? " " : "; ") + done[i] + (i + 1 == done.size() ? "." : "");
+  if (!done.empty()) text += " Nothing else was moved or deleted.";
+  text +=
+      " A restore or an upgrade of the folder was cut short, and what it left cannot be told apart "
+      "without you. To go on, find which of " +
+      names.live + ", " + names.upgraded + " and " + names.replaced +
+      " holds the jobs you want to keep, move that folder to " + names.live +
+      " and the others away from the data folder";
+  if (withRecord) text += ", then delete the record of the swap, " + names.record;
+  return text + ".";
+}
+
+// Removes name when it is an empty folder: the claim of a rename that was
+// cut short, or a folder beside the folder that holds nothing of it. An
+// empty folder holds nothing to lose. True when it went.
+bool RemoveIfEmptyFolder(const std::string& name, std::vector<std::string>& done) {
+  if (!LookUpName(name, false).IsFolder() || !RemoveClaim(name)) return false;
+  done.push_back("the empty folder " + name + " was removed");
+  return true;
+}
+
+// What stays of a spare copy that could not be deleted, for the user of a
+// restore or an upgrade.
+std::string SpareLeftText(const SwapNames& names, const std::string& spare, const std::string& reason) {
+  return "The spare copy " + spare + " that the swap of the folder " + names.live +
+         " left could not be deleted whole. " + reason + DoubleLineBreak + "The folder " + names.live +
+         " is whole and in use. What is left of " + spare +
+         " is deleted at a later opening of a job of the folder; if it stays, delete it by hand, then the "
+         "record of the swap, " +
+         names.record + ".";
+}
+
+// Deletes a spare copy beside the folder in place, its mark last: a
+// deletion cut short leaves a spare that is still known for one.
+void DeleteSpare(const std::string& spare) {
+  std::vector<std::string> ignored;
+  if (RemoveIfEmptyFolder(spare, ignored) || EntryNamePresent(spare).Absent()) return;
+  if (!LookUpName(spare, false).IsFolder()) {
+    DeleteFileVerified(spare, false);
+    return;
+  }
+  const std::string mark = FolderSwapMarkPath(spare);
+  for (const FolderEntry& entry : ListFolderEntries(spare)) {
+    const std::string path = spare + "/" + entry.name;
+    if (path == mark) continue;
+    if (entry.isFolder && !entry.isLink)
+      DeleteFolderTree(path);
+    else
+      DeleteFileVerified(path, true);
+  }
+  DeleteFolderTree(spare);
+}
+
+// Deletes what lies beside the folder in place, then ends the swap; a spare
+// that cannot be deleted stays with the record, and is told.
+std::string RemoveSpares(const std::string& dataRoot, int folderNumber, const SwapNames& names,
+                         const std::vector<std::string>& spares) {
+  for (const std::string& spare : spares) {
+    try {
+      DeleteSpare(spare);
+    } catch (const std::exception& e) {
+      return SpareLeftText(names, spare, e.what());
     }
   }
-  // The folder in place is one of the two: the other is a spare copy. The
-  // folder's way aside may have left its claim at .Replaced.
-  const posix::FileStatus& spare = NameHoldsFolder(live, record.copy) ? record.oldFolder : record.copy;
-  const bool setAsideLast = !record.steps.empty() && record.steps.back() == FolderSwapStep::FolderAside;
-  for (const std::string& place : {upgraded, replaced}) {
-    if (NameHoldsFolder(place, spare))
-      DeleteFolderTree(place);
-    else if (EntryNamePresent(place).Present() && !(place == replaced && setAsideLast && RemoveClaim(place)))
-      throw KvError("The folder " + place + " is not a copy that a swap of " + live + " left." +
-                    KeptText(live));
+  // The jobs an upgrade set aside are judged by the mark of the folder in
+  // place, which goes next.
+  try {
+    RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
+    EndFolderSwap(dataRoot, folderNumber);
+  } catch (const std::exception& e) {
+    return "The record of the swap of the folder " + names.live + ", " + names.record +
+           ", could not be removed. " + e.what() + DoubleLineBreak + "The folder " + names.live +
+           " is whole and in use; the record goes at a later opening of a job of the folder.";
   }
-  RemoveFolderSwapRecord(dataRoot, folderNumber);
+  return {};
+}
+
+// After a swap that has a record: the marks in the folders say where the
+// folder as it was and the copy are; where no name holds either mark, the
+// record's steps and the names decide. Everything is decided before anything
+// is moved or deleted.
+std::string FinishRecordedSwap(const std::string& dataRoot, int folderNumber, FolderSwapRecord& record) {
+  const SwapNames names(dataRoot, folderNumber);
+  std::vector<std::string> done;
+  auto refuse = [&](const std::string& why) { throw KvError(why + ByHandText(names, done, true)); };
+  // Claims hold nothing: at the folder's own name only where the last step
+  // may have left one (an empty folder there may be the folder itself), beside
+  // it any empty folder.
+  if (record.MayHaveClaimedTheName()) RemoveIfEmptyFolder(names.live, done);
+  RemoveIfEmptyFolder(names.upgraded, done);
+  RemoveIfEmptyFolder(names.replaced, done);
+  const Holds inPlace = WhatNameHolds(names.live, record);
+  const Holds atUpgraded = WhatNameHolds(names.upgraded, record);
+  const Holds atReplaced = WhatNameHolds(names.replaced, record);
+  auto ours = [](Holds holds) { return holds == Holds::Folder || holds == Holds::Copy; };
+  const bool proven = ours(inPlace) || ours(atUpgraded) || ours(atReplaced);
+
+  // The folder in place, or the one to put there.
+  std::string fill;
+  FolderSwapStep fillStep = FolderSwapStep::CopyIntoPlace;
+  Holds filled = inPlace;
+  if (inPlace == Holds::Nothing) {
+    if (atUpgraded == Holds::Copy || (!proven && atUpgraded != Holds::Nothing)) {
+      fill = names.upgraded;
+      filled = atUpgraded;
+    } else if (atReplaced == Holds::Folder || (!proven && atReplaced != Holds::Nothing)) {
+      fill = names.replaced;
+      fillStep = FolderSwapStep::FolderBack;
+      filled = atReplaced;
+    } else {
+      refuse("The folder " + names.live + " is missing, and neither " + names.upgraded + " nor " +
+             names.replaced + " holds the folder as it was before a swap or its copy.");
+    }
+  }
+  // The spare: what stays beside once the folder is in place, which must be
+  // the other of the two where the marks tell them apart.
+  std::vector<std::string> spares;
+  for (const auto& [place, holds] :
+       {std::pair{names.upgraded, atUpgraded}, std::pair{names.replaced, atReplaced}}) {
+    if (place == fill || holds == Holds::Nothing) continue;
+    if (proven && (!ours(filled) || !ours(holds) || holds == filled))
+      refuse("The folder " + names.live + " and " + place +
+             " beside it are not the folder as it was before "
+             "a swap and its copy.");
+    spares.push_back(place);
+  }
+  if (spares.size() > 1)
+    refuse("Both " + names.upgraded + " and " + names.replaced + " lie beside the folder " + names.live +
+           ".");
+
+  if (!fill.empty()) {
+    BeginStep(dataRoot, folderNumber, record, fillStep);
+    MoveIntoPlace(fill, names.live);
+  }
+  return RemoveSpares(dataRoot, folderNumber, names, spares);
 }
 
 // After a swap of an earlier release, which kept no record: it renamed a
@@ -113,36 +243,34 @@ void FinishRecordedSwap(const std::string& dataRoot, int folderNumber, FolderSwa
 // the folder to .Replaced and the copy into its place, claiming the name by
 // an empty folder first. Only what that order proves is acted on; anything
 // else is kept and told.
-void FinishSwapWithoutRecord(const std::string& dataRoot, int folderNumber) {
-  const std::string live = GetFolderDirectory(dataRoot, folderNumber);
-  const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
-  const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
-  const bool copyThere = EntryNamePresent(upgraded).Present();
-  const bool oldThere = EntryNamePresent(replaced).Present();
-  if (!copyThere && !oldThere) return;
-  const bool liveThere = EntryNamePresent(live).Present();
-  if (liveThere && !IsEmptyFolder(live)) {
+std::string FinishSwapWithoutRecord(const std::string& dataRoot, int folderNumber) {
+  const SwapNames names(dataRoot, folderNumber);
+  const bool copyThere = EntryNamePresent(names.upgraded).Present();
+  const bool oldThere = EntryNamePresent(names.replaced).Present();
+  if (!copyThere && !oldThere) return {};
+  const std::vector<std::string> nothingDone;
+  const bool liveThere = EntryNamePresent(names.live).Present();
+  if (liveThere && !IsEmptyFolder(names.live)) {
     // Whole, as every step leaves it: the old folder or the copy. Beside it
     // is the copy never swapped in or the folder swapped out, not both.
     if (copyThere && oldThere)
-      throw KvError("Both " + upgraded + " and " + replaced + " lie beside the folder " + live + "." +
-                    KeptText(live));
-    // An empty one is the claim of a rename cut short, which may have no
-    // rights to be looked into.
-    const std::string& spare = copyThere ? upgraded : replaced;
-    if (!RemoveClaim(spare)) DeleteFolderTree(spare);
-    return;
+      throw KvError("Both " + names.upgraded + " and " + names.replaced + " lie beside the folder " +
+                    names.live + "." + ByHandText(names, nothingDone, false));
+    return RemoveSpares(dataRoot, folderNumber, names, {copyThere ? names.upgraded : names.replaced});
   }
   if (liveThere) {
     // An empty folder in the folder's place, with the folder set aside: the
     // claim of a rename into its place, never the folder itself.
     if (!oldThere)
-      throw KvError("The folder " + live + " is empty, and " + upgraded + " lies beside it." +
-                    KeptText(live));
-    if (!RemoveClaim(live)) throw KvError("The folder " + live + " is no longer empty." + KeptText(live));
+      throw KvError("The folder " + names.live + " is empty, and " + names.upgraded + " lies beside it." +
+                    ByHandText(names, nothingDone, false));
+    if (!RemoveClaim(names.live))
+      throw KvError("The folder " + names.live + " is no longer empty." +
+                    ByHandText(names, nothingDone, false));
   }
-  RenameFolderConfirmed(copyThere ? upgraded : replaced, live);
-  if (copyThere && oldThere) DeleteFolderTree(replaced);
+  RenameFolderConfirmed(copyThere ? names.upgraded : names.replaced, names.live);
+  return copyThere && oldThere ? RemoveSpares(dataRoot, folderNumber, names, {names.replaced})
+                               : RemoveSpares(dataRoot, folderNumber, names, {});
 }
 
 }  // namespace
@@ -174,12 +302,20 @@ void RenameFolderConfirmed(const std::string& from, const std::string& to) {
       });
 }
 
-std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber) {
+std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, const std::string& copyMark) {
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
+  // The marks go in first: a record names only folders that hold them. A
+  // swap tried again keeps the folder's mark, which the record of the first
+  // try may name.
   FolderSwapRecord record;
-  record.oldFolder = FolderStatus(live);
-  record.copy = FolderStatus(upgraded);
+  record.folderMark = ReadFolderSwapMark(live);
+  record.copyMark = copyMark;
+  if (record.folderMark.empty() || record.folderMark == copyMark) {
+    record.folderMark = NewFolderSwapMark();
+    MarkFolderForSwap(live, record.folderMark);
+  }
+  const posix::FileStatus copy = FolderStatus(upgraded);
   BeginStep(dataRoot, folderNumber, record, FolderSwapStep::Exchange);
   bool twoSteps = false;
   RetryFileOperation(
@@ -187,14 +323,14 @@ std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber) 
       [&] { return "The converted folder " + upgraded + " could not take the place of " + live + "."; },
       [&] {
         // Exchanging again after an exchange that was made would undo it.
-        if (NameHoldsFolder(live, record.copy)) return;
+        if (NameHoldsFolder(live, copy)) return;
         posix::Result r = posix::RenameExchange(upgraded, live);
         if (r.error == EINVAL || r.error == ENOSYS) {
           twoSteps = true;
         } else if (!r.Ok()) {
           throw KvInOutError(posix::ErrorText(r.error), r.error);
         } else {
-          ConfirmFolderAt(live, record.copy);
+          ConfirmFolderAt(live, copy);
         }
       });
   if (!twoSteps) return upgraded;
@@ -221,24 +357,48 @@ void PutFolderBackAfterFailedSwap(const std::string& dataRoot, int folderNumber)
 }
 
 void EndFolderSwap(const std::string& dataRoot, int folderNumber) {
+  const std::string live = GetFolderDirectory(dataRoot, folderNumber);
+  if (FolderNamePresent(live).Present()) RemoveFolderSwapMark(live);
   RemoveFolderSwapRecord(dataRoot, folderNumber);
 }
 
-void FinishInterruptedFolderSwap(const std::string& dataRoot, int folderNumber) {
+std::string RemoveSpareFolderAfterSwap(const std::string& dataRoot, int folderNumber,
+                                       const std::string& spare) {
+  const SwapNames names(dataRoot, folderNumber);
+  return RemoveSpares(dataRoot, folderNumber, names,
+                      spare.empty() ? std::vector<std::string>{} : std::vector<std::string>{spare});
+}
+
+std::string FinishInterruptedFolderSwap(const std::string& dataRoot, int folderNumber) {
   RemoveAbandonedFolderSwapRecordSaves(dataRoot, folderNumber);
+  const SwapNames names(dataRoot, folderNumber);
   FolderSwapRecord record;
   switch (ReadFolderSwapRecord(dataRoot, folderNumber, record)) {
     case FolderSwapRecordState::Missing:
-      FinishSwapWithoutRecord(dataRoot, folderNumber);
-      return;
+      return FinishSwapWithoutRecord(dataRoot, folderNumber);
     case FolderSwapRecordState::Damaged:
-      throw KvError("The record " + FolderSwapRecordPath(dataRoot, folderNumber) +
-                    " of a swap of the folder " + GetFolderDirectory(dataRoot, folderNumber) +
-                    " cannot be read." + KeptText(GetFolderDirectory(dataRoot, folderNumber)));
+      throw KvError("The record " + names.record + " of a swap of the folder " + names.live +
+                    " cannot be read." + ByHandText(names, {}, true));
     case FolderSwapRecordState::Read:
-      FinishRecordedSwap(dataRoot, folderNumber, record);
-      return;
+      break;
   }
+  try {
+    return FinishRecordedSwap(dataRoot, folderNumber, record);
+  } catch (const KvInOutError& e) {
+    throw KvInOutError(std::string(e.what()) + DoubleLineBreak + "The record of the swap of the folder, " +
+                           names.record + ", is kept: the next opening of a job of the folder tries again.",
+                       e.ErrorCode());
+  }
+}
+
+void ClearFolderSwapLeftovers(const std::string& dataRoot, int folderNumber) {
+  const SwapNames names(dataRoot, folderNumber);
+  RemoveAbandonedFolderSwapRecordSaves(dataRoot, folderNumber);
+  std::vector<std::string> ignored;
+  for (const std::string& place : {names.upgraded, names.replaced}) {
+    if (!RemoveIfEmptyFolder(place, ignored) && EntryNamePresent(place).Present()) DeleteFolderTree(place);
+  }
+  EndFolderSwap(dataRoot, folderNumber);
 }
 
 }  // namespace kv

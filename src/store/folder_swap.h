@@ -8,12 +8,14 @@
 // Between those two the folder is missing; the copy under .Upgraded is
 // always complete, so the swap can be finished from it.
 //
-// Before each step the swap saves its record (folder_swap_record.h): which
-// folder (device and inode) is the folder as it was and which the copy, and
-// the step begun. What a crash left is put right from that record, never
-// from which names exist: an empty folder in the folder's place is the claim
-// of a rename cut short, never the folder. The record goes once the swap is
-// settled (EndFolderSwap, or the recovery).
+// Before its first step the swap writes a mark into each of the two
+// folders, and before each step it saves its record (folder_swap_record.h):
+// which mark is the folder as it was and which the copy, and the step begun.
+// What a crash left is put right from that record and the marks, which read
+// the same on every computer and through every mount of a share, never from
+// which names exist alone: an empty folder in the folder's place is the
+// claim of a rename cut short, never the folder. The record and the mark go
+// once the swap is settled (EndFolderSwap, or the recovery).
 //
 // Whoever swaps holds the folder's restore lock (folder_restore_lock.h), so
 // that nobody else renames or removes these names meanwhile.
@@ -29,7 +31,9 @@ namespace kv {
 // the folder moved to it (same device and inode), so an exchange or rename
 // that a network drive acknowledged but did not carry out is tried again and
 // then raised, and the caller never deletes the copy it meant to swap in.
-std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber);
+// copyMark: the mark (folder_swap_record.h) the caller wrote into the copy
+// while it was built, before it took the name .Upgraded.
+std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, const std::string& copyMark);
 
 // Stopped between the two renames: puts the folder as it was back from
 // .Replaced (removing the claim the failed rename may have left), recorded
@@ -37,9 +41,16 @@ std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber);
 void PutFolderBackAfterFailedSwap(const std::string& dataRoot, int folderNumber);
 
 // The swap is settled (the spare copy gone, or the copy removed unswapped):
-// its record goes. Raises the file layer's failure; a record left behind is
-// removed by the next recovery.
+// the mark of the folder in place goes, then the record. Raises the file
+// layer's failure; what is left behind is removed by the next recovery.
 void EndFolderSwap(const std::string& dataRoot, int folderNumber);
+
+// After a swap that was made: deletes the spare copy (the folder as it was,
+// at spare; nothing when empty), its mark last, and ends the swap. What cannot be deleted stays, and every
+// later opening of a job of the folder, which the folder in place serves meanwhile, tries again: the answer
+// says what stays and why, for the user of the restore or upgrade; empty when nothing stays.
+std::string RemoveSpareFolderAfterSwap(const std::string& dataRoot, int folderNumber,
+                                       const std::string& spare);
 
 // The folder's status, its link not followed; a failure to look raises
 // KvInOutError.
@@ -55,19 +66,31 @@ bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder);
 // steps are. Raises the file layer's error after its retries.
 void RenameFolderConfirmed(const std::string& from, const std::string& to);
 
-// After a crash, from the swap's record: when the folder is missing, or
-// only the claim of a rename stands in its place, it becomes the complete
-// copy if that is still at .Upgraded, else the folder as it was from
-// .Replaced; then the other of the two, the spare copy, goes, and so does
-// the record. Without a record (a swap of an earlier release, or none), only
-// what that release's order of steps proves is done: a whole folder in place
-// keeps it and the one copy beside it goes; an empty folder in place with
-// the old folder set aside is a claim, and the swap is finished. Anything
-// that is neither (a name holding neither folder, a damaged record, both
-// copies beside a whole folder) raises, naming the folders, with nothing
-// moved or deleted. Raises the file layer's error when a rename, removal or
-// look fails; what is left then stays for the next time. Call it only while
+// After a crash, from the swap's record and the folders' marks: when the
+// folder is missing, or only the claim of a rename stands in its place, it
+// becomes the complete copy if that is still at .Upgraded, else the folder as
+// it was from .Replaced; then the other of the two, the spare copy, goes,
+// and so do the mark and the record. Where no name holds either mark (a
+// record of an earlier release, or a tree whose marks were lost), the
+// record's steps and the names decide, as for a swap that kept no record.
+// Without a record (a swap of an earlier release, or none), only what that
+// release's order of steps proves is done: a whole folder in place keeps it
+// and the one copy beside it goes; an empty folder in place with the old
+// folder set aside is a claim, and the swap is finished. Anything that is
+// neither (a name holding something else, a damaged record, both copies
+// beside a whole folder) raises before anything is moved or deleted, naming
+// the record and the folders and saying what the user can do. A rename or a
+// look that fails raises the file layer's error; what is left then stays
+// for the next time. Once the folder in place is whole, a spare copy that
+// cannot be deleted raises nothing: it stays, and the answer says so (empty
+// when nothing stays). Never deletes the folder in place. Call it only while
 // holding the restore lock.
-void FinishInterruptedFolderSwap(const std::string& dataRoot, int folderNumber);
+std::string FinishInterruptedFolderSwap(const std::string& dataRoot, int folderNumber);
+
+// Before a folder is deleted or a new one is made at its number: removes
+// whatever a swap of the folder that is gone left (the record, .Upgraded,
+// .Replaced), without a look at what they hold. Raises the file layer's
+// failure. Call it only while holding the restore lock.
+void ClearFolderSwapLeftovers(const std::string& dataRoot, int folderNumber);
 
 }  // namespace kv

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <random>
 #include <string_view>
 
 #include "shared/atomic_file_save.h"
@@ -16,6 +18,8 @@ namespace {
 const std::string kLineBreak = "\r\n";
 const std::string kFolderLabel = "Folder: ";
 const std::string kCopyLabel = "Copy: ";
+const std::string kMarkFileName = "Swap.Id";
+constexpr std::size_t kMarkDigits = 32;
 // A handful of lines; anything longer is not a record.
 constexpr std::int64_t kLongestRecord = 4096;
 
@@ -26,23 +30,29 @@ const std::array<std::pair<FolderSwapStep, std::string_view>, 4> kStepNames = {{
     {FolderSwapStep::FolderBack, "Folder back"},
 }};
 
-std::string IdentityLine(const std::string& label, const posix::FileStatus& folder) {
-  return label + std::to_string(folder.device) + " " + std::to_string(folder.inode) + kLineBreak;
+bool IsMark(std::string_view text) {
+  return text.size() == kMarkDigits && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-bool ParseNumber(std::string_view text, std::uint64_t& value) {
+bool ParseNumber(std::string_view text) {
+  std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
-bool ParseIdentity(std::string_view line, const std::string& label, posix::FileStatus& folder) {
+// A mark, or an earlier release's "<device> <inode>", which names nothing
+// that another computer or a later mount could find: read as no mark.
+bool ParseIdentity(std::string_view line, const std::string& label, std::string& mark) {
   if (line.substr(0, label.size()) != label) return false;
   line.remove_prefix(label.size());
+  if (IsMark(line)) {
+    mark = std::string(line);
+    return true;
+  }
+  mark.clear();
   const std::size_t blank = line.find(' ');
-  if (blank == std::string_view::npos) return false;
-  folder.type = posix::FileType::Directory;
-  return ParseNumber(line.substr(0, blank), folder.device) &&
-         ParseNumber(line.substr(blank + 1), folder.inode);
+  return blank != std::string_view::npos && ParseNumber(line.substr(0, blank)) &&
+         ParseNumber(line.substr(blank + 1));
 }
 
 bool ParseStep(std::string_view line, FolderSwapStep& step) {
@@ -55,17 +65,29 @@ bool ParseStep(std::string_view line, FolderSwapStep& step) {
   return false;
 }
 
-bool ParseRecord(const std::string& text, FolderSwapRecord& record) {
+std::vector<std::string_view> LinesOf(const std::string& text, bool& whole) {
   std::vector<std::string_view> lines;
+  whole = true;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = text.find(kLineBreak, at);
-    if (end == std::string::npos) return false;  // every line ends with a line break
+    if (end == std::string::npos) {  // every line ends with a line break
+      whole = false;
+      return lines;
+    }
     lines.push_back(std::string_view(text).substr(at, end - at));
     at = end + kLineBreak.size();
   }
-  if (lines.size() < 2 || !ParseIdentity(lines[0], kFolderLabel, record.oldFolder) ||
-      !ParseIdentity(lines[1], kCopyLabel, record.copy))
+  return lines;
+}
+
+bool ParseRecord(const std::string& text, FolderSwapRecord& record) {
+  bool whole = false;
+  const std::vector<std::string_view> lines = LinesOf(text, whole);
+  if (!whole || lines.size() < 2 || !ParseIdentity(lines[0], kFolderLabel, record.folderMark) ||
+      !ParseIdentity(lines[1], kCopyLabel, record.copyMark))
     return false;
+  // One mark without the other is no record this or an earlier release wrote.
+  if (record.folderMark.empty() != record.copyMark.empty()) return false;
   record.steps.clear();
   for (std::size_t i = 2; i < lines.size(); ++i) {
     FolderSwapStep step{};
@@ -83,7 +105,8 @@ bool FolderSwapRecord::MayHaveClaimedTheName() const {
 }
 
 std::string FolderSwapRecordText(const FolderSwapRecord& record) {
-  std::string text = IdentityLine(kFolderLabel, record.oldFolder) + IdentityLine(kCopyLabel, record.copy);
+  std::string text =
+      kFolderLabel + record.folderMark + kLineBreak + kCopyLabel + record.copyMark + kLineBreak;
   for (FolderSwapStep step : record.steps) {
     for (const auto& [value, name] : kStepNames)
       if (value == step) text += std::string(name) + kLineBreak;
@@ -117,6 +140,40 @@ void RemoveAbandonedFolderSwapRecordSaves(const std::string& dataRoot, int folde
 void RemoveFolderSwapRecord(const std::string& dataRoot, int folderNumber) {
   const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
   if (EntryNamePresent(path).Present()) DeleteFileVerified(path, true);
+}
+
+std::string FolderSwapMarkPath(const std::string& folder) { return folder + "/" + kMarkFileName; }
+
+std::string NewFolderSwapMark() {
+  std::random_device source;
+  std::string mark;
+  while (mark.size() < kMarkDigits) {
+    const unsigned value = source();
+    for (int shift = 0; shift < 32 && mark.size() < kMarkDigits; shift += 4)
+      mark += "0123456789abcdef"[(value >> shift) & 0xF];
+  }
+  return mark;
+}
+
+void MarkFolderForSwap(const std::string& folder, const std::string& mark) {
+  SaveFileAtomically(FolderSwapMarkPath(folder), mark + kLineBreak);
+}
+
+std::string ReadFolderSwapMark(const std::string& folder) {
+  const std::string path = FolderSwapMarkPath(folder);
+  if (EntryNamePresent(path).Absent()) return {};
+  std::string text;
+  if (!ReadFileStartWithRetries(path, -1, text, kLongestRecord)) return {};
+  bool whole = false;
+  const std::vector<std::string_view> lines = LinesOf(text, whole);
+  return whole && lines.size() == 1 && IsMark(lines[0]) ? std::string(lines[0]) : std::string();
+}
+
+void RemoveFolderSwapMark(const std::string& folder) {
+  const std::string path = FolderSwapMarkPath(folder);
+  if (EntryNamePresent(path).Present()) DeleteFileVerified(path, true);
+  RemoveAbandonedTemporaryFiles(folder,
+                                [](const std::string& savedName) { return savedName == kMarkFileName; });
 }
 
 }  // namespace kv

@@ -1,38 +1,45 @@
 #pragma once
 // The record a swap of a complete copy for a folder (folder_swap.h) keeps of
-// what it is doing, so that whoever finds the swap cut short reads where each
-// folder is meant to be instead of guessing from which names exist. It lies
-// beside the folder as <root>/Data/Data_0007.Swap.Txt (FolderSwapRecordPath)
-// and is saved whole, crash-safe, before each step; it goes once the swap is
+// what it is doing, so that whoever finds the swap cut short, on any computer
+// of the shop and through any mount of the share, reads where each folder is
+// meant to be instead of guessing from which names exist. It lies beside the
+// folder as <root>/Data/Data_0007.Swap.Txt (FolderSwapRecordPath) and is
+// saved whole, crash-safe, before each step; it goes once the swap is
 // settled. Its lines, each ended by CR LF:
-//   Folder: <device> <inode>    the folder as it was
-//   Copy: <device> <inode>      the complete copy that takes its place
+//   Folder: <mark>              the folder as it was
+//   Copy: <mark>                the complete copy that takes its place
 //   then one line per step begun, in order:
 //   Exchange                    the two names swapped in one step
 //   Folder aside                the folder renamed to Data_0007.Replaced
 //   Copy into place             the copy renamed to Data_0007
 //   Folder back                 the folder put back from Data_0007.Replaced
+// A mark is a random name the swap writes, before its first step, into a
+// file Swap.Id inside each of the two folders: it travels with the folder
+// through every rename and every copy of the tree, and every client of a
+// share reads it the same, as device and inode numbers are not. A record of
+// an earlier release names the folders by device and inode instead; it is
+// read with no marks, and then only its steps and the names decide.
 // A rename without the file system's flags claims the new name by making an
 // empty folder there first: after "Copy into place" or "Folder back", an
-// empty folder at Data_0007 that is neither folder is that claim, and after
-// "Folder aside" an empty folder at Data_0007.Replaced.
-#include <optional>
+// empty folder at Data_0007 is that claim, and after "Folder aside" an empty
+// folder at Data_0007.Replaced. The two folders themselves hold their marks
+// while the swap runs, so neither is ever empty, and a spare copy loses its
+// mark last when it is deleted.
 #include <string>
 #include <vector>
-
-#include "platform/posix_io.h"
 
 namespace kv {
 
 enum class FolderSwapStep { Exchange, FolderAside, CopyIntoPlace, FolderBack };
 
 struct FolderSwapRecord {
-  posix::FileStatus oldFolder;  // device and inode only
-  posix::FileStatus copy;
+  std::string folderMark;  // both empty for a record of an earlier release
+  std::string copyMark;
   std::vector<FolderSwapStep> steps;
 
   // Whether the last step begun may have left its claim of the folder's name.
   bool MayHaveClaimedTheName() const;
+  bool HasMarks() const { return !folderMark.empty() && !copyMark.empty(); }
 };
 
 // The record's bytes.
@@ -56,5 +63,19 @@ void RemoveAbandonedFolderSwapRecordSaves(const std::string& dataRoot, int folde
 // Removes the record once the swap is settled; nothing when there is none.
 // Raises the file layer's failure.
 void RemoveFolderSwapRecord(const std::string& dataRoot, int folderNumber);
+
+// The file inside a folder that holds its mark: <folder>/Swap.Id.
+std::string FolderSwapMarkPath(const std::string& folder);
+// A new mark, unlike any other: 32 hexadecimal digits from the system's
+// random source.
+std::string NewFolderSwapMark();
+// Writes the mark into the folder, crash-safe. Raises the file layer's failure.
+void MarkFolderForSwap(const std::string& folder, const std::string& mark);
+// The folder's mark; empty when it has none or the file does not read as
+// one. A look or read that fails raises the file layer's failure.
+std::string ReadFolderSwapMark(const std::string& folder);
+// Removes the folder's mark, and what a save of it cut short left; nothing
+// when it has none. Raises the file layer's failure.
+void RemoveFolderSwapMark(const std::string& folder);
 
 }  // namespace kv

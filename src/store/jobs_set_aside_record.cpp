@@ -7,7 +7,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
-#include "store/folder_swap.h"
+#include "store/folder_swap_record.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -18,9 +18,21 @@ const std::string kCopyLabel = "Converted folder: ";
 // Far more than 9999 places need.
 constexpr std::int64_t kLongestRecord = 1 << 20;
 
-bool ParseNumber(std::string_view text, std::uint64_t& value) {
+bool ParseNumber(std::string_view text) {
+  std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
+  return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+// A mark, or an earlier release's "<device> <inode>" (read as no mark).
+bool ParseConvertedCopy(std::string_view text, std::string& mark) {
+  const std::size_t blank = text.find(' ');
+  if (blank != std::string_view::npos) {
+    mark.clear();
+    return ParseNumber(text.substr(0, blank)) && ParseNumber(text.substr(blank + 1));
+  }
+  mark = std::string(text);
+  return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 // Only a plain name inside the folder of kept jobs is ever removed.
@@ -29,7 +41,7 @@ bool IsPlaceName(const std::string& name) {
 }
 
 struct RecordRead {
-  posix::FileStatus convertedCopy;
+  std::string convertedMark;  // empty for a record of an earlier release
   std::vector<std::string> places;
 };
 
@@ -49,14 +61,10 @@ std::optional<RecordRead> ReadRecord(const std::string& path) {
     at = end + kLineBreak.size();
     if (first) {
       first = false;
-      const std::size_t blank = line.find(' ', kCopyLabel.size());
-      if (line.compare(0, kCopyLabel.size(), kCopyLabel) != 0 || blank == std::string::npos ||
-          !ParseNumber(std::string_view(line).substr(kCopyLabel.size(), blank - kCopyLabel.size()),
-                       record.convertedCopy.device) ||
-          !ParseNumber(std::string_view(line).substr(blank + 1), record.convertedCopy.inode)) {
+      if (line.compare(0, kCopyLabel.size(), kCopyLabel) != 0 ||
+          !ParseConvertedCopy(std::string_view(line).substr(kCopyLabel.size()), record.convertedMark)) {
         return std::nullopt;
       }
-      record.convertedCopy.type = posix::FileType::Directory;
     } else if (IsPlaceName(line)) {
       record.places.push_back(line);
     } else {
@@ -69,25 +77,27 @@ std::optional<RecordRead> ReadRecord(const std::string& path) {
 
 }  // namespace
 
-std::string JobsSetAsideRecordText(const posix::FileStatus& convertedCopy,
-                                   const std::vector<std::string>& places) {
-  std::string text = kCopyLabel + std::to_string(convertedCopy.device) + " " +
-                     std::to_string(convertedCopy.inode) + kLineBreak;
+std::string JobsSetAsideRecordText(const std::string& convertedMark, const std::vector<std::string>& places) {
+  std::string text = kCopyLabel + convertedMark + kLineBreak;
   for (const std::string& place : places) text += place + kLineBreak;
   return text;
 }
 
 void RemoveJobsSetAsideByUnfinishedUpgrade(const std::string& dataRoot, int folderNumber) {
-  const std::optional<RecordRead> record =
-      ReadRecord(FolderUpgradeSetAsideRecordPath(dataRoot, folderNumber));
+  const std::string path = FolderUpgradeSetAsideRecordPath(dataRoot, folderNumber);
+  const std::optional<RecordRead> record = ReadRecord(path);
   if (!record) return;
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
-  if (FolderExists(live).Absent() || NameHoldsFolder(live, record->convertedCopy)) return;
-  const std::string kept = UnconvertedJobsFolder(dataRoot, folderNumber);
-  for (const std::string& place : record->places) {
-    if (FolderExists(kept + "/" + place).Present()) DeleteFolderTree(kept + "/" + place);
+  if (FolderExists(live).Absent()) return;
+  // Only a folder proven not to be the converted copy still holds the jobs.
+  if (!record->convertedMark.empty() && ReadFolderSwapMark(live) != record->convertedMark) {
+    const std::string kept = UnconvertedJobsFolder(dataRoot, folderNumber);
+    for (const std::string& place : record->places) {
+      if (FolderExists(kept + "/" + place).Present()) DeleteFolderTree(kept + "/" + place);
+    }
+    if (FolderExists(kept).Present() && FolderIsEmpty(kept)) RemoveDirectoryVerified(kept);
   }
-  if (FolderExists(kept).Present() && FolderIsEmpty(kept)) RemoveDirectoryVerified(kept);
+  DeleteFileVerified(path, true);
 }
 
 }  // namespace kv

@@ -396,15 +396,15 @@ TEST_F(FolderBackupRestore, AKilledRestoreLeavesNoCopyOnceAJobIsOpened) {
     int count = 0;
     while (words >> kind >> count) calls[kind] = count;
   }
-  // The staged copy beside the folder, the save of the swap's record, the
-  // exchange.
-  ASSERT_EQ(calls["rename"], 3);
+  // The save of the staged copy's mark, the staged copy beside the folder,
+  // the saves of the folder's mark and of the swap's record, the exchange.
+  ASSERT_EQ(calls["rename"], 5);
   ASSERT_GT(calls["open"], 20);
   ASSERT_GT(calls["rmdir"], 0);
   // One kill in each step: the staging folder made, the archive half
   // extracted, the staged copy completed, the swap, the old folder removed.
   const std::vector<std::pair<std::string, int>> kills = {
-      {"mkdir", 0}, {"open", calls["open"] / 2}, {"rename", 0}, {"rename", 2}, {"rmdir", 0}};
+      {"mkdir", 0}, {"open", calls["open"] / 2}, {"rename", 1}, {"rename", 4}, {"rmdir", 0}};
   int sawOld = 0, sawRestored = 0, leftBehind = 0;
   for (const auto& [kind, killAt] : kills) {
     SCOPED_TRACE(kind + " " + std::to_string(killAt));

@@ -14,7 +14,9 @@
 #include "maintenance/folder_restore.h"
 #include "maintenance/forms/folder_restore_dialogs.h"
 #include "platform/posix_io.h"
+#include "restorable_folder_fixture.h"
 #include "shared/retry_policy.h"
+#include "store/folder_swap_record.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
@@ -116,12 +118,15 @@ TEST_F(RestoreSwap, TheRestoredFolderIsOnTheDiskBeforeTheSwapAndTheOldOneGoesOnl
       const RestoreOutcome outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop");
       ASSERT_EQ(outcome.Result, RestoreResult::Done) << outcome.Details;
     }
-    std::vector<std::string> expected(static_cast<std::size_t>(restoredNames), "sync");
-    // The swap's record is saved, crash-safe, before each step.
+    std::vector<std::string> expected;
+    // The marks and the swap's record are saved, crash-safe, before each step.
     auto recordSaved = [&expected] {
       for (const char* call : {"sync", "rename", "sync"}) expected.push_back(call);
     };
+    recordSaved();  // the restored copy's mark
+    expected.insert(expected.end(), static_cast<std::size_t>(restoredNames + 1), "sync");
     expected.push_back("rename");  // the restored copy beside the folder
+    recordSaved();                 // the folder's mark
     recordSaved();
     if (twoSteps) {
       recordSaved();
@@ -156,9 +161,11 @@ TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
   const std::string done = "Folder \"Shop\" has been successfully restored.";
   using Install = std::function<void(posix::FaultInjector&)>;
   // Adds the rule just before the nth rename (from 0) of the restore: the
-  // staged copy to .Upgraded is the first, a save of the swap's record the
-  // second, the exchange the third; without it, the folder to .Replaced is
-  // the fifth and the copy into its place the seventh, each after a save.
+  // save of the restored copy's mark is the first, the copy to .Upgraded the
+  // second, the save of the folder's mark the third, a save of the swap's
+  // record the fourth, the exchange the fifth; without it, the folder to
+  // .Replaced is the seventh and the copy into its place the ninth, each
+  // after a save.
   auto afterRename = [](int nth, std::function<void(posix::FaultInjector&)> rule) {
     return [nth, rule](posix::FaultInjector& f) {
       f.Before(
@@ -195,23 +202,23 @@ TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
        RestoreResult::PossiblyCorrupted, corrupted, Holds::MissingBothKept},
       // After the swap.
       {"the look after the exchange fails on every try", false,
-       afterRename(2,
+       afterRename(4,
                    [attempts](posix::FaultInjector& f) {
                      f.Fail(posix::Call::Status, EIO, attempts, 0, "Data_0007");
                    }),
        RestoreResult::Done, done, Holds::Restored},
       {"the look after the second rename fails on every try", true,
-       afterRename(6,
+       afterRename(8,
                    [attempts](posix::FaultInjector& f) {
                      f.Fail(posix::Call::Status, EIO, attempts, 0, "Data_0007");
                    }),
        RestoreResult::Done, done, Holds::Restored},
       {"the folder cannot be looked at any more after the exchange", false,
-       afterRename(2,
+       afterRename(4,
                    [](posix::FaultInjector& f) { f.Fail(posix::Call::Status, EIO, 100000, 0, "Data_0007"); }),
        RestoreResult::PossiblyCorrupted, corrupted, Holds::RestoredOldKept},
       {"the data folder cannot be flushed after the swap", false,
-       afterRename(2, [](posix::FaultInjector& f) { f.Fail(posix::Call::Sync, EIO); }),
+       afterRename(4, [](posix::FaultInjector& f) { f.Fail(posix::Call::Sync, EIO); }),
        RestoreResult::PossiblyCorrupted, corrupted, Holds::RestoredOldKept},
       {"the old folder cannot be deleted", false,
        [](posix::FaultInjector& f) { f.Fail(posix::Call::RemoveDirectory, EIO, 100000, 0, ".Upgraded"); },
@@ -245,16 +252,65 @@ TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
         EXPECT_FALSE(Exists(Staging()));
         break;
       case Holds::RestoredOldKept:
-        EXPECT_EQ(Snapshot(Folder()), restored_);
+        EXPECT_EQ(test::Unmarked(Snapshot(Folder())), restored_);
         EXPECT_TRUE(Exists(oldCopy));
         break;
       case Holds::MissingBothKept:
         EXPECT_FALSE(Exists(Folder()));
-        EXPECT_EQ(Snapshot(Replaced()), old_);
-        EXPECT_EQ(Snapshot(Upgraded()), restored_);
+        EXPECT_EQ(test::Unmarked(Snapshot(Replaced())), old_);
+        EXPECT_EQ(test::Unmarked(Snapshot(Upgraded())), restored_);
         EXPECT_NE(shown.find(Replaced()), std::string::npos) << shown;
         break;
     }
+  }
+}
+
+// The restored folder is in place, but a file of the old one cannot be
+// deleted (another user owns it, or holds it open on a share): the restore
+// is done, and its user alone is told what stays; every opening of a job goes
+// on meanwhile, and the first one that can delete what stays does.
+TEST_F(RestoreSwap, AnOldFolderThatCannotBeDeletedIsToldToTheRestoreAndKeepsNoJobFromOpening) {
+  for (const bool twoSteps : {false, true}) {
+    SCOPED_TRACE(twoSteps ? "two renames" : "exchange");
+    PutTheOldFolderBack();
+    const std::string oldCopy = twoSteps ? Replaced() : Upgraded();
+    auto keepOldFile = [](posix::FaultInjector& faults) {
+      faults.Fail(posix::Call::Unlink, EACCES, 1 << 30, 0, "Ww_0002");
+    };
+    {
+      posix::FaultInjector faults;
+      if (twoSteps) faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+      keepOldFile(faults);
+      test::ScriptedUserMessages messages;
+      messages.Answer(MessageButton::Ok);
+      EXPECT_EQ(RestoreFolder(ArchivePath(), Root(), kFolder, "Shop", 172, "1.72a"), RestoreResult::Done);
+      // The question before the restore, then its outcome.
+      const std::vector<std::string> texts = messages.Texts();
+      ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+      const std::string& told = texts[1];
+      EXPECT_EQ(told.rfind("Folder \"Shop\" has been successfully restored.", 0), 0u) << told;
+      EXPECT_NE(told.find("The spare copy " + oldCopy), std::string::npos) << told;
+      EXPECT_NE(told.find("Could not delete the file " + oldCopy + "/Ww_0002"), std::string::npos) << told;
+      EXPECT_NE(told.find("delete it by hand, then the record of the swap, " +
+                          FolderSwapRecordPath(Root(), kFolder)),
+                std::string::npos)
+          << told;
+    }
+    EXPECT_EQ(test::Unmarked(Snapshot(Folder())), restored_);
+    EXPECT_TRUE(Exists(oldCopy + "/Ww_0002"));
+    {
+      posix::FaultInjector faults;
+      keepOldFile(faults);
+      test::ScriptedUserMessages none;
+      test::OpenAndCloseJobOne(Root());
+      EXPECT_EQ(none.Texts(), std::vector<std::string>{});
+      EXPECT_TRUE(Exists(oldCopy + "/Ww_0002"));
+    }
+    test::OpenAndCloseJobOne(Root());
+    EXPECT_EQ(Snapshot(Folder()), restored_);
+    EXPECT_FALSE(Exists(Upgraded()));
+    EXPECT_FALSE(Exists(Replaced()));
+    EXPECT_FALSE(Exists(FolderSwapRecordPath(Root(), kFolder)));
   }
 }
 

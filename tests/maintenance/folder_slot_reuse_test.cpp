@@ -21,6 +21,8 @@
 #include "shared/retrying_file_ops.h"
 #include "shared/user_messages.h"
 #include "store/data_tree.h"
+#include "store/folder_restore_lock.h"
+#include "store/folder_swap_record.h"
 #include "store/job_lists.h"
 #include "store/job_locks.h"
 #include "store/job_opening.h"
@@ -149,6 +151,9 @@ class FolderSlotReuse : public ::testing::Test {
       TFolderList folders;
       ASSERT_EQ(ReadFolderList(held, Root(), folders, used, free, true), kFileOpenDone);
       CloseFileWithRetries(held);
+      // The next opening of a job of the folder removes the restore lock file
+      // that the deletion held when it was killed or could not let it go.
+      RemoveAbandonedFolderRestore(Root(), folder);
       const bool whole = test::ReadFileTree(Root()) == tree_;
       EXPECT_TRUE(whole) << "the folder is listed but changed:"
                          << test::Differences(tree_, test::ReadFileTree(Root()));
@@ -196,6 +201,74 @@ TEST_P(FolderSlotReuseOf, DeletionThatFailsSaysSoAndTheNextFolderStartsEmpty) {
     std::cout << "deleting folder " << folder << ": " << figures.Describe() << std::endl;
     EXPECT_GT(figures.reportedFailures, 0);
   }
+}
+
+// What a restore or an upgrade of a folder left beside it, the swap's
+// record included, does not outlive the folder: its deletion settles the swap
+// first and clears the rest, and the making of a new folder at the number
+// (after a deletion by an earlier release, which left them) clears them too.
+// Every job of the new folder then opens, with nothing beside it.
+TEST_P(FolderSlotReuseOf, WhatASwapLeftGoesWithTheFolderAndKeepsNoJobOfTheNextOneFromOpening) {
+  const int folder = GetParam();
+  const std::string live = Directory(folder);
+  const std::string upgraded = UpgradedFolderPath(Root(), folder);
+  const std::string replaced = ReplacedFolderPath(Root(), folder);
+  const std::string record = FolderSwapRecordPath(Root(), folder);
+  const std::string staging = FolderRestoreStagingRoot(Root(), folder);
+  auto leaveASwapBeside = [&] {
+    // Swapped, the folder as it was still at .Replaced, and a staging
+    // folder of a restore that was killed.
+    FolderSwapRecord swap;
+    swap.folderMark = NewFolderSwapMark();
+    swap.copyMark = NewFolderSwapMark();
+    swap.steps = {FolderSwapStep::Exchange, FolderSwapStep::FolderAside, FolderSwapStep::CopyIntoPlace};
+    MarkFolderForSwap(live, swap.copyMark);
+    fs::create_directories(replaced);
+    test::WriteFileBytes(replaced + "/Directry", "the folder as it was");
+    MarkFolderForSwap(replaced, swap.folderMark);
+    SaveFolderSwapRecord(Root(), folder, swap);
+    fs::create_directories(staging + "/Data");
+  };
+  auto nothingBeside = [&] {
+    for (const std::string& path :
+         {upgraded, replaced, record, staging, FolderRestoreLockPath(Root(), folder)})
+      EXPECT_FALSE(fs::exists(path)) << path;
+  };
+  auto jobOpens = [&] {
+    test::ScriptedUserMessages none;
+    FileVariable lock;
+    ASSERT_TRUE(LockJob(Root(), folder, 1, lock));
+    TFolderAndJobCombo opened;
+    opened.Folder.Index = folder;
+    opened.Job.Index = 1;
+    UnlockJob(opened, lock);
+    EXPECT_EQ(none.Texts(), std::vector<std::string>{});
+  };
+
+  leaveASwapBeside();
+  {
+    YesAndCountErrors answers;
+    ASSERT_TRUE(DeleteFolderOfDataTree(Root(), folder, NameOf(folder), {}));
+    EXPECT_EQ(answers.errors, 0);
+  }
+  nothingBeside();
+  ASSERT_TRUE(CreateFolder(folder, "New"));
+  EXPECT_TRUE(FreshFolder(folder));
+  jobOpens();
+  nothingBeside();
+
+  // Left by a deletion that did not clear them.
+  {
+    YesAndCountErrors answers;
+    ASSERT_TRUE(DeleteFolderOfDataTree(Root(), folder, "New", {}));
+  }
+  if (!fs::exists(live)) fs::create_directories(live);
+  leaveASwapBeside();
+  fs::create_directories(upgraded);
+  ASSERT_TRUE(CreateFolder(folder, "Newer"));
+  EXPECT_TRUE(FreshFolder(folder));
+  nothingBeside();
+  jobOpens();
 }
 
 // A creation that fails leaves the number free, and one that succeeds gives

@@ -76,10 +76,11 @@ TEST_F(FolderSwapOnFuse, ARestoreAndAnUpgradeEndAsOnALocalDisk) {
 TEST_F(FolderSwapOnFuse, AKilledRestoreIsPutRightByAnOpening) {
   const test::RestorableFolder folder(Root());
   test::OpeningTally tally;
-  // The staged copy to .Upgraded, a save of the swap's record, the refused
+  // The save of the staged copy's mark, the staged copy to .Upgraded, the
+  // save of the folder's mark, a save of the swap's record, the refused
   // exchange, a save, the folder to .Replaced, a save, the copy into its
   // place.
-  for (int killAt = 0; killAt < 7; ++killAt) {
+  for (int killAt = 0; killAt < 9; ++killAt) {
     SCOPED_TRACE(killAt);
     const auto killed = folder.RunKilled("rename", killAt);
     EXPECT_FALSE(killed.finished) << killed.output;

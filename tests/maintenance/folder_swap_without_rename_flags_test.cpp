@@ -61,10 +61,11 @@ TEST_F(SwapWithoutRenameFlags, ARestoreSwapsInTwoRenamesAndEndsWholeWhereverItsR
   ASSERT_EQ(clean.Result, RestoreResult::Done) << clean.Details;
   EXPECT_EQ(test::TreeOf(Folder()), folder.Restored());
   EXPECT_TRUE(test::SpareNamesBesideFolder(Root()).empty());
-  // The staged copy to .Upgraded, a save of the swap's record, the refused
+  // The save of the staged copy's mark, the staged copy to .Upgraded, the
+  // save of the folder's mark, a save of the swap's record, the refused
   // exchange, a save, the folder to .Replaced, a save and the copy into its
   // place.
-  ASSERT_EQ(renames, 7);
+  ASSERT_EQ(renames, 9);
 
   test::OpeningTally tally;
   for (int from = 0; from < renames; ++from) {

@@ -156,19 +156,19 @@ TEST_F(FailedUpgradeSwap, TheAnswerAndTheNextOpeningFollowWhatTheFolderHolds) {
         EXPECT_TRUE(now == after_) << test::Differences(after_, now);
         break;
       case Holds::ConvertedOldKept:
-        EXPECT_TRUE(test::TreeOf(Folder()) == convertedFolder_);
+        EXPECT_TRUE(test::Unmarked(test::TreeOf(Folder())) == convertedFolder_);
         EXPECT_TRUE(std::filesystem::exists(oldCopy));
         break;
       case Holds::MissingBothKept:
         EXPECT_FALSE(std::filesystem::exists(Folder()));
-        EXPECT_TRUE(test::TreeOf(Replaced()) == oldFolder_);
-        EXPECT_TRUE(test::TreeOf(Upgraded()) == convertedFolder_);
+        EXPECT_TRUE(test::Unmarked(test::TreeOf(Replaced())) == oldFolder_);
+        EXPECT_TRUE(test::Unmarked(test::TreeOf(Upgraded())) == convertedFolder_);
         break;
     }
     if (answer == Answer::Unsettled) {
       // Nothing more was moved or deleted, and the message says where the
       // folder as it was is, or that it cannot be seen.
-      EXPECT_TRUE(test::TreeOf(oldCopy) == oldFolder_);
+      EXPECT_TRUE(test::Unmarked(test::TreeOf(oldCopy)) == oldFolder_);
       if (c.holds == Holds::MissingBothKept) {
         EXPECT_NE(message.find(Replaced()), std::string::npos) << message;
         EXPECT_NE(message.find(Upgraded()), std::string::npos) << message;
@@ -271,15 +271,20 @@ TEST_F(FailedUpgradeSwap, TheJobsSetAsideAreToldAndTheirRecordStaysUntilTheSwapI
     EXPECT_TRUE(std::filesystem::exists(keptJob + "/Job.Txt"));
 
     // An opening that cannot settle the swap (what it would rename or
-    // remove refuses) says so and leaves the record and the kept job.
+    // remove refuses) says so and leaves the record and the kept job. With
+    // the old folder whole in place, only the spare copy beside it stays:
+    // the opening goes on, and the jobs, which the folder holds, go.
     {
       posix::FaultInjector faults;
       for (Call call : {Call::Rename, Call::Unlink, Call::RemoveDirectory})
         for (const char* name : {".Upgraded", ".Replaced"}) faults.Fail(call, EIO, 1 << 30, 0, name);
-      EXPECT_THROW(RemoveAbandonedFolderRestore(Root(), kFolder), KvError);
+      if (c.settlesConverted)
+        EXPECT_THROW(RemoveAbandonedFolderRestore(Root(), kFolder), KvError);
+      else
+        EXPECT_NO_THROW(RemoveAbandonedFolderRestore(Root(), kFolder));
     }
-    EXPECT_TRUE(std::filesystem::exists(record));
-    EXPECT_TRUE(std::filesystem::exists(keptJob + "/Job.Txt"));
+    EXPECT_EQ(std::filesystem::exists(record), c.settlesConverted);
+    EXPECT_EQ(std::filesystem::exists(keptJob + "/Job.Txt"), c.settlesConverted);
 
     test::OpenAndCloseJobOne(Root());
     const test::FolderTree& settled = c.settlesConverted ? after_ : before_;

@@ -89,10 +89,11 @@ TEST_P(KilledFolderSwap, AfterAKilledRestoreTheFolderIsTheOldOneOrTheRestoredOne
   ASSERT_TRUE(counting.finished);
   const std::map<std::string, int> calls = test::CallCountsOf(counting.output);
   ASSERT_FALSE(calls.empty()) << counting.output;
-  // The staged copy to .Upgraded, a save of the record, then the exchange;
-  // where it is refused, a save, the folder to .Replaced, a save and the copy
-  // into its place, each of the three folder renames claiming its name first.
-  ASSERT_EQ(calls.at("rename"), WithoutFlags() ? 7 : 3);
+  // The save of the staged copy's mark, the staged copy to .Upgraded, the
+  // save of the folder's mark, a save of the record, then the exchange; where
+  // it is refused, a save, the folder to .Replaced, a save and the copy into
+  // its place, each of the three folder renames claiming its name first.
+  ASSERT_EQ(calls.at("rename"), WithoutFlags() ? 9 : 5);
   ASSERT_EQ(calls.at("step"), WithoutFlags() ? 3 : 0);
   std::vector<std::pair<std::string, int>> kills;
   for (int rename = 0; rename < calls.at("rename"); ++rename) kills.emplace_back("rename", rename);
@@ -153,11 +154,12 @@ TEST_P(KilledFolderSwap, AfterAKilledUpgradeTheFolderIsTheOldOneOrTheConvertedOn
   fresh();
   const auto old = test::TreeOf(Folder());
 
-  // The swap's renames are the last ones: the copy to .Upgraded, a save of
-  // the record, then the exchange or the five renames that take its place.
-  // Its claims are the last three steps where there are no flags.
+  // The swap's renames are the last ones: the copy to .Upgraded, the save of
+  // the folder's mark, a save of the record, then the exchange or the five
+  // renames that take its place. Its claims are the last three steps where
+  // there are no flags.
   std::vector<std::string> kills;
-  const int swapRenames = WithoutFlags() ? 7 : 3;
+  const int swapRenames = WithoutFlags() ? 8 : 4;
   for (int killAt = renames - swapRenames; killAt < renames; ++killAt)
     kills.push_back(std::to_string(killAt));
   if (WithoutFlags()) {

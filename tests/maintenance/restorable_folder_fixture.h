@@ -39,6 +39,13 @@ inline FolderTree TreeOf(const std::string& folder) {
   return tree;
 }
 
+// A folder as a swap that is not settled left it, without the mark the swap
+// wrote into it to know it by (store/folder_swap_record.h).
+inline FolderTree Unmarked(FolderTree tree) {
+  tree.erase("Swap.Id");
+  return tree;
+}
+
 // The names a restore or an upgrade of the folder may leave beside it while
 // it runs; none may stay once it ended or a job was opened after it.
 inline std::vector<std::string> SpareNamesBesideFolder(const std::string& root) {

@@ -130,13 +130,13 @@ TEST_F(InterruptedFolderSwap, JobsAnUpgradeSetAsideFollowTheFolderTheSwapEndsWit
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(Root() + "/Data");
-    // The converted copy's identity; none is left once the swap was undone.
-    posix::FileStatus converted;
+    // The converted copy carries the mark the record names.
+    const std::string converted = NewFolderSwapMark();
     for (const auto& [path, which] :
          {std::pair{Live(), c.live}, std::pair{Upgraded(), c.upgraded}, std::pair{Replaced(), c.replaced}}) {
       if (which == nullptr) continue;
       Copy(path, which);
-      if (std::string(which) == "new") converted = FolderStatus(path);
+      if (std::string(which) == "new") MarkFolderForSwap(path, converted);
     }
     fs::create_directories(stagingRoot);
     test::WriteFileBytes(record, JobsSetAsideRecordText(converted, {"Job_0002"}));
@@ -144,12 +144,21 @@ TEST_F(InterruptedFolderSwap, JobsAnUpgradeSetAsideFollowTheFolderTheSwapEndsWit
     test::WriteFileBytes(keptJob + "/Job.Txt", "Job: Canopy\r\n");
     {
       posix::FaultInjector faults;
-      for (posix::Call call : {posix::Call::Rename, posix::Call::Unlink, posix::Call::RemoveDirectory})
-        for (const char* name : {".Upgraded", ".Replaced"}) faults.Fail(call, EIO, 1 << 30, 0, name);
-      EXPECT_THROW(RemoveAbandonedFolderRestore(Root(), kFolder), KvError);
+      for (posix::Call call : {posix::Call::Rename, posix::Call::Unlink, posix::Call::RemoveDirectory}) {
+        for (const char* name : {".Upgraded", ".Replaced", "Ww_0001"})
+          faults.Fail(call, EIO, 1 << 30, 0, name);
+      }
+      if (c.live == nullptr) {
+        EXPECT_THROW(RemoveAbandonedFolderRestore(Root(), kFolder), KvError);
+        EXPECT_TRUE(fs::exists(record));
+        EXPECT_TRUE(fs::exists(keptJob + "/Job.Txt"));
+      } else {
+        // The folder in place is whole and judged at once, though the spare
+        // copy beside it stays.
+        RemoveAbandonedFolderRestore(Root(), kFolder);
+        EXPECT_EQ(fs::exists(keptJob + "/Job.Txt"), std::string(c.after) == "new");
+      }
     }
-    EXPECT_TRUE(fs::exists(record));
-    EXPECT_TRUE(fs::exists(keptJob + "/Job.Txt"));
 
     ASSERT_TRUE(OpenJob());
     EXPECT_EQ(Which(), c.after);
@@ -158,19 +167,23 @@ TEST_F(InterruptedFolderSwap, JobsAnUpgradeSetAsideFollowTheFolderTheSwapEndsWit
   }
 }
 
-// What a swap cut short left, with the record it saved before each step (or
-// none, as an earlier release left it): an opening puts the folder as it was
-// or the copy in place from what the record says, never takes an empty folder
-// for the folder, and refuses, with everything kept, what neither the record
-// nor the earlier release's order of steps explains.
+// What a swap cut short left, with the record it saved before each step and
+// the marks it wrote into its two folders, with a record of an earlier
+// release that names the folders by device numbers that match nothing here
+// (another computer, a remount), or with none: an opening puts the folder as
+// it was or the copy in place, never takes an empty folder for the folder,
+// and refuses, with everything kept and the record and the way out named,
+// what neither the marks nor the steps and the names explain.
 TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCannotExplain) {
   using Step = FolderSwapStep;
   const std::vector<Step> twoSteps = {Step::Exchange, Step::FolderAside};
   const std::vector<Step> intoPlace = {Step::Exchange, Step::FolderAside, Step::CopyIntoPlace};
   const std::vector<Step> putBack = {Step::Exchange, Step::FolderAside, Step::CopyIntoPlace,
                                      Step::FolderBack};
-  enum class Record { Saved, None, Damaged };
-  // "claim" is the empty folder a rename without flags makes first, "empty"
+  const std::vector<Step> exchanged = {Step::Exchange};
+  enum class Record { Marked, OtherDevices, None, Damaged };
+  // "old" and "new" carry their marks where the record has them, "claim"
+  // the empty mode-000 folder a rename without flags makes first, "empty"
   // one with the rights of any folder, "other" a folder of neither copy.
   struct Case {
     const char* name;
@@ -182,27 +195,39 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
     const char* after;  // "refused": the opening fails and everything stays
   };
   const Case cases[] = {
-      {"recorded: killed at the claim of the copy's move", "claim", "new", "old", Record::Saved, intoPlace,
+      {"marked: killed at the claim of the copy's move", "claim", "new", "old", Record::Marked, intoPlace,
        "new"},
-      {"recorded: an empty folder there, however made", "empty", "new", "old", Record::Saved, intoPlace,
+      {"marked: an empty folder there, however made", "empty", "new", "old", Record::Marked, intoPlace,
        "new"},
-      {"recorded: between the two renames", nullptr, "new", "old", Record::Saved, twoSteps, "new"},
-      {"recorded: killed at the claim of the folder's way back", "claim", nullptr, "old", Record::Saved,
+      {"marked: between the two renames", nullptr, "new", "old", Record::Marked, twoSteps, "new"},
+      {"marked: killed at the claim of the folder's way back", "claim", nullptr, "old", Record::Marked,
        putBack, "old"},
-      {"recorded: swapped, old folder not yet removed", "new", nullptr, "old", Record::Saved, intoPlace,
+      {"marked: swapped, old folder not yet removed", "new", nullptr, "old", Record::Marked, intoPlace,
        "new"},
-      {"recorded: exchanged, old folder not yet removed",
-       "new",
-       "old",
-       nullptr,
-       Record::Saved,
-       {Step::Exchange},
+      {"marked: exchanged, old folder not yet removed", "new", "old", nullptr, Record::Marked, exchanged,
        "new"},
-      {"recorded: not swapped", "old", "new", nullptr, Record::Saved, {Step::Exchange}, "old"},
-      {"recorded: an empty folder no step of it claimed", "empty", "new", "old", Record::Saved, twoSteps,
+      {"marked: not exchanged", "old", "new", nullptr, Record::Marked, exchanged, "old"},
+      {"marked: exchanged, and an empty claim at .Replaced", "new", "old", "claim", Record::Marked, exchanged,
+       "new"},
+      {"marked: no step begun", "old", "new", nullptr, Record::Marked, {}, "old"},
+      {"marked: an empty folder no step of it claimed", "empty", "new", "old", Record::Marked, twoSteps,
        "refused"},
-      {"recorded: a folder of neither copy in place", "other", "new", "old", Record::Saved, intoPlace,
+      {"marked: a folder of neither copy in place", "other", "new", "old", Record::Marked, intoPlace,
        "refused"},
+      {"marked: beside the folder, one without the copy's mark", "old", "other", nullptr, Record::Marked,
+       exchanged, "refused"},
+      {"other devices: killed at the claim of the copy's move", "claim", "new", "old", Record::OtherDevices,
+       intoPlace, "new"},
+      {"other devices: between the two renames", nullptr, "new", "old", Record::OtherDevices, twoSteps,
+       "new"},
+      {"other devices: swapped, old folder not yet removed", "new", nullptr, "old", Record::OtherDevices,
+       intoPlace, "new"},
+      {"other devices: exchanged, old folder not yet removed", "new", "old", nullptr, Record::OtherDevices,
+       exchanged, "new"},
+      {"other devices: killed at the claim of the folder's way back", "claim", nullptr, "old",
+       Record::OtherDevices, putBack, "old"},
+      {"other devices: both copies beside a whole folder", "new", "new", "old", Record::OtherDevices,
+       intoPlace, "refused"},
       {"a record that does not read", nullptr, "new", "old", Record::Damaged, {}, "refused"},
       {"earlier release: killed at the claim of the copy's move",
        "claim",
@@ -232,6 +257,10 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
     fs::create_directories(Root() + "/Data");
     FolderSwapRecord record;
     record.steps = c.steps;
+    if (c.record == Record::Marked) {
+      record.folderMark = NewFolderSwapMark();
+      record.copyMark = NewFolderSwapMark();
+    }
     for (const auto& [path, which] :
          {std::pair{Live(), c.live}, std::pair{Upgraded(), c.upgraded}, std::pair{Replaced(), c.replaced}}) {
       if (which == nullptr) continue;
@@ -242,22 +271,33 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
         fs::create_directories(path);
       } else {
         Copy(path, kind);
-        if (kind == "old") record.oldFolder = FolderStatus(path);
-        if (kind == "new") record.copy = FolderStatus(path);
+        if (kind == "old" && record.HasMarks()) MarkFolderForSwap(path, record.folderMark);
+        if (kind == "new" && record.HasMarks()) MarkFolderForSwap(path, record.copyMark);
       }
     }
-    if (c.record == Record::Saved) SaveFolderSwapRecord(Root(), kFolder, record);
-    if (c.record == Record::Damaged)
-      test::WriteFileBytes(FolderSwapRecordPath(Root(), kFolder), "Folder: 1\r\n");
+    const std::string recordPath = FolderSwapRecordPath(Root(), kFolder);
+    if (c.record == Record::Marked) SaveFolderSwapRecord(Root(), kFolder, record);
+    if (c.record == Record::OtherDevices) {
+      // As an earlier release wrote it on another computer.
+      std::string text = FolderSwapRecordText(record);
+      text.replace(0, text.find("\r\n", text.find("Copy: ")) + 2, "Folder: 64768 41\r\nCopy: 64769 731\r\n");
+      test::WriteFileBytes(recordPath, text);
+    }
+    if (c.record == Record::Damaged) test::WriteFileBytes(recordPath, "Folder: 1\r\n");
     const auto before = TreeOf(Root() + "/Data");
     test::ScriptedUserMessages messages;
     if (std::string(c.after) == "refused") {
       messages.Answer(MessageButton::Ok);
       EXPECT_FALSE(OpenJob());
       ASSERT_EQ(messages.Texts().size(), 1u);
-      EXPECT_EQ(messages.Texts()[0].rfind("Job could not be locked.", 0), 0u) << messages.Texts()[0];
-      EXPECT_NE(messages.Texts()[0].find("Data_0007"), std::string::npos) << messages.Texts()[0];
-      // Nothing moved or deleted.
+      const std::string text = messages.Texts()[0];
+      EXPECT_EQ(text.rfind("Job could not be locked.", 0), 0u) << text;
+      // What was done, and what the user can do: the record is named.
+      EXPECT_NE(text.find("Nothing was moved or deleted."), std::string::npos) << text;
+      EXPECT_NE(text.find("To go on, find which of " + Live()), std::string::npos) << text;
+      if (c.record != Record::None) {
+        EXPECT_NE(text.find("then delete the record of the swap, " + recordPath), std::string::npos) << text;
+      }
       EXPECT_EQ(TreeOf(Root() + "/Data"), before);
       continue;
     }
@@ -265,8 +305,40 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
     EXPECT_EQ(Which(), c.after);
     EXPECT_FALSE(fs::exists(Upgraded()));
     EXPECT_FALSE(fs::exists(Replaced()));
-    EXPECT_FALSE(fs::exists(FolderSwapRecordPath(Root(), kFolder)));
+    EXPECT_FALSE(fs::exists(recordPath));
+    EXPECT_FALSE(fs::exists(FolderSwapMarkPath(Live())));
   }
+}
+
+// A spare copy that cannot be deleted (a file in it another user owns, or
+// holds open on a share) beside a folder that is whole: every opening goes
+// on, and tries the spare again; the first one that can delete it ends the
+// swap.
+TEST_F(InterruptedFolderSwap, ASpareCopyThatCannotBeDeletedKeepsNoJobFromOpening) {
+  FolderSwapRecord record;
+  record.folderMark = NewFolderSwapMark();
+  record.copyMark = NewFolderSwapMark();
+  record.steps = {FolderSwapStep::Exchange, FolderSwapStep::FolderAside, FolderSwapStep::CopyIntoPlace};
+  Copy(Live(), "new");
+  MarkFolderForSwap(Live(), record.copyMark);
+  Copy(Replaced(), "old");
+  MarkFolderForSwap(Replaced(), record.folderMark);
+  SaveFolderSwapRecord(Root(), kFolder, record);
+  for (int opening = 0; opening < 2; ++opening) {
+    posix::FaultInjector faults;
+    // Only the spare is deleted file by file.
+    faults.Fail(posix::Call::Unlink, EACCES, 1 << 30, 0, "Ww_0001");
+    test::ScriptedUserMessages messages;
+    ASSERT_TRUE(OpenJob());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{});
+    EXPECT_EQ(Which(), "new");
+    EXPECT_EQ(test::ReadFileBytes(Replaced() + "/Ww_0001"), "old");
+  }
+  ASSERT_TRUE(OpenJob());
+  EXPECT_EQ(Which(), "new");
+  EXPECT_FALSE(fs::exists(Replaced()));
+  EXPECT_FALSE(fs::exists(FolderSwapRecordPath(Root(), kFolder)));
+  EXPECT_FALSE(fs::exists(FolderSwapMarkPath(Live())));
 }
 
 TEST_F(InterruptedFolderSwap, NothingIsTouchedWhileTheLockIsHeldAndNoLockFileIsMadeForNothing) {

@@ -48,7 +48,9 @@ void ShowFolderRestoreOutcome(const RestoreOutcome& outcome, const std::string& 
   switch (outcome.Result) {
     case RestoreResult::Done:
       for (const std::string& message : outcome.Upgrade.Messages) ShowErrorMessage(message);
-      ShowInformationMessage("Folder " + Quoted(folderName) + " has been successfully restored.");
+      // A spare copy that could not be deleted is named to this user alone.
+      ShowInformationMessage(
+          withDetails("Folder " + Quoted(folderName) + " has been successfully restored."));
       break;
     case RestoreResult::Cancelled:
       ShowInformationMessage("The restore was cancelled.  The contents of folder " + Quoted(folderName) +

@@ -1,0 +1,91 @@
+// A restore killed (kill -9) at renames and each claim of its two-step
+// swap on one computer of an SMB share (smbnetfs refuses every rename flag),
+// followed by an opening of a job on another computer (a second smbnetfs
+// client, which numbers the folders' inodes its own way): the job opens every
+// time, the folder is the old one or the restored one, whole, and nothing of
+// the swap is left once it opened. The same for a copy of the data tree made
+// by hand while the swap was cut short. Skipped, with the reason, where
+// samba, smbnetfs, root or /dev/fuse is missing; with KV_REQUIRE_TEST_TOOLS=1
+// that fails instead.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "restorable_folder_fixture.h"
+#include "store/folder_swap_record.h"
+#include "support/fake_sleeper.h"
+#include "support/kill_at_call.h"
+#include "support/required_tools.h"
+#include "support/smb_share.h"
+
+namespace kv::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kFolder = kRestoredFolder;
+
+// Nothing of a swap beside the folder or in it.
+void ExpectNothingOfTheSwapLeft(const std::string& root) {
+  EXPECT_EQ(SpareNamesBesideFolder(root), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(FolderSwapRecordPath(root, kFolder)));
+  EXPECT_FALSE(fs::exists(FolderSwapMarkPath(GetFolderDirectory(root, kFolder))));
+}
+
+TEST(FolderSwapOnAnSmbShare, AnotherComputerSettlesARestoreKilledInItsSwapAndSoDoesACopyOfTheTree) {
+  SmbShare share;
+  if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
+  FakeSleeper sleeper;
+  const std::string root = share.Path() + "/Shop";
+  const std::string elsewhere = share.SecondClientPath() + "/Shop";
+  const std::string copyRoot = share.Path() + "/CopiedByHand";
+  const std::string copyElsewhere = share.SecondClientPath() + "/CopiedByHand";
+  fs::create_directories(root);
+  const RestorableFolder folder(root);
+
+  const auto counting = folder.RunKilled("rename", -1);
+  ASSERT_TRUE(counting.finished) << counting.output;
+  const std::map<std::string, int> calls = CallCountsOf(counting.output);
+  // The save of the restored copy's mark, the copy beside the folder, the
+  // saves of the folder's mark and of the record, the refused exchange, a
+  // save, the folder aside, a save, the copy into its place, with the tries
+  // again where the server refuses to move a folder with the held job list
+  // in it; the folder renames each claim their name first. A kill before
+  // every third rename from the copy's move on (the tries again repeat the
+  // same steps, and a kill takes a few seconds here), and at each claim.
+  ASSERT_GE(calls.at("rename"), 9) << counting.output;
+  ASSERT_GE(calls.at("step"), 3) << counting.output;
+  std::vector<std::pair<std::string, int>> kills;
+  for (int rename = calls.at("rename") - 1; rename >= 1; rename -= 3) kills.emplace_back("rename", rename);
+  for (int step = 0; step < calls.at("step"); ++step) kills.emplace_back("step", step);
+
+  OpeningTally tally;
+  OpeningTally copies;
+  int leftBeside = 0;
+  for (const auto& [kind, killAt] : kills) {
+    SCOPED_TRACE(kind + " " + std::to_string(killAt));
+    const auto killed = folder.RunKilled(kind, killAt);
+    EXPECT_FALSE(killed.finished) << killed.output;
+    leftBeside += !SpareNamesBesideFolder(root).empty();
+    // Copied by hand, as it is, before anybody opens a job of it.
+    fs::remove_all(copyRoot);
+    fs::create_directories(copyRoot);
+    fs::copy(root + "/Data", copyRoot + "/Data", fs::copy_options::recursive);
+
+    const std::string found = tally.Check(elsewhere, folder.Old(), folder.Restored());
+    ExpectNothingOfTheSwapLeft(elsewhere);
+    const std::string foundInCopy = copies.Check(copyElsewhere, folder.Old(), folder.Restored());
+    ExpectNothingOfTheSwapLeft(copyElsewhere);
+    EXPECT_EQ(foundInCopy, found);
+    std::cout << "restore killed at " << kind << " " << killAt
+              << "; the other computer's opening found the folder " << found << " the restore" << std::endl;
+  }
+  EXPECT_GT(leftBeside, 0) << "no kill fell inside the swap";
+  EXPECT_GT(tally.before, 0);
+  EXPECT_GT(tally.after, 0);
+}
+
+}  // namespace
+}  // namespace kv::test
