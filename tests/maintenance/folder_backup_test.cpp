@@ -276,7 +276,7 @@ TEST_F(FolderBackup, ASaveAtAnyCallOfABatchedBackupLeavesEveryJobInTheArchive) {
   const BackupOutcome outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
   EXPECT_EQ(outcome.Result, BackupResult::Failed);
   EXPECT_NE(outcome.Details.find(Folder()), std::string::npos) << outcome.Details;
-  EXPECT_EQ(test::ReadFileBytes(archive), before);
+  EXPECT_TRUE(test::ReadFileBytes(archive) == before) << "the archive from before was replaced";
 }
 
 // Under a low limit of open descriptors a folder of several hundred jobs
