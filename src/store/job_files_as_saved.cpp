@@ -20,7 +20,7 @@ namespace {
 // descriptors: what else it has open, and a margin for its other threads,
 // stays free.
 constexpr std::size_t kFilesPerListing = 512;
-constexpr std::size_t kBytesPerListing = std::size_t{1} << 20;
+constexpr std::size_t kBytesPerListing = std::size_t{256} << 10;
 constexpr std::int64_t kDescriptorsKeptFree = 64;
 
 std::size_t FilesPerListing() {
