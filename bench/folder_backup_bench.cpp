@@ -10,6 +10,7 @@
 // read() of every file the backup archives.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -108,10 +109,11 @@ struct ThreadUse {
   double pageFaults = 0;
 };
 ThreadUse ThreadUseNow() {
+  timespec cpu{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
-  return {(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3,
+  return {static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6,
           static_cast<double>(usage.ru_minflt)};
 }
 

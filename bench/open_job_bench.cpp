@@ -7,7 +7,7 @@
 // loaded right after the steps that come before it in a working session
 // (locked, saved, another job merged into it), beside loading it again.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QProgressBar>
@@ -207,10 +207,9 @@ BENCHMARK(BM_ScrollThroughTheWholeList)->Unit(benchmark::kMillisecond);
 
 // Processor time (user and system) of this thread, in milliseconds.
 double ThreadCpuMilliseconds() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 // Each run: job 1 of folder 2 (25,000 lines) locked, saved and job 2 (20
