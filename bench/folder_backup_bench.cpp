@@ -9,6 +9,8 @@
 // compressed into an archive in memory. Beside them, the floor: a plain
 // read() of every file the backup archives.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -101,6 +103,20 @@ void BM_BackUpFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_BackUpFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Processor time (user and system) and minor page faults of this thread so far.
+struct ThreadUse {
+  double cpuMs = 0;
+  double pageFaults = 0;
+};
+ThreadUse ThreadUseNow() {
+  timespec cpu{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return {static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6,
+          static_cast<double>(usage.ru_minflt)};
+}
+
 // Flushes the file and then its folder to the disk, as the backup does with
 // its archive; false when either cannot be flushed.
 bool FlushFileAndFolder(const std::string& path) {
@@ -115,8 +131,9 @@ bool FlushFileAndFolder(const std::string& path) {
 }
 
 // The backup of a folder of jobs (the arguments: jobs, lines per job)
-// against `zip -r` (its default level) of the same folder plus the same
-// flushes, alternating in one run so that both meet the same cache and disk.
+// against `zip -r` (its default level, -6) of the same folder plus the same
+// flushes, alternating in one run so that both meet the same cache and disk;
+// the backup's processor time and page faults too.
 void BM_BackUpFolderAgainstZip(benchmark::State& state) {
   const auto jobs = static_cast<int>(state.range(0));
   const auto linesPerJob = static_cast<int>(state.range(1));
@@ -128,11 +145,17 @@ void BM_BackUpFolderAgainstZip(benchmark::State& state) {
   }
   const std::string zipArchive = folder.Destination() + "/reference.zip";
   double backupMs = 0;
+  double backupCpuMs = 0;
+  double backupFaults = 0;
   double zipMs = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
+    const ThreadUse before = ThreadUseNow();
     const kv::BackupOutcome outcome = kv::BackUpFolderToFile(folder.Destination(), kArchive, folder.Folder());
+    const ThreadUse after = ThreadUseNow();
     backupMs += kvbench::MillisecondsSince(start);
+    backupCpuMs += after.cpuMs - before.cpuMs;
+    backupFaults += after.pageFaults - before.pageFaults;
     if (outcome.Result != kv::BackupResult::Done) state.SkipWithError(outcome.Details.c_str());
     std::filesystem::remove(zipArchive);
     start = std::chrono::steady_clock::now();
@@ -146,6 +169,8 @@ void BM_BackUpFolderAgainstZip(benchmark::State& state) {
   }
   const auto runs = static_cast<double>(state.iterations());
   state.counters["backup ms"] = backupMs / runs;
+  state.counters["backup cpu ms"] = backupCpuMs / runs;
+  state.counters["backup page faults"] = backupFaults / runs;
   state.counters["zip -r and flushes ms"] = zipMs / runs;
   state.counters["ratio"] = zipMs > 0 ? backupMs / zipMs : 0;
   state.counters["archive bytes"] =
@@ -157,12 +182,14 @@ void BM_BackUpFolderAgainstZip(benchmark::State& state) {
   state.counters["files"] = files;
   state.SetLabel(std::to_string(jobs * linesPerJob) + " lines; time = the backup and the reference together");
 }
-// 10,000, 50,000 and 200,000 lines, and small jobs making some 5,000 files.
+// 10,000, 50,000 and 200,000 lines, small jobs making some 5,000 files, and
+// 3,000 jobs.
 BENCHMARK(BM_BackUpFolderAgainstZip)
     ->Args({kJobs, 100})
     ->Args({kJobs, 500})
     ->Args({kJobs, 2000})
     ->Args({834, 8})
+    ->Args({3000, 4})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 

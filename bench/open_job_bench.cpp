@@ -3,8 +3,11 @@
 // renders the rows in view; the same open as the first one of a fresh
 // process (the figure a user meets), and with the main window's gauge
 // following the read, beside a plain read() of the job's files.
-// And scrolling through all of it, row by row.
+// And scrolling through all of it, row by row. And a job of 25,000 lines
+// loaded right after the steps that come before it in a working session
+// (locked, saved, another job merged into it), beside loading it again.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QProgressBar>
@@ -20,6 +23,8 @@
 #include "main/material_list_model.h"
 #include "store/job_files.h"
 #include "store/job_lists.h"
+#include "store/job_locks.h"
+#include "store/job_merge.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "store/open_job.h"
@@ -199,6 +204,69 @@ void BM_ScrollThroughTheWholeList(benchmark::State& state) {
   state.SetLabel("items = rows rendered and shown once");
 }
 BENCHMARK(BM_ScrollThroughTheWholeList)->Unit(benchmark::kMillisecond);
+
+// Processor time (user and system) of this thread, in milliseconds.
+double ThreadCpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Each run: job 1 of folder 2 (25,000 lines) locked, saved and job 2 (20
+// lines) merged into it, untimed; then its load, right after those steps,
+// and the same load again, each timed in wall and processor time.
+void BM_LoadAfterLockSaveAndMerge(benchmark::State& state) {
+  constexpr int kFolder = 2;
+  constexpr int kLines = 25000;
+  const std::string root = Tree().Root();
+  std::filesystem::create_directories(kv::GetFolderDirectory(root, kFolder));
+  kv::TMaterialList lines;
+  std::mt19937 random(11);
+  for (int n = 0; n < kLines; ++n) lines.push_back(LineOfType(1 + n % kv::kMaterialTypeCount, n, random));
+  kv::TMaterialList small(lines.begin(), lines.begin() + 20);
+  kv::TTypesPresent all;
+  all.fill(true);
+  kv::TTypesPresent presentOfOther{};
+  kv::WriteEmptyJobTypes(root, kFolder, 2, 'E');
+  kv::SaveJobMaterialFiles(root, kFolder, 2, 'E', small, 20, presentOfOther, all);
+  kv::WriteEmptyJobTypes(root, kFolder, 1, 'E');
+  kv::TTypesPresent present{};
+  kv::TFolderAndJobCombo open;
+  open.Folder.Index = kFolder;
+  open.Job.Index = 1;
+  kv::TFolderAndJobCombo other = open;
+  other.Job.Index = 2;
+  kv::OpenJob job;
+  job.RootDir = root;
+  job.FolderAndJobSlots[kv::kOpenJobSlot] = open;
+  double afterMs = 0, afterCpuMs = 0, againMs = 0, againCpuMs = 0;
+  for (auto _ : state) {
+    kv::FileVariable lock;
+    if (!kv::LockJob(root, kFolder, 1, lock)) state.SkipWithError("the job could not be locked");
+    kv::TMaterialList toSave = lines;
+    kv::SaveJobMaterialFiles(root, kFolder, 1, 'E', toSave, kLines, present, all);
+    kv::TMergeConflicts conflicts;
+    if (kv::MergeJobFiles(root, open, other, {}, conflicts) != kv::kMergeDone)
+      state.SkipWithError("the merge was refused");
+    for (int pass = 0; pass < 2; ++pass) {
+      const auto start = std::chrono::steady_clock::now();
+      const double cpuStart = ThreadCpuMilliseconds();
+      job.LoadLines();
+      (pass == 0 ? afterCpuMs : againCpuMs) += ThreadCpuMilliseconds() - cpuStart;
+      (pass == 0 ? afterMs : againMs) += kvbench::MillisecondsSince(start);
+      if (job.MaterialList().size() != kLines + 20) state.SkipWithError("the job did not read whole");
+    }
+    kv::TFolderAndJobCombo record = open;
+    kv::UnlockJob(record, lock);
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["load after ms"] = afterMs / runs;
+  state.counters["load after cpu ms"] = afterCpuMs / runs;
+  state.counters["load again ms"] = againMs / runs;
+  state.counters["load again cpu ms"] = againCpuMs / runs;
+  state.SetLabel("time = lock, save, merge and both loads");
+}
+BENCHMARK(BM_LoadAfterLockSaveAndMerge)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

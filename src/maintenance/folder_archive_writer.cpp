@@ -208,10 +208,12 @@ class FolderLister {
       : skipName_(std::move(skipName)), leaveOut_(leaveOut), leaveOutPath_(leaveOutPath) {}
 
   // The files of the folder that go into the archive, in name order.
-  // Subfolders go into folders when given.
+  // Subfolders go into folders when given. The folder as it was at one
+  // moment: a job whose files a save renamed while a single listing ran
+  // could be missing from it altogether.
   std::vector<std::string> Files(const std::string& folder, bool top,
                                  std::vector<ListedFolder>* folders) const {
-    std::vector<FolderEntry> entries = ListFolderEntries(folder);
+    std::vector<FolderEntry> entries = ListFolderEntriesAtOneMoment(folder);
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     std::vector<std::string> files;

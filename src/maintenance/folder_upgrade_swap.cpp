@@ -24,15 +24,18 @@ void DeleteFolderTreeIfPresent(const std::string& folder) {
 }
 
 // Files and subfolders; a link is refused rather than followed or copied as
-// a link that the converted folder would then share.
-void CopyFolderTree(const std::string& from, const std::string& to) {
+// a link that the converted folder would then share. The jobs' lock files
+// hold no data, and an open job's own is held with nobody else allowed to
+// read it: they stay behind, and a job still open at the last probe before
+// the swap refuses the upgrade with the in-use message.
+void CopyFolderTree(const std::string& from, const std::string& to, bool top) {
   CreateDirectoryVerified(to);
   for (const FolderEntry& entry : ListFolderEntries(from)) {
     const std::string source = from + "/" + entry.name;
     if (entry.isLink) throw KvError("The folder holds a link, which the upgrade does not follow: " + source);
     if (entry.isFolder)
-      CopyFolderTree(source, to + "/" + entry.name);
-    else
+      CopyFolderTree(source, to + "/" + entry.name, false);
+    else if (!(top && IsJobLockFileName(entry.name)))
       CopyFileWithRetries(source, to + "/" + entry.name);
   }
 }
@@ -72,7 +75,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
   bool swapping = false;
   try {
     ForceDirectoriesWithRetries(stagingRoot + "/Data");
-    CopyFolderTree(live, GetFolderDirectory(stagingRoot, folderNumber));
+    CopyFolderTree(live, GetFolderDirectory(stagingRoot, folderNumber), true);
     report = ConvertFolderInPlace(dataVersion, stagingRoot, folderNumber, folderName, control);
     if (report.Cancelled) {
       DeleteFolderTree(stagingRoot);

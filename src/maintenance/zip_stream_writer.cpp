@@ -167,8 +167,12 @@ std::size_t ZipStreamWriter::Deflate(std::string_view bytes, std::uint32_t& crc)
     throw ArchiveError("The archive " + archivePath_ + " could not be written: the compressor failed.");
   }
   z_stream& stream = *stream_;
-  compressed_.resize(deflateBound(&stream, static_cast<uLong>(std::min<std::size_t>(bytes.size(), kMax32))) +
-                     bytes.size() / 1000 + 64);
+  // Grown only, never shrunk: a growth is zero-filled, and the next larger
+  // file would fill it again.
+  const std::size_t bound =
+      deflateBound(&stream, static_cast<uLong>(std::min<std::size_t>(bytes.size(), kMax32))) +
+      bytes.size() / 1000 + 64;
+  if (compressed_.size() < bound) compressed_.resize(bound);
   crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
   std::size_t in = 0;
   int status = Z_OK;

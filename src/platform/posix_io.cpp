@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "platform/group_access.h"
 
@@ -94,6 +96,18 @@ FileType TypeOfDirent(unsigned char type) {
     default:
       return FileType::Other;
   }
+}
+
+// The listing as one overtaken by the injector's action: what the action
+// removed or renamed over is missed, what it made is not listed.
+void OvertakeListing(const std::function<void()>& amid, int folderFd, std::vector<DirectoryEntry>& entries) {
+  if (!amid) return;
+  amid();
+  std::erase_if(entries, [folderFd](const DirectoryEntry& entry) {
+    struct stat st {};
+    return fstatat(folderFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+           static_cast<std::uint64_t>(st.st_ino) != entry.inode;
+  });
 }
 
 Result ReadEntries(DIR* dir, int folderFd, std::vector<DirectoryEntry>& entries) {
@@ -408,7 +422,8 @@ Result SetModificationTime(const std::string& path, std::int64_t secondsSinceEpo
 
 Result ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) {
   entries.clear();
-  if (auto d = Consult(Call::ListDirectory, path); d.error) return Failure(d.error);
+  const auto d = Consult(Call::ListDirectory, path);
+  if (d.error) return Failure(d.error);
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Failure(errno);
   DIR* dir = ::fdopendir(fd);
@@ -418,13 +433,15 @@ Result ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entri
     return Failure(error);
   }
   Result result = ReadEntries(dir, dirfd(dir), entries);
+  if (result.Ok()) OvertakeListing(d.amid, dirfd(dir), entries);
   ::closedir(dir);
   return result;
 }
 
 Result ListDirectoryOfDescriptor(int folderFd, std::vector<DirectoryEntry>& entries) {
   entries.clear();
-  if (auto d = Consult(Call::ListDirectory); d.error) return Failure(d.error);
+  const auto d = Consult(Call::ListDirectory);
+  if (d.error) return Failure(d.error);
   // The listing gets its own descriptor, so the caller's stays usable.
   int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Failure(errno);
@@ -435,8 +452,26 @@ Result ListDirectoryOfDescriptor(int folderFd, std::vector<DirectoryEntry>& entr
     return Failure(error);
   }
   Result result = ReadEntries(dir, folderFd, entries);
+  if (result.Ok()) OvertakeListing(d.amid, folderFd, entries);
   ::closedir(dir);
   return result;
+}
+
+std::int64_t DescriptorLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
+  if (limit.rlim_cur == RLIM_INFINITY) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(limit.rlim_cur);
+}
+
+std::int64_t OpenDescriptorCount() {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return -1;
+  std::int64_t count = 0;
+  while (const struct dirent* entry = ::readdir(dir))
+    if (entry->d_name[0] != '.') ++count;
+  ::closedir(dir);
+  return count - 1;  // the listing's own
 }
 
 Result SetLock(int fd, LockType type, std::int64_t start, std::int64_t length) {
@@ -537,6 +572,12 @@ FaultInjector& FaultInjector::Before(Call call, std::function<void()> action, in
   return *this;
 }
 
+FaultInjector& FaultInjector::AmidListing(std::function<void()> action, int skip) {
+  std::lock_guard lock(mutex_);
+  rules_.push_back({Call::ListDirectory, 0, false, false, 0, 1, skip, {}, std::move(action), true});
+  return *this;
+}
+
 int FaultInjector::Failed() const {
   std::lock_guard lock(mutex_);
   return failed_;
@@ -581,7 +622,7 @@ FaultInjector::Decision FaultInjector::Decide(Call call, const std::string& path
     decision.pretend = rule.pretend;
     decision.shorten = rule.shorten;
     decision.limit = rule.limit;
-    decision.action = rule.action;
+    (rule.amid ? decision.amid : decision.action) = rule.action;
     return decision;
   }
   return {};

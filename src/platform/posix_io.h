@@ -153,6 +153,12 @@ Result SetModificationTime(const std::string& path, std::int64_t secondsSinceEpo
 Result ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries);
 Result ListDirectoryOfDescriptor(int folderFd, std::vector<DirectoryEntry>& entries);
 
+// The most descriptors the process may have open (its soft limit), and how
+// many it has open now; -1 where that cannot be told. Neither asks the
+// fault injector.
+std::int64_t DescriptorLimit();
+std::int64_t OpenDescriptorCount();
+
 // Open-file-description byte-range locks: they belong to the open file, not
 // to the process, so two opens in one process conflict like two programs.
 enum class LockType { Shared, Exclusive, Unlock };
@@ -202,6 +208,12 @@ class FaultInjector {
   // lets the call go on (another user acting between two steps of ours). The
   // action may add rules (a fault armed by the open of one file).
   FaultInjector& Before(Call call, std::function<void()> action, int skip = 0, std::string pathPart = {});
+  // Runs action in the middle of the next folder listing, after `skip` of
+  // them: the listing then misses every entry that the action removed or
+  // renamed another file over, and lists none that it made, as a listing of
+  // a folder where others rename may (tmpfs moves a renamed entry past the
+  // reader, so that neither of its names is listed).
+  FaultInjector& AmidListing(std::function<void()> action, int skip = 0);
   // How many calls of this kind were made since installation.
   int Calls(Call call) const;
   // How many calls a Fail rule has made fail so far.
@@ -217,6 +229,7 @@ class FaultInjector {
     bool shorten = false;
     std::size_t limit = 0;
     std::function<void()> action;  // run before the call, outside the injector's lock
+    std::function<void()> amid;    // run in the middle of a listing
   };
   Decision Decide(Call call, const std::string& path);
 
@@ -231,6 +244,7 @@ class FaultInjector {
     int skip;
     std::string pathPart;
     std::function<void()> action;
+    bool amid = false;
   };
   mutable std::mutex mutex_;
   std::vector<Rule> rules_;

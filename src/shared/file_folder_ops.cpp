@@ -629,16 +629,106 @@ bool MatchesFileMask(const std::string& name, const std::string& mask) {
   return false;
 }
 
-std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
-  std::vector<posix::DirectoryEntry> entries;
-  if (posix::Result r = posix::ListDirectory(folder.empty() ? std::string(".") : folder, entries); !r.Ok())
-    RaiseErrno(r.error);
+namespace {
+
+// One listing under the retry rule; a failure raises naming the folder.
+void ListWithRetries(const std::string& folder, std::vector<posix::DirectoryEntry>& entries) {
+  try {
+    // A folder that is missing now is not listed by waiting for it.
+    RetryWhileFailureCanPass(
+        &RetryPolicy::shortPauseMs,
+        [&] {
+          if (const posix::Result r = posix::ListDirectory(folder, entries); !r.Ok()) RaiseErrno(r.error);
+        },
+        [](const KvError& e) { return ClassifyCallFailure(e.ErrorCode()) == CallFailure::Passing; });
+  } catch (const KvError& e) {
+    throw KvInOutError("The folder " + folder + " could not be read: " + posix::ErrorText(e.ErrorCode()),
+                       e.ErrorCode());
+  }
+}
+
+// The folder's modification time, under the retry rule.
+posix::FileStatus FolderLook(const std::string& folder) {
+  posix::FileStatus status;
+  try {
+    RetryWhileFailureCanPass(
+        &RetryPolicy::shortPauseMs,
+        [&] {
+          if (const posix::Result r = posix::Status(folder, true, status); !r.Ok()) RaiseErrno(r.error);
+        },
+        [](const KvError& e) { return ClassifyCallFailure(e.ErrorCode()) == CallFailure::Passing; });
+  } catch (const KvError& e) {
+    throw KvInOutError("The folder " + folder + " could not be read: " + posix::ErrorText(e.ErrorCode()),
+                       e.ErrorCode());
+  }
+  return status;
+}
+
+bool SameModification(const posix::FileStatus& a, const posix::FileStatus& b) {
+  return a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds &&
+         a.device == b.device && a.inode == b.inode;
+}
+
+bool SameEntries(std::vector<posix::DirectoryEntry> a, std::vector<posix::DirectoryEntry> b) {
+  const auto byName = [](const posix::DirectoryEntry& x, const posix::DirectoryEntry& y) {
+    return x.name < y.name;
+  };
+  std::sort(a.begin(), a.end(), byName);
+  std::sort(b.begin(), b.end(), byName);
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const posix::DirectoryEntry& x, const posix::DirectoryEntry& y) {
+                      return x.name == y.name && x.type == y.type && x.inode == y.inode;
+                    });
+}
+
+std::vector<FolderEntry> FolderEntriesOf(std::vector<posix::DirectoryEntry>& entries) {
   std::vector<FolderEntry> result;
   result.reserve(entries.size());
   for (auto& entry : entries)
     result.push_back({std::move(entry.name), entry.type == posix::FileType::Directory,
                       entry.type == posix::FileType::Link});
   return result;
+}
+
+}  // namespace
+
+std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
+  std::vector<posix::DirectoryEntry> entries;
+  ListWithRetries(folder.empty() ? std::string(".") : folder, entries);
+  return FolderEntriesOf(entries);
+}
+
+std::vector<FolderEntry> ListFolderEntriesAtOneMoment(const std::string& folder) {
+  const std::string path = folder.empty() ? std::string(".") : folder;
+  const RetryPolicy policy = CurrentRetryPolicy();
+  const int attempts = std::max(policy.pollLimit, 2);
+  std::vector<posix::DirectoryEntry> previous;
+  posix::FileStatus previousStart;
+  bool unchangedBefore = false;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    const posix::FileStatus start = FolderLook(path);
+    std::vector<posix::DirectoryEntry> entries;
+    ListWithRetries(path, entries);
+    const posix::FileStatus end = FolderLook(path);
+    if (!SameModification(start, end)) {
+      // Changed while it was listed: after a pause, perhaps past the save
+      // that changed it.
+      unchangedBefore = false;
+      if (RetryStopRequested()) break;
+      RetryPause(policy.pollPauseMs);
+      continue;
+    }
+    // Unchanged through two listings that agree: a change within the tick
+    // of the folder's last one leaves its time as it was, but would have to
+    // hide the same names from both.
+    if (unchangedBefore && SameModification(previousStart, start) && SameEntries(previous, entries))
+      return FolderEntriesOf(entries);
+    previous = std::move(entries);
+    previousStart = start;
+    unchangedBefore = true;
+  }
+  throw KvInOutError("The folder " + path + " could not be read: it changed each time it was listed.",
+                     EAGAIN);
 }
 
 ScopedTimeOfDaySource::ScopedTimeOfDaySource(std::function<TimeOfDay()> source) {

@@ -117,9 +117,16 @@ struct FolderEntry {
   bool isFolder = false;  // a link to a folder is not a folder here
   bool isLink = false;
 };
-// The entries of a folder other than "." and ".."; raises KvInOutError when
-// it cannot be read.
+// The entries of a folder other than "." and ".."; a failure that can pass
+// is tried again under the retry rule, and raises KvInOutError naming the
+// folder when it cannot be read.
 std::vector<FolderEntry> ListFolderEntries(const std::string& folder);
+// The same, as the folder held them at one moment. A listing is no snapshot:
+// one made while somebody renames a file over a name may miss both names of
+// that file (tmpfs does). So the folder is listed until two listings agree
+// and its modification time stayed the same through both; a folder changed
+// during each listing for the poll limit raises KvInOutError naming it.
+std::vector<FolderEntry> ListFolderEntriesAtOneMoment(const std::string& folder);
 
 // Test seam: the time of day the name routines use.
 struct TimeOfDay {

@@ -1,5 +1,6 @@
 #include "store/job_files_as_saved.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -13,11 +14,23 @@ namespace kv {
 namespace {
 
 // Files held open and bytes held in memory by the readings that one listing
-// proves: well below the 1024 descriptors a process may open by default, and
-// a small part of memory, yet enough that a folder of small jobs is listed a
-// few times only.
+// proves: enough that a folder of small jobs is listed a few times only, yet
+// few enough bytes that a folder of large jobs is read through memory
+// already in use. The files are fewer where the process may open fewer
+// descriptors: what else it has open, and a margin for its other threads,
+// stays free.
 constexpr std::size_t kFilesPerListing = 512;
-constexpr std::size_t kBytesPerListing = std::size_t{8} << 20;
+constexpr std::size_t kBytesPerListing = std::size_t{256} << 10;
+constexpr std::int64_t kDescriptorsKeptFree = 64;
+
+std::size_t FilesPerListing() {
+  const std::int64_t limit = posix::DescriptorLimit();
+  const std::int64_t open = posix::OpenDescriptorCount();
+  if (limit < 0 || open < 0) return kFilesPerListing;
+  const std::int64_t free = limit - open - kDescriptorsKeptFree;
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(free, 1, kFilesPerListing));
+}
+
 // A listing costs about as much as looking up one name for every few
 // entries of the folder; beyond that the names are looked at by themselves,
 // so that a folder of many jobs is not listed again and again.
@@ -25,7 +38,8 @@ constexpr std::size_t kListedEntriesPerLook = 4;
 
 // One reading and its proof; the folder is opened for it when not held.
 bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFolderFd,
-              const std::vector<std::string>& listed, std::vector<FileCopy>& copies, std::string& problem) {
+              const std::vector<std::string>& listed, std::vector<FileCopy>& copies, std::string& problem,
+              SpareBuffers* spare) {
   int folderFd = heldFolderFd;
   if (folderFd < 0) {
     const posix::Result opened = posix::Open(folder, posix::kOpenRead | posix::kOpenDirectory);
@@ -44,7 +58,7 @@ bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFold
       if (fd >= 0) posix::Close(fd);
     }
   } closer{heldFolderFd < 0 ? folderFd : -1};
-  JobReading reading(folder, names, folderFd);
+  JobReading reading(folder, names, folderFd, spare);
   if (!reading.Read(listed, problem) || !reading.Whole(nullptr, problem)) return false;
   copies = reading.Take();
   return true;
@@ -54,7 +68,7 @@ bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFold
 // to the poll limit; problem holds the reason the last one failed.
 std::vector<FileCopy> ReadWithRetries(const std::string& folder, const JobSaveNames& names, int folderFd,
                                       const std::function<std::vector<std::string>()>& listJobFiles, int from,
-                                      std::string problem) {
+                                      std::string problem, SpareBuffers* spare = nullptr) {
   const RetryPolicy policy = CurrentRetryPolicy();
   const int attempts = policy.pollLimit > 0 ? policy.pollLimit : 1;
   for (int i = from; i < attempts; ++i) {
@@ -63,7 +77,7 @@ std::vector<FileCopy> ReadWithRetries(const std::string& folder, const JobSaveNa
       RetryPause(policy.pollPauseMs);
     }
     std::vector<FileCopy> copies;
-    if (ReadOnce(folder, names, folderFd, listJobFiles(), copies, problem)) return copies;
+    if (ReadOnce(folder, names, folderFd, listJobFiles(), copies, problem, spare)) return copies;
   }
   throw KvInOutError(problem, EAGAIN);
 }
@@ -94,18 +108,27 @@ bool ReadJobsFilesAsSaved(
   std::size_t next = 0;
   bool listedBefore = false;
   std::size_t folderEntries = 0;
+  std::size_t filesPerListing = FilesPerListing();
+  SpareBuffers spare;
   while (next < jobs.size()) {
     std::vector<std::unique_ptr<PendingJob>> batch;
     std::size_t files = 0;
     std::size_t bytes = 0;
     std::size_t names = 0;
-    while (next < jobs.size() && files < kFilesPerListing && bytes < kBytesPerListing) {
+    while (next < jobs.size() && files < filesPerListing && bytes < kBytesPerListing) {
       auto pending = std::make_unique<PendingJob>();
       pending->job = &jobs[next++];
       pending->names = SaveNamesOfJob(pending->job->JobNumber, leftOut);
       if (folderFd >= 0) {
-        pending->reading = std::make_unique<JobReading>(folderDirectory, pending->names, folderFd);
+        pending->reading = std::make_unique<JobReading>(folderDirectory, pending->names, folderFd, &spare);
         pending->read = pending->reading->Read(pending->job->Names, pending->problem);
+        // Out of descriptors with others of the batch held: the batch ends
+        // without it, and the next ones hold no more files than this one.
+        if (!pending->read && pending->reading->RanOutOfDescriptors() && !batch.empty()) {
+          --next;
+          filesPerListing = std::max<std::size_t>(1, files / 2);
+          break;
+        }
         files += pending->reading->OpenFiles();
         bytes += pending->reading->BytesRead();
         names += pending->reading->NamesToCheck();
@@ -133,9 +156,10 @@ bool ReadJobsFilesAsSaved(
         const int from = folderFd >= 0 ? 1 : 0;
         copies = ReadWithRetries(
             folderDirectory, pending->names, folderFd, [&] { return listJobFiles(*pending->job); }, from,
-            problem);
+            problem, &spare);
       }
       if (!take(*pending->job, copies)) return false;
+      spare.GiveBack(copies);
     }
   }
   return true;

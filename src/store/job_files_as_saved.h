@@ -60,8 +60,11 @@ struct JobFilesToRead {
 
 // Reads the jobs of one folder in their order, each as ReadJobFilesAsSaved
 // does, and hands each one's files to take; stops when take answers false,
-// and then answers false. Several jobs are read, up to a number of open files
-// and of bytes, before one listing of the folder proves them whole (where the
+// and then answers false. The buffers of the files that take leaves in them
+// are read into again. Several jobs are read, up to a number of open files
+// (fewer where the process may open few descriptors, and fewer still after
+// an open found none left) and of bytes, before one listing of the folder
+// proves them whole (where the
 // folder is so large that looking at their names costs less, they are looked
 // at instead); a job not proven whole is read again by itself after the poll
 // pause, with listJobFiles naming its files anew. folderFd is the folder held open by the

@@ -59,6 +59,31 @@ JobSaveNames SaveNamesOfJob(int jobNumber, const std::function<bool(const std::s
   return names;
 }
 
+std::string SpareBuffers::Take(std::size_t size) {
+  // The smallest that has room, so that a small file leaves the large ones
+  // to large files.
+  auto best = spare_.end();
+  for (auto spare = spare_.begin(); spare != spare_.end(); ++spare)
+    if (spare->capacity() >= size && (best == spare_.end() || spare->capacity() < best->capacity()))
+      best = spare;
+  std::string buffer;
+  if (best != spare_.end()) {
+    buffer = std::move(*best);
+    if (best + 1 != spare_.end()) *best = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  // Within its capacity only the bytes past its size are filled, in memory
+  // already in use.
+  buffer.resize(size);
+  return buffer;
+}
+
+void SpareBuffers::GiveBack(std::vector<FileCopy>& copies) {
+  for (FileCopy& copy : copies)
+    if (copy.Bytes.capacity() > 0) spare_.push_back(std::move(copy.Bytes));
+  copies.clear();
+}
+
 JobReading::~JobReading() { CloseAll(); }
 
 void JobReading::CloseAll() {
@@ -93,6 +118,7 @@ bool JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::strin
   const posix::Result opened =
       posix::OpenAt(folderFd_, name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
   if (!opened.Ok()) {
+    ranOutOfDescriptors_ = opened.error == EMFILE;
     // No permission does not pass by waiting.
     if (opened.error == EACCES || opened.error == EPERM)
       throw KvInOutError("The file " + path + " could not be read: " + posix::ErrorText(opened.error),
@@ -121,10 +147,14 @@ bool JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::strin
   }
   copy.Name = name;
   copy.Status = before;
-  copy.Bytes.resize(static_cast<std::size_t>(before.size));
+  const auto size = static_cast<std::size_t>(before.size);
+  if (spare_ != nullptr)
+    copy.Bytes = spare_->Take(size);
+  else
+    copy.Bytes.resize(size);
   std::size_t done = 0;
-  while (done < copy.Bytes.size()) {
-    const posix::Result got = posix::Read(fd, copy.Bytes.data() + done, copy.Bytes.size() - done);
+  while (done < size) {
+    const posix::Result got = posix::Read(fd, copy.Bytes.data() + done, size - done);
     if (!got.Ok()) {
       problem = "The file " + path + " could not be read: " + posix::ErrorText(got.error);
       return false;
@@ -135,8 +165,9 @@ bool JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::strin
   // Written in place meanwhile (not the way a save writes): read it again.
   // A file grown past the size read has another size now, so no read past
   // that size is needed to find it.
+  copy.Bytes.resize(done);
   posix::FileStatus after;
-  if (done != copy.Bytes.size() || !posix::StatusOfDescriptor(fd, after).Ok() || after.size != before.size ||
+  if (done != size || !posix::StatusOfDescriptor(fd, after).Ok() || after.size != before.size ||
       after.modifiedSeconds != before.modifiedSeconds ||
       after.modifiedNanoseconds != before.modifiedNanoseconds) {
     problem = "The file " + path + " changed while it was read.";

@@ -39,6 +39,20 @@ class FolderListing {
   std::uint64_t device_ = 0;
 };
 
+// Buffers for the bytes of the files read, given back once their copies are
+// taken: a folder's files are read into memory already in use, instead of
+// into fresh pages, zero-filled, for each file.
+class SpareBuffers {
+ public:
+  // A buffer of size bytes (no file's), one given back when one has room.
+  std::string Take(std::size_t size);
+  // Takes the copies' buffers and empties copies.
+  void GiveBack(std::vector<FileCopy>& copies);
+
+ private:
+  std::vector<std::string> spare_;
+};
+
 // The names a save of the job may change, and its journal.
 struct JobSaveNames {
   std::vector<std::string> watched;  // all but the journal
@@ -51,9 +65,11 @@ JobSaveNames SaveNamesOfJob(int jobNumber, const std::function<bool(const std::s
 
 class JobReading {
  public:
-  // folderFd: the folder, open for the whole reading and its check.
-  JobReading(const std::string& folder, const JobSaveNames& names, int folderFd)
-      : folder_(folder), names_(names), folderFd_(folderFd) {}
+  // folderFd: the folder, open for the whole reading and its check; spare,
+  // when given, the buffers to read into.
+  JobReading(const std::string& folder, const JobSaveNames& names, int folderFd,
+             SpareBuffers* spare = nullptr)
+      : folder_(folder), names_(names), folderFd_(folderFd), spare_(spare) {}
   ~JobReading();
   JobReading(const JobReading&) = delete;
   JobReading& operator=(const JobReading&) = delete;
@@ -72,6 +88,9 @@ class JobReading {
 
   std::size_t OpenFiles() const { return fds_.size(); }
   std::size_t BytesRead() const;
+  // Whether a file could not be opened because the process has as many open
+  // as it may (EMFILE): with fewer files held it can be.
+  bool RanOutOfDescriptors() const { return ranOutOfDescriptors_; }
 
  private:
   struct SeenName {
@@ -87,6 +106,8 @@ class JobReading {
   const std::string& folder_;
   const JobSaveNames& names_;
   const int folderFd_;
+  SpareBuffers* spare_;
+  bool ranOutOfDescriptors_ = false;
   std::vector<int> fds_;
   SeenName journalBefore_;
   std::vector<FileCopy> read_;

@@ -4,6 +4,7 @@
 #include "maintenance/folder_backup.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QProcess>
 #include <cerrno>
@@ -17,6 +18,8 @@
 
 #include "backup_saves.h"
 #include "platform/posix_io.h"
+#include "shared/retry_policy.h"
+#include "shared/scope_exit.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
@@ -61,30 +64,48 @@ class FolderBackup : public ::testing::Test {
   std::string Folder() const { return GetFolderDirectory(Root(), kFolder); }
   std::string Destination() const { return DefaultBackupDestination(Root(), "Shop"); }
 
-  void Save(int n) {
+  void Save(int n, int job = kJob) {
     TMaterialList lines = test::LinesOfSave(n);
     TTypesPresent all;
     all.fill(true);
-    SaveJobMaterialFiles(Root(), kFolder, kJob, 'E', lines, static_cast<int>(lines.size()), present_, all);
+    SaveJobMaterialFiles(Root(), kFolder, job, 'E', lines, static_cast<int>(lines.size()), present_[job],
+                         all);
   }
 
   // The save the archive holds the job as (its journal completed, as the
   // next open would); -1 when it holds no save whole or is no archive.
-  static int SaveInArchive(const std::string& archive) {
+  static int SaveInArchive(const std::string& archive, int job = kJob) {
     try {
       test::TempFolder other;
       const std::string folder = GetFolderDirectory(other.Path(), kFolder);
       std::filesystem::create_directories(folder);
       FolderArchiveReader reader(archive);
       reader.ExtractInto(folder);
-      TMaterialList lines;
-      int count = 0;
-      TMaterialLineCount counts{};
-      LoadJobMaterialFiles(other.Path(), kFolder, kJob, lines, count, counts);
-      return SaveOfLines(lines);
+      return SaveInFolder(other.Path(), job);
     } catch (const std::exception&) {
       return -1;
     }
+  }
+
+  // Jobs 2 to last as save 0: job 2 saved, the others copies of its files.
+  void AddJobs(int last) {
+    Save(0, 2);
+    const std::string two = GetJobFileSuffix(2);
+    for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+      const std::string name = entry.path().filename().string();
+      if (JobNumberOfFileName(name) != 2 || !name.ends_with(two)) continue;
+      for (int job = 3; job <= last; ++job)
+        std::filesystem::copy_file(
+            entry.path(), Folder() + "/" + name.substr(0, name.size() - two.size()) + GetJobFileSuffix(job));
+    }
+  }
+
+  static int SaveInFolder(const std::string& root, int job) {
+    TMaterialList lines;
+    int count = 0;
+    TMaterialLineCount counts{};
+    LoadJobMaterialFiles(root, kFolder, job, lines, count, counts);
+    return SaveOfLines(lines);
   }
 
   // The names in a folder other than the archive.
@@ -105,7 +126,7 @@ class FolderBackup : public ::testing::Test {
 
   test::TempFolder root_;
   test::FakeSleeper sleeper_;
-  TTypesPresent present_{};
+  std::map<int, TTypesPresent> present_;
 };
 
 TEST_F(FolderBackup, BackupsWhileAnotherProcessSavesHoldTheJobAsOneSave) {
@@ -146,6 +167,165 @@ TEST_F(FolderBackup, BackupsWhileAnotherProcessSavesHoldTheJobAsOneSave) {
   EXPECT_GT(saves.size(), 3u);
   std::cout << "backups " << done + failed << " done " << done << " failed " << failed << " mixed "
             << done - whole << "; saves " << saved << " failed " << saveFailures << std::endl;
+}
+
+// A folder of several hundred jobs, read in batches, while another user
+// saves its first and its last job: a save before any call of the backup,
+// and one in the middle of any listing of the folder (a listing that a
+// rename overtakes can miss the file under both its names, as on tmpfs),
+// leaves both jobs in a done archive as one save or the other and every
+// other job as it was. A folder that changes during every listing fails
+// the backup, naming the folder.
+TEST_F(FolderBackup, ASaveAtAnyCallOfABatchedBackupLeavesEveryJobInTheArchive) {
+  constexpr int kLastJob = 110;  // some 550 files: more than one batch
+  AddJobs(kLastJob - 1);
+  std::map<std::string, std::string> others;  // the files of the jobs nobody saves, and their bytes
+  for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+    const std::string name = entry.path().filename().string();
+    if (const int job = JobNumberOfFileName(name); job > kJob && job < kLastJob)
+      others[name] = test::ReadFileBytes(entry.path().string());
+  }
+  const std::string archive = Destination() + "/" + kArchive;
+  const auto saveBoth = [&](int n) {
+    Save(n, kJob);
+    Save(n, kLastJob);
+  };
+  // The saves the two jobs are held as, or why the archive is not the folder.
+  // The saves the two jobs are held as (only theirs are extracted), or why
+  // the archive does not hold the others as they are.
+  const auto inArchive = [&](int& first, int& last) -> std::string {
+    test::TempFolder other;
+    const std::string folder = GetFolderDirectory(other.Path(), kFolder);
+    std::filesystem::create_directories(folder);
+    FolderArchiveReader reader(archive);
+    ExtractOptions saved;
+    saved.include = [&](const ArchiveEntry& entry) {
+      const int job = JobNumberOfFileName(entry.Path);
+      return job == kJob || job == kLastJob;
+    };
+    reader.ExtractInto(folder, {}, saved);
+    first = SaveInFolder(other.Path(), kJob);
+    last = SaveInFolder(other.Path(), kLastJob);
+    std::size_t kept = 0;
+    for (const ArchiveEntry& entry : reader.Entries()) {
+      const auto found = others.find(entry.Path);
+      if (found == others.end()) continue;
+      if (entry.Size != static_cast<std::int64_t>(found->second.size())) return entry.Path + " differs";
+      ++kept;
+    }
+    return kept == others.size() ? "" : std::to_string(others.size() - kept) + " files missing";
+  };
+  const struct {
+    posix::Call kind;
+    bool amidListing;
+  } kinds[] = {
+      {posix::Call::Open, false}, {posix::Call::ListDirectory, false}, {posix::Call::ListDirectory, true}};
+  int runs = 0;
+  int secondTaken = 0;
+  for (const auto& k : kinds) {
+    int calls = 0;
+    {
+      posix::FaultInjector counter;
+      counter.Pretend(posix::Call::Sync, 1 << 30);
+      ASSERT_EQ(BackUpFolderToFile(Destination(), kArchive, Folder()).Result, BackupResult::Done);
+      calls = counter.Calls(k.kind);
+    }
+    ASSERT_GT(calls, 0);
+    // Every listing; of the many other calls an even spread.
+    const int step = k.kind == posix::Call::ListDirectory ? 1 : std::max(1, calls / 3);
+    for (int at = 0; at < calls; at += step) {
+      SCOPED_TRACE("save at call " + std::to_string(at) + " of kind " +
+                   std::to_string(static_cast<int>(k.kind)) + (k.amidListing ? ", amid the listing" : ""));
+      BackupOutcome outcome;
+      {
+        // Flushes only cost time here.
+        posix::FaultInjector faults;
+        faults.Pretend(posix::Call::Sync, 1 << 30);
+        saveBoth(1);
+        if (k.amidListing)
+          faults.AmidListing([&] { saveBoth(2); }, at);
+        else
+          faults.Before(
+              k.kind, [&] { saveBoth(2); }, at);
+        outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+      }
+      ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+      ++runs;
+      int first = -1;
+      int last = -1;
+      EXPECT_EQ(inArchive(first, last), "");
+      EXPECT_TRUE(first == 1 || first == 2) << "job " << kJob << " as save " << first;
+      EXPECT_TRUE(last == 1 || last == 2) << "job " << kLastJob << " as save " << last;
+      secondTaken += first == 2;
+    }
+  }
+  EXPECT_GT(secondTaken, 0);
+  std::cout << "backups " << runs << ", job " << kJob << " as the later save in " << secondTaken << std::endl;
+
+  // A file of job 1 renamed over by a crash-safe save amid every listing: no
+  // listing can be trusted, and the backup fails rather than leave a job out.
+  const std::string before = test::ReadFileBytes(archive);
+  const std::string types = Folder() + "/Types" + GetJobFileSuffix(kJob);
+  const std::string bytes = test::ReadFileBytes(types);
+  posix::FaultInjector faults;
+  for (int i = 0; i < 2 * RetryPolicy::Defaults().pollLimit; ++i)
+    faults.AmidListing([&] {
+      test::WriteFileBytes(types + ".~save.tmp", bytes);
+      std::filesystem::rename(types + ".~save.tmp", types);
+    });
+  const BackupOutcome outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+  EXPECT_EQ(outcome.Result, BackupResult::Failed);
+  EXPECT_NE(outcome.Details.find(Folder()), std::string::npos) << outcome.Details;
+  EXPECT_TRUE(test::ReadFileBytes(archive) == before) << "the archive from before was replaced";
+}
+
+// Under a low limit of open descriptors a folder of several hundred jobs
+// backs up whole: a batch holds no more files than the limit leaves free,
+// and an open that finds none left (other threads took them) ends the batch,
+// its job read in the next one. Only descriptors that never come free fail
+// the backup, with the reason.
+TEST_F(FolderBackup, AFolderOfManyJobsBacksUpUnderALowDescriptorLimit) {
+  constexpr int kLastJob = 150;
+  AddJobs(kLastJob);
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder())) files += entry.is_regular_file();
+  const std::string archive = Destination() + "/" + kArchive;
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const rlim_t usual = limit.rlim_cur;
+  const ScopeExit restore([&] {
+    limit.rlim_cur = usual;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  });
+  const struct {
+    rlim_t descriptors;  // 0: as usual
+    int openFailures;    // from the 200th open on, with EMFILE
+    bool done;
+  } cases[] = {{200, 0, true}, {100, 0, true}, {0, 1, true}, {0, 3, true}, {0, 1 << 30, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.descriptors) + " descriptors, " + std::to_string(c.openFailures) +
+                 " opens failing");
+    limit.rlim_cur = c.descriptors > 0 ? c.descriptors : usual;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    BackupOutcome outcome;
+    {
+      posix::FaultInjector faults;
+      if (c.openFailures > 0) faults.Fail(posix::Call::Open, EMFILE, c.openFailures, 200);
+      outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+    }
+    limit.rlim_cur = usual;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (!c.done) {
+      EXPECT_EQ(outcome.Result, BackupResult::Failed);
+      EXPECT_NE(outcome.Details.find("Too many open files"), std::string::npos) << outcome.Details;
+      continue;
+    }
+    ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+    FolderArchiveReader reader(archive);
+    reader.CheckEntries();
+    EXPECT_EQ(reader.Entries().size(), files);
+    EXPECT_EQ(SaveInArchive(archive, kLastJob), 0);
+  }
 }
 
 // A backup killed at any call leaves the archive from before, or the new

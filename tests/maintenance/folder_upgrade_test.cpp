@@ -12,7 +12,9 @@
 #include "shared/kv_error.h"
 #include "store/folder_restore_lock.h"
 #include "store/job_lists.h"
+#include "store/job_paths.h"
 #include "support/fake_sleeper.h"
+#include "support/lock_holder_process.h"
 #include "support/stat_fault_sweep.h"
 
 namespace kv {
@@ -152,6 +154,26 @@ TEST_F(FolderUpgrade, SortedResultsStayFrom13On) {
     EXPECT_EQ(Exists(File("ItmQuan_0001")), version == 130);
     EXPECT_EQ(Exists(File("WwS_0001")), version == 130);
   }
+}
+
+// A job open while the folder is upgraded: its lock file, which holds no
+// data and which nobody else may read, is not copied; the upgrade refuses
+// with the in-use message and leaves the folder as it was.
+TEST_F(FolderUpgrade, AnOpenJobRefusesTheUpgradeWithTheInUseMessage) {
+  const std::string lockFile = JobLockFilePathUnder(Root(), kFolder, 1);
+  test::WriteFileBytes(lockFile, "");
+  const auto before = test::FolderSnapshot(Folder());
+  test::LockHolderProcess holder(lockFile, "18");
+  ASSERT_TRUE(holder.Held());
+  try {
+    UpgradeFolder(120, Root(), kFolder, "Shop");
+    ADD_FAILURE() << "upgraded while a job was open";
+  } catch (const KvError& e) {
+    EXPECT_EQ(e.Message(),
+              "This Job could not be accessed.  It is probably being used by another network user.");
+  }
+  EXPECT_EQ(test::FolderSnapshot(Folder()), before);
+  ExpectNoLeftovers();
 }
 
 TEST_F(FolderUpgrade, ASwapThatFailsLeavesTheFolderAsItWas) {

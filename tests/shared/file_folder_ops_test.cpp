@@ -771,5 +771,65 @@ TEST(Names, ListFolderEntriesTellsFoldersAndLinks) {
   EXPECT_THROW(ListFolderEntries(folder / "missing"), KvInOutError);
 }
 
+// A listing that fails names the folder; a failure that can pass is tried
+// again under the retry rule, one that cannot (or a missing folder) is told
+// at once. A listing at one moment lists again until two listings of an
+// unchanged folder agree, and gives up, naming the folder, on one that
+// changes during each.
+TEST(Names, AFailedListingNamesTheFolderAndTriesAgainWhatCanPass) {
+  TempFolder folder;
+  test::WriteFileBytes(folder / "file", "x");
+  const RetryPolicy policy = RetryPolicy::Defaults();
+  const struct {
+    int error;
+    int times;
+    bool listed;
+    int pauses;
+  } cases[] = {
+      {EIO, 2, true, 2},
+      {EIO, 1000, false, policy.attempts - 1},
+      {EACCES, 1, false, 0},
+      {ENOENT, 1, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(posix::ErrorText(c.error) + " " + std::to_string(c.times) + " times");
+    FakeSleeper sleeper;
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::ListDirectory, c.error, c.times);
+    try {
+      EXPECT_EQ(ListFolderEntries(folder.Path()).size(), 1u);
+      EXPECT_TRUE(c.listed);
+    } catch (const KvInOutError& e) {
+      EXPECT_FALSE(c.listed);
+      EXPECT_EQ(e.Message(),
+                "The folder " + folder.Path() + " could not be read: " + posix::ErrorText(c.error));
+      EXPECT_EQ(e.ErrorCode(), c.error);
+    }
+    EXPECT_EQ(sleeper.Count(), c.pauses);
+  }
+  {
+    FakeSleeper sleeper;
+    posix::FaultInjector faults;
+    faults.AmidListing([&] { test::WriteFileBytes(folder / "new", "y"); });
+    const std::vector<FolderEntry> entries = ListFolderEntriesAtOneMoment(folder.Path());
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_EQ(sleeper.Count(), 1);
+  }
+  {
+    FakeSleeper sleeper;
+    posix::FaultInjector faults;
+    int n = 0;
+    for (int i = 0; i < policy.pollLimit; ++i)
+      faults.AmidListing([&] { test::WriteFileBytes(folder / ("new" + std::to_string(n++)), "y"); });
+    try {
+      ListFolderEntriesAtOneMoment(folder.Path());
+      ADD_FAILURE() << "a folder changed during every listing was taken as listed";
+    } catch (const KvInOutError& e) {
+      EXPECT_NE(e.Message().find("The folder " + folder.Path() + " could not be read"), std::string::npos)
+          << e.Message();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv
