@@ -237,7 +237,14 @@ TEST_P(FreeLockFileRace, AnOpeningBesideAnyCallOfARestoreIsTheJobsOnlyHolder) {
     if (AnotherJobHeld()) {
       EXPECT_EQ(outcome.Result, RestoreResult::JobsInUse) << outcome.Details;
     }
-    const test::FolderTree now = WithoutLockFiles(test::TreeOf(Folder()));
+    // The swap's mark stays in the folder only while a spare copy that the
+    // restore could not delete (the opener held a lock file in it) stays
+    // beside it; the next opening takes both away.
+    const test::FolderTree tree = WithoutLockFiles(test::TreeOf(Folder()));
+    if (tree.count("Swap.Id")) {
+      EXPECT_NE(test::SpareNamesBesideFolder(Root()), std::vector<std::string>{});
+    }
+    const test::FolderTree now = test::Unmarked(tree);
     EXPECT_EQ(now, outcome.Result == RestoreResult::Done ? folder.Restored() : folder.Old())
         << outcome.Details;
     if (opened) {

@@ -19,8 +19,11 @@
 #include "shared/shared_startup.h"
 #include "shared/system_in_use.h"
 #include "shared/user_messages.h"
+#include "silent_gauges.h"
 
 namespace {
+
+using kv::test::SilentGauges;
 
 class PrintedMessages final : public kv::UserMessages {
  public:
@@ -32,21 +35,6 @@ class PrintedMessages final : public kv::UserMessages {
     return request.defaultButton;
   }
   void Beep() override {}
-};
-
-class SilentGauges final : public kv::TInstallationGauges {
- public:
-  void Status(const std::string&) override {}
-  void ActivateTaskGauge(const std::string&) override {}
-  void ActivateOverallGauge(const std::string&) override { overall_ = 0; }
-  void UpdateTaskGauge(int) override {}
-  void UpdateOverallGauge(int percent) override { overall_ = percent; }
-  int OverallGauge() const override { return overall_; }
-  void DeactivateTaskGauge() override {}
-  void DeactivateOverallGauge() override {}
-
- private:
-  int overall_ = 0;
 };
 
 int RunCommand(kv::TInstallationTypes type, const std::string& media, const std::string& place) {

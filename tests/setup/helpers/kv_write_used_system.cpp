@@ -35,6 +35,7 @@
 #include "shared/system_folder.h"
 #include "shared/system_in_use.h"
 #include "shared/user_messages.h"
+#include "silent_gauges.h"
 #include "store/default_grades.h"
 #include "store/job_paths.h"
 #include "store/piece_mark_scheme.h"
@@ -44,21 +45,7 @@
 namespace {
 
 using kv::test::CountingMessages;
-
-class SilentGauges final : public kv::TInstallationGauges {
- public:
-  void Status(const std::string&) override {}
-  void ActivateTaskGauge(const std::string&) override {}
-  void ActivateOverallGauge(const std::string&) override { overall_ = 0; }
-  void UpdateTaskGauge(int) override {}
-  void UpdateOverallGauge(int percent) override { overall_ = percent; }
-  int OverallGauge() const override { return overall_; }
-  void DeactivateTaskGauge() override {}
-  void DeactivateOverallGauge() override {}
-
- private:
-  int overall_ = 0;
-};
+using kv::test::SilentGauges;
 
 void Install(const std::string& target, const std::string& scratch) {
   const std::string media = target + ".media";
