@@ -8,7 +8,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,12 +24,16 @@
 #include "shared/system_folder.h"
 #include "store/forms/site_information_fields.h"
 #include "store/site_info.h"
+#include "support/event_loop_wait.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
 namespace {
+
+// Every place is probed by a child of its own, each with its time limit.
+constexpr int kProbesTimeoutMs = 30000;
 
 bool HasAcl(const std::string& path, const char* which) {
   return ::lgetxattr(path.c_str(), which, nullptr, 0) > 0;
@@ -76,21 +79,10 @@ class InstallDialogTest : public ::testing::Test {
   std::vector<std::string> shortcuts;
 };
 
-// Runs the event loop until done() holds or the time is up.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
 // The dialog shown, and its places probed.
 void ShowAndProbe(TfrmInstallOru& dialog) {
   dialog.show();
-  ASSERT_TRUE(WaitUntil([&] { return dialog.PlacesProbed(); }));
+  ASSERT_TRUE(WaitUntil([&] { return dialog.PlacesProbed(); }, kProbesTimeoutMs));
 }
 
 TEST_F(InstallDialogTest, ThePlaceWithTheNewestSystemIsOffered) {
@@ -213,7 +205,7 @@ TEST_F(InstallDialogTest, TheWindowShowsAtOnceNamesThePlaceItProbesAndCancelClos
     });
     look.start(10);
     dialog.show();
-    ASSERT_TRUE(WaitUntil([&] { return dialog.PlacesProbed(); }));
+    ASSERT_TRUE(WaitUntil([&] { return dialog.PlacesProbed(); }, kProbesTimeoutMs));
     EXPECT_TRUE(seen);
     if (cancel) {
       EXPECT_EQ(dialog.result(), QDialog::Rejected);

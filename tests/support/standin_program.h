@@ -5,12 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "support/event_loop_wait.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -23,17 +22,6 @@ inline void PlaceStandIn(const std::string& path) {
   const std::string folder = path.substr(0, path.rfind('/'));
   mkdir(folder.c_str(), 0755);
   symlink(StandInProgramPath().c_str(), path.c_str());
-}
-
-// Runs the event loop until done() holds or the time is up; false on time-out.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
 }
 
 // The stand-in's instructions for one test, in the environment its
