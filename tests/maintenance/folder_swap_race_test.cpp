@@ -16,6 +16,7 @@
 #include "maintenance/folder_restore.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
+#include "restore_race_steps.h"
 #include "shared/retry_policy.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
@@ -26,23 +27,6 @@ namespace kv {
 namespace {
 
 constexpr int kFolder = test::kRestoredFolder;
-
-// The calls at which what the restore holds, or which names exist, can
-// change: the opening is tried before each of them. Between two of them
-// (reads, writes, flushes, looks, closes) nothing another user can meet
-// changes.
-constexpr posix::Call kSteppingCalls[] = {
-    posix::Call::Open,          posix::Call::Unlink,          posix::Call::Rename,
-    posix::Call::MakeDirectory, posix::Call::RemoveDirectory, posix::Call::ListDirectory,
-    posix::Call::RenameStep};
-
-// Whether the job's name in the folder names the lock file held in lock.
-bool LockFileInPlace(const std::string& path, const FileVariable& lock) {
-  posix::FileStatus mine;
-  posix::FileStatus there;
-  return posix::StatusOfDescriptor(lock.Handle(), mine).Ok() && posix::Status(path, false, there).Ok() &&
-         mine.device == there.device && mine.inode == there.inode;
-}
 
 // The folder without the job's lock file, which an opening adds.
 test::FolderTree WithoutLockFile(test::FolderTree tree) {
@@ -72,7 +56,8 @@ TEST_P(SwapRace, AnOpeningBeforeAnyCallOfARestoreIsRefusedOrKeepsTheRestoreFromS
     folder.PutBack();
     posix::FaultInjector counter;
     Install(counter);
-    for (posix::Call call : kSteppingCalls) counter.Watch(call, [&](const std::string&) { ++calls; });
+    for (posix::Call call : test::kRestoreSteppingCalls)
+      counter.Watch(call, [&](const std::string&) { ++calls; });
     ASSERT_EQ(RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop").Result,
               RestoreResult::Done);
   }
@@ -91,7 +76,7 @@ TEST_P(SwapRace, AnOpeningBeforeAnyCallOfARestoreIsRefusedOrKeepsTheRestoreFromS
       posix::FaultInjector faults;
       Install(faults);
       int seen = 0;
-      for (posix::Call call : kSteppingCalls) {
+      for (posix::Call call : test::kRestoreSteppingCalls) {
         faults.Watch(call, [&](const std::string&) {
           if (seen++ != at || tried) return;
           tried = true;
@@ -101,7 +86,7 @@ TEST_P(SwapRace, AnOpeningBeforeAnyCallOfARestoreIsRefusedOrKeepsTheRestoreFromS
       outcome = RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
     }
     ASSERT_TRUE(tried);
-    if (opened) EXPECT_TRUE(LockFileInPlace(lockPath, lock));
+    if (opened) EXPECT_TRUE(test::LockFileInPlace(lockPath, lock));
     const test::FolderTree now = WithoutLockFile(test::TreeOf(Folder()));
     if (outcome.Result == RestoreResult::Done) {
       EXPECT_EQ(now, folder.Restored());

@@ -23,6 +23,7 @@
 #include "maintenance/folder_restore.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
+#include "restore_race_steps.h"
 #include "shared/retry_policy.h"
 #include "shared/user_messages.h"
 #include "store/folder_restore_lock.h"
@@ -35,21 +36,6 @@ namespace kv {
 namespace {
 
 constexpr int kFolder = test::kRestoredFolder;
-
-// The calls at which what the restore holds, or which names exist, can
-// change: the opener starts before each of them in turn.
-constexpr posix::Call kSteppingCalls[] = {
-    posix::Call::Open,          posix::Call::Unlink,          posix::Call::Rename,
-    posix::Call::MakeDirectory, posix::Call::RemoveDirectory, posix::Call::ListDirectory,
-    posix::Call::RenameStep};
-
-// Whether the job's name in the folder names the lock file held in lock.
-bool LockFileInPlace(const std::string& path, const FileVariable& lock) {
-  posix::FileStatus mine;
-  posix::FileStatus there;
-  return lock.IsOpen() && posix::StatusOfDescriptor(lock.Handle(), mine).Ok() &&
-         posix::Status(path, false, there).Ok() && mine.device == there.device && mine.inode == there.inode;
-}
 
 test::FolderTree WithoutLockFiles(test::FolderTree tree) {
   tree.erase("Job_0001.Lck");
@@ -197,7 +183,8 @@ TEST_P(FreeLockFileRace, AnOpeningBesideAnyCallOfARestoreIsTheJobsOnlyHolder) {
     {
       posix::FaultInjector counter;
       PretendFlushes(counter);
-      for (posix::Call call : kSteppingCalls) counter.Watch(call, [&](const std::string&) { ++calls; });
+      for (posix::Call call : test::kRestoreSteppingCalls)
+        counter.Watch(call, [&](const std::string&) { ++calls; });
       const RestoreOutcome clean = Restore(folder, Root());
       EXPECT_EQ(clean.Result, AnotherJobHeld() ? RestoreResult::JobsInUse : RestoreResult::Done)
           << clean.Details;
@@ -221,7 +208,7 @@ TEST_P(FreeLockFileRace, AnOpeningBesideAnyCallOfARestoreIsTheJobsOnlyHolder) {
       posix::FaultInjector faults;
       PretendFlushes(faults);
       int seen = 0;
-      for (posix::Call call : kSteppingCalls) {
+      for (posix::Call call : test::kRestoreSteppingCalls) {
         faults.Watch(call, [&, call](const std::string& path) {
           if (std::this_thread::get_id() != restoring) return opener.Calling(call, path);
           if (seen++ == at && !opener.Started()) opener.Start();
@@ -248,7 +235,7 @@ TEST_P(FreeLockFileRace, AnOpeningBesideAnyCallOfARestoreIsTheJobsOnlyHolder) {
     EXPECT_EQ(now, outcome.Result == RestoreResult::Done ? folder.Restored() : folder.Old())
         << outcome.Details;
     if (opened) {
-      EXPECT_TRUE(LockFileInPlace(JobLockFilePathUnder(Root(), kFolder, job), opener.Lock()));
+      EXPECT_TRUE(test::LockFileInPlace(JobLockFilePathUnder(Root(), kFolder, job), opener.Lock()));
       // A third user is kept out, and so is a later restore.
       FileVariable third;
       EXPECT_FALSE(LockJob(Root(), kFolder, job, third));

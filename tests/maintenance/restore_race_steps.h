@@ -1,0 +1,29 @@
+#pragma once
+// What the tests that race an opening against a restore share: the calls
+// between which they start the opening, and the look that tells whether
+// an opening's lock file is still the one the folder names.
+#include <string>
+
+#include "platform/posix_io.h"
+#include "shared/file_variable.h"
+
+namespace kv::test {
+
+// The calls at which what the restore holds, or which names exist, can
+// change: the opening is tried before each of them. Between two of them
+// (reads, writes, flushes, looks, closes) nothing another user can meet
+// changes.
+constexpr posix::Call kRestoreSteppingCalls[] = {
+    posix::Call::Open,          posix::Call::Unlink,          posix::Call::Rename,
+    posix::Call::MakeDirectory, posix::Call::RemoveDirectory, posix::Call::ListDirectory,
+    posix::Call::RenameStep};
+
+// Whether the job's name in the folder names the lock file held in lock.
+inline bool LockFileInPlace(const std::string& path, const FileVariable& lock) {
+  posix::FileStatus mine;
+  posix::FileStatus there;
+  return lock.IsOpen() && posix::StatusOfDescriptor(lock.Handle(), mine).Ok() &&
+         posix::Status(path, false, there).Ok() && mine.device == there.device && mine.inode == there.inode;
+}
+
+}  // namespace kv::test
