@@ -631,14 +631,14 @@ bool MatchesFileMask(const std::string& name, const std::string& mask) {
 
 namespace {
 
-// One listing under the retry rule; a failure raises naming the folder.
-void ListWithRetries(const std::string& folder, std::vector<posix::DirectoryEntry>& entries) {
+// One call on the folder under the retry rule; a failure raises naming the
+// folder. A folder that is missing now is not waited for.
+void OnFolderWithRetries(const std::string& folder, const std::function<posix::Result()>& call) {
   try {
-    // A folder that is missing now is not listed by waiting for it.
     RetryWhileFailureCanPass(
         &RetryPolicy::shortPauseMs,
         [&] {
-          if (const posix::Result r = posix::ListDirectory(folder, entries); !r.Ok()) RaiseErrno(r.error);
+          if (const posix::Result r = call(); !r.Ok()) RaiseErrno(r.error);
         },
         [](const KvError& e) { return ClassifyCallFailure(e.ErrorCode()) == CallFailure::Passing; });
   } catch (const KvError& e) {
@@ -647,20 +647,14 @@ void ListWithRetries(const std::string& folder, std::vector<posix::DirectoryEntr
   }
 }
 
+void ListWithRetries(const std::string& folder, std::vector<posix::DirectoryEntry>& entries) {
+  OnFolderWithRetries(folder, [&] { return posix::ListDirectory(folder, entries); });
+}
+
 // The folder's modification time, under the retry rule.
 posix::FileStatus FolderLook(const std::string& folder) {
   posix::FileStatus status;
-  try {
-    RetryWhileFailureCanPass(
-        &RetryPolicy::shortPauseMs,
-        [&] {
-          if (const posix::Result r = posix::Status(folder, true, status); !r.Ok()) RaiseErrno(r.error);
-        },
-        [](const KvError& e) { return ClassifyCallFailure(e.ErrorCode()) == CallFailure::Passing; });
-  } catch (const KvError& e) {
-    throw KvInOutError("The folder " + folder + " could not be read: " + posix::ErrorText(e.ErrorCode()),
-                       e.ErrorCode());
-  }
+  OnFolderWithRetries(folder, [&] { return posix::Status(folder, true, status); });
   return status;
 }
 
