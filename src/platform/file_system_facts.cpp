@@ -6,13 +6,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/fuse_file_system_type.h"
+
 namespace kv {
 namespace {
 
 // f_type values of network file systems (linux/magic.h and the FUSE and
 // Ceph sources); FUSE counts as remote since sshfs and the like use it.
-constexpr std::uint32_t kFuseFileSystemType = 0x65735546;
-
 constexpr std::uint32_t kNetworkFileSystemTypes[] = {
     0x6969,      // NFS
     0x517B,      // SMB

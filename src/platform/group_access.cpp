@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/fuse_file_system_type.h"
+
 namespace kv {
 namespace {
 
@@ -125,8 +127,6 @@ int KeepOwnerWritesOnlyOnDescriptor(int fd) {
 
 using DescriptorAction = int (*)(int fd);
 
-constexpr std::uint32_t kFuseMagic = 0x65735546;
-
 std::string PathOf(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
@@ -145,7 +145,7 @@ class WalkFailures {
     struct statfs fs {};
     // A FUSE client may show its own user as the owner of every file.
     if (fd >= 0 && fstat(fd, &st) == 0 && fstatfs(fd, &fs) == 0 &&
-        static_cast<std::uint32_t>(fs.f_type) != kFuseMagic) {
+        static_cast<std::uint32_t>(fs.f_type) != kFuseFileSystemType) {
       failure.Owner = st.st_uid;
       failure.OwnerKnown = true;
     }

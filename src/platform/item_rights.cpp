@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/fuse_file_system_type.h"
+
 namespace kv {
 namespace {
-
-constexpr std::uint32_t kFuseMagic = 0x65735546;
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -30,7 +30,7 @@ int LookAtItemRights(const std::string& path, ItemRights& rights) {
   rights.Owner = item.st_uid;
   struct statfs fs {};
   if (statfs(path.c_str(), &fs) != 0) return errno;
-  rights.OwnerTrusted = static_cast<std::uint32_t>(fs.f_type) != kFuseMagic;
+  rights.OwnerTrusted = static_cast<std::uint32_t>(fs.f_type) != kFuseFileSystemType;
   const uid_t self = geteuid();
   rights.OwnedByUs = self == 0 || item.st_uid == self;
   const int want = rights.IsFolder ? (W_OK | X_OK) : W_OK;

@@ -1,12 +1,9 @@
 #include "reports/shipping_ticket_history.h"
 
+#include "shared/day_length.h"
 #include "store/shipping_history.h"
 
 namespace kv {
-
-namespace {
-constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
-}  // namespace
 
 TDateTime DateRecordToDateTime(const TDateRecord& date) {
   return TDateTime{static_cast<std::int64_t>(DateRecordSerialDay(date)) * kMillisecondsPerDay};

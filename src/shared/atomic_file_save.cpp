@@ -9,6 +9,7 @@
 
 #include "platform/group_access.h"
 #include "platform/posix_io.h"
+#include "shared/errno_error.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/let_go_file_delete.h"
@@ -20,8 +21,6 @@ namespace kv {
 namespace {
 
 constexpr int kTemporaryNameTries = 100;
-
-[[noreturn]] void RaiseErrno(int error) { throw KvInOutError(posix::ErrorText(error), error); }
 
 std::string FolderOf(const std::string& name) {
   const std::size_t slash = name.rfind('/');

@@ -3,11 +3,10 @@
 #include <chrono>
 
 #include "platform/posix_clock.h"
+#include "shared/day_length.h"
 
 namespace kv {
 namespace {
-
-constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
 
 class MachineClock final : public Clock {
  public:

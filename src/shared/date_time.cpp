@@ -5,13 +5,12 @@
 #include <limits>
 
 #include "shared/ansi_codec.h"
+#include "shared/day_length.h"
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"
 
 namespace kv {
 namespace {
-
-constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
 
 TDateSettings& MutableDateSettings() {
   static TDateSettings settings;

@@ -8,6 +8,7 @@
 
 #include "platform/posix_io.h"
 #include "shared/call_failure.h"
+#include "shared/errno_error.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/pending_messages.h"
@@ -25,8 +26,6 @@ constexpr std::int64_t kBlockRecords = 5000;
 constexpr unsigned kOwnerWrite = 0200;
 // Names formed again after the digits of the time of day were taken.
 constexpr int kUniqueNameTries = 10000;
-
-[[noreturn]] void RaiseErrno(int error) { throw KvInOutError(posix::ErrorText(error), error); }
 
 // Raises error with its message replaced by text and its details, as the
 // retry rule does after its last attempt.

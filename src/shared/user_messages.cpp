@@ -24,7 +24,7 @@ StandardErrorMessages& FallbackMessages() {
   return fallback;
 }
 
-UserMessages* installed = nullptr;
+UserMessages* installedMessages = nullptr;
 // The thread that installed the implementation: the GUI thread. A dialog
 // asked for from any other thread would open a window outside the GUI's
 // event loop (Qt forbids it) or, in tests, race on the script.
@@ -44,11 +44,11 @@ void CheckOnOwnerThread() {
 
 UserMessages& Messages() {
   CheckOnOwnerThread();
-  return installed ? *installed : FallbackMessages();
+  return installedMessages ? *installedMessages : FallbackMessages();
 }
 
 void SetUserMessages(UserMessages* messages) {
-  installed = messages;
+  installedMessages = messages;
   owner.store(std::this_thread::get_id());
 }
 

@@ -10,12 +10,13 @@
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
+#include "shared/whole_number_text.h"
 #include "store/job_paths.h"
 
 namespace kv {
 namespace {
 
-const std::string kLineBreak = "\r\n";
 const std::string kFolderLabel = "Folder: ";
 const std::string kCopyLabel = "Copy: ";
 const std::string kMarkFileName = "Swap.Id";
@@ -34,12 +35,6 @@ bool IsMark(std::string_view text) {
   return text.size() == kMarkDigits && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-bool ParseNumber(std::string_view text) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
-
 // A mark, or an earlier release's "<device> <inode>", which names nothing
 // that another computer or a later mount could find: read as no mark.
 bool ParseIdentity(std::string_view line, const std::string& label, std::string& mark) {
@@ -51,8 +46,8 @@ bool ParseIdentity(std::string_view line, const std::string& label, std::string&
   }
   mark.clear();
   const std::size_t blank = line.find(' ');
-  return blank != std::string_view::npos && ParseNumber(line.substr(0, blank)) &&
-         ParseNumber(line.substr(blank + 1));
+  return blank != std::string_view::npos && IsWholeNumber(line.substr(0, blank)) &&
+         IsWholeNumber(line.substr(blank + 1));
 }
 
 bool ParseStep(std::string_view line, FolderSwapStep& step) {
@@ -69,13 +64,13 @@ std::vector<std::string_view> LinesOf(const std::string& text, bool& whole) {
   std::vector<std::string_view> lines;
   whole = true;
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find(kLineBreak, at);
+    const std::size_t end = text.find(LineBreak, at);
     if (end == std::string::npos) {  // every line ends with a line break
       whole = false;
       return lines;
     }
     lines.push_back(std::string_view(text).substr(at, end - at));
-    at = end + kLineBreak.size();
+    at = end + LineBreak.size();
   }
   return lines;
 }
@@ -105,11 +100,10 @@ bool FolderSwapRecord::MayHaveClaimedTheName() const {
 }
 
 std::string FolderSwapRecordText(const FolderSwapRecord& record) {
-  std::string text =
-      kFolderLabel + record.folderMark + kLineBreak + kCopyLabel + record.copyMark + kLineBreak;
+  std::string text = kFolderLabel + record.folderMark + LineBreak + kCopyLabel + record.copyMark + LineBreak;
   for (FolderSwapStep step : record.steps) {
     for (const auto& [value, name] : kStepNames)
-      if (value == step) text += std::string(name) + kLineBreak;
+      if (value == step) text += std::string(name) + LineBreak;
   }
   return text;
 }
@@ -156,7 +150,7 @@ std::string NewFolderSwapMark() {
 }
 
 void MarkFolderForSwap(const std::string& folder, const std::string& mark) {
-  SaveFileAtomically(FolderSwapMarkPath(folder), mark + kLineBreak);
+  SaveFileAtomically(FolderSwapMarkPath(folder), mark + LineBreak);
 }
 
 std::string ReadFolderSwapMark(const std::string& folder) {

@@ -7,6 +7,7 @@
 #include "shared/byte_cursor.h"
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"
+#include "store/item_file_words.h"
 #include "store/material_types.h"
 #include "store/store_types.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int kFixedRecordBytes = 35;
 constexpr int kMaxByte = 255;
-constexpr int kMaxWord = 65535;
 
 // Bytes of the size fields and the camber by material type; 0 means absent.
 struct TypeLayout {

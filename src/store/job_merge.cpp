@@ -14,6 +14,7 @@
 #include "store/job_files.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "store/quoted_name.h"
 #include "store/shipping_history.h"
 #include "store/shipping_marks.h"
 
@@ -27,8 +28,6 @@ const std::string kKeepDefaultSentence =
 const std::string kKeepQuestion =
     "Do you want to accept this behavior?  Click Yes to accept it, or click No in order to discard the "
     "currently-open job's Production-Control history after the merge is complete.";
-
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 std::string ReadWholeFile(const std::string& path) {
   std::string bytes;

@@ -9,6 +9,7 @@
 #include "platform/memory_use.h"
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
+#include "shared/errno_error.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
@@ -106,8 +107,6 @@ bool ParseJournal(const std::string& text, const std::string& root, int folder, 
   }
   return true;
 }
-
-[[noreturn]] void RaiseErrno(int error) { throw KvInOutError(posix::ErrorText(error), error); }
 
 void RemoveWherePresent(const std::string& path) {
   if (FileNamePresent(path).Present()) DeleteFileVerified(path, true);

@@ -7,29 +7,24 @@
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
+#include "shared/whole_number_text.h"
 #include "store/folder_swap_record.h"
 #include "store/job_paths.h"
 
 namespace kv {
 namespace {
 
-const std::string kLineBreak = "\r\n";
-const std::string kCopyLabel = "Converted folder: ";
+const std::string kConvertedFolderLabel = "Converted folder: ";
 // Far more than 9999 places need.
-constexpr std::int64_t kLongestRecord = 1 << 20;
-
-bool ParseNumber(std::string_view text) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
+constexpr std::int64_t kLongestSetAsideRecord = 1 << 20;
 
 // A mark, or an earlier release's "<device> <inode>" (read as no mark).
 bool ParseConvertedCopy(std::string_view text, std::string& mark) {
   const std::size_t blank = text.find(' ');
   if (blank != std::string_view::npos) {
     mark.clear();
-    return ParseNumber(text.substr(0, blank)) && ParseNumber(text.substr(blank + 1));
+    return IsWholeNumber(text.substr(0, blank)) && IsWholeNumber(text.substr(blank + 1));
   }
   mark = std::string(text);
   return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
@@ -50,19 +45,20 @@ struct RecordRead {
 std::optional<RecordRead> ReadRecord(const std::string& path) {
   if (FileExists(path).Absent()) return std::nullopt;
   std::string text;
-  if (!ReadFileStartWithRetries(path, -1, text, kLongestRecord)) return std::nullopt;
+  if (!ReadFileStartWithRetries(path, -1, text, kLongestSetAsideRecord)) return std::nullopt;
   RecordRead record;
   std::size_t at = 0;
   bool first = true;
   while (at < text.size()) {
-    std::size_t end = text.find(kLineBreak, at);
+    std::size_t end = text.find(LineBreak, at);
     if (end == std::string::npos) return std::nullopt;  // every line ends with a line break
     const std::string line = text.substr(at, end - at);
-    at = end + kLineBreak.size();
+    at = end + LineBreak.size();
     if (first) {
       first = false;
-      if (line.compare(0, kCopyLabel.size(), kCopyLabel) != 0 ||
-          !ParseConvertedCopy(std::string_view(line).substr(kCopyLabel.size()), record.convertedMark)) {
+      if (line.compare(0, kConvertedFolderLabel.size(), kConvertedFolderLabel) != 0 ||
+          !ParseConvertedCopy(std::string_view(line).substr(kConvertedFolderLabel.size()),
+                              record.convertedMark)) {
         return std::nullopt;
       }
     } else if (IsPlaceName(line)) {
@@ -78,8 +74,8 @@ std::optional<RecordRead> ReadRecord(const std::string& path) {
 }  // namespace
 
 std::string JobsSetAsideRecordText(const std::string& convertedMark, const std::vector<std::string>& places) {
-  std::string text = kCopyLabel + convertedMark + kLineBreak;
-  for (const std::string& place : places) text += place + kLineBreak;
+  std::string text = kConvertedFolderLabel + convertedMark + LineBreak;
+  for (const std::string& place : places) text += place + LineBreak;
   return text;
 }
 

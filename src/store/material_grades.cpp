@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "shared/ansi_codec.h"
+#include "store/ascii_letters.h"
 #include "store/item_errors.h"
 
 namespace kv {
@@ -30,7 +31,6 @@ bool Contains(const List& list, int value) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 std::string TrimWhiteSpace(std::string_view s) {
   auto isWhite = [](char c) { return static_cast<unsigned char>(c) <= ' '; };

@@ -6,13 +6,11 @@
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
+#include "store/ascii_letters.h"
 #include "store/job_paths.h"
 
 namespace kv {
 namespace {
-
-bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
 
 void WriteSchemeFile(const std::string& path, bool normalScheme) {
   SaveFileAtomically(path, std::string(normalScheme ? "N" : "A") + LineBreak);

@@ -4,12 +4,12 @@
 
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "store/item_file_words.h"
 
 namespace kv {
 namespace {
 
 constexpr int kWordCount = 65536;
-constexpr int kMaxWord = 65535;
 
 void PutWord(std::string& bytes, int word) {
   bytes.push_back(static_cast<char>(word & 0xFF));

@@ -4,13 +4,9 @@
 #include "shared/string_routines.h"
 #include "store/data_tree.h"
 #include "store/job_locks.h"
+#include "store/quoted_name.h"
 
 namespace kv {
-namespace {
-
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-}  // namespace
 
 std::string TargetJobPromptText(int mode, const TFolderAndJobCombo& openJob,
                                 const TFolderAndJobCombo& targetJob) {
