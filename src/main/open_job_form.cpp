@@ -34,14 +34,13 @@
 #include "store/data_tree.h"
 #include "store/forms/folder_combo_box.h"
 #include "store/job_files.h"
+#include "store/job_list_name.h"
 #include "store/job_locks.h"
 #include "store/job_opening.h"
 #include "store/job_paths.h"
 
 namespace kv {
 namespace {
-
-constexpr char kJobListName[] = "Directry";
 
 QLabel* WrappedLabel(const char* name, QWidget* parent) {
   auto* label = new QLabel(parent);

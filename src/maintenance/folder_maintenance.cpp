@@ -2,6 +2,7 @@
 
 #include "maintenance/jobs_in_use.h"
 #include "shared/ansi_codec.h"
+#include "shared/blank_line.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
@@ -15,15 +16,14 @@
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap.h"
 #include "store/job_files.h"
+#include "store/job_list_name.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 
 namespace kv {
 namespace {
 
-const std::string kBlankLine = "\r\n\r\n";
 const char* const kFolderListName = "folders.txt";
-const char* const kJobListName = "Directry";
 // Folders up to this number are laid out with the data tree and keep their
 // directory when deleted.
 constexpr int kFoldersOfNewDataTree = 52;

@@ -12,6 +12,7 @@
 #include "maintenance/upgrade_files.h"
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
+#include "shared/blank_line.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
@@ -31,18 +32,12 @@
 namespace kv {
 namespace {
 
-const std::string kBlankLine = "\r\n\r\n";
-
 constexpr std::array<int, 3> kTooOldVersions = {61, 70, 71};
 constexpr std::array<int, 34> kRestorableVersions = {
     80,  81,  82,  83,  90,  91,  92,  100, 101, 110, 111, 112, 113, 114, 120, 121, 122,
     123, 124, 125, 130, 131, 140, 141, 142, 150, 151, 152, 153, 154, 160, 161, 170, 171};
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-void DeleteFolderTreeIfPresent(const std::string& folder) {
-  if (EntryNamePresent(folder).Present()) DeleteFolderTree(folder);
-}
 
 // Removes what a restore or upgrade cut short left beside the folder.
 void ClearLeftovers(const std::string& dataRoot, int folderNumber) {

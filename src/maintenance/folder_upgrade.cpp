@@ -7,6 +7,7 @@
 #include "maintenance/upgrade_files.h"
 #include "reports/printout_info.h"
 #include "reports/printout_info_upgrade.h"
+#include "shared/blank_line.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
@@ -19,9 +20,7 @@
 namespace kv {
 namespace {
 
-constexpr int kFirstOldVersion = 80;
 constexpr int kLastOldVersion = 171;
-const std::string kBlankLine = "\r\n\r\n";
 
 bool Between(int v, int from, int to) { return v >= from && v <= to; }
 

@@ -19,10 +19,6 @@
 namespace kv {
 namespace {
 
-void DeleteFolderTreeIfPresent(const std::string& folder) {
-  if (EntryNamePresent(folder).Present()) DeleteFolderTree(folder);
-}
-
 // Files and subfolders; a link is refused rather than followed or copied as
 // a link that the converted folder would then share. The jobs' lock files
 // hold no data, and an open job's own is held with nobody else allowed to
@@ -41,6 +37,10 @@ void CopyFolderTree(const std::string& from, const std::string& to, bool top) {
 }
 
 }  // namespace
+
+void DeleteFolderTreeIfPresent(const std::string& folder) {
+  if (EntryNamePresent(folder).Present()) DeleteFolderTree(folder);
+}
 
 void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber) {
   // A spare copy that stays takes the names a new swap needs.

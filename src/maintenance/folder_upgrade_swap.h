@@ -69,4 +69,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
 // (it takes the names a new swap needs).
 void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber);
 
+// Deletes the folder with all it holds when it is there.
+void DeleteFolderTreeIfPresent(const std::string& folder);
+
 }  // namespace kv

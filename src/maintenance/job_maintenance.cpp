@@ -1,6 +1,7 @@
 #include "maintenance/job_maintenance.h"
 
 #include "shared/ansi_codec.h"
+#include "shared/blank_line.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_variable.h"
 #include "shared/retrying_file_ops.h"
@@ -10,14 +11,12 @@
 #include "shared/user_messages.h"
 #include "store/data_tree.h"
 #include "store/job_files.h"
+#include "store/job_list_name.h"
 #include "store/job_lists.h"
 #include "store/job_locks.h"
 
 namespace kv {
 namespace {
-
-const std::string kBlankLine = "\r\n\r\n";
-const char* const kJobListName = "Directry";
 
 bool IsOpenJob(const TFolderAndJobCombo& openJob, int folderNumber, int jobNumber) {
   return openJob.Folder.Index == folderNumber && openJob.Job.Index == jobNumber;

@@ -8,6 +8,7 @@
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
+#include "store/job_list_name.h"
 #include "store/job_paths.h"
 #include "store/material_types.h"
 
@@ -16,8 +17,6 @@ namespace {
 
 constexpr int kLastVersionWith46Jobs = 101;
 constexpr int kLastVersionWith52Jobs = 141;
-constexpr int kFirstOldVersion = 80;
-constexpr const char* kJobListName = "Directry";
 
 const char kCharactersAfterDigits[] = "~^&`@_!{'}#$%()-";  // jobs 37..52
 

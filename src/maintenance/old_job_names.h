@@ -15,6 +15,8 @@
 namespace kv {
 
 constexpr int kOldJobNameBytes = 40;
+// The oldest data version the upgrade converts.
+constexpr int kFirstOldVersion = 80;
 
 // 46 for versions up to 10.1, 52 up to 14.1, 9999 from 14.2 on.
 int JobSlotsOfDataVersion(int dataVersion);

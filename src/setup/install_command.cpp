@@ -9,6 +9,7 @@
 #include "setup/site_information_step.h"
 #include "setup/system_folder_permissions.h"
 #include "shared/ask_until_answered.h"
+#include "shared/blank_line.h"
 #include "shared/drives.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -22,7 +23,6 @@ namespace kv {
 namespace {
 
 const char* const kCrLf = "\r\n";
-const char* const kBlankLine = "\r\n\r\n";
 constexpr int kNewestAcceptedVersion = 172;
 
 bool AskOkOrCancel(const std::string& question) {

@@ -8,6 +8,7 @@
 #include "maintenance/upgrade_files.h"
 #include "setup/setup_file_routines.h"
 #include "shared/atomic_file_save.h"
+#include "shared/blank_line.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int kNewDataFolderCount = 52;
 constexpr int kLastReorganisedVersion = 141;
 constexpr int kOldNameBytes = 40;
-const char* const kBlankLine = "\r\n\r\n";
 
 // An old file or folder in whatever letter case a Windows system left it.
 std::string OldName(const std::string& root, const std::string& name) {

@@ -7,6 +7,7 @@
 #include "platform/item_rights.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
+#include "setup/items_named.h"
 #include "setup/setup_file_routines.h"
 #include "setup/system_files_installation.h"
 #include "setup/system_folder_permissions.h"
@@ -16,7 +17,6 @@
 namespace kv {
 namespace {
 
-constexpr std::size_t kItemsNamed = 12;
 const char* const kNotYours = "not yours";
 
 // What the installation does to an item.

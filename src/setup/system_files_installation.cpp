@@ -11,6 +11,7 @@
 #include "setup/setup_file_routines.h"
 #include "setup/system_folder_permissions.h"
 #include "shared/background_copy.h"
+#include "shared/blank_line.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/system_folder.h"
@@ -20,8 +21,6 @@
 
 namespace kv {
 namespace {
-
-const char* const kBlankLine = "\r\n\r\n";
 
 void CreateFolderWhenMissing(const std::string& folder) {
   if (FolderExists(folder).Absent()) CreateDirectoryVerified(folder);

@@ -8,6 +8,7 @@
 #include "platform/group_access.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
+#include "setup/items_named.h"
 #include "setup/setup_file_routines.h"
 #include "shared/background_copy.h"
 #include "shared/file_polling.h"
@@ -15,9 +16,6 @@
 namespace kv {
 
 namespace {
-
-// Items past this many are counted, not named: the list shows in a message box.
-constexpr std::size_t kItemsNamed = 12;
 
 void AddItemsNotSet(const std::vector<AccessChangeFailure>& failures, std::vector<TItemNotSet>& items) {
   for (const AccessChangeFailure& failure : failures) {

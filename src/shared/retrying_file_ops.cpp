@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/posix_io.h"
+#include "shared/blank_line.h"
 #include "shared/call_failure.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
@@ -18,7 +19,6 @@ namespace kv {
 namespace {
 
 const std::string kLineBreak = "\r\n";
-const std::string kBlankLine = "\r\n\r\n";
 
 std::string NamedText(const char* text, const FileVariable& file) { return text + kLineBreak + file.Name(); }
 

@@ -17,12 +17,11 @@
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/folder_restore_lock.h"
+#include "store/job_list_name.h"
 #include "store/job_paths.h"
 
 namespace kv {
 namespace {
-
-constexpr char kJobListName[] = "Directry";
 
 TJobList EmptyJobList() {
   TJobList jobs(kListSlotCount);

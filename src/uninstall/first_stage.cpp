@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/posix_io.h"
+#include "shared/blank_line.h"
 #include "shared/drives.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
@@ -13,7 +14,6 @@
 namespace kv {
 namespace {
 
-constexpr const char* kBlankLine = "\r\n\r\n";
 // The copy is this user's program alone, in this user's own folder.
 constexpr unsigned kSecondStageCopyMode = 0700;
 

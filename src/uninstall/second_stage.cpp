@@ -1,6 +1,7 @@
 #include "uninstall/second_stage.h"
 
 #include "platform/posix_io.h"
+#include "shared/blank_line.h"
 #include "shared/environment.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
@@ -11,7 +12,6 @@ namespace kv {
 namespace {
 
 constexpr const char* kLineBreak = "\r\n";
-constexpr const char* kBlankLine = "\r\n\r\n";
 
 bool HasDotComponent(const std::string& path) {
   std::size_t start = 0;

@@ -1,15 +1,14 @@
 #include "maintenance/forms/folder_backup_dialogs.h"
 
+#include "shared/blank_line.h"
 #include "shared/file_folder_ops.h"
 #include "shared/user_messages.h"
+#include "store/quoted_name.h"
 
 namespace kv {
 namespace {
 
 const std::string kLineBreak = "\r\n";
-const std::string kBlankLine = "\r\n\r\n";
-
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 }  // namespace
 

@@ -1,21 +1,17 @@
 #include "maintenance/forms/folder_restore_dialogs.h"
 
 #include "maintenance/upgrade_files.h"
+#include "shared/blank_line.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_variable.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
+#include "store/quoted_name.h"
 
 namespace kv {
-namespace {
-
-const std::string kBlankLine = "\r\n\r\n";
-
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-}  // namespace
+namespace {}  // namespace
 
 bool ConfirmFolderRestore(const std::string& dataRoot, int folderNumber, const std::string& folderName) {
   FileVariable listFile(FileKind::Untyped);

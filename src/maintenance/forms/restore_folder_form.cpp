@@ -28,7 +28,7 @@ namespace kv {
 namespace {
 
 const char* const kNoArchive = "(no archive has been selected...click Browse to select one)";
-const char* const kInstructions1 =
+const char* const kRestoreInstructions1 =
     "This function allows you to restore one Kelvatro folder at a time.  All jobs in the\n"
     "folder are restored from the contents of an archive such as OruXY.Morvane.\n"
     "\n"
@@ -38,7 +38,7 @@ const char* const kInstructions1 =
     "\n"
     "You can specify below the job folder to be restored as well as the source of the Oru80.Morvane\n"
     "through OruXY.Morvane archive.";
-const char* const kInstructions2 =
+const char* const kRestoreInstructions2 =
     "Click Browse below to locate a Kelvatro backup archive Oru80.Morvane through\nOruXY.Morvane to restore.";
 
 }  // namespace
@@ -47,8 +47,8 @@ TfrmRestore1::TfrmRestore1(const std::string& dataRoot, QWidget* parent)
     : QDialog(parent), dataRoot_(dataRoot) {
   setObjectName(QStringLiteral("frmRestore1"));
   setWindowTitle(QStringLiteral("Restore Folder"));
-  lblInstructions1_ = new QLabel(QString::fromLatin1(kInstructions1), this);
-  lblInstructions2_ = new QLabel(QString::fromLatin1(kInstructions2), this);
+  lblInstructions1_ = new QLabel(QString::fromLatin1(kRestoreInstructions1), this);
+  lblInstructions2_ = new QLabel(QString::fromLatin1(kRestoreInstructions2), this);
   cbFolders_ = new QComboBox(this);
   cbFolders_->setObjectName(QStringLiteral("cbFolders"));
   lblArchiveSource_ = new QLabel(QString::fromLatin1(kNoArchive), this);
@@ -106,8 +106,8 @@ void TfrmRestore1::showEvent(QShowEvent* event) {
   int job = 0;
   LoadFolderComboBox(dataRoot_, *cbFolders_, folders_, folder, job);
   const std::string archive = BackupArchiveName(numericVer_);
-  lblInstructions1_->setText(AnsiToQString(WithArchiveName(kInstructions1, archive)));
-  lblInstructions2_->setText(AnsiToQString(WithArchiveName(kInstructions2, archive)));
+  lblInstructions1_->setText(AnsiToQString(WithArchiveName(kRestoreInstructions1, archive)));
+  lblInstructions2_->setText(AnsiToQString(WithArchiveName(kRestoreInstructions2, archive)));
 }
 
 void TfrmRestore1::btnBrowseClick() {

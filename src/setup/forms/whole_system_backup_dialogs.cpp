@@ -1,5 +1,6 @@
 #include "setup/forms/whole_system_backup_dialogs.h"
 
+#include "shared/blank_line.h"
 #include "shared/file_folder_ops.h"
 #include "shared/number_text.h"
 #include "shared/user_messages.h"
@@ -8,7 +9,6 @@ namespace kv {
 namespace {
 
 const char* const kCrLf = "\r\n";
-const char* const kBlankLine = "\r\n\r\n";
 
 }  // namespace
 
