@@ -1803,7 +1803,7 @@ const RoundTubeEntry kStainless304[] = {
     {"5", "3/16", 9.637},      {"5", "1/4", 12.683},      {"6", "1/4", 15.353},     {"2", "16G", 1.343},
 };
 
-const RoundTubeEntry kAluminium[] = {
+const RoundTubeEntry kAluminiumRoundTubes[] = {
     {"3/16", "0.035", 0.02},   {"1/4", "0.035", 0.028},   {"1/4", "0.049", 0.036},
     {"5/16", "0.035", 0.036},  {"5/16", "0.049", 0.048},  {"5/16", "0.058", 0.055},
     {"3/8", "0.035", 0.044},   {"3/8", "0.049", 0.059},   {"3/8", "0.058", 0.068},
@@ -1852,7 +1852,7 @@ const RoundTubeEntry kAluminium6061[] = {
 
 RoundTubeTable CarbonRoundTubeTable() { return kCarbon; }
 RoundTubeTable Stainless304RoundTubeTable() { return kStainless304; }
-RoundTubeTable AluminiumRoundTubeTable() { return kAluminium; }
+RoundTubeTable AluminiumRoundTubeTable() { return kAluminiumRoundTubes; }
 RoundTubeTable Aluminium6061RoundTubeTable() { return kAluminium6061; }
 
 }  // namespace kv

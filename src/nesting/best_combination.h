@@ -25,12 +25,15 @@ struct TLengthCount {
   int Count = 0;   // pieces of that length on hand
 };
 
+// How long a search for the best combination of lengths may run.
+constexpr double kSearchTimeLimitSeconds = 360.0;
+
 struct TCombinationSearch {
   int Capacity = 0;  // stock length less the safety buffer
   int Kerf = 0;
   int Forced = 1;  // F: 0..3
   int MaxPieces = 500;
-  double TimeLimitSeconds = 360.0;
+  double TimeLimitSeconds = kSearchTimeLimitSeconds;
 };
 
 struct TBestCombination {

@@ -12,8 +12,6 @@
 namespace kv {
 namespace {
 
-constexpr double kSearchTimeLimitSeconds = 360.0;
-
 // How many of the worst stocks are freed at once, and which others join
 // them: the next ones down the list, every so many (0: spread over the
 // whole list).

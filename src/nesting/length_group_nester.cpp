@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kMaxCountPerLength = 500;
 constexpr std::size_t kPatternBufferEntries = 250000;
-constexpr double kSearchTimeLimitSeconds = 360.0;
 
 const std::string kAbortAdvice = DoubleLineBreak + "Click cancel to abort the nest...";
 

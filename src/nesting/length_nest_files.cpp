@@ -1,5 +1,6 @@
 #include "nesting/length_nest_files.h"
 
+#include "nesting/lineal_types.h"
 #include "nesting/plate_word_file.h"
 #include "shared/atomic_file_save.h"
 #include "shared/drives.h"
@@ -62,8 +63,6 @@ class WordReader {
   NestingWordReader words_;
   const char* kind_;
 };
-
-bool IsLinealType(int type) { return IsRolledShape(type) || (type >= 13 && type <= 21); }
 
 void PutPattern(WordWriter& out, const TLengthNestPattern& p) {
   out.PutSigned(p.StockIndex, "stock index");

@@ -4,6 +4,7 @@
 
 #include "nesting/end_allowances.h"
 #include "nesting/length_group_nester.h"
+#include "nesting/lineal_types.h"
 #include "shared/string_routines.h"
 #include "store/metric_values.h"
 
@@ -32,8 +33,6 @@ const std::string kItemNumberText = WithAbortAdvice(
     "A material type of this job holds more than 32767 items, more than a nest can number, so the nest must "
     "be "
     "aborted.");
-
-bool IsLinealType(int type) { return IsRolledShape(type) || (type >= 13 && type <= 21); }
 
 // Stocks sorted by length with equal lengths merged (at most 32767 of one),
 // lengths not longer than the safety buffer and empty stocks left out.

@@ -19,13 +19,13 @@
 #include <string>
 #include <string_view>
 
+#include "dimensions/lengths.h"
 #include "store/material_item.h"
 
 namespace kv {
 
 constexpr int kLengthNestingValuesFileBytes = 263;
 constexpr int kStandardStockLengthsPerType = 9;
-constexpr int kSixteenthsPerFoot = 192;
 
 // Indexed by material type 1..21; types 10..12 carry nothing.
 using TLengthNestingIntegerParameterList = std::array<int, 22>;

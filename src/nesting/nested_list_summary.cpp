@@ -1,6 +1,7 @@
 #include "nesting/nested_list_summary.h"
 
 #include "dimensions/line_writers.h"
+#include "nesting/nesting_rounding.h"
 #include "reports/label_item_line.h"
 #include "reports/piece_label.h"
 #include "reports/print_codes.h"
@@ -12,8 +13,6 @@
 
 namespace kv {
 namespace {
-
-double Round2(double x) { return RoundToDecimals(x, 2, false); }
 
 // One line of the summary as it is printed.
 struct TSummaryLine {

@@ -5,6 +5,7 @@
 #include "nesting/length_nest_files.h"
 #include "nesting/length_nesting_input.h"
 #include "nesting/length_nesting_values.h"
+#include "nesting/lineal_types.h"
 #include "shared/clock.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -14,8 +15,6 @@
 
 namespace kv {
 namespace {
-
-bool IsLinealType(int type) { return IsRolledShape(type) || (type >= 13 && type <= kTypeRebar); }
 
 bool UsesInHouseStocks(TInventorySource source) {
   return source == TInventorySource::InHouseInventory || HasTwoPasses(source);

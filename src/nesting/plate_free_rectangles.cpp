@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "nesting/nesting_rounding.h"
+
 namespace kv {
 namespace {
 
@@ -21,8 +23,6 @@ struct Interval {
 };
 
 // Rounds half to even, as the system's Round does.
-int RoundHalfEven(double x) { return static_cast<int>(std::nearbyint(x)); }
-
 int PieceLow(const PlacedPiece& p, bool horizontalLine) { return horizontalLine ? p.X : p.Y; }
 int PieceHigh(const PlacedPiece& p, bool horizontalLine) {
   return horizontalLine ? p.X + p.Across - 1 : p.Y + p.Along - 1;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dimensions/line_writers.h"
+#include "nesting/plate_nesting_items.h"
 #include "nesting/plate_sheet_picture.h"
 #include "nesting/plate_stock_summary.h"
 #include "reports/label_item_line.h"
@@ -18,8 +19,6 @@
 
 namespace kv {
 namespace {
-
-constexpr int kFirstPlateType = kTypePlate;
 
 // A layout's figures, worked out once.
 struct TLayoutFigures {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dimensions/lengths.h"
 #include "shared/number_text.h"
 #include "shared/string_routines.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 constexpr std::string_view kRemainderText = "  (REMAINDER OF PLATE IS UNUSED.)  ";
 constexpr int kRulerWidth = 132;
-constexpr int kSixteenthsPerFoot = 192;
 
 int Rounded(double x) { return static_cast<int>(RoundToDecimals(x, 0, false)); }
 

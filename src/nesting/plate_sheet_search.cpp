@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "nesting/nesting_rounding.h"
 #include "nesting/plate_free_rectangles.h"
 #include "nesting/plate_guillotine.h"
 
@@ -34,8 +35,6 @@ struct PlacementOption {
   int Along = 0;
   int Value = 0;
 };
-
-int RoundHalfEven(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 class SheetSearch {
  public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "nesting/nesting_rounding.h"
 #include "reports/print_codes.h"
 #include "reports/print_writers.h"
 #include "shared/number_text.h"
@@ -10,8 +11,6 @@
 
 namespace kv {
 namespace {
-
-double Round2(double x) { return RoundToDecimals(x, 2, false); }
 
 constexpr double kSquareSixteenthsPerSquareFoot = 36864.0;
 

@@ -4,12 +4,12 @@
 
 #include "dimensions/known_weight.h"
 #include "dimensions/thickness_codes.h"
+#include "processing/bar_width_limit.h"
 #include "shared/string_routines.h"
 
 namespace kv {
 namespace {
 
-constexpr int kMaxBarWidthSixteenths = 384;
 constexpr int kNoLimit = -1;
 
 // Largest values the record fields of each type hold.

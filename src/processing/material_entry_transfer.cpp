@@ -7,6 +7,7 @@
 #include "dimensions/bar_grating_designations.h"
 #include "dimensions/dimension_ordinals.h"
 #include "dimensions/thickness_codes.h"
+#include "processing/bar_width_limit.h"
 #include "processing/material_entry_rules.h"
 #include "processing/material_entry_validation.h"
 #include "processing/price_unit_routines.h"
@@ -27,7 +28,6 @@ constexpr int kMaxHoursWhole = 99;
 constexpr int kMaxMetricLength = 30000;    // millimetres, not reached
 constexpr int kMaxImperialLength = 32640;  // sixteenths (170 feet), not reached
 constexpr int kMaxPlateWidth = 9999;
-constexpr int kMaxBarWidthSixteenths = 384;
 constexpr int kMaxBarWidthMillimetres = 609;
 constexpr int kMaxPipeDiameter = 1152;
 constexpr int kMaxRodDiameter = 255;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "reports/blank_text.h"
 #include "reports/column_headings.h"
 #include "reports/print_codes.h"
 #include "reports/print_writers.h"
@@ -9,7 +10,6 @@
 namespace kv {
 namespace {
 
-std::string Blanks(int count) { return std::string(count > 0 ? static_cast<std::size_t>(count) : 0, ' '); }
 int Length(const std::string& s) { return static_cast<int>(s.size()); }
 
 // Writes heading lines and counts them on the page.

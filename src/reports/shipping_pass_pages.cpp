@@ -2,9 +2,11 @@
 // from the ticket lines of the shipping workspace.
 #include <algorithm>
 
+#include "reports/blank_text.h"
 #include "reports/label_item_line.h"
 #include "reports/piece_label.h"
 #include "reports/print_codes.h"
+#include "reports/print_colors.h"
 #include "reports/print_writers.h"
 #include "reports/shipping_pages.h"
 #include "shared/string_routines.h"
@@ -15,9 +17,6 @@ namespace kv {
 namespace {
 
 constexpr int kRenderedColumnsOfTicketLine = 69;
-constexpr int kRedColor = 255;
-
-std::string Blanks(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
 
 const shipping_ticket_record& RecordOfLine(const ShippingWorkspace& shipping, int line) {
   const int index = shipping.TicketMarkIndexes[static_cast<std::size_t>(line - 1)];

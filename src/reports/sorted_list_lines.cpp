@@ -19,7 +19,7 @@ void Underlined(TPrintFile& f, bool underline, const std::string& text) {
   if (underline) WriteToPrintFile(f, codes.StopUnderline);
 }
 
-void Blanks(TPrintFile& f, int count) {
+void WriteBlanks(TPrintFile& f, int count) {
   WriteToPrintFile(f, std::string(static_cast<std::size_t>(count), ' '));
 }
 
@@ -83,9 +83,9 @@ void PrintSortedItemLine(TSortedListPage& page, const TSortedListLine& line, int
   const bool hasWeight = line.PieceWeight > 0.001;
   if (hasWeight && info.DecimalPlaces == 2 && !info.ForceRoundUp) {
     WriteRealToPrintFile(f, line.PieceWeight, 9, 2);
-    Blanks(f, 1);
+    WriteBlanks(f, 1);
   } else {
-    Blanks(f, 10);
+    WriteBlanks(f, 10);
   }
   const bool underlineWeight = lastOfGroup && group.Weight > 0.001;
   if (underlineWeight) WriteToPrintFile(f, codes.StartUnderline);
@@ -93,7 +93,7 @@ void PrintSortedItemLine(TSortedListPage& page, const TSortedListLine& line, int
     WriteRealToPrintFile(f, line.LineWeight, 11, info.DecimalPlaces);
     WriteToPrintFile(f, codes.StopUnderline);
   } else {
-    Blanks(f, 11);
+    WriteBlanks(f, 11);
     // A weightless last line of a weighed group: the underline ends here
     // rather than running on into the next lines.
     if (underlineWeight) WriteToPrintFile(f, codes.StopUnderline);
@@ -102,16 +102,16 @@ void PrintSortedItemLine(TSortedListPage& page, const TSortedListLine& line, int
   if (page.Estimating) {
     WriteToPrintFile(f, codes.StopUnderline);
     WriteRealToPrintFile(f, line.UnitPrice, 8, 2);
-    Blanks(f, 2);
+    WriteBlanks(f, 2);
     WriteToPrintFile(f, PriceUnitText(line.PriceUnit, false, true));
     if (lastOfGroup) WriteToPrintFile(f, codes.StartUnderline);
     WriteRealToPrintFile(f, line.Cost, 9, 2);
     WriteToPrintFile(f, codes.StopUnderline);
     WriteRealToPrintFile(f, line.ShopHours, 7, 2);
     WriteRealToPrintFile(f, line.FieldHours, 7, 2);
-    Blanks(f, 1);
+    WriteBlanks(f, 1);
     WriteRealToPrintFile(f, line.EquipmentHours, 7, 2);
-    Blanks(f, 1);
+    WriteBlanks(f, 1);
     WriteRealToPrintFile(f, line.CraneHours, 7, 2);
   }
   page.EndLine();
@@ -130,31 +130,31 @@ void PrintSortedGroupLine(TSortedListPage& page, int materialType, TSortedListGr
     WriteToPrintFile(f, "GROUP COUNT:           ");
     WriteIntegerToPrintFile(f, bolt ? group.BoltCount : group.MiscCount, 6);
     WriteToPrintFile(f, codes.StopUnderline);
-    if (misc) Blanks(f, 9);
+    if (misc) WriteBlanks(f, 9);
   }
 
   const bool noLength = materialType == kTypePlate || materialType == kTypeCheckeredPlate ||
                         materialType == kTypeBarGrating || bolt || group.Length <= 0;
   if (noLength) {
-    Blanks(f, bolt ? 49 : misc ? 40 : 78);
+    WriteBlanks(f, bolt ? 49 : misc ? 40 : 78);
   } else {
     Underlined(f, true,
                "GROUP LENGTH: " + std::string(misc ? 2 : 40, ' ') +
                    GroupLengthText(materialType, group.Length, page.Metric));
-    Blanks(f, 9);
+    WriteBlanks(f, 9);
   }
 
   if (group.Weight > 0) {
-    Blanks(f, 61);
+    WriteBlanks(f, 61);
     WriteToPrintFile(f, codes.StartUnderline);
     WriteToPrintFile(f, "GROUP WEIGHT: ");
     WriteRealToPrintFile(f, group.Weight, 11, info.DecimalPlaces);
     WriteToPrintFile(f, codes.StopUnderline);
   } else if (page.Estimating) {
-    Blanks(f, 86);
+    WriteBlanks(f, 86);
   }
   if (page.Estimating) {
-    Blanks(f, 2);
+    WriteBlanks(f, 2);
     WriteToPrintFile(f, codes.StartUnderline);
     WriteToPrintFile(f, "GROUP PRICE:");
     WriteRealToPrintFile(f, group.Price, 10, 2);

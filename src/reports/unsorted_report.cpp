@@ -6,8 +6,10 @@
 #include "dimensions/weight_dispatch.h"
 #include "processing/extended_estimating_values.h"
 #include "processing/price_unit_routines.h"
+#include "reports/blank_text.h"
 #include "reports/estimating_summary.h"
 #include "reports/print_codes.h"
+#include "reports/print_colors.h"
 #include "reports/print_writers.h"
 #include "reports/shipping_pages.h"
 #include "shared/file_folder_ops.h"
@@ -60,10 +62,7 @@ namespace {
 constexpr int kRenderedColumnsBeforeSequence = 137;
 constexpr int kSequenceFirstColumn = 177;
 constexpr int kSequenceLastColumn = 180;
-constexpr int kRedColor = 255;
 const char* const kBadDetailQuantity = "BAD DETAIL-ITEM QUANTITY!";
-
-std::string Blanks(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
 
 // Totals of the major mark being read.
 struct MarkTotals {
