@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "main/form_widgets.h"
 #include "shared/ansi_codec.h"
 #include "shared/file_folder_ops.h"
 #include "shared/forms/qt_text.h"
@@ -20,17 +21,7 @@
 #include "store/job_paths.h"
 
 namespace kv {
-namespace {
-
-QLabel* Text(const char* name, const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TfrmSetDefaultSequence::TfrmSetDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber,
                                                QWidget* parent)

@@ -23,6 +23,7 @@
 
 #include "main/command_availability.h"
 #include "main/form_timing.h"
+#include "main/main_window_names.h"
 #include "main/material_list_model.h"
 #include "main/material_list_view.h"
 #include "main/open_job_required_form.h"
@@ -43,7 +44,6 @@
 namespace kv {
 namespace {
 
-constexpr char kMainFormName[] = "frmMain";
 constexpr char kListViewName[] = "ListView1";
 
 struct InsertButtonEntry {

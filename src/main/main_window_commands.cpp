@@ -15,6 +15,7 @@
 #include "exchange/forms/export_data_form.h"
 #include "main/command_availability.h"
 #include "main/main_window.h"
+#include "main/main_window_names.h"
 #include "main/material_list_model.h"
 #include "main/material_list_view.h"
 #include "main/piece_mark_scheme_form.h"
@@ -35,8 +36,6 @@
 
 namespace kv {
 namespace {
-
-constexpr char kApplicationTitle[] = "Kelvatro";
 
 const char* const kJobDependentItems[] = {
     "CloseCurrentJob",

@@ -11,6 +11,7 @@
 #include "main/form_timing.h"
 #include "main/list_font.h"
 #include "main/main_window.h"
+#include "main/main_window_names.h"
 #include "main/material_list_model.h"
 #include "main/material_list_view.h"
 #include "main/open_job_required_form.h"
@@ -40,8 +41,6 @@
 namespace kv {
 namespace {
 
-constexpr char kApplicationTitle[] = "Kelvatro";
-constexpr char kMainFormName[] = "frmMain";
 constexpr char kMakerName[] = "Morvane";
 constexpr int kListFontPointSize = 10;
 

@@ -7,20 +7,12 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "main/form_widgets.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/wrapped_text_room.h"
 
 namespace kv {
-namespace {
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAutoDefault(false);
-  return button;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TNumTimesToMergeForm::TNumTimesToMergeForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {

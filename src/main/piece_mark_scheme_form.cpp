@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "main/form_widgets.h"
 #include "shared/forms/wrapped_text_room.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
@@ -15,17 +16,7 @@
 #include "store/piece_mark_scheme.h"
 
 namespace kv {
-namespace {
-
-QLabel* Text(const char* name, const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TfrmPieceMarkScheme::TfrmPieceMarkScheme(OpenJob& openJob, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), openJob_(openJob) {

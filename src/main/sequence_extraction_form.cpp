@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "main/form_widgets.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/wrapped_text_room.h"
@@ -17,13 +18,6 @@ namespace kv {
 namespace {
 
 constexpr int kEntryRole = Qt::UserRole;
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAutoDefault(false);
-  return button;
-}
 
 QListWidget* List(QWidget* parent, const char* name) {
   auto* list = new QListWidget(parent);

@@ -32,7 +32,7 @@
 namespace kv {
 namespace {
 
-constexpr char kFormName[] = "ExportDataForm";
+constexpr char kExportDataFormName[] = "ExportDataForm";
 constexpr char kPathSetting[] = "ExternalDataInterfaceExportFilePath";
 constexpr int kHomeFolder = 40;
 // The box shows this much of a name whole; longer names scroll.
@@ -103,7 +103,7 @@ std::string FolderOfFile(const std::string& name) {
 
 TExportDataForm::TExportDataForm(const OpenJob& openJob, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), openJob_(openJob) {
-  setObjectName(QString::fromLatin1(kFormName));
+  setObjectName(QString::fromLatin1(kExportDataFormName));
   setWindowTitle(QStringLiteral("Export Job to ASCII-Delimited File"));
 
   auto* fileGroup = new QGroupBox(QStringLiteral("File Name"), this);
@@ -180,7 +180,7 @@ QRadioButton* TExportDataForm::MethodButton(TExportDelimitingMethod method) cons
 void TExportDataForm::showEvent(QShowEvent* event) {
   if (!shown_) {
     shown_ = true;
-    const std::string folder = ReadStatePath(kFormName, kPathSetting, HomeFolder(), AppStateList);
+    const std::string folder = ReadStatePath(kExportDataFormName, kPathSetting, HomeFolder(), AppStateList);
     const std::string jobName = openJob_.Slot(kOpenJobSlot).Job.Name;
     edtFileName_->setText(AnsiToQString(folder + "/" + SanitizeFileName(jobName, true) + ".Txt"));
     GrowScrollingFormToItsContent(this, scrollBox_);
@@ -227,7 +227,7 @@ void TExportDataForm::btnExportClick() {
   // A name without a folder would land wherever the program was started.
   if (name.front() != '/') name = HomeFolder() + "/" + name;
   FileName = name;
-  StoreStatePath(kFormName, kPathSetting, FolderOfFile(name), AppStateList);
+  StoreStatePath(kExportDataFormName, kPathSetting, FolderOfFile(name), AppStateList);
   if (FileExists(name).Present()) {
     if (FileIsLockedInSomeSharingMode(name)) {
       ShowFileInUseMessage(name);

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "nesting/forms/form_buttons.h"
 #include "nesting/forms/nesting_shop_limits_form.h"
 #include "nesting/length_values_editing.h"
 #include "nesting/plate_values_editing.h"
@@ -28,13 +29,6 @@ const char* const kColumnCaptions[8] = {"Material Type   ",  "Stock Lengths     
                                         "Preferred Stock",   "Cut Width",
                                         "Milling Clearance", "Squaring Clearance",
                                         "Safety Buffer",     "Nest Camber"};
-
-QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAutoDefault(false);
-  return button;
-}
 
 }  // namespace
 

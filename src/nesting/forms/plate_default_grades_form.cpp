@@ -6,22 +6,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "nesting/forms/form_buttons.h"
 #include "nesting/plate_default_grades.h"
 #include "shared/forms/qt_text.h"
 #include "shared/user_messages.h"
 #include "store/material_types.h"
 
 namespace kv {
-namespace {
-
-QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAutoDefault(false);
-  return button;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TfrmSetDefaultGradesForPlateNestingStocks::TfrmSetDefaultGradesForPlateNestingStocks(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "nesting/forms/form_buttons.h"
 #include "nesting/forms/nesting_shop_limits_form.h"
 #include "nesting/forms/plate_default_grades_form.h"
 #include "nesting/forms/plate_stock_list_model.h"
@@ -32,13 +33,6 @@
 namespace kv {
 
 namespace {
-
-QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAutoDefault(false);
-  return button;
-}
 
 QAction* Action(QMenu* menu, const char* name, const QString& caption) {
   QAction* action = menu->addAction(caption);

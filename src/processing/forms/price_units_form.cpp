@@ -18,7 +18,7 @@
 namespace kv {
 namespace {
 
-constexpr int kValueColumn = 1;
+constexpr int kPriceUnitColumn = 1;
 
 bool TypeMayBePricedBySquareFoot(int type) { return type >= kTypePlate && type <= kTypeBar; }
 
@@ -76,12 +76,13 @@ TfrmPriceUnits::TfrmPriceUnits(const std::string& dataRoot, QWidget* parent)
     const QString current = AnsiToQString(PriceUnitText(PriceUnit[type], false, false));
     if (picker->findText(current) < 0) picker->addItem(current);
     picker->setCurrentIndex(picker->findText(current));
-    ValueListEditor1_->setCellWidget(type - 1, kValueColumn, picker);
+    ValueListEditor1_->setCellWidget(type - 1, kPriceUnitColumn, picker);
   }
 }
 
 TPriceUnitInteger TfrmPriceUnits::RowUnit(int type) const {
-  const auto* picker = qobject_cast<const QComboBox*>(ValueListEditor1_->cellWidget(type - 1, kValueColumn));
+  const auto* picker =
+      qobject_cast<const QComboBox*>(ValueListEditor1_->cellWidget(type - 1, kPriceUnitColumn));
   return picker ? PriceUnitFromText(QStringToAnsi(picker->currentText())) : puError;
 }
 

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "reports/forms/buttons_only_window.h"
 #include "reports/forms/shipping_ticket_history_dialogs.h"
 #include "reports/forms/shipping_ticket_side_dialogs.h"
 #include "reports/shipping_ticket_history.h"
@@ -29,8 +30,6 @@
 
 namespace kv {
 namespace {
-
-constexpr Qt::WindowFlags kButtonsOnly = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 
 const char* const kDirectionsShowingAll =
     "You may not want fully-shipped marks to be listed above.  Check the box below to hide marks that have "

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "reports/forms/buttons_only_window.h"
 #include "reports/shipping_ticket_history.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
@@ -21,7 +22,6 @@ namespace kv {
 namespace {
 
 // No title-bar buttons: these dialogs end through their own buttons.
-constexpr Qt::WindowFlags kButtonsOnly = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 
 QLabel* WrappedLabel(const QString& text, QWidget* parent, const char* name) {
   auto* label = new QLabel(text, parent);
