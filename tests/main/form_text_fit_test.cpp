@@ -410,7 +410,7 @@ TEST_F(FormTextFitTest, EveryDialogShowsItsWholeText) {
         std::unique_ptr<QWidget> form = make();
         form->show();
         // The forms' deferred timers fire at once here; their work shows.
-        WaitFor([] { return false; }, 50);
+        WaitUntil([] { return false; }, 50);
         WaitForTheWindowManager(form.get());
         EXPECT_EQ(TextThatDoesNotFit(form.get()), "");
         if (ShownOnTheSmallestScreen(form.get())) {
@@ -451,7 +451,7 @@ TEST_F(FormTextFitTest, EveryListPreviewAndTextViewReadsInEveryStyle) {
       SCOPED_TRACE(name + " in " + style);
       std::unique_ptr<QWidget> form = make();
       form->show();
-      WaitFor([] { return false; }, 50);
+      WaitUntil([] { return false; }, 50);
       EXPECT_EQ(TextThatIsHardToRead(form.get()), "");
     }
     SCOPED_TRACE("the preview in " + style);
@@ -488,12 +488,12 @@ TEST_F(FormTextFitTest, TheMainWindowShowsItsWholeTextAtEitherFont) {
     // assume (1280 x 1024).
     window->showNormal();
     window->resize(window->size().expandedTo(QSize(1024, 768)));
-    WaitFor([] { return false; }, 50);
+    WaitUntil([] { return false; }, 50);
     EXPECT_EQ(TextThatDoesNotFit(window.get()), "");
     // And made as small as a laptop's screen leaves room for.
     if (points == defaultFont_.pointSize()) {
       window->resize(kSmallestScreen.width(), kSmallestScreen.height() - kPanelAndTitleBarHeight);
-      WaitFor([] { return false; }, 50);
+      WaitUntil([] { return false; }, 50);
       EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(window.get()), "");
       EXPECT_EQ(TextThatDoesNotFit(window.get()), "");
     }

@@ -16,7 +16,7 @@ namespace {
 void OpenSampleJob(QWidget* dialog) {
   ChooseFolder(dialog, QStringLiteral("SAMPLES"));
   auto* form = qobject_cast<TOpenJobForm*>(dialog);
-  ASSERT_TRUE(WaitFor([form] { return !form->Busy(); }));
+  ASSERT_TRUE(WaitUntil([form] { return !form->Busy(); }));
   TypeJobAndOpen(dialog, QStringLiteral("SAMPLE STAIR"));
 }
 
@@ -45,7 +45,7 @@ TEST(InstalledSystem, ASampleJobOpensWithoutAnError) {
   driver.Then("TitleScreen", CloseTitleScreen).Then("OpenJobForm", OpenSampleJob, ListsReady);
   auto window = std::make_unique<TfrmMain>(std::move(env));
   window->show();
-  ASSERT_TRUE(WaitFor([&] { return driver.Done(); })) << "the start-up dialogs did not all appear";
+  ASSERT_TRUE(WaitUntil([&] { return driver.Done(); })) << "the start-up dialogs did not all appear";
 
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvatro   <SAMPLE STAIR>"));
   EXPECT_GT(window->ListModel()->rowCount(), 0);

@@ -80,7 +80,7 @@ class ListEditingTest : public MainWindowTest {
     driver.Then(
         "OpenJobForm", [name](QWidget* w) { TypeJobAndOpen(w, QString::fromLatin1(name)); }, ListsReady);
     window->OpenJobClick();
-    ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
+    ASSERT_TRUE(WaitUntil([&] { return driver.Done(); }));
   }
 
   QItemSelectionModel* Selection() const { return window->ListView()->selectionModel(); }
@@ -186,7 +186,7 @@ TEST_F(ListEditingTest, TheFirstLineOfAnEmptyJobAndTheStatusLabels) {
   ASSERT_TRUE(window->InsertNewPreInitializedMaterialItem(WLine("B1"), false));
   ASSERT_TRUE(driver.Done());
   EXPECT_EQ(Label("lblLineCount"), QStringLiteral("1"));
-  ASSERT_TRUE(WaitFor([&] { return Label("lblLineRangeInView") == QStringLiteral("1..1"); }));
+  ASSERT_TRUE(WaitUntil([&] { return Label("lblLineRangeInView") == QStringLiteral("1..1"); }));
   EXPECT_EQ(Label("lblLineAtWhichNextItemWillBeInserted"), QStringLiteral("2"));
   // The commands that need lines are there after the first line.
   EXPECT_TRUE(ControlEnabled("btnCopyByPieceMarkToClipboard"));
@@ -245,7 +245,7 @@ TEST_F(ListEditingTest, EditingCountsOnlyAChangeAndRepeatPreviousEntryCarriesAcr
     ModalDriver driver;
     driver.Then("frmEnterEditMaterialItem", PressOk);
     window->findChild<QPushButton*>("btnEditSelectedItem")->click();
-    ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
+    ASSERT_TRUE(WaitUntil([&] { return driver.Done(); }));
   }
   EXPECT_EQ(window->Job().UnsavedChangeCount(), 0);
   EXPECT_TRUE(window->Job().PreviousEntryAvailable());
@@ -259,7 +259,7 @@ TEST_F(ListEditingTest, EditingCountsOnlyAChangeAndRepeatPreviousEntryCarriesAcr
       PressOk(form);
     });
     Key(Qt::Key_F2);
-    ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
+    ASSERT_TRUE(WaitUntil([&] { return driver.Done(); }));
   }
   EXPECT_EQ(window->Job().UnsavedChangeCount(), 1);
   EXPECT_EQ(window->Job().MaterialList()[0].Quantity, 7);
@@ -281,7 +281,7 @@ TEST_F(ListEditingTest, EditingCountsOnlyAChangeAndRepeatPreviousEntryCarriesAcr
     ModalDriver driver;
     driver.Then("frmEnterEditMaterialItem", PressOk);
     Key(Qt::Key_F5);
-    ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
+    ASSERT_TRUE(WaitUntil([&] { return driver.Done(); }));
   }
   ASSERT_EQ(window->Job().MaterialList().size(), 1u);
   EXPECT_EQ(window->Job().MaterialList()[0].PieceMark, "B1");
@@ -373,7 +373,7 @@ TEST_F(ListEditingTest, AMarkShippedOnAPrintedTicketCannotBeDeletedRightAfter) {
         Child<QPushButton>(w, "btnPrint")->click();
       });
   window->ShippingTicketClick(false);
-  ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
+  ASSERT_TRUE(WaitUntil([&] { return driver.Done(); }));
   ASSERT_EQ(window->Job().Shipping.ShippedMarkCount, 1);
 
   messages.Clear();
@@ -490,7 +490,7 @@ TEST_F(ListEditingTest, OneAtATimeEachLineThroughTheFormAndACancelledOneIsSkippe
   Check("rbInsertAboveCurrentSelection");
   SelectRows({0});
   window->btnPasteAtInsertionPointClick();
-  ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
+  ASSERT_TRUE(WaitUntil([&] { return driver.Done(); }));
   EXPECT_EQ(Marks(window->Job().MaterialList()), (std::vector<std::string>{"B1", "B9", "B1", "B2", "B3"}));
   EXPECT_EQ(window->Job().PreviousEntryItem().PieceMark, "B9");
   EXPECT_TRUE(window->findChild<QRadioButton*>("rbInsertAboveCurrentSelection")->isChecked());
@@ -601,7 +601,7 @@ TEST_F(ListEditingTest, AutoSaveAfterVisibleEntriesOnly) {
       PressOk(form);
     });
     Key(Qt::Key_F5);
-    ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
+    ASSERT_TRUE(WaitUntil([&] { return driver.Done(); }));
   };
   const auto linesOnDisk = [&] {
     TMaterialList lines;

@@ -156,7 +156,7 @@ TEST_F(MainWindowClosingTest, NavigationKeysReachTheListFromAnywhereInTheWindow)
   button->setFocus();
   QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
   QCoreApplication::sendEvent(button, &up);
-  ASSERT_TRUE(WaitFor([&] { return list->currentIndex().row() == 3; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return list->currentIndex().row() == 3; }, 5000));
   EXPECT_TRUE(list->hasFocus() || QApplication::focusWidget() == list);
   QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
   QCoreApplication::sendEvent(list, &home);

@@ -153,7 +153,7 @@ class MainWindowTest : public ::testing::Test {
   void Start(ModalDriver& driver, TfrmMain::Environment env) {
     window = std::make_unique<TfrmMain>(std::move(env));
     window->show();
-    ASSERT_TRUE(WaitFor([&] { return driver.Done(); })) << "the start-up dialogs did not all appear";
+    ASSERT_TRUE(WaitUntil([&] { return driver.Done(); })) << "the start-up dialogs did not all appear";
   }
 
   // Starts the window and cancels the first Open Job dialog.

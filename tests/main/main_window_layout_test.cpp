@@ -71,7 +71,7 @@ TEST_P(MainWindowLayoutTest, EverythingIsInViewAndNothingOverlaps) {
   // The window as large as the screen, less a title bar and a panel.
   window->showNormal();
   window->resize(screen.width(), screen.height() - 60);
-  ASSERT_TRUE(WaitFor([&] { return window->size() == QSize(screen.width(), screen.height() - 60); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return window->size() == QSize(screen.width(), screen.height() - 60); }, 5000));
   QCoreApplication::processEvents();
   EXPECT_LE(window->minimumSizeHint().width(), screen.width());
   EXPECT_LE(window->minimumSizeHint().height(), screen.height() - 60);
@@ -111,7 +111,7 @@ TEST_P(MainWindowLayoutTest, EverythingIsInViewAndNothingOverlaps) {
         << button->objectName().toStdString() << " at " << where;
   }
   // The info box tells which lines are in view.
-  ASSERT_TRUE(WaitFor(
+  ASSERT_TRUE(WaitUntil(
       [&] {
         const int first = list->rowAt(0);
         const int visible = list->viewport()->height() / list->rowHeight(first);

@@ -561,7 +561,7 @@ TEST_F(MainWindowTest, TheLaunchersMutexIsHeldUntilTheWindowCloses) {
     driver.Then("TitleScreen", CloseTitleScreen).Then("OpenJobForm", CancelOpenJob, ListsReady);
     auto other = std::make_unique<TfrmMain>(LauncherEnvironment());
     other->show();
-    ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
+    ASSERT_TRUE(WaitUntil([&] { return driver.Done(); }));
     EXPECT_FALSE(other->SuccessfullyCreatedMutex());
     EXPECT_FALSE(other->AbortApp());
   }
@@ -584,7 +584,7 @@ TEST_F(MainWindowTest, AFailedStartClosesWithoutTouchingTheSettings) {
   ASSERT_GE(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts().back(), "The program will now be shut down.");
   window->show();
-  ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
   EXPECT_TRUE(std::filesystem::is_empty(root / "OruUsers")) << "no user's settings folder";
 }
 

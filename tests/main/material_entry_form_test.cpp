@@ -436,7 +436,7 @@ TEST_F(EntryFormWindowTest, ALineTypedWithTheKeyboardEntersTheList) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
   });
   window->findChild<QPushButton*>("btnInsertWShape")->click();
-  ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
+  ASSERT_TRUE(WaitUntil([&] { return driver.Done(); }));
   ASSERT_EQ(window->ListModel()->rowCount(), 1);
   const TMaterialItem& line = window->Job().MaterialList().front();
   EXPECT_EQ(line.PieceMark, "b12");
@@ -463,7 +463,7 @@ TEST_F(EntryFormWindowTest, EscCancelsAndAnInvalidLineKeepsTheFormOpen) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     });
     window->findChild<QPushButton*>("btnInsertPlate")->click();
-    ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
+    ASSERT_TRUE(WaitUntil([&] { return driver.Done(); }));
   }
   EXPECT_EQ(window->ListModel()->rowCount(), 0);
   EXPECT_EQ(window->Job().UnsavedChangeCount(), 0);
@@ -478,7 +478,7 @@ TEST_F(EntryFormWindowTest, EscCancelsAndAnInvalidLineKeepsTheFormOpen) {
     form->findChild<QPushButton*>("btnCancel")->click();
   });
   window->findChild<QPushButton*>("btnInsertPlate")->click();
-  ASSERT_TRUE(WaitFor([&] { return driver.Done(); }));
+  ASSERT_TRUE(WaitUntil([&] { return driver.Done(); }));
   EXPECT_TRUE(stayedOpen);
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0], "Error: Quantity contains a decimal part (must be a whole number).");

@@ -22,20 +22,10 @@
 #include "shared/shared_startup.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
+#include "support/event_loop_wait.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
-
-// Runs the event loop until done() holds or the time is up; false on time-out.
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 template <typename T>
 T* Child(QWidget* parent, const char* name) {

@@ -25,6 +25,7 @@
 #include "shared/date_time.h"
 #include "shared/kv_error.h"
 #include "store/job_locks.h"
+#include "support/event_loop_wait.h"
 #include "support/fake_sleeper.h"
 #include "support/modal_steps.h"
 #include "support/scripted_user_messages.h"
@@ -41,15 +42,8 @@ T* Find(QWidget* parent, const char* name) {
   return child;
 }
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+// A nest runs on its engines' threads here, for real: a minute at most.
+constexpr int kNestWaitMs = 60000;
 
 // What the progress window showed when its run ended.
 struct RunSeen {
@@ -125,7 +119,7 @@ class NestMaterialFormTest : public ::testing::Test {
     steps.Then("frmNestingEngine", [&seen](QWidget* w) {
       auto* run = qobject_cast<TfrmNestingEngine*>(w);
       ASSERT_NE(run, nullptr);
-      ASSERT_TRUE(WaitFor([&] { return run->RunEnded() || !run->isVisible(); }));
+      ASSERT_TRUE(WaitUntil([&] { return run->RunEnded() || !run->isVisible(); }, kNestWaitMs));
       seen.ended = run->RunEnded();
       seen.aborted = run->AbortedNest();
       seen.lengthSeconds = run->TotalLengthNestingSeconds();
@@ -374,10 +368,14 @@ TEST_F(NestMaterialFormTest, TheProgressWindowTellsEachStageInItsOwnWords) {
         std::atomic<bool>& flag;
         ~Finish() { flag = true; }
       } guard{finish};
-      ASSERT_TRUE(WaitFor([&] {
-        return Find<QLabel>(w, "lblNumSimilarItemsLengthNesting")->text().endsWith(QStringLiteral("  12")) &&
-               Find<QLabel>(w, "lblNumSimilarItemsPlateNesting")->text().endsWith(QStringLiteral("  5"));
-      }));
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            return Find<QLabel>(w, "lblNumSimilarItemsLengthNesting")
+                       ->text()
+                       .endsWith(QStringLiteral("  12")) &&
+                   Find<QLabel>(w, "lblNumSimilarItemsPlateNesting")->text().endsWith(QStringLiteral("  5"));
+          },
+          kNestWaitMs));
       expectShown(w, running);
       EXPECT_EQ(Find<QProgressBar>(w, "RzProgressStatusLengthNesting")->value(), 25);
       EXPECT_EQ(Find<QProgressBar>(w, "RzProgressStatusPlateNesting")->value(), 37);
@@ -387,7 +385,7 @@ TEST_F(NestMaterialFormTest, TheProgressWindowTellsEachStageInItsOwnWords) {
       Find<QPushButton>(w, "btnMinimize")->click();
       minimizedWhileRunning = w->isMinimized();
       finish = true;
-      ASSERT_TRUE(WaitFor([&] { return run->RunEnded(); }));
+      ASSERT_TRUE(WaitUntil([&] { return run->RunEnded(); }, kNestWaitMs));
       restoredAtTheEnd = !w->isMinimized();
       expectShown(w, ended);
       EXPECT_EQ(w->windowTitle(), QStringLiteral("Material Nesting Complete"));
@@ -494,8 +492,8 @@ TEST_F(NestMaterialFormTest, AbortAnsweredYesRemovesTheResultsAndTheStocksFileAn
     ModalSteps steps;
     steps.Then("frmNestingEngine", [&](QWidget* w) {
       auto* run = qobject_cast<TfrmNestingEngine*>(w);
-      ASSERT_TRUE(
-          WaitFor([&] { return Find<QLabel>(w, "lblNestingIsCompleteLengthNesting")->isVisibleTo(w); }));
+      ASSERT_TRUE(WaitUntil(
+          [&] { return Find<QLabel>(w, "lblNestingIsCompleteLengthNesting")->isVisibleTo(w); }, kNestWaitMs));
       stocksWritten = FileExists(stocks).Present() && FileExists(job.LengthResult()).Present();
       messages.Answer(MessageButton::No);
       Find<QPushButton>(w, "btbtnCancel")->click();
@@ -503,7 +501,7 @@ TEST_F(NestMaterialFormTest, AbortAnsweredYesRemovesTheResultsAndTheStocksFileAn
       wentOnAfterNo = !run->RunEnded() && run->isVisible();
       messages.Answer(MessageButton::Yes);
       Find<QPushButton>(w, "btbtnCancel")->click();
-      closedItself = WaitFor([&] { return !w->isVisible(); });
+      closedItself = WaitUntil([&] { return !w->isVisible(); }, kNestWaitMs);
     });
     Find<QPushButton>(&form, "btnBeginNest")->click();
   }

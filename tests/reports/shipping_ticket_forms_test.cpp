@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,22 +30,14 @@
 #include "reports/shipping_ticket_history.h"
 #include "reports/unsorted_report_fixture.h"
 #include "store/shipping_history.h"
+#include "support/event_loop_wait.h"
 #include "support/modal_steps.h"
 
 namespace kv {
 namespace {
 
 using test::MiscLine;
-
-bool WaitFor(const std::function<bool()>& done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > 20000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using test::WaitUntil;
 
 template <typename T>
 T* Child(QWidget* parent, const char* name) {
@@ -115,7 +106,7 @@ class TicketForms : public test::EntryOrderReportTest {
   std::unique_ptr<TfrmShippingTicketMarksAndQuantities> StartedBuilder() {
     auto form = std::make_unique<TfrmShippingTicketMarksAndQuantities>(job);
     form->show();
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(WaitUntil(
         [&] { return Child<QPushButton>(form.get(), "btnDone")->isVisible() || !form->isVisible(); }));
     return form;
   }
@@ -194,7 +185,7 @@ class TicketForms : public test::EntryOrderReportTest {
 TEST_F(TicketForms, TheChooseTicketListNumbersEachStoredTicketAndSelectsTheNewest) {
   TfrmChooseExistingTicketOrCreateNewOne form({"03/07/2026", "03/08/2026", "11/21/2026"}, 3);
   form.show();
-  ASSERT_TRUE(WaitFor([&] { return form.Tickets()->count() == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return form.Tickets()->count() == 3; }));
   const std::string format = ProcessDateSettings().ShortDateFormat;
   ASSERT_EQ(format, "m/d/yyyy");
   EXPECT_EQ(form.Tickets()->item(0)->text(), QStringLiteral("1)  3/7/2026"));
@@ -321,7 +312,7 @@ TEST_F(TicketForms, BuildingATicketAndStoringItFixesTheDateForThePrintDialog) {
     Click(dialog, "btnUpdate");
   });
   QTimer::singleShot(0, form.get(), [&] { Click(form.get(), "btnDone"); });
-  ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }));
   EXPECT_FALSE(form->AbortTicket());
   const ShippingWorkspace& s = job.Shipping;
   EXPECT_TRUE(s.StoreTicketInHistoryOnPrint);
@@ -397,7 +388,7 @@ TEST_F(TicketForms, RetrievingTicketTwoOfThreeAndStoringItReplacesItInPlace) {
   test::ModalSteps steps;
   steps.Then("frmChooseExistingTicketOrCreateNewOne", [](QWidget* dialog) {
     QListWidget* list = Child<QListWidget>(dialog, "lstbxTickets");
-    ASSERT_TRUE(WaitFor([&] { return list->count() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return list->count() == 3; }));
     list->setCurrentRow(1);
     Click(dialog, "btnRetrieveSelectedExistingTicket");
   });
@@ -416,7 +407,7 @@ TEST_F(TicketForms, RetrievingTicketTwoOfThreeAndStoringItReplacesItInPlace) {
   test::ModalSteps dateSteps;
   dateSteps.Then("frmShippingHistoryUpdate", [](QWidget* dialog) { Click(dialog, "btnUpdate"); });
   QTimer::singleShot(0, form.get(), [&] { Click(form.get(), "btnDone"); });
-  ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }));
   EXPECT_EQ(job.Shipping.ShipmentDateText, "3/8/2026");
 
   TShippingReportEnvironment env = Environment();
