@@ -4,6 +4,7 @@
 
 #include "platform/group_access.h"
 #include "setup/system_files_installation.h"
+#include "setup/undrawn_gauges.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/system_folder.h"
@@ -13,19 +14,9 @@ namespace kv {
 namespace {
 
 // The status lines on standard output; the gauges are not drawn.
-class StatusLinesOnly final : public TInstallationGauges {
+class StatusLinesOnly final : public UndrawnGauges {
  public:
   void Status(const std::string& text) override { std::printf("%s\n", text.c_str()); }
-  void ActivateTaskGauge(const std::string&) override {}
-  void ActivateOverallGauge(const std::string&) override { overall_ = 0; }
-  void UpdateTaskGauge(int) override {}
-  void UpdateOverallGauge(int percent) override { overall_ = percent; }
-  int OverallGauge() const override { return overall_; }
-  void DeactivateTaskGauge() override {}
-  void DeactivateOverallGauge() override {}
-
- private:
-  int overall_ = 0;
 };
 
 // The installation's messages on standard error, each answered with its

@@ -14,16 +14,14 @@
 #include "setup/install_command.h"
 #include "setup/system_files_installation.h"
 #include "setup/system_folder_permissions.h"
+#include "setup/undrawn_gauges.h"
 #include "shared/ansi_codec.h"
 #include "shared/environment.h"
 #include "shared/shared_startup.h"
 #include "shared/system_in_use.h"
 #include "shared/user_messages.h"
-#include "silent_gauges.h"
 
 namespace {
-
-using kv::test::SilentGauges;
 
 class PrintedMessages final : public kv::UserMessages {
  public:
@@ -51,7 +49,7 @@ int RunCommand(kv::TInstallationTypes type, const std::string& media, const std:
     if (!notSet.empty()) kv::ShowErrorMessage(kv::PermissionsNotSetText(target, notSet));
     return notSet;
   };
-  SilentGauges gauges;
+  kv::UndrawnGauges gauges;
   steps.InstallFiles = [&gauges](int version, const std::string& source, const std::string& target) {
     kv::TInstallationContext context;
     context.Gauges = &gauges;

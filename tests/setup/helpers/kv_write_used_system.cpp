@@ -27,6 +27,7 @@
 #include "setup/media_payload.h"
 #include "setup/shortcuts.h"
 #include "setup/system_files_installation.h"
+#include "setup/undrawn_gauges.h"
 #include "shared/ansi_codec.h"
 #include "shared/atomic_file_save.h"
 #include "shared/desktop_entries.h"
@@ -35,7 +36,6 @@
 #include "shared/system_folder.h"
 #include "shared/system_in_use.h"
 #include "shared/user_messages.h"
-#include "silent_gauges.h"
 #include "store/default_grades.h"
 #include "store/job_paths.h"
 #include "store/piece_mark_scheme.h"
@@ -45,7 +45,6 @@
 namespace {
 
 using kv::test::CountingMessages;
-using kv::test::SilentGauges;
 
 void Install(const std::string& target, const std::string& scratch) {
   const std::string media = target + ".media";
@@ -61,7 +60,7 @@ void Install(const std::string& target, const std::string& scratch) {
                               {{"main-window.png", "\x89PNG window"}}},
                              "<svg/>", "2026-12-14", media);
   kv::CreateDirectoryVerified(target);
-  SilentGauges gauges;
+  kv::UndrawnGauges gauges;
   kv::TInstallationContext context;
   context.Gauges = &gauges;
   kv::InstallSystemFiles(context, 0, media, target);

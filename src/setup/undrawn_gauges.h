@@ -1,15 +1,14 @@
-// The gauges of an installation that a helper program runs without a window:
-// nothing is drawn, only the overall percentage is kept, as the installation
-// reads it back.
 #pragma once
-
+// The gauges of an installation that runs without a window: nothing is
+// drawn, only the overall percentage is kept, as the installation reads it
+// back.
 #include <string>
 
 #include "setup/system_files_installation.h"
 
-namespace kv::test {
+namespace kv {
 
-class SilentGauges final : public TInstallationGauges {
+class UndrawnGauges : public TInstallationGauges {
  public:
   void Status(const std::string&) override {}
   void ActivateTaskGauge(const std::string&) override {}
@@ -24,4 +23,4 @@ class SilentGauges final : public TInstallationGauges {
   int overall_ = 0;
 };
 
-}  // namespace kv::test
+}  // namespace kv
