@@ -21,7 +21,6 @@
 #include "store/job_paths.h"
 
 namespace kv {
-namespace {}  // namespace
 
 TfrmSetDefaultSequence::TfrmSetDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber,
                                                QWidget* parent)

@@ -12,7 +12,6 @@
 #include "shared/forms/wrapped_text_room.h"
 
 namespace kv {
-namespace {}  // namespace
 
 TNumTimesToMergeForm::TNumTimesToMergeForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {

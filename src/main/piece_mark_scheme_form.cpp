@@ -16,7 +16,6 @@
 #include "store/piece_mark_scheme.h"
 
 namespace kv {
-namespace {}  // namespace
 
 TfrmPieceMarkScheme::TfrmPieceMarkScheme(OpenJob& openJob, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), openJob_(openJob) {

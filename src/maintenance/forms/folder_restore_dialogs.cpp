@@ -11,7 +11,6 @@
 #include "store/quoted_name.h"
 
 namespace kv {
-namespace {}  // namespace
 
 bool ConfirmFolderRestore(const std::string& dataRoot, int folderNumber, const std::string& folderName) {
   FileVariable listFile(FileKind::Untyped);

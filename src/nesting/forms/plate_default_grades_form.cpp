@@ -13,7 +13,6 @@
 #include "store/material_types.h"
 
 namespace kv {
-namespace {}  // namespace
 
 TfrmSetDefaultGradesForPlateNestingStocks::TfrmSetDefaultGradesForPlateNestingStocks(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
