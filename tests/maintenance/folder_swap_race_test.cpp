@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -126,10 +127,14 @@ TEST_P(SwapRace, ARestoreAndAnOpenerRacingNeverLeaveAJobHeldInAFolderSwappedOut)
       QStringList{QString::fromStdString(Root()), QString::number(kFolder), "1", QString::number(runMs)});
   ASSERT_TRUE(opener.waitForStarted(30000));
   // The two processes wait for each other for real here: the pauses of the
-  // file layer yield instead of returning at once.
-  RetryPolicy yielding = RetryPolicy::Defaults();
-  yielding.sleep = [](int) { std::this_thread::yield(); };
-  const ScopedRetryPolicy scopedPolicy(yielding);
+  // file layer last a hundredth of the program's, so that an opener the
+  // machine sets aside for a moment, its lock file in the restore's claim,
+  // is still waited for, as the program's own pauses wait for it.
+  RetryPolicy shortened = RetryPolicy::Defaults();
+  shortened.sleep = [](int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 10));
+  };
+  const ScopedRetryPolicy scopedPolicy(shortened);
   std::map<RestoreResult, int> results;
   test::ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
