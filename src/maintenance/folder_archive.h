@@ -11,7 +11,12 @@
 // The writer keeps nobody out: other users work on while it reads. It reads
 // each job's files together, as one save left them, reading them again when
 // a save changed them meanwhile (store/job_files_as_saved.h); a file removed
-// meanwhile is left out. Files that writers left unfinished (the temporary
+// meanwhile is left out. A listing made while a save renames files over
+// their names can miss them under both names, so each folder is listed once
+// more when its files are read, and what only that listing shows is read
+// then; a job that the folder's job list names and neither listing showed is
+// looked for by its files' names, and so is the job list. Files that writers
+// left unfinished (the temporary
 // files of crash-safe saves and of archives being written) go into no
 // archive. It streams the archive into a temporary file of its own beside it
 // (.<name>.~XXXXXXXX.tmp, held while it is written), which takes the
@@ -80,8 +85,9 @@ struct ArchiveWriteOptions {
 
 // Writes every file and subfolder of folderDirectory into the archive at
 // archivePath, except the jobs' lock files (no data; another user's open job
-// holds its lock file with nobody else allowed to read it) and what options
-// leave out. A link inside the folder is refused, never followed. Returns
+// holds its lock file with nobody else allowed to read it), the mark of a
+// swap of the folder that is unsettled (store/folder_swap_record.h) and what
+// options leave out. A link inside the folder is refused, never followed. Returns
 // false when cancelled; archiveBytes, when given, receives the size of the
 // archive written.
 bool WriteFolderArchive(const std::string& folderDirectory, const std::string& archivePath,

@@ -19,8 +19,11 @@
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_mode.h"
+#include "store/folder_swap_record.h"
 #include "store/job_files_as_saved.h"
+#include "store/job_lists.h"
 #include "store/job_paths.h"
+#include "store/job_save.h"
 
 namespace kv {
 namespace {
@@ -207,13 +210,11 @@ class FolderLister {
   FolderLister(std::string skipName, const ArchiveFileFilter& leaveOut, const ArchiveFileFilter& leaveOutPath)
       : skipName_(std::move(skipName)), leaveOut_(leaveOut), leaveOutPath_(leaveOutPath) {}
 
-  // The files of the folder that go into the archive, in name order.
-  // Subfolders go into folders when given. The folder as it was at one
-  // moment: a job whose files a save renamed while a single listing ran
-  // could be missing from it altogether.
+  // The files of the folder that go into the archive, in name order, from
+  // one listing. Subfolders go into folders when given.
   std::vector<std::string> Files(const std::string& folder, bool top,
                                  std::vector<ListedFolder>* folders) const {
-    std::vector<FolderEntry> entries = ListFolderEntriesAtOneMoment(folder);
+    std::vector<FolderEntry> entries = ListFolderEntries(folder);
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     std::vector<std::string> files;
@@ -232,26 +233,35 @@ class FolderLister {
     return files;
   }
 
-  // Whether a file of that name goes into the archive.
+  // Whether a file of that name goes into the archive. A swap's mark goes
+  // nowhere else with the folder: restored, it would stand in a folder that
+  // no swap is about.
   bool Takes(const std::string& name, bool top) const {
-    if (top && (name == skipName_ || IsJobLockFileName(name))) return false;
+    if (top && (name == skipName_ || IsJobLockFileName(name) || name == SwapMarkName())) return false;
     return !(leaveOut_ && leaveOut_(name)) && !FinishedNameOfUnfinishedFile(name);
   }
 
-  // Adds the number of files listed to files.
+  // Lists the subfolder's tree below it; adds the number of files listed to files.
   void List(ListedFolder& folder, bool top, std::int64_t& files) const {
     folder.files = Files(folder.path, top, &folder.folders);
     files += static_cast<std::int64_t>(folder.files.size());
-    for (ListedFolder& sub : folder.folders) {
-      const std::string name = LeafOfPath(sub.path);
-      sub.prefix = folder.prefix + name + "/";
-      if (const NameLook look = LookUpName(sub.path, false); look.Present())
-        sub.modificationTime = look.Status().modifiedSeconds;
-      List(sub, false, files);
-    }
+    for (ListedFolder& sub : folder.folders) Describe(folder, sub, files);
+  }
+
+  // Names the subfolder in the archive and lists its tree.
+  void Describe(const ListedFolder& parent, ListedFolder& sub, std::int64_t& files) const {
+    sub.prefix = parent.prefix + LeafOfPath(sub.path) + "/";
+    if (const NameLook look = LookUpName(sub.path, false); look.Present())
+      sub.modificationTime = look.Status().modifiedSeconds;
+    List(sub, false, files);
   }
 
  private:
+  static const std::string& SwapMarkName() {
+    static const std::string name = LeafOfPath(FolderSwapMarkPath("."));
+    return name;
+  }
+
   std::string skipName_;
   const ArchiveFileFilter& leaveOut_;
   const ArchiveFileFilter& leaveOutPath_;
@@ -271,6 +281,38 @@ struct HeldFolder {
   int fd = -1;
 };
 
+// The name of a folder's job list, which a folder of jobs holds.
+const std::string& JobListName() {
+  static const std::string name = LeafOfPath(GetJobDirectoryPath({}, 0));
+  return name;
+}
+
+// What of one folder has gone into the archive so far.
+struct FolderTaken {
+  std::set<std::string> listed;        // every name a listing showed
+  std::set<int> jobs;                  // the jobs read
+  std::optional<std::string> jobList;  // the bytes of its job list, once read
+};
+
+// The files of one job read together, as one save left them, where the first
+// of them comes; any other file alone.
+std::vector<JobFilesToRead> GroupedByJob(const std::vector<std::string>& names) {
+  std::vector<JobFilesToRead> toRead;
+  std::map<int, std::size_t> jobAt;
+  for (const std::string& name : names) {
+    const int job = JobNumberOfFileName(name);
+    if (job > 0) {
+      const auto [found, added] = jobAt.emplace(job, toRead.size());
+      if (!added) {
+        toRead[found->second].Names.push_back(name);
+        continue;
+      }
+    }
+    toRead.push_back({job > 0 ? job : 0, {name}});
+  }
+  return toRead;
+}
+
 class FolderWriter {
  public:
   FolderWriter(ZipStreamWriter& zip, const FolderLister& lister, const ArchiveControl& control,
@@ -283,32 +325,83 @@ class FolderWriter {
     // Held for the reads of its jobs; when it cannot be opened here, each
     // read opens it and reports why not.
     const HeldFolder held(folder.path);
-    // The files of one job are read together, as one save left them, where
-    // the first of them comes; any other file alone.
-    std::vector<JobFilesToRead> toRead;
-    std::map<int, std::size_t> jobAt;
-    for (const std::string& name : folder.files) {
+    FolderTaken taken;
+    taken.listed.insert(folder.files.begin(), folder.files.end());
+    if (!Read(folder, top, held.fd, GroupedByJob(folder.files), taken)) return false;
+    // A listing made while a save renames a job's files over their names can
+    // miss them all, under either name (tmpfs does). What the folder, listed
+    // once more, shows that the first listing did not is read now: a job not
+    // read yet, whole, and any file no save changes (a job's settings among
+    // them). A file a save changes, of a job read already, is a later save's.
+    std::vector<ListedFolder> laterFolders;
+    std::vector<std::string> later;
+    for (std::string& name : lister_.Files(folder.path, top, &laterFolders)) {
+      if (!taken.listed.insert(name).second) continue;
       const int job = JobNumberOfFileName(name);
-      if (job > 0) {
-        const auto [found, added] = jobAt.emplace(job, toRead.size());
-        if (!added) {
-          toRead[found->second].Names.push_back(name);
-          continue;
-        }
-      }
-      toRead.push_back({job > 0 ? job : 0, {name}});
+      if (job > 0 && taken.jobs.count(job) != 0 && IsJobSaveName(job, name)) continue;
+      later.push_back(std::move(name));
     }
-    const auto list = [&](const JobFilesToRead& read) {
-      std::vector<std::string> now;
-      for (const std::string& other : lister_.Files(folder.path, top, nullptr))
-        if (read.JobNumber > 0 ? JobNumberOfFileName(other) == read.JobNumber : other == read.Names.front())
-          now.push_back(other);
-      return now;
-    };
+    std::vector<JobFilesToRead> laterToRead = GroupedByJob(later);
+    for (JobFilesToRead& read : laterToRead)
+      if (read.JobNumber > 0 && taken.jobs.count(read.JobNumber) != 0) read.JobNumber = 0;
+    // The job list, rewritten by a rename too, is looked for by its name.
+    if (taken.listed.count(JobListName()) == 0 && lister_.Takes(JobListName(), top))
+      laterToRead.push_back({0, {JobListName()}});
+    if (!Read(folder, top, held.fd, laterToRead, taken)) return false;
+    // A job that the job list names and neither listing showed is looked for
+    // by the names a save gives its files.
+    if (taken.jobList) {
+      int used = 0;
+      int free = 0;
+      const std::vector<std::string> slots = DecodeListSlotNames(*taken.jobList, used, free);
+      std::vector<JobFilesToRead> unseen;
+      for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+        const int job = static_cast<int>(slot) + 1;
+        if (slots[slot].empty() || taken.jobs.count(job) != 0) continue;
+        JobFilesToRead read{job, JobSaveFileNames(job)};
+        std::erase_if(read.Names, [&](const std::string& name) { return !lister_.Takes(name, top); });
+        unseen.push_back(std::move(read));
+      }
+      if (!Read(folder, top, held.fd, unseen, taken)) return false;
+    }
+    for (const ListedFolder& sub : folder.folders)
+      if (!WriteSubfolder(sub)) return false;
+    for (ListedFolder& sub : laterFolders) {
+      if (std::any_of(folder.folders.begin(), folder.folders.end(),
+                      [&](const ListedFolder& listed) { return listed.path == sub.path; }))
+        continue;
+      std::int64_t files = 0;
+      lister_.Describe(folder, sub, files);
+      if (!WriteSubfolder(sub)) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool Cancelled() const { return control_.Cancel != nullptr && control_.Cancel->load(); }
+
+  bool WriteSubfolder(const ListedFolder& sub) {
+    if (Cancelled()) return false;
+    zip_.AddFolder(sub.prefix, sub.modificationTime);
+    return Write(sub, false);
+  }
+
+  static bool IsJobSaveName(int job, const std::string& name) {
+    const std::vector<std::string> names = JobSaveFileNames(job);
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+
+  // Reads the jobs and files and adds them to the archive; false when cancelled.
+  bool Read(const ListedFolder& folder, bool top, int folderFd, const std::vector<JobFilesToRead>& toRead,
+            FolderTaken& taken) {
+    if (toRead.empty()) return true;
+    const auto list = [](const JobFilesToRead& read) { return read.Names; };
     const auto leftOut = [&](const std::string& other) { return !lister_.Takes(other, top); };
-    const auto take = [&](const JobFilesToRead&, std::vector<FileCopy>& copies) {
+    const auto take = [&](const JobFilesToRead& read, std::vector<FileCopy>& copies) {
+      if (read.JobNumber > 0) taken.jobs.insert(read.JobNumber);
       for (const FileCopy& copy : copies) {
         zip_.AddFile(folder.prefix + copy.Name, copy.Bytes, copy.Status.modifiedSeconds, copy.Status.mode);
+        if (read.JobNumber == 0 && copy.Name == JobListName()) taken.jobList = copy.Bytes;
       }
       // In files: their sizes come only as they are read.
       doneFiles_ += static_cast<std::int64_t>(copies.size());
@@ -316,17 +409,8 @@ class FolderWriter {
         control_.Progress(100.0 * static_cast<double>(std::min(doneFiles_, totalFiles_)) / totalFiles_);
       return !Cancelled();
     };
-    if (!ReadJobsFilesAsSaved(folder.path, held.fd, toRead, list, leftOut, take)) return false;
-    for (const ListedFolder& sub : folder.folders) {
-      if (Cancelled()) return false;
-      zip_.AddFolder(sub.prefix, sub.modificationTime);
-      if (!Write(sub, false)) return false;
-    }
-    return true;
+    return ReadJobsFilesAsSaved(folder.path, folderFd, toRead, list, leftOut, take);
   }
-
- private:
-  bool Cancelled() const { return control_.Cancel != nullptr && control_.Cancel->load(); }
 
   ZipStreamWriter& zip_;
   const FolderLister& lister_;

@@ -650,30 +650,6 @@ void ListWithRetries(const std::string& folder, std::vector<posix::DirectoryEntr
   OnFolderWithRetries(folder, [&] { return posix::ListDirectory(folder, entries); });
 }
 
-// The folder's modification time, under the retry rule.
-posix::FileStatus FolderLook(const std::string& folder) {
-  posix::FileStatus status;
-  OnFolderWithRetries(folder, [&] { return posix::Status(folder, true, status); });
-  return status;
-}
-
-bool SameModification(const posix::FileStatus& a, const posix::FileStatus& b) {
-  return a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds &&
-         a.device == b.device && a.inode == b.inode;
-}
-
-bool SameEntries(std::vector<posix::DirectoryEntry> a, std::vector<posix::DirectoryEntry> b) {
-  const auto byName = [](const posix::DirectoryEntry& x, const posix::DirectoryEntry& y) {
-    return x.name < y.name;
-  };
-  std::sort(a.begin(), a.end(), byName);
-  std::sort(b.begin(), b.end(), byName);
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const posix::DirectoryEntry& x, const posix::DirectoryEntry& y) {
-                      return x.name == y.name && x.type == y.type && x.inode == y.inode;
-                    });
-}
-
 std::vector<FolderEntry> FolderEntriesOf(std::vector<posix::DirectoryEntry>& entries) {
   std::vector<FolderEntry> result;
   result.reserve(entries.size());
@@ -689,39 +665,6 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
   std::vector<posix::DirectoryEntry> entries;
   ListWithRetries(folder.empty() ? std::string(".") : folder, entries);
   return FolderEntriesOf(entries);
-}
-
-std::vector<FolderEntry> ListFolderEntriesAtOneMoment(const std::string& folder) {
-  const std::string path = folder.empty() ? std::string(".") : folder;
-  const RetryPolicy policy = CurrentRetryPolicy();
-  const int attempts = std::max(policy.pollLimit, 2);
-  std::vector<posix::DirectoryEntry> previous;
-  posix::FileStatus previousStart;
-  bool unchangedBefore = false;
-  for (int attempt = 0; attempt < attempts; ++attempt) {
-    const posix::FileStatus start = FolderLook(path);
-    std::vector<posix::DirectoryEntry> entries;
-    ListWithRetries(path, entries);
-    const posix::FileStatus end = FolderLook(path);
-    if (!SameModification(start, end)) {
-      // Changed while it was listed: after a pause, perhaps past the save
-      // that changed it.
-      unchangedBefore = false;
-      if (RetryStopRequested()) break;
-      RetryPause(policy.pollPauseMs);
-      continue;
-    }
-    // Unchanged through two listings that agree: a change within the tick
-    // of the folder's last one leaves its time as it was, but would have to
-    // hide the same names from both.
-    if (unchangedBefore && SameModification(previousStart, start) && SameEntries(previous, entries))
-      return FolderEntriesOf(entries);
-    previous = std::move(entries);
-    previousStart = start;
-    unchangedBefore = true;
-  }
-  throw KvInOutError("The folder " + path + " could not be read: it changed each time it was listed.",
-                     EAGAIN);
 }
 
 ScopedTimeOfDaySource::ScopedTimeOfDaySource(std::function<TimeOfDay()> source) {

@@ -121,12 +121,6 @@ struct FolderEntry {
 // is tried again under the retry rule, and raises KvInOutError naming the
 // folder when it cannot be read.
 std::vector<FolderEntry> ListFolderEntries(const std::string& folder);
-// The same, as the folder held them at one moment. A listing is no snapshot:
-// one made while somebody renames a file over a name may miss both names of
-// that file (tmpfs does). So the folder is listed until two listings agree
-// and its modification time stayed the same through both; a folder changed
-// during each listing for the poll limit raises KvInOutError naming it.
-std::vector<FolderEntry> ListFolderEntriesAtOneMoment(const std::string& folder);
 
 // Test seam: the time of day the name routines use.
 struct TimeOfDay {

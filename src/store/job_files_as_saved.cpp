@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 
 #include "shared/call_failure.h"
 #include "shared/file_polling.h"
@@ -12,29 +11,6 @@
 
 namespace kv {
 namespace {
-
-// Files held open and bytes held in memory by the readings that one listing
-// proves: enough that a folder of small jobs is listed a few times only, yet
-// few enough bytes that a folder of large jobs is read through memory
-// already in use. The files are fewer where the process may open fewer
-// descriptors: what else it has open, and a margin for its other threads,
-// stays free.
-constexpr std::size_t kFilesPerListing = 512;
-constexpr std::size_t kBytesPerListing = std::size_t{256} << 10;
-constexpr std::int64_t kDescriptorsKeptFree = 64;
-
-std::size_t FilesPerListing() {
-  const std::int64_t limit = posix::DescriptorLimit();
-  const std::int64_t open = posix::OpenDescriptorCount();
-  if (limit < 0 || open < 0) return kFilesPerListing;
-  const std::int64_t free = limit - open - kDescriptorsKeptFree;
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(free, 1, kFilesPerListing));
-}
-
-// A listing costs about as much as looking up one name for every few
-// entries of the folder; beyond that the names are looked at by themselves,
-// so that a folder of many jobs is not listed again and again.
-constexpr std::size_t kListedEntriesPerLook = 4;
 
 // One reading and its proof; the folder is opened for it when not held.
 bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFolderFd,
@@ -59,37 +35,43 @@ bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFold
     }
   } closer{heldFolderFd < 0 ? folderFd : -1};
   JobReading reading(folder, names, folderFd, spare);
-  if (!reading.Read(listed, problem) || !reading.Whole(nullptr, problem)) return false;
+  if (!reading.Read(listed, problem) || !reading.Whole(problem)) return false;
   copies = reading.Take();
   return true;
 }
 
-// Attempts from number `from` on (0 is the first, made without a pause) up
-// to the poll limit; problem holds the reason the last one failed.
+// The names an attempt after the first opens: those asked for anew and every
+// name a save of the job may have, so that a file that a rename hid from the
+// listing, or that a save made since, is found by its name.
+std::vector<std::string> NamesToTryAgain(const JobSaveNames& names, std::vector<std::string> listed) {
+  if (names.jobNumber > 0) {
+    for (std::string& name : names.EverySaveName()) listed.push_back(std::move(name));
+    if (!names.journal.empty()) listed.push_back(names.journal);
+  }
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+  return listed;
+}
+
+// The attempts up to the poll limit, the first made without a pause.
 std::vector<FileCopy> ReadWithRetries(const std::string& folder, const JobSaveNames& names, int folderFd,
-                                      const std::function<std::vector<std::string>()>& listJobFiles, int from,
-                                      std::string problem, SpareBuffers* spare = nullptr) {
+                                      const std::vector<std::string>& firstNames,
+                                      const std::function<std::vector<std::string>()>& listJobFiles,
+                                      SpareBuffers* spare = nullptr) {
   const RetryPolicy policy = CurrentRetryPolicy();
   const int attempts = policy.pollLimit > 0 ? policy.pollLimit : 1;
-  for (int i = from; i < attempts; ++i) {
+  std::string problem;
+  for (int i = 0; i < attempts; ++i) {
     if (i > 0) {
       if (RetryStopRequested()) break;
       RetryPause(policy.pollPauseMs);
     }
     std::vector<FileCopy> copies;
-    if (ReadOnce(folder, names, folderFd, listJobFiles(), copies, problem, spare)) return copies;
+    const std::vector<std::string> listed = i == 0 ? firstNames : NamesToTryAgain(names, listJobFiles());
+    if (ReadOnce(folder, names, folderFd, listed, copies, problem, spare)) return copies;
   }
   throw KvInOutError(problem, EAGAIN);
 }
-
-// A job of a batch: read, waiting for the listing that proves it whole.
-struct PendingJob {
-  const JobFilesToRead* job = nullptr;
-  JobSaveNames names;
-  std::unique_ptr<JobReading> reading;
-  bool read = false;
-  std::string problem;
-};
 
 }  // namespace
 
@@ -97,7 +79,8 @@ std::vector<FileCopy> ReadJobFilesAsSaved(const std::string& folderDirectory, in
                                           const std::function<std::vector<std::string>()>& listJobFiles,
                                           const std::function<bool(const std::string& name)>& leftOut,
                                           int folderFd) {
-  return ReadWithRetries(folderDirectory, SaveNamesOfJob(jobNumber, leftOut), folderFd, listJobFiles, 0, {});
+  const JobSaveNames names = SaveNamesOfJob(jobNumber, leftOut);
+  return ReadWithRetries(folderDirectory, names, folderFd, listJobFiles(), listJobFiles);
 }
 
 bool ReadJobsFilesAsSaved(
@@ -105,62 +88,13 @@ bool ReadJobsFilesAsSaved(
     const std::function<std::vector<std::string>(const JobFilesToRead& job)>& listJobFiles,
     const std::function<bool(const std::string& name)>& leftOut,
     const std::function<bool(const JobFilesToRead& job, std::vector<FileCopy>& files)>& take) {
-  std::size_t next = 0;
-  bool listedBefore = false;
-  std::size_t folderEntries = 0;
-  std::size_t filesPerListing = FilesPerListing();
   SpareBuffers spare;
-  while (next < jobs.size()) {
-    std::vector<std::unique_ptr<PendingJob>> batch;
-    std::size_t files = 0;
-    std::size_t bytes = 0;
-    std::size_t names = 0;
-    while (next < jobs.size() && files < filesPerListing && bytes < kBytesPerListing) {
-      auto pending = std::make_unique<PendingJob>();
-      pending->job = &jobs[next++];
-      pending->names = SaveNamesOfJob(pending->job->JobNumber, leftOut);
-      if (folderFd >= 0) {
-        pending->reading = std::make_unique<JobReading>(folderDirectory, pending->names, folderFd, &spare);
-        pending->read = pending->reading->Read(pending->job->Names, pending->problem);
-        // Out of descriptors with others of the batch held: the batch ends
-        // without it, and the next ones hold no more files than this one.
-        if (!pending->read && pending->reading->RanOutOfDescriptors() && !batch.empty()) {
-          --next;
-          filesPerListing = std::max<std::size_t>(1, files / 2);
-          break;
-        }
-        files += pending->reading->OpenFiles();
-        bytes += pending->reading->BytesRead();
-        names += pending->reading->NamesToCheck();
-      }
-      batch.push_back(std::move(pending));
-    }
-    // The size of the folder is known from its last listing; the first is
-    // made whatever it costs.
-    const bool list = folderFd >= 0 && (!listedBefore || folderEntries <= names * kListedEntriesPerLook);
-    FolderListing listing;
-    std::string listingProblem;
-    const bool listed = list && listing.Make(folderDirectory, folderFd, listingProblem);
-    if (listed) {
-      listedBefore = true;
-      folderEntries = listing.Size();
-    }
-    for (const std::unique_ptr<PendingJob>& pending : batch) {
-      std::vector<FileCopy> copies;
-      std::string problem = pending->read && list && !listed ? listingProblem : pending->problem;
-      if (pending->read && list == listed && pending->reading->Whole(listed ? &listing : nullptr, problem)) {
-        copies = pending->reading->Take();
-      } else {
-        pending->reading.reset();
-        // Without a reading of its own in the batch, the first attempt is made here.
-        const int from = folderFd >= 0 ? 1 : 0;
-        copies = ReadWithRetries(
-            folderDirectory, pending->names, folderFd, [&] { return listJobFiles(*pending->job); }, from,
-            problem, &spare);
-      }
-      if (!take(*pending->job, copies)) return false;
-      spare.GiveBack(copies);
-    }
+  for (const JobFilesToRead& job : jobs) {
+    const JobSaveNames names = SaveNamesOfJob(job.JobNumber, leftOut);
+    std::vector<FileCopy> copies = ReadWithRetries(
+        folderDirectory, names, folderFd, job.Names, [&] { return listJobFiles(job); }, &spare);
+    if (!take(job, copies)) return false;
+    spare.GiveBack(copies);
   }
   return true;
 }

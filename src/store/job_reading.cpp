@@ -1,61 +1,93 @@
 #include "store/job_reading.h"
 
+#include <array>
 #include <cerrno>
-#include <map>
+#include <set>
+#include <string_view>
 
 #include "shared/call_failure.h"
 #include "shared/file_polling.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/share_mode.h"
+#include "store/job_files.h"
+#include "store/job_paths.h"
 #include "store/job_save.h"
+#include "store/material_item.h"
 
 namespace kv {
 namespace {
 
 std::string PathIn(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
+std::string LeafOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool IsStagedCopyName(const std::string& name) {
   return name.size() > 4 && name.compare(name.size() - 4, 4, ".Sav") == 0;
 }
 
-}  // namespace
+using TypeSet = std::array<bool, kMaterialTypeCount + 1>;
 
-bool FolderListing::Make(const std::string& folder, int folderFd, std::string& problem) {
-  inodes_.clear();
-  std::vector<posix::DirectoryEntry> entries;
-  posix::FileStatus status;
-  posix::Result r = posix::StatusOfDescriptor(folderFd, status);
-  if (r.Ok()) r = posix::ListDirectoryOfDescriptor(folderFd, entries);
-  if (!r.Ok()) {
-    const std::string text = "The folder " + folder + " could not be read: " + posix::ErrorText(r.error);
-    if (ClassifyCallFailure(r.error) == CallFailure::Permanent) throw KvInOutError(text, r.error);
-    problem = text;
-    return false;
+// The types whose lines a type-presence file marks present; false when its
+// bytes are no such file.
+bool TypesMarkedPresent(const std::string& bytes, TypeSet& types) {
+  if (bytes.size() != static_cast<std::size_t>(kJobTypesFileSize)) return false;
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    const char mark = bytes[static_cast<std::size_t>(type)];
+    if (mark != '0' && mark != '1') return false;
+    types[static_cast<std::size_t>(type)] = types[static_cast<std::size_t>(type)] || mark == '1';
   }
-  device_ = status.device;
-  inodes_.reserve(entries.size());
-  for (posix::DirectoryEntry& entry : entries) inodes_.emplace(std::move(entry.name), entry.inode);
   return true;
 }
 
-bool FolderListing::Find(const std::string& name, std::uint64_t& inode) const {
-  const auto found = inodes_.find(name);
-  if (found == inodes_.end()) return false;
-  inode = found->second;
+// The types of the lines an entry-order file lists; false when a byte is no
+// material type.
+bool TypesOfLines(const std::string& bytes, TypeSet& types) {
+  for (const char byte : bytes) {
+    const int type = static_cast<unsigned char>(byte);
+    if (!IsValidMaterialType(type)) return false;
+    types[static_cast<std::size_t>(type)] = true;
+  }
   return true;
+}
+
+}  // namespace
+
+std::string JobSaveNames::Kept(std::string name) const {
+  return leftOut && leftOut(name) ? std::string() : name;
+}
+
+std::string JobSaveNames::ItemFile(int type) const {
+  return Kept(LeafOf(GetMaterialFilePath(type, {}, 0, jobNumber)));
+}
+
+std::string JobSaveNames::SortedFile(int type) const {
+  return type <= kTypesWithPieceTotals ? Kept(LeafOf(GetSortedMaterialFilePath(type, {}, 0, jobNumber)))
+                                       : std::string();
+}
+
+std::vector<std::string> JobSaveNames::EverySaveName() const {
+  std::vector<std::string> names;
+  for (std::string& name : JobSaveFileNames(jobNumber))
+    if (name != journal && !(leftOut && leftOut(name))) names.push_back(std::move(name));
+  return names;
 }
 
 JobSaveNames SaveNamesOfJob(int jobNumber, const std::function<bool(const std::string& name)>& leftOut) {
   JobSaveNames names;
   if (jobNumber <= 0) return names;
-  names.watched = JobSaveFileNames(jobNumber);
-  names.journal = names.watched.back();
-  names.watched.pop_back();
-  std::erase_if(names.watched, [&](const std::string& name) { return leftOut && leftOut(name); });
-  if (leftOut && leftOut(names.journal)) names.journal.clear();
-  for (const std::string& name : names.watched)
-    if (IsStagedCopyName(name)) names.staged.insert(name);
+  names.jobNumber = jobNumber;
+  names.leftOut = leftOut;
+  names.journal = names.Kept(LeafOf(JobSaveJournalPath({}, 0, jobNumber)));
+  names.entryOrder = names.Kept(LeafOf(GetUnsortPath({}, 0, jobNumber)));
+  names.typesPresent = names.Kept(LeafOf(GetJobTypesPath({}, 0, jobNumber)));
+  names.pieceTotals =
+      names.Kept(LeafOf(GetItemQuantitiesPath(GetFolderDirectory({}, 0), GetJobFileSuffix(jobNumber))));
+  names.lengthNesting = names.Kept(LeafOf(LengthNestingResultFileName({}, 0, jobNumber)));
+  names.plateNesting = names.Kept(LeafOf(PlateNestingResultFileName({}, 0, jobNumber)));
+  names.history = names.Kept(LeafOf(GetShippedHistoryPath({}, 0, jobNumber)));
   return names;
 }
 
@@ -91,12 +123,6 @@ void JobReading::CloseAll() {
   fds_.clear();
 }
 
-std::size_t JobReading::BytesRead() const {
-  std::size_t bytes = 0;
-  for (const FileCopy& copy : read_) bytes += copy.Bytes.size();
-  return bytes;
-}
-
 bool JobReading::Look(const std::string& name, SeenName& look, std::string& problem) const {
   posix::FileStatus status;
   const posix::Result r = posix::StatusAt(folderFd_, name, false, status);
@@ -113,20 +139,20 @@ bool JobReading::Look(const std::string& name, SeenName& look, std::string& prob
   return false;
 }
 
-bool JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string& problem) {
+int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string& problem) {
   const std::string path = PathIn(folder_, name);
   const posix::Result opened =
       posix::OpenAt(folderFd_, name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
   if (!opened.Ok()) {
-    ranOutOfDescriptors_ = opened.error == EMFILE;
+    // Removed since the folder was listed: a save that removes a file
+    // replaces others, which the check sees.
+    if (opened.error == ENOENT) return ENOENT;
     // No permission does not pass by waiting.
     if (opened.error == EACCES || opened.error == EPERM)
       throw KvInOutError("The file " + path + " could not be read: " + posix::ErrorText(opened.error),
                          opened.error);
-    problem = opened.error == ENOENT
-                  ? "The file " + path + " was removed while it was read."
-                  : "The file " + path + " could not be read: " + posix::ErrorText(opened.error);
-    return false;
+    problem = "The file " + path + " could not be read: " + posix::ErrorText(opened.error);
+    return opened.error;
   }
   const int fd = static_cast<int>(opened.value);
   fds_.push_back(fd);
@@ -134,16 +160,16 @@ bool JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::strin
   if (int error = OtherOpensDenyAccess(fd, FileAccess::Read, denied); error != 0 || denied) {
     problem = "The file " + path +
               " could not be read: " + (denied ? SharingViolationText() : posix::ErrorText(error));
-    return false;
+    return EAGAIN;
   }
   posix::FileStatus before;
   if (posix::Result r = posix::StatusOfDescriptor(fd, before); !r.Ok()) {
     problem = "The file " + path + " could not be read: " + posix::ErrorText(r.error);
-    return false;
+    return r.error;
   }
   if (before.type != posix::FileType::Regular) {
     problem = "The file " + path + " is no longer a plain file.";
-    return false;
+    return EAGAIN;
   }
   copy.Name = name;
   copy.Status = before;
@@ -157,7 +183,7 @@ bool JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::strin
     const posix::Result got = posix::Read(fd, copy.Bytes.data() + done, size - done);
     if (!got.Ok()) {
       problem = "The file " + path + " could not be read: " + posix::ErrorText(got.error);
-      return false;
+      return got.error;
     }
     if (got.value == 0) break;
     done += static_cast<std::size_t>(got.value);
@@ -171,24 +197,33 @@ bool JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::strin
       after.modifiedSeconds != before.modifiedSeconds ||
       after.modifiedNanoseconds != before.modifiedNanoseconds) {
     problem = "The file " + path + " changed while it was read.";
-    return false;
+    return EAGAIN;
   }
-  return true;
+  return 0;
 }
 
-bool JobReading::Read(const std::vector<std::string>& listed, std::string& problem) {
+bool JobReading::Read(const std::vector<std::string>& names, std::string& problem) {
   const std::string& journal = names_.journal;
   if (!journal.empty() && !Look(journal, journalBefore_, problem)) return false;
   const bool journalThere = journalBefore_.present;
-  // The files to read: the staged copies only with their journal.
-  std::vector<std::string> toRead;
-  for (const std::string& name : listed)
-    if (name != journal && (journalThere || names_.staged.count(name) == 0)) toRead.push_back(name);
-  if (journalThere) toRead.push_back(journal);
+  // The files to read: the staged copies only with their journal, each name once.
+  std::set<std::string> toRead;
+  for (const std::string& name : names)
+    if (name != journal && (journalThere || names_.jobNumber == 0 || !IsStagedCopyName(name)))
+      toRead.insert(name);
+  if (journalThere) toRead.insert(journal);
 
-  read_.resize(toRead.size());
-  for (std::size_t i = 0; i < toRead.size(); ++i)
-    if (!OpenAndRead(toRead[i], read_[i], problem)) return false;
+  read_.clear();
+  read_.reserve(toRead.size());
+  for (const std::string& name : toRead) {
+    read_.emplace_back();
+    const int error = OpenAndRead(name, read_.back(), problem);
+    if (error == ENOENT) {
+      read_.pop_back();
+      continue;
+    }
+    if (error != 0) return false;
+  }
 
   if (!journal.empty()) {
     SeenName journalAfter;
@@ -201,36 +236,55 @@ bool JobReading::Read(const std::vector<std::string>& listed, std::string& probl
   return true;
 }
 
-bool JobReading::Whole(const FolderListing* after, std::string& problem) const {
-  // Every name read, and every other name a save may change, names what was
-  // read (or nothing, when nothing was read under it).
-  std::map<std::string, const posix::FileStatus*> opened;
-  for (const FileCopy& copy : read_) opened[copy.Name] = &copy.Status;
-  std::vector<const std::string*> toCheck;
-  for (const auto& [name, status] : opened) toCheck.push_back(&name);
-  for (const std::string& name : names_.watched)
-    if (opened.count(name) == 0 && (journalBefore_.present || names_.staged.count(name) == 0))
-      toCheck.push_back(&name);
-  for (const std::string* name : toCheck) {
-    const auto found = opened.find(*name);
-    const posix::FileStatus* status = found == opened.end() ? nullptr : found->second;
-    std::uint64_t listedInode = 0;
-    const bool listed = after != nullptr && after->Find(*name, listedInode);
-    bool same = false;
-    if (after != nullptr && (status == nullptr || !listed)) {
-      same = status == nullptr && !listed;
-    } else if (after != nullptr && status->device == after->Device() && status->inode == listedInode) {
-      same = true;
-    } else {
-      // Without a listing, or where it numbers the entry otherwise, the name
-      // itself is looked at, after the listing.
-      SeenName now;
-      if (!Look(*name, now, problem)) return false;
-      same = status == nullptr ? !now.present
-                               : now.present && now.device == status->device && now.inode == status->inode;
+std::vector<std::string> JobReading::NeededNamesNotRead() const {
+  std::vector<std::string> needed;
+  if (names_.jobNumber == 0) return needed;
+  std::set<std::string_view> read;
+  for (const FileCopy& copy : read_) read.insert(copy.Name);
+  const auto add = [&](std::string name) {
+    if (!name.empty() && read.count(name) == 0) needed.push_back(std::move(name));
+  };
+  if (journalBefore_.present) {
+    for (std::string& name : names_.EverySaveName()) add(std::move(name));
+    return needed;
+  }
+  for (const std::string* name : {&names_.entryOrder, &names_.typesPresent, &names_.pieceTotals,
+                                  &names_.lengthNesting, &names_.plateNesting, &names_.history})
+    add(*name);
+  TypeSet types{};
+  bool known = true;
+  bool processed = false;
+  for (const FileCopy& copy : read_) {
+    if (copy.Name == names_.typesPresent) known = TypesMarkedPresent(copy.Bytes, types) && known;
+    if (copy.Name == names_.entryOrder) known = TypesOfLines(copy.Bytes, types) && known;
+    processed = processed || copy.Name == names_.pieceTotals || copy.Name == names_.lengthNesting ||
+                copy.Name == names_.plateNesting;
+  }
+  for (int type = 1; type <= kMaterialTypeCount; ++type) {
+    if (known && !types[static_cast<std::size_t>(type)]) continue;
+    add(names_.ItemFile(type));
+    if (processed || !known) add(names_.SortedFile(type));
+  }
+  return needed;
+}
+
+bool JobReading::Whole(std::string& problem) const {
+  // What the copy lacks and needs is looked at first, then what it holds: a
+  // save removes files only after it has put the new ones in place.
+  for (const std::string& name : NeededNamesNotRead()) {
+    SeenName now;
+    if (!Look(name, now, problem)) return false;
+    if (now.present) {
+      problem = "A save of the job changed the file " + PathIn(folder_, name) + " while the job was read.";
+      return false;
     }
-    if (!same) {
-      problem = "A save of the job changed the file " + PathIn(folder_, *name) + " while the job was read.";
+  }
+  for (const FileCopy& copy : read_) {
+    SeenName now;
+    if (!Look(copy.Name, now, problem)) return false;
+    if (!now.present || now.device != copy.Status.device || now.inode != copy.Status.inode) {
+      problem =
+          "A save of the job changed the file " + PathIn(folder_, copy.Name) + " while the job was read.";
       return false;
     }
   }

@@ -1,43 +1,34 @@
 #pragma once
-// One reading of a job's files for job_files_as_saved.h, and the listing of
-// the folder that may prove it whole.
+// One reading of a job's files for job_files_as_saved.h, and its proof.
 //
 // A reading looks at the journal, opens and reads the files, and looks at the
-// journal again; it keeps the files open until it is checked. The check sees
-// every name a save may change after that second look: a name read must still
-// name the file read, any other must be absent. It looks at each name by
-// itself, or reads them all from a listing of the folder made after the
-// journal's look, which names the folder's every entry, so that one listing
-// serves as many readings as were made before it. An open file keeps its
-// inode, so no other file can take its number meanwhile; where the listing
-// numbers an entry otherwise than the file's own status does (some FUSE
-// clients, a file mounted over another), that name is looked at by itself.
+// journal again; it keeps the files open until it is checked. The check looks
+// at names by themselves, never through a listing of the folder: a listing
+// made while a save renames a file over a name can miss the file under both
+// its names (tmpfs does), so only a look at a name shows that nothing is
+// there. It looks first at every name whose file the copy lacks and yet
+// needs, which must be absent, then at every name read, which must still
+// name the file read (an open file keeps its inode, so no new file can come
+// by its number).
+//
+// Which names the copy needs, without a journal: the entry-order, type-
+// presence, piece-total, nesting-result and history files always; the item
+// file of each type its lines have (the types its entry-order and type-
+// presence files name, all of them where those files cannot be read as
+// such), and the sorted twin of each of those types when it is sorted or
+// nested. A save writes these together and removes what the lines no longer
+// call for; an item or sorted file of another type is read when listed, and
+// nothing that loads the job reads it. With a journal in place the copy
+// needs every name a save may change, staged copies included: whoever next
+// locks the job carries the journal out from them.
 #include <cstdint>
-#include <set>
+#include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "store/job_files_as_saved.h"
 
 namespace kv {
-
-// The folder's names, each with the number the listing gives it.
-class FolderListing {
- public:
-  // Lists the folder held open as folderFd. False with the reason in problem
-  // when the listing failed in a way that may pass; raises KvInOutError
-  // naming the folder when it cannot.
-  bool Make(const std::string& folder, int folderFd, std::string& problem);
-  // Whether the name is listed, and its number there.
-  bool Find(const std::string& name, std::uint64_t& inode) const;
-  std::uint64_t Device() const { return device_; }
-  std::size_t Size() const { return inodes_.size(); }
-
- private:
-  std::unordered_map<std::string, std::uint64_t> inodes_;
-  std::uint64_t device_ = 0;
-};
 
 // Buffers for the bytes of the files read, given back once their copies are
 // taken: a folder's files are read into memory already in use, instead of
@@ -53,14 +44,31 @@ class SpareBuffers {
   std::vector<std::string> spare_;
 };
 
-// The names a save of the job may change, and its journal.
+// The names of a job's files that the check of a reading looks at; a name
+// that leftOut accepts is never looked at (an empty string stands for it).
+// Empty for job 0.
 struct JobSaveNames {
-  std::vector<std::string> watched;  // all but the journal
-  std::set<std::string> staged;      // those of watched that are staged copies
-  std::string journal;               // empty for a file of no job
+  int jobNumber = 0;
+  std::function<bool(const std::string& name)> leftOut;
+  std::string journal;
+  std::string entryOrder;
+  std::string typesPresent;
+  std::string pieceTotals;
+  std::string lengthNesting;
+  std::string plateNesting;
+  std::string history;
+
+  // The name, unless left out.
+  std::string Kept(std::string name) const;
+  // The item file of the type, and its sorted twin (types 1..23).
+  std::string ItemFile(int type) const;
+  std::string SortedFile(int type) const;
+  // Every name a save may put in place, remove or stage (JobSaveFileNames
+  // without the journal), for a reading that finds a journal.
+  std::vector<std::string> EverySaveName() const;
 };
 
-// For jobNumber 0 no names; names that leftOut accepts are left out.
+// For jobNumber 0 no names.
 JobSaveNames SaveNamesOfJob(int jobNumber, const std::function<bool(const std::string& name)>& leftOut);
 
 class JobReading {
@@ -74,23 +82,17 @@ class JobReading {
   JobReading(const JobReading&) = delete;
   JobReading& operator=(const JobReading&) = delete;
 
-  // Reads the listed files between two looks at the journal; false with the
-  // reason in problem when they are not the job as one save left it or could
-  // not be read. Raises KvInOutError naming the file for what cannot pass.
-  bool Read(const std::vector<std::string>& listed, std::string& problem);
-  // Whether the files read are still what the folder names: by a listing
-  // made after Read, or without one by a look at each name. Raises as Read.
-  bool Whole(const FolderListing* after, std::string& problem) const;
-  // How many names Whole checks.
-  std::size_t NamesToCheck() const { return names_.watched.size() + 1; }
+  // Reads the files of these names between two looks at the journal (staged
+  // copies only with their journal); a name that names nothing by the time
+  // it is opened is left out. False with the reason in problem when they are
+  // not the job as one save left it or could not be read. Raises
+  // KvInOutError naming the file for what cannot pass.
+  bool Read(const std::vector<std::string>& names, std::string& problem);
+  // Whether the files read are the job as one save left it, by a look at
+  // each name the copy needs (above). Raises as Read.
+  bool Whole(std::string& problem) const;
   // The copies, once Whole; the files are closed.
   std::vector<FileCopy> Take();
-
-  std::size_t OpenFiles() const { return fds_.size(); }
-  std::size_t BytesRead() const;
-  // Whether a file could not be opened because the process has as many open
-  // as it may (EMFILE): with fewer files held it can be.
-  bool RanOutOfDescriptors() const { return ranOutOfDescriptors_; }
 
  private:
   struct SeenName {
@@ -100,14 +102,17 @@ class JobReading {
     bool operator==(const SeenName&) const = default;
   };
   bool Look(const std::string& name, SeenName& look, std::string& problem) const;
-  bool OpenAndRead(const std::string& name, FileCopy& copy, std::string& problem);
+  // 0 when opened and read; ENOENT when nothing has the name; otherwise
+  // problem tells why the file could not be read whole.
+  int OpenAndRead(const std::string& name, FileCopy& copy, std::string& problem);
+  // The names whose files the copy lacks and needs.
+  std::vector<std::string> NeededNamesNotRead() const;
   void CloseAll();
 
   const std::string& folder_;
   const JobSaveNames& names_;
   const int folderFd_;
   SpareBuffers* spare_;
-  bool ranOutOfDescriptors_ = false;
   std::vector<int> fds_;
   SeenName journalBefore_;
   std::vector<FileCopy> read_;

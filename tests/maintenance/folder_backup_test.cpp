@@ -36,19 +36,6 @@ constexpr int kFolder = 1;
 constexpr int kJob = 1;
 const std::string kArchive = "Oru172.MORVANE";
 
-// Which save the job's lines are, or -1 when they are no save whole.
-int SaveOfLines(const TMaterialList& lines) {
-  if (lines.empty() || lines.front().PieceMark.size() < 4 || lines.front().PieceMark[0] != 'S') return -1;
-  const int save = std::atoi(lines.front().PieceMark.c_str() + 1);
-  const TMaterialList expected = test::LinesOfSave(save);
-  if (lines.size() != expected.size()) return -1;
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (lines[i].MaterialType != expected[i].MaterialType || lines[i].PieceMark != expected[i].PieceMark ||
-        lines[i].Quantity != expected[i].Quantity || lines[i].ItemLength != expected[i].ItemLength)
-      return -1;
-  return save;
-}
-
 class FolderBackup : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -105,7 +92,7 @@ class FolderBackup : public ::testing::Test {
     int count = 0;
     TMaterialLineCount counts{};
     LoadJobMaterialFiles(root, kFolder, job, lines, count, counts);
-    return SaveOfLines(lines);
+    return test::SaveOfLines(lines);
   }
 
   // The names in a folder other than the archive.
@@ -169,15 +156,14 @@ TEST_F(FolderBackup, BackupsWhileAnotherProcessSavesHoldTheJobAsOneSave) {
             << done - whole << "; saves " << saved << " failed " << saveFailures << std::endl;
 }
 
-// A folder of several hundred jobs, read in batches, while another user
-// saves its first and its last job: a save before any call of the backup,
-// and one in the middle of any listing of the folder (a listing that a
-// rename overtakes can miss the file under both its names, as on tmpfs),
-// leaves both jobs in a done archive as one save or the other and every
-// other job as it was. A folder that changes during every listing fails
-// the backup, naming the folder.
-TEST_F(FolderBackup, ASaveAtAnyCallOfABatchedBackupLeavesEveryJobInTheArchive) {
-  constexpr int kLastJob = 110;  // some 550 files: more than one batch
+// A folder of several hundred jobs while another user saves its first and
+// its last job: a save before any call of the backup, and one in the middle
+// of any listing of the folder (a listing that a rename overtakes can miss
+// the file under both its names, as on tmpfs), leaves both jobs in a done
+// archive as one save or the other and every other job as it was, even
+// where every listing misses a file or a whole job.
+TEST_F(FolderBackup, ASaveAtAnyCallOfABackupLeavesEveryJobInTheArchive) {
+  constexpr int kLastJob = 110;  // some 550 files
   AddJobs(kLastJob - 1);
   std::map<std::string, std::string> others;  // the files of the jobs nobody saves, and their bytes
   for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
@@ -262,21 +248,39 @@ TEST_F(FolderBackup, ASaveAtAnyCallOfABatchedBackupLeavesEveryJobInTheArchive) {
   EXPECT_GT(secondTaken, 0);
   std::cout << "backups " << runs << ", job " << kJob << " as the later save in " << secondTaken << std::endl;
 
-  // A file of job 1 renamed over by a crash-safe save amid every listing: no
-  // listing can be trusted, and the backup fails rather than leave a job out.
-  const std::string before = test::ReadFileBytes(archive);
+  // Amid every listing, a file of job 1 renamed over by a crash-safe save,
+  // and then job 1 saved whole, every file of it renamed: no listing shows
+  // the file, nor the second time any file of the job; the first is found by
+  // its name, the job because the folder's job list names it.
   const std::string types = Folder() + "/Types" + GetJobFileSuffix(kJob);
   const std::string bytes = test::ReadFileBytes(types);
-  posix::FaultInjector faults;
-  for (int i = 0; i < 2 * RetryPolicy::Defaults().pollLimit; ++i)
-    faults.AmidListing([&] {
-      test::WriteFileBytes(types + ".~save.tmp", bytes);
-      std::filesystem::rename(types + ".~save.tmp", types);
-    });
-  const BackupOutcome outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
-  EXPECT_EQ(outcome.Result, BackupResult::Failed);
-  EXPECT_NE(outcome.Details.find(Folder()), std::string::npos) << outcome.Details;
-  EXPECT_TRUE(test::ReadFileBytes(archive) == before) << "the archive from before was replaced";
+  for (const bool wholeJob : {false, true}) {
+    SCOPED_TRACE(wholeJob ? "the job saved amid every listing" : "a file renamed over amid every listing");
+    Save(1);
+    int saves = 1;
+    BackupOutcome outcome;
+    {
+      posix::FaultInjector faults;
+      for (int i = 0; i < 2 * RetryPolicy::Defaults().pollLimit; ++i)
+        faults.AmidListing([&] {
+          if (wholeJob) {
+            Save(++saves);
+            return;
+          }
+          test::WriteFileBytes(types + ".~save.tmp", bytes);
+          std::filesystem::rename(types + ".~save.tmp", types);
+        });
+      outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+    }
+    ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+    const int save = SaveInArchive(archive);
+    EXPECT_TRUE(wholeJob ? save >= 2 && save <= saves : save == 1) << "job " << kJob << " as save " << save;
+    // The file the job's lines do not need to load is there too.
+    test::TempFolder other;
+    FolderArchiveReader reader(archive);
+    reader.ExtractInto(other.Path());
+    EXPECT_EQ(test::ReadFileBytes(other / ("Types" + GetJobFileSuffix(kJob))), test::ReadFileBytes(types));
+  }
 }
 
 // Under a low limit of open descriptors a folder of several hundred jobs

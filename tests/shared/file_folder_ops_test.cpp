@@ -807,28 +807,6 @@ TEST(Names, AFailedListingNamesTheFolderAndTriesAgainWhatCanPass) {
     }
     EXPECT_EQ(sleeper.Count(), c.pauses);
   }
-  {
-    FakeSleeper sleeper;
-    posix::FaultInjector faults;
-    faults.AmidListing([&] { test::WriteFileBytes(folder / "new", "y"); });
-    const std::vector<FolderEntry> entries = ListFolderEntriesAtOneMoment(folder.Path());
-    EXPECT_EQ(entries.size(), 2u);
-    EXPECT_EQ(sleeper.Count(), 1);
-  }
-  {
-    FakeSleeper sleeper;
-    posix::FaultInjector faults;
-    int n = 0;
-    for (int i = 0; i < policy.pollLimit; ++i)
-      faults.AmidListing([&] { test::WriteFileBytes(folder / ("new" + std::to_string(n++)), "y"); });
-    try {
-      ListFolderEntriesAtOneMoment(folder.Path());
-      ADD_FAILURE() << "a folder changed during every listing was taken as listed";
-    } catch (const KvInOutError& e) {
-      EXPECT_NE(e.Message().find("The folder " + folder.Path() + " could not be read"), std::string::npos)
-          << e.Message();
-    }
-  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Reading a job's files while its holder saves it: whatever moment of the
 // reading the save comes at, and wherever a save was cut short, the files
 // read load as one save left them, never as parts of two; so too for many
-// jobs of a folder read together.
+// jobs of a folder read one after another, and where the names the reading
+// is given lack a file.
 #include "store/job_files_as_saved.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,14 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
 #include "shared/scope_exit.h"
 #include "store/helpers/store_fixtures.h"
+#include "store/job_files.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
@@ -150,7 +153,9 @@ TEST_F(JobFilesAsSaved, ASaveAtAnyCallOfTheReadingGivesOneSaveOrTheOther) {
 }
 
 // A save cut short after its journal leaves the job half renamed; the copy
-// holds the journal and the staged copies, and loads as the new save.
+// holds the journal and the staged copies, and loads as the new save, also
+// where the names it is first given lack the staged copies (a listing that
+// their renames overtook).
 TEST_F(JobFilesAsSaved, ASaveCutShortAtAnyStepLoadsAsOneSaveOrTheOther) {
   std::vector<std::string> steps;
   Save(1);
@@ -158,19 +163,58 @@ TEST_F(JobFilesAsSaved, ASaveCutShortAtAnyStepLoadsAsOneSaveOrTheOther) {
   const TMaterialList second = Save(2);
   SetJobSaveStepHook({});
   ASSERT_GT(steps.size(), 4u);
-  for (const std::string& stop : steps) {
-    SCOPED_TRACE("cut short at " + stop);
-    // Every type may have an item file left from before: the save removes them.
-    present_[kJob].fill(true);
-    const TMaterialList first = Save(1);
-    SetJobSaveStepHook([&](const std::string& step) {
-      if (step == stop) throw KvError("cut short");
-    });
-    EXPECT_THROW(Save(2), KvError);
-    SetJobSaveStepHook({});
-    const TMaterialList loaded = Load(Read());
-    EXPECT_TRUE(loaded == first || loaded == second) << "lines: " << loaded.size();
-    EXPECT_EQ(loaded == second, stop != "staged");
+  for (const bool stagedListed : {true, false}) {
+    for (const std::string& stop : steps) {
+      SCOPED_TRACE("cut short at " + stop + (stagedListed ? "" : ", the staged copies not listed"));
+      // Every type may have an item file left from before: the save removes them.
+      present_[kJob].fill(true);
+      const TMaterialList first = Save(1);
+      SetJobSaveStepHook([&](const std::string& step) {
+        if (step == stop) throw KvError("cut short");
+      });
+      EXPECT_THROW(Save(2), KvError);
+      SetJobSaveStepHook({});
+      bool listed = false;
+      const TMaterialList loaded = Load(ReadJobFilesAsSaved(Folder(), kJob, [&] {
+        std::vector<std::string> names = JobFiles();
+        if (!stagedListed && !std::exchange(listed, true))
+          std::erase_if(names, [](const std::string& name) { return name.ends_with(".Sav"); });
+        return names;
+      }));
+      EXPECT_TRUE(loaded == first || loaded == second) << "lines: " << loaded.size();
+      EXPECT_EQ(loaded == second, stop != "staged");
+    }
+  }
+}
+
+// A file of the job that its names lack (a listing that a rename overtook)
+// is read all the same, whichever file it is of a sorted and nested job with
+// a history: the reading looks for what the job's files call for.
+TEST_F(JobFilesAsSaved, AFileTheNamesLackIsReadAllTheSame) {
+  Save(1);
+  TJobFilesChange change;
+  const std::string root = root_.Path();
+  for (int type = 1; type <= kTypesWithPieceTotals; ++type)
+    if (std::filesystem::exists(GetMaterialFilePath(type, root, kFolder, kJob)))
+      change.Replaced.emplace_back(GetSortedMaterialFilePath(type, root, kFolder, kJob), "sorted");
+  change.Replaced.emplace_back(GetItemQuantitiesPath(Folder(), GetJobFileSuffix(kJob)), "totals");
+  change.Replaced.emplace_back(LengthNestingResultFileName(root, kFolder, kJob), "lengths");
+  change.Replaced.emplace_back(PlateNestingResultFileName(root, kFolder, kJob), "plates");
+  change.Replaced.emplace_back(GetShippedHistoryPath(root, kFolder, kJob), "shipped");
+  ApplyJobFilesChange(root, kFolder, kJob, change);
+  const std::vector<std::string> files = JobFiles();
+  ASSERT_GE(files.size(), 12u);
+  for (const std::string& lacking : files) {
+    SCOPED_TRACE(lacking + " not named");
+    std::vector<std::string> names = files;
+    std::erase(names, lacking);
+    std::vector<std::string> read;
+    for (const FileCopy& copy : ReadJobFilesAsSaved(Folder(), kJob, [&] { return names; }))
+      read.push_back(copy.Name);
+    std::sort(read.begin(), read.end());
+    std::vector<std::string> all = files;
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(read, all);
   }
 }
 
@@ -222,10 +266,9 @@ TEST_F(JobFilesAsSaved, AFileThatCannotBeReadIsNamedAfterThePollLimit) {
   EXPECT_EQ(sleeper_.Count(), policy.pollLimit - 1);
 }
 
-// Jobs of one folder read together are proven whole by one listing made
-// after all their reads: a save of the middle job at any call of that
-// reading, after its own reads too, still gives it as one save or the other,
-// and the others as they were.
+// Jobs of one folder read one after another, the folder held open: a save of
+// the middle job at any call of that reading, its looks included, still
+// gives it as one save or the other, and the others as they were.
 TEST_F(JobFilesAsSaved, JobsReadTogetherEachGiveOneSaveOrTheOther) {
   const int jobs[] = {2, kJob, 4};
   std::map<int, TMaterialList> first;
@@ -239,8 +282,7 @@ TEST_F(JobFilesAsSaved, JobsReadTogetherEachGiveOneSaveOrTheOther) {
     return loaded;
   };
   ASSERT_EQ(readAll(), first);
-  const posix::Call kinds[] = {posix::Call::Open, posix::Call::Status, posix::Call::Read,
-                               posix::Call::ListDirectory};
+  const posix::Call kinds[] = {posix::Call::Open, posix::Call::Status, posix::Call::Read};
   int secondTaken = 0;
   for (posix::Call kind : kinds) {
     int calls = 0;
@@ -270,11 +312,10 @@ TEST_F(JobFilesAsSaved, JobsReadTogetherEachGiveOneSaveOrTheOther) {
   EXPECT_GT(secondTaken, 0);
 }
 
-// Where the folder's listing gives a name another number than the file
-// opened by it has (here a file mounted over a job's file; so too on some
-// FUSE clients), the name is looked at by itself: the file read stands while
-// the name still gives it, and is read again once the name gives another.
-TEST_F(JobFilesAsSaved, ANameTheListingNumbersOtherwiseIsLookedAtByItself) {
+// A file mounted over a job's file is what its name gives: the file read
+// stands while the name still gives it, and is read again once the name
+// gives another, even where nothing else of the job changed.
+TEST_F(JobFilesAsSaved, AFileReadStandsOnlyWhileItsNameStillGivesIt) {
   if (::geteuid() != 0) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("mounting a file over another needs root");
   Save(1);
   const std::string types = "Types" + GetJobFileSuffix(kJob);
@@ -302,11 +343,15 @@ TEST_F(JobFilesAsSaved, ANameTheListingNumbersOtherwiseIsLookedAtByItself) {
   EXPECT_EQ(typesRead(ReadTogether({kJob})[kJob]), under + "over");
   EXPECT_EQ(sleeper_.Count(), 0);
   {
-    // Detached at once, though the reading holds the file mounted there.
+    // Detached at once, though the reading holds the file mounted there,
+    // just before the check looks at its name.
     posix::FaultInjector faults;
-    faults.Before(posix::Call::ListDirectory, [&] {
-      mounted = !run("umount", {"-l", QString::fromStdString(path)});
-    });
+    faults.Before(
+        posix::Call::Status,
+        [&] {
+          mounted = !run("umount", {"-l", QString::fromStdString(path)});
+        },
+        0, types);
     EXPECT_EQ(typesRead(ReadTogether({kJob})[kJob]), under);
   }
   EXPECT_FALSE(mounted);
