@@ -128,7 +128,8 @@ bool JobReading::Look(const std::string& name, SeenName& look, std::string& prob
   const posix::Result r = posix::StatusAt(folderFd_, name, false, status);
   look = {};
   if (r.Ok()) {
-    look = {true, status.device, status.inode};
+    look = {true,        status.device,          status.inode,
+            status.size, status.modifiedSeconds, status.modifiedNanoseconds};
     return true;
   }
   const CallFailure failure = ClassifyCallFailure(r.error);
@@ -188,14 +189,10 @@ int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string
     if (got.value == 0) break;
     done += static_cast<std::size_t>(got.value);
   }
-  // Written in place meanwhile (not the way a save writes): read it again.
-  // A file grown past the size read has another size now, so no read past
-  // that size is needed to find it.
+  // Cut short meanwhile (not the way a save writes): read it again. One
+  // written in place otherwise has another size or time at the check.
   copy.Bytes.resize(done);
-  posix::FileStatus after;
-  if (done != size || !posix::StatusOfDescriptor(fd, after).Ok() || after.size != before.size ||
-      after.modifiedSeconds != before.modifiedSeconds ||
-      after.modifiedNanoseconds != before.modifiedNanoseconds) {
+  if (done != size) {
     problem = "The file " + path + " changed while it was read.";
     return EAGAIN;
   }
@@ -285,6 +282,15 @@ bool JobReading::Whole(std::string& problem) const {
     if (!now.present || now.device != copy.Status.device || now.inode != copy.Status.inode) {
       problem =
           "A save of the job changed the file " + PathIn(folder_, copy.Name) + " while the job was read.";
+      return false;
+    }
+    // The same file, written in place since it was opened (not the way a
+    // save writes, but another program may): read it again. A file grown
+    // past the size read has another size now, so no read past that size is
+    // needed to find it.
+    if (now.size != copy.Status.size || now.modifiedSeconds != copy.Status.modifiedSeconds ||
+        now.modifiedNanoseconds != copy.Status.modifiedNanoseconds) {
+      problem = "The file " + PathIn(folder_, copy.Name) + " changed while it was read.";
       return false;
     }
   }

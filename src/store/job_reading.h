@@ -9,7 +9,7 @@
 // there. It looks first at every name whose file the copy lacks and yet
 // needs, which must be absent, then at every name read, which must still
 // name the file read (an open file keeps its inode, so no new file can come
-// by its number).
+// by its number), with the size and time it had when it was opened.
 //
 // Which names the copy needs, without a journal: the entry-order, type-
 // presence, piece-total, nesting-result and history files always; the item
@@ -99,6 +99,9 @@ class JobReading {
     bool present = false;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int32_t modifiedNanoseconds = 0;
     bool operator==(const SeenName&) const = default;
   };
   bool Look(const std::string& name, SeenName& look, std::string& problem) const;
