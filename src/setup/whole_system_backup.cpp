@@ -9,6 +9,7 @@
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "store/folder_restore_lock.h"
+#include "store/folder_swap_record.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -136,8 +137,10 @@ bool IsWholeSystemBackupArchiveName(const std::string& fileName) {
 }
 
 bool IsLeftOutOfWholeSystemBackup(const std::string& fileName) {
+  static const std::string swapMark = LeafOf(FolderSwapMarkPath("."));
   return EndsWithIgnoringCase(fileName, ".Bak") || EndsWithIgnoringCase(fileName, ".Tmp") ||
-         AsciiUpperCase(fileName.substr(0, 4)) == "TEMP" || IsJobLockFileNameIgnoringCase(fileName);
+         AsciiUpperCase(fileName.substr(0, 4)) == "TEMP" || IsJobLockFileNameIgnoringCase(fileName) ||
+         fileName == swapMark;
 }
 
 WholeSystemBackupOutcome WriteWholeSystemArchive(const std::string& directoryToBackUp,

@@ -29,7 +29,10 @@ std::string WholeSystemBackupTimeStamp(const std::tm& localTime);
 std::string WholeSystemBackupArchiveName(const std::string& versionText, const std::tm& localTime);
 
 // True for the files a whole-system backup leaves out, by file name
-// (without regard to case): *.Bak, *.Tmp, Temp*, and the jobs' lock files.
+// (without regard to case): *.Bak, *.Tmp, Temp*, and the jobs' lock files;
+// and the mark that a swap of a folder not yet settled keeps in it
+// (store/folder_swap_record.h), which restored would stand in a folder no
+// swap is about.
 bool IsLeftOutOfWholeSystemBackup(const std::string& fileName);
 
 // True for a name that a whole-system backup may have given its archive

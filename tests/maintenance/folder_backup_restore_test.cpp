@@ -25,6 +25,7 @@
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "store/folder_restore_lock.h"
+#include "store/folder_swap_record.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_files.h"
 #include "store/job_lists.h"
@@ -171,9 +172,11 @@ TEST_F(FolderBackupRestore, RoundTripGivesTheFolderBackToTheByte) {
 
 TEST_F(FolderBackupRestore, ArchiveEntriesAreRelativeAndAStaleArchiveInTheFolderIsLeftOut) {
   test::WriteFileBytes(Folder() + "/" + kArchive, "an older archive lying in the folder");
-  // A job open elsewhere does not stop the backup; its lock file stays out.
+  // A job open elsewhere does not stop the backup; its lock file stays out,
+  // and so does the mark of a swap of the folder that is not settled.
   FileVariable lock;
   ASSERT_TRUE(LockJob(Root(), kFolder, 12, lock));
+  MarkFolderForSwap(Folder(), NewFolderSwapMark());
   BackUp();
   EXPECT_FALSE(Exists(Folder() + "/" + kArchive));
   FolderArchiveReader reader(ArchivePath());
@@ -185,6 +188,7 @@ TEST_F(FolderBackupRestore, ArchiveEntriesAreRelativeAndAStaleArchiveInTheFolder
   EXPECT_TRUE(paths.count("Empty/"));
   EXPECT_FALSE(paths.count(kArchive));
   EXPECT_FALSE(paths.count("Job_0012.Lck"));
+  EXPECT_FALSE(paths.count(std::filesystem::path(FolderSwapMarkPath(Folder())).filename().string()));
   for (const std::string& path : paths) EXPECT_FALSE(Contains(path, Root())) << path;
 }
 

@@ -19,6 +19,7 @@
 #include "shared/number_text.h"
 #include "shared/retrying_file_ops.h"
 #include "store/folder_restore_lock.h"
+#include "store/folder_swap_record.h"
 #include "store/job_paths.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -60,7 +61,8 @@ TEST(WholeSystemBackupName, FilesLeftOut) {
       {"Folders.Bak", true},  {"x.bak", true},          {"Estimate.Tmp", true}, {"a.TMP", true},
       {"Temp1qqq.Prn", true}, {"TEMPLATE.DAT", true},   {"temp", true},         {"Job_0012.Lck", true},
       {"Ww_0012", false},     {"Contemp.Txt", false},   {"Oru.Exe", false},     {"Tmp.0012", false},
-      {"Bak.Txt", false},     {"Job_0012.Lock", false}, {"Ver.Txt", false},
+      {"Bak.Txt", false},     {"Job_0012.Lock", false}, {"Ver.Txt", false},     {"Swap.Id", true},
+      {"Swap.Id.Txt", false},
   };
   for (const auto& [name, leftOut] : cases) EXPECT_EQ(IsLeftOutOfWholeSystemBackup(name), leftOut) << name;
 }
@@ -276,6 +278,9 @@ TEST_F(WholeSystemBackupTest, WhatARestoreOrUpgradeLeftBesideAFolderStaysOut) {
   // copy and record beside the folder.
   makeFolder(GetFolderDirectory(root, 3), "folder 3 job");
   makeFolder(UpgradedFolderPath(root, 3), "being swapped in");
+  // The swap has marked the folder in place; the mark stays out with the
+  // lock files.
+  MarkFolderForSwap(GetFolderDirectory(root, 3), NewFolderSwapMark());
   WriteFileBytes(FolderSwapRecordPath(root, 3), "record of a swap that runs");
   FileVariable restoreLock(FileKind::Untyped);
   ASSERT_TRUE(LockFolderRestore(root, 3, restoreLock));
