@@ -75,6 +75,25 @@ bool CopyNamedFileBetweenFoldersWithRetries(const std::string& sourceFolder, con
   return false;
 }
 
+namespace {
+
+// One file of a tree: what can pass is tried once more after the long
+// pause; the failure that stays, or any other at once, is told naming the
+// file and the reason.
+bool CopyFileOfTree(const std::string& sourceFolder, const std::string& destFolder,
+                    const std::string& fileName) {
+  try {
+    RetryWhileFailureCanPassAtMost(2, CurrentRetryPolicy().longPauseMs,
+                                   [&] { CopyNamedFile(sourceFolder, destFolder, fileName); });
+    return true;
+  } catch (const KvError& e) {
+    ShowNotCopied(sourceFolder, destFolder, fileName, e);
+  }
+  return false;
+}
+
+}  // namespace
+
 bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFolder, const std::string& mask,
                     bool recursive) {
   if (FolderExists(sourceFolder).Absent()) return true;
@@ -87,14 +106,20 @@ bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFold
   bool ok = true;
   for (const FolderEntry& entry : entries) {
     if (entry.isLink) {
+      // What it points at may lie anywhere: it is neither followed nor
+      // copied, and the copy is not whole.
+      if (!recursive && !MatchesFileMask(entry.name, mask)) continue;
+      ShowNotCopied(sourceFolder, destFolder, entry.name,
+                    KvInOutError(PathInFolder(sourceFolder, entry.name) +
+                                     " is a link, which is not copied: what it points at may lie outside "
+                                     "the folder.",
+                                 ELOOP));
       ok = false;
       continue;
     }
     if (!entry.isFolder) {
       if (!MatchesFileMask(entry.name, mask)) continue;
-      if (CopyNamedFileBetweenFolders(sourceFolder, destFolder, entry.name, false)) continue;
-      RetryPause(CurrentRetryPolicy().longPauseMs);
-      if (!CopyNamedFileBetweenFolders(sourceFolder, destFolder, entry.name, true)) ok = false;
+      if (!CopyFileOfTree(sourceFolder, destFolder, entry.name)) ok = false;
       continue;
     }
     if (!recursive) continue;

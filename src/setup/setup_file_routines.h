@@ -5,8 +5,8 @@
 // reading where the main program last ran from.
 //
 // Folders are written without a trailing "/"; one there is not doubled.
-// Links are never followed: a link in a tree to copy is not copied and
-// makes the copy report failure.
+// Links are never followed: a link in a tree to copy is not copied, is told
+// by name and makes the copy report failure.
 #include <string>
 #include <string_view>
 
@@ -30,9 +30,12 @@ bool CopyNamedFileBetweenFoldersWithRetries(const std::string& sourceFolder, con
 
 // Copies the files of sourceFolder matching mask into destFolder and, with
 // recursive, every subfolder the same way (created in destFolder when
-// missing). A file that fails is tried once more after the long pause, then
-// with a message. Goes on after a failure and returns false at the end; an
-// empty or missing source gives true.
+// missing). A file whose copy failed in a way that can pass (a held file, a
+// share that is slow or full, a file that may be back in a moment) is tried
+// once more after the long pause; what fails then, any other failure (no
+// permission, a folder in the file's place) and a link are told at once,
+// each naming the file and the reason. Goes on after a failure and returns
+// false at the end; an empty or missing source gives true.
 bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFolder, const std::string& mask,
                     bool recursive);
 

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/posix_io.h"
 #include "shared/app_state.h"
@@ -122,8 +125,10 @@ class CopyFolderTreeTest : public ::testing::Test {
     WriteFileBytes(source / "Readme.Txt", "text");
     WriteFileBytes(source / "Win64/Lib.Dll", "lib");
     WriteFileBytes(source / "Win64/Deep/Notes.Txt", "deep");
+    WriteFileBytes(outside / "Secret.Txt", "not ours");
   }
   TempFolder source, target;
+  TempFolder outside;  // what a link may point at
   FakeSleeper sleeper;
   ScriptedUserMessages messages;
 };
@@ -142,25 +147,87 @@ TEST_F(CopyFolderTreeTest, CopiesByMaskWithOrWithoutSubfolders) {
   EXPECT_TRUE(CopyFolderTree(source / "missing", target.Path(), "*.*", true));
 }
 
-TEST_F(CopyFolderTreeTest, ALinkIsNotFollowedAndTheCopyReportsFailure) {
-  TempFolder outside;
-  WriteFileBytes(outside / "Secret.Txt", "not ours");
-  ASSERT_EQ(::symlink(outside.Path().c_str(), (source / "Elsewhere").c_str()), 0);
-  ASSERT_EQ(::symlink((outside / "Secret.Txt").c_str(), (source / "Win64/Secret.Txt").c_str()), 0);
-  EXPECT_FALSE(CopyFolderTree(source.Path(), target.Path(), "*.*", true));
-  EXPECT_FALSE(Exists(target / "Elsewhere"));
-  EXPECT_FALSE(Exists(target / "Win64/Secret.Txt"));
-  EXPECT_EQ(ReadFileBytes(target / "Win64/Lib.Dll"), "lib");
-}
-
-TEST_F(CopyFolderTreeTest, AFileThatCannotBeCopiedIsTriedOnceMoreThenReported) {
-  ASSERT_EQ(::mkdir((target / "Readme.Txt").c_str(), 0755), 0);  // a folder where the file must go
-  EXPECT_FALSE(CopyFolderTree(source.Path(), target.Path(), "*.*", true));
-  EXPECT_EQ(sleeper.Pauses(), std::vector<int>{2500});
-  EXPECT_EQ(messages.Texts(),
-            std::vector<std::string>{"The file Readme.Txt could not be copied from " + source.Path() +
-                                     " to " + target.Path() + ".\r\n\r\nIs a directory"});
-  EXPECT_EQ(ReadFileBytes(target / "Win64/Deep/Notes.Txt"), "deep");
+// Each failure of a file of the tree is told once, naming the file and the
+// reason; only what can pass is tried again, once, after the long pause. A
+// link is neither followed nor copied, and is told by name. The copy goes on
+// with the rest and reports failure.
+TEST_F(CopyFolderTreeTest, EachFailureIsToldAndOnlyWhatCanPassIsTriedAgain) {
+  const std::string readme = source / "Readme.Txt";
+  const struct {
+    const char* what;
+    std::function<void(posix::FaultInjector&)> fault;
+    bool copied;
+    std::vector<int> pauses;
+    std::string reason;  // after the file's name
+  } cases[] = {
+      {"a destination that may not be written",
+       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Open, EACCES, 1 << 30, 0, target / "Readme.Txt"); },
+       false,
+       {},
+       "Permission denied"},
+      {"a folder in the file's place",
+       [&](posix::FaultInjector&) { ASSERT_EQ(::mkdir((target / "Readme.Txt").c_str(), 0755), 0); },
+       false,
+       {},
+       "Is a directory"},
+      {"a share that comes back",
+       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Open, EIO, 1, 0, target / "Readme.Txt"); },
+       true,
+       {2500},
+       ""},
+      {"a share that stays away",
+       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Open, EIO, 1 << 30, 0, target / "Readme.Txt"); },
+       false,
+       {2500},
+       "Input/output error"},
+      {"a full place",
+       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Open, ENOSPC, 1 << 30, 0, target / "Readme.Txt"); },
+       false,
+       {2500},
+       "No space left on device"},
+      {"a file gone since the folder was listed",
+       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Status, ENOENT, 1 << 30, 0, readme); },
+       false,
+       {2500},
+       readme + ": No such file or directory"},
+      {"a link",
+       [&](posix::FaultInjector&) {
+         ASSERT_EQ(::unlink(readme.c_str()), 0);
+         ASSERT_EQ(::symlink(outside.Path().c_str(), readme.c_str()), 0);
+       },
+       false,
+       {},
+       readme + " is a link, which is not copied: what it points at may lie outside the folder."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(target.Path());
+    std::filesystem::create_directory(target.Path());
+    ::unlink(readme.c_str());
+    WriteFileBytes(readme, "text");
+    FakeSleeper sleeper;
+    ScriptedUserMessages told;
+    bool copied = false;
+    {
+      posix::FaultInjector faults;
+      c.fault(faults);
+      // Only the one file fails: the others of the tree are copied.
+      copied = CopyFolderTree(source.Path(), target.Path(), "*.*", true);
+    }
+    EXPECT_EQ(copied, c.copied);
+    EXPECT_EQ(sleeper.Pauses(), c.pauses);
+    if (c.copied) {
+      EXPECT_TRUE(told.Shown().empty());
+      EXPECT_EQ(ReadFileBytes(target / "Readme.Txt"), "text");
+    } else {
+      EXPECT_EQ(told.Texts(),
+                std::vector<std::string>{"The file Readme.Txt could not be copied from " + source.Path() +
+                                         " to " + target.Path() + ".\r\n\r\n" + c.reason});
+    }
+    EXPECT_EQ(ReadFileBytes(target / "Oru64.Exe"), "64");
+    EXPECT_EQ(ReadFileBytes(target / "Win64/Deep/Notes.Txt"), "deep");
+    EXPECT_FALSE(Exists(target / "Readme.Txt/Secret.Txt"));
+  }
 }
 
 TEST(SetupFileRoutines, RenameFolderNeverLandsOnAnExistingName) {
