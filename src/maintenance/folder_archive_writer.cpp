@@ -289,7 +289,6 @@ const std::string& JobListName() {
 
 // What of one folder has gone into the archive so far.
 struct FolderTaken {
-  std::set<std::string> listed;        // every name a listing showed
   std::set<int> jobs;                  // the jobs read
   std::optional<std::string> jobList;  // the bytes of its job list, once read
 };
@@ -326,8 +325,11 @@ class FolderWriter {
     // read opens it and reports why not.
     const HeldFolder held(folder.path);
     FolderTaken taken;
-    taken.listed.insert(folder.files.begin(), folder.files.end());
     if (!Read(folder, top, held.fd, GroupedByJob(folder.files), taken)) return false;
+    // The first listing's names, in name order.
+    const auto listedFirst = [&](const std::string& name) {
+      return std::binary_search(folder.files.begin(), folder.files.end(), name);
+    };
     // A listing made while a save renames a job's files over their names can
     // miss them all, under either name (tmpfs does). What the folder, listed
     // once more, shows that the first listing did not is read now: a job not
@@ -335,8 +337,10 @@ class FolderWriter {
     // them). A file a save changes, of a job read already, is a later save's.
     std::vector<ListedFolder> laterFolders;
     std::vector<std::string> later;
+    bool jobListListed = listedFirst(JobListName());
     for (std::string& name : lister_.Files(folder.path, top, &laterFolders)) {
-      if (!taken.listed.insert(name).second) continue;
+      if (listedFirst(name)) continue;
+      jobListListed = jobListListed || name == JobListName();
       const int job = JobNumberOfFileName(name);
       if (job > 0 && taken.jobs.count(job) != 0 && IsJobSaveName(job, name)) continue;
       later.push_back(std::move(name));
@@ -345,8 +349,7 @@ class FolderWriter {
     for (JobFilesToRead& read : laterToRead)
       if (read.JobNumber > 0 && taken.jobs.count(read.JobNumber) != 0) read.JobNumber = 0;
     // The job list, rewritten by a rename too, is looked for by its name.
-    if (taken.listed.count(JobListName()) == 0 && lister_.Takes(JobListName(), top))
-      laterToRead.push_back({0, {JobListName()}});
+    if (!jobListListed && lister_.Takes(JobListName(), top)) laterToRead.push_back({0, {JobListName()}});
     if (!Read(folder, top, held.fd, laterToRead, taken)) return false;
     // A job that the job list names and neither listing showed is looked for
     // by the names a save gives its files.

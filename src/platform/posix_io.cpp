@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -13,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <limits>
 
 #include "platform/group_access.h"
 
@@ -455,23 +453,6 @@ Result ListDirectoryOfDescriptor(int folderFd, std::vector<DirectoryEntry>& entr
   if (result.Ok()) OvertakeListing(d.amid, folderFd, entries);
   ::closedir(dir);
   return result;
-}
-
-std::int64_t DescriptorLimit() {
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
-  if (limit.rlim_cur == RLIM_INFINITY) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(limit.rlim_cur);
-}
-
-std::int64_t OpenDescriptorCount() {
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (!dir) return -1;
-  std::int64_t count = 0;
-  while (const struct dirent* entry = ::readdir(dir))
-    if (entry->d_name[0] != '.') ++count;
-  ::closedir(dir);
-  return count - 1;  // the listing's own
 }
 
 Result SetLock(int fd, LockType type, std::int64_t start, std::int64_t length) {

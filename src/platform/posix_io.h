@@ -153,12 +153,6 @@ Result SetModificationTime(const std::string& path, std::int64_t secondsSinceEpo
 Result ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries);
 Result ListDirectoryOfDescriptor(int folderFd, std::vector<DirectoryEntry>& entries);
 
-// The most descriptors the process may have open (its soft limit), and how
-// many it has open now; -1 where that cannot be told. Neither asks the
-// fault injector.
-std::int64_t DescriptorLimit();
-std::int64_t OpenDescriptorCount();
-
 // Open-file-description byte-range locks: they belong to the open file, not
 // to the process, so two opens in one process conflict like two programs.
 enum class LockType { Shared, Exclusive, Unlock };
