@@ -188,7 +188,8 @@ class FolderBackupWhileSaving : public ::testing::Test {
     EXPECT_GE(done * 10, (done + failed) * 9)
         << "done " << done << " failed " << failed << ": " << firstFailure;
     std::cout << what << ": backups " << done + failed << " done " << done << " failed " << failed
-              << " wrong " << wrong << "; saves " << saves << std::endl;
+              << " wrong " << wrong << "; saves " << saves
+              << (failed > 0 ? "; the first failure: " + firstFailure : std::string()) << std::endl;
   }
 
   test::TempFolder root_;

@@ -773,9 +773,7 @@ TEST(Names, ListFolderEntriesTellsFoldersAndLinks) {
 
 // A listing that fails names the folder; a failure that can pass is tried
 // again under the retry rule, one that cannot (or a missing folder) is told
-// at once. A listing at one moment lists again until two listings of an
-// unchanged folder agree, and gives up, naming the folder, on one that
-// changes during each.
+// at once.
 TEST(Names, AFailedListingNamesTheFolderAndTriesAgainWhatCanPass) {
   TempFolder folder;
   test::WriteFileBytes(folder / "file", "x");
