@@ -248,46 +248,71 @@ TEST_F(FolderBackup, ASaveAtAnyCallOfABackupLeavesEveryJobInTheArchive) {
   EXPECT_GT(secondTaken, 0);
   std::cout << "backups " << runs << ", job " << kJob << " as the later save in " << secondTaken << std::endl;
 
-  // Amid every listing, a file of job 1 renamed over by a crash-safe save,
-  // and then job 1 saved whole, every file of it renamed: no listing shows
-  // the file, nor the second time any file of the job; the first is found by
-  // its name, the job because the folder's job list names it.
+  // Files renamed over amid listings: each is in the archive, found by its
+  // name or by the folder's second listing, and job 1 is whole.
+  const auto renameOver = [](const std::string& path, const std::string& bytes) {
+    test::WriteFileBytes(path + ".~save.tmp", bytes);
+    std::filesystem::rename(path + ".~save.tmp", path);
+  };
   const std::string types = Folder() + "/Types" + GetJobFileSuffix(kJob);
-  const std::string bytes = test::ReadFileBytes(types);
-  for (const bool wholeJob : {false, true}) {
-    SCOPED_TRACE(wholeJob ? "the job saved amid every listing" : "a file renamed over amid every listing");
+  const std::string jobList = GetJobDirectoryPath(Root(), kFolder);
+  const std::string settings = PrintoutInfoFileNameForJob(Root(), kFolder, kJob);
+  test::WriteFileBytes(settings, "printout options");
+  const std::string temporaries = Destination() + "/." + kArchive + ".~";
+  const struct {
+    const char* what;
+    bool everyListing;  // or only the folder's first
+    std::string file;   // renamed over each time, or the job saved whole
+  } cases[] = {
+      {"a file renamed over amid every listing", true, types},
+      {"the job saved amid every listing", true, ""},
+      {"the job list rewritten amid every listing", true, jobList},
+      {"a settings file rewritten amid the folder's first listing", false, settings},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     Save(1);
     int saves = 1;
+    const std::string bytes = c.file.empty() ? std::string() : test::ReadFileBytes(c.file);
     BackupOutcome outcome;
     {
       posix::FaultInjector faults;
+      bool renamed = false;
       for (int i = 0; i < 2 * RetryPolicy::Defaults().pollLimit; ++i)
         faults.AmidListing([&] {
-          if (wholeJob) {
+          // The folder is listed once the archive's temporary file is there.
+          bool folderListing = false;
+          for (const auto& entry : std::filesystem::directory_iterator(Destination()))
+            folderListing = folderListing || entry.path().string().rfind(temporaries, 0) == 0;
+          if (!c.everyListing && (!folderListing || std::exchange(renamed, true))) return;
+          if (c.file.empty())
             Save(++saves);
-            return;
-          }
-          test::WriteFileBytes(types + ".~save.tmp", bytes);
-          std::filesystem::rename(types + ".~save.tmp", types);
+          else
+            renameOver(c.file, bytes);
         });
       outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+      if (!c.everyListing) EXPECT_TRUE(renamed);
     }
     ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
     const int save = SaveInArchive(archive);
-    EXPECT_TRUE(wholeJob ? save >= 2 && save <= saves : save == 1) << "job " << kJob << " as save " << save;
-    // The file the job's lines do not need to load is there too.
+    EXPECT_TRUE(c.file.empty() ? save >= 2 && save <= saves : save == 1)
+        << "job " << kJob << " as save " << save;
     test::TempFolder other;
     FolderArchiveReader reader(archive);
     reader.ExtractInto(other.Path());
-    EXPECT_EQ(test::ReadFileBytes(other / ("Types" + GetJobFileSuffix(kJob))), test::ReadFileBytes(types));
+    // The files that the job's lines do not need to load are there too.
+    for (const std::string& path : {types, jobList, settings}) {
+      const std::string name = std::filesystem::path(path).filename().string();
+      EXPECT_EQ(test::ReadFileBytes(other / name), test::ReadFileBytes(path)) << name;
+    }
   }
 }
 
 // Under a low limit of open descriptors a folder of several hundred jobs
-// backs up whole: a batch holds no more files than the limit leaves free,
-// and an open that finds none left (other threads took them) ends the batch,
-// its job read in the next one. Only descriptors that never come free fail
-// the backup, with the reason.
+// backs up whole: a job's reading holds only its own files, and an open that
+// finds none left (other threads took them) is tried again after the poll
+// pause. Only descriptors that never come free fail the backup, with the
+// reason.
 TEST_F(FolderBackup, AFolderOfManyJobsBacksUpUnderALowDescriptorLimit) {
   constexpr int kLastJob = 150;
   AddJobs(kLastJob);
