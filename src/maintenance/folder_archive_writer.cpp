@@ -218,17 +218,18 @@ class FolderLister {
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     std::vector<std::string> files;
-    for (const FolderEntry& entry : entries) {
-      const std::string path = folder + "/" + entry.name;
+    files.reserve(entries.size());
+    for (FolderEntry& entry : entries) {
+      const auto path = [&] { return folder + "/" + entry.name; };
       if (entry.isLink)
-        throw ArchiveError("The folder holds a link, which the backup does not follow: " + path);
-      if (leaveOutPath_ && leaveOutPath_(path)) continue;
+        throw ArchiveError("The folder holds a link, which the backup does not follow: " + path());
+      if (leaveOutPath_ && leaveOutPath_(path())) continue;
       if (entry.isFolder) {
-        if (folders != nullptr) folders->push_back({path, {}, 0, {}, {}});
+        if (folders != nullptr) folders->push_back({path(), {}, 0, {}, {}});
         continue;
       }
       if (!Takes(entry.name, top)) continue;
-      files.push_back(entry.name);
+      files.push_back(std::move(entry.name));
     }
     return files;
   }
