@@ -1,10 +1,9 @@
 #include "setup/install_places.h"
 
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/file_system_facts.h"
 #include "setup/setup_file_routines.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -26,11 +25,9 @@ bool IsLocalDataMount(const std::string& mountPoint) {
 
 bool RealFolderExists(const std::string& path) { return FolderExists(path).Present(); }
 
-std::int64_t DiskSizeOfPlace(const std::string& place) {
-  struct statvfs info {};
-  if (statvfs(place.c_str(), &info) != 0) return -1;
-  return static_cast<std::int64_t>(info.f_blocks) * static_cast<std::int64_t>(info.f_frsize);
-}
+// A file system that tells no size (smbnetfs) is not full: its 0 free
+// bytes say nothing.
+bool TellsItsSize(const FileSystemSpace& space) { return space.SizeBytes > 0; }
 
 }  // namespace
 
@@ -89,15 +86,22 @@ std::vector<TInstallPlace> ListInstallPlaces(bool local, bool remote) {
 }
 
 std::int64_t FreeBytesOfPlace(const std::string& place) {
-  struct statvfs info {};
-  if (statvfs(place.c_str(), &info) != 0) return -1;
-  return static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
+  FileSystemSpace space;
+  return ReadFileSystemSpace(place, space) == 0 ? space.FreeBytes : -1;
+}
+
+bool PlaceHasRoomFor(const std::string& place, std::int64_t bytes) {
+  FileSystemSpace space;
+  if (ReadFileSystemSpace(place, space) != 0) return false;
+  return !TellsItsSize(space) || space.FreeBytes >= bytes;
 }
 
 bool DriveRootIsWritable(const std::string& place) {
   // A full place still takes an empty file; only one with nothing at all in
   // it is taken for a medium that is not formatted.
-  const bool full = FreeBytesOfPlace(place) <= 0;
+  FileSystemSpace space;
+  const int look = ReadFileSystemSpace(place, space);
+  const bool full = look != 0 || (TellsItsSize(space) && space.FreeBytes <= 0);
   if (full) {
     std::vector<FolderEntry> entries;
     try {
@@ -128,13 +132,13 @@ bool DriveRootIsWritable(const std::string& place) {
 
 int CheckDriveSpaceAndAccess(const std::string& place, bool testWritable, bool smallFreeIsWarning,
                              const std::string& requiredFile, std::int64_t requiredBytes) {
-  const std::int64_t free = FreeBytesOfPlace(place);
-  const std::int64_t size = DiskSizeOfPlace(place);
-  if (free < 0) return 6;
-  if (requiredBytes == -1) requiredBytes = size;
-  if (size < requiredBytes) return 3;
+  FileSystemSpace space;
+  if (ReadFileSystemSpace(place, space) != 0) return 6;
+  const bool sizeTold = TellsItsSize(space);
+  if (requiredBytes == -1) requiredBytes = space.SizeBytes;
+  if (sizeTold && space.SizeBytes < requiredBytes) return 3;
   int result = 0;
-  if (free < requiredBytes) {
+  if (sizeTold && space.FreeBytes < requiredBytes) {
     if (!smallFreeIsWarning) return 2;
     result = 1;
   }

@@ -28,6 +28,7 @@
 #include "maintenance/folder_upgrade_swap.h"
 #include "maintenance/old_folder_fixture.h"
 #include "maintenance/restorable_folder_fixture.h"
+#include "platform/file_system_facts.h"
 #include "platform/mount_table.h"
 #include "platform/posix_io.h"
 #include "setup/install_command.h"
@@ -157,6 +158,57 @@ TEST_F(OnAnSmbShare, SetupMarksTheMountAndNamesItFirst) {
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0].rfind(root_ + "/Morvane is on a FUSE mount", 0), 0u) << messages.Texts()[0];
   EXPECT_FALSE(fs::exists(root_ + "/Morvane"));
+}
+
+// smbnetfs tells no size at all (0 blocks, 0 free): such a share is not
+// full. A full installation goes into a share folder setup offers, and a
+// member's entries, which write no system files, follow it there.
+TEST_F(OnAnSmbShare, AShareThatTellsNoSizeTakesAnInstallationAndAMembersEntries) {
+  FileSystemSpace space;
+  ASSERT_EQ(ReadFileSystemSpace(root_, space), 0);
+  ASSERT_EQ(space.SizeBytes, 0);
+  ASSERT_EQ(space.FreeBytes, 0);
+  {
+    ScriptedUserMessages messages;
+    EXPECT_EQ(CheckDriveSpaceAndAccess(root_, true, false, "", kRequiredFreeBytes), 0);
+    EXPECT_TRUE(messages.Shown().empty());
+  }
+  InitializeOperatingSystemValues();
+  InstallationMedia media;
+  const std::string target = root_ + "/Morvane";
+  RecordingGauges gauges;
+  TInstallSteps steps;
+  steps.InstallFiles = [&gauges](int version, const std::string& source, const std::string& to) {
+    TInstallationContext context;
+    context.Gauges = &gauges;
+    InstallSystemFiles(context, version, source, to);
+  };
+  std::vector<std::string> entries;
+  steps.CreateShortcuts = [&entries](const std::string& to, const std::string&, bool, bool) {
+    entries.push_back(to);
+  };
+  TInstallRequest request;
+  request.Place = root_;
+  request.PlaceIsFuseClient = true;
+  request.SourceFolder = media.folder.Path();
+  const std::string tooSmall = "does not contain at least 10 MB free space";
+  {
+    ScriptedUserMessages messages;
+    messages.Answer(MessageButton::Yes);  // on a FUSE mount all the same
+    EXPECT_TRUE(RunInstallCommand(request, steps));
+    for (const std::string& text : messages.Texts())
+      EXPECT_EQ(text.find(tooSmall), std::string::npos) << text;
+    EXPECT_TRUE(IsValidSystemFolder(target));
+  }
+  {
+    ScriptedUserMessages messages;
+    messages.Answer(MessageButton::Yes).Answer(MessageButton::No);  // no backup of the system
+    request.InstallationType = TInstallationTypes::NetworkClient;
+    EXPECT_TRUE(RunInstallCommand(request, steps));
+    for (const std::string& text : messages.Texts())
+      EXPECT_EQ(text.find(tooSmall), std::string::npos) << text;
+  }
+  EXPECT_EQ(entries, (std::vector<std::string>{target, target}));
 }
 
 // A job is opened (its lock file made and held), saved, its list written
