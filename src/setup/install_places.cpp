@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/file_system_facts.h"
+#include "platform/posix_io.h"
 #include "setup/setup_file_routines.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -70,13 +71,26 @@ std::vector<TInstallPlace> SharePlacesBelow(const TInstallPlace& mount,
   return places;
 }
 
-std::string NoShareFoldersText(const std::string& mount) {
+std::string NoShareFoldersText(const std::string& mount, int error) {
+  if (error == EACCES || error == EPERM)
+    return mount + " is not offered: this user may not enter it (" + posix::ErrorText(error) +
+           ").  A FUSE mount such as smbnetfs is open only to the user who mounted it: a system goes into a "
+           "share that a mount of this user's own reaches.";
+  if (error != 0)
+    return mount + " is not offered: its top level could not be read (" + posix::ErrorText(error) + ").";
   return mount +
          " is not offered: it is an smbnetfs mount, whose top level holds the network's computers, not "
          "folders, and it listed no computer with a share (it lists only what the network's browsing "
          "announces).  A system goes into a share: mount the share with the kernel's CIFS client "
          "(mount -t cifs), which also carries the job locks between computers, and start the installation "
          "again.";
+}
+
+std::string ShareListingFailedText(const std::string& mount) {
+  return mount +
+         " is not offered: it is an smbnetfs mount, whose top level holds the network's computers, not "
+         "folders, and setup could not list its shares (the mount did not answer in time, or the listing "
+         "failed).";
 }
 
 std::vector<TInstallPlace> ListInstallPlaces(bool local, bool remote) {

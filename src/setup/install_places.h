@@ -30,8 +30,12 @@ struct TInstallPlace {
 // The places of the share folders below an smbnetfs mount.
 std::vector<TInstallPlace> SharePlacesBelow(const TInstallPlace& mount,
                                             const std::vector<std::string>& folders);
-// Why a mount whose shares could not be listed is not offered.
-std::string NoShareFoldersText(const std::string& mount);
+// Why an smbnetfs mount is not offered: it listed no share (error 0), or
+// its top level could not be read, for the errno given (another user's
+// mount, which this user may not enter: EACCES).
+std::string NoShareFoldersText(const std::string& mount, int error = 0);
+// The same when the listing itself failed or did not answer in time.
+std::string ShareListingFailedText(const std::string& mount);
 
 // The place as the install dialog lists it: the path, and for a FUSE
 // client's mount a word on its locks.

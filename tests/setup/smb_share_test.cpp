@@ -11,6 +11,7 @@
 #include "support/smb_share.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -48,6 +49,7 @@
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
+#include "support/run_as_nobody.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -209,6 +211,31 @@ TEST_F(OnAnSmbShare, AShareThatTellsNoSizeTakesAnInstallationAndAMembersEntries)
       EXPECT_EQ(text.find(tooSmall), std::string::npos) << text;
   }
   EXPECT_EQ(entries, (std::vector<std::string>{target, target}));
+}
+
+// Another user's smbnetfs mount, open only to whoever mounted it: setup
+// run by this user leaves it out for that reason, not for listing no share.
+TEST_F(OnAnSmbShare, AnotherUsersMountIsLeftOutForTheRealReason) {
+  if (const std::string why = ProgramAsNobody::Unavailable(); !why.empty())
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  TempFolder programs;
+  const std::string asNobody = programs / "probe-as-nobody";
+  WriteFileBytes(asNobody,
+                 std::string("#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups ") +
+                     KV_TEST_HELPERS_DIR + "/kv_probe_system_version \"$@\"\n");
+  ASSERT_EQ(::chmod(asNobody.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(programs.Path().c_str(), 0755), 0);
+  const std::string mount = std::string(SmbShare::kBase) + "/mnt";
+  const std::optional<TShareFolderListing> listing = ListShareFolders(asNobody, mount, 10000);
+  ASSERT_TRUE(listing.has_value());
+  EXPECT_EQ(listing->Error, EACCES);
+  EXPECT_TRUE(listing->Folders.empty());
+  EXPECT_EQ(
+      NoShareFoldersText(mount, listing->Error),
+      mount +
+          " is not offered: this user may not enter it (Permission denied).  A FUSE mount such as "
+          "smbnetfs is open only to the user who mounted it: a system goes into a share that a mount of "
+          "this user's own reaches.");
 }
 
 // A job is opened (its lock file made and held), saved, its list written
