@@ -148,6 +148,10 @@ TEST_P(SwapRace, ARestoreAndAnOpenerRacingNeverLeaveAJobHeldInAFolderSwappedOut)
         RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
     ++results[outcome.Result];
     EXPECT_NE(outcome.Result, RestoreResult::PossiblyCorrupted) << outcome.Details;
+    // Refused beside the openers for anything but a job, it says the folder is in use.
+    if (outcome.Result == RestoreResult::Failed) {
+      EXPECT_EQ(outcome.Details, FolderRestoreLockHeldText());
+    }
     if (opener.bytesAvailable() == 0) opener.waitForReadyRead(30000);
     opener.readAll();
     opener.waitForFinished(0);

@@ -318,6 +318,10 @@ TEST_P(FreeLockFileRace, TwoOpenersOfAJobAndRestoresRacingNeverHoldALockFileNoNa
     const RestoreOutcome outcome = Restore(folder, Root());
     ++results[outcome.Result];
     EXPECT_NE(outcome.Result, RestoreResult::PossiblyCorrupted) << outcome.Details;
+    // Refused beside the openers for anything but a job, it says the folder is in use.
+    if (outcome.Result == RestoreResult::Failed) {
+      EXPECT_EQ(outcome.Details, FolderRestoreLockHeldText());
+    }
   }
   int openings = 0;
   int taken = 0;
