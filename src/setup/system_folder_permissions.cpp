@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "platform/group_access.h"
@@ -32,8 +33,11 @@ void AddItemsNotSet(const std::vector<AccessChangeFailure>& failures, std::vecto
 
 std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFolder) {
   std::vector<TItemNotSet> items;
-  AddItemsNotSet(GrantGroupAccessToTreeWherePossible(systemFolder, {}), items);
-  // Whatever the walk met, the programs end writable by their owner only.
+  // The programs are never the group's to write, not even on the way: they
+  // get their owner's rights alone.
+  const std::vector<std::string> programs(std::begin(kInstalledProgramNames),
+                                          std::end(kInstalledProgramNames));
+  AddItemsNotSet(GrantGroupAccessToTreeWherePossible(systemFolder, {}, programs), items);
   for (TItemNotSet& item : KeepInstalledProgramsOwnerWritable(systemFolder)) items.push_back(std::move(item));
   return items;
 }

@@ -30,11 +30,12 @@ struct TItemNotSet {
   bool operator==(const TItemNotSet&) const = default;
 };
 
-// Sets those rights on the system folder: the whole tree first, then the
-// programs. It goes on past every item it may not change (another member's
-// folder, a program another member installed) and sets all it can, the
-// programs' owner-only writes above all; it returns the items it could not
-// set.
+// Sets those rights on the system folder: the group's on the tree but the
+// programs, the owner's alone on the programs. Only what differs from them
+// is changed, so a member may run it over a system another member set up:
+// it names only what differs and it may not change. It goes on past every
+// such item (another member's folder, a program another member installed)
+// and sets all it can; it returns the items it could not set.
 std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFolder);
 
 // The programs' part alone, which every installation ends with: the
