@@ -56,18 +56,27 @@ inline constexpr unsigned kProgramFileMode = 0755;
 struct TProgramMode {
   std::string Path;
   unsigned Mode = 0;
+  // A program; else the version file, which nobody starts.
+  bool Program = true;
 };
 
-// The main programs of the program folders whose mode, read back after
-// setup set it, is not kProgramFileMode. A file system whose server decides
-// the modes (an SMB share, through smbnetfs or a CIFS mount without POSIX
-// extensions) answers the change with success and keeps a mode of its own.
-// Programs that are not there are passed over; a look that fails raises.
+// What setup reads back after it set the modes: every program a user or the
+// removal starts (the launcher Oru.Exe, Remove.Exe and Dravik.Exe at the
+// root, the main programs in Oru32 and Oru64 and their copies under Shadow)
+// whose mode is not kProgramFileMode, and the version file when others than
+// its owner may write it. A file system whose server decides the modes (an
+// SMB share, through smbnetfs or a CIFS mount without POSIX extensions)
+// answers the change with success and keeps a mode of its own. Files that
+// are not there are passed over; a look that fails raises.
 std::vector<TProgramMode> ProgramsWithoutTheirMode(const std::string& systemFolder);
+
+// A program that nobody may start: the system cannot be used from there.
+bool CannotBeStarted(const TProgramMode& program);
 
 // What setup tells when it could not give the programs their modes: each
 // such program, its mode and what that mode lets users do (started by all,
-// by its owner only, or not at all), and what the share must give.
+// by its owner only, or not at all; the version file written by others),
+// and what the share must give.
 std::string ProgramModesNotKeptText(const std::string& systemFolder,
                                     const std::vector<TProgramMode>& programs);
 
