@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "shared/installer_record.h"
+
 namespace kv {
 
 // The names, directly in the system folder, of the programs and program
-// folders that setup installs, and of the version file, which installations
-// write and everything else only reads.
-inline constexpr const char* kInstalledProgramNames[] = {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru32",
-                                                         "Oru64",   "Shadow",     "Ver.Txt"};
+// folders that setup installs, and of the version file and the installer
+// record, which installations write and everything else only reads.
+inline constexpr const char* kInstalledProgramNames[] = {
+    "Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru32", "Oru64", "Shadow", "Ver.Txt", kInstallerRecordFileName};
 
 // An item setup could not give its rights: the reason (an errno) and whose
 // it is (the user name; empty where the owner could not be known, as on a
