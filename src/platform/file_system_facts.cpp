@@ -3,6 +3,7 @@
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -71,6 +72,15 @@ bool FileSystemIdentifier(const std::string& path, std::uint64_t& id) {
   if (path.empty() || statvfs(path.c_str(), &info) != 0) return false;
   id = static_cast<std::uint64_t>(info.f_fsid);
   return true;
+}
+
+int ReadFileSystemSpace(const std::string& path, FileSystemSpace& space) {
+  struct statvfs info {};
+  if (statvfs(path.c_str(), &info) != 0) return errno;
+  const auto unit = static_cast<std::int64_t>(info.f_frsize);
+  space.SizeBytes = static_cast<std::int64_t>(info.f_blocks) * unit;
+  space.FreeBytes = static_cast<std::int64_t>(info.f_bavail) * unit;
+  return 0;
 }
 
 std::string MachineIdentity() {

@@ -25,6 +25,16 @@ bool PathShowsTrueOwners(const std::string& path);
 // The file system's identifier (statvfs f_fsid); false when it cannot be read.
 bool FileSystemIdentifier(const std::string& path, std::uint64_t& id);
 
+// The size of the file system a path lies on and the room it has left for
+// this user, in bytes, as it tells them. A file system that tells no size at
+// all (smbnetfs answers with 0 blocks and 0 free) gives 0 for both.
+struct FileSystemSpace {
+  std::int64_t SizeBytes = 0;
+  std::int64_t FreeBytes = 0;
+};
+// 0, or the errno of the look.
+int ReadFileSystemSpace(const std::string& path, FileSystemSpace& space);
+
 // The machine's identity (/etc/machine-id, else the D-Bus copy of it),
 // trimmed; empty when neither can be read.
 std::string MachineIdentity();

@@ -26,6 +26,16 @@ namespace {
 const char* const kCrLf = "\r\n";
 constexpr int kNewestAcceptedVersion = 172;
 
+// A full installation writes the system's files: the place that gets them
+// must have the room, before anything is made there. A file system that
+// tells no size at all (an smbnetfs mount) is not full.
+bool RoomForTheSystemFiles(const std::string& where) {
+  if (PlaceHasRoomFor(where, kRequiredFreeBytes)) return true;
+  ShowErrorMessage("The drive onto which you are installing Kelvatro does not contain at least " +
+                   std::to_string(kRequiredFreeBytes / 1'000'000) + " MB free space.");
+  return false;
+}
+
 bool AskOkOrCancel(const std::string& question) {
   return Messages().Show({MessageKind::Confirmation,
                           question,
@@ -246,8 +256,10 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
     }
     if (setPermissions && steps.SetPermissions) outcome.PermissionsNotSet = steps.SetPermissions(target);
     if (!TestFolderWriteAccess(target, true, true)) return {};
+    if (full && !RoomForTheSystemFiles(target)) return {};
   } else {
     if (!TestFolderWriteAccess(request.Place, false, true)) return {};
+    if (full && !RoomForTheSystemFiles(request.Place)) return {};
     try {
       if (FileExists(target).Present()) DeleteFileVerified(target, true);
       CreateDirectoryVerified(target);
@@ -263,11 +275,6 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
     GrantGroupAccessToPath(target);  // a failure shows in the write tests that follow
   }
 
-  if (FreeBytesOfPlace(target) < kRequiredFreeBytes) {
-    ShowErrorMessage("The drive onto which you are installing Kelvatro does not contain at least " +
-                     std::to_string(kRequiredFreeBytes / 1'000'000) + " MB free space.");
-    return {};
-  }
   if (request.StartMenuShortcut || request.DesktopShortcut) {
     if (const std::string problem = ShortcutNameProblem(request.ShortcutName); !problem.empty()) {
       ShowErrorMessage(problem);

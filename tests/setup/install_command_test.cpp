@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QString>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "platform/posix_io.h"
 #include "setup/installation_fixture.h"
 #include "shared/environment.h"
+#include "shared/scope_exit.h"
 #include "store/job_paths.h"
 #include "support/bindfs_mount.h"
 #include "support/required_tools.h"
@@ -237,6 +240,47 @@ TEST_F(InstallCommandTest, ChecksThatEndAnAttempt) {
     inUse = false;
     WriteFileBytes(media / "One.Morvane", "archive");
   }
+}
+
+// A place that tells its size and has less than 10 MB free (a tmpfs of
+// 4 MB; mounting one needs root) is refused before anything is made there,
+// and a system folder there is refused as it stands; a member's entries,
+// which write no system files, are not held to the room.
+TEST_F(InstallCommandTest, APlaceWithoutRoomIsRefusedBeforeAnythingIsMadeThere) {
+  if (::geteuid() != 0) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("mounting a small file system needs root");
+  QProcess mount;
+  mount.start("mount", {"-t", "tmpfs", "-o", "size=4m", "tmpfs", QString::fromStdString(place.Path())});
+  if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(
+        "tmpfs could not be mounted: " << mount.readAllStandardError().toStdString());
+  const ScopeExit unmount([this] {
+    QProcess umount;
+    umount.start("umount", {QString::fromStdString(place.Path())});
+    umount.waitForFinished(30000);
+  });
+  const std::string tooSmall =
+      "The drive onto which you are installing Kelvatro does not contain at least 10 MB free space.";
+
+  EXPECT_FALSE(RunInstallCommand(request, steps));
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{tooSmall});
+  EXPECT_TRUE(std::filesystem::is_empty(place.Path()));
+
+  messages.Clear();
+  InstallVersion(172, "1.72");
+  const std::string version = ReadFileBytes(Target() + "/Ver.Txt");
+  EXPECT_FALSE(RunInstallCommand(request, steps));
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{tooSmall});
+  EXPECT_EQ(ReadFileBytes(Target() + "/Ver.Txt"), version);
+  EXPECT_TRUE(installs.empty());
+  EXPECT_TRUE(shortcuts.empty());
+
+  messages.Clear();
+  request.InstallationType = TInstallationTypes::NetworkClient;
+  messages.Answer(MessageButton::No);  // no backup of the system
+  EXPECT_TRUE(RunInstallCommand(request, steps));
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0], tooSmall);
+  EXPECT_EQ(shortcuts, std::vector<std::string>{Target() + " Kelvatro menu desktop"});
 }
 
 // A FUSE client's mount is named before anything is made there: No (or
