@@ -14,11 +14,15 @@ namespace {
 
 // f_type values of network file systems (linux/magic.h and the FUSE and
 // Ceph sources); FUSE counts as remote since sshfs and the like use it.
+constexpr std::uint32_t kSmbFileSystemType = 0x517B;
+constexpr std::uint32_t kCifsFileSystemType = 0xFF534D42;
+constexpr std::uint32_t kSmb2FileSystemType = 0xFE534D42;
+
 constexpr std::uint32_t kNetworkFileSystemTypes[] = {
-    0x6969,      // NFS
-    0x517B,      // SMB
-    0xFF534D42,  // CIFS
-    0xFE534D42,  // SMB2
+    0x6969,  // NFS
+    kSmbFileSystemType,
+    kCifsFileSystemType,
+    kSmb2FileSystemType,
     kFuseFileSystemType,
     0x00C36400,  // Ceph
     0x5346414F,  // AFS
@@ -53,6 +57,14 @@ bool PathIsOnFuseFileSystem(const std::string& path) {
   struct statfs info {};
   if (path.empty() || statfs(path.c_str(), &info) != 0) return false;
   return static_cast<std::uint32_t>(info.f_type) == kFuseFileSystemType;
+}
+
+bool PathShowsTrueOwners(const std::string& path) {
+  struct statfs info {};
+  if (path.empty() || statfs(path.c_str(), &info) != 0) return false;
+  const auto type = static_cast<std::uint32_t>(info.f_type);
+  return type != kFuseFileSystemType && type != kSmbFileSystemType && type != kCifsFileSystemType &&
+         type != kSmb2FileSystemType;
 }
 
 bool FileSystemIdentifier(const std::string& path, std::uint64_t& id) {

@@ -16,6 +16,12 @@ bool PathIsOnNetworkFileSystem(const std::string& path);
 // False when it is another or cannot be examined.
 bool PathIsOnFuseFileSystem(const std::string& path);
 
+// True when the owners and modes the path's file system shows are the ones
+// its files have: a local disk, NFS. False on a FUSE client and on an
+// SMB/CIFS mount (without POSIX extensions the mount's options give every
+// file its owner and mode), and when it cannot be examined.
+bool PathShowsTrueOwners(const std::string& path);
+
 // The file system's identifier (statvfs f_fsid); false when it cannot be read.
 bool FileSystemIdentifier(const std::string& path, std::uint64_t& id);
 

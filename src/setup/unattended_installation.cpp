@@ -4,6 +4,7 @@
 
 #include "platform/group_access.h"
 #include "setup/system_files_installation.h"
+#include "setup/system_folder_permissions.h"
 #include "setup/undrawn_gauges.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -51,6 +52,17 @@ void InstallInto(const std::string& media, const std::string& folder) {
   InstallSystemFiles(context, 0, media, folder);
   if (messages.Shown() > 0 || !IsValidSystemFolder(folder))
     throw KvError("the media in " + media + " did not install a whole system.");
+  // A place that gives every file 0666 takes the programs and lets nobody
+  // start them: that is no system either.
+  for (const TProgramMode& program : ProgramsWithoutTheirMode(folder)) {
+    if (!CannotBeStarted(program)) continue;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", program.Mode);
+    // Named below the system, which may lie beside its final name for now.
+    throw KvError(program.Path.substr(folder.size() + 1) + " (mode " + mode +
+                  ") cannot be started: the file system there gives the programs no permission to run.  "
+                  "Install to a place that keeps the modes setup gives.");
+  }
 }
 
 void TellNotInstalled(const std::string& folder, const char* why) {

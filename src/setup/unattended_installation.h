@@ -14,7 +14,9 @@
 // ready, with its owner, group and setgid bit) is installed into where it
 // stands and keeps them; a run that fails empties it again, and one broken
 // off leaves it not empty, which the next run refuses. Any other existing
-// folder is refused and left as it is. Messages go to standard error.
+// folder is refused and left as it is. So is a run whose programs nobody may
+// start where they lie (a place that gives every file 0666): it fails.
+// Messages go to standard error.
 #include <string>
 
 namespace kv {

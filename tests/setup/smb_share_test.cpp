@@ -122,11 +122,15 @@ TEST_F(OnAnSmbShare, ANewSystemIsInstalled) {
   EXPECT_EQ(ReadFileBytes(GetDefaultPieceMarkSchemePath(system)), "N");
   EXPECT_TRUE(messages.Shown().empty());
   // The programs' modes come from the server: through smbnetfs a change of
-  // mode answers success and keeps the file's own, as the read-back finds.
+  // mode answers success and keeps the file's own, as the read-back finds
+  // for every program, the launcher first.
   const std::vector<TProgramMode> off = ProgramsWithoutTheirMode(system);
-  ASSERT_EQ(off.size(), 4u);
-  EXPECT_EQ(off[0].Path, system + "/Oru32/Oru32.Exe");
-  for (const TProgramMode& program : off) EXPECT_NE(program.Mode, kProgramFileMode) << program.Path;
+  ASSERT_EQ(off.size(), 7u);
+  EXPECT_EQ(off[0].Path, system + "/Oru.Exe");
+  for (const TProgramMode& program : off) {
+    EXPECT_TRUE(program.Program) << program.Path;
+    EXPECT_NE(program.Mode, kProgramFileMode) << program.Path;
+  }
 }
 
 // The share is listed as a FUSE client's mount, and setup names it before

@@ -15,7 +15,9 @@
 #include "shared/file_folder_ops.h"
 #include "shared/system_folder.h"
 #include "store/job_paths.h"
+#include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
+#include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -155,6 +157,30 @@ TEST(UnattendedInstallation, BrokenMediaLeaveNoSystem) {
   EXPECT_FALSE(FolderExists(system).Present());
   EXPECT_FALSE(FolderExists(system + ".partial").Present());
   EXPECT_TRUE(messages.Shown().empty());  // told on standard error, not in a dialog
+}
+
+// A place that gives every file 0666 (a view like a share's that keeps
+// modes of its own) takes the programs and lets nobody start them: the run
+// fails, saying so, and leaves no system there.
+TEST(UnattendedInstallation, ProgramsNobodyCanStartLeaveNoSystem) {
+  InstallationMedia media;
+  TempFolder place, mountPoint;
+  BindfsMount view(place.Path(), mountPoint / "view", {"--perms=0666,a+D", "--chmod-ignore"});
+  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+  const std::string system = view.Path() + "/system";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 1);
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("The system " + system +
+                      " could not be installed: Oru.Exe (mode 0666) cannot be started: the file system there "
+                      "gives the programs no permission to run."),
+            std::string::npos)
+      << told;
+  EXPECT_FALSE(FolderExists(system).Present());
+  EXPECT_FALSE(FolderExists(system + ".partial").Present());
+  EXPECT_TRUE(messages.Shown().empty());
 }
 
 }  // namespace

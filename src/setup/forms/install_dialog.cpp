@@ -391,8 +391,7 @@ void TfrmInstallOru::bInstallClick() {
   if (outcome.Complete) {
     bCancelOrOk_->setText(QStringLiteral("Ok"));
     const std::string target = InstallationTarget(request.Place);
-    lblStatus_->setText(
-        AnsiToQString(InstallationCompleteText(request.InstallationType, target, outcome.PermissionsNotSet)));
+    lblStatus_->setText(AnsiToQString(InstallationEndText(request.InstallationType, target, outcome)));
     bInstall_->setEnabled(false);
   } else {
     lblStatus_->clear();
