@@ -7,6 +7,7 @@
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
+#include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -15,6 +16,7 @@
 #include "store/folder_swap_record.h"
 #include "store/job_paths.h"
 #include "store/jobs_set_aside_record.h"
+#include "store/lock_file_try.h"
 
 namespace kv {
 namespace {
@@ -50,9 +52,41 @@ bool RemoveClaim(const std::string& name) {
   return true;
 }
 
+// Whether the folder holds lock files of jobs and nothing else, with its
+// mark or without. An opener whose look at the folder's name came just
+// before a step of the swap makes its lock file in the folder that has
+// since gone beside, and may do so after the last listing of a deletion of
+// the spare; and one may make its lock file in the claim of the folder's
+// name. No job is held through a name beside the folder, nor in a claim
+// (the opener finds the restore lock held and lets go), so such a folder
+// holds nothing of any job, whichever folder it once was.
+bool HoldsOnlyLockFiles(const std::string& folder, bool orItsMark) {
+  const std::string mark = FolderSwapMarkPath(folder);
+  for (const FolderEntry& entry : ListFolderEntries(folder)) {
+    if (entry.isFolder || entry.isLink) return false;
+    if (!IsJobLockFileName(entry.name) && !(orItsMark && folder + "/" + entry.name == mark)) return false;
+  }
+  return true;
+}
+
+// Removes the claim of the folder's name: an empty folder, or one that holds
+// only the lock files of openers. Each lock file that nobody holds is taken
+// and deleted while held, as only a lock file's holder may delete it (its
+// opener was killed before it let go); one that an opener holds stays, and
+// the claim with it: false, for the caller to wait as for a held file.
+bool RemoveClaimOfTheName(const std::string& live) {
+  if (RemoveClaim(live)) return true;
+  if (!LookUpName(live, false).IsFolder() || !HoldsOnlyLockFiles(live, false)) return false;
+  for (const FolderEntry& entry : ListFolderEntries(live)) {
+    FileVariable lockFile(FileKind::Untyped);
+    if (TryLockFile(live + "/" + entry.name, lockFile)) EraseHeldFileAndClose(lockFile);
+  }
+  return RemoveClaim(live);
+}
+
 // Moves a folder into the folder's place, which the swap's record says is
-// ours to fill (the restore lock is held): missing, or our own empty claim.
-// An opening of a job may make its lock file in the claim for a moment (it
+// ours to fill (the restore lock is held): missing, or our own claim. An
+// opening of a job may make its lock file in the claim for a moment (it
 // then finds the restore lock held and lets it go): that is waited for as
 // for a held file, and the claim is made again.
 void MoveIntoPlace(const std::string& from, const std::string& live) {
@@ -62,7 +96,7 @@ void MoveIntoPlace(const std::string& from, const std::string& live) {
       [&] { return "The folder " + from + " could not be renamed to " + live + "."; },
       [&] {
         if (NameHoldsFolder(live, moving)) return;  // an earlier try did it after all
-        if (EntryNamePresent(live).Present() && !RemoveClaim(live))
+        if (EntryNamePresent(live).Present() && !RemoveClaimOfTheName(live))
           throw KvInOutError(SharingViolationText(), SharingViolationError());
         if (posix::Result r = posix::RenameNoReplace(from, live); !r.Ok())
           throw KvInOutError(posix::ErrorText(r.error),
@@ -86,23 +120,12 @@ struct Found {
   std::string text;  // what was found, for the user when the swap cannot be settled
 };
 
-// Whether the folder holds lock files of jobs and nothing else (its mark
-// aside). An opener whose look at the folder's name came just before the
-// swap makes its lock file in the folder that has since gone beside, and
-// may do so after the last listing of a deletion of the spare: no job is
-// held through a name beside the folder, so such a folder holds nothing of
-// any job, whichever folder it once was.
-bool HoldsOnlyLockFiles(const std::string& folder) {
-  const std::string mark = FolderSwapMarkPath(folder);
-  for (const FolderEntry& entry : ListFolderEntries(folder)) {
-    if (entry.isFolder || entry.isLink) return false;
-    if (!IsJobLockFileName(entry.name) && folder + "/" + entry.name != mark) return false;
-  }
-  return true;
-}
+// Where a name lies: beside the folder, or the folder's own name, which the
+// last step of the swap may have claimed.
+enum class Place { Beside, InPlace, InPlaceMayBeClaimed };
 
-// What the name holds; beside: one of the two names beside the folder.
-Found WhatIsAt(const std::string& name, const FolderSwapRecord& record, bool beside) {
+// What the name holds.
+Found WhatIsAt(const std::string& name, const FolderSwapRecord& record, Place place) {
   const NameLook look = LookUpName(name, false);
   if (look.Absent()) return {Holds::Nothing, "nothing is at " + name};
   if (!look.IsFolder()) return {Holds::Unproven, name + " is not a folder"};
@@ -111,8 +134,12 @@ Found WhatIsAt(const std::string& name, const FolderSwapRecord& record, bool bes
     return {Holds::Folder, name + " holds the mark the record gives the folder as it was before the swap"};
   if (record.HasMarks() && mark == record.copyMark)
     return {Holds::Copy, name + " holds the mark the record gives the copy that was to take its place"};
-  if (beside && HoldsOnlyLockFiles(name))
+  if (place == Place::Beside && HoldsOnlyLockFiles(name, true))
     return {Holds::OnlyLockFiles, name + " holds only lock files of jobs"};
+  // The folder itself holds its mark while the swap runs.
+  if (place == Place::InPlaceMayBeClaimed && record.HasMarks() && mark.empty() &&
+      HoldsOnlyLockFiles(name, false))
+    return {Holds::Nothing, name + " is the claim of a rename, with only lock files of jobs in it"};
   if (!record.HasMarks()) return {Holds::Unproven, name + " is a folder, and the record names no marks"};
   if (mark.empty()) return {Holds::Unproven, name + " is a folder without a mark of the swap"};
   return {Holds::Unproven, name + " holds a mark the record does not name"};
@@ -272,9 +299,10 @@ std::string FinishRecordedSwap(const std::string& dataRoot, int folderNumber, Fo
   if (record.MayHaveClaimedTheName()) RemoveIfEmptyFolder(names.live, done);
   RemoveIfEmptyFolder(names.upgraded, done);
   RemoveIfEmptyFolder(names.replaced, done);
-  const Found inPlace = WhatIsAt(names.live, record, false);
-  const Found atUpgraded = WhatIsAt(names.upgraded, record, true);
-  const Found atReplaced = WhatIsAt(names.replaced, record, true);
+  const Found inPlace = WhatIsAt(
+      names.live, record, record.MayHaveClaimedTheName() ? Place::InPlaceMayBeClaimed : Place::InPlace);
+  const Found atUpgraded = WhatIsAt(names.upgraded, record, Place::Beside);
+  const Found atReplaced = WhatIsAt(names.replaced, record, Place::Beside);
   const std::string found =
       " What was found: " + inPlace.text + "; " + atUpgraded.text + "; " + atReplaced.text + ".";
   auto refuse = [&](const std::string& why) { throw KvError(why + found + ByHandText(names, done, true)); };
