@@ -18,6 +18,69 @@
 #include "store/jobs_set_aside_record.h"
 #include "store/lock_file_try.h"
 
+// What a swap cut short leaves, and what the recovery does with it
+// (FinishInterruptedFolderSwap: the next opening of a job of the folder, its
+// next restore or upgrade, or its deletion, each under the restore lock). F
+// is the folder as it was and C the copy, each known by the mark the record
+// gives it; "claim" the empty folder a rename without flags makes at a name
+// first; "locks" a folder that holds only jobs' lock files, made there by
+// openers whose look at a name came just before a step; "-" nothing. The
+// step is the last one the record names. A record without marks (an earlier
+// release's) is read from its steps and the names alone, as are the rows
+// 1, 2, 5 and 8 without a record; the swapping process judges a step that
+// raised by what the names then hold (failed_folder_swap.h) and deletes its
+// spare itself, as rows 11 to 14.
+//
+//    | step     | Data_0007 | .Upgraded | .Replaced | recovery                                 | tests
+//  1 | none, or | F         | C         | -         | deletes C                                | a b c
+//    | Exchange |           |           |           |                                          |
+//  2 | Exchange | C         | F         | -         | deletes F                                | a b l
+//  3 | Exchange | C         | F         | claim     | removes the claim, deletes F             | a
+//  4 | Aside    | F         | C         | claim     | removes the claim, deletes C             | c e
+//  5 | Aside    | -         | C         | F         | moves C in, deletes F                    | a to f
+//  6 | Into     | claim     | C         | F         | removes the claim, moves C in, deletes F | a c e
+//  7 | Into     | claim     | C         | F         | as 6, once the lock files in the claim   | a g
+//    |          | + locks   |           |           | go, each deleted while held (one an      |
+//    |          |           |           |           | opener holds is waited for)              |
+//  8 | Into     | C         | -         | F         | deletes F                                | a b
+//  9 | Back     | claim     | -         | F         | removes the claim, moves F back          | a
+// 10 | Back     | -         | C         | F         | moves C in, deletes F                    | h
+// 11 | Exchange | C         | F, part deleted; its  | deletes the rest, the mark last          | c l
+//    | or Into  |           | mark kept to the end  |                                          |
+// 12 | Exchange | C         | locks: F's mark gone, | deletes them, then the folder            | a i
+//    | or Into  |           | lock files made after |                                          |
+//    |          |           | the last listing      |                                          |
+// 13 | Exchange | C         | F that cannot be      | an opening tries each call once and goes | j k
+//    | or Into  |           | deleted (held, EBUSY) | on; a restore or upgrade waits, tells    |
+// 14 | any      | C, its    | -                     | ends the swap: the record goes           | a
+//    |          | mark gone |                       |                                          |
+// 15 | any      | what neither the marks nor the    | refuses, moving nothing, and says what   | a
+//    |          | steps explain (a damaged record,  | each name holds and the way out: only    |
+//    |          | the marks swapped in the record)  | the record to delete where F or C is     |
+//    |          |                                   | whole in place                           |
+// The tests:
+//   a store_folder_swap AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCannotExplain
+//   b store_folder_swap AnOpeningFinishesOrUndoesEachStateAndLeavesNothingBeside and
+//     JobsAnUpgradeSetAsideFollowTheFolderTheSwapEndsWith
+//   c maintenance_killed_folder_swap, and the killed upgrades of maintenance_folder_upgrade and
+//     maintenance_folder_upgrade_faults
+//   d maintenance_folder_swap_on_fuse
+//   e maintenance_folder_swap_on_smb_share
+//   f maintenance_folder_swap_without_rename_flags
+//   g maintenance_folder_upgrade_race
+//   h maintenance_folder_upgrade_failed_swap, and maintenance_folder_restore_swap
+//     TheMessageAfterAFailureSaysWhatTheFolderHolds
+//   i maintenance_folder_restore_swap
+//     AnOpenersLockFileMadeInTheSpareJustBeforeItsMarkGoesKeepsNoJobFromOpening
+//   j store_folder_swap ASpareCopyThatCannotBeDeletedKeepsNoJobFromOpening and
+//     TwoUsersOpeningBesideASpareThatCannotBeDeletedWaitOnlyForEachOther
+//   k maintenance_folder_restore_swap
+//     AnOldFolderThatCannotBeDeletedIsToldToTheRestoreAndKeepsNoJobFromOpening
+//   l maintenance_folder_swap_race and maintenance_free_lock_file_race: an opening at each call of a
+//     restore, and openers racing restores
+// A folder deleted, or made anew at its number, clears whatever is left first (ClearFolderSwapLeftovers;
+// maintenance_folder_slot_reuse).
+
 namespace kv {
 namespace {
 
@@ -321,7 +384,7 @@ std::string FinishRecordedSwap(const std::string& dataRoot, int folderNumber, Fo
       fillStep = FolderSwapStep::FolderBack;
       filled = atReplaced.holds;
     } else {
-      refuse("The folder " + names.live + " is missing, and nothing beside it is what a swap leaves there.");
+      refuse("The folder " + names.live + " is not in its place, and nothing beside it can be put there.");
     }
   }
   // The spare: what stays beside once the folder is in place, which must be

@@ -58,7 +58,8 @@ class UpgradeRace : public ::testing::TestWithParam<bool> {
     jobNames[0] = "Bridge";
     jobNames[1] = "Canopy";
     test::WriteFileBytes(GetJobDirectoryPath(Root(), kFolder), EncodeListSlotNames(jobNames));
-    for (int job : {1, 2}) test::WriteFileBytes(GetJobTypesPath(Root(), kFolder, job), JobTypesFileBytes('E', {}));
+    for (int job : {1, 2})
+      test::WriteFileBytes(GetJobTypesPath(Root(), kFolder, job), JobTypesFileBytes('E', {}));
     test::WriteFileBytes(Folder() + "/Notes/Drawing.Txt", "bay 4\r\n");
   }
 
@@ -91,7 +92,8 @@ TEST_P(UpgradeRace, TwoOpenersOfAJobAndUpgradesRacingLeaveNothingThatKeepsAnOpen
   const ScopedRetryPolicy scopedPolicy(shortened);
   test::ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
-  const std::string inUse = "This Job could not be accessed.  It is probably being used by another network user.";
+  const std::string inUse =
+      "This Job could not be accessed.  It is probably being used by another network user.";
   int done = 0;
   int spareLeft = 0;
   int refused = 0;
@@ -153,7 +155,8 @@ TEST_P(UpgradeRace, TwoOpenersOfAJobAndUpgradesRacingLeaveNothingThatKeepsAnOpen
   }
   EXPECT_GT(done, 0);
   std::cout << "openings " << openings << " (taken " << taken << "), upgrades " << done + refused + failed
-            << " (done " << done << ", of them with a spare left " << spareLeft << ", refused for a job or the "
+            << " (done " << done << ", of them with a spare left " << spareLeft
+            << ", refused for a job or the "
             << "folder in use " << refused << ", failed " << failed << ")" << std::endl;
   test::OpenAndCloseJobOne(Root());
   EXPECT_EQ(test::SpareNamesBesideFolder(Root()), std::vector<std::string>{});

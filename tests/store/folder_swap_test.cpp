@@ -211,7 +211,8 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
   // the empty mode-000 folder a rename without flags makes first, "empty"
   // one with the rights of any folder, "locks" one that holds only two jobs'
   // lock files (an opener's, made in the folder after the swap took it
-  // beside), "other" a folder of neither copy.
+  // beside), "claim locks" a claim an opener made its lock file in, "other"
+  // a folder of neither copy, "unmarked new" the copy without its mark.
   struct Case {
     const char* name;
     const char* live;
@@ -231,6 +232,8 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
   const Case cases[] = {
       {"marked: killed at the claim of the copy's move", "claim", "new", "old", Record::Marked, intoPlace,
        "new"},
+      {"marked: killed at the claim of the copy's move, an opener's lock file left in the claim",
+       "claim locks", "new", "old", Record::Marked, intoPlace, "new"},
       {"marked: an empty folder there, however made", "empty", "new", "old", Record::Marked, intoPlace,
        "new"},
       {"marked: between the two renames", nullptr, "new", "old", Record::Marked, twoSteps, "new"},
@@ -244,6 +247,8 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
        nullptr, Record::Marked, exchanged, "new"},
       {"marked: swapped, the old folder's mark gone with all but an opener's lock files", "new", nullptr,
        "locks", Record::Marked, intoPlace, "new"},
+      {"marked: killed as the swap ended, its spare and the folder's mark gone", "unmarked new", nullptr,
+       nullptr, Record::Marked, exchanged, "new"},
       {"marked: not exchanged", "old", "new", nullptr, Record::Marked, exchanged, "old"},
       {"marked: exchanged, and an empty claim at .Replaced", "new", "old", "claim", Record::Marked, exchanged,
        "new"},
@@ -350,6 +355,13 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
         ASSERT_EQ(::mkdir(path.c_str(), 0), 0);
       } else if (kind == "empty") {
         fs::create_directories(path);
+      } else if (kind == "claim locks") {
+        // Where the claim's lack of rights keeps no opener out (a share
+        // that keeps no modes, an opener run as root).
+        fs::create_directories(path);
+        test::WriteFileBytes(path + "/Job_0001.Lck", "");
+      } else if (kind == "unmarked new") {
+        Copy(path, "new");
       } else if (kind == "locks") {
         fs::create_directories(path);
         for (const char* lockFile : {"/Job_0001.Lck", "/Job_0002.Lck"})
