@@ -361,7 +361,9 @@ TEST_F(RestoreSwap, AnOpenersLockFileMadeInTheSpareJustBeforeItsMarkGoesKeepsNoJ
         EXPECT_EQ(none.Texts(), std::vector<std::string>{});
         EXPECT_EQ(sleeper_.Pauses(), std::vector<int>{});
         EXPECT_EQ(test::Unmarked(Snapshot(Folder())), restored_);
-        if (held && opening < 2) EXPECT_TRUE(Exists(lockPath));
+        if (held && opening < 2) {
+          EXPECT_TRUE(Exists(lockPath));
+        }
       }
       EXPECT_EQ(Snapshot(Folder()), restored_);
       EXPECT_FALSE(Exists(Upgraded()));
