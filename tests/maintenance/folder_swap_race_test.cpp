@@ -161,8 +161,14 @@ TEST_P(SwapRace, ARestoreAndAnOpenerRacingNeverLeaveAJobHeldInAFolderSwappedOut)
   int openings = 0;
   int held = 0;
   int lost = -1;
-  ASSERT_EQ(std::sscanf(output.c_str(), "openings %d held %d lost %d", &openings, &held, &lost), 3) << output;
+  int failed = -1;
+  ASSERT_EQ(
+      std::sscanf(output.c_str(), "openings %d held %d lost %d failed %d", &openings, &held, &lost, &failed),
+      4)
+      << output;
   EXPECT_EQ(lost, 0) << output;
+  // Refused only for the job or the folder in use.
+  EXPECT_EQ(failed, 0) << output;
   EXPECT_GT(held, 0) << output;
   EXPECT_GT(results[RestoreResult::Done], 0);
   std::cout << output << "restores done " << results[RestoreResult::Done] << ", refused for a job "

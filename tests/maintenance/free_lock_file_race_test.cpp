@@ -332,8 +332,14 @@ TEST_P(FreeLockFileRace, TwoOpenersOfAJobAndRestoresRacingNeverHoldALockFileNoNa
     int tried = 0;
     int held = 0;
     int gone = -1;
-    ASSERT_EQ(std::sscanf(output.c_str(), "openings %d held %d lost %d", &tried, &held, &gone), 3) << output;
+    int failed = -1;
+    ASSERT_EQ(
+        std::sscanf(output.c_str(), "openings %d held %d lost %d failed %d", &tried, &held, &gone, &failed),
+        4)
+        << output;
     EXPECT_EQ(gone, 0) << output;
+    // Refused only for the job or the folder in use.
+    EXPECT_EQ(failed, 0) << output;
     EXPECT_GT(held, 0) << output;
     openings += tried;
     taken += held;
