@@ -1,6 +1,5 @@
 #include "shared/installer_record.h"
 
-#include <random>
 #include <string_view>
 
 #include "platform/posix_environment.h"
@@ -10,33 +9,15 @@
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/random_mark.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 
 namespace kv {
 namespace {
 
-constexpr std::size_t kKeyDigits = 32;
 // A record is two short lines; anything longer is not one.
 constexpr std::int64_t kLongestRecord = 1024;
-
-bool IsKey(std::string_view text) {
-  if (text.size() != kKeyDigits) return false;
-  for (const char c : text)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
-
-std::string NewKey() {
-  std::random_device source;
-  std::string key;
-  while (key.size() < kKeyDigits) {
-    const unsigned value = source();
-    for (int shift = 0; shift < 32 && key.size() < kKeyDigits; shift += 4)
-      key += "0123456789abcdef"[(value >> shift) & 0xF];
-  }
-  return key;
-}
 
 std::string RecordPath(const std::string& systemFolder) {
   return systemFolder + "/" + kInstallerRecordFileName;
@@ -51,7 +32,7 @@ TInstallerRecord ParsedRecord(const std::string& text) {
     std::string_view line(text.data() + start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.starts_with("User=")) record.User = line.substr(5);
-    if (line.starts_with("Key=") && IsKey(line.substr(4))) record.Key = line.substr(4);
+    if (line.starts_with("Key=") && IsRandomMark(line.substr(4))) record.Key = line.substr(4);
     start = end + 1;
   }
   return record;
@@ -97,7 +78,7 @@ std::string InstallerKeyFolder() {
 
 std::string HeldInstallerKeyFile(const std::string& key) {
   const std::string folder = InstallerKeyFolder();
-  if (!IsKey(key) || folder.empty()) return {};
+  if (!IsRandomMark(key) || folder.empty()) return {};
   const std::string path = folder + "/" + key;
   const NameLook look = LookUpName(path, false);
   return look.Present() && look.Status().type == posix::FileType::Regular ? path : std::string();
@@ -109,7 +90,7 @@ void RecordInstallerOfSystem(const std::string& systemFolder) {
   if (!folder.empty() && EnsurePrivateFolder(folder, true) == 0) {
     key = KeyHeldOfRecord(systemFolder);
     if (key.empty()) {
-      key = NewKey();
+      key = NewRandomMark();
       SaveFileAtomically(folder + "/" + key, systemFolder + LineBreak);
     }
   }
