@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "maintenance/folder_upgrade_swap.h"
+#include "open_job_loops.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "shared/kv_error.h"
@@ -69,16 +70,8 @@ class UpgradeRace : public ::testing::TestWithParam<bool> {
 TEST_P(UpgradeRace, TwoOpenersOfAJobAndUpgradesRacingLeaveNothingThatKeepsAnOpeningOut) {
   WriteFolder();
   const test::FolderTree folder = test::TreeOf(Folder());
-  const char* asked = std::getenv("KV_SWAP_RACE_MS");
-  const int runMs = asked != nullptr ? std::atoi(asked) : 3000;
-  std::vector<std::unique_ptr<QProcess>> openers;
-  for (int i = 0; i < 2; ++i) {
-    openers.push_back(std::make_unique<QProcess>());
-    openers.back()->start(
-        QString(KV_TEST_HELPERS_DIR) + "/kv_open_job_loop",
-        QStringList{QString::fromStdString(Root()), QString::number(kFolder), "1", QString::number(runMs)});
-    ASSERT_TRUE(openers.back()->waitForStarted(30000));
-  }
+  test::OpenJobLoops openers(Root(), kFolder, 1, 2);
+  ASSERT_TRUE(openers.Started());
   // The processes wait for each other for real: the openers' pauses only
   // yield, so that they come at the folder as often as they can, and the
   // upgrade's last a hundredth of the program's, so that an opener the
@@ -98,22 +91,7 @@ TEST_P(UpgradeRace, TwoOpenersOfAJobAndUpgradesRacingLeaveNothingThatKeepsAnOpen
   int spareLeft = 0;
   int refused = 0;
   int failed = 0;
-  // Between two upgrades each opener still running ends one more opening:
-  // an upgrade right after another would hold the folder's restore lock
-  // nearly all the time.
-  auto runningAfterAnOpening = [&] {
-    bool any = false;
-    for (auto& opener : openers) {
-      opener->setReadChannel(QProcess::StandardError);
-      if (opener->state() != QProcess::NotRunning && opener->bytesAvailable() == 0)
-        opener->waitForReadyRead(30000);
-      opener->readAll();
-      opener->waitForFinished(0);
-      any = any || opener->state() != QProcess::NotRunning;
-    }
-    return any;
-  };
-  while (runningAfterAnOpening()) {
+  while (openers.RunningAfterAnOpening()) {
     posix::FaultInjector faults;
     if (WithoutFlags()) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
     faults.Pretend(posix::Call::Sync, 1 << 30);
@@ -134,28 +112,10 @@ TEST_P(UpgradeRace, TwoOpenersOfAJobAndUpgradesRacingLeaveNothingThatKeepsAnOpen
       }
     }
   }
-  int openings = 0;
-  int taken = 0;
-  for (auto& opener : openers) {
-    ASSERT_EQ(opener->exitStatus(), QProcess::NormalExit);
-    const std::string output = opener->readAllStandardOutput().toStdString();
-    int tried = 0;
-    int held = 0;
-    int lost = -1;
-    int refusedOtherwise = -1;
-    ASSERT_EQ(std::sscanf(output.c_str(), "openings %d held %d lost %d failed %d", &tried, &held, &lost,
-                          &refusedOtherwise),
-              4)
-        << output;
-    EXPECT_EQ(lost, 0) << output;
-    EXPECT_EQ(refusedOtherwise, 0) << output;
-    EXPECT_GT(held, 0) << output;
-    openings += tried;
-    taken += held;
-  }
+  const test::OpenJobLoops::Tally tally = openers.Ended();
   EXPECT_GT(done, 0);
-  std::cout << "openings " << openings << " (taken " << taken << "), upgrades " << done + refused + failed
-            << " (done " << done << ", of them with a spare left " << spareLeft
+  std::cout << "openings " << tally.openings << " (taken " << tally.taken << "), upgrades "
+            << done + refused + failed << " (done " << done << ", of them with a spare left " << spareLeft
             << ", refused for a job or the "
             << "folder in use " << refused << ", failed " << failed << ")" << std::endl;
   test::OpenAndCloseJobOne(Root());
