@@ -160,6 +160,20 @@ std::set<std::string> FilesOfUser(const std::string& home) {
   return files;
 }
 
+// The entries below the system that a member's removal leaves: the
+// programs with their folders, Ver.Txt and the installer record, and what
+// belongs to the installation (the guide, styles and fonts).
+std::set<std::string> InstallationBelow(const std::string& system) {
+  std::set<std::string> installation;
+  for (const std::string& entry : EntriesBelow(system)) {
+    const std::string top = entry.substr(1, entry.find('/', 1) - 1);
+    for (const char* name : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "Installer.Txt", "InUse.Lck",
+                             "Oru32", "Oru64", "Shadow", "Document", "Styles", "OpenSSL", "Fonts"})
+      if (top == name) installation.insert(entry);
+  }
+  return installation;
+}
+
 bool IsEntryOfSystem(const std::string& file) {
   for (const char* end : {".desktop", ".menu", ".directory"})
     if (file.ends_with(end)) return true;
@@ -176,13 +190,7 @@ TEST_F(SharedSystemRemoval, AMembersRemovalLeavesTheProgramsAndTheInstallersRemo
   ASSERT_EQ(mkdir(claim.c_str(), 0), 0);
   ASSERT_EQ(chown(claim.c_str(), ShopUsers::IdOf(Installer()), static_cast<gid_t>(-1)), 0);
   ASSERT_EQ(chmod(claim.c_str(), 0), 0);
-  std::set<std::string> installation;
-  for (const std::string& entry : EntriesBelow(system)) {
-    const std::string top = entry.substr(1, entry.find('/', 1) - 1);
-    for (const char* name : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "Installer.Txt", "InUse.Lck",
-                             "Oru32", "Oru64", "Shadow", "Document", "Styles", "OpenSSL", "Fonts"})
-      if (top == name) installation.insert(entry);
-  }
+  const std::set<std::string> installation = InstallationBelow(system);
   for (const char* program : {"/Oru.Exe", "/Remove.Exe", "/Dravik.Exe", "/Ver.Txt", "/Oru64/Oru64.Exe"})
     ASSERT_TRUE(installation.count(program)) << program;
   const std::set<std::string> installersFiles = FilesOfUser(HomeOf(Installer()));
@@ -269,13 +277,7 @@ class RemovalThroughAViewOfItsOwn : public SharedSystemRemoval {
 TEST_F(RemovalThroughAViewOfItsOwn, TheMemberLeavesTheInstallationAndTheInstallerTakesIt) {
   SkipWithoutBindfs();
   if (IsSkipped()) return;
-  std::set<std::string> installation;
-  for (const std::string& entry : EntriesBelow(system)) {
-    const std::string top = entry.substr(1, entry.find('/', 1) - 1);
-    for (const char* name : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "Installer.Txt", "InUse.Lck",
-                             "Oru32", "Oru64", "Shadow", "Document", "Styles", "OpenSSL", "Fonts"})
-      if (top == name) installation.insert(entry);
-  }
+  const std::set<std::string> installation = InstallationBelow(system);
   const ShopUsers::Run byMember = RemoveThroughOwnView(Member());
   EXPECT_EQ(byMember.exitCode, 0) << byMember.errors;
   EXPECT_NE(
