@@ -139,7 +139,7 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
       ShowErrorMessage(FolderRestoreLockHeldText());
       return false;
     }
-    (void)FinishInterruptedFolderSwap(dataRoot, folderNumber);
+    (void)FinishInterruptedFolderSwap(dataRoot, folderNumber, SpareRemoval::Waited);
   } catch (const KvError& e) {
     ShowErrorMessage("This folder cannot be deleted now." + kBlankLine + e.what());
     return false;

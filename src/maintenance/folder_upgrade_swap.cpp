@@ -44,7 +44,8 @@ void DeleteFolderTreeIfPresent(const std::string& folder) {
 
 void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber) {
   // A spare copy that stays takes the names a new swap needs.
-  if (const std::string left = FinishInterruptedFolderSwap(dataRoot, folderNumber); !left.empty())
+  if (const std::string left = FinishInterruptedFolderSwap(dataRoot, folderNumber, SpareRemoval::Waited);
+      !left.empty())
     throw KvError(left);
   // Jobs set aside by an upgrade whose copy never became the folder are
   // still in the folder.

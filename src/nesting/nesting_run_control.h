@@ -28,9 +28,17 @@ struct NestingProgress {
   // Search steps of the whole run so far.
   std::int64_t RunSteps = 0;
   // How much of the group's budget is spent, in thousandths: the gauge moves
-  // on through a group's search by this share of its pieces.
+  // on through a group's search by this share of its pieces. It never falls
+  // within a group, time added to the budget included.
   int GroupBudgetPermille = 0;
 };
+
+// The pieces of the type the gauge shows: those dealt with, and of the
+// group being searched the share of its budget spent.
+inline int PiecesShownOnGauge(const NestingProgress& p) {
+  return p.PiecesDone +
+         static_cast<int>(static_cast<std::int64_t>(p.GroupPieces) * p.GroupBudgetPermille / 1000);
+}
 
 using NestingProgressCallback = std::function<void(const NestingProgress&)>;
 
@@ -82,20 +90,32 @@ class NestingBudget {
   NestingBudget(const NestingRunControl& control, const std::int64_t& stepCounter, std::int64_t milliseconds)
       : watch_(control, stepCounter), total_(milliseconds) {}
   std::int64_t TotalMilliseconds() const { return total_; }
-  // More time for the searches still to come.
-  void Extend(std::int64_t milliseconds) { total_ += milliseconds; }
+  // More time for the searches still to come. The share spent goes on from
+  // where it stands, through what is left of the old time and the new, so
+  // that a gauge following it never steps back.
+  void Extend(std::int64_t milliseconds) {
+    permilleAtExtension_ = SpentPermille();
+    elapsedAtExtension_ = watch_.ElapsedMilliseconds();
+    total_ += milliseconds;
+  }
   std::int64_t LeftMilliseconds() const {
     return std::max<std::int64_t>(0, total_ - watch_.ElapsedMilliseconds());
   }
   bool Spent() const { return watch_.MillisecondsPassed(total_); }
+  // 0 at the start, 1000 once the budget is spent; it never falls.
   int SpentPermille() const {
-    if (total_ <= 0) return 1000;
-    return static_cast<int>(std::min<std::int64_t>(1000, watch_.ElapsedMilliseconds() * 1000 / total_));
+    const std::int64_t span = total_ - elapsedAtExtension_;
+    if (span <= 0) return 1000;
+    const std::int64_t spent =
+        std::clamp<std::int64_t>(watch_.ElapsedMilliseconds() - elapsedAtExtension_, 0, span);
+    return permilleAtExtension_ + static_cast<int>((1000 - permilleAtExtension_) * spent / span);
   }
 
  private:
   NestingStopwatch watch_;
   std::int64_t total_;
+  int permilleAtExtension_ = 0;
+  std::int64_t elapsedAtExtension_ = 0;
 };
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -13,11 +14,15 @@ namespace {
 
 // f_type values of network file systems (linux/magic.h and the FUSE and
 // Ceph sources); FUSE counts as remote since sshfs and the like use it.
+constexpr std::uint32_t kSmbFileSystemType = 0x517B;
+constexpr std::uint32_t kCifsFileSystemType = 0xFF534D42;
+constexpr std::uint32_t kSmb2FileSystemType = 0xFE534D42;
+
 constexpr std::uint32_t kNetworkFileSystemTypes[] = {
-    0x6969,      // NFS
-    0x517B,      // SMB
-    0xFF534D42,  // CIFS
-    0xFE534D42,  // SMB2
+    0x6969,  // NFS
+    kSmbFileSystemType,
+    kCifsFileSystemType,
+    kSmb2FileSystemType,
     kFuseFileSystemType,
     0x00C36400,  // Ceph
     0x5346414F,  // AFS
@@ -54,11 +59,28 @@ bool PathIsOnFuseFileSystem(const std::string& path) {
   return static_cast<std::uint32_t>(info.f_type) == kFuseFileSystemType;
 }
 
+bool PathShowsTrueOwners(const std::string& path) {
+  struct statfs info {};
+  if (path.empty() || statfs(path.c_str(), &info) != 0) return false;
+  const auto type = static_cast<std::uint32_t>(info.f_type);
+  return type != kFuseFileSystemType && type != kSmbFileSystemType && type != kCifsFileSystemType &&
+         type != kSmb2FileSystemType;
+}
+
 bool FileSystemIdentifier(const std::string& path, std::uint64_t& id) {
   struct statvfs info {};
   if (path.empty() || statvfs(path.c_str(), &info) != 0) return false;
   id = static_cast<std::uint64_t>(info.f_fsid);
   return true;
+}
+
+int ReadFileSystemSpace(const std::string& path, FileSystemSpace& space) {
+  struct statvfs info {};
+  if (statvfs(path.c_str(), &info) != 0) return errno;
+  const auto unit = static_cast<std::int64_t>(info.f_frsize);
+  space.SizeBytes = static_cast<std::int64_t>(info.f_blocks) * unit;
+  space.FreeBytes = static_cast<std::int64_t>(info.f_bavail) * unit;
+  return 0;
 }
 
 std::string MachineIdentity() {

@@ -16,8 +16,24 @@ bool PathIsOnNetworkFileSystem(const std::string& path);
 // False when it is another or cannot be examined.
 bool PathIsOnFuseFileSystem(const std::string& path);
 
+// True when the owners and modes the path's file system shows are the ones
+// its files have: a local disk, NFS. False on a FUSE client and on an
+// SMB/CIFS mount (without POSIX extensions the mount's options give every
+// file its owner and mode), and when it cannot be examined.
+bool PathShowsTrueOwners(const std::string& path);
+
 // The file system's identifier (statvfs f_fsid); false when it cannot be read.
 bool FileSystemIdentifier(const std::string& path, std::uint64_t& id);
+
+// The size of the file system a path lies on and the room it has left for
+// this user, in bytes, as it tells them. A file system that tells no size at
+// all (smbnetfs answers with 0 blocks and 0 free) gives 0 for both.
+struct FileSystemSpace {
+  std::int64_t SizeBytes = 0;
+  std::int64_t FreeBytes = 0;
+};
+// 0, or the errno of the look.
+int ReadFileSystemSpace(const std::string& path, FileSystemSpace& space);
 
 // The machine's identity (/etc/machine-id, else the D-Bus copy of it),
 // trimmed; empty when neither can be read.

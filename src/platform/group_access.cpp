@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -42,6 +43,58 @@ std::string DefaultAclFor(mode_t folderMode) {
   if (folderMode & S_IXOTH) other |= ACL_EXECUTE;
   AppendAclEntry(acl, ACL_OTHER, other);
   return acl;
+}
+
+constexpr const char* kDefaultAclName = "system.posix_acl_default";
+
+bool IsNoAclHere(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+// Whether a default ACL (its extended attribute) passes on what the grant
+// gives: read, write and search to the owner and the group, write to nobody
+// else. What others may read inside is left to the folder's own mode.
+bool PassesGroupAccessOnAcl(const std::string& acl) {
+  const auto le16 = [&acl](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(acl[i])) |
+           static_cast<unsigned>(static_cast<unsigned char>(acl[i + 1])) << 8;
+  };
+  if (acl.size() < 4 || (acl.size() - 4) % 8 != 0 || le16(0) != POSIX_ACL_XATTR_VERSION || le16(2) != 0)
+    return false;
+  constexpr unsigned kAll = ACL_READ | ACL_WRITE | ACL_EXECUTE;
+  bool owner = false;
+  bool group = false;
+  bool other = false;
+  for (std::size_t at = 4; at < acl.size(); at += 8) {
+    const unsigned tag = le16(at);
+    const unsigned perm = le16(at + 2);
+    if (tag == ACL_USER_OBJ) {
+      owner = perm == kAll;
+    } else if (tag == ACL_GROUP_OBJ) {
+      group = perm == kAll;
+    } else if (tag == ACL_OTHER) {
+      other = (perm & ACL_WRITE) == 0;
+    } else if (tag != ACL_MASK || perm != kAll) {
+      return false;
+    }
+  }
+  return owner && group && other;
+}
+
+// Whether the folder (its /proc name) passes group access on by its default
+// ACL already: 0 and right set when it does or the file system keeps no
+// ACLs (nothing to set then), 0 and right clear when it has none or
+// another, or the errno of a look that failed.
+int DefaultAclIsRight(const std::string& viaFd, bool& right) {
+  right = false;
+  std::string current(1024, '\0');
+  const ssize_t size = getxattr(viaFd.c_str(), kDefaultAclName, current.data(), current.size());
+  if (size < 0) {
+    const int error = errno;
+    right = IsNoAclHere(error);
+    return error == ENODATA || error == ERANGE || right ? 0 : error;
+  }
+  current.resize(static_cast<std::size_t>(size));
+  right = PassesGroupAccessOnAcl(current);
+  return 0;
 }
 
 class Descriptor {
@@ -100,11 +153,15 @@ int GrantOnDescriptor(int fd) {
   if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return 0;
   const std::string viaFd = "/proc/self/fd/" + std::to_string(fd);
   const mode_t mode = GroupSharedMode(st.st_mode & 07777, S_ISDIR(st.st_mode));
+  // Only what differs is changed: another member may not change this
+  // member's items, and need not where they are right already.
   if (mode != (st.st_mode & 07777) && chmod(viaFd.c_str(), mode) != 0) return errno;
   if (S_ISDIR(st.st_mode)) {
+    bool right = false;
+    if (const int e = DefaultAclIsRight(viaFd, right); e != 0) return e;
     const std::string acl = DefaultAclFor(mode);
-    if (setxattr(viaFd.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0 &&
-        errno != ENOTSUP && errno != EOPNOTSUPP)
+    if (!right && setxattr(viaFd.c_str(), kDefaultAclName, acl.data(), acl.size(), 0) != 0 &&
+        !IsNoAclHere(errno))
       return errno;
   }
   return 0;
@@ -119,8 +176,13 @@ int KeepOwnerWritesOnlyOnDescriptor(int fd) {
   const std::string viaFd = "/proc/self/fd/" + std::to_string(fd);
   const mode_t mode = (st.st_mode & 07777) & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
   if (mode != (st.st_mode & 07777) && chmod(viaFd.c_str(), mode) != 0) return errno;
-  if (S_ISDIR(st.st_mode) && removexattr(viaFd.c_str(), "system.posix_acl_default") != 0 &&
-      errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP)
+  if (!S_ISDIR(st.st_mode)) return 0;
+  // Removing an ACL the folder does not have is refused to all but its owner.
+  if (getxattr(viaFd.c_str(), kDefaultAclName, nullptr, 0) < 0) {
+    const int error = errno;
+    return error == ENODATA || IsNoAclHere(error) ? 0 : error;
+  }
+  if (removexattr(viaFd.c_str(), kDefaultAclName) != 0 && errno != ENODATA && !IsNoAclHere(errno))
     return errno;
   return 0;
 }
@@ -157,8 +219,10 @@ class WalkFailures {
   std::vector<AccessChangeFailure>* list_;
 };
 
+// passedOver: names directly in this folder that the walk leaves alone.
 int ApplyToFolderContents(int folderFd, const std::string& folderPath, DescriptorAction action,
-                          const std::function<void()>& beforeEachSubfolder, const WalkFailures& failures) {
+                          const std::function<void()>& beforeEachSubfolder, const WalkFailures& failures,
+                          const std::vector<std::string>& passedOver = {}) {
   if (const int e = action(folderFd); e != 0 && failures.Record(folderFd, folderPath, e) != 0) return e;
   const int listFd = dup(folderFd);
   if (listFd < 0) return failures.Record(folderFd, folderPath, errno);
@@ -171,7 +235,8 @@ int ApplyToFolderContents(int folderFd, const std::string& folderPath, Descripto
   std::vector<std::string> names;
   errno = 0;
   while (dirent* d = readdir(dir)) {
-    if (d->d_name[0] != '.') names.emplace_back(d->d_name);
+    if (d->d_name[0] != '.' && std::find(passedOver.begin(), passedOver.end(), d->d_name) == passedOver.end())
+      names.emplace_back(d->d_name);
     errno = 0;
   }
   const int readError = errno;
@@ -263,13 +328,15 @@ int GrantGroupAccessToTree(const std::string& folder, const std::function<void()
 }
 
 std::vector<AccessChangeFailure> GrantGroupAccessToTreeWherePossible(
-    const std::string& folder, const std::function<void()>& beforeEachSubfolder) {
+    const std::string& folder, const std::function<void()>& beforeEachSubfolder,
+    const std::vector<std::string>& passedOver) {
   std::vector<AccessChangeFailure> failures;
   Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.Get() < 0)
     failures.push_back({folder, errno, 0, false});
   else
-    ApplyToFolderContents(fd.Get(), folder, GrantOnDescriptor, beforeEachSubfolder, WalkFailures(&failures));
+    ApplyToFolderContents(fd.Get(), folder, GrantOnDescriptor, beforeEachSubfolder, WalkFailures(&failures),
+                          passedOver);
   return failures;
 }
 

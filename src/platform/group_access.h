@@ -41,7 +41,9 @@ int EnsureOwnFolderInGroupTree(const std::string& path);
 // on folders, execute on files the owner may execute) and takes write access
 // away from others. A folder also gets the setgid bit and a default ACL with
 // the same rights, so new files and folders inherit both group and rights
-// (file systems without ACLs keep the setgid bit alone). A link as the last
+// (file systems without ACLs keep the setgid bit alone). Only what differs
+// from those rights is changed, so an item that has them already is never
+// touched (nor refused to a user who may not change it). A link as the last
 // component is left as it is. Returns 0 or the errno of the failure.
 int GrantGroupAccessToPath(const std::string& path);
 
@@ -64,16 +66,18 @@ struct AccessChangeFailure {
 
 // GrantGroupAccessToTree that goes on past each item it may not change or
 // read (another member's folder, say), sets all it can, and returns the
-// items it could not change.
+// items it could not change. The items named in passedOver, directly in the
+// folder, are left as they are, with all below them.
 std::vector<AccessChangeFailure> GrantGroupAccessToTreeWherePossible(
-    const std::string& folder, const std::function<void()>& beforeEachSubfolder);
+    const std::string& folder, const std::function<void()>& beforeEachSubfolder,
+    const std::vector<std::string>& passedOver = {});
 
 // The opposite for files only their owner may change (installed programs):
 // takes write access away from group and others on the file, or on the
 // folder and everything below it, and removes the folders' default ACL so
 // that nothing created there later inherits group writes. A link as the
-// path is refused (ELOOP); links inside are never followed. Returns 0 or
-// the errno of the first failure.
+// path is refused (ELOOP); links inside are never followed. Only what
+// differs is changed. Returns 0 or the errno of the first failure.
 int KeepOwnerWritesOnly(const std::string& path);
 // The same, going on past what it may not change; a path that is not there
 // is passed over.

@@ -1,6 +1,7 @@
 #include "setup/install_command.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/group_access.h"
 #include "setup/install_places.h"
@@ -24,6 +25,16 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 constexpr int kNewestAcceptedVersion = 172;
+
+// A full installation writes the system's files: the place that gets them
+// must have the room, before anything is made there. A file system that
+// tells no size at all (an smbnetfs mount) is not full.
+bool RoomForTheSystemFiles(const std::string& where) {
+  if (PlaceHasRoomFor(where, kRequiredFreeBytes)) return true;
+  ShowErrorMessage("The drive onto which you are installing Kelvatro does not contain at least " +
+                   std::to_string(kRequiredFreeBytes / 1'000'000) + " MB free space.");
+  return false;
+}
 
 bool AskOkOrCancel(const std::string& question) {
   return Messages().Show({MessageKind::Confirmation,
@@ -150,6 +161,25 @@ std::string InstallationCompleteText(TInstallationTypes type, const std::string&
          target + ".";
 }
 
+std::string InstallationEndText(TInstallationTypes type, const std::string& target,
+                                const TInstallOutcome& outcome) {
+  const std::vector<TProgramMode>& notStartable = outcome.ProgramsNotStartable;
+  if (notStartable.empty()) return InstallationCompleteText(type, target, outcome.PermissionsNotSet);
+  const std::size_t others = notStartable.size() - 1;
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", notStartable.front().Mode);
+  std::string text = "Installation is not usable: " + notStartable.front().Path + " (mode " + mode + ")";
+  if (others > 0)
+    text += " and " + std::to_string(others) + (others == 1 ? " other program" : " other programs");
+  text += " cannot be started, because the file system there gives no permission to run ";
+  text += others == 0 ? "it.  " : "them.  ";
+  if (type == TInstallationTypes::Full)
+    return text + "Install to a place that keeps the modes setup gives, or have the share keep them " +
+           "(section 3-7 of the User's Guide), and install again.";
+  return text + "The user who installed the system installs it again where the programs keep their " +
+         "modes (section 3-7 of the User's Guide).";
+}
+
 std::string ShortcutNameProblem(const std::string& name) {
   if (TrimSpaces(name).empty()) return "The shortcut name you have specified is blank.";
   if (name.find_first_of("\\/:*?\"<>|") != std::string::npos)
@@ -226,8 +256,10 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
     }
     if (setPermissions && steps.SetPermissions) outcome.PermissionsNotSet = steps.SetPermissions(target);
     if (!TestFolderWriteAccess(target, true, true)) return {};
+    if (full && !RoomForTheSystemFiles(target)) return {};
   } else {
     if (!TestFolderWriteAccess(request.Place, false, true)) return {};
+    if (full && !RoomForTheSystemFiles(request.Place)) return {};
     try {
       if (FileExists(target).Present()) DeleteFileVerified(target, true);
       CreateDirectoryVerified(target);
@@ -243,11 +275,6 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
     GrantGroupAccessToPath(target);  // a failure shows in the write tests that follow
   }
 
-  if (FreeBytesOfPlace(target) < kRequiredFreeBytes) {
-    ShowErrorMessage("The drive onto which you are installing Kelvatro does not contain at least " +
-                     std::to_string(kRequiredFreeBytes / 1'000'000) + " MB free space.");
-    return {};
-  }
   if (request.StartMenuShortcut || request.DesktopShortcut) {
     if (const std::string problem = ShortcutNameProblem(request.ShortcutName); !problem.empty()) {
       ShowErrorMessage(problem);
@@ -294,17 +321,21 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
   if (full && steps.InstallFiles) {
     steps.InstallFiles(installed.Version, request.SourceFolder, target);
     WriteSiteInformationOfNewSystem(target, request.SiteInformation);
-    // The change of mode may have succeeded and changed nothing. A look that
-    // fails is told; the files are in place, so the shortcuts still follow.
-    try {
-      if (const std::vector<TProgramMode> off = ProgramsWithoutTheirMode(target); !off.empty())
-        ShowWarningMessage(ProgramModesNotKeptText(target, off));
-    } catch (const KvError& e) {
+  }
+  // The change of mode may have succeeded and changed nothing. A look that
+  // fails is told after a full installation; the files are in place, so the
+  // shortcuts still follow.
+  try {
+    const std::vector<TProgramMode> off = ProgramsWithoutTheirMode(target);
+    if (full && steps.InstallFiles && !off.empty()) ShowWarningMessage(ProgramModesNotKeptText(target, off));
+    for (const TProgramMode& program : off)
+      if (CannotBeStarted(program)) outcome.ProgramsNotStartable.push_back(program);
+  } catch (const KvError& e) {
+    if (full && steps.InstallFiles)
       ShowWarningMessage("Setup could not read back the modes of the programs in " + target + ":" +
                          kBlankLine + e.Message() + kBlankLine +
                          "If a program does not start, the file system there does not keep the modes setup "
                          "sets.");
-    }
   }
   if (steps.CreateShortcuts)
     steps.CreateShortcuts(target, TrimSpaces(request.ShortcutName), request.StartMenuShortcut,

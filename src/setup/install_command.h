@@ -69,6 +69,9 @@ struct TInstallOutcome {
   // The items whose rights setup was asked to set and could not (a system
   // in use: the system folder, which it left alone). Told when it happened.
   std::vector<TItemNotSet> PermissionsNotSet;
+  // The programs of the system that nobody may start, as read back at the
+  // end: the system cannot be used from there.
+  std::vector<TProgramMode> ProgramsNotStartable;
   explicit operator bool() const { return Complete; }
 };
 
@@ -77,6 +80,9 @@ struct TInstallOutcome {
 // installation over one is refused, and a network client's permissions
 // step is not run there. A full installation over a system whose files it
 // may not replace (another member's) is refused before anything changes.
+// Either kind reads back the programs' modes at its end: a full
+// installation tells each mode the file system kept, and both name the
+// programs nobody can start (ProgramsNotStartable).
 TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstallSteps& steps);
 
 // The status line after a successful installation, naming where the system
@@ -85,6 +91,11 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
 // Where permissions could not be set it says so instead of "complete!".
 std::string InstallationCompleteText(TInstallationTypes type, const std::string& target,
                                      const std::vector<TItemNotSet>& permissionsNotSet = {});
+// The status line at the end of the command: the one above, or, where
+// programs of the system cannot be started, that the installation is not
+// usable, why, and what to do.
+std::string InstallationEndText(TInstallationTypes type, const std::string& target,
+                                const TInstallOutcome& outcome);
 
 // The shortcut-name check; empty when the name is fine.
 std::string ShortcutNameProblem(const std::string& name);

@@ -1,10 +1,10 @@
 #include "setup/install_places.h"
 
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/file_system_facts.h"
+#include "platform/posix_io.h"
 #include "setup/setup_file_routines.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
@@ -26,11 +26,9 @@ bool IsLocalDataMount(const std::string& mountPoint) {
 
 bool RealFolderExists(const std::string& path) { return FolderExists(path).Present(); }
 
-std::int64_t DiskSizeOfPlace(const std::string& place) {
-  struct statvfs info {};
-  if (statvfs(place.c_str(), &info) != 0) return -1;
-  return static_cast<std::int64_t>(info.f_blocks) * static_cast<std::int64_t>(info.f_frsize);
-}
+// A file system that tells no size (smbnetfs) is not full: its 0 free
+// bytes say nothing.
+bool TellsItsSize(const FileSystemSpace& space) { return space.SizeBytes > 0; }
 
 }  // namespace
 
@@ -73,13 +71,26 @@ std::vector<TInstallPlace> SharePlacesBelow(const TInstallPlace& mount,
   return places;
 }
 
-std::string NoShareFoldersText(const std::string& mount) {
+std::string NoShareFoldersText(const std::string& mount, int error) {
+  if (error == EACCES || error == EPERM)
+    return mount + " is not offered: this user may not enter it (" + posix::ErrorText(error) +
+           ").  A FUSE mount such as smbnetfs is open only to the user who mounted it: a system goes into a "
+           "share that a mount of this user's own reaches.";
+  if (error != 0)
+    return mount + " is not offered: its top level could not be read (" + posix::ErrorText(error) + ").";
   return mount +
          " is not offered: it is an smbnetfs mount, whose top level holds the network's computers, not "
          "folders, and it listed no computer with a share (it lists only what the network's browsing "
          "announces).  A system goes into a share: mount the share with the kernel's CIFS client "
          "(mount -t cifs), which also carries the job locks between computers, and start the installation "
          "again.";
+}
+
+std::string ShareListingFailedText(const std::string& mount) {
+  return mount +
+         " is not offered: it is an smbnetfs mount, whose top level holds the network's computers, not "
+         "folders, and setup could not list its shares (the mount did not answer in time, or the listing "
+         "failed).";
 }
 
 std::vector<TInstallPlace> ListInstallPlaces(bool local, bool remote) {
@@ -89,15 +100,22 @@ std::vector<TInstallPlace> ListInstallPlaces(bool local, bool remote) {
 }
 
 std::int64_t FreeBytesOfPlace(const std::string& place) {
-  struct statvfs info {};
-  if (statvfs(place.c_str(), &info) != 0) return -1;
-  return static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
+  FileSystemSpace space;
+  return ReadFileSystemSpace(place, space) == 0 ? space.FreeBytes : -1;
+}
+
+bool PlaceHasRoomFor(const std::string& place, std::int64_t bytes) {
+  FileSystemSpace space;
+  if (ReadFileSystemSpace(place, space) != 0) return false;
+  return !TellsItsSize(space) || space.FreeBytes >= bytes;
 }
 
 bool DriveRootIsWritable(const std::string& place) {
   // A full place still takes an empty file; only one with nothing at all in
   // it is taken for a medium that is not formatted.
-  const bool full = FreeBytesOfPlace(place) <= 0;
+  FileSystemSpace space;
+  const int look = ReadFileSystemSpace(place, space);
+  const bool full = look != 0 || (TellsItsSize(space) && space.FreeBytes <= 0);
   if (full) {
     std::vector<FolderEntry> entries;
     try {
@@ -128,13 +146,13 @@ bool DriveRootIsWritable(const std::string& place) {
 
 int CheckDriveSpaceAndAccess(const std::string& place, bool testWritable, bool smallFreeIsWarning,
                              const std::string& requiredFile, std::int64_t requiredBytes) {
-  const std::int64_t free = FreeBytesOfPlace(place);
-  const std::int64_t size = DiskSizeOfPlace(place);
-  if (free < 0) return 6;
-  if (requiredBytes == -1) requiredBytes = size;
-  if (size < requiredBytes) return 3;
+  FileSystemSpace space;
+  if (ReadFileSystemSpace(place, space) != 0) return 6;
+  const bool sizeTold = TellsItsSize(space);
+  if (requiredBytes == -1) requiredBytes = space.SizeBytes;
+  if (sizeTold && space.SizeBytes < requiredBytes) return 3;
   int result = 0;
-  if (free < requiredBytes) {
+  if (sizeTold && space.FreeBytes < requiredBytes) {
     if (!smallFreeIsWarning) return 2;
     result = 1;
   }

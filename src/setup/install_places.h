@@ -30,8 +30,12 @@ struct TInstallPlace {
 // The places of the share folders below an smbnetfs mount.
 std::vector<TInstallPlace> SharePlacesBelow(const TInstallPlace& mount,
                                             const std::vector<std::string>& folders);
-// Why a mount whose shares could not be listed is not offered.
-std::string NoShareFoldersText(const std::string& mount);
+// Why an smbnetfs mount is not offered: it listed no share (error 0), or
+// its top level could not be read, for the errno given (another user's
+// mount, which this user may not enter: EACCES).
+std::string NoShareFoldersText(const std::string& mount, int error = 0);
+// The same when the listing itself failed or did not answer in time.
+std::string ShareListingFailedText(const std::string& mount);
 
 // The place as the install dialog lists it: the path, and for a FUSE
 // client's mount a word on its locks.
@@ -58,11 +62,17 @@ bool DriveRootIsWritable(const std::string& place);
 // (smallFreeIsWarning); 2 free space below requiredBytes; 3 the disk is
 // smaller than requiredBytes; 4 requiredFile is not in the place; 5 the place
 // is not writable (testWritable); 6 its free space cannot be read. A
-// requiredBytes of -1 stands for the whole size of the disk.
+// requiredBytes of -1 stands for the whole size of the disk. A file system
+// that tells no size at all (smbnetfs answers 0 blocks and 0 free) is held
+// to no size.
 int CheckDriveSpaceAndAccess(const std::string& place, bool testWritable, bool smallFreeIsWarning,
                              const std::string& requiredFile, std::int64_t requiredBytes);
 
 // Free bytes for this user in the place, -1 when they cannot be read.
 std::int64_t FreeBytesOfPlace(const std::string& place);
+// Whether the place has room for that many bytes: false when its free space
+// cannot be read, true on a file system that tells no size at all, which is
+// not full for telling 0 free bytes.
+bool PlaceHasRoomFor(const std::string& place, std::int64_t bytes);
 
 }  // namespace kv

@@ -13,6 +13,7 @@
 #include "shared/background_copy.h"
 #include "shared/blank_line.h"
 #include "shared/file_folder_ops.h"
+#include "shared/installer_record.h"
 #include "shared/kv_error.h"
 #include "shared/system_folder.h"
 #include "shared/user_messages.h"
@@ -283,6 +284,8 @@ void InstallAllSystemFiles(const TInstallationContext& context, int installedVer
   // The old file is the last installer's alone: replaced, not written into.
   DeleteWhenPresent(PathInFolder(target, kVersionFileName));
   CopyNamedFileBetweenFoldersWithRetries(source, target, kVersionFileName, true);
+  // Who installed it, for the removal where the share shows no true owner.
+  RecordInstallerOfSystem(target);
   gauges.UpdateOverallGauge(gauges.OverallGauge() + 1);
   if (FolderExists(target + "/OruUsers").Absent()) {
     gauges.Status("Creating folder for user settings...");

@@ -3,9 +3,10 @@
 // its checks: the program files of older releases are removed from the
 // system folder, a new data tree is built (or an old one upgraded, or the
 // current one kept for a reinstallation), the installation archives of the
-// media are extracted, the version file copied, and the main programs put
-// into their folders Oru32 and Oru64 and into the shadow folder the
-// background copy reads. Last, the programs are made writable by their
+// media are extracted, the version file copied and the installing user
+// recorded as the installer (shared/installer_record.h), and the main
+// programs put into their folders Oru32 and Oru64 and into the shadow
+// folder the background copy reads. Last, the programs are made writable by their
 // owner only (system_folder_permissions.h); the data keeps the group's
 // rights.
 //

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "platform/group_access.h"
@@ -12,6 +13,7 @@
 #include "setup/setup_file_routines.h"
 #include "shared/background_copy.h"
 #include "shared/file_polling.h"
+#include "shared/system_folder.h"
 
 namespace kv {
 
@@ -32,8 +34,11 @@ void AddItemsNotSet(const std::vector<AccessChangeFailure>& failures, std::vecto
 
 std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFolder) {
   std::vector<TItemNotSet> items;
-  AddItemsNotSet(GrantGroupAccessToTreeWherePossible(systemFolder, {}), items);
-  // Whatever the walk met, the programs end writable by their owner only.
+  // The programs are never the group's to write, not even on the way: they
+  // get their owner's rights alone.
+  const std::vector<std::string> programs(std::begin(kInstalledProgramNames),
+                                          std::end(kInstalledProgramNames));
+  AddItemsNotSet(GrantGroupAccessToTreeWherePossible(systemFolder, {}, programs), items);
   for (TItemNotSet& item : KeepInstalledProgramsOwnerWritable(systemFolder)) items.push_back(std::move(item));
   return items;
 }
@@ -60,20 +65,27 @@ std::string PermissionsNotSetText(const std::string& systemFolder, const std::ve
 }
 
 std::vector<TProgramMode> ProgramsWithoutTheirMode(const std::string& systemFolder) {
-  std::vector<TProgramMode> off;
-  for (const std::string& folder : {systemFolder, PathInFolder(systemFolder, kShadowFolderName)}) {
+  // The launcher and the removal's two stages, which the menu entries start.
+  std::vector<std::string> programs{kLauncherFileName, "Remove.Exe", "Dravik.Exe"};
+  for (const std::string& folder : {std::string(), std::string(kShadowFolderName) + "/"}) {
     for (const auto& [subfolder, names] :
-         {std::pair{kProgramFolder32, &ProgramFiles32()}, std::pair{kProgramFolder64, &ProgramFiles64()}}) {
-      for (const std::string& name : *names) {
-        const std::string path = PathInFolder(PathInFolder(folder, subfolder), name);
-        const NameLook look = LookUpName(path, false);
-        if (look.Present() && look.Status().mode != kProgramFileMode)
-          off.push_back({path, look.Status().mode});
-      }
-    }
+         {std::pair{kProgramFolder32, &ProgramFiles32()}, std::pair{kProgramFolder64, &ProgramFiles64()}})
+      for (const std::string& name : *names) programs.push_back(folder + subfolder + "/" + name);
   }
+  std::vector<TProgramMode> off;
+  for (const std::string& program : programs) {
+    const std::string path = PathInFolder(systemFolder, program);
+    const NameLook look = LookUpName(path, false);
+    if (look.Present() && look.Status().mode != kProgramFileMode)
+      off.push_back({path, look.Status().mode, true});
+  }
+  const std::string version = PathInFolder(systemFolder, kVersionFileName);
+  if (const NameLook look = LookUpName(version, false); look.Present() && (look.Status().mode & 0022) != 0)
+    off.push_back({version, look.Status().mode, false});
   return off;
 }
+
+bool CannotBeStarted(const TProgramMode& program) { return program.Program && (program.Mode & 0111) == 0; }
 
 namespace {
 
@@ -102,8 +114,9 @@ std::string ProgramModesNotKeptText(const std::string& systemFolder,
   bool cannotStart = false;
   for (const TProgramMode& program : programs) {
     text += "\r\n" + program.Path + " has the mode " + ModeText(program.Mode) + ": " +
-            WhatTheModeDoes(program.Mode) + ".";
-    cannotStart = cannotStart || (program.Mode & 0010) == 0;
+            (program.Program ? WhatTheModeDoes(program.Mode) : "others than its owner may write into it") +
+            ".";
+    cannotStart = cannotStart || (program.Program && (program.Mode & 0010) == 0);
   }
   text += "\r\n\r\n";
   if (cannotStart) text += "Kelvatro cannot be started from there by every user until that is mended.  ";

@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "shared/installer_record.h"
+
 namespace kv {
 
 // The names, directly in the system folder, of the programs and program
-// folders that setup installs, and of the version file, which installations
-// write and everything else only reads.
-inline constexpr const char* kInstalledProgramNames[] = {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru32",
-                                                         "Oru64",   "Shadow",     "Ver.Txt"};
+// folders that setup installs, and of the version file and the installer
+// record, which installations write and everything else only reads.
+inline constexpr const char* kInstalledProgramNames[] = {
+    "Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru32", "Oru64", "Shadow", "Ver.Txt", kInstallerRecordFileName};
 
 // An item setup could not give its rights: the reason (an errno) and whose
 // it is (the user name; empty where the owner could not be known, as on a
@@ -30,11 +32,12 @@ struct TItemNotSet {
   bool operator==(const TItemNotSet&) const = default;
 };
 
-// Sets those rights on the system folder: the whole tree first, then the
-// programs. It goes on past every item it may not change (another member's
-// folder, a program another member installed) and sets all it can, the
-// programs' owner-only writes above all; it returns the items it could not
-// set.
+// Sets those rights on the system folder: the group's on the tree but the
+// programs, the owner's alone on the programs. Only what differs from them
+// is changed, so a member may run it over a system another member set up:
+// it names only what differs and it may not change. It goes on past every
+// such item (another member's folder, a program another member installed)
+// and sets all it can; it returns the items it could not set.
 std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFolder);
 
 // The programs' part alone, which every installation ends with: the
@@ -55,18 +58,27 @@ inline constexpr unsigned kProgramFileMode = 0755;
 struct TProgramMode {
   std::string Path;
   unsigned Mode = 0;
+  // A program; else the version file, which nobody starts.
+  bool Program = true;
 };
 
-// The main programs of the program folders whose mode, read back after
-// setup set it, is not kProgramFileMode. A file system whose server decides
-// the modes (an SMB share, through smbnetfs or a CIFS mount without POSIX
-// extensions) answers the change with success and keeps a mode of its own.
-// Programs that are not there are passed over; a look that fails raises.
+// What setup reads back after it set the modes: every program a user or the
+// removal starts (the launcher Oru.Exe, Remove.Exe and Dravik.Exe at the
+// root, the main programs in Oru32 and Oru64 and their copies under Shadow)
+// whose mode is not kProgramFileMode, and the version file when others than
+// its owner may write it. A file system whose server decides the modes (an
+// SMB share, through smbnetfs or a CIFS mount without POSIX extensions)
+// answers the change with success and keeps a mode of its own. Files that
+// are not there are passed over; a look that fails raises.
 std::vector<TProgramMode> ProgramsWithoutTheirMode(const std::string& systemFolder);
+
+// A program that nobody may start: the system cannot be used from there.
+bool CannotBeStarted(const TProgramMode& program);
 
 // What setup tells when it could not give the programs their modes: each
 // such program, its mode and what that mode lets users do (started by all,
-// by its owner only, or not at all), and what the share must give.
+// by its owner only, or not at all; the version file written by others),
+// and what the share must give.
 std::string ProgramModesNotKeptText(const std::string& systemFolder,
                                     const std::vector<TProgramMode>& programs);
 

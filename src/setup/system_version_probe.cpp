@@ -49,12 +49,17 @@ struct TFolderNames {
   std::vector<std::string> Links;
 };
 
+constexpr const char* kListingErrorTag = "error ";
+
 // The folders and links in a folder; a type the listing does not give is
-// looked up. Nothing when it cannot be listed.
-TFolderNames NamesIn(const std::string& folder) {
+// looked up. Nothing when it cannot be listed, and then the errno in error.
+TFolderNames NamesIn(const std::string& folder, int* error = nullptr) {
   std::vector<posix::DirectoryEntry> entries;
   TFolderNames names;
-  if (!posix::ListDirectory(folder, entries).Ok()) return names;
+  if (const posix::Result listed = posix::ListDirectory(folder, entries); !listed.Ok()) {
+    if (error != nullptr) *error = listed.error;
+    return names;
+  }
   for (const posix::DirectoryEntry& entry : entries) {
     posix::FileType type = entry.type;
     if (type != posix::FileType::Directory && type != posix::FileType::Link) {
@@ -77,7 +82,14 @@ int RunShareFolderListing(const std::string& mount, std::ostream& out) {
   const auto add = [&](const std::string& name) {
     if (std::find(computers.begin(), computers.end(), name) == computers.end()) computers.push_back(name);
   };
-  for (const std::string& name : NamesIn(mount).Folders) {
+  int error = 0;
+  const TFolderNames top = NamesIn(mount, &error);
+  if (error != 0) {
+    out << kListingErrorTag << error << '\n';
+    out.flush();
+    return out ? 0 : 1;
+  }
+  for (const std::string& name : top.Folders) {
     const TFolderNames inside = NamesIn(mount + "/" + name);
     if (inside.Links.empty()) add(name);
     for (const std::string& computer : inside.Links) add(computer);
@@ -91,19 +103,32 @@ int RunShareFolderListing(const std::string& mount, std::ostream& out) {
   return out ? 0 : 1;
 }
 
-std::optional<std::vector<std::string>> ListShareFolders(const std::string& probeProgram,
-                                                         const std::string& mount, int timeoutMs) {
+std::optional<TShareFolderListing> ListShareFolders(const std::string& probeProgram, const std::string& mount,
+                                                    int timeoutMs) {
   std::string output;
   int exitCode = 0;
   if (posix::RunAndCaptureOutput(probeProgram, {kListShareFoldersArgument, mount}, timeoutMs, 1 << 20, output,
                                  exitCode) != 0 ||
       exitCode != 0)
     return std::nullopt;
-  std::vector<std::string> folders;
+  TShareFolderListing listing;
   std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);)
-    if (!line.empty()) folders.push_back(line);
-  return folders;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    // A folder's line is a path; anything else is the error's.
+    if (line.front() == '/') {
+      listing.Folders.push_back(line);
+      continue;
+    }
+    if (line.rfind(kListingErrorTag, 0) != 0) return std::nullopt;
+    try {
+      listing.Error = std::stoi(line.substr(std::string(kListingErrorTag).size()));
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    if (listing.Error <= 0) return std::nullopt;
+  }
+  return listing;
 }
 
 }  // namespace kv

@@ -41,14 +41,21 @@ std::optional<TSystemProbe> ProbeSystemFolder(const std::string& probeProgram, c
 // <mount>/<computer>/<share> a line: each computer the mount shows at its
 // top level or in a workgroup's folder (as a link named after it), and each
 // of that computer's shares that is a folder, hidden shares (a name ending in
-// "$") passed over. Only names the mount lists are looked at. Returns the
-// exit code.
+// "$") passed over. Only names the mount lists are looked at. A mount whose
+// top level cannot be listed (another user's FUSE mount, which this user may
+// not enter) is told by the one line "error <errno>". Returns the exit code.
 int RunShareFolderListing(const std::string& mount, std::ostream& out);
+
+struct TShareFolderListing {
+  std::vector<std::string> Folders;
+  // The errno of the mount's top level, which could not be listed; 0 when
+  // it was.
+  int Error = 0;
+};
 
 // The parent's side, bounded as a probe is: nothing when the child could not
 // be started, failed, or ran over the time limit.
-std::optional<std::vector<std::string>> ListShareFolders(const std::string& probeProgram,
-                                                         const std::string& mount,
-                                                         int timeoutMs = kDriveProbeTimeoutMs);
+std::optional<TShareFolderListing> ListShareFolders(const std::string& probeProgram, const std::string& mount,
+                                                    int timeoutMs = kDriveProbeTimeoutMs);
 
 }  // namespace kv

@@ -8,17 +8,22 @@
 // new. scripts/run lays out the system a developer tries with it:
 //   Quillet --new-system FOLDER
 //
-// The system is installed beside its final name and renamed into place, so
-// a run broken off half-way leaves no half system for the next run to take
-// for a whole one. An existing folder is left as it is. Messages of the
-// installation go to standard error.
+// A folder that does not exist yet gets the system beside its final name,
+// renamed into place, so a run broken off half-way leaves no half system
+// for the next run to take for a whole one. An empty folder (one a shop made
+// ready, with its owner, group and setgid bit) is installed into where it
+// stands and keeps them; a run that fails empties it again, and one broken
+// off leaves it not empty, which the next run refuses. Any other existing
+// folder is refused and left as it is. So is a run whose programs nobody may
+// start where they lie (a place that gives every file 0666): it fails.
+// Messages go to standard error.
 #include <string>
 
 namespace kv {
 
 inline constexpr char kNewSystemOption[] = "--new-system";
 
-// Returns the process exit code: 0 when the folder holds a system.
+// Returns the process exit code: 0 when the folder holds the new system.
 int InstallNewSystemUnattended(const std::string& media, const std::string& folder);
 
 }  // namespace kv

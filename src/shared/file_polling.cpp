@@ -39,7 +39,7 @@ bool PollUntil(const std::function<bool()>& condition) {
   const int checks = policy.pollLimit > 0 ? policy.pollLimit : 1;
   for (int check = 1;; ++check) {
     if (condition()) return true;
-    if (check >= checks) return false;
+    if (check >= checks || RetryStopRequested()) return false;
     RetryPause(policy.pollPauseMs);
   }
 }

@@ -16,8 +16,8 @@
 
 namespace kv {
 
-// Checks the condition up to the policy's poll limit, pausing between checks;
-// true as soon as it holds.
+// Checks the condition up to the policy's poll limit, pausing between checks
+// (once when a stop is asked, retry_policy.h); true as soon as it holds.
 bool PollUntil(const std::function<bool()>& condition);
 
 // The answer of a look: a name present, with its status, or absent. A look

@@ -11,6 +11,7 @@ namespace kv {
 namespace {
 
 std::mutex policyMutex;
+thread_local int singleTryScopes = 0;
 
 RetryPolicy& InstalledPolicy() {
   static RetryPolicy policy = RetryPolicy::Defaults();
@@ -49,6 +50,7 @@ void RetryPause(int milliseconds) {
 }
 
 bool RetryStopRequested() {
+  if (singleTryScopes > 0) return true;
   std::function<bool()> stop;
   {
     std::lock_guard lock(policyMutex);
@@ -56,6 +58,10 @@ bool RetryStopRequested() {
   }
   return stop && stop();
 }
+
+ScopedSingleTries::ScopedSingleTries() { ++singleTryScopes; }
+
+ScopedSingleTries::~ScopedSingleTries() { --singleTryScopes; }
 
 ScopedRetryPolicy::ScopedRetryPolicy(RetryPolicy policy) {
   std::lock_guard lock(policyMutex);

@@ -36,8 +36,22 @@ RetryPolicy CurrentRetryPolicy();
 // that forgot its fake sleeper fails at once instead of waiting.
 void RetryPause(int milliseconds);
 
-// True when the current policy asks retry loops to stop.
+// True when the current policy asks retry loops to stop, or the calling
+// thread tries each call once (ScopedSingleTries).
 bool RetryStopRequested();
+
+// While one lives, every retry loop, lock probe and poll of the file layer on
+// the calling thread gives up after its first try, as when a stop is asked:
+// for a clean-up that a later caller tries again anyway, which must keep
+// neither its own caller nor a user waiting behind its lock for the full
+// waits. Other threads are not touched. Scopes nest.
+class ScopedSingleTries {
+ public:
+  ScopedSingleTries();
+  ~ScopedSingleTries();
+  ScopedSingleTries(const ScopedSingleTries&) = delete;
+  ScopedSingleTries& operator=(const ScopedSingleTries&) = delete;
+};
 
 // Replaces the policy for its lifetime. For tests, and only while no other
 // thread runs a file operation.

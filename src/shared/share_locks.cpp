@@ -63,6 +63,14 @@ bool WaitUntilFree(const std::string& name, bool (*held)(const std::string&)) {
   return false;
 }
 
+// The code of a waiting open whose open failed after the probe found the
+// file free. Another user who opened it in between (a reader of a list, a
+// writer saving it) is a holder that kept the open out through its retries:
+// in use, as for a probe that finds it held. Any other failure is 2.
+int CodeOfFailedOpen(const KvError& error) {
+  return error.ErrorCode() == SharingViolationError() ? kFileOpenInUse : kFileOpenError;
+}
+
 // The waiting opens: once the probe finds the file free, a reset with the
 // given open mode, at record 0 or after the last whole record.
 int OpenWhenFree(const std::string& name, std::uint32_t recordSize, bool (*held)(const std::string&),
@@ -75,9 +83,9 @@ int OpenWhenFree(const std::string& name, std::uint32_t recordSize, bool (*held)
     ResetWithRetries(file, recordSize);
     SeekWithRetries(file, positionAtEnd ? FileSize(file) : 0);
     return kFileOpenDone;
-  } catch (const KvError&) {
+  } catch (const KvError& error) {
     CloseFileIgnoringErrors(file);
-    return kFileOpenError;
+    return CodeOfFailedOpen(error);
   }
 }
 
@@ -120,9 +128,9 @@ int CreateFileExclusively(const std::string& name, std::uint32_t recordSize, Fil
     CreateNewFileWithSharing(file, FileAccess::ReadWrite, FileSharing::DenyBoth, recordSize);
     SeekWithRetries(file, FileSize(file));
     return kFileOpenDone;
-  } catch (const KvError&) {
+  } catch (const KvError& error) {
     CloseFileIgnoringErrors(file);
-    return kFileOpenError;
+    return CodeOfFailedOpen(error);
   }
 }
 

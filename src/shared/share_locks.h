@@ -5,7 +5,9 @@
 // codes 1 and 2. Code 3 means a holder only: a look or a probe that fails for
 // another reason (no permission, a share that failed) is no holder, and
 // raises KvInOutError naming the file and the reason, at once for an error
-// that cannot pass, after the retries for one that can.
+// that cannot pass, after the retries for one that can. A holder is code 3
+// also where it opened the file after the last probe found it free and held
+// it through the open's retries; any other failure of the open is code 2.
 #include <cstdint>
 #include <string>
 

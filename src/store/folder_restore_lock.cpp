@@ -81,8 +81,11 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   const ScopeExit unlock([&lockFile] { UnlockFolderRestore(lockFile); });
   // A swap that cannot be settled leaves the folder unfit to open: raised.
   // A spare copy that stays does not: the folder in place serves, and the
-  // next opening tries again.
-  (void)FinishInterruptedFolderSwap(dataRoot, folderNumber);
+  // next opening tries again. Once the folder is whole, what lies beside it
+  // is tried once, without the file layer's waits: this user, and any other
+  // opening a job of the folder behind our lock, wait for nothing of it.
+  (void)FinishInterruptedFolderSwap(dataRoot, folderNumber, SpareRemoval::TriedOnce);
+  const ScopedSingleTries once;
   try {
     // A look that fails raises: nothing is decided from it.
     if (FolderNamePresent(staging).Present() &&

@@ -46,9 +46,10 @@ void UnlockFolderRestore(FileVariable& lockFile);
 // and stay when it is the converted one, as after a finished upgrade
 // (jobs_set_aside_record.h). A swap that cannot be settled, or a lock file
 // that cannot be opened, raises: the folder is then not fit to open, and
-// what is left stays for the next time. What else cannot be removed (a spare
-// copy beside a folder that is whole included) stays for the next time
-// without a word.
+// what is left stays for the next time. Once the folder is whole, what lies
+// beside it is tried once, each call without the file layer's waits, and
+// what cannot be removed so (a spare copy beside a folder that is whole
+// included) stays for the next time without a word.
 void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber);
 
 // Before a folder is deleted or a new folder made at its number, with the

@@ -46,9 +46,11 @@ void PutFolderBackAfterFailedSwap(const std::string& dataRoot, int folderNumber)
 void EndFolderSwap(const std::string& dataRoot, int folderNumber);
 
 // After a swap that was made: deletes the spare copy (the folder as it was,
-// at spare; nothing when empty), its mark last, and ends the swap. What cannot be deleted stays, and every
-// later opening of a job of the folder, which the folder in place serves meanwhile, tries again: the answer
-// says what stays and why, for the user of the restore or upgrade; empty when nothing stays.
+// at spare; nothing when empty), with the file layer's waits, its mark once
+// nothing else is left in it, and ends the swap. What cannot be deleted
+// stays, and every later opening of a job of the folder, which the folder in
+// place serves meanwhile, tries again: the answer says what stays and why,
+// for the user of the restore or upgrade; empty when nothing stays.
 std::string RemoveSpareFolderAfterSwap(const std::string& dataRoot, int folderNumber,
                                        const std::string& spare);
 
@@ -66,11 +68,19 @@ bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder);
 // steps are. Raises the file layer's error after its retries.
 void RenameFolderConfirmed(const std::string& from, const std::string& to);
 
+// How what lies beside the folder in place is deleted once the folder is
+// whole: with the file layer's waits (a restore or an upgrade, whose user
+// waits for it anyway), or each call tried once (an opening of a job, which
+// another user may be waiting behind): what stays is tried at the next.
+enum class SpareRemoval { Waited, TriedOnce };
+
 // After a crash, from the swap's record and the folders' marks: when the
 // folder is missing, or only the claim of a rename stands in its place, it
 // becomes the complete copy if that is still at .Upgraded, else the folder as
 // it was from .Replaced; then the other of the two, the spare copy, goes,
-// and so do the mark and the record. Where no name holds either mark (a
+// and so do the mark and the record. A folder beside that holds lock files
+// of jobs and nothing else (an opener made them there after the swap) holds
+// nothing of either and goes too. Where no name holds either mark (a
 // record of an earlier release, or a tree whose marks were lost), the
 // record's steps and the names decide, as for a swap that kept no record.
 // Without a record (a swap of an earlier release, or none), only what that
@@ -79,13 +89,14 @@ void RenameFolderConfirmed(const std::string& from, const std::string& to);
 // folder set aside is a claim, and the swap is finished. Anything that is
 // neither (a name holding something else, a damaged record, both copies
 // beside a whole folder) raises before anything is moved or deleted, naming
-// the record and the folders and saying what the user can do. A rename or a
-// look that fails raises the file layer's error; what is left then stays
-// for the next time. Once the folder in place is whole, a spare copy that
-// cannot be deleted raises nothing: it stays, and the answer says so (empty
-// when nothing stays). Never deletes the folder in place. Call it only while
-// holding the restore lock.
-std::string FinishInterruptedFolderSwap(const std::string& dataRoot, int folderNumber);
+// what each name was found to hold, and the record, and saying what the user
+// can do: only what lies beside where the folder in place is whole, else
+// which folder goes in place. A rename or a look that fails raises the file
+// layer's error; what is left then stays for the next time. Once the folder
+// in place is whole, a spare copy that cannot be deleted raises nothing: it
+// stays, and the answer says so (empty when nothing stays). Never deletes the
+// folder in place. Call it only while holding the restore lock.
+std::string FinishInterruptedFolderSwap(const std::string& dataRoot, int folderNumber, SpareRemoval removal);
 
 // Before a folder is deleted or a new one is made at its number: removes
 // whatever a swap of the folder that is gone left (the record, .Upgraded,

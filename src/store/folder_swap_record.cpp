@@ -3,12 +3,12 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <random>
 #include <string_view>
 
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
+#include "shared/random_mark.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "shared/whole_number_text.h"
@@ -20,7 +20,6 @@ namespace {
 const std::string kFolderLabel = "Folder: ";
 const std::string kCopyLabel = "Copy: ";
 const std::string kMarkFileName = "Swap.Id";
-constexpr std::size_t kMarkDigits = 32;
 // A handful of lines; anything longer is not a record.
 constexpr std::int64_t kLongestRecord = 4096;
 
@@ -31,16 +30,12 @@ const std::array<std::pair<FolderSwapStep, std::string_view>, 4> kStepNames = {{
     {FolderSwapStep::FolderBack, "Folder back"},
 }};
 
-bool IsMark(std::string_view text) {
-  return text.size() == kMarkDigits && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
 // A mark, or an earlier release's "<device> <inode>", which names nothing
 // that another computer or a later mount could find: read as no mark.
 bool ParseIdentity(std::string_view line, const std::string& label, std::string& mark) {
   if (line.substr(0, label.size()) != label) return false;
   line.remove_prefix(label.size());
-  if (IsMark(line)) {
+  if (IsRandomMark(line)) {
     mark = std::string(line);
     return true;
   }
@@ -138,16 +133,7 @@ void RemoveFolderSwapRecord(const std::string& dataRoot, int folderNumber) {
 
 std::string FolderSwapMarkPath(const std::string& folder) { return folder + "/" + kMarkFileName; }
 
-std::string NewFolderSwapMark() {
-  std::random_device source;
-  std::string mark;
-  while (mark.size() < kMarkDigits) {
-    const unsigned value = source();
-    for (int shift = 0; shift < 32 && mark.size() < kMarkDigits; shift += 4)
-      mark += "0123456789abcdef"[(value >> shift) & 0xF];
-  }
-  return mark;
-}
+std::string NewFolderSwapMark() { return NewRandomMark(); }
 
 void MarkFolderForSwap(const std::string& folder, const std::string& mark) {
   SaveFileAtomically(FolderSwapMarkPath(folder), mark + LineBreak);
@@ -160,7 +146,7 @@ std::string ReadFolderSwapMark(const std::string& folder) {
   if (!ReadFileStartWithRetries(path, -1, text, kLongestRecord)) return {};
   bool whole = false;
   const std::vector<std::string_view> lines = LinesOf(text, whole);
-  return whole && lines.size() == 1 && IsMark(lines[0]) ? std::string(lines[0]) : std::string();
+  return whole && lines.size() == 1 && IsRandomMark(lines[0]) ? std::string(lines[0]) : std::string();
 }
 
 void RemoveFolderSwapMark(const std::string& folder) {

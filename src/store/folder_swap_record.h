@@ -23,8 +23,8 @@
 // empty folder there first: after "Copy into place" or "Folder back", an
 // empty folder at Data_0007 is that claim, and after "Folder aside" an empty
 // folder at Data_0007.Replaced. The two folders themselves hold their marks
-// while the swap runs, so neither is ever empty, and a spare copy loses its
-// mark last when it is deleted.
+// while the swap runs, so neither is ever empty, and a spare copy being
+// deleted keeps its mark until nothing else is left in it.
 #include <string>
 #include <vector>
 

@@ -5,6 +5,7 @@
 
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
@@ -30,6 +31,16 @@ void LetGoOfLockFile(FileVariable& lockFile) {
   } catch (const KvError&) {
     CloseFileIgnoringErrors(lockFile);
   }
+}
+
+// Whether the lock file's name still leads to the file we hold. A look that
+// fails goes through the file layer's retry rule, as every other look does:
+// one that may pass is tried again, and one that cannot, or does not pass,
+// is raised.
+bool LockFileStillNamed(const FileVariable& lockFile) {
+  bool named = false;
+  RetryWhileFailureCanPass(&RetryPolicy::shortPauseMs, [&] { named = NameStillNamesOpenFile(lockFile); });
+  return named;
 }
 
 // Takes the lock file into lockFile. Another user's hold is waited for like
@@ -77,17 +88,23 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const st
     }
     if (taken) {
       bool folderInUse = false;
-      const char* unknown = "Job could not be locked while the folder's restore lock could not be probed.";
+      bool probed = false;
       try {
         folderInUse = FolderRestoreLockHeld(dataRoot, folderNumber);
+        probed = true;
         // Only now is it known that no restore or upgrade of the folder can
         // still delete or carry away the lock file we took: one that
         // deleted it while we opened it has let the folder go since. A lock
         // on a file that the name no longer leads to keeps nobody out.
-        unknown = "Job could not be locked while its lock file could not be looked at.";
-        if (!folderInUse && NameStillNamesOpenFile(lockFile)) return LockOutcome::Taken;
-      } catch (const KvError&) {
-        failure = AppendExceptionDetails(unknown);
+        if (!folderInUse && LockFileStillNamed(lockFile)) return LockOutcome::Taken;
+      } catch (KvError& error) {
+        // A failed probe names the restore lock file; a failed look at our
+        // own lock file is told here, naming it, with the reason.
+        if (probed) error.SetMessage(FailureReason(error));
+        failure = AppendExceptionDetails(
+            probed ? "Job could not be locked while its lock file could not be looked at.\r\n" + path
+                   : std::string(
+                         "Job could not be locked while the folder's restore lock could not be probed."));
         LetGoOfLockFile(lockFile);
         return LockOutcome::Failed;
       }

@@ -27,8 +27,9 @@ bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber);
 // after the in-use message (ShowJobInUseMessage) when it stays held. After
 // that probe the lock file's name must still name the file held (a restore
 // may have deleted it as free meanwhile); otherwise it is let go and taken
-// again as for a held job. A probe or a look that fails lets the lock go and
-// returns false, as a failure below.
+// again as for a held job. A probe or a look that fails is tried again while
+// it may pass, as every look is; otherwise it lets the lock go and returns
+// false, naming the file it could not probe or look at, as a failure below.
 // A failure to make or open the lock file is tried again while it may pass
 // (a stalled network share); otherwise, or when it does not pass, it returns
 // false after "Job could not be locked." with the lock file and the reason,

@@ -1,5 +1,6 @@
 #include "uninstall/second_stage.h"
 
+#include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/blank_line.h"
 #include "shared/environment.h"
@@ -97,7 +98,20 @@ std::string IncompleteRemovalMessage(const std::vector<TItemLeft>& notRemoved) {
   return text;
 }
 
+std::string InstallerNotKnownMessage(const std::string& folder) {
+  return "Nothing has been removed from " + folder +
+         ": the removal cannot tell who installed the system there.  The folder lies on a network share "
+         "whose client shows every file with an owner and permissions of its own making, and the system "
+         "there has no record of its installer (an earlier release installed it, or the record was "
+         "damaged)." +
+         kBlankLine +
+         "The user who installed the system runs the setup program once more and chooses \"Install all "
+         "components\" (the jobs and the site information stay), which records the installer, and then "
+         "removes the system; or the computer's administrator (root) removes it.";
+}
+
 std::string RemovalOutcomeMessage(const std::string& folder, const TRemovalReport& report) {
+  if (report.InstallerNotKnown) return InstallerNotKnownMessage(folder);
   if (!report.InstallationLeft)
     return report.Complete() ? std::string(kSuccessfullyUninstalledMessage)
                              : IncompleteRemovalMessage(report.NotRemoved);
@@ -106,11 +120,21 @@ std::string RemovalOutcomeMessage(const std::string& folder, const TRemovalRepor
                          : IncompleteRemovalMessage(report.NotRemoved);
   const std::string& installer = report.Installer;
   text += kBlankLine;
-  text += installer.empty() ? std::string(
-                                  "The programs stay: they belong to the user who installed the "
-                                  "system, who finishes the removal")
-                            : "The programs stay: they are " + installer + "'s, who installed the system. " +
-                                  installer + " finishes the removal";
+  // On a share the installer is known by the key the installation kept on
+  // its own computer.
+  const bool installedElsewhere =
+      !installer.empty() && installer == posix::UserNameOfId(posix::EffectiveUserId());
+  if (installedElsewhere)
+    text += "The programs stay: the system's record names " + installer +
+            " as its installer, but the key of that installation is not on this computer (it stays on the "
+            "computer the installation ran on).  " +
+            installer + " finishes the removal there";
+  else
+    text += installer.empty() ? std::string(
+                                    "The programs stay: they belong to the user who installed the "
+                                    "system, who finishes the removal")
+                              : "The programs stay: they are " + installer +
+                                    "'s, who installed the system. " + installer + " finishes the removal";
   text += " with the \"Uninstall\" entry of the menu group \"Kelvatro\" (or " + folder + "/" +
           kFirstStageProgramName + "), which also removes ";
   text += installer.empty() ? std::string("that user's") : installer + "'s";

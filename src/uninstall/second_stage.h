@@ -33,8 +33,10 @@ inline constexpr const char* kSuccessfullyUninstalledMessage = "Kelvatro has bee
 // The report of a removal that left something behind, naming each item and
 // whose it is.
 std::string IncompleteRemovalMessage(const std::vector<TItemLeft>& notRemoved);
-// The outcome's text: the success or the incomplete removal, and after a
-// member's removal who finishes it and how.
+// The refusal where the installer cannot be known: why, and what to do.
+std::string InstallerNotKnownMessage(const std::string& folder);
+// The outcome's text: the success or the incomplete removal, after a
+// member's removal who finishes it and how, or the refusal above.
 std::string RemovalOutcomeMessage(const std::string& folder, const TRemovalReport& report);
 
 }  // namespace kv

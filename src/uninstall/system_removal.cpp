@@ -14,6 +14,7 @@
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
+#include "shared/installer_record.h"
 #include "shared/kv_error.h"
 #include "shared/program_mutex.h"
 #include "shared/system_folder.h"
@@ -234,15 +235,16 @@ TRemovalTargets DefaultRemovalTargets() {
   targets.GuideCopiesFolder = cacheTemp;
   if (!cacheTemp.empty()) targets.SecondStageCopy = cacheTemp + "/" + kSecondStageProgramName;
   const std::string locationFolder = ParentFolder(targets.LocationFile);
-  for (const std::string& folder : {locationFolder, cacheTemp, ProgramMutexFolder(), cache})
+  for (const std::string& folder :
+       {InstallerKeyFolder(), locationFolder, cacheTemp, ProgramMutexFolder(), cache})
     if (!folder.empty()) targets.EmptyFolders.push_back(folder);
   return targets;
 }
 
 const std::vector<std::string>& SystemRootFileNames() {
   static const std::vector<std::string> names = [] {
-    std::vector<std::string> list{kLauncherFileName, kFirstStageProgramName, kSecondStageProgramName,
-                                  kVersionFileName, kSystemInUseFileName};
+    std::vector<std::string> list{kLauncherFileName, kFirstStageProgramName,   kSecondStageProgramName,
+                                  kVersionFileName,  kInstallerRecordFileName, kSystemInUseFileName};
     for (const auto* programs : {&ProgramFiles32(), &ProgramFiles64()})
       list.insert(list.end(), programs->begin(), programs->end());
     // The data root is the system folder: its files as the store names them.
@@ -300,26 +302,25 @@ TRemoverOfSystem RemoverOfSystem(const std::string& folder) {
   const std::string version = FindInFolderIgnoringCase(folder, kVersionFileName);
   if (version.empty())
     throw KvInOutError("The file " + folder + "/" + kVersionFileName + " could not be found.", ENOENT);
-  if (PathIsOnFuseFileSystem(folder)) {
-    if (posix::EffectiveUserIsRoot()) return {TRemover::Installer, {}};
-    const posix::Result opened = posix::Open(version, posix::kOpenWrite | posix::kOpenNoFollow);
-    if (opened.Ok()) {
-      posix::Close(static_cast<int>(opened.value));
-      return {TRemover::Installer, {}};
-    }
-    if (opened.error == EACCES || opened.error == EPERM) return {TRemover::Member, {}};
-    throw KvInOutError("The file " + version + " could not be opened: " + posix::ErrorText(opened.error),
-                       opened.error);
+  const std::optional<TInstallerRecord> record = ReadInstallerRecord(folder);
+  const std::string keyFile = record ? HeldInstallerKeyFile(record->Key) : std::string();
+  const bool root = posix::EffectiveUserIsRoot();
+  if (PathShowsTrueOwners(folder)) {
+    const unsigned owner = LookUpName(version, false).Status().owner;
+    const bool installer = root || owner == posix::EffectiveUserId();
+    return {installer ? TRemover::Installer : TRemover::Member, NameOfUser(owner), keyFile};
   }
-  const unsigned owner = LookUpName(version, false).Status().owner;
-  const bool installer = posix::EffectiveUserIsRoot() || owner == posix::EffectiveUserId();
-  return {installer ? TRemover::Installer : TRemover::Member, NameOfUser(owner)};
+  // Here every member may seem to own and to be able to write everything.
+  const std::string named = record ? record->User : std::string();
+  if (root || !keyFile.empty()) return {TRemover::Installer, named, keyFile};
+  if (!record || record->Key.empty()) return {TRemover::NotKnown, named, {}};
+  return {TRemover::Member, named, {}};
 }
 
 const std::vector<std::string>& InstallationRootFileNames() {
-  static const std::vector<std::string> names{kLauncherFileName, kFirstStageProgramName,
-                                              kSecondStageProgramName, kVersionFileName,
-                                              kSystemInUseFileName};
+  static const std::vector<std::string> names{kLauncherFileName,        kFirstStageProgramName,
+                                              kSecondStageProgramName,  kVersionFileName,
+                                              kInstallerRecordFileName, kSystemInUseFileName};
   return names;
 }
 
@@ -332,6 +333,10 @@ const std::vector<std::string>& InstallationSubfolderNames() {
 TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTargets& targets,
                                      const TRemoverOfSystem& remover) {
   TRemovalReport report;
+  if (remover.Role == TRemover::NotKnown) {
+    report.InstallerNotKnown = true;
+    return report;
+  }
   report.InstallationLeft = remover.Role == TRemover::Member;
   if (report.InstallationLeft) report.Installer = remover.Installer;
   std::vector<FolderEntry> entries;
@@ -356,6 +361,8 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
   RemoveMenuGroup(targets, report);
   RemoveGuideCopies(targets.GuideCopiesFolder, documents, report);
   RemoveFileEntry(targets.LocationFile, report);
+  // The remover's key of the installation: the installer's removal is over.
+  if (!report.InstallationLeft) RemoveFileEntry(remover.InstallerKeyFile, report);
   // This program's own copy, while it runs: its file can be deleted on the
   // local disk that holds the user's private folder.
   RemoveFileEntry(targets.SecondStageCopy, report);

@@ -1,15 +1,17 @@
 #pragma once
 // The removal of an installed system by the second uninstaller stage, in
 // this order: the system's own files at the folder's root (the programs,
-// the version file and in-use lock, the data root's files as the store names
-// them in DataRootFilePaths, the names older releases used, and the
-// temporary files), its subfolders (the users' settings, program copies,
-// documents, styles, fonts, backups and the whole data tree), the folder
-// itself, the desktop and menu entries that the setup program makes under
-// their default names (and those of earlier releases' menu layout), the
-// copies of the guide that the setup program showed from the user's
-// private folder, the file that keeps the program location, and last the
-// system's own folders of the user that are left empty.
+// the version file, installer record and in-use lock, the data root's
+// files as the store names them in DataRootFilePaths, the names older
+// releases used, and the temporary files), its subfolders (the users'
+// settings, program copies, documents, styles, fonts, backups and the
+// whole data tree), the folder itself, the desktop and menu entries that
+// the setup program makes under their default names (and those of earlier
+// releases' menu layout), the copies of the guide that the setup program
+// showed from the user's private folder, the file that keeps the program
+// location, the installer's key of the installation
+// (shared/installer_record.h), and last the system's own folders of the
+// user that are left empty.
 //
 // Only those names are removed. A link among them is removed itself and
 // never followed, so nothing outside the system is touched through one; a
@@ -41,8 +43,9 @@ struct TRemovalTargets {
   // user's private temporary folder.
   std::string SecondStageCopy;
   // The system's own folders outside it, removed last and only when empty
-  // (never a link, never anything in them): the folder of the location
-  // file, and the private cache and lock folders with their subfolders.
+  // (never a link, never anything in them): the folder of the installation
+  // keys and that of the location file, and the private cache and lock
+  // folders with their subfolders.
   std::vector<std::string> EmptyFolders;
 };
 
@@ -63,22 +66,28 @@ const std::vector<std::string>& SystemSubfolderNames();
 // entries would fail and the installer would have nothing left to remove
 // them with. So another member's removal takes the data and every member's
 // settings, and leaves the installation (the programs and their folders,
-// Ver.Txt, the guide, styles and fonts) to the installer's own removal, which
-// takes the rest and the installer's entries.
-enum class TRemover { Installer, Member };
+// Ver.Txt and the installer record, the guide, styles and fonts) to the
+// installer's own removal, which takes the rest and the installer's
+// entries. Where the installer cannot be known, nothing is removed.
+enum class TRemover { Installer, Member, NotKnown };
 
 struct TRemoverOfSystem {
   TRemover Role = TRemover::Installer;
-  // The owner of the programs by name; empty where it is not known (a FUSE
-  // client shows every file as its own user's).
+  // The installer by name; empty where it is not known.
   std::string Installer;
+  // The remover's own key of the installation (shared/installer_record.h),
+  // which goes with the system; empty when the remover holds none.
+  std::string InstallerKeyFile;
 };
 
-// Root, or the owner of the version file, is the installer. On a FUSE file
-// system the owner shown is the client's making: there the installer is
-// whoever may open the version file for writing, which the server decides.
-// Raises KvError naming the file when it cannot be looked at or opened for
-// another reason; nothing is removed then.
+// Root is the installer. Where the file system shows the owners files have
+// (a local disk, NFS), so is the owner of the version file. Where it shows
+// owners and modes of its client's making (a FUSE client such as smbnetfs,
+// an SMB/CIFS mount), whatever they say, the installer is whoever holds the
+// key of the system's installer record; without a record (a system an
+// earlier release installed, or a record made unreadable) the installer
+// cannot be known there. Raises KvError naming the file when the version
+// file, the record or the key cannot be looked at; nothing is removed then.
 TRemoverOfSystem RemoverOfSystem(const std::string& folder);
 
 // What a member's removal leaves: the installation's names at the root and
@@ -101,7 +110,9 @@ struct TRemovalReport {
   // (empty where not known).
   bool InstallationLeft = false;
   std::string Installer;
-  bool Complete() const { return NotRemoved.empty(); }
+  // Nothing was removed: who installed the system could not be known.
+  bool InstallerNotKnown = false;
+  bool Complete() const { return NotRemoved.empty() && !InstallerNotKnown; }
   std::vector<std::string> Paths() const;
 };
 
@@ -110,7 +121,8 @@ struct TRemovalReport {
 // stays, everything else goes. When the folder stays, the report names what
 // is left in it, deepest first, each folder kept by what it holds included,
 // then the folder. A member's removal (remover, from RemoverOfSystem) leaves
-// the installation and the folder, and does not report them.
+// the installation and the folder, and does not report them; where the
+// installer is not known, nothing at all is removed.
 TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTargets& targets,
                                      const TRemoverOfSystem& remover = {});
 

@@ -16,9 +16,11 @@
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
 #include "store/folder_swap_record.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
+#include "store/lock_file_try.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -311,6 +313,63 @@ TEST_F(RestoreSwap, AnOldFolderThatCannotBeDeletedIsToldToTheRestoreAndKeepsNoJo
     EXPECT_FALSE(Exists(Upgraded()));
     EXPECT_FALSE(Exists(Replaced()));
     EXPECT_FALSE(Exists(FolderSwapRecordPath(Root(), kFolder)));
+  }
+}
+
+// An opener whose look at the folder's name came just before the swap makes
+// its lock file in the folder that the swap took beside as the spare copy,
+// just before the restore would delete the spare's mark: held until after
+// the restore, or let go at once (the opener then finds the name no longer
+// leads to its file, and leaves it). The restore is done, the folder in place
+// is whole, and every later opening opens: while the lock file is held, the
+// spare that holds only it stays without a pause of the opening; once it is
+// let go, the next opening deletes it and ends the swap.
+TEST_F(RestoreSwap, AnOpenersLockFileMadeInTheSpareJustBeforeItsMarkGoesKeepsNoJobFromOpening) {
+  for (const bool twoSteps : {false, true}) {
+    for (const bool held : {true, false}) {
+      SCOPED_TRACE(std::string(twoSteps ? "two renames" : "exchange") +
+                   (held ? ", held" : ", let go at once"));
+      PutTheOldFolderBack();
+      const std::string spare = twoSteps ? Replaced() : Upgraded();
+      const std::string lockPath = spare + "/Job_0001.Lck";
+      FileVariable opener(FileKind::Untyped);
+      {
+        posix::FaultInjector faults;
+        if (twoSteps) faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+        faults.Pretend(posix::Call::Sync, 1 << 30);
+        faults.Before(
+            posix::Call::Unlink,
+            [&] {
+              OpenLockFileOnce(lockPath, opener);
+              if (!held) CloseFileIgnoringErrors(opener);
+            },
+            0, "Swap.Id");
+        test::ScriptedUserMessages messages;
+        const RestoreOutcome outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop");
+        EXPECT_EQ(outcome.Result, RestoreResult::Done) << outcome.Details;
+        // A lock file held through the restore's waits stays, and its user is told.
+        EXPECT_EQ(outcome.Details.find("The spare copy " + spare) != std::string::npos, held)
+            << outcome.Details;
+      }
+      EXPECT_EQ(test::Unmarked(Snapshot(Folder())), restored_);
+      for (int opening = 0; opening < 4; ++opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening));
+        if (opening == 2) CloseFileIgnoringErrors(opener);
+        test::ScriptedUserMessages none;
+        sleeper_.Clear();
+        test::OpenAndCloseJobOne(Root());
+        EXPECT_EQ(none.Texts(), std::vector<std::string>{});
+        EXPECT_EQ(sleeper_.Pauses(), std::vector<int>{});
+        EXPECT_EQ(test::Unmarked(Snapshot(Folder())), restored_);
+        if (held && opening < 2) {
+          EXPECT_TRUE(Exists(lockPath));
+        }
+      }
+      EXPECT_EQ(Snapshot(Folder()), restored_);
+      EXPECT_FALSE(Exists(Upgraded()));
+      EXPECT_FALSE(Exists(Replaced()));
+      EXPECT_FALSE(Exists(FolderSwapRecordPath(Root(), kFolder)));
+    }
   }
 }
 

@@ -3,8 +3,10 @@
 // followed by an opening of a job on another computer (a second smbnetfs
 // client, which numbers the folders' inodes its own way): the job opens every
 // time, the folder is the old one or the restored one, whole, and nothing of
-// the swap is left once it opened. The same for a copy of the data tree made
-// by hand while the swap was cut short. Skipped, with the reason, where
+// the swap is left once it opened, or (what the killed client still held
+// open on the server stays until its handles go) once a few more openings
+// tried it. The same for a copy of the data tree made by hand while the swap
+// was cut short. Skipped, with the reason, where
 // samba, smbnetfs, root or /dev/fuse is missing; with KV_REQUIRE_TEST_TOOLS=1
 // that fails instead.
 #include <gtest/gtest.h>
@@ -27,11 +29,38 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kFolder = kRestoredFolder;
 
+// Openings one after another, each of which tries once what lies beside the
+// folder, before nothing of the swap may be left.
+constexpr int kMostOpenings = 50;
+
 // Nothing of a swap beside the folder or in it.
-void ExpectNothingOfTheSwapLeft(const std::string& root) {
-  EXPECT_EQ(SpareNamesBesideFolder(root), std::vector<std::string>{});
-  EXPECT_FALSE(fs::exists(FolderSwapRecordPath(root, kFolder)));
-  EXPECT_FALSE(fs::exists(FolderSwapMarkPath(GetFolderDirectory(root, kFolder))));
+bool NothingOfTheSwapLeft(const std::string& root) {
+  return SpareNamesBesideFolder(root).empty() && !fs::exists(FolderSwapRecordPath(root, kFolder)) &&
+         !fs::exists(FolderSwapMarkPath(GetFolderDirectory(root, kFolder)));
+}
+
+// Opens job 1 as users do one after another, until nothing of the swap is
+// left: every opening opens, and finds the folder before or after the
+// restore, whole. Returns which, counted in tally, and the openings it took.
+std::string OpenUntilNothingIsLeft(const std::string& root, const RestorableFolder& folder,
+                                   OpeningTally& tally, int& openings) {
+  std::string found = "neither";
+  for (openings = 1; openings <= kMostOpenings; ++openings) {
+    OpenAndCloseJobOne(root);
+    const FolderTree now = Unmarked(TreeOf(GetFolderDirectory(root, kFolder)));
+    const std::string seen = now == folder.Old() ? "before" : now == folder.Restored() ? "after" : "neither";
+    EXPECT_NE(seen, "neither");
+    if (openings == 1) {
+      found = seen;
+      tally.before += seen == "before";
+      tally.after += seen == "after";
+    }
+    EXPECT_EQ(seen, found);
+    if (NothingOfTheSwapLeft(root)) return found;
+  }
+  ADD_FAILURE() << "Beside the folder after " << kMostOpenings
+                << " openings: " << ::testing::PrintToString(SpareNamesBesideFolder(root));
+  return found;
 }
 
 TEST(FolderSwapOnAnSmbShare, AnotherComputerSettlesARestoreKilledInItsSwapAndSoDoesACopyOfTheTree) {
@@ -74,13 +103,15 @@ TEST(FolderSwapOnAnSmbShare, AnotherComputerSettlesARestoreKilledInItsSwapAndSoD
     fs::create_directories(copyRoot);
     fs::copy(root + "/Data", copyRoot + "/Data", fs::copy_options::recursive);
 
-    const std::string found = tally.Check(elsewhere, folder.Old(), folder.Restored());
-    ExpectNothingOfTheSwapLeft(elsewhere);
-    const std::string foundInCopy = copies.Check(copyElsewhere, folder.Old(), folder.Restored());
-    ExpectNothingOfTheSwapLeft(copyElsewhere);
+    int openings = 0;
+    int openingsOfCopy = 0;
+    const std::string found = OpenUntilNothingIsLeft(elsewhere, folder, tally, openings);
+    const std::string foundInCopy = OpenUntilNothingIsLeft(copyElsewhere, folder, copies, openingsOfCopy);
     EXPECT_EQ(foundInCopy, found);
     std::cout << "restore killed at " << kind << " " << killAt
-              << "; the other computer's opening found the folder " << found << " the restore" << std::endl;
+              << "; the other computer's opening found the folder " << found << " the restore, with nothing "
+              << "beside it after " << openings << " opening(s), " << openingsOfCopy << " in the copy"
+              << std::endl;
   }
   EXPECT_GT(leftBeside, 0) << "no kill fell inside the swap";
   EXPECT_GT(tally.before, 0);

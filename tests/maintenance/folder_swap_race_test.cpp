@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "maintenance/folder_restore.h"
+#include "open_job_loops.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "restore_race_steps.h"
@@ -87,7 +88,9 @@ TEST_P(SwapRace, AnOpeningBeforeAnyCallOfARestoreIsRefusedOrKeepsTheRestoreFromS
       outcome = RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
     }
     ASSERT_TRUE(tried);
-    if (opened) EXPECT_TRUE(test::LockFileInPlace(lockPath, lock));
+    if (opened) {
+      EXPECT_TRUE(test::LockFileInPlace(lockPath, lock));
+    }
     const test::FolderTree now = WithoutLockFile(test::TreeOf(Folder()));
     if (outcome.Result == RestoreResult::Done) {
       EXPECT_EQ(now, folder.Restored());
@@ -119,13 +122,8 @@ TEST_P(SwapRace, AnOpeningBeforeAnyCallOfARestoreIsRefusedOrKeepsTheRestoreFromS
 // KV_SWAP_RACE_MS gives a longer one.
 TEST_P(SwapRace, ARestoreAndAnOpenerRacingNeverLeaveAJobHeldInAFolderSwappedOut) {
   const test::RestorableFolder folder(Root());
-  const char* asked = std::getenv("KV_SWAP_RACE_MS");
-  const int runMs = asked != nullptr ? std::atoi(asked) : 3000;
-  QProcess opener;
-  opener.start(
-      QString(KV_TEST_HELPERS_DIR) + "/kv_open_job_loop",
-      QStringList{QString::fromStdString(Root()), QString::number(kFolder), "1", QString::number(runMs)});
-  ASSERT_TRUE(opener.waitForStarted(30000));
+  test::OpenJobLoops opener(Root(), kFolder, 1, 1);
+  ASSERT_TRUE(opener.Started());
   // The two processes wait for each other for real here: the pauses of the
   // file layer last a hundredth of the program's, so that an opener the
   // machine sets aside for a moment, its lock file in the restore's claim,
@@ -138,32 +136,23 @@ TEST_P(SwapRace, ARestoreAndAnOpenerRacingNeverLeaveAJobHeldInAFolderSwappedOut)
   std::map<RestoreResult, int> results;
   test::ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
-  // Between two restores the opener ends one more opening: a restore right
-  // after another would hold the folder's restore lock nearly all the time.
-  opener.setReadChannel(QProcess::StandardError);
-  while (opener.state() != QProcess::NotRunning) {
+  while (opener.RunningAfterAnOpening()) {
     posix::FaultInjector faults;
     Install(faults);
     const RestoreOutcome outcome =
         RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
     ++results[outcome.Result];
     EXPECT_NE(outcome.Result, RestoreResult::PossiblyCorrupted) << outcome.Details;
-    if (opener.bytesAvailable() == 0) opener.waitForReadyRead(30000);
-    opener.readAll();
-    opener.waitForFinished(0);
+    // Refused beside the openers for anything but a job, it says the folder is in use.
+    if (outcome.Result == RestoreResult::Failed) {
+      EXPECT_EQ(outcome.Details, FolderRestoreLockHeldText());
+    }
   }
-  ASSERT_EQ(opener.exitStatus(), QProcess::NormalExit);
-  const std::string output = opener.readAllStandardOutput().toStdString();
-  int openings = 0;
-  int held = 0;
-  int lost = -1;
-  ASSERT_EQ(std::sscanf(output.c_str(), "openings %d held %d lost %d", &openings, &held, &lost), 3) << output;
-  EXPECT_EQ(lost, 0) << output;
-  EXPECT_GT(held, 0) << output;
+  const test::OpenJobLoops::Tally tally = opener.Ended();
   EXPECT_GT(results[RestoreResult::Done], 0);
-  std::cout << output << "restores done " << results[RestoreResult::Done] << ", refused for a job "
-            << results[RestoreResult::JobsInUse] << ", refused otherwise " << results[RestoreResult::Failed]
-            << std::endl;
+  std::cout << "openings " << tally.openings << " held " << tally.taken << ", restores done "
+            << results[RestoreResult::Done] << ", refused for a job " << results[RestoreResult::JobsInUse]
+            << ", refused otherwise " << results[RestoreResult::Failed] << std::endl;
   test::OpenAndCloseJobOne(Root());
   EXPECT_EQ(WithoutLockFile(test::TreeOf(Folder())), folder.Restored());
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "maintenance/folder_restore.h"
+#include "open_job_loops.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "restore_race_steps.h"
@@ -278,16 +279,8 @@ TEST_P(FreeLockFileRace, TwoOpenersOfAJobAndRestoresRacingNeverHoldALockFileNoNa
   if (AnotherJobHeld()) {
     ASSERT_TRUE(LockJob(Root(), kFolder, 3 - job, other));
   }
-  const char* asked = std::getenv("KV_SWAP_RACE_MS");
-  const int runMs = asked != nullptr ? std::atoi(asked) : 3000;
-  std::vector<std::unique_ptr<QProcess>> openers;
-  for (int i = 0; i < 2; ++i) {
-    openers.push_back(std::make_unique<QProcess>());
-    openers.back()->start(QString(KV_TEST_HELPERS_DIR) + "/kv_open_job_loop",
-                          QStringList{QString::fromStdString(Root()), QString::number(kFolder),
-                                      QString::number(job), QString::number(runMs)});
-    ASSERT_TRUE(openers.back()->waitForStarted(30000));
-  }
+  test::OpenJobLoops openers(Root(), kFolder, job, 2);
+  ASSERT_TRUE(openers.Started());
   // The processes wait for each other for real here: the pauses of the file
   // layer yield instead of returning at once.
   RetryPolicy yielding = RetryPolicy::Defaults();
@@ -296,45 +289,18 @@ TEST_P(FreeLockFileRace, TwoOpenersOfAJobAndRestoresRacingNeverHoldALockFileNoNa
   test::ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
   std::map<RestoreResult, int> results;
-  // After each restore, each opener still running ends one more opening
-  // before the next restore: a restore right after another would hold the
-  // folder's restore lock nearly all the time, and every opening would be
-  // refused for it.
-  auto runningAfterAnOpening = [&] {
-    bool any = false;
-    for (auto& opener : openers) {
-      opener->setReadChannel(QProcess::StandardError);
-      if (opener->state() != QProcess::NotRunning && opener->bytesAvailable() == 0)
-        opener->waitForReadyRead(30000);
-      opener->readAll();
-      opener->waitForFinished(0);
-      any = any || opener->state() != QProcess::NotRunning;
-    }
-    return any;
-  };
-  while (runningAfterAnOpening()) {
+  while (openers.RunningAfterAnOpening()) {
     posix::FaultInjector faults;
     PretendFlushes(faults);
     const RestoreOutcome outcome = Restore(folder, Root());
     ++results[outcome.Result];
     EXPECT_NE(outcome.Result, RestoreResult::PossiblyCorrupted) << outcome.Details;
+    // Refused beside the openers for anything but a job, it says the folder is in use.
+    if (outcome.Result == RestoreResult::Failed) {
+      EXPECT_EQ(outcome.Details, FolderRestoreLockHeldText());
+    }
   }
-  int openings = 0;
-  int taken = 0;
-  int lost = 0;
-  for (auto& opener : openers) {
-    ASSERT_EQ(opener->exitStatus(), QProcess::NormalExit);
-    const std::string output = opener->readAllStandardOutput().toStdString();
-    int tried = 0;
-    int held = 0;
-    int gone = -1;
-    ASSERT_EQ(std::sscanf(output.c_str(), "openings %d held %d lost %d", &tried, &held, &gone), 3) << output;
-    EXPECT_EQ(gone, 0) << output;
-    EXPECT_GT(held, 0) << output;
-    openings += tried;
-    taken += held;
-    lost += gone;
-  }
+  const test::OpenJobLoops::Tally tally = openers.Ended();
   int restores = 0;
   for (const auto& [result, count] : results) restores += count;
   if (AnotherJobHeld()) {
@@ -342,10 +308,10 @@ TEST_P(FreeLockFileRace, TwoOpenersOfAJobAndRestoresRacingNeverHoldALockFileNoNa
   } else {
     EXPECT_GT(results[RestoreResult::Done], 0);
   }
-  std::cout << "openings " << openings << " (taken " << taken << "), lost locks " << lost << ", restores "
-            << restores << " (done " << results[RestoreResult::Done] << ", refused for a job "
-            << results[RestoreResult::JobsInUse] << ", refused otherwise " << results[RestoreResult::Failed]
-            << ")" << std::endl;
+  std::cout << "openings " << tally.openings << " (taken " << tally.taken << "), lost locks " << tally.lost
+            << ", restores " << restores << " (done " << results[RestoreResult::Done]
+            << ", refused for a job " << results[RestoreResult::JobsInUse] << ", refused otherwise "
+            << results[RestoreResult::Failed] << ")" << std::endl;
   Unlock(3 - job, other);
   test::OpenAndCloseJobOne(Root());
   EXPECT_EQ(WithoutLockFiles(test::TreeOf(Folder())), AnotherJobHeld() ? folder.Old() : folder.Restored());

@@ -3,6 +3,8 @@
 // refusal to delete an open lock file is the only sign of a holder: the
 // restore refuses as for any job in use and changes nothing. A lock file
 // that cannot be deleted for another reason fails the restore, naming it.
+// A user reading the folder's job list, as an opening of a job does first,
+// is a user of the folder whenever the restore meets the list held.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,6 +14,9 @@
 #include "maintenance/folder_restore.h"
 #include "maintenance/restorable_folder_fixture.h"
 #include "platform/posix_io.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/share_locks.h"
+#include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
@@ -51,6 +56,70 @@ TEST(RestoreOfHeldJobs, ALockFileTheServerWillNotDeleteIsAJobInUse) {
         RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, root.Path(), kRestoredFolder, "Shop");
     ASSERT_EQ(restored.Result, RestoreResult::Done) << restored.Details;
     EXPECT_EQ(TreeOf(live), folder.Restored());
+  }
+}
+
+// An opener reads the folder's job list (as Open Job does before it locks a
+// job) right before each open of the list by the restore, and the machine
+// sets it aside with the list open: it keeps it for the rest of the restore,
+// or lets go after the restore's third pause. Before the last of those opens
+// the restore's probe has just found the list free: its open then meets the
+// opener's through all of the open's retries, which once ended the restore
+// with the job list's "exact nature of the error could not be determined"
+// text. Whichever open it meets, the restore says a job of the folder is in
+// use and changes nothing, or, once the opener lets go, restores.
+TEST(RestoreOfHeldJobs, AnOpenerReadingTheJobListBesideAnyOpenOfItIsAUserOfTheFolder) {
+  TempFolder root;
+  const RestorableFolder folder(root.Path());
+  const std::string live = GetFolderDirectory(root.Path(), kRestoredFolder);
+  const std::string list = GetJobDirectoryPath(root.Path(), kRestoredFolder);
+  FakeSleeper sleeper;
+  int opens = 0;
+  // The opens of the list itself, not of the restored folder's copy.
+  {
+    folder.PutBack();
+    posix::FaultInjector counter;
+    counter.Pretend(posix::Call::Sync, 1 << 30);
+    counter.Watch(posix::Call::Open, [&](const std::string& path) { opens += path == list ? 1 : 0; });
+    ASSERT_EQ(
+        RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, root.Path(), kRestoredFolder, "Shop")
+            .Result,
+        RestoreResult::Done);
+  }
+  ASSERT_GE(opens, 2);
+  for (int at = 0; at < opens; ++at) {
+    for (const bool letsGo : {false, true}) {
+      SCOPED_TRACE("the opener reads the list before its open " + std::to_string(at) + " of " +
+                   std::to_string(opens) + (letsGo ? ", and lets go after three pauses" : ""));
+      folder.PutBack();
+      sleeper.Clear();
+      FileVariable opener(FileKind::Untyped);
+      if (letsGo) sleeper.After(3, [&] { CloseFileIgnoringErrors(opener); });
+      RestoreOutcome outcome;
+      {
+        posix::FaultInjector faults;
+        faults.Pretend(posix::Call::Sync, 1 << 30);
+        faults.Before(
+            posix::Call::Open, [&] { EXPECT_EQ(OpenFileForSharedReading(list, 1, opener), kFileOpenDone); },
+            at, list);
+        outcome = RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, root.Path(),
+                                           kRestoredFolder, "Shop");
+      }
+      CloseFileIgnoringErrors(opener);
+      if (letsGo) {
+        EXPECT_EQ(outcome.Result, RestoreResult::Done) << outcome.Details;
+        EXPECT_EQ(TreeOf(live), folder.Restored());
+      } else {
+        EXPECT_EQ(outcome.Result, RestoreResult::JobsInUse) << outcome.Details;
+        EXPECT_EQ(TreeOf(live), folder.Old());
+      }
+      // Before the last open the probe had found the list free: the open's
+      // own retries met the opener, not the probe's.
+      if (at == opens - 1 && !letsGo) {
+        EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 1000));
+      }
+      EXPECT_EQ(SpareNamesBesideFolder(root.Path()), std::vector<std::string>{});
+    }
   }
 }
 

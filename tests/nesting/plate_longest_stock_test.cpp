@@ -4,6 +4,8 @@
 // over it never takes the place of one within it that places as much.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -194,19 +196,26 @@ TEST_F(PlateLongestStock, APlanWithinTheLimitPlacingEveryPieceIsThePlan) {
 
 // Sheared, kerf 4, turning allowed: 1920 x 4800 sheets over the limit of
 // 3840, three in stock, and 960 x 3840 within it, two in stock; 25 pieces
-// that the stock cannot all hold. The second stage within the limit finds
-// the plan that leaves the least unplaced; a second stage over the limit
-// in its place left one more.
-TEST_F(PlateLongestStock, TheSecondStageKeepsToTheLimit) {
+// that the stock cannot all hold.
+struct MoreThanTheStockHolds {
   const std::vector<TMaterialItem> lines = {PlateLine(907, 1509, 3, 4), PlateLine(561, 2689, 6, 4),
                                             PlateLine(405, 3285, 4, 4), PlateLine(773, 2305, 6, 4),
                                             PlateLine(255, 3185, 6, 4)};
   TPlateNestingValues values;
-  values.AbsoluteLongestStock = 3840;
-  values.PreferredLongestStock = 1920;
-  values.Plates = {StockSheet(1920, 4800, 3, true, 4, 4), StockSheet(960, 3840, 2, true, 4, 4)};
   TShearingThresholds thresholds = test::NothingSheared();
-  thresholds.CarbonSteel() = {0, 6.35, false};  // 1/4" is sheared, kerfs kept
+  MoreThanTheStockHolds() {
+    values.AbsoluteLongestStock = 3840;
+    values.PreferredLongestStock = 1920;
+    values.Plates = {StockSheet(1920, 4800, 3, true, 4, 4), StockSheet(960, 3840, 2, true, 4, 4)};
+    thresholds.CarbonSteel() = {0, 6.35, false};  // 1/4" is sheared, kerfs kept
+  }
+};
+
+// The second stage within the limit finds the plan that leaves the least
+// unplaced; a second stage over the limit in its place left one more.
+TEST_F(PlateLongestStock, TheSecondStageKeepsToTheLimit) {
+  const MoreThanTheStockHolds list;
+  const auto& [lines, values, thresholds] = list;
 
   const test::EngineRun run = Run(test::PlatesOnly(lines), values, thresholds, 3, 1000);
   const test::CheckSummary s =
@@ -223,6 +232,32 @@ TEST_F(PlateLongestStock, TheSecondStageKeepsToTheLimit) {
   EXPECT_GT(run.outcome.SearchSteps, groupSeconds * 1000LL);
   EXPECT_LE(run.outcome.SearchSteps,
             (groupSeconds + PlateAnySheetStageSeconds(groupSeconds, 3)) * 1000LL + 1);
+}
+
+// The gauge over the same list: the stage that may take any sheet adds time
+// to the group's budget when the budget is spent or nearly so, and the
+// gauge goes on from where it stood, never back, to the whole list at the
+// end.
+TEST_F(PlateLongestStock, TheGaugeNeverStepsBackWhenTheStageOverAnySheetStarts) {
+  const MoreThanTheStockHolds list;
+  const auto& [lines, values, thresholds] = list;
+  constexpr std::int64_t kStepsPerSecond = 100;
+  for (const int intensity : {3, 5}) {
+    SCOPED_TRACE("intensity " + std::to_string(intensity));
+    std::vector<int> shown;
+    NestingRunControl control;
+    control.WorkStepsPerSecond = kStepsPerSecond;
+    control.Progress = [&shown](const NestingProgress& p) { shown.push_back(PiecesShownOnGauge(p)); };
+    const PlateNestingOutcome outcome =
+        PlateNesting(test::PlatesOnly(lines), values, thresholds, intensity, Files(), control);
+    ASSERT_FALSE(outcome.Aborted);
+    // The stage over any sheet ran, on time added to the group's.
+    ASSERT_GT(outcome.SearchSteps, ComputePlateGroupTimeBudget(25, intensity) * kStepsPerSecond);
+    ASSERT_FALSE(shown.empty());
+    const auto back = std::adjacent_find(shown.begin(), shown.end(), std::greater<>());
+    EXPECT_EQ(back, shown.end()) << "the gauge went from " << *back << " to " << *(back + 1) << " pieces";
+    EXPECT_EQ(shown.back(), 25);
+  }
 }
 
 // A few short wide sheets within the limit and more long narrow ones over

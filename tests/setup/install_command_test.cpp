@@ -6,13 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QString>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "platform/posix_io.h"
+#include "setup/installation_fixture.h"
 #include "shared/environment.h"
+#include "shared/scope_exit.h"
 #include "store/job_paths.h"
+#include "support/bindfs_mount.h"
+#include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -226,11 +233,54 @@ TEST_F(InstallCommandTest, ChecksThatEndAnAttempt) {
     ASSERT_EQ(messages.Texts().size(), 1u);
     EXPECT_NE(messages.Texts()[0].find(c.expectedStart), std::string::npos) << messages.Texts()[0];
     EXPECT_TRUE(installs.empty());
-    if (c.createsNothing) EXPECT_FALSE(std::filesystem::exists(Target()));
+    if (c.createsNothing) {
+      EXPECT_FALSE(std::filesystem::exists(Target()));
+    }
     request = saved;
     inUse = false;
     WriteFileBytes(media / "One.Morvane", "archive");
   }
+}
+
+// A place that tells its size and has less than 10 MB free (a tmpfs of
+// 4 MB; mounting one needs root) is refused before anything is made there,
+// and a system folder there is refused as it stands; a member's entries,
+// which write no system files, are not held to the room.
+TEST_F(InstallCommandTest, APlaceWithoutRoomIsRefusedBeforeAnythingIsMadeThere) {
+  if (::geteuid() != 0) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("mounting a small file system needs root");
+  QProcess mount;
+  mount.start("mount", {"-t", "tmpfs", "-o", "size=4m", "tmpfs", QString::fromStdString(place.Path())});
+  if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(
+        "tmpfs could not be mounted: " << mount.readAllStandardError().toStdString());
+  const ScopeExit unmount([this] {
+    QProcess umount;
+    umount.start("umount", {QString::fromStdString(place.Path())});
+    umount.waitForFinished(30000);
+  });
+  const std::string tooSmall =
+      "The drive onto which you are installing Kelvatro does not contain at least 10 MB free space.";
+
+  EXPECT_FALSE(RunInstallCommand(request, steps));
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{tooSmall});
+  EXPECT_TRUE(std::filesystem::is_empty(place.Path()));
+
+  messages.Clear();
+  InstallVersion(172, "1.72");
+  const std::string version = ReadFileBytes(Target() + "/Ver.Txt");
+  EXPECT_FALSE(RunInstallCommand(request, steps));
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{tooSmall});
+  EXPECT_EQ(ReadFileBytes(Target() + "/Ver.Txt"), version);
+  EXPECT_TRUE(installs.empty());
+  EXPECT_TRUE(shortcuts.empty());
+
+  messages.Clear();
+  request.InstallationType = TInstallationTypes::NetworkClient;
+  messages.Answer(MessageButton::No);  // no backup of the system
+  EXPECT_TRUE(RunInstallCommand(request, steps));
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0], tooSmall);
+  EXPECT_EQ(shortcuts, std::vector<std::string>{Target() + " Kelvatro menu desktop"});
 }
 
 // A FUSE client's mount is named before anything is made there: No (or
@@ -414,7 +464,9 @@ class ActingAsOwnerOf {
     EXPECT_TRUE(acting_);
   }
   ~ActingAsOwnerOf() {
-    if (acting_) EXPECT_EQ(::seteuid(0), 0);
+    if (acting_) {
+      EXPECT_EQ(::seteuid(0), 0);
+    }
   }
   ActingAsOwnerOf(const ActingAsOwnerOf&) = delete;
   ActingAsOwnerOf& operator=(const ActingAsOwnerOf&) = delete;
@@ -466,6 +518,85 @@ TEST_F(InstallCommandTest, ASystemInUseIsRefusedBeforeItsPermissionsAreSet) {
     ASSERT_EQ(messages.Texts().size(), 1u);
     EXPECT_EQ(messages.Texts()[0].rfind("An existing Kelvatro is probably in use", 0), 0u)
         << messages.Texts()[0];
+  }
+}
+
+// A real installation, on a place that keeps the modes setup gives and
+// through a view that gives every file 0666 and answers a change of mode
+// with success but keeps its own (as an SMB share's server may). There every
+// program a user or the removal starts is named with its mode, Ver.Txt
+// with it (every user may write it), the launcher indeed cannot be started,
+// and the end says the installation is not usable, why, and what to do; a
+// member's entries-only installation says so too.
+TEST(InstalledProgramModes, AnInstallationWhoseProgramsCannotStartIsNotCalledComplete) {
+  InitializeOperatingSystemValues();
+  InstallationMedia media;
+  for (const bool everyFile0666 : {false, true}) {
+    SCOPED_TRACE(everyFile0666 ? "through a view giving every file 0666" : "on a place that keeps modes");
+    TempFolder place, mountPoint;
+    std::unique_ptr<BindfsMount> view;
+    std::string seen = place.Path();
+    if (everyFile0666) {
+      view = std::make_unique<BindfsMount>(place.Path(), mountPoint / "view",
+                                           QStringList{"--perms=0666,a+D", "--chmod-ignore"});
+      if (!view->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view->SkipReason());
+      seen = view->Path();
+    }
+    const std::string target = seen + "/Morvane";
+    RecordingGauges gauges;
+    TInstallSteps steps;
+    steps.InstallFiles = [&](int version, const std::string& source, const std::string& into) {
+      TInstallationContext context;
+      context.Gauges = &gauges;
+      InstallSystemFiles(context, version, source, into);
+    };
+    TInstallRequest request;
+    request.Place = seen;
+    request.SourceFolder = media.folder.Path();
+    request.StartMenuShortcut = request.DesktopShortcut = false;
+    ScriptedUserMessages messages;
+    const TInstallOutcome outcome = RunInstallCommand(request, steps);
+    ASSERT_TRUE(outcome.Complete);
+    if (!everyFile0666) {
+      EXPECT_TRUE(messages.Texts().empty()) << testing::PrintToString(messages.Texts());
+      EXPECT_TRUE(outcome.ProgramsNotStartable.empty());
+      EXPECT_EQ(InstallationEndText(TInstallationTypes::Full, target, outcome),
+                "Installation is complete!  Kelvatro is installed in " + target + ".");
+      continue;
+    }
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    const std::string told = messages.Texts()[0];
+    for (const char* program : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru32/Oru32.Exe", "Oru64/Oru64.Exe",
+                                "Shadow/Oru32/Oru32.Exe", "Shadow/Oru64/Oru64.Exe"})
+      EXPECT_NE(told.find(target + "/" + program + " has the mode 0666: it cannot be started."),
+                std::string::npos)
+          << program << " in " << told;
+    EXPECT_NE(told.find(target + "/Ver.Txt has the mode 0666: others than its owner may write into it."),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(::access((target + "/Oru.Exe").c_str(), X_OK), -1);
+    EXPECT_EQ(errno, EACCES);
+    ASSERT_EQ(outcome.ProgramsNotStartable.size(), 7u);
+    const std::string why = "Installation is not usable: " + target +
+                            "/Oru.Exe (mode 0666) and 6 other programs cannot be started, because the file "
+                            "system there gives no permission to run them.  ";
+    EXPECT_EQ(InstallationEndText(TInstallationTypes::Full, target, outcome),
+              why +
+                  "Install to a place that keeps the modes setup gives, or have the share keep them (section "
+                  "3-7 of the User's Guide), and install again.");
+
+    // A member's entries only: nothing installed, nothing told on the way,
+    // the same end.
+    request.InstallationType = TInstallationTypes::NetworkClient;
+    messages.Clear();
+    messages.Answer(MessageButton::No);  // no backup
+    const TInstallOutcome entries = RunInstallCommand(request, steps);
+    ASSERT_TRUE(entries.Complete);
+    EXPECT_EQ(entries.ProgramsNotStartable.size(), 7u);
+    EXPECT_EQ(InstallationEndText(TInstallationTypes::NetworkClient, target, entries),
+              why +
+                  "The user who installed the system installs it again where the programs keep their modes "
+                  "(section 3-7 of the User's Guide).");
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -128,11 +129,15 @@ TEST_F(InstallDialogTest, ANetworkClientFindsACurrentSystemInThisComputersOwnPla
   ASSERT_EQ(dialog.Drives()->count(), 1);
   EXPECT_EQ(dialog.Drives()->currentText().toStdString(), shop.Path());
   EXPECT_EQ(dialog.InstallationType(), TInstallationTypes::NetworkClient);
+  // The entries write no site, before the installation and after it.
+  EXPECT_FALSE(dialog.SiteInformationBox()->isEnabled());
 
   messages.Answer(MessageButton::No);  // no backup of the system
   dialog.InstallButton()->click();
   EXPECT_EQ(dialog.StatusLine()->text().toStdString(),
             "Installation is complete!  Kelvatro's shortcuts start the system in " + system + ".");
+  EXPECT_FALSE(dialog.SiteInformationBox()->isEnabled());
+  EXPECT_FALSE(dialog.SiteInformation()->CompanyName()->isEnabled());
   EXPECT_EQ(shortcuts, std::vector<std::string>{system + " Kelvatro menu desktop"});
   EXPECT_EQ(ReadFileBytes(system + "/Ver.Txt"), versionFile);
 }
@@ -223,7 +228,7 @@ TEST_F(InstallDialogTest, TheWindowShowsAtOnceNamesThePlaceItProbesAndCancelClos
 // for there is looked up as a computer. Its share folders are offered in
 // its place (a computer's hidden shares and a workgroup's links to its
 // computers passed over) and probed; a mount whose shares cannot be listed
-// is left out, and the status line says why.
+// is left out, and the notes below the places say why.
 TEST_F(InstallDialogTest, AnSmbnetfsMountOffersItsShareFoldersAndNeverItsRoot) {
   TempFolder mount, unlisted;
   const std::string computer = mount / "127.0.0.1:4450";
@@ -241,7 +246,9 @@ TEST_F(InstallDialogTest, AnSmbnetfsMountOffersItsShareFoldersAndNeverItsRoot) {
   EXPECT_EQ(dialog.Drives()->itemText(0).toStdString(),
             computer + "/shop   (FUSE: job locks stay on this computer)");
   EXPECT_EQ(dialog.HighestVersionFound(), 172);
-  EXPECT_EQ(dialog.StatusLine()->text().toStdString(), NoShareFoldersText(unlisted.Path()));
+  EXPECT_EQ(dialog.StatusLine()->text(), QString());
+  EXPECT_TRUE(dialog.PlacesNotOffered()->isVisible());
+  EXPECT_EQ(dialog.PlacesNotOffered()->toPlainText().toStdString(), NoShareFoldersText(unlisted.Path()));
 }
 
 // The permissions box left unchecked: the group works in the data, and only

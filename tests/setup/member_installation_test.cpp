@@ -161,15 +161,16 @@ TEST_F(MemberInstallation, ANetworkClientLeavesTheRightsOfASystemInUseAlone) {
 }
 
 // The installer's permissions step after the member has worked in the
-// system: the member's folder cannot be changed by the installer, and is
-// named with its owner (on a FUSE mount, whose owners cannot be trusted,
-// with none); everything else is set, the programs and the version file
-// writable by the installer only.
+// system: the member's folder, whose rights differ (its setgid bit lost),
+// cannot be changed by the installer, and is named with its owner (on a
+// FUSE mount, whose owners cannot be trusted, with none); everything else
+// is set, the programs and the version file writable by the installer only.
 TEST_F(MemberInstallation, ThePermissionsStepGoesOnPastAMembersFolder) {
   for (const bool throughFuse : {false, true}) {
     SCOPED_TRACE(throughFuse ? "through a bindfs mount" : "on the folder itself");
     const std::string samples = system_ + "/Data/Data_0019";
     ASSERT_EQ(::chmod(samples.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(memberSettings_.c_str(), 0770), 0);
     for (const char* program : {"Oru64/Oru64.Exe", "Remove.Exe"})
       ASSERT_EQ(::chmod((system_ + "/" + program).c_str(), 0775), 0);
     ASSERT_EQ(::chmod((system_ + "/Ver.Txt").c_str(), 0664), 0);
@@ -187,12 +188,75 @@ TEST_F(MemberInstallation, ThePermissionsStepGoesOnPastAMembersFolder) {
     const std::string memberFolder = seen + memberSettings_.substr(system_.size());
     const std::string owner = throughFuse ? "" : " (owner: " + Member() + ")";
     EXPECT_NE(said.find(memberFolder + owner + ": Operation not permitted"), std::string::npos) << said;
-    if (throughFuse) EXPECT_EQ(said.find("(owner: "), std::string::npos) << said;
+    if (throughFuse) {
+      EXPECT_EQ(said.find("(owner: "), std::string::npos) << said;
+    }
     EXPECT_EQ(ModeText(samples), "2775");
     EXPECT_EQ(ModeText(system_ + "/Oru64/Oru64.Exe"), "0755");
     EXPECT_EQ(ModeText(system_ + "/Remove.Exe"), "0755");
     EXPECT_EQ(ModeText(system_ + "/Ver.Txt"), "0644");
   }
+}
+
+// The time of the last change of every item's rights or content (ctime),
+// the system folder itself aside: the write test of the install command
+// makes a file in it and deletes it.
+std::map<std::string, long long> ChangeTimesBelow(const std::string& folder) {
+  std::map<std::string, long long> times;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(entry.path().c_str(), &st), 0);
+    times[entry.path().string()] =
+        static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+  }
+  return times;
+}
+
+// A permissions step on a tree whose rights are already what the step
+// gives changes nothing, not even for a moment (a program made
+// group-writable and back, a folder's default ACL written again), and names
+// nothing, whoever runs it: the installer, or the member with the entries
+// only and the box ticked.
+TEST_F(MemberInstallation, APermissionsStepOnATreeAlreadyRightChangesAndNamesNothing) {
+  const std::string first = Run(Installer(), {"permissions", system_});
+  EXPECT_EQ(first.find("Setup could not set"), std::string::npos) << first;
+  const auto rights = RightsOf(shopPlace_);
+  const auto times = ChangeTimesBelow(system_);
+  const std::string again = Run(Installer(), {"permissions", system_});
+  EXPECT_EQ(again, "");
+  EXPECT_EQ(ChangeTimesBelow(system_), times);
+  // The member is asked only whether to back the system up (No).
+  const std::string said = Run(Member(), {"client", media_.folder.Path(), shopPlace_});
+  EXPECT_EQ(said.find("could not"), std::string::npos) << said;
+  EXPECT_TRUE(
+      said.ends_with("?\n--\ncomplete: Installation is complete!  Kelvatro's shortcuts start the system in " +
+                     system_ + ".\n"))
+      << said;
+  EXPECT_EQ(RightsOf(shopPlace_), rights);
+  EXPECT_EQ(ChangeTimesBelow(system_), times);
+}
+
+// Of a tree where some items differ, the member's step mends what is the
+// member's own and names exactly what differs and is not: the installer's
+// file the group may not write.
+TEST_F(MemberInstallation, AMembersPermissionsStepNamesOnlyWhatDiffersAndIsNotTheirs) {
+  Run(Installer(), {"permissions", system_});
+  const std::string installersFile = system_ + "/Data/Data_0019/Directry";
+  ASSERT_EQ(ModeText(installersFile), "0664");
+  ASSERT_EQ(::chmod(installersFile.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(memberSettings_.c_str(), 0770), 0);
+  const std::string said = Run(Member(), {"client", media_.folder.Path(), shopPlace_});
+  EXPECT_NE(said.find("Setup could not set the file permissions of these items in " + system_ + ":\r\n\r\n" +
+                      installersFile + " (owner: " + Installer() +
+                      "): Operation not permitted\r\n\r\nEverything else has its permissions."),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("complete: Installation is complete, except for the file permissions of " +
+                      installersFile + ", which setup could not set."),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(ModeText(installersFile), "0644");
+  EXPECT_EQ(ModeText(memberSettings_), "2770");
 }
 
 }  // namespace

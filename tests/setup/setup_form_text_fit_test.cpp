@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +16,8 @@
 #include "setup/forms/set_file_permissions_form.h"
 #include "setup/forms/setup_main_window.h"
 #include "setup/forms/whole_system_backup_form.h"
+#include "store/forms/site_information_fields.h"
+#include "support/event_loop_wait.h"
 #include "support/form_text_fit.h"
 #include "support/scripted_user_messages.h"
 #include "support/window_manager_run.h"
@@ -84,6 +88,63 @@ TEST(SetupFormTextFit, EveryFormShowsItsWholeText) {
     }
   }
   QApplication::setFont(defaultFont);
+}
+
+// What keeps a box of the site information from being read and typed
+// into: a box lower than its text, a row over another, a row outside the
+// window. Empty when every row reads.
+std::string SiteInformationThatCannotBeRead(TfrmInstallOru& dialog) {
+  std::string faults;
+  QRect above;
+  const auto* rows = qobject_cast<QFormLayout*>(dialog.SiteInformation()->layout());
+  for (int row = 0; rows != nullptr && row < rows->rowCount(); ++row) {
+    QWidget* label = rows->itemAt(row, QFormLayout::LabelRole)->widget();
+    auto* box = qobject_cast<QLineEdit*>(rows->itemAt(row, QFormLayout::FieldRole)->widget());
+    const std::string name = box->objectName().toStdString();
+    if (box->height() < box->minimumSizeHint().height() || label->height() < label->sizeHint().height())
+      faults += name + " is " + std::to_string(box->height()) + " pixels high, its label " +
+                std::to_string(label->height()) + "; they need " +
+                std::to_string(box->minimumSizeHint().height()) + " and " +
+                std::to_string(label->sizeHint().height()) + "\n";
+    const QRect placed(box->mapTo(&dialog, QPoint(0, 0)), box->size());
+    const QRect labelPlaced(label->mapTo(&dialog, QPoint(0, 0)), label->size());
+    const QRect both = placed.united(labelPlaced);
+    if (both.intersects(above)) faults += name + " lies over the row above it\n";
+    if (!dialog.rect().contains(both)) faults += name + " lies outside the window\n";
+    above = both;
+  }
+  return faults;
+}
+
+// Notes on places not offered (smbnetfs mounts that list no share), few and
+// short or many and long: whatever they say, the window keeps every box of
+// the site information readable and fits the smallest screen.
+TEST(SetupFormTextFit, TheInstallWindowShowsItsWholeTextWithNotesOnPlacesNotOffered) {
+  KV_NEEDS_THE_ASKED_WINDOW_MANAGER();
+  ScriptedUserMessages messages;
+  for (const int mounts : {2, 12}) {
+    SCOPED_TRACE(std::to_string(mounts) + " mounts");
+    TfrmInstallOru::Environment environment;
+    environment.SourceFolder = "/media/shop/KELVATRO";
+    // No program lists their shares: each is left out, with a note.
+    environment.ProbeProgram = "/nonexistent/Quillet";
+    environment.ListPlaces = [mounts](bool, bool) {
+      std::vector<TInstallPlace> places{{"/srv", false}};
+      for (int i = 0; i < mounts; ++i)
+        places.push_back({"/home/shop/" + std::string(mounts > 2 ? 120 : 0, 'n') + "/smb" + std::to_string(i),
+                          true, true, true});
+      return places;
+    };
+    TfrmInstallOru dialog(environment);
+    dialog.show();
+    ASSERT_TRUE(WaitUntil([&] { return dialog.PlacesProbed(); }, 30000));
+    WaitForTheWindowManager(&dialog);
+    EXPECT_EQ(SiteInformationThatCannotBeRead(dialog), "");
+    EXPECT_EQ(TextThatDoesNotFit(&dialog), "");
+    if (ShownOnTheSmallestScreen(&dialog)) {
+      EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(&dialog), "");
+    }
+  }
 }
 
 }  // namespace

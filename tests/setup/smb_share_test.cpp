@@ -11,6 +11,7 @@
 #include "support/smb_share.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -28,6 +29,7 @@
 #include "maintenance/folder_upgrade_swap.h"
 #include "maintenance/old_folder_fixture.h"
 #include "maintenance/restorable_folder_fixture.h"
+#include "platform/file_system_facts.h"
 #include "platform/mount_table.h"
 #include "platform/posix_io.h"
 #include "setup/install_command.h"
@@ -47,6 +49,7 @@
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
+#include "support/run_as_nobody.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -119,11 +122,15 @@ TEST_F(OnAnSmbShare, ANewSystemIsInstalled) {
   EXPECT_EQ(ReadFileBytes(GetDefaultPieceMarkSchemePath(system)), "N");
   EXPECT_TRUE(messages.Shown().empty());
   // The programs' modes come from the server: through smbnetfs a change of
-  // mode answers success and keeps the file's own, as the read-back finds.
+  // mode answers success and keeps the file's own, as the read-back finds
+  // for every program, the launcher first.
   const std::vector<TProgramMode> off = ProgramsWithoutTheirMode(system);
-  ASSERT_EQ(off.size(), 4u);
-  EXPECT_EQ(off[0].Path, system + "/Oru32/Oru32.Exe");
-  for (const TProgramMode& program : off) EXPECT_NE(program.Mode, kProgramFileMode) << program.Path;
+  ASSERT_EQ(off.size(), 7u);
+  EXPECT_EQ(off[0].Path, system + "/Oru.Exe");
+  for (const TProgramMode& program : off) {
+    EXPECT_TRUE(program.Program) << program.Path;
+    EXPECT_NE(program.Mode, kProgramFileMode) << program.Path;
+  }
 }
 
 // The share is listed as a FUSE client's mount, and setup names it before
@@ -157,6 +164,82 @@ TEST_F(OnAnSmbShare, SetupMarksTheMountAndNamesItFirst) {
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0].rfind(root_ + "/Morvane is on a FUSE mount", 0), 0u) << messages.Texts()[0];
   EXPECT_FALSE(fs::exists(root_ + "/Morvane"));
+}
+
+// smbnetfs tells no size at all (0 blocks, 0 free): such a share is not
+// full. A full installation goes into a share folder setup offers, and a
+// member's entries, which write no system files, follow it there.
+TEST_F(OnAnSmbShare, AShareThatTellsNoSizeTakesAnInstallationAndAMembersEntries) {
+  FileSystemSpace space;
+  ASSERT_EQ(ReadFileSystemSpace(root_, space), 0);
+  ASSERT_EQ(space.SizeBytes, 0);
+  ASSERT_EQ(space.FreeBytes, 0);
+  {
+    ScriptedUserMessages messages;
+    EXPECT_EQ(CheckDriveSpaceAndAccess(root_, true, false, "", kRequiredFreeBytes), 0);
+    EXPECT_TRUE(messages.Shown().empty());
+  }
+  InitializeOperatingSystemValues();
+  InstallationMedia media;
+  const std::string target = root_ + "/Morvane";
+  RecordingGauges gauges;
+  TInstallSteps steps;
+  steps.InstallFiles = [&gauges](int version, const std::string& source, const std::string& to) {
+    TInstallationContext context;
+    context.Gauges = &gauges;
+    InstallSystemFiles(context, version, source, to);
+  };
+  std::vector<std::string> entries;
+  steps.CreateShortcuts = [&entries](const std::string& to, const std::string&, bool, bool) {
+    entries.push_back(to);
+  };
+  TInstallRequest request;
+  request.Place = root_;
+  request.PlaceIsFuseClient = true;
+  request.SourceFolder = media.folder.Path();
+  const std::string tooSmall = "does not contain at least 10 MB free space";
+  {
+    ScriptedUserMessages messages;
+    messages.Answer(MessageButton::Yes);  // on a FUSE mount all the same
+    EXPECT_TRUE(RunInstallCommand(request, steps));
+    for (const std::string& text : messages.Texts())
+      EXPECT_EQ(text.find(tooSmall), std::string::npos) << text;
+    EXPECT_TRUE(IsValidSystemFolder(target));
+  }
+  {
+    ScriptedUserMessages messages;
+    messages.Answer(MessageButton::Yes).Answer(MessageButton::No);  // no backup of the system
+    request.InstallationType = TInstallationTypes::NetworkClient;
+    EXPECT_TRUE(RunInstallCommand(request, steps));
+    for (const std::string& text : messages.Texts())
+      EXPECT_EQ(text.find(tooSmall), std::string::npos) << text;
+  }
+  EXPECT_EQ(entries, (std::vector<std::string>{target, target}));
+}
+
+// Another user's smbnetfs mount, open only to whoever mounted it: setup
+// run by this user leaves it out for that reason, not for listing no share.
+TEST_F(OnAnSmbShare, AnotherUsersMountIsLeftOutForTheRealReason) {
+  if (const std::string why = ProgramAsNobody::Unavailable(); !why.empty())
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  TempFolder programs;
+  const std::string asNobody = programs / "probe-as-nobody";
+  WriteFileBytes(asNobody,
+                 std::string("#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups ") +
+                     KV_TEST_HELPERS_DIR + "/kv_probe_system_version \"$@\"\n");
+  ASSERT_EQ(::chmod(asNobody.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(programs.Path().c_str(), 0755), 0);
+  const std::string mount = std::string(SmbShare::kBase) + "/mnt";
+  const std::optional<TShareFolderListing> listing = ListShareFolders(asNobody, mount, 10000);
+  ASSERT_TRUE(listing.has_value());
+  EXPECT_EQ(listing->Error, EACCES);
+  EXPECT_TRUE(listing->Folders.empty());
+  EXPECT_EQ(
+      NoShareFoldersText(mount, listing->Error),
+      mount +
+          " is not offered: this user may not enter it (Permission denied).  A FUSE mount such as "
+          "smbnetfs is open only to the user who mounted it: a system goes into a share that a mount of "
+          "this user's own reaches.");
 }
 
 // A job is opened (its lock file made and held), saved, its list written

@@ -4,6 +4,8 @@
 #include "setup/unattended_installation.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -13,7 +15,9 @@
 #include "shared/file_folder_ops.h"
 #include "shared/system_folder.h"
 #include "store/job_paths.h"
+#include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
+#include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -40,11 +44,87 @@ TEST(UnattendedInstallation, InstallsWhatANewInstallationHasAndLeavesAnExistingS
     EXPECT_TRUE(FileExists(system + "/" + program).Present()) << program;
   EXPECT_FALSE(FileExists(system + "/SiteInfo.Txt").Present());
   EXPECT_TRUE(messages.Shown().empty());
+}
 
-  // A second run keeps what the developer did with the first system.
-  WriteFileBytes(system + "/SiteInfo.Txt", "CompanyName=Kept\r\n");
+// A folder that exists is installed into only when it is empty; any other
+// is refused, with a message and an exit code that says so, and kept as it
+// was: a second run keeps what the developer did with the first system.
+TEST(UnattendedInstallation, AFolderThatIsNotEmptyIsRefusedAndKeptAsItWas) {
+  InstallationMedia media;
+  TempFolder place;
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+  const std::string system = place / "system";
   ASSERT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
+  WriteFileBytes(system + "/SiteInfo.Txt", "CompanyName=Kept\r\n");
+  const std::string other = place / "other";
+  ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
+  WriteFileBytes(other + "/Notes.txt", "the shop's notes");
+  for (const std::string& folder : {system, other}) {
+    SCOPED_TRACE(folder);
+    const auto before = ListFolderEntries(folder).size();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(InstallNewSystemUnattended(media.folder.Path(), folder), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "The system " + folder +
+                  " could not be installed: the folder exists and is not empty.  A new system goes into a "
+                  "folder that does not exist yet or into an empty one.\n");
+    EXPECT_EQ(ListFolderEntries(folder).size(), before);
+  }
   EXPECT_EQ(ReadFileBytes(system + "/SiteInfo.Txt"), "CompanyName=Kept\r\n");
+  EXPECT_EQ(ReadFileBytes(other + "/Notes.txt"), "the shop's notes");
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+// The system folder a shop made ready, empty, with its owner, the shop's
+// group and the setgid bit: the system goes into it where it stands, and
+// keeps all three; what is made inside is the group's. Media that cannot
+// install a whole system leave it empty, as it was.
+TEST(UnattendedInstallation, AnEmptyFolderIsInstalledIntoAndKeepsItsOwnerGroupAndSetgid) {
+  InstallationMedia media;
+  TempFolder place;
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+  const std::string system = place / "Morvane";
+  constexpr uid_t kOwner = 65534;
+  constexpr gid_t kShop = 65533;
+  const auto prepare = [&] {
+    ASSERT_EQ(::mkdir(system.c_str(), 0755), 0);
+    // Root gives any owner and group; anyone else keeps their own.
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(system.c_str(), kOwner, kShop), 0);
+    }
+    ASSERT_EQ(::chmod(system.c_str(), 02775), 0);
+  };
+  prepare();
+  struct stat before {};
+  ASSERT_EQ(::stat(system.c_str(), &before), 0);
+  ASSERT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
+  EXPECT_TRUE(IsValidSystemFolder(system));
+  EXPECT_FALSE(FolderExists(system + ".partial").Present());
+  struct stat after {};
+  ASSERT_EQ(::stat(system.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_TRUE(after.st_mode & S_ISGID);
+  struct stat data {};
+  ASSERT_EQ(::stat(GetFolderDirectory(system, 19).c_str(), &data), 0);
+  EXPECT_EQ(data.st_gid, before.st_gid);
+  EXPECT_TRUE(messages.Shown().empty());
+
+  std::filesystem::remove_all(system);
+  prepare();
+  WriteFileBytes(media.folder / "Sample-S.Morvane", "not an archive");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("The system " + system + " could not be installed"),
+            std::string::npos);
+  EXPECT_TRUE(ListFolderEntries(system).empty());
+  ASSERT_EQ(::stat(system.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_TRUE(after.st_mode & S_ISGID);
 }
 
 // On a share whose file system refuses every rename flag (and any link of a
@@ -77,6 +157,30 @@ TEST(UnattendedInstallation, BrokenMediaLeaveNoSystem) {
   EXPECT_FALSE(FolderExists(system).Present());
   EXPECT_FALSE(FolderExists(system + ".partial").Present());
   EXPECT_TRUE(messages.Shown().empty());  // told on standard error, not in a dialog
+}
+
+// A place that gives every file 0666 (a view like a share's that keeps
+// modes of its own) takes the programs and lets nobody start them: the run
+// fails, saying so, and leaves no system there.
+TEST(UnattendedInstallation, ProgramsNobodyCanStartLeaveNoSystem) {
+  InstallationMedia media;
+  TempFolder place, mountPoint;
+  BindfsMount view(place.Path(), mountPoint / "view", {"--perms=0666,a+D", "--chmod-ignore"});
+  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+  const std::string system = view.Path() + "/system";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 1);
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("The system " + system +
+                      " could not be installed: Oru.Exe (mode 0666) cannot be started: the file system there "
+                      "gives the programs no permission to run."),
+            std::string::npos)
+      << told;
+  EXPECT_FALSE(FolderExists(system).Present());
+  EXPECT_FALSE(FolderExists(system + ".partial").Present());
+  EXPECT_TRUE(messages.Shown().empty());
 }
 
 }  // namespace

@@ -68,15 +68,18 @@ const std::vector<int> kNoPauses;
 const std::vector<int> kProbePauses(18, 2500);
 const std::vector<int> kResetPauses(17, 1000);
 
+// A holder that may write (mode 2, a text file open for writing) is no
+// exclusive holder to the shared reader's probe: its open meets it through
+// the open's retries, and the file is in use all the same.
 const ShareRow kShareRows[] = {
     {"", false, false, 0, kNoPauses, 0, kNoPauses, true},
     {"0", true, false, 0, kNoPauses, 3, kProbePauses, true},
-    {"2", true, false, 2, kResetPauses, 3, kProbePauses, true},
+    {"2", true, false, 3, kResetPauses, 3, kProbePauses, true},
     {"16", true, true, 3, kProbePauses, 3, kProbePauses, false},
     {"18", true, true, 3, kProbePauses, 3, kProbePauses, false},
     {"32", true, false, 0, kNoPauses, 3, kProbePauses, false},
     {"text-read", true, false, 0, kNoPauses, 3, kProbePauses, false},
-    {"text-write", true, false, 2, kResetPauses, 3, kProbePauses, false},
+    {"text-write", true, false, 3, kResetPauses, 3, kProbePauses, false},
 };
 
 class ShareMatrix : public ::testing::TestWithParam<bool> {};

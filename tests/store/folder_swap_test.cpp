@@ -9,20 +9,27 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/posix_io.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap_record.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "store/jobs_set_aside_record.h"
+#include "store/lock_file_try.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -67,6 +74,20 @@ class InterruptedFolderSwap : public ::testing::Test {
     record.Job.Index = 1;
     UnlockJob(record, lock);
     return true;
+  }
+
+  // A swap made in two renames, the folder as it was still beside as the
+  // spare copy, with the record and the marks.
+  void LeaveSwappedWithSpare() {
+    FolderSwapRecord record;
+    record.folderMark = NewFolderSwapMark();
+    record.copyMark = NewFolderSwapMark();
+    record.steps = {FolderSwapStep::Exchange, FolderSwapStep::FolderAside, FolderSwapStep::CopyIntoPlace};
+    Copy(Live(), "new");
+    MarkFolderForSwap(Live(), record.copyMark);
+    Copy(Replaced(), "old");
+    MarkFolderForSwap(Replaced(), record.folderMark);
+    SaveFolderSwapRecord(Root(), kFolder, record);
   }
 
   test::TempFolder root_;
@@ -171,9 +192,12 @@ TEST_F(InterruptedFolderSwap, JobsAnUpgradeSetAsideFollowTheFolderTheSwapEndsWit
 // the marks it wrote into its two folders, with a record of an earlier
 // release that names the folders by device numbers that match nothing here
 // (another computer, a remount), or with none: an opening puts the folder as
-// it was or the copy in place, never takes an empty folder for the folder,
-// and refuses, with everything kept and the record and the way out named,
-// what neither the marks nor the steps and the names explain.
+// it was or the copy in place, never takes an empty folder, or one that holds
+// only the lock files an opener made in it after the swap, for the folder,
+// and refuses, with everything kept, what neither the marks nor the steps and
+// the names explain. The refusal says what each name holds and the way out:
+// where the folder in place is whole, only what lies beside it is the user's
+// to judge, and deleting the record is all it takes.
 TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCannotExplain) {
   using Step = FolderSwapStep;
   const std::vector<Step> twoSteps = {Step::Exchange, Step::FolderAside};
@@ -181,10 +205,14 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
   const std::vector<Step> putBack = {Step::Exchange, Step::FolderAside, Step::CopyIntoPlace,
                                      Step::FolderBack};
   const std::vector<Step> exchanged = {Step::Exchange};
-  enum class Record { Marked, OtherDevices, None, Damaged };
+  // MarksSwapped: the record gives each folder the other's mark.
+  enum class Record { Marked, MarksSwapped, OtherDevices, None, Damaged };
   // "old" and "new" carry their marks where the record has them, "claim"
   // the empty mode-000 folder a rename without flags makes first, "empty"
-  // one with the rights of any folder, "other" a folder of neither copy.
+  // one with the rights of any folder, "locks" one that holds only two jobs'
+  // lock files (an opener's, made in the folder after the swap took it
+  // beside), "claim locks" a claim an opener made its lock file in, "other"
+  // a folder of neither copy, "unmarked new" the copy without its mark.
   struct Case {
     const char* name;
     const char* live;
@@ -192,11 +220,20 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
     const char* replaced;
     Record record;
     std::vector<Step> steps;
-    const char* after;  // "refused": the opening fails and everything stays
+    // "refused": the opening fails, everything stays, and only the user can
+    // tell which folder goes in place; "beside": the same, but the folder in
+    // place is whole, and once the user deleted the record as told the next
+    // opening keeps it and deletes what lies beside.
+    const char* after;
+    // What the refusal says each name holds, with "{live}", "{upgraded}"
+    // and "{replaced}" for the names.
+    std::vector<std::string> found = {};
   };
   const Case cases[] = {
       {"marked: killed at the claim of the copy's move", "claim", "new", "old", Record::Marked, intoPlace,
        "new"},
+      {"marked: killed at the claim of the copy's move, an opener's lock file left in the claim",
+       "claim locks", "new", "old", Record::Marked, intoPlace, "new"},
       {"marked: an empty folder there, however made", "empty", "new", "old", Record::Marked, intoPlace,
        "new"},
       {"marked: between the two renames", nullptr, "new", "old", Record::Marked, twoSteps, "new"},
@@ -206,16 +243,54 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
        "new"},
       {"marked: exchanged, old folder not yet removed", "new", "old", nullptr, Record::Marked, exchanged,
        "new"},
+      {"marked: exchanged, the old folder's mark gone with all but an opener's lock files", "new", "locks",
+       nullptr, Record::Marked, exchanged, "new"},
+      {"marked: swapped, the old folder's mark gone with all but an opener's lock files", "new", nullptr,
+       "locks", Record::Marked, intoPlace, "new"},
+      {"marked: killed as the swap ended, its spare and the folder's mark gone", "unmarked new", nullptr,
+       nullptr, Record::Marked, exchanged, "new"},
       {"marked: not exchanged", "old", "new", nullptr, Record::Marked, exchanged, "old"},
       {"marked: exchanged, and an empty claim at .Replaced", "new", "old", "claim", Record::Marked, exchanged,
        "new"},
       {"marked: no step begun", "old", "new", nullptr, Record::Marked, {}, "old"},
-      {"marked: an empty folder no step of it claimed", "empty", "new", "old", Record::Marked, twoSteps,
-       "refused"},
+      {"marked: an empty folder no step of it claimed",
+       "empty",
+       "new",
+       "old",
+       Record::Marked,
+       twoSteps,
+       "refused",
+       {"{live} is a folder without a mark of the swap",
+        "{upgraded} holds the mark the record gives the copy that was to take its place",
+        "{replaced} holds the mark the record gives the folder as it was before the swap"}},
       {"marked: a folder of neither copy in place", "other", "new", "old", Record::Marked, intoPlace,
        "refused"},
-      {"marked: beside the folder, one without the copy's mark", "old", "other", nullptr, Record::Marked,
-       exchanged, "refused"},
+      {"marked: beside the folder, one without the copy's mark",
+       "old",
+       "other",
+       nullptr,
+       Record::Marked,
+       exchanged,
+       "beside",
+       {"{live} holds the mark the record gives the folder as it was before the swap",
+        "{upgraded} is a folder without a mark of the swap", "nothing is at {replaced}"}},
+      {"marked: beside the folder, a second copy of it",
+       "new",
+       "new",
+       nullptr,
+       Record::Marked,
+       exchanged,
+       "beside",
+       {"{upgraded} holds the mark the record gives the copy"}},
+      {"marked: the record's two marks swapped, between the two renames",
+       nullptr,
+       "new",
+       "old",
+       Record::MarksSwapped,
+       twoSteps,
+       "refused",
+       {"nothing is at {live}", "{upgraded} holds the mark the record gives the folder as it was",
+        "{replaced} holds the mark the record gives the copy"}},
       {"other devices: killed at the claim of the copy's move", "claim", "new", "old", Record::OtherDevices,
        intoPlace, "new"},
       {"other devices: between the two renames", nullptr, "new", "old", Record::OtherDevices, twoSteps,
@@ -226,8 +301,16 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
        exchanged, "new"},
       {"other devices: killed at the claim of the folder's way back", "claim", nullptr, "old",
        Record::OtherDevices, putBack, "old"},
-      {"other devices: both copies beside a whole folder", "new", "new", "old", Record::OtherDevices,
-       intoPlace, "refused"},
+      {"other devices: no folder in place, only lock files at .Upgraded", nullptr, "locks", "old",
+       Record::OtherDevices, twoSteps, "old"},
+      {"other devices: both copies beside a whole folder",
+       "new",
+       "new",
+       "old",
+       Record::OtherDevices,
+       intoPlace,
+       "refused",
+       {"{live} is a folder, and the record names no marks"}},
       {"a record that does not read", nullptr, "new", "old", Record::Damaged, {}, "refused"},
       {"earlier release: killed at the claim of the copy's move",
        "claim",
@@ -257,9 +340,12 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
     fs::create_directories(Root() + "/Data");
     FolderSwapRecord record;
     record.steps = c.steps;
-    if (c.record == Record::Marked) {
-      record.folderMark = NewFolderSwapMark();
-      record.copyMark = NewFolderSwapMark();
+    std::string oldMark;
+    std::string newMark;
+    if (c.record == Record::Marked || c.record == Record::MarksSwapped) {
+      oldMark = record.folderMark = NewFolderSwapMark();
+      newMark = record.copyMark = NewFolderSwapMark();
+      if (c.record == Record::MarksSwapped) std::swap(record.folderMark, record.copyMark);
     }
     for (const auto& [path, which] :
          {std::pair{Live(), c.live}, std::pair{Upgraded(), c.upgraded}, std::pair{Replaced(), c.replaced}}) {
@@ -269,14 +355,26 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
         ASSERT_EQ(::mkdir(path.c_str(), 0), 0);
       } else if (kind == "empty") {
         fs::create_directories(path);
+      } else if (kind == "claim locks") {
+        // Where the claim's lack of rights keeps no opener out (a share
+        // that keeps no modes, an opener run as root).
+        fs::create_directories(path);
+        test::WriteFileBytes(path + "/Job_0001.Lck", "");
+      } else if (kind == "unmarked new") {
+        Copy(path, "new");
+      } else if (kind == "locks") {
+        fs::create_directories(path);
+        for (const char* lockFile : {"/Job_0001.Lck", "/Job_0002.Lck"})
+          test::WriteFileBytes(path + lockFile, "");
       } else {
         Copy(path, kind);
-        if (kind == "old" && record.HasMarks()) MarkFolderForSwap(path, record.folderMark);
-        if (kind == "new" && record.HasMarks()) MarkFolderForSwap(path, record.copyMark);
+        if (kind == "old" && !oldMark.empty()) MarkFolderForSwap(path, oldMark);
+        if (kind == "new" && !newMark.empty()) MarkFolderForSwap(path, newMark);
       }
     }
     const std::string recordPath = FolderSwapRecordPath(Root(), kFolder);
-    if (c.record == Record::Marked) SaveFolderSwapRecord(Root(), kFolder, record);
+    if (c.record == Record::Marked || c.record == Record::MarksSwapped)
+      SaveFolderSwapRecord(Root(), kFolder, record);
     if (c.record == Record::OtherDevices) {
       // As an earlier release wrote it on another computer.
       std::string text = FolderSwapRecordText(record);
@@ -285,20 +383,48 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
     }
     if (c.record == Record::Damaged) test::WriteFileBytes(recordPath, "Folder: 1\r\n");
     const auto before = TreeOf(Root() + "/Data");
-    test::ScriptedUserMessages messages;
-    if (std::string(c.after) == "refused") {
+    const std::string after = c.after;
+    if (after == "refused" || after == "beside") {
+      test::ScriptedUserMessages messages;
       messages.Answer(MessageButton::Ok);
       EXPECT_FALSE(OpenJob());
       ASSERT_EQ(messages.Texts().size(), 1u);
       const std::string text = messages.Texts()[0];
       EXPECT_EQ(text.rfind("Job could not be locked.", 0), 0u) << text;
-      // What was done, and what the user can do: the record is named.
       EXPECT_NE(text.find("Nothing was moved or deleted."), std::string::npos) << text;
-      EXPECT_NE(text.find("To go on, find which of " + Live()), std::string::npos) << text;
-      if (c.record != Record::None) {
-        EXPECT_NE(text.find("then delete the record of the swap, " + recordPath), std::string::npos) << text;
+      for (std::string found : c.found) {
+        for (const auto& [placeholder, path] :
+             {std::pair{"{live}", Live()}, std::pair{"{upgraded}", Upgraded()},
+              std::pair{"{replaced}", Replaced()}}) {
+          if (const auto at = found.find(placeholder); at != std::string::npos)
+            found.replace(at, std::string(placeholder).size(), path);
+        }
+        EXPECT_NE(text.find(found), std::string::npos) << found << "\n" << text;
       }
       EXPECT_EQ(TreeOf(Root() + "/Data"), before);
+      if (after == "refused") {
+        // Which folder goes in place is the user's to find.
+        EXPECT_NE(text.find("To go on, find which of " + Live()), std::string::npos) << text;
+        if (c.record != Record::None) {
+          EXPECT_NE(text.find("then delete the record of the swap, " + recordPath), std::string::npos)
+              << text;
+        }
+        continue;
+      }
+      // The folder in place is never in question: deleting the record, as
+      // told, is all it takes.
+      EXPECT_EQ(text.find("find which of"), std::string::npos) << text;
+      EXPECT_NE(
+          text.find("If nothing in " + Upgraded() + " is to be kept, delete the record of the swap, " +
+                    recordPath + ": the next opening of a job of the folder then deletes " + Upgraded()),
+          std::string::npos)
+          << text;
+      const std::string inPlace = Which();
+      fs::remove(recordPath);
+      ASSERT_TRUE(OpenJob());
+      EXPECT_EQ(Which(), inPlace);
+      EXPECT_FALSE(fs::exists(Upgraded()));
+      EXPECT_FALSE(fs::exists(FolderSwapMarkPath(Live())));
       continue;
     }
     ASSERT_TRUE(OpenJob());
@@ -310,35 +436,109 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
   }
 }
 
-// A spare copy that cannot be deleted (a file in it another user owns, or
-// holds open on a share) beside a folder that is whole: every opening goes
-// on, and tries the spare again; the first one that can delete it ends the
-// swap.
+// A spare copy that cannot be deleted beside a folder that is whole: a file
+// in it another user owns, one another program keeps open on a share that
+// refuses to delete open files (EBUSY), one another open holds. Every
+// opening goes on at once, without a pause: it tries the spare once, and
+// leaves it for the next; the first that can delete it ends the swap.
 TEST_F(InterruptedFolderSwap, ASpareCopyThatCannotBeDeletedKeepsNoJobFromOpening) {
-  FolderSwapRecord record;
-  record.folderMark = NewFolderSwapMark();
-  record.copyMark = NewFolderSwapMark();
-  record.steps = {FolderSwapStep::Exchange, FolderSwapStep::FolderAside, FolderSwapStep::CopyIntoPlace};
-  Copy(Live(), "new");
-  MarkFolderForSwap(Live(), record.copyMark);
-  Copy(Replaced(), "old");
-  MarkFolderForSwap(Replaced(), record.folderMark);
-  SaveFolderSwapRecord(Root(), kFolder, record);
-  for (int opening = 0; opening < 2; ++opening) {
-    posix::FaultInjector faults;
-    // Only the spare is deleted file by file.
-    faults.Fail(posix::Call::Unlink, EACCES, 1 << 30, 0, "Ww_0001");
-    test::ScriptedUserMessages messages;
+  const struct {
+    const char* name;
+    std::function<void(posix::FaultInjector&)> keep;
+  } kinds[] = {
+      {"another user's file",
+       [](posix::FaultInjector& f) { f.Fail(posix::Call::Unlink, EACCES, 1 << 30, 0, "Ww_0001"); }},
+      {"a file open on a share",
+       [](posix::FaultInjector& f) { f.Fail(posix::Call::Unlink, EBUSY, 1 << 30, 0, "Ww_0001"); }},
+      {"a file another open holds", [](posix::FaultInjector&) {}},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    fs::remove_all(Root() + "/Data");
+    LeaveSwappedWithSpare();
+    const bool held = std::string(kind.name) == "a file another open holds";
+    FileVariable holder(FileKind::Untyped);
+    if (held) OpenLockFileOnce(Replaced() + "/Ww_0001", holder);
+    for (int opening = 0; opening < 2; ++opening) {
+      posix::FaultInjector faults;
+      kind.keep(faults);
+      test::ScriptedUserMessages messages;
+      sleeper_.Clear();
+      ASSERT_TRUE(OpenJob());
+      EXPECT_EQ(sleeper_.Pauses(), std::vector<int>{});
+      EXPECT_EQ(messages.Texts(), std::vector<std::string>{});
+      EXPECT_EQ(Which(), "new");
+      EXPECT_EQ(test::ReadFileBytes(Replaced() + "/Ww_0001"), "old");
+    }
+    CloseFileIgnoringErrors(holder);
     ASSERT_TRUE(OpenJob());
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{});
     EXPECT_EQ(Which(), "new");
-    EXPECT_EQ(test::ReadFileBytes(Replaced() + "/Ww_0001"), "old");
+    EXPECT_FALSE(fs::exists(Replaced()));
+    EXPECT_FALSE(fs::exists(FolderSwapRecordPath(Root(), kFolder)));
+    EXPECT_FALSE(fs::exists(FolderSwapMarkPath(Live())));
   }
-  ASSERT_TRUE(OpenJob());
+}
+
+// Two users open jobs of the folder at once beside a spare copy with a file
+// that another program keeps open on a share that refuses to delete it: the
+// first tries the spare once while it holds the folder's restore lock, and
+// the second, finding that lock held, waits one probe's pause for it, not
+// the file layer's retries of the first.
+TEST_F(InterruptedFolderSwap, TwoUsersOpeningBesideASpareThatCannotBeDeletedWaitOnlyForEachOther) {
+  LeaveSwappedWithSpare();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool secondWaits = false;
+  bool firstOpened = false;
+  bool secondOpened = false;
+  std::thread second;
+  // The first pause is the second user's wait for the restore lock: it
+  // ends once the first has opened its job.
+  sleeper_.After(1, [&] {
+    std::unique_lock guard(mutex);
+    secondWaits = true;
+    changed.notify_all();
+    changed.wait(guard, [&] { return firstOpened; });
+  });
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Unlink, EBUSY, 1 << 30, 0, "Ww_0001");
+    // The second user comes as the first begins on the spare.
+    faults.Before(
+        posix::Call::ListDirectory,
+        [&] {
+          second = std::thread([&] {
+            FileVariable lock;
+            const bool opened = LockJob(Root(), kFolder, 2, lock);
+            TFolderAndJobCombo record;
+            record.Folder.Index = kFolder;
+            record.Job.Index = 2;
+            UnlockJob(record, lock);
+            const std::lock_guard guard(mutex);
+            secondOpened = opened;
+          });
+          std::unique_lock guard(mutex);
+          changed.wait(guard, [&] { return secondWaits; });
+        },
+        0, ".Replaced");
+    test::ScriptedUserMessages messages;
+    const bool opened = OpenJob();
+    {
+      const std::lock_guard guard(mutex);
+      firstOpened = true;
+      changed.notify_all();
+    }
+    ASSERT_TRUE(second.joinable());
+    second.join();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(secondOpened);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(sleeper_.Pauses(), std::vector<int>{CurrentRetryPolicy().probePauseMs});
   EXPECT_EQ(Which(), "new");
+  EXPECT_TRUE(fs::exists(Replaced() + "/Ww_0001"));
+  ASSERT_TRUE(OpenJob());
   EXPECT_FALSE(fs::exists(Replaced()));
-  EXPECT_FALSE(fs::exists(FolderSwapRecordPath(Root(), kFolder)));
-  EXPECT_FALSE(fs::exists(FolderSwapMarkPath(Live())));
 }
 
 TEST_F(InterruptedFolderSwap, NothingIsTouchedWhileTheLockIsHeldAndNoLockFileIsMadeForNothing) {

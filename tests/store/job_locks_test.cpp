@@ -259,13 +259,25 @@ TEST_F(JobLocksTest, ALockFileDeletedWhileItWasTakenIsNoLock) {
   }
 }
 
-// A look at the lock file that fails once while it is being taken: the
-// status of the opened file (first look) or of its name (second). A failure
-// that may pass is tried again and the lock is had; any other ends it at
-// once, naming the lock file and the reason, and a lock file made by this
-// try does not stay behind (one left by someone else does).
+// A look that fails once while the lock is being taken: at the status of
+// the opened lock file (look 0) or at its name (1), at the folder's restore
+// lock (2), or, once both are had, at the lock file and its name again
+// (3 and 4: does the name still lead to the file held?). A failure that may
+// pass is tried again and the lock is had; any other ends it at once, naming
+// the file looked at and the reason. A lock file made by this try does not
+// stay behind, and one left by someone else stays unless this try held it.
 TEST_F(JobLocksTest, AFailedLookAtTheLockFileIsTriedAgainOnlyWhenItMayPass) {
   const std::string path = JobLockFilePathUnder(root_.Path(), 7, 12);
+  const std::string opening = LockFailureText(path);
+  const std::string probing =
+      "Job could not be locked.\r\n\r\nJob could not be locked while the folder's restore lock could not be "
+      "probed.\r\n\r\nStandard exception message: It could not be found out whether the following file "
+      "exists: \r\n" +
+      FolderRestoreLockPath(root_.Path(), 7) + "\r\n\r\nStandard exception message: ";
+  const std::string lookingAgain =
+      "Job could not be locked.\r\n\r\nJob could not be locked while its lock file could not be looked "
+      "at.\r\n" +
+      path + "\r\n\r\nStandard exception message: ";
   struct Case {
     int look;
     int error;
@@ -274,11 +286,20 @@ TEST_F(JobLocksTest, AFailedLookAtTheLockFileIsTriedAgainOnlyWhenItMayPass) {
   const Case cases[] = {
       {0, EIO, ""},
       {1, EIO, ""},
+      {2, EIO, ""},
+      {3, EIO, ""},
+      {4, EIO, ""},
       {0, ESTALE, ""},
       {1, ESTALE, ""},
+      {3, ESTALE, ""},
+      {4, ESTALE, ""},
       {0, EACCES, "Permission denied"},
       {1, EACCES, "Permission denied"},
       {1, EPERM, "Operation not permitted"},
+      {2, EACCES, "Permission denied"},
+      {3, EACCES, "Permission denied"},
+      {4, EACCES, "Permission denied"},
+      {4, EPERM, "Operation not permitted"},
   };
   for (const Case& c : cases) {
     for (const bool leftover : {false, true}) {
@@ -312,40 +333,68 @@ TEST_F(JobLocksTest, AFailedLookAtTheLockFileIsTriedAgainOnlyWhenItMayPass) {
       EXPECT_FALSE(locked);
       EXPECT_FALSE(lock.IsOpen());
       ASSERT_EQ(messages.Texts().size(), 1u);
-      EXPECT_EQ(messages.Texts()[0].rfind(LockFailureText(path) + c.reason, 0), 0u) << messages.Texts()[0];
+      const std::string& start = c.look < 2 ? opening : c.look == 2 ? probing : lookingAgain;
+      EXPECT_EQ(messages.Texts()[0].rfind(start + c.reason, 0), 0u) << messages.Texts()[0];
       EXPECT_EQ(messages.Beeps(), 1);
       EXPECT_TRUE(sleeper_.Pauses().empty());
-      EXPECT_EQ(FileExists(path).Present(), leftover);
+      // A lock file this try held goes with it, whoever made it.
+      EXPECT_EQ(FileExists(path).Present(), leftover && c.look < 2);
       EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
     }
   }
 }
 
-// A share that keeps failing: the lock is tried as often as any open, then
-// told with the file and the reason; whatever the failed tries left holds
-// nothing, so the next lock is had at once.
+// A share that keeps failing, from the first look at the lock file or from
+// the look after the lock is had: the lock is tried as often as any open or
+// look, then told with the file and the reason; whatever the failed tries
+// left holds nothing, so the next lock is had at once.
 TEST_F(JobLocksTest, ALookThatNeverPassesIsToldAfterTheRetries) {
   const std::string path = JobLockFilePathUnder(root_.Path(), 7, 12);
-  test::ScriptedUserMessages messages;
-  messages.AnswerAllWithDefault();
-  FileVariable lock;
-  {
-    posix::FaultInjector faults;
-    faults.Fail(posix::Call::Status, EIO, 1 << 30, 0, "Job_0012.Lck");
-    EXPECT_FALSE(LockJob(root_.Path(), 7, 12, lock));
-  }
-  EXPECT_FALSE(lock.IsOpen());
-  ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0].rfind(LockFailureText(path) + "Input/output error", 0), 0u)
-      << messages.Texts()[0];
-  EXPECT_EQ(sleeper_.Pauses(), std::vector<int>(17, 1000));
-  EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
+  struct Case {
+    int firstFailing;  // the look of the lock file (as numbered above) from which all fail
+    std::string start;
+  };
+  const Case cases[] = {
+      {0, LockFailureText(path)},
+      {3,
+       "Job could not be locked.\r\n\r\nJob could not be locked while its lock file could not be looked "
+       "at.\r\n" +
+           path + "\r\n\r\nStandard exception message: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("failing from look " + std::to_string(c.firstFailing));
+    sleeper_.Clear();
+    test::ScriptedUserMessages messages;
+    messages.AnswerAllWithDefault();
+    FileVariable lock;
+    {
+      posix::FaultInjector faults;
+      // From the first look, those at the lock file's name; after the lock
+      // is had, every look (the one at the open file names no file).
+      if (c.firstFailing == 0)
+        faults.Fail(posix::Call::Status, EIO, 1 << 30, 0, "Job_0012.Lck");
+      else
+        faults.Before(
+            posix::Call::Open, [&] { faults.Fail(posix::Call::Status, EIO, 1 << 30, c.firstFailing); }, 0,
+            "Job_0012.Lck");
+      EXPECT_FALSE(LockJob(root_.Path(), 7, 12, lock));
+    }
+    EXPECT_FALSE(lock.IsOpen());
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0].rfind(c.start + "Input/output error", 0), 0u) << messages.Texts()[0];
+    // The letting go of a lock file it cannot look at waits as well.
+    std::vector<int> pauses = sleeper_.Pauses();
+    ASSERT_GE(pauses.size(), 17u);
+    pauses.resize(17);
+    EXPECT_EQ(pauses, std::vector<int>(17, 1000));
+    EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
 
-  sleeper_.Clear();
-  ASSERT_TRUE(LockJob(root_.Path(), 7, 12, lock));
-  EXPECT_EQ(sleeper_.Count(), 0);
-  TFolderAndJobCombo record = Record(7, 12);
-  UnlockJob(record, lock);
+    sleeper_.Clear();
+    ASSERT_TRUE(LockJob(root_.Path(), 7, 12, lock));
+    EXPECT_EQ(sleeper_.Count(), 0);
+    TFolderAndJobCombo record = Record(7, 12);
+    UnlockJob(record, lock);
+  }
 }
 
 TEST_F(JobLocksTest, AnotherProcessCannotLockAHeldJob) {

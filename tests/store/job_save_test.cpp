@@ -285,7 +285,10 @@ TEST_F(JobSaveTest, EachLookFailingOnceEndsAsACleanSaveOrRaisesNamingAFile) {
 
 // The same for opening a job whose last save was cut short after its
 // journal: taking the lock completes the save, and the lines are read. The
-// lock file's own looks belong to the lock.
+// looks at the lock file and at the folder's restore lock are among them,
+// the look after the lock is had (does the name still lead to the file
+// held?) too: an opening refused says so naming the file. A lock file that
+// cannot be deleted as the job is closed stays behind, closed and free.
 TEST_F(JobSaveTest, EachLookFailingOnceEndsAsACleanOpeningOrRaisesNamingAFile) {
   SaveSample();
   {
@@ -295,8 +298,13 @@ TEST_F(JobSaveTest, EachLookFailingOnceEndsAsACleanOpeningOrRaisesNamingAFile) {
     ASSERT_THROW(Save(ChangedJobLines(), types), KvError);
   }
   const auto open = [&] {
+    test::ScriptedUserMessages messages;
+    messages.AnswerAllWithDefault();
     FileVariable lock;
-    if (!LockJob(root_.Path(), 7, 12, lock)) throw KvError("Job could not be locked.");
+    if (!LockJob(root_.Path(), 7, 12, lock)) {
+      EXPECT_EQ(messages.Texts().size(), 1u);
+      throw KvError(messages.Texts().empty() ? std::string("Job could not be locked.") : messages.Texts()[0]);
+    }
     TFolderAndJobCombo record;
     record.Folder.Index = 7;
     record.Job.Index = 12;
@@ -308,17 +316,23 @@ TEST_F(JobSaveTest, EachLookFailingOnceEndsAsACleanOpeningOrRaisesNamingAFile) {
     }
     UnlockJob(record, lock);
   };
+  const std::string lockFile = "Data/Data_0007/Job_0012.Lck";
+  const auto aFreeLockFileLeft = [&](const test::FileTree& clean, const test::FileTree& got) {
+    test::FileTree withoutIt = got;
+    if (withoutIt.erase(lockFile) != 1 || withoutIt != clean) return false;
+    OpenAndCloseJob("after a lock file was left");
+    return true;
+  };
   for (const int error : {EIO, EACCES}) {
     const test::StatSweepCounts counts = test::SweepEachLookFailingOnce(
         root_.Path(), error, open,
-        {.failedAt = [](const std::string& path) { return !path.ends_with(".Lck"); },
-         .complete = [&] { OpenAndCloseJob("completion"); }});
+        {.acceptedOtherwise = aFreeLockFileLeft, .complete = [&] { OpenAndCloseJob("completion"); }});
     if (error == EIO) {
-      EXPECT_EQ(counts.errors + counts.completed, 0);
+      EXPECT_EQ(counts.errors + counts.completed + counts.otherwise, 0);
     }
     std::cout << "open: " << counts.cases << " of " << counts.looks << " looks failing once with "
               << posix::ErrorText(error) << ", " << counts.errors << " refused, " << counts.completed
-              << " completed by the next holder\n";
+              << " completed by the next holder, " << counts.otherwise << " left a free lock file\n";
   }
 }
 

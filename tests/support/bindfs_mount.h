@@ -24,7 +24,10 @@ namespace kv::test {
 
 class BindfsMount {
  public:
-  BindfsMount(const std::string& source, const std::string& mountPoint) : mountPoint_(mountPoint) {
+  // options go to bindfs before the folders ("--force-user=ann" shows every
+  // item as ann's, as an SMB client shows every file as its own user's).
+  BindfsMount(const std::string& source, const std::string& mountPoint, const QStringList& options = {})
+      : mountPoint_(mountPoint) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
       skipReason_ = "/dev/fuse is missing or cannot be opened";
       return;
@@ -47,7 +50,7 @@ class BindfsMount {
     QProcess bindfs;
     bindfs.setProcessChannelMode(QProcess::MergedChannels);
     bindfs.start(QStringLiteral("bindfs"),
-                 {QString::fromStdString(source), QString::fromStdString(mountPoint)});
+                 options + QStringList{QString::fromStdString(source), QString::fromStdString(mountPoint)});
     if (!bindfs.waitForFinished(30000) || bindfs.exitStatus() != QProcess::NormalExit ||
         bindfs.exitCode() != 0) {
       skipReason_ = "bindfs could not mount: " + bindfs.readAll().trimmed().toStdString();

@@ -11,9 +11,23 @@
 // file and its mount by the mount table. Needs root, /dev/fuse, smbd,
 // smbpasswd, smbnetfs and fusermount; where one is missing, Ready() is false
 // and Reason() says why.
+//
+// By default one Samba account (root) serves both clients and the share
+// makes everything writable by all. SmbShare(ShopSettings) sets the share up
+// as the README's step 2 does for a shop instead: the shop's group owns the
+// shared folder (2775), each of two users of it (made beforehand,
+// tests/support/shop_users.h) has a Samba account, only the group is let in
+// (valid users), and what anyone makes there is the group's (force group,
+// create mask 0664, directory mask 2770). Each client is then one user's
+// own, signed in with that user's account and open to that user, showing
+// every file as that user's with modes of its own making, as smbnetfs run
+// by the user does.
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -28,9 +42,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace kv::test {
 
@@ -40,21 +56,32 @@ class SmbShare {
   static constexpr int kStartMs = 10000;  // each start-up step; the whole set-up stays well under 30 s
   static constexpr int kPollMs = 20;      // between looks whether the server listens
 
-  SmbShare() {
+  struct ShopSettings {
+    std::string Group;
+    std::string FirstUser;   // the first client's
+    std::string SecondUser;  // the second client's
+  };
+
+  explicit SmbShare(std::optional<ShopSettings> shop = std::nullopt) : shop_(std::move(shop)) {
     CleanUpEarlierRun();
     if (!ToolsPresent()) return;
     namespace fs = std::filesystem;
     for (const char* sub : {"state", "share", "mnt", "home/.smb", "mnt2", "home2/.smb"})
       fs::create_directories(Base(sub));
+    if (shop_ && !GiveShareToGroup()) return;
     const int port = FreeLoopbackPort();
     if (port <= 0) {
       reason_ = "no free port on 127.0.0.1 for the SMB server";
       return;
     }
     WriteServerConfiguration(port);
-    WriteClientConfiguration("home");
-    WriteClientConfiguration("home2");
-    if (!AddUser() || !StartServer(port) || !Mount("mnt", "home") || !Mount("mnt2", "home2")) return;
+    const std::string first = shop_ ? shop_->FirstUser : "root";
+    const std::string second = shop_ ? shop_->SecondUser : "root";
+    WriteClientConfiguration("home", first);
+    WriteClientConfiguration("home2", second);
+    if (!AddUser(first) || (second != first && !AddUser(second)) || !StartServer(port) ||
+        !Mount("mnt", "home", first) || !Mount("mnt2", "home2", second))
+      return;
     path_ = Base("mnt") + "/127.0.0.1:" + std::to_string(port) + "/share";
     secondPath_ = Base("mnt2") + "/127.0.0.1:" + std::to_string(port) + "/share";
     for (const std::string& path : {path_, secondPath_}) {
@@ -79,6 +106,16 @@ class SmbShare {
 
  private:
   static std::string Base(const std::string& sub) { return std::string(kBase) + "/" + sub; }
+
+  bool GiveShareToGroup() {
+    const group* shop = ::getgrnam(shop_->Group.c_str());
+    if (!shop || ::chown(Base("share").c_str(), 0, shop->gr_gid) != 0 ||
+        ::chmod(Base("share").c_str(), 02775) != 0) {
+      reason_ = "the shared folder could not be given to the group " + shop_->Group;
+      return false;
+    }
+    return true;
+  }
 
   bool ToolsPresent() {
     if (::geteuid() != 0) {
@@ -144,24 +181,30 @@ class SmbShare {
          << "  disable spoolss = yes\n"
          << "[share]\n"
          << "  path = " << Base("share") << "\n"
-         << "  read only = no\n"
-         << "  create mask = 0666\n"
-         << "  directory mask = 0777\n";
+         << "  read only = no\n";
+    if (shop_)
+      conf << "  valid users = @" << shop_->Group << "\n"
+           << "  force group = " << shop_->Group << "\n"
+           << "  create mask = 0664\n"
+           << "  directory mask = 2770\n";
+    else
+      conf << "  create mask = 0666\n"
+           << "  directory mask = 0777\n";
   }
 
-  static void WriteClientConfiguration(const std::string& home) {
+  static void WriteClientConfiguration(const std::string& home, const std::string& user) {
     std::ofstream(Base(home + "/.smb/smb.conf")) << "[global]\n  client min protocol = SMB2\n";
     std::ofstream(Base(home + "/.smb/smbnetfs.conf"))
-        << "auth \"root\" \"" << kPassword << "\"\nsmb_query_browsers false\nuse_libsecret false\n";
+        << "auth \"" << user << "\" \"" << kPassword << "\"\nsmb_query_browsers false\nuse_libsecret false\n";
     std::filesystem::permissions(Base(home + "/.smb/smbnetfs.conf"),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
 
-  bool AddUser() {
+  bool AddUser(const std::string& user) {
     QProcess smbpasswd;
     smbpasswd.setProcessChannelMode(QProcess::MergedChannels);
-    smbpasswd.start(Find("smbpasswd"),
-                    {"-c", QString::fromStdString(Base("state/smb.conf")), "-a", "-s", "root"});
+    smbpasswd.start(Find("smbpasswd"), {"-c", QString::fromStdString(Base("state/smb.conf")), "-a", "-s",
+                                        QString::fromStdString(user)});
     smbpasswd.write(QByteArray(kPassword) + "\n" + kPassword + "\n");
     smbpasswd.closeWriteChannel();
     if (smbpasswd.waitForFinished(kStartMs) && smbpasswd.exitCode() == 0) return true;
@@ -206,15 +249,26 @@ class SmbShare {
     return connected;
   }
 
-  bool Mount(const std::string& point, const std::string& home) {
+  // A shop's client is open to its user, to whom it shows every file as
+  // that user's own.
+  bool Mount(const std::string& point, const std::string& home, const std::string& user) {
     QProcess smbnetfs;
     smbnetfs.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", QString::fromStdString(Base(home)));
     smbnetfs.setProcessEnvironment(environment);
+    std::string options = "config=" + Base(home + "/.smb/smbnetfs.conf");
+    if (shop_) {
+      const passwd* account = ::getpwnam(user.c_str());
+      if (!account) {
+        reason_ = "there is no user " + user;
+        return false;
+      }
+      options +=
+          ",allow_other,uid=" + std::to_string(account->pw_uid) + ",gid=" + std::to_string(account->pw_gid);
+    }
     smbnetfs.start(Find("smbnetfs"),
-                   {QString::fromStdString(Base(point)), "-o",
-                    QString::fromStdString("config=" + Base(home + "/.smb/smbnetfs.conf"))});
+                   {QString::fromStdString(Base(point)), "-o", QString::fromStdString(options)});
     if (smbnetfs.waitForFinished(kStartMs) && smbnetfs.exitCode() == 0 && Mounted(point)) return true;
     reason_ = "smbnetfs could not mount: " + smbnetfs.readAll().trimmed().toStdString();
     return false;
@@ -262,6 +316,7 @@ class SmbShare {
   }
 
   static constexpr const char* kPassword = "kv-loopback-only";
+  std::optional<ShopSettings> shop_;
   QProcess server_;
   std::string path_;
   std::string secondPath_;

@@ -1,6 +1,8 @@
 // The main of every test program: a QApplication exists (offscreen unless
-// the caller chose a platform), real sleeps are forbidden, and every message
-// dialog goes to a strict scripted implementation.
+// the caller chose a platform), real sleeps are forbidden, every message
+// dialog goes to a strict scripted implementation, and the user's config
+// folder is one of the program's own (an installation keeps its key there),
+// never that of the user who runs the tests.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -9,6 +11,7 @@
 
 #include "shared/forms/kv_application.h"
 #include "support/scripted_user_messages.h"
+#include "support/temp_folder.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -22,6 +25,10 @@ int main(int argc, char** argv) {
   // The program's own application object, so an exception escaping an event
   // handler becomes a dialog here too.
   kv::KvApplication app(argc, argv);
+  // Tests that care set a folder of their own; the programs they start get
+  // this one.
+  const kv::test::TempFolder config;
+  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
   std::setlocale(LC_NUMERIC, "C");
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new kv::test::UnexpectedMessageGuard());

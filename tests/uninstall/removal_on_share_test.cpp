@@ -1,23 +1,29 @@
 // The removal of a system on an SMB share (Debian's Samba on 127.0.0.1,
 // reached through smbnetfs, a FUSE client) by a user whose own folders are on
 // the local disk: the server refuses to delete a file while it is open or
-// runs, and the client shows every file as its own user's. Skipped, with the
+// runs, and the client shows every file as its own user's; and by the two
+// members of a shop, each through a client of their own, on a share set up
+// as the README says for a shop. Skipped, with the
 // reason, where samba, smbnetfs, root or /dev/fuse is missing; with
 // KV_REQUIRE_TEST_TOOLS=1 that fails instead.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QProcess>
 #include <QString>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/posix_process.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
 #include "support/scoped_environment.h"
+#include "support/shop_users.h"
 #include "support/smb_share.h"
 #include "support/temp_folder.h"
 #include "uninstall/first_stage.h"
@@ -88,6 +94,98 @@ TEST_F(RemovalOnAnSmbShare, WhatIsLeftOnTheShareIsNamedWithoutAnOwner) {
   EXPECT_EQ(report.NotRemoved.front().Path, folder + "/Data/Data_0019/Job_0001.Job");
   EXPECT_EQ(report.NotRemoved.back().Path, folder);
   std::filesystem::remove_all(folder);
+}
+
+// Every file and folder below a folder, by its path below it.
+std::set<std::string> EntriesBelow(const std::string& folder) {
+  std::set<std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    entries.insert(entry.path().string().substr(folder.size()));
+  return entries;
+}
+
+// A shop of two on a share set up as README step 2 says, each member with a
+// Samba account and a client of that member's own, which shows every file as
+// that member's and lets the server decide; the server makes Ver.Txt and
+// the programs writable by the group. The installer installed the system
+// through the first client, and both have used it.
+class RemovalOnAShopsShare : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+    users_ = std::make_unique<ShopUsers>();
+    ASSERT_TRUE(users_->Made());
+    share_ = std::make_unique<SmbShare>(SmbShare::ShopSettings{users_->Group(), Installer(), Member()});
+    if (!share_->Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share_->Reason());
+    ASSERT_EQ(::chmod(local.Path().c_str(), 0755), 0);
+    const ShopUsers::Run installed =
+        ShopUsers::RunAs(Installer(), HomeOf(Installer()), KV_TEST_HELPERS_DIR "/kv_write_used_system",
+                         {QString::fromStdString(SystemSeenBy(Installer()))}, 150000);
+    ASSERT_EQ(installed.exitCode, 0) << installed.errors;
+    for (const std::string& user : {Installer(), Member()}) {
+      const ShopUsers::Run session =
+          ShopUsers::RunAs(user, HomeOf(user), KV_TEST_HELPERS_DIR "/kv_user_session",
+                           {QString::fromStdString(SystemSeenBy(user))}, 30000);
+      ASSERT_EQ(session.exitCode, 0) << session.errors;
+    }
+  }
+
+  const std::string& Installer() const { return users_->First(); }
+  const std::string& Member() const { return users_->Second(); }
+  std::string HomeOf(const std::string& user) const { return local / (user + " home"); }
+  std::string SystemSeenBy(const std::string& user) const {
+    return (user == Installer() ? share_->Path() : share_->SecondClientPath()) + "/Morvane";
+  }
+  // The system as the server keeps it.
+  static std::string SystemOnServer() { return std::string(SmbShare::kBase) + "/share/Morvane"; }
+  ShopUsers::Run RemoveAs(const std::string& user) const {
+    // The programs' retries wait for real, as they do for a shop.
+    return ShopUsers::RunAs(user, HomeOf(user), KV_DRAVIK_PATH, {QString::fromStdString(SystemSeenBy(user))},
+                            120000);
+  }
+
+  std::unique_ptr<ShopUsers> users_;
+  std::unique_ptr<SmbShare> share_;
+  TempFolder local;
+};
+
+// What the share shows names nobody: the member's removal leaves the
+// installation as it does on a local place, naming the installer, and the
+// installer's removal through the installer's own client takes the rest.
+TEST_F(RemovalOnAShopsShare, TheMembersRemovalLeavesTheInstallationAndTheInstallersTakesTheRest) {
+  struct stat onServer {};
+  ASSERT_EQ(::stat((SystemOnServer() + "/Ver.Txt").c_str(), &onServer), 0);
+  EXPECT_EQ(onServer.st_mode & 0777, 0664u);
+  struct stat seen {};
+  ASSERT_EQ(::stat((SystemSeenBy(Member()) + "/Ver.Txt").c_str(), &seen), 0);
+  EXPECT_EQ(seen.st_uid, ShopUsers::IdOf(Member()));
+  std::set<std::string> installation;
+  for (const std::string& entry : EntriesBelow(SystemOnServer())) {
+    const std::string top = entry.substr(1, entry.find('/', 1) - 1);
+    for (const char* name : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "Installer.Txt", "InUse.Lck",
+                             "Oru32", "Oru64", "Shadow", "Document", "Styles", "OpenSSL", "Fonts"})
+      if (top == name) installation.insert(entry);
+  }
+  ASSERT_TRUE(installation.count("/Oru64/Oru64.Exe"));
+
+  const ShopUsers::Run byMember = RemoveAs(Member());
+  EXPECT_EQ(byMember.exitCode, 0) << byMember.errors;
+  EXPECT_NE(byMember.errors.find("Kelvatro's data and every user's settings have been removed from " +
+                                 SystemSeenBy(Member()) + "."),
+            std::string::npos)
+      << byMember.errors;
+  EXPECT_NE(
+      byMember.errors.find("The programs stay: they are " + Installer() + "'s, who installed the system."),
+      std::string::npos)
+      << byMember.errors;
+  EXPECT_EQ(EntriesBelow(SystemOnServer()), installation);
+
+  const ShopUsers::Run byInstaller = RemoveAs(Installer());
+  EXPECT_EQ(byInstaller.exitCode, 0) << byInstaller.errors;
+  EXPECT_NE(byInstaller.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
+      << byInstaller.errors;
+  EXPECT_FALSE(std::filesystem::exists(SystemOnServer()));
+  EXPECT_FALSE(std::filesystem::exists(HomeOf(Installer()) + "/config/Morvane"));
 }
 
 }  // namespace

@@ -39,9 +39,15 @@ TEST_F(InstalledSystemTest, TheWholeSystemItsEntriesTheLocationAndTheEmptyPrivat
   WriteFileBytes(targets.SecondStageCopy, "running");
   ASSERT_EQ(targets.SecondStageCopy, targets.GuideCopiesFolder + "/Dravik.Exe");
 
-  const TRemovalReport report = RemoveInstalledSystem(system, targets);
+  // The installation kept its key in this user's private folder; it goes
+  // with the system.
+  const TRemoverOfSystem remover = RemoverOfSystem(system);
+  ASSERT_EQ(remover.Role, TRemover::Installer);
+  ASSERT_TRUE(Exists(remover.InstallerKeyFile)) << remover.InstallerKeyFile;
+  const TRemovalReport report = RemoveInstalledSystem(system, targets, remover);
   EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.Paths());
   EXPECT_FALSE(Exists(system));
+  EXPECT_FALSE(Exists(remover.InstallerKeyFile));
   EXPECT_FALSE(Exists(targets.DesktopShortcut));
   EXPECT_FALSE(Exists(targets.MenuGroupFolder));
   ASSERT_EQ(targets.MenuFiles.size(), 4u);
@@ -84,13 +90,13 @@ TEST_F(InstalledSystemTest, AMembersRemovalLeavesTheInstallationWholeForTheInsta
         if (Exists(system + "/" + name)) names.insert(name);
     return names;
   }();
-  for (const char* name :
-       {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "Oru32", "Oru64", "Shadow", "Document", "Styles"})
+  for (const char* name : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "Installer.Txt", "Oru32",
+                           "Oru64", "Shadow", "Document", "Styles"})
     ASSERT_TRUE(installation.count(name)) << name;
   const FileTree before = ReadFileTree(system);
   const TRemovalTargets targets = DefaultRemovalTargets();
 
-  const TRemovalReport byMember = RemoveInstalledSystem(system, targets, {TRemover::Member, "ann"});
+  const TRemovalReport byMember = RemoveInstalledSystem(system, targets, {TRemover::Member, "ann", ""});
   EXPECT_TRUE(byMember.Complete()) << testing::PrintToString(byMember.Paths());
   EXPECT_TRUE(byMember.InstallationLeft);
   EXPECT_EQ(byMember.Installer, "ann");
@@ -102,7 +108,9 @@ TEST_F(InstalledSystemTest, AMembersRemovalLeavesTheInstallationWholeForTheInsta
   for (const auto& [name, bytes] : before) {
     const bool kept = installation.count(name.substr(0, name.find('/')));
     EXPECT_EQ(after.count(name), kept ? 1u : 0u) << name;
-    if (kept && after.count(name)) EXPECT_EQ(after.at(name), bytes) << name;
+    if (kept && after.count(name)) {
+      EXPECT_EQ(after.at(name), bytes) << name;
+    }
   }
   EXPECT_FALSE(Exists(targets.DesktopShortcut));
   EXPECT_FALSE(Exists(targets.LocationFile));
@@ -160,6 +168,10 @@ TEST_F(InstalledSystemTest, TheClosingMessageTellsAMemberWhoFinishesTheRemoval) 
   TRemovalReport member{{}, true, "ann"};
   TRemovalReport unknown{{}, true, ""};
   TRemovalReport leftByMember{{{system + "/OruUsers/ann_1", "ann"}}, true, "ann"};
+  // The remover's own name on the record: installed from another computer.
+  const std::string me = posix::UserNameOfId(posix::EffectiveUserId());
+  TRemovalReport elsewhere{{}, true, me};
+  TRemovalReport notKnown{{}, false, "", true};
   const struct {
     const TRemovalReport& report;
     std::string text;
@@ -177,8 +189,24 @@ TEST_F(InstalledSystemTest, TheClosingMessageTellsAMemberWhoFinishesTheRemoval) 
                          "\r\n\r\nThe programs stay: they are ann's, who installed the system. ann finishes "
                          "the removal " +
                          uninstall + "ann's own menu and desktop entries."},
+      {elsewhere, "Kelvatro's data and every user's settings have been removed from " + system +
+                      ".\r\n\r\nThe programs stay: the system's record names " + me +
+                      " as its installer, but the key of that installation is not on this computer (it stays "
+                      "on the computer the installation ran on).  " +
+                      me + " finishes the removal there " + uninstall + me +
+                      "'s own menu and desktop entries."},
+      {notKnown,
+       "Nothing has been removed from " + system +
+           ": the removal cannot tell who installed the system there.  The folder lies on a network "
+           "share whose client shows every file with an owner and permissions of its own making, and "
+           "the system there has no record of its installer (an earlier release installed it, or the "
+           "record was damaged).\r\n\r\nThe user who installed the system runs the setup program "
+           "once more and chooses \"Install all components\" (the jobs and the site information stay), "
+           "which records the installer, and then removes the system; or the computer's "
+           "administrator (root) removes it."},
   };
   for (const auto& c : cases) EXPECT_EQ(RemovalOutcomeMessage(system, c.report), c.text);
+  EXPECT_FALSE(notKnown.Complete());
 }
 
 // Root removes every system as its installer.

@@ -12,8 +12,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "support/bindfs_mount.h"
 #include "support/required_tools.h"
 #include "support/run_as_nobody.h"
 #include "support/shop_users.h"
@@ -158,6 +160,20 @@ std::set<std::string> FilesOfUser(const std::string& home) {
   return files;
 }
 
+// The entries below the system that a member's removal leaves: the
+// programs with their folders, Ver.Txt and the installer record, and what
+// belongs to the installation (the guide, styles and fonts).
+std::set<std::string> InstallationBelow(const std::string& system) {
+  std::set<std::string> installation;
+  for (const std::string& entry : EntriesBelow(system)) {
+    const std::string top = entry.substr(1, entry.find('/', 1) - 1);
+    for (const char* name : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "Installer.Txt", "InUse.Lck",
+                             "Oru32", "Oru64", "Shadow", "Document", "Styles", "OpenSSL", "Fonts"})
+      if (top == name) installation.insert(entry);
+  }
+  return installation;
+}
+
 bool IsEntryOfSystem(const std::string& file) {
   for (const char* end : {".desktop", ".menu", ".directory"})
     if (file.ends_with(end)) return true;
@@ -174,13 +190,7 @@ TEST_F(SharedSystemRemoval, AMembersRemovalLeavesTheProgramsAndTheInstallersRemo
   ASSERT_EQ(mkdir(claim.c_str(), 0), 0);
   ASSERT_EQ(chown(claim.c_str(), ShopUsers::IdOf(Installer()), static_cast<gid_t>(-1)), 0);
   ASSERT_EQ(chmod(claim.c_str(), 0), 0);
-  std::set<std::string> installation;
-  for (const std::string& entry : EntriesBelow(system)) {
-    const std::string top = entry.substr(1, entry.find('/', 1) - 1);
-    for (const char* name : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "InUse.Lck", "Oru32", "Oru64",
-                             "Shadow", "Document", "Styles", "OpenSSL", "Fonts"})
-      if (top == name) installation.insert(entry);
-  }
+  const std::set<std::string> installation = InstallationBelow(system);
   for (const char* program : {"/Oru.Exe", "/Remove.Exe", "/Dravik.Exe", "/Ver.Txt", "/Oru64/Oru64.Exe"})
     ASSERT_TRUE(installation.count(program)) << program;
   const std::set<std::string> installersFiles = FilesOfUser(HomeOf(Installer()));
@@ -212,6 +222,119 @@ TEST_F(SharedSystemRemoval, AMembersRemovalLeavesTheProgramsAndTheInstallersRemo
     if (!IsEntryOfSystem(file)) othersOfInstaller.insert(file);
   ASSERT_NE(othersOfInstaller.size(), installersFiles.size());
   EXPECT_EQ(FilesOfUser(HomeOf(Installer())), othersOfInstaller);
+}
+
+// Every item below the system with its mode, owner and size.
+std::map<std::string, std::tuple<unsigned, unsigned, long long>> StateBelow(const std::string& folder) {
+  std::map<std::string, std::tuple<unsigned, unsigned, long long>> state;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    struct stat st {};
+    EXPECT_EQ(lstat(entry.path().c_str(), &st), 0);
+    state[entry.path().string().substr(folder.size())] = {st.st_mode & 07777, st.st_uid,
+                                                          static_cast<long long>(st.st_size)};
+  }
+  return state;
+}
+
+// The system as a shop's SMB share (README step 2: create mask 0664) shows it
+// to each member through that member's own client: every file the
+// remover's own, Ver.Txt and the programs writable by the group. Owners
+// and modes name nobody there; the installer record does.
+class RemovalThroughAViewOfItsOwn : public SharedSystemRemoval {
+ protected:
+  void SetUp() override {
+    SharedSystemRemoval::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (const char* file :
+         {"Ver.Txt", "Installer.Txt", "Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru64/Oru64.Exe"})
+      ASSERT_EQ(chmod((system + "/" + file).c_str(), std::string(file).ends_with(".Txt") ? 0664 : 0775), 0)
+          << file;
+  }
+  // Dravik run by user on the system through a view that shows every item as
+  // that user's.
+  ShopUsers::Run RemoveThroughOwnView(const std::string& user) {
+    BindfsMount view(shopPlace, place / (user + " view"), {QString::fromStdString("--force-user=" + user)});
+    if (!view.Mounted()) {
+      ADD_FAILURE() << view.SkipReason();
+      return {};
+    }
+    const std::string seen = view.Path() + "/Morvane";
+    struct stat st {};
+    EXPECT_EQ(stat((seen + "/Ver.Txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ShopUsers::IdOf(user));
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    return ShopUsers::RunAs(user, HomeOf(user), KV_DRAVIK_PATH, {QString::fromStdString(seen)}, 30000);
+  }
+  void SkipWithoutBindfs() {
+    BindfsMount probe(shopPlace, place / "probe");
+    if (!probe.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(probe.SkipReason());
+  }
+};
+
+// The member's removal takes what it takes on a local place and leaves the
+// installation, naming the installer from the record; the installer's, through
+// a view of its own, takes the rest.
+TEST_F(RemovalThroughAViewOfItsOwn, TheMemberLeavesTheInstallationAndTheInstallerTakesIt) {
+  SkipWithoutBindfs();
+  if (IsSkipped()) return;
+  const std::set<std::string> installation = InstallationBelow(system);
+  const ShopUsers::Run byMember = RemoveThroughOwnView(Member());
+  EXPECT_EQ(byMember.exitCode, 0) << byMember.errors;
+  EXPECT_NE(
+      byMember.errors.find("The programs stay: they are " + Installer() + "'s, who installed the system."),
+      std::string::npos)
+      << byMember.errors;
+  EXPECT_EQ(EntriesBelow(system), installation);
+
+  const ShopUsers::Run byInstaller = RemoveThroughOwnView(Installer());
+  EXPECT_EQ(byInstaller.exitCode, 0) << byInstaller.errors;
+  EXPECT_NE(byInstaller.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
+      << byInstaller.errors;
+  EXPECT_FALSE(std::filesystem::exists(system));
+  EXPECT_FALSE(std::filesystem::exists(HomeOf(Installer()) + "/config/Morvane"))
+      << "the installer's key stays";
+}
+
+// A record a member rewrote to name itself, with a key of its own making,
+// makes it no installer: its removal still leaves the installation.
+TEST_F(RemovalThroughAViewOfItsOwn, ARecordAMemberRewroteMakesItNoInstaller) {
+  SkipWithoutBindfs();
+  if (IsSkipped()) return;
+  WriteFileBytes(system + "/Installer.Txt",
+                 "User=" + Member() + "\r\nKey=0123456789abcdef0123456789abcdef\r\n");
+  const ShopUsers::Run byMember = RemoveThroughOwnView(Member());
+  EXPECT_EQ(byMember.exitCode, 0) << byMember.errors;
+  EXPECT_NE(
+      byMember.errors.find("The programs stay: the system's record names " + Member() + " as its installer"),
+      std::string::npos)
+      << byMember.errors;
+  for (const char* program : {"/Oru.Exe", "/Remove.Exe", "/Dravik.Exe", "/Ver.Txt", "/Oru64/Oru64.Exe"})
+    EXPECT_TRUE(std::filesystem::exists(system + program)) << program;
+  EXPECT_FALSE(std::filesystem::exists(system + "/Data"));
+}
+
+// A system an earlier release installed has no record: through such a view
+// nobody but root is known as its installer, and nothing is removed, with
+// the reason and what to do. On the folder itself, whose owners are true,
+// the owner of Ver.Txt is the installer, as before.
+TEST_F(RemovalThroughAViewOfItsOwn, WithoutARecordNothingIsRemovedThroughTheView) {
+  SkipWithoutBindfs();
+  if (IsSkipped()) return;
+  ASSERT_EQ(unlink((system + "/Installer.Txt").c_str()), 0);
+  const auto before = StateBelow(system);
+  for (const std::string& user : {Member(), Installer()}) {
+    SCOPED_TRACE(user);
+    const ShopUsers::Run removal = RemoveThroughOwnView(user);
+    EXPECT_EQ(removal.exitCode, 1) << removal.errors;
+    EXPECT_NE(removal.errors.find("Nothing has been removed from " + place / (user + " view") +
+                                  "/Morvane: the removal cannot tell who installed the system there."),
+              std::string::npos)
+        << removal.errors;
+    EXPECT_EQ(StateBelow(system), before);
+  }
+  const ShopUsers::Run onTheFolder = RemoveAs(Installer());
+  EXPECT_EQ(onTheFolder.exitCode, 0) << onTheFolder.errors;
+  EXPECT_FALSE(std::filesystem::exists(system));
 }
 
 // Where something blocks the installer's own removal (the other member's

@@ -305,8 +305,7 @@ void TfrmNestingEngine::RunPlateEngine() {
       board.PublishType(p.MaterialType, p.PiecesTotal, p.PiecesDone);
       seen = Seen{p.MaterialType, -1, p.PiecesDone, p.RunSteps, p.PiecesDone};
     }
-    const int shown = p.PiecesDone + static_cast<int>(static_cast<std::int64_t>(p.GroupPieces) *
-                                                      p.GroupBudgetPermille / 1000);
+    const int shown = PiecesShownOnGauge(p);
     if (p.PiecesDone != seen.piecesDone) {
       seen.piecesDone = p.PiecesDone;
       seen.groupPieces = -1;

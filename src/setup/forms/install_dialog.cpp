@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +24,7 @@
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/text_room.h"
+#include "shared/forms/wrapped_text_room.h"
 #include "shared/user_messages.h"
 #include "store/forms/site_information_fields.h"
 
@@ -47,6 +49,16 @@ TfrmInstallOru::TfrmInstallOru(Environment environment, QWidget* parent)
   cbDrive_ = new QComboBox(this);
   cbDrive_->setObjectName(QStringLiteral("cbDrive"));
   cbDrive_->setMinimumContentsLength(24);
+  // However many mounts are left out and however long their paths, the
+  // notes take a few lines and scroll: the boxes below stay readable and
+  // the window stays on a small screen.
+  PlacesNotOffered_ = new QPlainTextEdit(this);
+  PlacesNotOffered_->setObjectName(QStringLiteral("PlacesNotOffered"));
+  PlacesNotOffered_->setReadOnly(true);
+  PlacesNotOffered_->setFixedHeight(PlacesNotOffered_->fontMetrics().lineSpacing() * 4 +
+                                    2 * PlacesNotOffered_->frameWidth() +
+                                    2 * static_cast<int>(PlacesNotOffered_->document()->documentMargin()));
+  PlacesNotOffered_->hide();
   cbSetFilePermissions_ =
       new QCheckBox(QStringLiteral("Allow setup program to set file permissions under Linux"), this);
   cbSetFilePermissions_->setObjectName(QStringLiteral("cbSetFilePermissions"));
@@ -118,6 +130,7 @@ TfrmInstallOru::TfrmInstallOru(Environment environment, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(typeBox);
   layout->addLayout(driveRow);
+  layout->addWidget(PlacesNotOffered_);
   layout->addWidget(cbSetFilePermissions_);
   layout->addWidget(shortcutBox);
   layout->addWidget(SiteInformationBox_);
@@ -130,6 +143,10 @@ TfrmInstallOru::TfrmInstallOru(Environment environment, QWidget* parent)
           &TfrmInstallOru::rbNetworkClientInstallClick);
   connect(bInstall_, &QPushButton::clicked, this, &TfrmInstallOru::bInstallClick);
   connect(bCancelOrOk_, &QPushButton::clicked, this, &TfrmInstallOru::reject);
+
+  // The window's least height then holds the site's note whole: else a
+  // window at that height squeezes the boxes below it.
+  ReserveRoomForWrappedText(this);
 
   DeactivateOverallGauge();
   DeactivateTaskGauge();
@@ -184,13 +201,15 @@ std::vector<std::optional<TSystemProbe>> TfrmInstallOru::ProbePlaces() {
     const std::string program = environment_.ProbeProgram;
     const std::string mount = place.Path;
     const int limit = environment_.ProbeTimeoutMs;
-    const std::optional<std::vector<std::string>> folders =
-        RunOffGuiThread<std::optional<std::vector<std::string>>>([program, mount, limit] {
+    const std::optional<TShareFolderListing> listing =
+        RunOffGuiThread<std::optional<TShareFolderListing>>([program, mount, limit] {
           return ListShareFolders(program, mount, limit);
         }).Value.value_or(std::nullopt);
     const std::vector<TInstallPlace> shares =
-        folders ? SharePlacesBelow(place, *folders) : std::vector<TInstallPlace>{};
-    if (shares.empty()) leftOut += (leftOut.empty() ? "" : "\r\n") + NoShareFoldersText(place.Path);
+        listing ? SharePlacesBelow(place, listing->Folders) : std::vector<TInstallPlace>{};
+    if (shares.empty())
+      leftOut += (leftOut.empty() ? "" : "\n\n") + (listing ? NoShareFoldersText(place.Path, listing->Error)
+                                                            : ShareListingFailedText(place.Path));
     places_.insert(places_.end(), shares.begin(), shares.end());
   }
   std::vector<std::optional<TSystemProbe>> probes;
@@ -200,7 +219,9 @@ std::vector<std::optional<TSystemProbe>> TfrmInstallOru::ProbePlaces() {
     probes.push_back(Probe(places_[i].Path));
   }
   probes.resize(places_.size());
-  Status(leftOut);
+  Status("");
+  PlacesNotOffered_->setPlainText(AnsiToQString(leftOut));
+  PlacesNotOffered_->setVisible(!leftOut.empty());
   unsetCursor();
   for (QWidget* starter : starters) starter->setEnabled(true);
   ProbingPlaces_ = false;
@@ -362,13 +383,15 @@ void TfrmInstallOru::bInstallClick() {
     ShowErrorMessage(e.what());
   }
   EnableFormAfterBusyState(this, Qt::ArrowCursor, bCancelOrOk_);
+  // The busy state's end enables every control: a network client's choice
+  // still writes no site.
+  SiteInformationBox_->setEnabled(rbFullInstall_->isChecked());
   InstallationInProgress_ = false;
   DeactivateTaskGauge();
   if (outcome.Complete) {
     bCancelOrOk_->setText(QStringLiteral("Ok"));
     const std::string target = InstallationTarget(request.Place);
-    lblStatus_->setText(
-        AnsiToQString(InstallationCompleteText(request.InstallationType, target, outcome.PermissionsNotSet)));
+    lblStatus_->setText(AnsiToQString(InstallationEndText(request.InstallationType, target, outcome)));
     bInstall_->setEnabled(false);
   } else {
     lblStatus_->clear();

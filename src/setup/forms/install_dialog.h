@@ -27,6 +27,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -72,6 +73,9 @@ class TfrmInstallOru final : public QDialog, private TInstallationGauges {
   QPushButton* InstallButton() const { return bInstall_; }
   QPushButton* CancelOrOkButton() const { return bCancelOrOk_; }
   QLabel* StatusLine() const { return lblStatus_; }
+  // Why places were not offered (smbnetfs mounts that list no share);
+  // hidden when every place is.
+  QPlainTextEdit* PlacesNotOffered() const { return PlacesNotOffered_; }
   TSiteInformationFields* SiteInformation() const { return SiteInformation_; }
   QGroupBox* SiteInformationBox() const { return SiteInformationBox_; }
   TInstallationTypes InstallationType() const { return InstallationType_; }
@@ -101,7 +105,7 @@ class TfrmInstallOru final : public QDialog, private TInstallationGauges {
   // Lists the places into places_, an smbnetfs mount's share folders in its
   // place, and probes each, with the controls that would start another
   // probe or the installation disabled meanwhile. One probe per place; the
-  // status line ends with why a mount was left out.
+  // notes below the places then say why a mount was left out.
   std::vector<std::optional<TSystemProbe>> ProbePlaces();
   // A Cancel during the probes closes the dialog once they stop.
   bool CloseIfProbesWereCancelled();
@@ -120,6 +124,7 @@ class TfrmInstallOru final : public QDialog, private TInstallationGauges {
   QRadioButton* rbFullInstall_;
   QRadioButton* rbNetworkClientInstall_;
   QComboBox* cbDrive_;
+  QPlainTextEdit* PlacesNotOffered_;
   QCheckBox* cbSetFilePermissions_;
   QCheckBox* cbStartMenuShortcut_;
   QCheckBox* cbDesktopShortcut_;

@@ -6,9 +6,12 @@
 // unlocks it, for RUNMS. After each lock taken, and again before it is let
 // go, the job's lock file must be the one at the job's name in the folder in
 // place: a lock file a swap carried away is a job held in a folder nobody
-// uses. Prints "openings N held H lost L", and a "." on standard error
-// after each opening, for a test that waits for openings between its steps.
-// The pauses of the file layer only yield: the processes contend for real.
+// uses. Prints "openings N held H lost L failed F": F counts the openings
+// refused for anything but the job or the folder being in use (the job's
+// lock held, or a restore or upgrade of the folder running), and the first
+// such message follows. A "." goes to standard error after each opening,
+// for a test that waits for openings between its steps. The pauses of the
+// file layer only yield: the processes contend for real.
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -26,8 +29,17 @@ namespace {
 
 class SilentMessages final : public kv::UserMessages {
  public:
-  kv::MessageButton Show(const kv::MessageRequest& request) override { return request.defaultButton; }
+  kv::MessageButton Show(const kv::MessageRequest& request) override {
+    const bool inUse =
+        request.text.rfind("This Job could not be accessed.", 0) == 0 ||
+        (request.text.rfind("Job could not be locked.\r\n\r\nClose the Kelvatro program", 0) == 0);
+    if (!inUse && failed++ == 0) firstFailure = request.text;
+    return request.defaultButton;
+  }
   void Beep() override {}
+
+  int failed = 0;
+  std::string firstFailure;
 };
 
 // Whether the job's name in the folder names the lock file we hold.
@@ -83,6 +95,8 @@ int main(int argc, char** argv) {
     kv::UnlockJob(record, lock);
     std::cerr << '.' << std::flush;
   }
-  std::cout << "openings " << openings << " held " << held << " lost " << lost << std::endl;
+  std::cout << "openings " << openings << " held " << held << " lost " << lost << " failed "
+            << messages.failed << std::endl;
+  if (messages.failed > 0) std::cout << "first failure: " << messages.firstFailure << std::endl;
   return 0;
 }

@@ -58,8 +58,7 @@ int RunCommand(kv::TInstallationTypes type, const std::string& media, const std:
   };
   const kv::TInstallOutcome outcome = kv::RunInstallCommand(request, steps);
   if (outcome.Complete)
-    std::cout << "complete: "
-              << kv::InstallationCompleteText(type, kv::InstallationTarget(place), outcome.PermissionsNotSet)
+    std::cout << "complete: " << kv::InstallationEndText(type, kv::InstallationTarget(place), outcome)
               << "\n";
   else
     std::cout << "not complete\n";

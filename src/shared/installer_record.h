@@ -1,0 +1,63 @@
+#pragma once
+// Who installed a system, for the removal to tell the installer from the
+// other members of the shop's group where the file system cannot: an SMB
+// share reached through smbnetfs or a CIFS mount, or another FUSE client,
+// shows the owner and the mode its client makes up (smbnetfs shows every
+// file as its own user's), and the server may make every file writable by
+// the group; so neither the owner of Ver.Txt nor whether it may be written
+// names the installer there.
+//
+// A full installation keeps two halves of one random key: the record
+// Installer.Txt at the system folder's root, CRLF lines "User=<login name>"
+// and "Key=<32 lower-case hex digits>", which every member may read, and a
+// file named by the key in the installer's own private folder
+// <config>/Morvane/Installations (mode 0700; the file holds the system
+// folder the key was made for, for whoever looks). The installer is
+// whoever holds the key the record names. The system folder is the group's,
+// so any member may change the record; that makes nobody the installer,
+// since the key files lie in each user's own private folder, which only
+// that user's full installations write (and each writes a new record too).
+// A member who edited the record only keeps the installer from being known:
+// the installer then installs once more, which records the installer anew.
+// A member who copies the installer's key into a private folder of its own
+// by hand can do nothing there that the group's rights on the system folder
+// do not let it do anyway.
+//
+// The key lies in the private folder of the computer the installation ran
+// on: a user whose home differs from computer to computer is known as the
+// installer on that one only. Releases before this one kept no record.
+#include <optional>
+#include <string>
+
+namespace kv {
+
+inline constexpr const char* kInstallerRecordFileName = "Installer.Txt";
+
+struct TInstallerRecord {
+  std::string User;
+  // Empty when the record holds no well-formed key (damaged or edited):
+  // nobody holds it then.
+  std::string Key;
+};
+
+// The record of the system folder; none when there is no such file. Raises
+// KvError naming the file when it cannot be looked at or read.
+std::optional<TInstallerRecord> ReadInstallerRecord(const std::string& systemFolder);
+
+// The folder of this user's keys; empty when no home is known.
+std::string InstallerKeyFolder();
+// The file of this user's that holds key, when there is one; empty when the
+// user holds no such key (or the key is empty). Raises KvError naming the
+// file when it cannot be looked at.
+std::string HeldInstallerKeyFile(const std::string& key);
+
+// Records the effective user as the installer of the system folder: keeps
+// the key of the record that is there when this user holds it, else makes a
+// new one, keeps it in the private folder and writes the record. Where this
+// user has no private folder to keep a key in, no record is left (an old
+// one named someone else), so the removal knows the installer as it knows
+// that of an earlier release. Raises KvError when the record cannot be
+// written or removed.
+void RecordInstallerOfSystem(const std::string& systemFolder);
+
+}  // namespace kv
