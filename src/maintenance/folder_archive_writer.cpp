@@ -15,6 +15,7 @@
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/folder_flush.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -37,11 +38,6 @@ std::string FolderOfPath(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string LeafOfPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // For a file that some writer left unfinished, the name of the file it was
 // to become: the temporary file of a crash-safe save or of an archive being
 // written (.<name>.~XXXXXXXX.tmp), or the partial archive that earlier
@@ -59,7 +55,7 @@ std::optional<std::string> FinishedNameOfUnfinishedFile(const std::string& entry
 // only files nobody holds go; one that cannot be removed stays for the next time.
 void RemoveUnfinishedArchives(const std::string& archivePath, const ArchiveFileFilter& earlierArchive) {
   const std::string folder = FolderOfPath(archivePath);
-  const std::string archiveName = LeafOfPath(archivePath);
+  const std::string archiveName = FileNameOfPath(archivePath);
   std::vector<posix::DirectoryEntry> entries;
   if (!posix::ListDirectory(folder, entries).Ok()) return;
   for (const posix::DirectoryEntry& entry : entries) {
@@ -251,7 +247,7 @@ class FolderLister {
 
   // Names the subfolder in the archive and lists its tree.
   void Describe(const ListedFolder& parent, ListedFolder& sub, std::int64_t& files) const {
-    sub.prefix = parent.prefix + LeafOfPath(sub.path) + "/";
+    sub.prefix = parent.prefix + FileNameOfPath(sub.path) + "/";
     if (const NameLook look = LookUpName(sub.path, false); look.Present())
       sub.modificationTime = look.Status().modifiedSeconds;
     List(sub, false, files);
@@ -259,7 +255,7 @@ class FolderLister {
 
  private:
   static const std::string& SwapMarkName() {
-    static const std::string name = LeafOfPath(FolderSwapMarkPath("."));
+    static const std::string name = FileNameOfPath(FolderSwapMarkPath("."));
     return name;
   }
 
@@ -284,7 +280,7 @@ struct HeldFolder {
 
 // The name of a folder's job list, which a folder of jobs holds.
 const std::string& JobListName() {
-  static const std::string name = LeafOfPath(GetJobDirectoryPath({}, 0));
+  static const std::string name = FileNameOfPath(GetJobDirectoryPath({}, 0));
   return name;
 }
 

@@ -6,6 +6,7 @@
 #include "shared/ansi_codec.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "store/folder_swap.h"

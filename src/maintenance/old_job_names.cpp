@@ -4,6 +4,7 @@
 #include "shared/ansi_codec.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
@@ -19,11 +20,6 @@ constexpr int kLastVersionWith46Jobs = 101;
 constexpr int kLastVersionWith52Jobs = 141;
 
 const char kCharactersAfterDigits[] = "~^&`@_!{'}#$%()-";  // jobs 37..52
-
-std::string FileNameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -54,7 +50,7 @@ char JobNumberToFileCharacter(int jobNumber) {
 }
 
 std::string OldStyleJobFileName(const std::string& currentName, int jobNumber) {
-  std::string name = FileNameOf(currentName);
+  std::string name = FileNameOfPath(currentName);
   const std::string upperName = AsciiUpperCase(name);
   const auto at = upperName.find(AsciiUpperCase(GetJobFileSuffix(jobNumber)));
   if (at != std::string::npos)
@@ -108,8 +104,8 @@ void RenameOldJobFilesToSuffixNames(int dataVersion, const std::string& dataRoot
     const int slots = JobSlotsOfDataVersion(dataVersion);
     for (int job = 1; job <= slots; ++job) {
       for (const std::string& current : JobFileNamesOfOldVersions(dataRoot, folderNumber, job)) {
-        const std::string old = files.Find(FileNameOf(OldStyleJobFileName(current, job)));
-        if (!old.empty()) files.Rename(old, FileNameOf(current));
+        const std::string old = files.Find(FileNameOfPath(OldStyleJobFileName(current, job)));
+        if (!old.empty()) files.Rename(old, FileNameOfPath(current));
       }
     }
   }
@@ -120,7 +116,7 @@ void RenameOldJobFilesToSuffixNames(int dataVersion, const std::string& dataRoot
     const int job = JobNumberOfFileName(name);
     if (job == 0) continue;
     for (const std::string& current : JobFileNamesOfOldVersions(dataRoot, folderNumber, job)) {
-      const std::string currentName = FileNameOf(current);
+      const std::string currentName = FileNameOfPath(current);
       if (currentName != name && AsciiUpperCase(currentName) == AsciiUpperCase(name) &&
           files.Find(currentName) == name) {
         files.Rename(name, currentName);

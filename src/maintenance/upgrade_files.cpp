@@ -4,6 +4,7 @@
 
 #include "shared/ansi_codec.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 
@@ -58,11 +59,6 @@ std::vector<std::string> FolderFileNames::Names() const {
   std::vector<std::string> names;
   for (const auto& [name, unused] : byExactName_) names.push_back(name);
   return names;
-}
-
-std::string FileNameOfPath(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 int JobNumberOfFileName(const std::string& name) {

@@ -39,9 +39,6 @@ class FolderFileNames {
   std::multimap<std::string, std::string> byFoldedName_;
 };
 
-// The last component of a path with "/".
-std::string FileNameOfPath(const std::string& path);
-
 // The job number that a current file name carries as its suffix: "_" and
 // four digits, not followed by another digit ("Ww_0012", "Grades_0012.Def",
 // "Shipped_0012.Unconverted"); 0 when the name has none.

@@ -11,6 +11,7 @@
 #include "shared/blank_line.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"
 #include "shared/system_folder.h"

@@ -6,6 +6,7 @@
 
 #include "shared/ansi_codec.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "store/folder_restore_lock.h"
@@ -26,11 +27,6 @@ bool IsJobLockFileNameIgnoringCase(const std::string& name) {
          EndsWithIgnoringCase(name, ".Lck");
 }
 
-std::string LeafOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // What a restore or upgrade of a folder keeps beside it while it runs, and
 // what a killed one leaves: the swap's record, the complete copy and the
 // folder set aside, the restore's and the upgrade's staging folders and the
@@ -45,7 +41,7 @@ std::vector<std::string> SwapAndRestoreLeftovers(const std::string& dataRoot, in
 // The folder number a name in <root>/Data carries when it is one of the
 // leftovers of that folder; 0 for any other name.
 int FolderOfLeftover(const std::string& dataRoot, const std::string& name) {
-  const std::string prefix = LeafOf(GetFolderDirectory(dataRoot, 0)).substr(0, 5);  // "Data_"
+  const std::string prefix = FileNameOfPath(GetFolderDirectory(dataRoot, 0)).substr(0, 5);  // "Data_"
   if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) return 0;
   int number = 0;
   for (std::size_t i = prefix.size(); i < prefix.size() + 4; ++i) {
@@ -53,7 +49,7 @@ int FolderOfLeftover(const std::string& dataRoot, const std::string& name) {
     number = number * 10 + (name[i] - '0');
   }
   for (const std::string& leftover : SwapAndRestoreLeftovers(dataRoot, number))
-    if (LeafOf(leftover) == name) return number;
+    if (FileNameOfPath(leftover) == name) return number;
   return 0;
 }
 
@@ -66,7 +62,7 @@ bool IsSwapOrRestoreLeftover(const std::string& dataRoot, const std::string& pat
   if (path.size() <= dataFolder.size() + 1 || path.compare(0, dataFolder.size() + 1, dataFolder + "/") != 0 ||
       path.find('/', dataFolder.size() + 1) != std::string::npos)
     return false;
-  const int folderNumber = FolderOfLeftover(dataRoot, LeafOf(path));
+  const int folderNumber = FolderOfLeftover(dataRoot, FileNameOfPath(path));
   if (folderNumber == 0) return false;
   const std::string staging = FolderRestoreStagingRoot(dataRoot, folderNumber);
   return path != staging || EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber)).Absent();
@@ -137,7 +133,7 @@ bool IsWholeSystemBackupArchiveName(const std::string& fileName) {
 }
 
 bool IsLeftOutOfWholeSystemBackup(const std::string& fileName) {
-  static const std::string swapMark = LeafOf(FolderSwapMarkPath("."));
+  static const std::string swapMark = FileNameOfPath(FolderSwapMarkPath("."));
   return EndsWithIgnoringCase(fileName, ".Bak") || EndsWithIgnoringCase(fileName, ".Tmp") ||
          AsciiUpperCase(fileName.substr(0, 4)) == "TEMP" || IsJobLockFileNameIgnoringCase(fileName) ||
          fileName == swapMark;

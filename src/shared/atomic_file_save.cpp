@@ -10,6 +10,7 @@
 #include "platform/group_access.h"
 #include "platform/posix_io.h"
 #include "shared/errno_error.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/let_go_file_delete.h"
@@ -26,11 +27,6 @@ std::string FolderOf(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? std::string("/") : name.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 constexpr std::string_view kTemporaryMark = ".~";
@@ -59,7 +55,7 @@ void SyncFolder(const std::string& folder) {
 
 std::string TemporaryFileNameFor(const std::string& name) {
   const std::string folder = FolderOf(name);
-  return (folder == "/" ? "/" : folder + "/") + "." + BaseOf(name) + std::string(kTemporaryMark) +
+  return (folder == "/" ? "/" : folder + "/") + "." + FileNameOfPath(name) + std::string(kTemporaryMark) +
          RandomTag() + std::string(kTemporaryEnd);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "shared/call_failure.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/share_mode.h"
@@ -18,11 +19,6 @@ namespace kv {
 namespace {
 
 std::string PathIn(const std::string& folder, const std::string& name) { return folder + "/" + name; }
-
-std::string LeafOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool IsStagedCopyName(const std::string& name) {
   return name.size() > 4 && name.compare(name.size() - 4, 4, ".Sav") == 0;
@@ -60,12 +56,13 @@ std::string JobSaveNames::Kept(std::string name) const {
 }
 
 std::string JobSaveNames::ItemFile(int type) const {
-  return Kept(LeafOf(GetMaterialFilePath(type, {}, 0, jobNumber)));
+  return Kept(FileNameOfPath(GetMaterialFilePath(type, {}, 0, jobNumber)));
 }
 
 std::string JobSaveNames::SortedFile(int type) const {
-  return type <= kTypesWithPieceTotals ? Kept(LeafOf(GetSortedMaterialFilePath(type, {}, 0, jobNumber)))
-                                       : std::string();
+  return type <= kTypesWithPieceTotals
+             ? Kept(FileNameOfPath(GetSortedMaterialFilePath(type, {}, 0, jobNumber)))
+             : std::string();
 }
 
 std::vector<std::string> JobSaveNames::EverySaveName() const {
@@ -80,14 +77,14 @@ JobSaveNames SaveNamesOfJob(int jobNumber, const std::function<bool(const std::s
   if (jobNumber <= 0) return names;
   names.jobNumber = jobNumber;
   names.leftOut = leftOut;
-  names.journal = names.Kept(LeafOf(JobSaveJournalPath({}, 0, jobNumber)));
-  names.entryOrder = names.Kept(LeafOf(GetUnsortPath({}, 0, jobNumber)));
-  names.typesPresent = names.Kept(LeafOf(GetJobTypesPath({}, 0, jobNumber)));
-  names.pieceTotals =
-      names.Kept(LeafOf(GetItemQuantitiesPath(GetFolderDirectory({}, 0), GetJobFileSuffix(jobNumber))));
-  names.lengthNesting = names.Kept(LeafOf(LengthNestingResultFileName({}, 0, jobNumber)));
-  names.plateNesting = names.Kept(LeafOf(PlateNestingResultFileName({}, 0, jobNumber)));
-  names.history = names.Kept(LeafOf(GetShippedHistoryPath({}, 0, jobNumber)));
+  names.journal = names.Kept(FileNameOfPath(JobSaveJournalPath({}, 0, jobNumber)));
+  names.entryOrder = names.Kept(FileNameOfPath(GetUnsortPath({}, 0, jobNumber)));
+  names.typesPresent = names.Kept(FileNameOfPath(GetJobTypesPath({}, 0, jobNumber)));
+  names.pieceTotals = names.Kept(
+      FileNameOfPath(GetItemQuantitiesPath(GetFolderDirectory({}, 0), GetJobFileSuffix(jobNumber))));
+  names.lengthNesting = names.Kept(FileNameOfPath(LengthNestingResultFileName({}, 0, jobNumber)));
+  names.plateNesting = names.Kept(FileNameOfPath(PlateNestingResultFileName({}, 0, jobNumber)));
+  names.history = names.Kept(FileNameOfPath(GetShippedHistoryPath({}, 0, jobNumber)));
   return names;
 }
 

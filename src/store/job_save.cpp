@@ -11,6 +11,7 @@
 #include "shared/atomic_file_save.h"
 #include "shared/errno_error.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
@@ -44,11 +45,6 @@ void Step(const std::string& step) {
   if (StepHook()) StepHook()(step);
 }
 
-std::string LeafOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The files a save replaces or removes; a journal may name no other.
 std::vector<std::string> SaveableFilePaths(const std::string& root, int folder, int job) {
   std::vector<std::string> paths;
@@ -75,7 +71,7 @@ std::string JournalText(const std::vector<JournalEntry>& entries) {
   std::string text(kJournalHeader);
   text += LineBreak;
   for (const JournalEntry& entry : entries)
-    text += (entry.replace ? "R " : "D ") + LeafOf(entry.path) + LineBreak;
+    text += (entry.replace ? "R " : "D ") + FileNameOfPath(entry.path) + LineBreak;
   text += kJournalEnd;
   text += LineBreak;
   return text;
@@ -84,7 +80,7 @@ std::string JournalText(const std::vector<JournalEntry>& entries) {
 bool ParseJournal(const std::string& text, const std::string& root, int folder, int job,
                   std::vector<JournalEntry>& entries) {
   std::set<std::string> allowed;
-  for (const std::string& path : SaveableFilePaths(root, folder, job)) allowed.insert(LeafOf(path));
+  for (const std::string& path : SaveableFilePaths(root, folder, job)) allowed.insert(FileNameOfPath(path));
   const std::string folderDirectory = GetFolderDirectory(root, folder);
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -140,10 +136,10 @@ void CarryOut(const std::vector<JournalEntry>& entries, const std::string& journ
   for (const JournalEntry& entry : entries) {
     if (entry.replace) {
       ReplaceByStagedCopy(entry.path);
-      Step("replaced " + LeafOf(entry.path));
+      Step("replaced " + FileNameOfPath(entry.path));
     } else {
       RemoveWherePresent(entry.path);
-      Step("removed " + LeafOf(entry.path));
+      Step("removed " + FileNameOfPath(entry.path));
     }
   }
   // The changes reach the disk before the journal that would redo them goes.
@@ -163,7 +159,7 @@ void CarryOut(const std::vector<JournalEntry>& entries, const std::string& journ
 void RemoveSaveLeftovers(const std::string& root, int folder, int job) {
   std::set<std::string> staged;
   for (const std::string& path : SaveableFilePaths(root, folder, job))
-    staged.insert(LeafOf(JobSaveStagingPath(path)));
+    staged.insert(FileNameOfPath(JobSaveStagingPath(path)));
   const std::string suffix = GetJobFileSuffix(job);
 
   const std::string folderDirectory = GetFolderDirectory(root, folder);
@@ -313,10 +309,10 @@ void SetJobSaveStepHook(std::function<void(const std::string& step)> hook) { Ste
 std::vector<std::string> JobSaveFileNames(int jobNumber) {
   std::vector<std::string> names;
   for (const std::string& path : SaveableFilePaths({}, 0, jobNumber)) {
-    names.push_back(LeafOf(path));
-    names.push_back(LeafOf(JobSaveStagingPath(path)));
+    names.push_back(FileNameOfPath(path));
+    names.push_back(FileNameOfPath(JobSaveStagingPath(path)));
   }
-  names.push_back(LeafOf(JobSaveJournalPath({}, 0, jobNumber)));
+  names.push_back(FileNameOfPath(JobSaveJournalPath({}, 0, jobNumber)));
   return names;
 }
 

@@ -15,6 +15,7 @@
 #include "maintenance/forms/folder_restore_dialogs.h"
 #include "maintenance/upgrade_files.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/forms/background_work.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
