@@ -17,6 +17,10 @@
 // claim of a rename cut short, never the folder. The record and the mark go
 // once the swap is settled (EndFolderSwap, or the recovery).
 //
+// The swap's steps are in folder_swap.cpp; the recovery, with the table of
+// every state a swap cut short can leave and what the recovery does with
+// it, in folder_swap_recovery.cpp.
+//
 // Whoever swaps holds the folder's restore lock (folder_restore_lock.h), so
 // that nobody else renames or removes these names meanwhile.
 #include <string>

@@ -57,7 +57,9 @@ class RestoreSwap : public ::testing::Test {
     test::WriteFileBytes(Folder() + "/Pp_0001", "plates as backed up");
     test::WriteFileBytes(Folder() + "/Notes/Drawing.Txt", "bay 4");
     std::filesystem::create_directories(Root() + "/Backups");
-    ASSERT_TRUE(WriteFolderArchive(Folder(), ArchivePath(), {.SkipName = kArchive}));
+    ArchiveWriteOptions options;
+    options.SkipName = kArchive;
+    ASSERT_TRUE(WriteFolderArchive(Folder(), ArchivePath(), options));
     restored_ = Snapshot(Folder());
     test::WriteFileBytes(Folder() + "/Ww_0001", "lines changed since");
     test::WriteFileBytes(Folder() + "/Ww_0002", "a job made since");

@@ -1,0 +1,421 @@
+#include "store/folder_swap.h"
+
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "platform/posix_io.h"
+#include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
+#include "store/folder_swap_record.h"
+#include "store/folder_swap_steps.h"
+#include "store/job_paths.h"
+#include "store/jobs_set_aside_record.h"
+
+// What a swap cut short leaves, and what the recovery does with it
+// (FinishInterruptedFolderSwap: the next opening of a job of the folder, its
+// next restore or upgrade, or its deletion, each under the restore lock). F
+// is the folder as it was and C the copy, each known by the mark the record
+// gives it; "claim" the empty folder a rename without flags makes at a name
+// first; "locks" a folder that holds only jobs' lock files, made there by
+// openers whose look at a name came just before a step; "-" nothing. The
+// step is the last one the record names. A record without marks (an earlier
+// release's) is read from its steps and the names alone, as are the rows
+// 1, 2, 5 and 8 without a record; the swapping process judges a step that
+// raised by what the names then hold (failed_folder_swap.h) and deletes its
+// spare itself, as rows 11 to 14.
+//
+//    | step     | Data_0007 | .Upgraded | .Replaced | recovery                                 | tests
+//  1 | none, or | F         | C         | -         | deletes C                                | a b c
+//    | Exchange |           |           |           |                                          |
+//  2 | Exchange | C         | F         | -         | deletes F                                | a b l
+//  3 | Exchange | C         | F         | claim     | removes the claim, deletes F             | a
+//  4 | Aside    | F         | C         | claim     | removes the claim, deletes C             | c e
+//  5 | Aside    | -         | C         | F         | moves C in, deletes F                    | a to f
+//  6 | Into     | claim     | C         | F         | removes the claim, moves C in, deletes F | a c e
+//  7 | Into     | claim     | C         | F         | as 6, once the lock files in the claim   | a g
+//    |          | + locks   |           |           | go, each deleted while held (one an      |
+//    |          |           |           |           | opener holds is waited for)              |
+//  8 | Into     | C         | -         | F         | deletes F                                | a b
+//  9 | Back     | claim     | -         | F         | removes the claim, moves F back          | a
+// 10 | Back     | -         | C         | F         | moves C in, deletes F                    | h
+// 11 | Exchange | C         | F, part deleted; its  | deletes the rest, the mark last          | c l
+//    | or Into  |           | mark kept to the end  |                                          |
+// 12 | Exchange | C         | locks: F's mark gone, | deletes them, then the folder            | a i
+//    | or Into  |           | lock files made after |                                          |
+//    |          |           | the last listing      |                                          |
+// 13 | Exchange | C         | F that cannot be      | an opening tries each call once and goes | j k
+//    | or Into  |           | deleted (held, EBUSY) | on; a restore or upgrade waits, tells    |
+// 14 | any      | C, its    | -                     | ends the swap: the record goes           | a
+//    |          | mark gone |                       |                                          |
+// 15 | any      | what neither the marks nor the    | refuses, moving nothing, and says what   | a
+//    |          | steps explain (a damaged record,  | each name holds and the way out: only    |
+//    |          | the marks swapped in the record)  | the record to delete where F or C is     |
+//    |          |                                   | whole in place                           |
+// The tests:
+//   a store_folder_swap AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCannotExplain
+//   b store_folder_swap AnOpeningFinishesOrUndoesEachStateAndLeavesNothingBeside and
+//     JobsAnUpgradeSetAsideFollowTheFolderTheSwapEndsWith
+//   c maintenance_killed_folder_swap, and the killed upgrades of maintenance_folder_upgrade and
+//     maintenance_folder_upgrade_faults
+//   d maintenance_folder_swap_on_fuse
+//   e maintenance_folder_swap_on_smb_share
+//   f maintenance_folder_swap_without_rename_flags
+//   g maintenance_folder_upgrade_race
+//   h maintenance_folder_upgrade_failed_swap, and maintenance_folder_restore_swap
+//     TheMessageAfterAFailureSaysWhatTheFolderHolds
+//   i maintenance_folder_restore_swap
+//     AnOpenersLockFileMadeInTheSpareJustBeforeItsMarkGoesKeepsNoJobFromOpening
+//   j store_folder_swap ASpareCopyThatCannotBeDeletedKeepsNoJobFromOpening and
+//     TwoUsersOpeningBesideASpareThatCannotBeDeletedWaitOnlyForEachOther
+//   k maintenance_folder_restore_swap
+//     AnOldFolderThatCannotBeDeletedIsToldToTheRestoreAndKeepsNoJobFromOpening
+//   l maintenance_folder_swap_race and maintenance_free_lock_file_race: an opening at each call of a
+//     restore, and openers racing restores
+// A folder deleted, or made anew at its number, clears whatever is left first (ClearFolderSwapLeftovers;
+// maintenance_folder_slot_reuse).
+
+namespace kv {
+namespace {
+
+// What one of the swap's names holds, read from the marks a swap writes into
+// its two folders.
+enum class Holds {
+  Nothing,        // nothing at the name
+  Folder,         // the mark the record gives the folder as it was
+  Copy,           // the mark the record gives the copy
+  OnlyLockFiles,  // beside the folder: lock files of jobs and nothing of a job
+  Unproven,       // anything else: no folder, or a folder without a mark of the record
+};
+
+struct Found {
+  Holds holds = Holds::Nothing;
+  std::string text;  // what was found, for the user when the swap cannot be settled
+};
+
+// Where a name lies: beside the folder, or the folder's own name, which the
+// last step of the swap may have claimed.
+enum class Place { Beside, InPlace, InPlaceMayBeClaimed };
+
+// What the name holds.
+Found WhatIsAt(const std::string& name, const FolderSwapRecord& record, Place place) {
+  const NameLook look = LookUpName(name, false);
+  if (look.Absent()) return {Holds::Nothing, "nothing is at " + name};
+  if (!look.IsFolder()) return {Holds::Unproven, name + " is not a folder"};
+  const std::string mark = ReadFolderSwapMark(name);
+  if (record.HasMarks() && mark == record.folderMark)
+    return {Holds::Folder, name + " holds the mark the record gives the folder as it was before the swap"};
+  if (record.HasMarks() && mark == record.copyMark)
+    return {Holds::Copy, name + " holds the mark the record gives the copy that was to take its place"};
+  if (place == Place::Beside && HoldsOnlyLockFiles(name, true))
+    return {Holds::OnlyLockFiles, name + " holds only lock files of jobs"};
+  // The folder itself holds its mark while the swap runs.
+  if (place == Place::InPlaceMayBeClaimed && record.HasMarks() && mark.empty() &&
+      HoldsOnlyLockFiles(name, false))
+    return {Holds::Nothing, name + " is the claim of a rename, with only lock files of jobs in it"};
+  if (!record.HasMarks()) return {Holds::Unproven, name + " is a folder, and the record names no marks"};
+  if (mark.empty()) return {Holds::Unproven, name + " is a folder without a mark of the swap"};
+  return {Holds::Unproven, name + " holds a mark the record does not name"};
+}
+
+bool IsOurs(Holds holds) { return holds == Holds::Folder || holds == Holds::Copy; }
+// A folder that may be one of the two, where the marks cannot tell.
+bool HoldsAFolder(Holds holds) { return holds != Holds::Nothing && holds != Holds::OnlyLockFiles; }
+
+struct SwapNames {
+  std::string live;
+  std::string upgraded;
+  std::string replaced;
+  std::string record;
+  SwapNames(const std::string& dataRoot, int folderNumber)
+      : live(GetFolderDirectory(dataRoot, folderNumber)),
+        upgraded(UpgradedFolderPath(dataRoot, folderNumber)),
+        replaced(ReplacedFolderPath(dataRoot, folderNumber)),
+        record(FolderSwapRecordPath(dataRoot, folderNumber)) {}
+};
+
+// What was done before a refusal.
+std::string DoneText(const std::vector<std::string>& done) {
+  std::string text = done.empty() ? " Nothing was moved or deleted." : " Only this was done:";
+  for (std::size_t i = 0; i < done.size(); ++i)
+    text += std::string(i == 0 ? " " : "; ") + done[i] + (i + 1 == done.size() ? "." : "");
+  if (!done.empty()) text += " Nothing else was moved or deleted.";
+  return text;
+}
+
+// What was done before a refusal, and what the user can do about what is
+// left when which folder is which cannot be told: the folders are kept, and
+// the user chooses.
+std::string ByHandText(const SwapNames& names, const std::vector<std::string>& done, bool withRecord) {
+  std::string text =
+      DoneText(done) +
+      " A restore or an upgrade of the folder was cut short, and what it left cannot be told apart "
+      "without you. To go on, find which of " +
+      names.live + ", " + names.upgraded + " and " + names.replaced +
+      " holds the jobs you want to keep, move that folder to " + names.live +
+      " and the others away from the data folder";
+  if (withRecord) text += ", then delete the record of the swap, " + names.record;
+  return text + ".";
+}
+
+// The refusal where the folder in place is one of the two folders of the
+// swap, whole, but what lies beside it is not the other: the folder in place
+// stays as it is, and only what lies beside is the user's to judge.
+std::string BesideWholeFolderText(const SwapNames& names, const std::vector<std::string>& beside,
+                                  bool aloneBeside, const std::string& found,
+                                  const std::vector<std::string>& done) {
+  const std::string which = beside.size() == 1 ? beside[0] : beside[0] + " and " + beside[1];
+  std::string text = "The folder " + names.live + " is in place and whole, but " + which + " beside it " +
+                     (beside.size() == 1 ? "is not the other folder of the swap, and is not"
+                                         : "cannot both be the other folder of the swap, and neither is") +
+                     " deleted as a spare copy." + found + DoneText(done);
+  if (aloneBeside)
+    return text + " If nothing in " + which + " is to be kept, delete the record of the swap, " +
+           names.record + ": the next opening of a job of the folder then deletes " + which +
+           ". Otherwise move it out of the data folder first, then delete the record.";
+  return text + " To go on, move " + which +
+         " out of the data folder, or delete what of it is not to be kept, then delete the record of the "
+         "swap, " +
+         names.record + ".";
+}
+
+// Removes name when it is an empty folder: the claim of a rename that was
+// cut short, or a folder beside the folder that holds nothing of it. An
+// empty folder holds nothing to lose. True when it went.
+bool RemoveIfEmptyFolder(const std::string& name, std::vector<std::string>& done) {
+  if (!LookUpName(name, false).IsFolder() || !RemoveClaim(name)) return false;
+  done.push_back("the empty folder " + name + " was removed");
+  return true;
+}
+
+// What stays of a spare copy that could not be deleted, for the user of a
+// restore or an upgrade.
+std::string SpareLeftText(const SwapNames& names, const std::string& spare, const std::string& reason) {
+  return "The spare copy " + spare + " that the swap of the folder " + names.live +
+         " left could not be deleted whole. " + reason + DoubleLineBreak + "The folder " + names.live +
+         " is whole and in use. What is left of " + spare +
+         " is deleted at a later opening of a job of the folder; if it stays, delete it by hand, then the "
+         "record of the swap, " +
+         names.record + ".";
+}
+
+// Deletes a spare copy beside the folder in place. Its mark goes only once a
+// listing shows nothing else in it, so that a deletion cut short leaves a
+// spare still known by its mark; what an opener makes in it after that
+// listing is its lock file, which HoldsOnlyLockFiles knows for what it is,
+// and goes in the next round. Each round leaves less, unless openers keep
+// coming: those rounds are counted.
+void DeleteSpare(const std::string& spare) {
+  const std::string mark = FolderSwapMarkPath(spare);
+  std::vector<std::string> ignored;
+  for (int round = 1;; ++round) {
+    if (EntryNamePresent(spare).Absent() || RemoveIfEmptyFolder(spare, ignored)) return;
+    if (!LookUpName(spare, false).IsFolder()) {
+      DeleteFileVerified(spare, false);
+      return;
+    }
+    if (round > CurrentRetryPolicy().attempts)
+      throw KvInOutError("The folder " + spare + " could not be emptied: it held something new each time.",
+                         EBUSY);
+    bool markAlone = true;
+    for (const FolderEntry& entry : ListFolderEntries(spare)) {
+      const std::string path = spare + "/" + entry.name;
+      if (path == mark) continue;
+      markAlone = false;
+      if (entry.isFolder && !entry.isLink)
+        DeleteFolderTree(path);
+      else
+        DeleteFileVerified(path, true);
+    }
+    if (markAlone) RemoveFolderSwapMark(spare);
+  }
+}
+
+// Deletes what lies beside the folder in place, then ends the swap; a spare
+// that cannot be deleted stays with the record, and is told. An opening
+// tries each call once: what stays is tried again at the next one.
+std::string RemoveSpares(const std::string& dataRoot, int folderNumber, const SwapNames& names,
+                         const std::vector<std::string>& spares, SpareRemoval removal) {
+  std::optional<ScopedSingleTries> once;
+  if (removal == SpareRemoval::TriedOnce) once.emplace();
+  for (const std::string& spare : spares) {
+    try {
+      DeleteSpare(spare);
+    } catch (const std::exception& e) {
+      return SpareLeftText(names, spare, e.what());
+    }
+  }
+  // The jobs an upgrade set aside are judged by the mark of the folder in
+  // place, which goes next.
+  try {
+    RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
+    EndFolderSwap(dataRoot, folderNumber);
+  } catch (const std::exception& e) {
+    return "The record of the swap of the folder " + names.live + ", " + names.record +
+           ", could not be removed. " + e.what() + DoubleLineBreak + "The folder " + names.live +
+           " is whole and in use; the record goes at a later opening of a job of the folder.";
+  }
+  return {};
+}
+
+// After a swap that has a record: the marks in the folders say where the
+// folder as it was and the copy are; where no name holds either mark, the
+// record's steps and the names decide. Everything is decided before anything
+// is moved or deleted.
+std::string FinishRecordedSwap(const std::string& dataRoot, int folderNumber, FolderSwapRecord& record,
+                               SpareRemoval removal) {
+  const SwapNames names(dataRoot, folderNumber);
+  std::vector<std::string> done;
+  // Claims hold nothing: at the folder's own name only where the last step
+  // may have left one (an empty folder there may be the folder itself), beside
+  // it any empty folder.
+  if (record.MayHaveClaimedTheName()) RemoveIfEmptyFolder(names.live, done);
+  RemoveIfEmptyFolder(names.upgraded, done);
+  RemoveIfEmptyFolder(names.replaced, done);
+  const Found inPlace = WhatIsAt(
+      names.live, record, record.MayHaveClaimedTheName() ? Place::InPlaceMayBeClaimed : Place::InPlace);
+  const Found atUpgraded = WhatIsAt(names.upgraded, record, Place::Beside);
+  const Found atReplaced = WhatIsAt(names.replaced, record, Place::Beside);
+  const std::string found =
+      " What was found: " + inPlace.text + "; " + atUpgraded.text + "; " + atReplaced.text + ".";
+  auto refuse = [&](const std::string& why) { throw KvError(why + found + ByHandText(names, done, true)); };
+  const bool proven = IsOurs(inPlace.holds) || IsOurs(atUpgraded.holds) || IsOurs(atReplaced.holds);
+
+  // The folder in place, or the one to put there.
+  std::string fill;
+  FolderSwapStep fillStep = FolderSwapStep::CopyIntoPlace;
+  Holds filled = inPlace.holds;
+  if (inPlace.holds == Holds::Nothing) {
+    if (atUpgraded.holds == Holds::Copy || (!proven && HoldsAFolder(atUpgraded.holds))) {
+      fill = names.upgraded;
+      filled = atUpgraded.holds;
+    } else if (atReplaced.holds == Holds::Folder || (!proven && HoldsAFolder(atReplaced.holds))) {
+      fill = names.replaced;
+      fillStep = FolderSwapStep::FolderBack;
+      filled = atReplaced.holds;
+    } else {
+      refuse("The folder " + names.live + " is not in its place, and nothing beside it can be put there.");
+    }
+  }
+  // The spare: what stays beside once the folder is in place, which must be
+  // the other of the two where the marks tell them apart. A folder of lock
+  // files alone holds nothing of either and goes.
+  std::vector<std::string> spares;
+  std::vector<std::string> lockFilesOnly;
+  std::vector<std::string> unexplained;
+  for (const Found* at : {&atUpgraded, &atReplaced}) {
+    const std::string& place = at == &atUpgraded ? names.upgraded : names.replaced;
+    if (place == fill || at->holds == Holds::Nothing) continue;
+    if (at->holds == Holds::OnlyLockFiles) {
+      lockFilesOnly.push_back(place);
+      continue;
+    }
+    if (proven && (!IsOurs(filled) || !IsOurs(at->holds) || at->holds == filled))
+      unexplained.push_back(place);
+    spares.push_back(place);
+  }
+  const bool wholeInPlace = fill.empty() && IsOurs(inPlace.holds);
+  if (wholeInPlace && (!unexplained.empty() || spares.size() > 1)) {
+    const bool aloneBeside = spares.size() + lockFilesOnly.size() == 1;
+    throw KvError(
+        BesideWholeFolderText(names, unexplained.empty() ? spares : unexplained, aloneBeside, found, done));
+  }
+  if (!unexplained.empty())
+    refuse("The folder " + names.live + " and " + unexplained[0] +
+           " beside it are not the folder as it was before a swap and its copy.");
+  if (spares.size() > 1)
+    refuse("Both " + names.upgraded + " and " + names.replaced + " lie beside the folder " + names.live +
+           ".");
+
+  if (!fill.empty()) {
+    BeginStep(dataRoot, folderNumber, record, fillStep);
+    MoveIntoPlace(fill, names.live);
+  }
+  spares.insert(spares.end(), lockFilesOnly.begin(), lockFilesOnly.end());
+  return RemoveSpares(dataRoot, folderNumber, names, spares, removal);
+}
+
+// After a swap of an earlier release, which kept no record: it renamed a
+// complete copy to .Upgraded, then exchanged it with the folder, or renamed
+// the folder to .Replaced and the copy into its place, claiming the name by
+// an empty folder first. Only what that order proves is acted on; anything
+// else is kept and told.
+std::string FinishSwapWithoutRecord(const std::string& dataRoot, int folderNumber, SpareRemoval removal) {
+  const SwapNames names(dataRoot, folderNumber);
+  const bool copyThere = EntryNamePresent(names.upgraded).Present();
+  const bool oldThere = EntryNamePresent(names.replaced).Present();
+  if (!copyThere && !oldThere) return {};
+  const std::vector<std::string> nothingDone;
+  const bool liveThere = EntryNamePresent(names.live).Present();
+  if (liveThere && !IsEmptyFolder(names.live)) {
+    // Whole, as every step leaves it: the old folder or the copy. Beside it
+    // is the copy never swapped in or the folder swapped out, not both.
+    if (copyThere && oldThere)
+      throw KvError("Both " + names.upgraded + " and " + names.replaced + " lie beside the folder " +
+                    names.live + "." + ByHandText(names, nothingDone, false));
+    return RemoveSpares(dataRoot, folderNumber, names, {copyThere ? names.upgraded : names.replaced},
+                        removal);
+  }
+  if (liveThere) {
+    // An empty folder in the folder's place, with the folder set aside: the
+    // claim of a rename into its place, never the folder itself.
+    if (!oldThere)
+      throw KvError("The folder " + names.live + " is empty, and " + names.upgraded + " lies beside it." +
+                    ByHandText(names, nothingDone, false));
+    if (!RemoveClaim(names.live))
+      throw KvError("The folder " + names.live + " is no longer empty." +
+                    ByHandText(names, nothingDone, false));
+  }
+  RenameFolderConfirmed(copyThere ? names.upgraded : names.replaced, names.live);
+  return RemoveSpares(
+      dataRoot, folderNumber, names,
+      copyThere && oldThere ? std::vector<std::string>{names.replaced} : std::vector<std::string>{}, removal);
+}
+
+}  // namespace
+
+std::string RemoveSpareFolderAfterSwap(const std::string& dataRoot, int folderNumber,
+                                       const std::string& spare) {
+  const SwapNames names(dataRoot, folderNumber);
+  return RemoveSpares(dataRoot, folderNumber, names,
+                      spare.empty() ? std::vector<std::string>{} : std::vector<std::string>{spare},
+                      SpareRemoval::Waited);
+}
+
+std::string FinishInterruptedFolderSwap(const std::string& dataRoot, int folderNumber, SpareRemoval removal) {
+  RemoveAbandonedFolderSwapRecordSaves(dataRoot, folderNumber);
+  const SwapNames names(dataRoot, folderNumber);
+  FolderSwapRecord record;
+  switch (ReadFolderSwapRecord(dataRoot, folderNumber, record)) {
+    case FolderSwapRecordState::Missing:
+      return FinishSwapWithoutRecord(dataRoot, folderNumber, removal);
+    case FolderSwapRecordState::Damaged:
+      throw KvError("The record " + names.record + " of a swap of the folder " + names.live +
+                    " cannot be read." + ByHandText(names, {}, true));
+    case FolderSwapRecordState::Read:
+      break;
+  }
+  try {
+    return FinishRecordedSwap(dataRoot, folderNumber, record, removal);
+  } catch (const KvInOutError& e) {
+    throw KvInOutError(std::string(e.what()) + DoubleLineBreak + "The record of the swap of the folder, " +
+                           names.record + ", is kept: the next opening of a job of the folder tries again.",
+                       e.ErrorCode());
+  }
+}
+
+void ClearFolderSwapLeftovers(const std::string& dataRoot, int folderNumber) {
+  const SwapNames names(dataRoot, folderNumber);
+  RemoveAbandonedFolderSwapRecordSaves(dataRoot, folderNumber);
+  std::vector<std::string> ignored;
+  for (const std::string& place : {names.upgraded, names.replaced}) {
+    if (!RemoveIfEmptyFolder(place, ignored) && EntryNamePresent(place).Present()) DeleteFolderTree(place);
+  }
+  EndFolderSwap(dataRoot, folderNumber);
+}
+
+}  // namespace kv

@@ -1,0 +1,31 @@
+#pragma once
+// The steps that the swap of a folder and the recovery of a swap cut short
+// both take (folder_swap.cpp, folder_swap_recovery.cpp), and only they: a
+// step recorded before it is taken, a claim told from a folder, and a folder
+// moved into the folder's place.
+#include <string>
+
+#include "store/folder_swap_record.h"
+
+namespace kv {
+
+// Begins a step: the record says it before anything of it is done.
+void BeginStep(const std::string& dataRoot, int folderNumber, FolderSwapRecord& record, FolderSwapStep step);
+
+// Whether name is an empty folder; a listing that fails raises.
+bool IsEmptyFolder(const std::string& name);
+
+// Removes the empty folder a rename without flags made to claim the name
+// and left behind when it was cut short. A folder that is not empty (by now)
+// is not a claim: false, and it stays.
+bool RemoveClaim(const std::string& name);
+
+// Whether the folder holds lock files of jobs and nothing else, with its
+// mark (orItsMark) or without.
+bool HoldsOnlyLockFiles(const std::string& folder, bool orItsMark);
+
+// Moves a folder into the folder's place, which the swap's record says is
+// ours to fill (the restore lock is held): missing, or our own claim.
+void MoveIntoPlace(const std::string& from, const std::string& live);
+
+}  // namespace kv
