@@ -3,9 +3,13 @@
 // save n has marks, a line count and types of its own, so that a file of one
 // save among those of another shows as a wrong mark, count or type.
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 
+#include "maintenance/folder_archive.h"
 #include "store/helpers/store_fixtures.h"
+#include "store/job_paths.h"
 #include "store/store_types.h"
 
 namespace kv::test {
@@ -30,6 +34,16 @@ inline int SaveOfLines(const TMaterialList& lines) {
         lines[i].Quantity != expected[i].Quantity || lines[i].ItemLength != expected[i].ItemLength)
       return -1;
   return save;
+}
+
+// Extracts from the archive into folder only the files of the jobs that
+// wanted picks, for a test to load them as the archive holds them.
+inline void ExtractFilesOfJobs(FolderArchiveReader& reader, const std::string& folder,
+                               const std::function<bool(int)>& wanted) {
+  std::filesystem::create_directories(folder);
+  ExtractOptions jobsOnly;
+  jobsOnly.include = [&](const ArchiveEntry& entry) { return wanted(JobNumberOfFileName(entry.Path)); };
+  reader.ExtractInto(folder, {}, jobsOnly);
 }
 
 }  // namespace kv::test

@@ -140,7 +140,9 @@ TEST_F(FolderBackup, BackupsWhileAnotherProcessSavesHoldTheJobAsOneSave) {
     }
     saver.waitForFinished(0);
   }
-  if (saver.state() != QProcess::NotRunning) ASSERT_TRUE(saver.waitForFinished(30000));
+  if (saver.state() != QProcess::NotRunning) {
+    ASSERT_TRUE(saver.waitForFinished(30000));
+  }
   const std::string report = saver.readAllStandardOutput().toStdString();
   int saved = 0;
   int saveFailures = -1;
@@ -181,15 +183,9 @@ TEST_F(FolderBackup, ASaveAtAnyCallOfABackupLeavesEveryJobInTheArchive) {
   // the archive does not hold the others as they are.
   const auto inArchive = [&](int& first, int& last) -> std::string {
     test::TempFolder other;
-    const std::string folder = GetFolderDirectory(other.Path(), kFolder);
-    std::filesystem::create_directories(folder);
     FolderArchiveReader reader(archive);
-    ExtractOptions saved;
-    saved.include = [&](const ArchiveEntry& entry) {
-      const int job = JobNumberOfFileName(entry.Path);
-      return job == kJob || job == kLastJob;
-    };
-    reader.ExtractInto(folder, {}, saved);
+    test::ExtractFilesOfJobs(reader, GetFolderDirectory(other.Path(), kFolder),
+                             [](int job) { return job == kJob || job == kLastJob; });
     first = SaveInFolder(other.Path(), kJob);
     last = SaveInFolder(other.Path(), kLastJob);
     std::size_t kept = 0;
@@ -291,7 +287,9 @@ TEST_F(FolderBackup, ASaveAtAnyCallOfABackupLeavesEveryJobInTheArchive) {
             renameOver(c.file, bytes);
         });
       outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
-      if (!c.everyListing) EXPECT_TRUE(renamed);
+      if (!c.everyListing) {
+        EXPECT_TRUE(renamed);
+      }
     }
     ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
     const int save = SaveInArchive(archive);
@@ -457,8 +455,9 @@ TEST_F(FolderBackup, AFailedLookIntoTheFolderItselfNeverCostsTheArchiveFromBefor
     EXPECT_EQ(outcome.Result, c.result) << outcome.Details;
     ASSERT_TRUE(std::filesystem::exists(archive));
     EXPECT_EQ(SaveInArchive(archive), c.saveInArchive);
-    if (c.result == BackupResult::Failed && !c.writeFails)
+    if (c.result == BackupResult::Failed && !c.writeFails) {
       EXPECT_NE(outcome.Details.find(Folder()), std::string::npos) << outcome.Details;
+    }
   }
 }
 

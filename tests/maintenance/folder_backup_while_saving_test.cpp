@@ -82,14 +82,9 @@ class FolderBackupWhileSaving : public ::testing::Test {
   // each as one save of theirs, every other job as it was), or "".
   std::string Problem(const std::string& archive, const std::set<int>& saved) const {
     test::TempFolder other;
-    const std::string folder = GetFolderDirectory(other.Path(), kFolder);
-    std::filesystem::create_directories(folder);
     FolderArchiveReader reader(archive);
-    ExtractOptions savedOnly;
-    savedOnly.include = [&](const ArchiveEntry& entry) {
-      return saved.count(JobNumberOfFileName(entry.Path)) != 0;
-    };
-    reader.ExtractInto(folder, {}, savedOnly);
+    test::ExtractFilesOfJobs(reader, GetFolderDirectory(other.Path(), kFolder),
+                             [&](int job) { return saved.count(job) != 0; });
     for (const int job : saved) {
       TMaterialList lines;
       int count = 0;
