@@ -1,5 +1,3 @@
-#include "store/folder_swap.h"
-
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
+#include "store/folder_swap.h"
 #include "store/folder_swap_record.h"
 #include "store/folder_swap_steps.h"
 #include "store/job_paths.h"
