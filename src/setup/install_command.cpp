@@ -166,9 +166,8 @@ std::string InstallationEndText(TInstallationTypes type, const std::string& targ
   const std::vector<TProgramMode>& notStartable = outcome.ProgramsNotStartable;
   if (notStartable.empty()) return InstallationCompleteText(type, target, outcome.PermissionsNotSet);
   const std::size_t others = notStartable.size() - 1;
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", notStartable.front().Mode);
-  std::string text = "Installation is not usable: " + notStartable.front().Path + " (mode " + mode + ")";
+  std::string text = "Installation is not usable: " + notStartable.front().Path + " (mode " +
+                     ProgramModeText(notStartable.front().Mode) + ")";
   if (others > 0)
     text += " and " + std::to_string(others) + (others == 1 ? " other program" : " other programs");
   text += " cannot be started, because the file system there gives no permission to run ";

@@ -87,13 +87,13 @@ std::vector<TProgramMode> ProgramsWithoutTheirMode(const std::string& systemFold
 
 bool CannotBeStarted(const TProgramMode& program) { return program.Program && (program.Mode & 0111) == 0; }
 
-namespace {
-
-std::string ModeText(unsigned mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", mode);
+std::string ProgramModeText(unsigned mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04o", mode & 07777);
   return text;
 }
+
+namespace {
 
 // What a program's mode lets the shop's users do with it.
 std::string WhatTheModeDoes(unsigned mode) {
@@ -108,12 +108,12 @@ std::string WhatTheModeDoes(unsigned mode) {
 std::string ProgramModesNotKeptText(const std::string& systemFolder,
                                     const std::vector<TProgramMode>& programs) {
   std::string text = "Setup could not give the programs in " + systemFolder +
-                     " their modes: it set them to " + ModeText(kProgramFileMode) +
+                     " their modes: it set them to " + ProgramModeText(kProgramFileMode) +
                      " (writable by you only), but the file system there keeps modes of its own; on an SMB "
                      "share the server sets them.\r\n";
   bool cannotStart = false;
   for (const TProgramMode& program : programs) {
-    text += "\r\n" + program.Path + " has the mode " + ModeText(program.Mode) + ": " +
+    text += "\r\n" + program.Path + " has the mode " + ProgramModeText(program.Mode) + ": " +
             (program.Program ? WhatTheModeDoes(program.Mode) : "others than its owner may write into it") +
             ".";
     cannotStart = cannotStart || (program.Program && (program.Mode & 0010) == 0);

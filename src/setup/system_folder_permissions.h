@@ -62,6 +62,9 @@ struct TProgramMode {
   bool Program = true;
 };
 
+// A mode's permission bits as the user reads them: "0755".
+std::string ProgramModeText(unsigned mode);
+
 // What setup reads back after it set the modes: every program a user or the
 // removal starts (the launcher Oru.Exe, Remove.Exe and Dravik.Exe at the
 // root, the main programs in Oru32 and Oru64 and their copies under Shadow)

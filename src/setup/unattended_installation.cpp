@@ -56,10 +56,8 @@ void InstallInto(const std::string& media, const std::string& folder) {
   // start them: that is no system either.
   for (const TProgramMode& program : ProgramsWithoutTheirMode(folder)) {
     if (!CannotBeStarted(program)) continue;
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", program.Mode);
     // Named below the system, which may lie beside its final name for now.
-    throw KvError(program.Path.substr(folder.size() + 1) + " (mode " + mode +
+    throw KvError(program.Path.substr(folder.size() + 1) + " (mode " + ProgramModeText(program.Mode) +
                   ") cannot be started: the file system there gives the programs no permission to run.  "
                   "Install to a place that keeps the modes setup gives.");
   }
