@@ -119,8 +119,9 @@ class FolderBackupRestore : public ::testing::Test {
     test::WriteVersion120Folder(oldRoot.Path(), 3);
     std::filesystem::create_directories(Destination());
     const std::string archive = Destination() + "/Oru120.MORVANE";
-    EXPECT_TRUE(
-        WriteFolderArchive(GetFolderDirectory(oldRoot.Path(), 3), archive, {.SkipName = "Oru120.MORVANE"}));
+    ArchiveWriteOptions options;
+    options.SkipName = "Oru120.MORVANE";
+    EXPECT_TRUE(WriteFolderArchive(GetFolderDirectory(oldRoot.Path(), 3), archive, options));
     return archive;
   }
 

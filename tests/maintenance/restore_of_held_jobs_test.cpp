@@ -45,8 +45,9 @@ TEST(RestoreOfHeldJobs, ALockFileTheServerWillNotDeleteIsAJobInUse) {
       const RestoreOutcome refused = RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion,
                                                               root.Path(), kRestoredFolder, "Shop");
       EXPECT_EQ(refused.Result, c.result) << refused.Details;
-      if (c.result == RestoreResult::Failed)
+      if (c.result == RestoreResult::Failed) {
         EXPECT_NE(refused.Details.find(lockFile), std::string::npos) << refused.Details;
+      }
     }
     EXPECT_EQ(TreeOf(live), before);
     EXPECT_EQ(SpareNamesBesideFolder(root.Path()), std::vector<std::string>{});

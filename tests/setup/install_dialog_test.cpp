@@ -296,7 +296,9 @@ TEST_F(InstallDialogTest, ADefaultInstallationLeavesTheProgramsToTheInstallerAnd
     if (S_ISDIR(st.st_mode)) {
       // A data folder hands the group's rights on to what is made in it; a
       // program folder hands on no writes.
-      if (c.groupWrites) EXPECT_TRUE(st.st_mode & S_ISGID);
+      if (c.groupWrites) {
+        EXPECT_TRUE(st.st_mode & S_ISGID);
+      }
       EXPECT_EQ(HasAcl(path, "system.posix_acl_default"), c.groupWrites && acls);
     }
   }
