@@ -4,7 +4,6 @@
 #include "maintenance/folder_backup.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QProcess>
 #include <cerrno>
@@ -19,11 +18,11 @@
 #include "backup_saves.h"
 #include "platform/posix_io.h"
 #include "shared/retry_policy.h"
-#include "shared/scope_exit.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "support/busy_open_files.h"
+#include "support/descriptor_limit.h"
 #include "support/fake_sleeper.h"
 #include "support/kill_at_call.h"
 #include "support/open_descriptors.h"
@@ -317,13 +316,6 @@ TEST_F(FolderBackup, AFolderOfManyJobsBacksUpUnderALowDescriptorLimit) {
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(Folder())) files += entry.is_regular_file();
   const std::string archive = Destination() + "/" + kArchive;
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-  const rlim_t usual = limit.rlim_cur;
-  const ScopeExit restore([&] {
-    limit.rlim_cur = usual;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  });
   const struct {
     rlim_t descriptors;  // 0: as usual
     int openFailures;    // from the 200th open on, with EMFILE
@@ -332,16 +324,13 @@ TEST_F(FolderBackup, AFolderOfManyJobsBacksUpUnderALowDescriptorLimit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.descriptors) + " descriptors, " + std::to_string(c.openFailures) +
                  " opens failing");
-    limit.rlim_cur = c.descriptors > 0 ? c.descriptors : usual;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
     BackupOutcome outcome;
     {
+      const test::DescriptorLimit lowered(c.descriptors);
       posix::FaultInjector faults;
       if (c.openFailures > 0) faults.Fail(posix::Call::Open, EMFILE, c.openFailures, 200);
       outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
     }
-    limit.rlim_cur = usual;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
     if (!c.done) {
       EXPECT_EQ(outcome.Result, BackupResult::Failed);
       EXPECT_NE(outcome.Details.find("Too many open files"), std::string::npos) << outcome.Details;

@@ -5,7 +5,6 @@
 // job, each as one save. A run takes about a second a case;
 // KV_BACKUP_SOAK_MS gives a longer one, and the counts are printed.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QProcess>
 #include <QString>
@@ -21,10 +20,10 @@
 #include "backup_saves.h"
 #include "maintenance/folder_archive.h"
 #include "maintenance/folder_backup.h"
-#include "shared/scope_exit.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "support/descriptor_limit.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
 
@@ -133,13 +132,6 @@ class FolderBackupWhileSaving : public ::testing::Test {
       ASSERT_TRUE(savers.back()->waitForStarted(10000));
     }
     ASSERT_EQ(saved.size(), static_cast<std::size_t>(c.savers));
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    const rlim_t usual = limit.rlim_cur;
-    const ScopeExit restore([&] {
-      limit.rlim_cur = usual;
-      setrlimit(RLIMIT_NOFILE, &limit);
-    });
     const auto running = [&] {
       bool any = false;
       for (const auto& saver : savers) {
@@ -154,13 +146,11 @@ class FolderBackupWhileSaving : public ::testing::Test {
     std::string firstFailure;
     std::string firstWrong;
     while (running() || done + failed == 0) {
-      if (c.descriptors > 0) {
-        limit.rlim_cur = c.descriptors;
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+      BackupOutcome outcome;
+      {
+        const test::DescriptorLimit lowered(c.descriptors);
+        outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
       }
-      const BackupOutcome outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
-      limit.rlim_cur = usual;
-      ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
       if (outcome.Result != BackupResult::Done) {
         if (failed++ == 0) firstFailure = outcome.Details;
         continue;
