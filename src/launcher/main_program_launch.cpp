@@ -1,5 +1,7 @@
 #include "launcher/main_program_launch.h"
 
+#include <system_error>
+
 #include "shared/clock.h"
 #include "shared/program_mutex.h"
 
@@ -35,9 +37,11 @@ std::string LaunchFailedMessage(const TLaunchPlan& plan) {
   return "The program at " + plan.ProgramPath() + " could not be launched.";
 }
 
-std::string EndedBeforeSignalMessage(const TLaunchPlan& plan, int exitCode) {
-  return "The program at " + plan.ProgramPath() + " ended before it had started (exit code " +
-         std::to_string(exitCode) + ").";
+std::string EndedBeforeSignalMessage(const TLaunchPlan& plan, int exitCode, int waitError) {
+  const std::string ended = "The program at " + plan.ProgramPath() + " ended before it had started";
+  if (waitError != 0)
+    return ended + "; how it ended could not be read (" + std::generic_category().message(waitError) + ").";
+  return ended + " (exit code " + std::to_string(exitCode) + ").";
 }
 
 }  // namespace kv

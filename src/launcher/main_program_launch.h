@@ -32,6 +32,8 @@ class TMainProgramLaunch {
   TLaunchState State() const { return state_; }
   int StartError() const { return startError_; }
   int ChildExitCode() const { return child_.ExitCode(); }
+  // 0, or why the child's end could not be read (its exit code is then none).
+  int ChildWaitError() const { return child_.WaitError(); }
   const TLaunchPlan& Plan() const { return plan_; }
 
  private:
@@ -44,7 +46,8 @@ class TMainProgramLaunch {
 
 // "The program at " + path + " could not be launched."
 std::string LaunchFailedMessage(const TLaunchPlan& plan);
-// The report of a program that ended before it signalled.
-std::string EndedBeforeSignalMessage(const TLaunchPlan& plan, int exitCode);
+// The report of a program that ended before it signalled: its exit code, or
+// the errno of a wait that could not read it.
+std::string EndedBeforeSignalMessage(const TLaunchPlan& plan, int exitCode, int waitError = 0);
 
 }  // namespace kv

@@ -76,11 +76,20 @@ int Spawn(const std::string& program, const std::vector<std::string>& arguments,
   return error;
 }
 
+// waitpid until the child has ended, past interruptions: the child's pid, or
+// -1 with errno set.
+pid_t WaitForChild(pid_t pid, int& status) {
+  pid_t done;
+  do {
+    done = waitpid(pid, &status, 0);
+  } while (done < 0 && errno == EINTR);
+  return done;
+}
+
 void ReapInBackground(int pid) {
   std::thread([pid] {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    WaitForChild(pid, status);
   }).detach();
 }
 
@@ -89,7 +98,11 @@ void ReapInBackground(int pid) {
 ChildProcess::~ChildProcess() { Release(); }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), pidfd_(other.pidfd_), ended_(other.ended_), exitCode_(other.exitCode_) {
+    : pid_(other.pid_),
+      pidfd_(other.pidfd_),
+      ended_(other.ended_),
+      exitCode_(other.exitCode_),
+      waitError_(other.waitError_) {
   other.pid_ = -1;
   other.pidfd_ = -1;
 }
@@ -101,6 +114,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     pidfd_ = other.pidfd_;
     ended_ = other.ended_;
     exitCode_ = other.exitCode_;
+    waitError_ = other.waitError_;
     other.pid_ = -1;
     other.pidfd_ = -1;
   }
@@ -119,6 +133,7 @@ int ChildProcess::Start(const std::string& program, const std::vector<std::strin
   Release();
   ended_ = false;
   exitCode_ = 0;
+  waitError_ = 0;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   int pid = -1;
@@ -133,29 +148,35 @@ int ChildProcess::Start(const std::string& program, const std::vector<std::strin
 bool ChildProcess::WaitForExit(int timeoutMs) {
   if (pid_ <= 0 || ended_) return ended_;
   int status = 0;
+  pid_t done = -1;
   if (pidfd_ >= 0) {
     pollfd p{pidfd_, POLLIN, 0};
     int ready;
     do {
       ready = poll(&p, 1, timeoutMs);
     } while (ready < 0 && errno == EINTR);
-    if (ready <= 0) return false;
-    pid_t done;
-    do {
-      done = waitpid(pid_, &status, 0);
-    } while (done < 0 && errno == EINTR);
+    if (ready == 0) return false;
+    if (ready > 0) done = WaitForChild(pid_, status);
   } else {
     // Kernels before 5.3 have no process descriptors: look every few milliseconds.
     const std::int64_t deadline = ReadSteadyMilliseconds() + timeoutMs;
     while (true) {
-      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      done = waitpid(pid_, &status, WNOHANG);
       if (done == pid_ || (done < 0 && errno != EINTR)) break;
       if (timeoutMs >= 0 && ReadSteadyMilliseconds() >= deadline) return false;
       const timespec pause{0, 2'000'000};
       nanosleep(&pause, nullptr);
     }
   }
+  // A wait that failed (a process that ignores SIGCHLD has its children
+  // reaped by the kernel: ECHILD) tells nothing of how the child ended; its
+  // status is no exit code of 0. Nothing more can be waited for either.
   ended_ = true;
+  if (done != pid_) {
+    waitError_ = errno;
+    exitCode_ = -1;
+    return true;
+  }
   exitCode_ = DecodeStatus(status);
   return true;
 }
@@ -206,12 +227,10 @@ int RunAndCaptureOutput(const std::string& program, const std::vector<std::strin
   int status = 0;
   if (timedOut) {
     kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    WaitForChild(pid, status);
     return ETIMEDOUT;
   }
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  if (WaitForChild(pid, status) != pid) return errno;
   exitCode = DecodeStatus(status);
   return 0;
 }

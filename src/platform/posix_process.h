@@ -29,7 +29,11 @@ class ChildProcess {
   bool WaitForExit(int timeoutMs);
   bool Started() const { return pid_ > 0; }
   // The exit status; 128 + the signal number for a child ended by a signal.
+  // -1 when the wait failed.
   int ExitCode() const { return exitCode_; }
+  // 0, or the errno of a wait that failed once the child could be waited for
+  // no more: how it ended is then unknown.
+  int WaitError() const { return waitError_; }
 
  private:
   void Release();
@@ -37,11 +41,13 @@ class ChildProcess {
   int pidfd_ = -1;
   bool ended_ = false;
   int exitCode_ = 0;
+  int waitError_ = 0;
 };
 
 // Runs program with its output captured, waiting at most timeoutMs. Output
 // beyond maxOutput bytes is dropped. Returns 0 (exitCode and output set), the
-// errno of a failed start, or ETIMEDOUT after killing a child that ran over.
+// errno of a failed start or of a failed wait, or ETIMEDOUT after killing a
+// child that ran over.
 int RunAndCaptureOutput(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
                         std::size_t maxOutput, std::string& output, int& exitCode);
 

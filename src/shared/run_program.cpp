@@ -64,6 +64,10 @@ int Launch(const std::string& launcherName, const std::string& programFile,
   while (!child.WaitForExit(kWaitStepMs)) {
     if (pump && !pump()) return kProgramNotWaitedFor;
   }
+  if (const int error = child.WaitError(); error != 0)
+    throw KvError(launcherName + " could not learn how the following application ended: " + programFile +
+                      "." + LineBreak + std::generic_category().message(error),
+                  error);
   return child.ExitCode();
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "shared/clock.h"
+#include "support/ignored_child_signal.h"
 #include "support/standin_program.h"
 
 namespace kv::test {
@@ -54,8 +55,24 @@ TEST_F(MainProgramLaunchTest, AProgramThatEndsWithoutSignallingIsReportedWithIts
   ASSERT_TRUE(launch.Start(plan));
   EXPECT_EQ(PollUntilDecided(launch), TLaunchState::ChildEnded);
   EXPECT_EQ(launch.ChildExitCode(), 3);
+  EXPECT_EQ(launch.ChildWaitError(), 0);
   EXPECT_EQ(EndedBeforeSignalMessage(plan, 3),
             "The program at " + system + "/Oru64/Oru64.Exe ended before it had started (exit code 3).");
+}
+
+// Started from a program that ignores SIGCHLD, the child is reaped by the
+// kernel: its end is seen, its exit code never, and none is made up.
+TEST_F(MainProgramLaunchTest, AnEndWhoseExitCodeCouldNotBeReadSaysSo) {
+  const test::IgnoredChildSignal ignored;
+  StandInScript standIn(root, "exit:0");
+  TMainProgramLaunch launch;
+  ASSERT_TRUE(launch.Start(plan));
+  EXPECT_EQ(PollUntilDecided(launch), TLaunchState::ChildEnded);
+  EXPECT_EQ(launch.ChildWaitError(), ECHILD);
+  EXPECT_EQ(EndedBeforeSignalMessage(plan, launch.ChildExitCode(), launch.ChildWaitError()),
+            "The program at " + system +
+                "/Oru64/Oru64.Exe ended before it had started; how it ended could not be read (No child "
+                "processes).");
 }
 
 TEST_F(MainProgramLaunchTest, AMissingProgramCannotBeStarted) {

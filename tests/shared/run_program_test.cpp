@@ -7,9 +7,11 @@
 #include <QWidget>
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "shared/forms/qt_program_wait.h"
 #include "shared/kv_error.h"
+#include "support/ignored_child_signal.h"
 #include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -115,6 +117,24 @@ TEST(RunProgram, AProgramThatCannotStartIsReportedAndRaised) {
     EXPECT_EQ(hides, 1);
     EXPECT_EQ(shows, 1);  // shown again although the start failed
   }
+}
+
+// A program that ended with 0 while SIGCHLD was ignored: its wait fails, and
+// RunProgram raises rather than answer with a code it never read.
+TEST(RunProgram, AWaitThatFailedIsRaisedNamingTheProgram) {
+  const test::IgnoredChildSignal ignored;
+  int hides = 0, shows = 0;
+  const RunProgramForm form{[&] { ++hides; }, [&] { ++shows; }};
+  try {
+    RunProgram("/bin/sh", {"-c", "exit 0"}, "", false, true, &form, true);
+    ADD_FAILURE() << "answered with an exit code";
+  } catch (const KvError& e) {
+    EXPECT_EQ(e.ErrorCode(), ECHILD);
+    EXPECT_EQ(std::string(e.what()),
+              "Create Process could not learn how the following application ended: /bin/sh.\r\n" +
+                  std::generic_category().message(ECHILD));
+  }
+  EXPECT_EQ(shows, hides);
 }
 
 TEST(RunProgram, TheFormIsHiddenOnlyWhenAsked) {

@@ -13,7 +13,8 @@ class DescriptorLimit {
  public:
   // 0 leaves the limit as it is.
   explicit DescriptorLimit(rlim_t descriptors) {
-    if (getrlimit(RLIMIT_NOFILE, &limit_) != 0) throw std::system_error(errno, std::generic_category(), "getrlimit");
+    if (getrlimit(RLIMIT_NOFILE, &limit_) != 0)
+      throw std::system_error(errno, std::generic_category(), "getrlimit");
     usual_ = limit_.rlim_cur;
     if (descriptors > 0) Set(descriptors);
   }
@@ -27,7 +28,8 @@ class DescriptorLimit {
  private:
   void Set(rlim_t descriptors) {
     limit_.rlim_cur = descriptors;
-    if (setrlimit(RLIMIT_NOFILE, &limit_) != 0) throw std::system_error(errno, std::generic_category(), "setrlimit");
+    if (setrlimit(RLIMIT_NOFILE, &limit_) != 0)
+      throw std::system_error(errno, std::generic_category(), "setrlimit");
   }
 
   rlimit limit_{};

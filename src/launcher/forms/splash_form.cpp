@@ -127,7 +127,8 @@ void TfrmMain::tmrCheckMutexTimer() {
       return;
     case TLaunchState::ChildEnded:
       tmrCheckMutex_->stop();
-      ShowErrorMessage(EndedBeforeSignalMessage(launch_.Plan(), launch_.ChildExitCode()));
+      ShowErrorMessage(
+          EndedBeforeSignalMessage(launch_.Plan(), launch_.ChildExitCode(), launch_.ChildWaitError()));
       break;
     case TLaunchState::Signalled:
     case TLaunchState::TimedOut:
