@@ -9,6 +9,7 @@
 #include "dimensions/dimension_ordinals.h"
 #include "dimensions/line_writers.h"
 #include "dimensions/thickness_codes.h"
+#include "support/required_tools.h"
 
 namespace kv {
 namespace {
@@ -191,7 +192,8 @@ TEST(Lengths, PrintedLengthsParseBackToThemselves) {
 // read or write.
 TEST(Lengths, DimensionTextsIgnoreTheProcessLocale) {
   const std::string previous = std::setlocale(LC_ALL, nullptr);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("the de_DE.UTF-8 locale is not installed (scripts/deps generates it)");
   ExpectParses({"decimal inches", ParseDecimalInchesToSixteenths, "3.5", 56, false});
   ExpectParses({"comma is no decimal point", ParseDecimalInchesToSixteenths, "3,5", 0, true});
   ExpectParses({"decimal feet", ParseDecimalFeetToSixteenths, "12.5'", 2400, false});

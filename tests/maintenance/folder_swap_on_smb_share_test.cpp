@@ -39,6 +39,21 @@ bool NothingOfTheSwapLeft(const std::string& root) {
          !fs::exists(FolderSwapMarkPath(GetFolderDirectory(root, kFolder)));
 }
 
+// What a tree has more (+), lacks (-) or holds otherwise (~) than expected.
+std::string TreeDifference(const FolderTree& tree, const FolderTree& expected) {
+  std::string text;
+  for (const auto& [name, content] : tree) {
+    const auto other = expected.find(name);
+    if (other == expected.end())
+      text += " +" + name;
+    else if (other->second != content)
+      text += " ~" + name;
+  }
+  for (const auto& entry : expected)
+    if (!tree.count(entry.first)) text += " -" + entry.first;
+  return text;
+}
+
 // Opens job 1 as users do one after another, until nothing of the swap is
 // left: every opening opens, and finds the folder before or after the
 // restore, whole. Returns which, counted in tally, and the openings it took.
@@ -49,7 +64,9 @@ std::string OpenUntilNothingIsLeft(const std::string& root, const RestorableFold
     OpenAndCloseJobOne(root);
     const FolderTree now = Unmarked(TreeOf(GetFolderDirectory(root, kFolder)));
     const std::string seen = now == folder.Old() ? "before" : now == folder.Restored() ? "after" : "neither";
-    EXPECT_NE(seen, "neither");
+    EXPECT_NE(seen, "neither") << "against the folder before the restore: "
+                               << TreeDifference(now, folder.Old())
+                               << "; after it: " << TreeDifference(now, folder.Restored());
     if (openings == 1) {
       found = seen;
       tally.before += seen == "before";

@@ -5,6 +5,7 @@
 #include <clocale>
 
 #include "shared/kv_error.h"
+#include "support/required_tools.h"
 
 namespace kv {
 namespace {
@@ -191,7 +192,8 @@ TEST(DateTime, BusyWaitSpinsOnTheSteadyClockWithoutRealTime) {
 
 TEST(DateTime, TwoDigitYearsAndParsingIgnoreACommaDecimalLocale) {
   const std::string previous = std::setlocale(LC_ALL, nullptr);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("the de_DE.UTF-8 locale is not installed (scripts/deps generates it)");
   TDateRecord rec;
   bool invalid = true;
   ParseDateText("3/7/79", rec, invalid);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shared/kv_error.h"
+#include "support/required_tools.h"
 
 namespace kv {
 namespace {
@@ -219,7 +220,8 @@ class CommaDecimalLocale {
 
 TEST(NumberText, SameAnswersUnderACommaDecimalLocale) {
   CommaDecimalLocale locale;
-  if (!locale.Active()) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/deps generates it)";
+  if (!locale.Active())
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("the de_DE.UTF-8 locale is not installed (scripts/deps generates it)");
   ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
   CheckHundredthsRows();
   EXPECT_EQ(NumberToGeneralText(1.5), "1.5");

@@ -9,6 +9,7 @@
 #include "store/material_types.h"
 #include "store/metric_values.h"
 #include "store/new_material_item.h"
+#include "support/required_tools.h"
 
 namespace kv {
 namespace {
@@ -295,7 +296,8 @@ TEST(MetricValues, ParsingIgnoresTheProcessLocale) {
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous ? previous : "C";
   if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-    GTEST_SKIP() << "no locale with a decimal comma is installed";
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(
+        "no locale with a decimal comma is installed (scripts/deps generates de_DE.UTF-8)");
   }
   double value = 0;
   bool error = true;

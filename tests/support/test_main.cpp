@@ -2,14 +2,17 @@
 // the caller chose a platform), real sleeps are forbidden, every message
 // dialog goes to a strict scripted implementation, and the user's config
 // folder is one of the program's own (an installation keeps its key there),
-// never that of the user who runs the tests.
+// never that of the user who runs the tests. A run that tested nothing fails.
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "shared/forms/kv_application.h"
+#include "support/filter_patterns.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -32,5 +35,17 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new kv::test::UnexpectedMessageGuard());
-  return RUN_ALL_TESTS();
+  // A run that picks cases by name and finds one no more (renamed, or a
+  // typo) fails, as does a run of no case at all: neither tested anything.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  const std::vector<std::string> unmatched = kv::test::FilterPatternsNamingNoCase();
+  for (const std::string& pattern : unmatched)
+    std::cout << argv[0] << ": no case of this program is named by the filter's pattern " << pattern << "\n";
+  if (!unmatched.empty()) return 1;
+  const int result = RUN_ALL_TESTS();
+  if (result == 0 && ::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+    std::cout << argv[0] << ": no case ran\n";
+    return 1;
+  }
+  return result;
 }

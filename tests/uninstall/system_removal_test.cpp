@@ -15,6 +15,7 @@
 #include "shared/kv_error.h"
 #include "shared/system_folder.h"
 #include "store/job_paths.h"
+#include "support/required_tools.h"
 #include "support/stat_fault_sweep.h"
 #include "uninstall/first_stage.h"
 #include "uninstall/second_stage.h"
@@ -211,7 +212,8 @@ TEST_F(InstalledSystemTest, TheClosingMessageTellsAMemberWhoFinishesTheRemoval) 
 
 // Root removes every system as its installer.
 TEST_F(InstalledSystemTest, RootIsTheInstallerOfEverySystem) {
-  if (!posix::EffectiveUserIsRoot()) GTEST_SKIP() << "only root is the installer of every system";
+  if (!posix::EffectiveUserIsRoot())
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("only root is the installer of every system");
   EXPECT_EQ(RemoverOfSystem(system).Role, TRemover::Installer);
   unlink((system + "/Ver.Txt").c_str());
   EXPECT_THROW(RemoverOfSystem(system), KvError);
