@@ -4,11 +4,10 @@
 // client, which numbers the folders' inodes its own way): the job opens every
 // time, the folder is the old one or the restored one, whole, and nothing of
 // the swap is left once it opened, or (what the killed client still held
-// open on the server stays until its handles go) once a few more openings
-// tried it. The same for a copy of the data tree made by hand while the swap
-// was cut short. Skipped, with the reason, where
-// samba, smbnetfs, root or /dev/fuse is missing; with KV_REQUIRE_TEST_TOOLS=1
-// that fails instead.
+// open on the server, the spare or its mark's half-made save, stays until its
+// handles go) once a few more openings tried it. The same for a copy of the data tree made by hand while the
+// swap was cut short. Skipped, with the reason, where samba, smbnetfs, root or /dev/fuse is missing; with
+// KV_REQUIRE_TEST_TOOLS=1 that fails instead.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "restorable_folder_fixture.h"
+#include "shared/atomic_file_save.h"
 #include "store/folder_swap_record.h"
 #include "support/fake_sleeper.h"
 #include "support/kill_at_call.h"
@@ -33,10 +33,26 @@ constexpr int kFolder = kRestoredFolder;
 // folder, before nothing of the swap may be left.
 constexpr int kMostOpenings = 50;
 
+// A save of the folder's mark that a kill cut short leaves its temporary
+// file in the folder, which the server may hold open for the killed client a
+// while longer; an opening leaves a temporary that is held, as it may be a
+// save under way, and a later one removes it. It is no file of the folder.
+bool IsSaveOfTheMark(const std::string& name) {
+  return SavedNameOfTemporaryFile(name) == fs::path(FolderSwapMarkPath("")).filename().string();
+}
+
+FolderTree WithoutSavesOfTheMark(FolderTree tree) {
+  std::erase_if(tree, [](const auto& entry) { return IsSaveOfTheMark(entry.first); });
+  return tree;
+}
+
 // Nothing of a swap beside the folder or in it.
 bool NothingOfTheSwapLeft(const std::string& root) {
+  const std::string folder = GetFolderDirectory(root, kFolder);
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (IsSaveOfTheMark(entry.path().filename().string())) return false;
   return SpareNamesBesideFolder(root).empty() && !fs::exists(FolderSwapRecordPath(root, kFolder)) &&
-         !fs::exists(FolderSwapMarkPath(GetFolderDirectory(root, kFolder)));
+         !fs::exists(FolderSwapMarkPath(folder));
 }
 
 // What a tree has more (+), lacks (-) or holds otherwise (~) than expected.
@@ -62,7 +78,7 @@ std::string OpenUntilNothingIsLeft(const std::string& root, const RestorableFold
   std::string found = "neither";
   for (openings = 1; openings <= kMostOpenings; ++openings) {
     OpenAndCloseJobOne(root);
-    const FolderTree now = Unmarked(TreeOf(GetFolderDirectory(root, kFolder)));
+    const FolderTree now = WithoutSavesOfTheMark(Unmarked(TreeOf(GetFolderDirectory(root, kFolder))));
     const std::string seen = now == folder.Old() ? "before" : now == folder.Restored() ? "after" : "neither";
     EXPECT_NE(seen, "neither") << "against the folder before the restore: "
                                << TreeDifference(now, folder.Old())

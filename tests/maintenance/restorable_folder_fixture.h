@@ -139,7 +139,11 @@ class RestorableFolder {
                     QString::number(kRestoredFolder), QString::fromStdString(kind), QString::number(killAt)} +
             more);
     EXPECT_TRUE(helper.waitForFinished(60000));
-    return {helper.exitStatus() == QProcess::NormalExit, helper.readAllStandardOutput().toStdString()};
+    const bool finished = helper.exitStatus() == QProcess::NormalExit;
+    std::string output = helper.readAllStandardOutput().toStdString();
+    // A run that ended otherwise than by its planned kill tells why.
+    if (!finished && killAt < 0) output += helper.readAllStandardError().toStdString();
+    return {finished, output};
   }
 
  private:
