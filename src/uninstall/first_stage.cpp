@@ -111,7 +111,7 @@ int StartSecondStage(const std::string& copy, const std::string& location, posix
   std::string folder;
   bool noParent = false;
   SplitParentFolder(copy, folder, noParent);
-  return child.Start(copy, {location}, folder);
+  return child.StartOwnProgram(copy, {location}, folder);
 }
 
 }  // namespace kv
