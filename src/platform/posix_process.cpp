@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "platform/posix_clock.h"
+#include "platform/posix_io.h"
 
 extern char** environ;
 
@@ -86,6 +88,76 @@ pid_t WaitForChild(pid_t pid, int& status) {
   return done;
 }
 
+// Marks every descriptor from 3 up close-on-exec, so that the program gets
+// none of them, as Spawn's closefrom does, while those the child still needs
+// stay open until the exec. Safe after a fork.
+void CloseOnExecFromThree(long highest) {
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  // Kernels before 5.11 know no such flag.
+  for (long fd = 3; fd < highest; ++fd) fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+}
+
+// Runs the program open on programFile in a child of a fork, set up as Spawn
+// sets up its own. A failure in the child before the program replaces it
+// comes back through a pipe that the exec closes.
+int SpawnOpened(int programFile, const std::vector<std::string>& argumentsWithProgram,
+                const std::string& workingFolder, int& pid) {
+  pid = -1;
+  std::vector<char*> argv;
+  argv.reserve(argumentsWithProgram.size() + 1);
+  for (const std::string& a : argumentsWithProgram) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const char* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
+  const long highest = sysconf(_SC_OPEN_MAX);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  // No handler of ours may run in the child: signals wait until it has the
+  // default handling.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Only calls that are safe after a fork of a threaded program from here.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &byDefault, nullptr);
+    int error = 0;
+    if (folder && chdir(folder) != 0) error = errno;
+    if (error == 0) {
+      CloseOnExecFromThree(highest);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      fexecve(programFile, argv.data(), environ);
+      error = errno;
+    }
+    while (write(report[1], &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    _exit(127);
+  }
+  const int forkError = child < 0 ? errno : 0;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  close(report[1]);
+  if (forkError != 0) {
+    close(report[0]);
+    return forkError;
+  }
+  int error = 0;
+  ssize_t n;
+  do {
+    n = read(report[0], &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof error)) {
+    int status = 0;
+    WaitForChild(child, status);
+    return error;
+  }
+  pid = child;
+  return 0;
+}
+
 void ReapInBackground(int pid) {
   std::thread([pid] {
     int status = 0;
@@ -139,6 +211,30 @@ int ChildProcess::Start(const std::string& program, const std::vector<std::strin
   int pid = -1;
   const int error = Spawn(program, arguments, workingFolder, actions, pid);
   posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return error;
+  pid_ = pid;
+  pidfd_ = OpenProcessDescriptor(pid);
+  return 0;
+}
+
+int ChildProcess::StartOwnProgram(const std::string& path, const std::vector<std::string>& arguments,
+                                  const std::string& workingFolder) {
+  Release();
+  ended_ = false;
+  exitCode_ = 0;
+  waitError_ = 0;
+  const Result opened = Open(path, kOpenRead | kOpenNoFollow);
+  if (!opened.Ok()) return opened.error;
+  const int file = static_cast<int>(opened.value);
+  FileStatus status;
+  int error = StatusOfDescriptor(file, status).error;
+  if (error == 0 && status.type != FileType::Regular) error = EACCES;
+  if (error == 0 && (status.owner != geteuid() || (status.mode & 022) != 0)) error = EPERM;
+  std::vector<std::string> argumentsWithProgram{path};
+  argumentsWithProgram.insert(argumentsWithProgram.end(), arguments.begin(), arguments.end());
+  int pid = -1;
+  if (error == 0) error = SpawnOpened(file, argumentsWithProgram, workingFolder, pid);
+  Close(file);
   if (error != 0) return error;
   pid_ = pid;
   pidfd_ = OpenProcessDescriptor(pid);

@@ -24,6 +24,14 @@ class ChildProcess {
   int Start(const std::string& program, const std::vector<std::string>& arguments,
             const std::string& workingFolder);
 
+  // Starts a program file of the effective user's own, given by its path
+  // (argv[0] too): opened without following a link, it must be a regular
+  // file of that user that no one else may write (EPERM otherwise), and
+  // what starts is the file opened and checked, whatever the name names by
+  // then. Otherwise as Start.
+  int StartOwnProgram(const std::string& path, const std::vector<std::string>& arguments,
+                      const std::string& workingFolder);
+
   // Waits at most timeoutMs (-1: without limit) for the child to end; true
   // once it has ended. Never sleeps: it waits on the child itself.
   bool WaitForExit(int timeoutMs);

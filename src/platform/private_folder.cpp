@@ -1,52 +1,153 @@
 #include "platform/private_folder.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <deque>
+#include <vector>
 
 namespace kv {
 namespace {
 
-int CheckPrivate(const std::string& path) {
-  // Opened without following links, the checks and the mode change apply to
-  // the folder itself even if the name is swapped meanwhile.
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return (errno == ELOOP || errno == ENOTDIR) ? ENOTDIR : errno;
-  struct stat st {};
-  int result = 0;
-  if (fstat(fd, &st) != 0) {
-    result = errno;
-  } else if (st.st_uid != geteuid()) {
-    result = EPERM;
-  } else if ((st.st_mode & 077) != 0 && fchmod(fd, st.st_mode & 0700) != 0) {
-    result = errno;
+// As many links as the kernel follows in one path.
+constexpr int kMostLinksFollowed = 40;
+
+std::deque<std::string> NamesOf(const std::string& path) {
+  std::deque<std::string> names;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
   }
-  close(fd);
-  return result;
+  return names;
 }
 
-int MakeOne(const std::string& path, mode_t mode) {
-  if (mkdir(path.c_str(), mode) == 0 || errno == EEXIST) return 0;
-  return errno;
+bool OwnedByUserOrRoot(const struct stat& st, uid_t user) { return st.st_uid == user || st.st_uid == 0; }
+
+// Nobody but the user and root may rename or replace what the folder holds,
+// as far as it leads on: a sticky folder lets others add entries of their
+// own but keeps them from the rest, and the walk only passes through
+// entries that are the user's or root's.
+bool KeptFromOthers(const struct stat& st, uid_t user) {
+  if (!OwnedByUserOrRoot(st, user)) return false;
+  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
+}
+
+// The folders the walk stands in, "/" first, each opened without following
+// a link, so that what was checked is what the next step looks into.
+class FolderChain {
+ public:
+  FolderChain() = default;
+  ~FolderChain() {
+    for (const int fd : folders_) close(fd);
+  }
+  FolderChain(const FolderChain&) = delete;
+  FolderChain& operator=(const FolderChain&) = delete;
+
+  int Innermost() const { return folders_.back(); }
+  void Enter(int fd) { folders_.push_back(fd); }
+  // ".." of "/" is "/", as for the kernel.
+  void Leave() {
+    if (folders_.size() > 1) {
+      close(folders_.back());
+      folders_.pop_back();
+    }
+  }
+  void BackToRoot() {
+    while (folders_.size() > 1) Leave();
+  }
+
+ private:
+  std::vector<int> folders_;
+};
+
+int ReadLinkAt(int folder, const std::string& name, std::string& target) {
+  std::vector<char> buffer(PATH_MAX);
+  const ssize_t n = readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
+  if (n < 0) return errno;
+  if (static_cast<std::size_t>(n) >= buffer.size()) return ENAMETOOLONG;
+  target.assign(buffer.data(), static_cast<std::size_t>(n));
+  return 0;
+}
+
+// The folder itself, opened: the user's alone, closed to everyone else.
+int MakePrivate(int fd, uid_t user) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return errno;
+  if (st.st_uid != user) return EPERM;
+  if ((st.st_mode & 077) != 0 && fchmod(fd, st.st_mode & 0700) != 0) return errno;
+  return 0;
 }
 
 }  // namespace
 
 int EnsurePrivateFolder(const std::string& path, bool createParents) {
   if (path.empty()) return ENOENT;
-  if (createParents) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-      const std::string parent = path.substr(0, slash);
-      struct stat st {};
-      if (stat(parent.c_str(), &st) == 0) continue;
-      if (const int e = MakeOne(parent, 0700); e != 0) return e;
-    }
+  std::string absolute = path;
+  if (absolute.front() != '/') {
+    std::vector<char> current(PATH_MAX);
+    if (!getcwd(current.data(), current.size())) return errno;
+    absolute = std::string(current.data()) + "/" + path;
   }
-  if (const int e = MakeOne(path, 0700); e != 0) return e;
-  return CheckPrivate(path);
+  std::deque<std::string> names = NamesOf(absolute);
+  if (names.empty() || names.back() == "." || names.back() == "..") return EINVAL;
+
+  const uid_t user = geteuid();
+  FolderChain chain;
+  const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return errno;
+  chain.Enter(root);
+  struct stat st {};
+  if (fstat(root, &st) != 0) return errno;
+  if (!KeptFromOthers(st, user)) return EPERM;
+
+  int linksFollowed = 0;
+  while (!names.empty()) {
+    const std::string name = names.front();
+    names.pop_front();
+    if (name == ".") continue;
+    if (name == "..") {
+      chain.Leave();
+      continue;
+    }
+    const bool last = names.empty();
+    if (fstatat(chain.Innermost(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || (!last && !createParents)) return errno;
+      // Made by someone else meanwhile, it is judged below as any other.
+      if (mkdirat(chain.Innermost(), name.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+      if (fstatat(chain.Innermost(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (last) return ENOTDIR;
+      // Another user's link in a sticky folder is theirs to change.
+      if (!OwnedByUserOrRoot(st, user)) return EPERM;
+      if (++linksFollowed > kMostLinksFollowed) return ELOOP;
+      std::string target;
+      if (const int e = ReadLinkAt(chain.Innermost(), name, target); e != 0) return e;
+      if (target.empty()) return ENOENT;
+      std::deque<std::string> targetNames = NamesOf(target);
+      names.insert(names.begin(), targetNames.begin(), targetNames.end());
+      if (target.front() == '/') chain.BackToRoot();
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (last && st.st_uid != user) return EPERM;
+    // The folder itself is changed through its descriptor; those above are
+    // only passed through, which needs no right to read them.
+    const int fd = openat(chain.Innermost(), name.c_str(),
+                          (last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return (errno == ELOOP || errno == ENOTDIR) ? ENOTDIR : errno;
+    chain.Enter(fd);
+    if (last) return MakePrivate(fd, user);
+    if (fstat(fd, &st) != 0) return errno;
+    if (!KeptFromOthers(st, user)) return EPERM;
+  }
+  return EINVAL;
 }
 
 }  // namespace kv

@@ -3,15 +3,28 @@
 // the user's runtime folder. (The user's settings folder under a system
 // folder is the user's own too, but the group that shares the system may
 // remove it: platform/group_access.h.)
+//
+// A folder is only as private as the folders above it: whoever may rename an
+// entry of one of them can put a folder of their own in its place and have
+// the user's programs run what they left there. So every folder on the way
+// down from "/" must be kept from other users: the user's or root's, and
+// writable by nobody else unless it is sticky (/tmp), where others may add
+// entries but not rename one that is not theirs, so the entry below it must
+// be the user's or root's too. A link on the way is followed when it is the
+// user's or root's, and the folders it leads through are held to the same
+// rule.
 #include <string>
 
 namespace kv {
 
 // Makes sure the folder exists as a real folder (not a link) owned by the
-// effective user, with no access for group or others. A missing folder is
-// created (with its missing parents when createParents is set; those parents
-// are created private too). Returns 0, or the errno of the failure: ENOTDIR
-// when the name is a link or not a folder, EPERM when another user owns it.
+// effective user, with no access for group or others, below folders that no
+// other user may change. A missing folder is created (with its missing
+// parents when createParents is set; those parents are created private
+// too). Returns 0, or the errno of the failure: ENOTDIR when the name is a
+// link or not a folder, or a folder on the way is not a folder; EPERM when
+// another user owns it, or another user may change a folder above it;
+// ELOOP after too many links; EINVAL for "/" or a name ending in "." or "..".
 int EnsurePrivateFolder(const std::string& path, bool createParents);
 
 }  // namespace kv

@@ -145,8 +145,11 @@ std::string PrintFileName(const std::string& folder, const std::string& startTag
 
 std::string PrintFileFolder() {
   std::string folder = GetUserTempFolder();
-  if (folder == "ERROR")
-    throw KvError("The private temporary folder for the printer output file could not be prepared.");
+  if (folder == "ERROR") {
+    const std::string named = UserTempFolderPath();
+    throw KvError("The private temporary folder " + (named.empty() ? std::string() : named + " ") +
+                  "for the printer output file could not be prepared: " + kUserTempFolderRefusal + ".");
+  }
   return folder;
 }
 

@@ -209,10 +209,14 @@ std::string PrivateCacheFolderPath() {
   return cache.empty() ? std::string() : cache + "/kelvatro";
 }
 
-std::string GetUserTempFolder() {
+std::string UserTempFolderPath() {
   const std::string cache = PrivateCacheFolderPath();
-  if (cache.empty()) return "ERROR";
-  const std::string folder = cache + "/temp";
+  return cache.empty() ? std::string() : cache + "/temp";
+}
+
+std::string GetUserTempFolder() {
+  const std::string folder = UserTempFolderPath();
+  if (folder.empty()) return "ERROR";
   return EnsurePrivateFolder(folder, true) == 0 ? folder : "ERROR";
 }
 

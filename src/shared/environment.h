@@ -40,6 +40,13 @@ std::string GetUserTempFolder();
 // The user's private cache folder that holds it, $XDG_CACHE_HOME/kelvatro,
 // named only (nothing is made); empty when there is no cache folder.
 std::string PrivateCacheFolderPath();
+// GetUserTempFolder's folder, named only; empty when there is no cache
+// folder.
+std::string UserTempFolderPath();
+// Why GetUserTempFolder answered "ERROR", for a message that names the
+// folder.
+inline constexpr const char* kUserTempFolderRefusal =
+    "it cannot be made, it is a link or another user's, or another user may change a folder above it";
 // 40 the home folder, 16 the desktop folder (XDG user dirs, else
 // $HOME/Desktop), 5 the documents folder (XDG user dirs, else
 // $HOME/Documents when it exists, else the home folder); created when asked. Raises KvError for any other

@@ -79,17 +79,15 @@ TRemovalCheck CheckSystemMayBeRemoved(const std::string& location) {
 
 std::string CopySecondStageToTemporaryFolder(const std::string& location) {
   const std::string temporary = GetUserTempFolder();
-  const std::string cache = PrivateCacheFolderPath();
-  const std::string shownFolder = temporary != "ERROR" ? temporary
-                                  : cache.empty()      ? "the user's private temporary folder"
-                                                       : cache + "/temp";
+  const std::string named = UserTempFolderPath();
+  const std::string shownFolder = named.empty() ? "the user's private temporary folder" : named;
   const auto failed = [&](const std::string& why) {
     ShowErrorMessage("The file " + std::string(kSecondStageProgramName) + " could not be copied from " +
                      location + " to " + shownFolder + "." + kBlankLine + why);
     return std::string();
   };
   if (temporary == "ERROR")
-    return failed("The folder cannot be used: it cannot be made, or it is a link or another user's.");
+    return failed(std::string("The folder cannot be used: ") + kUserTempFolderRefusal + ".");
   const std::string copy = temporary + "/" + kSecondStageProgramName;
   std::string partial;
   try {
@@ -113,7 +111,7 @@ int StartSecondStage(const std::string& copy, const std::string& location, posix
   std::string folder;
   bool noParent = false;
   SplitParentFolder(copy, folder, noParent);
-  return child.Start(copy, {location}, folder);
+  return child.StartOwnProgram(copy, {location}, folder);
 }
 
 }  // namespace kv

@@ -46,7 +46,9 @@ TRemovalCheck CheckSystemMayBeRemoved(const std::string& location);
 std::string CopySecondStageToTemporaryFolder(const std::string& location);
 
 // Starts the copy with the location as its one argument, in the copy's
-// folder. Returns 0, or the errno of the failed start.
+// folder: the file opened and found to be this user's alone (EPERM
+// otherwise), whatever its name names by the time it runs. Returns 0, or the
+// errno of the failed start.
 int StartSecondStage(const std::string& copy, const std::string& location, posix::ChildProcess& child);
 
 }  // namespace kv

@@ -55,7 +55,15 @@ TEST(PrintFileFolder, RefusesALinkInItsPlace) {
   ASSERT_EQ(mkdir((home / "kelvatro").c_str(), 0700), 0);
   ASSERT_EQ(symlink(elsewhere.Path().c_str(), (home / "kelvatro/temp").c_str()), 0);
   test::ScopedEnvironment env("XDG_CACHE_HOME", home.Path());
-  EXPECT_THROW(PrintFileFolder(), KvError);
+  try {
+    PrintFileFolder();
+    ADD_FAILURE() << "a link was taken for the folder";
+  } catch (const KvError& e) {
+    EXPECT_EQ(std::string(e.what()), "The private temporary folder " + home / "kelvatro/temp" +
+                                         " for the printer output file could not be prepared: it cannot be "
+                                         "made, it is a link or another user's, or another user may change a "
+                                         "folder above it.");
+  }
 }
 
 TEST(PrintFileCreate, ReplacesTheLastRunsFileAndNeverFollowsALink) {

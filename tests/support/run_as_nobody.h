@@ -29,9 +29,10 @@ class ProgramAsNobody {
     return {};
   }
 
-  // Starts program with a home and private folders the user may write.
+  // Starts program with a home of the user's own, where its private
+  // folders go.
   ProgramAsNobody(const QString& program, const QStringList& arguments) {
-    ::chmod(home_.Path().c_str(), 0777);
+    EXPECT_EQ(::chown(home_.Path().c_str(), 65534, 65534), 0) << home_.Path();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("HOME", QString::fromStdString(home_.Path()));
