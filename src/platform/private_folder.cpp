@@ -1,12 +1,15 @@
 #include "platform/private_folder.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace kv {
@@ -29,13 +32,53 @@ std::deque<std::string> NamesOf(const std::string& path) {
 
 bool OwnedByUserOrRoot(const struct stat& st, uid_t user) { return st.st_uid == user || st.st_uid == 0; }
 
+// A reentrant lookup of the user or group database into buffer, which the
+// entry's texts then point into, grown while the entry does not fit.
+template <typename Lookup>
+bool LookUpEntry(std::vector<char>& buffer, Lookup lookup) {
+  buffer.resize(16384);
+  int error;
+  while ((error = lookup(buffer)) == ERANGE && buffer.size() < (1u << 22)) buffer.resize(buffer.size() * 2);
+  return error == 0;
+}
+
+// The user's private group: the user's primary group, named as the user and
+// with no other member. A lookup that fails counts as no such group.
+bool IsGroupOfTheUserAlone(gid_t group, uid_t user) {
+  std::vector<char> userBuffer;
+  passwd userEntry{};
+  passwd* userFound = nullptr;
+  if (!LookUpEntry(userBuffer,
+                   [&](std::vector<char>& buffer) {
+                     return getpwuid_r(user, &userEntry, buffer.data(), buffer.size(), &userFound);
+                   }) ||
+      !userFound || userEntry.pw_gid != group || !userEntry.pw_name)
+    return false;
+  const std::string userName = userEntry.pw_name;
+  std::vector<char> groupBuffer;
+  ::group groupEntry{};
+  ::group* groupFound = nullptr;
+  if (!LookUpEntry(groupBuffer,
+                   [&](std::vector<char>& buffer) {
+                     return getgrgid_r(group, &groupEntry, buffer.data(), buffer.size(), &groupFound);
+                   }) ||
+      !groupFound || !groupEntry.gr_name || userName != groupEntry.gr_name)
+    return false;
+  for (char** member = groupEntry.gr_mem; member && *member; ++member)
+    if (userName != *member) return false;
+  return true;
+}
+
 // Nobody but the user and root may rename or replace what the folder holds,
 // as far as it leads on: a sticky folder lets others add entries of their
 // own but keeps them from the rest, and the walk only passes through
 // entries that are the user's or root's.
 bool KeptFromOthers(const struct stat& st, uid_t user) {
   if (!OwnedByUserOrRoot(st, user)) return false;
-  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0) return true;
+  // Where each user has a group of their own, the usual umask (002) leaves
+  // the user's folders writable by that group, which is the user alone.
+  return st.st_uid == user && (st.st_mode & S_IWOTH) == 0 && IsGroupOfTheUserAlone(st.st_gid, user);
 }
 
 // The folders the walk stands in, "/" first, each opened without following

@@ -8,11 +8,11 @@
 // entry of one of them can put a folder of their own in its place and have
 // the user's programs run what they left there. So every folder on the way
 // down from "/" must be kept from other users: the user's or root's, and
-// writable by nobody else unless it is sticky (/tmp), where others may add
-// entries but not rename one that is not theirs, so the entry below it must
-// be the user's or root's too. A link on the way is followed when it is the
-// user's or root's, and the folders it leads through are held to the same
-// rule.
+// writable by nobody else (the user's own group of one aside) unless it is
+// sticky (/tmp), where others may add entries but not rename one that is not
+// theirs, so the entry below it must be the user's or root's too. A link on
+// the way is followed when it is the user's or root's, and the folders it
+// leads through are held to the same rule.
 #include <string>
 
 namespace kv {

@@ -5,6 +5,7 @@
 // that is the user's; a link on the way is held to the same rule. The user
 // and the other user are real ones, so the kernel, not the test, decides
 // who may do what.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,9 @@ namespace kv::test {
 namespace {
 
 enum class Who { User, Other, Root };
+// Root's group, as a folder made here has it; the user's own group (each
+// user has one); the shop's group, shared by both users.
+enum class Group { Root, Users, Shop };
 enum class Kind { Folder, Link, File };
 
 // One item of a case's layout, below the case's own folder. A link's target
@@ -32,9 +36,12 @@ struct Item {
   Who owner;
   mode_t mode = 0;
   std::string target = {};
+  Group group = Group::Root;
 };
 
-Item Folder(const std::string& name, Who owner, mode_t mode) { return {Kind::Folder, name, owner, mode}; }
+Item Folder(const std::string& name, Who owner, mode_t mode, Group group = Group::Root) {
+  return {Kind::Folder, name, owner, mode, {}, group};
+}
 Item Link(const std::string& name, Who owner, const std::string& target) {
   return {Kind::Link, name, owner, 0, target};
 }
@@ -69,7 +76,13 @@ class PrivateFolderOfAUser : public testing::Test {
         WriteFileBytes(path, "a file");
         break;
     }
-    ASSERT_EQ(::lchown(path.c_str(), IdOf(item.owner), static_cast<gid_t>(-1)), 0) << path;
+    ASSERT_EQ(::lchown(path.c_str(), IdOf(item.owner), GroupIdOf(item.group)), 0) << path;
+  }
+
+  gid_t GroupIdOf(Group group) const {
+    const std::string name = group == Group::Users ? users_->First() : users_->Group();
+    const ::group* entry = group == Group::Root ? nullptr : ::getgrnam(name.c_str());
+    return entry ? entry->gr_gid : 0;
   }
 
   // The errno EnsurePrivateFolder answers the user for folder.
@@ -125,6 +138,15 @@ TEST_F(PrivateFolderOfAUser, IsRefusedBelowAFolderAnotherUserMayChange) {
       {"root's folder open to its group",
        {Folder("shop", Who::Root, 0775), Folder("shop/ann", Who::User, 0700)},
        "shop/ann/kelvatro",
+       EPERM},
+      {"the user's own folder open to her own group",
+       {Folder("home", Who::Root, 0755), Folder("home/ann", Who::User, 0775, Group::Users),
+        Folder("home/ann/.cache", Who::User, 0775, Group::Users)},
+       "home/ann/.cache/kelvatro/temp",
+       0},
+      {"the user's own folder open to the shop's group",
+       {Folder("home", Who::Root, 0755), Folder("home/ann", Who::User, 0775, Group::Shop)},
+       "home/ann/kelvatro",
        EPERM},
       {"the user's own folder open to all",
        {Folder("open", Who::User, 0777), Folder("open/cache", Who::User, 0700)},
