@@ -200,29 +200,34 @@ void ChildProcess::Release() {
   pidfd_ = -1;
 }
 
-int ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                        const std::string& workingFolder) {
+void ChildProcess::ForgetChild() {
   Release();
   ended_ = false;
   exitCode_ = 0;
   waitError_ = 0;
+}
+
+void ChildProcess::TakeChild(int pid) {
+  pid_ = pid;
+  pidfd_ = OpenProcessDescriptor(pid);
+}
+
+int ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& workingFolder) {
+  ForgetChild();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   int pid = -1;
   const int error = Spawn(program, arguments, workingFolder, actions, pid);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return error;
-  pid_ = pid;
-  pidfd_ = OpenProcessDescriptor(pid);
+  TakeChild(pid);
   return 0;
 }
 
 int ChildProcess::StartOwnProgram(const std::string& path, const std::vector<std::string>& arguments,
                                   const std::string& workingFolder) {
-  Release();
-  ended_ = false;
-  exitCode_ = 0;
-  waitError_ = 0;
+  ForgetChild();
   const Result opened = Open(path, kOpenRead | kOpenNoFollow);
   if (!opened.Ok()) return opened.error;
   const int file = static_cast<int>(opened.value);
@@ -236,8 +241,7 @@ int ChildProcess::StartOwnProgram(const std::string& path, const std::vector<std
   if (error == 0) error = SpawnOpened(file, argumentsWithProgram, workingFolder, pid);
   Close(file);
   if (error != 0) return error;
-  pid_ = pid;
-  pidfd_ = OpenProcessDescriptor(pid);
+  TakeChild(pid);
   return 0;
 }
 

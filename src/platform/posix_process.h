@@ -45,6 +45,10 @@ class ChildProcess {
 
  private:
   void Release();
+  // Before a start: no child, nothing known of one.
+  void ForgetChild();
+  // After a start: the child started, waited for through its descriptor.
+  void TakeChild(int pid);
   int pid_ = -1;
   int pidfd_ = -1;
   bool ended_ = false;
