@@ -1,6 +1,7 @@
 #include "platform/posix_environment.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -14,20 +15,38 @@ namespace kv::posix {
 
 namespace {
 
-bool ReadUser(uid_t id, std::string& name, std::string& home) {
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
+// A reentrant lookup of the user or group database into buffer, which the
+// entry's texts then point into, grown while the entry does not fit; true
+// when the entry was found.
+template <typename Lookup>
+bool LookUpEntry(long sizeHint, std::vector<char>& buffer, Lookup lookup) {
+  buffer.resize(sizeHint > 0 ? static_cast<std::size_t>(sizeHint) : 16384);
   int error;
-  while ((error = getpwuid_r(id, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-         buffer.size() < (1u << 20)) {
+  bool found = false;
+  while ((error = lookup(buffer, found)) == ERANGE && buffer.size() < (1u << 22))
     buffer.resize(buffer.size() * 2);
-  }
-  if (error != 0 || found == nullptr) return false;
+  return error == 0 && found;
+}
+
+bool ReadUser(uid_t id, std::string& name, std::string& home, gid_t& group) {
+  std::vector<char> buffer;
+  passwd entry{};
+  if (!LookUpEntry(sysconf(_SC_GETPW_R_SIZE_MAX), buffer, [&](std::vector<char>& space, bool& found) {
+        passwd* result = nullptr;
+        const int error = getpwuid_r(id, &entry, space.data(), space.size(), &result);
+        found = result != nullptr;
+        return error;
+      }))
+    return false;
   name = entry.pw_name ? entry.pw_name : "";
   home = entry.pw_dir ? entry.pw_dir : "";
+  group = entry.pw_gid;
   return true;
+}
+
+bool ReadUser(uid_t id, std::string& name, std::string& home) {
+  gid_t group = 0;
+  return ReadUser(id, name, home, group);
 }
 
 }  // namespace
@@ -38,6 +57,31 @@ std::string UserNameOfId(unsigned userId) {
   std::string name;
   std::string home;
   return ReadUser(static_cast<uid_t>(userId), name, home) ? name : std::string();
+}
+
+bool ReadUserNameAndGroup(unsigned userId, std::string& name, unsigned& groupId) {
+  std::string home;
+  gid_t group = 0;
+  if (!ReadUser(static_cast<uid_t>(userId), name, home, group)) return false;
+  groupId = group;
+  return true;
+}
+
+bool ReadGroupOfId(unsigned groupId, std::string& name, std::vector<std::string>& members) {
+  std::vector<char> buffer;
+  group entry{};
+  if (!LookUpEntry(sysconf(_SC_GETGR_R_SIZE_MAX), buffer, [&](std::vector<char>& space, bool& found) {
+        group* result = nullptr;
+        const int error =
+            getgrgid_r(static_cast<gid_t>(groupId), &entry, space.data(), space.size(), &result);
+        found = result != nullptr;
+        return error;
+      }))
+    return false;
+  name = entry.gr_name ? entry.gr_name : "";
+  members.clear();
+  for (char** member = entry.gr_mem; member && *member; ++member) members.emplace_back(*member);
+  return true;
 }
 
 bool EffectiveUserIsRoot() { return geteuid() == 0; }

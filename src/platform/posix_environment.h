@@ -1,6 +1,7 @@
 #pragma once
 // Who and where the program runs: the user, the home folder, the kernel.
 #include <string>
+#include <vector>
 
 namespace kv::posix {
 
@@ -12,6 +13,12 @@ unsigned EffectiveUserId();
 // The name of the user with that id in the password database; empty when
 // there is none.
 std::string UserNameOfId(unsigned userId);
+// The name and primary group of the user with that id; false when there is
+// no entry.
+bool ReadUserNameAndGroup(unsigned userId, std::string& name, unsigned& groupId);
+// The name and the listed members of the group with that id in the group
+// database; false when there is no entry.
+bool ReadGroupOfId(unsigned groupId, std::string& name, std::vector<std::string>& members);
 
 struct KernelRelease {
   std::string system;   // "Linux"

@@ -1,9 +1,7 @@
 #include "platform/private_folder.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <limits.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +9,8 @@
 #include <deque>
 #include <string>
 #include <vector>
+
+#include "platform/posix_environment.h"
 
 namespace kv {
 namespace {
@@ -32,40 +32,18 @@ std::deque<std::string> NamesOf(const std::string& path) {
 
 bool OwnedByUserOrRoot(const struct stat& st, uid_t user) { return st.st_uid == user || st.st_uid == 0; }
 
-// A reentrant lookup of the user or group database into buffer, which the
-// entry's texts then point into, grown while the entry does not fit.
-template <typename Lookup>
-bool LookUpEntry(std::vector<char>& buffer, Lookup lookup) {
-  buffer.resize(16384);
-  int error;
-  while ((error = lookup(buffer)) == ERANGE && buffer.size() < (1u << 22)) buffer.resize(buffer.size() * 2);
-  return error == 0;
-}
-
 // The user's private group: the user's primary group, named as the user and
 // with no other member. A lookup that fails counts as no such group.
 bool IsGroupOfTheUserAlone(gid_t group, uid_t user) {
-  std::vector<char> userBuffer;
-  passwd userEntry{};
-  passwd* userFound = nullptr;
-  if (!LookUpEntry(userBuffer,
-                   [&](std::vector<char>& buffer) {
-                     return getpwuid_r(user, &userEntry, buffer.data(), buffer.size(), &userFound);
-                   }) ||
-      !userFound || userEntry.pw_gid != group || !userEntry.pw_name)
+  std::string userName;
+  unsigned primary = 0;
+  if (!posix::ReadUserNameAndGroup(user, userName, primary) || userName.empty() || primary != group)
     return false;
-  const std::string userName = userEntry.pw_name;
-  std::vector<char> groupBuffer;
-  ::group groupEntry{};
-  ::group* groupFound = nullptr;
-  if (!LookUpEntry(groupBuffer,
-                   [&](std::vector<char>& buffer) {
-                     return getgrgid_r(group, &groupEntry, buffer.data(), buffer.size(), &groupFound);
-                   }) ||
-      !groupFound || !groupEntry.gr_name || userName != groupEntry.gr_name)
-    return false;
-  for (char** member = groupEntry.gr_mem; member && *member; ++member)
-    if (userName != *member) return false;
+  std::string groupName;
+  std::vector<std::string> members;
+  if (!posix::ReadGroupOfId(group, groupName, members) || groupName != userName) return false;
+  for (const std::string& member : members)
+    if (member != userName) return false;
   return true;
 }
 
