@@ -93,7 +93,8 @@ TEST_F(RemovalOnAnSmbShare, WhatIsLeftOnTheShareIsNamedWithoutAnOwner) {
   for (const TItemLeft& item : report.NotRemoved) EXPECT_EQ(item.Owner, "") << item.Path;
   EXPECT_EQ(report.NotRemoved.front().Path, folder + "/Data/Data_0019/Job_0001.Job");
   EXPECT_EQ(report.NotRemoved.back().Path, folder);
-  std::filesystem::remove_all(folder);
+  // The folder goes with the share: the second client's close reaches the
+  // server a moment after close() returns, and until then it refuses.
 }
 
 // Every file and folder below a folder, by its path below it.
