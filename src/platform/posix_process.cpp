@@ -97,16 +97,14 @@ void CloseOnExecFromThree(long highest) {
   for (long fd = 3; fd < highest; ++fd) fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
 }
 
-// Runs the program open on programFile in a child of a fork, set up as Spawn
-// sets up its own. A failure in the child before the program replaces it
-// comes back through a pipe that the exec closes.
-int SpawnOpened(int programFile, const std::vector<std::string>& argumentsWithProgram,
+// Runs the program open on programFile, named program in its argv[0], in a
+// child of a fork, set up as Spawn sets up its own. A failure in the child
+// before the program replaces it comes back through a pipe that the exec
+// closes.
+int SpawnOpened(int programFile, const std::string& program, const std::vector<std::string>& arguments,
                 const std::string& workingFolder, int& pid) {
   pid = -1;
-  std::vector<char*> argv;
-  argv.reserve(argumentsWithProgram.size() + 1);
-  for (const std::string& a : argumentsWithProgram) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ArgumentVector(program, arguments);
   const char* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
   const long highest = sysconf(_SC_OPEN_MAX);
   int report[2];
@@ -235,10 +233,8 @@ int ChildProcess::StartOwnProgram(const std::string& path, const std::vector<std
   int error = StatusOfDescriptor(file, status).error;
   if (error == 0 && status.type != FileType::Regular) error = EACCES;
   if (error == 0 && (status.owner != geteuid() || (status.mode & 022) != 0)) error = EPERM;
-  std::vector<std::string> argumentsWithProgram{path};
-  argumentsWithProgram.insert(argumentsWithProgram.end(), arguments.begin(), arguments.end());
   int pid = -1;
-  if (error == 0) error = SpawnOpened(file, argumentsWithProgram, workingFolder, pid);
+  if (error == 0) error = SpawnOpened(file, path, arguments, workingFolder, pid);
   Close(file);
   if (error != 0) return error;
   TakeChild(pid);
