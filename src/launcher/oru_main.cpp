@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
   const int exitCode = kv::RunShowingErrors([&] {
     kv::launcher::TfrmMain splash(
         {std::vector<std::string>(argv + 1, argv + argc), kv::RunningProgramPath()});
+    // The splash never takes the focus: without it as their window, its
+    // messages would open wherever the window manager puts a stray window.
+    messages.SetMainWindow(&splash);
     splash.show();
     const int code = app.exec();
     return splash.LaunchFailed() ? 1 : code;

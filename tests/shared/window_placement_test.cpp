@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -205,6 +206,45 @@ TEST(WindowPlacement, AMessageRightAfterADialogClosesOpensOverTheMainWindow) {
     EXPECT_LE(off.manhattanLength(), 2)
         << Corner(shownAt) << " over the main window at " << Corner(FrameOf(&main));
   }
+}
+
+// A window without a frame (the launcher's splash, which never takes the
+// focus) gets none from the window manager, and Qt may place its window at
+// the screen's corner meanwhile: a message about it still opens over it.
+TEST(WindowPlacement, AMessageOfAWindowWithoutAFrameOpensOverIt) {
+  KV_NEEDS_THE_ASKED_WINDOW_MANAGER();
+  QWidget splash(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  splash.setObjectName(QStringLiteral("frmSplash"));
+  splash.setFixedSize(640, 193);
+  splash.show();
+  // Nothing frames it: what is waited for is the window manager's mapping.
+  QElapsedTimer mapped;
+  mapped.start();
+  while (mapped.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  QtUserMessages messages(QStringLiteral("Kelvatro"));
+  messages.SetMainWindow(&splash);
+  QRect shownAt;
+  QTimer answerer;
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!box || shownAt.isValid()) return;
+    WaitForTheWindowManager(box);
+    shownAt = FrameOf(box);
+    box->reject();
+  });
+  answerer.start(5);
+  messages.Show(
+      {MessageKind::Error,
+       "The program at /srv/shop/Morvane/Oru64/Oru64.Exe ended before it had started (exit code 1).",
+       {MessageButton::Ok},
+       {},
+       MessageButton::Ok});
+  ASSERT_TRUE(shownAt.isValid());
+  // The splash is centred on the free area, and the message on the splash.
+  const QRect splashAt = splash.geometry();
+  EXPECT_LE((splashAt.center() - FreeArea().center()).manhattanLength(), 2) << Corner(splashAt);
+  EXPECT_LE((shownAt.center() - splashAt.center()).manhattanLength(), 2)
+      << Corner(shownAt) << " over the splash at " << Corner(splashAt);
 }
 
 // An entry form wider than the room beside its stored place is moved onto

@@ -43,7 +43,7 @@ bool IsMaximisedOrFullScreen(const QWidget* window) {
 }
 
 QMargins GuessedMargins(const QWidget* window) {
-  if (!PlatformDrawsFrames()) return {};
+  if (!PlatformDrawsFrames() || (window->windowFlags() & Qt::FramelessWindowHint)) return {};
   if (!LastSeenNormalMargins().isNull()) return LastSeenNormalMargins();
   return QMargins(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
 }
@@ -72,8 +72,13 @@ void NoteNormalFrameMargins(QWidget* window, const QMargins& margins) {
 
 QRect FrameOf(const QWidget* window) {
   // The window's own record of its frame lags behind the window system's.
-  if (const QWindow* handle = window->windowHandle(); handle && window->isVisible())
-    return handle->frameGeometry();
+  if (const QWindow* handle = window->windowHandle(); handle && window->isVisible()) {
+    if (FrameIsKnown(window)) return handle->frameGeometry();
+    // Until the frame is known, Qt may measure it against a frame of one
+    // pixel, or, for a window without a frame, against the screen's corner:
+    // the window itself with the margins it is expected to get.
+    return window->geometry().marginsAdded(FrameMarginsOf(window));
+  }
   return window->frameGeometry();
 }
 

@@ -17,7 +17,8 @@ bool PlatformDrawsFrames();
 
 // The frame's margins: the real ones once the window system has framed the
 // window; before that those of the last window it framed, or a title bar of
-// the style's height; none on a platform without frames.
+// the style's height; none on a platform without frames, nor for a window
+// that asks for none.
 QMargins FrameMarginsOf(const QWidget* window);
 bool FrameIsKnown(const QWidget* window);
 
@@ -30,7 +31,8 @@ QMargins NormalFrameMarginsOf(const QWidget* window);
 // the place read back from its normal geometry is the place it was given.
 void NoteNormalFrameMargins(QWidget* window, const QMargins& margins);
 
-// The window's frame, title bar included, as the window system has it now.
+// The window's frame, title bar included, as the window system has it now;
+// before it is known, the window with the margins FrameMarginsOf expects.
 QRect FrameOf(const QWidget* window);
 
 // Puts the frame's corner at corner, as far as the frame is known.
