@@ -5,8 +5,9 @@
 // time, the folder is the old one or the restored one, whole, and nothing of
 // the swap is left once it opened, or (what the killed client still held
 // open on the server, the spare or its mark's half-made save, stays until its
-// handles go) once a few more openings tried it. The same for a copy of the data tree made by hand while the
-// swap was cut short. Skipped, with the reason, where samba, smbnetfs, root or /dev/fuse is missing; with
+// handles go) once a few more openings tried it. The same for a copy of the
+// data tree made by hand while the swap was cut short. Skipped, with the
+// reason, where samba, smbnetfs, root or /dev/fuse is missing; with
 // KV_REQUIRE_TEST_TOOLS=1 that fails instead.
 #include <gtest/gtest.h>
 
