@@ -416,7 +416,9 @@ TEST_F(FormTextFitTest, EveryDialogShowsItsWholeText) {
         if (ShownOnTheSmallestScreen(form.get())) {
           EXPECT_EQ(WindowThatDoesNotFitTheSmallestScreen(form.get()), "");
           // The site fields are a part of two forms, never a window.
-          if (name != "TSiteInformationFields") EXPECT_EQ(WindowNotCentredOnItsScreen(form.get()), "");
+          if (name != "TSiteInformationFields") {
+            EXPECT_EQ(WindowNotCentredOnItsScreen(form.get()), "");
+          }
         }
         form->hide();
       }
