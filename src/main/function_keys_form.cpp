@@ -17,16 +17,41 @@
 namespace kv {
 namespace {
 
-// Values are typed up to 15 characters.
+// Values are typed up to 15 characters. The limit is for typing: a row
+// without a text shows "(no value assigned)", which is longer, so its editor
+// opens empty with that as its placeholder, and an editor left empty gives
+// the row that value back. Stepping through the rows changes none of them.
 class LimitedValueDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* edit = qobject_cast<QLineEdit*>(editor)) edit->setMaxLength(kAltFunctionKeyTextWidth);
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+      edit->setMaxLength(kAltFunctionKeyTextWidth);
+      edit->setPlaceholderText(NoValueAssigned());
+    }
     return editor;
   }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    if (edit && index.data(Qt::EditRole).toString() == NoValueAssigned()) {
+      edit->clear();
+      return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    if (edit && edit->text().isEmpty()) {
+      model->setData(index, NoValueAssigned(), Qt::EditRole);
+      return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+  }
+
+ private:
+  static QString NoValueAssigned() { return QString::fromLatin1(TfrmFKeysGUI::kNoValueAssigned); }
 };
 
 }  // namespace

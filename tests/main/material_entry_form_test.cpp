@@ -3,13 +3,17 @@
 // keys and their editor.
 #include "main/material_entry_form.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <filesystem>
+#include <functional>
 
 #include "main/function_keys_form.h"
 #include "main/main_window_fixture.h"
@@ -528,6 +532,112 @@ TEST_F(EntryFormWindowTest, TheFunctionKeyEditorSavesTheJobsTextsAfterAsking) {
   WriteFileBytes(GetFunctionKeyTextsPath(root.Path(), 1, 3), std::string(179, 'x'));
   ReadAltFunctionKeyTexts(root.Path(), 1, 3, again);
   for (const std::string& text : again) EXPECT_TRUE(text.empty());
+}
+
+// The Alt-key editor run from the Material List menu, as a user works it:
+// act gets the editor's grid once the editor is up, and ends by clicking
+// Ok. An editor still open after that is closed, and the test fails.
+void RunFunctionKeyEditor(TfrmMain& window, const std::function<void(QTableWidget*)>& act) {
+  ModalDriver driver;
+  driver.Then(
+      "frmFKeysGUI",
+      [&act](QWidget* editor) {
+        auto* grid = Child<QTableWidget>(editor, "ValueListEditor1");
+        if (grid) act(grid);
+        QTest::mouseClick(Child<QPushButton>(editor, "btbtnOk"), Qt::LeftButton);
+        if (editor->isVisible()) {
+          ADD_FAILURE() << "the editor stayed open after Ok";
+          qobject_cast<QDialog*>(editor)->done(QDialog::Rejected);
+        }
+      },
+      [](QWidget* editor) { return editor->isActiveWindow(); });
+  window.findChild<QAction*>("DefineAltFKeys")->trigger();
+  EXPECT_TRUE(WaitUntil([&] { return driver.Done(); }));
+}
+
+// Clicks a row's value cell, scrolled into view first.
+void ClickValue(QTableWidget* grid, int row) {
+  const QModelIndex value = grid->model()->index(row, 1);
+  grid->scrollTo(value);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(value).center());
+}
+
+std::vector<std::string> ShownValues(const QTableWidget* grid) {
+  std::vector<std::string> values;
+  for (int row = 0; row < grid->rowCount(); ++row) values.push_back(grid->item(row, 1)->text().toStdString());
+  return values;
+}
+
+// Every cell opens its editor as it becomes current. A row without a text
+// shows "(no value assigned)", longer than a text may be typed: walking
+// over the rows, by mouse or by keyboard, leaves every row as it was, and
+// Ok closes without a question and writes nothing.
+TEST_F(EntryFormWindowTest, SteppingThroughTheFunctionKeyEditorChangesNothing) {
+  const struct {
+    const char* how;
+    std::function<void(QTableWidget*)> step;
+  } walks[] = {
+      {"a click on each value",
+       [](QTableWidget* grid) {
+         for (int row = 0; row < grid->rowCount(); ++row) ClickValue(grid, row);
+       }},
+      {"Down from the first value to the last",
+       [](QTableWidget* grid) {
+         ClickValue(grid, 0);
+         for (int row = 1; row < grid->rowCount(); ++row)
+           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+         EXPECT_EQ(grid->currentRow(), grid->rowCount() - 1);
+       }},
+  };
+  ScriptedUserMessages messages;
+  OpenEmptyJob();
+  for (const auto& walk : walks) {
+    SCOPED_TRACE(walk.how);
+    std::vector<std::string> shownAfterTheWalk;
+    RunFunctionKeyEditor(*window, [&](QTableWidget* grid) {
+      walk.step(grid);
+      // The current row's editor is open; the others show their value.
+      ASSERT_NE(grid->indexWidget(grid->currentIndex()), nullptr);
+      ClickValue(grid, 0);
+      shownAfterTheWalk = ShownValues(grid);
+    });
+    EXPECT_EQ(shownAfterTheWalk, std::vector<std::string>(kAltFunctionKeyCount, "(no value assigned)"));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
+    EXPECT_FALSE(std::filesystem::exists(GetFunctionKeyTextsPath(root.Path(), 1, 3)));
+    for (const std::string& text : window->Job().Settings.altFunctionKeyTexts) EXPECT_EQ(text, "");
+  }
+}
+
+// Typing is held to 15 characters; a text the user empties is stored empty,
+// and the rows the user only passed over stay empty.
+TEST_F(EntryFormWindowTest, TheFunctionKeyEditorStoresWhatWasTypedAndEmptiesAClearedText) {
+  ScriptedUserMessages messages;
+  OpenEmptyJob();
+  window->Job().Settings.altFunctionKeyTexts[0] = "ABC";
+  messages.Answer(MessageButton::Yes);
+  std::vector<std::string> shown;
+  RunFunctionKeyEditor(*window, [&](QTableWidget* grid) {
+    ClickValue(grid, 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    ClickValue(grid, 1);
+    ClickValue(grid, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("W14x22 AND A LONG TEXT"));
+    ClickValue(grid, 5);
+    shown = ShownValues(grid);
+  });
+  ASSERT_EQ(shown.size(), 12u);
+  EXPECT_EQ(shown[0], "(no value assigned)");
+  EXPECT_EQ(shown[1], "(no value assigned)");
+  EXPECT_EQ(shown[2], "W14x22 AND A LO");
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0],
+            "Changes have been made to the function keys.  Do you want to save these changes?");
+  std::string bytes;
+  ASSERT_TRUE(ReadFileStartWithRetries(GetFunctionKeyTextsPath(root.Path(), 1, 3), -1, bytes));
+  EXPECT_EQ(bytes, std::string(30, ' ') + "W14x22 AND A LO" + std::string(135, ' '));
+  EXPECT_EQ(window->Job().Settings.altFunctionKeyTexts[0], "");
+  EXPECT_EQ(window->Job().Settings.altFunctionKeyTexts[2], "W14x22 AND A LO");
 }
 
 }  // namespace
