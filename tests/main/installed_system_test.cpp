@@ -9,6 +9,7 @@
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
 #include "shared/file_folder_ops.h"
+#include "support/required_tools.h"
 
 namespace kv::test {
 namespace {
@@ -23,7 +24,8 @@ void OpenSampleJob(QWidget* dialog) {
 TEST(InstalledSystem, ASampleJobOpensWithoutAnError) {
   const char* base = std::getenv("KV_INSTALLED_SYSTEM");
   if (!base || !*base)
-    GTEST_SKIP() << "runs after the installation from the packaged media, with KV_INSTALLED_SYSTEM set";
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(
+        "runs after the installation from the packaged media, with KV_INSTALLED_SYSTEM set");
   const std::string root = std::string(base) + "/Morvane";
   ASSERT_TRUE(FolderExists(root).Present()) << "nothing installed in " << base;
 

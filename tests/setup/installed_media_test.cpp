@@ -29,6 +29,7 @@
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
+#include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -73,7 +74,8 @@ class InstalledMediaTest : public ::testing::Test {
     media = EnvironmentValue("KV_MEDIA_FOLDER");
     base = EnvironmentValue("KV_INSTALLED_SYSTEM");
     if (media.empty() || base.empty())
-      GTEST_SKIP() << "runs after scripts/package, with KV_MEDIA_FOLDER and KV_INSTALLED_SYSTEM set";
+      KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(
+          "runs after scripts/package, with KV_MEDIA_FOLDER and KV_INSTALLED_SYSTEM set");
     std::filesystem::remove_all(base);
     std::filesystem::create_directories(base);
     target = base + "/Morvane";

@@ -40,13 +40,24 @@ bool FilterPatternMatches(const std::string& pattern, const std::string& caseNam
   return p == pattern.size();
 }
 
+bool CaseIsDisabled(const std::string& suite, const std::string& caseName) {
+  const auto disabled = [](const std::string& name) {
+    return FilterPatternMatches("DISABLED_*", name) || FilterPatternMatches("*/DISABLED_*", name);
+  };
+  return disabled(suite) || disabled(caseName);
+}
+
 std::vector<std::string> FilterPatternsNamingNoCase() {
   const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  const bool runDisabled = GTEST_FLAG_GET(also_run_disabled_tests);
   std::vector<std::string> caseNames;
   for (int s = 0; s < unit.total_test_suite_count(); ++s) {
     const ::testing::TestSuite& suite = *unit.GetTestSuite(s);
-    for (int c = 0; c < suite.total_test_count(); ++c)
-      caseNames.push_back(std::string(suite.name()) + "." + suite.GetTestInfo(c)->name());
+    for (int c = 0; c < suite.total_test_count(); ++c) {
+      const std::string name = suite.GetTestInfo(c)->name();
+      if (runDisabled || !CaseIsDisabled(suite.name(), name))
+        caseNames.push_back(suite.name() + ("." + name));
+    }
   }
   std::vector<std::string> unmatched;
   for (const std::string& pattern : PositiveFilterPatterns(GTEST_FLAG_GET(filter))) {

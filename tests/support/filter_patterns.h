@@ -14,8 +14,14 @@ std::vector<std::string> PositiveFilterPatterns(const std::string& filter);
 // gtest's matching: "*" any run of characters, "?" any one.
 bool FilterPatternMatches(const std::string& pattern, const std::string& caseName);
 
+// Does gtest leave the case out unless asked to run disabled cases
+// (--gtest_also_run_disabled_tests)? It does when the suite's or the case's
+// name begins with "DISABLED_" (a parameterised suite's after its prefix).
+bool CaseIsDisabled(const std::string& suite, const std::string& caseName);
+
 // The patterns of the filter in effect that name no case of this program
-// ("Suite.Case", as gtest names them), in the filter's order.
+// that the run would run ("Suite.Case", as gtest names them), in the
+// filter's order: a pattern that names only disabled cases names nothing.
 std::vector<std::string> FilterPatternsNamingNoCase();
 
 }  // namespace kv::test

@@ -2,7 +2,9 @@
 // the caller chose a platform), real sleeps are forbidden, every message
 // dialog goes to a strict scripted implementation, and the user's config
 // folder is one of the program's own (an installation keeps its key there),
-// never that of the user who runs the tests. A run that tested nothing fails.
+// never that of the user who runs the tests. A run that tested nothing fails;
+// where the tools are required (KV_REQUIRE_TEST_TOOLS=1, as CI runs), so
+// does a run whose every case skipped.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -13,6 +15,7 @@
 
 #include "shared/forms/kv_application.h"
 #include "support/filter_patterns.h"
+#include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -43,8 +46,17 @@ int main(int argc, char** argv) {
     std::cout << argv[0] << ": no case of this program is named by the filter's pattern " << pattern << "\n";
   if (!unmatched.empty()) return 1;
   const int result = RUN_ALL_TESTS();
-  if (result == 0 && ::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  if (result == 0 && unit.test_to_run_count() == 0) {
     std::cout << argv[0] << ": no case ran\n";
+    return 1;
+  }
+  // A skipped case counts as run for gtest, and passes: a program whose
+  // environment is missing would pass having tested nothing.
+  if (result == 0 && kv::test::TestToolsRequired() && unit.successful_test_count() == 0) {
+    std::cout << argv[0] << ": no case ran to its end (" << unit.skipped_test_count()
+              << " skipped, each saying why above); with KV_REQUIRE_TEST_TOOLS=1 a program must test "
+                 "something\n";
     return 1;
   }
   return result;
