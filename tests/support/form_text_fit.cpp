@@ -4,10 +4,12 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "shared/forms/text_room.h"
 #include "shared/forms/window_frame.h"
@@ -113,10 +116,38 @@ bool InViewOfItsScrollArea(const QWidget* widget) {
   return true;
 }
 
+// Where the form and every widget in it lie now.
+std::vector<QRect> Geometries(QWidget* form) {
+  std::vector<QRect> geometries{form->geometry()};
+  for (const QWidget* widget : form->findChildren<QWidget*>()) geometries.push_back(widget->geometry());
+  return geometries;
+}
+
+// A layout change spreads upwards one widget a pass (a label's new text
+// changes its group's size, then the form's) and then down again; no form
+// of ours nests deeper than a few levels.
+constexpr int kMostLayoutPasses = 32;
+
 }  // namespace
 
+std::string SettleLayout(QWidget* form) {
+  for (int pass = 0; pass < kMostLayoutPasses; ++pass) {
+    const std::vector<QRect> before = Geometries(form);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    bool redone = false;
+    // Parents before their children: findChildren lists a widget before
+    // the widgets inside it.
+    if (form->layout()) redone = form->layout()->activate() || redone;
+    for (QWidget* widget : form->findChildren<QWidget*>())
+      if (widget->layout()) redone = widget->layout()->activate() || redone;
+    if (!redone && Geometries(form) == before) return {};
+  }
+  return form->objectName().toStdString() + ": its layout did not settle in " +
+         std::to_string(kMostLayoutPasses) + " passes\n";
+}
+
 std::string TextThatDoesNotFit(QWidget* form) {
-  std::string faults;
+  std::string faults = SettleLayout(form);
   // What the text needs against the room it has (by default the widget's).
   const auto fault = [&](QWidget* widget, const QString& text, QSize need, std::optional<QSize> room = {}) {
     const QSize has = room.value_or(widget->size());
@@ -220,6 +251,7 @@ std::string TextThatDoesNotFit(QWidget* form) {
 }
 
 std::string WindowThatDoesNotFitTheSmallestScreen(QWidget* form) {
+  if (std::string unsettled = SettleLayout(form); !unsettled.empty()) return unsettled;
   const QSize room(kSmallestScreen.width(), kSmallestScreen.height() - kPanelAndTitleBarHeight);
   const QSize size = form->size();
   if (size.width() <= room.width() && size.height() <= room.height()) return {};

@@ -9,7 +9,16 @@
 
 namespace kv::test {
 
+// Settles the form's layout before anything is measured: a text set a
+// moment ago (a form's deferred work after its first showing, run late on a
+// busy machine) has posted a layout request, and a measure taken before it
+// is delivered reads the old room as a cut text. Delivers the pending
+// layout requests and activates every layout of the form, top down, until
+// a pass changes nothing. Empty when settled; else which form never does.
+std::string SettleLayout(QWidget* form);
+
 // What does not fit, one line per widget; empty when everything fits.
+// The form's layout is settled first (above).
 // Labels and buttons with their text; combo boxes with each of their items;
 // line edits (and editable combo boxes) filled to the longest text they
 // allow; list and table headers with each column's caption; tab bars with
@@ -21,7 +30,8 @@ std::string TextThatDoesNotFit(QWidget* form);
 // below a desktop's panel and its own title bar.
 inline constexpr QSize kSmallestScreen{1366, 768};
 inline constexpr int kPanelAndTitleBarHeight = 68;
-// Empty when the form, as shown now, fits that room; else what it needs.
+// Empty when the form, its layout settled, fits that room; else what it
+// needs.
 std::string WindowThatDoesNotFitTheSmallestScreen(QWidget* form);
 // Empty when the window, as shown now, lies within the free area of its
 // screen and is centred on its owner (when that is shown) or on that area;
