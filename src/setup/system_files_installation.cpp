@@ -284,8 +284,6 @@ void InstallAllSystemFiles(const TInstallationContext& context, int installedVer
   // The old file is the last installer's alone: replaced, not written into.
   DeleteWhenPresent(PathInFolder(target, kVersionFileName));
   CopyNamedFileBetweenFoldersWithRetries(source, target, kVersionFileName, true);
-  // Who installed it, for the removal where the share shows no true owner.
-  RecordInstallerOfSystem(target);
   gauges.UpdateOverallGauge(gauges.OverallGauge() + 1);
   if (FolderExists(target + "/OruUsers").Absent()) {
     gauges.Status("Creating folder for user settings...");
@@ -316,10 +314,30 @@ void InstallAllSystemFiles(const TInstallationContext& context, int installedVer
   // installer's alone, whether or not the permissions window ran.
   if (const std::vector<TItemNotSet> notSet = KeepInstalledProgramsOwnerWritable(target); !notSet.empty())
     ShowErrorMessage(PermissionsNotSetText(target, notSet));
+  // Who installed it, for the removal where the share shows no true owner;
+  // last, so that a system that is not whole has no key made for it, and
+  // because only a later removal needs it, a failure is told and ends
+  // nothing.
+  if (context.RecordInstaller) {
+    try {
+      RecordInstallerOfSystem(target);
+    } catch (const KvError& e) {
+      ShowWarningMessage(InstallerNotRecordedText(target, e.Message()));
+    }
+  }
   gauges.UpdateOverallGauge(100);
 }
 
 }  // namespace
+
+std::string InstallerNotRecordedText(const std::string& target, const std::string& why) {
+  return "The system in " + target +
+         " is installed, but setup could not record you as its installer:" + kBlankLine + why + kBlankLine +
+         "Only the removal needs that record, where the system folder lies on a network share whose client "
+         "makes up the owners of its files: there the removal cannot tell who installed the system, and "
+         "removes nothing, until the record is made.  Once your settings folder can keep it, install all "
+         "components once more (the jobs and the site information stay).";
+}
 
 void InstallSystemFiles(const TInstallationContext& context, int installedVersion, const std::string& source,
                         const std::string& target) {

@@ -3,12 +3,13 @@
 // its checks: the program files of older releases are removed from the
 // system folder, a new data tree is built (or an old one upgraded, or the
 // current one kept for a reinstallation), the installation archives of the
-// media are extracted, the version file copied and the installing user
-// recorded as the installer (shared/installer_record.h), and the main
-// programs put into their folders Oru32 and Oru64 and into the shadow
-// folder the background copy reads. Last, the programs are made writable by their
-// owner only (system_folder_permissions.h); the data keeps the group's
-// rights.
+// media are extracted, the version file copied, and the main programs put
+// into their folders Oru32 and Oru64 and into the shadow folder the
+// background copy reads. Then the programs are made writable by their owner
+// only (system_folder_permissions.h); the data keeps the group's rights.
+// Last, the installing user is recorded as the installer
+// (shared/installer_record.h): only a later removal needs the record, so a
+// failure to keep it is told as a warning and the installation is whole.
 //
 // The archives are outside input: each is checked whole before anything is
 // written (folder_archive.h), and nothing is written through a link that
@@ -51,6 +52,9 @@ struct TInstallationContext {
   // Asked for each existing file an archive would replace when overwriting
   // is not allowed outright.
   std::function<TOverwriteAnswer(const std::string& path)> AskOverwrite;
+  // Whether the installation records its installer at its end. One that
+  // puts the system under its final name afterwards records it then itself.
+  bool RecordInstaller = true;
 };
 
 inline constexpr const char* kPrimaryArchiveName = "One.Morvane";
@@ -77,6 +81,10 @@ void CreateNewDataTree(const TInstallationContext& context, const std::string& s
 void ExtractSecondaryArchives(const TInstallationContext& context, const std::string& source,
                               const std::string& target, bool newInstallation);
 void DeleteTempPrintFiles(const std::string& target);
+
+// What the installation tells when it could not record the installer (why):
+// the system is whole, and what the record is for.
+std::string InstallerNotRecordedText(const std::string& target, const std::string& why);
 
 // The whole installation for a system of installedVersion at the target
 // (0: none).

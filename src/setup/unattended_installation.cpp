@@ -7,6 +7,7 @@
 #include "setup/system_folder_permissions.h"
 #include "setup/undrawn_gauges.h"
 #include "shared/file_folder_ops.h"
+#include "shared/installer_record.h"
 #include "shared/kv_error.h"
 #include "shared/system_folder.h"
 #include "shared/user_messages.h"
@@ -48,6 +49,8 @@ void InstallInto(const std::string& media, const std::string& folder) {
   StatusLinesOnly gauges;
   TInstallationContext context;
   context.Gauges = &gauges;
+  // Recorded once the system stands under its final name.
+  context.RecordInstaller = false;
   MessagesToStandardError messages;
   InstallSystemFiles(context, 0, media, folder);
   if (messages.Shown() > 0 || !IsValidSystemFolder(folder))
@@ -65,6 +68,16 @@ void InstallInto(const std::string& media, const std::string& folder) {
 
 void TellNotInstalled(const std::string& folder, const char* why) {
   std::fprintf(stderr, "The system %s could not be installed: %s\n", folder.c_str(), why);
+}
+
+// The installer of the whole system in its folder; a failure to record it
+// is told and leaves the system as it is.
+void RecordInstallerOfWholeSystem(const std::string& folder) {
+  try {
+    RecordInstallerOfSystem(folder);
+  } catch (const KvError& error) {
+    std::fprintf(stderr, "%s\n", InstallerNotRecordedText(folder, error.Message()).c_str());
+  }
 }
 
 // A folder made ready for the system (its owner, group and setgid bit set
@@ -94,6 +107,7 @@ int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) 
     }
     return 1;
   }
+  RecordInstallerOfWholeSystem(folder);
   return 0;
 }
 
@@ -121,6 +135,7 @@ int InstallNewSystemUnattended(const std::string& media, const std::string& fold
     }
     return 1;
   }
+  RecordInstallerOfWholeSystem(folder);
   return 0;
 }
 

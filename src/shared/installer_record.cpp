@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/posix_environment.h"
+#include "platform/posix_io.h"
 #include "platform/private_folder.h"
 #include "shared/app_state.h"
 #include "shared/atomic_file_save.h"
@@ -18,6 +19,8 @@ namespace {
 
 // A record is two short lines; anything longer is not one.
 constexpr std::int64_t kLongestRecord = 1024;
+// A key file holds one path.
+constexpr std::int64_t kLongestKeyFile = 8192;
 
 std::string RecordPath(const std::string& systemFolder) {
   return systemFolder + "/" + kInstallerRecordFileName;
@@ -44,16 +47,48 @@ std::string EffectiveUserName() {
   return name.empty() ? "user " + std::to_string(id) : name;
 }
 
-// The key of the record there when this user holds it; a record that
-// cannot be read is replaced all the same.
-std::string KeyHeldOfRecord(const std::string& systemFolder) {
+// The folder a key file names; empty when it names none.
+std::string SystemFolderOfKeyFile(const std::string& keyFile) {
+  std::string text;
+  if (!ReadFileStartWithRetries(keyFile, -1, text, kLongestKeyFile)) return {};
+  std::string folder = text.substr(0, text.find('\n'));
+  if (!folder.empty() && folder.back() == '\r') folder.pop_back();
+  return folder;
+}
+
+// One folder, whatever the spelling of either name.
+bool NamesSameFolder(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const NameLook la = LookUpName(a, true);
+  const NameLook lb = LookUpName(b, true);
+  return la.IsFolder() && lb.IsFolder() && la.Status().device == lb.Status().device &&
+         la.Status().inode == lb.Status().inode;
+}
+
+// The key of the record there when this user holds it and it was made for
+// this very folder; a record or key that cannot be read is replaced all the
+// same.
+std::string KeyHeldForThisSystem(const std::string& systemFolder) {
   try {
     const std::optional<TInstallerRecord> record = ReadInstallerRecord(systemFolder);
-    if (record && !HeldInstallerKeyFile(record->Key).empty()) return record->Key;
+    if (!record) return {};
+    const std::string keyFile = HeldInstallerKeyFile(record->Key);
+    if (!keyFile.empty() && NamesSameFolder(SystemFolderOfKeyFile(keyFile), systemFolder)) return record->Key;
   } catch (const KvError&) {
     // A new key, then.
   }
   return {};
+}
+
+// The folder the key goes into, made private; raises where it cannot be had.
+std::string FolderToKeepKeyIn() {
+  const std::string folder = InstallerKeyFolder();
+  if (folder.empty())
+    throw KvError("No home folder is known to this user, so the installer's key has no place to be kept.");
+  if (const int error = EnsurePrivateFolder(folder, true); error != 0)
+    throw KvInOutError(
+        "The folder " + folder + " cannot keep the installer's key: " + posix::ErrorText(error), error);
+  return folder;
 }
 
 }  // namespace
@@ -79,27 +114,54 @@ std::string InstallerKeyFolder() {
 std::string HeldInstallerKeyFile(const std::string& key) {
   const std::string folder = InstallerKeyFolder();
   if (!IsRandomMark(key) || folder.empty()) return {};
+  // Only a folder no other user may change, reached through none, holds
+  // keys: anywhere else another user may have put one, or put a link to
+  // theirs. (A missing folder below a private one is made, empty.)
+  if (EnsurePrivateFolder(folder, false) != 0) return {};
   const std::string path = folder + "/" + key;
   const NameLook look = LookUpName(path, false);
-  return look.Present() && look.Status().type == posix::FileType::Regular ? path : std::string();
+  const bool held = look.Present() && look.Status().type == posix::FileType::Regular &&
+                    look.Status().owner == posix::EffectiveUserId();
+  return held ? path : std::string();
+}
+
+bool SystemOfInstallerKeyStands(const std::string& keyFile) {
+  const std::string key = keyFile.substr(keyFile.rfind('/') + 1);
+  const std::string folder = SystemFolderOfKeyFile(keyFile);
+  // A key that names no folder stands for no system.
+  if (folder.empty() || folder.front() != '/') return false;
+  const std::optional<TInstallerRecord> record = ReadInstallerRecord(folder);
+  return record && record->Key == key;
 }
 
 void RecordInstallerOfSystem(const std::string& systemFolder) {
-  const std::string folder = InstallerKeyFolder();
-  std::string key;
-  if (!folder.empty() && EnsurePrivateFolder(folder, true) == 0) {
-    key = KeyHeldOfRecord(systemFolder);
-    if (key.empty()) {
-      key = NewRandomMark();
-      SaveFileAtomically(folder + "/" + key, systemFolder + LineBreak);
-    }
-  }
   const std::string record = RecordPath(systemFolder);
-  if (key.empty()) {
-    if (EntryNamePresent(record).Present()) DeleteFileVerified(record, true);
-    return;
+  std::string key;
+  std::string newKeyFile;
+  try {
+    const std::string folder = FolderToKeepKeyIn();
+    key = KeyHeldForThisSystem(systemFolder);
+    if (key.empty()) {
+      const std::string made = NewRandomMark();
+      newKeyFile = folder + "/" + made;
+      SaveFileAtomically(newKeyFile, systemFolder + LineBreak);
+      key = made;
+    }
+    SaveFileAtomically(record, "User=" + EffectiveUserName() + LineBreak + "Key=" + key + LineBreak);
+  } catch (KvError& error) {
+    // A record kept the key this user holds for the folder; any other names
+    // someone else, or a key nobody holds, and goes, and so does a new key
+    // that no record names.
+    if (key.empty() || !newKeyFile.empty()) {
+      try {
+        if (EntryNamePresent(record).Present()) DeleteFileVerified(record, true);
+      } catch (const KvError& left) {
+        error.SetMessage(error.Message() + LineBreak + left.Message());
+      }
+    }
+    if (!newKeyFile.empty()) DeleteFileIfPresent(newKeyFile, false);
+    throw;
   }
-  SaveFileAtomically(record, "User=" + EffectiveUserName() + LineBreak + "Key=" + key + LineBreak);
 }
 
 }  // namespace kv

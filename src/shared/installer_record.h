@@ -11,17 +11,33 @@
 // Installer.Txt at the system folder's root, CRLF lines "User=<login name>"
 // and "Key=<32 lower-case hex digits>", which every member may read, and a
 // file named by the key in the installer's own private folder
-// <config>/Morvane/Installations (mode 0700; the file holds the system
-// folder the key was made for, for whoever looks). The installer is
-// whoever holds the key the record names. The system folder is the group's,
-// so any member may change the record; that makes nobody the installer,
-// since the key files lie in each user's own private folder, which only
-// that user's full installations write (and each writes a new record too).
-// A member who edited the record only keeps the installer from being known:
-// the installer then installs once more, which records the installer anew.
-// A member who copies the installer's key into a private folder of its own
-// by hand can do nothing there that the group's rights on the system folder
-// do not let it do anyway.
+// <config>/Morvane/Installations (mode 0700), which holds the system folder
+// the key was made for, as the installation named it once the system stood
+// there (CRLF ended). The installer is whoever holds the key the record
+// names. The system folder is the group's, so any member may change the
+// record; that makes nobody the installer, since the key files lie in each
+// user's own private folder, which only that user's full installations write
+// (and each writes a new record too). A key counts only in a folder that the
+// private folder's rule accepts (platform/private_folder.h) and as a file of
+// the user's own: one in a folder another user may change, or reached
+// through one, is no key. A member who edited the record only keeps the
+// installer from being known: the installer then installs once more, which
+// records the installer anew. A member who copies the installer's key into a
+// private folder of its own by hand can do nothing there that the group's
+// rights on the system folder do not let it do anyway.
+//
+// A copy of the system (cp -a, a whole-system backup restored elsewhere)
+// carries the record and so the key's name, and so does a record a member
+// filled with another system's key: every client of a share reads the
+// record the same, and no file of the folder tells it from its copy. So the
+// key goes with a removal only once the folder its file names holds no
+// record of it any more: the removal of the system itself takes it, whatever
+// path the share is mounted at by then; that of a copy, or of a system whose
+// record names another system's key, leaves it to that system. Where the
+// folder the key names is gone from this computer's view (renamed, or the
+// share mounted elsewhere), the removal of a system whose record names the
+// key takes it. An installation keeps the key of the record there only when
+// its file names that very folder, and makes a new one otherwise.
 //
 // The key lies in the private folder of the computer the installation ran
 // on: a user whose home differs from computer to computer is known as the
@@ -46,18 +62,27 @@ std::optional<TInstallerRecord> ReadInstallerRecord(const std::string& systemFol
 
 // The folder of this user's keys; empty when no home is known.
 std::string InstallerKeyFolder();
-// The file of this user's that holds key, when there is one; empty when the
-// user holds no such key (or the key is empty). Raises KvError naming the
-// file when it cannot be looked at.
+// The file of this user's that holds key, when there is one: a plain file
+// of the user's own in the folder of keys, which the private folder's rule
+// accepts; empty when the user holds no such key (or the key is empty).
+// Raises KvError naming the file when it cannot be looked at.
 std::string HeldInstallerKeyFile(const std::string& key);
 
-// Records the effective user as the installer of the system folder: keeps
-// the key of the record that is there when this user holds it, else makes a
-// new one, keeps it in the private folder and writes the record. Where this
-// user has no private folder to keep a key in, no record is left (an old
-// one named someone else), so the removal knows the installer as it knows
-// that of an earlier release. Raises KvError when the record cannot be
-// written or removed.
+// Whether the system a held key file was made for still stands where the
+// file names it: the folder there holds a record naming that key. Raises
+// KvError naming the file when the key file, or the record of the folder it
+// names, cannot be read.
+bool SystemOfInstallerKeyStands(const std::string& keyFile);
+
+// Records the effective user as the installer of the system folder, the
+// name the system stands under for good: keeps the key of the record that
+// is there when this user holds it and its file names this folder, else
+// makes a new one, keeps it in the private folder and writes the record.
+// Where the key cannot be kept (no private folder, a full disk), no record
+// is left (an old one named someone else), so the removal knows the
+// installer as it knows that of an earlier release, no new key is left
+// either, and KvError says why. Raises KvError too when the record cannot
+// be written or removed.
 void RecordInstallerOfSystem(const std::string& systemFolder);
 
 }  // namespace kv

@@ -194,6 +194,21 @@ void RemoveGuideCopies(const std::string& copiesFolder, const std::vector<std::s
   for (const std::string& name : names) RemoveFileEntry(copiesFolder + "/" + name, report);
 }
 
+// The remover's key of the installation, once the system it was made for is
+// gone from where the key names it: the removal of a copy of that system, or
+// of a system whose record was given its key, leaves it to that system. A
+// key whose system could not be looked at stays, and is named.
+void RemoveKeyOfRemovedSystem(const std::string& keyFile, TRemovalReport& report) {
+  if (keyFile.empty()) return;
+  try {
+    if (SystemOfInstallerKeyStands(keyFile)) return;
+  } catch (const KvError&) {
+    ReportLeft(keyFile, report);
+    return;
+  }
+  RemoveFileEntry(keyFile, report);
+}
+
 // What keeps the folder: the names left in it that are not reported yet.
 void ReportWhatRemains(const std::string& folder, TRemovalReport& report) {
   std::vector<FolderEntry> entries;
@@ -361,8 +376,7 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
   RemoveMenuGroup(targets, report);
   RemoveGuideCopies(targets.GuideCopiesFolder, documents, report);
   RemoveFileEntry(targets.LocationFile, report);
-  // The remover's key of the installation: the installer's removal is over.
-  if (!report.InstallationLeft) RemoveFileEntry(remover.InstallerKeyFile, report);
+  if (!report.InstallationLeft) RemoveKeyOfRemovedSystem(remover.InstallerKeyFile, report);
   // This program's own copy, while it runs: its file can be deleted on the
   // local disk that holds the user's private folder.
   RemoveFileEntry(targets.SecondStageCopy, report);

@@ -9,9 +9,9 @@
 // the setup program makes under their default names (and those of earlier
 // releases' menu layout), the copies of the guide that the setup program
 // showed from the user's private folder, the file that keeps the program
-// location, the installer's key of the installation
-// (shared/installer_record.h), and last the system's own folders of the
-// user that are left empty.
+// location, the installer's key of the installation once the system it was
+// made for is gone (shared/installer_record.h), and last the system's own
+// folders of the user that are left empty.
 //
 // Only those names are removed. A link among them is removed itself and
 // never followed, so nothing outside the system is touched through one; a
@@ -76,7 +76,8 @@ struct TRemoverOfSystem {
   // The installer by name; empty where it is not known.
   std::string Installer;
   // The remover's own key of the installation (shared/installer_record.h),
-  // which goes with the system; empty when the remover holds none.
+  // which goes with the system it was made for; empty when the remover
+  // holds none.
   std::string InstallerKeyFile;
 };
 

@@ -10,11 +10,14 @@
 #include <filesystem>
 
 #include "maintenance/folder_archive.h"
+#include "platform/posix_io.h"
 #include "setup/installation_fixture.h"
 #include "shared/file_folder_ops.h"
+#include "shared/installer_record.h"
 #include "shared/kv_error.h"
 #include "shared/system_folder.h"
 #include "support/fake_sleeper.h"
+#include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -125,7 +128,59 @@ TEST_F(SystemFilesInstallationTest, AnInstallationLeavesNoTemporaryWhetherItComp
       EXPECT_THROW(InstallSystemFiles(context, kReinstallationVersion, media.folder.Path(), Target()),
                    KvError);
     for (const char* temporary : temporaries) EXPECT_FALSE(Exists(Target() + "/" + temporary)) << temporary;
-    if (*blocked != '\0') ASSERT_EQ(::unlink((Target() + "/" + blocked).c_str()), 0);
+    if (*blocked != '\0') {
+      ASSERT_EQ(::unlink((Target() + "/" + blocked).c_str()), 0);
+    }
+  }
+}
+
+// The installer's key only serves a later removal: where its place is full,
+// a new installation and one over an installed system (whose record named
+// another user) both finish whole, with the new programs, the guide and the
+// archives' files in place, and say at the end that the installer is not
+// recorded and why; no record is left naming someone else.
+TEST_F(SystemFilesInstallationTest, AKeyThatCannotBeKeptIsToldAndTheInstallationFinishesWhole) {
+  TempFolder config;
+  ScopedEnvironment environment("XDG_CONFIG_HOME", config.Path());
+  for (const int installed : {0, kReinstallationVersion}) {
+    SCOPED_TRACE(installed);
+    std::filesystem::remove_all(Target());
+    ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
+    if (installed != 0) {
+      // Installed by another user, who holds its key.
+      InstallSystemFiles(context, 0, media.folder.Path(), Target());
+      std::filesystem::remove_all(config / "Morvane/Installations");
+      WriteFileBytes(Target() + "/Installer.Txt", "User=bob\r\nKey=0123456789abcdef0123456789abcdef\r\n");
+      for (const char* program : {"Oru64/Oru64.Exe", "Shadow/Oru64/Oru64.Exe", "Oru.Exe"})
+        WriteFileBytes(Target() + "/" + program, "an older release");
+      std::filesystem::remove(Target() + "/Readme.Txt");
+      std::filesystem::remove_all(Target() + "/Document");
+    }
+    messages.Clear();
+    messages.AnswerAllWithDefault();
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Open, ENOSPC, 1 << 30, 0, "/Installations/");
+    InstallSystemFiles(context, installed, media.folder.Path(), Target());
+    faults.ClearRules();
+
+    EXPECT_TRUE(IsValidSystemFolder(Target()));
+    EXPECT_EQ(gauges.overall, 100);
+    for (const char* program : {"Oru64/Oru64.Exe", "Shadow/Oru64/Oru64.Exe"})
+      EXPECT_EQ(ReadFileBytes(Target() + "/" + program), "program Oru64.Exe") << program;
+    EXPECT_EQ(ReadFileBytes(Target() + "/Oru.Exe"), "program Oru.Exe");
+    EXPECT_EQ(ReadFileBytes(Target() + "/Readme.Txt"), "read me");
+    EXPECT_EQ(ReadFileBytes(Target() + "/Document/UserGuide.Pdf"), "%PDF guide");
+    EXPECT_EQ(ReadFileBytes(Target() + "/Ver.Txt"), "172\r\n1.72\r\nDecember 2026\r\n");
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    const std::string told = messages.Texts()[0];
+    EXPECT_EQ(told.rfind("The system in " + Target() +
+                             " is installed, but setup could not record you as its installer:",
+                         0),
+              0u)
+        << told;
+    EXPECT_NE(told.find(posix::ErrorText(ENOSPC)), std::string::npos) << told;
+    EXPECT_FALSE(Exists(Target() + "/Installer.Txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(config / "Morvane/Installations"));
   }
 }
 

@@ -9,20 +9,42 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/posix_io.h"
 #include "setup/installation_fixture.h"
 #include "shared/file_folder_ops.h"
+#include "shared/installer_record.h"
 #include "shared/system_folder.h"
 #include "store/job_paths.h"
 #include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
+#include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
 namespace {
+
+// The installer's keys in a config folder of the test's own.
+class InstallersKeys {
+ public:
+  InstallersKeys() : environment_("XDG_CONFIG_HOME", config_.Path()) {}
+  std::vector<std::string> Files() const {
+    std::vector<std::string> files;
+    if (std::filesystem::exists(config_ / "Morvane/Installations"))
+      for (const auto& entry : std::filesystem::directory_iterator(config_ / "Morvane/Installations"))
+        files.push_back(entry.path().string());
+    return files;
+  }
+
+ private:
+  TempFolder config_;
+  ScopedEnvironment environment_;
+};
 
 TEST(UnattendedInstallation, InstallsWhatANewInstallationHasAndLeavesAnExistingSystemAlone) {
   InstallationMedia media;
@@ -145,18 +167,72 @@ TEST(UnattendedInstallation, InstallsOnAFileSystemWithoutRenameFlags) {
 }
 
 // Media that cannot install a whole system leave no system behind, and no
-// half one that a later run would take for whole.
+// half one that a later run would take for whole, nor a key of its
+// installer.
 TEST(UnattendedInstallation, BrokenMediaLeaveNoSystem) {
   InstallationMedia media;
   WriteFileBytes(media.folder / "Sample-S.Morvane", "not an archive");
   TempFolder place;
   ScriptedUserMessages messages;
   FakeSleeper sleeper;
+  const InstallersKeys keys;
   const std::string system = place / "system";
   EXPECT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 1);
   EXPECT_FALSE(FolderExists(system).Present());
   EXPECT_FALSE(FolderExists(system + ".partial").Present());
   EXPECT_TRUE(messages.Shown().empty());  // told on standard error, not in a dialog
+  EXPECT_TRUE(keys.Files().empty());
+}
+
+// The key of the installer names the folder the system stands in once
+// installed, whether it was built beside it or in it.
+TEST(UnattendedInstallation, TheInstallersKeyNamesTheFolderTheSystemStandsIn) {
+  InstallationMedia media;
+  TempFolder place;
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+  const InstallersKeys keys;
+  const std::string built = place / "built beside";
+  const std::string empty = place / "empty";
+  ASSERT_EQ(::mkdir(empty.c_str(), 0755), 0);
+  for (const std::string& system : {built, empty}) {
+    SCOPED_TRACE(system);
+    ASSERT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
+    const std::optional<TInstallerRecord> record = ReadInstallerRecord(system);
+    ASSERT_TRUE(record);
+    const std::string key = HeldInstallerKeyFile(record->Key);
+    ASSERT_NE(key, "");
+    EXPECT_EQ(ReadFileBytes(key), system + "\r\n");
+  }
+  EXPECT_EQ(keys.Files().size(), 2u);
+}
+
+// The record of the installer only serves a later removal: where the key
+// cannot be kept (its place full), the system is installed whole all the
+// same, and the run says so and why, and ends with success.
+TEST(UnattendedInstallation, AKeyThatCannotBeKeptIsToldAndTheSystemIsWhole) {
+  InstallationMedia media;
+  TempFolder place;
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+  const InstallersKeys keys;
+  const std::string system = place / "system";
+  posix::FaultInjector faults;
+  faults.Fail(posix::Call::Open, ENOSPC, 1 << 30, 0, "/Installations/");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  faults.ClearRules();
+  EXPECT_TRUE(IsValidSystemFolder(system));
+  EXPECT_FALSE(FolderExists(system + ".partial").Present());
+  EXPECT_NE(told.find("The system in " + system +
+                      " is installed, but setup could not record you as its installer:"),
+            std::string::npos)
+      << told;
+  EXPECT_NE(told.find(posix::ErrorText(ENOSPC)), std::string::npos) << told;
+  EXPECT_EQ(ReadInstallerRecord(system), std::nullopt);
+  EXPECT_TRUE(keys.Files().empty());
+  EXPECT_TRUE(messages.Shown().empty());
 }
 
 // A place that gives every file 0666 (a view like a share's that keeps
@@ -169,6 +245,7 @@ TEST(UnattendedInstallation, ProgramsNobodyCanStartLeaveNoSystem) {
   if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
   ScriptedUserMessages messages;
   FakeSleeper sleeper;
+  const InstallersKeys keys;
   const std::string system = view.Path() + "/system";
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 1);
@@ -181,6 +258,7 @@ TEST(UnattendedInstallation, ProgramsNobodyCanStartLeaveNoSystem) {
   EXPECT_FALSE(FolderExists(system).Present());
   EXPECT_FALSE(FolderExists(system + ".partial").Present());
   EXPECT_TRUE(messages.Shown().empty());
+  EXPECT_TRUE(keys.Files().empty());
 }
 
 }  // namespace

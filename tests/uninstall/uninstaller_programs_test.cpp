@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -114,8 +115,18 @@ class SharedSystemRemoval : public testing::Test {
   const std::string& Installer() const { return users_->First(); }
   const std::string& Member() const { return users_->Second(); }
   std::string HomeOf(const std::string& user) const { return place / (user + " home"); }
-  ShopUsers::Run RemoveAs(const std::string& user) {
-    return ShopUsers::RunAs(user, HomeOf(user), KV_DRAVIK_PATH, {QString::fromStdString(system)}, 30000);
+  ShopUsers::Run RemoveAs(const std::string& user) { return RemoveAs(user, system); }
+  ShopUsers::Run RemoveAs(const std::string& user, const std::string& folder) {
+    return ShopUsers::RunAs(user, HomeOf(user), KV_DRAVIK_PATH, {QString::fromStdString(folder)}, 30000);
+  }
+  // The installation keys the user holds, by path.
+  std::set<std::string> KeysOf(const std::string& user) const {
+    std::set<std::string> keys;
+    const std::string folder = HomeOf(user) + "/config/Morvane/Installations";
+    if (std::filesystem::exists(folder))
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        keys.insert(entry.path().string());
+    return keys;
   }
 
   std::unique_ptr<ShopUsers> users_;
@@ -245,20 +256,23 @@ class RemovalThroughAViewOfItsOwn : public SharedSystemRemoval {
   void SetUp() override {
     SharedSystemRemoval::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    GiveModesOfTheShare(system);
+  }
+  static void GiveModesOfTheShare(const std::string& folder) {
     for (const char* file :
          {"Ver.Txt", "Installer.Txt", "Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru64/Oru64.Exe"})
-      ASSERT_EQ(chmod((system + "/" + file).c_str(), std::string(file).ends_with(".Txt") ? 0664 : 0775), 0)
+      ASSERT_EQ(chmod((folder + "/" + file).c_str(), std::string(file).ends_with(".Txt") ? 0664 : 0775), 0)
           << file;
   }
-  // Dravik run by user on the system through a view that shows every item as
-  // that user's.
-  ShopUsers::Run RemoveThroughOwnView(const std::string& user) {
+  // Dravik run by user on the system (or another folder of the shop's place)
+  // through a view that shows every item as that user's.
+  ShopUsers::Run RemoveThroughOwnView(const std::string& user, const std::string& name = "Morvane") {
     BindfsMount view(shopPlace, place / (user + " view"), {QString::fromStdString("--force-user=" + user)});
     if (!view.Mounted()) {
       ADD_FAILURE() << view.SkipReason();
       return {};
     }
-    const std::string seen = view.Path() + "/Morvane";
+    const std::string seen = view.Path() + "/" + name;
     struct stat st {};
     EXPECT_EQ(stat((seen + "/Ver.Txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, ShopUsers::IdOf(user));
@@ -311,6 +325,127 @@ TEST_F(RemovalThroughAViewOfItsOwn, ARecordAMemberRewroteMakesItNoInstaller) {
   for (const char* program : {"/Oru.Exe", "/Remove.Exe", "/Dravik.Exe", "/Ver.Txt", "/Oru64/Oru64.Exe"})
     EXPECT_TRUE(std::filesystem::exists(system + program)) << program;
   EXPECT_FALSE(std::filesystem::exists(system + "/Data"));
+}
+
+// A copy of the system (cp -a, as a whole-system backup restored elsewhere
+// is one) carries the installer's record, and a member may fill a record
+// with the key of another system, which that system's record shows to every
+// member. The installer's removal of either, on the folder itself and
+// through the installer's own view, takes it whole and leaves every key to
+// the system it was made for, whose removal then takes it.
+TEST_F(RemovalThroughAViewOfItsOwn, TheRemovalOfACopyOrOfARecordGivenAnotherKeyLeavesThatKey) {
+  SkipWithoutBindfs();
+  if (IsSkipped()) return;
+  const std::string other = shopPlace + "/Other";
+  const ShopUsers::Run installed =
+      ShopUsers::RunAs(Installer(), HomeOf(Installer()), KV_TEST_HELPERS_DIR "/kv_write_used_system",
+                       {QString::fromStdString(other)}, 100000);
+  ASSERT_EQ(installed.exitCode, 0) << installed.errors;
+  GiveModesOfTheShare(other);
+  const std::set<std::string> keys = KeysOf(Installer());
+  ASSERT_EQ(keys.size(), 2u);
+  const struct {
+    const char* what;
+    std::string record;
+  } cases[] = {{"a copy", ReadFileBytes(system + "/Installer.Txt")},
+               {"a record given another system's key", ReadFileBytes(other + "/Installer.Txt")}};
+  for (const auto& c : cases) {
+    for (const bool throughView : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) +
+                   (throughView ? ", through the installer's view" : ", on the folder"));
+      const std::string copy = shopPlace + "/Copy";
+      const ShopUsers::Run copied =
+          ShopUsers::RunAs(Installer(), HomeOf(Installer()), "/bin/cp",
+                           {"-a", QString::fromStdString(system), QString::fromStdString(copy)}, 60000);
+      ASSERT_EQ(copied.exitCode, 0) << copied.errors;
+      WriteFileBytes(copy + "/Installer.Txt", c.record);
+      const ShopUsers::Run removal =
+          throughView ? RemoveThroughOwnView(Installer(), "Copy") : RemoveAs(Installer(), copy);
+      EXPECT_EQ(removal.exitCode, 0) << removal.errors;
+      EXPECT_NE(removal.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
+          << removal.errors;
+      EXPECT_FALSE(std::filesystem::exists(copy));
+      EXPECT_EQ(KeysOf(Installer()), keys);
+    }
+  }
+  for (const char* name : {"Morvane", "Other"}) {
+    SCOPED_TRACE(name);
+    const ShopUsers::Run removal = RemoveThroughOwnView(Installer(), name);
+    EXPECT_EQ(removal.exitCode, 0) << removal.errors;
+    EXPECT_NE(removal.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
+        << removal.errors;
+    EXPECT_FALSE(std::filesystem::exists(shopPlace + "/" + name));
+  }
+  EXPECT_TRUE(KeysOf(Installer()).empty());
+}
+
+// A key counts only in a folder no other user controls: where the member's
+// maker folder is the installer's, or a link to it, or the folder of keys or
+// the key file is the installer's, all readable, the member holds no key,
+// and its removal through its own view leaves the installation.
+TEST_F(RemovalThroughAViewOfItsOwn, AKeyInAFolderAnotherUserControlsIsNoKey) {
+  SkipWithoutBindfs();
+  if (IsSkipped()) return;
+  const uid_t installer = ShopUsers::IdOf(Installer());
+  const uid_t member = ShopUsers::IdOf(Member());
+  // The installer's maker folder, as readable as a careless umask leaves it.
+  const std::string installers = place / "installer's maker folder";
+  ASSERT_EQ(mkdir(installers.c_str(), 0755), 0);
+  std::filesystem::copy(HomeOf(Installer()) + "/config/Morvane", installers + "/Morvane",
+                        std::filesystem::copy_options::recursive);
+  const auto giveTree = [](const std::string& path, uid_t owner, mode_t folderMode, mode_t fileMode) {
+    const auto give = [&](const std::filesystem::path& item) {
+      const bool folder = std::filesystem::is_directory(std::filesystem::symlink_status(item));
+      ASSERT_EQ(lchown(item.c_str(), owner, static_cast<gid_t>(-1)), 0) << item;
+      ASSERT_EQ(chmod(item.c_str(), folder ? folderMode : fileMode), 0) << item;
+    };
+    give(path);
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path)))
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) give(entry.path());
+  };
+  giveTree(installers + "/Morvane", installer, 0755, 0644);
+  const std::string key = *KeysOf(Installer()).begin();
+  const std::string keyName = key.substr(key.rfind('/') + 1);
+  const std::string makers = HomeOf(Member()) + "/config/Morvane";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"the maker folder the installer's",
+       [&] {
+         std::filesystem::copy(installers + "/Morvane", makers, std::filesystem::copy_options::recursive);
+         giveTree(makers, installer, 0755, 0644);
+       }},
+      {"the maker folder a link to the installer's",
+       [&] {
+         ASSERT_EQ(symlink((installers + "/Morvane").c_str(), makers.c_str()), 0);
+         ASSERT_EQ(lchown(makers.c_str(), member, static_cast<gid_t>(-1)), 0);
+       }},
+      {"the folder of keys the installer's",
+       [&] {
+         std::filesystem::copy(installers + "/Morvane", makers, std::filesystem::copy_options::recursive);
+         giveTree(makers, member, 0700, 0600);
+         giveTree(makers + "/Installations", installer, 0755, 0644);
+       }},
+      {"the key file the installer's",
+       [&] {
+         std::filesystem::copy(installers + "/Morvane", makers, std::filesystem::copy_options::recursive);
+         giveTree(makers, member, 0700, 0600);
+         giveTree(makers + "/Installations/" + keyName, installer, 0755, 0644);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(makers);
+    c.make();
+    ASSERT_TRUE(std::filesystem::exists(makers + "/Installations/" + keyName));
+    const ShopUsers::Run byMember = RemoveThroughOwnView(Member());
+    EXPECT_EQ(byMember.exitCode, 0) << byMember.errors;
+    EXPECT_NE(byMember.errors.find("The programs stay"), std::string::npos) << byMember.errors;
+    for (const char* program : {"/Oru.Exe", "/Remove.Exe", "/Dravik.Exe", "/Ver.Txt", "/Oru64/Oru64.Exe"})
+      EXPECT_TRUE(std::filesystem::exists(system + program)) << program;
+    EXPECT_FALSE(std::filesystem::exists(system + "/Data"));
+  }
 }
 
 // A system an earlier release installed has no record: through such a view
