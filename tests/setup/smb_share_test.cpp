@@ -149,12 +149,12 @@ TEST_F(OnAnSmbShare, SetupMarksTheMountAndNamesItFirst) {
   EXPECT_TRUE(mount->FuseClient);
   // Its top level holds the network's computers, never probed by name: the
   // share folders it lists are offered in its place. Without the network's
-  // browsing it lists no computer, though a share of one is open.
+  // browsing it lists the server the user's client names visible, as
+  // README step 2 has each user set it up, and so the share.
   EXPECT_TRUE(mount->SharesBelow);
   std::ostringstream shares;
   ASSERT_EQ(RunShareFolderListing(mount->Path, shares), 0);
-  EXPECT_EQ(shares.str(), "");
-  ASSERT_TRUE(fs::is_directory(share_->Path()));
+  EXPECT_EQ(shares.str(), share_->Path() + "\n");
 
   InitializeOperatingSystemValues();
   InstallationMedia media;

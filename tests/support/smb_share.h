@@ -77,8 +77,8 @@ class SmbShare {
     WriteServerConfiguration(port);
     const std::string first = shop_ ? shop_->FirstUser : "root";
     const std::string second = shop_ ? shop_->SecondUser : "root";
-    WriteClientConfiguration("home", first);
-    WriteClientConfiguration("home2", second);
+    WriteClientConfiguration("home", first, port);
+    WriteClientConfiguration("home2", second, port);
     if (!AddUser(first) || (second != first && !AddUser(second)) || !StartServer(port) ||
         !Mount("mnt", "home", first) || !Mount("mnt2", "home2", second))
       return;
@@ -192,10 +192,14 @@ class SmbShare {
            << "  directory mask = 0777\n";
   }
 
-  static void WriteClientConfiguration(const std::string& home, const std::string& user) {
+  // As README step 2 has each user set the client up: the user's own Samba
+  // account, and the server named visible, since there is no network
+  // browsing here (smb_query_browsers off, as on a network without it).
+  static void WriteClientConfiguration(const std::string& home, const std::string& user, int port) {
     std::ofstream(Base(home + "/.smb/smb.conf")) << "[global]\n  client min protocol = SMB2\n";
     std::ofstream(Base(home + "/.smb/smbnetfs.conf"))
-        << "auth \"" << user << "\" \"" << kPassword << "\"\nsmb_query_browsers false\nuse_libsecret false\n";
+        << "auth \"" << user << "\" \"" << kPassword << "\"\nsmb_query_browsers false\nuse_libsecret false\n"
+        << "host 127.0.0.1:" << port << " visible=true\n";
     std::filesystem::permissions(Base(home + "/.smb/smbnetfs.conf"),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
