@@ -139,6 +139,12 @@ class RemovalOnAShopsShare : public testing::Test {
   }
   // The system as the server keeps it.
   static std::string SystemOnServer() { return std::string(SmbShare::kBase) + "/share/Morvane"; }
+  // The system as the network names it, which every member's own mount of
+  // the share reaches: //<server>/<share>/Morvane.
+  std::string SystemOnTheNetwork() const {
+    const std::string mounted = std::string(SmbShare::kBase) + "/mnt/";
+    return "//" + share_->Path().substr(mounted.size()) + "/Morvane";
+  }
   ShopUsers::Run RemoveAs(const std::string& user) const {
     // The programs' retries wait for real, as they do for a shop.
     return ShopUsers::RunAs(user, HomeOf(user), KV_DRAVIK_PATH, {QString::fromStdString(SystemSeenBy(user))},
@@ -178,6 +184,16 @@ TEST_F(RemovalOnAShopsShare, TheMembersRemovalLeavesTheInstallationAndTheInstall
   EXPECT_NE(
       byMember.errors.find("The programs stay: they are " + Installer() + "'s, who installed the system."),
       std::string::npos)
+      << byMember.errors;
+  // The installer finds the system by the network's name for it, not by
+  // the member's mount.
+  EXPECT_NE(byMember.errors.find("(or Remove.Exe in the system folder, the folder Morvane of the share share "
+                                 "on the server " +
+                                 SystemOnTheNetwork().substr(2, SystemOnTheNetwork().find("/share") - 2) +
+                                 ": " + SystemOnTheNetwork() + ")"),
+            std::string::npos)
+      << byMember.errors;
+  EXPECT_EQ(byMember.errors.find(SystemSeenBy(Member()) + "/Remove.Exe"), std::string::npos)
       << byMember.errors;
   EXPECT_EQ(EntriesBelow(SystemOnServer()), installation);
 
