@@ -37,6 +37,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -303,8 +304,29 @@ class SmbShare {
     } else {
       EndServerOfKilledRun();
     }
+    EndServersHelpers();
     std::error_code error;
     std::filesystem::remove_all(kBase, error);
+  }
+
+  // The listing of a computer's shares is a call that smbd hands to
+  // samba-dcerpcd and its workers, which it starts on demand with its own
+  // configuration and which outlive it: each process started with this one
+  // is ended, found by its command line.
+  static void EndServersHelpers() {
+    const std::string configuration = "--configfile=" + Base("state/smb.conf");
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream commandLine(entry.path() / "cmdline");
+      std::stringstream text;
+      text << commandLine.rdbuf();
+      std::string arguments = text.str();
+      std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+      if ((arguments + " ").find(configuration + " ") != std::string::npos)
+        ::kill(static_cast<pid_t>(std::stol(name)), SIGTERM);
+    }
   }
 
   // Only a server started with this configuration, found by its pid file.
