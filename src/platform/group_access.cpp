@@ -219,10 +219,25 @@ class WalkFailures {
   std::vector<AccessChangeFailure>* list_;
 };
 
+// A program found by a walk that takes programs out: an item of one of
+// the programs' names, or a file its owner may run, wherever it lies (a
+// member may have moved it there, and may move it back).
+bool IsProgramEntry(const std::string& name, const struct stat& st,
+                    const std::vector<std::string>* programs) {
+  if (!programs) return false;
+  if (S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) != 0) return true;
+  return (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
+         std::find(programs->begin(), programs->end(), name) != programs->end();
+}
+
 // passedOver: names directly in this folder that the walk leaves alone.
+// programs: where set, the programs met anywhere below get
+// KeepOwnerWritesOnlyOnDescriptor, they and all below them, instead of the
+// action.
 int ApplyToFolderContents(int folderFd, const std::string& folderPath, DescriptorAction action,
                           const std::function<void()>& beforeEachSubfolder, const WalkFailures& failures,
-                          const std::vector<std::string>& passedOver = {}) {
+                          const std::vector<std::string>& passedOver = {},
+                          const std::vector<std::string>* programs = nullptr) {
   if (const int e = action(folderFd); e != 0 && failures.Record(folderFd, folderPath, e) != 0) return e;
   const int listFd = dup(folderFd);
   if (listFd < 0) return failures.Record(folderFd, folderPath, errno);
@@ -256,6 +271,8 @@ int ApplyToFolderContents(int folderFd, const std::string& folderPath, Descripto
       if (const int e = failures.Record(-1, path, errno); e != 0) return e;
       continue;
     }
+    const bool program = IsProgramEntry(name, st, programs);
+    const DescriptorAction entryAction = program ? KeepOwnerWritesOnlyOnDescriptor : action;
     if (S_ISDIR(st.st_mode)) {
       if (beforeEachSubfolder) beforeEachSubfolder();
       Descriptor sub(openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -263,13 +280,15 @@ int ApplyToFolderContents(int folderFd, const std::string& folderPath, Descripto
         const int e = errno;
         if (!failures.GoOn()) return e;
         // A folder that may not be read is still changed where it may be.
-        action(entry.Get());
+        entryAction(entry.Get());
         failures.Record(entry.Get(), path, e);
         continue;
       }
-      if (const int e = ApplyToFolderContents(sub.Get(), path, action, beforeEachSubfolder, failures); e != 0)
+      if (const int e = ApplyToFolderContents(sub.Get(), path, entryAction, beforeEachSubfolder, failures, {},
+                                              program ? nullptr : programs);
+          e != 0)
         return e;
-    } else if (const int e = action(entry.Get()); e != 0) {
+    } else if (const int e = entryAction(entry.Get()); e != 0) {
       if (const int passed = failures.Record(entry.Get(), path, e); passed != 0) return passed;
     }
   }
@@ -336,7 +355,7 @@ std::vector<AccessChangeFailure> GrantGroupAccessToTreeWherePossible(
     failures.push_back({folder, errno, 0, false});
   else
     ApplyToFolderContents(fd.Get(), folder, GrantOnDescriptor, beforeEachSubfolder, WalkFailures(&failures),
-                          passedOver);
+                          passedOver, &passedOver);
   return failures;
 }
 

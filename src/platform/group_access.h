@@ -67,7 +67,11 @@ struct AccessChangeFailure {
 // GrantGroupAccessToTree that goes on past each item it may not change or
 // read (another member's folder, say), sets all it can, and returns the
 // items it could not change. The items named in passedOver, directly in the
-// folder, are left as they are, with all below them.
+// folder, are left as they are, with all below them. The programs never get
+// the group's writes, wherever they lie (a member who may move one into a
+// data folder before the walk and back after it): below the folder an item
+// named in passedOver, and anywhere a file its owner may run, lose group
+// writes as KeepOwnerWritesOnly takes them, they and all below them.
 std::vector<AccessChangeFailure> GrantGroupAccessToTreeWherePossible(
     const std::string& folder, const std::function<void()>& beforeEachSubfolder,
     const std::vector<std::string>& passedOver = {});

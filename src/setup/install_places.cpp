@@ -81,9 +81,10 @@ std::string NoShareFoldersText(const std::string& mount, int error) {
   return mount +
          " is not offered: it is an smbnetfs mount, whose top level holds the network's computers, not "
          "folders, and it listed no computer with a share (it lists only what the network's browsing "
-         "announces).  A system goes into a share: mount the share with the kernel's CIFS client "
-         "(mount -t cifs), which also carries the job locks between computers, and start the installation "
-         "again.";
+         "announces and the computers named with visible=true in the user's ~/.smb/smbnetfs.conf).  A "
+         "system goes into a share: name its server there (host <server> visible=true) and mount again, or "
+         "mount the share with the kernel's CIFS client (mount -t cifs), which also carries the job locks "
+         "between computers, and start the installation again.";
 }
 
 std::string ShareListingFailedText(const std::string& mount) {

@@ -1,11 +1,13 @@
 #include "setup/system_folder_permissions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <utility>
 
+#include "platform/file_system_facts.h"
 #include "platform/group_access.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
@@ -72,16 +74,20 @@ std::vector<TProgramMode> ProgramsWithoutTheirMode(const std::string& systemFold
          {std::pair{kProgramFolder32, &ProgramFiles32()}, std::pair{kProgramFolder64, &ProgramFiles64()}})
       for (const std::string& name : *names) programs.push_back(folder + subfolder + "/" + name);
   }
+  // Where the client makes the modes up, what it shows is no read-back of
+  // what the server keeps: every program and the version file are named.
+  const bool shownByClient = !PathShowsTrueOwners(systemFolder);
   std::vector<TProgramMode> off;
   for (const std::string& program : programs) {
     const std::string path = PathInFolder(systemFolder, program);
     const NameLook look = LookUpName(path, false);
-    if (look.Present() && look.Status().mode != kProgramFileMode)
-      off.push_back({path, look.Status().mode, true});
+    if (look.Present() && (shownByClient || look.Status().mode != kProgramFileMode))
+      off.push_back({path, look.Status().mode, true, shownByClient});
   }
   const std::string version = PathInFolder(systemFolder, kVersionFileName);
-  if (const NameLook look = LookUpName(version, false); look.Present() && (look.Status().mode & 0022) != 0)
-    off.push_back({version, look.Status().mode, false});
+  if (const NameLook look = LookUpName(version, false);
+      look.Present() && (shownByClient || (look.Status().mode & 0022) != 0))
+    off.push_back({version, look.Status().mode, false, shownByClient});
   return off;
 }
 
@@ -105,8 +111,38 @@ std::string WhatTheModeDoes(unsigned mode) {
 
 }  // namespace
 
+namespace {
+
+// Through a client that makes the modes up, setup knows only whether that
+// client lets this user start each program; who may write into them the
+// share's settings decide on the server.
+std::string ModesShownByClientText(const std::string& systemFolder,
+                                   const std::vector<TProgramMode>& programs) {
+  std::string text = "Setup cannot tell the modes of the programs in " + systemFolder +
+                     ": the file system there is a share's client (smbnetfs or another FUSE client, or an "
+                     "SMB/CIFS mount), which shows modes of its own making.  The modes the files have on the "
+                     "server are the share's to decide, by its "
+                     "settings: with those section 3-7 of the User's Guide gives a shop's SMB share (force "
+                     "group, create mask 0664), every user of the shop's group may write into these files, "
+                     "not only you.\r\n";
+  for (const TProgramMode& program : programs) {
+    text += "\r\n" + program.Path;
+    if (!program.Program) continue;
+    text += CannotBeStarted(program)
+                ? ": this computer's client does not let it be started (it shows the mode " +
+                      ProgramModeText(program.Mode) + ")."
+                : ": this computer's client lets it be started.";
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string ProgramModesNotKeptText(const std::string& systemFolder,
                                     const std::vector<TProgramMode>& programs) {
+  if (std::any_of(programs.begin(), programs.end(),
+                  [](const TProgramMode& program) { return program.ShownByClient; }))
+    return ModesShownByClientText(systemFolder, programs);
   std::string text = "Setup could not give the programs in " + systemFolder +
                      " their modes: it set them to " + ProgramModeText(kProgramFileMode) +
                      " (writable by you only), but the file system there keeps modes of its own; on an SMB "

@@ -60,6 +60,10 @@ struct TProgramMode {
   unsigned Mode = 0;
   // A program; else the version file, which nobody starts.
   bool Program = true;
+  // The mode is one the place's client made up (a FUSE client such as
+  // smbnetfs, an SMB/CIFS mount): it tells whether this computer's client
+  // lets the program be started, not what mode the server keeps.
+  bool ShownByClient = false;
 };
 
 // A mode's permission bits as the user reads them: "0755".
@@ -69,19 +73,26 @@ std::string ProgramModeText(unsigned mode);
 // removal starts (the launcher Oru.Exe, Remove.Exe and Dravik.Exe at the
 // root, the main programs in Oru32 and Oru64 and their copies under Shadow)
 // whose mode is not kProgramFileMode, and the version file when others than
-// its owner may write it. A file system whose server decides the modes (an
-// SMB share, through smbnetfs or a CIFS mount without POSIX extensions)
-// answers the change with success and keeps a mode of its own. Files that
-// are not there are passed over; a look that fails raises.
+// its owner may write it. Where the place does not show the modes its files
+// have (file_system_facts.h PathShowsTrueOwners: an SMB share through
+// smbnetfs or a CIFS mount, whose server decides the modes and answers a
+// change with success), nothing can be read back: there every program and
+// the version file are returned, ShownByClient, with the mode the client
+// shows. Files that are not there are passed over; a look that fails raises.
 std::vector<TProgramMode> ProgramsWithoutTheirMode(const std::string& systemFolder);
 
-// A program that nobody may start: the system cannot be used from there.
+// A program that nobody may start (where the client makes the mode up: that
+// this computer's client does not let it be started): the system cannot be
+// used from there.
 bool CannotBeStarted(const TProgramMode& program);
 
 // What setup tells when it could not give the programs their modes: each
 // such program, its mode and what that mode lets users do (started by all,
 // by its owner only, or not at all; the version file written by others),
-// and what the share must give.
+// and what the share must give. Where a client made the modes up, it does
+// not judge them: it names the programs and the version file, says which of
+// them this computer's client will not start, and that the share's settings
+// decide who may write into them.
 std::string ProgramModesNotKeptText(const std::string& systemFolder,
                                     const std::vector<TProgramMode>& programs);
 

@@ -10,6 +10,7 @@
 #include "shared/kv_error.h"
 #include "shared/system_in_use.h"
 #include "shared/user_messages.h"
+#include "uninstall/second_stage.h"
 
 namespace kv {
 namespace {
@@ -39,7 +40,8 @@ std::string SystemInUseMessage() {
          kBlankLine + "Please have all users exit Kelvatro, and you may then " + "try again.";
 }
 
-std::string RemovalWarning(bool remoteDrive, const std::string& location, const TSystemDataCount& data) {
+std::string RemovalWarning(bool remoteDrive, const std::string& location, const TSystemDataCount& data,
+                           const TRemoverOfSystem& remover) {
   std::string text;
   if (remoteDrive) {
     text =
@@ -61,11 +63,23 @@ std::string RemovalWarning(bool remoteDrive, const std::string& location, const 
         "local drive will remove it not only for you, but also for " +
         "all others who have user accounts on your PC.";
   }
+  const std::string counted =
+      Counted(data.Jobs, "job") + " and " + Counted(data.BackupArchives, "backup archive");
+  // A member's removal leaves the programs to the installer: the question
+  // is about what this removal does.
+  if (remover.Role == TRemover::Member)
+    return text + kBlankLine + "Removing the system from here deletes its data under " + location + ": " +
+           counted + ", with every user's settings.  " + ProgramsStayText(location, remover.Installer) + "." +
+           kBlankLine + "Are you sure you want to remove the system's data and settings?";
   // Every job and backup goes with the programs: the user is told before
   // the question, not after.
   return text + kBlankLine + "Removing the system also deletes all of its data under " + location + ": " +
-         Counted(data.Jobs, "job") + " and " + Counted(data.BackupArchives, "backup archive") + "." +
-         kBlankLine + "Are you sure you want to remove the system?";
+         counted + "." + kBlankLine + "Are you sure you want to remove the system?";
+}
+
+std::string NothingCanBeRemovedMessage(const std::string& location) {
+  return "Nothing can be removed from " + location + ": " + InstallerNotKnownExplanation() + kBlankLine +
+         kSystemNotRemovedMessage;
 }
 
 TRemovalCheck CheckSystemMayBeRemoved(const std::string& location) {

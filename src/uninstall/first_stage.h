@@ -14,6 +14,7 @@
 
 #include "platform/posix_process.h"
 #include "uninstall/system_data_count.h"
+#include "uninstall/system_removal.h"
 
 namespace kv {
 
@@ -25,9 +26,15 @@ std::string SystemLocationOfProgram(const std::string& runningProgram);
 
 std::string SystemInUseMessage();
 // The warning before the removal, for a system on a network drive or on a
-// local one, then what is deleted with it (the shop's jobs and backups
-// under the location), ending in the question.
-std::string RemovalWarning(bool remoteDrive, const std::string& location, const TSystemDataCount& data);
+// local one, then what this user's removal deletes (the shop's jobs and
+// backups under the location, and the programs with them, or, for a
+// member, the users' settings while the programs stay for the installer),
+// ending in the question.
+std::string RemovalWarning(bool remoteDrive, const std::string& location, const TSystemDataCount& data,
+                           const TRemoverOfSystem& remover = {});
+// Told instead of the question where the removal cannot tell who installed
+// the system, so would remove nothing.
+std::string NothingCanBeRemovedMessage(const std::string& location);
 inline constexpr const char* kSecondStageNotStartedMessage =
     "The program that actually carries out the system removal could not be executed.";
 inline constexpr const char* kSystemNotRemovedMessage = "The system has not been removed.";

@@ -1,5 +1,8 @@
 #include "uninstall/second_stage.h"
 
+#include <optional>
+
+#include "platform/mount_table.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/blank_line.h"
@@ -98,28 +101,40 @@ std::string IncompleteRemovalMessage(const std::vector<TItemLeft>& notRemoved) {
   return text;
 }
 
-std::string InstallerNotKnownMessage(const std::string& folder) {
-  return "Nothing has been removed from " + folder +
-         ": the removal cannot tell who installed the system there.  The folder lies on a network share "
-         "whose client shows every file with an owner and permissions of its own making, and the system "
-         "there has no record of its installer (an earlier release installed it, or the record was "
-         "damaged)." +
+std::string InstallerNotKnownExplanation() {
+  return std::string(
+             "the removal cannot tell who installed the system there.  The folder lies on a network share "
+             "whose client shows every file with an owner and permissions of its own making, and the system "
+             "there has no record of its installer (an earlier release installed it, or the record was "
+             "damaged).") +
          kBlankLine +
          "The user who installed the system runs the setup program once more and chooses \"Install all "
          "components\" (the jobs and the site information stay), which records the installer, and then "
          "removes the system; or the computer's administrator (root) removes it.";
 }
 
-std::string RemovalOutcomeMessage(const std::string& folder, const TRemovalReport& report) {
-  if (report.InstallerNotKnown) return InstallerNotKnownMessage(folder);
-  if (!report.InstallationLeft)
-    return report.Complete() ? std::string(kSuccessfullyUninstalledMessage)
-                             : IncompleteRemovalMessage(report.NotRemoved);
-  std::string text = report.Complete()
-                         ? "Kelvatro's data and every user's settings have been removed from " + folder + "."
-                         : IncompleteRemovalMessage(report.NotRemoved);
-  const std::string& installer = report.Installer;
-  text += kBlankLine;
+std::string InstallerNotKnownMessage(const std::string& folder) {
+  return "Nothing has been removed from " + folder + ": " + InstallerNotKnownExplanation();
+}
+
+namespace {
+
+// The first stage in the system folder, named so that the installer finds
+// it from another computer: a path below this user's own mount of a share
+// is no path there, the share's server and name and the folder within it
+// are.
+std::string FirstStageWhereTheInstallerFindsIt(const std::string& folder) {
+  const std::optional<SmbShareLocation> share = SmbShareLocationOfPath(ReadMountTable(), folder);
+  if (!share || share->Within.empty()) return folder + "/" + kFirstStageProgramName;
+  return std::string(kFirstStageProgramName) + " in the system folder, the folder " + share->Within +
+         " of the share " + share->Share + " on the server " + share->Server + ": //" + share->Server + "/" +
+         share->Share + "/" + share->Within;
+}
+
+}  // namespace
+
+std::string ProgramsStayText(const std::string& folder, const std::string& installer) {
+  std::string text;
   // On a share the installer is known by the key the installation kept on
   // its own computer.
   const bool installedElsewhere =
@@ -135,10 +150,21 @@ std::string RemovalOutcomeMessage(const std::string& folder, const TRemovalRepor
                                     "system, who finishes the removal")
                               : "The programs stay: they are " + installer +
                                     "'s, who installed the system. " + installer + " finishes the removal";
-  text += " with the \"Uninstall\" entry of the menu group \"Kelvatro\" (or " + folder + "/" +
-          kFirstStageProgramName + "), which also removes ";
+  text += " with the \"Uninstall\" entry of the menu group \"Kelvatro\" (or " +
+          FirstStageWhereTheInstallerFindsIt(folder) + "), which also removes ";
   text += installer.empty() ? std::string("that user's") : installer + "'s";
-  return text + " own menu and desktop entries.";
+  return text + " own menu and desktop entries";
+}
+
+std::string RemovalOutcomeMessage(const std::string& folder, const TRemovalReport& report) {
+  if (report.InstallerNotKnown) return InstallerNotKnownMessage(folder);
+  if (!report.InstallationLeft)
+    return report.Complete() ? std::string(kSuccessfullyUninstalledMessage)
+                             : IncompleteRemovalMessage(report.NotRemoved);
+  std::string text = report.Complete()
+                         ? "Kelvatro's data and every user's settings have been removed from " + folder + "."
+                         : IncompleteRemovalMessage(report.NotRemoved);
+  return text + kBlankLine + ProgramsStayText(folder, report.Installer) + ".";
 }
 
 }  // namespace kv

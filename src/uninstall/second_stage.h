@@ -35,6 +35,12 @@ inline constexpr const char* kSuccessfullyUninstalledMessage = "Kelvatro has bee
 std::string IncompleteRemovalMessage(const std::vector<TItemLeft>& notRemoved);
 // The refusal where the installer cannot be known: why, and what to do.
 std::string InstallerNotKnownMessage(const std::string& folder);
+// Its why and what to do alone, after "Nothing ... from <folder>: ".
+std::string InstallerNotKnownExplanation();
+// After a member's removal: the programs stay, whose they are, and how that
+// user finishes the removal (the system folder named so that the installer
+// finds it from another computer where it lies on a share); no final stop.
+std::string ProgramsStayText(const std::string& folder, const std::string& installer);
 // The outcome's text: the success or the incomplete removal, after a
 // member's removal who finishes it and how, or the refusal above.
 std::string RemovalOutcomeMessage(const std::string& folder, const TRemovalReport& report);

@@ -21,6 +21,36 @@ TEST(MountTable, EntriesWithOptionalFieldsAndEscapedBlanks) {
   EXPECT_EQ(entries[1].Type, "nfs4");
   EXPECT_EQ(entries[2].MountPoint, "/mnt/Back\\up");
   EXPECT_EQ(entries[3].Type, "fuse.sshfs");
+  EXPECT_EQ(entries[2].Source, "//nas/backup");
+  EXPECT_EQ(entries[3].Source, "ann@host:");
+}
+
+// A user of another computer finds a folder on an SMB share by the server,
+// the share and the path within it, not by where this computer mounts it.
+TEST(MountTable, APathOnAnSmbShareIsNamedAsTheNetworkKnowsIt) {
+  const std::vector<MountEntry> mounts = {
+      {"/", "ext4", "/dev/sda1"},
+      {"/home/bob/network", "fuse.smbnetfs", "smbnetfs"},
+      {"/mnt/shop", "cifs", "//nas/shop"},
+      {"/mnt/shop/Morvane/Backups", "nfs4", "server:/export"},
+      {"/mnt/shopping", "cifs", "//nas/shopping/sub folder"},
+      {"/home/ann/remote", "fuse.sshfs", "ann@host:"},
+  };
+  const struct {
+    const char* path;
+    std::optional<SmbShareLocation> location;
+  } cases[] = {
+      {"/home/bob/network/nas:4455/shop/Morvane", SmbShareLocation{"nas:4455", "shop", "Morvane"}},
+      {"/home/bob/network/nas/shop/a/b/", SmbShareLocation{"nas", "shop", "a/b"}},
+      {"/home/bob/network/nas/shop", SmbShareLocation{"nas", "shop", ""}},
+      {"/home/bob/network/nas", std::nullopt},
+      {"/mnt/shop/Morvane", SmbShareLocation{"nas", "shop", "Morvane"}},
+      {"/mnt/shopping/Morvane", SmbShareLocation{"nas", "shopping", "sub folder/Morvane"}},
+      {"/mnt/shop/Morvane/Backups/x", std::nullopt},
+      {"/home/ann/remote/Morvane", std::nullopt},
+      {"/srv/Morvane", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SmbShareLocationOfPath(mounts, c.path), c.location) << c.path;
 }
 
 TEST(MountTable, NetworkTypes) {

@@ -564,16 +564,19 @@ TEST(InstalledProgramModes, AnInstallationWhoseProgramsCannotStartIsNotCalledCom
                 "Installation is complete!  Kelvatro is installed in " + target + ".");
       continue;
     }
+    // The view makes the modes up: what it shows is not judged as the
+    // modes the files have, only as what this client lets be started.
     ASSERT_EQ(messages.Texts().size(), 1u);
     const std::string told = messages.Texts()[0];
+    EXPECT_EQ(told.rfind("Setup cannot tell the modes of the programs in " + target + ": ", 0), 0u) << told;
     for (const char* program : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru32/Oru32.Exe", "Oru64/Oru64.Exe",
                                 "Shadow/Oru32/Oru32.Exe", "Shadow/Oru64/Oru64.Exe"})
-      EXPECT_NE(told.find(target + "/" + program + " has the mode 0666: it cannot be started."),
+      EXPECT_NE(told.find(target + "/" + program +
+                          ": this computer's client does not let it be started (it shows the mode 0666)."),
                 std::string::npos)
           << program << " in " << told;
-    EXPECT_NE(told.find(target + "/Ver.Txt has the mode 0666: others than its owner may write into it."),
-              std::string::npos)
-        << told;
+    EXPECT_NE(told.find("\r\n" + target + "/Ver.Txt"), std::string::npos) << told;
+    EXPECT_EQ(told.find("has the mode"), std::string::npos) << told;
     EXPECT_EQ(::access((target + "/Oru.Exe").c_str(), X_OK), -1);
     EXPECT_EQ(errno, EACCES);
     ASSERT_EQ(outcome.ProgramsNotStartable.size(), 7u);

@@ -51,6 +51,7 @@
 #include "support/required_tools.h"
 #include "support/run_as_nobody.h"
 #include "support/scripted_user_messages.h"
+#include "support/shop_users.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -121,15 +122,18 @@ TEST_F(OnAnSmbShare, ANewSystemIsInstalled) {
   EXPECT_FALSE(FolderExists(system + ".partial").Present());
   EXPECT_EQ(ReadFileBytes(GetDefaultPieceMarkSchemePath(system)), "N");
   EXPECT_TRUE(messages.Shown().empty());
-  // The programs' modes come from the server: through smbnetfs a change of
-  // mode answers success and keeps the file's own, as the read-back finds
-  // for every program, the launcher first.
+  // The programs' modes come from the server, and smbnetfs shows modes of
+  // its own making: nothing of them is read back, and every program, the
+  // launcher first, and the version file are named, as the client shows
+  // them.
   const std::vector<TProgramMode> off = ProgramsWithoutTheirMode(system);
-  ASSERT_EQ(off.size(), 7u);
+  ASSERT_EQ(off.size(), 8u);
   EXPECT_EQ(off[0].Path, system + "/Oru.Exe");
+  EXPECT_EQ(off[7].Path, system + "/Ver.Txt");
+  EXPECT_FALSE(off[7].Program);
   for (const TProgramMode& program : off) {
-    EXPECT_TRUE(program.Program) << program.Path;
-    EXPECT_NE(program.Mode, kProgramFileMode) << program.Path;
+    EXPECT_TRUE(program.ShownByClient) << program.Path;
+    EXPECT_FALSE(CannotBeStarted(program)) << program.Path;
   }
 }
 
@@ -145,12 +149,12 @@ TEST_F(OnAnSmbShare, SetupMarksTheMountAndNamesItFirst) {
   EXPECT_TRUE(mount->FuseClient);
   // Its top level holds the network's computers, never probed by name: the
   // share folders it lists are offered in its place. Without the network's
-  // browsing it lists no computer, though a share of one is open.
+  // browsing it lists the server the user's client names visible, as
+  // README step 2 has each user set it up, and so the share.
   EXPECT_TRUE(mount->SharesBelow);
   std::ostringstream shares;
   ASSERT_EQ(RunShareFolderListing(mount->Path, shares), 0);
-  EXPECT_EQ(shares.str(), "");
-  ASSERT_TRUE(fs::is_directory(share_->Path()));
+  EXPECT_EQ(shares.str(), share_->Path() + "\n");
 
   InitializeOperatingSystemValues();
   InstallationMedia media;
@@ -366,6 +370,55 @@ TEST_F(OnAnSmbShare, TemporaryFilesOfKilledSavesGoAtTheNextOpening) {
     EXPECT_EQ(TemporaryFilesInFolder(), std::vector<std::string>{});
   }
   EXPECT_GT(killsThatLeftTemporaryFiles, 0) << "no kill fell inside a crash-safe save";
+}
+
+// The share exactly as README step 2 sets it up for a shop, each member with
+// a Samba account and an smbnetfs client of their own, which shows every
+// file as that member's with a mode of its own making: the installer's full
+// installation does not take that mode for the server's. It names every
+// program and the version file, says that this computer's client lets each
+// program be started and that the share's settings let the group write into
+// them (as the server has them), and sends nobody back to those settings.
+TEST(SetupOnAShopsShare, TheFullInstallationSaysWhatItCanKnowOfTheProgramsModes) {
+  if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  SmbShare share(SmbShare::ShopSettings{users.Group(), users.First(), users.Second()});
+  if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
+  InstallationMedia media;
+  TempFolder local;
+  ASSERT_EQ(::chmod(media.folder.Path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(local.Path().c_str(), 0755), 0);
+  const ShopUsers::Run run = ShopUsers::RunAs(
+      users.First(), local / "home", KV_TEST_HELPERS_DIR "/kv_member_setup",
+      {"install", QString::fromStdString(media.folder.Path()), QString::fromStdString(share.Path())}, 150000);
+  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+  const std::string system = share.Path() + "/Morvane";
+  EXPECT_NE(run.output.find("complete: Installation is complete!  Kelvatro is installed in " + system),
+            std::string::npos)
+      << run.output;
+  const std::string head = "Setup cannot tell the modes of the programs in " + system + ": ";
+  const std::size_t told = run.output.find(head);
+  ASSERT_NE(told, std::string::npos) << run.output;
+  const std::string text = run.output.substr(told, run.output.find("\n--\n", told) - told);
+  EXPECT_NE(text.find("every user of the shop's group may write into these files, not only you."),
+            std::string::npos)
+      << text;
+  for (const char* program : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru32/Oru32.Exe", "Oru64/Oru64.Exe",
+                              "Shadow/Oru32/Oru32.Exe", "Shadow/Oru64/Oru64.Exe"})
+    EXPECT_NE(text.find(system + "/" + program + ": this computer's client lets it be started."),
+              std::string::npos)
+        << program << " in " << text;
+  EXPECT_NE(text.find(system + "/Ver.Txt"), std::string::npos) << text;
+  for (const char* judged : {"has the mode", "only its owner", "install again", "must"})
+    EXPECT_EQ(text.find(judged), std::string::npos) << judged << " in " << text;
+  // What the text says of the share's settings is what the server keeps.
+  const std::string onServer = std::string(SmbShare::kBase) + "/share/Morvane/";
+  for (const char* file : {"Oru64/Oru64.Exe", "Ver.Txt"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((onServer + file).c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 0777, 0664u) << file;
+  }
 }
 
 }  // namespace

@@ -142,6 +142,39 @@ TEST_F(SystemFolderPermissionsTest, ASecondMemberWritesDataButNotIntoAProgram) {
   EXPECT_FALSE(inProgramFolder->renames);
 }
 
+// Any member may move a program into a data folder before the step and
+// back after it, by its name or another: wherever the step meets a program
+// it keeps it writable by its owner only, and the data around it still
+// becomes the group's.
+TEST_F(SystemFolderPermissionsTest, AProgramMovedIntoTheDataIsNotMadeTheGroupsThere) {
+  const struct {
+    const char* program;
+    const char* movedTo;
+    const char* checked;  // below the program's own name
+  } cases[] = {
+      {"Oru.Exe", "Data/Oru.Exe", ""},
+      {"Oru.Exe", "Data/Data_0001/Ww_0002", ""},
+      {"Oru64", "Data/Data_0001/Oru64", "/Oru64.Exe"},
+      {"Ver.Txt", "Data/Ver.Txt", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " moved to " + c.movedTo);
+    std::filesystem::rename(system / c.program, system / c.movedTo);
+    ASSERT_EQ(SetSystemFolderPermissions(system.Path()), std::vector<TItemNotSet>{});
+    std::filesystem::rename(system / c.movedTo, system / c.program);
+    for (const std::string item : {std::string(c.program), std::string(c.program) + c.checked}) {
+      EXPECT_FALSE(ModeOf(system / item) & (S_IWGRP | S_IWOTH)) << item;
+      EXPECT_TRUE(ModeOf(system / item) & S_IWUSR) << item;
+    }
+    EXPECT_FALSE(HasDefaultAcl(system / "Oru64"));
+    EXPECT_TRUE(ModeOf(system / "Data/Data_0001/Ww_0001") & S_IWGRP);
+    EXPECT_TRUE(ModeOf(system / "Data/Data_0001") & S_IWGRP);
+    // As an earlier release left it: writable by the group.
+    const std::string item = system / (std::string(c.program) + c.checked);
+    ASSERT_EQ(::chmod(item.c_str(), ModeOf(item) | S_IWGRP), 0);
+  }
+}
+
 TEST_F(SystemFolderPermissionsTest, ALinkNamedLikeAProgramIsNotFollowed) {
   TempFolder outside;
   WriteFileBytes(outside / "Elsewhere.Exe", "someone else's");

@@ -37,6 +37,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -77,8 +78,8 @@ class SmbShare {
     WriteServerConfiguration(port);
     const std::string first = shop_ ? shop_->FirstUser : "root";
     const std::string second = shop_ ? shop_->SecondUser : "root";
-    WriteClientConfiguration("home", first);
-    WriteClientConfiguration("home2", second);
+    WriteClientConfiguration("home", first, port);
+    WriteClientConfiguration("home2", second, port);
     if (!AddUser(first) || (second != first && !AddUser(second)) || !StartServer(port) ||
         !Mount("mnt", "home", first) || !Mount("mnt2", "home2", second))
       return;
@@ -192,10 +193,14 @@ class SmbShare {
            << "  directory mask = 0777\n";
   }
 
-  static void WriteClientConfiguration(const std::string& home, const std::string& user) {
+  // As README step 2 has each user set the client up: the user's own Samba
+  // account, and the server named visible, since there is no network
+  // browsing here (smb_query_browsers off, as on a network without it).
+  static void WriteClientConfiguration(const std::string& home, const std::string& user, int port) {
     std::ofstream(Base(home + "/.smb/smb.conf")) << "[global]\n  client min protocol = SMB2\n";
     std::ofstream(Base(home + "/.smb/smbnetfs.conf"))
-        << "auth \"" << user << "\" \"" << kPassword << "\"\nsmb_query_browsers false\nuse_libsecret false\n";
+        << "auth \"" << user << "\" \"" << kPassword << "\"\nsmb_query_browsers false\nuse_libsecret false\n"
+        << "host 127.0.0.1:" << port << " visible=true\n";
     std::filesystem::permissions(Base(home + "/.smb/smbnetfs.conf"),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
@@ -299,8 +304,29 @@ class SmbShare {
     } else {
       EndServerOfKilledRun();
     }
+    EndServersHelpers();
     std::error_code error;
     std::filesystem::remove_all(kBase, error);
+  }
+
+  // The listing of a computer's shares is a call that smbd hands to
+  // samba-dcerpcd and its workers, which it starts on demand with its own
+  // configuration and which outlive it: each process started with this one
+  // is ended, found by its command line.
+  static void EndServersHelpers() {
+    const std::string configuration = "--configfile=" + Base("state/smb.conf");
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream commandLine(entry.path() / "cmdline");
+      std::stringstream text;
+      text << commandLine.rdbuf();
+      std::string arguments = text.str();
+      std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+      if ((arguments + " ").find(configuration + " ") != std::string::npos)
+        ::kill(static_cast<pid_t>(std::stol(name)), SIGTERM);
+    }
   }
 
   // Only a server started with this configuration, found by its pid file.

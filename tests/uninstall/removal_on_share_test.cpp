@@ -139,6 +139,21 @@ class RemovalOnAShopsShare : public testing::Test {
   }
   // The system as the server keeps it.
   static std::string SystemOnServer() { return std::string(SmbShare::kBase) + "/share/Morvane"; }
+  // The system as the network names it, which every member's own mount of
+  // the share reaches: //<server>/<share>/Morvane.
+  std::string SystemOnTheNetwork() const {
+    const std::string mounted = std::string(SmbShare::kBase) + "/mnt/";
+    return "//" + share_->Path().substr(mounted.size()) + "/Morvane";
+  }
+  // What the first stage's "Remove System" tells the user, every question
+  // answered No.
+  std::string AskedOf(const std::string& user) const {
+    const ShopUsers::Run asked =
+        ShopUsers::RunAs(user, HomeOf(user), KV_TEST_HELPERS_DIR "/kv_removal_question",
+                         {QString::fromStdString(SystemSeenBy(user))}, 60000);
+    EXPECT_EQ(asked.exitCode, 0) << asked.output << asked.errors;
+    return asked.output;
+  }
   ShopUsers::Run RemoveAs(const std::string& user) const {
     // The programs' retries wait for real, as they do for a shop.
     return ShopUsers::RunAs(user, HomeOf(user), KV_DRAVIK_PATH, {QString::fromStdString(SystemSeenBy(user))},
@@ -179,6 +194,16 @@ TEST_F(RemovalOnAShopsShare, TheMembersRemovalLeavesTheInstallationAndTheInstall
       byMember.errors.find("The programs stay: they are " + Installer() + "'s, who installed the system."),
       std::string::npos)
       << byMember.errors;
+  // The installer finds the system by the network's name for it, not by
+  // the member's mount.
+  EXPECT_NE(byMember.errors.find("(or Remove.Exe in the system folder, the folder Morvane of the share share "
+                                 "on the server " +
+                                 SystemOnTheNetwork().substr(2, SystemOnTheNetwork().find("/share") - 2) +
+                                 ": " + SystemOnTheNetwork() + ")"),
+            std::string::npos)
+      << byMember.errors;
+  EXPECT_EQ(byMember.errors.find(SystemSeenBy(Member()) + "/Remove.Exe"), std::string::npos)
+      << byMember.errors;
   EXPECT_EQ(EntriesBelow(SystemOnServer()), installation);
 
   const ShopUsers::Run byInstaller = RemoveAs(Installer());
@@ -187,6 +212,50 @@ TEST_F(RemovalOnAShopsShare, TheMembersRemovalLeavesTheInstallationAndTheInstall
       << byInstaller.errors;
   EXPECT_FALSE(std::filesystem::exists(SystemOnServer()));
   EXPECT_FALSE(std::filesystem::exists(HomeOf(Installer()) + "/config/Morvane"));
+}
+
+// The question asks about what this user's removal will do: the
+// installer's takes everything; a member's takes the data and the settings
+// and leaves the programs to the installer, whom it names with the system's
+// name on the network; where the installer cannot be known (no record)
+// nothing would be removed, and nothing is asked.
+TEST_F(RemovalOnAShopsShare, TheQuestionAsksAboutWhatThisUsersRemovalWillDo) {
+  const std::set<std::string> before = EntriesBelow(SystemOnServer());
+  const std::string question = "Are you sure you want to remove the system?";
+  const std::string membersQuestion = "Are you sure you want to remove the system's data and settings?";
+
+  const std::string installer = AskedOf(Installer());
+  EXPECT_NE(installer.find("Removing the system also deletes all of its data under " +
+                           SystemSeenBy(Installer()) + ": "),
+            std::string::npos)
+      << installer;
+  EXPECT_NE(installer.find(question), std::string::npos) << installer;
+
+  const std::string member = AskedOf(Member());
+  EXPECT_NE(
+      member.find("Removing the system from here deletes its data under " + SystemSeenBy(Member()) + ": "),
+      std::string::npos)
+      << member;
+  EXPECT_NE(member.find(", with every user's settings.  The programs stay: they are " + Installer() +
+                        "'s, who installed the system."),
+            std::string::npos)
+      << member;
+  EXPECT_NE(member.find(SystemOnTheNetwork() + ")"), std::string::npos) << member;
+  EXPECT_NE(member.find(membersQuestion), std::string::npos) << member;
+  EXPECT_EQ(member.find("also deletes all of its data"), std::string::npos) << member;
+
+  ASSERT_EQ(::unlink((SystemOnServer() + "/Installer.Txt").c_str()), 0);
+  const std::string unknown = AskedOf(Member());
+  EXPECT_EQ(unknown.rfind("Nothing can be removed from " + SystemSeenBy(Member()) +
+                              ": the removal cannot tell who installed the system there.",
+                          0),
+            0u)
+      << unknown;
+  EXPECT_EQ(unknown.find("Are you sure"), std::string::npos) << unknown;
+  EXPECT_NE(unknown.find("not started"), std::string::npos) << unknown;
+  std::set<std::string> after = before;
+  after.erase("/Installer.Txt");
+  EXPECT_EQ(EntriesBelow(SystemOnServer()), after);
 }
 
 }  // namespace

@@ -51,6 +51,22 @@ TEST_F(UninstallFormTest, NoToTheWarningChangesNothing) {
   EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnRemoveSystem"))->isEnabled());
 }
 
+// Who removes the system is looked up before the question, as the second
+// stage will: a look that fails is told, naming the file, and nothing is
+// asked, copied or started.
+TEST_F(UninstallFormTest, WhoRemovesTheSystemIsLookedUpBeforeTheQuestion) {
+  ScriptedUserMessages messages;
+  ASSERT_EQ(unlink((system + "/Ver.Txt").c_str()), 0);
+  TfrmUninstall form(system);
+  form.btnRemoveSystemClick();
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
+  EXPECT_EQ(messages.Shown()[0].text,
+            "The file " + system + "/Ver.Txt could not be found.\r\n\r\n" + kSystemNotRemovedMessage);
+  EXPECT_FALSE(form.SecondStageStarted());
+  EXPECT_FALSE(Exists(home + "/.cache/kelvatro/temp/Dravik.Exe"));
+}
+
 // The second stage runs from a copy in the user's private temporary folder,
 // outside the system it removes, with the system folder as its one argument.
 TEST_F(UninstallFormTest, YesStartsACopyOfTheSecondStageInTheUsersPrivateFolder) {

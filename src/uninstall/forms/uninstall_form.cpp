@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shared/blank_line.h"
 #include "shared/drives.h"
 #include "shared/forms/display_styles.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/wrapped_text_room.h"
+#include "shared/kv_error.h"
 #include "shared/user_messages.h"
 #include "uninstall/first_stage.h"
 
@@ -81,11 +83,25 @@ TfrmUninstall::TfrmUninstall(std::string location, QWidget* parent)
 void TfrmUninstall::btnRemoveSystemClick() {
   // 1. and 2.
   if (CheckSystemMayBeRemoved(SystemLocation_) != TRemovalCheck::Passed) return;
+  // What this user's removal will do, as the second stage will decide it:
+  // the question asks about that, and where it would remove nothing there
+  // is no question.
+  TRemoverOfSystem remover;
+  try {
+    remover = RemoverOfSystem(SystemLocation_);
+  } catch (const KvError& e) {
+    ShowErrorMessage(e.Message() + kBlankLine + kSystemNotRemovedMessage);
+    return;
+  }
+  if (remover.Role == TRemover::NotKnown) {
+    ShowErrorMessage(NothingCanBeRemovedMessage(SystemLocation_));
+    return;
+  }
   // 3.
   MessageRequest warning;
   warning.kind = MessageKind::Warning;
-  warning.text =
-      RemovalWarning(DriveIsRemote(SystemLocation_), SystemLocation_, CountSystemData(SystemLocation_));
+  warning.text = RemovalWarning(DriveIsRemote(SystemLocation_), SystemLocation_,
+                                CountSystemData(SystemLocation_), remover);
   warning.buttons = {MessageButton::Yes, MessageButton::No};
   warning.defaultButton = MessageButton::No;
   if (Messages().Show(warning) != MessageButton::Yes) return;
