@@ -222,8 +222,9 @@ TEST_F(PrivateFolderOfAUser, AFolderOpenToTheUsersOwnGroupIsKeptOnlyWhileNoOther
     int answer;
   } cases[] = {
       {"no other user in it", {}, 0},
-      {"another user listed in it", {"--groups", usersGroup}, EPERM},
+      // Each case's user stays for the cases after it.
       {"another user's primary group", {"--gid", usersGroup}, EPERM},
+      {"another user listed in it too", {"--groups", usersGroup}, EPERM},
   };
   int number = 0;
   for (const auto& c : cases) {
