@@ -82,6 +82,37 @@ TEST_F(UninstallerPrograms, TheFirstStageGoesOnWithoutSettingsItMayNotRead) {
   EXPECT_EQ(remove.Errors().find("Permission denied"), std::string::npos) << remove.Errors();
 }
 
+// The shipped second stage, started from the first stage's copy in the
+// user's private folder, takes that copy along when it removes nothing: a
+// refusal leaves nothing of the removal behind.
+TEST_F(UninstallerPrograms, TheSecondStageThatRemovesNothingLeavesNoCopyOfItself) {
+  if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  const uid_t user = ShopUsers::IdOf(users.First());
+  const std::string home = place / "home of the user";
+  const std::string temporary = home + "/cache/kelvatro/temp";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((home + "/cache").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((home + "/cache/kelvatro").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
+  const std::string copy = temporary + "/Dravik.Exe";
+  std::filesystem::copy_file(KV_DRAVIK_PATH, copy);
+  ASSERT_EQ(chmod(copy.c_str(), 0700), 0);
+  for (const std::string& path : {home, home + "/cache", home + "/cache/kelvatro", temporary, copy})
+    ASSERT_EQ(chown(path.c_str(), user, static_cast<gid_t>(-1)), 0) << path;
+  // A folder that holds no system.
+  ASSERT_EQ(mkdir(system.c_str(), 0755), 0);
+  const ShopUsers::Run run = ShopUsers::RunAs(users.First(), home, QString::fromStdString(copy),
+                                              {QString::fromStdString(system)}, 30000);
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_NE(run.errors.find("A complete and up-to-date Kelvatro system could not be found"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_TRUE(std::filesystem::exists(system));
+}
+
 // A system a shop's group shares, installed by one member into the place the
 // README's steps make (its group the shop's, group-writable and setgid), and
 // started by both, each leaving settings behind as a normal exit does.
