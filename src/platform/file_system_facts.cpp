@@ -34,6 +34,13 @@ constexpr std::uint32_t kNetworkFileSystemTypes[] = {
     0x564C,      // NCP
 };
 
+// Owners and modes a FUSE client or an SMB/CIFS mount shows are of its own
+// making.
+bool TypeShowsTrueOwners(std::uint32_t type) {
+  return type != kFuseFileSystemType && type != kSmbFileSystemType && type != kCifsFileSystemType &&
+         type != kSmb2FileSystemType;
+}
+
 std::string ReadSmallTextFile(const char* name) {
   std::ifstream in(name);
   if (!in) return {};
@@ -62,9 +69,7 @@ bool PathIsOnFuseFileSystem(const std::string& path) {
 bool PathShowsTrueOwners(const std::string& path) {
   struct statfs info {};
   if (path.empty() || statfs(path.c_str(), &info) != 0) return false;
-  const auto type = static_cast<std::uint32_t>(info.f_type);
-  return type != kFuseFileSystemType && type != kSmbFileSystemType && type != kCifsFileSystemType &&
-         type != kSmb2FileSystemType;
+  return TypeShowsTrueOwners(static_cast<std::uint32_t>(info.f_type));
 }
 
 bool FileSystemIdentifier(const std::string& path, std::uint64_t& id) {
@@ -87,6 +92,12 @@ std::string MachineIdentity() {
   std::string id = ReadSmallTextFile("/etc/machine-id");
   if (id.empty()) id = ReadSmallTextFile("/var/lib/dbus/machine-id");
   return id;
+}
+
+bool OpenItemShowsTrueOwners(int descriptor) {
+  struct statfs info {};
+  if (descriptor < 0 || fstatfs(descriptor, &info) != 0) return false;
+  return TypeShowsTrueOwners(static_cast<std::uint32_t>(info.f_type));
 }
 
 }  // namespace kv

@@ -39,4 +39,9 @@ int ReadFileSystemSpace(const std::string& path, FileSystemSpace& space);
 // trimmed; empty when neither can be read.
 std::string MachineIdentity();
 
+// PathShowsTrueOwners for an item already open (a descriptor of any kind,
+// O_PATH too): what was judged is what is used, whatever its name names by
+// then.
+bool OpenItemShowsTrueOwners(int descriptor);
+
 }  // namespace kv

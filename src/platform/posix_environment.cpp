@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace kv::posix {
@@ -82,6 +83,34 @@ bool ReadGroupOfId(unsigned groupId, std::string& name, std::vector<std::string>
   members.clear();
   for (char** member = entry.gr_mem; member && *member; ++member) members.emplace_back(*member);
   return true;
+}
+
+bool ReadUsersOfPrimaryGroup(unsigned groupId, std::vector<std::string>& names) {
+  // The walk through the database is one for the whole process.
+  static std::mutex walk;
+  const std::lock_guard<std::mutex> walking(walk);
+  names.clear();
+  setpwent();
+  std::vector<char> buffer;
+  bool whole = false;
+  while (true) {
+    passwd entry{};
+    int error = 0;
+    const bool found =
+        LookUpEntry(sysconf(_SC_GETPW_R_SIZE_MAX), buffer, [&](std::vector<char>& space, bool& got) {
+          passwd* result = nullptr;
+          error = getpwent_r(&entry, space.data(), space.size(), &result);
+          got = result != nullptr;
+          return error;
+        });
+    if (!found) {
+      whole = error == ENOENT || error == 0;
+      break;
+    }
+    if (entry.pw_gid == static_cast<gid_t>(groupId)) names.emplace_back(entry.pw_name ? entry.pw_name : "");
+  }
+  endpwent();
+  return whole;
 }
 
 bool EffectiveUserIsRoot() { return geteuid() == 0; }

@@ -19,6 +19,10 @@ bool ReadUserNameAndGroup(unsigned userId, std::string& name, unsigned& groupId)
 // The name and the listed members of the group with that id in the group
 // database; false when there is no entry.
 bool ReadGroupOfId(unsigned groupId, std::string& name, std::vector<std::string>& members);
+// The users whose primary group is the group with that id (the group
+// database lists only the others); false when the password database could
+// not be read through.
+bool ReadUsersOfPrimaryGroup(unsigned groupId, std::vector<std::string>& names);
 
 struct KernelRelease {
   std::string system;   // "Linux"

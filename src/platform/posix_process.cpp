@@ -16,6 +16,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/file_system_facts.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_io.h"
 
@@ -156,6 +157,15 @@ int SpawnOpened(int programFile, const std::string& program, const std::vector<s
   return 0;
 }
 
+bool BeginsAsAScript(int file) {
+  char start[2] = {};
+  ssize_t n;
+  do {
+    n = pread(file, start, sizeof start, 0);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(sizeof start) && start[0] == '#' && start[1] == '!';
+}
+
 void ReapInBackground(int pid) {
   std::thread([pid] {
     int status = 0;
@@ -232,7 +242,13 @@ int ChildProcess::StartOwnProgram(const std::string& path, const std::vector<std
   FileStatus status;
   int error = StatusOfDescriptor(file, status).error;
   if (error == 0 && status.type != FileType::Regular) error = EACCES;
+  // Where a share's client makes owners and modes up, another user's file
+  // may show as the user's alone.
+  if (error == 0 && !OpenItemShowsTrueOwners(file)) error = EREMOTE;
   if (error == 0 && (status.owner != geteuid() || (status.mode & 022) != 0)) error = EPERM;
+  // A script runs through its interpreter, which opens it anew by a name of
+  // the descriptor that the start closes: it would fail as a missing file.
+  if (error == 0 && BeginsAsAScript(file)) error = ENOEXEC;
   int pid = -1;
   if (error == 0) error = SpawnOpened(file, path, arguments, workingFolder, pid);
   Close(file);

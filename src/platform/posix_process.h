@@ -26,9 +26,12 @@ class ChildProcess {
 
   // Starts a program file of the effective user's own, given by its path
   // (argv[0] too): opened without following a link, it must be a regular
-  // file of that user that no one else may write (EPERM otherwise), and
-  // what starts is the file opened and checked, whatever the name names by
-  // then. Otherwise as Start.
+  // file (EACCES otherwise) on a file system that shows true owners
+  // (EREMOTE otherwise: platform/file_system_facts.h), of that user, that
+  // no one else may write (EPERM otherwise), and what starts is the file
+  // opened and checked, whatever the name names by then. A script (a file
+  // that begins with "#!") cannot start so: ENOEXEC, as for a file that is
+  // no program. Otherwise as Start.
   int StartOwnProgram(const std::string& path, const std::vector<std::string>& arguments,
                       const std::string& workingFolder);
 

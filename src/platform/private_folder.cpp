@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
 
 namespace kv {
@@ -33,7 +34,9 @@ std::deque<std::string> NamesOf(const std::string& path) {
 bool OwnedByUserOrRoot(const struct stat& st, uid_t user) { return st.st_uid == user || st.st_uid == 0; }
 
 // The user's private group: the user's primary group, named as the user and
-// with no other member. A lookup that fails counts as no such group.
+// with no other member, neither listed nor a user whose primary group it is
+// (which the group database does not list). A lookup that fails counts as
+// no such group.
 bool IsGroupOfTheUserAlone(gid_t group, uid_t user) {
   std::string userName;
   unsigned primary = 0;
@@ -42,6 +45,9 @@ bool IsGroupOfTheUserAlone(gid_t group, uid_t user) {
   std::string groupName;
   std::vector<std::string> members;
   if (!posix::ReadGroupOfId(group, groupName, members) || groupName != userName) return false;
+  std::vector<std::string> usersOfTheGroup;
+  if (!posix::ReadUsersOfPrimaryGroup(group, usersOfTheGroup)) return false;
+  members.insert(members.end(), usersOfTheGroup.begin(), usersOfTheGroup.end());
   for (const std::string& member : members)
     if (member != userName) return false;
   return true;
@@ -96,13 +102,17 @@ int ReadLinkAt(int folder, const std::string& name, std::string& target) {
   return 0;
 }
 
-// The folder itself, opened: the user's alone, closed to everyone else.
-int MakePrivate(int fd, uid_t user) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return errno;
+// The folder itself, as it was found (fd): the user's alone, closed to
+// everyone else. Its mode is changed through the folder found, opened anew
+// for it, never through its name.
+int MakePrivate(int fd, const struct stat& st, uid_t user) {
   if (st.st_uid != user) return EPERM;
-  if ((st.st_mode & 077) != 0 && fchmod(fd, st.st_mode & 0700) != 0) return errno;
-  return 0;
+  if ((st.st_mode & 077) == 0) return 0;
+  const int opened = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened < 0) return errno;
+  const int error = fchmod(opened, st.st_mode & 0700) != 0 ? errno : 0;
+  close(opened);
+  return error;
 }
 
 }  // namespace
@@ -124,6 +134,7 @@ int EnsurePrivateFolder(const std::string& path, bool createParents) {
   if (root < 0) return errno;
   chain.Enter(root);
   struct stat st {};
+  if (!OpenItemShowsTrueOwners(root)) return EREMOTE;
   if (fstat(root, &st) != 0) return errno;
   if (!KeptFromOthers(st, user)) return EPERM;
 
@@ -157,15 +168,16 @@ int EnsurePrivateFolder(const std::string& path, bool createParents) {
       continue;
     }
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    if (last && st.st_uid != user) return EPERM;
-    // The folder itself is changed through its descriptor; those above are
-    // only passed through, which needs no right to read them.
-    const int fd = openat(chain.Innermost(), name.c_str(),
-                          (last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Passing through needs no right to read a folder.
+    const int fd = openat(chain.Innermost(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return (errno == ELOOP || errno == ENOTDIR) ? ENOTDIR : errno;
     chain.Enter(fd);
-    if (last) return MakePrivate(fd, user);
+    // The owners and modes a share's client shows are its own making: what
+    // lies there may be another user's whatever it shows, so nothing is
+    // judged, made or changed there.
+    if (!OpenItemShowsTrueOwners(fd)) return EREMOTE;
     if (fstat(fd, &st) != 0) return errno;
+    if (last) return MakePrivate(fd, st, user);
     if (!KeptFromOthers(st, user)) return EPERM;
   }
   return EINVAL;

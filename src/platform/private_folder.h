@@ -12,7 +12,10 @@
 // sticky (/tmp), where others may add entries but not rename one that is not
 // theirs, so the entry below it must be the user's or root's too. A link on
 // the way is followed when it is the user's or root's, and the folders it
-// leads through are held to the same rule.
+// leads through are held to the same rule. And every folder on the way must
+// lie where owners are shown as they are (platform/file_system_facts.h): a
+// share's client (smbnetfs, bindfs, an SMB/CIFS mount) may show another
+// user's folder as the user's own and closed to all.
 #include <string>
 
 namespace kv {
@@ -24,7 +27,9 @@ namespace kv {
 // too). Returns 0, or the errno of the failure: ENOTDIR when the name is a
 // link or not a folder, or a folder on the way is not a folder; EPERM when
 // another user owns it, or another user may change a folder above it;
-// ELOOP after too many links; EINVAL for "/" or a name ending in "." or "..".
+// ELOOP after too many links; EINVAL for "/" or a name ending in "." or "..";
+// EREMOTE when it or a folder on the way lies on a file system that does not
+// show true owners (nothing is made or changed there).
 int EnsurePrivateFolder(const std::string& path, bool createParents);
 
 }  // namespace kv

@@ -1,9 +1,11 @@
 #include "shared/environment.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
+#include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_process.h"
 #include "platform/private_folder.h"
@@ -44,6 +46,23 @@ std::string XdgFolder(const char* variable, const std::string& fallbackUnderHome
   if (IsAbsolute(value)) return WithoutTrailingSlash(value);
   const std::string home = HomeFolder();
   return home.empty() ? std::string() : home + "/" + fallbackUnderHome;
+}
+
+// Whether the place a folder is or would be made on shows true owners: the
+// nearest folder on the way to it that exists is asked. A look that fails
+// tells no truth.
+bool PlaceShowsTrueOwners(std::string path) {
+  while (path.size() > 1) {
+    try {
+      if (LookUpNameOnce(path, true).Present()) break;
+    } catch (const KvError&) {
+      return false;
+    }
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return false;
+    path = path.substr(0, std::max<std::size_t>(slash, 1));
+  }
+  return PathShowsTrueOwners(path);
 }
 
 std::vector<std::string> XdgDataFolders() {
@@ -209,9 +228,17 @@ std::string PrivateCacheFolderPath() {
   return cache.empty() ? std::string() : cache + "/kelvatro";
 }
 
+std::string RuntimeTempFolderPath() {
+  const std::string runtime = posix::EnvironmentValue("XDG_RUNTIME_DIR");
+  return IsAbsolute(runtime) ? WithoutTrailingSlash(runtime) + "/kelvatro/temp" : std::string();
+}
+
 std::string UserTempFolderPath() {
   const std::string cache = PrivateCacheFolderPath();
-  return cache.empty() ? std::string() : cache + "/temp";
+  if (cache.empty()) return {};
+  const std::string folder = cache + "/temp";
+  const std::string runtime = RuntimeTempFolderPath();
+  return runtime.empty() || PlaceShowsTrueOwners(folder) ? folder : runtime;
 }
 
 std::string GetUserTempFolder() {

@@ -35,18 +35,27 @@ bool UserIsAdministrator();
 // files in a temporary folder that other users can write to.
 std::string GetWindowsTempFolder();
 // A folder only this user can enter ($XDG_CACHE_HOME/kelvatro/temp, made
-// with mode 0700 when missing); "ERROR" when it cannot be had safely.
+// with mode 0700 when missing); "ERROR" when it cannot be had safely. Where
+// the cache lies on a share's client, which shows owners and modes of its
+// own making (platform/file_system_facts.h), nothing there can be known to
+// be the user's alone: the user's runtime folder
+// ($XDG_RUNTIME_DIR/kelvatro/temp), which is local and the user's, serves
+// instead, and without one there is no such folder.
 std::string GetUserTempFolder();
-// The user's private cache folder that holds it, $XDG_CACHE_HOME/kelvatro,
-// named only (nothing is made); empty when there is no cache folder.
+// The user's private cache folder, $XDG_CACHE_HOME/kelvatro, named only
+// (nothing is made); empty when there is no cache folder.
 std::string PrivateCacheFolderPath();
-// GetUserTempFolder's folder, named only; empty when there is no cache
-// folder.
+// GetUserTempFolder's folder, named only (nothing is made, the place is
+// only looked at); empty when there is no cache folder.
 std::string UserTempFolderPath();
+// The runtime folder's one, named only; empty without $XDG_RUNTIME_DIR.
+std::string RuntimeTempFolderPath();
 // Why GetUserTempFolder answered "ERROR", for a message that names the
 // folder.
 inline constexpr const char* kUserTempFolderRefusal =
-    "it cannot be made, it is a link or another user's, or another user may change a folder above it";
+    "it cannot be made, it is a link or another user's, another user may change a folder above it, or "
+    "it lies on a network share whose client shows owners of its own making and the user has no runtime "
+    "folder (XDG_RUNTIME_DIR) to use instead";
 // 40 the home folder, 16 the desktop folder (XDG user dirs, else
 // $HOME/Desktop), 5 the documents folder (XDG user dirs, else
 // $HOME/Documents when it exists, else the home folder); created when asked. Raises KvError for any other

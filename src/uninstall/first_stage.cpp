@@ -1,5 +1,6 @@
 #include "uninstall/first_stage.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/posix_io.h"
@@ -125,7 +126,32 @@ int StartSecondStage(const std::string& copy, const std::string& location, posix
   std::string folder;
   bool noParent = false;
   SplitParentFolder(copy, folder, noParent);
-  return child.StartOwnProgram(copy, {location}, folder);
+  const int error = child.StartOwnProgram(copy, {location}, folder);
+  if (error != 0) DeleteFileIfPresent(copy, false);
+  return error;
+}
+
+std::string SecondStageNotStartedMessage(const std::string& copy, int error) {
+  std::string why;
+  switch (error) {
+    case EPERM:
+      why = "it is not this user's own program alone (another user's, or others may change it)";
+      break;
+    case EREMOTE:
+      why =
+          "it lies on a network share whose client shows owners of its own making, so it cannot be "
+          "known to be this user's own";
+      break;
+    case ENOEXEC:
+      why =
+          "it is not a program file (a script, which would start through an interpreter, or a file of "
+          "another kind)";
+      break;
+    default:
+      why = posix::ErrorText(error);
+  }
+  return std::string(kSecondStageNotStartedMessage) + kBlankLine + "The file " + copy +
+         " could not be started: " + why + ".";
 }
 
 }  // namespace kv

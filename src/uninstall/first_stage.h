@@ -55,7 +55,10 @@ std::string CopySecondStageToTemporaryFolder(const std::string& location);
 // Starts the copy with the location as its one argument, in the copy's
 // folder: the file opened and found to be this user's alone (EPERM
 // otherwise), whatever its name names by the time it runs. Returns 0, or the
-// errno of the failed start.
+// errno of the failed start (posix::ChildProcess::StartOwnProgram), after
+// which the copy is deleted: nothing is left of a removal that did not start.
 int StartSecondStage(const std::string& copy, const std::string& location, posix::ChildProcess& child);
+// kSecondStageNotStartedMessage, then the copy and why it did not start.
+std::string SecondStageNotStartedMessage(const std::string& copy, int error);
 
 }  // namespace kv

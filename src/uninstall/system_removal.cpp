@@ -244,14 +244,16 @@ TRemovalTargets DefaultRemovalTargets() {
     if (!path.empty()) targets.MenuShortcuts.push_back(path);
   }
   targets.LocationFile = ProgramLocationFileName(kMakerName, kApplicationTitle);
-  // Inner folders first: the cache folder goes once its own are gone.
+  // Inner folders first: the cache folder goes once its own are gone. The
+  // temporary folder is the cache's, or the runtime folder's (inside the
+  // lock folder there) where the cache lies on a share's client.
   const std::string cache = PrivateCacheFolderPath();
-  const std::string cacheTemp = cache.empty() ? cache : cache + "/temp";
-  targets.GuideCopiesFolder = cacheTemp;
-  if (!cacheTemp.empty()) targets.SecondStageCopy = cacheTemp + "/" + kSecondStageProgramName;
+  const std::string temporary = UserTempFolderPath();
+  targets.GuideCopiesFolder = temporary;
+  if (!temporary.empty()) targets.SecondStageCopy = temporary + "/" + kSecondStageProgramName;
   const std::string locationFolder = ParentFolder(targets.LocationFile);
   for (const std::string& folder :
-       {InstallerKeyFolder(), locationFolder, cacheTemp, ProgramMutexFolder(), cache})
+       {InstallerKeyFolder(), locationFolder, temporary, ProgramMutexFolder(), cache})
     if (!folder.empty()) targets.EmptyFolders.push_back(folder);
   return targets;
 }

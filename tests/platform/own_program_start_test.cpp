@@ -16,6 +16,7 @@
 
 #include "platform/posix_io.h"
 #include "platform/posix_process.h"
+#include "support/bindfs_mount.h"
 #include "support/required_tools.h"
 #include "support/temp_folder.h"
 
@@ -75,6 +76,9 @@ TEST(OwnProgramStart, AProgramThatIsNotTheUsersAloneNeverStarts) {
        EACCES},
       {"missing", [&] { ASSERT_EQ(::unlink(program.c_str()), 0); }, ENOENT},
       {"not a program", [&] { WriteFileBytes(program, "not a program"); }, ENOEXEC},
+      // Its interpreter would open it again by a name the start has closed:
+      // told as no program, not as a missing file.
+      {"a script", [&] { WriteFileBytes(program, "#!/bin/sh\ntouch \"$1\"\n"); }, ENOEXEC},
       {"a working folder that is missing", [] {}, ENOENT, folder / "missing"},
   };
   for (const auto& c : cases) {
@@ -88,6 +92,34 @@ TEST(OwnProgramStart, AProgramThatIsNotTheUsersAloneNeverStarts) {
     EXPECT_FALSE(child.Started());
     EXPECT_FALSE(fs::exists(mark));
   }
+}
+
+// A share's client shows owners and modes of its own making: another user's
+// program shown as the user's alone is still another user's.
+TEST(OwnProgramStart, AProgramOnAShareClientNeverStartsWhateverOwnerItShows) {
+  if (::geteuid() != 0) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL("needs root to give a program to another user");
+  TempFolder folder;
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+  const std::string others = folder / "the other user's folder";
+  ASSERT_EQ(::mkdir(others.c_str(), 0755), 0);
+  CopyProgram("/bin/touch", others + "/Program", 0755);
+  ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown((others + "/Program").c_str(), 65534, 65534), 0);
+  const std::string view = folder / "view";
+  BindfsMount mount(others, view, {"--force-user=root", "--force-group=root", "--perms=0700"});
+  if (!mount.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(mount.SkipReason());
+  struct stat shown {};
+  ASSERT_EQ(::stat((view + "/Program").c_str(), &shown), 0);
+  ASSERT_EQ(shown.st_uid, 0u);
+  ASSERT_EQ(shown.st_mode & 07777, 0700u);
+  const std::string mark = folder / "ran";
+  posix::ChildProcess child;
+  EXPECT_EQ(child.StartOwnProgram(view + "/Program", {mark}, {}), EREMOTE);
+  EXPECT_FALSE(child.Started());
+  if (child.Started()) {
+    EXPECT_TRUE(child.WaitForExit(30000));
+  }
+  EXPECT_FALSE(fs::exists(mark));
 }
 
 TEST(OwnProgramStart, RunsInItsWorkingFolderWithItsArgumentsAndNoOtherDescriptor) {

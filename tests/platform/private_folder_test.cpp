@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/bindfs_mount.h"
 #include "support/required_tools.h"
 #include "support/shop_users.h"
 #include "support/temp_folder.h"
@@ -206,6 +208,66 @@ TEST_F(PrivateFolderOfAUser, IsRefusedBelowAFolderAnotherUserMayChange) {
       // Nothing is made below a folder that is refused.
       EXPECT_EQ(present, inLayout);
     }
+  }
+}
+
+// The user's own group of one may write to her folders only while it is
+// hers alone: a user listed in it, or one whose primary group it is (whom
+// the group database does not list), may rename what they hold.
+TEST_F(PrivateFolderOfAUser, AFolderOpenToTheUsersOwnGroupIsKeptOnlyWhileNoOtherUserIsInIt) {
+  const QString usersGroup = QString::fromStdString(users_->First());
+  const struct {
+    const char* what;
+    QStringList otherUsersGroups;
+    int answer;
+  } cases[] = {
+      {"no other user in it", {}, 0},
+      // Each case's user stays for the cases after it.
+      {"another user's primary group", {"--gid", usersGroup}, EPERM},
+      {"another user listed in it too", {"--groups", usersGroup}, EPERM},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++number;
+    if (!c.otherUsersGroups.isEmpty()) {
+      ASSERT_FALSE(users_->AddUser(number, c.otherUsersGroups).empty());
+    }
+    const std::string base = root_ / ("case " + std::to_string(number));
+    ASSERT_EQ(::mkdir(base.c_str(), 0755), 0);
+    for (const Item& item :
+         {Folder("home", Who::Root, 0755), Folder("home/ann", Who::User, 0775, Group::Users)})
+      ASSERT_NO_FATAL_FAILURE(Make(base, item));
+    const std::string folder = base + "/home/ann/kelvatro";
+    EXPECT_EQ(EnsureAsTheUser(folder, true), c.answer);
+    EXPECT_EQ(::access(folder.c_str(), F_OK) == 0, c.answer == 0);
+  }
+}
+
+// A share's client shows owners and modes of its own making: a view that
+// shows another user's folder as the user's own and closed to all is no
+// place for a private folder, whether the view is a folder on the way or the
+// folder itself. Nothing is made or changed there.
+TEST_F(PrivateFolderOfAUser, IsRefusedWhereAViewShowsAnotherUsersFolderAsTheUsers) {
+  const std::string others = root_ / "the other user's folder";
+  ASSERT_NO_FATAL_FAILURE(Make(root_.Path(), Folder("the other user's folder", Who::Other, 0755)));
+  ASSERT_NO_FATAL_FAILURE(Make(root_.Path(), Folder("home", Who::User, 0755)));
+  const std::string view = root_ / "home/view";
+  BindfsMount mount(others, view,
+                    {"--force-user=" + QString::fromStdString(users_->First()),
+                     "--force-group=" + QString::fromStdString(users_->First()), "--perms=0700"});
+  if (!mount.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(mount.SkipReason());
+  // What the user's programs see there.
+  const ShopUsers::Run look = ShopUsers::RunAs(users_->First(), root_ / "home of the user", "/usr/bin/stat",
+                                               {"-c", "%U %a", QString::fromStdString(view)}, 30000);
+  ASSERT_EQ(look.output, users_->First() + " 700\n");
+  for (const std::string& folder : {view + "/kelvatro/temp", view}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(EnsureAsTheUser(folder, true), EREMOTE);
+    EXPECT_TRUE(std::filesystem::is_empty(others));
+    struct stat st {};
+    ASSERT_EQ(::stat(others.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <string>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -41,12 +42,26 @@ class ShopUsers {
             Tool("useradd", Account(second_));
   }
   ~ShopUsers() {
+    // Before the users whose groups they are in.
+    for (const std::string& user : further_) Tool("userdel", {QString::fromStdString(user)}, false);
     Tool("userdel", {QString::fromStdString(first_)}, false);
     Tool("userdel", {QString::fromStdString(second_)}, false);
     Tool("groupdel", {QString::fromStdString(group_)}, false);
   }
   ShopUsers(const ShopUsers&) = delete;
   ShopUsers& operator=(const ShopUsers&) = delete;
+
+  // A further user, made with the given options of useradd for its groups
+  // ("--gid", group: a user whose primary group that is), deleted with the
+  // others; its name carries the process number and the number given.
+  std::string AddUser(int number, const QStringList& groupOptions) {
+    const std::string user = "kvcy" + std::to_string(::getpid()) + "n" + std::to_string(number);
+    further_.push_back(user);
+    return Tool("useradd", QStringList{"--no-create-home", "--shell", "/usr/sbin/nologin"} + groupOptions +
+                               QStringList{QString::fromStdString(user)})
+               ? user
+               : std::string();
+  }
 
   bool Made() const { return made_; }
   const std::string& Group() const { return group_; }
@@ -124,6 +139,7 @@ class ShopUsers {
   std::string group_;
   std::string first_;
   std::string second_;
+  std::vector<std::string> further_;
   bool made_ = false;
 };
 

@@ -20,6 +20,8 @@
 #include "platform/posix_io.h"
 #include "platform/posix_process.h"
 #include "shared/blank_line.h"
+#include "shared/environment.h"
+#include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
 #include "support/run_as_nobody.h"
@@ -92,11 +94,71 @@ TEST_F(SecondStageStart, ACacheInASharedFolderWhereAnotherUserMadeTheProgramsFol
   EXPECT_EQ(messages.Texts(),
             std::vector<std::string>{"The file Dravik.Exe could not be copied from " + system + " to " +
                                      shared + "/kelvatro/temp." + kBlankLine +
-                                     "The folder cannot be used: it cannot be made, it is a link or another "
-                                     "user's, or another user may change a folder above it."});
+                                     "The folder cannot be used: " + kUserTempFolderRefusal + "."});
   EXPECT_FALSE(Exists(shared + "/kelvatro/temp"));
   EXPECT_FALSE(Exists(mark));
   EXPECT_FALSE(standIn.Recorded());
+}
+
+// A cache on a share's client, here a view that shows another user's folder
+// as the user's own and closed to all: that user could swap the temporary
+// folder there and plant a program of theirs. Nothing is copied there:
+// the copy goes to the user's runtime folder, which is local and the
+// user's, or, without one, the removal does not start; nothing of the
+// other user's runs either way.
+TEST_F(SecondStageStart, ACacheOnAShareClientIsNotUsedWhateverOwnersItShows) {
+  const std::string others = root / "folder of another user";
+  ASSERT_EQ(::mkdir(others.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+  // The other user made the program's folder there first.
+  ASSERT_TRUE(AsAnotherUser("mkdir '" + others + "/kelvatro'"));
+  const std::string view = root / "cache";
+  BindfsMount mount(others, view, {"--force-user=root", "--force-group=root", "--perms=0700"});
+  if (!mount.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(mount.SkipReason());
+  const std::string runtime = root / "runtime";
+  ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+  const struct {
+    const char* what;
+    std::optional<std::string> runtimeFolder;
+    std::string copy;
+  } cases[] = {
+      {"with a runtime folder", runtime, runtime + "/kelvatro/temp/Dravik.Exe"},
+      {"without one", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnvironment variables;
+    variables.Set("XDG_CACHE_HOME", view).Set("XDG_RUNTIME_DIR", c.runtimeFolder);
+    TempFolder records;
+    StandInScript standIn(records, "exit:0");
+    ScriptedUserMessages messages;
+    const std::string copy = CopySecondStageToTemporaryFolder(system);
+    EXPECT_EQ(copy, c.copy);
+    // What the other user can do in their folder before the start.
+    EXPECT_TRUE(AsAnotherUser("cd '" + others + "/kelvatro' && if [ -e temp ]; then mv temp taken; fi && " +
+                              "mkdir -p temp && cp '" + planted + "' temp/Dravik.Exe"));
+    if (!copy.empty()) {
+      posix::ChildProcess child;
+      ASSERT_EQ(StartSecondStage(copy, system, child), 0);
+      ASSERT_TRUE(child.WaitForExit(30000));
+      ASSERT_TRUE(standIn.Recorded());
+      EXPECT_EQ(standIn.Record(), (std::vector<std::string>{runtime + "/kelvatro/temp", system}));
+      EXPECT_TRUE(messages.Texts().empty()) << testing::PrintToString(messages.Texts());
+    } else {
+      EXPECT_FALSE(standIn.Recorded());
+      EXPECT_EQ(messages.Texts(),
+                std::vector<std::string>{"The file Dravik.Exe could not be copied from " + system + " to " +
+                                         view + "/kelvatro/temp." + kBlankLine +
+                                         "The folder cannot be used: " + kUserTempFolderRefusal + "."});
+    }
+    EXPECT_FALSE(Exists(mark));
+    // Nothing of this user's was written into the other user's folder.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(others)) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, 65534u) << entry.path();
+    }
+  }
 }
 
 // In the user's own folder in the shared one, the copy made is the program

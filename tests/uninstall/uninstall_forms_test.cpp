@@ -97,13 +97,18 @@ TEST_F(UninstallFormTest, YesStartsACopyOfTheSecondStageInTheUsersPrivateFolder)
   EXPECT_EQ(names, std::vector<std::string>{"Dravik.Exe"});
 }
 
-// A second stage that cannot be copied or started is told, nothing is
-// removed, and the window stays usable.
+// A second stage that cannot be copied or started is told, naming the file
+// and the reason, nothing is removed, no copy is left, and the window stays
+// usable.
 TEST_F(UninstallFormTest, ASecondStageThatCannotBeCopiedOrStartedIsToldAndTheFormStaysUsable) {
   const std::string temporary = home + "/.cache/kelvatro/temp";
   TempFolder outside;
   const std::string notCopied =
       "The file Dravik.Exe could not be copied from " + system + " to " + temporary + ".";
+  const std::string notStarted =
+      std::string(kSecondStageNotStartedMessage) + "\r\n\r\nThe file " + temporary +
+      "/Dravik.Exe could not be started: it is not a program file (a script, which "
+      "would start through an interpreter, or a file of another kind).";
   const struct {
     const char* what;
     std::function<void()> arrange;
@@ -116,8 +121,8 @@ TEST_F(UninstallFormTest, ASecondStageThatCannotBeCopiedOrStartedIsToldAndTheFor
          ASSERT_EQ(symlink(outside.Path().c_str(), temporary.c_str()), 0);
        },
        notCopied},
-      {"not a program", [&] { WriteFileBytes(system + "/Dravik.Exe", "not a program"); },
-       kSecondStageNotStartedMessage},
+      {"not a program", [&] { WriteFileBytes(system + "/Dravik.Exe", "not a program"); }, notStarted},
+      {"a script", [&] { WriteFileBytes(system + "/Dravik.Exe", "#!/bin/sh\nexit 0\n"); }, notStarted},
   };
   const std::string dravik = ReadFileBytes(system + "/Dravik.Exe");
   for (const auto& c : cases) {
@@ -138,6 +143,7 @@ TEST_F(UninstallFormTest, ASecondStageThatCannotBeCopiedOrStartedIsToldAndTheFor
     EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnRemoveSystem"))->isEnabled());
     EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnCancel"))->isEnabled());
     EXPECT_TRUE(std::filesystem::is_empty(outside.Path()));
+    EXPECT_FALSE(Exists(temporary + "/Dravik.Exe"));
     EXPECT_TRUE(Exists(system + "/Ver.Txt"));
   }
 }
@@ -173,8 +179,11 @@ std::unique_ptr<TfrmSystemRemoval> RunSecondStage(std::vector<std::string> argum
   return form;
 }
 
+// Only the first stage's copy of the second goes, as after a removal.
 TEST_F(UninstallFormTest, TheSecondStageRefusesBadArgumentsAndFoldersWithoutTouchingAnything) {
   const std::string relative = "Kelvatro system";
+  const std::string copy = DefaultRemovalTargets().SecondStageCopy;
+  ASSERT_EQ(copy, home + "/.cache/kelvatro/temp/Dravik.Exe");
   const struct {
     std::vector<std::string> arguments;
     std::string message;
@@ -186,9 +195,11 @@ TEST_F(UninstallFormTest, TheSecondStageRefusesBadArgumentsAndFoldersWithoutTouc
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
+    WriteFileBytes(copy, ReadFileBytes(system + "/Dravik.Exe"));
     ScriptedUserMessages messages;
     auto form = RunSecondStage(c.arguments);
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
+    EXPECT_FALSE(Exists(copy));
     EXPECT_FALSE(form->RemovalRan());
     EXPECT_TRUE(Exists(system + "/Ver.Txt"));
     EXPECT_TRUE(Exists(DefaultRemovalTargets().LocationFile));

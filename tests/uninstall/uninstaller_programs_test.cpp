@@ -83,6 +83,88 @@ TEST_F(UninstallerPrograms, TheFirstStageGoesOnWithoutSettingsItMayNotRead) {
   EXPECT_EQ(remove.Errors().find("Permission denied"), std::string::npos) << remove.Errors();
 }
 
+// The shipped second stage, started from the first stage's copy in the
+// user's private folder, takes that copy along when it removes nothing: a
+// refusal leaves nothing of the removal behind.
+TEST_F(UninstallerPrograms, TheSecondStageThatRemovesNothingLeavesNoCopyOfItself) {
+  if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  const uid_t user = ShopUsers::IdOf(users.First());
+  const std::string home = place / "home of the user";
+  const std::string temporary = home + "/cache/kelvatro/temp";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((home + "/cache").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((home + "/cache/kelvatro").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
+  const std::string copy = temporary + "/Dravik.Exe";
+  std::filesystem::copy_file(KV_DRAVIK_PATH, copy);
+  ASSERT_EQ(chmod(copy.c_str(), 0700), 0);
+  for (const std::string& path : {home, home + "/cache", home + "/cache/kelvatro", temporary, copy})
+    ASSERT_EQ(chown(path.c_str(), user, static_cast<gid_t>(-1)), 0) << path;
+  // A folder that holds no system.
+  ASSERT_EQ(mkdir(system.c_str(), 0755), 0);
+  const ShopUsers::Run run = ShopUsers::RunAs(users.First(), home, QString::fromStdString(copy),
+                                              {QString::fromStdString(system)}, 30000);
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_NE(run.errors.find("A complete and up-to-date Kelvatro system could not be found"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_TRUE(std::filesystem::exists(system));
+}
+
+// A user's cache on a share's client, here a view that shows another
+// user's folder as the user's own and closed to all, where that user made
+// the program's temporary folder and left a program of theirs as
+// Dravik.Exe: the first stage copies the shipped second stage into the
+// user's runtime folder instead and starts it there; nothing is written into
+// the other user's folder and nothing of theirs runs.
+TEST_F(UninstallerPrograms, ACacheOnAShareClientGetsNoCopyAndRunsNothingOfAnotherUsers) {
+  if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  const uid_t other = ShopUsers::IdOf(users.Second());
+  const std::string others = place / "folder of another user";
+  const std::string mark = place / "the planted program ran";
+  ASSERT_EQ(mkdir(others.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((others + "/kelvatro").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((others + "/kelvatro/temp").c_str(), 0755), 0);
+  const std::string planted = others + "/kelvatro/temp/Dravik.Exe";
+  WriteFileBytes(planted, "#!/bin/sh\ntouch '" + mark + "'\n");
+  ASSERT_EQ(chmod(planted.c_str(), 0755), 0);
+  for (const std::string& path : {others, others + "/kelvatro", others + "/kelvatro/temp", planted})
+    ASSERT_EQ(chown(path.c_str(), other, static_cast<gid_t>(-1)), 0) << path;
+  const std::string home = place / "home of the user";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(chown(home.c_str(), ShopUsers::IdOf(users.First()), static_cast<gid_t>(-1)), 0);
+  const QString viewer = QString::fromStdString(users.First());
+  BindfsMount view(others, home + "/cache",
+                   {"--force-user=" + viewer, "--force-group=" + viewer, "--perms=0700", "--chown-ignore",
+                    "--chgrp-ignore"});
+  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
+  // A folder that holds no system: the second stage refuses it.
+  ASSERT_EQ(mkdir(system.c_str(), 0755), 0);
+  std::filesystem::copy_file(KV_DRAVIK_PATH, system + "/Dravik.Exe");
+  const ShopUsers::Run run =
+      ShopUsers::RunAs(users.First(), home, KV_TEST_HELPERS_DIR "/kv_hand_over_removal",
+                       {QString::fromStdString(system)}, 60000);
+  const std::string copy = home + "/runtime/kelvatro/temp/Dravik.Exe";
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.output, copy + "\n1\n") << run.errors;
+  EXPECT_NE(run.errors.find("A complete and up-to-date Kelvatro system could not be found"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_FALSE(std::filesystem::exists(mark));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(others)) {
+    struct stat st {};
+    ASSERT_EQ(lstat(entry.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, other) << entry.path();
+  }
+  EXPECT_EQ(ReadFileBytes(planted), "#!/bin/sh\ntouch '" + mark + "'\n");
+}
+
 // A system a shop's group shares, installed by one member into the place the
 // README's steps make (its group the shop's, group-writable and setgid), and
 // started by both, each leaving settings behind as a normal exit does.

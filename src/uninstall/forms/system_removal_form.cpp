@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "shared/exception_message.h"
+#include "shared/file_folder_ops.h"
 #include "shared/forms/background_work.h"
 #include "shared/forms/display_styles.h"
 #include "shared/system_folder.h"
@@ -75,6 +76,9 @@ void TfrmSystemRemoval::Timer1Timer() {
     ShowCheckFailure();
     ShowErrorMessage(ExceptionMessage(std::current_exception()));
   }
+  // The first stage's copy of this program goes whatever the outcome (a
+  // removal took it already): a refusal leaves nothing behind either.
+  if (!Targets_.SecondStageCopy.empty()) DeleteFileIfPresent(Targets_.SecondStageCopy, false);
   Finished_ = true;
   close();
 }

@@ -3,8 +3,8 @@
 // while the removal runs. 300 ms after it first shows it checks its
 // argument and the system folder (uninstall/second_stage.h), runs the
 // removal (uninstall/system_removal.h) on a pool thread while the window
-// keeps repainting, reports the outcome and closes, which ends the program,
-// whatever the outcome.
+// keeps repainting, reports the outcome, deletes the first stage's copy of
+// this program and closes, which ends the program, whatever the outcome.
 #include <QWidget>
 #include <string>
 #include <vector>

@@ -112,13 +112,14 @@ void TfrmUninstall::btnRemoveSystemClick() {
   QApplication::processEvents();
   if (const std::string copy = CopySecondStageToTemporaryFolder(SystemLocation_); !copy.empty()) {
     posix::ChildProcess secondStage;
-    if (StartSecondStage(copy, SystemLocation_, secondStage) == 0) {
+    const int error = StartSecondStage(copy, SystemLocation_, secondStage);
+    if (error == 0) {
       // 5.
       SecondStageStarted_ = true;
       close();
       return;
     }
-    ShowErrorMessage(kSecondStageNotStartedMessage);
+    ShowErrorMessage(SecondStageNotStartedMessage(copy, error));
   }
   unsetCursor();
   btnRemoveSystem_->setEnabled(true);
