@@ -184,7 +184,7 @@ void TOpenJobForm::FillJobList(int folderIndex) {
   FileVariable file(FileKind::Untyped);
   int used = 0;
   int free = 0;
-  const int code = ReadJobDirectory(file, openJob_.RootDir, folderIndex, jobs_, used, free, false);
+  const int code = ReadJobListForOpening(file, openJob_.RootDir, folderIndex, jobs_, used, free, false);
   if (code == kFileOpenInUse) {
     ShowFileInUseMessage(kJobListName);
     return;
@@ -299,7 +299,7 @@ bool TOpenJobForm::ChooseJob() {
   HeldJobList held;
   int used = 0;
   int free = 0;
-  const int code = ReadJobDirectory(held.File(), openJob_.RootDir, folder, jobs_, used, free, true);
+  const int code = ReadJobListForOpening(held.File(), openJob_.RootDir, folder, jobs_, used, free, true);
   if (code == kFileOpenInUse) {
     ShowFileInUseMessage(kJobListName);
     return false;

@@ -41,7 +41,7 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // Removes what a restore or upgrade cut short left beside the folder.
 void ClearLeftovers(const std::string& dataRoot, int folderNumber) {
-  RecoverInterruptedFolderUpgrade(dataRoot, folderNumber);
+  RecoverInterruptedFolderUpgrade(dataRoot, folderNumber, FolderRun::Restore);
   DeleteFolderTreeIfPresent(FolderRestoreStagingRoot(dataRoot, folderNumber));
 }
 

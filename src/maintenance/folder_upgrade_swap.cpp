@@ -42,11 +42,19 @@ void DeleteFolderTreeIfPresent(const std::string& folder) {
   if (EntryNamePresent(folder).Present()) DeleteFolderTree(folder);
 }
 
-void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber) {
-  // A spare copy that stays takes the names a new swap needs.
+void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber, FolderRun run) {
+  // A spare copy that stays takes the names a new swap needs: this run has
+  // changed nothing yet, and does not begin.
   if (const std::string left = FinishInterruptedFolderSwap(dataRoot, folderNumber, SpareRemoval::Waited);
-      !left.empty())
-    throw KvError(left);
+      !left.empty()) {
+    const bool restore = run == FolderRun::Restore;
+    throw KvError(std::string(restore ? "This restore" : "This upgrade") + " did nothing, and the folder " +
+                  GetFolderDirectory(dataRoot, folderNumber) +
+                  " is as it was: a restore or an upgrade of the folder cannot begin while what an earlier "
+                  "one left beside it stays." +
+                  DoubleLineBreak + left + DoubleLineBreak + (restore ? "Restore" : "Upgrade") +
+                  " the folder again once it is gone.");
+  }
   // Jobs set aside by an upgrade whose copy never became the folder are
   // still in the folder.
   RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);

@@ -59,15 +59,20 @@ class FolderUpgradeUnsettled : public KvError {
 FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, int folderNumber,
                                   const std::string& folderName, const FolderUpgradeControl& control = {});
 
+// Which run is about to begin on the folder, for its refusal.
+enum class FolderRun { Restore, Upgrade };
+
 // Puts the folder back in order after a process died during an upgrade: when
 // the folder is missing it becomes the converted copy if that was complete,
 // else the old folder; the jobs set aside are removed when the folder is the
 // old one, and the other leftovers are removed. Called by
-// UpgradeFolder first; callers that look at a folder after a crash can call it
-// too. Raises the file layer's error when a rename fails, and KvError
-// naming what stays when a spare copy beside the folder cannot be deleted
-// (it takes the names a new swap needs).
-void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber);
+// UpgradeFolder and the restore first; callers that look at a folder after a
+// crash can call it too. Raises the file layer's error when a rename fails,
+// and KvError when a spare copy beside the folder cannot be deleted (it
+// takes the names a new swap needs): the run did nothing, the folder is as it
+// was, and the message says so, what stays and why.
+void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber,
+                                     FolderRun run = FolderRun::Upgrade);
 
 // Deletes the folder with all it holds when it is there.
 void DeleteFolderTreeIfPresent(const std::string& folder);

@@ -28,17 +28,20 @@ void ConfirmFolderAt(const std::string& name, const posix::FileStatus& folder) {
 }
 
 // Removes the claim of the folder's name: an empty folder, or one that holds
-// only the lock files of openers. Each lock file that nobody holds is taken
-// and deleted while held, as only a lock file's holder may delete it (its
-// opener was killed before it let go); one that an opener holds stays, and
-// the claim with it: false, for the caller to wait as for a held file.
+// nothing of a folder (the lock files of openers, a mark copied into it).
+// Each lock file that nobody holds is taken and deleted while held, as only
+// a lock file's holder may delete it (its opener was killed before it let
+// go); one that an opener holds stays, and the claim with it: false, for the
+// caller to wait as for a held file.
 bool RemoveClaimOfTheName(const std::string& live) {
   if (RemoveClaim(live)) return true;
-  if (!LookUpName(live, false).IsFolder() || !HoldsOnlyLockFiles(live, false)) return false;
+  if (!LookUpName(live, false).IsFolder() || !HoldsNothingOfAFolder(live)) return false;
   for (const FolderEntry& entry : ListFolderEntries(live)) {
+    if (!IsJobLockFileName(entry.name)) continue;
     FileVariable lockFile(FileKind::Untyped);
     if (TryLockFile(live + "/" + entry.name, lockFile)) EraseHeldFileAndClose(lockFile);
   }
+  RemoveFolderSwapMark(live);
   return RemoveClaim(live);
 }
 
@@ -63,19 +66,18 @@ bool RemoveClaim(const std::string& name) {
   return true;
 }
 
-// Whether the folder holds lock files of jobs and nothing else, with its
-// mark or without. An opener whose look at the folder's name came just
-// before a step of the swap makes its lock file in the folder that has
-// since gone beside, and may do so after the last listing of a deletion of
-// the spare; and one may make its lock file in the claim of the folder's
-// name. No job is held through a name beside the folder, nor in a claim
-// (the opener finds the restore lock held and lets go), so such a folder
-// holds nothing of any job, whichever folder it once was.
-bool HoldsOnlyLockFiles(const std::string& folder, bool orItsMark) {
-  const std::string mark = FolderSwapMarkPath(folder);
+// An opener whose look at the folder's name came just before a step of the
+// swap makes its lock file in the folder that has since gone beside, and
+// may do so after the last listing of a deletion of the spare; and one may
+// make its lock file in the claim of the folder's name. No job is held
+// through a name beside the folder, nor in a claim (the opener finds the
+// restore lock held and lets go), so such a folder holds nothing of any
+// job, whichever folder it once was; nor does one that holds a mark and no
+// more (a spare whose deletion was cut short, a mark copied by hand).
+bool HoldsNothingOfAFolder(const std::string& folder) {
   for (const FolderEntry& entry : ListFolderEntries(folder)) {
     if (entry.isFolder || entry.isLink) return false;
-    if (!IsJobLockFileName(entry.name) && !(orItsMark && folder + "/" + entry.name == mark)) return false;
+    if (!IsJobLockFileName(entry.name) && !IsFolderSwapMarkFileName(entry.name)) return false;
   }
   return true;
 }
@@ -176,7 +178,7 @@ void PutFolderBackAfterFailedSwap(const std::string& dataRoot, int folderNumber)
     throw KvError("The record of the swap of " + GetFolderDirectory(dataRoot, folderNumber) +
                   " cannot be read.");
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
-  if (EntryNamePresent(live).Present() && !(record.MayHaveClaimedTheName() && RemoveClaim(live)))
+  if (EntryNamePresent(live).Present() && !(record.MayHaveClaimedTheName() && RemoveClaimOfTheName(live)))
     throw KvError("The folder " + live + " is not empty.");
   BeginStep(dataRoot, folderNumber, record, FolderSwapStep::FolderBack);
   MoveIntoPlace(ReplacedFolderPath(dataRoot, folderNumber), live);

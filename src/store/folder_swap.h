@@ -98,8 +98,12 @@ enum class SpareRemoval { Waited, TriedOnce };
 // which folder goes in place. A rename or a look that fails raises the file
 // layer's error; what is left then stays for the next time. Once the folder
 // in place is whole, a spare copy that cannot be deleted raises nothing: it
-// stays, and the answer says so (empty when nothing stays). Never deletes the
-// folder in place. Call it only while holding the restore lock.
+// stays, and the answer says so, as what an earlier restore or upgrade left
+// (empty when nothing stays). A folder that holds only lock files of jobs, or
+// only a mark, or both, is never taken for the folder or its copy, whatever
+// the record says: at the folder's name it is a claim, beside it a spare.
+// Never deletes the folder in place, nor the one folder that holds the jobs.
+// Call it only while holding the restore lock.
 std::string FinishInterruptedFolderSwap(const std::string& dataRoot, int folderNumber, SpareRemoval removal);
 
 // Before a folder is deleted or a new one is made at its number: removes

@@ -133,6 +133,10 @@ void RemoveFolderSwapRecord(const std::string& dataRoot, int folderNumber) {
 
 std::string FolderSwapMarkPath(const std::string& folder) { return folder + "/" + kMarkFileName; }
 
+bool IsFolderSwapMarkFileName(const std::string& name) {
+  return name == kMarkFileName || SavedNameOfTemporaryFile(name) == kMarkFileName;
+}
+
 std::string NewFolderSwapMark() { return NewRandomMark(); }
 
 void MarkFolderForSwap(const std::string& folder, const std::string& mark) {

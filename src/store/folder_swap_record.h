@@ -66,6 +66,9 @@ void RemoveFolderSwapRecord(const std::string& dataRoot, int folderNumber);
 
 // The file inside a folder that holds its mark: <folder>/Swap.Id.
 std::string FolderSwapMarkPath(const std::string& folder);
+// Whether an entry of a folder is its mark, or the temporary file of a save
+// of the mark.
+bool IsFolderSwapMarkFileName(const std::string& name);
 // A new mark, unlike any other: 32 hexadecimal digits from the system's
 // random source.
 std::string NewFolderSwapMark();

@@ -21,12 +21,15 @@
 // is the folder as it was and C the copy, each known by the mark the record
 // gives it; "claim" the empty folder a rename without flags makes at a name
 // first; "locks" a folder that holds only jobs' lock files, made there by
-// openers whose look at a name came just before a step; "-" nothing. The
-// step is the last one the record names. A record without marks (an earlier
-// release's) is read from its steps and the names alone, as are the rows
-// 1, 2, 5 and 8 without a record; the swapping process judges a step that
-// raised by what the names then hold (failed_folder_swap.h) and deletes its
-// spare itself, as rows 11 to 14.
+// openers whose look at a name came just before a step, or only a mark, or
+// both: nothing of a folder, which every folder of the tree and every copy
+// holds (its job list at least), so never either of the two, whatever mark
+// it holds; "-" nothing. The step is the last one the record names. A record
+// without marks (an earlier release's) is read from its steps and the names
+// alone, as are the rows 1 to 10, 12, 16 and 18 without a record (a claim
+// at the folder's name is then one only with F beside); the swapping process
+// judges a step that raised by what the names then hold
+// (failed_folder_swap.h) and deletes its spare itself, as rows 11 to 14.
 //
 //    | step     | Data_0007 | .Upgraded | .Replaced | recovery                                 | tests
 //  1 | none, or | F         | C         | -         | deletes C                                | a b c
@@ -55,6 +58,15 @@
 //    |          | steps explain (a damaged record,  | each name holds and the way out: only    |
 //    |          | the marks swapped in the record)  | the record to delete where F or C is     |
 //    |          |                                   | whole in place                           |
+// 16 | Into or  | claim     | C or -    | F         | as 6 or 9: the claim's lock files go,    | a
+//    | Back     | + locks,  |           |           | each deleted while held, and its mark;   |
+//    |          | or a mark |           |           | then C, else F, moves in. Never taken    |
+//    |          | alone     |           |           | for the folder, so F is never deleted    |
+// 17 | any      | locks, no | C         | F         | refuses, moving nothing: nothing of a    | a
+//    |          | step's    |           |           | folder where no claim can be             |
+//    |          | claim     |           |           |                                          |
+// 18 | Aside    | -         | C's mark  | F         | moves F back, deletes the folder of the  | a
+//    |          |           | alone     |           | mark alone as a spare                    |
 // The tests:
 //   a store_folder_swap AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCannotExplain
 //   b store_folder_swap AnOpeningFinishesOrUndoesEachStateAndLeavesNothingBeside and
@@ -87,7 +99,7 @@ enum class Holds {
   Nothing,        // nothing at the name
   Folder,         // the mark the record gives the folder as it was
   Copy,           // the mark the record gives the copy
-  OnlyLockFiles,  // beside the folder: lock files of jobs and nothing of a job
+  OnlyLockFiles,  // nothing of a folder: lock files of jobs, a mark, or both
   Unproven,       // anything else: no folder, or a folder without a mark of the record
 };
 
@@ -100,22 +112,24 @@ struct Found {
 // last step of the swap may have claimed.
 enum class Place { Beside, InPlace, InPlaceMayBeClaimed };
 
-// What the name holds.
+// What the name holds. A folder that holds nothing of a folder (lock files
+// of jobs, a mark, or both) is never taken for either of the two, whatever
+// mark it holds: at the folder's own name it is the claim of a rename where
+// the last step may have left one, beside the folder it goes as a spare.
 Found WhatIsAt(const std::string& name, const FolderSwapRecord& record, Place place) {
   const NameLook look = LookUpName(name, false);
   if (look.Absent()) return {Holds::Nothing, "nothing is at " + name};
   if (!look.IsFolder()) return {Holds::Unproven, name + " is not a folder"};
+  if (!IsEmptyFolder(name) && HoldsNothingOfAFolder(name)) {
+    const std::string what = name + " holds only lock files of jobs or a mark of a swap, nothing of a folder";
+    if (place == Place::InPlaceMayBeClaimed) return {Holds::Nothing, what + ": the claim of a rename"};
+    return {Holds::OnlyLockFiles, what};
+  }
   const std::string mark = ReadFolderSwapMark(name);
   if (record.HasMarks() && mark == record.folderMark)
     return {Holds::Folder, name + " holds the mark the record gives the folder as it was before the swap"};
   if (record.HasMarks() && mark == record.copyMark)
     return {Holds::Copy, name + " holds the mark the record gives the copy that was to take its place"};
-  if (place == Place::Beside && HoldsOnlyLockFiles(name, true))
-    return {Holds::OnlyLockFiles, name + " holds only lock files of jobs"};
-  // The folder itself holds its mark while the swap runs.
-  if (place == Place::InPlaceMayBeClaimed && record.HasMarks() && mark.empty() &&
-      HoldsOnlyLockFiles(name, false))
-    return {Holds::Nothing, name + " is the claim of a rename, with only lock files of jobs in it"};
   if (!record.HasMarks()) return {Holds::Unproven, name + " is a folder, and the record names no marks"};
   if (mark.empty()) return {Holds::Unproven, name + " is a folder without a mark of the swap"};
   return {Holds::Unproven, name + " holds a mark the record does not name"};
@@ -191,21 +205,42 @@ bool RemoveIfEmptyFolder(const std::string& name, std::vector<std::string>& done
   return true;
 }
 
+// Whose spare copy it is: the swap the caller just made, or one that an
+// earlier restore or upgrade left (the recovery's).
+enum class SwapOf { ThisRun, EarlierRun };
+
 // What stays of a spare copy that could not be deleted, for the user of a
 // restore or an upgrade.
-std::string SpareLeftText(const SwapNames& names, const std::string& spare, const std::string& reason) {
+std::string SpareLeftText(const SwapNames& names, const std::string& spare, const std::string& reason,
+                          SwapOf swap) {
+  const std::string byHand =
+      " is deleted at a later opening of a job of the folder; if it stays, delete it "
+      "by hand, then the record of the swap, " +
+      names.record + ".";
+  if (swap == SwapOf::EarlierRun)
+    return "The spare copy " + spare + ", which an earlier restore or upgrade of the folder " + names.live +
+           " left beside it, could not be deleted whole. " + reason + DoubleLineBreak + "What is left of " +
+           spare + byHand;
   return "The spare copy " + spare + " that the swap of the folder " + names.live +
          " left could not be deleted whole. " + reason + DoubleLineBreak + "The folder " + names.live +
-         " is whole and in use. What is left of " + spare +
-         " is deleted at a later opening of a job of the folder; if it stays, delete it by hand, then the "
-         "record of the swap, " +
-         names.record + ".";
+         " is whole and in use. What is left of " + spare + byHand;
+}
+
+// What stays of the record of a swap that could not be removed.
+std::string RecordLeftText(const SwapNames& names, const std::string& reason, SwapOf swap) {
+  if (swap == SwapOf::EarlierRun)
+    return "The record of the swap that an earlier restore or upgrade of the folder " + names.live +
+           " made, " + names.record + ", could not be removed. " + reason + DoubleLineBreak +
+           "It goes at a later opening of a job of the folder.";
+  return "The record of the swap of the folder " + names.live + ", " + names.record +
+         ", could not be removed. " + reason + DoubleLineBreak + "The folder " + names.live +
+         " is whole and in use; the record goes at a later opening of a job of the folder.";
 }
 
 // Deletes a spare copy beside the folder in place. Its mark goes only once a
 // listing shows nothing else in it, so that a deletion cut short leaves a
 // spare still known by its mark; what an opener makes in it after that
-// listing is its lock file, which HoldsOnlyLockFiles knows for what it is,
+// listing is its lock file, which HoldsNothingOfAFolder knows for what it is,
 // and goes in the next round. Each round leaves less, unless openers keep
 // coming: those rounds are counted.
 void DeleteSpare(const std::string& spare) {
@@ -238,14 +273,15 @@ void DeleteSpare(const std::string& spare) {
 // that cannot be deleted stays with the record, and is told. An opening
 // tries each call once: what stays is tried again at the next one.
 std::string RemoveSpares(const std::string& dataRoot, int folderNumber, const SwapNames& names,
-                         const std::vector<std::string>& spares, SpareRemoval removal) {
+                         const std::vector<std::string>& spares, SpareRemoval removal,
+                         SwapOf swap = SwapOf::EarlierRun) {
   std::optional<ScopedSingleTries> once;
   if (removal == SpareRemoval::TriedOnce) once.emplace();
   for (const std::string& spare : spares) {
     try {
       DeleteSpare(spare);
     } catch (const std::exception& e) {
-      return SpareLeftText(names, spare, e.what());
+      return SpareLeftText(names, spare, e.what(), swap);
     }
   }
   // The jobs an upgrade set aside are judged by the mark of the folder in
@@ -254,9 +290,7 @@ std::string RemoveSpares(const std::string& dataRoot, int folderNumber, const Sw
     RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
     EndFolderSwap(dataRoot, folderNumber);
   } catch (const std::exception& e) {
-    return "The record of the swap of the folder " + names.live + ", " + names.record +
-           ", could not be removed. " + e.what() + DoubleLineBreak + "The folder " + names.live +
-           " is whole and in use; the record goes at a later opening of a job of the folder.";
+    return RecordLeftText(names, e.what(), swap);
   }
   return {};
 }
@@ -283,6 +317,11 @@ std::string FinishRecordedSwap(const std::string& dataRoot, int folderNumber, Fo
       " What was found: " + inPlace.text + "; " + atUpgraded.text + "; " + atReplaced.text + ".";
   auto refuse = [&](const std::string& why) { throw KvError(why + found + ByHandText(names, done, true)); };
   const bool proven = IsOurs(inPlace.holds) || IsOurs(atUpgraded.holds) || IsOurs(atReplaced.holds);
+  // Nothing of a folder in its place where no step claimed the name: never
+  // the folder, and nothing may be moved over it.
+  if (inPlace.holds == Holds::OnlyLockFiles)
+    refuse("The folder " + names.live +
+           " holds nothing of a folder, and no step of the swap claimed its name.");
 
   // The folder in place, or the one to put there.
   std::string fill;
@@ -338,41 +377,69 @@ std::string FinishRecordedSwap(const std::string& dataRoot, int folderNumber, Fo
   return RemoveSpares(dataRoot, folderNumber, names, spares, removal);
 }
 
+// What a name holds where no record tells the swap's folders apart.
+enum class Content {
+  Absent,
+  Empty,             // the claim of a rename, or a folder beside that holds nothing
+  NothingOfAFolder,  // lock files of jobs, a mark, or both: a claim, or a spare
+  Folder,            // anything else: the folder or its copy, whole
+};
+
+Content ContentAt(const std::string& name) {
+  const NameLook look = LookUpName(name, false);
+  if (look.Absent()) return Content::Absent;
+  if (!look.IsFolder()) return Content::Folder;
+  if (IsEmptyFolder(name)) return Content::Empty;
+  return HoldsNothingOfAFolder(name) ? Content::NothingOfAFolder : Content::Folder;
+}
+
 // After a swap of an earlier release, which kept no record: it renamed a
 // complete copy to .Upgraded, then exchanged it with the folder, or renamed
 // the folder to .Replaced and the copy into its place, claiming the name by
 // an empty folder first. Only what that order proves is acted on; anything
-// else is kept and told.
+// else is kept and told. A folder that holds nothing of a folder (an
+// opener's lock files made in a claim, a mark) is a claim at the folder's
+// name and a spare beside it, never the folder.
 std::string FinishSwapWithoutRecord(const std::string& dataRoot, int folderNumber, SpareRemoval removal) {
   const SwapNames names(dataRoot, folderNumber);
-  const bool copyThere = EntryNamePresent(names.upgraded).Present();
-  const bool oldThere = EntryNamePresent(names.replaced).Present();
-  if (!copyThere && !oldThere) return {};
+  const Content atUpgraded = ContentAt(names.upgraded);
+  const Content atReplaced = ContentAt(names.replaced);
+  if (atUpgraded == Content::Absent && atReplaced == Content::Absent) return {};
   const std::vector<std::string> nothingDone;
-  const bool liveThere = EntryNamePresent(names.live).Present();
-  if (liveThere && !IsEmptyFolder(names.live)) {
+  const Content inPlace = ContentAt(names.live);
+  const bool copyWhole = atUpgraded == Content::Folder;
+  const bool oldWhole = atReplaced == Content::Folder;
+  // What lies beside and holds nothing of a folder goes, once the folder is in place.
+  std::vector<std::string> spares;
+  if (atUpgraded == Content::Empty || atUpgraded == Content::NothingOfAFolder)
+    spares.push_back(names.upgraded);
+  if (atReplaced == Content::Empty || atReplaced == Content::NothingOfAFolder)
+    spares.push_back(names.replaced);
+  if (inPlace == Content::Folder) {
     // Whole, as every step leaves it: the old folder or the copy. Beside it
     // is the copy never swapped in or the folder swapped out, not both.
-    if (copyThere && oldThere)
+    if (copyWhole && oldWhole)
       throw KvError("Both " + names.upgraded + " and " + names.replaced + " lie beside the folder " +
                     names.live + "." + ByHandText(names, nothingDone, false));
-    return RemoveSpares(dataRoot, folderNumber, names, {copyThere ? names.upgraded : names.replaced},
-                        removal);
+    if (copyWhole) spares.push_back(names.upgraded);
+    if (oldWhole) spares.push_back(names.replaced);
+    return RemoveSpares(dataRoot, folderNumber, names, spares, removal);
   }
-  if (liveThere) {
-    // An empty folder in the folder's place, with the folder set aside: the
-    // claim of a rename into its place, never the folder itself.
-    if (!oldThere)
-      throw KvError("The folder " + names.live + " is empty, and " + names.upgraded + " lies beside it." +
-                    ByHandText(names, nothingDone, false));
-    if (!RemoveClaim(names.live))
-      throw KvError("The folder " + names.live + " is no longer empty." +
-                    ByHandText(names, nothingDone, false));
+  if (inPlace != Content::Absent && !oldWhole) {
+    // A claim in the folder's place is made only once the folder is set aside.
+    throw KvError("The folder " + names.live + " holds nothing of a folder, and " +
+                  (copyWhole ? names.upgraded + " lies beside it without " + names.replaced
+                             : "nothing beside it holds a folder") +
+                  "." + ByHandText(names, nothingDone, false));
   }
-  RenameFolderConfirmed(copyThere ? names.upgraded : names.replaced, names.live);
-  return RemoveSpares(
-      dataRoot, folderNumber, names,
-      copyThere && oldThere ? std::vector<std::string>{names.replaced} : std::vector<std::string>{}, removal);
+  if (!copyWhole && !oldWhole)
+    throw KvError("The folder " + names.live + " is not in its place, and nothing beside it holds a folder." +
+                  ByHandText(names, nothingDone, false));
+  // The claim, if any, goes as the folder moves in: lock files that openers
+  // left in it are taken and deleted while held.
+  MoveIntoPlace(copyWhole ? names.upgraded : names.replaced, names.live);
+  if (copyWhole && oldWhole) spares.push_back(names.replaced);
+  return RemoveSpares(dataRoot, folderNumber, names, spares, removal);
 }
 
 }  // namespace
@@ -382,7 +449,7 @@ std::string RemoveSpareFolderAfterSwap(const std::string& dataRoot, int folderNu
   const SwapNames names(dataRoot, folderNumber);
   return RemoveSpares(dataRoot, folderNumber, names,
                       spare.empty() ? std::vector<std::string>{} : std::vector<std::string>{spare},
-                      SpareRemoval::Waited);
+                      SpareRemoval::Waited, SwapOf::ThisRun);
 }
 
 std::string FinishInterruptedFolderSwap(const std::string& dataRoot, int folderNumber, SpareRemoval removal) {

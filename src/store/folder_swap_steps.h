@@ -20,9 +20,12 @@ bool IsEmptyFolder(const std::string& name);
 // is not a claim: false, and it stays.
 bool RemoveClaim(const std::string& name);
 
-// Whether the folder holds lock files of jobs and nothing else, with its
-// mark (orItsMark) or without.
-bool HoldsOnlyLockFiles(const std::string& folder, bool orItsMark);
+// Whether the folder holds nothing of a folder of the data tree: only lock
+// files of jobs, or a swap's mark, or both (or nothing at all). Every folder
+// of the tree holds its job list, and every copy a swap makes holds the
+// files of the folder, so such a folder is never the folder nor its copy,
+// whatever mark it holds.
+bool HoldsNothingOfAFolder(const std::string& folder);
 
 // Moves a folder into the folder's place, which the swap's record says is
 // ours to fill (the restore lock is held): missing, or our own claim.

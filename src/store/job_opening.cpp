@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "store/data_tree.h"
+#include "store/folder_restore_lock.h"
 #include "store/job_files.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
@@ -18,6 +20,19 @@ bool SameJob(const TFolderAndJobCombo& record, int folder, int job) {
 }
 
 TJobRefusal Refusal(TJobRefusalKind kind, std::string message = {}) { return {kind, std::move(message)}; }
+
+// Whether another user holds the job's lock. While a restore or an upgrade
+// swaps the folder, the folder may be missing or a claim that nobody may
+// look into may stand at its name: a probe that fails then is no answer,
+// and LockJob, which waits for the swap, answers instead.
+bool JobIsLockedUnlessSwapped(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  try {
+    return JobIsLocked(dataRoot, folderNumber, jobNumber);
+  } catch (const KvError&) {
+    if (!FolderRestoreLockHeld(dataRoot, folderNumber)) throw;
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -42,19 +57,45 @@ TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNum
     return Refusal(TJobRefusalKind::Message,
                    "This function requires that you create a new job rather than open an existing one.  You "
                    "can create a new job by typing a job name that is not already listed.");
-  if (JobIsLocked(openJob.RootDir, folderNumber, jobNumber)) return Refusal(TJobRefusalKind::InUse);
-  const char dimension = ReadJobDimensionSystem(openJob.RootDir, folderNumber, jobNumber);
-  if (dimension != 'E' && dimension != 'I' && rules.MustSelectFeetInchesOrJustInchesJob)
-    return Refusal(TJobRefusalKind::Message,
-                   "This operation requires a job which has dimensions expressed in Feet and Inches or just "
-                   "Inches.  Metric jobs are not acceptable.");
-  if (dimension != 'M' && rules.MustSelectMetricJob)
-    return Refusal(
-        TJobRefusalKind::Message,
-        "This operation requires a Metric job which has dimensions expressed in millimeters.  Jobs "
-        "using Feet and Inches or just Inches are not acceptable.");
+  if (JobIsLockedUnlessSwapped(openJob.RootDir, folderNumber, jobNumber))
+    return Refusal(TJobRefusalKind::InUse);
   if (!LockJob(openJob.RootDir, folderNumber, jobNumber, lock)) return Refusal(TJobRefusalKind::NotLocked);
-  return {};
+  // Held, the job's files stay where they are: no swap of the folder begins.
+  TFolderAndJobCombo held;
+  held.Folder.Index = folderNumber;
+  held.Job.Index = jobNumber;
+  char dimension = 0;
+  try {
+    dimension = ReadJobDimensionSystem(openJob.RootDir, folderNumber, jobNumber);
+  } catch (...) {
+    UnlockJob(held, lock);
+    throw;
+  }
+  std::string refused;
+  if (dimension != 'E' && dimension != 'I' && rules.MustSelectFeetInchesOrJustInchesJob)
+    refused =
+        "This operation requires a job which has dimensions expressed in Feet and Inches or just "
+        "Inches.  Metric jobs are not acceptable.";
+  else if (dimension != 'M' && rules.MustSelectMetricJob)
+    refused =
+        "This operation requires a Metric job which has dimensions expressed in millimeters.  Jobs "
+        "using Feet and Inches or just Inches are not acceptable.";
+  if (refused.empty()) return {};
+  UnlockJob(held, lock);
+  return Refusal(TJobRefusalKind::Message, refused);
+}
+
+int ReadJobListForOpening(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
+                          int& usedCount, int& freeCount, bool keepOpen) {
+  int code = kFileOpenError;
+  try {
+    code = ReadJobDirectory(file, dataRoot, folderNumber, jobs, usedCount, freeCount, keepOpen);
+  } catch (const KvError&) {
+    if (!FolderRestoreLockHeld(dataRoot, folderNumber)) throw;
+    return kFileOpenInUse;
+  }
+  if (code == kFileOpenDone || code == kFileOpenInUse) return code;
+  return FolderRestoreLockHeld(dataRoot, folderNumber) ? kFileOpenInUse : code;
 }
 
 TJobRefusal EnterNewJob(const std::string& dataRoot, HeldJobList& heldJobList, TJobList& jobs,

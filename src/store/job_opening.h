@@ -54,9 +54,22 @@ struct TJobRefusal {
   bool Refused() const { return Kind != TJobRefusalKind::None; }
 };
 
+// Reads the folder's job list for the Open Job dialog (ReadJobDirectory, the
+// same codes). A restore or an upgrade that swaps the folder holds its
+// restore lock: meanwhile the folder may be missing for a moment, or the
+// claim of a rename may stand at its name (a file system without rename
+// flags: NFS, SMB, FUSE), and a list that cannot be read then is in use
+// (kFileOpenInUse), as it is while the restore holds it.
+int ReadJobListForOpening(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
+                          int& usedCount, int& freeCount, bool keepOpen);
+
 // Checks that the listed job jobNumber of the folder may be opened under the
 // rules (it is neither open in slot 1 or 2 of openJob nor held by another
-// user, and its dimension system suits), then takes its lock into lock.
+// user, and its dimension system suits), then takes its lock into lock. The
+// job's files are read only once its lock is held, which keeps out every
+// restore and upgrade of the folder: one that swaps the folder meanwhile
+// makes LockJob answer with the in-use message (NotLocked), on every file
+// system. A refusal after the lock lets it go.
 TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNumber,
                             const TJobChoiceRules& rules, FileVariable& lock);
 

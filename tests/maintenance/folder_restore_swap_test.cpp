@@ -12,9 +12,11 @@
 
 #include "maintenance/folder_archive.h"
 #include "maintenance/folder_restore.h"
+#include "maintenance/folder_upgrade_swap.h"
 #include "maintenance/forms/folder_restore_dialogs.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
+#include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "store/folder_swap_record.h"
@@ -299,6 +301,38 @@ TEST_F(RestoreSwap, AnOldFolderThatCannotBeDeletedIsToldToTheRestoreAndKeepsNoJo
                           FolderSwapRecordPath(Root(), kFolder)),
                 std::string::npos)
           << told;
+    }
+    EXPECT_EQ(test::Unmarked(Snapshot(Folder())), restored_);
+    EXPECT_TRUE(Exists(oldCopy + "/Ww_0002"));
+    {
+      // A restore, and an upgrade, that start while the spare stays do
+      // nothing, and say so and why.
+      posix::FaultInjector faults;
+      keepOldFile(faults);
+      test::ScriptedUserMessages messages;
+      messages.Answer(MessageButton::Ok);
+      EXPECT_EQ(RestoreFolder(ArchivePath(), Root(), kFolder, "Shop", 172, "1.72a"), RestoreResult::Failed);
+      const std::vector<std::string> texts = messages.Texts();
+      ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+      const std::string& told = texts[1];
+      EXPECT_NE(told.find("This restore did nothing, and the folder " + Folder() + " is as it was"),
+                std::string::npos)
+          << told;
+      EXPECT_NE(
+          told.find("The spare copy " + oldCopy + ", which an earlier restore or upgrade of the folder"),
+          std::string::npos)
+          << told;
+      EXPECT_NE(told.find("Restore the folder again once it is gone."), std::string::npos) << told;
+      EXPECT_EQ(told.find("whole and in use"), std::string::npos) << told;
+      try {
+        UpgradeFolder(120, Root(), kFolder, "Shop");
+        ADD_FAILURE() << "the upgrade began beside the spare";
+      } catch (const KvError& e) {
+        const std::string text = e.what();
+        EXPECT_EQ(text.rfind("This upgrade did nothing, and the folder " + Folder() + " is as it was", 0), 0u)
+            << text;
+        EXPECT_EQ(text.find("whole and in use"), std::string::npos) << text;
+      }
     }
     EXPECT_EQ(test::Unmarked(Snapshot(Folder())), restored_);
     EXPECT_TRUE(Exists(oldCopy + "/Ww_0002"));

@@ -9,14 +9,18 @@
 #include <filesystem>
 #include <iostream>
 
+#include "dialog_opening.h"
 #include "maintenance/folder_restore.h"
 #include "maintenance/folder_upgrade_swap.h"
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
+#include "restore_race_steps.h"
+#include "store/job_paths.h"
 #include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
+#include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -71,6 +75,75 @@ TEST_F(FolderSwapOnFuse, ARestoreAndAnUpgradeEndAsOnALocalDisk) {
   EXPECT_EQ(test::TreeOf(Folder()), converted);
   EXPECT_EQ(test::SpareNamesBesideFolder(Root()), std::vector<std::string>{});
   std::cout << "upgrade on the mount: done, folder as converted on a local disk" << std::endl;
+}
+
+// An opening as the Open Job dialog makes it, its read of the folder's job
+// list before a call of a restore on the mount and its lock of the job
+// before the next, for each call: it opens the job in the folder in place,
+// or says that the job or the folder is in use, between the swap's two
+// renames and at the claim of the folder's name too.
+TEST_F(FolderSwapOnFuse, AnOpeningAtAnyCallOfARestoreOpensOrSaysInUse) {
+  const test::RestorableFolder folder(Root());
+  int calls = 0;
+  {
+    folder.PutBack();
+    posix::FaultInjector counter;
+    for (posix::Call call : test::kRestoreSteppingCalls)
+      counter.Watch(call, [&](const std::string&) { ++calls; });
+    ASSERT_EQ(RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop").Result,
+              RestoreResult::Done);
+  }
+  const std::string lockPath = JobLockFilePathUnder(Root(), kFolder, 1);
+  int opened = 0;
+  int toldInUse = 0;
+  // The list read before each call and the job locked before the next; and
+  // the list read before the run began and the job locked before each call.
+  for (int step = 0; step < 2 * calls; ++step) {
+    const int at = step / 2;
+    const int listAt = step % 2 == 0 ? at : 0;
+    const int lockAt = step % 2 == 0 ? at + 1 : at;
+    SCOPED_TRACE("list read before call " + std::to_string(listAt) + " of " + std::to_string(calls) +
+                 ", the job locked before call " + std::to_string(lockAt));
+    folder.PutBack();
+    FileVariable lock;
+    test::DialogOpening opening;
+    {
+      posix::FaultInjector faults;
+      int seen = 0;
+      bool inOpening = false;  // the opening's own calls are not the run's
+      for (posix::Call call : test::kRestoreSteppingCalls) {
+        faults.Watch(call, [&](const std::string&) {
+          if (inOpening) return;
+          const int now = seen++;
+          inOpening = true;
+          if (now == listAt) opening.ReadList(Root(), kFolder);
+          if (now == lockAt) opening.Open(Root(), kFolder, 1, lock);
+          inOpening = false;
+        });
+      }
+      test::ScriptedUserMessages messages;
+      messages.AnswerAllWithDefault();
+      RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
+    }
+    if (lockAt == calls) opening.Open(Root(), kFolder, 1, lock);
+    EXPECT_TRUE(opening.ToldOnlyInUse()) << ::testing::PrintToString(opening.TextsTold());
+    if (opening.Opened()) {
+      EXPECT_TRUE(test::LockFileInPlace(lockPath, lock));
+      ++opened;
+    } else {
+      EXPECT_FALSE(opening.TextsTold().empty());
+      ++toldInUse;
+    }
+    TFolderAndJobCombo record;
+    record.Folder.Index = kFolder;
+    record.Job.Index = 1;
+    UnlockJob(record, lock);
+    test::OpenAndCloseJobOne(Root());
+  }
+  std::cout << "openings at " << calls << " calls of a restore on the mount: " << opened << " opened, "
+            << toldInUse << " told the job or the folder is in use" << std::endl;
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(toldInUse, 0);
 }
 
 TEST_F(FolderSwapOnFuse, AKilledRestoreIsPutRightByAnOpening) {

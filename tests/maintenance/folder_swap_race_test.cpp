@@ -13,7 +13,9 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "dialog_opening.h"
 #include "maintenance/folder_restore.h"
 #include "open_job_loops.h"
 #include "platform/posix_io.h"
@@ -115,6 +117,77 @@ TEST_P(SwapRace, AnOpeningBeforeAnyCallOfARestoreIsRefusedOrKeepsTheRestoreFromS
   EXPECT_EQ((tally["opened, restore done"] + tally["refused, restore done"] +
              tally["opened, restore refused"] + tally["refused, restore refused"]),
             calls);
+}
+
+// An opening as the Open Job dialog makes it: its read of the folder's job
+// list before a call of a restore, its lock of the job before the next call,
+// for each call. It opens the job in the folder in place, or tells the user
+// that the job or the folder is in use, and nothing else, also between the
+// two renames of a file system without rename flags and at the claim of the
+// folder's name.
+TEST_P(SwapRace, AnOpeningAsTheOpenJobDialogMakesItAtAnyCallOfARestoreOpensOrSaysInUse) {
+  const test::RestorableFolder folder(Root());
+  int calls = 0;
+  {
+    folder.PutBack();
+    posix::FaultInjector counter;
+    Install(counter);
+    for (posix::Call call : test::kRestoreSteppingCalls)
+      counter.Watch(call, [&](const std::string&) { ++calls; });
+    ASSERT_EQ(RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop").Result,
+              RestoreResult::Done);
+  }
+  const std::string lockPath = JobLockFilePathUnder(Root(), kFolder, 1);
+  int opened = 0;
+  int toldInUse = 0;
+  // The list read before each call and the job locked before the next; and
+  // the list read before the run began and the job locked before each call.
+  for (int step = 0; step < 2 * calls; ++step) {
+    const int at = step / 2;
+    const int listAt = step % 2 == 0 ? at : 0;
+    const int lockAt = step % 2 == 0 ? at + 1 : at;
+    SCOPED_TRACE("list read before call " + std::to_string(listAt) + " of " + std::to_string(calls) +
+                 ", the job locked before call " + std::to_string(lockAt));
+    folder.PutBack();
+    FileVariable lock;
+    test::DialogOpening opening;
+    {
+      posix::FaultInjector faults;
+      Install(faults);
+      int seen = 0;
+      bool inOpening = false;  // the opening's own calls are not the run's
+      for (posix::Call call : test::kRestoreSteppingCalls) {
+        faults.Watch(call, [&](const std::string&) {
+          if (inOpening) return;
+          const int now = seen++;
+          inOpening = true;
+          if (now == listAt) opening.ReadList(Root(), kFolder);
+          if (now == lockAt) opening.Open(Root(), kFolder, 1, lock);
+          inOpening = false;
+        });
+      }
+      test::ScriptedUserMessages messages;
+      messages.AnswerAllWithDefault();
+      RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
+    }
+    if (lockAt == calls) opening.Open(Root(), kFolder, 1, lock);
+    EXPECT_TRUE(opening.ToldOnlyInUse()) << ::testing::PrintToString(opening.TextsTold());
+    if (opening.Opened()) {
+      EXPECT_TRUE(test::LockFileInPlace(lockPath, lock));
+      EXPECT_EQ(opening.TextsTold(), std::vector<std::string>{});
+      ++opened;
+    } else {
+      EXPECT_FALSE(opening.TextsTold().empty());
+      ++toldInUse;
+    }
+    TFolderAndJobCombo record;
+    record.Folder.Index = kFolder;
+    record.Job.Index = 1;
+    UnlockJob(record, lock);
+    test::OpenAndCloseJobOne(Root());
+  }
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(toldInUse, 0);
 }
 
 // Two processes for real: this one restores the folder over and over while

@@ -23,16 +23,19 @@
 #include <thread>
 #include <vector>
 
+#include "dialog_opening.h"
 #include "maintenance/folder_upgrade_swap.h"
 #include "open_job_loops.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
+#include "restore_race_steps.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "store/folder_restore_lock.h"
 #include "store/job_files.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
+#include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -124,6 +127,85 @@ TEST_P(UpgradeRace, TwoOpenersOfAJobAndUpgradesRacingLeaveNothingThatKeepsAnOpen
   test::FolderTree now = test::TreeOf(Folder());
   now.erase("Job_0001.Lck");
   EXPECT_EQ(now, folder);
+}
+
+// An opening as the Open Job dialog makes it, its read of the folder's job
+// list before a call of an upgrade and its lock of the job before the next,
+// for each call: it opens the job in the folder in place, or says that the
+// job or the folder is in use, and nothing else, also between the two
+// renames of a file system without rename flags and at the claim of the
+// folder's name.
+TEST_P(UpgradeRace, AnOpeningAsTheOpenJobDialogMakesItAtAnyCallOfAnUpgradeOpensOrSaysInUse) {
+  const test::FakeSleeper sleeper;
+  WriteFolder();
+  const test::FolderTree folder = test::TreeOf(Folder());
+  auto install = [this](posix::FaultInjector& faults) {
+    if (WithoutFlags()) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
+    faults.Pretend(posix::Call::Sync, 1 << 30);
+  };
+  int calls = 0;
+  {
+    posix::FaultInjector counter;
+    install(counter);
+    for (posix::Call call : test::kRestoreSteppingCalls)
+      counter.Watch(call, [&](const std::string&) { ++calls; });
+    UpgradeFolder(kVersion, Root(), kFolder, "Shop");
+  }
+  const std::string lockPath = JobLockFilePathUnder(Root(), kFolder, 1);
+  int opened = 0;
+  int toldInUse = 0;
+  // The list read before each call and the job locked before the next; and
+  // the list read before the run began and the job locked before each call.
+  for (int step = 0; step < 2 * calls; ++step) {
+    const int at = step / 2;
+    const int listAt = step % 2 == 0 ? at : 0;
+    const int lockAt = step % 2 == 0 ? at + 1 : at;
+    SCOPED_TRACE("list read before call " + std::to_string(listAt) + " of " + std::to_string(calls) +
+                 ", the job locked before call " + std::to_string(lockAt));
+    FileVariable lock;
+    test::DialogOpening opening;
+    {
+      posix::FaultInjector faults;
+      install(faults);
+      int seen = 0;
+      bool inOpening = false;  // the opening's own calls are not the run's
+      for (posix::Call call : test::kRestoreSteppingCalls) {
+        faults.Watch(call, [&](const std::string&) {
+          if (inOpening) return;
+          const int now = seen++;
+          inOpening = true;
+          if (now == listAt) opening.ReadList(Root(), kFolder);
+          if (now == lockAt) opening.Open(Root(), kFolder, 1, lock);
+          inOpening = false;
+        });
+      }
+      try {
+        UpgradeFolder(kVersion, Root(), kFolder, "Shop");
+      } catch (const KvError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "This Job could not be accessed.  It is probably being used by another network user.");
+      }
+    }
+    if (lockAt == calls) opening.Open(Root(), kFolder, 1, lock);
+    EXPECT_TRUE(opening.ToldOnlyInUse()) << ::testing::PrintToString(opening.TextsTold());
+    if (opening.Opened()) {
+      EXPECT_TRUE(test::LockFileInPlace(lockPath, lock));
+      ++opened;
+    } else {
+      EXPECT_FALSE(opening.TextsTold().empty());
+      ++toldInUse;
+    }
+    TFolderAndJobCombo record;
+    record.Folder.Index = kFolder;
+    record.Job.Index = 1;
+    UnlockJob(record, lock);
+    test::OpenAndCloseJobOne(Root());
+    test::FolderTree now = test::TreeOf(Folder());
+    now.erase("Job_0001.Lck");
+    EXPECT_EQ(now, folder);
+  }
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(toldInUse, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutRenameFlags, UpgradeRace, ::testing::Bool(),

@@ -193,11 +193,11 @@ TEST_F(InterruptedFolderSwap, JobsAnUpgradeSetAsideFollowTheFolderTheSwapEndsWit
 // release that names the folders by device numbers that match nothing here
 // (another computer, a remount), or with none: an opening puts the folder as
 // it was or the copy in place, never takes an empty folder, or one that holds
-// only the lock files an opener made in it after the swap, for the folder,
-// and refuses, with everything kept, what neither the marks nor the steps and
-// the names explain. The refusal says what each name holds and the way out:
-// where the folder in place is whole, only what lies beside it is the user's
-// to judge, and deleting the record is all it takes.
+// only the lock files an opener made in it after the swap, or only a mark,
+// for the folder, never deletes the one folder that holds the jobs, and refuses, with everything kept, what
+// neither the marks nor the steps and the names explain. The refusal says what each name holds and the way
+// out: where the folder in place is whole, only what lies beside it is the user's to judge, and deleting the
+// record is all it takes.
 TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCannotExplain) {
   using Step = FolderSwapStep;
   const std::vector<Step> twoSteps = {Step::Exchange, Step::FolderAside};
@@ -212,7 +212,9 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
   // one with the rights of any folder, "locks" one that holds only two jobs'
   // lock files (an opener's, made in the folder after the swap took it
   // beside), "claim locks" a claim an opener made its lock file in, "other"
-  // a folder of neither copy, "unmarked new" the copy without its mark.
+  // a folder of neither copy, "unmarked new" the copy without its mark,
+  // "mark of new" and "mark of old" a folder that holds only that copy's
+  // mark (copied by hand, or all a deletion left).
   struct Case {
     const char* name;
     const char* live;
@@ -311,6 +313,25 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
        intoPlace,
        "refused",
        {"{live} is a folder, and the record names no marks"}},
+      {"other devices: killed at the claim of the folder's way back, an opener's lock file left in the claim",
+       "claim locks", nullptr, "old", Record::OtherDevices, putBack, "old"},
+      {"other devices: killed at the claim of the copy's move, an opener's lock file left in the claim",
+       "claim locks", "new", "old", Record::OtherDevices, intoPlace, "new"},
+      {"other devices: lock files in place where no step claimed the name",
+       "locks",
+       nullptr,
+       "old",
+       Record::OtherDevices,
+       twoSteps,
+       "refused",
+       {"{live} holds only lock files of jobs or a mark of a swap, nothing of a folder",
+        "{replaced} is a folder, and the record names no marks"}},
+      {"marked: killed at the claim of the copy's move, the copy's mark copied into the claim", "mark of new",
+       "new", "old", Record::Marked, intoPlace, "new"},
+      {"marked: killed at the claim of the folder's way back, the folder's mark copied into the claim",
+       "mark of old", nullptr, "old", Record::Marked, putBack, "old"},
+      {"marked: between the two renames, only the copy's mark left at .Upgraded", nullptr, "mark of new",
+       "old", Record::Marked, twoSteps, "old"},
       {"a record that does not read", nullptr, "new", "old", Record::Damaged, {}, "refused"},
       {"earlier release: killed at the claim of the copy's move",
        "claim",
@@ -319,6 +340,35 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
        Record::None,
        {},
        "new"},
+      {"earlier release: killed at the claim of the copy's move, an opener's lock file left in the claim",
+       "claim locks",
+       "new",
+       "old",
+       Record::None,
+       {},
+       "new"},
+      {"earlier release: killed at the claim of the folder's way back, an opener's lock file left in the "
+       "claim",
+       "claim locks",
+       nullptr,
+       "old",
+       Record::None,
+       {},
+       "old"},
+      {"earlier release: the folder's mark alone in its place",
+       "mark of old",
+       nullptr,
+       "old",
+       Record::None,
+       {},
+       "old"},
+      {"earlier release: between the two renames, only lock files at .Upgraded",
+       nullptr,
+       "locks",
+       "old",
+       Record::None,
+       {},
+       "old"},
       {"earlier release: an empty folder with the copy alone beside",
        "empty",
        "new",
@@ -360,6 +410,10 @@ TEST_F(InterruptedFolderSwap, AnOpeningSettlesASwapFromItsRecordAndKeepsWhatItCa
         // that keeps no modes, an opener run as root).
         fs::create_directories(path);
         test::WriteFileBytes(path + "/Job_0001.Lck", "");
+      } else if (kind == "mark of new" || kind == "mark of old") {
+        fs::create_directories(path);
+        const std::string& mark = kind == "mark of new" ? newMark : oldMark;
+        MarkFolderForSwap(path, mark.empty() ? NewFolderSwapMark() : mark);
       } else if (kind == "unmarked new") {
         Copy(path, "new");
       } else if (kind == "locks") {
