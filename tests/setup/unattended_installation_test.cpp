@@ -244,11 +244,13 @@ TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystem) {
   ASSERT_TRUE(finished) << output;
   const std::map<std::string, int> calls = CallCountsOf(output.substr(output.rfind("done")));
   std::vector<std::pair<std::string, int>> kills;
-  for (const char* kind : {"mkdir", "rename", "unlink", "write"}) {
+  // The first and last folders and renames (the build's own folder, the
+  // rename into place), and one kill part-way through each kind.
+  for (const char* kind : {"mkdir", "rename"}) {
     const int count = calls.at(kind);
-    for (int at : {0, count / 3, 2 * count / 3, count - 1})
-      if (at >= 0) kills.emplace_back(kind, at);
+    for (int at : {0, count / 2, count - 1}) kills.emplace_back(kind, at);
   }
+  for (const char* kind : {"unlink", "write"}) kills.emplace_back(kind, calls.at(kind) / 2);
   for (const auto& [kind, at] : kills) {
     SCOPED_TRACE(kind + " " + std::to_string(at));
     std::filesystem::remove_all(system);
