@@ -160,7 +160,8 @@ class NewSystemStaging {
   // The system is whole and takes its name; the mark goes after, so that a
   // run broken off before leaves the folder known as its own. (Broken off
   // between the two, the system is whole with the mark in it, which nobody
-  // reads.)
+  // reads. Once the folder has its name, no run takes a lock there: the
+  // mark, let go, cannot be taken by another run before it is deleted.)
   void Finish(const std::string& folder) {
     RenameFileWithRetries(path_, folder, false);
     made_ = false;
