@@ -185,8 +185,11 @@ void LayOutOldSystem(const std::string& root, int version) {
     const std::string folder = GetFolderDirectory(root, 1);
     WriteFileBytes(folder + "/Directry", EncodeListSlotNames(names));
     WriteFileBytes(folder + "/Types_0001", "E100000000000000000000000");
+    // Two lines: read as old again, a converted file's second record would
+    // start inside the first one's hours.
     const RecordWidths of160{2, 2, 0, 12, 1, false};
-    WriteFileBytes(folder + "/Ww_0001", ItemFileBytes({RecordBytes(OldLine{}, of160)}));
+    WriteFileBytes(folder + "/Ww_0001",
+                   ItemFileBytes({RecordBytes(OldLine{}, of160), RecordBytes(OldLine{}, of160)}));
     return;
   }
   WriteFileBytes(root + "/FOLDERS.TXT",
@@ -239,7 +242,9 @@ TEST_P(UpgradeRunAgain, ASecondRunChangesNothing) {
   // The jobs of the first folder converted, the damaged one set aside.
   const std::string folder = GetFolderDirectory(Root(), 1);
   const RecordWidths now{2, 2, 0, 12, 1, true};
-  EXPECT_EQ(ReadFileBytes(folder + "/Ww_0001"), ItemFileBytes({RecordBytes(OldLine{}, now)}));
+  const std::string line = RecordBytes(OldLine{}, now);
+  EXPECT_EQ(ReadFileBytes(folder + "/Ww_0001"),
+            version == 160 ? ItemFileBytes({line, line}) : ItemFileBytes({line}));
   const std::size_t told = messages.Texts().size();
   EXPECT_EQ(told, version == 160 ? 0u : 2u);
 
