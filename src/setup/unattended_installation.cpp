@@ -146,9 +146,9 @@ class NewSystemStaging {
     if (FileExists(MarkPath()).Absent()) {
       throw KvError(
           "the folder " + path_ +
-          " is in the way: the system is built there before it takes its name, and that folder was "
-          "not made by an installation of the system.  Nothing was changed; move it away or install "
-          "to another folder.");
+          " is in the way: the system is built there before it takes its name, and that folder does "
+          "not carry the mark of an installation of the system.  Nothing was changed; move it away or "
+          "install to another folder.");
     }
     if (!TryLockFile(MarkPath(), mark_))
       throw KvError("another installation of the system into it is running, in " + path_ + ".");
@@ -181,9 +181,10 @@ class NewSystemStaging {
       DeleteEverythingIn(path_, kMarkName);
       if (mark_.IsOpen()) EraseHeldFileAndClose(mark_);
       DeleteFolderTree(path_);
-    } catch (const KvError&) {
+    } catch (const KvError& left) {
       // What stays holds the mark, or nothing of the user's: the next run
       // empties it and uses it again.
+      std::fprintf(stderr, "What it installed could not all be removed: %s\n", left.what());
     }
   }
 
