@@ -157,21 +157,15 @@ class NewSystemStaging {
     DeleteEverythingIn(path_, kMarkName);
   }
 
-  // The system is whole and takes its name; the mark goes after, so that a
-  // run broken off before leaves the folder known as its own. (Broken off
-  // between the two, the system is whole with the mark in it, which nobody
-  // reads. Once the folder has its name, no run takes a lock there: the
-  // mark, let go, cannot be taken by another run before it is deleted.)
+  // The system is whole: the mark goes, by the run that holds it, and the
+  // folder takes its name (a share refuses to rename a folder while a file
+  // in it is open). A run broken off between the two leaves the whole system
+  // without the mark, which the next run refuses, naming it, as it refuses
+  // any folder it cannot prove its own.
   void Finish(const std::string& folder) {
+    EraseHeldFileAndClose(mark_);
     RenameFileWithRetries(path_, folder, false);
     made_ = false;
-    CloseFileIgnoringErrors(mark_);
-    try {
-      DeleteFileVerified(folder + "/" + kMarkName, true);
-    } catch (const KvError& error) {
-      std::fprintf(stderr, "The system is installed, but a file of the installation stays in it: %s\n",
-                   error.what());
-    }
   }
 
   // Removes what this run made; a folder it did not make stays as it was.

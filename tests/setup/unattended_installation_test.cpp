@@ -223,8 +223,9 @@ TEST(UnattendedInstallation, AFolderInThePlaceOfTheBuildThatItDidNotMakeIsKept) 
 
 // A run killed at any step leaves what the next run takes over: that run
 // installs the whole system, and what the killed run built beside the name
-// goes. Only a run killed after the system took its name leaves the system
-// whole, with the mark of the build in it.
+// goes. Only a run killed between taking its mark away and the rename into
+// place leaves the whole system beside its name without the mark, which the
+// next run cannot prove its own: it refuses, naming it, and keeps it.
 TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystem) {
   InstallationMedia media;
   TempFolder place;
@@ -251,19 +252,32 @@ TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystem) {
     for (int at : {0, count / 2, count - 1}) kills.emplace_back(kind, at);
   }
   for (const char* kind : {"unlink", "write"}) kills.emplace_back(kind, calls.at(kind) / 2);
+  int leftWhole = 0;
   for (const auto& [kind, at] : kills) {
     SCOPED_TRACE(kind + " " + std::to_string(at));
     std::filesystem::remove_all(system);
     std::filesystem::remove_all(system + ".partial");
     EXPECT_FALSE(run(kind, at).first);
-    const bool tookItsName = FolderExists(system).Present();
+    const std::string partial = system + ".partial";
+    const bool withoutMark =
+        FolderExists(partial).Present() && FileExists(partial + "/Quillet-New-System.Lck").Absent();
     ::testing::internal::CaptureStderr();
     const int code = InstallNewSystemUnattended(media.folder.Path(), system);
     const std::string told = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, tookItsName ? 1 : 0) << told;
+    if (withoutMark) {
+      EXPECT_EQ(code, 1);
+      EXPECT_NE(told.find("the folder " + partial + " is in the way"), std::string::npos) << told;
+      EXPECT_TRUE(IsValidSystemFolder(partial));
+      EXPECT_FALSE(FolderExists(system).Present());
+      ++leftWhole;
+      continue;
+    }
+    EXPECT_EQ(code, 0) << told;
     EXPECT_TRUE(IsValidSystemFolder(system));
-    EXPECT_FALSE(FolderExists(system + ".partial").Present());
+    EXPECT_FALSE(FolderExists(partial).Present());
   }
+  // The last rename is the one into place.
+  EXPECT_EQ(leftWhole, 1);
   EXPECT_TRUE(messages.Shown().empty());
 }
 
