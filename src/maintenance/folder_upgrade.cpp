@@ -1,17 +1,21 @@
 #include "maintenance/folder_upgrade.h"
 
+#include <cstdint>
 #include <set>
+#include <string_view>
 
 #include "maintenance/item_file_upgrade.h"
 #include "maintenance/old_job_names.h"
 #include "maintenance/upgrade_files.h"
 #include "reports/printout_info.h"
 #include "reports/printout_info_upgrade.h"
+#include "shared/atomic_file_save.h"
 #include "shared/blank_line.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
 #include "store/job_files.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
@@ -21,6 +25,15 @@ namespace kv {
 namespace {
 
 constexpr int kLastOldVersion = 171;
+constexpr std::int64_t kLayoutMarkLongest = 64;
+
+// The data version a layout mark names: its leading digits; 0 when none.
+int MarkedVersion(std::string_view bytes) {
+  int version = 0;
+  for (std::size_t i = 0; i < bytes.size() && i < 6 && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
+    version = version * 10 + (bytes[i] - '0');
+  return version;
+}
 
 bool Between(int v, int from, int to) { return v >= from && v <= to; }
 
@@ -119,6 +132,23 @@ FolderUpgradeSteps UpgradeStepsForVersion(int v) {
 
 bool VersionNeedsSortAndNestReset(int dataVersion) { return dataVersion < 130; }
 
+bool FolderCarriesCurrentLayoutMark(const std::string& dataRoot, int folderNumber) {
+  const std::string mark = FolderLayoutMarkPath(dataRoot, folderNumber);
+  if (FileExists(mark).Absent()) return false;
+  std::string bytes;
+  // A mark is one short line; anything longer is no mark of ours.
+  return ReadFileStartWithRetries(mark, -1, bytes, kLayoutMarkLongest) &&
+         MarkedVersion(bytes) >= kCurrentDataVersion;
+}
+
+bool FolderIsInCurrentLayout(int dataVersion, const std::string& dataRoot, int folderNumber) {
+  if (FolderCarriesCurrentLayoutMark(dataRoot, folderNumber)) return true;
+  if (!UpgradeStepsForVersion(dataVersion).ConvertOldJobList) return false;
+  // An old list is at most 52 names of 40 bytes; the current one ends each
+  // of its 9999 names with a byte of its own.
+  return FileSizeByName(GetJobDirectoryPath(dataRoot, folderNumber)) >= kListSlotCount;
+}
+
 std::string JobSetAsideText(const UnconvertedJob& job, const std::string& folderName) {
   std::string text = "Job " + job.JobName + " in folder " + folderName +
                      " could not be converted, so it was set aside and is no longer in the folder." +
@@ -135,6 +165,8 @@ FolderUpgradeReport ConvertFolderInPlace(int dataVersion, const std::string& wor
   const FolderUpgradeSteps steps = UpgradeStepsForVersion(dataVersion);
   const std::string folder = GetFolderDirectory(workRoot, folderNumber);
   if (FolderExists(folder).Absent()) throw KvError("The folder to be converted does not exist: " + folder);
+  if (dataVersion >= kCurrentDataVersion || FolderIsInCurrentLayout(dataVersion, workRoot, folderNumber))
+    return report;
 
   if (steps.ConvertJobs) {
     RenameOldJobFilesToSuffixNames(dataVersion, workRoot, folderNumber);
@@ -189,6 +221,8 @@ FolderUpgradeReport ConvertFolderInPlace(int dataVersion, const std::string& wor
     }
   }
   if (steps.ResetSortAndNest) ResetSortAndNestResults(workRoot, folderNumber);
+  SaveFileAtomically(FolderLayoutMarkPath(workRoot, folderNumber),
+                     std::to_string(kCurrentDataVersion) + "\r\n");
   return report;
 }
 

@@ -17,6 +17,14 @@
 // keeps the job's files from before. Failures of the folder as a whole (its
 // job list cannot be read or converted, a rename fails) and every failure of
 // the file layer, in whichever job, raise KvError: the copy is then of no use.
+//
+// A converted folder carries the mark of its layout (Layout.Ver, the line
+// "172", store/job_paths.h), written into the copy, so that it takes the
+// folder's place together with the converted files. A folder in the current
+// layout is never converted again: its files would be read as the old
+// layouts and its jobs lost (the 9999-slot job list read as 40-byte names).
+// A setup upgrade broken off half-way and run again finds some folders
+// converted and some not, and converts only those.
 #include <atomic>
 #include <functional>
 #include <string>
@@ -85,7 +93,18 @@ struct FolderUpgradeControl {
 // The message about a job set aside.
 std::string JobSetAsideText(const UnconvertedJob& job, const std::string& folderName);
 
-// Converts the folder <workRoot>/Data/Data_NNNN in place, as described above.
+// Whether the folder holds the current layout already, so that an upgrade
+// from dataVersion must leave it alone: it carries the mark of a layout of
+// 172 or later, or (from a version up to 14.1, whose job list held 46 or 52
+// names of 40 bytes) its job list is as long as only the 9999-slot list can
+// be, as a folder converted by a release that wrote no mark has it. A look
+// that fails raises.
+bool FolderIsInCurrentLayout(int dataVersion, const std::string& dataRoot, int folderNumber);
+// Whether the folder carries the mark of a layout of 172 or later.
+bool FolderCarriesCurrentLayoutMark(const std::string& dataRoot, int folderNumber);
+
+// Converts the folder <workRoot>/Data/Data_NNNN in place, as described above;
+// a folder in the current layout is left as it is (nothing converted).
 // folderName is the folder's name as the user knows it, for the messages.
 FolderUpgradeReport ConvertFolderInPlace(int dataVersion, const std::string& workRoot, int folderNumber,
                                          const std::string& folderName,

@@ -75,6 +75,9 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
 
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   if (FolderExists(live).Absent()) throw KvError("The folder to be upgraded does not exist: " + live);
+  // Converted by an earlier upgrade (one broken off, say): converted again,
+  // its current files would be read as old ones.
+  if (FolderIsInCurrentLayout(dataVersion, dataRoot, folderNumber)) return report;
   const std::string stagingRoot = FolderUpgradeStagingRoot(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
   std::string old;

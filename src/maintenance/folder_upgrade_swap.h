@@ -47,7 +47,9 @@ class FolderUpgradeUnsettled : public KvError {
 };
 
 // Upgrades folder folderNumber of the data tree from dataVersion. A folder of
-// the current version (172) or later is left alone. A failure of the folder
+// the current version (172) or later, or one already in the current layout
+// (FolderIsInCurrentLayout, after what a crash left is put right), is left
+// alone. A failure of the folder
 // as a whole (it cannot be copied, its job list cannot be read, a file layer
 // failure in a job) raises KvError after removing the staging folder; the
 // folder is then as it was. A swap that raised is judged by what the names

@@ -339,6 +339,63 @@ int GrantGroupAccessToPath(const std::string& path) {
   return GrantOnDescriptor(fd.Get());
 }
 
+namespace {
+
+constexpr const char* kAccessAclName = "system.posix_acl_access";
+
+// The extended attribute as it is: 0 and present clear when the folder has
+// none (or the file system keeps none), else 0 and the bytes, or the errno
+// of a look that failed.
+int ReadAclAttribute(const std::string& viaFd, const char* name, bool& present, std::string& bytes) {
+  present = false;
+  bytes.clear();
+  const ssize_t size = getxattr(viaFd.c_str(), name, nullptr, 0);
+  if (size < 0) return errno == ENODATA || IsNoAclHere(errno) ? 0 : errno;
+  bytes.resize(static_cast<std::size_t>(size));
+  const ssize_t read = getxattr(viaFd.c_str(), name, bytes.data(), bytes.size());
+  if (read < 0) return errno;
+  bytes.resize(static_cast<std::size_t>(read));
+  present = true;
+  return 0;
+}
+
+int WriteAclAttribute(const std::string& viaFd, const char* name, bool present, const std::string& bytes) {
+  if (present) return setxattr(viaFd.c_str(), name, bytes.data(), bytes.size(), 0) == 0 ? 0 : errno;
+  if (removexattr(viaFd.c_str(), name) == 0 || errno == ENODATA || IsNoAclHere(errno)) return 0;
+  return errno;
+}
+
+}  // namespace
+
+int LookAtFolderAccess(const std::string& folder, FolderAccess& access) {
+  Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.Get() < 0) return errno;
+  struct stat st {};
+  if (fstat(fd.Get(), &st) != 0) return errno;
+  access.Mode = st.st_mode & 07777;
+  const std::string viaFd = "/proc/self/fd/" + std::to_string(fd.Get());
+  if (const int e = ReadAclAttribute(viaFd, kAccessAclName, access.HasAccessAcl, access.AccessAcl); e != 0)
+    return e;
+  return ReadAclAttribute(viaFd, kDefaultAclName, access.HasDefaultAcl, access.DefaultAcl);
+}
+
+int PutBackFolderAccess(const std::string& folder, const FolderAccess& access) {
+  Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.Get() < 0) return errno;
+  const std::string viaFd = "/proc/self/fd/" + std::to_string(fd.Get());
+  if (const int e = WriteAclAttribute(viaFd, kDefaultAclName, access.HasDefaultAcl, access.DefaultAcl);
+      e != 0)
+    return e;
+  if (const int e = WriteAclAttribute(viaFd, kAccessAclName, access.HasAccessAcl, access.AccessAcl); e != 0)
+    return e;
+  // Last, with the setgid bit that an ACL's write may have cleared; with an
+  // access ACL the group bits are its mask, as they were.
+  struct stat st {};
+  if (fstat(fd.Get(), &st) != 0) return errno;
+  if ((st.st_mode & 07777) != access.Mode && fchmod(fd.Get(), access.Mode) != 0) return errno;
+  return 0;
+}
+
 int GrantGroupAccessToTree(const std::string& folder, const std::function<void()>& beforeEachSubfolder) {
   Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.Get() < 0) return errno;

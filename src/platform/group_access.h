@@ -76,6 +76,24 @@ std::vector<AccessChangeFailure> GrantGroupAccessToTreeWherePossible(
     const std::string& folder, const std::function<void()>& beforeEachSubfolder,
     const std::vector<std::string>& passedOver = {});
 
+// A folder's own access as it stands: its mode (the setgid and sticky bits
+// included) and its access and default ACLs (their extended attributes as
+// they are), so that a change that came to nothing can be undone.
+struct FolderAccess {
+  unsigned Mode = 0;
+  bool HasAccessAcl = false;
+  std::string AccessAcl;
+  bool HasDefaultAcl = false;
+  std::string DefaultAcl;
+};
+
+// Looks at the folder (a link to it is refused). Returns 0 or the errno of
+// the failure.
+int LookAtFolderAccess(const std::string& folder, FolderAccess& access);
+// Gives the folder the access it had: its ACLs as they were (removed where
+// it had none), then its mode. Returns 0 or the errno of the first failure.
+int PutBackFolderAccess(const std::string& folder, const FolderAccess& access);
+
 // The opposite for files only their owner may change (installed programs):
 // takes write access away from group and others on the file, or on the
 // folder and everything below it, and removes the folders' default ACL so

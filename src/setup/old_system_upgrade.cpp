@@ -1,12 +1,17 @@
 #include "setup/old_system_upgrade.h"
 
+#include <cstdint>
+
 #include "maintenance/folder_upgrade.h"
 #include "maintenance/folder_upgrade_swap.h"
 #include "maintenance/grades_and_bars_upgrade.h"
 #include "maintenance/nesting_values_upgrade.h"
 #include "maintenance/old_job_names.h"
 #include "maintenance/upgrade_files.h"
+#include "nesting/length_nesting_values.h"
+#include "nesting/plate_nesting_values.h"
 #include "setup/setup_file_routines.h"
+#include "shared/ansi_codec.h"
 #include "shared/atomic_file_save.h"
 #include "shared/blank_line.h"
 #include "shared/file_error_messages.h"
@@ -27,6 +32,7 @@ namespace {
 constexpr int kNewDataFolderCount = 52;
 constexpr int kLastReorganisedVersion = 141;
 constexpr int kOldNameBytes = 40;
+constexpr int kCurrentPriceUnitsBytes = 24;
 
 // An old file or folder in whatever letter case a Windows system left it.
 std::string OldName(const std::string& root, const std::string& name) {
@@ -34,19 +40,46 @@ std::string OldName(const std::string& root, const std::string& name) {
   return found.empty() ? PathInFolder(root, name) : found;
 }
 
+// Whether a system-wide file is in the current layout already, converted by
+// a run broken off before the system took the current version: converted
+// again, it would be read as an old one. Every current file is longer than
+// an old one of its kind can be: the length-nesting values 263 bytes against
+// 235, the default grades 345 against at most 299, the price units 24
+// against 22; the plate-nesting values hold 22 words a plate against at most
+// 20 (with no plates the layouts do not differ).
+bool FileIsAtLeast(const std::string& path, std::int64_t bytes) { return FileSizeByName(path) >= bytes; }
+
+bool PlateValuesAreCurrent(const std::string& path) {
+  if (FileExists(path).Absent()) return false;
+  const std::string bytes = ReadWholeUpgradeFile(path, 1 << 20);
+  if (bytes.size() < 2) return false;
+  const int plates = static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8;
+  return plates > 0 && bytes.size() == 2 * (3 + static_cast<std::size_t>(plates) * kWordsPerStockPlate);
+}
+
 void UpgradeSystemWideDefaults(int dataVersion, const std::string& root) {
   const FolderUpgradeSteps steps = UpgradeStepsForVersion(dataVersion);
-  if (steps.LengthNestingValues) UpgradeLengthNestingValuesFile(GetDefaultLengthNestingValuesPath(root));
-  if (steps.PlateNestingValues)
+  if (steps.LengthNestingValues &&
+      !FileIsAtLeast(GetDefaultLengthNestingValuesPath(root), kLengthNestingValuesFileBytes))
+    UpgradeLengthNestingValuesFile(GetDefaultLengthNestingValuesPath(root));
+  if (steps.PlateNestingValues && !PlateValuesAreCurrent(DefaultPlateStockFileName(root)))
     UpgradePlateNestingValuesFile(steps.PlateValuesLayout, DefaultPlateStockFileName(root));
   if (steps.DefaultGrades) {
     const std::string path = GetDefaultGradesPath(root);
-    if (FileExists(path).Present()) {
+    if (FileExists(path).Present() && !FileIsAtLeast(path, kDefaultGradesFileBytes)) {
       const DefaultGradeTables tables =
           DecodeOldDefaultGrades(ReadWholeUpgradeFile(path, 1 << 16), steps.GradesLayout, path);
       WriteDefaultGrades(root, 0, 0, true, tables.Prefixes, tables.Grades, tables.Suffixes);
     }
   }
+}
+
+// The folder list at its current name is in the current layout already: an
+// old list is at most 52 names of 40 bytes, the current one ends each of its
+// 9999 names with a byte of its own. So a run broken off after the list was
+// converted neither converts it again nor backs it up over the old one.
+bool FolderListIsCurrent(const std::string& root) {
+  return FileSizeByName(root + "/folders.txt") >= kListSlotCount;
 }
 
 }  // namespace
@@ -59,17 +92,25 @@ void BackUpOldDataFolder(const TInstallationContext& context, int dataVersion, c
   if (FolderExists(root + "/Data").Absent()) CreateDirectoryVerified(root + "/Data");
   const std::string backup = root + "/Backups/Data_Old_Version_" + std::to_string(dataVersion);
   if (FolderExists(backup).Absent()) ForceDirectoriesWithRetries(backup);
-  const std::string folderList = OldName(root, "Folders.Txt");
-  std::string listFolder;
-  bool noParent = false;
-  SplitParentFolder(folderList, listFolder, noParent);
-  CopyNamedFileBetweenFoldersWithRetries(listFolder, backup, FileNameOfPath(folderList), true);
+  if (!FolderListIsCurrent(root)) {
+    const std::string folderList = OldName(root, "Folders.Txt");
+    std::string listFolder;
+    bool noParent = false;
+    SplitParentFolder(folderList, listFolder, noParent);
+    CopyNamedFileBetweenFoldersWithRetries(listFolder, backup, FileNameOfPath(folderList), true);
+  }
   const int oldFolders = JobSlotsOfDataVersion(dataVersion);
   for (int n = 1; n <= kNewDataFolderCount; ++n) {
-    CreateFolderDirectory(root, n);
+    // A run broken off before may have moved the folder already (its old
+    // folder's list is in it then, and must not give way to an empty one),
+    // or moved and converted it: an old folder that stayed beside it is not
+    // copied over it again.
+    const std::string current = GetFolderDirectory(root, n);
+    if (FolderCarriesCurrentLayoutMark(root, n)) continue;
+    if (FolderExists(current).Absent() || FileExists(GetJobDirectoryPath(root, n)).Absent())
+      CreateFolderDirectory(root, n);
     if (n <= oldFolders) {
       const std::string old = OldName(root, FileNameOfPath(OldSortDataFileName(root, n)));
-      const std::string current = GetFolderDirectory(root, n);
       if (CopyFolderTree(old, current, "*.*", true)) {
         const std::string kept = backup + "/SortDat" + JobNumberToFileCharacter(n);
         if (FolderExists(kept).Absent()) CreateDirectoryVerified(kept);
@@ -91,6 +132,16 @@ void BackUpOldDataFolder(const TInstallationContext& context, int dataVersion, c
 }
 
 void UpgradeFolderListFile(const TInstallationContext& context, int dataVersion, const std::string& root) {
+  if (FolderListIsCurrent(root)) {
+    // Converted by a run broken off before it removed the old list, which the
+    // backup holds.
+    for (const FolderEntry& entry : ListFolderEntries(root)) {
+      if (!entry.isFolder && entry.name != "folders.txt" && AsciiUpperCase(entry.name) == "FOLDERS.TXT")
+        DeleteFileVerified(root + "/" + entry.name, true);
+    }
+    context.Gauges->UpdateTaskGauge(100);
+    return;
+  }
   const std::string oldList = OldName(root, "Folders.Txt");
   const int oldFolders = JobSlotsOfDataVersion(dataVersion);
   const std::vector<std::string> names =
@@ -120,6 +171,8 @@ void UpgradeFolderListFile(const TInstallationContext& context, int dataVersion,
 
 void UpgradePriceUnitsFile(const std::string& root) {
   const std::string name = root + "/Estimate.Def";
+  // Widened already by a run broken off before the system took its version.
+  if (FileIsAtLeast(name, kCurrentPriceUnitsBytes)) return;
   std::string old;
   try {
     old = ReadWholeUpgradeFile(name, 1 << 10);
@@ -154,14 +207,6 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
                           const std::string& root) {
   TInstallationGauges& gauges = *context.Gauges;
   const bool reorganise = v >= kOldestUpgradableVersion && v <= kLastReorganisedVersion;
-  // The old folders that hold data; the others get a new, empty folder and
-  // have nothing to convert (their job list is already the current one).
-  std::vector<bool> hadOldFolder(kNewDataFolderCount + 1, false);
-  if (reorganise) {
-    for (int n = 1; n <= JobSlotsOfDataVersion(v) && n <= kNewDataFolderCount; ++n)
-      hadOldFolder[static_cast<std::size_t>(n)] =
-          FolderExists(OldName(root, FileNameOfPath(OldSortDataFileName(root, n)))).Present();
-  }
   if (reorganise) {
     gauges.Status("Reorganizing data into the new system's format...");
     gauges.ActivateTaskGauge("This Task:");
@@ -185,12 +230,13 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
     ShowFileOpenError("folders.txt", listResult, true);
   } else {
     // Old systems are visited folder by folder up to their count of folders,
-    // newer ones in every folder that has a name.
+    // newer ones in every folder that has a name. The upgrade of a folder
+    // first settles what a run broken off left of its swap, then passes over
+    // a folder in the current layout: the folders that had no old one got an
+    // empty list of today, and a run broken off converted some already.
     std::vector<int> toConvert;
     for (const TFolder& folder : folders) {
-      if (reorganise
-              ? folder.Index <= kNewDataFolderCount && hadOldFolder[static_cast<std::size_t>(folder.Index)]
-              : !folder.Name.empty())
+      if (reorganise ? folder.Index <= kNewDataFolderCount : !folder.Name.empty())
         toConvert.push_back(folder.Index);
     }
     gauges.ActivateTaskGauge("This Task:");
@@ -233,7 +279,10 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
     UpgradePriceUnitsFile(root);
   }
   gauges.UpdateOverallGauge(14);
-  if (v >= kOldestUpgradableVersion && v <= 123 && FolderExists(root + "/OruUsers").Present()) {
+  // A run broken off after it moved the settings aside left an empty
+  // OruUsers beside OruUsersOld: there is nothing to move again.
+  if (v >= kOldestUpgradableVersion && v <= 123 && FolderExists(root + "/OruUsers").Present() &&
+      !(FolderExists(root + "/OruUsersOld").Present() && FolderIsEmpty(root + "/OruUsers"))) {
     RenameFolderWithRetries(root + "/OruUsers", root + "/OruUsersOld");
     CreateDirectoryVerified(root + "/OruUsers");
   }

@@ -13,6 +13,13 @@
 // - the system-wide nesting values and default grades, and the price units
 //   of the 22-type numbering, are converted; the old users' settings are
 //   moved aside; the primary archive is extracted last.
+// A run broken off at any point leaves the old version in the system's
+// Ver.Txt, so setup upgrades again; that run converts only what is still
+// old: a folder moved already is not moved again, a folder in the current
+// layout is not converted again (folder_upgrade.h), the folder list, the
+// defaults and the price units in their current layouts (each longer than
+// any old one) stay as they are, and settings moved aside are not moved
+// again.
 // Failures: a folder that cannot be converted is reported and the others
 // go on; errors of the file layer after its retries end the installation.
 #include <string>

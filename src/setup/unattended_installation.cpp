@@ -1,16 +1,21 @@
 #include "setup/unattended_installation.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/group_access.h"
+#include "platform/posix_io.h"
 #include "setup/system_files_installation.h"
 #include "setup/system_folder_permissions.h"
 #include "setup/undrawn_gauges.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_variable.h"
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
 #include "shared/system_folder.h"
 #include "shared/user_messages.h"
+#include "store/lock_file_try.h"
 
 namespace kv {
 namespace {
@@ -80,9 +85,21 @@ void RecordInstallerOfWholeSystem(const std::string& folder) {
   }
 }
 
+// Empties the folder, all but the entry named kept.
+void DeleteEverythingIn(const std::string& folder, const std::string& kept = {}) {
+  for (const FolderEntry& entry : ListFolderEntries(folder)) {
+    if (entry.name == kept) continue;
+    const std::string path = folder + "/" + entry.name;
+    if (entry.isFolder)
+      DeleteFolderTree(path);
+    else
+      DeleteFileVerified(path, true);
+  }
+}
+
 // A folder made ready for the system (its owner, group and setgid bit set
 // by whoever prepared the place) is installed into where it stands; a run
-// that fails empties it again.
+// that fails empties it again and gives it back its mode and ACLs.
 int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) {
   if (!ListFolderEntries(folder).empty()) {
     TellNotInstalled(folder,
@@ -90,26 +107,103 @@ int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) 
                      "exist yet or into an empty one.");
     return 1;
   }
+  FolderAccess before;
+  if (const int error = LookAtFolderAccess(folder, before); error != 0) {
+    TellNotInstalled(folder,
+                     ("its mode and access lists cannot be read: " + posix::ErrorText(error)).c_str());
+    return 1;
+  }
   try {
     InstallInto(media, folder);
   } catch (const KvError& error) {
     TellNotInstalled(folder, error.what());
     try {
-      for (const FolderEntry& entry : ListFolderEntries(folder)) {
-        const std::string path = folder + "/" + entry.name;
-        if (entry.isFolder)
-          DeleteFolderTree(path);
-        else
-          DeleteFileVerified(path, true);
-      }
+      DeleteEverythingIn(folder);
     } catch (const KvError& left) {
       std::fprintf(stderr, "What it installed could not all be removed: %s\n", left.what());
     }
+    if (const int error = PutBackFolderAccess(folder, before); error != 0)
+      std::fprintf(stderr, "The folder %s could not be given back its mode and access lists: %s\n",
+                   folder.c_str(), posix::ErrorText(error).c_str());
     return 1;
   }
   RecordInstallerOfWholeSystem(folder);
   return 0;
 }
+
+// The folder a new system is built in beside its final name, and the mark
+// by which a run knows it for one that a run of this program made: a lock
+// file that the run holds while it works there. A folder of that name
+// without the mark is somebody else's and is never touched; one with the
+// mark that nobody holds is what a run broken off left, and is emptied and
+// used again; one whose mark is held is another run's, at work.
+class NewSystemStaging {
+ public:
+  explicit NewSystemStaging(std::string folder) : path_(std::move(folder) + ".partial") {}
+  ~NewSystemStaging() {
+    if (mark_.IsOpen()) CloseFileIgnoringErrors(mark_);
+  }
+  const std::string& Path() const { return path_; }
+
+  // Makes the folder, or takes over a leftover of a run broken off; raises,
+  // naming the folder, when it is neither free nor such a leftover.
+  void Take() {
+    if (FolderExists(path_).Absent()) {
+      CreateDirectoryVerified(path_);
+      made_ = true;
+      if (!TryLockFile(MarkPath(), mark_)) {
+        made_ = false;
+        throw KvError("another installation of the system into it is running, in " + path_ + ".");
+      }
+      return;
+    }
+    if (FileExists(MarkPath()).Absent()) {
+      throw KvError(
+          "the folder " + path_ +
+          " is in the way: the system is built there before it takes its name, and that folder does "
+          "not carry the mark of an installation of the system.  Nothing was changed; move it away or "
+          "install to another folder.");
+    }
+    if (!TryLockFile(MarkPath(), mark_))
+      throw KvError("another installation of the system into it is running, in " + path_ + ".");
+    // Left by a run that was broken off: all in it was made by that run.
+    made_ = true;
+    DeleteEverythingIn(path_, kMarkName);
+  }
+
+  // The system is whole: the mark goes, by the run that holds it, and the
+  // folder takes its name (a share refuses to rename a folder while a file
+  // in it is open). A run broken off between the two leaves the whole system
+  // without the mark, which the next run refuses, naming it, as it refuses
+  // any folder it cannot prove its own.
+  void Finish(const std::string& folder) {
+    EraseHeldFileAndClose(mark_);
+    RenameFileWithRetries(path_, folder, false);
+    made_ = false;
+  }
+
+  // Removes what this run made; a folder it did not make stays as it was.
+  void RemoveAfterFailure() {
+    if (!made_) return;
+    try {
+      DeleteEverythingIn(path_, kMarkName);
+      if (mark_.IsOpen()) EraseHeldFileAndClose(mark_);
+      DeleteFolderTree(path_);
+    } catch (const KvError& left) {
+      // What stays holds the mark, or nothing of the user's: the next run
+      // empties it and uses it again.
+      std::fprintf(stderr, "What it installed could not all be removed: %s\n", left.what());
+    }
+  }
+
+ private:
+  static constexpr char kMarkName[] = "Quillet-New-System.Lck";
+  std::string MarkPath() const { return path_ + "/" + kMarkName; }
+
+  std::string path_;
+  FileVariable mark_{FileKind::Untyped};
+  bool made_ = false;
+};
 
 }  // namespace
 
@@ -120,19 +214,14 @@ int InstallNewSystemUnattended(const std::string& media, const std::string& fold
     TellNotInstalled(folder, error.what());
     return 1;
   }
-  const std::string partial = folder + ".partial";
+  NewSystemStaging staging(folder);
   try {
-    if (FolderExists(partial).Present()) DeleteFolderTree(partial);
-    ForceDirectoriesWithRetries(partial);
-    InstallInto(media, partial);
-    RenameFileWithRetries(partial, folder, false);
+    staging.Take();
+    InstallInto(media, staging.Path());
+    staging.Finish(folder);
   } catch (const KvError& error) {
     TellNotInstalled(folder, error.what());
-    try {
-      if (FolderExists(partial).Present()) DeleteFolderTree(partial);
-    } catch (const KvError&) {
-      // The next run removes it first.
-    }
+    staging.RemoveAfterFailure();
     return 1;
   }
   RecordInstallerOfWholeSystem(folder);

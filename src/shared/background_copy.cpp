@@ -25,7 +25,9 @@ void CopyOneProgramFile(const std::string& sourceFile, const std::string& destFo
   try {
     CopyFileWithRetries(sourceFile, partial);
     if (const posix::Result r = posix::ChangeMode(partial, kProgramCopyMode); !r.Ok())
-      throw KvInOutError(posix::ErrorText(r.error), r.error);
+      throw KvInOutError("The copy of the following program could not be made runnable (mode 0755): \r\n" +
+                             target + "\r\n\r\n" + posix::ErrorText(r.error),
+                         r.error);
     const std::int32_t age = FileAgeWithRetries(sourceFile);
     if (age != -1) SetFileAgeWithRetries(partial, age);
     if (const posix::Result r = posix::RenameReplacing(partial, target); !r.Ok())

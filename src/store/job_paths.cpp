@@ -197,6 +197,10 @@ std::string FolderRestoreStagingRoot(const std::string& dataRoot, int folderNumb
   return GetFolderDirectory(dataRoot, folderNumber) + ".Restoring";
 }
 
+std::string FolderLayoutMarkPath(const std::string& dataRoot, int folderNumber) {
+  return GetFolderDirectory(dataRoot, folderNumber) + "/Layout.Ver";
+}
+
 std::string UnconvertedJobsFolder(const std::string& dataRoot, int folderNumber) {
   return GetFolderDirectory(dataRoot, folderNumber) + ".Unconverted";
 }

@@ -135,6 +135,10 @@ std::string FolderUpgradeSetAsideRecordPath(const std::string& dataRoot, int fol
 // The record of a swap of a copy for the folder while it runs
 // (folder_swap_record.h): <root>/Data/Data_0007.Swap.Txt.
 std::string FolderSwapRecordPath(const std::string& dataRoot, int folderNumber);
+// The mark of a folder the upgrade converted, inside it:
+// <root>/Data/Data_0007/Layout.Ver, a line with the data version of its
+// layout (folder_upgrade.h).
+std::string FolderLayoutMarkPath(const std::string& dataRoot, int folderNumber);
 
 // --- Backup and restore of a folder ---
 

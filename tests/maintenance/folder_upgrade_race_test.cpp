@@ -44,7 +44,8 @@ namespace {
 
 constexpr int kFolder = test::kRestoredFolder;
 // A folder of jobs without item files converts from 17.1 to itself, so the
-// same folder can be upgraded again and again.
+// same folder can be upgraded again and again, once the mark of its layout,
+// which keeps a converted folder from being converted again, is taken away.
 constexpr int kVersion = 171;
 // The pauses of the file layer here last a hundredth of the program's.
 constexpr int kPauseMicroseconds = 10;
@@ -98,6 +99,7 @@ TEST_P(UpgradeRace, TwoOpenersOfAJobAndUpgradesRacingLeaveNothingThatKeepsAnOpen
     posix::FaultInjector faults;
     if (WithoutFlags()) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
     faults.Pretend(posix::Call::Sync, 1 << 30);
+    std::filesystem::remove(FolderLayoutMarkPath(Root(), kFolder));
     try {
       const FolderUpgradeReport report = UpgradeFolder(kVersion, Root(), kFolder, "Shop");
       ++done;
@@ -126,6 +128,7 @@ TEST_P(UpgradeRace, TwoOpenersOfAJobAndUpgradesRacingLeaveNothingThatKeepsAnOpen
   EXPECT_FALSE(std::filesystem::exists(FolderSwapRecordPath(Root(), kFolder)));
   test::FolderTree now = test::TreeOf(Folder());
   now.erase("Job_0001.Lck");
+  EXPECT_EQ(now.erase("Layout.Ver"), 1u);
   EXPECT_EQ(now, folder);
 }
 

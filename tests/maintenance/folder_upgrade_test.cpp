@@ -141,11 +141,47 @@ TEST_F(FolderUpgrade, ACurrentFolderIsLeftUntouched) {
   ExpectNoLeftovers();
 }
 
+// A folder converted once is in the current layout, and an upgrade that
+// meets it again (setup run again after it was broken off) leaves it so:
+// converted again, its 9999-slot job list read as 40-byte names garbled
+// every job's name and set them all aside, and its records were read as old
+// ones. It is known by the mark the conversion leaves in it, and a folder
+// converted by a release that left none by its job list.
+TEST_F(FolderUpgrade, AFolderConvertedOnceIsNotConvertedAgain) {
+  const struct {
+    const char* what;
+    int version;
+    bool withoutMark;
+  } cases[] = {{"the same upgrade again", 120, false},
+               {"an upgrade again, the folder converted by a release without the mark", 120, true},
+               {"an upgrade from a version with today's job list", 160, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Root() + "/Data");
+    test::WriteVersion120Folder(Root(), kFolder);
+    ASSERT_EQ(UpgradeFolder(120, Root(), kFolder, "Shop").ConvertedJobs, 2);
+    EXPECT_EQ(test::ReadFileBytes(FolderLayoutMarkPath(Root(), kFolder)), "172\r\n");
+    if (c.withoutMark) std::filesystem::remove(FolderLayoutMarkPath(Root(), kFolder));
+    const auto converted = test::FolderSnapshot(Root() + "/Data");
+    EXPECT_TRUE(FolderIsInCurrentLayout(c.version, Root(), kFolder));
+    const FolderUpgradeReport again = UpgradeFolder(c.version, Root(), kFolder, "Shop");
+    EXPECT_EQ(again.ConvertedJobs, 0);
+    EXPECT_TRUE(again.JobsSetAside.empty());
+    EXPECT_TRUE(again.Messages.empty());
+    EXPECT_EQ(test::FolderSnapshot(Root() + "/Data"), converted);
+    ExpectNoLeftovers();
+  }
+  // An old folder is not taken for a converted one.
+  std::filesystem::remove_all(Root() + "/Data");
+  test::WriteVersion120Folder(Root(), kFolder);
+  EXPECT_FALSE(FolderIsInCurrentLayout(120, Root(), kFolder));
+}
+
 TEST_F(FolderUpgrade, SortedResultsStayFrom13On) {
-  std::filesystem::remove_all(Folder());
-  std::filesystem::create_directories(Folder());
   for (int version : {125, 130}) {
     SCOPED_TRACE(version);
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directories(Folder());
     test::WriteFileBytes(File("Directry"), test::OldJobListBytes({{1, "J"}}));
     test::WriteFileBytes(File("TypesA"), "E000000000000000000000000");
     test::WriteFileBytes(File("WwSA"), "sorted");

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <QProcess>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix_io.h"
@@ -21,7 +25,9 @@
 #include "store/job_paths.h"
 #include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
+#include "support/kill_at_call.h"
 #include "support/required_tools.h"
+#include "support/run_as_nobody.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -259,6 +265,186 @@ TEST(UnattendedInstallation, ProgramsNobodyCanStartLeaveNoSystem) {
   EXPECT_FALSE(FolderExists(system + ".partial").Present());
   EXPECT_TRUE(messages.Shown().empty());
   EXPECT_TRUE(keys.Files().empty());
+}
+
+// A folder of the name the system is built under before it takes its own
+// (FOLDER.partial) that the user made is never the run's to delete, empty
+// or not: the run refuses, naming it, and leaves it as it was.
+TEST(UnattendedInstallation, AFolderInThePlaceOfTheBuildThatItDidNotMakeIsKept) {
+  InstallationMedia media;
+  TempFolder place;
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+  const std::string system = place / "keep";
+  const std::string partial = system + ".partial";
+  for (const bool withFile : {true, false}) {
+    SCOPED_TRACE(withFile ? "with the user's file" : "empty");
+    std::filesystem::remove_all(partial);
+    ASSERT_EQ(::mkdir(partial.c_str(), 0755), 0);
+    if (withFile) WriteFileBytes(partial + "/mydata.txt", "precious");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 1);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("The system " + system + " could not be installed: the folder " + partial +
+                        " is in the way"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(ListFolderEntries(partial).size(), withFile ? 1u : 0u);
+    if (withFile) {
+      EXPECT_EQ(ReadFileBytes(partial + "/mydata.txt"), "precious");
+    }
+    EXPECT_FALSE(FolderExists(system).Present());
+  }
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+// A run killed at any step leaves what the next run takes over: that run
+// installs the whole system, and what the killed run built beside the name
+// goes. Only a run killed between taking its mark away and the rename into
+// place leaves the whole system beside its name without the mark, which the
+// next run cannot prove its own: it refuses, naming it, and keeps it.
+TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystem) {
+  InstallationMedia media;
+  TempFolder place;
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+  const std::string system = place / "system";
+  auto run = [&](const std::string& kind, int killAt) {
+    QProcess helper;
+    helper.start(QString(KV_TEST_HELPERS_DIR) + "/kv_new_system",
+                 {QString::fromStdString(media.folder.Path()), QString::fromStdString(system),
+                  QString::fromStdString(kind), QString::number(killAt)});
+    EXPECT_TRUE(helper.waitForFinished(60000));
+    return std::pair{helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0,
+                     helper.readAllStandardOutput().toStdString()};
+  };
+  const auto [finished, output] = run("rename", -1);
+  ASSERT_TRUE(finished) << output;
+  const std::map<std::string, int> calls = CallCountsOf(output.substr(output.rfind("done")));
+  std::vector<std::pair<std::string, int>> kills;
+  // The first and last folders and renames (the build's own folder, the
+  // rename into place), and one kill part-way through each kind.
+  for (const char* kind : {"mkdir", "rename"}) {
+    const int count = calls.at(kind);
+    for (int at : {0, count / 2, count - 1}) kills.emplace_back(kind, at);
+  }
+  for (const char* kind : {"unlink", "write"}) kills.emplace_back(kind, calls.at(kind) / 2);
+  int leftWhole = 0;
+  for (const auto& [kind, at] : kills) {
+    SCOPED_TRACE(kind + " " + std::to_string(at));
+    std::filesystem::remove_all(system);
+    std::filesystem::remove_all(system + ".partial");
+    EXPECT_FALSE(run(kind, at).first);
+    const std::string partial = system + ".partial";
+    const bool withoutMark =
+        FolderExists(partial).Present() && FileExists(partial + "/Quillet-New-System.Lck").Absent();
+    ::testing::internal::CaptureStderr();
+    const int code = InstallNewSystemUnattended(media.folder.Path(), system);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    if (withoutMark) {
+      EXPECT_EQ(code, 1);
+      EXPECT_NE(told.find("the folder " + partial + " is in the way"), std::string::npos) << told;
+      EXPECT_TRUE(IsValidSystemFolder(partial));
+      EXPECT_FALSE(FolderExists(system).Present());
+      ++leftWhole;
+      continue;
+    }
+    EXPECT_EQ(code, 0) << told;
+    EXPECT_TRUE(IsValidSystemFolder(system));
+    EXPECT_FALSE(FolderExists(partial).Present());
+  }
+  // The last rename is the one into place.
+  EXPECT_EQ(leftWhole, 1);
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+// The default ACL of a folder as its extended attribute holds it; empty
+// when it has none.
+std::string DefaultAclOf(const std::string& folder) {
+  std::string bytes(1024, '\0');
+  const ssize_t size = ::getxattr(folder.c_str(), "system.posix_acl_default", bytes.data(), bytes.size());
+  return size < 0 ? std::string() : bytes.substr(0, static_cast<std::size_t>(size));
+}
+
+// A default ACL in the form of its extended attribute: the owner, group and
+// others with the rights given (read 4, write 2, search 1).
+std::string DefaultAcl(int owner, int group, int other) {
+  std::string acl;
+  auto le = [&acl](unsigned value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  le(2, 4);  // the version of the layout
+  for (const auto& [tag, perm] : {std::pair{0x01, owner}, std::pair{0x04, group}, std::pair{0x20, other}}) {
+    le(static_cast<unsigned>(tag), 2);
+    le(static_cast<unsigned>(perm), 2);
+    le(0xFFFFFFFFu, 4);
+  }
+  return acl;
+}
+
+// A user's own empty folder that the user may not write in (mkdir ro;
+// chmod 555 ro): the run fails, and leaves the folder as it was, its mode
+// and its access lists too, with or without a default ACL of its own. And
+// a run into a place whose folder the user may not write in says why.
+TEST(UnattendedInstallation, AFailedRunLeavesTheUsersFolderWithItsModeAndAccessLists) {
+  if (const std::string why = ProgramAsNobody::Unavailable(); !why.empty())
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  InstallationMedia media;
+  TempFolder place;
+  ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(media.folder.Path().c_str(), 0755), 0);
+  const std::string folder = place / "ro";
+  for (const bool withAcl : {false, true}) {
+    SCOPED_TRACE(withAcl ? "with a default ACL" : "without ACLs");
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    if (withAcl) {
+      const std::string acl = DefaultAcl(7, 5, 5);
+      if (::setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system here keeps no ACLs";
+    }
+    const std::string aclBefore = DefaultAclOf(folder);
+    ProgramAsNobody run(QString(KV_TEST_HELPERS_DIR) + "/kv_new_system",
+                        {QString::fromStdString(media.folder.Path()), QString::fromStdString(folder)});
+    run.ExpectEndedCleanly();
+    EXPECT_EQ(run.Process().exitCode(), 1) << run.Errors();
+    EXPECT_NE(run.Errors().find("The system " + folder + " could not be installed"), std::string::npos)
+        << run.Errors();
+    struct stat after {};
+    ASSERT_EQ(::stat(folder.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0555u);
+    EXPECT_EQ(DefaultAclOf(folder), aclBefore);
+    EXPECT_TRUE(ListFolderEntries(folder).empty());
+  }
+  const std::string below = folder + "/system";
+  ProgramAsNobody run(QString(KV_TEST_HELPERS_DIR) + "/kv_new_system",
+                      {QString::fromStdString(media.folder.Path()), QString::fromStdString(below)});
+  run.ExpectEndedCleanly();
+  EXPECT_EQ(run.Process().exitCode(), 1) << run.Errors();
+  EXPECT_NE(run.Errors().find("Permission denied"), std::string::npos) << run.Errors();
+  EXPECT_FALSE(FolderExists(below + ".partial").Present());
+}
+
+// A view that refuses every change of mode (a share's client may): the run
+// fails, and its message names the file it could not give its mode.
+TEST(UnattendedInstallation, APlaceThatRefusesModesIsToldNamingTheFile) {
+  InstallationMedia media;
+  TempFolder place, mountPoint;
+  BindfsMount view(place.Path(), mountPoint / "view", {"--chmod-deny"});
+  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+  const std::string system = view.Path() + "/system";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 1);
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("Operation not permitted"), std::string::npos) << told;
+  EXPECT_NE(told.find(system + ".partial/"), std::string::npos) << told;
+  EXPECT_FALSE(FolderExists(system).Present());
+  EXPECT_FALSE(FolderExists(system + ".partial").Present());
+  EXPECT_TRUE(messages.Shown().empty());
 }
 
 }  // namespace
