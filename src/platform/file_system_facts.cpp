@@ -89,4 +89,10 @@ std::string MachineIdentity() {
   return id;
 }
 
+bool PathCarriesLocksToOtherComputers(const std::string& path) {
+  struct statfs info {};
+  if (path.empty() || statfs(path.c_str(), &info) != 0) return false;
+  return static_cast<std::uint32_t>(info.f_type) != kFuseFileSystemType;
+}
+
 }  // namespace kv

@@ -39,7 +39,8 @@ std::string SystemInUseMessage() {
          kBlankLine + "Please have all users exit Kelvatro, and you may then " + "try again.";
 }
 
-std::string RemovalWarning(bool remoteDrive, const std::string& location, const TSystemDataCount& data) {
+std::string RemovalWarning(bool remoteDrive, const std::string& location, const TSystemDataCount& data,
+                           const std::string& beforeQuestion) {
   std::string text;
   if (remoteDrive) {
     text =
@@ -65,14 +66,38 @@ std::string RemovalWarning(bool remoteDrive, const std::string& location, const 
   // the question, not after.
   return text + kBlankLine + "Removing the system also deletes all of its data under " + location + ": " +
          Counted(data.Jobs, "job") + " and " + Counted(data.BackupArchives, "backup archive") + "." +
-         kBlankLine + "Are you sure you want to remove the system?";
+         (beforeQuestion.empty() ? std::string() : kBlankLine + beforeQuestion) + kBlankLine +
+         "Are you sure you want to remove the system?";
+}
+
+std::string OtherComputersNotSeenText(const std::string& location) {
+  return location +
+         " is on a FUSE mount (such as sshfs or the desktop's gvfs) that shows this computer neither the "
+         "locks nor the open files of another computer, so the removal cannot see whether Kelvatro is in "
+         "use on another computer.  Have all users on every computer exit Kelvatro before you go on.";
+}
+
+bool RemovalMayGoOn(TRemovalCheck check) {
+  return check == TRemovalCheck::Passed || check == TRemovalCheck::PassedOtherComputersNotSeen;
 }
 
 TRemovalCheck CheckSystemMayBeRemoved(const std::string& location) {
   if (!TestFolderWriteAccess(location, true, true)) return TRemovalCheck::NotWritable;
-  if (!SystemIsNotInUse(location)) {
-    ShowErrorMessage(SystemInUseMessage());
-    return TRemovalCheck::InUse;
+  TSystemUse use = TSystemUse::InUse;
+  try {
+    use = FindSystemUse(location);
+  } catch (const KvError& e) {
+    ShowErrorMessage(e.what());
+    return TRemovalCheck::UseNotKnown;
+  }
+  switch (use) {
+    case TSystemUse::InUse:
+      ShowErrorMessage(SystemInUseMessage());
+      return TRemovalCheck::InUse;
+    case TSystemUse::OtherComputersNotSeen:
+      return TRemovalCheck::PassedOtherComputersNotSeen;
+    case TSystemUse::NotInUse:
+      break;
   }
   return TRemovalCheck::Passed;
 }

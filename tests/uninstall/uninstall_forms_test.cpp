@@ -10,9 +10,12 @@
 
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
+#include "shared/drives.h"
 #include "shared/forms/display_styles.h"
 #include "shared/system_in_use.h"
+#include "support/bindfs_mount.h"
 #include "support/form_text_fit.h"
+#include "support/required_tools.h"
 #include "support/standin_program.h"
 #include "support/system_folder_fixture.h"
 #include "support/window_manager_run.h"
@@ -49,6 +52,33 @@ TEST_F(UninstallFormTest, NoToTheWarningChangesNothing) {
   EXPECT_EQ(messages.Shown()[0].text, RemovalWarning(false, system, CountSystemData(system)));
   EXPECT_FALSE(form.SecondStageStarted());
   EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("btnRemoveSystem"))->isEnabled());
+}
+
+// Two views of the system folder, as two computers' FUSE clients of a share
+// that keeps neither their locks nor their open files from each other (sshfs
+// does so): a program running through the other view is seen by nothing
+// here. The removal says so before its question, whether one runs or not.
+TEST_F(UninstallFormTest, WhereOtherComputersCannotBeSeenTheQuestionSaysSo) {
+  TempFolder views;
+  BindfsMount here(root.Path(), views / "here");
+  BindfsMount there(root.Path(), views / "there");
+  if (!here.Mounted() || !there.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(here.SkipReason());
+  const std::string seenHere = here.Path() + "/Kelvatro system";
+  SystemInUseLock running;
+  ASSERT_TRUE(running.HoldShared(there.Path() + "/Kelvatro system"));
+  for (const char* what : {"while a program runs there", "once it has ended"}) {
+    SCOPED_TRACE(what);
+    ScriptedUserMessages messages;
+    messages.Answer(MessageButton::No);
+    TfrmUninstall form(seenHere);
+    form.btnRemoveSystemClick();
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].text,
+              RemovalWarning(DriveIsRemote(seenHere), seenHere, CountSystemData(seenHere),
+                             OtherComputersNotSeenText(seenHere)));
+    EXPECT_TRUE(Exists(system + "/Ver.Txt"));
+    running.Release();
+  }
 }
 
 // The second stage runs from a copy in the user's private temporary folder,

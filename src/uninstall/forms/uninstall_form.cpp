@@ -80,12 +80,16 @@ TfrmUninstall::TfrmUninstall(std::string location, QWidget* parent)
 
 void TfrmUninstall::btnRemoveSystemClick() {
   // 1. and 2.
-  if (CheckSystemMayBeRemoved(SystemLocation_) != TRemovalCheck::Passed) return;
-  // 3.
+  const TRemovalCheck check = CheckSystemMayBeRemoved(SystemLocation_);
+  if (!RemovalMayGoOn(check)) return;
+  // 3. Where the other computers' use cannot be seen, the user hears it
+  // before answering.
   MessageRequest warning;
   warning.kind = MessageKind::Warning;
-  warning.text =
-      RemovalWarning(DriveIsRemote(SystemLocation_), SystemLocation_, CountSystemData(SystemLocation_));
+  warning.text = RemovalWarning(
+      DriveIsRemote(SystemLocation_), SystemLocation_, CountSystemData(SystemLocation_),
+      check == TRemovalCheck::PassedOtherComputersNotSeen ? OtherComputersNotSeenText(SystemLocation_)
+                                                          : std::string());
   warning.buttons = {MessageButton::Yes, MessageButton::No};
   warning.defaultButton = MessageButton::No;
   if (Messages().Show(warning) != MessageButton::Yes) return;
