@@ -234,5 +234,27 @@ TEST_F(RemovalOnAShopsShare, TheMembersRemovalLeavesTheInstallationAndTheInstall
   EXPECT_FALSE(std::filesystem::exists(HomeOf(Installer()) + "/config/Morvane"));
 }
 
+// README step 2's share: the member runs the system and has a sample job open
+// through the member's own client; the installer, through the installer's,
+// presses "Remove System": the in-use message, nothing asked, and everything
+// on the server stays, the member's settings and the open job included.
+TEST_F(RemovalOnAShopsShare, WhileAMemberRunsTheSystemTheInstallersRemovalSaysItIsInUse) {
+  FakeSleeper sleeper;
+  std::set<std::string> before = EntriesBelow(SystemOnServer());
+  // The job's lock file, which the member's opening makes.
+  before.insert("/Data/Data_0009/Job_0001.Lck");
+  SystemInUseLock running;
+  ASSERT_TRUE(running.HoldShared(SystemSeenBy(Member())));
+  FileVariable job;
+  ASSERT_TRUE(LockJob(SystemSeenBy(Member()), 9, 1, job));
+  ScriptedUserMessages messages;
+  TfrmUninstall form(SystemSeenBy(Installer()));
+  form.btnRemoveSystemClick();
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{SystemInUseMessage()});
+  EXPECT_FALSE(form.SecondStageStarted());
+  EXPECT_EQ(EntriesBelow(SystemOnServer()), before);
+  CloseFileIgnoringErrors(job);
+}
+
 }  // namespace
 }  // namespace kv::test
