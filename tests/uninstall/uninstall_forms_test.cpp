@@ -81,6 +81,33 @@ TEST_F(UninstallFormTest, WhereOtherComputersCannotBeSeenTheQuestionSaysSo) {
   }
 }
 
+// Where the lock stays on this computer, the in-use test asks the place by
+// deleting the lock file; a delete that fails otherwise than by the place's
+// answer is told, naming the file, and nothing is asked or removed.
+TEST_F(UninstallFormTest, AnInUseTestThePlaceCannotAnswerIsToldAndNothingIsAsked) {
+  TempFolder views;
+  BindfsMount here(root.Path(), views / "here");
+  if (!here.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(here.SkipReason());
+  const std::string seenHere = here.Path() + "/Kelvatro system";
+  ScriptedUserMessages messages;
+  TfrmUninstall form(seenHere);
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Unlink, EACCES, 1, 0, "/InUse.Lck");
+    form.btnRemoveSystemClick();
+  }
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
+  const std::string& told = messages.Shown()[0].text;
+  EXPECT_NE(told.find("Whether Kelvatro is in use on another computer could not be found out"),
+            std::string::npos)
+      << told;
+  EXPECT_NE(told.find(SystemInUseFilePath(seenHere)), std::string::npos) << told;
+  EXPECT_NE(told.find("Permission denied"), std::string::npos) << told;
+  EXPECT_FALSE(form.SecondStageStarted());
+  EXPECT_TRUE(Exists(system + "/Ver.Txt"));
+}
+
 // The second stage runs from a copy in the user's private temporary folder,
 // outside the system it removes, with the system folder as its one argument.
 TEST_F(UninstallFormTest, YesStartsACopyOfTheSecondStageInTheUsersPrivateFolder) {
