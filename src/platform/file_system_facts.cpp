@@ -100,4 +100,10 @@ bool OpenItemShowsTrueOwners(int descriptor) {
   return TypeShowsTrueOwners(static_cast<std::uint32_t>(info.f_type));
 }
 
+bool PathCarriesLocksToOtherComputers(const std::string& path) {
+  struct statfs info {};
+  if (path.empty() || statfs(path.c_str(), &info) != 0) return false;
+  return static_cast<std::uint32_t>(info.f_type) != kFuseFileSystemType;
+}
+
 }  // namespace kv

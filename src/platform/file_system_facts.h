@@ -44,4 +44,11 @@ std::string MachineIdentity();
 // then.
 bool OpenItemShowsTrueOwners(int descriptor);
 
+// True when a byte-range lock taken through the path reaches the other
+// computers that reach its files: a local disk (for the programs of this
+// computer), NFS, the kernel's SMB/CIFS client. False on a FUSE client
+// (smbnetfs, sshfs, the desktop's gvfs), which keeps the locks taken through
+// it on its own computer, and when it cannot be examined.
+bool PathCarriesLocksToOtherComputers(const std::string& path);
+
 }  // namespace kv

@@ -14,6 +14,7 @@
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/let_go_file_delete.h"
+#include "shared/replacing_rename.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_mode.h"
@@ -140,7 +141,7 @@ bool AtomicFileReplacement::RenameClosedTemporary() {
   // Closed, the temporary file is a clean-up's to take: the save then fails
   // and the old file stays as it was.
   if (r.error == ENOENT && !NameHoldsFile(name_, written_)) return false;
-  if (!r.Ok()) RaiseErrno(r.error);
+  if (!r.Ok()) RaiseReplacingRenameFailure(r.error, name_);
   ConfirmRenamed(name_, written_);
   return true;
 }
@@ -177,7 +178,8 @@ void AtomicFileReplacement::Commit(FolderFlush flush) {
           // client, as a Windows server does for an open that does not share
           // deletion); closed, its data already on the disk, it is renamed.
           if (r.error != EBUSY) {
-            if (!r.Ok()) RaiseErrno(r.error);
+            // Held by another computer, the old file is waited for.
+            if (!r.Ok()) RaiseReplacingRenameFailure(r.error, name_);
             // A network drive may acknowledge a rename it never carries out:
             // the save is done only when the name is seen to hold the new file.
             ConfirmRenamed(name_, written_);

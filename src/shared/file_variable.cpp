@@ -8,6 +8,7 @@
 #include "platform/posix_io.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/replacing_rename.h"
 #include "shared/share_mode.h"
 
 namespace kv {
@@ -431,7 +432,7 @@ void RenameOpenFile(FileVariable& file, const std::string& newName) {
   // An earlier attempt whose check failed may have renamed it already.
   if (!NameNamesDescriptor(newName, file.Handle())) {
     posix::Result r = posix::RenameReplacing(file.Name(), newName);
-    if (!r.Ok()) RaiseError(r.error);
+    if (!r.Ok()) RaiseReplacingRenameFailure(r.error, newName);
     // A network drive may acknowledge a rename it never carries out; the
     // variable keeps its old name until the new one is seen to hold the file.
     if (!NameNamesDescriptor(newName, file.Handle()))

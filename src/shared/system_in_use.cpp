@@ -2,8 +2,14 @@
 
 #include <cerrno>
 
+#include "platform/file_system_facts.h"
 #include "platform/posix_io.h"
+#include "shared/errno_error.h"
 #include "shared/file_polling.h"
+#include "shared/kv_error.h"
+#include "shared/let_go_file_delete.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
 
 namespace kv {
 namespace {
@@ -84,28 +90,72 @@ void SystemInUseLock::Release() {
   fd_ = -1;
 }
 
-bool SystemIsNotInUse(const std::string& systemFolder) {
+TSystemUse FindSystemUse(const std::string& systemFolder) {
   const std::string path = SystemInUseFilePath(systemFolder);
+  const bool locksCross = PathCarriesLocksToOtherComputers(systemFolder);
   const NameLook look = LookUpName(path, false);
-  if (look.Absent()) return true;
-  const posix::FileStatus& status = look.Status();
-  if (status.type != posix::FileType::Regular) return false;
-  const posix::Result writable =
-      posix::Open(path, posix::kOpenRead | posix::kOpenWrite | posix::kOpenNoFollow);
-  if (writable.Ok()) {
-    const int fd = static_cast<int>(writable.value);
-    const bool free = posix::SetLock(fd, posix::LockType::Exclusive, kLockByte, 1).Ok();
-    posix::Close(fd);
-    return free;
+  if (look.Absent() && locksCross) return TSystemUse::NotInUse;
+  if (look.Present() && look.Status().type != posix::FileType::Regular) return TSystemUse::InUse;
+  // Where locks stay on this computer the file is made when missing: what
+  // the place does with it tells whether the server keeps open files.
+  int error = 0;
+  int fd = -1;
+  if (locksCross) {
+    const posix::Result writable =
+        posix::Open(path, posix::kOpenRead | posix::kOpenWrite | posix::kOpenNoFollow);
+    fd = writable.Ok() ? static_cast<int>(writable.value) : -1;
+    error = writable.error;
+  } else {
+    fd = OpenForWriting(path, error);
   }
-  if (!NoWriteAccess(writable.error)) return false;
-  const posix::Result readable = posix::Open(path, posix::kOpenRead | posix::kOpenNoFollow);
-  if (!readable.Ok()) return false;
-  const int fd = static_cast<int>(readable.value);
-  bool conflict = true;
-  const bool asked = posix::TestLock(fd, posix::LockType::Exclusive, kLockByte, 1, conflict).Ok();
+  bool free = false;
+  if (fd >= 0) {
+    free = posix::SetLock(fd, posix::LockType::Exclusive, kLockByte, 1).Ok();
+  } else {
+    if (look.Absent()) {
+      // No folder, no system that runs. Otherwise a file that could not be
+      // made here leaves nothing to ask the place about.
+      return error == ENOENT || error == ENOTDIR ? TSystemUse::NotInUse : TSystemUse::OtherComputersNotSeen;
+    }
+    if (!NoWriteAccess(error)) return TSystemUse::InUse;
+    const posix::Result readable = posix::Open(path, posix::kOpenRead | posix::kOpenNoFollow);
+    if (!readable.Ok()) return TSystemUse::InUse;
+    fd = static_cast<int>(readable.value);
+    bool conflict = true;
+    free = posix::TestLock(fd, posix::LockType::Exclusive, kLockByte, 1, conflict).Ok() && !conflict;
+  }
+  if (!free || locksCross) {
+    posix::Close(fd);
+    return free ? TSystemUse::NotInUse : TSystemUse::InUse;
+  }
+  // Nobody holds it on this computer. Deleted while this test holds it open:
+  // a place that lets that be does the same for another computer's open.
+  const std::string failure =
+      "Whether Kelvatro is in use on another computer could not be found out: the following file could "
+      "not be deleted: \r\n" +
+      path;
+  int refusal = 0;
+  try {
+    RetryFileOperation(
+        CurrentRetryPolicy().longPauseMs, [&] { return failure; },
+        [&] {
+          refusal = posix::Unlink(path).error;
+          if (refusal != 0 && refusal != ENOENT && refusal != EBUSY) RaiseErrno(refusal);
+        });
+  } catch (const KvError&) {
+    posix::Close(fd);
+    throw;
+  }
   posix::Close(fd);
-  return asked && !conflict;
+  if (refusal != EBUSY) return TSystemUse::OtherComputersNotSeen;
+  // The server keeps open files: let go of, the file is deleted unless
+  // another open, on whatever computer, holds it.
+  return DeleteFileLetGo(path, failure) == LetGoDelete::KeptByHolder ? TSystemUse::InUse
+                                                                     : TSystemUse::NotInUse;
+}
+
+bool SystemIsNotInUse(const std::string& systemFolder) {
+  return FindSystemUse(systemFolder) != TSystemUse::InUse;
 }
 
 }  // namespace kv

@@ -12,6 +12,16 @@
 // so a lock file nobody holds is free whatever its age. The holders never
 // delete the file; the uninstaller removes it with the system.
 //
+// A FUSE client (smbnetfs, sshfs, the desktop's gvfs) keeps the locks taken
+// through it on its own computer, so there the lock tells nothing of the
+// programs other computers run. What crosses is the server's refusal to
+// delete a file another client holds open, as an SMB server refuses it: the
+// running programs hold the lock file open, so where the place refuses to
+// delete an open file, a lock file that cannot be deleted once this test has
+// let it go is held by a program on some computer. Where the place deletes
+// open files (sshfs, a view of a local folder), nothing tells, and the test
+// says so.
+//
 // Failures: a program that cannot open or lock the file holds nothing and
 // runs all the same (a read-only system folder without the file, say). The
 // test counts a missing file as not in use, and a file it can open neither
@@ -47,10 +57,25 @@ class SystemInUseLock {
   int fd_ = -1;
 };
 
-// The test of the setup program and the uninstaller: true when nobody runs
-// the system in that folder. The exclusive lock is taken and given back at
-// once; without write access to the file the same question is asked
-// without taking it.
+enum class TSystemUse {
+  NotInUse,
+  InUse,
+  // Nobody runs it on this computer; the place shows nothing of the
+  // programs other computers run.
+  OtherComputersNotSeen,
+};
+
+// Whether anybody runs the system in that folder. The exclusive lock is
+// taken and given back at once; without write access to the file the same
+// question is asked without taking it. On a place whose client keeps its
+// locks on this computer the lock file is then deleted while held, which a
+// server that refuses to delete an open file refuses; refused, it is let go
+// and deleted once more, and a refusal that lasts is another holder. Raises
+// KvError naming the file when the place's answer cannot be had.
+TSystemUse FindSystemUse(const std::string& systemFolder);
+
+// The test of the setup program: true when nobody is seen running the
+// system in that folder (FindSystemUse, whose failures it raises).
 bool SystemIsNotInUse(const std::string& systemFolder);
 
 }  // namespace kv

@@ -9,11 +9,11 @@
 #include "platform/memory_use.h"
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
-#include "shared/errno_error.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/replacing_rename.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
@@ -111,8 +111,9 @@ void RemoveWherePresent(const std::string& path) {
 // Puts the staged copy in place of the file and sees that it is there before
 // the save goes on. A staged copy that is gone before this run looked was put
 // in place by an earlier run of the journal; one that cannot be looked at is
-// an error. A rename that is acknowledged but not seen to be done (a network
-// drive) is tried again, then raised: the journal stays for the next holder.
+// an error. A share's refusal to replace the file while another computer
+// holds it open (a backup reading it) is tried again. A rename that is acknowledged but not seen to be done
+// (a network drive) is tried again, then raised: the journal stays for the next holder.
 void ReplaceByStagedCopy(const std::string& path) {
   const std::string staged = JobSaveStagingPath(path);
   std::optional<posix::FileStatus> stagedFile;
@@ -124,7 +125,7 @@ void ReplaceByStagedCopy(const std::string& path) {
         if (looked.Present()) {
           stagedFile = looked.Status();
           if (posix::Result r = posix::RenameReplacing(staged, path); !r.Ok() && r.error != ENOENT)
-            RaiseErrno(r.error);
+            RaiseReplacingRenameFailure(r.error, path);
         } else if (!stagedFile) {
           return;
         }

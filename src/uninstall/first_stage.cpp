@@ -42,7 +42,7 @@ std::string SystemInUseMessage() {
 }
 
 std::string RemovalWarning(bool remoteDrive, const std::string& location, const TSystemDataCount& data,
-                           const TRemoverOfSystem& remover) {
+                           const TRemoverOfSystem& remover, const std::string& beforeQuestion) {
   std::string text;
   if (remoteDrive) {
     text =
@@ -66,16 +66,17 @@ std::string RemovalWarning(bool remoteDrive, const std::string& location, const 
   }
   const std::string counted =
       Counted(data.Jobs, "job") + " and " + Counted(data.BackupArchives, "backup archive");
+  const std::string note = beforeQuestion.empty() ? std::string() : kBlankLine + beforeQuestion;
   // A member's removal leaves the programs to the installer: the question
   // is about what this removal does.
   if (remover.Role == TRemover::Member)
     return text + kBlankLine + "Removing the system from here deletes its data under " + location + ": " +
            counted + ", with every user's settings.  " + ProgramsStayText(location, remover.Installer) + "." +
-           kBlankLine + "Are you sure you want to remove the system's data and settings?";
+           note + kBlankLine + "Are you sure you want to remove the system's data and settings?";
   // Every job and backup goes with the programs: the user is told before
   // the question, not after.
   return text + kBlankLine + "Removing the system also deletes all of its data under " + location + ": " +
-         counted + "." + kBlankLine + "Are you sure you want to remove the system?";
+         counted + "." + note + kBlankLine + "Are you sure you want to remove the system?";
 }
 
 std::string NothingCanBeRemovedMessage(const std::string& location) {
@@ -83,11 +84,34 @@ std::string NothingCanBeRemovedMessage(const std::string& location) {
          kSystemNotRemovedMessage;
 }
 
+std::string OtherComputersNotSeenText(const std::string& location) {
+  return location +
+         " is on a FUSE mount (such as sshfs or the desktop's gvfs) that shows this computer neither the "
+         "locks nor the open files of another computer, so the removal cannot see whether Kelvatro is in "
+         "use on another computer.  Have all users on every computer exit Kelvatro before you go on.";
+}
+
+bool RemovalMayGoOn(TRemovalCheck check) {
+  return check == TRemovalCheck::Passed || check == TRemovalCheck::PassedOtherComputersNotSeen;
+}
+
 TRemovalCheck CheckSystemMayBeRemoved(const std::string& location) {
   if (!TestFolderWriteAccess(location, true, true)) return TRemovalCheck::NotWritable;
-  if (!SystemIsNotInUse(location)) {
-    ShowErrorMessage(SystemInUseMessage());
-    return TRemovalCheck::InUse;
+  TSystemUse use = TSystemUse::InUse;
+  try {
+    use = FindSystemUse(location);
+  } catch (const KvError& e) {
+    ShowErrorMessage(e.what());
+    return TRemovalCheck::UseNotKnown;
+  }
+  switch (use) {
+    case TSystemUse::InUse:
+      ShowErrorMessage(SystemInUseMessage());
+      return TRemovalCheck::InUse;
+    case TSystemUse::OtherComputersNotSeen:
+      return TRemovalCheck::PassedOtherComputersNotSeen;
+    case TSystemUse::NotInUse:
+      break;
   }
   return TRemovalCheck::Passed;
 }

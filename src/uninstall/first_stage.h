@@ -9,7 +9,8 @@
 // runs, so a Dravik running inside the system folder would keep its own file
 // and the folder. The system folder is the folder of Remove's own program
 // file (a desktop entry's working folder is not reliable); the in-use test
-// is the system's in-use lock (shared/system_in_use.h).
+// is the system's in-use lock, with the server's refusals where the lock
+// stays on this computer (shared/system_in_use.h).
 #include <string>
 
 #include "platform/posix_process.h"
@@ -29,20 +30,33 @@ std::string SystemInUseMessage();
 // local one, then what this user's removal deletes (the shop's jobs and
 // backups under the location, and the programs with them, or, for a
 // member, the users' settings while the programs stay for the installer),
-// ending in the question.
+// then beforeQuestion when it is not empty, ending in the question.
 std::string RemovalWarning(bool remoteDrive, const std::string& location, const TSystemDataCount& data,
-                           const TRemoverOfSystem& remover = {});
+                           const TRemoverOfSystem& remover = {}, const std::string& beforeQuestion = {});
 // Told instead of the question where the removal cannot tell who installed
 // the system, so would remove nothing.
 std::string NothingCanBeRemovedMessage(const std::string& location);
+// Where the place shows nothing of the programs other computers run: that
+// the removal cannot see them, and what to do.
+std::string OtherComputersNotSeenText(const std::string& location);
 inline constexpr const char* kSecondStageNotStartedMessage =
     "The program that actually carries out the system removal could not be executed.";
 inline constexpr const char* kSystemNotRemovedMessage = "The system has not been removed.";
 
-enum class TRemovalCheck { Passed, NotWritable, InUse };
+enum class TRemovalCheck {
+  Passed,
+  // Nobody runs it on this computer; other computers' use cannot be seen.
+  PassedOtherComputersNotSeen,
+  NotWritable,
+  InUse,
+  // The in-use test could not be made: its error was shown.
+  UseNotKnown,
+};
+bool RemovalMayGoOn(TRemovalCheck check);
 
 // The write test of the folder (its own message on failure), then the in-use
-// test (SystemInUseMessage on failure).
+// test (SystemInUseMessage on failure, or the error that kept it from being
+// made).
 TRemovalCheck CheckSystemMayBeRemoved(const std::string& location);
 
 // Copies location/Dravik.Exe into the user's private temporary folder

@@ -20,7 +20,9 @@
 #include "store/job_files.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
+#include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
+#include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
@@ -264,6 +266,61 @@ TEST_F(JobSaveTest, FailureAfterTheJournalIsCompletedByTheNextHolder) {
   record.Folder.Index = 7;
   record.Job.Index = 12;
   UnlockJob(record, lock);
+}
+
+// A server that keeps open files refuses to replace one that another
+// computer holds open (a backup reading it), and its client (smbnetfs) tells
+// that as EEXIST. On a place other computers reach, the save waits for the
+// hold to pass and finishes; on a local disk EEXIST means what it says and
+// is told at once, naming the files, with the journal left for the next
+// holder of the job.
+TEST(JobSaveOverAHeldFile, AShareRefusingToReplaceIsWaitedForAndALocalRefusalIsToldAtOnce) {
+  test::TempFolder local;
+  test::TempFolder views;
+  test::BindfsMount view(local.Path(), views / "view");
+  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
+  const struct {
+    const char* place;
+    std::string root;
+    bool saved;
+  } cases[] = {
+      {"a local disk", local / "here", false},
+      {"a FUSE client's mount", view.Path() + "/there", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place);
+    test::FakeSleeper sleeper;
+    ForceDirectoriesWithRetries(c.root + "/Data");
+    CreateFolderDirectory(c.root, 7);
+    TTypesPresent before{};
+    TMaterialList lines = SampleJobLines();
+    SaveJobMaterialFiles(c.root, 7, 12, 'E', lines, static_cast<int>(lines.size()), before, AllTypes());
+    sleeper.Clear();
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Rename, EEXIST, 1, 0, "/Types_0012.Sav");
+    TMaterialList changed = ChangedJobLines();
+    const auto save = [&] {
+      SaveJobMaterialFiles(c.root, 7, 12, 'E', changed, static_cast<int>(changed.size()), before, AllTypes());
+    };
+    if (c.saved) {
+      EXPECT_NO_THROW(save());
+      EXPECT_EQ(sleeper.Count(), 1);
+      EXPECT_FALSE(FileExists(JobSaveJournalPath(c.root, 7, 12)).Present());
+      EXPECT_EQ(test::ReadFileBytes(GetJobTypesPath(c.root, 7, 12)), "E100000000100010000000000");
+    } else {
+      try {
+        save();
+        ADD_FAILURE() << "saved over a refusal that cannot pass";
+      } catch (const KvError& e) {
+        EXPECT_NE(std::string(e.what()).find("could not be renamed to " + GetJobTypesPath(c.root, 7, 12)),
+                  std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("File exists"), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(sleeper.Count(), 0);
+      EXPECT_TRUE(FileExists(JobSaveJournalPath(c.root, 7, 12)).Present());
+    }
+  }
 }
 
 // One look of each kind failing alone, with an error that passes and with

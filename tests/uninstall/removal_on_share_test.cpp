@@ -20,13 +20,22 @@
 #include <string>
 
 #include "platform/posix_process.h"
+#include "shared/drives.h"
+#include "shared/file_variable.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/system_in_use.h"
+#include "store/job_locks.h"
+#include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
 #include "support/scoped_environment.h"
+#include "support/scripted_user_messages.h"
 #include "support/shop_users.h"
 #include "support/smb_share.h"
 #include "support/temp_folder.h"
 #include "uninstall/first_stage.h"
+#include "uninstall/forms/uninstall_form.h"
+#include "uninstall/system_data_count.h"
 #include "uninstall/system_removal.h"
 
 namespace kv::test {
@@ -95,6 +104,42 @@ TEST_F(RemovalOnAnSmbShare, WhatIsLeftOnTheShareIsNamedWithoutAnOwner) {
   EXPECT_EQ(report.NotRemoved.back().Path, folder);
   // The folder goes with the share: the second client's close reaches the
   // server a moment after close() returns, and until then it refuses.
+}
+
+// Another computer runs the system and has a job open, through a client of
+// its own: none of its locks reaches this computer, but the server refuses
+// to delete the in-use lock file that its programs hold open. The removal
+// first asks the server so, with nobody holding anything, and asks its
+// question without a word on other computers (the server tells them); then,
+// with the other computer's programs running, says that the system is in
+// use, asks nothing and deletes nothing.
+TEST_F(RemovalOnAnSmbShare, ASystemAnotherComputerRunsIsInUseAndStays) {
+  FakeSleeper sleeper;
+  const std::string system = share.Path() + "/Morvane";
+  const std::string seenThere = share.SecondClientPath() + "/Morvane";
+  ASSERT_TRUE(std::filesystem::create_directories(GetFolderDirectory(system, 9)));
+  WriteFileBytes(GetJobTypesPath(system, 9, 1), "E000000000000000000000000");
+  ScriptedUserMessages messages;
+  messages.Answer(MessageButton::No);
+  {
+    TfrmUninstall form(system);
+    form.btnRemoveSystemClick();
+  }
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].text, RemovalWarning(DriveIsRemote(system), system, CountSystemData(system)));
+
+  SystemInUseLock running;
+  ASSERT_TRUE(running.HoldShared(seenThere));
+  FileVariable job;
+  ASSERT_TRUE(LockJob(seenThere, 9, 1, job));
+  TfrmUninstall form(system);
+  form.btnRemoveSystemClick();
+  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{messages.Texts().front(), SystemInUseMessage()}));
+  EXPECT_FALSE(form.SecondStageStarted());
+  for (const std::string& kept :
+       {SystemInUseFilePath(system), GetJobTypesPath(system, 9, 1), JobLockFilePathUnder(system, 9, 1)})
+    EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+  CloseFileIgnoringErrors(job);
 }
 
 // Every file and folder below a folder, by its path below it.
@@ -256,6 +301,28 @@ TEST_F(RemovalOnAShopsShare, TheQuestionAsksAboutWhatThisUsersRemovalWillDo) {
   std::set<std::string> after = before;
   after.erase("/Installer.Txt");
   EXPECT_EQ(EntriesBelow(SystemOnServer()), after);
+}
+
+// README step 2's share: the member runs the system and has a sample job open
+// through the member's own client; the installer, through the installer's,
+// presses "Remove System": the in-use message, nothing asked, and everything
+// on the server stays, the member's settings and the open job included.
+TEST_F(RemovalOnAShopsShare, WhileAMemberRunsTheSystemTheInstallersRemovalSaysItIsInUse) {
+  FakeSleeper sleeper;
+  std::set<std::string> before = EntriesBelow(SystemOnServer());
+  // The job's lock file, which the member's opening makes.
+  before.insert("/Data/Data_0009/Job_0001.Lck");
+  SystemInUseLock running;
+  ASSERT_TRUE(running.HoldShared(SystemSeenBy(Member())));
+  FileVariable job;
+  ASSERT_TRUE(LockJob(SystemSeenBy(Member()), 9, 1, job));
+  ScriptedUserMessages messages;
+  TfrmUninstall form(SystemSeenBy(Installer()));
+  form.btnRemoveSystemClick();
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{SystemInUseMessage()});
+  EXPECT_FALSE(form.SecondStageStarted());
+  EXPECT_EQ(EntriesBelow(SystemOnServer()), before);
+  CloseFileIgnoringErrors(job);
 }
 
 }  // namespace

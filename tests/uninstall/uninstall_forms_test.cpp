@@ -10,9 +10,12 @@
 
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
+#include "shared/drives.h"
 #include "shared/forms/display_styles.h"
 #include "shared/system_in_use.h"
+#include "support/bindfs_mount.h"
 #include "support/form_text_fit.h"
+#include "support/required_tools.h"
 #include "support/standin_program.h"
 #include "support/system_folder_fixture.h"
 #include "support/window_manager_run.h"
@@ -65,6 +68,60 @@ TEST_F(UninstallFormTest, WhoRemovesTheSystemIsLookedUpBeforeTheQuestion) {
             "The file " + system + "/Ver.Txt could not be found.\r\n\r\n" + kSystemNotRemovedMessage);
   EXPECT_FALSE(form.SecondStageStarted());
   EXPECT_FALSE(Exists(home + "/.cache/kelvatro/temp/Dravik.Exe"));
+}
+
+// Two views of the system folder, as two computers' FUSE clients of a share
+// that keeps neither their locks nor their open files from each other (sshfs
+// does so): a program running through the other view is seen by nothing
+// here. The removal says so before its question, whether one runs or not.
+TEST_F(UninstallFormTest, WhereOtherComputersCannotBeSeenTheQuestionSaysSo) {
+  TempFolder views;
+  BindfsMount here(root.Path(), views / "here");
+  BindfsMount there(root.Path(), views / "there");
+  if (!here.Mounted() || !there.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(here.SkipReason());
+  const std::string seenHere = here.Path() + "/Kelvatro system";
+  SystemInUseLock running;
+  ASSERT_TRUE(running.HoldShared(there.Path() + "/Kelvatro system"));
+  for (const char* what : {"while a program runs there", "once it has ended"}) {
+    SCOPED_TRACE(what);
+    ScriptedUserMessages messages;
+    messages.Answer(MessageButton::No);
+    TfrmUninstall form(seenHere);
+    form.btnRemoveSystemClick();
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].text,
+              RemovalWarning(DriveIsRemote(seenHere), seenHere, CountSystemData(seenHere),
+                             RemoverOfSystem(seenHere), OtherComputersNotSeenText(seenHere)));
+    EXPECT_TRUE(Exists(system + "/Ver.Txt"));
+    running.Release();
+  }
+}
+
+// Where the lock stays on this computer, the in-use test asks the place by
+// deleting the lock file; a delete that fails otherwise than by the place's
+// answer is told, naming the file, and nothing is asked or removed.
+TEST_F(UninstallFormTest, AnInUseTestThePlaceCannotAnswerIsToldAndNothingIsAsked) {
+  TempFolder views;
+  BindfsMount here(root.Path(), views / "here");
+  if (!here.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(here.SkipReason());
+  const std::string seenHere = here.Path() + "/Kelvatro system";
+  ScriptedUserMessages messages;
+  TfrmUninstall form(seenHere);
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Unlink, EACCES, 1, 0, "/InUse.Lck");
+    form.btnRemoveSystemClick();
+  }
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
+  const std::string& told = messages.Shown()[0].text;
+  EXPECT_NE(told.find("Whether Kelvatro is in use on another computer could not be found out"),
+            std::string::npos)
+      << told;
+  EXPECT_NE(told.find(SystemInUseFilePath(seenHere)), std::string::npos) << told;
+  EXPECT_NE(told.find("Permission denied"), std::string::npos) << told;
+  EXPECT_FALSE(form.SecondStageStarted());
+  EXPECT_TRUE(Exists(system + "/Ver.Txt"));
 }
 
 // The second stage runs from a copy in the user's private temporary folder,

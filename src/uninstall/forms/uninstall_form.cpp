@@ -82,7 +82,8 @@ TfrmUninstall::TfrmUninstall(std::string location, QWidget* parent)
 
 void TfrmUninstall::btnRemoveSystemClick() {
   // 1. and 2.
-  if (CheckSystemMayBeRemoved(SystemLocation_) != TRemovalCheck::Passed) return;
+  const TRemovalCheck check = CheckSystemMayBeRemoved(SystemLocation_);
+  if (!RemovalMayGoOn(check)) return;
   // What this user's removal will do, as the second stage will decide it:
   // the question asks about that, and where it would remove nothing there
   // is no question.
@@ -97,11 +98,14 @@ void TfrmUninstall::btnRemoveSystemClick() {
     ShowErrorMessage(NothingCanBeRemovedMessage(SystemLocation_));
     return;
   }
-  // 3.
+  // 3. Where the other computers' use cannot be seen, the user hears it
+  // before answering.
   MessageRequest warning;
   warning.kind = MessageKind::Warning;
-  warning.text = RemovalWarning(DriveIsRemote(SystemLocation_), SystemLocation_,
-                                CountSystemData(SystemLocation_), remover);
+  warning.text = RemovalWarning(
+      DriveIsRemote(SystemLocation_), SystemLocation_, CountSystemData(SystemLocation_), remover,
+      check == TRemovalCheck::PassedOtherComputersNotSeen ? OtherComputersNotSeenText(SystemLocation_)
+                                                          : std::string());
   warning.buttons = {MessageButton::Yes, MessageButton::No};
   warning.defaultButton = MessageButton::No;
   if (Messages().Show(warning) != MessageButton::Yes) return;
