@@ -97,6 +97,7 @@ class JobReading {
  private:
   struct SeenName {
     bool present = false;
+    bool plain = false;  // a plain file
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;

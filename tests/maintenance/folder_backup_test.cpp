@@ -21,11 +21,13 @@
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "support/bindfs_mount.h"
 #include "support/busy_open_files.h"
 #include "support/descriptor_limit.h"
 #include "support/fake_sleeper.h"
 #include "support/kill_at_call.h"
 #include "support/open_descriptors.h"
+#include "support/required_tools.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -50,12 +52,13 @@ class FolderBackup : public ::testing::Test {
   std::string Folder() const { return GetFolderDirectory(Root(), kFolder); }
   std::string Destination() const { return DefaultBackupDestination(Root(), "Shop"); }
 
-  void Save(int n, int job = kJob) {
+  // Through root, when given: another view of the same folder.
+  void Save(int n, int job = kJob, const std::string& root = {}) {
     TMaterialList lines = test::LinesOfSave(n);
     TTypesPresent all;
     all.fill(true);
-    SaveJobMaterialFiles(Root(), kFolder, job, 'E', lines, static_cast<int>(lines.size()), present_[job],
-                         all);
+    SaveJobMaterialFiles(root.empty() ? Root() : root, kFolder, job, 'E', lines,
+                         static_cast<int>(lines.size()), present_[job], all);
   }
 
   // The save the archive holds the job as (its journal completed, as the
@@ -302,6 +305,81 @@ TEST_F(FolderBackup, ASaveAtAnyCallOfABackupLeavesEveryJobInTheArchive) {
       const std::string name = std::filesystem::path(path).filename().string();
       EXPECT_EQ(test::ReadFileBytes(other / name), test::ReadFileBytes(path)) << name;
     }
+  }
+}
+
+// Two clients of one share, as bindfs shows one folder twice: one saves the
+// job while the other backs the folder up, and each client answers looks
+// from its own cache for a while after the other renamed a file over a
+// name. A save before any look of the backup leaves the job in a done
+// archive as one save or the other, never as files of both.
+TEST_F(FolderBackup, ASaveThroughAnotherClientBeforeAnyLookOfABackupLeavesTheJobAsOneSave) {
+  test::TempFolder mountPlace;
+  const test::BindfsMount saving(Root(), mountPlace / "Saving");
+  const test::BindfsMount backingUp(Root(), mountPlace / "BackingUp");
+  for (const test::BindfsMount* view : {&saving, &backingUp})
+    if (!view->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view->SkipReason());
+  const std::string folder = GetFolderDirectory(backingUp.Path(), kFolder);
+  const std::string archive = Destination() + "/" + kArchive;
+  int calls = 0;
+  {
+    posix::FaultInjector counter;
+    counter.Pretend(posix::Call::Sync, 1 << 30);
+    ASSERT_EQ(BackUpFolderToFile(Destination(), kArchive, folder).Result, BackupResult::Done);
+    calls = counter.Calls(posix::Call::Status);
+  }
+  ASSERT_GT(calls, 0);
+  int later = 0;
+  int mixed = 0;
+  for (int at = 0; at < calls; ++at) {
+    SCOPED_TRACE("a save through the other client before look " + std::to_string(at));
+    Save(1, kJob, saving.Path());
+    BackupOutcome outcome;
+    {
+      posix::FaultInjector faults;
+      faults.Pretend(posix::Call::Sync, 1 << 30);
+      faults.Before(
+          posix::Call::Status, [&] { Save(2, kJob, saving.Path()); }, at);
+      outcome = BackUpFolderToFile(Destination(), kArchive, folder);
+    }
+    ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+    const int save = SaveInArchive(archive);
+    EXPECT_TRUE(save == 1 || save == 2) << "job " << kJob << " as save " << save;
+    later += save == 2;
+    mixed += save != 1 && save != 2;
+  }
+  EXPECT_GT(later, 0);
+  std::cout << "backups " << calls << ", the later save in " << later << ", mixed " << mixed << std::endl;
+}
+
+// The look at a job's file just opened fails: an error that cannot pass (no
+// permission) ends the backup at once, naming the file, as every other look
+// does; one that can pass is tried again up to the poll limit.
+TEST_F(FolderBackup, AFailedLookAtAFileJustOpenedIsToldAtOnceWhenItCannotPass) {
+  const std::string types = Folder() + "/Types" + GetJobFileSuffix(kJob);
+  const int attempts = RetryPolicy::Defaults().pollLimit;
+  const struct {
+    int error;
+    int pauses;
+  } cases[] = {{EACCES, 0}, {EPERM, 0}, {EIO, attempts - 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(posix::ErrorText(c.error));
+    sleeper_.Clear();
+    BackupOutcome outcome;
+    {
+      posix::FaultInjector faults;
+      faults.Pretend(posix::Call::Sync, 1 << 30);
+      // Each open of the file makes the next look, the one at the open
+      // file, fail.
+      faults.Watch(posix::Call::Open, [&](const std::string& path) {
+        if (path.ends_with("Types" + GetJobFileSuffix(kJob))) faults.Fail(posix::Call::Status, c.error, 1);
+      });
+      outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+    }
+    EXPECT_EQ(outcome.Result, BackupResult::Failed);
+    EXPECT_NE(outcome.Details.find(types), std::string::npos) << outcome.Details;
+    EXPECT_NE(outcome.Details.find(posix::ErrorText(c.error)), std::string::npos) << outcome.Details;
+    EXPECT_EQ(sleeper_.Count(), c.pauses);
   }
 }
 
