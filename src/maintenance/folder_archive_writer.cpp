@@ -16,6 +16,7 @@
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
+#include "shared/file_polling.h"
 #include "shared/folder_flush.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -25,6 +26,7 @@
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "store/job_settings_files.h"
 
 namespace kv {
 namespace {
@@ -203,8 +205,7 @@ struct ListedFolder {
 
 class FolderLister {
  public:
-  FolderLister(std::string skipName, const ArchiveFileFilter& leaveOut, const ArchiveFileFilter& leaveOutPath)
-      : skipName_(std::move(skipName)), leaveOut_(leaveOut), leaveOutPath_(leaveOutPath) {}
+  explicit FolderLister(const ArchiveWriteOptions& options) : options_(options) {}
 
   // The files of the folder that go into the archive, in name order, from
   // one listing. Subfolders go into folders when given.
@@ -219,7 +220,7 @@ class FolderLister {
       const auto path = [&] { return folder + "/" + entry.name; };
       if (entry.isLink)
         throw ArchiveError("The folder holds a link, which the backup does not follow: " + path());
-      if (leaveOutPath_ && leaveOutPath_(path())) continue;
+      if (options_.LeaveOutPath && options_.LeaveOutPath(path())) continue;
       if (entry.isFolder) {
         if (folders != nullptr) folders->push_back({path(), {}, 0, {}, {}});
         continue;
@@ -234,8 +235,15 @@ class FolderLister {
   // nowhere else with the folder: restored, it would stand in a folder that
   // no swap is about.
   bool Takes(const std::string& name, bool top) const {
-    if (top && (name == skipName_ || IsJobLockFileName(name) || name == SwapMarkName())) return false;
-    return !(leaveOut_ && leaveOut_(name)) && !FinishedNameOfUnfinishedFile(name);
+    if (top && (name == options_.SkipName ||
+                (options_.FolderOfJobs && (IsJobLockFileName(name) || name == SwapMarkName()))))
+      return false;
+    return !(options_.LeaveOut && options_.LeaveOut(name)) && !FinishedNameOfUnfinishedFile(name);
+  }
+
+  // The names a save gives in the folder besides its jobs' (NamesSavedIn).
+  std::vector<std::string> NamesSavedIn(const std::string& folder) const {
+    return options_.NamesSavedIn ? options_.NamesSavedIn(folder) : std::vector<std::string>();
   }
 
   // Lists the subfolder's tree below it; adds the number of files listed to files.
@@ -259,9 +267,7 @@ class FolderLister {
     return name;
   }
 
-  std::string skipName_;
-  const ArchiveFileFilter& leaveOut_;
-  const ArchiveFileFilter& leaveOutPath_;
+  const ArchiveWriteOptions& options_;
 };
 
 // A folder open for looking up names in it; fd is -1 when it could not be opened.
@@ -335,12 +341,16 @@ class FolderWriter {
     std::vector<ListedFolder> laterFolders;
     std::vector<std::string> later;
     bool jobListListed = listedFirst(JobListName());
-    for (std::string& name : lister_.Files(folder.path, top, &laterFolders)) {
+    const std::vector<std::string> listedSecond = lister_.Files(folder.path, top, &laterFolders);
+    const auto listed = [&](const std::string& name) {
+      return listedFirst(name) || std::binary_search(listedSecond.begin(), listedSecond.end(), name);
+    };
+    for (const std::string& name : listedSecond) {
       if (listedFirst(name)) continue;
       jobListListed = jobListListed || name == JobListName();
       const int job = JobNumberOfFileName(name);
       if (job > 0 && taken.jobs.count(job) != 0 && IsJobSaveName(job, name)) continue;
-      later.push_back(std::move(name));
+      later.push_back(name);
     }
     std::vector<JobFilesToRead> laterToRead = GroupedByJob(later);
     for (JobFilesToRead& read : laterToRead)
@@ -348,22 +358,41 @@ class FolderWriter {
     // The job list, rewritten by a rename too, is looked for by its name.
     if (!jobListListed && lister_.Takes(JobListName(), top)) laterToRead.push_back({0, {JobListName()}});
     if (!Read(folder, top, held.fd, laterToRead, taken)) return false;
-    // A job that the job list names and neither listing showed is looked for
-    // by the names a save gives its files.
+    // What a save gives a name that neither listing showed is looked for by
+    // its name: a file renamed over during both listings is in neither. A
+    // job that the job list names and neither listing showed, by the names
+    // a save gives its files, once the one file every save of it writes is
+    // found; each job's settings files (a file alone: the files a save of
+    // the job's lines changes are its reading's); the names the options
+    // give for the folder.
+    std::vector<JobFilesToRead> byName;
+    const auto lookFor = [&](int job, const std::vector<std::string>& names) {
+      JobFilesToRead read{0, {}};
+      for (const std::string& name : names)
+        if (!listed(name) && lister_.Takes(name, top) && !(job > 0 && IsJobSaveName(job, name)))
+          read.Names.push_back(name);
+      if (!read.Names.empty()) byName.push_back(std::move(read));
+    };
     if (taken.jobList) {
       int used = 0;
       int free = 0;
       const std::vector<std::string> slots = DecodeListSlotNames(*taken.jobList, used, free);
-      std::vector<JobFilesToRead> unseen;
       for (std::size_t slot = 0; slot < slots.size(); ++slot) {
         const int job = static_cast<int>(slot) + 1;
-        if (slots[slot].empty() || taken.jobs.count(job) != 0) continue;
-        JobFilesToRead read{job, JobSaveFileNames(job)};
-        std::erase_if(read.Names, [&](const std::string& name) { return !lister_.Takes(name, top); });
-        unseen.push_back(std::move(read));
+        if (slots[slot].empty()) continue;
+        if (taken.jobs.count(job) == 0 && HasSavedFiles(folder.path, held.fd, job)) {
+          JobFilesToRead read{job, JobSaveFileNames(job)};
+          std::erase_if(read.Names, [&](const std::string& name) { return !lister_.Takes(name, top); });
+          byName.push_back(std::move(read));
+        }
+        std::vector<std::string> settings;
+        for (const std::string& path : JobSettingsFilePaths({}, 0, job))
+          settings.push_back(FileNameOfPath(path));
+        lookFor(job, settings);
       }
-      if (!Read(folder, top, held.fd, unseen, taken)) return false;
     }
+    lookFor(0, lister_.NamesSavedIn(folder.path));
+    if (!Read(folder, top, held.fd, byName, taken)) return false;
     for (const ListedFolder& sub : folder.folders)
       if (!WriteSubfolder(sub)) return false;
     for (ListedFolder& sub : laterFolders) {
@@ -384,6 +413,16 @@ class FolderWriter {
     if (Cancelled()) return false;
     zip_.AddFolder(sub.prefix, sub.modificationTime);
     return Write(sub, false);
+  }
+
+  // Whether the folder holds the job's type-presence file, which every save
+  // of the job writes and none removes: one look, where a job without files
+  // would cost a failed open of each name a save may give. Where the folder
+  // could not be held open, the reading tells why.
+  static bool HasSavedFiles(const std::string& folder, int folderFd, int job) {
+    if (folderFd < 0) return true;
+    const std::string name = FileNameOfPath(GetJobTypesPath({}, 0, job));
+    return LookUpNameAt(folderFd, name, folder + "/" + name).Present();
   }
 
   static bool IsJobSaveName(int job, const std::string& name) {
@@ -427,7 +466,7 @@ bool WriteFolderArchive(const std::string& folderDirectory, const std::string& a
   RemoveUnfinishedArchives(archivePath, options.EarlierArchiveName);
   TemporaryArchive temporary(archivePath);
   try {
-    const FolderLister lister(options.SkipName, options.LeaveOut, options.LeaveOutPath);
+    const FolderLister lister(options);
     ListedFolder top{folderDirectory, {}, 0, {}, {}};
     std::int64_t totalFiles = 0;
     lister.List(top, true, totalFiles);

@@ -256,6 +256,8 @@ TEST_F(FolderBackup, ASaveAtAnyCallOfABackupLeavesEveryJobInTheArchive) {
   const std::string jobList = GetJobDirectoryPath(Root(), kFolder);
   const std::string settings = PrintoutInfoFileNameForJob(Root(), kFolder, kJob);
   test::WriteFileBytes(settings, "printout options");
+  const std::string grades = GetJobGradesPath(Root(), kFolder, kJob);
+  test::WriteFileBytes(grades, "the job's grades");
   const std::string temporaries = Destination() + "/." + kArchive + ".~";
   const struct {
     const char* what;
@@ -266,6 +268,7 @@ TEST_F(FolderBackup, ASaveAtAnyCallOfABackupLeavesEveryJobInTheArchive) {
       {"the job saved amid every listing", true, ""},
       {"the job list rewritten amid every listing", true, jobList},
       {"a settings file rewritten amid the folder's first listing", false, settings},
+      {"a settings file rewritten amid every listing", true, grades},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -301,7 +304,7 @@ TEST_F(FolderBackup, ASaveAtAnyCallOfABackupLeavesEveryJobInTheArchive) {
     FolderArchiveReader reader(archive);
     reader.ExtractInto(other.Path());
     // The files that the job's lines do not need to load are there too.
-    for (const std::string& path : {types, jobList, settings}) {
+    for (const std::string& path : {types, jobList, settings, grades}) {
       const std::string name = std::filesystem::path(path).filename().string();
       EXPECT_EQ(test::ReadFileBytes(other / name), test::ReadFileBytes(path)) << name;
     }
@@ -350,6 +353,35 @@ TEST_F(FolderBackup, ASaveThroughAnotherClientBeforeAnyLookOfABackupLeavesTheJob
   }
   EXPECT_GT(later, 0);
   std::cout << "backups " << calls << ", the later save in " << later << ", mixed " << mixed << std::endl;
+}
+
+// A folder whose job list names many jobs of which one has files (jobs
+// named and never saved): no open is tried for a job without files (a look
+// finds the one file every save of a job writes missing), and the archive
+// holds the job that has them.
+TEST_F(FolderBackup, AJobTheListNamesWithoutFilesCostsNoOpens) {
+  constexpr int kNamed = 300;
+  std::vector<std::string> jobNames(kListSlotCount);
+  for (int job = 1; job <= kNamed; ++job)
+    jobNames[static_cast<std::size_t>(job - 1)] = "Job " + std::to_string(job);
+  test::WriteFileBytes(GetJobDirectoryPath(Root(), kFolder), EncodeListSlotNames(jobNames));
+  Save(1);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder())) files += entry.is_regular_file();
+  int opens = 0;
+  int looks = 0;
+  {
+    posix::FaultInjector counter;
+    counter.Pretend(posix::Call::Sync, 1 << 30);
+    ASSERT_EQ(BackUpFolderToFile(Destination(), kArchive, Folder()).Result, BackupResult::Done);
+    opens = counter.Calls(posix::Call::Open);
+    looks = counter.Calls(posix::Call::Status);
+  }
+  EXPECT_EQ(SaveInArchive(Destination() + "/" + kArchive), 1);
+  // The folder's files, the folders and the archive's own: far fewer than one a job.
+  EXPECT_LT(opens, files + 10) << "opens for " << files << " files";
+  std::cout << "jobs named " << kNamed << ", files " << files << ": opens " << opens << ", looks " << looks
+            << std::endl;
 }
 
 // The look at a job's file just opened fails: an error that cannot pass (no
