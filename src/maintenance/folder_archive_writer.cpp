@@ -12,8 +12,10 @@
 
 #include "maintenance/folder_archive.h"
 #include "maintenance/zip_stream_writer.h"
+#include "platform/fresh_status.h"
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
+#include "shared/call_failure.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
@@ -366,12 +368,11 @@ class FolderWriter {
     // the job's lines changes are its reading's); the names the options
     // give for the folder.
     std::vector<JobFilesToRead> byName;
-    const auto lookFor = [&](int job, const std::vector<std::string>& names) {
-      JobFilesToRead read{0, {}};
-      for (const std::string& name : names)
-        if (!listed(name) && lister_.Takes(name, top) && !(job > 0 && IsJobSaveName(job, name)))
-          read.Names.push_back(name);
-      if (!read.Names.empty()) byName.push_back(std::move(read));
+    // Most such names name nothing: one look each, and only what it finds
+    // (or could not look at) is read.
+    const auto lookFor = [&](const std::string& name) {
+      if (listed(name) || !lister_.Takes(name, top) || NamesNothing(held.fd, name)) return;
+      byName.push_back({0, {name}});
     };
     if (taken.jobList) {
       int used = 0;
@@ -385,13 +386,14 @@ class FolderWriter {
           std::erase_if(read.Names, [&](const std::string& name) { return !lister_.Takes(name, top); });
           byName.push_back(std::move(read));
         }
-        std::vector<std::string> settings;
-        for (const std::string& path : JobSettingsFilePaths({}, 0, job))
-          settings.push_back(FileNameOfPath(path));
-        lookFor(job, settings);
+        const std::string suffix = GetJobFileSuffix(job);
+        for (const SettingsName& settings : SettingsNamesNoSaveChanges()) {
+          std::string name = settings.ofJobOne;
+          lookFor(name.replace(settings.suffixAt, JobOneSuffix().size(), suffix));
+        }
       }
     }
-    lookFor(0, lister_.NamesSavedIn(folder.path));
+    for (const std::string& name : lister_.NamesSavedIn(folder.path)) lookFor(name);
     if (!Read(folder, top, held.fd, byName, taken)) return false;
     for (const ListedFolder& sub : folder.folders)
       if (!WriteSubfolder(sub)) return false;
@@ -423,6 +425,40 @@ class FolderWriter {
     if (folderFd < 0) return true;
     const std::string name = FileNameOfPath(GetJobTypesPath({}, 0, job));
     return LookUpNameAt(folderFd, name, folder + "/" + name).Present();
+  }
+
+  // Whether one look, asking the place, finds nothing at the name; a look
+  // that fails says nothing, and the reading tells why.
+  static bool NamesNothing(int folderFd, const std::string& name) {
+    if (folderFd < 0) return false;
+    posix::FileStatus status;
+    const posix::Result r = posix::FreshStatusAt(folderFd, name, false, status);
+    return !r.Ok() && LookTakesAsAbsent(ClassifyCallFailure(r.error));
+  }
+
+  // The names of job 1's settings files (JobSettingsFilePaths) that no save
+  // of its lines changes (the history is its reading's), with where the
+  // job's suffix stands in each: another job's are the same names with its
+  // own suffix, built without the path routines, once per job of the list.
+  struct SettingsName {
+    std::string ofJobOne;
+    std::size_t suffixAt = 0;
+  };
+  static const std::string& JobOneSuffix() {
+    static const std::string suffix = GetJobFileSuffix(1);
+    return suffix;
+  }
+  static const std::vector<SettingsName>& SettingsNamesNoSaveChanges() {
+    static const std::vector<SettingsName> names = [] {
+      std::vector<SettingsName> kept;
+      for (const std::string& path : JobSettingsFilePaths({}, 0, 1)) {
+        std::string name = FileNameOfPath(path);
+        const std::size_t at = name.rfind(JobOneSuffix());
+        if (at != std::string::npos && !IsJobSaveName(1, name)) kept.push_back({std::move(name), at});
+      }
+      return kept;
+    }();
+    return names;
   }
 
   static bool IsJobSaveName(int job, const std::string& name) {
