@@ -14,8 +14,10 @@
 // meanwhile is left out. A listing made while a save renames files over
 // their names can miss them under both names, so each folder is listed once
 // more when its files are read, and what only that listing shows is read
-// then; a job that the folder's job list names and neither listing showed is
-// looked for by its files' names, and so is the job list. Files that writers
+// then. What a save gives a name that neither listing showed is looked for
+// by its name: the job list; each job it names, by its files' names once
+// the one file every save of a job writes is found; each job's settings
+// files; and the names the options give (the data root's). Files that writers
 // left unfinished (the temporary
 // files of crash-safe saves and of archives being written) go into no
 // archive. It streams the archive into a temporary file of its own beside it
@@ -81,15 +83,23 @@ struct ArchiveWriteOptions {
   // backup wrote, whose unfinished files this write removes too; those of
   // the archive's own name always go.
   ArchiveFileFilter EarlierArchiveName;
+  // The folder is one folder of jobs (a folder backup): the jobs' lock files
+  // and the mark of a swap at its top stay out. A tree of other things (a
+  // whole system) says through LeaveOut and LeaveOutPath what stays out.
+  bool FolderOfJobs = true;
+  // Names of files that a save of the program gives in the folder at this
+  // path (the data root's files, say): each is looked up by its name where
+  // no listing showed it, as a folder's job list and its jobs' settings
+  // files are.
+  std::function<std::vector<std::string>(const std::string& folderPath)> NamesSavedIn;
 };
 
 // Writes every file and subfolder of folderDirectory into the archive at
-// archivePath, except the jobs' lock files (no data; another user's open job
-// holds its lock file with nobody else allowed to read it), the mark of a
-// swap of the folder that is unsettled (store/folder_swap_record.h) and what
-// options leave out. A link inside the folder is refused, never followed. Returns
-// false when cancelled; archiveBytes, when given, receives the size of the
-// archive written.
+// archivePath, except, in a folder of jobs, the jobs' lock files (no data;
+// another user's open job holds its lock file with nobody else allowed to
+// read it) and the mark of a swap of the folder that is unsettled
+// (store/folder_swap_record.h), and what options leave out. A link inside the folder is refused, never
+// followed. Returns false when cancelled; archiveBytes, when given, receives the size of the archive written.
 bool WriteFolderArchive(const std::string& folderDirectory, const std::string& archivePath,
                         const ArchiveWriteOptions& options, const ArchiveControl& control = {},
                         std::int64_t* archiveBytes = nullptr);

@@ -12,10 +12,13 @@
 
 #include "maintenance/folder_archive.h"
 #include "maintenance/zip_stream_writer.h"
+#include "platform/fresh_status.h"
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
+#include "shared/call_failure.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
+#include "shared/file_polling.h"
 #include "shared/folder_flush.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -25,6 +28,7 @@
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "store/job_settings_files.h"
 
 namespace kv {
 namespace {
@@ -203,8 +207,7 @@ struct ListedFolder {
 
 class FolderLister {
  public:
-  FolderLister(std::string skipName, const ArchiveFileFilter& leaveOut, const ArchiveFileFilter& leaveOutPath)
-      : skipName_(std::move(skipName)), leaveOut_(leaveOut), leaveOutPath_(leaveOutPath) {}
+  explicit FolderLister(const ArchiveWriteOptions& options) : options_(options) {}
 
   // The files of the folder that go into the archive, in name order, from
   // one listing. Subfolders go into folders when given.
@@ -219,7 +222,7 @@ class FolderLister {
       const auto path = [&] { return folder + "/" + entry.name; };
       if (entry.isLink)
         throw ArchiveError("The folder holds a link, which the backup does not follow: " + path());
-      if (leaveOutPath_ && leaveOutPath_(path())) continue;
+      if (options_.LeaveOutPath && options_.LeaveOutPath(path())) continue;
       if (entry.isFolder) {
         if (folders != nullptr) folders->push_back({path(), {}, 0, {}, {}});
         continue;
@@ -234,8 +237,15 @@ class FolderLister {
   // nowhere else with the folder: restored, it would stand in a folder that
   // no swap is about.
   bool Takes(const std::string& name, bool top) const {
-    if (top && (name == skipName_ || IsJobLockFileName(name) || name == SwapMarkName())) return false;
-    return !(leaveOut_ && leaveOut_(name)) && !FinishedNameOfUnfinishedFile(name);
+    if (top && (name == options_.SkipName ||
+                (options_.FolderOfJobs && (IsJobLockFileName(name) || name == SwapMarkName()))))
+      return false;
+    return !(options_.LeaveOut && options_.LeaveOut(name)) && !FinishedNameOfUnfinishedFile(name);
+  }
+
+  // The names a save gives in the folder besides its jobs' (NamesSavedIn).
+  std::vector<std::string> NamesSavedIn(const std::string& folder) const {
+    return options_.NamesSavedIn ? options_.NamesSavedIn(folder) : std::vector<std::string>();
   }
 
   // Lists the subfolder's tree below it; adds the number of files listed to files.
@@ -259,9 +269,7 @@ class FolderLister {
     return name;
   }
 
-  std::string skipName_;
-  const ArchiveFileFilter& leaveOut_;
-  const ArchiveFileFilter& leaveOutPath_;
+  const ArchiveWriteOptions& options_;
 };
 
 // A folder open for looking up names in it; fd is -1 when it could not be opened.
@@ -335,12 +343,16 @@ class FolderWriter {
     std::vector<ListedFolder> laterFolders;
     std::vector<std::string> later;
     bool jobListListed = listedFirst(JobListName());
-    for (std::string& name : lister_.Files(folder.path, top, &laterFolders)) {
+    const std::vector<std::string> listedSecond = lister_.Files(folder.path, top, &laterFolders);
+    const auto listed = [&](const std::string& name) {
+      return listedFirst(name) || std::binary_search(listedSecond.begin(), listedSecond.end(), name);
+    };
+    for (const std::string& name : listedSecond) {
       if (listedFirst(name)) continue;
       jobListListed = jobListListed || name == JobListName();
       const int job = JobNumberOfFileName(name);
       if (job > 0 && taken.jobs.count(job) != 0 && IsJobSaveName(job, name)) continue;
-      later.push_back(std::move(name));
+      later.push_back(name);
     }
     std::vector<JobFilesToRead> laterToRead = GroupedByJob(later);
     for (JobFilesToRead& read : laterToRead)
@@ -348,22 +360,41 @@ class FolderWriter {
     // The job list, rewritten by a rename too, is looked for by its name.
     if (!jobListListed && lister_.Takes(JobListName(), top)) laterToRead.push_back({0, {JobListName()}});
     if (!Read(folder, top, held.fd, laterToRead, taken)) return false;
-    // A job that the job list names and neither listing showed is looked for
-    // by the names a save gives its files.
+    // What a save gives a name that neither listing showed is looked for by
+    // its name: a file renamed over during both listings is in neither. A
+    // job that the job list names and neither listing showed, by the names
+    // a save gives its files, once the one file every save of it writes is
+    // found; each job's settings files (a file alone: the files a save of
+    // the job's lines changes are its reading's); the names the options
+    // give for the folder.
+    std::vector<JobFilesToRead> byName;
+    // Most such names name nothing: one look each, and only what it finds
+    // (or could not look at) is read.
+    const auto lookFor = [&](const std::string& name) {
+      if (listed(name) || !lister_.Takes(name, top) || NamesNothing(held.fd, name)) return;
+      byName.push_back({0, {name}});
+    };
     if (taken.jobList) {
       int used = 0;
       int free = 0;
       const std::vector<std::string> slots = DecodeListSlotNames(*taken.jobList, used, free);
-      std::vector<JobFilesToRead> unseen;
       for (std::size_t slot = 0; slot < slots.size(); ++slot) {
         const int job = static_cast<int>(slot) + 1;
-        if (slots[slot].empty() || taken.jobs.count(job) != 0) continue;
-        JobFilesToRead read{job, JobSaveFileNames(job)};
-        std::erase_if(read.Names, [&](const std::string& name) { return !lister_.Takes(name, top); });
-        unseen.push_back(std::move(read));
+        if (slots[slot].empty()) continue;
+        if (taken.jobs.count(job) == 0 && HasSavedFiles(folder.path, held.fd, job)) {
+          JobFilesToRead read{job, JobSaveFileNames(job)};
+          std::erase_if(read.Names, [&](const std::string& name) { return !lister_.Takes(name, top); });
+          byName.push_back(std::move(read));
+        }
+        const std::string suffix = GetJobFileSuffix(job);
+        for (const SettingsName& settings : SettingsNamesNoSaveChanges()) {
+          std::string name = settings.ofJobOne;
+          lookFor(name.replace(settings.suffixAt, JobOneSuffix().size(), suffix));
+        }
       }
-      if (!Read(folder, top, held.fd, unseen, taken)) return false;
     }
+    for (const std::string& name : lister_.NamesSavedIn(folder.path)) lookFor(name);
+    if (!Read(folder, top, held.fd, byName, taken)) return false;
     for (const ListedFolder& sub : folder.folders)
       if (!WriteSubfolder(sub)) return false;
     for (ListedFolder& sub : laterFolders) {
@@ -384,6 +415,50 @@ class FolderWriter {
     if (Cancelled()) return false;
     zip_.AddFolder(sub.prefix, sub.modificationTime);
     return Write(sub, false);
+  }
+
+  // Whether the folder holds the job's type-presence file, which every save
+  // of the job writes and none removes: one look, where a job without files
+  // would cost a failed open of each name a save may give. Where the folder
+  // could not be held open, the reading tells why.
+  static bool HasSavedFiles(const std::string& folder, int folderFd, int job) {
+    if (folderFd < 0) return true;
+    const std::string name = FileNameOfPath(GetJobTypesPath({}, 0, job));
+    return LookUpNameAt(folderFd, name, folder + "/" + name).Present();
+  }
+
+  // Whether one look, asking the place, finds nothing at the name; a look
+  // that fails says nothing, and the reading tells why.
+  static bool NamesNothing(int folderFd, const std::string& name) {
+    if (folderFd < 0) return false;
+    posix::FileStatus status;
+    const posix::Result r = posix::FreshStatusAt(folderFd, name, false, status);
+    return !r.Ok() && LookTakesAsAbsent(ClassifyCallFailure(r.error));
+  }
+
+  // The names of job 1's settings files (JobSettingsFilePaths) that no save
+  // of its lines changes (the history is its reading's), with where the
+  // job's suffix stands in each: another job's are the same names with its
+  // own suffix, built without the path routines, once per job of the list.
+  struct SettingsName {
+    std::string ofJobOne;
+    std::size_t suffixAt = 0;
+  };
+  static const std::string& JobOneSuffix() {
+    static const std::string suffix = GetJobFileSuffix(1);
+    return suffix;
+  }
+  static const std::vector<SettingsName>& SettingsNamesNoSaveChanges() {
+    static const std::vector<SettingsName> names = [] {
+      std::vector<SettingsName> kept;
+      for (const std::string& path : JobSettingsFilePaths({}, 0, 1)) {
+        std::string name = FileNameOfPath(path);
+        const std::size_t at = name.rfind(JobOneSuffix());
+        if (at != std::string::npos && !IsJobSaveName(1, name)) kept.push_back({std::move(name), at});
+      }
+      return kept;
+    }();
+    return names;
   }
 
   static bool IsJobSaveName(int job, const std::string& name) {
@@ -427,7 +502,7 @@ bool WriteFolderArchive(const std::string& folderDirectory, const std::string& a
   RemoveUnfinishedArchives(archivePath, options.EarlierArchiveName);
   TemporaryArchive temporary(archivePath);
   try {
-    const FolderLister lister(options.SkipName, options.LeaveOut, options.LeaveOutPath);
+    const FolderLister lister(options);
     ListedFolder top{folderDirectory, {}, 0, {}, {}};
     std::int64_t totalFiles = 0;
     lister.List(top, true, totalFiles);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/fresh_status.h"
 #include "platform/group_access.h"
 
 namespace kv::posix {
@@ -607,6 +609,59 @@ FaultInjector::Decision FaultInjector::Decide(Call call, const std::string& path
     return decision;
   }
   return {};
+}
+
+namespace {
+
+void FillStatusOfStatx(const struct statx& sx, FileStatus& status) {
+  status.type = TypeOfMode(sx.stx_mode);
+  status.size = static_cast<std::int64_t>(sx.stx_size);
+  status.modifiedSeconds = sx.stx_mtime.tv_sec;
+  status.modifiedNanoseconds = static_cast<std::int32_t>(sx.stx_mtime.tv_nsec);
+  status.mode = sx.stx_mode & 07777;
+  status.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  status.inode = sx.stx_ino;
+  status.owner = sx.stx_uid;
+}
+
+// statx asking the place; plain when the system has no statx.
+Result FreshStatusCall(int folderFd, const char* name, int flags, FileStatus& status) {
+  status = FileStatus{};
+  struct statx sx {};
+  if (::statx(folderFd, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) == 0) {
+    FillStatusOfStatx(sx, status);
+    return {};
+  }
+  const int error = errno;
+  if (error != ENOSYS) return Failure(error);
+  struct stat st {};
+  return StatusResult(::fstatat(folderFd, name, &st, flags), st, status);
+}
+
+}  // namespace
+
+Result FreshStatus(const std::string& path, bool followLinks, FileStatus& status) {
+  if (auto d = Consult(Call::Status, path); d.error) {
+    status = FileStatus{};
+    return Failure(d.error);
+  }
+  return FreshStatusCall(AT_FDCWD, path.c_str(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW, status);
+}
+
+Result FreshStatusAt(int folderFd, const std::string& name, bool followLinks, FileStatus& status) {
+  if (auto d = Consult(Call::Status, name); d.error) {
+    status = FileStatus{};
+    return Failure(d.error);
+  }
+  return FreshStatusCall(folderFd, name.c_str(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW, status);
+}
+
+Result FreshStatusOfDescriptor(int fd, FileStatus& status) {
+  if (auto d = Consult(Call::Status); d.error) {
+    status = FileStatus{};
+    return Failure(d.error);
+  }
+  return FreshStatusCall(fd, "", AT_EMPTY_PATH, status);
 }
 
 }  // namespace kv::posix

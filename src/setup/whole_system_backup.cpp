@@ -68,6 +68,27 @@ bool IsSwapOrRestoreLeftover(const std::string& dataRoot, const std::string& pat
   return path != staging || EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber)).Absent();
 }
 
+// Whether the path is the mark a swap leaves at the top of a folder of the
+// data tree (<root>/Data/Data_0007/Swap.Id): restored, it would stand in a
+// folder that no swap is about. A file of that name anywhere else is a
+// user's, and goes along.
+bool IsSwapMarkOfAFolder(const std::string& dataRoot, const std::string& path) {
+  static const std::string markName = FileNameOfPath(FolderSwapMarkPath("."));
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || path.compare(slash + 1, std::string::npos, markName) != 0) return false;
+  const std::string folder = path.substr(0, slash);
+  const std::string dataFolder = dataRoot + "/Data/";
+  if (folder.size() != dataFolder.size() + FileNameOfPath(GetFolderDirectory(dataRoot, 1)).size() ||
+      folder.compare(0, dataFolder.size(), dataFolder) != 0)
+    return false;
+  int number = 0;
+  for (std::size_t i = folder.size() - 4; i < folder.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(folder[i]))) return false;
+    number = number * 10 + (folder[i] - '0');
+  }
+  return folder == GetFolderDirectory(dataRoot, number);
+}
+
 // Puts right, as the next opening of one of its jobs would, what a killed
 // restore or upgrade left beside each folder, so that the archive holds each
 // folder whole in its place. Raises, naming the folder, when a folder is not
@@ -133,10 +154,8 @@ bool IsWholeSystemBackupArchiveName(const std::string& fileName) {
 }
 
 bool IsLeftOutOfWholeSystemBackup(const std::string& fileName) {
-  static const std::string swapMark = FileNameOfPath(FolderSwapMarkPath("."));
   return EndsWithIgnoringCase(fileName, ".Bak") || EndsWithIgnoringCase(fileName, ".Tmp") ||
-         AsciiUpperCase(fileName.substr(0, 4)) == "TEMP" || IsJobLockFileNameIgnoringCase(fileName) ||
-         fileName == swapMark;
+         AsciiUpperCase(fileName.substr(0, 4)) == "TEMP" || IsJobLockFileNameIgnoringCase(fileName);
 }
 
 WholeSystemBackupOutcome WriteWholeSystemArchive(const std::string& directoryToBackUp,
@@ -164,10 +183,19 @@ WholeSystemBackupOutcome WriteWholeSystemArchive(const std::string& directoryToB
     ArchiveWriteOptions options;
     options.SkipName = archiveFileName;
     options.LeaveOut = [](const std::string& name) { return IsLeftOutOfWholeSystemBackup(name); };
+    options.FolderOfJobs = false;
     // Left beside a folder by a restore or upgrade that runs on another
-    // computer (a killed one's went above).
+    // computer (a killed one's went above), and the mark of a swap at a
+    // folder's top.
     options.LeaveOutPath = [&dataRoot](const std::string& path) {
-      return IsSwapOrRestoreLeftover(dataRoot, path);
+      return IsSwapOrRestoreLeftover(dataRoot, path) || IsSwapMarkOfAFolder(dataRoot, path);
+    };
+    // The data root's files, which no listing may show while they are saved.
+    options.NamesSavedIn = [&](const std::string& folder) {
+      std::vector<std::string> names;
+      if (folder == dataRoot || folder == directoryToBackUp)
+        for (const std::string& path : DataRootFilePaths(dataRoot)) names.push_back(FileNameOfPath(path));
+      return names;
     };
     // Each backup has a name of its own (a time stamp): what a killed one
     // left under any such name goes.

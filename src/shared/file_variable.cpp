@@ -5,7 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/fresh_status.h"
 #include "platform/posix_io.h"
+#include "shared/call_failure.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/replacing_rename.h"
@@ -25,15 +27,24 @@ thread_local std::uint8_t threadOpenMode = kOpenModeDefault;
 
 // Whether name names the file whose status opened is. A name that cannot
 // exist does not; a look that fails otherwise raises naming it (once: the
-// callers' retries look again).
+// callers' retries look again). It asks the place: a share's client may
+// show a name as it was before another client renamed a file over it.
 bool NameNamesFile(const std::string& name, const posix::FileStatus& opened) {
-  const NameLook named = LookUpNameOnce(name, true);
-  return named.Present() && opened.device == named.Status().device && opened.inode == named.Status().inode;
+  posix::FileStatus named;
+  if (const posix::Result r = posix::FreshStatus(name, true, named); !r.Ok()) {
+    if (LookTakesAsAbsent(ClassifyCallFailure(r.error))) return false;
+    throw KvInOutError(FileLookFailedText(name) + "\r\n" + posix::ErrorText(r.error), r.error);
+  }
+  return opened.device == named.device && opened.inode == named.inode;
 }
 
 bool NameNamesDescriptor(const std::string& name, int fd) {
   posix::FileStatus opened;
-  if (posix::Result r = posix::StatusOfDescriptor(fd, opened); !r.Ok()) RaiseError(r.error);
+  if (posix::Result r = posix::FreshStatusOfDescriptor(fd, opened); !r.Ok()) {
+    // A share's client that asks by path finds no file at the name any more.
+    if (LookTakesAsAbsent(ClassifyCallFailure(r.error))) return false;
+    RaiseError(r.error);
+  }
   return NameNamesFile(name, opened);
 }
 

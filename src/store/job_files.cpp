@@ -8,6 +8,7 @@
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "store/job_settings_files.h"
 
 namespace kv {
 namespace {
@@ -207,14 +208,8 @@ void DeleteJobNestingResults(const std::string& dataRoot, int folderNumber, int 
 }
 
 void DeleteJobSettingsFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  using Namer = std::string (*)(const std::string&, int, int);
-  static constexpr Namer kInDeleteOrder[] = {
-      GetLengthNestingValuesPath, PlateStockFileName,         GetJobGradesPath,
-      GetFunctionKeyTextsPath,    PrintoutInfoFileNameForJob, ShearingThresholdsFileName,
-      ExtendedEstimatingFileName, GetDefaultSequencePath,     GetPieceMarkSchemePath,
-      GetShippedHistoryPath,      BuyListOptionsFileName,
-  };
-  for (Namer name : kInDeleteOrder) DeleteWherePresent(name(dataRoot, folderNumber, jobNumber));
+  for (const std::string& path : JobSettingsFilePaths(dataRoot, folderNumber, jobNumber))
+    DeleteWherePresent(path);
 }
 
 int DeleteJob(const std::string& dataRoot, FileVariable& jobListFile, int folderNumber, TJobList& jobs,

@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/fresh_status.h"
 #include "shared/call_failure.h"
 #include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
@@ -121,12 +122,19 @@ void JobReading::CloseAll() {
 }
 
 bool JobReading::Look(const std::string& name, SeenName& look, std::string& problem) const {
+  // Asked of the place: a share's client may show the name as it was before
+  // another client renamed a file over it.
   posix::FileStatus status;
-  const posix::Result r = posix::StatusAt(folderFd_, name, false, status);
+  const posix::Result r = posix::FreshStatusAt(folderFd_, name, false, status);
   look = {};
   if (r.Ok()) {
-    look = {true,        status.device,          status.inode,
-            status.size, status.modifiedSeconds, status.modifiedNanoseconds};
+    look = {true,
+            status.type == posix::FileType::Regular,
+            status.device,
+            status.inode,
+            status.size,
+            status.modifiedSeconds,
+            status.modifiedNanoseconds};
     return true;
   }
   const CallFailure failure = ClassifyCallFailure(r.error);
@@ -139,11 +147,24 @@ bool JobReading::Look(const std::string& name, SeenName& look, std::string& prob
 
 int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string& problem) {
   const std::string path = PathIn(folder_, name);
+  // The name is looked at before the open and the file after the read, both
+  // asking the place: where the two agree the bytes read are the file they
+  // show. A share's client that opens by path (smbnetfs, bindfs) tells of a
+  // descriptor what its name names now, which a rename between its open and
+  // that look may have changed; on a local place the second look is the
+  // opened file's own.
+  SeenName named;
+  if (!Look(name, named, problem)) return EAGAIN;
+  // Removed since the folder was listed: a save that removes a file
+  // replaces others, which the check sees.
+  if (!named.present) return ENOENT;
+  if (!named.plain) {
+    problem = "The file " + path + " is no longer a plain file.";
+    return EAGAIN;
+  }
   const posix::Result opened =
       posix::OpenAt(folderFd_, name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
   if (!opened.Ok()) {
-    // Removed since the folder was listed: a save that removes a file
-    // replaces others, which the check sees.
     if (opened.error == ENOENT) return ENOENT;
     // No permission does not pass by waiting.
     if (opened.error == EACCES || opened.error == EPERM)
@@ -160,18 +181,8 @@ int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string
               " could not be read: " + (denied ? SharingViolationText() : posix::ErrorText(error));
     return EAGAIN;
   }
-  posix::FileStatus before;
-  if (posix::Result r = posix::StatusOfDescriptor(fd, before); !r.Ok()) {
-    problem = "The file " + path + " could not be read: " + posix::ErrorText(r.error);
-    return r.error;
-  }
-  if (before.type != posix::FileType::Regular) {
-    problem = "The file " + path + " is no longer a plain file.";
-    return EAGAIN;
-  }
   copy.Name = name;
-  copy.Status = before;
-  const auto size = static_cast<std::size_t>(before.size);
+  const auto size = static_cast<std::size_t>(named.size);
   if (spare_ != nullptr)
     copy.Bytes = spare_->Take(size);
   else
@@ -186,10 +197,28 @@ int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string
     if (got.value == 0) break;
     done += static_cast<std::size_t>(got.value);
   }
-  // Cut short meanwhile (not the way a save writes): read it again. One
-  // written in place otherwise has another size or time at the check.
   copy.Bytes.resize(done);
-  if (done != size) {
+  posix::FileStatus read;
+  if (posix::Result r = posix::FreshStatusOfDescriptor(fd, read); !r.Ok()) {
+    const std::string text = "The file " + path + " could not be read: " + posix::ErrorText(r.error);
+    if (ClassifyCallFailure(r.error) == CallFailure::Permanent) throw KvInOutError(text, r.error);
+    // Gone from its name since it was opened (a share's client asks by the
+    // name): read again, never left out.
+    problem = text;
+    return EAGAIN;
+  }
+  if (read.type != posix::FileType::Regular) {
+    problem = "The file " + path + " is no longer a plain file.";
+    return EAGAIN;
+  }
+  copy.Status = read;
+  // Another file at the name since it was looked at, or this one cut short or
+  // written in place meanwhile (not the way a save writes): read it again.
+  // A file grown past the size read has another size now, so no read past
+  // that size is needed to find it.
+  const SeenName after{
+      true, true, read.device, read.inode, read.size, read.modifiedSeconds, read.modifiedNanoseconds};
+  if (!(after == named) || done != size) {
     problem = "The file " + path + " changed while it was read.";
     return EAGAIN;
   }

@@ -9,7 +9,10 @@
 // there. It looks first at every name whose file the copy lacks and yet
 // needs, which must be absent, then at every name read, which must still
 // name the file read (an open file keeps its inode, so no new file can come
-// by its number), with the size and time it had when it was opened.
+// by its number), with the size and time it had when it was opened. Every
+// look asks the place, not a share client's cache (platform/fresh_status.h),
+// and each name read is looked at before its open as well: a client that
+// opens by path tells of a descriptor what its name names now.
 //
 // Which names the copy needs, without a journal: the entry-order, type-
 // presence, piece-total, nesting-result and history files always; the item
@@ -97,6 +100,7 @@ class JobReading {
  private:
   struct SeenName {
     bool present = false;
+    bool plain = false;  // a plain file
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;

@@ -21,11 +21,13 @@
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "support/bindfs_mount.h"
 #include "support/busy_open_files.h"
 #include "support/descriptor_limit.h"
 #include "support/fake_sleeper.h"
 #include "support/kill_at_call.h"
 #include "support/open_descriptors.h"
+#include "support/required_tools.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -50,12 +52,13 @@ class FolderBackup : public ::testing::Test {
   std::string Folder() const { return GetFolderDirectory(Root(), kFolder); }
   std::string Destination() const { return DefaultBackupDestination(Root(), "Shop"); }
 
-  void Save(int n, int job = kJob) {
+  // Through root, when given: another view of the same folder.
+  void Save(int n, int job = kJob, const std::string& root = {}) {
     TMaterialList lines = test::LinesOfSave(n);
     TTypesPresent all;
     all.fill(true);
-    SaveJobMaterialFiles(Root(), kFolder, job, 'E', lines, static_cast<int>(lines.size()), present_[job],
-                         all);
+    SaveJobMaterialFiles(root.empty() ? Root() : root, kFolder, job, 'E', lines,
+                         static_cast<int>(lines.size()), present_[job], all);
   }
 
   // The save the archive holds the job as (its journal completed, as the
@@ -253,6 +256,8 @@ TEST_F(FolderBackup, ASaveAtAnyCallOfABackupLeavesEveryJobInTheArchive) {
   const std::string jobList = GetJobDirectoryPath(Root(), kFolder);
   const std::string settings = PrintoutInfoFileNameForJob(Root(), kFolder, kJob);
   test::WriteFileBytes(settings, "printout options");
+  const std::string grades = GetJobGradesPath(Root(), kFolder, kJob);
+  test::WriteFileBytes(grades, "the job's grades");
   const std::string temporaries = Destination() + "/." + kArchive + ".~";
   const struct {
     const char* what;
@@ -263,6 +268,7 @@ TEST_F(FolderBackup, ASaveAtAnyCallOfABackupLeavesEveryJobInTheArchive) {
       {"the job saved amid every listing", true, ""},
       {"the job list rewritten amid every listing", true, jobList},
       {"a settings file rewritten amid the folder's first listing", false, settings},
+      {"a settings file rewritten amid every listing", true, grades},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -298,10 +304,114 @@ TEST_F(FolderBackup, ASaveAtAnyCallOfABackupLeavesEveryJobInTheArchive) {
     FolderArchiveReader reader(archive);
     reader.ExtractInto(other.Path());
     // The files that the job's lines do not need to load are there too.
-    for (const std::string& path : {types, jobList, settings}) {
+    for (const std::string& path : {types, jobList, settings, grades}) {
       const std::string name = std::filesystem::path(path).filename().string();
       EXPECT_EQ(test::ReadFileBytes(other / name), test::ReadFileBytes(path)) << name;
     }
+  }
+}
+
+// Two clients of one share, as bindfs shows one folder twice: one saves the
+// job while the other backs the folder up, and each client answers looks
+// from its own cache for a while after the other renamed a file over a
+// name. A save before any look of the backup leaves the job in a done
+// archive as one save or the other, never as files of both.
+TEST_F(FolderBackup, ASaveThroughAnotherClientBeforeAnyLookOfABackupLeavesTheJobAsOneSave) {
+  test::TempFolder mountPlace;
+  const test::BindfsMount saving(Root(), mountPlace / "Saving");
+  const test::BindfsMount backingUp(Root(), mountPlace / "BackingUp");
+  for (const test::BindfsMount* view : {&saving, &backingUp})
+    if (!view->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view->SkipReason());
+  const std::string folder = GetFolderDirectory(backingUp.Path(), kFolder);
+  const std::string archive = Destination() + "/" + kArchive;
+  int calls = 0;
+  {
+    posix::FaultInjector counter;
+    counter.Pretend(posix::Call::Sync, 1 << 30);
+    ASSERT_EQ(BackUpFolderToFile(Destination(), kArchive, folder).Result, BackupResult::Done);
+    calls = counter.Calls(posix::Call::Status);
+  }
+  ASSERT_GT(calls, 0);
+  int later = 0;
+  int mixed = 0;
+  for (int at = 0; at < calls; ++at) {
+    SCOPED_TRACE("a save through the other client before look " + std::to_string(at));
+    Save(1, kJob, saving.Path());
+    BackupOutcome outcome;
+    {
+      posix::FaultInjector faults;
+      faults.Pretend(posix::Call::Sync, 1 << 30);
+      faults.Before(
+          posix::Call::Status, [&] { Save(2, kJob, saving.Path()); }, at);
+      outcome = BackUpFolderToFile(Destination(), kArchive, folder);
+    }
+    ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+    const int save = SaveInArchive(archive);
+    EXPECT_TRUE(save == 1 || save == 2) << "job " << kJob << " as save " << save;
+    later += save == 2;
+    mixed += save != 1 && save != 2;
+  }
+  EXPECT_GT(later, 0);
+  std::cout << "backups " << calls << ", the later save in " << later << ", mixed " << mixed << std::endl;
+}
+
+// A folder whose job list names many jobs of which one has files (jobs
+// named and never saved): no open is tried for a job without files (a look
+// finds the one file every save of a job writes missing), and the archive
+// holds the job that has them.
+TEST_F(FolderBackup, AJobTheListNamesWithoutFilesCostsNoOpens) {
+  constexpr int kNamed = 300;
+  std::vector<std::string> jobNames(kListSlotCount);
+  for (int job = 1; job <= kNamed; ++job)
+    jobNames[static_cast<std::size_t>(job - 1)] = "Job " + std::to_string(job);
+  test::WriteFileBytes(GetJobDirectoryPath(Root(), kFolder), EncodeListSlotNames(jobNames));
+  Save(1);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder())) files += entry.is_regular_file();
+  int opens = 0;
+  int looks = 0;
+  {
+    posix::FaultInjector counter;
+    counter.Pretend(posix::Call::Sync, 1 << 30);
+    ASSERT_EQ(BackUpFolderToFile(Destination(), kArchive, Folder()).Result, BackupResult::Done);
+    opens = counter.Calls(posix::Call::Open);
+    looks = counter.Calls(posix::Call::Status);
+  }
+  EXPECT_EQ(SaveInArchive(Destination() + "/" + kArchive), 1);
+  // The folder's files, the folders and the archive's own: far fewer than one a job.
+  EXPECT_LT(opens, files + 10) << "opens for " << files << " files";
+  std::cout << "jobs named " << kNamed << ", files " << files << ": opens " << opens << ", looks " << looks
+            << std::endl;
+}
+
+// The look at a job's file just opened fails: an error that cannot pass (no
+// permission) ends the backup at once, naming the file, as every other look
+// does; one that can pass is tried again up to the poll limit.
+TEST_F(FolderBackup, AFailedLookAtAFileJustOpenedIsToldAtOnceWhenItCannotPass) {
+  const std::string types = Folder() + "/Types" + GetJobFileSuffix(kJob);
+  const int attempts = RetryPolicy::Defaults().pollLimit;
+  const struct {
+    int error;
+    int pauses;
+  } cases[] = {{EACCES, 0}, {EPERM, 0}, {EIO, attempts - 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(posix::ErrorText(c.error));
+    sleeper_.Clear();
+    BackupOutcome outcome;
+    {
+      posix::FaultInjector faults;
+      faults.Pretend(posix::Call::Sync, 1 << 30);
+      // Each open of the file makes the next look, the one at the open
+      // file, fail.
+      faults.Watch(posix::Call::Open, [&](const std::string& path) {
+        if (path.ends_with("Types" + GetJobFileSuffix(kJob))) faults.Fail(posix::Call::Status, c.error, 1);
+      });
+      outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+    }
+    EXPECT_EQ(outcome.Result, BackupResult::Failed);
+    EXPECT_NE(outcome.Details.find(types), std::string::npos) << outcome.Details;
+    EXPECT_NE(outcome.Details.find(posix::ErrorText(c.error)), std::string::npos) << outcome.Details;
+    EXPECT_EQ(sleeper_.Count(), c.pauses);
   }
 }
 

@@ -1,9 +1,12 @@
 // Backups of a folder that other processes save into, at the rates a shop
 // saves (no pause between saves to a save a second, one saver to twelve), in
 // a small folder and a larger one, and under a low limit of open
-// descriptors: the backups finish, and every one that says done holds every
+// descriptors, and through two views of one folder (bindfs twice, as two
+// computers' clients of a share see it, each answering looks from its own
+// cache): the backups finish, and every one that says done holds every
 // job, each as one save. A run takes about a second a case;
-// KV_BACKUP_SOAK_MS gives a longer one, and the counts are printed.
+// KV_BACKUP_SOAK_MS gives a longer one (a soak: a fault of one backup in a
+// thousand needs minutes), and the counts are printed.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -23,8 +26,10 @@
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "support/bindfs_mount.h"
 #include "support/descriptor_limit.h"
 #include "support/fake_sleeper.h"
+#include "support/required_tools.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -43,6 +48,9 @@ struct SavingCase {
   int savers;
   int pauseMs;
   rlim_t descriptors;  // 0: as usual
+  // The savers save through one view of the folder, the backups read
+  // through another.
+  bool twoViews = false;
 };
 
 class FolderBackupWhileSaving : public ::testing::Test {
@@ -112,13 +120,25 @@ class FolderBackupWhileSaving : public ::testing::Test {
   // done, and every done archive holds every job whole.
   void RunBackupsWhileSaving(const SavingCase& c) {
     const int soak = SoakMilliseconds();
-    const std::string what = std::to_string(c.jobs) + " jobs, " + std::to_string(c.savers) + " savers " +
-                             std::to_string(c.pauseMs) + " ms apart" +
-                             (c.descriptors > 0 ? ", " + std::to_string(c.descriptors) + " descriptors" : "");
+    const std::string what =
+        std::to_string(c.jobs) + " jobs, " + std::to_string(c.savers) + " savers " +
+        std::to_string(c.pauseMs) + " ms apart" +
+        (c.descriptors > 0 ? ", " + std::to_string(c.descriptors) + " descriptors" : "") +
+        (c.twoViews ? ", through two views" : "");
     SCOPED_TRACE(what);
     std::filesystem::remove_all(Folder());
     unsaved_.clear();
     MakeFolder(c.jobs);
+    std::unique_ptr<test::BindfsMount> saversView;
+    std::unique_ptr<test::BindfsMount> backupsView;
+    if (c.twoViews) {
+      saversView = std::make_unique<test::BindfsMount>(Root(), mountPlace_ / "Savers");
+      backupsView = std::make_unique<test::BindfsMount>(Root(), mountPlace_ / "Backups");
+      for (const auto* view : {saversView.get(), backupsView.get()})
+        if (!view->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view->SkipReason());
+    }
+    const std::string saversRoot = c.twoViews ? saversView->Path() : Root();
+    const std::string backedUp = c.twoViews ? GetFolderDirectory(backupsView->Path(), kFolder) : Folder();
     std::set<int> saved;
     std::vector<std::unique_ptr<QProcess>> savers;
     for (int i = 0; i < c.savers; ++i) {
@@ -127,8 +147,8 @@ class FolderBackupWhileSaving : public ::testing::Test {
       saved.insert(job);
       savers.push_back(std::make_unique<QProcess>());
       savers.back()->start(QString(KV_TEST_HELPERS_DIR) + "/kv_save_job_loop",
-                           {QString::fromStdString(Root()), QString::number(kFolder), QString::number(job),
-                            QString::number(c.pauseMs), QString::number(soak)});
+                           {QString::fromStdString(saversRoot), QString::number(kFolder),
+                            QString::number(job), QString::number(c.pauseMs), QString::number(soak)});
       ASSERT_TRUE(savers.back()->waitForStarted(10000));
     }
     ASSERT_EQ(saved.size(), static_cast<std::size_t>(c.savers));
@@ -149,7 +169,7 @@ class FolderBackupWhileSaving : public ::testing::Test {
       BackupOutcome outcome;
       {
         const test::DescriptorLimit lowered(c.descriptors);
-        outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+        outcome = BackUpFolderToFile(Destination(), kArchive, backedUp);
       }
       if (outcome.Result != BackupResult::Done) {
         if (failed++ == 0) firstFailure = outcome.Details;
@@ -178,6 +198,7 @@ class FolderBackupWhileSaving : public ::testing::Test {
   }
 
   test::TempFolder root_;
+  test::TempFolder mountPlace_;
   test::FakeSleeper sleeper_;
   std::map<std::string, std::uintmax_t> unsaved_;  // file name, size, as made
 };
@@ -194,6 +215,13 @@ TEST_F(FolderBackupWhileSaving, ALargerFolderBacksUpWhileOneSavesWithoutAPauseAn
 
 TEST_F(FolderBackupWhileSaving, ALargerFolderBacksUpWhileTwelveSaveEveryTenthOfASecond) {
   RunBackupsWhileSaving({300, 12, 100, 0});
+}
+
+// A backup through one client of a share while another client's users save:
+// each client answers looks from its own cache for a while after the other
+// renamed a file, so only a look that asks the place proves a job one save.
+TEST_F(FolderBackupWhileSaving, AFolderBacksUpThroughOneViewWhileFourSaveThroughAnother) {
+  RunBackupsWhileSaving({10, 4, 0, 0, true});
 }
 
 }  // namespace

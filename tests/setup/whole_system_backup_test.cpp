@@ -20,6 +20,7 @@
 #include "shared/retrying_file_ops.h"
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap_record.h"
+#include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -61,7 +62,7 @@ TEST(WholeSystemBackupName, FilesLeftOut) {
       {"Folders.Bak", true},  {"x.bak", true},          {"Estimate.Tmp", true}, {"a.TMP", true},
       {"Temp1qqq.Prn", true}, {"TEMPLATE.DAT", true},   {"temp", true},         {"Job_0012.Lck", true},
       {"Ww_0012", false},     {"Contemp.Txt", false},   {"Oru.Exe", false},     {"Tmp.0012", false},
-      {"Bak.Txt", false},     {"Job_0012.Lock", false}, {"Ver.Txt", false},     {"Swap.Id", true},
+      {"Bak.Txt", false},     {"Job_0012.Lock", false}, {"Ver.Txt", false},     {"Swap.Id", false},
       {"Swap.Id.Txt", false},
   };
   for (const auto& [name, leftOut] : cases) EXPECT_EQ(IsLeftOutOfWholeSystemBackup(name), leftOut) << name;
@@ -320,6 +321,53 @@ TEST_F(WholeSystemBackupTest, WhatARestoreOrUpgradeLeftBesideAFolderStaysOut) {
   EXPECT_TRUE(std::filesystem::is_empty(documents.Path()));
   EXPECT_EQ(ReadFileBytes(ReplacedFolderPath(root, 3) + "/Ww_0001"), "folder 3 job");
   EXPECT_EQ(ReadFileBytes(UpgradedFolderPath(root, 3) + "/Ww_0001"), "being swapped in");
+}
+
+// A swap's mark stays out only at the top of a folder of the data tree; a
+// user's file of that name anywhere else goes along.
+TEST_F(WholeSystemBackupTest, OnlyTheMarkOfASwapAtAFoldersTopStaysOut) {
+  MarkFolderForSwap(system / "Data/Data_0001", NewFolderSwapMark());
+  ASSERT_EQ(::mkdir((system / "Data/Data_0001/Drawings").c_str(), 0755), 0);
+  for (const char* name : {"Swap.Id", "Oru64/Swap.Id", "Data/Swap.Id", "Data/Data_0001/Drawings/Swap.Id"})
+    WriteFileBytes(system / name, "a user's file");
+  const std::string name = "Oru172Backup.Zip";
+  const WholeSystemBackupOutcome outcome = WriteWholeSystemArchive(system.Path(), documents.Path(), name);
+  ASSERT_EQ(outcome.Result, WholeSystemBackupResult::Done) << outcome.Details;
+  EXPECT_EQ(ArchivedFiles(documents / name),
+            (std::set<std::string>{"Ver.Txt", "Oru64/Oru64.Exe", "Data/Data_0001/Ww_0001", "Swap.Id",
+                                   "Oru64/Swap.Id", "Data/Swap.Id", "Data/Data_0001/Drawings/Swap.Id"}));
+}
+
+// Files that saves rename over their names while every listing is made (a
+// listing may then miss a file under both its names, as tmpfs does): the
+// data root's folder list and a job's settings file are looked up by their
+// names and go along.
+TEST_F(WholeSystemBackupTest, FilesRenamedOverAmidEveryListingAreInTheArchive) {
+  const std::string root = system.Path();
+  std::vector<std::string> jobs(kListSlotCount);
+  jobs[0] = "Bridge";
+  WriteFileBytes(GetJobDirectoryPath(root, 1), EncodeListSlotNames(jobs));
+  const std::string folders = GetFolderListPath(root);
+  const std::string grades = GetJobGradesPath(root, 1, 1);
+  WriteFileBytes(folders, "the folder list");
+  WriteFileBytes(grades, "the job's grades");
+  const std::string name = "Oru172Backup.Zip";
+  WholeSystemBackupOutcome outcome;
+  {
+    posix::FaultInjector faults;
+    for (int i = 0; i < 100; ++i)
+      faults.AmidListing([&] {
+        for (const std::string& path : {folders, grades}) {
+          WriteFileBytes(path + ".~save.tmp", ReadFileBytes(path));
+          std::filesystem::rename(path + ".~save.tmp", path);
+        }
+      });
+    outcome = WriteWholeSystemArchive(root, documents.Path(), name);
+  }
+  ASSERT_EQ(outcome.Result, WholeSystemBackupResult::Done) << outcome.Details;
+  const std::set<std::string> archived = ArchivedFiles(documents / name);
+  for (const std::string& path : {folders, grades})
+    EXPECT_EQ(archived.count(path.substr(root.size() + 1)), 1u) << path;
 }
 
 TEST_F(WholeSystemBackupTest, ACancelledBackupLeavesNoArchiveAndSaysNothing) {

@@ -19,10 +19,12 @@
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "support/bindfs_mount.h"
 #include "support/busy_open_files.h"
 #include "support/error_message_of.h"
 #include "support/fake_sleeper.h"
 #include "support/lock_holder_process.h"
+#include "support/required_tools.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -392,6 +394,28 @@ TEST(ShareLocks, OpenOfANameReplacedMeanwhileGetsTheNewFile) {
   EXPECT_EQ(bytes, "new list");
   EXPECT_TRUE(NameStillNamesOpenFile(file));
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>{1000});
+}
+
+// Two clients of one share, as bindfs shows one folder twice: the file one
+// client has open is deleted through the other (its holder let it go). The
+// first client's own look at the name still shows the file for a while from
+// its cache; asked of the place, the name names nothing.
+TEST(ShareLocks, ANameDeletedThroughAnotherClientNoLongerNamesTheOpenFile) {
+  TempFolder backing;
+  TempFolder mountPlace;
+  const test::BindfsMount mine(backing.Path(), mountPlace / "Mine");
+  const test::BindfsMount theirs(backing.Path(), mountPlace / "Theirs");
+  for (const test::BindfsMount* view : {&mine, &theirs})
+    if (!view->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view->SkipReason());
+  const std::string name = "/Job_0001.Lck";
+  test::WriteFileBytes(theirs.Path() + name, "");
+  FileVariable file;
+  AssignFile(file, mine.Path() + name);
+  OpenFileWithSharing(file, FileAccess::Read, FileSharing::DenyNone, false, false, 1);
+  ASSERT_TRUE(NameStillNamesOpenFile(file));
+  std::filesystem::remove(theirs.Path() + name);
+  EXPECT_FALSE(NameStillNamesOpenFile(file));
+  CloseFile(file);
 }
 
 // Opens that race for the same file may both fail, never both succeed.

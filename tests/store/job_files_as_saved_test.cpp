@@ -344,14 +344,15 @@ TEST_F(JobFilesAsSaved, AFileReadStandsOnlyWhileItsNameStillGivesIt) {
   EXPECT_EQ(sleeper_.Count(), 0);
   {
     // Detached at once, though the reading holds the file mounted there,
-    // just before the check looks at its name.
+    // just before the check looks at its name (the look before its open
+    // comes first).
     posix::FaultInjector faults;
     faults.Before(
         posix::Call::Status,
         [&] {
           mounted = !run("umount", {"-l", QString::fromStdString(path)});
         },
-        0, types);
+        1, types);
     EXPECT_EQ(typesRead(ReadTogether({kJob})[kJob]), under);
   }
   EXPECT_FALSE(mounted);
