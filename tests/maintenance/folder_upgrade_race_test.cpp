@@ -154,6 +154,8 @@ TEST_P(UpgradeRace, AnOpeningAsTheOpenJobDialogMakesItAtAnyCallOfAnUpgradeOpensO
       counter.Watch(call, [&](const std::string&) { ++calls; });
     UpgradeFolder(kVersion, Root(), kFolder, "Shop");
   }
+  // Each run below upgrades the folder again, as if it were still old.
+  std::filesystem::remove(FolderLayoutMarkPath(Root(), kFolder));
   const std::string lockPath = JobLockFilePathUnder(Root(), kFolder, 1);
   int opened = 0;
   int toldInUse = 0;
@@ -205,6 +207,8 @@ TEST_P(UpgradeRace, AnOpeningAsTheOpenJobDialogMakesItAtAnyCallOfAnUpgradeOpensO
     test::OpenAndCloseJobOne(Root());
     test::FolderTree now = test::TreeOf(Folder());
     now.erase("Job_0001.Lck");
+    now.erase("Layout.Ver");
+    std::filesystem::remove(FolderLayoutMarkPath(Root(), kFolder));
     EXPECT_EQ(now, folder);
   }
   EXPECT_GT(opened, 0);

@@ -61,8 +61,10 @@ TEST(PrintFileFolder, RefusesALinkInItsPlace) {
   } catch (const KvError& e) {
     EXPECT_EQ(std::string(e.what()), "The private temporary folder " + home / "kelvatro/temp" +
                                          " for the printer output file could not be prepared: it cannot be "
-                                         "made, it is a link or another user's, or another user may change a "
-                                         "folder above it.");
+                                         "made, it is a link or another user's, another user may change a "
+                                         "folder above it, or it lies on a network share whose client shows "
+                                         "owners of its own making and the user has no runtime folder "
+                                         "(XDG_RUNTIME_DIR) to use instead.");
   }
 }
 

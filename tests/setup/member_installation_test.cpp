@@ -127,7 +127,18 @@ TEST_F(MemberInstallation, AMembersFullInstallationIsRefusedBeforeAnythingChange
           system + "/Oru.Exe" + refused, system + "/Oru32" + refused, system + "/Ver.Txt" + refused,
           "Ask " + who + " to run this setup program.  Nothing has been changed.\n--\nnot complete\n"})
       EXPECT_NE(said.find(line), std::string::npos) << line << " in " << said;
-    EXPECT_EQ(StateOf(shopPlace_), before);
+    // Through a client whose locks stay on this computer, setup's in-use test
+    // asks the place by deleting the in-use lock file that no program holds
+    // (the next program to start makes it again): that, and the system
+    // folder's time with it, is all that may differ.
+    auto kept = [&](TreeState state) {
+      if (throughFuse) {
+        state.erase(system_ + "/InUse.Lck");
+        std::get<3>(state[system_]) = 0;
+      }
+      return state;
+    };
+    EXPECT_EQ(kept(StateOf(shopPlace_)), kept(before));
   }
 
   const std::string again = Run(Installer(), {"install", media_.folder.Path(), shopPlace_});

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QProcess>
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -305,6 +306,7 @@ TEST(UnattendedInstallation, AFolderInThePlaceOfTheBuildThatItDidNotMakeIsKept) 
 // next run cannot prove its own: it refuses, naming it, and keeps it.
 TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystem) {
   InstallationMedia media;
+  const InstallersKeys keys;
   TempFolder place;
   ScriptedUserMessages messages;
   FakeSleeper sleeper;
@@ -322,12 +324,14 @@ TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystem) {
   ASSERT_TRUE(finished) << output;
   const std::map<std::string, int> calls = CallCountsOf(output.substr(output.rfind("done")));
   std::vector<std::pair<std::string, int>> kills;
-  // The first and last folders and renames (the build's own folder, the
-  // rename into place), and one kill part-way through each kind.
-  for (const char* kind : {"mkdir", "rename"}) {
-    const int count = calls.at(kind);
-    for (int at : {0, count / 2, count - 1}) kills.emplace_back(kind, at);
-  }
+  // The first and last folders (the build's own), the first renames and
+  // the last few (the rename into place, then the saves of the installer's
+  // record after it), and one kill part-way through each kind.
+  const int folders = calls.at("mkdir");
+  for (int at : {0, folders / 2, folders - 1}) kills.emplace_back("mkdir", at);
+  const int renames = calls.at("rename");
+  for (int at : {0, renames / 2}) kills.emplace_back("rename", at);
+  for (int at = std::max(renames / 2 + 1, renames - 4); at < renames; ++at) kills.emplace_back("rename", at);
   for (const char* kind : {"unlink", "write"}) kills.emplace_back(kind, calls.at(kind) / 2);
   int leftWhole = 0;
   for (const auto& [kind, at] : kills) {
@@ -338,6 +342,7 @@ TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystem) {
     const std::string partial = system + ".partial";
     const bool withoutMark =
         FolderExists(partial).Present() && FileExists(partial + "/Quillet-New-System.Lck").Absent();
+    const bool inPlaceAfterTheKill = FolderExists(system).Present();
     ::testing::internal::CaptureStderr();
     const int code = InstallNewSystemUnattended(media.folder.Path(), system);
     const std::string told = ::testing::internal::GetCapturedStderr();
@@ -347,6 +352,15 @@ TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystem) {
       EXPECT_TRUE(IsValidSystemFolder(partial));
       EXPECT_FALSE(FolderExists(system).Present());
       ++leftWhole;
+      continue;
+    }
+    // Killed while it recorded its installer: the system stands whole in
+    // its place, and the next run installs nothing over it.
+    if (inPlaceAfterTheKill) {
+      EXPECT_EQ(code, 1);
+      EXPECT_NE(told.find("the folder exists and is not empty"), std::string::npos) << told;
+      EXPECT_TRUE(IsValidSystemFolder(system));
+      EXPECT_FALSE(FolderExists(partial).Present());
       continue;
     }
     EXPECT_EQ(code, 0) << told;

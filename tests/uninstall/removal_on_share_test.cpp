@@ -119,6 +119,7 @@ TEST_F(RemovalOnAnSmbShare, ASystemAnotherComputerRunsIsInUseAndStays) {
   const std::string seenThere = share.SecondClientPath() + "/Morvane";
   ASSERT_TRUE(std::filesystem::create_directories(GetFolderDirectory(system, 9)));
   WriteFileBytes(GetJobTypesPath(system, 9, 1), "E000000000000000000000000");
+  WriteFileBytes(system + "/Ver.Txt", "172");
   ScriptedUserMessages messages;
   messages.Answer(MessageButton::No);
   {
@@ -300,6 +301,9 @@ TEST_F(RemovalOnAShopsShare, TheQuestionAsksAboutWhatThisUsersRemovalWillDo) {
   EXPECT_NE(unknown.find("not started"), std::string::npos) << unknown;
   std::set<std::string> after = before;
   after.erase("/Installer.Txt");
+  // The in-use test asks the server by deleting the in-use lock file that no
+  // program holds; the next program to start makes it again.
+  after.erase("/InUse.Lck");
   EXPECT_EQ(EntriesBelow(SystemOnServer()), after);
 }
 
