@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <iostream>
 
-#include "dialog_opening.h"
 #include "maintenance/folder_restore.h"
 #include "maintenance/folder_upgrade_swap.h"
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "restore_race_steps.h"
+#include "staged_dialog_openings.h"
 #include "store/job_paths.h"
 #include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
@@ -84,66 +84,24 @@ TEST_F(FolderSwapOnFuse, ARestoreAndAnUpgradeEndAsOnALocalDisk) {
 // renames and at the claim of the folder's name too.
 TEST_F(FolderSwapOnFuse, AnOpeningAtAnyCallOfARestoreOpensOrSaysInUse) {
   const test::RestorableFolder folder(Root());
-  int calls = 0;
-  {
-    folder.PutBack();
-    posix::FaultInjector counter;
-    for (posix::Call call : test::kRestoreSteppingCalls)
-      counter.Watch(call, [&](const std::string&) { ++calls; });
-    ASSERT_EQ(RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop").Result,
-              RestoreResult::Done);
-  }
-  const std::string lockPath = JobLockFilePathUnder(Root(), kFolder, 1);
-  int opened = 0;
-  int toldInUse = 0;
-  // The list read before each call and the job locked before the next; and
-  // the list read before the run began and the job locked before each call.
-  for (int step = 0; step < 2 * calls; ++step) {
-    const int at = step / 2;
-    const int listAt = step % 2 == 0 ? at : 0;
-    const int lockAt = step % 2 == 0 ? at + 1 : at;
-    SCOPED_TRACE("list read before call " + std::to_string(listAt) + " of " + std::to_string(calls) +
-                 ", the job locked before call " + std::to_string(lockAt));
-    folder.PutBack();
-    FileVariable lock;
-    test::DialogOpening opening;
-    {
-      posix::FaultInjector faults;
-      int seen = 0;
-      bool inOpening = false;  // the opening's own calls are not the run's
-      for (posix::Call call : test::kRestoreSteppingCalls) {
-        faults.Watch(call, [&](const std::string&) {
-          if (inOpening) return;
-          const int now = seen++;
-          inOpening = true;
-          if (now == listAt) opening.ReadList(Root(), kFolder);
-          if (now == lockAt) opening.Open(Root(), kFolder, 1, lock);
-          inOpening = false;
-        });
-      }
-      test::ScriptedUserMessages messages;
-      messages.AnswerAllWithDefault();
-      RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
-    }
-    if (lockAt == calls) opening.Open(Root(), kFolder, 1, lock);
-    EXPECT_TRUE(opening.ToldOnlyInUse()) << ::testing::PrintToString(opening.TextsTold());
-    if (opening.Opened()) {
-      EXPECT_TRUE(test::LockFileInPlace(lockPath, lock));
-      ++opened;
-    } else {
-      EXPECT_FALSE(opening.TextsTold().empty());
-      ++toldInUse;
-    }
-    TFolderAndJobCombo record;
-    record.Folder.Index = kFolder;
-    record.Job.Index = 1;
-    UnlockJob(record, lock);
-    test::OpenAndCloseJobOne(Root());
-  }
-  std::cout << "openings at " << calls << " calls of a restore on the mount: " << opened << " opened, "
-            << toldInUse << " told the job or the folder is in use" << std::endl;
-  EXPECT_GT(opened, 0);
-  EXPECT_GT(toldInUse, 0);
+  RestoreResult result = RestoreResult::Failed;
+  test::StagedRun staged;
+  staged.before = [&] { folder.PutBack(); };
+  staged.run = [&] {
+    result = RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop").Result;
+  };
+  const int calls = test::CountSteppingCalls(staged);
+  ASSERT_EQ(result, RestoreResult::Done);
+  staged.run = [&] {
+    test::ScriptedUserMessages messages;
+    messages.AnswerAllWithDefault();
+    RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
+  };
+  const test::StagedOpeningTally tally = test::RunStagedDialogOpenings(Root(), kFolder, calls, staged);
+  std::cout << "openings at " << calls << " calls of a restore on the mount: " << tally.opened << " opened, "
+            << tally.toldInUse << " told the job or the folder is in use" << std::endl;
+  EXPECT_GT(tally.opened, 0);
+  EXPECT_GT(tally.toldInUse, 0);
 }
 
 TEST_F(FolderSwapOnFuse, AKilledRestoreIsPutRightByAnOpening) {

@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "dialog_opening.h"
 #include "maintenance/folder_restore.h"
 #include "open_job_loops.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "restore_race_steps.h"
 #include "shared/retry_policy.h"
+#include "staged_dialog_openings.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
@@ -49,22 +49,39 @@ class SwapRace : public ::testing::TestWithParam<bool> {
   const std::string& Root() const { return root_.Path(); }
   std::string Folder() const { return GetFolderDirectory(Root(), kFolder); }
 
+  // A restore of the folder put back, under the faults above.
+  test::StagedRun StagedRestore(const test::RestorableFolder& folder) const {
+    test::StagedRun staged;
+    staged.before = [&folder] { folder.PutBack(); };
+    staged.install = [this](posix::FaultInjector& faults) { Install(faults); };
+    staged.run = [this, &folder] {
+      test::ScriptedUserMessages messages;
+      messages.AnswerAllWithDefault();
+      RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
+    };
+    return staged;
+  }
+  // The calls of one such restore, which must be done.
+  int RestoreSteppingCalls(const test::RestorableFolder& folder) const {
+    test::StagedRun staged = StagedRestore(folder);
+    RestoreResult result = RestoreResult::Failed;
+    staged.run = [&] {
+      result =
+          RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop").Result;
+    };
+    const int calls = test::CountSteppingCalls(staged);
+    EXPECT_EQ(result, RestoreResult::Done);
+    return calls;
+  }
+
   test::TempFolder root_;
   test::FakeSleeper sleeper_;
 };
 
 TEST_P(SwapRace, AnOpeningBeforeAnyCallOfARestoreIsRefusedOrKeepsTheRestoreFromSwapping) {
   const test::RestorableFolder folder(Root());
-  int calls = 0;
-  {
-    folder.PutBack();
-    posix::FaultInjector counter;
-    Install(counter);
-    for (posix::Call call : test::kRestoreSteppingCalls)
-      counter.Watch(call, [&](const std::string&) { ++calls; });
-    ASSERT_EQ(RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop").Result,
-              RestoreResult::Done);
-  }
+  const int calls = RestoreSteppingCalls(folder);
+  ASSERT_FALSE(HasFailure());
   const std::string lockPath = JobLockFilePathUnder(Root(), kFolder, 1);
   std::map<std::string, int> tally;
   for (int at = 0; at < calls; ++at) {
@@ -127,67 +144,15 @@ TEST_P(SwapRace, AnOpeningBeforeAnyCallOfARestoreIsRefusedOrKeepsTheRestoreFromS
 // folder's name.
 TEST_P(SwapRace, AnOpeningAsTheOpenJobDialogMakesItAtAnyCallOfARestoreOpensOrSaysInUse) {
   const test::RestorableFolder folder(Root());
-  int calls = 0;
-  {
-    folder.PutBack();
-    posix::FaultInjector counter;
-    Install(counter);
-    for (posix::Call call : test::kRestoreSteppingCalls)
-      counter.Watch(call, [&](const std::string&) { ++calls; });
-    ASSERT_EQ(RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop").Result,
-              RestoreResult::Done);
-  }
-  const std::string lockPath = JobLockFilePathUnder(Root(), kFolder, 1);
-  int opened = 0;
-  int toldInUse = 0;
-  // The list read before each call and the job locked before the next; and
-  // the list read before the run began and the job locked before each call.
-  for (int step = 0; step < 2 * calls; ++step) {
-    const int at = step / 2;
-    const int listAt = step % 2 == 0 ? at : 0;
-    const int lockAt = step % 2 == 0 ? at + 1 : at;
-    SCOPED_TRACE("list read before call " + std::to_string(listAt) + " of " + std::to_string(calls) +
-                 ", the job locked before call " + std::to_string(lockAt));
-    folder.PutBack();
-    FileVariable lock;
-    test::DialogOpening opening;
-    {
-      posix::FaultInjector faults;
-      Install(faults);
-      int seen = 0;
-      bool inOpening = false;  // the opening's own calls are not the run's
-      for (posix::Call call : test::kRestoreSteppingCalls) {
-        faults.Watch(call, [&](const std::string&) {
-          if (inOpening) return;
-          const int now = seen++;
-          inOpening = true;
-          if (now == listAt) opening.ReadList(Root(), kFolder);
-          if (now == lockAt) opening.Open(Root(), kFolder, 1, lock);
-          inOpening = false;
-        });
-      }
-      test::ScriptedUserMessages messages;
-      messages.AnswerAllWithDefault();
-      RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
-    }
-    if (lockAt == calls) opening.Open(Root(), kFolder, 1, lock);
-    EXPECT_TRUE(opening.ToldOnlyInUse()) << ::testing::PrintToString(opening.TextsTold());
-    if (opening.Opened()) {
-      EXPECT_TRUE(test::LockFileInPlace(lockPath, lock));
-      EXPECT_EQ(opening.TextsTold(), std::vector<std::string>{});
-      ++opened;
-    } else {
-      EXPECT_FALSE(opening.TextsTold().empty());
-      ++toldInUse;
-    }
-    TFolderAndJobCombo record;
-    record.Folder.Index = kFolder;
-    record.Job.Index = 1;
-    UnlockJob(record, lock);
-    test::OpenAndCloseJobOne(Root());
-  }
-  EXPECT_GT(opened, 0);
-  EXPECT_GT(toldInUse, 0);
+  const int calls = RestoreSteppingCalls(folder);
+  ASSERT_FALSE(HasFailure());
+  test::StagedRun staged = StagedRestore(folder);
+  staged.after = [](const test::DialogOpening& opening) {
+    if (opening.Opened()) EXPECT_EQ(opening.TextsTold(), std::vector<std::string>{});
+  };
+  const test::StagedOpeningTally tally = test::RunStagedDialogOpenings(Root(), kFolder, calls, staged);
+  EXPECT_GT(tally.opened, 0);
+  EXPECT_GT(tally.toldInUse, 0);
 }
 
 // Two processes for real: this one restores the folder over and over while

@@ -23,7 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include "dialog_opening.h"
 #include "maintenance/folder_upgrade_swap.h"
 #include "open_job_loops.h"
 #include "platform/posix_io.h"
@@ -31,6 +30,7 @@
 #include "restore_race_steps.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
+#include "staged_dialog_openings.h"
 #include "store/folder_restore_lock.h"
 #include "store/job_files.h"
 #include "store/job_lists.h"
@@ -142,77 +142,32 @@ TEST_P(UpgradeRace, AnOpeningAsTheOpenJobDialogMakesItAtAnyCallOfAnUpgradeOpensO
   const test::FakeSleeper sleeper;
   WriteFolder();
   const test::FolderTree folder = test::TreeOf(Folder());
-  auto install = [this](posix::FaultInjector& faults) {
+  test::StagedRun staged;
+  staged.install = [this](posix::FaultInjector& faults) {
     if (WithoutFlags()) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
     faults.Pretend(posix::Call::Sync, 1 << 30);
   };
-  int calls = 0;
-  {
-    posix::FaultInjector counter;
-    install(counter);
-    for (posix::Call call : test::kRestoreSteppingCalls)
-      counter.Watch(call, [&](const std::string&) { ++calls; });
-    UpgradeFolder(kVersion, Root(), kFolder, "Shop");
-  }
+  staged.run = [this] { UpgradeFolder(kVersion, Root(), kFolder, "Shop"); };
+  const int calls = test::CountSteppingCalls(staged);
   // Each run below upgrades the folder again, as if it were still old.
-  std::filesystem::remove(FolderLayoutMarkPath(Root(), kFolder));
-  const std::string lockPath = JobLockFilePathUnder(Root(), kFolder, 1);
-  int opened = 0;
-  int toldInUse = 0;
-  // The list read before each call and the job locked before the next; and
-  // the list read before the run began and the job locked before each call.
-  for (int step = 0; step < 2 * calls; ++step) {
-    const int at = step / 2;
-    const int listAt = step % 2 == 0 ? at : 0;
-    const int lockAt = step % 2 == 0 ? at + 1 : at;
-    SCOPED_TRACE("list read before call " + std::to_string(listAt) + " of " + std::to_string(calls) +
-                 ", the job locked before call " + std::to_string(lockAt));
-    FileVariable lock;
-    test::DialogOpening opening;
-    {
-      posix::FaultInjector faults;
-      install(faults);
-      int seen = 0;
-      bool inOpening = false;  // the opening's own calls are not the run's
-      for (posix::Call call : test::kRestoreSteppingCalls) {
-        faults.Watch(call, [&](const std::string&) {
-          if (inOpening) return;
-          const int now = seen++;
-          inOpening = true;
-          if (now == listAt) opening.ReadList(Root(), kFolder);
-          if (now == lockAt) opening.Open(Root(), kFolder, 1, lock);
-          inOpening = false;
-        });
-      }
-      try {
-        UpgradeFolder(kVersion, Root(), kFolder, "Shop");
-      } catch (const KvError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "This Job could not be accessed.  It is probably being used by another network user.");
-      }
+  staged.before = [this] { std::filesystem::remove(FolderLayoutMarkPath(Root(), kFolder)); };
+  staged.run = [this] {
+    try {
+      UpgradeFolder(kVersion, Root(), kFolder, "Shop");
+    } catch (const KvError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "This Job could not be accessed.  It is probably being used by another network user.");
     }
-    if (lockAt == calls) opening.Open(Root(), kFolder, 1, lock);
-    EXPECT_TRUE(opening.ToldOnlyInUse()) << ::testing::PrintToString(opening.TextsTold());
-    if (opening.Opened()) {
-      EXPECT_TRUE(test::LockFileInPlace(lockPath, lock));
-      ++opened;
-    } else {
-      EXPECT_FALSE(opening.TextsTold().empty());
-      ++toldInUse;
-    }
-    TFolderAndJobCombo record;
-    record.Folder.Index = kFolder;
-    record.Job.Index = 1;
-    UnlockJob(record, lock);
-    test::OpenAndCloseJobOne(Root());
+  };
+  staged.after = [&](const test::DialogOpening&) {
     test::FolderTree now = test::TreeOf(Folder());
     now.erase("Job_0001.Lck");
     now.erase("Layout.Ver");
-    std::filesystem::remove(FolderLayoutMarkPath(Root(), kFolder));
     EXPECT_EQ(now, folder);
-  }
-  EXPECT_GT(opened, 0);
-  EXPECT_GT(toldInUse, 0);
+  };
+  const test::StagedOpeningTally tally = test::RunStagedDialogOpenings(Root(), kFolder, calls, staged);
+  EXPECT_GT(tally.opened, 0);
+  EXPECT_GT(tally.toldInUse, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutRenameFlags, UpgradeRace, ::testing::Bool(),
