@@ -85,18 +85,6 @@ void RecordInstallerOfWholeSystem(const std::string& folder) {
   }
 }
 
-// Empties the folder, all but the entry named kept.
-void DeleteEverythingIn(const std::string& folder, const std::string& kept = {}) {
-  for (const FolderEntry& entry : ListFolderEntries(folder)) {
-    if (entry.name == kept) continue;
-    const std::string path = folder + "/" + entry.name;
-    if (entry.isFolder)
-      DeleteFolderTree(path);
-    else
-      DeleteFileVerified(path, true);
-  }
-}
-
 // A folder made ready for the system (its owner, group and setgid bit set
 // by whoever prepared the place) is installed into where it stands; a run
 // that fails empties it again and gives it back its mode and ACLs.
@@ -118,7 +106,7 @@ int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) 
   } catch (const KvError& error) {
     TellNotInstalled(folder, error.what());
     try {
-      DeleteEverythingIn(folder);
+      DeleteFolderContents(folder);
     } catch (const KvError& left) {
       std::fprintf(stderr, "What it installed could not all be removed: %s\n", left.what());
     }
@@ -168,7 +156,7 @@ class NewSystemStaging {
       throw KvError("another installation of the system into it is running, in " + path_ + ".");
     // Left by a run that was broken off: all in it was made by that run.
     made_ = true;
-    DeleteEverythingIn(path_, kMarkName);
+    DeleteFolderContents(path_, kMarkName);
   }
 
   // The system is whole: the mark goes, by the run that holds it, and the
@@ -186,7 +174,7 @@ class NewSystemStaging {
   void RemoveAfterFailure() {
     if (!made_) return;
     try {
-      DeleteEverythingIn(path_, kMarkName);
+      DeleteFolderContents(path_, kMarkName);
       if (mark_.IsOpen()) EraseHeldFileAndClose(mark_);
       DeleteFolderTree(path_);
     } catch (const KvError& left) {

@@ -459,6 +459,17 @@ void DeleteFolderTree(const std::string& folder) {
   RemoveDirectoryVerified(path);
 }
 
+void DeleteFolderContents(const std::string& folder, const std::string& kept) {
+  for (const FolderEntry& entry : ListFolderEntries(folder)) {
+    if (!kept.empty() && entry.name == kept) continue;
+    const std::string path = folder + "/" + entry.name;
+    if (entry.isFolder)
+      DeleteFolderTree(path);
+    else
+      DeleteFileVerified(path, true);
+  }
+}
+
 void RenameFileWithRetries(const std::string& oldName, const std::string& newName, bool deleteExistingTarget,
                            posix::OtherWriters others) {
   const std::string text = "The file " + oldName + " could not be renamed to " + newName + ".";

@@ -61,6 +61,9 @@ void DeleteFilesByMask(const std::string& folder, const std::string& mask);
 // followed; a link given as the folder is removed itself. "/" and "" are refused.
 // The current folder of the process is never changed.
 void DeleteFolderTree(const std::string& folder);
+// Deletes everything in the folder but the entry named kept (none when
+// empty): the folder itself stays.
+void DeleteFolderContents(const std::string& folder, const std::string& kept = {});
 
 // Renames a file; an existing target is never replaced: with
 // deleteExistingTarget it is deleted first, otherwise the rename fails at once.

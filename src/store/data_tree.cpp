@@ -100,14 +100,7 @@ void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
     throw KvInOutError("The job list " + listPath + " cannot be opened.");
   }
   try {
-    for (const FolderEntry& entry : ListFolderEntries(directory)) {
-      if (entry.name == kJobListName) continue;
-      const std::string path = directory + "/" + entry.name;
-      if (entry.isFolder)
-        DeleteFolderTree(path);
-      else
-        DeleteFileVerified(path, true);
-    }
+    DeleteFolderContents(directory, kJobListName);
   } catch (const KvError& e) {
     ShowErrorMessage("The folder cannot be created in " + directory +
                      ", because files of an earlier folder there could not be deleted:" + LineBreak +
