@@ -41,6 +41,14 @@ bool TypeShowsTrueOwners(std::uint32_t type) {
          type != kSmb2FileSystemType;
 }
 
+// The f_type of the file system the path lies on; false when it cannot be had.
+bool FileSystemTypeOfPath(const std::string& path, std::uint32_t& type) {
+  struct statfs info {};
+  if (path.empty() || statfs(path.c_str(), &info) != 0) return false;
+  type = static_cast<std::uint32_t>(info.f_type);
+  return true;
+}
+
 std::string ReadSmallTextFile(const char* name) {
   std::ifstream in(name);
   if (!in) return {};
@@ -52,24 +60,21 @@ std::string ReadSmallTextFile(const char* name) {
 }  // namespace
 
 bool PathIsOnNetworkFileSystem(const std::string& path) {
-  struct statfs info {};
-  if (path.empty() || statfs(path.c_str(), &info) != 0) return false;
-  const auto type = static_cast<std::uint32_t>(info.f_type);
+  std::uint32_t type = 0;
+  if (!FileSystemTypeOfPath(path, type)) return false;
   for (std::uint32_t network : kNetworkFileSystemTypes)
     if (type == network) return true;
   return false;
 }
 
 bool PathIsOnFuseFileSystem(const std::string& path) {
-  struct statfs info {};
-  if (path.empty() || statfs(path.c_str(), &info) != 0) return false;
-  return static_cast<std::uint32_t>(info.f_type) == kFuseFileSystemType;
+  std::uint32_t type = 0;
+  return FileSystemTypeOfPath(path, type) && type == kFuseFileSystemType;
 }
 
 bool PathShowsTrueOwners(const std::string& path) {
-  struct statfs info {};
-  if (path.empty() || statfs(path.c_str(), &info) != 0) return false;
-  return TypeShowsTrueOwners(static_cast<std::uint32_t>(info.f_type));
+  std::uint32_t type = 0;
+  return FileSystemTypeOfPath(path, type) && TypeShowsTrueOwners(type);
 }
 
 bool FileSystemIdentifier(const std::string& path, std::uint64_t& id) {
@@ -101,9 +106,8 @@ bool OpenItemShowsTrueOwners(int descriptor) {
 }
 
 bool PathCarriesLocksToOtherComputers(const std::string& path) {
-  struct statfs info {};
-  if (path.empty() || statfs(path.c_str(), &info) != 0) return false;
-  return static_cast<std::uint32_t>(info.f_type) != kFuseFileSystemType;
+  std::uint32_t type = 0;
+  return FileSystemTypeOfPath(path, type) && type != kFuseFileSystemType;
 }
 
 }  // namespace kv
