@@ -196,9 +196,9 @@ void TfrmMain::MergeJobs() {
   switch (question) {
     case MergeHistoryQuestion::BothJobsHaveHistories:
     case MergeHistoryQuestion::OnlyOpenJobHasHistory:
-      // No would delete the open job's history: it goes only on a second Yes.
-      choice.KeepOpenJobHistory = AskUntilYesOrNo(MergeHistoryQuestionText(question), MessageButton::Yes) ||
-                                  !AskUntilYesOrNo(ConfirmDiscardingHistoryText(), MessageButton::No);
+      // The question says plainly that No discards the open job's history,
+      // so a No is taken at its word; its default, Yes, keeps the history.
+      choice.KeepOpenJobHistory = AskUntilYesOrNo(MergeHistoryQuestionText(question), MessageButton::Yes);
       break;
     case MergeHistoryQuestion::OnlyOtherJobHasHistory:
       choice.InheritOtherJobHistory = AskUntilYesOrNo(MergeHistoryQuestionText(question), MessageButton::Yes);

@@ -208,14 +208,6 @@ std::string MergeHistoryQuestionText(MergeHistoryQuestion question) {
   return {};
 }
 
-std::string ConfirmDiscardingHistoryText() {
-  return "The currently-open job's Production-Control history will be deleted after the merge, and it cannot "
-         "be "
-         "recovered." +
-         DoubleLineBreak +
-         "Are you sure you want to discard it?  Click Yes to discard the history, or click No to keep it.";
-}
-
 int CheckMergeLimits(int times, const TMaterialLineCount& openJobCounts,
                      const TMaterialLineCount& otherJobCounts) {
   long long sum = 0;

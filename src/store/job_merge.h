@@ -48,9 +48,6 @@ MergeHistoryQuestion MergeHistoryQuestionFor(bool openJobHasHistory, bool otherJ
 // The question's text; Yes keeps the default (keep the open job's history,
 // or inherit the other job's). Empty for None.
 std::string MergeHistoryQuestionText(MergeHistoryQuestion question);
-// Asked after No to a question whose No would delete the open job's history:
-// the history goes only on a second, explicit Yes.
-std::string ConfirmDiscardingHistoryText();
 
 // Line counts of each type of the two jobs (0 for a type a job does not
 // have): kMergeJobLimitExceeded when the job would hold more than 50,000

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <utility>
@@ -311,22 +312,37 @@ TEST_F(JobTransferCommandsTest, MergeJobRunsTimesOverAndReloadsTheList) {
   EXPECT_EQ(window->ListModel()->rowCount(), 11);
 }
 
-TEST_F(JobTransferCommandsTest, NoToKeepingTheHistoryDeletesItOnlyOnASecondYes) {
+// The open job's history is kept on Yes and deleted on the first No, which
+// the question says it does; a question closed without an answer is asked
+// again. The other job's history is only read.
+TEST_F(JobTransferCommandsTest, NoToKeepingTheOpenJobsHistoryDeletesIt) {
   ScriptedUserMessages messages;
   CreateFixtureJob(root.Path(), 1, 7, "Sub 7", 'E', {StoreLine(kTypeW, "S1", 1, 100)});
   OpenSampleJob();
+  const std::string onlyOpenJob =
+      "The currently-open job has a Production-Control history associated with it, but the job that is be to "
+      "merged into it does not.";
+  const std::string bothJobs =
+      "Both the currently-open job and the one to be merged into it have Production-Control histories "
+      "associated with them.";
   struct Case {
     const char* what;
-    std::vector<MessageButton> answers;  // to keep?, then to discard?
+    bool otherJobHasHistory;
+    std::vector<MessageButton> answers;  // to the question, each time it is shown
     bool historyKept;
   } cases[] = {
-      {"Yes keeps it", {MessageButton::Yes}, true},
-      {"No, then No to discarding, keeps it", {MessageButton::No, MessageButton::No}, true},
-      {"No, then Yes to discarding, deletes it", {MessageButton::No, MessageButton::Yes}, false},
+      {"only the open job's, Yes keeps it", false, {MessageButton::Yes}, true},
+      {"only the open job's, No deletes it", false, {MessageButton::No}, false},
+      {"only the open job's, closed, then No", false, {MessageButton::Cancel, MessageButton::No}, false},
+      {"both, Yes keeps the open job's", true, {MessageButton::Yes}, true},
+      {"both, No deletes the open job's", true, {MessageButton::No}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteHistory(6, {"A1"});
+    const std::string openHistory = ReadFileBytes(History(6));
+    if (c.otherJobHasHistory) WriteHistory(7, {"B7"});
+    const std::string otherHistory = c.otherJobHasHistory ? ReadFileBytes(History(7)) : std::string();
     messages.Clear();
     for (MessageButton answer : c.answers) messages.Answer(answer);
     messages.Answer(MessageButton::Ok);
@@ -336,19 +352,27 @@ TEST_F(JobTransferCommandsTest, NoToKeepingTheHistoryDeletesItOnlyOnASecondYes) 
             "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Sub 7")); }, ListsReady)
         .Then("NumTimesToMergeForm", [](QWidget* w) { Child<QPushButton>(w, "bMerge")->click(); });
     Run(driver, [&] { window->MergeJobClick(); });
+
+    // The one question, as often as it was closed unanswered, then the result.
     const std::vector<std::string> texts = messages.Texts();
     ASSERT_EQ(texts.size(), c.answers.size() + 1);
-    EXPECT_EQ(
-        texts[0].rfind("The currently-open job has a Production-Control history associated with it, but the "
-                       "job that is be to merged into it does not.",
-                       0),
-        0u);
-    EXPECT_EQ(messages.Shown()[0].buttons,
-              (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No}));
-    if (c.answers.size() > 1) {
-      EXPECT_EQ(messages.Shown()[1].defaultButton, MessageButton::No);
+    for (std::size_t i = 0; i < c.answers.size(); ++i) {
+      EXPECT_EQ(texts[i].rfind(c.otherJobHasHistory ? bothJobs : onlyOpenJob, 0), 0u);
+      EXPECT_EQ(texts[i], texts[0]);
+      EXPECT_EQ(messages.Shown()[i].buttons,
+                (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No}));
+      EXPECT_EQ(messages.Shown()[i].defaultButton, MessageButton::Yes);
     }
-    EXPECT_EQ(FileExists(History(6)).Present(), c.historyKept);
+    EXPECT_EQ(texts.back(), "Job \"Sub 7\" has been merged once into Job \"Bridge 6\".");
+    if (c.historyKept) {
+      EXPECT_EQ(ReadFileBytes(History(6)), openHistory);
+    } else {
+      EXPECT_FALSE(FileExists(History(6)).Present());
+    }
+    if (c.otherJobHasHistory) {
+      EXPECT_EQ(ReadFileBytes(History(7)), otherHistory);
+      std::filesystem::remove(History(7));
+    }
   }
 }
 

@@ -1,15 +1,19 @@
 #pragma once
 // Installation media as the packaging writes them (the archives and Ver.Txt,
-// with small stand-ins for the programs), and gauges that record what the
-// installation shows.
+// with small stand-ins for the programs), gauges that record what the
+// installation shows, and a new installation that tells all that went wrong.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "maintenance/folder_archive.h"
 #include "setup/system_files_installation.h"
+#include "shared/ansi_codec.h"
+#include "support/fake_sleeper.h"
+#include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -77,5 +81,30 @@ class InstallationMedia {
   }
   TempFolder folder;
 };
+
+// A new installation from the media into target, and all that went wrong,
+// in order: each message it showed, then the error that ended it. Empty
+// when it showed nothing and completed. An archive that cannot be read is
+// told and the installation goes on, until a copy of a file that archive
+// holds fails and ends it: that error alone would hide the archive's own.
+inline std::string NewInstallationFaults(const std::string& media, const std::string& target) {
+  ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
+  FakeSleeper sleeper;
+  RecordingGauges gauges;
+  TInstallationContext context;
+  context.Gauges = &gauges;
+  std::string ended;
+  try {
+    InstallSystemFiles(context, 0, media, target);
+  } catch (const std::exception& e) {
+    ended = e.what();
+  }
+  std::string faults;
+  for (const std::string& text : messages.Texts())
+    faults += "The installation showed: " + AnsiToUtf8(text) + "\n";
+  if (!ended.empty()) faults += "The installation ended on: " + AnsiToUtf8(ended) + "\n";
+  return faults;
+}
 
 }  // namespace kv::test

@@ -19,7 +19,6 @@
 #include "platform/group_access.h"
 #include "setup/installation_fixture.h"
 #include "setup/media_payload.h"
-#include "setup/system_files_installation.h"
 #include "shared/app_state.h"
 #include "shared/drives.h"
 #include "shared/environment.h"
@@ -28,9 +27,7 @@
 #include "shared/system_in_use.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
-#include "support/fake_sleeper.h"
 #include "support/required_tools.h"
-#include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -84,18 +81,11 @@ class InstalledMediaTest : public ::testing::Test {
 };
 
 TEST_F(InstalledMediaTest, ANewInstallationHasTheWholeLayoutAndTheLauncherStartsTheMainProgram) {
-  {
-    ScriptedUserMessages messages;
-    FakeSleeper sleeper;
-    RecordingGauges gauges;
-    TInstallationContext context;
-    context.Gauges = &gauges;
-    // As the install command makes a new system folder: the group's.
-    ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
-    ASSERT_EQ(GrantGroupAccessToPath(target), 0);
-    InstallSystemFiles(context, 0, media, target);
-    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
-  }
+  // As the install command makes a new system folder: the group's.
+  ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+  ASSERT_EQ(GrantGroupAccessToPath(target), 0);
+  const std::string faults = NewInstallationFaults(media, target);
+  EXPECT_TRUE(faults.empty()) << faults;
 
   ASSERT_TRUE(IsValidSystemFolder(target));
   EXPECT_EQ(ReadFileBytes(target + "/Ver.Txt"), ReadFileBytes(media + "/Ver.Txt"));

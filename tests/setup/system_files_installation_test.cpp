@@ -210,6 +210,32 @@ TEST_F(SystemFilesInstallationTest, ADamagedArchiveIsReportedAndTheInstallationG
   EXPECT_EQ(gauges.overall, 100);
 }
 
+// What the installed-media gate reports of a new installation from media
+// whose primary archive is damaged: the archive's own error, as libzip read
+// it, and after it the copy of a file that archive holds, which ended the
+// installation.
+TEST_F(SystemFilesInstallationTest, TheReportOfAnEndedInstallationCarriesTheArchivesError) {
+  ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
+  const std::string archive = media.folder / "One.Morvane";
+  WriteFileBytes(archive, "not a zip archive");
+  std::string archiveError;
+  try {
+    FolderArchiveReader(archive).CheckEntries();
+  } catch (const KvError& e) {
+    archiveError = e.what();
+  }
+  ASSERT_FALSE(archiveError.empty());
+
+  const std::string faults = NewInstallationFaults(media.folder.Path(), Target());
+  const std::size_t told = faults.find("An error occurred while opening the archive " + archive + ".");
+  const std::size_t ended = faults.find("The installation ended on: ");
+  ASSERT_NE(told, std::string::npos) << faults;
+  ASSERT_NE(ended, std::string::npos) << faults;
+  EXPECT_NE(faults.find(archiveError, told), std::string::npos) << faults;
+  EXPECT_LT(told, ended) << faults;
+  EXPECT_NE(faults.find(Target() + "/Length.Tmp", ended), std::string::npos) << faults;
+}
+
 TEST_F(SystemFilesInstallationTest, NothingIsWrittenThroughALinkInTheSystemFolder) {
   ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
   TempFolder elsewhere;
