@@ -44,7 +44,8 @@ std::string FolderOf(const std::string& path) {
 // name that is there but no plain file raises, naming it. -1 with error
 // when the open fails otherwise.
 int OpenPlainFile(const std::string& path, unsigned flags, unsigned mode, int& error) {
-  const posix::Result opened = posix::Open(path, flags | posix::kOpenNoFollow | posix::kOpenNonBlocking, mode);
+  const posix::Result opened =
+      posix::Open(path, flags | posix::kOpenNoFollow | posix::kOpenNonBlocking, mode);
   if (!opened.Ok()) {
     // A link at the name (O_NOFOLLOW), a folder opened for writing.
     if (opened.error == ELOOP || opened.error == EISDIR) RaiseNotAPlainFile(path);
@@ -70,9 +71,8 @@ int OpenPlainFile(const std::string& path, unsigned flags, unsigned mode, int& e
 // neither can be done.
 int OpenSharedFile(const std::string& path, unsigned mode, bool& writable, int& error) {
   writable = true;
-  int fd = OpenPlainFile(path,
-                         posix::kOpenRead | posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive,
-                         mode, error);
+  int fd = OpenPlainFile(
+      path, posix::kOpenRead | posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive, mode, error);
   if (fd >= 0) {
     posix::ChangeModeOfDescriptor(fd, mode);
     return fd;
@@ -196,7 +196,8 @@ int TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclusi
   const ScopeExit closer([&] {
     if (!kept) posix::Close(fd);
   });
-  if (const posix::Result locked = posix::SetLock(fd, posix::LockType::Shared, kSharedByte, 1); !locked.Ok()) {
+  if (const posix::Result locked = posix::SetLock(fd, posix::LockType::Shared, kSharedByte, 1);
+      !locked.Ok()) {
     if (locked.error == EAGAIN) RaiseHeld();
     RaiseErrno(locked.error);
   }
@@ -252,7 +253,8 @@ void ReleaseLockFile(FileVariable& lockFile) {
 
 bool HeldFileStillNamed(int fd, const std::string& path) {
   posix::FileStatus mine;
-  if (const posix::Result looked = posix::StatusOfDescriptor(fd, mine); !looked.Ok()) RaiseErrno(looked.error);
+  if (const posix::Result looked = posix::StatusOfDescriptor(fd, mine); !looked.Ok())
+    RaiseErrno(looked.error);
   const NameLook there = LookUpName(path, false);
   return there.Present() && there.Status().device == mine.device && there.Status().inode == mine.inode;
 }

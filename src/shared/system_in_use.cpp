@@ -148,8 +148,11 @@ TSystemUse FindSystemUse(const std::string& systemFolder) {
     // No folder, no system that runs.
     if (look.Absent() && (error.ErrorCode() == ENOENT || error.ErrorCode() == ENOTDIR))
       return TSystemUse::NotInUse;
-    throw KvInOutError("Whether Kelvatro is in use could not be found out with the following file: \r\n" +
-                           path + "\r\n\r\n" + FailureReason(error),
+    // Where locks stay on this computer, the question is the place's answer
+    // about other computers.
+    throw KvInOutError(std::string("Whether Kelvatro is in use ") + (byLocks ? "" : "on another computer ") +
+                           "could not be found out with the following file: \r\n" + path + "\r\n\r\n" +
+                           FailureReason(error),
                        error.ErrorCode());
   }
   const HoldReach reach = test.Reach();

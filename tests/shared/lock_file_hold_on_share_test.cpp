@@ -113,13 +113,13 @@ TEST_F(HoldOnAShopsShare, ALockFileHasOneHolderAcrossComputersAndPrograms) {
 // never both hold, and once the holder lets go nothing stays.
 TEST_F(HoldOnAShopsShare, ASecondTakerBeforeEveryCallNeverMakesTwoHolders) {
   const std::string name = "Data_0001.Restoring.Lck";
-  const posix::Call calls[] = {posix::Call::Open,  posix::Call::Unlink, posix::Call::Lock,
-                               posix::Call::Close, posix::Call::Status};
+  const posix::Call calls[] = {posix::Call::Open, posix::Call::Unlink, posix::Call::Lock, posix::Call::Close,
+                               posix::Call::Status};
   for (const bool leftover : {false, true}) {
     for (const posix::Call call : calls) {
       for (int skip = 0;; ++skip) {
-        SCOPED_TRACE("left over " + std::to_string(leftover) + ", call " + std::to_string(static_cast<int>(call)) +
-                     ", after " + std::to_string(skip));
+        SCOPED_TRACE("left over " + std::to_string(leftover) + ", call " +
+                     std::to_string(static_cast<int>(call)) + ", after " + std::to_string(skip));
         if (leftover) {
           HoldTakerProcess killed("lock", Here() + "/" + name);
           ASSERT_TRUE(killed.Holds());

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     std::cout << "held " << ReachName(reach) << std::endl;
   } catch (const kv::KvError& e) {
     std::cout << (e.ErrorCode() == kv::SharingViolationError() ? std::string("refused")
-                                                                : "failed: " + std::string(e.what()))
+                                                               : "failed: " + std::string(e.what()))
               << std::endl;
     return 1;
   }
