@@ -9,7 +9,6 @@
 #include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
-#include "shared/share_locks.h"
 #include "shared/share_mode.h"
 #include "shared/user_messages.h"
 #include "store/folder_restore_lock.h"

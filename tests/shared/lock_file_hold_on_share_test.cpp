@@ -184,6 +184,41 @@ TEST_F(HoldOnAShopsShare, AHolderKilledAtEveryStepLeavesTheLockFreeForTheOtherCo
   }
 }
 
+// A program's start and setup's test on two computers, either one injected
+// before each call of the other's take: they never both hold.
+TEST_F(HoldOnAShopsShare, AProgramAndATestOnTwoComputersNeverBothHold) {
+  const posix::Call calls[] = {posix::Call::Open, posix::Call::Unlink, posix::Call::Lock, posix::Call::Close};
+  for (const bool testFirst : {true, false}) {
+    for (const posix::Call call : calls) {
+      for (int skip = 0;; ++skip) {
+        SCOPED_TRACE(std::string(testFirst ? "test" : "program") + " taking, call " +
+                     std::to_string(static_cast<int>(call)) + ", after " + std::to_string(skip));
+        SystemInUseLock taking, injected;
+        bool ran = false;
+        bool injectedHolds = false;
+        bool takingHolds = false;
+        {
+          posix::FaultInjector injector;
+          injector.Before(
+              call,
+              [&] {
+                ran = true;
+                injectedHolds = testFirst ? injected.HoldShared(There()) : injected.HoldExclusive(There());
+              },
+              skip, "InUse");
+          takingHolds = testFirst ? taking.HoldExclusive(Here()) : taking.HoldShared(Here());
+        }
+        EXPECT_FALSE(takingHolds && injectedHolds) << "a program runs unseen by the test";
+        taking.Release();
+        injected.Release();
+        EXPECT_EQ(FindSystemUse(There()), TSystemUse::NotInUse);
+        if (!ran) break;
+      }
+    }
+  }
+  EXPECT_FALSE(OnServerExists(kSystemInUseTestFileName));
+}
+
 // The system in use between computers: a program on one computer keeps the
 // other computer's test out, and a test on one keeps a program on the other
 // from holding; a test or a program killed at any step keeps nothing.
@@ -204,6 +239,19 @@ TEST_F(HoldOnAShopsShare, ASystemInUseOnOneComputerIsInUseOnTheOther) {
   EXPECT_EQ(HoldTakerProcess("test", Here()).FirstLine(), "refused");
   there.Release();
   EXPECT_TRUE(HoldTakerProcess("program", Here()).Holds());
+  {
+    // A running program's look finds its hold where it was: nothing is made
+    // again.
+    SystemInUseLock program;
+    ASSERT_EQ(program.HoldSharedForProgram(Here()), TProgramHold::Held);
+    struct stat before {};
+    struct stat after {};
+    ASSERT_EQ(::stat(OnServer(kSystemInUseFileName).c_str(), &before), 0);
+    EXPECT_TRUE(program.RenewIfLost());
+    ASSERT_EQ(::stat(OnServer(kSystemInUseFileName).c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(FindSystemUse(There()), TSystemUse::InUse);
+  }
 
   for (const char* side : {"program", "test"}) {
     std::map<std::string, int> counts;
