@@ -27,17 +27,6 @@
 namespace kv::test {
 namespace {
 
-bool Takes(const std::string& path, FileVariable& lockFile, HoldReach* reach = nullptr) {
-  try {
-    const HoldReach taken = TakeLockFileOnce(path, lockFile);
-    if (reach) *reach = taken;
-    return true;
-  } catch (const KvError& error) {
-    EXPECT_EQ(error.ErrorCode(), SharingViolationError()) << error.what();
-    return false;
-  }
-}
-
 class HoldOnAShopsShare : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -92,14 +81,14 @@ TEST_F(HoldOnAShopsShare, ALockFileHasOneHolderAcrossComputersAndPrograms) {
   {
     HoldTakerProcess first("lock", Here() + "/" + name);
     ASSERT_EQ(first.FirstLine(), "held server-keeps-open-files");
-    EXPECT_FALSE(Takes(There() + "/" + name, there));
-    EXPECT_FALSE(Takes(Here() + "/" + name, here)) << "another program of the same computer";
+    EXPECT_FALSE(TakesLockFile(There() + "/" + name, there));
+    EXPECT_FALSE(TakesLockFile(Here() + "/" + name, here)) << "another program of the same computer";
     EXPECT_TRUE(LockFileHolder(There() + "/" + name).Held());
     EXPECT_TRUE(LockFileHolder(Here() + "/" + name).Held());
   }
   EXPECT_FALSE(OnServerExists(name)) << "the released lock file stayed";
   HoldReach reach = HoldReach::LocksCross;
-  ASSERT_TRUE(Takes(There() + "/" + name, there, &reach));
+  ASSERT_TRUE(TakesLockFile(There() + "/" + name, there, &reach));
   EXPECT_EQ(reach, HoldReach::ServerKeepsOpenFiles);
   EXPECT_EQ(HoldTakerProcess("lock", Here() + "/" + name).FirstLine(), "refused");
   EXPECT_TRUE(there.IsOpen()) << "the refused taker took the hold away";
@@ -135,10 +124,10 @@ TEST_F(HoldOnAShopsShare, ASecondTakerBeforeEveryCallNeverMakesTwoHolders) {
               call,
               [&] {
                 injected = true;
-                thereTook = Takes(There() + "/" + name, there);
+                thereTook = TakesLockFile(There() + "/" + name, there);
               },
               skip, name);
-          hereTook = Takes(Here() + "/" + name, here);
+          hereTook = TakesLockFile(Here() + "/" + name, here);
         }
         EXPECT_FALSE(hereTook && thereTook) << "two holders";
         ReleaseLockFile(here);
@@ -175,7 +164,7 @@ TEST_F(HoldOnAShopsShare, AHolderKilledAtEveryStepLeavesTheLockFreeForTheOtherCo
         }
         FileVariable there;
         HoldReach reach = HoldReach::LocksCross;
-        ASSERT_TRUE(Takes(There() + "/" + name, there, &reach));
+        ASSERT_TRUE(TakesLockFile(There() + "/" + name, there, &reach));
         EXPECT_EQ(reach, HoldReach::ServerKeepsOpenFiles);
         ReleaseLockFile(there);
         EXPECT_FALSE(OnServerExists(name));

@@ -31,19 +31,6 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Whether one try at the lock file takes it; a holder's refusal is false,
-// any other failure fails the test.
-bool Takes(const std::string& path, FileVariable& lockFile, HoldReach* reach = nullptr) {
-  try {
-    const HoldReach taken = TakeLockFileOnce(path, lockFile);
-    if (reach) *reach = taken;
-    return true;
-  } catch (const KvError& error) {
-    EXPECT_EQ(error.ErrorCode(), SharingViolationError()) << error.what();
-    return false;
-  }
-}
-
 struct Place {
   const char* name;
   bool view;  // through a bindfs view of the folder
@@ -75,14 +62,14 @@ TEST(LockFileHold, OneHolderAmongProgramsAndAKilledHoldersFileIsFree) {
     {
       HoldTakerProcess other("lock", path);
       ASSERT_EQ(other.FirstLine(), place.reachLine);
-      EXPECT_FALSE(Takes(path, mine));
+      EXPECT_FALSE(TakesLockFile(path, mine));
       EXPECT_TRUE(LockFileHolder(path).Held());
       other.Kill();
     }
     ASSERT_TRUE(Exists(path)) << "the killed holder's file";
     EXPECT_TRUE(LockFileHolder(path).NotHeld());
     HoldReach reach = HoldReach::LocksCross;
-    ASSERT_TRUE(Takes(path, mine, &reach));
+    ASSERT_TRUE(TakesLockFile(path, mine, &reach));
     EXPECT_EQ(reach, place.reach);
     {
       HoldTakerProcess other("lock", path);
@@ -106,7 +93,7 @@ TEST(LockFileHold, ThroughAViewAHolderOfTheLocalPathIsNotSeenAndTheTakeSaysSo) {
   ASSERT_EQ(local.FirstLine(), "held locks-cross");
   FileVariable mine;
   HoldReach reach = HoldReach::LocksCross;
-  ASSERT_TRUE(Takes(view.Path() + "/Data_0001.Restoring.Lck", mine, &reach));
+  ASSERT_TRUE(TakesLockFile(view.Path() + "/Data_0001.Restoring.Lck", mine, &reach));
   EXPECT_EQ(reach, HoldReach::ThisComputerOnly);
   ReleaseLockFile(mine);
 }

@@ -1,9 +1,9 @@
 #pragma once
-// A second program that takes one hold (the kv_hold_taker helper of
-// tests/shared/helpers), for tests of who holds what between programs and
-// computers: its first line says whether it holds ("held" and the reach,
-// "refused", "failed: ..."); it keeps a hold until Stop(). With a call kind
-// and a number it kills itself before that call (kill_at_call.h).
+// For tests of who holds what between programs and computers: this
+// program's one try at a lock file, and a second program that takes one
+// hold (the kv_hold_taker helper of tests/shared/helpers): its first line says whether it holds ("held" and
+// the reach, "refused", "failed: ..."); it keeps a hold until Stop(). With a call kind and a number it kills
+// itself before that call (kill_at_call.h).
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -12,7 +12,24 @@
 #include <QStringList>
 #include <string>
 
+#include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
+#include "shared/share_mode.h"
+
 namespace kv::test {
+
+// Whether one try of this program at the lock file takes it; a holder's
+// refusal is false, any other failure fails the test.
+inline bool TakesLockFile(const std::string& path, FileVariable& lockFile, HoldReach* reach = nullptr) {
+  try {
+    const HoldReach taken = TakeLockFileOnce(path, lockFile);
+    if (reach) *reach = taken;
+    return true;
+  } catch (const KvError& error) {
+    EXPECT_EQ(error.ErrorCode(), SharingViolationError()) << error.what();
+    return false;
+  }
+}
 
 class HoldTakerProcess {
  public:
