@@ -14,7 +14,9 @@
 
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
+#include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
+#include "support/required_tools.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -139,6 +141,23 @@ TEST(SystemInUseTest, AProgramWhoseFileWasDeletedUnderItMakesItAgain) {
   EXPECT_FALSE(SystemIsNotInUse(system.Path()));
   program.Release();
   EXPECT_TRUE(SystemIsNotInUse(system.Path()));
+}
+
+// The same through a real view: setup's test through a bindfs view of the
+// folder sees neither the lock nor the open of a program on the local path,
+// says so, and deletes the program's file; the program makes it again, and
+// the local test sees it in use.
+TEST(SystemInUseTest, ATestThroughAViewSaysItSeesNoOtherComputerAndTheProgramHoldsAgain) {
+  FakeSleeper sleeper;
+  TempFolder system, mountPlace;
+  BindfsMount view(system.Path(), mountPlace / "View");
+  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
+  SystemInUseLock program;
+  ASSERT_EQ(program.HoldSharedForProgram(system.Path()), TProgramHold::Held);
+  EXPECT_EQ(FindSystemUse(view.Path()), TSystemUse::OtherComputersNotSeen);
+  EXPECT_NE(access(SystemInUseFilePath(system.Path()).c_str(), F_OK), 0) << "the view kept the file";
+  EXPECT_TRUE(program.RenewIfLost());
+  EXPECT_EQ(FindSystemUse(system.Path()), TSystemUse::InUse);
 }
 
 }  // namespace
