@@ -1,6 +1,7 @@
 #pragma once
 // Job locks. A job is in use while some program holds its lock file
-// (Job_NNNN.Lck in its folder) open with nobody else allowed. The holder is
+// (Job_NNNN.Lck in its folder) open with nobody else allowed, through the
+// one hold of lock_file_hold.h. The holder is
 // whoever holds that open: a lock file left behind by a program that ended
 // without unlocking is free, and the next user simply locks it. Only the
 // holder removes a lock file, and only while it still holds it.
@@ -15,7 +16,9 @@ namespace kv {
 // The open job keeps the lock file of each of its slots (OpenJob::JobLockFiles).
 
 // True when some program, this one included, holds the job's lock file
-// under dataRoot.
+// under dataRoot, on any computer the place lets a hold reach
+// (lock_file_hold.h: where it is the server's refusal to delete an open
+// file, a lock file nobody holds is deleted by the look).
 bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber);
 
 // Takes the job's lock into lockFile and keeps it open. Waits while another

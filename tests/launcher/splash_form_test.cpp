@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "shared/system_in_use.h"
+#include "support/fake_sleeper.h"
 #include "support/form_text_fit.h"
 #include "support/scripted_user_messages.h"
 #include "support/standin_program.h"
@@ -67,6 +68,20 @@ TEST_F(SplashFormTest, WhileTheLauncherWaitsTheSystemIsInUse) {
   EXPECT_EQ(messages.Texts(),
             (std::vector<std::string>{EndedBeforeSignalMessage(splash.Launch().Plan(), 0)}));
   EXPECT_TRUE(splash.LaunchFailed());
+}
+
+// While setup or a removal keeps the system through every wait, the
+// launcher starts nothing and says why.
+TEST_F(SplashFormTest, ALauncherThatSetupKeepsOutStartsNothingAndSaysWhy) {
+  PlaceStandIn(system + "/Oru64/Oru64.Exe");
+  StandInScript standIn(root, "signal");
+  SystemInUseLock removal;
+  ASSERT_TRUE(removal.HoldExclusive(system));
+  FakeSleeper sleeper;
+  auto splash = RunLauncher({});
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{SystemHeldBySetupOrRemovalText()});
+  EXPECT_EQ(splash->Launch().State(), TLaunchState::NotStarted);
+  EXPECT_FALSE(standIn.Recorded());
 }
 
 TEST_F(SplashFormTest, AProgramThatCannotBeStartedIsReportedAndTheLauncherEnds) {

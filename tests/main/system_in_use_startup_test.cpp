@@ -1,5 +1,11 @@
 // The main program keeps its system in use for as long as its window is
-// open, so that the setup program and the uninstaller leave it alone.
+// open, so that the setup program and the uninstaller leave it alone: taken
+// once setup's test lets go, refused while setup or a removal keeps it, and
+// made again when it was deleted under the running program.
+#include <unistd.h>
+
+#include <QTimer>
+
 #include "main/main_window_fixture.h"
 #include "shared/system_in_use.h"
 
@@ -14,6 +20,46 @@ TEST_F(MainWindowTest, TheSystemIsInUseWhileTheWindowIsOpen) {
   window->close();
   window.reset();
   EXPECT_TRUE(SystemIsNotInUse(root.Path()));
+}
+
+// A start during setup's in-use test waits for it, and then holds.
+TEST_F(MainWindowTest, AStartDuringSetupsTestHoldsTheSystemOnceTheTestLetsGo) {
+  SeedQuietSettings();
+  SystemInUseLock setup;
+  ASSERT_TRUE(setup.HoldExclusive(root.Path()));
+  sleeper.After(1, [&] { setup.Release(); });
+  StartWithoutAJob(LauncherEnvironment());
+  EXPECT_FALSE(window->AbortApp());
+  EXPECT_FALSE(SystemIsNotInUse(root.Path()));
+}
+
+// A start that setup or a removal keeps out through every wait is told why
+// and closes, holding nothing.
+TEST_F(MainWindowTest, AStartThatSetupKeepsOutIsToldAndCloses) {
+  ScriptedUserMessages messages;
+  SystemInUseLock removal;
+  ASSERT_TRUE(removal.HoldExclusive(root.Path()));
+  window = std::make_unique<TfrmMain>(LauncherEnvironment());
+  EXPECT_TRUE(window->AbortApp());
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{SystemHeldBySetupOrRemovalText()});
+  window->show();
+  ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+  removal.Release();
+  EXPECT_TRUE(SystemIsNotInUse(root.Path()));
+}
+
+// A test through a view of the folder deleted the program's InUse.Lck: the
+// program's next look makes it again.
+TEST_F(MainWindowTest, AnInUseFileDeletedUnderTheProgramIsMadeAgain) {
+  SeedQuietSettings();
+  StartWithoutAJob(LauncherEnvironment());
+  ASSERT_EQ(::unlink(SystemInUseFilePath(root.Path()).c_str()), 0);
+  EXPECT_TRUE(SystemIsNotInUse(root.Path()));
+  auto* look = window->findChild<QTimer*>(QStringLiteral("tmrSystemHold"));
+  ASSERT_NE(look, nullptr);
+  EXPECT_TRUE(look->isActive());
+  ASSERT_TRUE(QMetaObject::invokeMethod(look, "timeout"));
+  EXPECT_FALSE(SystemIsNotInUse(root.Path()));
 }
 
 }  // namespace
