@@ -406,7 +406,8 @@ TEST(UnattendedInstallation, ASystemInstalledIntoAFolderWithoutItsRecordIsRecord
   const std::string system = place / "system";
   ASSERT_EQ(::mkdir(system.c_str(), 0755), 0);
   ASSERT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
-  const std::string key = ReadInstallerRecord(system)->Key;
+  const std::optional<TInstallerRecord> installed = ReadInstallerRecord(system);
+  ASSERT_TRUE(installed);
   ASSERT_EQ(::unlink((system + "/Installer.Txt").c_str()), 0);
   WriteFileBytes(system + "/SiteInfo.Txt", "CompanyName=Kept\r\n");
   ::testing::internal::CaptureStdout();
@@ -416,7 +417,9 @@ TEST(UnattendedInstallation, ASystemInstalledIntoAFolderWithoutItsRecordIsRecord
                 " was installed by an earlier run that was broken off before it recorded its installer: you "
                 "are recorded as its installer now."),
             std::string::npos);
-  EXPECT_EQ(ReadInstallerRecord(system)->Key, key);
+  const std::optional<TInstallerRecord> recorded = ReadInstallerRecord(system);
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->Key, installed->Key);
   EXPECT_EQ(keys.Files().size(), 1u);
   EXPECT_EQ(ReadFileBytes(system + "/SiteInfo.Txt"), "CompanyName=Kept\r\n");
   struct stat st {};

@@ -193,10 +193,10 @@ TEST_F(InstalledSystemTest, TheClosingMessageTellsAMemberWhoFinishesTheRemoval) 
       {elsewhere, "Kelvatro's data and every user's settings have been removed from " + system +
                       ".\r\n\r\nThe programs stay: the system's record names " + me +
                       " as its installer, but the key it names is not among your keys on this computer.  So "
-                      "it is when the system was copied or moved here from the folder it was installed in "
-                      "(whose removal took the key, or which keeps it), or when it was installed on another "
-                      "computer, where you can finish the removal.  To finish it from here, install all "
-                      "components over " +
+                      "it is when the system was copied or moved here from the folder it was installed in, "
+                      "and the key went with the removal of that folder or of another copy, or stays with "
+                      "that folder; or when it was installed on another computer, where you can finish the "
+                      "removal.  To finish it from here, install all components over " +
                       system +
                       " once more with the setup program (the jobs and the site information stay), which "
                       "records you as its installer, and then remove the system again " +

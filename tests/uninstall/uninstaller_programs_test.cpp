@@ -267,6 +267,27 @@ std::set<std::string> InstallationBelow(const std::string& system) {
   return installation;
 }
 
+// A member's removal (remove as that member) leaves the installation,
+// naming the installer from the record; the installer's then takes the rest.
+void ExpectTheMemberLeavesTheInstallationAndTheInstallerTakesIt(
+    const std::string& system, const std::string& member, const std::string& installer,
+    const std::function<ShopUsers::Run(const std::string& user)>& remove) {
+  const std::set<std::string> installation = InstallationBelow(system);
+  const ShopUsers::Run byMember = remove(member);
+  EXPECT_EQ(byMember.exitCode, 0) << byMember.errors;
+  EXPECT_NE(
+      byMember.errors.find("The programs stay: they are " + installer + "'s, who installed the system."),
+      std::string::npos)
+      << byMember.errors;
+  EXPECT_EQ(EntriesBelow(system), installation);
+
+  const ShopUsers::Run byInstaller = remove(installer);
+  EXPECT_EQ(byInstaller.exitCode, 0) << byInstaller.errors;
+  EXPECT_NE(byInstaller.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
+      << byInstaller.errors;
+  EXPECT_FALSE(std::filesystem::exists(system));
+}
+
 bool IsEntryOfSystem(const std::string& file) {
   for (const char* end : {".desktop", ".menu", ".directory"})
     if (file.ends_with(end)) return true;
@@ -337,21 +358,8 @@ TEST_F(SharedSystemRemoval, AMemberWhoReplacesTheVersionFileIsNoInstaller) {
   struct stat st {};
   ASSERT_EQ(stat((system + "/Ver.Txt").c_str(), &st), 0);
   ASSERT_EQ(st.st_uid, ShopUsers::IdOf(Member()));
-  const std::set<std::string> installation = InstallationBelow(system);
-
-  const ShopUsers::Run byMember = RemoveAs(Member());
-  EXPECT_EQ(byMember.exitCode, 0) << byMember.errors;
-  EXPECT_NE(
-      byMember.errors.find("The programs stay: they are " + Installer() + "'s, who installed the system."),
-      std::string::npos)
-      << byMember.errors;
-  EXPECT_EQ(EntriesBelow(system), installation);
-
-  const ShopUsers::Run byInstaller = RemoveAs(Installer());
-  EXPECT_EQ(byInstaller.exitCode, 0) << byInstaller.errors;
-  EXPECT_NE(byInstaller.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
-      << byInstaller.errors;
-  EXPECT_FALSE(std::filesystem::exists(system));
+  ExpectTheMemberLeavesTheInstallationAndTheInstallerTakesIt(
+      system, Member(), Installer(), [this](const std::string& user) { return RemoveAs(user); });
   EXPECT_TRUE(KeysOf(Installer()).empty());
 }
 
@@ -431,20 +439,8 @@ class RemovalThroughAViewOfItsOwn : public SharedSystemRemoval {
 TEST_F(RemovalThroughAViewOfItsOwn, TheMemberLeavesTheInstallationAndTheInstallerTakesIt) {
   SkipWithoutBindfs();
   if (IsSkipped()) return;
-  const std::set<std::string> installation = InstallationBelow(system);
-  const ShopUsers::Run byMember = RemoveThroughOwnView(Member());
-  EXPECT_EQ(byMember.exitCode, 0) << byMember.errors;
-  EXPECT_NE(
-      byMember.errors.find("The programs stay: they are " + Installer() + "'s, who installed the system."),
-      std::string::npos)
-      << byMember.errors;
-  EXPECT_EQ(EntriesBelow(system), installation);
-
-  const ShopUsers::Run byInstaller = RemoveThroughOwnView(Installer());
-  EXPECT_EQ(byInstaller.exitCode, 0) << byInstaller.errors;
-  EXPECT_NE(byInstaller.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
-      << byInstaller.errors;
-  EXPECT_FALSE(std::filesystem::exists(system));
+  ExpectTheMemberLeavesTheInstallationAndTheInstallerTakesIt(
+      system, Member(), Installer(), [this](const std::string& user) { return RemoveThroughOwnView(user); });
   EXPECT_FALSE(std::filesystem::exists(HomeOf(Installer()) + "/config/Morvane"))
       << "the installer's key stays";
 }
