@@ -274,7 +274,8 @@ TEST_F(MemberInstallation, AMembersPermissionsStepNamesOnlyWhatDiffersAndIsNotTh
 // The record of the installer is the installer's alone, as the programs are,
 // from the installation on: a member's entries-only run with the box ticked
 // names nothing, and names the record not even where an earlier release left
-// it writable by the group (the installer's next installation mends that).
+// it writable by the group (the installer's next installation mends that,
+// and puts the installer's record back where a member put one of its own).
 TEST_F(MemberInstallation, TheInstallersRecordIsTheInstallersAloneAndNoMembersStepNamesIt) {
   const std::string record = system_ + "/Installer.Txt";
   EXPECT_EQ(ModeText(record), "0644");
@@ -290,8 +291,21 @@ TEST_F(MemberInstallation, TheInstallersRecordIsTheInstallersAloneAndNoMembersSt
               std::string::npos)
         << said;
   }
+  // A member puts a record of its own in the record's place: the
+  // installer's next installation replaces it, keeping the installer's key.
+  const std::string installersRecord = ReadFileBytes(record);
+  const ShopUsers::Run replaced =
+      ShopUsers::RunAs(Member(), place_ / (Member() + " home"), "/bin/sh",
+                       {"-c",
+                        "printf 'User=me\\r\\nKey=0123456789abcdef0123456789abcdef\\r\\n' > \"$1.new\" && mv "
+                        "-f \"$1.new\" \"$1\"",
+                        "sh", QString::fromStdString(record)},
+                       30000);
+  ASSERT_EQ(replaced.exitCode, 0) << replaced.errors;
+  ASSERT_NE(ReadFileBytes(record), installersRecord);
   const std::string again = Run(Installer(), {"install", media_.folder.Path(), shopPlace_});
   EXPECT_NE(again.find("complete: Installation is complete!"), std::string::npos) << again;
+  EXPECT_EQ(ReadFileBytes(record), installersRecord);
   EXPECT_EQ(ModeText(record), "0644");
 }
 
