@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -148,5 +149,12 @@ bool MakeFolders(const std::string& path) {
 }  // namespace
 
 bool EnsureFolder(const std::string& path) { return MakeFolders(path); }
+
+int CurrentFolder(std::string& path) {
+  std::vector<char> buffer(PATH_MAX);
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return errno;
+  path = buffer.data();
+  return 0;
+}
 
 }  // namespace kv::posix

@@ -39,4 +39,8 @@ std::string EnvironmentValue(const char* name);
 // when path is a folder afterwards.
 bool EnsureFolder(const std::string& path);
 
+// The process's current folder, absolute. Returns 0 or the errno of the
+// failure.
+int CurrentFolder(std::string& path);
+
 }  // namespace kv::posix

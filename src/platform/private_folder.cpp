@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/access_list.h"
 #include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
 
@@ -53,16 +54,30 @@ bool IsGroupOfTheUserAlone(gid_t group, uid_t user) {
   return true;
 }
 
-// Nobody but the user and root may rename or replace what the folder holds,
-// as far as it leads on: a sticky folder lets others add entries of their
-// own but keeps them from the rest, and the walk only passes through
-// entries that are the user's or root's.
-bool KeptFromOthers(const struct stat& st, uid_t user) {
-  if (!OwnedByUserOrRoot(st, user)) return false;
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0) return true;
+// Nobody but the user and root may rename or replace what the folder (fd,
+// open on it) holds, as far as it leads on: a sticky folder lets others add
+// entries of their own but keeps them from the rest, and the walk only
+// passes through entries that are the user's or root's. Its access ACL is
+// read as its mode is: the group bits show the ACL's mask, and a named user
+// or group entry lets others write that the mode does not show. Returns 0,
+// EPERM, or the errno of a look at the ACL that failed.
+int KeptFromOthers(int fd, const struct stat& st, uid_t user) {
+  if (!OwnedByUserOrRoot(st, user)) return EPERM;
+  if ((st.st_mode & S_ISVTX) != 0) return 0;
+  if ((st.st_mode & S_IWOTH) != 0) return EPERM;
+  AccessListWriters list;
+  if (const int error = ReadAccessListWriters(fd, list); error != 0) return error;
   // Where each user has a group of their own, the usual umask (002) leaves
   // the user's folders writable by that group, which is the user alone.
-  return st.st_uid == user && (st.st_mode & S_IWOTH) == 0 && IsGroupOfTheUserAlone(st.st_gid, user);
+  const auto groupOfUserAlone = [&](gid_t group) {
+    return st.st_uid == user && IsGroupOfTheUserAlone(group, user);
+  };
+  for (const unsigned other : list.Users)
+    if (other != user && other != 0) return EPERM;
+  for (const unsigned group : list.Groups)
+    if (!groupOfUserAlone(group)) return EPERM;
+  const bool groupWrites = list.HasList ? list.OwningGroupWrites : (st.st_mode & S_IWGRP) != 0;
+  return !groupWrites || groupOfUserAlone(st.st_gid) ? 0 : EPERM;
 }
 
 // The folders the walk stands in, "/" first, each opened without following
@@ -136,7 +151,7 @@ int EnsurePrivateFolder(const std::string& path, bool createParents) {
   struct stat st {};
   if (!OpenItemShowsTrueOwners(root)) return EREMOTE;
   if (fstat(root, &st) != 0) return errno;
-  if (!KeptFromOthers(st, user)) return EPERM;
+  if (const int error = KeptFromOthers(root, st, user); error != 0) return error;
 
   int linksFollowed = 0;
   while (!names.empty()) {
@@ -178,7 +193,7 @@ int EnsurePrivateFolder(const std::string& path, bool createParents) {
     if (!OpenItemShowsTrueOwners(fd)) return EREMOTE;
     if (fstat(fd, &st) != 0) return errno;
     if (last) return MakePrivate(fd, st, user);
-    if (!KeptFromOthers(st, user)) return EPERM;
+    if (const int error = KeptFromOthers(fd, st, user); error != 0) return error;
   }
   return EINVAL;
 }

@@ -10,7 +10,10 @@
 // down from "/" must be kept from other users: the user's or root's, and
 // writable by nobody else (the user's own group of one aside) unless it is
 // sticky (/tmp), where others may add entries but not rename one that is not
-// theirs, so the entry below it must be the user's or root's too. A link on
+// theirs, so the entry below it must be the user's or root's too. An access
+// ACL counts as the mode does: a named user or group entry that lets
+// another user write (a home of mode 0700 with an entry giving another user
+// rwx) is refused as group write bits are. A link on
 // the way is followed when it is the user's or root's, and the folders it
 // leads through are held to the same rule. And every folder on the way must
 // lie where owners are shown as they are (platform/file_system_facts.h): a

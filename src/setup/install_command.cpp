@@ -6,9 +6,11 @@
 #include "platform/group_access.h"
 #include "setup/install_places.h"
 #include "setup/installation_source.h"
+#include "setup/program_modes_read_back.h"
 #include "setup/replacement_check.h"
 #include "setup/site_information_step.h"
 #include "setup/system_folder_permissions.h"
+#include "setup/unreadable_system.h"
 #include "shared/ask_until_answered.h"
 #include "shared/blank_line.h"
 #include "shared/drives.h"
@@ -161,8 +163,10 @@ std::string InstallationCompleteText(TInstallationTypes type, const std::string&
          target + ".";
 }
 
-std::string InstallationEndText(TInstallationTypes type, const std::string& target,
-                                const TInstallOutcome& outcome) {
+namespace {
+
+std::string ProgramsEndText(TInstallationTypes type, const std::string& target,
+                            const TInstallOutcome& outcome) {
   const std::vector<TProgramMode>& notStartable = outcome.ProgramsNotStartable;
   if (notStartable.empty()) return InstallationCompleteText(type, target, outcome.PermissionsNotSet);
   const std::size_t others = notStartable.size() - 1;
@@ -177,6 +181,15 @@ std::string InstallationEndText(TInstallationTypes type, const std::string& targ
            "(section 3-7 of the User's Guide), and install again.";
   return text + "The user who installed the system installs it again where the programs keep their " +
          "modes (section 3-7 of the User's Guide).";
+}
+
+}  // namespace
+
+std::string InstallationEndText(TInstallationTypes type, const std::string& target,
+                                const TInstallOutcome& outcome) {
+  const std::string text = ProgramsEndText(type, target, outcome);
+  const std::string entries = EntriesNotMadeText(outcome.EntriesNotMade);
+  return entries.empty() ? text : text + "  " + entries;
 }
 
 std::string ShortcutNameProblem(const std::string& name) {
@@ -222,6 +235,12 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
   // A system in use is refused before anything of it is changed, its
   // permissions included.
   const bool targetExists = FolderExists(target).Present();
+  if (targetExists) {
+    if (const std::string unreadable = UnreadableSystemText(target); !unreadable.empty()) {
+      ShowErrorMessage(unreadable);
+      return {};
+    }
+  }
   if (full && targetExists && steps.SystemInUse && steps.SystemInUse(target)) {
     ShowErrorMessage(InUseText());
     return {};
@@ -321,24 +340,15 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
     steps.InstallFiles(installed.Version, request.SourceFolder, target);
     WriteSiteInformationOfNewSystem(target, request.SiteInformation);
   }
-  // The change of mode may have succeeded and changed nothing. A look that
-  // fails is told after a full installation; the files are in place, so the
+  // Told after a full installation; the files are in place, so the
   // shortcuts still follow.
-  try {
-    const std::vector<TProgramMode> off = ProgramsWithoutTheirMode(target);
-    if (full && steps.InstallFiles && !off.empty()) ShowWarningMessage(ProgramModesNotKeptText(target, off));
-    for (const TProgramMode& program : off)
-      if (CannotBeStarted(program)) outcome.ProgramsNotStartable.push_back(program);
-  } catch (const KvError& e) {
-    if (full && steps.InstallFiles)
-      ShowWarningMessage("Setup could not read back the modes of the programs in " + target + ":" +
-                         kBlankLine + e.Message() + kBlankLine +
-                         "If a program does not start, the file system there does not keep the modes setup "
-                         "sets.");
-  }
+  const TProgramModesReadBack modes = ReadBackProgramModes(target);
+  if (full && steps.InstallFiles && !modes.Text.empty()) ShowWarningMessage(modes.Text);
+  for (const TProgramMode& program : modes.Off)
+    if (CannotBeStarted(program)) outcome.ProgramsNotStartable.push_back(program);
   if (steps.CreateShortcuts)
-    steps.CreateShortcuts(target, TrimSpaces(request.ShortcutName), request.StartMenuShortcut,
-                          request.DesktopShortcut);
+    outcome.EntriesNotMade = steps.CreateShortcuts(target, TrimSpaces(request.ShortcutName),
+                                                   request.StartMenuShortcut, request.DesktopShortcut);
   outcome.Complete = true;
   return outcome;
 }

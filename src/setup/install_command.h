@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "setup/shortcuts.h"
 #include "setup/system_files_installation.h"
 #include "setup/system_folder_permissions.h"
 #include "store/store_types.h"
@@ -55,8 +56,9 @@ struct TInstallSteps {
   std::function<std::string(const std::string& versionText)> BackupArchiveName;
   std::function<void(int installedVersion, const std::string& source, const std::string& target)>
       InstallFiles;
-  std::function<void(const std::string& target, const std::string& shortcutName, bool startMenu,
-                     bool desktop)>
+  // The entries it could not make (setup/shortcuts.h).
+  std::function<std::vector<TEntryNotMade>(const std::string& target, const std::string& shortcutName,
+                                           bool startMenu, bool desktop)>
       CreateShortcuts;
   std::function<void(const std::string& text)> Status;
 };
@@ -72,6 +74,8 @@ struct TInstallOutcome {
   // The programs of the system that nobody may start, as read back at the
   // end: the system cannot be used from there.
   std::vector<TProgramMode> ProgramsNotStartable;
+  // The files of the menu and desktop entries that could not be made.
+  std::vector<TEntryNotMade> EntriesNotMade;
   explicit operator bool() const { return Complete; }
 };
 
@@ -93,7 +97,8 @@ std::string InstallationCompleteText(TInstallationTypes type, const std::string&
                                      const std::vector<TItemNotSet>& permissionsNotSet = {});
 // The status line at the end of the command: the one above, or, where
 // programs of the system cannot be started, that the installation is not
-// usable, why, and what to do.
+// usable, why, and what to do; either followed by the entries that could
+// not be made, and why.
 std::string InstallationEndText(TInstallationTypes type, const std::string& target,
                                 const TInstallOutcome& outcome);
 

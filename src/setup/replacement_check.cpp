@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "maintenance/folder_archive.h"
 #include "platform/item_rights.h"
@@ -113,7 +114,16 @@ std::vector<TItemNotReplaceable> ItemsSetupMayNotReplace(const std::string& sour
   Check check;
   check.Item(target, Change::WriteInto);
   // The programs and the version file end writable by the installer only.
-  for (const char* name : kInstalledProgramNames) check.Tree(PathInFolder(target, name));
+  // The installer record is written anew by every installation, renamed
+  // over whatever stands there: a member's copy of it keeps nobody from
+  // recording themselves (that is how the installer undoes a member's
+  // edit), so only its replacement must be allowed.
+  for (const char* name : kInstalledProgramNames) {
+    if (std::string_view(name) == kInstallerRecordFileName)
+      check.Item(PathInFolder(target, name), Change::Delete);
+    else
+      check.Tree(PathInFolder(target, name));
+  }
   // The programs of older releases and the leftovers it deletes at the root.
   std::vector<FolderEntry> rootEntries;
   try {

@@ -161,10 +161,17 @@ bool CreateStartMenuShortcut(const std::string& entryText, const std::string& en
   return WriteEntry(applications + "/" + entryFileName, entryText);
 }
 
+namespace {
+
+std::string MenuDirectoryText(const std::string& groupName, const std::string& icon) {
+  return "[Desktop Entry]\nType=Directory\nVersion=1.0\nName=" + EntryValue(AnsiToUtf8(groupName)) +
+         "\nIcon=" + EntryValue(AnsiToUtf8(icon)) + "\n";
+}
+
+}  // namespace
+
 bool CreateMenuGroup(const std::string& groupName, const std::string& icon) {
-  const std::string directory =
-      "[Desktop Entry]\nType=Directory\nVersion=1.0\nName=" + EntryValue(AnsiToUtf8(groupName)) +
-      "\nIcon=" + EntryValue(AnsiToUtf8(icon)) + "\n";
+  const std::string directory = MenuDirectoryText(groupName, icon);
   const bool directoryWritten =
       WriteFileInFolder(DesktopDirectoriesFolderPath(), kMenuDirectoryFileName, directory);
   return WriteFileInFolder(MergedMenusFolderPath(), kMergedMenuFileName, MergedMenuText()) &&
@@ -184,23 +191,69 @@ void RemoveOldLayoutMenuGroup(const std::string& groupName, const std::vector<st
   posix::RemoveDirectory(group);
 }
 
-void CreateSystemShortcuts(const std::string& systemFolder, const std::string& shortcutName, bool startMenu,
-                           bool desktop) {
+namespace {
+
+// Saves one file of the entries into its folder, made when missing; the
+// entries users start are made runnable. The reason it could not, or empty.
+std::string SaveEntryFile(const std::string& folder, const std::string& name, const std::string& text,
+                          bool runnable) {
+  if (folder.empty()) return "no home folder is known";
+  const std::string path = folder + "/" + name;
+  try {
+    ForceDirectoriesWithRetries(folder);
+    SaveFileAtomically(path, text);
+  } catch (const KvError& error) {
+    return error.ErrorCode() != 0 ? posix::ErrorText(error.ErrorCode()) : error.Message();
+  }
+  if (!runnable) return {};
+  const posix::Result changed = posix::ChangeMode(path, 0755);
+  return changed.Ok() ? std::string() : posix::ErrorText(changed.error);
+}
+
+}  // namespace
+
+std::vector<TEntryNotMade> CreateSystemShortcuts(const std::string& systemFolder,
+                                                 const std::string& shortcutName, bool startMenu,
+                                                 bool desktop) {
   const std::string icon = SystemIconPath(systemFolder);
   const std::string launcher = PathInFolder(systemFolder, kLauncherFileName);
+  std::vector<TEntryNotMade> notMade;
+  const auto save = [&notMade](const std::string& folder, const std::string& name, const std::string& text,
+                               bool runnable) {
+    if (const std::string why = SaveEntryFile(folder, name, text, runnable); !why.empty())
+      notMade.push_back({folder.empty() ? name : folder + "/" + name, why});
+  };
   if (startMenu) {
     // An earlier release's group would list its "Uninstall" bare beside
     // the new group.
     RemoveOldLayoutMenuGroup(kMenuGroupName, {shortcutName, kDefaultShortcutName, kUninstallShortcutName});
-    CreateStartMenuShortcut(MenuEntryText(launcher, shortcutName, kProgramComment, icon),
-                            kMenuProgramEntryFileName);
-    CreateStartMenuShortcut(MenuEntryText(PathInFolder(systemFolder, "Remove.Exe"), kUninstallShortcutName,
-                                          kUninstallComment, icon),
-                            kMenuUninstallEntryFileName);
-    CreateMenuGroup(kMenuGroupName, icon);
+    const std::string applications = ApplicationsFolderPath();
+    save(applications, kMenuProgramEntryFileName,
+         MenuEntryText(launcher, shortcutName, kProgramComment, icon), true);
+    save(applications, kMenuUninstallEntryFileName,
+         MenuEntryText(PathInFolder(systemFolder, "Remove.Exe"), kUninstallShortcutName, kUninstallComment,
+                       icon),
+         true);
+    save(DesktopDirectoriesFolderPath(), kMenuDirectoryFileName, MenuDirectoryText(kMenuGroupName, icon),
+         false);
+    // The group that shows the two entries, "Uninstall" among them.
+    save(MergedMenusFolderPath(), kMergedMenuFileName, MergedMenuText(), false);
   }
-  if (desktop)
-    CreateDesktopShortcut(DesktopEntryText(launcher, shortcutName, kProgramComment, icon), shortcutName);
+  if (desktop && IsPlainEntryName(shortcutName))
+    save(DesktopFolderPath(), shortcutName + kDesktopEntryExtension,
+         DesktopEntryText(launcher, shortcutName, kProgramComment, icon), true);
+  return notMade;
+}
+
+std::string EntriesNotMadeText(const std::vector<TEntryNotMade>& notMade) {
+  if (notMade.empty()) return {};
+  const std::size_t others = notMade.size() - 1;
+  return "Setup could not make " + notMade.front().Path + " (" + notMade.front().Why + ")" +
+         (others == 0
+              ? std::string()
+              : " and " + std::to_string(others) + (others == 1 ? " other entry" : " other entries")) +
+         ", so your menu or desktop lacks what " + (others == 0 ? "it starts" : "they start") +
+         ": once that folder is writable to you, install again.";
 }
 
 }  // namespace kv

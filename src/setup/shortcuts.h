@@ -52,9 +52,23 @@ bool CreateMenuGroup(const std::string& groupName, const std::string& icon);
 // entered. Nothing is reported.
 void RemoveOldLayoutMenuGroup(const std::string& groupName, const std::vector<std::string>& linkNames);
 
-// The install dialog's shortcuts for the system at systemFolder. Nothing is
-// reported: a shortcut that cannot be made does not stop the installation.
-void CreateSystemShortcuts(const std::string& systemFolder, const std::string& shortcutName, bool startMenu,
-                           bool desktop);
+// A file of the entries that could not be made, and why.
+struct TEntryNotMade {
+  std::string Path;
+  std::string Why;
+  bool operator==(const TEntryNotMade&) const = default;
+};
+
+// The install dialog's shortcuts for the system at systemFolder. A file
+// that cannot be made does not stop the installation, nor the other files:
+// each is returned, for the installation's end to tell (the merged menu
+// file among them holds the group, and so the "Uninstall" entry, users are
+// sent to).
+std::vector<TEntryNotMade> CreateSystemShortcuts(const std::string& systemFolder,
+                                                 const std::string& shortcutName, bool startMenu,
+                                                 bool desktop);
+
+// What the installation's end says of them; empty when all were made.
+std::string EntriesNotMadeText(const std::vector<TEntryNotMade>& notMade);
 
 }  // namespace kv

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "platform/file_system_facts.h"
@@ -47,8 +48,12 @@ std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFol
 
 std::vector<TItemNotSet> KeepInstalledProgramsOwnerWritable(const std::string& systemFolder) {
   std::vector<TItemNotSet> items;
-  for (const char* name : kInstalledProgramNames)
+  for (const char* name : kInstalledProgramNames) {
+    // The record is given its mode by the installation that writes it; a
+    // member's run would only be refused it, and name it for nothing.
+    if (std::string_view(name) == kInstallerRecordFileName) continue;
     AddItemsNotSet(KeepOwnerWritesOnlyWherePossible(PathInFolder(systemFolder, name)), items);
+  }
   return items;
 }
 

@@ -42,8 +42,10 @@ std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFol
 
 // The programs' part alone, which every installation ends with: the
 // programs it has just placed inherited the group's writes from the system
-// folder. Names that are not there are passed over; it goes on past what it
-// may not change and returns that.
+// folder. The installer record is left out: the installation that writes
+// it gives it its mode (shared/installer_record.h). Names that are not
+// there are passed over; it goes on past what it may not change and
+// returns that.
 std::vector<TItemNotSet> KeepInstalledProgramsOwnerWritable(const std::string& systemFolder);
 
 // What setup tells when it could not set some rights: each item with its

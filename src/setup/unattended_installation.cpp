@@ -1,10 +1,13 @@
 #include "setup/unattended_installation.h"
 
 #include <cstdio>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/group_access.h"
 #include "platform/posix_io.h"
+#include "setup/program_modes_read_back.h"
 #include "setup/system_files_installation.h"
 #include "setup/system_folder_permissions.h"
 #include "setup/undrawn_gauges.h"
@@ -54,7 +57,8 @@ void InstallInto(const std::string& media, const std::string& folder) {
   StatusLinesOnly gauges;
   TInstallationContext context;
   context.Gauges = &gauges;
-  // Recorded once the system stands under its final name.
+  // Recorded by the run itself (InstallerOfNewSystem), in the folder the
+  // system is built in before it takes its name.
   context.RecordInstaller = false;
   MessagesToStandardError messages;
   InstallSystemFiles(context, 0, media, folder);
@@ -71,18 +75,85 @@ void InstallInto(const std::string& media, const std::string& folder) {
   }
 }
 
+// What the setup window says at its end of the programs' modes, where the
+// place did not keep them or its client makes them up (a share).
+void TellProgramModes(const std::string& folder) {
+  if (const std::string text = ReadBackProgramModes(folder).Text; !text.empty())
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 void TellNotInstalled(const std::string& folder, const char* why) {
   std::fprintf(stderr, "The system %s could not be installed: %s\n", folder.c_str(), why);
 }
 
-// The installer of the whole system in its folder; a failure to record it
-// is told and leaves the system as it is.
-void RecordInstallerOfWholeSystem(const std::string& folder) {
-  try {
-    RecordInstallerOfSystem(folder);
-  } catch (const KvError& error) {
-    std::fprintf(stderr, "%s\n", InstallerNotRecordedText(folder, error.Message()).c_str());
+// The installer of the new system. Its key is kept before anything is
+// built, so that a run broken off at any later step leaves a key naming the
+// folder, which the next run takes up again (shared/installer_record.h); the
+// record is written into the folder the system is built in, before it takes
+// its name, so that the system never stands under its name without it.
+// Only a later removal needs the record: where it cannot be kept, the
+// system is installed all the same, and the run says why at its end.
+class InstallerOfNewSystem {
+ public:
+  explicit InstallerOfNewSystem(std::string folder) : folder_(std::move(folder)) {
+    try {
+      key_ = KeepInstallerKeyFor(folder_);
+    } catch (const KvError& error) {
+      why_ = error.Message();
+    }
   }
+
+  void Record(const std::string& folderNow) {
+    if (key_.Key.empty()) return;
+    try {
+      WriteInstallerRecord(folderNow, key_.Key);
+    } catch (const KvError& error) {
+      why_ = error.Message();
+      DeleteFileIfPresent(folderNow + "/" + kInstallerRecordFileName, false);
+      Forget();
+    }
+  }
+
+  // After a run that failed: a key it made names no system.
+  void Forget() {
+    if (key_.Made) ForgetInstallerKey(key_.Key);
+    key_ = {};
+  }
+
+  void TellWhenNotRecorded() const {
+    if (!why_.empty()) std::fprintf(stderr, "%s\n", InstallerNotRecordedText(folder_, why_).c_str());
+  }
+
+ private:
+  std::string folder_;
+  TInstallerKey key_;
+  std::string why_;
+};
+
+// A whole system without a record in the folder, for which this user holds a
+// key: what a run broken off after it installed, before it wrote its
+// record, left. The run that finds it writes the record and says so: the
+// user asked for a new system there and has it; building it again would
+// delete a system that may be in use already. The exit code of the run
+// when the folder holds such a system, none when it does not.
+std::optional<int> RecordSystemLeftByABrokenRun(const std::string& folder) {
+  std::vector<std::string> keys;
+  try {
+    if (!IsValidSystemFolder(folder) || ReadInstallerRecord(folder)) return std::nullopt;
+    keys = HeldInstallerKeyFilesNaming(folder);
+    if (keys.empty()) return std::nullopt;
+    WriteInstallerRecord(folder, keys.front().substr(keys.front().rfind('/') + 1));
+  } catch (const KvError& error) {
+    if (keys.empty()) return std::nullopt;
+    // Whole all the same, as after a run whose record could not be kept.
+    std::fprintf(stderr, "%s\n", InstallerNotRecordedText(folder, error.Message()).c_str());
+    return 0;
+  }
+  std::printf(
+      "The system %s was installed by an earlier run that was broken off before it recorded its "
+      "installer: you are recorded as its installer now.\n",
+      folder.c_str());
+  return 0;
 }
 
 // A folder made ready for the system (its owner, group and setgid bit set
@@ -90,6 +161,7 @@ void RecordInstallerOfWholeSystem(const std::string& folder) {
 // that fails empties it again and gives it back its mode and ACLs.
 int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) {
   if (!ListFolderEntries(folder).empty()) {
+    if (const std::optional<int> recorded = RecordSystemLeftByABrokenRun(folder)) return *recorded;
     TellNotInstalled(folder,
                      "the folder exists and is not empty.  A new system goes into a folder that does not "
                      "exist yet or into an empty one.");
@@ -101,9 +173,11 @@ int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) 
                      ("its mode and access lists cannot be read: " + posix::ErrorText(error)).c_str());
     return 1;
   }
+  InstallerOfNewSystem installer(folder);
   try {
     InstallInto(media, folder);
   } catch (const KvError& error) {
+    installer.Forget();
     TellNotInstalled(folder, error.what());
     try {
       DeleteFolderContents(folder);
@@ -115,7 +189,9 @@ int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) 
                    folder.c_str(), posix::ErrorText(error).c_str());
     return 1;
   }
-  RecordInstallerOfWholeSystem(folder);
+  installer.Record(folder);
+  installer.TellWhenNotRecorded();
+  TellProgramModes(folder);
   return 0;
 }
 
@@ -135,7 +211,7 @@ class NewSystemStaging {
 
   // Makes the folder, or takes over a leftover of a run broken off; raises,
   // naming the folder, when it is neither free nor such a leftover.
-  void Take() {
+  void Take(const std::string& folder) {
     if (FolderExists(path_).Absent()) {
       CreateDirectoryVerified(path_);
       made_ = true;
@@ -145,13 +221,7 @@ class NewSystemStaging {
       }
       return;
     }
-    if (FileExists(MarkPath()).Absent()) {
-      throw KvError(
-          "the folder " + path_ +
-          " is in the way: the system is built there before it takes its name, and that folder does "
-          "not carry the mark of an installation of the system.  Nothing was changed; move it away or "
-          "install to another folder.");
-    }
+    if (FileExists(MarkPath()).Absent()) throw KvError(InTheWayText(folder));
     if (!TryLockFile(MarkPath(), mark_))
       throw KvError("another installation of the system into it is running, in " + path_ + ".");
     // Left by a run that was broken off: all in it was made by that run.
@@ -186,6 +256,34 @@ class NewSystemStaging {
 
  private:
   static constexpr char kMarkName[] = "Quillet-New-System.Lck";
+
+  // Why a folder of the build's name without the mark is refused, and what
+  // the user does with it: the two states a run broken off leaves it in
+  // (made and not marked yet; whole, its mark gone, not renamed yet) are
+  // told as such; anything else may be the user's and is never touched.
+  std::string InTheWayText(const std::string& folder) const {
+    const std::string head = "the folder " + path_ +
+                             " is in the way: the system is built there before it takes its name, and that "
+                             "folder does not carry the mark of an installation of the system at work.  "
+                             "Nothing was changed.  ";
+    bool whole = false;
+    try {
+      whole = IsValidSystemFolder(path_);
+    } catch (const KvError&) {
+      // Told as any folder that is not a system.
+    }
+    if (whole)
+      return head +
+             "It holds a whole system: a run broken off just before it gave the system its name "
+             "leaves it so.  To use that system, rename the folder to " +
+             folder + " (mv \"" + path_ + "\" \"" + folder + "\"); or delete it and run again.";
+    if (ListFolderEntries(path_).empty())
+      return head +
+             "It is empty: a run broken off right after it made the folder leaves it so.  Unless "
+             "another installation into " +
+             folder + " is starting, delete it (rmdir \"" + path_ + "\") and run again.";
+    return head + "Move it away or install to another folder.";
+  }
   std::string MarkPath() const { return path_ + "/" + kMarkName; }
 
   std::string path_;
@@ -195,24 +293,39 @@ class NewSystemStaging {
 
 }  // namespace
 
-int InstallNewSystemUnattended(const std::string& media, const std::string& folder) {
+int InstallNewSystemUnattended(const std::string& media, const std::string& named) {
+  if (named.empty()) {
+    std::fprintf(stderr,
+                 "No folder was named for the new system: %s FOLDER installs it into FOLDER.  Nothing was "
+                 "made.\n",
+                 kNewSystemOption);
+    return 1;
+  }
+  std::string folder;
   try {
+    // The key names the folder as every later run finds it: absolute.
+    folder = InstallerKeyName(named);
     if (FolderExists(folder).Present()) return InstallIntoEmptyFolder(media, folder);
   } catch (const KvError& error) {
-    TellNotInstalled(folder, error.what());
+    TellNotInstalled(folder.empty() ? named : folder, error.what());
     return 1;
   }
   NewSystemStaging staging(folder);
+  std::optional<InstallerOfNewSystem> installer;
   try {
-    staging.Take();
+    staging.Take(folder);
+    installer.emplace(folder);
     InstallInto(media, staging.Path());
+    installer->Record(staging.Path());
     staging.Finish(folder);
   } catch (const KvError& error) {
+    if (installer) installer->Forget();
     TellNotInstalled(folder, error.what());
     staging.RemoveAfterFailure();
     return 1;
   }
-  RecordInstallerOfWholeSystem(folder);
+  installer->TellWhenNotRecorded();
+  TellProgramModes(folder);
   return 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/file_system_facts.h"
+#include "platform/group_access.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "platform/private_folder.h"
@@ -56,28 +58,18 @@ std::string SystemFolderOfKeyFile(const std::string& keyFile) {
   return folder;
 }
 
-// One folder, whatever the spelling of either name.
+// One folder, whatever the spelling of either name; a name that cannot be
+// looked at names no folder here.
 bool NamesSameFolder(const std::string& a, const std::string& b) {
   if (a == b) return true;
-  const NameLook la = LookUpName(a, true);
-  const NameLook lb = LookUpName(b, true);
-  return la.IsFolder() && lb.IsFolder() && la.Status().device == lb.Status().device &&
-         la.Status().inode == lb.Status().inode;
-}
-
-// The key of the record there when this user holds it and it was made for
-// this very folder; a record or key that cannot be read is replaced all the
-// same.
-std::string KeyHeldForThisSystem(const std::string& systemFolder) {
   try {
-    const std::optional<TInstallerRecord> record = ReadInstallerRecord(systemFolder);
-    if (!record) return {};
-    const std::string keyFile = HeldInstallerKeyFile(record->Key);
-    if (!keyFile.empty() && NamesSameFolder(SystemFolderOfKeyFile(keyFile), systemFolder)) return record->Key;
+    const NameLook la = LookUpName(a, true);
+    const NameLook lb = LookUpName(b, true);
+    return la.IsFolder() && lb.IsFolder() && la.Status().device == lb.Status().device &&
+           la.Status().inode == lb.Status().inode;
   } catch (const KvError&) {
-    // A new key, then.
+    return false;
   }
-  return {};
 }
 
 // The folder the key goes into, made private; raises where it cannot be had.
@@ -92,6 +84,66 @@ std::string FolderToKeepKeyIn() {
 }
 
 }  // namespace
+
+std::string InstallerKeyName(const std::string& systemFolder) {
+  std::string folder = systemFolder;
+  if (folder.empty() || folder.front() != '/') {
+    std::string current;
+    if (const int error = posix::CurrentFolder(current); error != 0)
+      throw KvInOutError("The current folder, which " + systemFolder +
+                             " is named from, cannot be read: " + posix::ErrorText(error),
+                         error);
+    folder = folder.empty() ? current : current + "/" + folder;
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::vector<std::string> HeldInstallerKeyFilesNaming(const std::string& systemFolder) {
+  const std::string keys = InstallerKeyFolder();
+  if (keys.empty() || EnsurePrivateFolder(keys, false) != 0) return {};
+  const std::string named = InstallerKeyName(systemFolder);
+  std::vector<std::string> files;
+  for (const FolderEntry& entry : ListFolderEntries(keys)) {
+    const std::string file = IsRandomMark(entry.name) ? HeldInstallerKeyFile(entry.name) : std::string();
+    if (!file.empty() && NamesSameFolder(SystemFolderOfKeyFile(file), named)) files.push_back(file);
+  }
+  return files;
+}
+
+TInstallerKey KeepInstallerKeyFor(const std::string& systemFolder) {
+  const std::string named = InstallerKeyName(systemFolder);
+  const std::string folder = FolderToKeepKeyIn();
+  // The key of the record there when it was made for this very folder, else
+  // any other this user holds for it: one a run broken off before its
+  // record was written left, or one whose record a member edited. A record
+  // or key that cannot be read makes a new one all the same.
+  try {
+    std::vector<std::string> held = HeldInstallerKeyFilesNaming(named);
+    if (const std::optional<TInstallerRecord> record = ReadInstallerRecord(named); record)
+      for (const std::string& file : held)
+        if (file == folder + "/" + record->Key) return {record->Key, false};
+    if (!held.empty()) return {held.front().substr(held.front().rfind('/') + 1), false};
+  } catch (const KvError&) {
+    // A new key, then.
+  }
+  // What a save of a key broken off left (the folder is this user's alone).
+  RemoveAbandonedTemporaryFiles(folder);
+  const std::string made = NewRandomMark();
+  SaveFileAtomically(folder + "/" + made, named + LineBreak);
+  return {made, true};
+}
+
+void WriteInstallerRecord(const std::string& folderNow, const std::string& key) {
+  const std::string record = RecordPath(folderNow);
+  SaveFileAtomically(record, "User=" + EffectiveUserName() + LineBreak + "Key=" + key + LineBreak);
+  // Saved with the group's rights that the system folder passes on; it is
+  // the installer's alone, as the programs are. A share's client that makes
+  // the modes up leaves them to the share's settings, as it does for them.
+  if (const int error = KeepOwnerWritesOnly(record); error != 0 && PathShowsTrueOwners(folderNow))
+    throw KvInOutError(
+        "The file " + record + " could not be made writable by you only: " + posix::ErrorText(error), error);
+}
 
 std::optional<TInstallerRecord> ReadInstallerRecord(const std::string& systemFolder) {
   const std::string path = RecordPath(systemFolder);
@@ -136,32 +188,29 @@ bool SystemOfInstallerKeyStands(const std::string& keyFile) {
 
 void RecordInstallerOfSystem(const std::string& systemFolder) {
   const std::string record = RecordPath(systemFolder);
-  std::string key;
-  std::string newKeyFile;
+  TInstallerKey key;
   try {
-    const std::string folder = FolderToKeepKeyIn();
-    key = KeyHeldForThisSystem(systemFolder);
-    if (key.empty()) {
-      const std::string made = NewRandomMark();
-      newKeyFile = folder + "/" + made;
-      SaveFileAtomically(newKeyFile, systemFolder + LineBreak);
-      key = made;
-    }
-    SaveFileAtomically(record, "User=" + EffectiveUserName() + LineBreak + "Key=" + key + LineBreak);
+    key = KeepInstallerKeyFor(systemFolder);
+    WriteInstallerRecord(systemFolder, key.Key);
   } catch (KvError& error) {
     // A record kept the key this user holds for the folder; any other names
     // someone else, or a key nobody holds, and goes, and so does a new key
     // that no record names.
-    if (key.empty() || !newKeyFile.empty()) {
+    if (key.Key.empty() || key.Made) {
       try {
         if (EntryNamePresent(record).Present()) DeleteFileVerified(record, true);
       } catch (const KvError& left) {
         error.SetMessage(error.Message() + LineBreak + left.Message());
       }
     }
-    if (!newKeyFile.empty()) DeleteFileIfPresent(newKeyFile, false);
+    if (key.Made) ForgetInstallerKey(key.Key);
     throw;
   }
+}
+
+void ForgetInstallerKey(const std::string& key) {
+  const std::string folder = InstallerKeyFolder();
+  if (!folder.empty() && IsRandomMark(key)) DeleteFileIfPresent(folder + "/" + key, false);
 }
 
 }  // namespace kv

@@ -33,17 +33,22 @@
 // key goes with a removal only once the folder its file names holds no
 // record of it any more: the removal of the system itself takes it, whatever
 // path the share is mounted at by then; that of a copy, or of a system whose
-// record names another system's key, leaves it to that system. Where the
+// record names another system's key, leaves it to that system. The
+// installer's removal takes with it every other key of the installer's whose
+// file names the folder it removed (one a member's edit of the record left
+// without a record naming it). Where the
 // folder the key names is gone from this computer's view (renamed, or the
 // share mounted elsewhere), the removal of a system whose record names the
 // key takes it. An installation keeps the key of the record there only when
-// its file names that very folder, and makes a new one otherwise.
+// its file names that very folder, or another key of this user's whose file
+// names the folder, and makes a new one otherwise.
 //
 // The key lies in the private folder of the computer the installation ran
 // on: a user whose home differs from computer to computer is known as the
 // installer on that one only. Releases before this one kept no record.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -74,12 +79,45 @@ std::string HeldInstallerKeyFile(const std::string& key);
 // names, cannot be read.
 bool SystemOfInstallerKeyStands(const std::string& keyFile);
 
+// The name a key gives the system folder: absolute (a relative name is read
+// from the current folder), without a trailing "/". Raises KvError when the
+// current folder cannot be read.
+std::string InstallerKeyName(const std::string& systemFolder);
+
+// Every key file of this user's (HeldInstallerKeyFile) whose file names the
+// system folder, by its name or as the same folder; none when the folder of
+// keys is not a private one. Raises KvError naming the file when the folder
+// of keys or a key file cannot be read.
+std::vector<std::string> HeldInstallerKeyFilesNaming(const std::string& systemFolder);
+
+struct TInstallerKey {
+  std::string Key;
+  bool Made = false;  // made now, not kept from before
+};
+
+// The key this user keeps for the system folder (which need not exist yet):
+// the key of the record there when its file names that very folder, else
+// another of this user's keys whose file names it (left by an installation
+// broken off before it wrote its record, or by a record a member edited),
+// else a new one, kept in the private folder with the folder's
+// InstallerKeyName. Raises KvError when the key cannot be kept.
+TInstallerKey KeepInstallerKeyFor(const std::string& systemFolder);
+
+// Writes the record naming the effective user and key into the folder the
+// system stands in now (which may be the folder it is built in before it
+// takes its name), writable by its writer only: only a full installation
+// writes it, and every installation writes it anew. Raises KvError when it
+// cannot be written, or its mode set where the file system keeps modes.
+void WriteInstallerRecord(const std::string& folderNow, const std::string& key);
+
+// Removes this user's key file of that key, when there is one; nothing is
+// raised.
+void ForgetInstallerKey(const std::string& key);
+
 // Records the effective user as the installer of the system folder, the
-// name the system stands under for good: keeps the key of the record that
-// is there when this user holds it and its file names this folder, else
-// makes a new one, keeps it in the private folder and writes the record.
-// Where the key cannot be kept (no private folder, a full disk), no record
-// is left (an old one named someone else), so the removal knows the
+// name the system stands under for good: KeepInstallerKeyFor, then the
+// record. Where the key cannot be kept (no private folder, a full disk), no
+// record is left (an old one named someone else), so the removal knows the
 // installer as it knows that of an earlier release, no new key is left
 // either, and KvError says why. Raises KvError too when the record cannot
 // be written or removed.

@@ -8,6 +8,7 @@
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
 #include "shared/folder_access_rights.h"
+#include "shared/kv_error.h"
 #include "shared/string_routines.h"
 #include "shared/system_folder.h"
 #include "shared/user_messages.h"
@@ -151,15 +152,22 @@ bool PerformStartupChecks(const std::vector<std::string>& arguments, const std::
   dataRoot = arguments.size() >= 3 ? arguments[2] : ProgramFolder;
   if (arguments.size() >= 4 && arguments[3] == kDoBackgroundCopyArgument) BackgroundCopyRequested = true;
 
-  if (!IsValidSystemFolder(ProgramFolder)) {
-    ShowErrorMessage(ProgramFolderComponentsMessage(ProgramFolder));
+  // A folder that cannot be read (its version file another user's, say) is
+  // told as its own error, naming the file, and shuts the program down too.
+  try {
+    if (!IsValidSystemFolder(ProgramFolder)) {
+      ShowErrorMessage(ProgramFolderComponentsMessage(ProgramFolder));
+      return ShutDown();
+    }
+    if (dataRoot != ProgramFolder && !IsValidSystemFolder(dataRoot)) {
+      ShowErrorMessage(DataFolderComponentsMessage(dataRoot, ProgramFolder));
+      return ShutDown();
+    }
+  } catch (const KvError& error) {
+    ShowErrorMessage(error.Message());
     return ShutDown();
   }
   const bool separateDataRoot = dataRoot != ProgramFolder;
-  if (separateDataRoot && !IsValidSystemFolder(dataRoot)) {
-    ShowErrorMessage(DataFolderComponentsMessage(dataRoot, ProgramFolder));
-    return ShutDown();
-  }
   if (!FolderPassesWriteTest(ProgramFolder)) return ShutDown();
   if (separateDataRoot && !FolderPassesWriteTest(dataRoot)) return ShutDown();
   return false;

@@ -1,5 +1,6 @@
 #include "shared/system_folder.h"
 
+#include <cerrno>
 #include <charconv>
 
 #include "platform/posix_io.h"
@@ -86,19 +87,31 @@ TSystemVersion ReadSystemVersion(const std::string& folder) {
   if (FolderExists(folder).Absent()) return result;
   const std::string versionFile = FindInFolderIgnoringCase(folder, kVersionFileName);
   if (!versionFile.empty()) {
+    // A version file that cannot be read is no answer: taken for "no
+    // system", setup would build a new data tree over the shop's. So the
+    // failure is raised, naming the file; and a folder, a pipe or a device
+    // in its place (which a read would block on, or never read) is told so.
+    const NameLook look = LookUpName(versionFile, true);
+    if (look.Present() && look.Status().type != posix::FileType::Regular) {
+      const bool folderThere = look.IsFolder();
+      throw KvInOutError("The file " + versionFile + " cannot be read: it is " +
+                             (folderThere ? "a folder" : "not a plain file") +
+                             ", not the system's version file.",
+                         folderThere ? EISDIR : EINVAL);
+    }
+    FileVariable file(FileKind::Text);
+    AssignFile(file, versionFile);
+    ResetTextWithRetries(file);
     try {
-      FileVariable file(FileKind::Text);
-      AssignFile(file, versionFile);
-      ResetTextWithRetries(file);
       std::string line;
       if (ReadTextLine(file, line)) result.Version = ParseVersionLine(line);
       if (ReadTextLine(file, line)) result.VersionText = line;
       if (ReadTextLine(file, line)) result.ReleaseText = line;
-      CloseTextFileWithRetries(file);
-    } catch (const KvError&) {
-      // A version file that cannot be read makes no valid system.
-      result = TSystemVersion{};
+    } catch (...) {
+      CloseFileIgnoringErrors(file);
+      throw;
     }
+    CloseTextFileWithRetries(file);
     return result;
   }
   for (const auto& marker : kOlderReleaseMarkers) {

@@ -24,14 +24,18 @@ std::string VersionCaption(const std::string& versionText);
 // Version 0 and empty texts when the folder does not exist. Without a version
 // file the version is that of the first marker file of an older release found
 // in the folder (see system_folder.cpp), else 0. A first line that is not a
-// whole number, or a version file that cannot be read, gives version 0.
+// whole number gives version 0. A version file that cannot be read (another
+// user's of mode 000, a folder of that name) raises KvError naming it, after
+// the retries of the file layer for a failure that can pass: it is a system
+// whose version is not known, never "no system".
 TSystemVersion ReadSystemVersion(const std::string& folder);
 int ReadSystemVersion(const std::string& folder, std::string& versionText, std::string& releaseText);
 
 // True when the folder holds the launcher, the version file and the job
 // lists of data folders 1 and 52, and its version file reads the current
 // version. Names are found in the spelling the system writes them, else in
-// any letter case (a tree copied from another system).
+// any letter case (a tree copied from another system). Raises as
+// ReadSystemVersion does.
 bool IsValidSystemFolder(const std::string& folder);
 
 // The existing entry below the folder that the relative path (with "/")

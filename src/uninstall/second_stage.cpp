@@ -135,15 +135,20 @@ std::string FirstStageWhereTheInstallerFindsIt(const std::string& folder) {
 
 std::string ProgramsStayText(const std::string& folder, const std::string& installer) {
   std::string text;
-  // On a share the installer is known by the key the installation kept on
-  // its own computer.
-  const bool installedElsewhere =
-      !installer.empty() && installer == posix::UserNameOfId(posix::EffectiveUserId());
-  if (installedElsewhere)
+  // The record names this very user, who holds no key of it here: which of
+  // the ways that comes about is not known, so all are told, and what
+  // finishes the removal from here whichever it was.
+  const bool namesThisUser = !installer.empty() && installer == posix::UserNameOfId(posix::EffectiveUserId());
+  if (namesThisUser)
     text += "The programs stay: the system's record names " + installer +
-            " as its installer, but the key of that installation is not on this computer (it stays on the "
-            "computer the installation ran on).  " +
-            installer + " finishes the removal there";
+            " as its installer, but the key it names is not among your keys on this computer.  So it "
+            "is when the system was copied or moved here from the folder it was installed in, and the key "
+            "went with the removal of that folder or of another copy, or stays with that folder; or when it "
+            "was installed on another computer, where you can finish the removal.  To finish it from here, "
+            "install all components over " +
+            folder +
+            " once more with the setup program (the jobs and the site information stay), which records you "
+            "as its installer, and then remove the system again";
   else
     text += installer.empty() ? std::string(
                                     "The programs stay: they belong to the user who installed the "

@@ -40,6 +40,11 @@ std::string InstallerNotKnownExplanation();
 // After a member's removal: the programs stay, whose they are, and how that
 // user finishes the removal (the system folder named so that the installer
 // finds it from another computer where it lies on a share); no final stop.
+// Where the record names the remover, who holds no key of it on this
+// computer (a copy or a moved system, whose original's removal took the key
+// or which keeps it, or an installation on another computer), it says so,
+// and that an installation over the folder once more makes the remover its
+// installer here.
 std::string ProgramsStayText(const std::string& folder, const std::string& installer);
 // The outcome's text: the success or the incomplete removal, after a
 // member's removal who finishes it and how, or the refusal above.

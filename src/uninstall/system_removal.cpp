@@ -322,16 +322,29 @@ TRemoverOfSystem RemoverOfSystem(const std::string& folder) {
   const std::optional<TInstallerRecord> record = ReadInstallerRecord(folder);
   const std::string keyFile = record ? HeldInstallerKeyFile(record->Key) : std::string();
   const bool root = posix::EffectiveUserIsRoot();
-  if (PathShowsTrueOwners(folder)) {
+  const bool recordWithKey = record && !record->Key.empty();
+  TRemoverOfSystem remover;
+  if (!recordWithKey && PathShowsTrueOwners(folder)) {
+    // A system without a record (an earlier release's, or one whose record
+    // was damaged), where the file system shows the owners files have: the
+    // owner of the version file.
     const unsigned owner = LookUpName(version, false).Status().owner;
     const bool installer = root || owner == posix::EffectiveUserId();
-    return {installer ? TRemover::Installer : TRemover::Member, NameOfUser(owner), keyFile};
+    remover = {installer ? TRemover::Installer : TRemover::Member, NameOfUser(owner), keyFile, {}};
+  } else {
+    // The record and the key decide wherever a record stands: the version
+    // file is one that any member may replace by a copy of their own in the
+    // group's folder, and on a share every member may seem to own it.
+    const std::string named = record ? record->User : std::string();
+    if (root || !keyFile.empty())
+      remover = {TRemover::Installer, named, keyFile, {}};
+    else
+      remover = {recordWithKey ? TRemover::Member : TRemover::NotKnown, named, {}, {}};
   }
-  // Here every member may seem to own and to be able to write everything.
-  const std::string named = record ? record->User : std::string();
-  if (root || !keyFile.empty()) return {TRemover::Installer, named, keyFile};
-  if (!record || record->Key.empty()) return {TRemover::NotKnown, named, {}};
-  return {TRemover::Member, named, {}};
+  if (remover.Role == TRemover::Installer)
+    for (const std::string& other : HeldInstallerKeyFilesNaming(folder))
+      if (other != remover.InstallerKeyFile) remover.OtherKeyFiles.push_back(other);
+  return remover;
 }
 
 const std::vector<std::string>& InstallationRootFileNames() {
@@ -378,7 +391,10 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
   RemoveMenuGroup(targets, report);
   RemoveGuideCopies(targets.GuideCopiesFolder, documents, report);
   RemoveFileEntry(targets.LocationFile, report);
-  if (!report.InstallationLeft) RemoveKeyOfRemovedSystem(remover.InstallerKeyFile, report);
+  if (!report.InstallationLeft) {
+    RemoveKeyOfRemovedSystem(remover.InstallerKeyFile, report);
+    for (const std::string& other : remover.OtherKeyFiles) RemoveKeyOfRemovedSystem(other, report);
+  }
   // This program's own copy, while it runs: its file can be deleted on the
   // local disk that holds the user's private folder.
   RemoveFileEntry(targets.SecondStageCopy, report);

@@ -79,16 +79,21 @@ struct TRemoverOfSystem {
   // which goes with the system it was made for; empty when the remover
   // holds none.
   std::string InstallerKeyFile;
+  // The installer's other keys whose files name the folder (one a member's
+  // edit of the record left without a record naming it): they go with it.
+  std::vector<std::string> OtherKeyFiles;
 };
 
-// Root is the installer. Where the file system shows the owners files have
-// (a local disk, NFS), so is the owner of the version file. Where it shows
-// owners and modes of its client's making (a FUSE client such as smbnetfs,
-// an SMB/CIFS mount), whatever they say, the installer is whoever holds the
-// key of the system's installer record; without a record (a system an
-// earlier release installed, or a record made unreadable) the installer
-// cannot be known there. Raises KvError naming the file when the version
-// file, the record or the key cannot be looked at; nothing is removed then.
+// Root is the installer. Wherever the system has an installer record with a
+// key, the installer is whoever holds that key, and the record names them:
+// the version file is one any member may replace by a copy of their own. A
+// system without one (an earlier release installed it, or the record was
+// damaged) has as its installer the owner of the version file where the
+// file system shows the owners files have (a local disk, NFS); where it
+// shows owners and modes of its client's making (a FUSE client such as
+// smbnetfs, an SMB/CIFS mount), the installer cannot be known. Raises
+// KvError naming the file when the version file, the record or the keys
+// cannot be looked at; nothing is removed then.
 TRemoverOfSystem RemoverOfSystem(const std::string& folder);
 
 // What a member's removal leaves: the installation's names at the root and

@@ -8,9 +8,11 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -239,6 +241,80 @@ TEST_F(PrivateFolderOfAUser, AFolderOpenToTheUsersOwnGroupIsKeptOnlyWhileNoOther
          {Folder("home", Who::Root, 0755), Folder("home/ann", Who::User, 0775, Group::Users)})
       ASSERT_NO_FATAL_FAILURE(Make(base, item));
     const std::string folder = base + "/home/ann/kelvatro";
+    EXPECT_EQ(EnsureAsTheUser(folder, true), c.answer);
+    EXPECT_EQ(::access(folder.c_str(), F_OK) == 0, c.answer == 0);
+  }
+}
+
+// An access ACL in the form of its extended attribute: the owner rwx, the
+// named entries given, the owning group and others nothing, and the mask.
+struct AclEntry {
+  unsigned tag;  // 0x02 a named user, 0x08 a named group
+  unsigned id;
+  unsigned perm;  // read 4, write 2, search 1
+};
+std::string AccessAcl(const std::vector<AclEntry>& named, unsigned mask) {
+  std::string acl;
+  auto le = [&acl](unsigned value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  le(2, 4);  // the version of the layout
+  auto entry = [&](unsigned tag, unsigned perm, unsigned id) {
+    le(tag, 2);
+    le(perm, 2);
+    le(id, 4);
+  };
+  entry(0x01, 7, 0xFFFFFFFFu);
+  for (const AclEntry& e : named)
+    if (e.tag == 0x02) entry(e.tag, e.perm, e.id);
+  entry(0x04, 0, 0xFFFFFFFFu);
+  for (const AclEntry& e : named)
+    if (e.tag == 0x08) entry(e.tag, e.perm, e.id);
+  entry(0x10, mask, 0xFFFFFFFFu);
+  entry(0x20, 0, 0xFFFFFFFFu);
+  return acl;
+}
+
+// A home of mode 0700 whose access list lets another user write is no
+// place for a private folder: that user may rename what it holds (the mode's
+// group bits show only the list's mask). A named entry that lets nobody else
+// write, or that the mask keeps from writing, is no hindrance; and the rule
+// holds on every folder of the way, not only the last.
+TEST_F(PrivateFolderOfAUser, AnAccessListThatLetsAnotherUserWriteIsRefusedAsGroupBitsAre) {
+  const unsigned other = IdOf(Who::Other);
+  const unsigned shop = GroupIdOf(Group::Shop);
+  const unsigned own = GroupIdOf(Group::Users);
+  const struct {
+    const char* what;
+    std::string listedFolder;  // the folder given the list
+    std::vector<AclEntry> named;
+    unsigned mask;
+    int answer;
+  } cases[] = {
+      {"another user given rwx on the user's home", "home/ann", {{0x02, other, 7}}, 7, EPERM},
+      {"another user given r-x on the user's home", "home/ann", {{0x02, other, 5}}, 7, 0},
+      {"another user given rwx, kept to r-x by the mask", "home/ann", {{0x02, other, 7}}, 5, 0},
+      {"the shop's group given rwx on the user's home", "home/ann", {{0x08, shop, 7}}, 7, EPERM},
+      {"the user's own group given rwx on her home", "home/ann", {{0x08, own, 7}}, 7, 0},
+      {"the user herself named with rwx", "home/ann", {{0x02, IdOf(Who::User), 7}}, 7, 0},
+      {"another user given rwx on root's folder above", "home", {{0x02, other, 7}}, 7, EPERM},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string base = root_ / ("acl case " + std::to_string(++number));
+    ASSERT_EQ(::mkdir(base.c_str(), 0755), 0);
+    // As homes are made: the user's, of her own group.
+    for (const Item& item :
+         {Folder("home", Who::Root, 0755), Folder("home/ann", Who::User, 0700, Group::Users)})
+      ASSERT_NO_FATAL_FAILURE(Make(base, item));
+    const std::string listed = base + "/" + c.listedFolder;
+    const std::string acl = AccessAcl(c.named, c.mask);
+    if (::setxattr(listed.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+      if (errno == ENOTSUP || errno == EOPNOTSUPP) GTEST_SKIP() << "the file system here keeps no ACLs";
+      FAIL() << listed << ": " << std::strerror(errno);
+    }
+    const std::string folder = base + "/home/ann/.cache/kelvatro";
     EXPECT_EQ(EnsureAsTheUser(folder, true), c.answer);
     EXPECT_EQ(::access(folder.c_str(), F_OK) == 0, c.answer == 0);
   }

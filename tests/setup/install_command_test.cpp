@@ -53,6 +53,7 @@ class InstallCommandTest : public ::testing::Test {
     steps.CreateShortcuts = [this](const std::string& target, const std::string& name, bool startMenu,
                                    bool desktop) {
       shortcuts.push_back(target + " " + name + (startMenu ? " menu" : "") + (desktop ? " desktop" : ""));
+      return entriesNotMade;
     };
   }
   std::string Target() const { return place / "Morvane"; }
@@ -69,6 +70,7 @@ class InstallCommandTest : public ::testing::Test {
   bool inUse = false;
   bool backupSucceeds = true;
   std::vector<std::string> backups, installs, shortcuts;
+  std::vector<TEntryNotMade> entriesNotMade;
 };
 
 TEST_F(InstallCommandTest, ANewInstallationCreatesTheFolderAndAsksNothing) {

@@ -69,6 +69,7 @@ class InstallDialogTest : public ::testing::Test {
     environment.CreateShortcuts = [this](const std::string& target, const std::string& name, bool menu,
                                          bool desktop) {
       shortcuts.push_back(target + " " + name + (menu ? " menu" : "") + (desktop ? " desktop" : ""));
+      return std::vector<TEntryNotMade>{};
     };
     return environment;
   }

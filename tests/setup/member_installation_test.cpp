@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -268,6 +269,84 @@ TEST_F(MemberInstallation, AMembersPermissionsStepNamesOnlyWhatDiffersAndIsNotTh
       << said;
   EXPECT_EQ(ModeText(installersFile), "0644");
   EXPECT_EQ(ModeText(memberSettings_), "2770");
+}
+
+// The record of the installer is the installer's alone, as the programs are,
+// from the installation on: a member's entries-only run with the box ticked
+// names nothing, and names the record not even where an earlier release left
+// it writable by the group (the installer's next installation mends that,
+// and puts the installer's record back where a member put one of its own).
+TEST_F(MemberInstallation, TheInstallersRecordIsTheInstallersAloneAndNoMembersStepNamesIt) {
+  const std::string record = system_ + "/Installer.Txt";
+  EXPECT_EQ(ModeText(record), "0644");
+  for (const bool leftByAnEarlierRelease : {false, true}) {
+    SCOPED_TRACE(leftByAnEarlierRelease ? "a record the group may write" : "as installed");
+    if (leftByAnEarlierRelease) {
+      ASSERT_EQ(::chmod(record.c_str(), 0664), 0);
+    }
+    const std::string said = Run(Member(), {"client", media_.folder.Path(), shopPlace_});
+    EXPECT_EQ(said.find("Installer.Txt"), std::string::npos) << said;
+    EXPECT_NE(said.find("complete: Installation is complete!  Kelvatro's shortcuts start the system in " +
+                        system_ + ".\n"),
+              std::string::npos)
+        << said;
+  }
+  // A member puts a record of its own in the record's place: the
+  // installer's next installation replaces it, keeping the installer's key.
+  const std::string installersRecord = ReadFileBytes(record);
+  const ShopUsers::Run replaced =
+      ShopUsers::RunAs(Member(), place_ / (Member() + " home"), "/bin/sh",
+                       {"-c",
+                        "printf 'User=me\\r\\nKey=0123456789abcdef0123456789abcdef\\r\\n' > \"$1.new\" && mv "
+                        "-f \"$1.new\" \"$1\"",
+                        "sh", QString::fromStdString(record)},
+                       30000);
+  ASSERT_EQ(replaced.exitCode, 0) << replaced.errors;
+  ASSERT_NE(ReadFileBytes(record), installersRecord);
+  const std::string again = Run(Installer(), {"install", media_.folder.Path(), shopPlace_});
+  EXPECT_NE(again.find("complete: Installation is complete!"), std::string::npos) << again;
+  EXPECT_EQ(ReadFileBytes(record), installersRecord);
+  EXPECT_EQ(ModeText(record), "0644");
+}
+
+// A system whose version file its installer cannot read (mode 000), or with
+// a folder in the version file's place, is no empty place: setup says so,
+// naming the file and the reason, and changes nothing (the shop's folder
+// list and job lists above all).
+TEST_F(MemberInstallation, ASystemWhoseVersionCannotBeReadIsToldAndNothingChanges) {
+  const std::string version = system_ + "/Ver.Txt";
+  const std::string kept = ReadFileBytes(version);
+  WriteFileBytes(system_ + "/folders.txt", "the shop's folder list");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string why;
+  } cases[] = {
+      {"mode 000", [&] { ASSERT_EQ(::chmod(version.c_str(), 0), 0); }, "Permission denied"},
+      {"a folder in its place",
+       [&] {
+         ASSERT_EQ(::unlink(version.c_str()), 0);
+         ASSERT_EQ(::mkdir(version.c_str(), 0755), 0);
+         ASSERT_EQ(::chown(version.c_str(), ShopUsers::IdOf(Installer()), shopGroup_), 0);
+       },
+       "it is a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const TreeState before = StateOf(shopPlace_);
+    const std::string said = Run(Installer(), {"install", media_.folder.Path(), shopPlace_});
+    EXPECT_NE(said.find("Setup cannot read the version of the system in " + system_ + ":"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find(version), std::string::npos) << said;
+    EXPECT_NE(said.find(c.why), std::string::npos) << said;
+    EXPECT_NE(said.find("Nothing has been changed."), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with("not complete\n")) << said;
+    EXPECT_EQ(StateOf(shopPlace_), before);
+    EXPECT_EQ(ReadFileBytes(system_ + "/folders.txt"), "the shop's folder list");
+    std::filesystem::remove_all(version);
+    WriteFileBytes(version, kept);
+  }
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include <sstream>
 #include <vector>
 
+#include "setup/install_command.h"
 #include "shared/desktop_entries.h"
+#include "support/fake_sleeper.h"
 #include "support/required_tools.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
@@ -117,6 +119,39 @@ std::vector<std::string> FilesUnder(const std::string& folder) {
 // an entry's ID is its path below an applications folder. No entry is
 // filed by category, so none shows bare among the Office programs, and an
 // earlier release's group folder is gone.
+// With ~/.config no folder (nor one the user may write), the merged menu
+// file, which holds the group and so its "Uninstall" entry, cannot be made:
+// it is returned with the reason, every other file is made, and the
+// installation's end names it.
+TEST(Shortcuts, WhatCannotBeMadeIsReturnedWithWhyAndTheEndOfTheInstallationSaysIt) {
+  TempFolder home;
+  ScopedEnvironment environment;
+  environment.Set("HOME", home.Path())
+      .Set("XDG_DATA_HOME", home / "data")
+      .Set("XDG_CONFIG_HOME", home / "config");
+  FakeSleeper sleeper;
+  WriteFileBytes(home / "config", "not a folder");
+  const std::vector<TEntryNotMade> notMade = CreateSystemShortcuts("/srv/Morvane", "Kelvatro", true, true);
+  const std::string merged = MergedMenusFolderPath() + "/" + kMergedMenuFileName;
+  ASSERT_EQ(notMade.size(), 1u);
+  EXPECT_EQ(notMade[0].Path, merged);
+  EXPECT_NE(notMade[0].Why, "");
+  for (const std::string& made :
+       {DesktopShortcutPath("Kelvatro"), ApplicationsFolderPath() + "/" + kMenuUninstallEntryFileName})
+    EXPECT_TRUE(std::filesystem::exists(made)) << made;
+
+  TInstallOutcome outcome;
+  outcome.Complete = true;
+  outcome.EntriesNotMade = notMade;
+  EXPECT_EQ(
+      InstallationEndText(TInstallationTypes::Full, "/srv/Morvane", outcome),
+      "Installation is complete!  Kelvatro is installed in /srv/Morvane.  Setup could not make " + merged +
+          " (" + notMade[0].Why +
+          "), so your menu or desktop lacks what it starts: once that folder is writable to you, install "
+          "again.");
+  EXPECT_TRUE(CreateSystemShortcuts("/srv/Morvane", "Kelvatro", false, true).empty());
+}
+
 TEST(Shortcuts, TheMenuGroupIsASubmenuHoldingTheProgramAndUninstall) {
   TempFolder home;
   ScopedEnvironment environment;

@@ -196,6 +196,7 @@ TEST_F(OnAnSmbShare, AShareThatTellsNoSizeTakesAnInstallationAndAMembersEntries)
   std::vector<std::string> entries;
   steps.CreateShortcuts = [&entries](const std::string& to, const std::string&, bool, bool) {
     entries.push_back(to);
+    return std::vector<TEntryNotMade>{};
   };
   TInstallRequest request;
   request.Place = root_;

@@ -47,6 +47,9 @@ class InstallersKeys {
         files.push_back(entry.path().string());
     return files;
   }
+  void Clear() const {
+    for (const std::string& file : Files()) std::filesystem::remove(file);
+  }
 
  private:
   TempFolder config_;
@@ -299,18 +302,19 @@ TEST(UnattendedInstallation, AFolderInThePlaceOfTheBuildThatItDidNotMakeIsKept) 
   EXPECT_TRUE(messages.Shown().empty());
 }
 
-// A run killed at any step leaves what the next run takes over: that run
-// installs the whole system, and what the killed run built beside the name
-// goes. Only a run killed between taking its mark away and the rename into
-// place leaves the whole system beside its name without the mark, which the
-// next run cannot prove its own: it refuses, naming it, and keeps it.
-TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystem) {
+// A run killed at any step leaves what the next run takes over, or a folder
+// beside the name that the next run refuses, saying what to do with it:
+// done as told, the user has the whole system. Either way the system stands
+// under its name with its installer's record, and the installer holds one
+// key, which names it: none is left that no record names.
+TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystemWithItsRecord) {
   InstallationMedia media;
   const InstallersKeys keys;
   TempFolder place;
   ScriptedUserMessages messages;
   FakeSleeper sleeper;
   const std::string system = place / "system";
+  const std::string partial = system + ".partial";
   auto run = [&](const std::string& kind, int killAt) {
     QProcess helper;
     helper.start(QString(KV_TEST_HELPERS_DIR) + "/kv_new_system",
@@ -324,51 +328,165 @@ TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystem) {
   ASSERT_TRUE(finished) << output;
   const std::map<std::string, int> calls = CallCountsOf(output.substr(output.rfind("done")));
   std::vector<std::pair<std::string, int>> kills;
-  // The first and last folders (the build's own), the first renames and
-  // the last few (the rename into place, then the saves of the installer's
-  // record after it), and one kill part-way through each kind.
+  // The first and last folders (the build's own), the first opens (the
+  // mark, the key), the first renames (the key's save) and the last few (the
+  // record's save, the rename into place), and one kill part-way through
+  // each kind.
   const int folders = calls.at("mkdir");
-  for (int at : {0, folders / 2, folders - 1}) kills.emplace_back("mkdir", at);
+  for (int at : {0, 1, folders / 2, folders - 1}) kills.emplace_back("mkdir", at);
+  for (int at = 0; at < 4; ++at) kills.emplace_back("open", at);
   const int renames = calls.at("rename");
-  for (int at : {0, renames / 2}) kills.emplace_back("rename", at);
+  for (int at : {0, 1, renames / 2}) kills.emplace_back("rename", at);
   for (int at = std::max(renames / 2 + 1, renames - 4); at < renames; ++at) kills.emplace_back("rename", at);
   for (const char* kind : {"unlink", "write"}) kills.emplace_back(kind, calls.at(kind) / 2);
   int leftWhole = 0;
+  int leftEmpty = 0;
   for (const auto& [kind, at] : kills) {
     SCOPED_TRACE(kind + " " + std::to_string(at));
+    // Each killed run makes its key, as the counted one did.
     std::filesystem::remove_all(system);
-    std::filesystem::remove_all(system + ".partial");
+    std::filesystem::remove_all(partial);
+    keys.Clear();
     EXPECT_FALSE(run(kind, at).first);
-    const std::string partial = system + ".partial";
     const bool withoutMark =
         FolderExists(partial).Present() && FileExists(partial + "/Quillet-New-System.Lck").Absent();
-    const bool inPlaceAfterTheKill = FolderExists(system).Present();
+    EXPECT_FALSE(FolderExists(system).Present()) << "under its name before the run ended";
     ::testing::internal::CaptureStderr();
-    const int code = InstallNewSystemUnattended(media.folder.Path(), system);
-    const std::string told = ::testing::internal::GetCapturedStderr();
+    int code = InstallNewSystemUnattended(media.folder.Path(), system);
+    std::string told = ::testing::internal::GetCapturedStderr();
     if (withoutMark) {
       EXPECT_EQ(code, 1);
       EXPECT_NE(told.find("the folder " + partial + " is in the way"), std::string::npos) << told;
-      EXPECT_TRUE(IsValidSystemFolder(partial));
-      EXPECT_FALSE(FolderExists(system).Present());
-      ++leftWhole;
-      continue;
+      if (told.find("It holds a whole system") != std::string::npos) {
+        // As told: the folder renamed to the system's name.
+        EXPECT_NE(told.find("rename the folder to " + system), std::string::npos) << told;
+        std::filesystem::rename(partial, system);
+        ++leftWhole;
+      } else {
+        EXPECT_NE(told.find("It is empty: a run broken off right after it made the folder leaves it so.  "
+                            "Unless another installation into " +
+                            system + " is starting, delete it (rmdir \"" + partial + "\") and run again."),
+                  std::string::npos)
+            << told;
+        ASSERT_EQ(::rmdir(partial.c_str()), 0);
+        ++leftEmpty;
+        ::testing::internal::CaptureStderr();
+        code = InstallNewSystemUnattended(media.folder.Path(), system);
+        told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 0) << told;
+      }
+    } else {
+      EXPECT_EQ(code, 0) << told;
     }
-    // Killed while it recorded its installer: the system stands whole in
-    // its place, and the next run installs nothing over it.
-    if (inPlaceAfterTheKill) {
-      EXPECT_EQ(code, 1);
-      EXPECT_NE(told.find("the folder exists and is not empty"), std::string::npos) << told;
-      EXPECT_TRUE(IsValidSystemFolder(system));
-      EXPECT_FALSE(FolderExists(partial).Present());
-      continue;
-    }
-    EXPECT_EQ(code, 0) << told;
     EXPECT_TRUE(IsValidSystemFolder(system));
     EXPECT_FALSE(FolderExists(partial).Present());
+    const std::optional<TInstallerRecord> record = ReadInstallerRecord(system);
+    ASSERT_TRUE(record);
+    const std::string key = HeldInstallerKeyFile(record->Key);
+    EXPECT_EQ(keys.Files(), std::vector<std::string>{key});
+    EXPECT_EQ(ReadFileBytes(key), system + "\r\n");
   }
-  // The last rename is the one into place.
+  // Between taking the mark away and the rename into place; between making
+  // the folder and marking it.
   EXPECT_EQ(leftWhole, 1);
+  EXPECT_EQ(leftEmpty, 1);
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+// A system installed into an empty folder by a run broken off after the
+// installation and before its record (the key kept already) stands whole
+// without the record: the next run records the installer with that key and
+// ends with success, and builds nothing over the system.
+TEST(UnattendedInstallation, ASystemInstalledIntoAFolderWithoutItsRecordIsRecordedByTheNextRun) {
+  InstallationMedia media;
+  const InstallersKeys keys;
+  TempFolder place;
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+  const std::string system = place / "system";
+  ASSERT_EQ(::mkdir(system.c_str(), 0755), 0);
+  ASSERT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
+  const std::optional<TInstallerRecord> installed = ReadInstallerRecord(system);
+  ASSERT_TRUE(installed);
+  ASSERT_EQ(::unlink((system + "/Installer.Txt").c_str()), 0);
+  WriteFileBytes(system + "/SiteInfo.Txt", "CompanyName=Kept\r\n");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find(
+                "The system " + system +
+                " was installed by an earlier run that was broken off before it recorded its installer: you "
+                "are recorded as its installer now."),
+            std::string::npos);
+  const std::optional<TInstallerRecord> recorded = ReadInstallerRecord(system);
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->Key, installed->Key);
+  EXPECT_EQ(keys.Files().size(), 1u);
+  EXPECT_EQ(ReadFileBytes(system + "/SiteInfo.Txt"), "CompanyName=Kept\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((system + "/Installer.Txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  // Without a key of the user's naming it, such a system is refused as any
+  // folder that is not empty.
+  ASSERT_EQ(::unlink((system + "/Installer.Txt").c_str()), 0);
+  for (const std::string& file : keys.Files()) ASSERT_EQ(::unlink(file.c_str()), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("the folder exists and is not empty"),
+            std::string::npos);
+  EXPECT_EQ(ReadInstallerRecord(system), std::nullopt);
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+// The folder named relative to the current folder is the one the key names,
+// absolute; no name at all is refused before anything is made.
+TEST(UnattendedInstallation, ARelativeNameIsKeyedAbsoluteAndNoNameBuildsNothing) {
+  InstallationMedia media;
+  const InstallersKeys keys;
+  TempFolder place;
+  auto run = [&](const QString& folder) {
+    QProcess helper;
+    helper.setWorkingDirectory(QString::fromStdString(place.Path()));
+    helper.start(QString(KV_TEST_HELPERS_DIR) + "/kv_new_system",
+                 {QString::fromStdString(media.folder.Path()), folder});
+    EXPECT_TRUE(helper.waitForFinished(60000));
+    return std::pair{helper.exitCode(), helper.readAllStandardError().toStdString()};
+  };
+  const auto [none, noneTold] = run("");
+  EXPECT_EQ(none, 1);
+  EXPECT_NE(noneTold.find("No folder was named for the new system"), std::string::npos) << noneTold;
+  EXPECT_TRUE(ListFolderEntries(place.Path()).empty());
+  EXPECT_TRUE(keys.Files().empty());
+
+  const auto [relative, relativeTold] = run("rel/");
+  EXPECT_EQ(relative, 0) << relativeTold;
+  const std::string system = place / "rel";
+  EXPECT_TRUE(IsValidSystemFolder(system));
+  const std::optional<TInstallerRecord> record = ReadInstallerRecord(system);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(ReadFileBytes(HeldInstallerKeyFile(record->Key)), system + "\r\n");
+}
+
+// On a place whose client shows modes of its own making (a FUSE view, as a
+// share's client is), the run says what the setup window says of the
+// programs' modes: that it cannot tell them, and which the client lets be
+// started.
+TEST(UnattendedInstallation, OnAShareTheRunSaysWhatTheSetupWindowSaysOfTheProgramsModes) {
+  InstallationMedia media;
+  TempFolder place, mountPoint;
+  BindfsMount view(place.Path(), mountPoint / "view");
+  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+  const InstallersKeys keys;
+  const std::string system = view.Path() + "/system";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("Setup cannot tell the modes of the programs in " + system + ": "), std::string::npos)
+      << told;
+  EXPECT_NE(told.find(system + "/Oru.Exe: this computer's client lets it be started."), std::string::npos)
+      << told;
+  EXPECT_TRUE(IsValidSystemFolder(system));
   EXPECT_TRUE(messages.Shown().empty());
 }
 

@@ -16,9 +16,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/group_access.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
+#include "shared/atomic_file_save.h"
 #include "shared/kv_error.h"
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"
@@ -146,6 +149,54 @@ TEST_F(InstallerRecordTest, TheKeyNamesItsFolderAndACopyInstalledOverGetsAKeyOfI
   EXPECT_EQ(ReadFileBytes(HeldInstallerKeyFile(copysKey)), copy + "\r\n");
   EXPECT_EQ(ReadInstallerRecord(system)->Key, key);
   EXPECT_EQ(ReadFileBytes(keyFile), system + "\r\n");
+}
+
+// A key of the user's that names the folder with no record naming it (what
+// a run broken off before its record, or a member's edit of the record,
+// leaves) is taken up by the next installation over the folder, so no key
+// is left that no record names; and it is the one the removal finds for the
+// folder. A key names the folder absolute, whatever name it was given.
+TEST_F(InstallerRecordTest, AKeyWithoutItsRecordIsTakenUpByTheNextInstallationOverItsFolder) {
+  RecordInstallerOfSystem(system);
+  const std::string key = ReadInstallerRecord(system)->Key;
+  const std::string keyFile = HeldInstallerKeyFile(key);
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"the record gone", [&] { ASSERT_EQ(::unlink((system + "/Installer.Txt").c_str()), 0); }},
+      {"the record a member edited",
+       [&] {
+         WriteFileBytes(system + "/Installer.Txt", "User=bob\r\nKey=0123456789abcdef0123456789abcdef\r\n");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    EXPECT_EQ(HeldInstallerKeyFilesNaming(system), std::vector<std::string>{keyFile});
+    RecordInstallerOfSystem(system);
+    EXPECT_EQ(ReadInstallerRecord(system)->Key, key);
+    EXPECT_EQ(KeyCount("ann"), 1u);
+  }
+  EXPECT_TRUE(HeldInstallerKeyFilesNaming(root / "copy").empty());
+
+  char current[4096];
+  ASSERT_NE(::getcwd(current, sizeof current), nullptr);
+  EXPECT_EQ(InstallerKeyName("rel/"), std::string(current) + "/rel");
+  EXPECT_EQ(InstallerKeyName(system + "/"), system);
+}
+
+// The record is the installer's alone, though the system folder passes its
+// group's rights on to what is made in it.
+TEST_F(InstallerRecordTest, TheRecordIsWritableByItsWriterOnly) {
+  ASSERT_EQ(GrantGroupAccessToPath(system), 0);
+  SaveFileAtomically(system + "/shared.txt", "a file of the group");
+  struct stat st {};
+  ASSERT_EQ(::stat((system + "/shared.txt").c_str(), &st), 0);
+  ASSERT_NE(st.st_mode & S_IWGRP, 0u) << "the folder passes no group rights on here";
+  RecordInstallerOfSystem(system);
+  ASSERT_EQ(::stat((system + "/Installer.Txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 // A key stands for its system while the folder its file names holds a

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <functional>
+
 #include "platform/posix_io.h"
 #include "shared/environment.h"
+#include "shared/kv_error.h"
 #include "shared/system_folder.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
@@ -246,6 +250,54 @@ TEST(SystemVersion, ReadsTheVersionFileOrInfersOlderReleases) {
   EXPECT_EQ(ReadSystemVersion(none.Path()).Version, 0);
   EXPECT_EQ(ReadSystemVersion(none / "missing").Version, 0);
   EXPECT_FALSE(IsValidSystemFolder(none / "missing"));
+}
+
+// A version file that cannot be read is no "version 0": the failure is
+// raised, naming the file and the reason (a folder or a pipe in its place is
+// told as such, never waited on); and the start-up checks tell it and shut
+// the program down.
+TEST(SystemVersion, AVersionFileThatCannotBeReadIsToldNamingIt) {
+  test::FakeSleeper sleeper;
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    std::string why;
+  } cases[] = {
+      {"a folder", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); },
+       "it is a folder"},
+      {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+       "it is not a plain file"},
+      {"a file the user may not read",
+       [](const std::string& path) { WriteFileBytes(path, "172\r\n1.72\r\nMarch 2025"); },
+       posix::ErrorText(EACCES)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const std::string version = dir / "Ver.Txt";
+    c.make(version);
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Open, EACCES, 1000, 0, "Ver.Txt");
+    try {
+      ReadSystemVersion(dir.Path());
+      ADD_FAILURE() << "read as version " << ReadSystemVersion(dir.Path()).Version;
+    } catch (const KvError& e) {
+      EXPECT_NE(e.Message().find(version), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(c.why), std::string::npos) << e.Message();
+    }
+  }
+  TempFolder system;
+  MakeSystemFolder(system.Path());
+  ASSERT_EQ(::unlink((system / "Ver.Txt").c_str()), 0);
+  ASSERT_EQ(::mkdir((system / "Ver.Txt").c_str(), 0755), 0);
+  InitializeOperatingSystemValues();
+  ScriptedUserMessages messages;
+  std::string dataRoot;
+  EXPECT_TRUE(PerformStartupChecks({"mutex", system.Path()}, dataRoot));
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_NE(messages.Texts()[0].find(system / "Ver.Txt"), std::string::npos) << messages.Texts()[0];
+  EXPECT_EQ(messages.Texts()[1], kShutDown);
+  SetProgramFolder("");
 }
 
 TEST(SystemVersion, NamesAreFoundInAnyLetterCase) {

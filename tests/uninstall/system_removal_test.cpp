@@ -97,7 +97,7 @@ TEST_F(InstalledSystemTest, AMembersRemovalLeavesTheInstallationWholeForTheInsta
   const FileTree before = ReadFileTree(system);
   const TRemovalTargets targets = DefaultRemovalTargets();
 
-  const TRemovalReport byMember = RemoveInstalledSystem(system, targets, {TRemover::Member, "ann", ""});
+  const TRemovalReport byMember = RemoveInstalledSystem(system, targets, {TRemover::Member, "ann", "", {}});
   EXPECT_TRUE(byMember.Complete()) << testing::PrintToString(byMember.Paths());
   EXPECT_TRUE(byMember.InstallationLeft);
   EXPECT_EQ(byMember.Installer, "ann");
@@ -169,7 +169,7 @@ TEST_F(InstalledSystemTest, TheClosingMessageTellsAMemberWhoFinishesTheRemoval) 
   TRemovalReport member{{}, true, "ann"};
   TRemovalReport unknown{{}, true, ""};
   TRemovalReport leftByMember{{{system + "/OruUsers/ann_1", "ann"}}, true, "ann"};
-  // The remover's own name on the record: installed from another computer.
+  // The remover's own name on the record, without a key of it here.
   const std::string me = posix::UserNameOfId(posix::EffectiveUserId());
   TRemovalReport elsewhere{{}, true, me};
   TRemovalReport notKnown{{}, false, "", true};
@@ -192,10 +192,15 @@ TEST_F(InstalledSystemTest, TheClosingMessageTellsAMemberWhoFinishesTheRemoval) 
                          uninstall + "ann's own menu and desktop entries."},
       {elsewhere, "Kelvatro's data and every user's settings have been removed from " + system +
                       ".\r\n\r\nThe programs stay: the system's record names " + me +
-                      " as its installer, but the key of that installation is not on this computer (it stays "
-                      "on the computer the installation ran on).  " +
-                      me + " finishes the removal there " + uninstall + me +
-                      "'s own menu and desktop entries."},
+                      " as its installer, but the key it names is not among your keys on this computer.  So "
+                      "it is when the system was copied or moved here from the folder it was installed in, "
+                      "and the key went with the removal of that folder or of another copy, or stays with "
+                      "that folder; or when it was installed on another computer, where you can finish the "
+                      "removal.  To finish it from here, install all components over " +
+                      system +
+                      " once more with the setup program (the jobs and the site information stay), which "
+                      "records you as its installer, and then remove the system again " +
+                      uninstall + me + "'s own menu and desktop entries."},
       {notKnown,
        "Nothing has been removed from " + system +
            ": the removal cannot tell who installed the system there.  The folder lies on a network "

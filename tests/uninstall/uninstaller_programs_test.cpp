@@ -267,6 +267,27 @@ std::set<std::string> InstallationBelow(const std::string& system) {
   return installation;
 }
 
+// A member's removal (remove as that member) leaves the installation,
+// naming the installer from the record; the installer's then takes the rest.
+void ExpectTheMemberLeavesTheInstallationAndTheInstallerTakesIt(
+    const std::string& system, const std::string& member, const std::string& installer,
+    const std::function<ShopUsers::Run(const std::string& user)>& remove) {
+  const std::set<std::string> installation = InstallationBelow(system);
+  const ShopUsers::Run byMember = remove(member);
+  EXPECT_EQ(byMember.exitCode, 0) << byMember.errors;
+  EXPECT_NE(
+      byMember.errors.find("The programs stay: they are " + installer + "'s, who installed the system."),
+      std::string::npos)
+      << byMember.errors;
+  EXPECT_EQ(EntriesBelow(system), installation);
+
+  const ShopUsers::Run byInstaller = remove(installer);
+  EXPECT_EQ(byInstaller.exitCode, 0) << byInstaller.errors;
+  EXPECT_NE(byInstaller.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
+      << byInstaller.errors;
+  EXPECT_FALSE(std::filesystem::exists(system));
+}
+
 bool IsEntryOfSystem(const std::string& file) {
   for (const char* end : {".desktop", ".menu", ".directory"})
     if (file.ends_with(end)) return true;
@@ -315,6 +336,51 @@ TEST_F(SharedSystemRemoval, AMembersRemovalLeavesTheProgramsAndTheInstallersRemo
     if (!IsEntryOfSystem(file)) othersOfInstaller.insert(file);
   ASSERT_NE(othersOfInstaller.size(), installersFiles.size());
   EXPECT_EQ(FilesOfUser(HomeOf(Installer())), othersOfInstaller);
+}
+
+// What a member does in the group's folder with a shell, as that member.
+ShopUsers::Run RunShellAs(const std::string& user, const std::string& home, const std::string& script,
+                          const std::string& folder) {
+  return ShopUsers::RunAs(user, home, "/bin/sh",
+                          {"-c", QString::fromStdString(script), "sh", QString::fromStdString(folder)},
+                          30000);
+}
+
+// The version file is one any member may replace by a copy of their own in
+// the group's folder: where the system has its installer's record, that
+// makes the member no installer (its removal leaves the installation, naming
+// the installer from the record) and the installer no member (its removal
+// takes all, its key with it).
+TEST_F(SharedSystemRemoval, AMemberWhoReplacesTheVersionFileIsNoInstaller) {
+  const ShopUsers::Run replaced = RunShellAs(
+      Member(), HomeOf(Member()), "cp \"$1/Ver.Txt\" \"$1/v\" && mv -f \"$1/v\" \"$1/Ver.Txt\"", system);
+  ASSERT_EQ(replaced.exitCode, 0) << replaced.errors;
+  struct stat st {};
+  ASSERT_EQ(stat((system + "/Ver.Txt").c_str(), &st), 0);
+  ASSERT_EQ(st.st_uid, ShopUsers::IdOf(Member()));
+  ExpectTheMemberLeavesTheInstallationAndTheInstallerTakesIt(
+      system, Member(), Installer(), [this](const std::string& user) { return RemoveAs(user); });
+  EXPECT_TRUE(KeysOf(Installer()).empty());
+}
+
+// A member who spoils the record (a key that is no key) keeps nobody from
+// the removal where the owners are true, and leaves no key of the
+// installer's behind: the installer's removal takes every key it holds whose
+// file names the folder, not only the one a record names.
+TEST_F(SharedSystemRemoval, TheInstallersRemovalTakesItsKeyThoughAMemberSpoiledTheRecord) {
+  ASSERT_EQ(KeysOf(Installer()).size(), 1u);
+  const ShopUsers::Run spoiled = RunShellAs(
+      Member(), HomeOf(Member()),
+      "printf 'User=someone\\r\\nKey=no key\\r\\n' > \"$1/r\" && mv -f \"$1/r\" \"$1/Installer.Txt\"",
+      system);
+  ASSERT_EQ(spoiled.exitCode, 0) << spoiled.errors;
+  ASSERT_EQ(ReadFileBytes(system + "/Installer.Txt"), "User=someone\r\nKey=no key\r\n");
+  const ShopUsers::Run byInstaller = RemoveAs(Installer());
+  EXPECT_EQ(byInstaller.exitCode, 0) << byInstaller.errors;
+  EXPECT_NE(byInstaller.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
+      << byInstaller.errors;
+  EXPECT_FALSE(std::filesystem::exists(system));
+  EXPECT_TRUE(KeysOf(Installer()).empty());
 }
 
 // Every item below the system with its mode, owner and size.
@@ -373,20 +439,8 @@ class RemovalThroughAViewOfItsOwn : public SharedSystemRemoval {
 TEST_F(RemovalThroughAViewOfItsOwn, TheMemberLeavesTheInstallationAndTheInstallerTakesIt) {
   SkipWithoutBindfs();
   if (IsSkipped()) return;
-  const std::set<std::string> installation = InstallationBelow(system);
-  const ShopUsers::Run byMember = RemoveThroughOwnView(Member());
-  EXPECT_EQ(byMember.exitCode, 0) << byMember.errors;
-  EXPECT_NE(
-      byMember.errors.find("The programs stay: they are " + Installer() + "'s, who installed the system."),
-      std::string::npos)
-      << byMember.errors;
-  EXPECT_EQ(EntriesBelow(system), installation);
-
-  const ShopUsers::Run byInstaller = RemoveThroughOwnView(Installer());
-  EXPECT_EQ(byInstaller.exitCode, 0) << byInstaller.errors;
-  EXPECT_NE(byInstaller.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
-      << byInstaller.errors;
-  EXPECT_FALSE(std::filesystem::exists(system));
+  ExpectTheMemberLeavesTheInstallationAndTheInstallerTakesIt(
+      system, Member(), Installer(), [this](const std::string& user) { return RemoveThroughOwnView(user); });
   EXPECT_FALSE(std::filesystem::exists(HomeOf(Installer()) + "/config/Morvane"))
       << "the installer's key stays";
 }
@@ -459,6 +513,43 @@ TEST_F(RemovalThroughAViewOfItsOwn, TheRemovalOfACopyOrOfARecordGivenAnotherKeyL
     EXPECT_FALSE(std::filesystem::exists(shopPlace + "/" + name));
   }
   EXPECT_TRUE(KeysOf(Installer()).empty());
+}
+
+// The installer copies the system and removes the original, whose removal
+// takes the key; the copy's record names the installer, who holds no key of
+// it now. The installer's removal of the copy, on the folder and through the
+// installer's own view, leaves the programs and says what is true (the key
+// the record names is not among the installer's on this computer, and how
+// that comes about) and what works (installing over the copy once more),
+// never that the key stays on the computer the installation ran on.
+TEST_F(RemovalThroughAViewOfItsOwn, TheRemovalOfACopyWhoseKeyWentWithItsOriginalSaysWhatIsTrue) {
+  SkipWithoutBindfs();
+  if (IsSkipped()) return;
+  const std::string copy = shopPlace + "/Copy";
+  const ShopUsers::Run copied =
+      ShopUsers::RunAs(Installer(), HomeOf(Installer()), "/bin/cp",
+                       {"-a", QString::fromStdString(system), QString::fromStdString(copy)}, 60000);
+  ASSERT_EQ(copied.exitCode, 0) << copied.errors;
+  const ShopUsers::Run original = RemoveAs(Installer());
+  ASSERT_NE(original.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
+      << original.errors;
+  ASSERT_TRUE(KeysOf(Installer()).empty());
+  for (const bool throughView : {false, true}) {
+    SCOPED_TRACE(throughView ? "through the installer's view" : "on the folder");
+    const std::string seen = throughView ? place / (Installer() + " view") + "/Copy" : copy;
+    const ShopUsers::Run removal =
+        throughView ? RemoveThroughOwnView(Installer(), "Copy") : RemoveAs(Installer(), copy);
+    EXPECT_EQ(removal.exitCode, 0) << removal.errors;
+    for (const std::string& told : std::vector<std::string>{
+             "The programs stay: the system's record names " + Installer() +
+                 " as its installer, but the key it names is not among your keys on this computer.",
+             "copied or moved here from the folder it was installed in",
+             "install all components over " + seen + " once more with the setup program"})
+      EXPECT_NE(removal.errors.find(told), std::string::npos) << told << " in " << removal.errors;
+    EXPECT_EQ(removal.errors.find("stays on the computer"), std::string::npos) << removal.errors;
+    for (const char* program : {"/Oru.Exe", "/Remove.Exe", "/Dravik.Exe", "/Ver.Txt", "/Oru64/Oru64.Exe"})
+      EXPECT_TRUE(std::filesystem::exists(copy + program)) << program;
+  }
 }
 
 // A key counts only in a folder no other user controls: where the member's

@@ -49,8 +49,8 @@ class TfrmInstallOru final : public QDialog, private TInstallationGauges {
     std::function<std::vector<TInstallPlace>(bool local, bool remote)> ListPlaces;
     // Someone runs the system at the target.
     std::function<bool(const std::string& target)> SystemInUse;
-    std::function<void(const std::string& target, const std::string& shortcutName, bool startMenu,
-                       bool desktop)>
+    std::function<std::vector<TEntryNotMade>(const std::string& target, const std::string& shortcutName,
+                                             bool startMenu, bool desktop)>
         CreateShortcuts;
     // Where a whole-system backup goes.
     std::function<std::string()> BackupFolder;
