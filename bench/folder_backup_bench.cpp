@@ -265,6 +265,8 @@ void BM_BackUpFolderWhileSaving(benchmark::State& state) {
     state.PauseTiming();
     std::ofstream(stop).put('1');
     saver.join();
+    // Left alone again before the next backup of the folder left alone.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     if (outcome.Result != kv::BackupResult::Done) state.SkipWithError(outcome.Details.c_str());
     if (saverFigures.empty()) state.SkipWithError("the saver failed");
     for (const auto& [name, value] : saverFigures) saves += name == "saves" ? value : 0;

@@ -29,7 +29,8 @@ StillFolder StillFolder::LookBeforeListing(const std::string& path) {
   // stamps its times by this one.
   const posix::WallClockReading now = posix::ReadWallClock();
   if (!posix::FreshStatus(path, true, folder.first_, folder.firstChanged_).Ok()) return folder;
-  if (folder.first_.type != posix::FileType::Directory || folder.firstChanged_.nanoseconds == 0) return folder;
+  if (folder.first_.type != posix::FileType::Directory || folder.firstChanged_.nanoseconds == 0)
+    return folder;
   const std::int64_t changed = Nanoseconds(folder.firstChanged_.seconds, folder.firstChanged_.nanoseconds);
   folder.witnessing_ =
       changed + 2 * posix::FileTimeClockStepNanoseconds() < Nanoseconds(now.seconds, now.nanoseconds);

@@ -22,7 +22,9 @@
 namespace kv {
 namespace {
 
-void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
 
 struct HeldOpen {
   explicit HeldOpen(const std::string& path)
@@ -46,15 +48,18 @@ TEST(StillFolder, AnyNameMadeRenamedOrRemovedAfterTheLookEndsIt) {
          for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) {
          }
        }},
-      {"a file written in place", false, [](const std::string& folder) { Write(folder + "/Types_0001", "new") ; }},
+      {"a file written in place", false,
+       [](const std::string& folder) { Write(folder + "/Types_0001", "new"); }},
       {"a file made", true, [](const std::string& folder) { Write(folder + "/Made", "m"); }},
       {"a file renamed over another", true,
        [](const std::string& folder) {
          Write(folder + "/Types_0001.Sav", "staged");
          std::filesystem::rename(folder + "/Types_0001.Sav", folder + "/Types_0001");
        }},
-      {"a file removed", true, [](const std::string& folder) { std::filesystem::remove(folder + "/Types_0001"); }},
-      {"a folder made", true, [](const std::string& folder) { std::filesystem::create_directory(folder + "/Sub"); }},
+      {"a file removed", true,
+       [](const std::string& folder) { std::filesystem::remove(folder + "/Types_0001"); }},
+      {"a folder made", true,
+       [](const std::string& folder) { std::filesystem::create_directory(folder + "/Sub"); }},
       {"its mode changed", true, [](const std::string& folder) { ::chmod(folder.c_str(), 0750); }},
   };
   for (const auto& c : cases) {
