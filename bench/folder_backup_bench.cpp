@@ -7,7 +7,9 @@
 // The backup as a whole run, as the first run of a fresh process (the figure
 // a user meets), and in memory alone: the same files, already read,
 // compressed into an archive in memory. Beside them, the floor: a plain
-// read() of every file the backup archives.
+// read() of every file the backup archives. And a backup while another
+// process saves a job of the folder with no pause, beside the backup of the
+// same folder left alone.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>

@@ -343,7 +343,10 @@ class FolderWriter {
     // read opens it and reports why not.
     const HeldFolder held(folder.path);
     FolderTaken taken;
+    // Judged at once: where the place cannot witness, or the folder changed
+    // before it was held, no job is read twice.
     StillFolder still = folder.still;
+    still.StillNow(held.fd);
     if (!Read(folder, top, held.fd, GroupedByJob(folder.files), taken, &still)) return false;
     // Still from before the listing until after the last reading: the
     // listing was exact, and every file and job the folder had throughout
