@@ -7,16 +7,21 @@
 // The backup as a whole run, as the first run of a fresh process (the figure
 // a user meets), and in memory alone: the same files, already read,
 // compressed into an archive in memory. Beside them, the floor: a plain
-// read() of every file the backup archives.
+// read() of every file the backup archives. And a backup while another
+// process saves a job of the folder with no pause, beside the backup of the
+// same folder left alone.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_support.h"
@@ -82,6 +87,8 @@ class BigFolder {
     FILE* list = std::fopen(kv::GetJobDirectoryPath(Root(), kFolder).c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), list);
     std::fclose(list);
+    // Left alone for a second, as a folder a user backs up mostly is.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
   }
   ~BigFolder() { std::filesystem::remove_all(root_); }
   std::string Root() const { return root_.string(); }
@@ -183,13 +190,100 @@ void BM_BackUpFolderAgainstZip(benchmark::State& state) {
   state.SetLabel(std::to_string(jobs * linesPerJob) + " lines; time = the backup and the reference together");
 }
 // 10,000, 50,000 and 200,000 lines, small jobs making some 5,000 files, and
-// 3,000 jobs.
+// 3,000 jobs of 4 and of 8 lines.
 BENCHMARK(BM_BackUpFolderAgainstZip)
     ->Args({kJobs, 100})
     ->Args({kJobs, 500})
     ->Args({kJobs, 2000})
     ->Args({834, 8})
     ->Args({3000, 4})
+    ->Args({3000, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The saver of BM_BackUpFolderWhileSaving, in a process of its own: saves
+// job 1 of the folder under the root over and over, with no pause, until the
+// stop file is there (or a minute has passed); makes the started file after
+// its first save. The argument: root, started file and stop file, one per line.
+const kvbench::RegisterFirstRun kSaveLoop("save-loop", [](const std::string& argument) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= argument.size()) {
+    const std::size_t end = std::min(argument.find('\n', start), argument.size());
+    parts.push_back(argument.substr(start, end - start));
+    start = end + 1;
+  }
+  if (parts.size() != 3) return kvbench::Figures{};
+  const std::string& root = parts[0];
+  kv::TTypesPresent present{};
+  kv::TTypesPresent all;
+  all.fill(true);
+  const int types[] = {kv::kTypeW, kv::kTypePlate, kv::kTypeBar, kv::kTypeS};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  double saves = 0;
+  while (!std::filesystem::exists(parts[2]) && std::chrono::steady_clock::now() < until) {
+    kv::TMaterialList lines;
+    const int count = 4 + static_cast<int>(saves) % 8;
+    for (int n = 0; n < count; ++n) lines.push_back(Line(types[n % 4], n + static_cast<int>(saves)));
+    kv::SaveJobMaterialFiles(root, kFolder, 1, 'E', lines, count, present, all);
+    if (saves++ == 0) std::ofstream(parts[1]).put('1');
+  }
+  return kvbench::Figures{{"saves", saves}};
+});
+
+// A backup of a folder of jobs (the arguments: jobs, lines per job) while
+// another process saves one of its jobs with no pause, against the same
+// backup of the folder left alone, in alternated pairs.
+void BM_BackUpFolderWhileSaving(benchmark::State& state) {
+  const auto jobs = static_cast<int>(state.range(0));
+  const auto linesPerJob = static_cast<int>(state.range(1));
+  BigFolder folder(linesPerJob, jobs);
+  const std::string started = folder.Root() + "/saver-started";
+  const std::string stop = folder.Root() + "/saver-stop";
+  double quietMs = 0;
+  double savingMs = 0;
+  double saves = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto start = std::chrono::steady_clock::now();
+    if (kv::BackUpFolderToFile(folder.Destination(), kArchive, folder.Folder()).Result !=
+        kv::BackupResult::Done)
+      state.SkipWithError("the backup of the folder left alone failed");
+    quietMs += kvbench::MillisecondsSince(start);
+    std::filesystem::remove(started);
+    std::filesystem::remove(stop);
+    kvbench::Figures saverFigures;
+    std::thread saver([&] {
+      saverFigures =
+          kvbench::FirstRunInFreshProcess("save-loop", folder.Root() + "\n" + started + "\n" + stop);
+    });
+    const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(started) && std::chrono::steady_clock::now() < waitUntil)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    state.ResumeTiming();
+    start = std::chrono::steady_clock::now();
+    const kv::BackupOutcome outcome = kv::BackUpFolderToFile(folder.Destination(), kArchive, folder.Folder());
+    savingMs += kvbench::MillisecondsSince(start);
+    state.PauseTiming();
+    std::ofstream(stop).put('1');
+    saver.join();
+    // Left alone again before the next backup of the folder left alone.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (outcome.Result != kv::BackupResult::Done) state.SkipWithError(outcome.Details.c_str());
+    if (saverFigures.empty()) state.SkipWithError("the saver failed");
+    for (const auto& [name, value] : saverFigures) saves += name == "saves" ? value : 0;
+    state.ResumeTiming();
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["left alone ms"] = quietMs / runs;
+  state.counters["while saving ms"] = savingMs / runs;
+  state.counters["ratio"] = quietMs > 0 ? savingMs / quietMs : 0;
+  state.counters["saves per pair"] = saves / runs;
+  state.SetLabel("time = the backup while saving");
+}
+BENCHMARK(BM_BackUpFolderWhileSaving)
+    ->Args({834, 8})
+    ->Args({3000, 8})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 

@@ -2,6 +2,16 @@
 // as one save left them (store/job_files_as_saved.h) and streams the archive
 // into a temporary file of its own, which takes the archive's name when it
 // is complete and on the disk.
+//
+// Each folder is looked at just before its first listing (a StillFolder).
+// While it stays still, its jobs are read without looks at their names, one
+// look at the folder proving each (store/job_reading.h); and where it is
+// still from that look until after the last of them, the listing was exact:
+// every file the folder had throughout is in it, and read, so the folder is
+// neither listed again nor any name looked for by itself. Where it changed,
+// or its place does not stamp every change with this computer's clock (a
+// share's client), the second listing and the looks by name below find what
+// the first listing may have missed.
 #include <zlib.h>
 
 #include <algorithm>
@@ -23,6 +33,7 @@
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_mode.h"
+#include "shared/still_folder.h"
 #include "store/folder_swap_record.h"
 #include "store/job_files_as_saved.h"
 #include "store/job_lists.h"
@@ -203,6 +214,7 @@ struct ListedFolder {
   std::int64_t modificationTime = 0;
   std::vector<std::string> files;
   std::vector<ListedFolder> folders;
+  StillFolder still;  // looked at just before files were listed
 };
 
 class FolderLister {
@@ -224,7 +236,7 @@ class FolderLister {
         throw ArchiveError("The folder holds a link, which the backup does not follow: " + path());
       if (options_.LeaveOutPath && options_.LeaveOutPath(path())) continue;
       if (entry.isFolder) {
-        if (folders != nullptr) folders->push_back({path(), {}, 0, {}, {}});
+        if (folders != nullptr) folders->push_back({path(), {}, 0, {}, {}, {}});
         continue;
       }
       if (!Takes(entry.name, top)) continue;
@@ -250,6 +262,7 @@ class FolderLister {
 
   // Lists the subfolder's tree below it; adds the number of files listed to files.
   void List(ListedFolder& folder, bool top, std::int64_t& files) const {
+    folder.still = StillFolder::LookBeforeListing(folder.path);
     folder.files = Files(folder.path, top, &folder.folders);
     files += static_cast<std::int64_t>(folder.files.size());
     for (ListedFolder& sub : folder.folders) Describe(folder, sub, files);
@@ -330,7 +343,15 @@ class FolderWriter {
     // read opens it and reports why not.
     const HeldFolder held(folder.path);
     FolderTaken taken;
-    if (!Read(folder, top, held.fd, GroupedByJob(folder.files), taken)) return false;
+    // Judged at once: where the place cannot witness, or the folder changed
+    // before it was held, no job is read twice.
+    StillFolder still = folder.still;
+    still.StillNow(held.fd);
+    if (!Read(folder, top, held.fd, GroupedByJob(folder.files), taken, &still)) return false;
+    // Still from before the listing until after the last reading: the
+    // listing was exact, and every file and job the folder had throughout
+    // is read.
+    if (still.StillNow(held.fd)) return WriteSubfolders(folder, {});
     // The first listing's names, in name order.
     const auto listedFirst = [&](const std::string& name) {
       return std::binary_search(folder.files.begin(), folder.files.end(), name);
@@ -395,6 +416,12 @@ class FolderWriter {
     }
     for (const std::string& name : lister_.NamesSavedIn(folder.path)) lookFor(name);
     if (!Read(folder, top, held.fd, byName, taken)) return false;
+    return WriteSubfolders(folder, std::move(laterFolders));
+  }
+
+ private:
+  // The subfolders of the first listing, then those only the second showed.
+  bool WriteSubfolders(const ListedFolder& folder, std::vector<ListedFolder> laterFolders) {
     for (const ListedFolder& sub : folder.folders)
       if (!WriteSubfolder(sub)) return false;
     for (ListedFolder& sub : laterFolders) {
@@ -408,7 +435,6 @@ class FolderWriter {
     return true;
   }
 
- private:
   bool Cancelled() const { return control_.Cancel != nullptr && control_.Cancel->load(); }
 
   bool WriteSubfolder(const ListedFolder& sub) {
@@ -467,8 +493,9 @@ class FolderWriter {
   }
 
   // Reads the jobs and files and adds them to the archive; false when cancelled.
+  // still: the folder's witness, for names of its first listing only.
   bool Read(const ListedFolder& folder, bool top, int folderFd, const std::vector<JobFilesToRead>& toRead,
-            FolderTaken& taken) {
+            FolderTaken& taken, StillFolder* still = nullptr) {
     if (toRead.empty()) return true;
     const auto list = [](const JobFilesToRead& read) { return read.Names; };
     const auto leftOut = [&](const std::string& other) { return !lister_.Takes(other, top); };
@@ -484,7 +511,7 @@ class FolderWriter {
         control_.Progress(100.0 * static_cast<double>(std::min(doneFiles_, totalFiles_)) / totalFiles_);
       return !Cancelled();
     };
-    return ReadJobsFilesAsSaved(folder.path, folderFd, toRead, list, leftOut, take);
+    return ReadJobsFilesAsSaved(folder.path, folderFd, toRead, list, leftOut, take, still);
   }
 
   ZipStreamWriter& zip_;
@@ -503,7 +530,7 @@ bool WriteFolderArchive(const std::string& folderDirectory, const std::string& a
   TemporaryArchive temporary(archivePath);
   try {
     const FolderLister lister(options);
-    ListedFolder top{folderDirectory, {}, 0, {}, {}};
+    ListedFolder top{folderDirectory, {}, 0, {}, {}, {}};
     std::int64_t totalFiles = 0;
     lister.List(top, true, totalFiles);
     ZipStreamWriter zip(temporary.Descriptor(), archivePath, kCompressionLevel);

@@ -105,6 +105,20 @@ bool OpenItemShowsTrueOwners(int descriptor) {
   return TypeShowsTrueOwners(static_cast<std::uint32_t>(info.f_type));
 }
 
+bool OpenItemStampsEveryChange(int descriptor) {
+  constexpr std::uint32_t kStampingFileSystemTypes[] = {
+      0xEF53,      // ext2, ext3, ext4
+      0x58465342,  // XFS
+      0x9123683E,  // Btrfs
+      0x01021994,  // tmpfs
+  };
+  struct statfs info {};
+  if (descriptor < 0 || fstatfs(descriptor, &info) != 0) return false;
+  for (std::uint32_t type : kStampingFileSystemTypes)
+    if (static_cast<std::uint32_t>(info.f_type) == type) return true;
+  return false;
+}
+
 bool PathCarriesLocksToOtherComputers(const std::string& path) {
   std::uint32_t type = 0;
   return FileSystemTypeOfPath(path, type) && type != kFuseFileSystemType;

@@ -44,6 +44,15 @@ std::string MachineIdentity();
 // then.
 bool OpenItemShowsTrueOwners(int descriptor);
 
+// True when the open item lies on a file system of this computer that
+// stamps change times itself, with this computer's clock, at every change:
+// a folder's at every name made, renamed or removed in it (ext2/3/4, XFS,
+// Btrfs, tmpfs). False on a share's client (NFS, SMB/CIFS, FUSE: their
+// times are the server's clock's, which this computer does not read, or of
+// the client's making), on any other file system, and when it cannot be
+// examined.
+bool OpenItemStampsEveryChange(int descriptor);
+
 // True when a byte-range lock taken through the path reaches the other
 // computers that reach its files: a local disk (for the programs of this
 // computer), NFS, the kernel's SMB/CIFS client. False on a FUSE client

@@ -14,6 +14,7 @@
 //
 // They sit in posix_io.cpp beside the other calls, so that the fault
 // injector of posix_io.h sees them, as Status calls.
+#include <cstdint>
 #include <string>
 
 #include "platform/posix_io.h"
@@ -23,5 +24,16 @@ namespace kv::posix {
 Result FreshStatus(const std::string& path, bool followLinks, FileStatus& status);
 Result FreshStatusAt(int folderFd, const std::string& name, bool followLinks, FileStatus& status);
 Result FreshStatusOfDescriptor(int fd, FileStatus& status);
+
+// The time of the last change of an item or of its status (ctime), which,
+// unlike its modification time, no call can set.
+struct ChangeTime {
+  std::int64_t seconds = 0;  // since the epoch, UTC
+  std::int32_t nanoseconds = 0;
+  bool operator==(const ChangeTime&) const = default;
+};
+// As above, with the change time too.
+Result FreshStatus(const std::string& path, bool followLinks, FileStatus& status, ChangeTime& changed);
+Result FreshStatusOfDescriptor(int fd, FileStatus& status, ChangeTime& changed);
 
 }  // namespace kv::posix

@@ -20,6 +20,19 @@ LocalClockReading ReadLocalClock() {
   return r;
 }
 
+WallClockReading ReadWallClock() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return {static_cast<std::int64_t>(now.tv_sec), static_cast<std::int32_t>(now.tv_nsec)};
+}
+
+std::int64_t FileTimeClockStepNanoseconds() {
+  // A tick of at most a second; where the step cannot be read, a second.
+  timespec step{};
+  if (clock_getres(CLOCK_REALTIME_COARSE, &step) != 0 || step.tv_sec > 0) return 1000000000;
+  return step.tv_nsec > 0 ? step.tv_nsec : 1000000000;
+}
+
 std::int64_t ReadSteadyMilliseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);

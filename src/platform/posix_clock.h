@@ -19,4 +19,15 @@ LocalClockReading ReadLocalClock();
 // A clock that never steps back, in milliseconds from an arbitrary start.
 std::int64_t ReadSteadyMilliseconds();
 
+// The wall clock in UTC, to the nanosecond: the clock this computer's file
+// systems stamp times by.
+struct WallClockReading {
+  std::int64_t seconds = 0;  // since the epoch
+  std::int32_t nanoseconds = 0;
+};
+WallClockReading ReadWallClock();
+// The step of the clock the kernel stamps file times with (the coarse wall
+// clock, which moves once a tick), in nanoseconds.
+std::int64_t FileTimeClockStepNanoseconds();
+
 }  // namespace kv::posix

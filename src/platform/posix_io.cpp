@@ -624,18 +624,25 @@ void FillStatusOfStatx(const struct statx& sx, FileStatus& status) {
   status.owner = sx.stx_uid;
 }
 
-// statx asking the place; plain when the system has no statx.
-Result FreshStatusCall(int folderFd, const char* name, int flags, FileStatus& status) {
+// statx asking the place; plain when the system has no statx. The change
+// time goes to changed when given.
+Result FreshStatusCall(int folderFd, const char* name, int flags, FileStatus& status,
+                       ChangeTime* changed = nullptr) {
   status = FileStatus{};
+  if (changed != nullptr) *changed = {};
   struct statx sx {};
   if (::statx(folderFd, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) == 0) {
     FillStatusOfStatx(sx, status);
+    if (changed != nullptr) *changed = {sx.stx_ctime.tv_sec, static_cast<std::int32_t>(sx.stx_ctime.tv_nsec)};
     return {};
   }
   const int error = errno;
   if (error != ENOSYS) return Failure(error);
   struct stat st {};
-  return StatusResult(::fstatat(folderFd, name, &st, flags), st, status);
+  const Result r = StatusResult(::fstatat(folderFd, name, &st, flags), st, status);
+  if (r.Ok() && changed != nullptr)
+    *changed = {st.st_ctim.tv_sec, static_cast<std::int32_t>(st.st_ctim.tv_nsec)};
+  return r;
 }
 
 }  // namespace
@@ -662,6 +669,24 @@ Result FreshStatusOfDescriptor(int fd, FileStatus& status) {
     return Failure(d.error);
   }
   return FreshStatusCall(fd, "", AT_EMPTY_PATH, status);
+}
+
+Result FreshStatus(const std::string& path, bool followLinks, FileStatus& status, ChangeTime& changed) {
+  if (auto d = Consult(Call::Status, path); d.error) {
+    status = FileStatus{};
+    changed = {};
+    return Failure(d.error);
+  }
+  return FreshStatusCall(AT_FDCWD, path.c_str(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW, status, &changed);
+}
+
+Result FreshStatusOfDescriptor(int fd, FileStatus& status, ChangeTime& changed) {
+  if (auto d = Consult(Call::Status); d.error) {
+    status = FileStatus{};
+    changed = {};
+    return Failure(d.error);
+  }
+  return FreshStatusCall(fd, "", AT_EMPTY_PATH, status, &changed);
 }
 
 }  // namespace kv::posix

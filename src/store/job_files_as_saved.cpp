@@ -7,6 +7,7 @@
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
+#include "shared/still_folder.h"
 #include "store/job_reading.h"
 
 namespace kv {
@@ -15,7 +16,7 @@ namespace {
 // One reading and its proof; the folder is opened for it when not held.
 bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFolderFd,
               const std::vector<std::string>& listed, std::vector<FileCopy>& copies, std::string& problem,
-              SpareBuffers* spare) {
+              SpareBuffers* spare, StillFolder* still) {
   int folderFd = heldFolderFd;
   if (folderFd < 0) {
     const posix::Result opened = posix::Open(folder, posix::kOpenRead | posix::kOpenDirectory);
@@ -34,7 +35,7 @@ bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFold
       if (fd >= 0) posix::Close(fd);
     }
   } closer{heldFolderFd < 0 ? folderFd : -1};
-  JobReading reading(folder, names, folderFd, spare);
+  JobReading reading(folder, names, folderFd, spare, still);
   if (!reading.Read(listed, problem) || !reading.Whole(problem)) return false;
   copies = reading.Take();
   return true;
@@ -53,11 +54,13 @@ std::vector<std::string> NamesToTryAgain(const JobSaveNames& names, std::vector<
   return listed;
 }
 
-// The attempts up to the poll limit, the first made without a pause.
+// The attempts up to the poll limit, the first made without a pause: in a
+// still folder without looks at names, and where the folder changed during
+// it, at once again with them.
 std::vector<FileCopy> ReadWithRetries(const std::string& folder, const JobSaveNames& names, int folderFd,
                                       const std::vector<std::string>& firstNames,
                                       const std::function<std::vector<std::string>()>& listJobFiles,
-                                      SpareBuffers* spare = nullptr) {
+                                      SpareBuffers* spare = nullptr, StillFolder* still = nullptr) {
   const RetryPolicy policy = CurrentRetryPolicy();
   const int attempts = policy.pollLimit > 0 ? policy.pollLimit : 1;
   std::string problem;
@@ -68,7 +71,12 @@ std::vector<FileCopy> ReadWithRetries(const std::string& folder, const JobSaveNa
     }
     std::vector<FileCopy> copies;
     const std::vector<std::string> listed = i == 0 ? firstNames : NamesToTryAgain(names, listJobFiles());
-    if (ReadOnce(folder, names, folderFd, listed, copies, problem, spare)) return copies;
+    if (i == 0 && folderFd >= 0 && still != nullptr && still->Witnessing()) {
+      if (ReadOnce(folder, names, folderFd, listed, copies, problem, spare, still)) return copies;
+      // A file that changed while it was read is read again after the pause.
+      if (still->Witnessing()) continue;
+    }
+    if (ReadOnce(folder, names, folderFd, listed, copies, problem, spare, nullptr)) return copies;
   }
   throw KvInOutError(problem, EAGAIN);
 }
@@ -87,12 +95,13 @@ bool ReadJobsFilesAsSaved(
     const std::string& folderDirectory, int folderFd, const std::vector<JobFilesToRead>& jobs,
     const std::function<std::vector<std::string>(const JobFilesToRead& job)>& listJobFiles,
     const std::function<bool(const std::string& name)>& leftOut,
-    const std::function<bool(const JobFilesToRead& job, std::vector<FileCopy>& files)>& take) {
+    const std::function<bool(const JobFilesToRead& job, std::vector<FileCopy>& files)>& take,
+    StillFolder* still) {
   SpareBuffers spare;
   for (const JobFilesToRead& job : jobs) {
     const JobSaveNames names = SaveNamesOfJob(job.JobNumber, leftOut);
     std::vector<FileCopy> copies = ReadWithRetries(
-        folderDirectory, names, folderFd, job.Names, [&] { return listJobFiles(job); }, &spare);
+        folderDirectory, names, folderFd, job.Names, [&] { return listJobFiles(job); }, &spare, still);
     if (!take(job, copies)) return false;
     spare.GiveBack(copies);
   }

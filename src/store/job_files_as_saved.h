@@ -12,9 +12,11 @@
 // no new file can come by it). Then the open files are the job as one save
 // left it. Otherwise they are opened again after the poll pause, up to the
 // poll limit (retry_policy.h), from the names asked for anew and every name a
-// save of the job may have. No listing of the folder proves anything: one
-// made while a save renames a file over a name can miss the file under both
-// its names.
+// save of the job may have. No listing of the folder proves anything by
+// itself: one made while a save renames a file over a name can miss the file
+// under both its names. A folder still from before its listing until after
+// the reading (shared/still_folder.h) proves that listing exact, and the
+// names need no looks (job_reading.h).
 //
 // A journal that stays through the reading (a save cut short) is read with
 // the staged copies it names: whoever next locks the job completes that save
@@ -30,6 +32,8 @@
 #include "platform/posix_io.h"
 
 namespace kv {
+
+class StillFolder;
 
 struct FileCopy {
   std::string Name;          // in the folder
@@ -64,12 +68,17 @@ struct JobFilesToRead {
 // one's files to take; stops when take answers false, and then answers
 // false. The buffers of the files that take leaves in them are read into
 // again. folderFd is the folder held open by the caller, or -1 (each attempt
-// then opens it, which tells why it cannot be opened). Raises as
-// ReadJobFilesAsSaved.
+// then opens it, which tells why it cannot be opened). still, when given
+// with folderFd, is the folder's witness since before the listing that gave
+// the jobs' names (shared/still_folder.h): while it finds the folder still
+// after a job's first reading, that reading looked at no name
+// (job_reading.h); once it does not, the job is read again at once with the
+// looks, and so is every job after it. Raises as ReadJobFilesAsSaved.
 bool ReadJobsFilesAsSaved(
     const std::string& folderDirectory, int folderFd, const std::vector<JobFilesToRead>& jobs,
     const std::function<std::vector<std::string>(const JobFilesToRead& job)>& listJobFiles,
     const std::function<bool(const std::string& name)>& leftOut,
-    const std::function<bool(const JobFilesToRead& job, std::vector<FileCopy>& files)>& take);
+    const std::function<bool(const JobFilesToRead& job, std::vector<FileCopy>& files)>& take,
+    StillFolder* still = nullptr);
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 #include "store/job_reading.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <set>
@@ -11,6 +12,7 @@
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/share_mode.h"
+#include "shared/still_folder.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
@@ -145,6 +147,23 @@ bool JobReading::Look(const std::string& name, SeenName& look, std::string& prob
   return false;
 }
 
+int JobReading::StatusOfOpenFile(int fd, const std::string& path, posix::FileStatus& status,
+                                 std::string& problem) {
+  if (posix::Result r = posix::FreshStatusOfDescriptor(fd, status); !r.Ok()) {
+    const std::string text = "The file " + path + " could not be read: " + posix::ErrorText(r.error);
+    if (ClassifyCallFailure(r.error) == CallFailure::Permanent) throw KvInOutError(text, r.error);
+    // Gone from its name since it was opened (a share's client asks by the
+    // name): read again, never left out.
+    problem = text;
+    return EAGAIN;
+  }
+  if (status.type != posix::FileType::Regular) {
+    problem = "The file " + path + " is no longer a plain file.";
+    return EAGAIN;
+  }
+  return 0;
+}
+
 int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string& problem) {
   const std::string path = PathIn(folder_, name);
   // The name is looked at before the open and the file after the read, both
@@ -152,15 +171,18 @@ int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string
   // show. A share's client that opens by path (smbnetfs, bindfs) tells of a
   // descriptor what its name names now, which a rename between its open and
   // that look may have changed; on a local place the second look is the
-  // opened file's own.
+  // opened file's own. In a still folder the name named the same file
+  // throughout, and the first look is the opened file's too.
   SeenName named;
-  if (!Look(name, named, problem)) return EAGAIN;
-  // Removed since the folder was listed: a save that removes a file
-  // replaces others, which the check sees.
-  if (!named.present) return ENOENT;
-  if (!named.plain) {
-    problem = "The file " + path + " is no longer a plain file.";
-    return EAGAIN;
+  if (still_ == nullptr) {
+    if (!Look(name, named, problem)) return EAGAIN;
+    // Removed since the folder was listed: a save that removes a file
+    // replaces others, which the check sees.
+    if (!named.present) return ENOENT;
+    if (!named.plain) {
+      problem = "The file " + path + " is no longer a plain file.";
+      return EAGAIN;
+    }
   }
   const posix::Result opened =
       posix::OpenAt(folderFd_, name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
@@ -181,6 +203,12 @@ int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string
               " could not be read: " + (denied ? SharingViolationText() : posix::ErrorText(error));
     return EAGAIN;
   }
+  if (still_ != nullptr) {
+    posix::FileStatus first;
+    if (const int error = StatusOfOpenFile(fd, path, first, problem); error != 0) return error;
+    named = {
+        true, true, first.device, first.inode, first.size, first.modifiedSeconds, first.modifiedNanoseconds};
+  }
   copy.Name = name;
   const auto size = static_cast<std::size_t>(named.size);
   if (spare_ != nullptr)
@@ -199,18 +227,7 @@ int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string
   }
   copy.Bytes.resize(done);
   posix::FileStatus read;
-  if (posix::Result r = posix::FreshStatusOfDescriptor(fd, read); !r.Ok()) {
-    const std::string text = "The file " + path + " could not be read: " + posix::ErrorText(r.error);
-    if (ClassifyCallFailure(r.error) == CallFailure::Permanent) throw KvInOutError(text, r.error);
-    // Gone from its name since it was opened (a share's client asks by the
-    // name): read again, never left out.
-    problem = text;
-    return EAGAIN;
-  }
-  if (read.type != posix::FileType::Regular) {
-    problem = "The file " + path + " is no longer a plain file.";
-    return EAGAIN;
-  }
+  if (const int error = StatusOfOpenFile(fd, path, read, problem); error != 0) return error;
   copy.Status = read;
   // Another file at the name since it was looked at, or this one cut short or
   // written in place meanwhile (not the way a save writes): read it again.
@@ -227,7 +244,12 @@ int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string
 
 bool JobReading::Read(const std::vector<std::string>& names, std::string& problem) {
   const std::string& journal = names_.journal;
-  if (!journal.empty() && !Look(journal, journalBefore_, problem)) return false;
+  // A journal the listing showed is a save under way or cut short: looked at.
+  if (still_ != nullptr &&
+      (!still_->Witnessing() ||
+       (!journal.empty() && std::find(names.begin(), names.end(), journal) != names.end())))
+    still_ = nullptr;
+  if (still_ == nullptr && !journal.empty() && !Look(journal, journalBefore_, problem)) return false;
   const bool journalThere = journalBefore_.present;
   // The files to read: the staged copies only with their journal, each name once.
   std::set<std::string> toRead;
@@ -248,7 +270,7 @@ bool JobReading::Read(const std::vector<std::string>& names, std::string& proble
     if (error != 0) return false;
   }
 
-  if (!journal.empty()) {
+  if (still_ == nullptr && !journal.empty()) {
     SeenName journalAfter;
     if (!Look(journal, journalAfter, problem)) return false;
     if (!(journalAfter == journalBefore_)) {
@@ -292,6 +314,11 @@ std::vector<std::string> JobReading::NeededNamesNotRead() const {
 }
 
 bool JobReading::Whole(std::string& problem) const {
+  if (still_ != nullptr) {
+    if (still_->StillNow(folderFd_)) return true;
+    problem = "The folder " + folder_ + " changed while the job was read.";
+    return false;
+  }
   // What the copy lacks and needs is looked at first, then what it holds: a
   // save removes files only after it has put the new ones in place.
   for (const std::string& name : NeededNamesNotRead()) {

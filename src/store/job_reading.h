@@ -24,6 +24,22 @@
 // nothing that loads the job reads it. With a journal in place the copy
 // needs every name a save may change, staged copies included: whoever next
 // locks the job carries the journal out from them.
+//
+// A folder still since before the listing the names come from
+// (shared/still_folder.h) proves at one look what the looks by name prove:
+// no name was made, renamed or removed in it meanwhile, so the journal that
+// the listing did not show was not there, every name the copy needs and the
+// listing did not show named nothing, and every name read named the file
+// opened from before the first open to that look. A save changes a job's
+// files only by renaming staged copies over their names and removing names
+// while its journal is there, so the files read are then the job as one
+// save left it. Such a reading looks at no name: the status of each file,
+// taken through its descriptor after the open and again after the read
+// (a place that stamps every change is a local one, where a descriptor's
+// status is its own file's), shows that the bytes read are the whole file,
+// and the folder, looked at once more after the last read, that the names
+// stood still. Where it did not, or the listing showed the journal, the
+// job is read with the looks above.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,6 +48,8 @@
 #include "store/job_files_as_saved.h"
 
 namespace kv {
+
+class StillFolder;
 
 // Buffers for the bytes of the files read, given back once their copies are
 // taken: a folder's files are read into memory already in use, instead of
@@ -77,10 +95,12 @@ JobSaveNames SaveNamesOfJob(int jobNumber, const std::function<bool(const std::s
 class JobReading {
  public:
   // folderFd: the folder, open for the whole reading and its check; spare,
-  // when given, the buffers to read into.
+  // when given, the buffers to read into; still, when given and witnessing,
+  // the folder's witness since before the listing that gave the names read
+  // (the reading then looks at no name, above).
   JobReading(const std::string& folder, const JobSaveNames& names, int folderFd,
-             SpareBuffers* spare = nullptr)
-      : folder_(folder), names_(names), folderFd_(folderFd), spare_(spare) {}
+             SpareBuffers* spare = nullptr, StillFolder* still = nullptr)
+      : folder_(folder), names_(names), folderFd_(folderFd), spare_(spare), still_(still) {}
   ~JobReading();
   JobReading(const JobReading&) = delete;
   JobReading& operator=(const JobReading&) = delete;
@@ -109,6 +129,10 @@ class JobReading {
     bool operator==(const SeenName&) const = default;
   };
   bool Look(const std::string& name, SeenName& look, std::string& problem) const;
+  // The status of the file open as fd, asking the place: 0, or EAGAIN with
+  // the reason in problem; raises for what cannot pass.
+  static int StatusOfOpenFile(int fd, const std::string& path, posix::FileStatus& status,
+                              std::string& problem);
   // 0 when opened and read; ENOENT when nothing has the name; otherwise
   // problem tells why the file could not be read whole.
   int OpenAndRead(const std::string& name, FileCopy& copy, std::string& problem);
@@ -120,6 +144,7 @@ class JobReading {
   const JobSaveNames& names_;
   const int folderFd_;
   SpareBuffers* spare_;
+  StillFolder* still_;  // null once the reading makes its looks
   std::vector<int> fds_;
   SeenName journalBefore_;
   std::vector<FileCopy> read_;

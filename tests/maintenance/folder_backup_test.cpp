@@ -28,6 +28,7 @@
 #include "support/kill_at_call.h"
 #include "support/open_descriptors.h"
 #include "support/required_tools.h"
+#include "support/still_folder_wait.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -309,6 +310,112 @@ TEST_F(FolderBackup, ASaveAtAnyCallOfABackupLeavesEveryJobInTheArchive) {
       EXPECT_EQ(test::ReadFileBytes(other / name), test::ReadFileBytes(path)) << name;
     }
   }
+}
+
+// A folder nobody changed for a while is read on its own word: no name in
+// it is looked at, the folder's own status (the same before its
+// first listing and after each job) proving that its names stood still.
+// Any change before any call of such a backup (a look, an open, a listing,
+// amid one) is seen all the same: a save of a job, a settings file of
+// another job renamed over or written in place. A done archive holds the
+// saved job as one save or the other, the settings file as it was before
+// or after, whole, and every other file as it was.
+TEST_F(FolderBackup, AFolderLongUnchangedIsReadOnItsOwnWordAndAChangeAtAnyCallIsSeen) {
+  constexpr int kLastJob = 4;
+  AddJobs(kLastJob);
+  const std::string grades = GetJobGradesPath(Root(), kFolder, 3);
+  const std::string oldGrades = "the job's grades";
+  const std::string newGrades = "the job's grades, as changed since";
+  const std::string archive = Destination() + "/" + kArchive;
+  const auto backUp = [&](posix::FaultInjector& faults) {
+    faults.Pretend(posix::Call::Sync, 1 << 30);
+    return BackUpFolderToFile(Destination(), kArchive, Folder());
+  };
+  // The folder as save 1 of job 1, its other files as below, left alone long
+  // enough to count as still.
+  std::map<std::string, std::string> others;
+  const auto setUp = [&] {
+    Save(1);
+    test::WriteFileBytes(grades, oldGrades);
+    others.clear();
+    for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+      if (JobNumberOfFileName(entry.path().filename().string()) != kJob)
+        others[entry.path().filename().string()] = test::ReadFileBytes(entry.path().string());
+    ASSERT_TRUE(test::WaitUntilStill(Folder()));
+  };
+  // Why the archive is not the folder as the change may have left it, or "".
+  const auto problem = [&]() -> std::string {
+    test::TempFolder other;
+    const std::string folder = GetFolderDirectory(other.Path(), kFolder);
+    std::filesystem::create_directories(folder);
+    FolderArchiveReader(archive).ExtractInto(folder);
+    const int save = SaveInFolder(other.Path(), kJob);
+    if (save != 1 && save != 2) return "job 1 as save " + std::to_string(save);
+    for (const auto& [name, bytes] : others) {
+      const std::string held = test::ReadFileBytes(folder + "/" + name);
+      if (held != bytes && !(name == std::filesystem::path(grades).filename() && held == newGrades))
+        return name + " holds " + std::to_string(held.size()) + " bytes";
+    }
+    return "";
+  };
+
+  setUp();
+  int namesLookedAt = 0;
+  std::map<posix::Call, int> calls;
+  {
+    posix::FaultInjector counter;
+    counter.Watch(posix::Call::Status, [&](const std::string& name) {
+      // A name in the folder (one looked up in it, or a path inside it) but
+      // the archive's, which a backup deletes from the folder first.
+      const bool inFolder = name.find('/') == std::string::npos || name.starts_with(Folder() + "/");
+      namesLookedAt += !name.empty() && inFolder && !name.ends_with(kArchive);
+    });
+    ASSERT_EQ(backUp(counter).Result, BackupResult::Done);
+    for (const posix::Call kind : {posix::Call::Status, posix::Call::Open, posix::Call::ListDirectory})
+      calls[kind] = counter.Calls(kind);
+  }
+  EXPECT_EQ(namesLookedAt, 0);
+  EXPECT_EQ(problem(), "");
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"job 1 saved", [&] { Save(2); }},
+      {"a settings file renamed over",
+       [&] {
+         test::WriteFileBytes(grades + ".~save.tmp", newGrades);
+         std::filesystem::rename(grades + ".~save.tmp", grades);
+       }},
+      {"a settings file written in place", [&] { test::WriteFileBytes(grades, newGrades); }},
+  };
+  int seen = 0;
+  for (const auto& c : changes)
+    for (const auto& [kind, count] : calls)
+      for (int amid = 0; amid < (kind == posix::Call::ListDirectory ? 2 : 1); ++amid)
+        for (int at = 0; at < count; ++at) {
+          SCOPED_TRACE(std::string(c.what) + " before call " + std::to_string(at) + " of kind " +
+                       std::to_string(static_cast<int>(kind)) + (amid ? ", amid the listing" : ""));
+          setUp();
+          BackupOutcome outcome;
+          bool changed = false;
+          {
+            posix::FaultInjector faults;
+            const auto change = [&] {
+              c.change();
+              changed = true;
+            };
+            if (amid)
+              faults.AmidListing(change, at);
+            else
+              faults.Before(kind, change, at);
+            outcome = backUp(faults);
+          }
+          ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+          EXPECT_EQ(problem(), "");
+          seen += changed;
+        }
+  EXPECT_GT(seen, 0);
 }
 
 // Two clients of one share, as bindfs shows one folder twice: one saves the

@@ -28,6 +28,7 @@
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
+#include "support/still_folder_wait.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -76,8 +77,11 @@ class JobFilesAsSaved : public ::testing::Test {
     return ReadJobFilesAsSaved(Folder(), kJob, [this] { return JobFiles(); });
   }
 
-  // The jobs read together, as a backup of the folder reads them.
-  std::map<int, std::vector<FileCopy>> ReadTogether(const std::vector<int>& jobs) {
+  // The jobs read together, as a backup of the folder reads them; with
+  // still, as it reads a folder that it looked at before listing it.
+  std::map<int, std::vector<FileCopy>> ReadTogether(const std::vector<int>& jobs,
+                                                    StillFolder* still = nullptr) {
+    if (still != nullptr) *still = StillFolder::LookBeforeListing(Folder());
     std::vector<JobFilesToRead> toRead;
     for (int job : jobs) toRead.push_back({job, JobFiles(job)});
     std::map<int, std::vector<FileCopy>> read;
@@ -90,7 +94,8 @@ class JobFilesAsSaved : public ::testing::Test {
         [&](const JobFilesToRead& job, std::vector<FileCopy>& copies) {
           read[job.JobNumber] = copies;
           return true;
-        }));
+        },
+        still));
     return read;
   }
 
@@ -309,6 +314,58 @@ TEST_F(JobFilesAsSaved, JobsReadTogetherEachGiveOneSaveOrTheOther) {
       EXPECT_EQ(loaded[4], first[4]);
     }
   }
+  EXPECT_GT(secondTaken, 0);
+}
+
+// The same in a folder left alone long enough to count as still, whose
+// jobs are read without a look at any name: a save of a job before any
+// open, look or read leaves each job as one save or the other.
+TEST_F(JobFilesAsSaved, JobsReadTogetherInAStillFolderEachGiveOneSaveOrTheOther) {
+  const int jobs[] = {2, kJob, 4};
+  std::map<int, TMaterialList> first;
+  for (int job : jobs) first[job] = Save(1, job);
+  const auto readAll = [&](StillFolder& still) {
+    std::map<int, TMaterialList> loaded;
+    for (const auto& [job, copies] : ReadTogether({jobs, jobs + 3}, &still)) loaded[job] = Load(copies, job);
+    return loaded;
+  };
+  ASSERT_TRUE(test::WaitUntilStill(Folder()));
+  std::map<posix::Call, int> calls;
+  std::map<int, std::vector<FileCopy>> read;
+  StillFolder still;
+  int nameLooks = 0;
+  {
+    posix::FaultInjector counter;
+    counter.Watch(posix::Call::Status, [&](const std::string& name) { nameLooks += !name.empty(); });
+    read = ReadTogether({jobs, jobs + 3}, &still);
+    for (posix::Call kind : {posix::Call::Open, posix::Call::Status, posix::Call::Read})
+      calls[kind] = counter.Calls(kind);
+  }
+  for (int job : jobs) EXPECT_EQ(Load(read[job], job), first[job]);
+  EXPECT_TRUE(still.Witnessing());
+  // The folder's own look before its listing, and no other by a name.
+  EXPECT_EQ(nameLooks, 1);
+  int secondTaken = 0;
+  for (const auto& [kind, count] : calls)
+    for (int at = 0; at <= count; ++at) {
+      SCOPED_TRACE("save before call " + std::to_string(at) + " of kind " +
+                   std::to_string(static_cast<int>(kind)));
+      Save(1);
+      ASSERT_TRUE(test::WaitUntilStill(Folder()));
+      TMaterialList second;
+      std::map<int, TMaterialList> loaded;
+      {
+        posix::FaultInjector faults;
+        faults.Before(
+            kind, [&] { second = Save(2); }, at);
+        StillFolder still;
+        loaded = readAll(still);
+      }
+      EXPECT_TRUE(loaded[kJob] == first[kJob] || loaded[kJob] == second) << "lines: " << loaded[kJob].size();
+      secondTaken += loaded[kJob] == second ? 1 : 0;
+      EXPECT_EQ(loaded[2], first[2]);
+      EXPECT_EQ(loaded[4], first[4]);
+    }
   EXPECT_GT(secondTaken, 0);
 }
 
