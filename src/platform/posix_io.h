@@ -153,6 +153,11 @@ Result SetModificationTime(const std::string& path, std::int64_t secondsSinceEpo
 Result ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries);
 Result ListDirectoryOfDescriptor(int folderFd, std::vector<DirectoryEntry>& entries);
 
+// Where the open file or folder lies now, as the system names it (after any
+// rename since it was opened); empty where that cannot be told (it was
+// deleted, or lies outside this process's view of the file systems).
+std::string CurrentPathOfDescriptor(int fd);
+
 // Open-file-description byte-range locks: they belong to the open file, not
 // to the process, so two opens in one process conflict like two programs.
 enum class LockType { Shared, Exclusive, Unlock };

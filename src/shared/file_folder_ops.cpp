@@ -678,6 +678,12 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
   return FolderEntriesOf(entries);
 }
 
+std::vector<FolderEntry> ListFolderEntriesAt(int folderFd, const std::string& shownFolder) {
+  std::vector<posix::DirectoryEntry> entries;
+  OnFolderWithRetries(shownFolder, [&] { return posix::ListDirectoryOfDescriptor(folderFd, entries); });
+  return FolderEntriesOf(entries);
+}
+
 ScopedTimeOfDaySource::ScopedTimeOfDaySource(std::function<TimeOfDay()> source) {
   std::lock_guard lock(timeSourceMutex);
   TimeSource() = std::move(source);
