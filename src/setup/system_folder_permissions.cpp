@@ -32,24 +32,64 @@ void AddItemsNotSet(const std::vector<AccessChangeFailure>& failures, std::vecto
   }
 }
 
+// The system folder, opened once: every right is given through it, so a
+// member who renames the folder away and puts a link at its name meanwhile
+// changes nothing of what is given where (a link at the name when it is
+// opened is refused).
+class OpenedFolder {
+ public:
+  explicit OpenedFolder(const std::string& path) {
+    const posix::Result opened =
+        posix::Open(path, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+    fd_ = opened.Ok() ? static_cast<int>(opened.value) : -1;
+    error_ = opened.error;
+    path_ = path;
+  }
+  ~OpenedFolder() {
+    if (fd_ >= 0) posix::Close(fd_);
+  }
+  OpenedFolder(const OpenedFolder&) = delete;
+  OpenedFolder& operator=(const OpenedFolder&) = delete;
+  bool Opened() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  int Error() const { return error_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+  std::string path_;
+};
+
+std::vector<TItemNotSet> KeepProgramsOwnerWritable(const OpenedFolder& system) {
+  std::vector<TItemNotSet> items;
+  for (const char* name : kInstalledProgramNames)
+    AddItemsNotSet(
+        KeepOwnerWritesOnlyWherePossibleAt(system.Descriptor(), name, PathInFolder(system.Path(), name)),
+        items);
+  return items;
+}
+
 }  // namespace
 
 std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFolder) {
+  const OpenedFolder system(systemFolder);
+  if (!system.Opened()) return {{systemFolder, system.Error(), {}}};
   std::vector<TItemNotSet> items;
   // The programs are never the group's to write, not even on the way: they
   // get their owner's rights alone.
   const std::vector<std::string> programs(std::begin(kInstalledProgramNames),
                                           std::end(kInstalledProgramNames));
-  AddItemsNotSet(GrantGroupAccessToTreeWherePossible(systemFolder, {}, programs), items);
-  for (TItemNotSet& item : KeepInstalledProgramsOwnerWritable(systemFolder)) items.push_back(std::move(item));
+  AddItemsNotSet(GrantGroupAccessToOpenTreeWherePossible(system.Descriptor(), systemFolder, {}, programs),
+                 items);
+  for (TItemNotSet& item : KeepProgramsOwnerWritable(system)) items.push_back(std::move(item));
   return items;
 }
 
 std::vector<TItemNotSet> KeepInstalledProgramsOwnerWritable(const std::string& systemFolder) {
-  std::vector<TItemNotSet> items;
-  for (const char* name : kInstalledProgramNames)
-    AddItemsNotSet(KeepOwnerWritesOnlyWherePossible(PathInFolder(systemFolder, name)), items);
-  return items;
+  const OpenedFolder system(systemFolder);
+  if (!system.Opened()) return {{systemFolder, system.Error(), {}}};
+  return KeepProgramsOwnerWritable(system);
 }
 
 std::string PermissionsNotSetText(const std::string& systemFolder, const std::vector<TItemNotSet>& items) {
