@@ -15,6 +15,7 @@
 #include "setup/setup_file_routines.h"
 #include "shared/background_copy.h"
 #include "shared/file_polling.h"
+#include "shared/scope_exit.h"
 #include "shared/system_folder.h"
 
 namespace kv {
@@ -36,60 +37,41 @@ void AddItemsNotSet(const std::vector<AccessChangeFailure>& failures, std::vecto
 // member who renames the folder away and puts a link at its name meanwhile
 // changes nothing of what is given where (a link at the name when it is
 // opened is refused).
-class OpenedFolder {
- public:
-  explicit OpenedFolder(const std::string& path) {
-    const posix::Result opened =
-        posix::Open(path, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
-    fd_ = opened.Ok() ? static_cast<int>(opened.value) : -1;
-    error_ = opened.error;
-    path_ = path;
-  }
-  ~OpenedFolder() {
-    if (fd_ >= 0) posix::Close(fd_);
-  }
-  OpenedFolder(const OpenedFolder&) = delete;
-  OpenedFolder& operator=(const OpenedFolder&) = delete;
-  bool Opened() const { return fd_ >= 0; }
-  int Descriptor() const { return fd_; }
-  int Error() const { return error_; }
-  const std::string& Path() const { return path_; }
+posix::Result OpenSystemFolder(const std::string& systemFolder) {
+  return posix::Open(systemFolder, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+}
 
- private:
-  int fd_ = -1;
-  int error_ = 0;
-  std::string path_;
-};
-
-std::vector<TItemNotSet> KeepProgramsOwnerWritable(const OpenedFolder& system) {
+std::vector<TItemNotSet> KeepProgramsOwnerWritable(int systemFd, const std::string& systemFolder) {
   std::vector<TItemNotSet> items;
   for (const char* name : kInstalledProgramNames)
-    AddItemsNotSet(
-        KeepOwnerWritesOnlyWherePossibleAt(system.Descriptor(), name, PathInFolder(system.Path(), name)),
-        items);
+    AddItemsNotSet(KeepOwnerWritesOnlyWherePossibleAt(systemFd, name, PathInFolder(systemFolder, name)),
+                   items);
   return items;
 }
 
 }  // namespace
 
 std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFolder) {
-  const OpenedFolder system(systemFolder);
-  if (!system.Opened()) return {{systemFolder, system.Error(), {}}};
+  const posix::Result opened = OpenSystemFolder(systemFolder);
+  if (!opened.Ok()) return {{systemFolder, opened.error, {}}};
+  const int fd = static_cast<int>(opened.value);
+  const ScopeExit closer([fd] { posix::Close(fd); });
   std::vector<TItemNotSet> items;
   // The programs are never the group's to write, not even on the way: they
   // get their owner's rights alone.
   const std::vector<std::string> programs(std::begin(kInstalledProgramNames),
                                           std::end(kInstalledProgramNames));
-  AddItemsNotSet(GrantGroupAccessToOpenTreeWherePossible(system.Descriptor(), systemFolder, {}, programs),
-                 items);
-  for (TItemNotSet& item : KeepProgramsOwnerWritable(system)) items.push_back(std::move(item));
+  AddItemsNotSet(GrantGroupAccessToOpenTreeWherePossible(fd, systemFolder, {}, programs), items);
+  for (TItemNotSet& item : KeepProgramsOwnerWritable(fd, systemFolder)) items.push_back(std::move(item));
   return items;
 }
 
 std::vector<TItemNotSet> KeepInstalledProgramsOwnerWritable(const std::string& systemFolder) {
-  const OpenedFolder system(systemFolder);
-  if (!system.Opened()) return {{systemFolder, system.Error(), {}}};
-  return KeepProgramsOwnerWritable(system);
+  const posix::Result opened = OpenSystemFolder(systemFolder);
+  if (!opened.Ok()) return {{systemFolder, opened.error, {}}};
+  const int fd = static_cast<int>(opened.value);
+  const ScopeExit closer([fd] { posix::Close(fd); });
+  return KeepProgramsOwnerWritable(fd, systemFolder);
 }
 
 std::string PermissionsNotSetText(const std::string& systemFolder, const std::vector<TItemNotSet>& items) {
