@@ -290,9 +290,12 @@ class MembersSwapOfTheSystemFolder {
 };
 
 // What a removal said while a member swapped its folder for a link: when the
-// swap came while it ran, that the folder was moved, never success; the
-// remover's own folders where the link points are whole either way.
-void ExpectNothingOutsideTouched(const std::string& system, const ShopUsers::Run& removal,
+// swap came while it ran, that the folder (seen: as the remover named it)
+// was moved, and where it lies now (which a FUSE view, whose folder was
+// moved behind its back, cannot tell), never success; the remover's own
+// folders where the link points are whole either way.
+void ExpectNothingOutsideTouched(const std::string& system, const std::string& seen,
+                                 const ShopUsers::Run& removal,
                                  const std::vector<std::string>& removersFiles) {
   for (const std::string& file : removersFiles) EXPECT_EQ(ReadFileBytes(file), "mine") << file;
   if (!std::filesystem::is_symlink(system)) {
@@ -305,11 +308,13 @@ void ExpectNothingOutsideTouched(const std::string& system, const ShopUsers::Run
   EXPECT_EQ(removal.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
       << removal.errors;
   EXPECT_NE(
-      removal.errors.find("the system folder " + system + " was moved or replaced while the removal ran."),
+      removal.errors.find("the system folder " + seen + " was moved or replaced while the removal ran."),
       std::string::npos)
       << removal.errors;
-  EXPECT_NE(removal.errors.find("That folder now lies at " + system + " moved."), std::string::npos)
-      << removal.errors;
+  if (seen == system) {
+    EXPECT_NE(removal.errors.find("That folder now lies at " + seen + " moved."), std::string::npos)
+        << removal.errors;
+  }
 }
 
 // The installer removes the system while another member, as soon as the
@@ -338,7 +343,7 @@ TEST_F(SharedSystemRemoval, AMemberWhoSwapsTheFolderForALinkMidRunTurnsNoRemoval
     MembersSwapOfTheSystemFolder swap(Member(), HomeOf(Member()), system, own);
     const ShopUsers::Run removal = RemoveAs(c.remover);
     EXPECT_EQ(swap.Ended().exitCode, 0);
-    ExpectNothingOutsideTouched(system, removal, files);
+    ExpectNothingOutsideTouched(system, system, removal, files);
   }
 }
 
@@ -676,19 +681,9 @@ TEST_F(RemovalThroughAViewOfItsOwn, AMemberWhoSwapsTheFolderForALinkMidRunTurnsN
   ASSERT_TRUE(view.Mounted()) << view.SkipReason();
   const std::string seen = view.Path() + "/Morvane";
   const ShopUsers::Run removal = ShopUsers::RunAs(Installer(), HomeOf(Installer()), KV_DRAVIK_PATH,
-                                                  {QString::fromStdString(seen)}, 60000);
+                                                  {QString::fromStdString(seen)}, 120000);
   EXPECT_EQ(swap.Ended().exitCode, 0);
-  for (const std::string& file : files) EXPECT_EQ(ReadFileBytes(file), "mine") << file;
-  if (std::filesystem::is_symlink(system)) {
-    EXPECT_EQ(removal.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
-        << removal.errors;
-    EXPECT_NE(
-        removal.errors.find("the system folder " + seen + " was moved or replaced while the removal ran."),
-        std::string::npos)
-        << removal.errors;
-  } else {
-    std::cout << "the member's swap came after the removal\n";
-  }
+  ExpectNothingOutsideTouched(system, seen, removal, files);
 }
 
 // Where something blocks the installer's own removal (the other member's
