@@ -254,15 +254,21 @@ void ReportWhatRemains(const OpenedSystemFolder& system, const std::string& show
   ReportLeft(shownFolder, report);
 }
 
-// The folder was found moved away, or something else at its name: nothing
-// more is removed, neither there nor of the user's (the system stands on
-// elsewhere), and what is left in the folder is named where it now lies.
+// The folder was found moved away, or something else put at its name:
+// nothing more is removed, neither there nor of the user's (the system stands
+// on elsewhere), and what is left in the folder is named where it now lies.
+// Where that cannot be told (a FUSE client, whose folder was moved behind its
+// back, reaches it by the old name, and so would list what the name holds
+// now), the folder alone is named.
 TRemovalReport StopForMovedFolder(const OpenedSystemFolder& system, TRemovalReport report) {
   report.FolderMovedAway = true;
   report.FolderNow = system.CurrentPath();
   // What was reported by the old name is named again where it now lies.
   report.NotRemoved.clear();
-  if (system.Opened()) ReportWhatRemains(system, report.FolderNow, report);
+  if (system.Opened() && report.FolderNow != system.Path())
+    ReportWhatRemains(system, report.FolderNow, report);
+  else
+    ReportLeft(report.FolderNow, report);
   return report;
 }
 
