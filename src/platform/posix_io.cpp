@@ -54,6 +54,7 @@ int NativeFlags(unsigned flags) {
   if (flags & kOpenNoFollow) native |= O_NOFOLLOW;
   if (flags & kOpenDirectory) native |= O_DIRECTORY;
   if (flags & kOpenNonBlocking) native |= O_NONBLOCK;
+  if (flags & kOpenPathOnly) native |= O_PATH;
   return native;
 }
 

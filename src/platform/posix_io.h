@@ -60,6 +60,9 @@ enum OpenFlag : unsigned {
   kOpenNoFollow = 1u << 5,  // the last component must not be a link
   kOpenDirectory = 1u << 6,
   kOpenNonBlocking = 1u << 7,  // a FIFO never blocks the open
+  // Only a place to reach names from (O_PATH): needs no right to read, only
+  // to pass through; no data is read or written through it.
+  kOpenPathOnly = 1u << 8,
 };
 
 enum class Whence { Start, Current, End };

@@ -41,9 +41,12 @@ OpenedSystemFolder::OpenedSystemFolder(const std::string& path) : path_(path) {
   name_ = path.substr(path.rfind('/') + 1);
   int error = 0;
   // The folders above are the user's choice and nobody else's to change;
-  // only the last part lies where other members may write.
+  // only the last part lies where other members may write. Removing a
+  // folder takes only the right to write and pass through the one that
+  // holds it, not to read it.
   parentFd_ = OpenRetried(parent, error, [&] {
-    return posix::Open(parent.empty() ? std::string("/") : parent, posix::kOpenRead | posix::kOpenDirectory);
+    return posix::Open(parent.empty() ? std::string("/") : parent,
+                       posix::kOpenPathOnly | posix::kOpenDirectory);
   });
   if (parentFd_ < 0) return;
   fd_ = OpenRetried(path, error, [&] {

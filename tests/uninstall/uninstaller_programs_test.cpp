@@ -347,6 +347,18 @@ TEST_F(SharedSystemRemoval, AMemberWhoSwapsTheFolderForALinkMidRunTurnsNoRemoval
   }
 }
 
+// The folder that holds the system need not be readable: removing the
+// system takes only the rights to write and pass through it.
+TEST_F(SharedSystemRemoval, TheInstallerRemovesTheSystemFromAPlaceItMayNotRead) {
+  ASSERT_EQ(chmod(shopPlace.c_str(), 02373), 0);
+  const ShopUsers::Run removal = RemoveAs(Installer());
+  ASSERT_EQ(chmod(shopPlace.c_str(), 02775), 0);
+  EXPECT_EQ(removal.exitCode, 0) << removal.errors;
+  EXPECT_NE(removal.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
+      << removal.errors;
+  EXPECT_FALSE(std::filesystem::exists(system));
+}
+
 // Every file and folder below the system, by its path below it.
 std::set<std::string> EntriesBelow(const std::string& folder) {
   std::set<std::string> entries;
