@@ -406,26 +406,34 @@ int GrantGroupAccessToTree(const std::string& folder, const std::function<void()
 std::vector<AccessChangeFailure> GrantGroupAccessToTreeWherePossible(
     const std::string& folder, const std::function<void()>& beforeEachSubfolder,
     const std::vector<std::string>& passedOver) {
-  std::vector<AccessChangeFailure> failures;
   Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Get() < 0)
-    failures.push_back({folder, errno, 0, false});
-  else
-    ApplyToFolderContents(fd.Get(), folder, GrantOnDescriptor, beforeEachSubfolder, WalkFailures(&failures),
-                          passedOver, &passedOver);
+  if (fd.Get() < 0) return {{folder, errno, 0, false}};
+  return GrantGroupAccessToOpenTreeWherePossible(fd.Get(), folder, beforeEachSubfolder, passedOver);
+}
+
+std::vector<AccessChangeFailure> GrantGroupAccessToOpenTreeWherePossible(
+    int folderFd, const std::string& shown, const std::function<void()>& beforeEachSubfolder,
+    const std::vector<std::string>& passedOver) {
+  std::vector<AccessChangeFailure> failures;
+  ApplyToFolderContents(folderFd, shown, GrantOnDescriptor, beforeEachSubfolder, WalkFailures(&failures),
+                        passedOver, &passedOver);
   return failures;
 }
 
 namespace {
 
-int KeepOwnerWritesOnlyOn(const std::string& path, const WalkFailures& failures) {
-  Descriptor entry(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+// The entry name of the open folder folderFd (AT_FDCWD: name is a path),
+// shown as path.
+int KeepOwnerWritesOnlyOn(int folderFd, const std::string& name, const std::string& path,
+                          const WalkFailures& failures) {
+  Descriptor entry(openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (entry.Get() < 0) return errno;
   struct stat st {};
   if (fstat(entry.Get(), &st) != 0) return errno;
   if (S_ISLNK(st.st_mode)) return ELOOP;
   if (!S_ISDIR(st.st_mode)) return KeepOwnerWritesOnlyOnDescriptor(entry.Get());
-  Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // The folder the look above showed, whatever its name names by now.
+  Descriptor folder(openat(entry.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.Get() < 0) {
     const int e = errno;
     // A folder that may not be read still loses its group writes.
@@ -438,15 +446,20 @@ int KeepOwnerWritesOnlyOn(const std::string& path, const WalkFailures& failures)
 }  // namespace
 
 int KeepOwnerWritesOnly(const std::string& path) {
-  return KeepOwnerWritesOnlyOn(path, WalkFailures(nullptr));
+  return KeepOwnerWritesOnlyOn(AT_FDCWD, path, path, WalkFailures(nullptr));
 }
 
 std::vector<AccessChangeFailure> KeepOwnerWritesOnlyWherePossible(const std::string& path) {
+  return KeepOwnerWritesOnlyWherePossibleAt(AT_FDCWD, path, path);
+}
+
+std::vector<AccessChangeFailure> KeepOwnerWritesOnlyWherePossibleAt(int folderFd, const std::string& name,
+                                                                    const std::string& shown) {
   std::vector<AccessChangeFailure> failures;
   const WalkFailures record(&failures);
-  if (const int error = KeepOwnerWritesOnlyOn(path, record); error != 0 && error != ENOENT) {
-    Descriptor entry(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    record.Record(entry.Get(), path, error);
+  if (const int error = KeepOwnerWritesOnlyOn(folderFd, name, shown, record); error != 0 && error != ENOENT) {
+    Descriptor entry(openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    record.Record(entry.Get(), shown, error);
   }
   return failures;
 }

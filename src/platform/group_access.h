@@ -75,6 +75,12 @@ struct AccessChangeFailure {
 std::vector<AccessChangeFailure> GrantGroupAccessToTreeWherePossible(
     const std::string& folder, const std::function<void()>& beforeEachSubfolder,
     const std::vector<std::string>& passedOver = {});
+// The same for a folder already open (folderFd), named shown in failures:
+// what was opened and checked is what is changed, whatever its name names
+// by then.
+std::vector<AccessChangeFailure> GrantGroupAccessToOpenTreeWherePossible(
+    int folderFd, const std::string& shown, const std::function<void()>& beforeEachSubfolder,
+    const std::vector<std::string>& passedOver = {});
 
 // A folder's own access as it stands: its mode (the setgid and sticky bits
 // included) and its access and default ACLs (their extended attributes as
@@ -104,5 +110,8 @@ int KeepOwnerWritesOnly(const std::string& path);
 // The same, going on past what it may not change; a path that is not there
 // is passed over.
 std::vector<AccessChangeFailure> KeepOwnerWritesOnlyWherePossible(const std::string& path);
+// The same for the entry name of an open folder, named shown in failures.
+std::vector<AccessChangeFailure> KeepOwnerWritesOnlyWherePossibleAt(int folderFd, const std::string& name,
+                                                                    const std::string& shown);
 
 }  // namespace kv

@@ -54,6 +54,7 @@ int NativeFlags(unsigned flags) {
   if (flags & kOpenNoFollow) native |= O_NOFOLLOW;
   if (flags & kOpenDirectory) native |= O_DIRECTORY;
   if (flags & kOpenNonBlocking) native |= O_NONBLOCK;
+  if (flags & kOpenPathOnly) native |= O_PATH;
   return native;
 }
 
@@ -455,6 +456,17 @@ Result ListDirectoryOfDescriptor(int folderFd, std::vector<DirectoryEntry>& entr
   if (result.Ok()) OvertakeListing(d.amid, folderFd, entries);
   ::closedir(dir);
   return result;
+}
+
+std::string CurrentPathOfDescriptor(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string path(4096, '\0');
+  const ssize_t length = ::readlink(link.c_str(), path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(length));
+  // What the system shows for an entry no longer in any folder.
+  if (path.front() != '/' || path.ends_with(" (deleted)")) return {};
+  return path;
 }
 
 Result SetLock(int fd, LockType type, std::int64_t start, std::int64_t length) {

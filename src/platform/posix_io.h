@@ -60,6 +60,9 @@ enum OpenFlag : unsigned {
   kOpenNoFollow = 1u << 5,  // the last component must not be a link
   kOpenDirectory = 1u << 6,
   kOpenNonBlocking = 1u << 7,  // a FIFO never blocks the open
+  // Only a place to reach names from (O_PATH): needs no right to read, only
+  // to pass through; no data is read or written through it.
+  kOpenPathOnly = 1u << 8,
 };
 
 enum class Whence { Start, Current, End };
@@ -152,6 +155,11 @@ Result SetModificationTime(const std::string& path, std::int64_t secondsSinceEpo
 // Entries other than "." and "..", in the order the system gives them.
 Result ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries);
 Result ListDirectoryOfDescriptor(int folderFd, std::vector<DirectoryEntry>& entries);
+
+// Where the open file or folder lies now, as the system names it (after any
+// rename since it was opened); empty where that cannot be told (it was
+// deleted, or lies outside this process's view of the file systems).
+std::string CurrentPathOfDescriptor(int fd);
 
 // Open-file-description byte-range locks: they belong to the open file, not
 // to the process, so two opens in one process conflict like two programs.

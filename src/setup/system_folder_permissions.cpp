@@ -16,6 +16,7 @@
 #include "setup/setup_file_routines.h"
 #include "shared/background_copy.h"
 #include "shared/file_polling.h"
+#include "shared/scope_exit.h"
 #include "shared/system_folder.h"
 
 namespace kv {
@@ -33,28 +34,49 @@ void AddItemsNotSet(const std::vector<AccessChangeFailure>& failures, std::vecto
   }
 }
 
-}  // namespace
-
-std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFolder) {
-  std::vector<TItemNotSet> items;
-  // The programs are never the group's to write, not even on the way: they
-  // get their owner's rights alone.
-  const std::vector<std::string> programs(std::begin(kInstalledProgramNames),
-                                          std::end(kInstalledProgramNames));
-  AddItemsNotSet(GrantGroupAccessToTreeWherePossible(systemFolder, {}, programs), items);
-  for (TItemNotSet& item : KeepInstalledProgramsOwnerWritable(systemFolder)) items.push_back(std::move(item));
-  return items;
+// The system folder, opened once: every right is given through it, so a
+// member who renames the folder away and puts a link at its name meanwhile
+// changes nothing of what is given where (a link at the name when it is
+// opened is refused).
+posix::Result OpenSystemFolder(const std::string& systemFolder) {
+  return posix::Open(systemFolder, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
 }
 
-std::vector<TItemNotSet> KeepInstalledProgramsOwnerWritable(const std::string& systemFolder) {
+std::vector<TItemNotSet> KeepProgramsOwnerWritable(int systemFd, const std::string& systemFolder) {
   std::vector<TItemNotSet> items;
   for (const char* name : kInstalledProgramNames) {
     // The record is given its mode by the installation that writes it; a
     // member's run would only be refused it, and name it for nothing.
     if (std::string_view(name) == kInstallerRecordFileName) continue;
-    AddItemsNotSet(KeepOwnerWritesOnlyWherePossible(PathInFolder(systemFolder, name)), items);
+    AddItemsNotSet(KeepOwnerWritesOnlyWherePossibleAt(systemFd, name, PathInFolder(systemFolder, name)),
+                   items);
   }
   return items;
+}
+
+}  // namespace
+
+std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFolder) {
+  const posix::Result opened = OpenSystemFolder(systemFolder);
+  if (!opened.Ok()) return {{systemFolder, opened.error, {}}};
+  const int fd = static_cast<int>(opened.value);
+  const ScopeExit closer([fd] { posix::Close(fd); });
+  std::vector<TItemNotSet> items;
+  // The programs are never the group's to write, not even on the way: they
+  // get their owner's rights alone.
+  const std::vector<std::string> programs(std::begin(kInstalledProgramNames),
+                                          std::end(kInstalledProgramNames));
+  AddItemsNotSet(GrantGroupAccessToOpenTreeWherePossible(fd, systemFolder, {}, programs), items);
+  for (TItemNotSet& item : KeepProgramsOwnerWritable(fd, systemFolder)) items.push_back(std::move(item));
+  return items;
+}
+
+std::vector<TItemNotSet> KeepInstalledProgramsOwnerWritable(const std::string& systemFolder) {
+  const posix::Result opened = OpenSystemFolder(systemFolder);
+  if (!opened.Ok()) return {{systemFolder, opened.error, {}}};
+  const int fd = static_cast<int>(opened.value);
+  const ScopeExit closer([fd] { posix::Close(fd); });
+  return KeepProgramsOwnerWritable(fd, systemFolder);
 }
 
 std::string PermissionsNotSetText(const std::string& systemFolder, const std::vector<TItemNotSet>& items) {

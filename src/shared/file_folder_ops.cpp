@@ -442,21 +442,37 @@ void DeleteFolderTree(const std::string& folder) {
     throw KvInOutError("Could not remove the directory " + (folder.empty() ? std::string("\"\"") : folder) +
                            ": this folder is never deleted as a whole.",
                        EPERM);
+  // The folder is emptied and removed from the folder that holds it, as
+  // opened once: whatever another user renames or links at the names
+  // meanwhile, what goes is what was opened, and only from there.
+  const std::string parent = slash == std::string::npos ? std::string(".")
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  int parentFd = -1;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "Could not switch into the following directory: \r\n" + parent + "."; },
+      [&] {
+        const posix::Result opened = posix::Open(parent, posix::kOpenPathOnly | posix::kOpenDirectory);
+        if (!opened.Ok()) RaiseErrno(opened.error);
+        parentFd = static_cast<int>(opened.value);
+      });
+  const ScopeExit parentCloser([parentFd] { posix::Close(parentFd); });
   int fd = -1;
   try {
-    fd = OpenFolderNoFollow(-1, path, path);
+    fd = OpenFolderNoFollow(parentFd, last, path);
   } catch (const KvError& e) {
     // Not a folder to enter: a link goes itself, what it points to stays.
     if (e.ErrorCode() != ENOTDIR && e.ErrorCode() != ELOOP) throw;
-    if (LookUpName(path, false).Status().type != posix::FileType::Link) throw;
-    DeleteFileVerified(path, false);
+    if (LookUpNameAt(parentFd, last, path).Status().type != posix::FileType::Link) throw;
+    DeleteEntryVerifiedAt(parentFd, last, path);
     return;
   }
   {
     const ScopeExit closer([fd] { posix::Close(fd); });
     EmptyFolderAt(fd, path);
   }
-  RemoveDirectoryVerified(path);
+  RemoveDirectoryVerifiedAt(parentFd, last, path);
 }
 
 void DeleteFolderContents(const std::string& folder, const std::string& kept) {
@@ -675,6 +691,12 @@ std::vector<FolderEntry> FolderEntriesOf(std::vector<posix::DirectoryEntry>& ent
 std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
   std::vector<posix::DirectoryEntry> entries;
   ListWithRetries(folder.empty() ? std::string(".") : folder, entries);
+  return FolderEntriesOf(entries);
+}
+
+std::vector<FolderEntry> ListFolderEntriesAt(int folderFd, const std::string& shownFolder) {
+  std::vector<posix::DirectoryEntry> entries;
+  OnFolderWithRetries(shownFolder, [&] { return posix::ListDirectoryOfDescriptor(folderFd, entries); });
   return FolderEntriesOf(entries);
 }
 

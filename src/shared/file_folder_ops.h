@@ -124,6 +124,8 @@ struct FolderEntry {
 // is tried again under the retry rule, and raises KvInOutError naming the
 // folder when it cannot be read.
 std::vector<FolderEntry> ListFolderEntries(const std::string& folder);
+// The same for an open folder, named shownFolder in the error.
+std::vector<FolderEntry> ListFolderEntriesAt(int folderFd, const std::string& shownFolder);
 
 // Test seam: the time of day the name routines use.
 struct TimeOfDay {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/fresh_status.h"
 #include "shared/call_failure.h"
 #include "shared/kv_error.h"
 #include "shared/retry_loop.h"
@@ -59,6 +60,11 @@ NameLook LookUpNameOnce(const std::string& name, bool followLinks) {
 
 NameLook LookUpNameAt(int folderFd, const std::string& name, const std::string& shownName) {
   return LookUp(shownName, [&](posix::FileStatus& s) { return posix::StatusAt(folderFd, name, false, s); });
+}
+
+NameLook FreshLookUpNameAt(int folderFd, const std::string& name, const std::string& shownName) {
+  return LookUp(shownName,
+                [&](posix::FileStatus& s) { return posix::FreshStatusAt(folderFd, name, false, s); });
 }
 
 NameLook FileNamePresent(const std::string& name) {

@@ -47,6 +47,9 @@ NameLook LookUpName(const std::string& name, bool followLinks);
 // A name in an open folder (links not followed); shownName is the path the
 // error names.
 NameLook LookUpNameAt(int folderFd, const std::string& name, const std::string& shownName);
+// The same, asked of the place itself rather than of a share client's cache
+// (platform/fresh_status.h): a look that must see another user's rename.
+NameLook FreshLookUpNameAt(int folderFd, const std::string& name, const std::string& shownName);
 
 // One attempt of LookUpName, for a caller that retries on its own (inside
 // RetryFileOperation, say): any failure but absent raises at once, its

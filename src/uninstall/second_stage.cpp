@@ -90,15 +90,34 @@ std::string NoSystemFoundMessage(const std::string& folder) {
          std::string(kLineBreak) + folder + kBlankLine + "The system cannot be uninstalled.";
 }
 
-std::string IncompleteRemovalMessage(const std::vector<TItemLeft>& notRemoved) {
-  std::string text =
-      "Kelvatro has not been uninstalled completely.  The following items could not be removed:";
-  text += kLineBreak;
-  for (const TItemLeft& item : notRemoved) {
+namespace {
+
+// One line for each item, with whose it is where that is known.
+std::string ItemLines(const std::vector<TItemLeft>& items) {
+  std::string text;
+  for (const TItemLeft& item : items) {
     text += kLineBreak + item.Path;
     if (!item.Owner.empty()) text += " (owner: " + item.Owner + ")";
   }
   return text;
+}
+
+}  // namespace
+
+std::string IncompleteRemovalMessage(const std::vector<TItemLeft>& notRemoved) {
+  return "Kelvatro has not been uninstalled completely.  The following items could not be removed:" +
+         std::string(kLineBreak) + ItemLines(notRemoved);
+}
+
+std::string FolderMovedAwayMessage(const std::string& folder, const TRemovalReport& report) {
+  std::string text = "Kelvatro has not been uninstalled: the system folder " + folder +
+                     " was moved or replaced while the removal ran.  The removal stopped there and touched "
+                     "nothing outside the folder it had opened.";
+  if (!report.FolderNow.empty() && report.FolderNow != folder)
+    text += "  That folder now lies at " + report.FolderNow + ".";
+  if (report.NotRemoved.empty()) return text;
+  return text + kBlankLine + "The following items were left in it:" + kLineBreak +
+         ItemLines(report.NotRemoved);
 }
 
 std::string InstallerNotKnownExplanation() {
@@ -163,6 +182,7 @@ std::string ProgramsStayText(const std::string& folder, const std::string& insta
 
 std::string RemovalOutcomeMessage(const std::string& folder, const TRemovalReport& report) {
   if (report.InstallerNotKnown) return InstallerNotKnownMessage(folder);
+  if (report.FolderMovedAway) return FolderMovedAwayMessage(folder, report);
   if (!report.InstallationLeft)
     return report.Complete() ? std::string(kSuccessfullyUninstalledMessage)
                              : IncompleteRemovalMessage(report.NotRemoved);

@@ -33,6 +33,10 @@ inline constexpr const char* kSuccessfullyUninstalledMessage = "Kelvatro has bee
 // The report of a removal that left something behind, naming each item and
 // whose it is.
 std::string IncompleteRemovalMessage(const std::vector<TItemLeft>& notRemoved);
+// The report of a removal that stopped because the system folder was moved
+// away or replaced meanwhile: which folder, where it lies now, and what was
+// left in it.
+std::string FolderMovedAwayMessage(const std::string& folder, const TRemovalReport& report);
 // The refusal where the installer cannot be known: why, and what to do.
 std::string InstallerNotKnownMessage(const std::string& folder);
 // Its why and what to do alone, after "Nothing ... from <folder>: ".

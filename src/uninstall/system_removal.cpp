@@ -21,6 +21,7 @@
 #include "shared/system_in_use.h"
 #include "store/job_paths.h"
 #include "uninstall/first_stage.h"
+#include "uninstall/opened_system_folder.h"
 #include "uninstall/tree_removal.h"
 
 namespace kv {
@@ -95,21 +96,27 @@ void RemoveFileEntry(const std::string& path, TRemovalReport& report) {
   ReportIfStillThere(path, report);
 }
 
-void RemoveFolderEntry(const std::string& path, TRemovalReport& report) {
-  const std::optional<NameLook> look = LookAtEntry(path);
-  if (!look) {
-    ReportLeft(path, report);
-    return;
-  }
-  if (look->Absent()) return;
-  // A link in a folder's place is removed itself.
-  if (!look->IsFolder()) {
-    RemoveFileEntry(path, report);
-    return;
-  }
+// Removes an entry of the open system folder, whatever it is (a link goes
+// itself, never followed), while the folder is still at its name; what stays
+// goes into the report. False once the folder was found moved away: the
+// removal stops then. An entry whose folder could not be shown in place is
+// left, and named.
+bool RemoveEntryOfSystem(const OpenedSystemFolder& system, const std::string& name, TRemovalReport& report) {
+  bool movedAway = false;
+  const auto inPlace = [&] {
+    const OpenedSystemFolder::Place place = system.WhereItIs();
+    movedAway = movedAway || place == OpenedSystemFolder::Place::MovedAway;
+    return place == OpenedSystemFolder::Place::AtItsName;
+  };
+  const std::string shown = system.Path() + "/" + name;
   std::vector<std::string> left;
-  RemoveTreeAsFarAsItCan(path, left);
+  if (inPlace())
+    RemoveEntryAsFarAsItCan(system.Descriptor(), name, shown, inPlace, left);
+  else
+    left.push_back(shown);
+  if (movedAway) return false;
   for (const std::string& item : left) ReportLeft(item, report);
+  return true;
 }
 
 std::set<std::string> LowerCaseSet(const std::vector<std::string>& names) {
@@ -124,30 +131,35 @@ bool MatchesAnyMask(const std::string& name) {
   return false;
 }
 
-void RemoveRootFiles(const std::string& folder, const std::vector<FolderEntry>& entries, TRemover remover,
-                     TRemovalReport& report) {
+// Each removes the system's own names; false once the folder was found
+// moved away, and nothing more is removed.
+bool RemoveRootFiles(const OpenedSystemFolder& system, const std::vector<FolderEntry>& entries,
+                     TRemover remover, TRemovalReport& report) {
   const std::set<std::string> names = LowerCaseSet(SystemRootFileNames());
   const std::set<std::string> kept =
       LowerCaseSet(remover == TRemover::Member ? InstallationRootFileNames() : std::vector<std::string>{});
   for (const FolderEntry& entry : entries) {
     if (entry.isFolder || kept.count(AsciiLowerCase(entry.name))) continue;
-    if (names.count(AsciiLowerCase(entry.name)) || MatchesAnyMask(entry.name))
-      RemoveFileEntry(folder + "/" + entry.name, report);
+    if (!names.count(AsciiLowerCase(entry.name)) && !MatchesAnyMask(entry.name)) continue;
+    if (!RemoveEntryOfSystem(system, entry.name, report)) return false;
   }
+  return true;
 }
 
-void RemoveSubfolders(const std::string& folder, const std::vector<FolderEntry>& entries, TRemover remover,
-                      TRemovalReport& report) {
+bool RemoveSubfolders(const OpenedSystemFolder& system, const std::vector<FolderEntry>& entries,
+                      TRemover remover, TRemovalReport& report) {
   const std::set<std::string> kept =
       LowerCaseSet(remover == TRemover::Member ? InstallationSubfolderNames() : std::vector<std::string>{});
   // In the order of the list: the users' settings first, the data last.
   for (const std::string& wanted : SystemSubfolderNames()) {
     if (kept.count(AsciiLowerCase(wanted))) continue;
     for (const FolderEntry& entry : entries) {
-      if (AsciiLowerCase(entry.name) == AsciiLowerCase(wanted) && (entry.isFolder || entry.isLink))
-        RemoveFolderEntry(folder + "/" + entry.name, report);
+      if (AsciiLowerCase(entry.name) != AsciiLowerCase(wanted) || (!entry.isFolder && !entry.isLink))
+        continue;
+      if (!RemoveEntryOfSystem(system, entry.name, report)) return false;
     }
   }
+  return true;
 }
 
 void RemoveMenuGroup(const TRemovalTargets& targets, TRemovalReport& report) {
@@ -165,17 +177,20 @@ void RemoveMenuGroup(const TRemovalTargets& targets, TRemovalReport& report) {
 
 // The names of the files in the system's Document folder: the guide, its
 // pictures and the icon.
-std::vector<std::string> DocumentFileNames(const std::string& folder,
+std::vector<std::string> DocumentFileNames(const OpenedSystemFolder& system,
                                            const std::vector<FolderEntry>& entries) {
   std::vector<std::string> names;
   for (const FolderEntry& entry : entries) {
     if (!entry.isFolder || entry.isLink || AsciiLowerCase(entry.name) != "document") continue;
-    try {
-      for (const FolderEntry& file : ListFolderEntries(folder + "/" + entry.name))
-        if (!file.isFolder) names.push_back(file.name);
-    } catch (const KvError&) {
-      // No copies are known then.
-    }
+    const posix::Result opened = posix::OpenAt(
+        system.Descriptor(), entry.name, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+    // No copies are known where it cannot be read.
+    if (!opened.Ok()) continue;
+    std::vector<posix::DirectoryEntry> files;
+    if (posix::ListDirectoryOfDescriptor(static_cast<int>(opened.value), files).Ok())
+      for (const posix::DirectoryEntry& file : files)
+        if (file.type != posix::FileType::Directory) names.push_back(file.name);
+    posix::Close(static_cast<int>(opened.value));
   }
   return names;
 }
@@ -209,21 +224,52 @@ void RemoveKeyOfRemovedSystem(const std::string& keyFile, TRemovalReport& report
   RemoveFileEntry(keyFile, report);
 }
 
-// What keeps the folder: the names left in it that are not reported yet.
-void ReportWhatRemains(const std::string& folder, TRemovalReport& report) {
+// The entries of the open system folder; none (and the folder reported)
+// when it could not be listed.
+std::vector<FolderEntry> EntriesOfSystem(const OpenedSystemFolder& system, TRemovalReport& report) {
+  try {
+    return ListFolderEntriesAt(system.Descriptor(), system.Path());
+  } catch (const KvError&) {
+    ReportLeft(system.Path(), report);
+    return {};
+  }
+}
+
+// What keeps the folder: the names left in it that are not reported yet,
+// named below shownFolder.
+void ReportWhatRemains(const OpenedSystemFolder& system, const std::string& shownFolder,
+                       TRemovalReport& report) {
   std::vector<FolderEntry> entries;
   try {
-    entries = ListFolderEntries(folder);
+    entries = ListFolderEntriesAt(system.Descriptor(), shownFolder);
   } catch (const KvError&) {
     // The folder alone is reported then.
   }
   const std::vector<std::string> paths = report.Paths();
   const std::set<std::string> reported(paths.begin(), paths.end());
   for (const FolderEntry& entry : entries) {
-    const std::string path = folder + "/" + entry.name;
+    const std::string path = shownFolder + "/" + entry.name;
     if (!reported.count(path)) ReportLeft(path, report);
   }
-  ReportLeft(folder, report);
+  ReportLeft(shownFolder, report);
+}
+
+// The folder was found moved away, or something else put at its name:
+// nothing more is removed, neither there nor of the user's (the system stands
+// on elsewhere), and what is left in the folder is named where it now lies.
+// Where that cannot be told (a FUSE client, whose folder was moved behind its
+// back, reaches it by the old name, and so would list what the name holds
+// now), the folder alone is named.
+TRemovalReport StopForMovedFolder(const OpenedSystemFolder& system, TRemovalReport report) {
+  report.FolderMovedAway = true;
+  report.FolderNow = system.CurrentPath();
+  // What was reported by the old name is named again where it now lies.
+  report.NotRemoved.clear();
+  if (system.Opened() && report.FolderNow != system.Path())
+    ReportWhatRemains(system, report.FolderNow, report);
+  else
+    ReportLeft(report.FolderNow, report);
+  return report;
 }
 
 }  // namespace
@@ -369,22 +415,24 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
   }
   report.InstallationLeft = remover.Role == TRemover::Member;
   if (report.InstallationLeft) report.Installer = remover.Installer;
-  std::vector<FolderEntry> entries;
-  try {
-    entries = ListFolderEntries(folder);
-  } catch (const KvError&) {
+  const OpenedSystemFolder system(folder);
+  if (system.OpenFailedForMove()) return StopForMovedFolder(system, report);
+  std::vector<std::string> documents;
+  if (!system.Opened()) {
     ReportLeft(folder, report);
-  }
-  const std::vector<std::string> documents = DocumentFileNames(folder, entries);
-  RemoveRootFiles(folder, entries, remover.Role, report);
-  RemoveSubfolders(folder, entries, remover.Role, report);
-  // It goes only when nothing else is left in it; a member's removal leaves
-  // it with the installation.
-  if (const std::optional<NameLook> look = LookAtEntry(folder);
-      !report.InstallationLeft && (!look || look->IsFolder())) {
-    if (look) posix::RemoveDirectory(folder);
-    if (const std::optional<NameLook> after = LookAtEntry(folder); !after || after->Present())
-      ReportWhatRemains(folder, report);
+  } else {
+    const std::vector<FolderEntry> entries = EntriesOfSystem(system, report);
+    documents = DocumentFileNames(system, entries);
+    if (!RemoveRootFiles(system, entries, remover.Role, report) ||
+        !RemoveSubfolders(system, entries, remover.Role, report))
+      return StopForMovedFolder(system, report);
+    // It goes only when nothing else is left in it; a member's removal
+    // leaves it with the installation.
+    if (!report.InstallationLeft && !system.RemoveIfEmptyAndInPlace()) {
+      if (system.WhereItIs() == OpenedSystemFolder::Place::MovedAway)
+        return StopForMovedFolder(system, report);
+      ReportWhatRemains(system, folder, report);
+    }
   }
   RemoveFileEntry(targets.DesktopShortcut, report);
   for (const std::string& file : targets.MenuFiles) RemoveFileEntry(file, report);

@@ -13,12 +13,15 @@
 // made for is gone (shared/installer_record.h), and last the system's own
 // folders of the user that are left empty.
 //
-// Only those names are removed. A link among them is removed itself and
-// never followed, so nothing outside the system is touched through one; a
-// file or folder of any other name stays, and so does the system folder
-// then. Names are matched in any letter case (a tree copied from another
-// system). Nothing raises: whatever could not be removed is listed in the
-// report, and the removal goes on with the next item.
+// Only those names are removed. Everything in the system folder is reached
+// through the folder the removal opened (uninstall/opened_system_folder.h),
+// and a link among them is removed itself and never followed, so nothing
+// outside the system is touched through one, nor through a link another
+// member puts at the folder's name while the removal runs: once the name no
+// longer names the folder opened, the removal stops. A file or folder of any
+// other name stays, and so does the system folder then. Names are matched in any letter case (a tree copied
+// from another system). Nothing raises: whatever could not be removed is listed in the report, and the
+// removal goes on with the next item.
 #include <string>
 #include <vector>
 
@@ -118,7 +121,13 @@ struct TRemovalReport {
   std::string Installer;
   // Nothing was removed: who installed the system could not be known.
   bool InstallerNotKnown = false;
-  bool Complete() const { return NotRemoved.empty() && !InstallerNotKnown; }
+  // The system folder was moved away, or something else put at its name,
+  // while the removal ran: it stopped there, and NotRemoved names what is
+  // left in the folder below FolderNow, where it lies now (its old name where
+  // that cannot be told).
+  bool FolderMovedAway = false;
+  std::string FolderNow{};
+  bool Complete() const { return NotRemoved.empty() && !InstallerNotKnown && !FolderMovedAway; }
   std::vector<std::string> Paths() const;
 };
 
@@ -126,7 +135,9 @@ struct TRemovalReport {
 // goes as far as it can: what one user may not delete (another's folder)
 // stays, everything else goes. When the folder stays, the report names what
 // is left in it, deepest first, each folder kept by what it holds included,
-// then the folder. A member's removal (remover, from RemoverOfSystem) leaves
+// then the folder. When the folder is moved away or replaced at its name
+// meanwhile, the removal stops and touches nothing more (FolderMovedAway). A
+// member's removal (remover, from RemoverOfSystem) leaves
 // the installation and the folder, and does not report them; where the
 // installer is not known, nothing at all is removed.
 TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTargets& targets,

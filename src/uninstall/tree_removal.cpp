@@ -34,8 +34,15 @@ bool StillThere(int folderFd, const std::string& name, const std::string& shown)
   }
 }
 
+// What the walk carries: whether the folders above are still where it
+// opened them, and what stays.
+struct Walk {
+  const std::function<bool()>& inPlace;
+  std::vector<std::string>& left;
+};
+
 bool RemoveEntryAt(int folderFd, const std::string& name, const std::string& shown, posix::FileType type,
-                   std::vector<std::string>& left);
+                   Walk& walk);
 
 // One removal of a folder that holds nothing; one that holds anything stays
 // (ENOTEMPTY), and so does one this user may not remove.
@@ -48,7 +55,7 @@ void RemoveIfEmpty(const std::string& shown, const std::function<int()>& removeF
 }
 
 // Empties the open folder as far as it can; true when nothing is left in it.
-bool EmptyAsFarAsItCan(int fd, const std::string& shown, std::vector<std::string>& left) {
+bool EmptyAsFarAsItCan(int fd, const std::string& shown, Walk& walk) {
   std::vector<posix::DirectoryEntry> entries;
   try {
     Retried(shown, [&] { return posix::ListDirectoryOfDescriptor(fd, entries).error; });
@@ -58,13 +65,13 @@ bool EmptyAsFarAsItCan(int fd, const std::string& shown, std::vector<std::string
   bool empty = true;
   for (const posix::DirectoryEntry& entry : entries) {
     ProcessPendingMessages();
-    empty = RemoveEntryAt(fd, entry.name, shown + "/" + entry.name, entry.type, left) && empty;
+    if (!walk.inPlace()) return false;
+    empty = RemoveEntryAt(fd, entry.name, shown + "/" + entry.name, entry.type, walk) && empty;
   }
   return empty;
 }
 
-bool RemoveFolderAt(int folderFd, const std::string& name, const std::string& shown,
-                    std::vector<std::string>& left) {
+bool RemoveFolderAt(int folderFd, const std::string& name, const std::string& shown, Walk& walk) {
   int fd = -1;
   try {
     Retried(shown, [&] {
@@ -76,29 +83,29 @@ bool RemoveFolderAt(int folderFd, const std::string& name, const std::string& sh
   } catch (const KvError& e) {
     // A link or a file put in its place since the listing goes itself.
     if (e.ErrorCode() == ENOTDIR || e.ErrorCode() == ELOOP)
-      return RemoveEntryAt(folderFd, name, shown, posix::FileType::Link, left);
+      return RemoveEntryAt(folderFd, name, shown, posix::FileType::Link, walk);
     // A folder that may not be entered can still be empty: the claim of a
     // name that a swap cut short leaves, mode 000. Its removal needs only
     // the right to write here.
     RemoveIfEmpty(shown, [&] { return posix::UnlinkAt(folderFd, name, true).error; });
     if (!StillThere(folderFd, name, shown)) return true;
-    left.push_back(shown);
+    walk.left.push_back(shown);
     return false;
   }
   bool empty = false;
   {
     const ScopeExit closer([fd] { posix::Close(fd); });
-    empty = EmptyAsFarAsItCan(fd, shown, left);
+    empty = EmptyAsFarAsItCan(fd, shown, walk);
   }
   if (empty) RemoveIfEmpty(shown, [&] { return posix::UnlinkAt(folderFd, name, true).error; });
   if (!StillThere(folderFd, name, shown)) return true;
-  left.push_back(shown);
+  walk.left.push_back(shown);
   return false;
 }
 
 bool RemoveEntryAt(int folderFd, const std::string& name, const std::string& shown, posix::FileType type,
-                   std::vector<std::string>& left) {
-  if (type == posix::FileType::Directory) return RemoveFolderAt(folderFd, name, shown, left);
+                   Walk& walk) {
+  if (type == posix::FileType::Directory) return RemoveFolderAt(folderFd, name, shown, walk);
   try {
     Retried(shown, [&] {
       if (const int held = HolderError(folderFd, name, shown)) return held;
@@ -108,43 +115,23 @@ bool RemoveEntryAt(int folderFd, const std::string& name, const std::string& sho
     // Told below.
   }
   if (!StillThere(folderFd, name, shown)) return true;
-  left.push_back(shown);
+  walk.left.push_back(shown);
   return false;
 }
 
 }  // namespace
 
-void RemoveTreeAsFarAsItCan(const std::string& folder, std::vector<std::string>& left) {
-  int fd = -1;
+bool RemoveEntryAsFarAsItCan(int folderFd, const std::string& name, const std::string& shown,
+                             const std::function<bool()>& inPlace, std::vector<std::string>& left) {
+  NameLook look = NameLook::NotFound();
   try {
-    Retried(folder, [&] {
-      const posix::Result opened =
-          posix::Open(folder, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
-      fd = opened.Ok() ? static_cast<int>(opened.value) : -1;
-      return opened.error;
-    });
+    look = LookUpNameAt(folderFd, name, shown);
   } catch (const KvError&) {
-    RemoveIfEmpty(folder, [&] { return posix::RemoveDirectory(folder).error; });
-    try {
-      if (LookUpName(folder, false).Absent()) return;
-    } catch (const KvError&) {
-      // Not shown to be gone.
-    }
-    left.push_back(folder);
-    return;
+    left.push_back(shown);
+    return false;
   }
-  bool empty = false;
-  {
-    const ScopeExit closer([fd] { posix::Close(fd); });
-    empty = EmptyAsFarAsItCan(fd, folder, left);
-  }
-  if (empty) RemoveIfEmpty(folder, [&] { return posix::RemoveDirectory(folder).error; });
-  try {
-    if (LookUpName(folder, false).Absent()) return;
-  } catch (const KvError&) {
-    // Not shown to be gone.
-  }
-  left.push_back(folder);
+  Walk walk{inPlace, left};
+  return look.Absent() || RemoveEntryAt(folderFd, name, shown, look.Status().type, walk);
 }
 
 }  // namespace kv

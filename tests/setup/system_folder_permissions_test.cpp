@@ -13,10 +13,15 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <optional>
+#include <thread>
 
+#include "platform/posix_io.h"
 #include "setup/forms/set_file_permissions_form.h"
 #include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
@@ -188,6 +193,49 @@ TEST_F(SystemFolderPermissionsTest, ALinkNamedLikeAProgramIsNotFollowed) {
   // Everything else was set all the same.
   EXPECT_FALSE(ModeOf(system / "Oru64/Oru64.Exe") & S_IWGRP);
   EXPECT_TRUE(ModeOf(system / "Data/Data_0001/Ww_0001") & S_IWGRP);
+}
+
+// Another member renames the system folder away and back over and over,
+// with a link to a private folder of the installer's at its name between,
+// while setup sets the rights: they go to the folder setup opened, or setup
+// names the folder as not set, and nothing is ever given through the link.
+TEST_F(SystemFolderPermissionsTest, AFolderSwappedForALinkMidRunGivesNothingThroughTheLink) {
+  TempFolder own;
+  ASSERT_EQ(::mkdir((own / "Data").c_str(), 0700), 0);
+  WriteFileBytes(own / "Data/Job", "private");
+  ASSERT_EQ(::chmod((own / "Data/Job").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(own.Path().c_str(), 0700), 0);
+  const std::string path = system.Path();
+  const std::string moved = path + " moved";
+  std::atomic<bool> stop{false};
+  std::thread member([&] {
+    while (!stop) {
+      if (::rename(path.c_str(), moved.c_str()) != 0) continue;
+      ::symlink(own.Path().c_str(), path.c_str());
+      ::unlink(path.c_str());
+      ::rename(moved.c_str(), path.c_str());
+      // The folder at its name a while too, so that runs begin there and
+      // meet the link part way.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  int refused = 0;
+  for (int run = 0; run < 300; ++run) {
+    const std::vector<TItemNotSet> notSet = SetSystemFolderPermissions(path);
+    refused += !notSet.empty();
+    for (const TItemNotSet& item : notSet) EXPECT_EQ(item.Path, path) << posix::ErrorText(item.Error);
+  }
+  stop = true;
+  member.join();
+  EXPECT_EQ(ModeOf(own.Path()), 0700u);
+  EXPECT_EQ(ModeOf(own / "Data"), 0700u);
+  EXPECT_EQ(ModeOf(own / "Data/Job"), 0600u);
+  EXPECT_FALSE(HasDefaultAcl(own.Path()));
+  EXPECT_FALSE(HasDefaultAcl(own / "Data"));
+  std::cout << refused << " of 300 runs met no folder at the name and set nothing\n";
+  // Once the member stops, the rights are set whole.
+  EXPECT_TRUE(SetSystemFolderPermissions(path).empty());
+  EXPECT_EQ(ModeOf(path + "/Data") & 02070, 02070u);
 }
 
 TEST_F(SystemFolderPermissionsTest, TheWindowSetsTheRightsAndClosesItself) {

@@ -282,6 +282,32 @@ TEST(DeleteFolderTree, LinkGivenAsTheFolderIsRemovedItself) {
   EXPECT_EQ(test::ReadFileBytes(outside / "precious"), "keep");
 }
 
+// Another user renames the folder that holds the tree away while it is
+// deleted and links its name to a folder with a tree of the same name: the
+// deletion ends in the folder it opened, and the other tree stays.
+TEST(DeleteFolderTree, AHoldingFolderSwappedForALinkMidRunTurnsNothingOutward) {
+  TempFolder outside;
+  fs::create_directories(outside / "Data/Data_0007");
+  TempFolder folder;
+  const std::string data = folder / "Data";
+  fs::create_directories(data + "/Data_0007");
+  test::WriteFileBytes(data + "/Data_0007/Ww_0001", "x");
+  FakeSleeper sleeper;
+  {
+    posix::FaultInjector faults;
+    faults.Before(
+        posix::Call::Unlink,
+        [&] {
+          fs::rename(data, folder / "Data moved");
+          fs::create_directory_symlink(outside / "Data", data);
+        },
+        0, "Ww_0001");
+    DeleteFolderTree(data + "/Data_0007");
+  }
+  EXPECT_FALSE(fs::exists(folder / "Data moved/Data_0007"));
+  EXPECT_TRUE(fs::is_directory(outside / "Data/Data_0007"));
+}
+
 TEST(DeleteFolderTree, RefusesTheRootAndParentReferences) {
   TempFolder folder;
   fs::create_directory(folder / "sub");

@@ -286,6 +286,97 @@ TEST_F(InstalledSystemTest, LinksAreRemovedNeverFollowedAndForeignNamesStay) {
   EXPECT_FALSE(Exists(targets.LocationFile));
 }
 
+// Another member renames the system folder away while the removal runs and
+// puts a link to a folder of the remover's (root's, here) at its name, or a
+// folder of their own: the removal stops, touches nothing outside the folder
+// it opened, nor the user's entries of a system that still stands, and says
+// which folder was moved and what it left there. Whenever the swap comes:
+// after the first program went, as a subfolder's removal begins, inside the
+// data, or just before the folder itself goes.
+TEST_F(InstalledSystemTest, AFolderMovedAwayMidRunStopsTheRemovalAndNothingOutsideItIsTouched) {
+  TempFolder outside;
+  // Folders named as the system's, in any letter case.
+  const std::vector<std::string> planted{"Fonts/Kelvatro.ttf",     "Styles/Cyan Dusk.Sty",
+                                         "Document/UserGuide.Htm", "Data/Data_0001/Job1.Job",
+                                         "backups/keep.zip",       "Ver.Txt"};
+  const auto plant = [&](const std::string& folder) {
+    for (const std::string& file : planted) {
+      std::filesystem::create_directories(std::filesystem::path(folder + "/" + file).parent_path());
+      WriteFileBytes(folder + "/" + file, "theirs");
+    }
+  };
+  const std::string moved = system + " moved";
+  const struct {
+    const char* what;
+    bool link;  // a link to the outside folder, else a folder of the member's
+    posix::Call call;
+    const char* at;
+  } cases[] = {
+      {"link after the launcher", true, posix::Call::Unlink, "Oru.Exe"},
+      {"folder after the launcher", false, posix::Call::Unlink, "Oru.Exe"},
+      {"link as the backups go", true, posix::Call::Open, "Backups"},
+      {"link inside the data", true, posix::Call::Open, "Data_0001"},
+      {"link before the folder goes", true, posix::Call::RemoveDirectory, "Kelvatro system"},
+      {"folder before the folder goes", false, posix::Call::RemoveDirectory, "Kelvatro system"},
+  };
+  const FileTree whole = ReadFileTree(system);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(outside.Path());
+    std::filesystem::create_directory(outside.Path());
+    plant(outside.Path());
+    std::filesystem::remove_all(system);
+    std::filesystem::remove_all(moved);
+    std::filesystem::create_directory(system);
+    RestoreFileTree(system, whole);
+    MakeEntries();
+    const TRemovalTargets targets = DefaultRemovalTargets();
+    const TRemoverOfSystem remover = RemoverOfSystem(system);
+    bool swapped = false;
+    TRemovalReport report;
+    {
+      posix::FaultInjector faults;
+      faults.Before(
+          c.call,
+          [&] {
+            ASSERT_EQ(rename(system.c_str(), moved.c_str()), 0);
+            if (c.link) {
+              ASSERT_EQ(symlink(outside.Path().c_str(), system.c_str()), 0);
+            } else {
+              std::filesystem::create_directory(system);
+              plant(system);
+            }
+            swapped = true;
+          },
+          0, c.at);
+      report = RemoveInstalledSystem(system, targets, remover);
+    }
+    ASSERT_TRUE(swapped);
+    for (const std::string& file : planted) {
+      EXPECT_EQ(ReadFileBytes(outside / file), "theirs") << file;
+      if (!c.link) {
+        EXPECT_EQ(ReadFileBytes(system + "/" + file), "theirs") << file;
+      }
+    }
+    EXPECT_TRUE(report.FolderMovedAway);
+    EXPECT_FALSE(report.Complete());
+    EXPECT_EQ(report.FolderNow, moved);
+    ASSERT_FALSE(report.NotRemoved.empty());
+    for (const TItemLeft& item : report.NotRemoved) EXPECT_TRUE(item.Path.starts_with(moved)) << item.Path;
+    EXPECT_EQ(report.NotRemoved.back().Path, moved);
+    // The system stands on elsewhere: its entries and location stay.
+    EXPECT_TRUE(Exists(targets.DesktopShortcut));
+    EXPECT_TRUE(Exists(targets.LocationFile));
+    EXPECT_TRUE(Exists(remover.InstallerKeyFile));
+    const std::string message = RemovalOutcomeMessage(system, report);
+    EXPECT_EQ(message.find(kSuccessfullyUninstalledMessage), std::string::npos) << message;
+    EXPECT_TRUE(message.starts_with("Kelvatro has not been uninstalled: the system folder " + system +
+                                    " was moved or replaced while the removal ran."))
+        << message;
+    EXPECT_NE(message.find("That folder now lies at " + moved + "."), std::string::npos) << message;
+  }
+}
+
 TEST_F(InstalledSystemTest, NamesAreFoundInAnyLetterCaseAndAGroupWithOtherEntriesStays) {
   rename((system + "/Ver.Txt").c_str(), (system + "/VER.TXT").c_str());
   rename((system + "/Data").c_str(), (system + "/DATA").c_str());

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -230,6 +234,125 @@ TEST_F(SharedSystemRemoval, TheInstallerRemovesTheWholeSystemWithTheOtherMembers
     EXPECT_EQ(st.st_mode & 07777, 02770u) << folder;
   }
   const ShopUsers::Run removal = RemoveAs(Installer());
+  EXPECT_EQ(removal.exitCode, 0) << removal.errors;
+  EXPECT_NE(removal.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
+      << removal.errors;
+  EXPECT_FALSE(std::filesystem::exists(system));
+}
+
+// Folders of the remover's own named as the system's (in any letter case),
+// each with a file: what a removal that followed a link at the system
+// folder's name would empty.
+std::vector<std::string> PlantRemoversFolders(const std::string& folder, uid_t owner) {
+  std::vector<std::string> files;
+  for (const char* file : {"Fonts/Kelvatro.ttf", "Styles/Cyan Dusk.Sty", "Document/UserGuide.Htm",
+                           "Data/Data_0001/Job1.Job", "backups/keep.zip"}) {
+    const std::string path = folder + "/" + file;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    WriteFileBytes(path, "mine");
+    files.push_back(path);
+  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    EXPECT_EQ(lchown(entry.path().c_str(), owner, static_cast<gid_t>(-1)), 0) << entry.path();
+  EXPECT_EQ(chown(folder.c_str(), owner, static_cast<gid_t>(-1)), 0);
+  return files;
+}
+
+// Another member's loop, as fast as the shell looks: once the launcher is
+// gone from the system, the member renames the system folder away and puts
+// a link to target at its name. Started before the removal and waited for.
+class MembersSwapOfTheSystemFolder {
+ public:
+  MembersSwapOfTheSystemFolder(const std::string& member, const std::string& home, const std::string& system,
+                               const std::string& target)
+      : ready_(home + "/swap loop started") {
+    std::filesystem::remove(ready_);
+    const QString loop = QStringLiteral(
+        "sys=$1; : > \"$3\"; n=0; "
+        "while [ -e \"$sys/Oru.Exe\" ]; do n=$((n+1)); [ $n -lt 5000000 ] || exit 3; done; "
+        "mv \"$sys\" \"$sys moved\" && ln -s \"$2\" \"$sys\"");
+    run_ = std::async(std::launch::async, [=, this] {
+      return ShopUsers::RunAs(member, home, "/bin/sh",
+                              {"-c", loop, "sh", QString::fromStdString(system),
+                               QString::fromStdString(target), QString::fromStdString(ready_)},
+                              120000);
+    });
+    // Real time: another process's start, which no fake clock measures.
+    for (int wait = 0; wait < 3000 && !std::filesystem::exists(ready_); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(ready_)) << "the member's loop did not start";
+  }
+  ShopUsers::Run Ended() { return run_.get(); }
+
+ private:
+  std::string ready_;
+  std::future<ShopUsers::Run> run_;
+};
+
+// What a removal said while a member swapped its folder for a link: when the
+// swap came while it ran, that the folder (seen: as the remover named it)
+// was moved, and where it lies now (which a FUSE view, whose folder was
+// moved behind its back, cannot tell), never success; the remover's own
+// folders where the link points are whole either way.
+void ExpectNothingOutsideTouched(const std::string& system, const std::string& seen,
+                                 const ShopUsers::Run& removal,
+                                 const std::vector<std::string>& removersFiles) {
+  for (const std::string& file : removersFiles) EXPECT_EQ(ReadFileBytes(file), "mine") << file;
+  if (!std::filesystem::is_symlink(system)) {
+    // The removal had ended before the member's move.
+    std::cout << "the member's swap came after the removal\n";
+    EXPECT_NE(removal.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
+        << removal.errors;
+    return;
+  }
+  EXPECT_EQ(removal.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
+      << removal.errors;
+  EXPECT_NE(
+      removal.errors.find("the system folder " + seen + " was moved or replaced while the removal ran."),
+      std::string::npos)
+      << removal.errors;
+  if (seen == system) {
+    EXPECT_NE(removal.errors.find("That folder now lies at " + seen + " moved."), std::string::npos)
+        << removal.errors;
+  }
+}
+
+// The installer removes the system while another member, as soon as the
+// launcher is gone, renames the system folder away and links its name to a
+// folder of the installer's holding folders named like the system's; root's
+// removal the same with a folder of root's. Neither follows the link.
+TEST_F(SharedSystemRemoval, AMemberWhoSwapsTheFolderForALinkMidRunTurnsNoRemovalOutward) {
+  const struct {
+    std::string remover;
+    uid_t owner;
+  } cases[] = {{Installer(), ShopUsers::IdOf(Installer())}, {"root", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.remover);
+    if (c.remover == "root") {
+      // A system as the first case's began it.
+      std::filesystem::remove_all(system + " moved");
+      std::filesystem::remove_all(system);
+      const ShopUsers::Run installed =
+          ShopUsers::RunAs(Installer(), HomeOf(Installer()), KV_TEST_HELPERS_DIR "/kv_write_used_system",
+                           {QString::fromStdString(system)}, 100000);
+      ASSERT_EQ(installed.exitCode, 0) << installed.errors;
+    }
+    const std::string own = HomeOf(c.remover) + "/own";
+    ASSERT_TRUE(std::filesystem::create_directories(own));
+    const std::vector<std::string> files = PlantRemoversFolders(own, c.owner);
+    MembersSwapOfTheSystemFolder swap(Member(), HomeOf(Member()), system, own);
+    const ShopUsers::Run removal = RemoveAs(c.remover);
+    EXPECT_EQ(swap.Ended().exitCode, 0);
+    ExpectNothingOutsideTouched(system, system, removal, files);
+  }
+}
+
+// The folder that holds the system need not be readable: removing the
+// system takes only the rights to write and pass through it.
+TEST_F(SharedSystemRemoval, TheInstallerRemovesTheSystemFromAPlaceItMayNotRead) {
+  ASSERT_EQ(chmod(shopPlace.c_str(), 02373), 0);
+  const ShopUsers::Run removal = RemoveAs(Installer());
+  ASSERT_EQ(chmod(shopPlace.c_str(), 02775), 0);
   EXPECT_EQ(removal.exitCode, 0) << removal.errors;
   EXPECT_NE(removal.errors.find("Kelvatro has been successfully uninstalled."), std::string::npos)
       << removal.errors;
@@ -643,6 +766,27 @@ TEST_F(RemovalThroughAViewOfItsOwn, WithoutARecordNothingIsRemovedThroughTheView
   const ShopUsers::Run onTheFolder = RemoveAs(Installer());
   EXPECT_EQ(onTheFolder.exitCode, 0) << onTheFolder.errors;
   EXPECT_FALSE(std::filesystem::exists(system));
+}
+
+// Through a view of the installer's own (a FUSE client that reaches every
+// item by its path), a member's swap on the place itself: the removal still
+// turns nothing outward.
+TEST_F(RemovalThroughAViewOfItsOwn, AMemberWhoSwapsTheFolderForALinkMidRunTurnsNoRemovalOutward) {
+  SkipWithoutBindfs();
+  if (IsSkipped()) return;
+  const std::string own = shopPlace + "/" + Installer() + " own";
+  ASSERT_TRUE(std::filesystem::create_directories(own));
+  const std::vector<std::string> files = PlantRemoversFolders(own, ShopUsers::IdOf(Installer()));
+  ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+  MembersSwapOfTheSystemFolder swap(Member(), HomeOf(Member()), system, own);
+  BindfsMount view(shopPlace, place / "installer view",
+                   {QString::fromStdString("--force-user=" + Installer())});
+  ASSERT_TRUE(view.Mounted()) << view.SkipReason();
+  const std::string seen = view.Path() + "/Morvane";
+  const ShopUsers::Run removal = ShopUsers::RunAs(Installer(), HomeOf(Installer()), KV_DRAVIK_PATH,
+                                                  {QString::fromStdString(seen)}, 120000);
+  EXPECT_EQ(swap.Ended().exitCode, 0);
+  ExpectNothingOutsideTouched(system, seen, removal, files);
 }
 
 // Where something blocks the installer's own removal (the other member's

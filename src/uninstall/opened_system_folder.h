@@ -1,0 +1,55 @@
+#pragma once
+// The system folder as the removal opened it. Every member of the shop's
+// group may write the folder that holds it, so another member can rename the
+// system folder away while the removal runs and put a link, or a folder of
+// their choosing, at its name. A removal that reached each entry by a path
+// made from that name would then delete whatever the new name leads to. So
+// the removal opens the folder once (never through a link), reaches
+// everything in it through that descriptor, asks before each step whether the
+// name still names it, and removes the folder itself only from the folder
+// that holds it, by its name there, once the name is shown to be it.
+#include <string>
+
+namespace kv {
+
+class OpenedSystemFolder {
+ public:
+  // Opens the folder at path; a passing failure is tried again. Raises
+  // nothing: see Opened and MovedAway.
+  explicit OpenedSystemFolder(const std::string& path);
+  ~OpenedSystemFolder();
+  OpenedSystemFolder(const OpenedSystemFolder&) = delete;
+  OpenedSystemFolder& operator=(const OpenedSystemFolder&) = delete;
+
+  bool Opened() const { return fd_ >= 0; }
+  // The folder was not opened because nothing, or no folder, stands at the
+  // name any more (a link or a file in its place).
+  bool OpenFailedForMove() const { return goneAtOpen_; }
+  int Descriptor() const { return fd_; }
+  const std::string& Path() const { return path_; }
+
+  enum class Place { AtItsName, MovedAway, NotKnown };
+  // Whether the name still names the folder that was opened: MovedAway when
+  // the look shows anything else there (nothing, a link, another folder),
+  // NotKnown when the look failed.
+  Place WhereItIs() const;
+
+  // Removes the folder when it is empty and still at its name; true when the
+  // name is shown gone afterwards.
+  bool RemoveIfEmptyAndInPlace() const;
+
+  // The path by which the opened folder is reached now: its new name after a
+  // move (where the system can tell it), else the name it was opened by.
+  std::string CurrentPath() const;
+
+ private:
+  std::string path_;
+  std::string name_;
+  int parentFd_ = -1;
+  int fd_ = -1;
+  bool goneAtOpen_ = false;
+  unsigned long long device_ = 0;
+  unsigned long long inode_ = 0;
+};
+
+}  // namespace kv
