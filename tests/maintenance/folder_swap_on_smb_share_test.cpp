@@ -6,7 +6,9 @@
 // the swap is left once it opened, or (what the killed client still held
 // open on the server, the spare or its mark's half-made save, stays until its
 // handles go) once a few more openings tried it. The same for a copy of the
-// data tree made by hand while the swap was cut short. Skipped, with the
+// data tree made by hand while the swap was cut short. And the Open Job
+// dialog on the other computer after a kill at each claim, where the folder's
+// name holds no job list. Skipped, with the
 // reason, where samba, smbnetfs, root or /dev/fuse is missing; with
 // KV_REQUIRE_TEST_TOOLS=1 that fails instead.
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_opening.h"
 #include "restorable_folder_fixture.h"
 #include "shared/atomic_file_save.h"
 #include "store/folder_swap_record.h"
@@ -150,6 +153,50 @@ TEST(FolderSwapOnAnSmbShare, AnotherComputerSettlesARestoreKilledInItsSwapAndSoD
   EXPECT_GT(leftBeside, 0) << "no kill fell inside the swap";
   EXPECT_GT(tally.before, 0);
   EXPECT_GT(tally.after, 0);
+}
+
+// A restore killed at each claim of its swap, where the folder's name holds
+// an empty claim and the jobs lie whole beside it (a share takes no rename
+// flags): the Open Job dialog on the other computer, which reads the job list
+// before it locks any job, lists the folder's jobs and opens one, the folder
+// whole, before or after the restore.
+TEST(FolderSwapOnAnSmbShare, TheOpenJobDialogOnAnotherComputerListsTheJobsOfARestoreKilledAtAClaim) {
+  SmbShare share;
+  if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
+  FakeSleeper sleeper;
+  const std::string root = share.Path() + "/Shop";
+  const std::string elsewhere = share.SecondClientPath() + "/Shop";
+  fs::create_directories(root);
+  const RestorableFolder folder(root);
+
+  const auto counting = folder.RunKilled("step", -1);
+  ASSERT_TRUE(counting.finished) << counting.output;
+  const int steps = CallCountsOf(counting.output).at("step");
+  ASSERT_GE(steps, 3) << counting.output;
+  int withoutList = 0;
+  for (int step = 0; step < steps; ++step) {
+    SCOPED_TRACE("restore killed at claim " + std::to_string(step));
+    const auto killed = folder.RunKilled("step", step);
+    EXPECT_FALSE(killed.finished) << killed.output;
+    std::error_code error;
+    withoutList += !fs::exists(GetJobDirectoryPath(root, kFolder), error);
+
+    DialogOpening opening;
+    EXPECT_TRUE(opening.ReadList(elsewhere, kFolder)) << ::testing::PrintToString(opening.TextsTold());
+    FileVariable lock;
+    opening.Open(elsewhere, kFolder, 1, lock);
+    EXPECT_TRUE(opening.Opened());
+    EXPECT_EQ(opening.TextsTold(), std::vector<std::string>{});
+    TFolderAndJobCombo record;
+    record.Folder.Index = kFolder;
+    record.Job.Index = 1;
+    UnlockJob(record, lock);
+    const FolderTree now = WithoutSavesOfTheMark(Unmarked(TreeOf(GetFolderDirectory(root, kFolder))));
+    EXPECT_TRUE(now == folder.Old() || now == folder.Restored())
+        << "against the folder before the restore: " << TreeDifference(now, folder.Old())
+        << "; after it: " << TreeDifference(now, folder.Restored());
+  }
+  EXPECT_GT(withoutList, 0) << "no kill left the folder's name without its job list";
 }
 
 }  // namespace
