@@ -13,6 +13,7 @@
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
 #include "shared/system_folder.h"
 #include "shared/user_messages.h"
 #include "store/lock_file_try.h"
@@ -85,14 +86,48 @@ void RecordInstallerOfWholeSystem(const std::string& folder) {
   }
 }
 
+// The mark by which a run knows a folder it installs into for its own: a
+// lock file in it that the run holds while it works there.
+constexpr char kNewSystemMarkName[] = "Quillet-New-System.Lck";
+
+// What a run tells when another run holds the folder's mark.
+std::string AnotherRunInstallsText(const std::string& folder) {
+  return "another installation of the system into it is running, in " + folder +
+         ".  Nothing of it was changed.";
+}
+
 // A folder made ready for the system (its owner, group and setgid bit set
 // by whoever prepared the place) is installed into where it stands; a run
-// that fails empties it again and gives it back its mode and ACLs.
+// that fails empties it again and gives it back its mode and ACLs. The run
+// holds its mark in the folder from before its look at what the folder
+// holds to its end, so a second run into the folder, on this computer or
+// through another client of a share, stops at the mark and touches nothing
+// of the first's.
 int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) {
-  if (!ListFolderEntries(folder).empty()) {
-    TellNotInstalled(folder,
-                     "the folder exists and is not empty.  A new system goes into a folder that does not "
-                     "exist yet or into an empty one.");
+  FileVariable mark(FileKind::Untyped);
+  const auto letGo = [&mark] {
+    if (!mark.IsOpen()) return;
+    try {
+      EraseHeldFileAndClose(mark);
+    } catch (const KvError&) {
+      CloseFileIgnoringErrors(mark);
+    }
+  };
+  const ScopeExit atEnd(letGo);
+  try {
+    if (!TryLockFile(folder + "/" + kNewSystemMarkName, mark)) {
+      TellNotInstalled(folder, AnotherRunInstallsText(folder).c_str());
+      return 1;
+    }
+    for (const FolderEntry& entry : ListFolderEntries(folder)) {
+      if (entry.name == kNewSystemMarkName) continue;
+      TellNotInstalled(folder,
+                       "the folder exists and is not empty.  A new system goes into a folder that does not "
+                       "exist yet or into an empty one.");
+      return 1;
+    }
+  } catch (const KvError& error) {
+    TellNotInstalled(folder, error.what());
     return 1;
   }
   FolderAccess before;
@@ -106,7 +141,7 @@ int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) 
   } catch (const KvError& error) {
     TellNotInstalled(folder, error.what());
     try {
-      DeleteFolderContents(folder);
+      DeleteFolderContents(folder, kNewSystemMarkName);
     } catch (const KvError& left) {
       std::fprintf(stderr, "What it installed could not all be removed: %s\n", left.what());
     }
@@ -115,6 +150,8 @@ int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) 
                    folder.c_str(), posix::ErrorText(error).c_str());
     return 1;
   }
+  // The system is whole: the mark goes before the installer is recorded.
+  letGo();
   RecordInstallerOfWholeSystem(folder);
   return 0;
 }
@@ -141,7 +178,7 @@ class NewSystemStaging {
       made_ = true;
       if (!TryLockFile(MarkPath(), mark_)) {
         made_ = false;
-        throw KvError("another installation of the system into it is running, in " + path_ + ".");
+        throw KvError(AnotherRunInstallsText(path_));
       }
       return;
     }
@@ -152,11 +189,10 @@ class NewSystemStaging {
           "not carry the mark of an installation of the system.  Nothing was changed; move it away or "
           "install to another folder.");
     }
-    if (!TryLockFile(MarkPath(), mark_))
-      throw KvError("another installation of the system into it is running, in " + path_ + ".");
+    if (!TryLockFile(MarkPath(), mark_)) throw KvError(AnotherRunInstallsText(path_));
     // Left by a run that was broken off: all in it was made by that run.
     made_ = true;
-    DeleteFolderContents(path_, kMarkName);
+    DeleteFolderContents(path_, kNewSystemMarkName);
   }
 
   // The system is whole: the mark goes, by the run that holds it, and the
@@ -174,7 +210,7 @@ class NewSystemStaging {
   void RemoveAfterFailure() {
     if (!made_) return;
     try {
-      DeleteFolderContents(path_, kMarkName);
+      DeleteFolderContents(path_, kNewSystemMarkName);
       if (mark_.IsOpen()) EraseHeldFileAndClose(mark_);
       DeleteFolderTree(path_);
     } catch (const KvError& left) {
@@ -185,8 +221,7 @@ class NewSystemStaging {
   }
 
  private:
-  static constexpr char kMarkName[] = "Quillet-New-System.Lck";
-  std::string MarkPath() const { return path_ + "/" + kMarkName; }
+  std::string MarkPath() const { return path_ + "/" + kNewSystemMarkName; }
 
   std::string path_;
   FileVariable mark_{FileKind::Untyped};
