@@ -25,6 +25,7 @@
 #include "shared/forms/busy_state.h"
 #include "shared/forms/display_styles.h"
 #include "shared/forms/form_state.h"
+#include "shared/forms/program_system_hold.h"
 #include "shared/forms/qt_text.h"
 #include "shared/kv_error.h"
 #include "shared/program_mutex.h"
@@ -106,12 +107,11 @@ void TfrmMain::FormCreate() {
 
   // 7.
   AbortApp_ = PerformStartupChecks(environment_.arguments, openJob_.RootDir);
+  // The system is in use from here on; while setup or the uninstaller works
+  // on it, the program does not run.
+  if (!AbortApp_) AbortApp_ = !HoldSystemWhileRunning(SystemInUse_, ProgramFolder, this);
 
   if (!AbortApp_) {
-    // The system is in use from here on; a folder where the lock cannot be
-    // had is run all the same.
-    SystemInUse_ = std::make_unique<SystemInUseLock>();
-    SystemInUse_->HoldShared(ProgramFolder);
     // What saves of the data root's files left when they were cut short.
     RemoveAbandonedDataRootTemporaries(openJob_.RootDir);
     // 8.1

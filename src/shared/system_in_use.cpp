@@ -2,156 +2,159 @@
 
 #include <cerrno>
 
-#include "platform/file_system_facts.h"
 #include "platform/posix_io.h"
 #include "shared/errno_error.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
-#include "shared/let_go_file_delete.h"
+#include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/share_mode.h"
 
 namespace kv {
 namespace {
 
-constexpr std::int64_t kLockByte = 0;
 // Group members run the same system and must be able to test the lock.
 constexpr unsigned kLockFileMode = 0664;
 
 bool NoWriteAccess(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// Opens the lock file for reading and writing, creating it when missing;
-// -1 with the errno when that cannot be done.
-int OpenForWriting(const std::string& path, int& error) {
-  posix::Result created = posix::Open(path,
-                                      posix::kOpenRead | posix::kOpenWrite | posix::kOpenCreate |
-                                          posix::kOpenExclusive | posix::kOpenNoFollow,
-                                      kLockFileMode);
-  if (created.Ok()) {
-    // The creator's umask must not take the group's write access away.
-    posix::ChangeModeOfDescriptor(static_cast<int>(created.value), kLockFileMode);
-    return static_cast<int>(created.value);
-  }
-  if (created.error != EEXIST) {
-    error = created.error;
-    return -1;
-  }
-  const posix::Result opened = posix::Open(path, posix::kOpenRead | posix::kOpenWrite | posix::kOpenNoFollow);
-  error = opened.error;
-  return opened.Ok() ? static_cast<int>(opened.value) : -1;
+std::string SystemFile(const std::string& systemFolder, const char* name) {
+  std::string folder = systemFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return (folder == "/" ? std::string() : folder) + "/" + name;
 }
+
+std::string TestFilePath(const std::string& systemFolder) {
+  return SystemFile(systemFolder, kSystemInUseTestFileName);
+}
+
+// Where locks cross and the file may not be written: whether an exclusive
+// lock would meet another, asked on a descriptor for reading.
+TSystemUse UseSeenWithoutWriting(const std::string& path) {
+  const posix::Result opened =
+      posix::Open(path, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
+  if (!opened.Ok()) RaiseErrno(opened.error);
+  const int fd = static_cast<int>(opened.value);
+  bool conflict = true;
+  const posix::Result tested = posix::TestLock(fd, posix::LockType::Exclusive, 0, 1, conflict);
+  posix::Close(fd);
+  if (!tested.Ok()) RaiseErrno(tested.error);
+  return conflict ? TSystemUse::InUse : TSystemUse::NotInUse;
+}
+
+// The refusal of a holder is passed on at once: the test never waits.
+bool NotAHolder(const KvError& error) { return error.ErrorCode() != SharingViolationError(); }
 
 }  // namespace
 
 std::string SystemInUseFilePath(const std::string& systemFolder) {
-  std::string folder = systemFolder;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return (folder == "/" ? std::string() : folder) + "/" + kSystemInUseFileName;
+  return SystemFile(systemFolder, kSystemInUseFileName);
+}
+
+std::string SystemHeldBySetupOrRemovalText() {
+  return "Kelvatro cannot be started now: setup or the uninstaller is working on this Kelvatro system.  "
+         "Please try again once it has finished.";
 }
 
 SystemInUseLock::~SystemInUseLock() { Release(); }
 
-bool SystemInUseLock::HoldShared(const std::string& systemFolder) {
+bool SystemInUseLock::Held() const { return fd_ >= 0 || testLock_.IsOpen(); }
+
+void SystemInUseLock::TakeShared(const std::string& systemFolder) {
   Release();
-  const std::string path = SystemInUseFilePath(systemFolder);
-  int error = 0;
-  int fd = OpenForWriting(path, error);
-  if (fd < 0 && NoWriteAccess(error)) {
-    // A shared lock needs read access only.
-    const posix::Result opened = posix::Open(path, posix::kOpenRead | posix::kOpenNoFollow);
-    fd = opened.Ok() ? static_cast<int>(opened.value) : -1;
-  }
-  if (fd < 0) return false;
-  if (!posix::SetLock(fd, posix::LockType::Shared, kLockByte, 1).Ok()) {
-    posix::Close(fd);
+  fd_ = TakeSharedHoldOnce(SystemInUseFilePath(systemFolder), TestFilePath(systemFolder), kLockFileMode);
+  folder_ = systemFolder;
+  shared_ = true;
+}
+
+bool SystemInUseLock::HoldShared(const std::string& systemFolder) {
+  try {
+    TakeShared(systemFolder);
+    return true;
+  } catch (const KvError&) {
     return false;
   }
-  fd_ = fd;
-  return true;
+}
+
+TProgramHold SystemInUseLock::HoldSharedForProgram(const std::string& systemFolder) {
+  try {
+    RetryWhileFailureCanPass(&RetryPolicy::probePauseMs, [&] { TakeShared(systemFolder); });
+    return TProgramHold::Held;
+  } catch (const KvError& error) {
+    // Remembered, so that RenewIfLost tries again.
+    folder_ = systemFolder;
+    shared_ = true;
+    return error.ErrorCode() == SharingViolationError() ? TProgramHold::HeldBySetupOrRemoval
+                                                        : TProgramHold::CannotBeHad;
+  }
+}
+
+bool SystemInUseLock::RenewIfLost() {
+  if (!shared_) return Held();
+  try {
+    if (fd_ >= 0 && HeldFileStillNamed(fd_, SystemInUseFilePath(folder_))) return true;
+  } catch (const KvError&) {
+    return Held();
+  }
+  const std::string folder = folder_;
+  const bool taken = HoldShared(folder);
+  folder_ = folder;
+  shared_ = true;
+  return taken;
+}
+
+void SystemInUseLock::TakeExclusive(const std::string& systemFolder) {
+  Release();
+  fd_ = TakeExclusiveHoldOnce(SystemInUseFilePath(systemFolder), TestFilePath(systemFolder), kLockFileMode,
+                              testLock_, reach_);
+  folder_ = systemFolder;
+  shared_ = false;
 }
 
 bool SystemInUseLock::HoldExclusive(const std::string& systemFolder) {
-  Release();
-  int error = 0;
-  const int fd = OpenForWriting(SystemInUseFilePath(systemFolder), error);
-  if (fd < 0) return false;
-  if (!posix::SetLock(fd, posix::LockType::Exclusive, kLockByte, 1).Ok()) {
-    posix::Close(fd);
+  try {
+    TakeExclusive(systemFolder);
+    return true;
+  } catch (const KvError&) {
     return false;
   }
-  fd_ = fd;
-  return true;
 }
 
 void SystemInUseLock::Release() {
-  if (fd_ < 0) return;
   // Closing the only descriptor of the open file gives the lock back.
-  posix::Close(fd_);
+  if (fd_ >= 0) posix::Close(fd_);
   fd_ = -1;
+  ReleaseLockFile(testLock_);
+  shared_ = false;
 }
 
 TSystemUse FindSystemUse(const std::string& systemFolder) {
   const std::string path = SystemInUseFilePath(systemFolder);
-  const bool locksCross = PathCarriesLocksToOtherComputers(systemFolder);
   const NameLook look = LookUpName(path, false);
-  if (look.Absent() && locksCross) return TSystemUse::NotInUse;
-  if (look.Present() && look.Status().type != posix::FileType::Regular) return TSystemUse::InUse;
-  // Where locks stay on this computer the file is made when missing: what
-  // the place does with it tells whether the server keeps open files.
-  int error = 0;
-  int fd = -1;
-  if (locksCross) {
-    const posix::Result writable =
-        posix::Open(path, posix::kOpenRead | posix::kOpenWrite | posix::kOpenNoFollow);
-    fd = writable.Ok() ? static_cast<int>(writable.value) : -1;
-    error = writable.error;
-  } else {
-    fd = OpenForWriting(path, error);
-  }
-  bool free = false;
-  if (fd >= 0) {
-    free = posix::SetLock(fd, posix::LockType::Exclusive, kLockByte, 1).Ok();
-  } else {
-    if (look.Absent()) {
-      // No folder, no system that runs. Otherwise a file that could not be
-      // made here leaves nothing to ask the place about.
-      return error == ENOENT || error == ENOTDIR ? TSystemUse::NotInUse : TSystemUse::OtherComputersNotSeen;
-    }
-    if (!NoWriteAccess(error)) return TSystemUse::InUse;
-    const posix::Result readable = posix::Open(path, posix::kOpenRead | posix::kOpenNoFollow);
-    if (!readable.Ok()) return TSystemUse::InUse;
-    fd = static_cast<int>(readable.value);
-    bool conflict = true;
-    free = posix::TestLock(fd, posix::LockType::Exclusive, kLockByte, 1, conflict).Ok() && !conflict;
-  }
-  if (!free || locksCross) {
-    posix::Close(fd);
-    return free ? TSystemUse::NotInUse : TSystemUse::InUse;
-  }
-  // Nobody holds it on this computer. Deleted while this test holds it open:
-  // a place that lets that be does the same for another computer's open.
-  const std::string failure =
-      "Whether Kelvatro is in use on another computer could not be found out: the following file could "
-      "not be deleted: \r\n" +
-      path;
-  int refusal = 0;
+  if (look.Present() && look.Status().type != posix::FileType::Regular)
+    throw KvNotAPlainFileError(NotAPlainFileText(path), EINVAL);
+  const bool byLocks = HoldByLocks(systemFolder);
+  if (look.Absent() && byLocks) return TSystemUse::NotInUse;
+  SystemInUseLock test;
   try {
-    RetryFileOperation(
-        CurrentRetryPolicy().longPauseMs, [&] { return failure; },
-        [&] {
-          refusal = posix::Unlink(path).error;
-          if (refusal != 0 && refusal != ENOENT && refusal != EBUSY) RaiseErrno(refusal);
-        });
-  } catch (const KvError&) {
-    posix::Close(fd);
+    RetryWhileFailureCanPass(
+        &RetryPolicy::longPauseMs, [&] { test.TakeExclusive(systemFolder); }, NotAHolder);
+  } catch (const KvNotAPlainFileError&) {
     throw;
+  } catch (const KvError& error) {
+    if (error.ErrorCode() == SharingViolationError()) return TSystemUse::InUse;
+    if (byLocks && NoWriteAccess(error.ErrorCode())) return UseSeenWithoutWriting(path);
+    // No folder, no system that runs.
+    if (look.Absent() && (error.ErrorCode() == ENOENT || error.ErrorCode() == ENOTDIR))
+      return TSystemUse::NotInUse;
+    throw KvInOutError("Whether Kelvatro is in use could not be found out with the following file: \r\n" +
+                           path + "\r\n\r\n" + FailureReason(error),
+                       error.ErrorCode());
   }
-  posix::Close(fd);
-  if (refusal != EBUSY) return TSystemUse::OtherComputersNotSeen;
-  // The server keeps open files: let go of, the file is deleted unless
-  // another open, on whatever computer, holds it.
-  return DeleteFileLetGo(path, failure) == LetGoDelete::KeptByHolder ? TSystemUse::InUse
-                                                                     : TSystemUse::NotInUse;
+  const HoldReach reach = test.Reach();
+  test.Release();
+  return reach == HoldReach::ThisComputerOnly ? TSystemUse::OtherComputersNotSeen : TSystemUse::NotInUse;
 }
 
 bool SystemIsNotInUse(const std::string& systemFolder) {

@@ -5,6 +5,7 @@
 
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
 #include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -23,15 +24,6 @@ namespace kv {
 namespace {
 
 enum class LockOutcome { Taken, Held, FolderInUse, Failed };
-
-// Lets go of a lock file we hold: removed while still ours, then closed.
-void LetGoOfLockFile(FileVariable& lockFile) {
-  try {
-    EraseHeldFileAndClose(lockFile);
-  } catch (const KvError&) {
-    CloseFileIgnoringErrors(lockFile);
-  }
-}
 
 // Whether the lock file's name still leads to the file we hold. A look that
 // fails goes through the file layer's retry rule, as every other look does:
@@ -105,11 +97,11 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const st
             probed ? "Job could not be locked while its lock file could not be looked at.\r\n" + path
                    : std::string(
                          "Job could not be locked while the folder's restore lock could not be probed."));
-        LetGoOfLockFile(lockFile);
+        ReleaseLockFile(lockFile);
         return LockOutcome::Failed;
       }
       // Let go; a file that is no longer the lock file at the name is not deleted.
-      LetGoOfLockFile(lockFile);
+      ReleaseLockFile(lockFile);
       wait = folderInUse ? LockOutcome::FolderInUse : LockOutcome::Held;
     }
     if (++held >= policy.probes || RetryStopRequested()) return wait;
@@ -120,7 +112,7 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const st
 }  // namespace
 
 bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  return FileIsLockedInShareExclusiveMode(JobLockFilePathUnder(dataRoot, folderNumber, jobNumber));
+  return LockFileHolder(JobLockFilePathUnder(dataRoot, folderNumber, jobNumber)).Held();
 }
 
 bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileVariable& lockFile) {
@@ -163,13 +155,7 @@ bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileV
 
 void UnlockJob(TFolderAndJobCombo& record, FileVariable& lockFile) {
   if (record.Folder.Index == 0 || record.Job.Index == 0) return;
-  if (lockFile.IsOpen()) {
-    try {
-      EraseHeldFileAndClose(lockFile);
-    } catch (const KvError&) {
-      CloseFileIgnoringErrors(lockFile);
-    }
-  }
+  ReleaseLockFile(lockFile);
   record.Folder.Index = 0;
   record.Job.Index = 0;
 }

@@ -1,29 +1,14 @@
 #include "store/lock_file_try.h"
 
-#include <cerrno>
-
 #include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_mode.h"
 
 namespace kv {
 
-void OpenLockFileOnce(const std::string& path, FileVariable& lockFile) {
-  AssignFile(lockFile, path);
-  try {
-    CreateNewFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, 1);
-    return;
-  } catch (const KvError& error) {
-    if (error.ErrorCode() != EEXIST) throw;
-  }
-  try {
-    OpenFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, false, false, 1);
-  } catch (const KvError& error) {
-    if (error.ErrorCode() != ENOENT) throw;
-    throw KvInOutError(SharingViolationText(), SharingViolationError());
-  }
-}
+void OpenLockFileOnce(const std::string& path, FileVariable& lockFile) { TakeLockFileOnce(path, lockFile); }
 
 bool TryLockFile(const std::string& path, FileVariable& lockFile) {
   bool taken = false;

@@ -1,10 +1,7 @@
 #pragma once
 // One try at a lock file held with nobody else allowed, as the job locks and
-// the folder's restore lock take theirs. The file is made anew when missing;
-// a failed try removes it again only while it can hold it alone, so one that
-// another open got hold of stays theirs. A lock file that is there is free
-// when nobody holds it: it is locked, never replaced. A name gone between
-// the two steps was a holder letting go: it counts as held this time.
+// the folder's restore lock take theirs: the one hold of lock_file_hold.h,
+// which reaches other computers wherever the place lets anything cross.
 #include <string>
 
 #include "shared/file_variable.h"

@@ -7,6 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -54,15 +62,83 @@ TEST(SystemInUseTest, TheLockFileIsOpenToTheGroupWhateverTheUmask) {
   EXPECT_EQ(st.st_mode & 0777, 0664u);
 }
 
-TEST(SystemInUseTest, ALinkInPlaceOfTheLockFileIsNeverFollowedAndCountsAsInUse) {
-  TempFolder system, elsewhere;
+// What a member may put at InUse.Lck: a link, a FIFO, a folder. The test
+// tells it naming the file, every time, rather than call the system in use
+// for good; nothing is followed, no program holds it, nothing waits on the
+// FIFO.
+TEST(SystemInUseTest, ANameThatIsNoFileIsToldNamingItAndNeverHeld) {
+  TempFolder elsewhere;
   const std::string target = elsewhere / "target";
-  ASSERT_EQ(symlink(target.c_str(), SystemInUseFilePath(system.Path()).c_str()), 0);
+  const std::vector<std::pair<const char*, std::function<int(const std::string&)>>> planted = {
+      {"a link", [&](const std::string& at) { return symlink(target.c_str(), at.c_str()); }},
+      {"a FIFO", [](const std::string& at) { return mkfifo(at.c_str(), 0666); }},
+      {"a folder", [](const std::string& at) { return mkdir(at.c_str(), 0777); }},
+  };
+  for (const auto& [name, make] : planted) {
+    SCOPED_TRACE(name);
+    TempFolder system;
+    const std::string path = SystemInUseFilePath(system.Path());
+    ASSERT_EQ(make(path), 0);
+    SystemInUseLock program;
+    EXPECT_FALSE(program.HoldShared(system.Path()));
+    EXPECT_FALSE(program.HoldExclusive(system.Path()));
+    for (int test = 0; test < 2; ++test) {
+      try {
+        (void)FindSystemUse(system.Path());
+        ADD_FAILURE() << "an answer";
+      } catch (const KvError& error) {
+        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+      }
+    }
+    EXPECT_NE(access(target.c_str(), F_OK), 0) << "the link's target was created";
+  }
+}
+
+// A program that starts while setup's test holds the system waits for it
+// (through the file layer's pauses) and holds the system once the test lets
+// go; one that the test, or a removal, keeps out through every pause holds
+// nothing and is told so.
+TEST(SystemInUseTest, AProgramStartingDuringATestHoldsOnceItEndsAndIsToldWhenItLasts) {
+  TempFolder system;
+  SystemInUseLock setup;
+  ASSERT_TRUE(setup.HoldExclusive(system.Path()));
   SystemInUseLock program;
-  EXPECT_FALSE(program.HoldShared(system.Path()));
-  EXPECT_FALSE(program.HoldExclusive(system.Path()));
+  {
+    FakeSleeper sleeper;
+    sleeper.After(2, [&] { setup.Release(); });
+    EXPECT_EQ(program.HoldSharedForProgram(system.Path()), TProgramHold::Held);
+    EXPECT_EQ(sleeper.Count(), 2);
+  }
   EXPECT_FALSE(SystemIsNotInUse(system.Path()));
-  EXPECT_NE(access(target.c_str(), F_OK), 0) << "the link's target was created";
+  program.Release();
+
+  ASSERT_TRUE(setup.HoldExclusive(system.Path()));
+  {
+    FakeSleeper sleeper;
+    EXPECT_EQ(program.HoldSharedForProgram(system.Path()), TProgramHold::HeldBySetupOrRemoval);
+    EXPECT_EQ(sleeper.Count(), RetryPolicy::Defaults().attempts - 1);
+  }
+  EXPECT_FALSE(program.Held());
+  // Once the removal gave up, the program's next look takes the hold.
+  setup.Release();
+  EXPECT_TRUE(program.RenewIfLost());
+  EXPECT_FALSE(SystemIsNotInUse(system.Path()));
+}
+
+// A test through a view of the folder deletes the InUse.Lck that a program
+// of the local path holds (the view sees neither its lock nor its open):
+// the program's next look makes it again, and the system is in use again.
+TEST(SystemInUseTest, AProgramWhoseFileWasDeletedUnderItMakesItAgain) {
+  TempFolder system;
+  SystemInUseLock program;
+  ASSERT_EQ(program.HoldSharedForProgram(system.Path()), TProgramHold::Held);
+  EXPECT_TRUE(program.RenewIfLost());
+  ASSERT_EQ(unlink(SystemInUseFilePath(system.Path()).c_str()), 0);
+  EXPECT_TRUE(SystemIsNotInUse(system.Path()));
+  EXPECT_TRUE(program.RenewIfLost());
+  EXPECT_FALSE(SystemIsNotInUse(system.Path()));
+  program.Release();
+  EXPECT_TRUE(SystemIsNotInUse(system.Path()));
 }
 
 }  // namespace

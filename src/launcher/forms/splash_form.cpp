@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "shared/forms/program_system_hold.h"
 #include "shared/forms/qt_text.h"
 #include "shared/run_program.h"
 #include "shared/system_in_use.h"
@@ -105,9 +106,12 @@ void TfrmMain::tmrLaunchChildTimer() {
   VarnokMutexName_ = QString::fromStdString(mutexName);
   const TLaunchPlan plan =
       PlanLaunch(systemFolder, environment_.Arguments, LaunchSurroundingsOf(systemFolder), mutexName);
-  // Held until the launcher ends; the main program takes its own.
-  inUse_ = std::make_unique<SystemInUseLock>();
-  inUse_->HoldShared(plan.SystemFolder);
+  // Held until the launcher ends; the main program takes its own. Nothing
+  // is started while setup or the uninstaller works on the system.
+  if (!HoldSystemWhileRunning(inUse_, plan.SystemFolder, this)) {
+    Finish();
+    return;
+  }
   if (!launch_.Start(plan)) {
     // The system's error first, as every failed start of a program shows
     // it, then what it means here.

@@ -1,0 +1,260 @@
+#include "shared/lock_file_hold.h"
+
+#include <cerrno>
+
+#include "platform/file_system_facts.h"
+#include "platform/posix_io.h"
+#include "shared/call_failure.h"
+#include "shared/errno_error.h"
+#include "shared/file_polling.h"
+#include "shared/kv_error.h"
+#include "shared/let_go_file_delete.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
+#include "shared/share_locks.h"
+
+namespace kv {
+namespace {
+
+// The shared holders' byte of the shared file (which holds no data).
+constexpr std::int64_t kSharedByte = 0;
+
+enum class Probe {
+  Free,          // nobody held it; it is gone
+  FreeHereOnly,  // deleted while our own open stood: the place deletes open files
+  Held,
+};
+
+[[noreturn]] void RaiseHeld() { throw KvInOutError(SharingViolationText(), SharingViolationError()); }
+
+[[noreturn]] void RaiseNotAPlainFile(const std::string& path) {
+  throw KvNotAPlainFileError(NotAPlainFileText(path), EINVAL);
+}
+
+bool NoWriteAccess(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Opens what is at path without following a link or waiting on a FIFO; a
+// name that is there but no plain file raises, naming it. -1 with error
+// when the open fails otherwise.
+int OpenPlainFile(const std::string& path, unsigned flags, unsigned mode, int& error) {
+  const posix::Result opened = posix::Open(path, flags | posix::kOpenNoFollow | posix::kOpenNonBlocking, mode);
+  if (!opened.Ok()) {
+    // A link at the name (O_NOFOLLOW), a folder opened for writing.
+    if (opened.error == ELOOP || opened.error == EISDIR) RaiseNotAPlainFile(path);
+    error = opened.error;
+    return -1;
+  }
+  const int fd = static_cast<int>(opened.value);
+  posix::FileStatus status;
+  if (const posix::Result looked = posix::StatusOfDescriptor(fd, status); !looked.Ok()) {
+    posix::Close(fd);
+    RaiseErrno(looked.error);
+  }
+  if (status.type != posix::FileType::Regular) {
+    posix::Close(fd);
+    RaiseNotAPlainFile(path);
+  }
+  return fd;
+}
+
+// Opens the shared file for reading and writing, making it with mode when
+// missing (with the mode whatever the umask, for the group's other users),
+// or for reading alone where it may not be written. -1 with error when
+// neither can be done.
+int OpenSharedFile(const std::string& path, unsigned mode, bool& writable, int& error) {
+  writable = true;
+  int fd = OpenPlainFile(path,
+                         posix::kOpenRead | posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive,
+                         mode, error);
+  if (fd >= 0) {
+    posix::ChangeModeOfDescriptor(fd, mode);
+    return fd;
+  }
+  if (error != EEXIST) return -1;
+  fd = OpenPlainFile(path, posix::kOpenRead | posix::kOpenWrite, 0, error);
+  if (fd >= 0 || !NoWriteAccess(error)) return fd;
+  writable = false;
+  return OpenPlainFile(path, posix::kOpenRead, 0, error);
+}
+
+// The probe of a lock file where locks do not cross (see the header): its
+// file deleted when nobody holds it. A failure raises with its errno.
+Probe DeleteWhenFree(const std::string& path) {
+  int error = 0;
+  bool writable = true;
+  int fd = OpenPlainFile(path, posix::kOpenRead | posix::kOpenWrite, 0, error);
+  if (fd < 0 && NoWriteAccess(error)) {
+    writable = false;
+    fd = OpenPlainFile(path, posix::kOpenRead, 0, error);
+  }
+  if (fd < 0) {
+    if (LookTakesAsAbsent(ClassifyCallFailure(error))) return Probe::Free;
+    RaiseErrno(error);
+  }
+  bool open = true;
+  const ScopeExit closer([&] {
+    if (open) posix::Close(fd);
+  });
+  // The programs of this computer that use this client hold byte-range
+  // locks on it; ours keeps them out until the delete is done.
+  bool conflict = false;
+  const posix::Result locked = writable ? posix::SetLock(fd, posix::LockType::Exclusive, 0, 0)
+                                        : posix::TestLock(fd, posix::LockType::Exclusive, 0, 0, conflict);
+  if (!locked.Ok() && locked.error != EAGAIN) RaiseErrno(locked.error);
+  if (!locked.Ok() || conflict) return Probe::Held;
+  const int refusal = posix::Unlink(path).error;
+  if (refusal == 0) return Probe::FreeHereOnly;
+  open = false;
+  posix::Close(fd);
+  if (refusal == ENOENT) return Probe::Free;
+  if (refusal != EBUSY) RaiseErrno(refusal);
+  // Refused while our own open stood: let go of, it is deleted unless
+  // another open, on whatever computer, holds it.
+  const std::string failure = "Could not erase the following file: \r\n" + path;
+  return DeleteFileLetGo(path, failure) == LetGoDelete::KeptByHolder ? Probe::Held : Probe::Free;
+}
+
+// Makes the lock file with an exclusive create into lockFile, held with
+// nobody else allowed; false when the name is there.
+bool MakeLockFile(const std::string& path, FileVariable& lockFile) {
+  AssignFile(lockFile, path);
+  try {
+    CreateNewFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, 1);
+    return true;
+  } catch (const KvError& error) {
+    if (error.ErrorCode() != EEXIST) throw;
+    return false;
+  }
+}
+
+// Where locks cross: a lock file that is there is free when nobody holds
+// it. It is locked, never replaced; a name gone between the two steps was a
+// holder letting go, and counts as held this time.
+void TakeByLocks(const std::string& path, FileVariable& lockFile) {
+  if (MakeLockFile(path, lockFile)) return;
+  try {
+    OpenFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, false, false, 1);
+  } catch (const KvError& error) {
+    if (error.ErrorCode() != ENOENT) throw;
+    RaiseHeld();
+  }
+}
+
+// Where they do not: the protocol of the header.
+HoldReach TakeByOpenFile(const std::string& path, FileVariable& lockFile) {
+  if (!MakeLockFile(path, lockFile)) {
+    if (DeleteWhenFree(path) == Probe::Held || !MakeLockFile(path, lockFile)) RaiseHeld();
+  }
+  const int refusal = posix::Unlink(path).error;
+  if (refusal == EBUSY) return HoldReach::ServerKeepsOpenFiles;
+  CloseFileIgnoringErrors(lockFile);
+  if (refusal != 0 && refusal != ENOENT) RaiseErrno(refusal);
+  if (!MakeLockFile(path, lockFile)) RaiseHeld();
+  return HoldReach::ThisComputerOnly;
+}
+
+}  // namespace
+
+std::string NotAPlainFileText(const std::string& path) { return "The following is not a file: \r\n" + path; }
+
+bool HoldByLocks(const std::string& folder) { return PathCarriesLocksToOtherComputers(folder); }
+
+HoldReach TakeLockFileOnce(const std::string& path, FileVariable& lockFile) {
+  if (lockFile.IsOpen()) CloseFileIgnoringErrors(lockFile);
+  if (!HoldByLocks(FolderOf(path))) return TakeByOpenFile(path, lockFile);
+  TakeByLocks(path, lockFile);
+  return HoldReach::LocksCross;
+}
+
+HolderLook LockFileHolder(const std::string& path) {
+  if (HoldByLocks(FolderOf(path)))
+    return FileIsLockedInShareExclusiveMode(path) ? HolderLook::Holder() : HolderLook::Nobody();
+  Probe probe = Probe::Free;
+  try {
+    RetryFileOperation(
+        CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(path); },
+        [&] { probe = DeleteWhenFree(path); });
+  } catch (const KvNotAPlainFileError&) {
+    throw KvNotAPlainFileError(NotAPlainFileText(path), EINVAL);
+  }
+  return probe == Probe::Held ? HolderLook::Holder() : HolderLook::Nobody();
+}
+
+int TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclusivePath, unsigned mode) {
+  int error = 0;
+  bool writable = true;
+  const int fd = OpenSharedFile(sharedPath, mode, writable, error);
+  if (fd < 0) RaiseErrno(error);
+  bool kept = false;
+  const ScopeExit closer([&] {
+    if (!kept) posix::Close(fd);
+  });
+  if (const posix::Result locked = posix::SetLock(fd, posix::LockType::Shared, kSharedByte, 1); !locked.Ok()) {
+    if (locked.error == EAGAIN) RaiseHeld();
+    RaiseErrno(locked.error);
+  }
+  if (!HoldByLocks(FolderOf(sharedPath)) && DeleteWhenFree(exclusivePath) == Probe::Held) RaiseHeld();
+  kept = true;
+  return fd;
+}
+
+int TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string& exclusivePath, unsigned mode,
+                          FileVariable& lockFile, HoldReach& reach) {
+  if (HoldByLocks(FolderOf(sharedPath))) {
+    int error = 0;
+    bool writable = true;
+    const int fd = OpenSharedFile(sharedPath, mode, writable, error);
+    if (fd < 0) RaiseErrno(error);
+    if (!writable) {
+      posix::Close(fd);
+      RaiseErrno(EACCES);
+    }
+    if (const posix::Result locked = posix::SetLock(fd, posix::LockType::Exclusive, kSharedByte, 1);
+        !locked.Ok()) {
+      posix::Close(fd);
+      if (locked.error == EAGAIN) RaiseHeld();
+      RaiseErrno(locked.error);
+    }
+    reach = HoldReach::LocksCross;
+    return fd;
+  }
+  reach = TakeLockFileOnce(exclusivePath, lockFile);
+  Probe probe = Probe::Held;
+  try {
+    probe = DeleteWhenFree(sharedPath);
+  } catch (const KvError&) {
+    ReleaseLockFile(lockFile);
+    throw;
+  }
+  if (probe == Probe::Held) {
+    ReleaseLockFile(lockFile);
+    RaiseHeld();
+  }
+  if (probe == Probe::FreeHereOnly) reach = HoldReach::ThisComputerOnly;
+  return -1;
+}
+
+void ReleaseLockFile(FileVariable& lockFile) {
+  if (!lockFile.IsOpen()) return;
+  try {
+    EraseHeldFileAndClose(lockFile);
+  } catch (const KvError&) {
+    CloseFileIgnoringErrors(lockFile);
+  }
+}
+
+bool HeldFileStillNamed(int fd, const std::string& path) {
+  posix::FileStatus mine;
+  if (const posix::Result looked = posix::StatusOfDescriptor(fd, mine); !looked.Ok()) RaiseErrno(looked.error);
+  const NameLook there = LookUpName(path, false);
+  return there.Present() && there.Status().device == mine.device && there.Status().inode == mine.inode;
+}
+
+}  // namespace kv

@@ -1,0 +1,229 @@
+// The one hold between two computers: README step 2's share (Debian's Samba
+// on 127.0.0.1 for a shop's group, each of two members reaching it through
+// an smbnetfs client of their own). Byte-range locks stay on each client;
+// the hold is the server's refusal to delete a file that is open. Shown with
+// a second program on either client, a second taker injected before every
+// call of a take, and a holder killed at every step. Skipped, with the
+// reason, where samba, smbnetfs, root or /dev/fuse is missing; with
+// KV_REQUIRE_TEST_TOOLS=1 that fails instead.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+
+#include "platform/posix_io.h"
+#include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
+#include "shared/share_mode.h"
+#include "shared/system_in_use.h"
+#include "support/fake_sleeper.h"
+#include "support/hold_taker_process.h"
+#include "support/kill_at_call.h"
+#include "support/required_tools.h"
+#include "support/shop_users.h"
+#include "support/smb_share.h"
+
+namespace kv::test {
+namespace {
+
+bool Takes(const std::string& path, FileVariable& lockFile, HoldReach* reach = nullptr) {
+  try {
+    const HoldReach taken = TakeLockFileOnce(path, lockFile);
+    if (reach) *reach = taken;
+    return true;
+  } catch (const KvError& error) {
+    EXPECT_EQ(error.ErrorCode(), SharingViolationError()) << error.what();
+    return false;
+  }
+}
+
+class HoldOnAShopsShare : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!ShopUsers::Unavailable().empty()) return;
+    users_ = new ShopUsers();
+    if (users_->Made())
+      share_ = new SmbShare(SmbShare::ShopSettings{users_->Group(), users_->First(), users_->Second()});
+  }
+  static void TearDownTestSuite() {
+    delete share_;
+    share_ = nullptr;
+    delete users_;
+    users_ = nullptr;
+  }
+  void SetUp() override {
+    if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+    ASSERT_TRUE(users_ && users_->Made());
+    if (!share_->Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share_->Reason());
+    // A folder of the case's own, as both computers see it and as the
+    // server keeps it.
+    folder_ = "Case" + std::to_string(++cases_);
+    ASSERT_EQ(::mkdir(Here().c_str(), 0777), 0);
+  }
+
+  std::string Here() const { return share_->Path() + "/" + folder_; }
+  std::string There() const { return share_->SecondClientPath() + "/" + folder_; }
+  std::string OnServer(const std::string& name) const {
+    return std::string(SmbShare::kBase) + "/share/" + folder_ + "/" + name;
+  }
+  bool OnServerExists(const std::string& name) const {
+    struct stat st {};
+    return ::lstat(OnServer(name).c_str(), &st) == 0;
+  }
+
+  static ShopUsers* users_;
+  static SmbShare* share_;
+  static int cases_;
+  std::string folder_;
+  FakeSleeper sleeper_;
+};
+
+ShopUsers* HoldOnAShopsShare::users_ = nullptr;
+SmbShare* HoldOnAShopsShare::share_ = nullptr;
+int HoldOnAShopsShare::cases_ = 0;
+
+// A lock file one computer holds is held for the other computer and for
+// another program of the same one; once let go, the other computer takes
+// it, and then the first is refused.
+TEST_F(HoldOnAShopsShare, ALockFileHasOneHolderAcrossComputersAndPrograms) {
+  const std::string name = "Job_0001.Lck";
+  FileVariable there, here;
+  {
+    HoldTakerProcess first("lock", Here() + "/" + name);
+    ASSERT_EQ(first.FirstLine(), "held server-keeps-open-files");
+    EXPECT_FALSE(Takes(There() + "/" + name, there));
+    EXPECT_FALSE(Takes(Here() + "/" + name, here)) << "another program of the same computer";
+    EXPECT_TRUE(LockFileHolder(There() + "/" + name).Held());
+    EXPECT_TRUE(LockFileHolder(Here() + "/" + name).Held());
+  }
+  EXPECT_FALSE(OnServerExists(name)) << "the released lock file stayed";
+  HoldReach reach = HoldReach::LocksCross;
+  ASSERT_TRUE(Takes(There() + "/" + name, there, &reach));
+  EXPECT_EQ(reach, HoldReach::ServerKeepsOpenFiles);
+  EXPECT_EQ(HoldTakerProcess("lock", Here() + "/" + name).FirstLine(), "refused");
+  EXPECT_TRUE(there.IsOpen()) << "the refused taker took the hold away";
+  ReleaseLockFile(there);
+  EXPECT_FALSE(OnServerExists(name));
+  EXPECT_TRUE(LockFileHolder(Here() + "/" + name).NotHeld());
+}
+
+// A second taker on the other computer tries just before each call of a
+// take, with no lock file there and with one a killed holder left: the two
+// never both hold, and once the holder lets go nothing stays.
+TEST_F(HoldOnAShopsShare, ASecondTakerBeforeEveryCallNeverMakesTwoHolders) {
+  const std::string name = "Data_0001.Restoring.Lck";
+  const posix::Call calls[] = {posix::Call::Open,  posix::Call::Unlink, posix::Call::Lock,
+                               posix::Call::Close, posix::Call::Status};
+  for (const bool leftover : {false, true}) {
+    for (const posix::Call call : calls) {
+      for (int skip = 0;; ++skip) {
+        SCOPED_TRACE("left over " + std::to_string(leftover) + ", call " + std::to_string(static_cast<int>(call)) +
+                     ", after " + std::to_string(skip));
+        if (leftover) {
+          HoldTakerProcess killed("lock", Here() + "/" + name);
+          ASSERT_TRUE(killed.Holds());
+          killed.Kill();
+        }
+        FileVariable here, there;
+        bool thereTook = false;
+        bool injected = false;
+        bool hereTook = false;
+        {
+          posix::FaultInjector injector;
+          injector.Before(
+              call,
+              [&] {
+                injected = true;
+                thereTook = Takes(There() + "/" + name, there);
+              },
+              skip, name);
+          hereTook = Takes(Here() + "/" + name, here);
+        }
+        EXPECT_FALSE(hereTook && thereTook) << "two holders";
+        ReleaseLockFile(here);
+        ReleaseLockFile(there);
+        EXPECT_FALSE(OnServerExists(name)) << "left behind";
+        if (!injected) break;
+      }
+    }
+  }
+}
+
+// A holder killed before any of its calls (the creates and opens, the
+// deletes of its probe and its release) leaves the lock free for the other
+// computer, which takes it and, once it lets go, leaves nothing behind.
+TEST_F(HoldOnAShopsShare, AHolderKilledAtEveryStepLeavesTheLockFreeForTheOtherComputer) {
+  const std::string name = "Job_0002.Lck";
+  for (const bool leftover : {false, true}) {
+    std::map<std::string, int> counts;
+    {
+      if (leftover) HoldTakerProcess("lock", Here() + "/" + name).Kill();
+      HoldTakerProcess counting("lock", Here() + "/" + name, "open", -1);
+      ASSERT_TRUE(counting.Holds());
+      counts = CallCountsOf(counting.Stop());
+    }
+    ASSERT_GT(counts["open"], 0);
+    ASSERT_GT(counts["unlink"], 0);
+    for (const char* kind : {"open", "unlink"}) {
+      for (int killAt = 0; killAt < counts[kind]; ++killAt) {
+        SCOPED_TRACE(std::string(leftover ? "left over, " : "") + kind + " " + std::to_string(killAt));
+        if (leftover) HoldTakerProcess("lock", Here() + "/" + name).Kill();
+        {
+          HoldTakerProcess killed("lock", Here() + "/" + name, kind, killAt);
+          killed.Stop();
+        }
+        FileVariable there;
+        HoldReach reach = HoldReach::LocksCross;
+        ASSERT_TRUE(Takes(There() + "/" + name, there, &reach));
+        EXPECT_EQ(reach, HoldReach::ServerKeepsOpenFiles);
+        ReleaseLockFile(there);
+        EXPECT_FALSE(OnServerExists(name));
+      }
+    }
+  }
+}
+
+// The system in use between computers: a program on one computer keeps the
+// other computer's test out, and a test on one keeps a program on the other
+// from holding; a test or a program killed at any step keeps nothing.
+TEST_F(HoldOnAShopsShare, ASystemInUseOnOneComputerIsInUseOnTheOther) {
+  SystemInUseLock there;
+  {
+    HoldTakerProcess program("program", Here());
+    ASSERT_TRUE(program.Holds()) << program.FirstLine();
+    EXPECT_EQ(FindSystemUse(There()), TSystemUse::InUse);
+    EXPECT_FALSE(there.HoldExclusive(There()));
+    EXPECT_TRUE(there.HoldShared(There())) << "a second program";
+    there.Release();
+  }
+  EXPECT_EQ(FindSystemUse(There()), TSystemUse::NotInUse);
+  ASSERT_TRUE(there.HoldExclusive(There()));
+  EXPECT_EQ(there.Reach(), HoldReach::ServerKeepsOpenFiles);
+  EXPECT_EQ(HoldTakerProcess("program", Here()).FirstLine(), "refused");
+  EXPECT_EQ(HoldTakerProcess("test", Here()).FirstLine(), "refused");
+  there.Release();
+  EXPECT_TRUE(HoldTakerProcess("program", Here()).Holds());
+
+  for (const char* side : {"program", "test"}) {
+    std::map<std::string, int> counts;
+    {
+      HoldTakerProcess counting(side, Here(), "open", -1);
+      ASSERT_TRUE(counting.Holds());
+      counts = CallCountsOf(counting.Stop());
+    }
+    for (const char* kind : {"open", "unlink"}) {
+      for (int killAt = 0; killAt < counts[kind]; ++killAt) {
+        SCOPED_TRACE(std::string(side) + ", " + kind + " " + std::to_string(killAt));
+        HoldTakerProcess(side, Here(), kind, killAt).Stop();
+        EXPECT_EQ(FindSystemUse(There()), TSystemUse::NotInUse);
+        ASSERT_TRUE(there.HoldShared(There()));
+        there.Release();
+      }
+    }
+  }
+  EXPECT_FALSE(OnServerExists(kSystemInUseTestFileName));
+}
+
+}  // namespace
+}  // namespace kv::test
