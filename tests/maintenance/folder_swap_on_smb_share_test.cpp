@@ -13,18 +13,25 @@
 // KV_REQUIRE_TEST_TOOLS=1 that fails instead.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialog_opening.h"
+#include "maintenance/folder_backup.h"
+#include "maintenance/folder_restore.h"
+#include "open_job_loops.h"
 #include "restorable_folder_fixture.h"
 #include "shared/atomic_file_save.h"
+#include "shared/retry_policy.h"
 #include "store/folder_swap_record.h"
 #include "support/fake_sleeper.h"
 #include "support/kill_at_call.h"
 #include "support/required_tools.h"
+#include "support/scripted_user_messages.h"
 #include "support/smb_share.h"
 
 namespace kv::test {
@@ -57,6 +64,18 @@ bool NothingOfTheSwapLeft(const std::string& root) {
     if (IsSaveOfTheMark(entry.path().filename().string())) return false;
   return SpareNamesBesideFolder(root).empty() && !fs::exists(FolderSwapRecordPath(root, kFolder)) &&
          !fs::exists(FolderSwapMarkPath(folder));
+}
+
+// The tree of a folder without the jobs' lock files, which another computer
+// may hold open with nobody else allowed to read them.
+FolderTree TreeWithoutLockFiles(const std::string& folder) {
+  FolderTree tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    if (IsJobLockFileName(entry.path().filename().string())) continue;
+    tree[name] = entry.is_directory() ? "/" : ReadFileBytes(entry.path().string());
+  }
+  return tree;
 }
 
 // What a tree has more (+), lacks (-) or holds otherwise (~) than expected.
@@ -197,6 +216,63 @@ TEST(FolderSwapOnAnSmbShare, TheOpenJobDialogOnAnotherComputerListsTheJobsOfARes
         << "; after it: " << TreeDifference(now, folder.Restored());
   }
   EXPECT_GT(withoutList, 0) << "no kill left the folder's name without its job list";
+}
+
+// One computer restores a folder over and over, from two archives in turn
+// (the folder as it was, and as it is now), while the other opens a job of
+// it over and over: every restore that says Done leaves the folder as its
+// archive holds it, whole; one that does not says why; the job opens.
+TEST(FolderSwapOnAnSmbShare, RestoresOnOneComputerWhileAnotherOpensAJobLeaveEachDoneRestoreWhole) {
+  SmbShare share;
+  if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
+  FakeSleeper sleeper;
+  const std::string root = share.Path() + "/Shop";
+  const std::string elsewhere = share.SecondClientPath() + "/Shop";
+  fs::create_directories(root);
+  const RestorableFolder folder(root);
+  // The folder as it is now, the archive's own before the first restore.
+  const std::string asItIs = root + "/BackupsOfNow";
+  fs::create_directories(asItIs);
+  const BackupOutcome backup = BackUpFolderToFile(asItIs, fs::path(folder.Archive()).filename().string(),
+                                                  GetFolderDirectory(root, kFolder));
+  ASSERT_EQ(backup.Result, BackupResult::Done) << backup.Details;
+  const std::pair<std::string, const FolderTree*> archives[] = {
+      {folder.Archive(), &folder.Restored()},
+      {asItIs + "/" + fs::path(folder.Archive()).filename().string(), &folder.Old()}};
+
+  OpenJobLoops opener(elsewhere, kFolder, 1, 1);
+  ASSERT_TRUE(opener.Started());
+  // The file layer's pauses last a hundredth of the program's: the two
+  // computers wait for each other for real.
+  RetryPolicy shortened = RetryPolicy::Defaults();
+  shortened.sleep = [](int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 10));
+  };
+  const ScopedRetryPolicy scopedPolicy(shortened);
+  ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
+  int done = 0;
+  int refused = 0;
+  for (int restore = 0; opener.RunningAfterAnOpening(); ++restore) {
+    const auto& [archive, holds] = archives[restore % 2];
+    const RestoreOutcome outcome =
+        RestoreFolderFromArchive(archive, kCurrentDataVersion, root, kFolder, "Shop");
+    if (outcome.Result != RestoreResult::Done) {
+      ++refused;
+      EXPECT_TRUE(outcome.Result == RestoreResult::JobsInUse || !outcome.Details.empty())
+          << static_cast<int>(outcome.Result);
+      continue;
+    }
+    ++done;
+    const FolderTree now =
+        WithoutSavesOfTheMark(Unmarked(TreeWithoutLockFiles(GetFolderDirectory(root, kFolder))));
+    EXPECT_EQ(now, *holds) << "restore " << restore
+                           << ": against its archive: " << TreeDifference(now, *holds);
+  }
+  const OpenJobLoops::Tally tally = opener.Ended();
+  std::cout << "openings " << tally.openings << " held " << tally.taken << ", restores done " << done
+            << ", refused " << refused << std::endl;
+  EXPECT_GT(done, 0);
 }
 
 }  // namespace
