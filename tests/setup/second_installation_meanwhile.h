@@ -73,8 +73,7 @@ inline void SecondInstallationMeanwhile(const std::string& media, const std::str
   if (!StoppedWithinAMinute(firstRun.processId())) {
     firstRun.kill();
     firstRun.waitForFinished(30000);
-    FAIL() << "the first run did not reach its pause: "
-           << firstRun.readAllStandardError().toStdString();
+    FAIL() << "the first run did not reach its pause: " << firstRun.readAllStandardError().toStdString();
   }
   const auto built = NamesAndSizesBelow(building);
   EXPECT_FALSE(built.empty());
@@ -102,7 +101,10 @@ inline int WritesOfAWholeRun(const std::string& media, const std::string& folder
   QProcess counting;
   StartNewSystemRun(counting, {QString::fromStdString(media), QString::fromStdString(folder + "-counted"),
                                QStringLiteral("write"), QStringLiteral("-1")});
-  if (!counting.waitForFinished(120000) || counting.exitCode() != 0) return 0;
+  if (!counting.waitForFinished(120000) || counting.exitCode() != 0) {
+    ADD_FAILURE() << "the counting run failed: " << counting.readAllStandardError().toStdString();
+    return 0;
+  }
   const std::string output = counting.readAllStandardOutput().toStdString();
   const std::size_t done = output.rfind("done");
   if (done == std::string::npos) return 0;

@@ -35,6 +35,7 @@
 #include "setup/install_command.h"
 #include "setup/install_places.h"
 #include "setup/installation_fixture.h"
+#include "setup/second_installation_meanwhile.h"
 #include "setup/system_folder_permissions.h"
 #include "setup/system_version_probe.h"
 #include "setup/unattended_installation.h"
@@ -50,6 +51,7 @@
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
 #include "support/run_as_nobody.h"
+#include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
 #include "support/shop_users.h"
 #include "support/temp_folder.h"
@@ -135,6 +137,20 @@ TEST_F(OnAnSmbShare, ANewSystemIsInstalled) {
     EXPECT_TRUE(program.ShownByClient) << program.Path;
     EXPECT_FALSE(CannotBeStarted(program)) << program.Path;
   }
+}
+
+// Quillet --new-system through the second client while a run through the
+// first builds the same system half-way: the mark the first holds stops the
+// second, which touches nothing of the first's build; the first then
+// installs the whole system.
+TEST_F(OnAnSmbShare, ASecondRunThroughAnotherClientTouchesNothingOfTheRunThatInstalls) {
+  InstallationMedia media;
+  TempFolder config;
+  const ScopedEnvironment keys("XDG_CONFIG_HOME", config.Path());
+  const int writes = WritesOfAWholeRun(media.folder.Path(), root_ + "/Counted");
+  ASSERT_GT(writes, 2);
+  SecondInstallationMeanwhile(media.folder.Path(), root_ + "/New", SecondClientRoot() + "/New",
+                              root_ + "/New.partial", "write", writes / 2);
 }
 
 // The share is listed as a FUSE client's mount, and setup names it before
