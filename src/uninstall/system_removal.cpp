@@ -19,6 +19,7 @@
 #include "shared/program_mutex.h"
 #include "shared/system_folder.h"
 #include "shared/system_in_use.h"
+#include "shared/system_removal_hold.h"
 #include "store/job_paths.h"
 #include "uninstall/first_stage.h"
 #include "uninstall/tree_removal.h"
@@ -124,13 +125,23 @@ bool MatchesAnyMask(const std::string& name) {
   return false;
 }
 
+// The files of the removal's hold, which go only as it is let go: a file of
+// a hold deleted while it is held holds nothing.
+const std::vector<std::string>& HoldFileNames() {
+  static const std::vector<std::string> names{kSystemInUseFileName, kSystemInUseTestFileName,
+                                              kSystemRemovalFileName};
+  return names;
+}
+
 void RemoveRootFiles(const std::string& folder, const std::vector<FolderEntry>& entries, TRemover remover,
                      TRemovalReport& report) {
   const std::set<std::string> names = LowerCaseSet(SystemRootFileNames());
+  const std::set<std::string> held = LowerCaseSet(HoldFileNames());
   const std::set<std::string> kept =
       LowerCaseSet(remover == TRemover::Member ? InstallationRootFileNames() : std::vector<std::string>{});
   for (const FolderEntry& entry : entries) {
-    if (entry.isFolder || kept.count(AsciiLowerCase(entry.name))) continue;
+    if (entry.isFolder || kept.count(AsciiLowerCase(entry.name)) || held.count(AsciiLowerCase(entry.name)))
+      continue;
     if (names.count(AsciiLowerCase(entry.name)) || MatchesAnyMask(entry.name))
       RemoveFileEntry(folder + "/" + entry.name, report);
   }
@@ -260,8 +271,9 @@ TRemovalTargets DefaultRemovalTargets() {
 
 const std::vector<std::string>& SystemRootFileNames() {
   static const std::vector<std::string> names = [] {
-    std::vector<std::string> list{kLauncherFileName, kFirstStageProgramName,   kSecondStageProgramName,
-                                  kVersionFileName,  kInstallerRecordFileName, kSystemInUseFileName};
+    std::vector<std::string> list{kLauncherFileName,        kFirstStageProgramName,   kSecondStageProgramName,
+                                  kVersionFileName,         kInstallerRecordFileName, kSystemInUseFileName,
+                                  kSystemInUseTestFileName, kSystemRemovalFileName};
     for (const auto* programs : {&ProgramFiles32(), &ProgramFiles64()})
       list.insert(list.end(), programs->begin(), programs->end());
     // The data root is the system folder: its files as the store names them.
@@ -354,6 +366,18 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
     report.InstallerNotKnown = true;
     return report;
   }
+  // The last look at whether the system is in use, and the hold that keeps
+  // every program out from it to the end of the removal.
+  SystemRemovalHold hold;
+  try {
+    report.InUse = hold.TakeFor(folder) == SystemRemovalHold::Take::InUse;
+  } catch (const KvError& error) {
+    report.NotStarted = error.what();
+  }
+  if (report.InUse || !report.NotStarted.empty()) {
+    report.NotRemoved.push_back({folder, ""});
+    return report;
+  }
   report.InstallationLeft = remover.Role == TRemover::Member;
   if (report.InstallationLeft) report.Installer = remover.Installer;
   std::vector<FolderEntry> entries;
@@ -365,6 +389,12 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
   const std::vector<std::string> documents = DocumentFileNames(folder, entries);
   RemoveRootFiles(folder, entries, remover.Role, report);
   RemoveSubfolders(folder, entries, remover.Role, report);
+  // Once everything else is gone: nothing a program could start is left.
+  hold.Release();
+  const std::set<std::string> kept =
+      LowerCaseSet(report.InstallationLeft ? InstallationRootFileNames() : std::vector<std::string>{});
+  for (const std::string& name : HoldFileNames())
+    if (!kept.count(AsciiLowerCase(name))) RemoveFileEntry(folder + "/" + name, report);
   // It goes only when nothing else is left in it; a member's removal leaves
   // it with the installation.
   if (const std::optional<NameLook> look = LookAtEntry(folder);

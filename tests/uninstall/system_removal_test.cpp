@@ -14,6 +14,8 @@
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/system_folder.h"
+#include "shared/system_in_use.h"
+#include "shared/system_removal_hold.h"
 #include "store/job_paths.h"
 #include "support/required_tools.h"
 #include "support/stat_fault_sweep.h"
@@ -60,6 +62,49 @@ TEST_F(InstalledSystemTest, TheWholeSystemItsEntriesTheLocationAndTheEmptyPrivat
     EXPECT_FALSE(Exists(home + folder)) << folder;
   EXPECT_TRUE(Exists(home + "/.config"));
   EXPECT_TRUE(Exists(home + "/runtime"));
+}
+
+// The removal holds the system from its last look to its end. A program
+// that runs at that look keeps the whole system, and the removal says it
+// is in use; a program that starts at any deletion of the removal has its
+// hold refused and learns that the system is being removed.
+TEST_F(InstalledSystemTest, TheRemovalHoldsTheSystemFromItsLastLookToItsEnd) {
+  const TRemovalTargets targets = DefaultRemovalTargets();
+  {
+    SystemInUseLock running;
+    ASSERT_TRUE(running.HoldShared(system));
+    const TRemovalReport report = RemoveInstalledSystem(system, targets);
+    EXPECT_TRUE(report.InUse);
+    EXPECT_FALSE(report.Complete());
+    for (const std::string& file : DataRootFilePaths(system)) EXPECT_TRUE(Exists(file)) << file;
+    EXPECT_TRUE(Exists(system + "/Oru.Exe"));
+    EXPECT_NE(RemovalOutcomeMessage(system, report).find(SystemInUseMessage()), std::string::npos);
+  }
+  // A start at every file the removal deletes in the system folder.
+  int starts = 0;
+  TRemovalReport report;
+  {
+    posix::FaultInjector faults;
+    bool inStart = false;
+    faults.Watch(posix::Call::Unlink, [&](const std::string& path) {
+      // Only inside the system folder: the removal's steps outside it come
+      // after its hold is let go, with nothing left that a program could run.
+      if (inStart || path.rfind(system + "/", 0) != 0) return;
+      // The hold's own files go as it is let go, once nothing is left to run.
+      for (const char* held : {"/InUse.Lck", "/InUseTest.Lck", "/Removing.Lck"})
+        if (path.ends_with(held)) return;
+      inStart = true;
+      SystemInUseLock starting;
+      EXPECT_FALSE(starting.HoldShared(system)) << "started at " << path;
+      EXPECT_TRUE(SystemIsBeingRemoved(system)) << "started at " << path;
+      ++starts;
+      inStart = false;
+    });
+    report = RemoveInstalledSystem(system, targets);
+  }
+  EXPECT_GT(starts, 10);
+  EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.Paths());
+  EXPECT_FALSE(Exists(system));
 }
 
 TEST_F(InstalledSystemTest, APrivateFolderThatHoldsAnythingStaysWithWhatItHolds) {
@@ -336,7 +381,11 @@ TEST_F(InstalledSystemTest, AnEntryThatCannotBeLookedAtIsReportedAsNotRemoved) {
 TEST_F(InstalledSystemTest, EachLookFailingOnceEndsAsACleanRemovalOrListsWhatIsLeft) {
   const TRemovalTargets targets = DefaultRemovalTargets();
   TRemovalReport report;
+  const FileTree before = ReadFileTree(root.Path());
   const auto leftIsListed = [&](const FileTree& clean, const FileTree& got) {
+    // The removal's hold not to be had: nothing removed, and why, naming the file.
+    if (!report.NotStarted.empty())
+      return got == before && report.NotStarted.find(system) != std::string::npos && !report.Complete();
     for (const auto& [name, bytes] : got) {
       if (clean.count(name)) continue;
       const std::string path = root / name;
