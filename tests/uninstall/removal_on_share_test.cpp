@@ -19,11 +19,13 @@
 #include <set>
 #include <string>
 
+#include "platform/posix_io.h"
 #include "platform/posix_process.h"
 #include "shared/drives.h"
 #include "shared/file_variable.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/system_in_use.h"
+#include "shared/system_removal_hold.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
@@ -141,6 +143,42 @@ TEST_F(RemovalOnAnSmbShare, ASystemAnotherComputerRunsIsInUseAndStays) {
        {SystemInUseFilePath(system), GetJobTypesPath(system, 9, 1), JobLockFilePathUnder(system, 9, 1)})
     EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
   CloseFileIgnoringErrors(job);
+}
+
+// The removal through this client holds the system to its end: a program
+// that starts through the other client (another computer) at any deletion
+// in the system folder has its hold refused and learns that the system is
+// being removed, and the removal ends whole.
+TEST_F(RemovalOnAnSmbShare, AProgramStartingOnAnotherComputerDuringTheRemovalIsToldTheSystemIsBeingRemoved) {
+  FakeSleeper sleeper;
+  const std::string system = share.Path() + "/Morvane";
+  const std::string seenThere = share.SecondClientPath() + "/Morvane";
+  ASSERT_TRUE(std::filesystem::create_directories(GetFolderDirectory(system, 9)));
+  WriteFileBytes(GetJobTypesPath(system, 9, 1), "E000000000000000000000000");
+  for (const char* file : {"/Ver.Txt", "/Oru.Exe", "/Remove.Exe", "/folders.txt"})
+    WriteFileBytes(system + file, "x");
+  int starts = 0;
+  TRemovalReport report;
+  {
+    posix::FaultInjector faults;
+    bool inStart = false;
+    faults.Watch(posix::Call::Unlink, [&](const std::string& path) {
+      if (inStart || path.rfind(system + "/", 0) != 0) return;
+      // The hold's own files go as it is let go, once nothing is left to run.
+      for (const char* held : {"/InUse.Lck", "/InUseTest.Lck", "/Removing.Lck"})
+        if (path.ends_with(held)) return;
+      inStart = true;
+      SystemInUseLock starting;
+      EXPECT_FALSE(starting.HoldShared(seenThere)) << "started at " << path;
+      EXPECT_TRUE(SystemIsBeingRemoved(seenThere)) << "started at " << path;
+      ++starts;
+      inStart = false;
+    });
+    report = RemoveInstalledSystem(system, TRemovalTargets{});
+  }
+  EXPECT_GE(starts, 4);
+  EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.Paths());
+  EXPECT_FALSE(std::filesystem::exists(system));
 }
 
 // Every file and folder below a folder, by its path below it.
