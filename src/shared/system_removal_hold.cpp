@@ -20,7 +20,10 @@ SystemRemovalHold::Take SystemRemovalHold::TakeFor(const std::string& systemFold
   // A failure that may pass is tried again, as every call of the file layer is.
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs,
-      [&] { return "Whether Kelvatro is in use could not be found out with the following file: \r\n" + MarkPath(systemFolder); },
+      [&] {
+        return "Whether Kelvatro is in use could not be found out with the following file: \r\n" +
+               MarkPath(systemFolder);
+      },
       [&] { taken = TakeOnce(systemFolder); });
   return taken;
 }

@@ -41,6 +41,7 @@
 #include "setup/unattended_installation.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
+#include "shared/place_hold_reach.h"
 #include "shared/system_folder.h"
 #include "store/data_tree.h"
 #include "store/helpers/store_fixtures.h"
@@ -153,8 +154,9 @@ TEST_F(OnAnSmbShare, ASecondRunThroughAnotherClientTouchesNothingOfTheRunThatIns
                               root_ + "/New.partial", "write", writes / 2);
 }
 
-// The share is listed as a FUSE client's mount, and setup names it before
-// it makes anything there.
+// The share is listed as a FUSE client's mount; its server carries the holds
+// between computers, so setup does not warn of it as of a place that
+// carries nothing.
 TEST_F(OnAnSmbShare, SetupMarksTheMountAndNamesItFirst) {
   const std::vector<TInstallPlace> places =
       ListInstallPlaces(ReadMountTable(), "", false, true, [](const std::string&) { return false; });
@@ -172,18 +174,11 @@ TEST_F(OnAnSmbShare, SetupMarksTheMountAndNamesItFirst) {
   ASSERT_EQ(RunShareFolderListing(mount->Path, shares), 0);
   EXPECT_EQ(shares.str(), share_->Path() + "\n");
 
-  InitializeOperatingSystemValues();
-  InstallationMedia media;
-  TInstallRequest request;
-  request.Place = root_;
-  request.PlaceIsFuseClient = mount->FuseClient;
-  request.SourceFolder = media.folder.Path();
-  ScriptedUserMessages messages;
-  messages.Answer(MessageButton::No);
-  EXPECT_FALSE(RunInstallCommand(request, TInstallSteps{}));
-  ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0].rfind(root_ + "/Morvane is on a FUSE mount", 0), 0u) << messages.Texts()[0];
-  EXPECT_FALSE(fs::exists(root_ + "/Morvane"));
+  // The server keeps open files: holds taken there reach the other
+  // computers, so setup asks nothing about the mount, and the probe leaves
+  // nothing behind.
+  EXPECT_TRUE(HoldsReachOtherComputers(root_));
+  EXPECT_TRUE(fs::is_empty(root_));
 }
 
 // smbnetfs tells no size at all (0 blocks, 0 free): such a share is not
