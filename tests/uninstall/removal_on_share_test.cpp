@@ -262,8 +262,10 @@ TEST_F(RemovalOnAShopsShare, TheMembersRemovalLeavesTheInstallationAndTheInstall
   std::set<std::string> installation;
   for (const std::string& entry : EntriesBelow(SystemOnServer())) {
     const std::string top = entry.substr(1, entry.find('/', 1) - 1);
-    for (const char* name : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "Installer.Txt", "InUse.Lck",
-                             "Oru32", "Oru64", "Shadow", "Document", "Styles", "OpenSSL", "Fonts"})
+    // The in-use file goes with the removal's hold where the server keeps
+    // open files (its probe deletes it once free); the next program makes it again.
+    for (const char* name : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "Installer.Txt", "Oru32",
+                             "Oru64", "Shadow", "Document", "Styles", "OpenSSL", "Fonts"})
       if (top == name) installation.insert(entry);
   }
   ASSERT_TRUE(installation.count("/Oru64/Oru64.Exe"));
