@@ -1,8 +1,8 @@
 #include "shared/place_hold_reach.h"
 
-#include "shared/random_mark.h"
 #include "shared/file_variable.h"
 #include "shared/lock_file_hold.h"
+#include "shared/random_mark.h"
 #include "shared/retrying_file_ops.h"
 
 namespace kv {
