@@ -214,8 +214,8 @@ TEST_F(OnAnSmbShare, AShareThatTellsNoSizeTakesAnInstallationAndAMembersEntries)
   request.SourceFolder = media.folder.Path();
   const std::string tooSmall = "does not contain at least 10 MB free space";
   {
+    // The server carries the holds: nothing is asked about the mount.
     ScriptedUserMessages messages;
-    messages.Answer(MessageButton::Yes);  // on a FUSE mount all the same
     EXPECT_TRUE(RunInstallCommand(request, steps));
     for (const std::string& text : messages.Texts())
       EXPECT_EQ(text.find(tooSmall), std::string::npos) << text;
@@ -223,7 +223,7 @@ TEST_F(OnAnSmbShare, AShareThatTellsNoSizeTakesAnInstallationAndAMembersEntries)
   }
   {
     ScriptedUserMessages messages;
-    messages.Answer(MessageButton::Yes).Answer(MessageButton::No);  // no backup of the system
+    messages.Answer(MessageButton::No);  // no backup of the system
     request.InstallationType = TInstallationTypes::NetworkClient;
     EXPECT_TRUE(RunInstallCommand(request, steps));
     for (const std::string& text : messages.Texts())
