@@ -37,6 +37,7 @@
 #include "support/temp_folder.h"
 #include "uninstall/first_stage.h"
 #include "uninstall/forms/uninstall_form.h"
+#include "uninstall/starts_during_removal.h"
 #include "uninstall/system_data_count.h"
 #include "uninstall/system_removal.h"
 
@@ -158,24 +159,7 @@ TEST_F(RemovalOnAnSmbShare, AProgramStartingOnAnotherComputerDuringTheRemovalIsT
   for (const char* file : {"/Ver.Txt", "/Oru.Exe", "/Remove.Exe", "/folders.txt"})
     WriteFileBytes(system + file, "x");
   int starts = 0;
-  TRemovalReport report;
-  {
-    posix::FaultInjector faults;
-    bool inStart = false;
-    faults.Watch(posix::Call::Unlink, [&](const std::string& path) {
-      if (inStart || path.rfind(system + "/", 0) != 0) return;
-      // The hold's own files go as it is let go, once nothing is left to run.
-      for (const char* held : {"/InUse.Lck", "/InUseTest.Lck", "/Removing.Lck"})
-        if (path.ends_with(held)) return;
-      inStart = true;
-      SystemInUseLock starting;
-      EXPECT_FALSE(starting.HoldShared(seenThere)) << "started at " << path;
-      EXPECT_TRUE(SystemIsBeingRemoved(seenThere)) << "started at " << path;
-      ++starts;
-      inStart = false;
-    });
-    report = RemoveInstalledSystem(system, TRemovalTargets{});
-  }
+  const TRemovalReport report = RemoveWithProgramsStarting(system, seenThere, TRemovalTargets{}, starts);
   EXPECT_GE(starts, 4);
   EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.Paths());
   EXPECT_FALSE(std::filesystem::exists(system));

@@ -21,6 +21,7 @@
 #include "support/stat_fault_sweep.h"
 #include "uninstall/first_stage.h"
 #include "uninstall/second_stage.h"
+#include "uninstall/starts_during_removal.h"
 #include "uninstall/system_data_count.h"
 #include "uninstall/uninstall_fixture.h"
 
@@ -82,26 +83,7 @@ TEST_F(InstalledSystemTest, TheRemovalHoldsTheSystemFromItsLastLookToItsEnd) {
   }
   // A start at every file the removal deletes in the system folder.
   int starts = 0;
-  TRemovalReport report;
-  {
-    posix::FaultInjector faults;
-    bool inStart = false;
-    faults.Watch(posix::Call::Unlink, [&](const std::string& path) {
-      // Only inside the system folder: the removal's steps outside it come
-      // after its hold is let go, with nothing left that a program could run.
-      if (inStart || path.rfind(system + "/", 0) != 0) return;
-      // The hold's own files go as it is let go, once nothing is left to run.
-      for (const char* held : {"/InUse.Lck", "/InUseTest.Lck", "/Removing.Lck"})
-        if (path.ends_with(held)) return;
-      inStart = true;
-      SystemInUseLock starting;
-      EXPECT_FALSE(starting.HoldShared(system)) << "started at " << path;
-      EXPECT_TRUE(SystemIsBeingRemoved(system)) << "started at " << path;
-      ++starts;
-      inStart = false;
-    });
-    report = RemoveInstalledSystem(system, targets);
-  }
+  const TRemovalReport report = RemoveWithProgramsStarting(system, system, targets, starts);
   EXPECT_GT(starts, 10);
   EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.Paths());
   EXPECT_FALSE(Exists(system));
