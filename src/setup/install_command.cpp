@@ -16,6 +16,7 @@
 #include "shared/drives.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
+#include "shared/place_hold_reach.h"
 #include "shared/startup_checks.h"
 #include "shared/string_routines.h"
 #include "shared/system_folder.h"
@@ -95,19 +96,18 @@ std::string InUseText() {
          "aid of a professional if you are unsure as to how this is done.";
 }
 
-// Job locks keep two users out of one job only where the file system
-// carries them to the server; a FUSE client keeps them on each computer, so
-// a restore or upgrade cannot see a job open elsewhere either (and the
-// server does not stop its folder swap).
-bool AskToGoOnWithAFuseMount(const std::string& target) {
+// Holds keep two users out of one job only where the place carries them
+// between computers (shared/place_hold_reach.h): asked of the place, on a
+// FUSE mount, before anything is installed there.
+bool AskToGoOnWithAFuseMount(const std::string& place, const std::string& target) {
+  // A place that cannot be asked is warned of as one that carries nothing.
+  try {
+    if (HoldsReachOtherComputers(place)) return true;
+  } catch (const KvError&) {
+  }
   return Messages().Show(
              {MessageKind::Warning,
-              target +
-                  " is on a FUSE mount (such as sshfs, smbnetfs or the desktop's gvfs).  Job locks "
-                  "are not carried between computers there, so two users can open one job at once "
-                  "and the later save wins, and a restore or an upgrade of a folder on one computer "
-                  "while another computer has a job of that folder open can damage that job." +
-                  kBlankLine + "Go on with the installation anyway?",
+              HoldsStayOnThisComputerText(target) + kBlankLine + "Go on with the installation anyway?",
               {MessageButton::Yes, MessageButton::No},
               {},
               MessageButton::No}) == MessageButton::Yes;
@@ -229,7 +229,7 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
     return {};
   }
 
-  if (request.PlaceIsFuseClient && !AskToGoOnWithAFuseMount(target)) return {};
+  if (request.PlaceIsFuseClient && !AskToGoOnWithAFuseMount(request.Place, target)) return {};
 
   TInstallOutcome outcome;
   // A system in use is refused before anything of it is changed, its

@@ -1,5 +1,6 @@
 #include "setup/unattended_installation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
 #include "shared/system_folder.h"
 #include "shared/user_messages.h"
 #include "store/lock_file_try.h"
@@ -156,15 +158,50 @@ std::optional<int> RecordSystemLeftByABrokenRun(const std::string& folder) {
   return 0;
 }
 
+// The mark by which a run knows a folder it installs into for its own: a
+// lock file in it that the run holds while it works there.
+constexpr char kNewSystemMarkName[] = "Quillet-New-System.Lck";
+
+// What a run tells when another run holds the folder's mark.
+std::string AnotherRunInstallsText(const std::string& folder) {
+  return "another installation of the system into it is running, in " + folder +
+         ".  Nothing of it was changed.";
+}
+
 // A folder made ready for the system (its owner, group and setgid bit set
 // by whoever prepared the place) is installed into where it stands; a run
-// that fails empties it again and gives it back its mode and ACLs.
+// that fails empties it again and gives it back its mode and ACLs. The run
+// holds its mark in the folder from before its look at what the folder
+// holds to its end, so a second run into the folder, on this computer or
+// through another client of a share, stops at the mark and touches nothing
+// of the first's.
 int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) {
-  if (!ListFolderEntries(folder).empty()) {
-    if (const std::optional<int> recorded = RecordSystemLeftByABrokenRun(folder)) return *recorded;
-    TellNotInstalled(folder,
-                     "the folder exists and is not empty.  A new system goes into a folder that does not "
-                     "exist yet or into an empty one.");
+  FileVariable mark(FileKind::Untyped);
+  const auto letGo = [&mark] {
+    if (!mark.IsOpen()) return;
+    try {
+      EraseHeldFileAndClose(mark);
+    } catch (const KvError&) {
+      CloseFileIgnoringErrors(mark);
+    }
+  };
+  const ScopeExit atEnd(letGo);
+  try {
+    if (!TryLockFile(folder + "/" + kNewSystemMarkName, mark)) {
+      TellNotInstalled(folder, AnotherRunInstallsText(folder).c_str());
+      return 1;
+    }
+    const std::vector<FolderEntry> entries = ListFolderEntries(folder);
+    if (std::any_of(entries.begin(), entries.end(),
+                    [](const FolderEntry& entry) { return entry.name != kNewSystemMarkName; })) {
+      if (const std::optional<int> recorded = RecordSystemLeftByABrokenRun(folder)) return *recorded;
+      TellNotInstalled(folder,
+                       "the folder exists and is not empty.  A new system goes into a folder that does not "
+                       "exist yet or into an empty one.");
+      return 1;
+    }
+  } catch (const KvError& error) {
+    TellNotInstalled(folder, error.what());
     return 1;
   }
   FolderAccess before;
@@ -180,7 +217,7 @@ int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) 
     installer.Forget();
     TellNotInstalled(folder, error.what());
     try {
-      DeleteFolderContents(folder);
+      DeleteFolderContents(folder, kNewSystemMarkName);
     } catch (const KvError& left) {
       std::fprintf(stderr, "What it installed could not all be removed: %s\n", left.what());
     }
@@ -189,6 +226,8 @@ int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) 
                    folder.c_str(), posix::ErrorText(error).c_str());
     return 1;
   }
+  // The system is whole: the mark goes before the installer is recorded.
+  letGo();
   installer.Record(folder);
   installer.TellWhenNotRecorded();
   TellProgramModes(folder);
@@ -217,16 +256,15 @@ class NewSystemStaging {
       made_ = true;
       if (!TryLockFile(MarkPath(), mark_)) {
         made_ = false;
-        throw KvError("another installation of the system into it is running, in " + path_ + ".");
+        throw KvError(AnotherRunInstallsText(path_));
       }
       return;
     }
     if (FileExists(MarkPath()).Absent()) throw KvError(InTheWayText(folder));
-    if (!TryLockFile(MarkPath(), mark_))
-      throw KvError("another installation of the system into it is running, in " + path_ + ".");
+    if (!TryLockFile(MarkPath(), mark_)) throw KvError(AnotherRunInstallsText(path_));
     // Left by a run that was broken off: all in it was made by that run.
     made_ = true;
-    DeleteFolderContents(path_, kMarkName);
+    DeleteFolderContents(path_, kNewSystemMarkName);
   }
 
   // The system is whole: the mark goes, by the run that holds it, and the
@@ -244,7 +282,7 @@ class NewSystemStaging {
   void RemoveAfterFailure() {
     if (!made_) return;
     try {
-      DeleteFolderContents(path_, kMarkName);
+      DeleteFolderContents(path_, kNewSystemMarkName);
       if (mark_.IsOpen()) EraseHeldFileAndClose(mark_);
       DeleteFolderTree(path_);
     } catch (const KvError& left) {
@@ -255,8 +293,6 @@ class NewSystemStaging {
   }
 
  private:
-  static constexpr char kMarkName[] = "Quillet-New-System.Lck";
-
   // Why a folder of the build's name without the mark is refused, and what
   // the user does with it: the two states a run broken off leaves it in
   // (made and not marked yet; whole, its mark gone, not renamed yet) are
@@ -284,7 +320,7 @@ class NewSystemStaging {
              folder + " is starting, delete it (rmdir \"" + path_ + "\") and run again.";
     return head + "Move it away or install to another folder.";
   }
-  std::string MarkPath() const { return path_ + "/" + kMarkName; }
+  std::string MarkPath() const { return path_ + "/" + kNewSystemMarkName; }
 
   std::string path_;
   FileVariable mark_{FileKind::Untyped};

@@ -5,6 +5,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
@@ -40,7 +41,9 @@ std::string FolderRestoreLockHeldText() {
 }
 
 bool FolderRestoreLockHeld(const std::string& dataRoot, int folderNumber) {
-  return FileIsLockedInShareExclusiveMode(FolderRestoreLockPath(dataRoot, folderNumber));
+  // Through the hold's own probe: a restore on another computer of a share
+  // whose client keeps byte-range locks to itself holds it all the same.
+  return LockFileHolder(FolderRestoreLockPath(dataRoot, folderNumber)).Held();
 }
 
 bool LockFolderRestore(const std::string& dataRoot, int folderNumber, FileVariable& lockFile) {
@@ -57,12 +60,7 @@ bool LockFolderRestore(const std::string& dataRoot, int folderNumber, FileVariab
 }
 
 void UnlockFolderRestore(FileVariable& lockFile) {
-  if (!lockFile.IsOpen()) return;
-  try {
-    EraseHeldFileAndClose(lockFile);
-  } catch (const KvError&) {
-    CloseFileIgnoringErrors(lockFile);
-  }
+  if (lockFile.IsOpen()) ReleaseLockFile(lockFile);
 }
 
 void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber) {

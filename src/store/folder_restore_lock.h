@@ -3,7 +3,10 @@
 // the folder in <root>/Data/Data_0007.Restoring (FolderRestoreStagingRoot)
 // before it takes the folder's place; while it runs it holds the lock file
 // Data_0007.Restoring.Lck beside it, open with nobody else allowed (an
-// upgrade of the folder holds it too, for its swap). A staging
+// upgrade of the folder holds it too, for its swap), through the one hold
+// (shared/lock_file_hold.h), which reaches the other computers of a share
+// whose client keeps byte-range locks to itself: an opening on another
+// computer then neither settles nor deletes what it is doing. A staging
 // folder whose lock nobody holds belongs to a restore that was killed part
 // way: it is a whole copy of the folder that nothing will use, and whoever
 // finds it removes it (opening a job does, as it removes what a killed save

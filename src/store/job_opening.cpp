@@ -85,7 +85,11 @@ TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNum
   return Refusal(TJobRefusalKind::Message, refused);
 }
 
-int ReadJobListForOpening(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
+namespace {
+
+// One read of the list. A failure while a restore or upgrade holds the
+// folder is in use; any other raises (a KvError) or comes back as its code.
+int ReadListUnlessSwapped(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
                           int& usedCount, int& freeCount, bool keepOpen) {
   int code = kFileOpenError;
   try {
@@ -96,6 +100,24 @@ int ReadJobListForOpening(FileVariable& file, const std::string& dataRoot, int f
   }
   if (code == kFileOpenDone || code == kFileOpenInUse) return code;
   return FolderRestoreLockHeld(dataRoot, folderNumber) ? kFileOpenInUse : code;
+}
+
+}  // namespace
+
+int ReadJobListForOpening(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
+                          int& usedCount, int& freeCount, bool keepOpen) {
+  try {
+    const int code =
+        ReadListUnlessSwapped(file, dataRoot, folderNumber, jobs, usedCount, freeCount, keepOpen);
+    if (code == kFileOpenDone || code == kFileOpenInUse) return code;
+  } catch (const KvError&) {
+  }
+  // A restore or upgrade killed in its swap may have left the folder's name
+  // empty or claimed, its jobs whole beside it: that is put right first, as
+  // an opening of a job does (one that cannot be settled raises, saying
+  // why), and only what the list then answers is told.
+  RemoveAbandonedFolderRestore(dataRoot, folderNumber);
+  return ReadListUnlessSwapped(file, dataRoot, folderNumber, jobs, usedCount, freeCount, keepOpen);
 }
 
 TJobRefusal EnterNewJob(const std::string& dataRoot, HeldJobList& heldJobList, TJobList& jobs,

@@ -59,7 +59,11 @@ struct TJobRefusal {
 // restore lock: meanwhile the folder may be missing for a moment, or the
 // claim of a rename may stand at its name (a file system without rename
 // flags: NFS, SMB, FUSE), and a list that cannot be read then is in use
-// (kFileOpenInUse), as it is while the restore holds it.
+// (kFileOpenInUse), as it is while the restore holds it. A list that cannot
+// be read while nobody holds the folder may be what a killed restore or
+// upgrade left: that is put right as LockJob does (RemoveAbandonedFolderRestore,
+// whose failure to settle it raises) and the list read once more, before a
+// failure is answered.
 int ReadJobListForOpening(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
                           int& usedCount, int& freeCount, bool keepOpen);
 

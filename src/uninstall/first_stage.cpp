@@ -9,6 +9,7 @@
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
+#include "shared/place_hold_reach.h"
 #include "shared/system_in_use.h"
 #include "shared/user_messages.h"
 #include "uninstall/second_stage.h"
@@ -85,10 +86,8 @@ std::string NothingCanBeRemovedMessage(const std::string& location) {
 }
 
 std::string OtherComputersNotSeenText(const std::string& location) {
-  return location +
-         " is on a FUSE mount (such as sshfs or the desktop's gvfs) that shows this computer neither the "
-         "locks nor the open files of another computer, so the removal cannot see whether Kelvatro is in "
-         "use on another computer.  Have all users on every computer exit Kelvatro before you go on.";
+  return HoldsStayOnThisComputerText(location) +
+         "  Have all users on every computer exit Kelvatro before you go on.";
 }
 
 bool RemovalMayGoOn(TRemovalCheck check) {

@@ -183,6 +183,12 @@ std::string ProgramsStayText(const std::string& folder, const std::string& insta
 std::string RemovalOutcomeMessage(const std::string& folder, const TRemovalReport& report) {
   if (report.InstallerNotKnown) return InstallerNotKnownMessage(folder);
   if (report.FolderMovedAway) return FolderMovedAwayMessage(folder, report);
+  if (report.InUse) return SystemInUseMessage() + kBlankLine + kSystemNotRemovedMessage;
+  if (!report.NotStarted.empty())
+    return "Nothing has been removed from " + folder +
+           ": whether Kelvatro is in use there could not be found "
+           "out." +
+           kBlankLine + report.NotStarted + kBlankLine + kSystemNotRemovedMessage;
   if (!report.InstallationLeft)
     return report.Complete() ? std::string(kSuccessfullyUninstalledMessage)
                              : IncompleteRemovalMessage(report.NotRemoved);

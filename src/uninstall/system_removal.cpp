@@ -19,6 +19,7 @@
 #include "shared/program_mutex.h"
 #include "shared/system_folder.h"
 #include "shared/system_in_use.h"
+#include "shared/system_removal_hold.h"
 #include "store/job_paths.h"
 #include "uninstall/first_stage.h"
 #include "uninstall/opened_system_folder.h"
@@ -131,15 +132,25 @@ bool MatchesAnyMask(const std::string& name) {
   return false;
 }
 
+// The files of the removal's hold, which go only as it is let go: a file of
+// a hold deleted while it is held holds nothing.
+const std::vector<std::string>& HoldFileNames() {
+  static const std::vector<std::string> names{kSystemInUseFileName, kSystemInUseTestFileName,
+                                              kSystemRemovalFileName};
+  return names;
+}
+
 // Each removes the system's own names; false once the folder was found
 // moved away, and nothing more is removed.
 bool RemoveRootFiles(const OpenedSystemFolder& system, const std::vector<FolderEntry>& entries,
                      TRemover remover, TRemovalReport& report) {
   const std::set<std::string> names = LowerCaseSet(SystemRootFileNames());
+  const std::set<std::string> held = LowerCaseSet(HoldFileNames());
   const std::set<std::string> kept =
       LowerCaseSet(remover == TRemover::Member ? InstallationRootFileNames() : std::vector<std::string>{});
   for (const FolderEntry& entry : entries) {
-    if (entry.isFolder || kept.count(AsciiLowerCase(entry.name))) continue;
+    if (entry.isFolder || kept.count(AsciiLowerCase(entry.name)) || held.count(AsciiLowerCase(entry.name)))
+      continue;
     if (!names.count(AsciiLowerCase(entry.name)) && !MatchesAnyMask(entry.name)) continue;
     if (!RemoveEntryOfSystem(system, entry.name, report)) return false;
   }
@@ -235,6 +246,20 @@ std::vector<FolderEntry> EntriesOfSystem(const OpenedSystemFolder& system, TRemo
   }
 }
 
+// The hold's files, once the hold is let go, as the folder now lists them
+// (a member's removal keeps the ones the installation keeps).
+bool RemoveHoldFiles(const OpenedSystemFolder& system, TRemover remover, TRemovalReport& report) {
+  const std::set<std::string> held = LowerCaseSet(HoldFileNames());
+  const std::set<std::string> kept =
+      LowerCaseSet(remover == TRemover::Member ? InstallationRootFileNames() : std::vector<std::string>{});
+  for (const FolderEntry& entry : EntriesOfSystem(system, report)) {
+    const std::string name = AsciiLowerCase(entry.name);
+    if (entry.isFolder || !held.count(name) || kept.count(name)) continue;
+    if (!RemoveEntryOfSystem(system, entry.name, report)) return false;
+  }
+  return true;
+}
+
 // What keeps the folder: the names left in it that are not reported yet,
 // named below shownFolder.
 void ReportWhatRemains(const OpenedSystemFolder& system, const std::string& shownFolder,
@@ -306,8 +331,9 @@ TRemovalTargets DefaultRemovalTargets() {
 
 const std::vector<std::string>& SystemRootFileNames() {
   static const std::vector<std::string> names = [] {
-    std::vector<std::string> list{kLauncherFileName, kFirstStageProgramName,   kSecondStageProgramName,
-                                  kVersionFileName,  kInstallerRecordFileName, kSystemInUseFileName};
+    std::vector<std::string> list{kLauncherFileName,        kFirstStageProgramName,   kSecondStageProgramName,
+                                  kVersionFileName,         kInstallerRecordFileName, kSystemInUseFileName,
+                                  kSystemInUseTestFileName, kSystemRemovalFileName};
     for (const auto* programs : {&ProgramFiles32(), &ProgramFiles64()})
       list.insert(list.end(), programs->begin(), programs->end());
     // The data root is the system folder: its files as the store names them.
@@ -413,6 +439,18 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
     report.InstallerNotKnown = true;
     return report;
   }
+  // The last look at whether the system is in use, and the hold that keeps
+  // every program out from it to the end of the removal.
+  SystemRemovalHold hold;
+  try {
+    report.InUse = hold.TakeFor(folder) == SystemRemovalHold::Take::InUse;
+  } catch (const KvError& error) {
+    report.NotStarted = error.what();
+  }
+  if (report.InUse || !report.NotStarted.empty()) {
+    report.NotRemoved.push_back({folder, ""});
+    return report;
+  }
   report.InstallationLeft = remover.Role == TRemover::Member;
   if (report.InstallationLeft) report.Installer = remover.Installer;
   const OpenedSystemFolder system(folder);
@@ -426,6 +464,9 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
     if (!RemoveRootFiles(system, entries, remover.Role, report) ||
         !RemoveSubfolders(system, entries, remover.Role, report))
       return StopForMovedFolder(system, report);
+    // Once everything else is gone: nothing a program could start is left.
+    hold.Release();
+    if (!RemoveHoldFiles(system, remover.Role, report)) return StopForMovedFolder(system, report);
     // It goes only when nothing else is left in it; a member's removal
     // leaves it with the installation.
     if (!report.InstallationLeft && !system.RemoveIfEmptyAndInPlace()) {

@@ -127,11 +127,21 @@ struct TRemovalReport {
   // that cannot be told).
   bool FolderMovedAway = false;
   std::string FolderNow{};
-  bool Complete() const { return NotRemoved.empty() && !InstallerNotKnown && !FolderMovedAway; }
+  // Nothing was removed: a program runs the system (or another setup or
+  // removal holds it) at the removal's last look.
+  bool InUse = false;
+  // Nothing was removed: the removal's hold could not be taken, for this.
+  std::string NotStarted = {};
+  bool Complete() const {
+    return NotRemoved.empty() && !InstallerNotKnown && !FolderMovedAway && !InUse && NotStarted.empty();
+  }
   std::vector<std::string> Paths() const;
 };
 
-// folder is a checked system folder (uninstall/second_stage.h). A subfolder
+// folder is a checked system folder (uninstall/second_stage.h). The removal
+// holds the system from its last look at whether it is in use to its end
+// (shared/system_removal_hold.h): in use then, or the hold not to be had,
+// nothing is removed. A subfolder
 // goes as far as it can: what one user may not delete (another's folder)
 // stays, everything else goes. When the folder stays, the report names what
 // is left in it, deepest first, each folder kept by what it holds included,

@@ -7,13 +7,18 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "maintenance/folder_restore.h"
 #include "maintenance/forms/backup_folder_form.h"
+#include "maintenance/forms/folder_restore_dialogs.h"
 #include "maintenance/forms/restore_folder_form.h"
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
+#include "shared/place_hold_reach.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
+#include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
+#include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/system_folder_fixture.h"
 #include "support/temp_folder.h"
@@ -40,6 +45,26 @@ class BackupRestoreForms : public ::testing::Test {
   test::TempFolder root_;
   test::FakeSleeper sleeper_;
 };
+
+// Where the data tree lies on a place that carries nothing between computers
+// (a bindfs view), the restore's question first says so; on a local disk it
+// asks only about the jobs it replaces.
+TEST_F(BackupRestoreForms, TheRestoresQuestionSaysWhereThePlaceCarriesNothingBetweenComputers) {
+  test::TempFolder views;
+  test::BindfsMount view(Root(), views / "view");
+  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
+  for (const bool throughView : {false, true}) {
+    SCOPED_TRACE(throughView ? "through a view" : "on the local disk");
+    const std::string root = throughView ? view.Path() : Root();
+    test::ScriptedUserMessages messages;
+    messages.Answer(MessageButton::Cancel);
+    EXPECT_FALSE(ConfirmFolderRestore(root, 1, "Main: Shop"));
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    const std::string question = ReplaceJobsQuestion(1, "Main: Shop");
+    EXPECT_EQ(messages.Texts()[0],
+              throughView ? HoldsStayOnThisComputerText(root) + "\r\n\r\n" + question : question);
+  }
+}
 
 TEST_F(BackupRestoreForms, BackUpThenRestoreIntoAnotherFolder) {
   const std::string archive = Root() + "/Backups/Main_ Shop/Oru172.MORVANE";

@@ -6,22 +6,32 @@
 // the swap is left once it opened, or (what the killed client still held
 // open on the server, the spare or its mark's half-made save, stays until its
 // handles go) once a few more openings tried it. The same for a copy of the
-// data tree made by hand while the swap was cut short. Skipped, with the
+// data tree made by hand while the swap was cut short. And the Open Job
+// dialog on the other computer after a kill at each claim, where the folder's
+// name holds no job list. Skipped, with the
 // reason, where samba, smbnetfs, root or /dev/fuse is missing; with
 // KV_REQUIRE_TEST_TOOLS=1 that fails instead.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "dialog_opening.h"
+#include "maintenance/folder_backup.h"
+#include "maintenance/folder_restore.h"
+#include "open_job_loops.h"
 #include "restorable_folder_fixture.h"
 #include "shared/atomic_file_save.h"
+#include "shared/retry_policy.h"
 #include "store/folder_swap_record.h"
 #include "support/fake_sleeper.h"
 #include "support/kill_at_call.h"
 #include "support/required_tools.h"
+#include "support/scripted_user_messages.h"
 #include "support/smb_share.h"
 
 namespace kv::test {
@@ -54,6 +64,18 @@ bool NothingOfTheSwapLeft(const std::string& root) {
     if (IsSaveOfTheMark(entry.path().filename().string())) return false;
   return SpareNamesBesideFolder(root).empty() && !fs::exists(FolderSwapRecordPath(root, kFolder)) &&
          !fs::exists(FolderSwapMarkPath(folder));
+}
+
+// The tree of a folder without the jobs' lock files, which another computer
+// may hold open with nobody else allowed to read them.
+FolderTree TreeWithoutLockFiles(const std::string& folder) {
+  FolderTree tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    if (IsJobLockFileName(entry.path().filename().string())) continue;
+    tree[name] = entry.is_directory() ? "/" : ReadFileBytes(entry.path().string());
+  }
+  return tree;
 }
 
 // What a tree has more (+), lacks (-) or holds otherwise (~) than expected.
@@ -150,6 +172,107 @@ TEST(FolderSwapOnAnSmbShare, AnotherComputerSettlesARestoreKilledInItsSwapAndSoD
   EXPECT_GT(leftBeside, 0) << "no kill fell inside the swap";
   EXPECT_GT(tally.before, 0);
   EXPECT_GT(tally.after, 0);
+}
+
+// A restore killed at each claim of its swap, where the folder's name holds
+// an empty claim and the jobs lie whole beside it (a share takes no rename
+// flags): the Open Job dialog on the other computer, which reads the job list
+// before it locks any job, lists the folder's jobs and opens one, the folder
+// whole, before or after the restore.
+TEST(FolderSwapOnAnSmbShare, TheOpenJobDialogOnAnotherComputerListsTheJobsOfARestoreKilledAtAClaim) {
+  SmbShare share;
+  if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
+  FakeSleeper sleeper;
+  const std::string root = share.Path() + "/Shop";
+  const std::string elsewhere = share.SecondClientPath() + "/Shop";
+  fs::create_directories(root);
+  const RestorableFolder folder(root);
+
+  const auto counting = folder.RunKilled("step", -1);
+  ASSERT_TRUE(counting.finished) << counting.output;
+  const int steps = CallCountsOf(counting.output).at("step");
+  ASSERT_GE(steps, 3) << counting.output;
+  int withoutList = 0;
+  for (int step = 0; step < steps; ++step) {
+    SCOPED_TRACE("restore killed at claim " + std::to_string(step));
+    const auto killed = folder.RunKilled("step", step);
+    EXPECT_FALSE(killed.finished) << killed.output;
+    std::error_code error;
+    withoutList += !fs::exists(GetJobDirectoryPath(root, kFolder), error);
+
+    DialogOpening opening;
+    EXPECT_TRUE(opening.ReadList(elsewhere, kFolder)) << ::testing::PrintToString(opening.TextsTold());
+    FileVariable lock;
+    opening.Open(elsewhere, kFolder, 1, lock);
+    EXPECT_TRUE(opening.Opened());
+    EXPECT_EQ(opening.TextsTold(), std::vector<std::string>{});
+    TFolderAndJobCombo record;
+    record.Folder.Index = kFolder;
+    record.Job.Index = 1;
+    UnlockJob(record, lock);
+    const FolderTree now = WithoutSavesOfTheMark(Unmarked(TreeOf(GetFolderDirectory(root, kFolder))));
+    EXPECT_TRUE(now == folder.Old() || now == folder.Restored())
+        << "against the folder before the restore: " << TreeDifference(now, folder.Old())
+        << "; after it: " << TreeDifference(now, folder.Restored());
+  }
+  EXPECT_GT(withoutList, 0) << "no kill left the folder's name without its job list";
+}
+
+// One computer restores a folder over and over, from two archives in turn
+// (the folder as it was, and as it is now), while the other opens a job of
+// it over and over: every restore that says Done leaves the folder as its
+// archive holds it, whole; one that does not says why; the job opens.
+TEST(FolderSwapOnAnSmbShare, RestoresOnOneComputerWhileAnotherOpensAJobLeaveEachDoneRestoreWhole) {
+  SmbShare share;
+  if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
+  FakeSleeper sleeper;
+  const std::string root = share.Path() + "/Shop";
+  const std::string elsewhere = share.SecondClientPath() + "/Shop";
+  fs::create_directories(root);
+  const RestorableFolder folder(root);
+  // The folder as it is now, the archive's own before the first restore.
+  const std::string asItIs = root + "/BackupsOfNow";
+  fs::create_directories(asItIs);
+  const BackupOutcome backup = BackUpFolderToFile(asItIs, fs::path(folder.Archive()).filename().string(),
+                                                  GetFolderDirectory(root, kFolder));
+  ASSERT_EQ(backup.Result, BackupResult::Done) << backup.Details;
+  const std::pair<std::string, const FolderTree*> archives[] = {
+      {folder.Archive(), &folder.Restored()},
+      {asItIs + "/" + fs::path(folder.Archive()).filename().string(), &folder.Old()}};
+
+  OpenJobLoops opener(elsewhere, kFolder, 1, 1);
+  ASSERT_TRUE(opener.Started());
+  // The file layer's pauses last a hundredth of the program's: the two
+  // computers wait for each other for real.
+  RetryPolicy shortened = RetryPolicy::Defaults();
+  shortened.sleep = [](int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 10));
+  };
+  const ScopedRetryPolicy scopedPolicy(shortened);
+  ScriptedUserMessages messages;
+  messages.AnswerAllWithDefault();
+  int done = 0;
+  int refused = 0;
+  for (int restore = 0; opener.RunningAfterAnOpening(); ++restore) {
+    const auto& [archive, holds] = archives[restore % 2];
+    const RestoreOutcome outcome =
+        RestoreFolderFromArchive(archive, kCurrentDataVersion, root, kFolder, "Shop");
+    if (outcome.Result != RestoreResult::Done) {
+      ++refused;
+      EXPECT_TRUE(outcome.Result == RestoreResult::JobsInUse || !outcome.Details.empty())
+          << static_cast<int>(outcome.Result);
+      continue;
+    }
+    ++done;
+    const FolderTree now =
+        WithoutSavesOfTheMark(Unmarked(TreeWithoutLockFiles(GetFolderDirectory(root, kFolder))));
+    EXPECT_EQ(now, *holds) << "restore " << restore
+                           << ": against its archive: " << TreeDifference(now, *holds);
+  }
+  const OpenJobLoops::Tally tally = opener.Ended();
+  std::cout << "openings " << tally.openings << " held " << tally.taken << ", restores done " << done
+            << ", refused " << refused << std::endl;
+  EXPECT_GT(done, 0);
 }
 
 }  // namespace

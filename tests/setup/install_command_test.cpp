@@ -16,6 +16,7 @@
 #include "platform/posix_io.h"
 #include "setup/installation_fixture.h"
 #include "shared/environment.h"
+#include "shared/place_hold_reach.h"
 #include "shared/scope_exit.h"
 #include "store/job_paths.h"
 #include "support/bindfs_mount.h"
@@ -285,23 +286,31 @@ TEST_F(InstallCommandTest, APlaceWithoutRoomIsRefusedBeforeAnythingIsMadeThere) 
   EXPECT_EQ(shortcuts, std::vector<std::string>{Target() + " Kelvatro menu desktop"});
 }
 
-// A FUSE client's mount is named before anything is made there: No (or
-// closing the question) leaves the place as it was.
-TEST_F(InstallCommandTest, AFuseMountIsNamedAndInstalledToOnlyOnYes) {
+// A FUSE mount that carries nothing between computers (a bindfs view) is
+// named before anything is made there: No (or closing the question) leaves
+// the place as it was. A place flagged as a FUSE client whose holds reach
+// the other computers is not asked about.
+TEST_F(InstallCommandTest, AFuseMountThatCarriesNothingIsNamedAndInstalledToOnlyOnYes) {
+  TempFolder views;
+  BindfsMount view(place.Path(), views / "view");
+  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
   request.PlaceIsFuseClient = true;
+  messages.Clear();
+  EXPECT_TRUE(RunInstallCommand(request, steps).Complete);
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
+  std::filesystem::remove_all(Target());
+  installs.clear();
+
+  request.Place = view.Path();
+  const std::string target = view.Path() + "/Morvane";
   for (const MessageButton answer : {MessageButton::No, MessageButton::Cancel, MessageButton::Yes}) {
     SCOPED_TRACE(static_cast<int>(answer));
     messages.Clear();
     messages.Answer(answer);
     EXPECT_EQ(RunInstallCommand(request, steps).Complete, answer == MessageButton::Yes);
     ASSERT_EQ(messages.Texts().size(), 1u);
-    EXPECT_EQ(
-        messages.Texts()[0],
-        Target() +
-            " is on a FUSE mount (such as sshfs, smbnetfs or the desktop's gvfs).  Job locks are not "
-            "carried between computers there, so two users can open one job at once and the later save "
-            "wins, and a restore or an upgrade of a folder on one computer while another computer has a "
-            "job of that folder open can damage that job.\r\n\r\nGo on with the installation anyway?");
+    EXPECT_EQ(messages.Texts()[0],
+              HoldsStayOnThisComputerText(target) + "\r\n\r\nGo on with the installation anyway?");
     EXPECT_EQ(std::filesystem::exists(Target()), answer == MessageButton::Yes);
   }
   EXPECT_EQ(installs.size(), 1u);

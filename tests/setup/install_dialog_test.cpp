@@ -25,8 +25,10 @@
 #include "shared/system_folder.h"
 #include "store/forms/site_information_fields.h"
 #include "store/site_info.h"
+#include "support/bindfs_mount.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_sleeper.h"
+#include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -156,23 +158,27 @@ TEST_F(InstallDialogTest, InstallsASystemFromTheMedia) {
   EXPECT_EQ(shortcuts, std::vector<std::string>{place / "Morvane" + " Kelvatro menu desktop"});
 }
 
-// A FUSE client's mount says so in the list, and the installation names it
-// before it starts; the system goes to the place, whatever the list shows.
+// A FUSE client's mount says so in the list, and the installation names one
+// that carries nothing between computers (a bindfs view) before it starts;
+// the system goes to the place, whatever the list shows.
 TEST_F(InstallDialogTest, AFuseMountIsMarkedAndNamedBeforeTheInstallation) {
-  TempFolder local, fuse;
-  TfrmInstallOru dialog(Environment({{local.Path(), false}}, {{fuse.Path(), true, true}}));
+  TempFolder local, folder, views;
+  BindfsMount view(folder.Path(), views / "fuse");
+  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
+  const std::string fuse = view.Path();
+  TfrmInstallOru dialog(Environment({{local.Path(), false}}, {{fuse, true, true}}));
   ASSERT_EQ(dialog.Drives()->count(), 2);
   EXPECT_EQ(dialog.Drives()->itemText(0).toStdString(), local.Path());
-  EXPECT_EQ(dialog.Drives()->itemText(1).toStdString(),
-            fuse.Path() + "   (FUSE: job locks stay on this computer)");
+  EXPECT_EQ(dialog.Drives()->itemText(1).toStdString(), fuse + "   (FUSE: job locks stay on this computer)");
   dialog.Drives()->setCurrentIndex(1);
   messages.Answer(MessageButton::Yes);
   dialog.InstallButton()->click();
   ASSERT_FALSE(messages.Texts().empty());
-  EXPECT_EQ(messages.Texts()[0].rfind(fuse / "Morvane" + " is on a FUSE mount", 0), 0u)
-      << messages.Texts()[0];
-  EXPECT_EQ(messages.Texts().size(), 1u);
-  EXPECT_TRUE(IsValidSystemFolder(fuse / "Morvane"));
+  EXPECT_EQ(messages.Texts()[0].rfind(fuse + "/Morvane is on a FUSE mount", 0), 0u) << messages.Texts()[0];
+  // A view shows modes of its own making, which the end of the installation tells.
+  ASSERT_EQ(messages.Texts().size(), 2u) << ::testing::PrintToString(messages.Texts());
+  EXPECT_EQ(messages.Texts()[1].rfind("Setup cannot tell the modes of the programs in " + fuse, 0), 0u);
+  EXPECT_TRUE(IsValidSystemFolder(fuse + "/Morvane"));
   EXPECT_FALSE(std::filesystem::exists(local / "Morvane"));
 }
 

@@ -35,11 +35,13 @@
 #include "setup/install_command.h"
 #include "setup/install_places.h"
 #include "setup/installation_fixture.h"
+#include "setup/second_installation_meanwhile.h"
 #include "setup/system_folder_permissions.h"
 #include "setup/system_version_probe.h"
 #include "setup/unattended_installation.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
+#include "shared/place_hold_reach.h"
 #include "shared/system_folder.h"
 #include "store/data_tree.h"
 #include "store/helpers/store_fixtures.h"
@@ -50,6 +52,7 @@
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
 #include "support/run_as_nobody.h"
+#include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
 #include "support/shop_users.h"
 #include "support/temp_folder.h"
@@ -137,8 +140,23 @@ TEST_F(OnAnSmbShare, ANewSystemIsInstalled) {
   }
 }
 
-// The share is listed as a FUSE client's mount, and setup names it before
-// it makes anything there.
+// Quillet --new-system through the second client while a run through the
+// first builds the same system half-way: the mark the first holds stops the
+// second, which touches nothing of the first's build; the first then
+// installs the whole system.
+TEST_F(OnAnSmbShare, ASecondRunThroughAnotherClientTouchesNothingOfTheRunThatInstalls) {
+  InstallationMedia media;
+  TempFolder config;
+  const ScopedEnvironment keys("XDG_CONFIG_HOME", config.Path());
+  const int writes = WritesOfAWholeRun(media.folder.Path(), root_ + "/Counted");
+  ASSERT_GT(writes, 2);
+  SecondInstallationMeanwhile(media.folder.Path(), root_ + "/New", SecondClientRoot() + "/New",
+                              root_ + "/New.partial", "write", writes / 2);
+}
+
+// The share is listed as a FUSE client's mount; its server carries the holds
+// between computers, so setup does not warn of it as of a place that
+// carries nothing.
 TEST_F(OnAnSmbShare, SetupMarksTheMountAndNamesItFirst) {
   const std::vector<TInstallPlace> places =
       ListInstallPlaces(ReadMountTable(), "", false, true, [](const std::string&) { return false; });
@@ -156,18 +174,11 @@ TEST_F(OnAnSmbShare, SetupMarksTheMountAndNamesItFirst) {
   ASSERT_EQ(RunShareFolderListing(mount->Path, shares), 0);
   EXPECT_EQ(shares.str(), share_->Path() + "\n");
 
-  InitializeOperatingSystemValues();
-  InstallationMedia media;
-  TInstallRequest request;
-  request.Place = root_;
-  request.PlaceIsFuseClient = mount->FuseClient;
-  request.SourceFolder = media.folder.Path();
-  ScriptedUserMessages messages;
-  messages.Answer(MessageButton::No);
-  EXPECT_FALSE(RunInstallCommand(request, TInstallSteps{}));
-  ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0].rfind(root_ + "/Morvane is on a FUSE mount", 0), 0u) << messages.Texts()[0];
-  EXPECT_FALSE(fs::exists(root_ + "/Morvane"));
+  // The server keeps open files: holds taken there reach the other
+  // computers, so setup asks nothing about the mount, and the probe leaves
+  // nothing behind.
+  EXPECT_TRUE(HoldsReachOtherComputers(root_));
+  EXPECT_TRUE(fs::is_empty(root_));
 }
 
 // smbnetfs tells no size at all (0 blocks, 0 free): such a share is not
@@ -204,8 +215,8 @@ TEST_F(OnAnSmbShare, AShareThatTellsNoSizeTakesAnInstallationAndAMembersEntries)
   request.SourceFolder = media.folder.Path();
   const std::string tooSmall = "does not contain at least 10 MB free space";
   {
+    // The server carries the holds: nothing is asked about the mount.
     ScriptedUserMessages messages;
-    messages.Answer(MessageButton::Yes);  // on a FUSE mount all the same
     EXPECT_TRUE(RunInstallCommand(request, steps));
     for (const std::string& text : messages.Texts())
       EXPECT_EQ(text.find(tooSmall), std::string::npos) << text;
@@ -213,7 +224,7 @@ TEST_F(OnAnSmbShare, AShareThatTellsNoSizeTakesAnInstallationAndAMembersEntries)
   }
   {
     ScriptedUserMessages messages;
-    messages.Answer(MessageButton::Yes).Answer(MessageButton::No);  // no backup of the system
+    messages.Answer(MessageButton::No);  // no backup of the system
     request.InstallationType = TInstallationTypes::NetworkClient;
     EXPECT_TRUE(RunInstallCommand(request, steps));
     for (const std::string& text : messages.Texts())

@@ -20,6 +20,7 @@
 
 #include "platform/posix_io.h"
 #include "setup/installation_fixture.h"
+#include "setup/second_installation_meanwhile.h"
 #include "shared/file_folder_ops.h"
 #include "shared/installer_record.h"
 #include "shared/system_folder.h"
@@ -488,6 +489,33 @@ TEST(UnattendedInstallation, OnAShareTheRunSaysWhatTheSetupWindowSaysOfTheProgra
       << told;
   EXPECT_TRUE(IsValidSystemFolder(system));
   EXPECT_TRUE(messages.Shown().empty());
+}
+
+// Two runs into one folder on one computer, into a folder that does not
+// exist yet and into an existing empty one: the second stops at the mark
+// of the first, which is still at work, says so and touches nothing of it;
+// the first then installs the whole system.
+TEST(UnattendedInstallation, ASecondRunIntoAFolderAnotherRunInstallsIntoTouchesNothingOfIt) {
+  InstallationMedia media;
+  const InstallersKeys keys;
+  TempFolder place;
+  const int writes = WritesOfAWholeRun(media.folder.Path(), place / "counted");
+  ASSERT_GT(writes, 2);
+  // The first run paused at the first folder it makes once it holds its
+  // mark (a new folder's build beside it is made, then marked), and half-way.
+  for (const bool halfWay : {false, true}) {
+    for (const bool empty : {false, true}) {
+      const std::string kind = halfWay ? "write" : "mkdir";
+      const int pauseAt = halfWay ? writes / 2 : empty ? 0 : 1;
+      SCOPED_TRACE(std::string(empty ? "into an empty folder" : "into a folder that does not exist yet") +
+                   ", the first run paused at " + kind + " " + std::to_string(pauseAt));
+      const std::string system = place / (empty ? "empty" : "new");
+      std::filesystem::remove_all(system);
+      if (empty) std::filesystem::create_directories(system);
+      SecondInstallationMeanwhile(media.folder.Path(), system, system, empty ? system : system + ".partial",
+                                  kind, pauseAt);
+    }
+  }
 }
 
 // The default ACL of a folder as its extended attribute holds it; empty

@@ -26,7 +26,10 @@
 #include "shared/retrying_file_ops.h"
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap_record.h"
+#include "store/job_list_name.h"
+#include "store/job_lists.h"
 #include "store/job_locks.h"
+#include "store/job_opening.h"
 #include "store/job_paths.h"
 #include "store/jobs_set_aside_record.h"
 #include "store/lock_file_try.h"
@@ -593,6 +596,112 @@ TEST_F(InterruptedFolderSwap, TwoUsersOpeningBesideASpareThatCannotBeDeletedWait
   EXPECT_TRUE(fs::exists(Replaced() + "/Ww_0001"));
   ASSERT_TRUE(OpenJob());
   EXPECT_FALSE(fs::exists(Replaced()));
+}
+
+// The Open Job dialog reads the folder's job list before any job is locked.
+// Where a killed restore or upgrade left nothing whole at the folder's name,
+// that read settles the swap as an opening does and lists the folder's jobs;
+// a swap that cannot be settled is told, with everything kept; while a
+// restore holds the folder, the list is in use and nothing moves.
+TEST_F(InterruptedFolderSwap, TheOpenJobDialogsListSettlesASwapThatLeftNoFolderInPlace) {
+  using Step = FolderSwapStep;
+  const auto withList = [this](const std::string& path, const std::string& which) {
+    Copy(path, which);
+    std::vector<std::string> names(kListSlotCount);
+    names[0] = "Bridge (" + which + ")";
+    test::WriteFileBytes(path + "/" + kJobListName, EncodeListSlotNames(names));
+  };
+  const auto readList = [this](bool keepOpen, TJobList& jobs) {
+    FileVariable list(FileKind::Untyped);
+    int used = 0;
+    int free = 0;
+    const int code = ReadJobListForOpening(list, Root(), kFolder, jobs, used, free, keepOpen);
+    if (list.IsOpen()) CloseFileWithRetries(list);
+    return code;
+  };
+  enum class Record { Marked, None, Damaged };
+  const struct {
+    const char* name;
+    bool claimInPlace;  // the empty folder a rename without flags claims first
+    bool copyBeside;
+    Record record;
+    std::vector<Step> steps;
+    const char* listed;  // nullptr: refused, everything kept
+  } cases[] = {
+      {"between the two renames", false, true, Record::Marked, {Step::Exchange, Step::FolderAside}, "new"},
+      {"at the claim of the copy's move",
+       true,
+       true,
+       Record::Marked,
+       {Step::Exchange, Step::FolderAside, Step::CopyIntoPlace},
+       "new"},
+      {"at the claim of the folder's way back",
+       true,
+       false,
+       Record::Marked,
+       {Step::Exchange, Step::FolderAside, Step::CopyIntoPlace, Step::FolderBack},
+       "old"},
+      {"an earlier release's swap between its two renames", false, true, Record::None, {}, "new"},
+      {"a record that does not read", false, true, Record::Damaged, {}, nullptr},
+  };
+  for (const bool keepOpen : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (keepOpen ? ", the list held" : ", the list only read"));
+      fs::remove_all(Root() + "/Data");
+      fs::create_directories(Root() + "/Data");
+      FolderSwapRecord record;
+      record.steps = c.steps;
+      if (c.record == Record::Marked) {
+        record.folderMark = NewFolderSwapMark();
+        record.copyMark = NewFolderSwapMark();
+      }
+      if (c.claimInPlace) {
+        ASSERT_EQ(::mkdir(Live().c_str(), 0), 0);
+      }
+      withList(Replaced(), "old");
+      if (c.copyBeside) withList(Upgraded(), "new");
+      if (c.record == Record::Marked) {
+        MarkFolderForSwap(Replaced(), record.folderMark);
+        if (c.copyBeside) MarkFolderForSwap(Upgraded(), record.copyMark);
+        SaveFolderSwapRecord(Root(), kFolder, record);
+      }
+      if (c.record == Record::Damaged)
+        test::WriteFileBytes(FolderSwapRecordPath(Root(), kFolder), "Folder: 1\r\n");
+      const auto before = TreeOf(Root() + "/Data");
+      TJobList jobs;
+      if (c.listed == nullptr) {
+        try {
+          readList(keepOpen, jobs);
+          ADD_FAILURE() << "a swap that cannot be settled was not told";
+        } catch (const KvError& e) {
+          EXPECT_NE(std::string(e.what()).find("To go on, find which of " + Live()), std::string::npos)
+              << e.what();
+        }
+        EXPECT_EQ(TreeOf(Root() + "/Data"), before);
+        continue;
+      }
+      ASSERT_EQ(readList(keepOpen, jobs), kFileOpenDone);
+      EXPECT_EQ(jobs[0].Name, std::string("Bridge (") + c.listed + ")");
+      EXPECT_EQ(Which(), c.listed);
+      EXPECT_FALSE(fs::exists(Upgraded()));
+      EXPECT_FALSE(fs::exists(Replaced()));
+      EXPECT_FALSE(fs::exists(FolderSwapRecordPath(Root(), kFolder)));
+      EXPECT_FALSE(fs::exists(LockPath()));
+    }
+  }
+
+  // A restore that runs holds the folder: its work is not touched.
+  fs::remove_all(Root() + "/Data");
+  withList(Upgraded(), "new");
+  withList(Replaced(), "old");
+  FileVariable running(FileKind::Untyped);
+  ASSERT_TRUE(LockFolderRestore(Root(), kFolder, running));
+  TJobList jobs;
+  EXPECT_EQ(readList(false, jobs), kFileOpenInUse);
+  EXPECT_FALSE(fs::exists(Live()));
+  EXPECT_TRUE(fs::exists(Upgraded()));
+  EXPECT_TRUE(fs::exists(Replaced()));
+  UnlockFolderRestore(running);
 }
 
 TEST_F(InterruptedFolderSwap, NothingIsTouchedWhileTheLockIsHeldAndNoLockFileIsMadeForNothing) {

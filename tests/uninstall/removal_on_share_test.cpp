@@ -19,11 +19,13 @@
 #include <set>
 #include <string>
 
+#include "platform/posix_io.h"
 #include "platform/posix_process.h"
 #include "shared/drives.h"
 #include "shared/file_variable.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/system_in_use.h"
+#include "shared/system_removal_hold.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
@@ -35,6 +37,7 @@
 #include "support/temp_folder.h"
 #include "uninstall/first_stage.h"
 #include "uninstall/forms/uninstall_form.h"
+#include "uninstall/starts_during_removal.h"
 #include "uninstall/system_data_count.h"
 #include "uninstall/system_removal.h"
 
@@ -143,6 +146,25 @@ TEST_F(RemovalOnAnSmbShare, ASystemAnotherComputerRunsIsInUseAndStays) {
   CloseFileIgnoringErrors(job);
 }
 
+// The removal through this client holds the system to its end: a program
+// that starts through the other client (another computer) at any deletion
+// in the system folder has its hold refused and learns that the system is
+// being removed, and the removal ends whole.
+TEST_F(RemovalOnAnSmbShare, AProgramStartingOnAnotherComputerDuringTheRemovalIsToldTheSystemIsBeingRemoved) {
+  FakeSleeper sleeper;
+  const std::string system = share.Path() + "/Morvane";
+  const std::string seenThere = share.SecondClientPath() + "/Morvane";
+  ASSERT_TRUE(std::filesystem::create_directories(GetFolderDirectory(system, 9)));
+  WriteFileBytes(GetJobTypesPath(system, 9, 1), "E000000000000000000000000");
+  for (const char* file : {"/Ver.Txt", "/Oru.Exe", "/Remove.Exe", "/folders.txt"})
+    WriteFileBytes(system + file, "x");
+  int starts = 0;
+  const TRemovalReport report = RemoveWithProgramsStarting(system, seenThere, TRemovalTargets{}, starts);
+  EXPECT_GE(starts, 4);
+  EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.Paths());
+  EXPECT_FALSE(std::filesystem::exists(system));
+}
+
 // Every file and folder below a folder, by its path below it.
 std::set<std::string> EntriesBelow(const std::string& folder) {
   std::set<std::string> entries;
@@ -224,8 +246,10 @@ TEST_F(RemovalOnAShopsShare, TheMembersRemovalLeavesTheInstallationAndTheInstall
   std::set<std::string> installation;
   for (const std::string& entry : EntriesBelow(SystemOnServer())) {
     const std::string top = entry.substr(1, entry.find('/', 1) - 1);
-    for (const char* name : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "Installer.Txt", "InUse.Lck",
-                             "Oru32", "Oru64", "Shadow", "Document", "Styles", "OpenSSL", "Fonts"})
+    // The in-use file goes with the removal's hold where the server keeps
+    // open files (its probe deletes it once free); the next program makes it again.
+    for (const char* name : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "Installer.Txt", "Oru32",
+                             "Oru64", "Shadow", "Document", "Styles", "OpenSSL", "Fonts"})
       if (top == name) installation.insert(entry);
   }
   ASSERT_TRUE(installation.count("/Oru64/Oru64.Exe"));

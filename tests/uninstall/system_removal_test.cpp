@@ -14,11 +14,14 @@
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/system_folder.h"
+#include "shared/system_in_use.h"
+#include "shared/system_removal_hold.h"
 #include "store/job_paths.h"
 #include "support/required_tools.h"
 #include "support/stat_fault_sweep.h"
 #include "uninstall/first_stage.h"
 #include "uninstall/second_stage.h"
+#include "uninstall/starts_during_removal.h"
 #include "uninstall/system_data_count.h"
 #include "uninstall/uninstall_fixture.h"
 
@@ -60,6 +63,30 @@ TEST_F(InstalledSystemTest, TheWholeSystemItsEntriesTheLocationAndTheEmptyPrivat
     EXPECT_FALSE(Exists(home + folder)) << folder;
   EXPECT_TRUE(Exists(home + "/.config"));
   EXPECT_TRUE(Exists(home + "/runtime"));
+}
+
+// The removal holds the system from its last look to its end. A program
+// that runs at that look keeps the whole system, and the removal says it
+// is in use; a program that starts at any deletion of the removal has its
+// hold refused and learns that the system is being removed.
+TEST_F(InstalledSystemTest, TheRemovalHoldsTheSystemFromItsLastLookToItsEnd) {
+  const TRemovalTargets targets = DefaultRemovalTargets();
+  {
+    SystemInUseLock running;
+    ASSERT_TRUE(running.HoldShared(system));
+    const TRemovalReport report = RemoveInstalledSystem(system, targets);
+    EXPECT_TRUE(report.InUse);
+    EXPECT_FALSE(report.Complete());
+    for (const std::string& file : DataRootFilePaths(system)) EXPECT_TRUE(Exists(file)) << file;
+    EXPECT_TRUE(Exists(system + "/Oru.Exe"));
+    EXPECT_NE(RemovalOutcomeMessage(system, report).find(SystemInUseMessage()), std::string::npos);
+  }
+  // A start at every file the removal deletes in the system folder.
+  int starts = 0;
+  const TRemovalReport report = RemoveWithProgramsStarting(system, system, targets, starts);
+  EXPECT_GT(starts, 10);
+  EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.Paths());
+  EXPECT_FALSE(Exists(system));
 }
 
 TEST_F(InstalledSystemTest, APrivateFolderThatHoldsAnythingStaysWithWhatItHolds) {
@@ -432,7 +459,11 @@ TEST_F(InstalledSystemTest, AnEntryThatCannotBeLookedAtIsReportedAsNotRemoved) {
 TEST_F(InstalledSystemTest, EachLookFailingOnceEndsAsACleanRemovalOrListsWhatIsLeft) {
   const TRemovalTargets targets = DefaultRemovalTargets();
   TRemovalReport report;
+  const FileTree before = ReadFileTree(root.Path());
   const auto leftIsListed = [&](const FileTree& clean, const FileTree& got) {
+    // The removal's hold not to be had: nothing removed, and why, naming the file.
+    if (!report.NotStarted.empty())
+      return got == before && report.NotStarted.find(system) != std::string::npos && !report.Complete();
     for (const auto& [name, bytes] : got) {
       if (clean.count(name)) continue;
       const std::string path = root / name;

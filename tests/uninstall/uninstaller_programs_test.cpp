@@ -378,16 +378,25 @@ std::set<std::string> FilesOfUser(const std::string& home) {
 
 // The entries below the system that a member's removal leaves: the
 // programs with their folders, Ver.Txt and the installer record, and what
-// belongs to the installation (the guide, styles and fonts).
+// belongs to the installation (the guide, styles and fonts). The in-use
+// file is left out: where locks stay on the client (a view) the removal's
+// hold deletes it once free, and the next program makes it again.
 std::set<std::string> InstallationBelow(const std::string& system) {
   std::set<std::string> installation;
   for (const std::string& entry : EntriesBelow(system)) {
     const std::string top = entry.substr(1, entry.find('/', 1) - 1);
-    for (const char* name : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "Installer.Txt", "InUse.Lck",
-                             "Oru32", "Oru64", "Shadow", "Document", "Styles", "OpenSSL", "Fonts"})
+    for (const char* name : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "Installer.Txt", "Oru32",
+                             "Oru64", "Shadow", "Document", "Styles", "OpenSSL", "Fonts"})
       if (top == name) installation.insert(entry);
   }
   return installation;
+}
+
+// The entries below the system but the in-use file.
+std::set<std::string> EntriesBelowButTheInUseFile(const std::string& system) {
+  std::set<std::string> entries = EntriesBelow(system);
+  entries.erase("/InUse.Lck");
+  return entries;
 }
 
 // A member's removal (remove as that member) leaves the installation,
@@ -402,7 +411,7 @@ void ExpectTheMemberLeavesTheInstallationAndTheInstallerTakesIt(
       byMember.errors.find("The programs stay: they are " + installer + "'s, who installed the system."),
       std::string::npos)
       << byMember.errors;
-  EXPECT_EQ(EntriesBelow(system), installation);
+  EXPECT_EQ(EntriesBelowButTheInUseFile(system), installation);
 
   const ShopUsers::Run byInstaller = remove(installer);
   EXPECT_EQ(byInstaller.exitCode, 0) << byInstaller.errors;
@@ -444,7 +453,7 @@ TEST_F(SharedSystemRemoval, AMembersRemovalLeavesTheProgramsAndTheInstallersRemo
                            Installer() + " finishes the removal with the \"Uninstall\" entry"),
       std::string::npos)
       << byMember.errors;
-  EXPECT_EQ(EntriesBelow(system), installation);
+  EXPECT_EQ(EntriesBelowButTheInUseFile(system), installation);
   EXPECT_EQ(FilesOfUser(HomeOf(Installer())), installersFiles);
 
   const ShopUsers::Run byInstaller = RemoveAs(Installer());

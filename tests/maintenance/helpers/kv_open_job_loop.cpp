@@ -19,10 +19,12 @@
 #include <thread>
 
 #include "platform/posix_io.h"
+#include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/user_messages.h"
 #include "store/job_lists.h"
 #include "store/job_locks.h"
+#include "store/job_opening.h"
 #include "store/job_paths.h"
 
 namespace {
@@ -51,12 +53,18 @@ bool LockFileInPlace(const std::string& path, const kv::FileVariable& lock) {
          mine.inode == there.inode;
 }
 
+// The list read as the Open Job dialog reads it; an error it raises is
+// shown to the user as the dialog shows it.
 void ReadList(const std::string& root, int folder) {
   kv::FileVariable list(kv::FileKind::Untyped);
   kv::TJobList jobs;
   int used = 0;
   int free = 0;
-  kv::ReadJobDirectory(list, root, folder, jobs, used, free, false);
+  try {
+    kv::ReadJobListForOpening(list, root, folder, jobs, used, free, false);
+  } catch (const kv::KvError& error) {
+    kv::ShowErrorMessage(error.what());
+  }
 }
 
 }  // namespace

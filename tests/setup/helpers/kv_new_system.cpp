@@ -4,9 +4,16 @@
 // With KIND and KILLAT the process ends at once (as a crash or kill -9
 // would) before its call number KILLAT (from 0) of that kind
 // (support/kill_at_call.h); KILLAT -1 runs to the end and prints "done" with
-// the count of each kind. The exit code is the installation's.
+// the count of each kind. With KIND written "pause:" and a kind, it stops
+// itself there instead (SIGSTOP), for a test that runs a second installation
+// meanwhile and then lets it go on (SIGCONT). The exit code is the
+// installation's.
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "platform/posix_io.h"
 #include "setup/unattended_installation.h"
@@ -15,7 +22,18 @@
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 5) return 2;
   kv::posix::FaultInjector injector;
-  if (argc == 5 && !kv::test::KillBeforeCall(injector, argv[3], std::atoi(argv[4]))) return 2;
+  if (argc == 5) {
+    const std::string kind = argv[3];
+    const std::string pause = "pause:";
+    if (kind.rfind(pause, 0) == 0) {
+      const auto found = kv::test::KillableCalls().find(kind.substr(pause.size()));
+      if (found == kv::test::KillableCalls().end()) return 2;
+      injector.Before(
+          found->second, [] { ::kill(::getpid(), SIGSTOP); }, std::atoi(argv[4]));
+    } else if (!kv::test::KillBeforeCall(injector, kind, std::atoi(argv[4]))) {
+      return 2;
+    }
+  }
   const int code = kv::InstallNewSystemUnattended(argv[1], argv[2]);
   if (argc == 5) std::cout << kv::test::DoneWithCallCounts(injector) << std::endl;
   return code;

@@ -1,0 +1,39 @@
+#pragma once
+// A program that starts while a removal deletes the system: before each
+// deletion inside the system folder (but of the hold's own files, which go
+// as the hold is let go, once nothing is left to run), a program takes its
+// hold on the system through seenFrom (the same folder, or the same folder
+// through another client of a share). Each must be refused and learn that
+// the system is being removed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/posix_io.h"
+#include "shared/system_in_use.h"
+#include "shared/system_removal_hold.h"
+#include "uninstall/system_removal.h"
+
+namespace kv::test {
+
+// Runs the removal of system with such starts; starts counts them.
+inline TRemovalReport RemoveWithProgramsStarting(const std::string& system, const std::string& seenFrom,
+                                                 const TRemovalTargets& targets, int& starts) {
+  starts = 0;
+  posix::FaultInjector faults;
+  bool inStart = false;
+  faults.Watch(posix::Call::Unlink, [&](const std::string& path) {
+    if (inStart || path.rfind(system + "/", 0) != 0) return;
+    for (const char* held : {"/InUse.Lck", "/InUseTest.Lck", "/Removing.Lck"})
+      if (path.ends_with(held)) return;
+    inStart = true;
+    SystemInUseLock starting;
+    EXPECT_FALSE(starting.HoldShared(seenFrom)) << "started at " << path;
+    EXPECT_TRUE(SystemIsBeingRemoved(seenFrom)) << "started at " << path;
+    ++starts;
+    inStart = false;
+  });
+  return RemoveInstalledSystem(system, targets);
+}
+
+}  // namespace kv::test
