@@ -7,6 +7,7 @@
 // the system is being removed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/posix_io.h"
@@ -23,9 +24,13 @@ inline TRemovalReport RemoveWithProgramsStarting(const std::string& system, cons
   posix::FaultInjector faults;
   bool inStart = false;
   faults.Watch(posix::Call::Unlink, [&](const std::string& path) {
-    if (inStart || path.rfind(system + "/", 0) != 0) return;
-    for (const char* held : {"/InUse.Lck", "/InUseTest.Lck", "/Removing.Lck"})
-      if (path.ends_with(held)) return;
+    // The removal deletes by name from the folders it opened: a bare name is
+    // one of the system's while the system folder stands.
+    const bool bareName = path.find('/') == std::string::npos;
+    if (inStart || (bareName ? !std::filesystem::exists(system) : path.rfind(system + "/", 0) != 0)) return;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    for (const char* held : {"InUse.Lck", "InUseTest.Lck", "Removing.Lck"})
+      if (name == held) return;
     inStart = true;
     SystemInUseLock starting;
     EXPECT_FALSE(starting.HoldShared(seenFrom)) << "started at " << path;
