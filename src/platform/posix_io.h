@@ -130,6 +130,10 @@ enum class OtherWriters { MayMakeTheName, KeptOut };
 // each fallback in posix_io.cpp.
 Result RenameNoReplace(const std::string& from, const std::string& to,
                        OtherWriters others = OtherWriters::MayMakeTheName);
+// The same for two names in one open folder (each one component), so that
+// neither reaches past it whatever another user does to the path above.
+Result RenameNoReplaceAt(int folderFd, const std::string& from, const std::string& to,
+                         OtherWriters others = OtherWriters::MayMakeTheName);
 // Whether path is a folder with no rights at all: the claim a folder rename
 // without flags makes first, left behind when it was cut short (no user's
 // folder looks so). Its rights keep its owner from looking into it: whether
@@ -143,6 +147,7 @@ Result RenameReplacing(const std::string& from, const std::string& to);
 // ever finds either name missing. EINVAL or ENOSYS where the file system
 // cannot (some network ones); the caller then needs another way.
 Result RenameExchange(const std::string& first, const std::string& second);
+Result RenameExchangeAt(int folderFd, const std::string& first, const std::string& second);
 
 Result MakeDirectory(const std::string& path, unsigned mode = 0777);
 Result RemoveDirectory(const std::string& path);

@@ -1,6 +1,7 @@
 #include "store/folder_swap.h"
 
 #include <cerrno>
+#include <functional>
 #include <vector>
 
 #include "platform/posix_io.h"
@@ -8,6 +9,7 @@
 #include "shared/file_polling.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_mode.h"
@@ -20,10 +22,57 @@
 namespace kv {
 namespace {
 
+// The last part of a path: a name in the folder that holds it.
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Where a swap's renames and looks go. Every member may write the data
+// tree's folder of folders, and so rename it away and put a link at its name
+// while a swap runs: the swap opens it once and reaches the names in it
+// through that descriptor. The recovery, which opens none, goes by path.
+class SwapNames {
+ public:
+  SwapNames() = default;
+  explicit SwapNames(const OpenedFolder& folders) : folders_(&folders) {}
+
+  posix::FileStatus FolderStatus(const std::string& folder) const {
+    if (folders_ == nullptr) return kv::FolderStatus(folder);
+    const NameLook look = LookUpNameAt(folders_->Descriptor(), NameOf(folder), folder);
+    if (look.Absent()) throw KvInOutError("The folder " + folder + " does not exist.", ENOENT);
+    return look.Status();
+  }
+  bool Holds(const std::string& name, const posix::FileStatus& folder) const {
+    if (folders_ == nullptr) return NameHoldsFolder(name, folder);
+    const NameLook look = LookUpNameOnceAt(folders_->Descriptor(), NameOf(name), name);
+    const posix::FileStatus& there = look.Status();
+    return there.type == posix::FileType::Directory && there.device == folder.device &&
+           there.inode == folder.inode;
+  }
+  posix::Result RenameNoReplace(const std::string& from, const std::string& to) const {
+    if (folders_ == nullptr) return posix::RenameNoReplace(from, to);
+    return posix::RenameNoReplaceAt(folders_->Descriptor(), NameOf(from), NameOf(to));
+  }
+  posix::Result RenameExchange(const std::string& first, const std::string& second) const {
+    if (folders_ == nullptr) return posix::RenameExchange(first, second);
+    return posix::RenameExchangeAt(folders_->Descriptor(), NameOf(first), NameOf(second));
+  }
+  // Stops the swap, before a step, once its name no longer names the folder
+  // it opened; left says what the swap leaves, as it stands now.
+  void StopUnlessInPlace(const std::function<std::string()>& left) const {
+    if (folders_ == nullptr || folders_->IsAtItsName()) return;
+    throw KvError("The folder " + folders_->Path() +
+                  " is no longer the one this swap began in: another user has moved it away or put "
+                  "something else at its name. The swap stopped there and changed nothing outside it. " +
+                  left());
+  }
+
+ private:
+  const OpenedFolder* folders_ = nullptr;
+};
+
 // A network drive may acknowledge a rename or an exchange it never carries
 // out: the step counts as done only when the name is seen to hold the folder.
-void ConfirmFolderAt(const std::string& name, const posix::FileStatus& folder) {
-  if (!NameHoldsFolder(name, folder))
+void ConfirmFolderAt(const SwapNames& names, const std::string& name, const posix::FileStatus& folder) {
+  if (!names.Holds(name, folder))
     throw KvInOutError("The folder was not moved, although the file system reported it done", EIO);
 }
 
@@ -87,20 +136,60 @@ bool HoldsNothingOfAFolder(const std::string& folder) {
 // opening of a job may make its lock file in the claim for a moment (it
 // then finds the restore lock held and lets it go): that is waited for as
 // for a held file, and the claim is made again.
-void MoveIntoPlace(const std::string& from, const std::string& live) {
-  const posix::FileStatus moving = FolderStatus(from);
+namespace {
+
+// Tried again while a failure can pass; before each try, the swap stops once
+// the folder of folders is no longer the one it opened.
+void MoveIntoPlaceThrough(const SwapNames& names, const std::string& from, const std::string& live,
+                          const std::function<std::string()>& left) {
+  names.StopUnlessInPlace(left);
+  const posix::FileStatus moving = names.FolderStatus(from);
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs,
       [&] { return "The folder " + from + " could not be renamed to " + live + "."; },
       [&] {
-        if (NameHoldsFolder(live, moving)) return;  // an earlier try did it after all
+        names.StopUnlessInPlace(left);
+        if (names.Holds(live, moving)) return;  // an earlier try did it after all
         if (EntryNamePresent(live).Present() && !RemoveClaimOfTheName(live))
           throw KvInOutError(SharingViolationText(), SharingViolationError());
-        if (posix::Result r = posix::RenameNoReplace(from, live); !r.Ok())
+        if (posix::Result r = names.RenameNoReplace(from, live); !r.Ok())
           throw KvInOutError(posix::ErrorText(r.error),
                              r.error == EEXIST ? SharingViolationError() : r.error);
-        ConfirmFolderAt(live, moving);
+        ConfirmFolderAt(names, live, moving);
       });
+}
+
+void RenameFolderConfirmedThrough(const SwapNames& names, const std::string& from, const std::string& to,
+                                  const std::function<std::string()>& left) {
+  names.StopUnlessInPlace(left);
+  const posix::FileStatus moving = names.FolderStatus(from);
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "The folder " + from + " could not be renamed to " + to + "."; },
+      [&] {
+        names.StopUnlessInPlace(left);
+        if (names.Holds(to, moving)) return;  // an earlier try did it after all
+        if (posix::Result r = names.RenameNoReplace(from, to); !r.Ok())
+          throw KvInOutError(posix::ErrorText(r.error), r.error);
+        ConfirmFolderAt(names, to, moving);
+      });
+}
+
+std::string NothingLeft() { return {}; }
+
+// The data tree's folder that holds its folders and what a swap sets beside
+// them.
+std::string FoldersFolder(const std::string& dataRoot) {
+  std::string parent;
+  bool noParent = false;
+  SplitParentFolder(GetFolderDirectory(dataRoot, 1), parent, noParent);
+  return parent;
+}
+
+}  // namespace
+
+void MoveIntoPlace(const std::string& from, const std::string& live) {
+  MoveIntoPlaceThrough(SwapNames(), from, live, NothingLeft);
 }
 
 posix::FileStatus FolderStatus(const std::string& folder) {
@@ -118,57 +207,71 @@ bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder) {
 }
 
 void RenameFolderConfirmed(const std::string& from, const std::string& to) {
-  const posix::FileStatus moving = FolderStatus(from);
-  RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs,
-      [&] { return "The folder " + from + " could not be renamed to " + to + "."; },
-      [&] {
-        if (NameHoldsFolder(to, moving)) return;  // an earlier try did it after all
-        if (posix::Result r = posix::RenameNoReplace(from, to); !r.Ok())
-          throw KvInOutError(posix::ErrorText(r.error), r.error);
-        ConfirmFolderAt(to, moving);
-      });
+  RenameFolderConfirmedThrough(SwapNames(), from, to, NothingLeft);
 }
 
 std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, const std::string& copyMark) {
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
+  const OpenedFolder folders(FoldersFolder(dataRoot));
+  // What the swap leaves where it stops, named where the folders lie now.
+  const auto untouched = [&] {
+    return "The folder " + NameOf(live) + " and its new copy " + NameOf(upgraded) + " are as they were, in " +
+           folders.CurrentPath() + ".";
+  };
+  if (!folders.Opened()) {
+    if (folders.OpenFailedForMove())
+      throw KvError("The folder " + folders.Path() +
+                    " is no longer a folder: another user has moved it away or put something else at "
+                    "its name. The swap did not begin.");
+    throw KvInOutError("The folder " + folders.Path() + " could not be opened. The swap did not begin.", EIO);
+  }
+  const SwapNames names(folders);
   // The marks go in first: a record names only folders that hold them. A
   // swap tried again keeps the folder's mark, which the record of the first
   // try may name.
   FolderSwapRecord record;
+  names.StopUnlessInPlace(untouched);
   record.folderMark = ReadFolderSwapMark(live);
   record.copyMark = copyMark;
   if (record.folderMark.empty() || record.folderMark == copyMark) {
     record.folderMark = NewFolderSwapMark();
     MarkFolderForSwap(live, record.folderMark);
   }
-  const posix::FileStatus copy = FolderStatus(upgraded);
+  const posix::FileStatus copy = names.FolderStatus(upgraded);
+  names.StopUnlessInPlace(untouched);
   BeginStep(dataRoot, folderNumber, record, FolderSwapStep::Exchange);
   bool twoSteps = false;
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs,
       [&] { return "The converted folder " + upgraded + " could not take the place of " + live + "."; },
       [&] {
+        names.StopUnlessInPlace(untouched);
         // Exchanging again after an exchange that was made would undo it.
-        if (NameHoldsFolder(live, copy)) return;
-        posix::Result r = posix::RenameExchange(upgraded, live);
+        if (names.Holds(live, copy)) return;
+        posix::Result r = names.RenameExchange(upgraded, live);
         if (r.error == EINVAL || r.error == ENOSYS) {
           twoSteps = true;
         } else if (!r.Ok()) {
           throw KvInOutError(posix::ErrorText(r.error), r.error);
         } else {
-          ConfirmFolderAt(live, copy);
+          ConfirmFolderAt(names, live, copy);
         }
       });
   if (!twoSteps) return upgraded;
   // Between these two renames the folder is missing; FinishInterruptedFolderSwap
   // finishes the swap from the complete copy.
   const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
+  const auto setAside = [&] {
+    return "The folder as it was is " + NameOf(replaced) + " and its new copy " + NameOf(upgraded) + ", in " +
+           folders.CurrentPath() + "; " + NameOf(live) + " is missing until the next opening of a job of it.";
+  };
+  names.StopUnlessInPlace(untouched);
   BeginStep(dataRoot, folderNumber, record, FolderSwapStep::FolderAside);
-  RenameFolderConfirmed(live, replaced);
+  RenameFolderConfirmedThrough(names, live, replaced, untouched);
+  names.StopUnlessInPlace(setAside);
   BeginStep(dataRoot, folderNumber, record, FolderSwapStep::CopyIntoPlace);
-  MoveIntoPlace(upgraded, live);
+  MoveIntoPlaceThrough(names, upgraded, live, setAside);
   return replaced;
 }
 
