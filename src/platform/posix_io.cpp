@@ -373,6 +373,13 @@ Result RenameReplacing(const std::string& from, const std::string& to) {
   return FromReturn(::rename(from.c_str(), to.c_str()));
 }
 
+Result RenameReplacingAt(int folderFd, const std::string& from, const std::string& to) {
+  auto d = Consult(Call::Rename, from);
+  if (d.error) return Failure(d.error);
+  if (d.pretend) return {};
+  return FromReturn(::renameat(folderFd, from.c_str(), folderFd, to.c_str()));
+}
+
 Result RenameExchange(const std::string& first, const std::string& second) {
   return RenameExchangeAt(AT_FDCWD, first, second);
 }

@@ -143,6 +143,9 @@ Result RenameNoReplaceAt(int folderFd, const std::string& from, const std::strin
 bool IsFolderRenameClaim(const std::string& path);
 // Replaces the target atomically.
 Result RenameReplacing(const std::string& from, const std::string& to);
+// The same for two names in one open folder: a link at to is replaced, not
+// followed.
+Result RenameReplacingAt(int folderFd, const std::string& from, const std::string& to);
 // Swaps two existing names (files or folders) in one step, so that nobody
 // ever finds either name missing. EINVAL or ENOSYS where the file system
 // cannot (some network ones); the caller then needs another way.
