@@ -33,7 +33,8 @@ void CopyBytes(int in, int out, const std::string& source, const std::string& st
     if (!got.Ok()) Raise(source, got.error);
     if (got.value == 0) return;
     for (std::size_t done = 0; done < static_cast<std::size_t>(got.value);) {
-      const posix::Result put = posix::Write(out, buffer.data() + done, static_cast<std::size_t>(got.value) - done);
+      const posix::Result put =
+          posix::Write(out, buffer.data() + done, static_cast<std::size_t>(got.value) - done);
       if (!put.Ok()) Raise(staged, put.error);
       if (put.value == 0) Raise(staged, ENOSPC);
       done += static_cast<std::size_t>(put.value);
@@ -61,9 +62,9 @@ void CopyFileIntoOpenedFolder(const std::string& source, const OpenedFolder& fol
   const std::string staged = FileNameOfPath(TemporaryFileNameFor(name));
   const std::string shownStaged = folder.Path() + "/" + staged;
   StopUnlessInPlace(folder);
-  const posix::Result out =
-      posix::OpenAt(folder.Descriptor(), staged,
-                    posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive | posix::kOpenNoFollow, 0600);
+  const posix::Result out = posix::OpenAt(
+      folder.Descriptor(), staged,
+      posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive | posix::kOpenNoFollow, 0600);
   if (!out.Ok()) Raise(shownStaged, out.error);
   bool renamed = false;
   const ScopeExit dropStaged([&] {

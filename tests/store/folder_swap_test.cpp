@@ -621,18 +621,20 @@ TEST_F(InterruptedFolderSwap, NothingIsTouchedWhileTheLockIsHeldAndNoLockFileIsM
 
 // Another member renames the data tree's folder of folders away and puts a
 // link to a folder of theirs at its name, just before each rename the swap
-// makes (its own and those of its saves), in one step and in two. The swap
+// makes (its own and those of its saves), in one step, in two, and in two
+// where the file system has no rename flags. The swap
 // then touches nothing the link leads to and keeps both copies where the
 // folder went: a rename already under way is made there, and a later step
 // is not begun, the swap saying why and what it left.
 TEST(FolderSwap, AFolderOfFoldersSwappedForALinkMidSwapTurnsNothingOutward) {
-  for (const bool twoSteps : {false, true}) {
+  enum class Mode { Exchange, TwoRenames, WithoutRenameFlags };
+  for (const Mode mode : {Mode::Exchange, Mode::TwoRenames, Mode::WithoutRenameFlags}) {
+    const bool twoSteps = mode != Mode::Exchange;
     int renames = 0;
     bool toldStopped = false;
     // The first run counts the renames; each later one is cut at one of them.
     for (int before = -1; before < renames; ++before) {
-      SCOPED_TRACE(std::string(twoSteps ? "two renames" : "exchange") + ", before rename " +
-                   std::to_string(before));
+      SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + ", before rename " + std::to_string(before));
       test::TempFolder root;
       test::TempFolder outside;
       test::FakeSleeper sleeper;
@@ -653,7 +655,10 @@ TEST(FolderSwap, AFolderOfFoldersSwappedForALinkMidSwapTurnsNothingOutward) {
       bool swapped = false;
       {
         posix::FaultInjector faults;
-        if (twoSteps) faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+        if (mode == Mode::TwoRenames) faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+        // The renames then claim the new name first and move the folder onto
+        // the claim, each step in the folder as opened.
+        if (mode == Mode::WithoutRenameFlags) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
         if (before >= 0)
           faults.Before(
               posix::Call::Rename,
