@@ -130,9 +130,10 @@ enum class OtherWriters { MayMakeTheName, KeptOut };
 // each fallback in posix_io.cpp.
 Result RenameNoReplace(const std::string& from, const std::string& to,
                        OtherWriters others = OtherWriters::MayMakeTheName);
-// The same for two names in one open folder (each one component), so that
-// neither reaches past it whatever another user does to the path above.
-Result RenameNoReplaceAt(int folderFd, const std::string& from, const std::string& to,
+// The same for names in open folders (each name one component), so that
+// neither reaches past its folder whatever another user does to the paths
+// above.
+Result RenameNoReplaceAt(int fromFd, const std::string& from, int toFd, const std::string& to,
                          OtherWriters others = OtherWriters::MayMakeTheName);
 // Whether path is a folder with no rights at all: the claim a folder rename
 // without flags makes first, left behind when it was cut short (no user's

@@ -12,6 +12,7 @@
 #include "shared/opened_folder.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
 #include "shared/share_mode.h"
 #include "shared/string_routines.h"
 #include "store/folder_swap_record.h"
@@ -32,11 +33,15 @@ std::string NameOf(const std::string& path) { return path.substr(path.rfind('/')
 class SwapNames {
  public:
   SwapNames() = default;
-  explicit SwapNames(const OpenedFolder& folders) : folders_(&folders) {}
+  // sourceFd: the folder, below the folder of folders, that the folder moved
+  // comes from (a staging folder's); -1: the folder of folders itself.
+  explicit SwapNames(const OpenedFolder& folders, int sourceFd = -1)
+      : folders_(&folders), sourceFd_(sourceFd < 0 ? folders.Descriptor() : sourceFd) {}
 
+  // The folder about to be moved.
   posix::FileStatus FolderStatus(const std::string& folder) const {
     if (folders_ == nullptr) return kv::FolderStatus(folder);
-    const NameLook look = LookUpNameAt(folders_->Descriptor(), NameOf(folder), folder);
+    const NameLook look = LookUpNameAt(sourceFd_, NameOf(folder), folder);
     if (look.Absent()) throw KvInOutError("The folder " + folder + " does not exist.", ENOENT);
     return look.Status();
   }
@@ -49,7 +54,7 @@ class SwapNames {
   }
   posix::Result RenameNoReplace(const std::string& from, const std::string& to) const {
     if (folders_ == nullptr) return posix::RenameNoReplace(from, to);
-    return posix::RenameNoReplaceAt(folders_->Descriptor(), NameOf(from), NameOf(to));
+    return posix::RenameNoReplaceAt(sourceFd_, NameOf(from), folders_->Descriptor(), NameOf(to));
   }
   posix::Result RenameExchange(const std::string& first, const std::string& second) const {
     if (folders_ == nullptr) return posix::RenameExchange(first, second);
@@ -67,6 +72,7 @@ class SwapNames {
 
  private:
   const OpenedFolder* folders_ = nullptr;
+  int sourceFd_ = -1;
 };
 
 // A network drive may acknowledge a rename or an exchange it never carries
@@ -177,6 +183,32 @@ void RenameFolderConfirmedThrough(const SwapNames& names, const std::string& fro
 
 std::string NothingLeft() { return {}; }
 
+void RaiseUnlessOpened(const OpenedFolder& folders) {
+  if (folders.Opened()) return;
+  if (folders.OpenFailedForMove())
+    throw KvError("The folder " + folders.Path() +
+                  " is no longer a folder: another user has moved it away or put something else at "
+                  "its name. The swap did not begin.");
+  throw KvInOutError("The folder " + folders.Path() + " could not be opened. The swap did not begin.", EIO);
+}
+
+// A folder below an open one, each part opened without following a link; -1
+// with the errno of the open that failed.
+int OpenFolderBelow(int folderFd, const std::vector<std::string>& parts, int& error) {
+  int fd = folderFd;
+  for (const std::string& part : parts) {
+    const posix::Result opened =
+        posix::OpenAt(fd, part, posix::kOpenPathOnly | posix::kOpenDirectory | posix::kOpenNoFollow);
+    if (fd != folderFd) posix::Close(fd);
+    if (!opened.Ok()) {
+      error = opened.error;
+      return -1;
+    }
+    fd = static_cast<int>(opened.value);
+  }
+  return fd;
+}
+
 // The data tree's folder that holds its folders and what a swap sets beside
 // them.
 std::string FoldersFolder(const std::string& dataRoot) {
@@ -210,6 +242,22 @@ void RenameFolderConfirmed(const std::string& from, const std::string& to) {
   RenameFolderConfirmedThrough(SwapNames(), from, to, NothingLeft);
 }
 
+void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
+                                const std::string& stagingRoot) {
+  const std::string staged = GetFolderDirectory(stagingRoot, folderNumber);
+  const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
+  const OpenedFolder folders(FoldersFolder(dataRoot));
+  RaiseUnlessOpened(folders);
+  int error = 0;
+  const int source = OpenFolderBelow(folders.Descriptor(), {NameOf(stagingRoot), "Data"}, error);
+  if (source < 0)
+    throw KvInOutError("The folder " + staged + " could not be reached. " + posix::ErrorText(error), error);
+  const ScopeExit closeSource([source] { posix::Close(source); });
+  RenameFolderConfirmedThrough(SwapNames(folders, source), staged, upgraded, [&] {
+    return "The copy stays in " + NameOf(stagingRoot) + ", in " + folders.CurrentPath() + ".";
+  });
+}
+
 std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, const std::string& copyMark) {
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
@@ -219,13 +267,7 @@ std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, 
     return "The folder " + NameOf(live) + " and its new copy " + NameOf(upgraded) + " are as they were, in " +
            folders.CurrentPath() + ".";
   };
-  if (!folders.Opened()) {
-    if (folders.OpenFailedForMove())
-      throw KvError("The folder " + folders.Path() +
-                    " is no longer a folder: another user has moved it away or put something else at "
-                    "its name. The swap did not begin.");
-    throw KvInOutError("The folder " + folders.Path() + " could not be opened. The swap did not begin.", EIO);
-  }
+  RaiseUnlessOpened(folders);
   const SwapNames names(folders);
   // The marks go in first: a record names only folders that hold them. A
   // swap tried again keeps the folder's mark, which the record of the first

@@ -701,5 +701,48 @@ TEST(FolderSwap, AFolderOfFoldersSwappedForALinkMidSwapTurnsNothingOutward) {
   }
 }
 
+// The same member acts just before the staged copy of a restore or an
+// upgrade is moved beside the folder: before the move opens anything, or
+// just before its rename. The copy then moves within the folder that was
+// moved, or stays in its staging folder, and nothing the link leads to is
+// touched.
+TEST(FolderSwap, AFolderOfFoldersSwappedForALinkBeforeTheStagedCopyMovesTurnsNothingOutward) {
+  for (const posix::Call call : {posix::Call::Open, posix::Call::Rename}) {
+    SCOPED_TRACE(call == posix::Call::Open ? "before the move opens" : "before the rename");
+    test::TempFolder root;
+    test::TempFolder outside;
+    test::FakeSleeper sleeper;
+    const std::string data = root.Path() + "/Data";
+    const std::string moved = root.Path() + "/Data moved";
+    const std::string stagingRoot = FolderUpgradeStagingRoot(root.Path(), kFolder);
+    fs::create_directories(GetFolderDirectory(root.Path(), kFolder));
+    fs::create_directories(GetFolderDirectory(stagingRoot, kFolder));
+    test::WriteFileBytes(GetFolderDirectory(stagingRoot, kFolder) + "/Ww_0001", "new");
+    // Theirs: the same names, the staged copy's included.
+    const std::string theirStaging = FolderUpgradeStagingRoot(outside.Path(), kFolder);
+    fs::create_directories(GetFolderDirectory(theirStaging, kFolder));
+    test::WriteFileBytes(GetFolderDirectory(theirStaging, kFolder) + "/Ww_0001", "theirs");
+    const auto theirs = TreeOf(outside.Path());
+    std::string message;
+    {
+      posix::FaultInjector faults;
+      faults.Before(call, [&] {
+        fs::rename(data, moved);
+        fs::create_directory_symlink(outside.Path() + "/Data", data);
+      });
+      try {
+        MoveStagedCopyBesideFolder(root.Path(), kFolder, stagingRoot);
+      } catch (const KvError& e) {
+        message = e.what();
+      }
+    }
+    EXPECT_EQ(TreeOf(outside.Path()), theirs);
+    const std::string whereNow = moved + "/Data_0007.Upgrading/Data/Data_0007/Ww_0001";
+    const std::string besideNow = moved + "/Data_0007.Upgraded/Ww_0001";
+    EXPECT_TRUE(fs::exists(whereNow) != fs::exists(besideNow)) << message;
+    if (!message.empty()) EXPECT_NE(message.find("no longer"), std::string::npos) << message;
+  }
+}
+
 }  // namespace
 }  // namespace kv
