@@ -622,10 +622,10 @@ TEST_F(InterruptedFolderSwap, NothingIsTouchedWhileTheLockIsHeldAndNoLockFileIsM
 // Another member renames the data tree's folder of folders away and puts a
 // link to a folder of theirs at its name, just before each rename the swap
 // makes (its own and those of its saves), in one step, in two, and in two
-// where the file system has no rename flags. The swap
-// then touches nothing the link leads to and keeps both copies where the
-// folder went: a rename already under way is made there, and a later step
-// is not begun, the swap saying why and what it left.
+// where the file system has no rename flags. The swap then touches nothing
+// the link leads to and keeps both copies where the folder went: a rename
+// already under way is made there, and a later step is not begun, the swap
+// saying why and what it left.
 TEST(FolderSwap, AFolderOfFoldersSwappedForALinkMidSwapTurnsNothingOutward) {
   enum class Mode { Exchange, TwoRenames, WithoutRenameFlags };
   for (const Mode mode : {Mode::Exchange, Mode::TwoRenames, Mode::WithoutRenameFlags}) {
