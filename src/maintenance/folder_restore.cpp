@@ -282,7 +282,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     FlushFolderTreeToDisk(staged);
     if (!outcome.Upgrade.JobsSetAside.empty())
       FlushFolderTreeToDisk(UnconvertedJobsFolder(stagingRoot, folderNumber));
-    RenameFolderConfirmed(staged, complete);
+    MoveStagedCopyBesideFolder(dataRoot, folderNumber, stagingRoot);
 
     TJobList jobs;
     int used = 0;

@@ -104,7 +104,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
         report.Messages.push_back(JobSetAsideText(job, folderName));
       }
     }
-    RenameFolderConfirmed(GetFolderDirectory(stagingRoot, folderNumber), upgraded);
+    MoveStagedCopyBesideFolder(dataRoot, folderNumber, stagingRoot);
     // The last probe before the swap: a job opened from here on sees this
     // lock held and lets its own go (store/job_locks.h).
     if (AnyJobHeldInFolderRemovingFreeLocks(dataRoot, folderNumber))

@@ -147,29 +147,31 @@ Result LockCall(int fd, int command, LockType type, std::int64_t start, std::int
 }
 
 // renameat2 with flags; 0 or the errno.
-int RenameWithFlags(const std::string& from, const std::string& to, unsigned flags) {
+// Each name relative to its folder (AT_FDCWD: as paths).
+int RenameWithFlags(int fromFd, const std::string& from, int toFd, const std::string& to, unsigned flags) {
   if (auto d = Consult(Call::RenameWithFlags, from); d.error) return d.error;
-  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0 ? 0 : errno;
+  return ::renameat2(fromFd, from.c_str(), toFd, to.c_str(), flags) == 0 ? 0 : errno;
 }
 
 // The fallbacks below ask the injector between their steps too, so that a
 // test can stop one there as a crash would.
 int StepError(Call call, const std::string& path) { return Consult(call, path).error; }
 
-bool SameFile(const std::string& first, const std::string& second) {
+bool SameFile(int firstFd, const std::string& first, int secondFd, const std::string& second) {
   struct stat a {};
   struct stat b {};
-  return ::lstat(first.c_str(), &a) == 0 && ::lstat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+  return ::fstatat(firstFd, first.c_str(), &a, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstatat(secondFd, second.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
 }
 
 // A plain rename once the new name is seen absent; for callers that keep
 // every other writer out, so that nothing can take the name in between.
-Result RenameFileToAbsentName(const std::string& from, const std::string& to) {
+Result RenameFileToAbsentName(int fromFd, const std::string& from, int toFd, const std::string& to) {
   struct stat there {};
-  if (::lstat(to.c_str(), &there) == 0) return Failure(EEXIST);
+  if (::fstatat(toFd, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) return Failure(EEXIST);
   if (errno != ENOENT) return Failure(errno);
-  return FromReturn(::rename(from.c_str(), to.c_str()));
+  return FromReturn(::renameat(fromFd, from.c_str(), toFd, to.c_str()));
 }
 
 // Without the no-replace flag: a hard link cannot replace either, and the
@@ -182,18 +184,20 @@ Result RenameFileToAbsentName(const std::string& from, const std::string& to) {
 // user after a permission that is not missing: without a caller's word that
 // nobody else writes there, the answer is ENOTSUP (neither flags nor links).
 // With it, the file moves by one plain rename, which leaves no state between.
-Result RenameFileByLink(const std::string& from, const std::string& to, OtherWriters others) {
+Result RenameFileByLink(int fromFd, const std::string& from, int toFd, const std::string& to,
+                        OtherWriters others) {
   int error = StepError(Call::Link, from);
-  if (error == 0 && ::link(from.c_str(), to.c_str()) != 0) error = errno;
-  if (error == EEXIST && SameFile(from, to)) error = 0;  // linked before a crash
+  if (error == 0 && ::linkat(fromFd, from.c_str(), toFd, to.c_str(), 0) != 0) error = errno;
+  if (error == EEXIST && SameFile(fromFd, from, toFd, to)) error = 0;  // linked before a crash
   if (error == EPERM)
-    return others == OtherWriters::KeptOut ? RenameFileToAbsentName(from, to) : Failure(ENOTSUP);
+    return others == OtherWriters::KeptOut ? RenameFileToAbsentName(fromFd, from, toFd, to)
+                                           : Failure(ENOTSUP);
   if (error != 0) return Failure(error);
   error = StepError(Call::RenameStep, from);
-  if (error == 0 && ::unlink(from.c_str()) != 0) error = errno;
+  if (error == 0 && ::unlinkat(fromFd, from.c_str(), 0) != 0) error = errno;
   // Somebody removed the old name meanwhile: the new one is the file's last.
   if (error == 0 || error == ENOENT) return {};
-  ::unlink(to.c_str());
+  ::unlinkat(toFd, to.c_str(), 0);
   return Failure(error);
 }
 
@@ -210,13 +214,13 @@ Result RenameFileByLink(const std::string& from, const std::string& to, OtherWri
 //   renamed       | absent      | the folder           | ENOENT: it was renamed
 // A claim another user filled meanwhile is theirs: the rename then fails
 // with EEXIST and leaves it. A claim a failed rename leaves empty goes.
-Result RenameFolderToAbsentName(const std::string& from, const std::string& to) {
-  if (::mkdir(to.c_str(), 0) != 0) return Failure(errno);
+Result RenameFolderToAbsentName(int fromFd, const std::string& from, int toFd, const std::string& to) {
+  if (::mkdirat(toFd, to.c_str(), 0) != 0) return Failure(errno);
   int error = StepError(Call::RenameStep, from);
-  if (error == 0 && ::rename(from.c_str(), to.c_str()) != 0) error = errno;
+  if (error == 0 && ::renameat(fromFd, from.c_str(), toFd, to.c_str()) != 0) error = errno;
   if (error == 0) return {};
   if (error == ENOTEMPTY) return Failure(EEXIST);
-  if (error != EEXIST) ::rmdir(to.c_str());
+  if (error != EEXIST) ::unlinkat(toFd, to.c_str(), AT_REMOVEDIR);
   return Failure(error);
 }
 
@@ -343,15 +347,21 @@ Result UnlinkAt(int folderFd, const std::string& name, bool isDirectory) {
 }
 
 Result RenameNoReplace(const std::string& from, const std::string& to, OtherWriters others) {
+  return RenameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to, others);
+}
+
+Result RenameNoReplaceAt(int fromFd, const std::string& from, int toFd, const std::string& to,
+                         OtherWriters others) {
   auto d = Consult(Call::Rename, from);
   if (d.error) return Failure(d.error);
   if (d.pretend) return {};
-  const int flagError = RenameWithFlags(from, to, RENAME_NOREPLACE);
+  const int flagError = RenameWithFlags(fromFd, from, toFd, to, RENAME_NOREPLACE);
   if (flagError == 0) return {};
   if (flagError != EINVAL && flagError != ENOSYS) return Failure(flagError);
   struct stat moving {};
-  if (::lstat(from.c_str(), &moving) != 0) return Failure(errno);
-  return S_ISDIR(moving.st_mode) ? RenameFolderToAbsentName(from, to) : RenameFileByLink(from, to, others);
+  if (::fstatat(fromFd, from.c_str(), &moving, AT_SYMLINK_NOFOLLOW) != 0) return Failure(errno);
+  return S_ISDIR(moving.st_mode) ? RenameFolderToAbsentName(fromFd, from, toFd, to)
+                                 : RenameFileByLink(fromFd, from, toFd, to, others);
 }
 
 bool IsFolderRenameClaim(const std::string& path) {
@@ -366,11 +376,22 @@ Result RenameReplacing(const std::string& from, const std::string& to) {
   return FromReturn(::rename(from.c_str(), to.c_str()));
 }
 
+Result RenameReplacingAt(int folderFd, const std::string& from, const std::string& to) {
+  auto d = Consult(Call::Rename, from);
+  if (d.error) return Failure(d.error);
+  if (d.pretend) return {};
+  return FromReturn(::renameat(folderFd, from.c_str(), folderFd, to.c_str()));
+}
+
 Result RenameExchange(const std::string& first, const std::string& second) {
+  return RenameExchangeAt(AT_FDCWD, first, second);
+}
+
+Result RenameExchangeAt(int folderFd, const std::string& first, const std::string& second) {
   auto d = Consult(Call::Rename, first);
   if (d.error) return Failure(d.error);
   if (d.pretend) return {};
-  const int error = RenameWithFlags(first, second, RENAME_EXCHANGE);
+  const int error = RenameWithFlags(folderFd, first, folderFd, second, RENAME_EXCHANGE);
   return error == 0 ? Result{} : Failure(error);
 }
 

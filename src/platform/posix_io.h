@@ -130,6 +130,11 @@ enum class OtherWriters { MayMakeTheName, KeptOut };
 // each fallback in posix_io.cpp.
 Result RenameNoReplace(const std::string& from, const std::string& to,
                        OtherWriters others = OtherWriters::MayMakeTheName);
+// The same for names in open folders (each name one component), so that
+// neither reaches past its folder whatever another user does to the paths
+// above.
+Result RenameNoReplaceAt(int fromFd, const std::string& from, int toFd, const std::string& to,
+                         OtherWriters others = OtherWriters::MayMakeTheName);
 // Whether path is a folder with no rights at all: the claim a folder rename
 // without flags makes first, left behind when it was cut short (no user's
 // folder looks so). Its rights keep its owner from looking into it: whether
@@ -139,10 +144,14 @@ Result RenameNoReplace(const std::string& from, const std::string& to,
 bool IsFolderRenameClaim(const std::string& path);
 // Replaces the target atomically.
 Result RenameReplacing(const std::string& from, const std::string& to);
+// The same for two names in one open folder: a link at to is replaced, not
+// followed.
+Result RenameReplacingAt(int folderFd, const std::string& from, const std::string& to);
 // Swaps two existing names (files or folders) in one step, so that nobody
 // ever finds either name missing. EINVAL or ENOSYS where the file system
 // cannot (some network ones); the caller then needs another way.
 Result RenameExchange(const std::string& first, const std::string& second);
+Result RenameExchangeAt(int folderFd, const std::string& first, const std::string& second);
 
 Result MakeDirectory(const std::string& path, unsigned mode = 0777);
 Result RemoveDirectory(const std::string& path);

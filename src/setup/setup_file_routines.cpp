@@ -7,9 +7,11 @@
 #include "shared/ansi_codec.h"
 #include "shared/app_state.h"
 #include "shared/call_failure.h"
+#include "shared/copy_into_opened_folder.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/string_routines.h"
@@ -71,6 +73,20 @@ bool CopyNamedFileBetweenFoldersWithRetries(const std::string& sourceFolder, con
     return true;
   } catch (const KvError& e) {
     if (showMessage) ShowNotCopied(sourceFolder, destFolder, fileName, e);
+  }
+  return false;
+}
+
+bool CopyNamedFileIntoFolderWithRetries(const std::string& sourceFolder, const std::string& destFolder,
+                                        const std::string& fileName, unsigned mode) {
+  const OpenedFolder folder(destFolder);
+  try {
+    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, [&] {
+      CopyFileIntoOpenedFolder(PathInFolder(sourceFolder, fileName), folder, fileName, mode);
+    });
+    return true;
+  } catch (const KvError& e) {
+    ShowNotCopied(sourceFolder, destFolder, fileName, e);
   }
   return false;
 }

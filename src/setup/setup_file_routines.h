@@ -27,6 +27,11 @@ bool CopyNamedFileBetweenFolders(const std::string& sourceFolder, const std::str
 // asked, only after the last try.
 bool CopyNamedFileBetweenFoldersWithRetries(const std::string& sourceFolder, const std::string& destFolder,
                                             const std::string& fileName, bool showMessage);
+// The same into a folder other users may write, through the folder as it is
+// opened now (shared/copy_into_opened_folder.h), the copy given mode; the
+// message always. A folder no longer at its name stops the copy at once.
+bool CopyNamedFileIntoFolderWithRetries(const std::string& sourceFolder, const std::string& destFolder,
+                                        const std::string& fileName, unsigned mode);
 
 // Copies the files of sourceFolder matching mask into destFolder and, with
 // recursive, every subfolder the same way (created in destFolder when

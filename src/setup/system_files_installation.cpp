@@ -31,12 +31,12 @@ void DeleteWhenPresent(const std::string& path) {
   if (FileExists(path).Present()) DeleteFileVerified(path, true);
 }
 
-// A main program copied into its folder; it must stay runnable.
+// A main program copied into its folder, which every member may write; it
+// must stay runnable.
 void CopyProgramFile(const std::string& sourceFolder, const std::string& destFolder,
                      const std::string& name) {
   if (FileExists(PathInFolder(sourceFolder, name)).Absent()) return;
-  if (CopyNamedFileBetweenFoldersWithRetries(sourceFolder, destFolder, name, true))
-    posix::ChangeMode(PathInFolder(destFolder, name), kProgramFileMode);
+  CopyNamedFileIntoFolderWithRetries(sourceFolder, destFolder, name, kProgramFileMode);
 }
 
 struct OldProgramFiles {

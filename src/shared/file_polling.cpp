@@ -58,6 +58,15 @@ NameLook LookUpNameOnce(const std::string& name, bool followLinks) {
   }
 }
 
+NameLook LookUpNameOnceAt(int folderFd, const std::string& name, const std::string& shownName) {
+  try {
+    return LookOnce([&](posix::FileStatus& s) { return posix::StatusAt(folderFd, name, false, s); });
+  } catch (KvError& e) {
+    e.SetMessage(AppendExceptionDetails(FileLookFailedText(shownName)));
+    throw;
+  }
+}
+
 NameLook LookUpNameAt(int folderFd, const std::string& name, const std::string& shownName) {
   return LookUp(shownName, [&](posix::FileStatus& s) { return posix::StatusAt(folderFd, name, false, s); });
 }

@@ -55,6 +55,8 @@ NameLook FreshLookUpNameAt(int folderFd, const std::string& name, const std::str
 // RetryFileOperation, say): any failure but absent raises at once, its
 // errno kept for the caller's retry rule.
 NameLook LookUpNameOnce(const std::string& name, bool followLinks);
+// The same for a name in an open folder (links not followed).
+NameLook LookUpNameOnceAt(int folderFd, const std::string& name, const std::string& shownName);
 
 // A file (not a folder) of that name, links followed.
 NameLook FileNamePresent(const std::string& name);

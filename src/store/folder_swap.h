@@ -58,6 +58,15 @@ void EndFolderSwap(const std::string& dataRoot, int folderNumber);
 std::string RemoveSpareFolderAfterSwap(const std::string& dataRoot, int folderNumber,
                                        const std::string& spare);
 
+// Moves the complete copy built in stagingRoot, a staging folder beside the
+// folder (Data_0007.Upgrading, Data_0007.Restoring), from its Data folder to
+// UpgradedFolderPath, confirmed as RenameFolderConfirmed. Every name is
+// reached from the data tree's folder of folders as opened, no link
+// followed, and the move stops, raising KvError that says so and where the
+// copy stays, once that folder no longer stands at its name.
+void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
+                                const std::string& stagingRoot);
+
 // The folder's status, its link not followed; a failure to look raises
 // KvInOutError.
 posix::FileStatus FolderStatus(const std::string& folder);

@@ -16,13 +16,13 @@
 #include "shared/file_polling.h"
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/program_mutex.h"
 #include "shared/system_folder.h"
 #include "shared/system_in_use.h"
 #include "shared/system_removal_hold.h"
 #include "store/job_paths.h"
 #include "uninstall/first_stage.h"
-#include "uninstall/opened_system_folder.h"
 #include "uninstall/tree_removal.h"
 
 namespace kv {
@@ -102,12 +102,12 @@ void RemoveFileEntry(const std::string& path, TRemovalReport& report) {
 // goes into the report. False once the folder was found moved away: the
 // removal stops then. An entry whose folder could not be shown in place is
 // left, and named.
-bool RemoveEntryOfSystem(const OpenedSystemFolder& system, const std::string& name, TRemovalReport& report) {
+bool RemoveEntryOfSystem(const OpenedFolder& system, const std::string& name, TRemovalReport& report) {
   bool movedAway = false;
   const auto inPlace = [&] {
-    const OpenedSystemFolder::Place place = system.WhereItIs();
-    movedAway = movedAway || place == OpenedSystemFolder::Place::MovedAway;
-    return place == OpenedSystemFolder::Place::AtItsName;
+    const OpenedFolder::Place place = system.WhereItIs();
+    movedAway = movedAway || place == OpenedFolder::Place::MovedAway;
+    return place == OpenedFolder::Place::AtItsName;
   };
   const std::string shown = system.Path() + "/" + name;
   std::vector<std::string> left;
@@ -142,8 +142,8 @@ const std::vector<std::string>& HoldFileNames() {
 
 // Each removes the system's own names; false once the folder was found
 // moved away, and nothing more is removed.
-bool RemoveRootFiles(const OpenedSystemFolder& system, const std::vector<FolderEntry>& entries,
-                     TRemover remover, TRemovalReport& report) {
+bool RemoveRootFiles(const OpenedFolder& system, const std::vector<FolderEntry>& entries, TRemover remover,
+                     TRemovalReport& report) {
   const std::set<std::string> names = LowerCaseSet(SystemRootFileNames());
   const std::set<std::string> held = LowerCaseSet(HoldFileNames());
   const std::set<std::string> kept =
@@ -157,8 +157,8 @@ bool RemoveRootFiles(const OpenedSystemFolder& system, const std::vector<FolderE
   return true;
 }
 
-bool RemoveSubfolders(const OpenedSystemFolder& system, const std::vector<FolderEntry>& entries,
-                      TRemover remover, TRemovalReport& report) {
+bool RemoveSubfolders(const OpenedFolder& system, const std::vector<FolderEntry>& entries, TRemover remover,
+                      TRemovalReport& report) {
   const std::set<std::string> kept =
       LowerCaseSet(remover == TRemover::Member ? InstallationSubfolderNames() : std::vector<std::string>{});
   // In the order of the list: the users' settings first, the data last.
@@ -188,7 +188,7 @@ void RemoveMenuGroup(const TRemovalTargets& targets, TRemovalReport& report) {
 
 // The names of the files in the system's Document folder: the guide, its
 // pictures and the icon.
-std::vector<std::string> DocumentFileNames(const OpenedSystemFolder& system,
+std::vector<std::string> DocumentFileNames(const OpenedFolder& system,
                                            const std::vector<FolderEntry>& entries) {
   std::vector<std::string> names;
   for (const FolderEntry& entry : entries) {
@@ -237,7 +237,7 @@ void RemoveKeyOfRemovedSystem(const std::string& keyFile, TRemovalReport& report
 
 // The entries of the open system folder; none (and the folder reported)
 // when it could not be listed.
-std::vector<FolderEntry> EntriesOfSystem(const OpenedSystemFolder& system, TRemovalReport& report) {
+std::vector<FolderEntry> EntriesOfSystem(const OpenedFolder& system, TRemovalReport& report) {
   try {
     return ListFolderEntriesAt(system.Descriptor(), system.Path());
   } catch (const KvError&) {
@@ -262,8 +262,7 @@ bool RemoveHoldFiles(const OpenedSystemFolder& system, TRemover remover, TRemova
 
 // What keeps the folder: the names left in it that are not reported yet,
 // named below shownFolder.
-void ReportWhatRemains(const OpenedSystemFolder& system, const std::string& shownFolder,
-                       TRemovalReport& report) {
+void ReportWhatRemains(const OpenedFolder& system, const std::string& shownFolder, TRemovalReport& report) {
   std::vector<FolderEntry> entries;
   try {
     entries = ListFolderEntriesAt(system.Descriptor(), shownFolder);
@@ -285,7 +284,7 @@ void ReportWhatRemains(const OpenedSystemFolder& system, const std::string& show
 // Where that cannot be told (a FUSE client, whose folder was moved behind its
 // back, reaches it by the old name, and so would list what the name holds
 // now), the folder alone is named.
-TRemovalReport StopForMovedFolder(const OpenedSystemFolder& system, TRemovalReport report) {
+TRemovalReport StopForMovedFolder(const OpenedFolder& system, TRemovalReport report) {
   report.FolderMovedAway = true;
   report.FolderNow = system.CurrentPath();
   // What was reported by the old name is named again where it now lies.
@@ -453,7 +452,7 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
   }
   report.InstallationLeft = remover.Role == TRemover::Member;
   if (report.InstallationLeft) report.Installer = remover.Installer;
-  const OpenedSystemFolder system(folder);
+  const OpenedFolder system(folder);
   if (system.OpenFailedForMove()) return StopForMovedFolder(system, report);
   std::vector<std::string> documents;
   if (!system.Opened()) {
@@ -470,8 +469,7 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
     // It goes only when nothing else is left in it; a member's removal
     // leaves it with the installation.
     if (!report.InstallationLeft && !system.RemoveIfEmptyAndInPlace()) {
-      if (system.WhereItIs() == OpenedSystemFolder::Place::MovedAway)
-        return StopForMovedFolder(system, report);
+      if (system.WhereItIs() == OpenedFolder::Place::MovedAway) return StopForMovedFolder(system, report);
       ReportWhatRemains(system, folder, report);
     }
   }

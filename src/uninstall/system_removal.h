@@ -14,7 +14,7 @@
 // folders of the user that are left empty.
 //
 // Only those names are removed. Everything in the system folder is reached
-// through the folder the removal opened (uninstall/opened_system_folder.h),
+// through the folder the removal opened (shared/opened_folder.h),
 // and a link among them is removed itself and never followed, so nothing
 // outside the system is touched through one, nor through a link another
 // member puts at the folder's name while the removal runs: once the name no

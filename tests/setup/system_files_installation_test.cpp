@@ -12,6 +12,7 @@
 #include "maintenance/folder_archive.h"
 #include "platform/posix_io.h"
 #include "setup/installation_fixture.h"
+#include "shared/background_copy.h"
 #include "shared/file_folder_ops.h"
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
@@ -251,6 +252,64 @@ TEST_F(SystemFilesInstallationTest, NothingIsWrittenThroughALinkInTheSystemFolde
   messages.Clear();
   EXPECT_FALSE(DecompressZip(context, "One.Morvane", media.folder.Path(), Target(), true, false, 39));
   EXPECT_FALSE(Exists(elsewhere / "Oru.Exe"));
+}
+
+// Another member puts a link to a folder of theirs at the name of a program
+// the installation copies into a program folder, or renames the program
+// folder away and puts such a link at its name while the copy runs: the
+// copy lands in the system's own folder or nowhere, never in theirs, and
+// their file keeps its content and its rights.
+TEST_F(SystemFilesInstallationTest, AProgramCopyTurnsNothingOutwardThroughAMembersLink) {
+  const std::string folder32 = Target() + "/" + kProgramFolder32;
+  const std::string program = ProgramFiles32().front();
+  const struct Case {
+    const char* name;
+    bool linkAtTheProgram;
+  } cases[] = {{"a link at the program's name", true}, {"the program folder swapped for a link", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Target());
+    ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
+    TempFolder elsewhere;
+    const std::string theirs = elsewhere / program;
+    WriteFileBytes(theirs, "theirs");
+    ASSERT_EQ(::chmod(theirs.c_str(), 0600), 0);
+    messages.Clear();
+    posix::FaultInjector faults;
+    bool swapped = false;
+    if (c.linkAtTheProgram) {
+      ASSERT_EQ(::mkdir(folder32.c_str(), 0755), 0);
+      ASSERT_EQ(::symlink(theirs.c_str(), (folder32 + "/" + program).c_str()), 0);
+    } else {
+      // At the copy's first open, once the program folder stands.
+      faults.Watch(posix::Call::Open, [&](const std::string& path) {
+        if (swapped || path.find(program) == std::string::npos || !Exists(folder32)) return;
+        swapped = true;
+        std::filesystem::rename(folder32, Target() + "/moved");
+        std::filesystem::create_directory_symlink(elsewhere.Path(), folder32);
+      });
+    }
+    InstallSystemFiles(context, 0, media.folder.Path(), Target());
+
+    EXPECT_EQ(ReadFileBytes(theirs), "theirs");
+    struct stat st {};
+    ASSERT_EQ(::lstat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (c.linkAtTheProgram) {
+      ASSERT_EQ(::lstat((folder32 + "/" + program).c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_TRUE(IsExecutable(folder32 + "/" + program));
+    } else {
+      ASSERT_TRUE(swapped);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.Path()),
+                              std::filesystem::directory_iterator()),
+                1);
+      bool told = false;
+      for (const std::string& text : messages.Texts())
+        told = told || text.find("is no longer the one the copy opened") != std::string::npos;
+      EXPECT_TRUE(told);
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <filesystem>
@@ -725,6 +726,131 @@ TEST_F(InterruptedFolderSwap, NothingIsTouchedWhileTheLockIsHeldAndNoLockFileIsM
   // An opening with nothing beside the folder leaves the lock file unmade.
   ASSERT_TRUE(OpenJob());
   EXPECT_FALSE(fs::exists(LockPath()));
+}
+
+// Another member renames the data tree's folder of folders away and puts a
+// link to a folder of theirs at its name, just before each rename the swap
+// makes (its own and those of its saves), in one step, in two, and in two
+// where the file system has no rename flags. The swap then touches nothing
+// the link leads to and keeps both copies where the folder went: a rename
+// already under way is made there, and a later step is not begun, the swap
+// saying why and what it left.
+TEST(FolderSwap, AFolderOfFoldersSwappedForALinkMidSwapTurnsNothingOutward) {
+  enum class Mode { Exchange, TwoRenames, WithoutRenameFlags };
+  for (const Mode mode : {Mode::Exchange, Mode::TwoRenames, Mode::WithoutRenameFlags}) {
+    const bool twoSteps = mode != Mode::Exchange;
+    int renames = 0;
+    bool toldStopped = false;
+    // The first run counts the renames; each later one is cut at one of them.
+    for (int before = -1; before < renames; ++before) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + ", before rename " + std::to_string(before));
+      test::TempFolder root;
+      test::TempFolder outside;
+      test::FakeSleeper sleeper;
+      const auto copy = [](const std::string& path, const std::string& which) {
+        fs::create_directories(path);
+        test::WriteFileBytes(path + "/Ww_0001", which);
+      };
+      const std::string data = root.Path() + "/Data";
+      const std::string moved = root.Path() + "/Data moved";
+      copy(GetFolderDirectory(root.Path(), kFolder), "old");
+      copy(UpgradedFolderPath(root.Path(), kFolder), "new");
+      const std::string copyMark = NewFolderSwapMark();
+      MarkFolderForSwap(UpgradedFolderPath(root.Path(), kFolder), copyMark);
+      copy(GetFolderDirectory(outside.Path(), kFolder), "theirs");
+      copy(UpgradedFolderPath(outside.Path(), kFolder), "theirs too");
+      const auto theirs = TreeOf(outside.Path());
+      std::string message;
+      bool swapped = false;
+      {
+        posix::FaultInjector faults;
+        if (mode == Mode::TwoRenames) faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+        // The renames then claim the new name first and move the folder onto
+        // the claim, each step in the folder as opened.
+        if (mode == Mode::WithoutRenameFlags) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
+        if (before >= 0)
+          faults.Before(
+              posix::Call::Rename,
+              [&] {
+                swapped = true;
+                fs::rename(data, moved);
+                fs::create_directory_symlink(outside.Path() + "/Data", data);
+              },
+              before);
+        try {
+          SwapInUpgradedFolder(root.Path(), kFolder, copyMark);
+        } catch (const KvError& e) {
+          message = e.what();
+        }
+        if (before < 0) {
+          ASSERT_EQ(message, "");
+          renames = faults.Calls(posix::Call::Rename);
+          ASSERT_GT(renames, 1);
+          continue;
+        }
+      }
+      // The refused exchange is a rename the injector answers itself.
+      if (!swapped) continue;
+      EXPECT_EQ(TreeOf(outside.Path()), theirs);
+      ASSERT_TRUE(fs::is_directory(moved)) << message;
+      // Both copies stand in the folder that was moved, whichever name each
+      // has by now.
+      std::vector<std::string> held;
+      for (const auto& entry : fs::recursive_directory_iterator(moved))
+        if (entry.path().filename() == "Ww_0001") held.push_back(test::ReadFileBytes(entry.path().string()));
+      std::sort(held.begin(), held.end());
+      EXPECT_EQ(held, (std::vector<std::string>{"new", "old"}));
+      if (message.find("no longer the one this swap began in") != std::string::npos) {
+        toldStopped = true;
+        EXPECT_NE(message.find(moved), std::string::npos) << message;
+      }
+    }
+    // Cut before a save, the swap meets the moved folder at its next step.
+    if (twoSteps) EXPECT_TRUE(toldStopped);
+  }
+}
+
+// The same member acts just before the staged copy of a restore or an
+// upgrade is moved beside the folder: before the move opens anything, or
+// just before its rename. The copy then moves within the folder that was
+// moved, or stays in its staging folder, and nothing the link leads to is
+// touched.
+TEST(FolderSwap, AFolderOfFoldersSwappedForALinkBeforeTheStagedCopyMovesTurnsNothingOutward) {
+  for (const posix::Call call : {posix::Call::Open, posix::Call::Rename}) {
+    SCOPED_TRACE(call == posix::Call::Open ? "before the move opens" : "before the rename");
+    test::TempFolder root;
+    test::TempFolder outside;
+    test::FakeSleeper sleeper;
+    const std::string data = root.Path() + "/Data";
+    const std::string moved = root.Path() + "/Data moved";
+    const std::string stagingRoot = FolderUpgradeStagingRoot(root.Path(), kFolder);
+    fs::create_directories(GetFolderDirectory(root.Path(), kFolder));
+    fs::create_directories(GetFolderDirectory(stagingRoot, kFolder));
+    test::WriteFileBytes(GetFolderDirectory(stagingRoot, kFolder) + "/Ww_0001", "new");
+    // Theirs: the same names, the staged copy's included.
+    const std::string theirStaging = FolderUpgradeStagingRoot(outside.Path(), kFolder);
+    fs::create_directories(GetFolderDirectory(theirStaging, kFolder));
+    test::WriteFileBytes(GetFolderDirectory(theirStaging, kFolder) + "/Ww_0001", "theirs");
+    const auto theirs = TreeOf(outside.Path());
+    std::string message;
+    {
+      posix::FaultInjector faults;
+      faults.Before(call, [&] {
+        fs::rename(data, moved);
+        fs::create_directory_symlink(outside.Path() + "/Data", data);
+      });
+      try {
+        MoveStagedCopyBesideFolder(root.Path(), kFolder, stagingRoot);
+      } catch (const KvError& e) {
+        message = e.what();
+      }
+    }
+    EXPECT_EQ(TreeOf(outside.Path()), theirs);
+    const std::string whereNow = moved + "/Data_0007.Upgrading/Data/Data_0007/Ww_0001";
+    const std::string besideNow = moved + "/Data_0007.Upgraded/Ww_0001";
+    EXPECT_TRUE(fs::exists(whereNow) != fs::exists(besideNow)) << message;
+    if (!message.empty()) EXPECT_NE(message.find("no longer"), std::string::npos) << message;
+  }
 }
 
 }  // namespace

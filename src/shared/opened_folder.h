@@ -1,25 +1,26 @@
 #pragma once
-// The system folder as the removal opened it. Every member of the shop's
-// group may write the folder that holds it, so another member can rename the
-// system folder away while the removal runs and put a link, or a folder of
-// their choosing, at its name. A removal that reached each entry by a path
-// made from that name would then delete whatever the new name leads to. So
-// the removal opens the folder once (never through a link), reaches
-// everything in it through that descriptor, asks before each step whether the
-// name still names it, and removes the folder itself only from the folder
-// that holds it, by its name there, once the name is shown to be it.
+// A folder opened once, never through a link, by a run that works in it
+// while other users may write the folder that holds it (the system folder in
+// the removal, the data tree's folder of folders in a restore's or an
+// upgrade's swap). Another member can rename such a folder away while the run
+// goes on and put a link, or a folder of their choosing, at its name; a run
+// that reached each entry by a path made from that name would then delete or
+// move whatever the new name leads to. So the run reaches everything in it
+// through this descriptor, asks before each step whether the name still
+// names it, and removes the folder itself only from the folder that holds
+// it, by its name there, once the name is shown to be it.
 #include <string>
 
 namespace kv {
 
-class OpenedSystemFolder {
+class OpenedFolder {
  public:
   // Opens the folder at path; a passing failure is tried again. Raises
   // nothing: see Opened and MovedAway.
-  explicit OpenedSystemFolder(const std::string& path);
-  ~OpenedSystemFolder();
-  OpenedSystemFolder(const OpenedSystemFolder&) = delete;
-  OpenedSystemFolder& operator=(const OpenedSystemFolder&) = delete;
+  explicit OpenedFolder(const std::string& path);
+  ~OpenedFolder();
+  OpenedFolder(const OpenedFolder&) = delete;
+  OpenedFolder& operator=(const OpenedFolder&) = delete;
 
   bool Opened() const { return fd_ >= 0; }
   // The folder was not opened because nothing, or no folder, stands at the
@@ -33,6 +34,9 @@ class OpenedSystemFolder {
   // the look shows anything else there (nothing, a link, another folder),
   // NotKnown when the look failed.
   Place WhereItIs() const;
+  // The same as a yes or no: whether the name still names the folder; a look
+  // that failed raises its error (the folder not opened: false).
+  bool IsAtItsName() const;
 
   // Removes the folder when it is empty and still at its name; true when the
   // name is shown gone afterwards.

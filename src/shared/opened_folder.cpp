@@ -1,4 +1,4 @@
-#include "uninstall/opened_system_folder.h"
+#include "shared/opened_folder.h"
 
 #include <cerrno>
 
@@ -33,7 +33,7 @@ int OpenRetried(const std::string& shown, int& error, const std::function<posix:
 
 }  // namespace
 
-OpenedSystemFolder::OpenedSystemFolder(const std::string& path) : path_(path) {
+OpenedFolder::OpenedFolder(const std::string& path) : path_(path) {
   std::string parent;
   bool noParent = false;
   SplitParentFolder(path, parent, noParent);
@@ -67,23 +67,27 @@ OpenedSystemFolder::OpenedSystemFolder(const std::string& path) : path_(path) {
   inode_ = status.inode;
 }
 
-OpenedSystemFolder::~OpenedSystemFolder() {
+OpenedFolder::~OpenedFolder() {
   if (fd_ >= 0) posix::Close(fd_);
   if (parentFd_ >= 0) posix::Close(parentFd_);
 }
 
-OpenedSystemFolder::Place OpenedSystemFolder::WhereItIs() const {
+OpenedFolder::Place OpenedFolder::WhereItIs() const {
   if (fd_ < 0) return Place::NotKnown;
   try {
-    const NameLook look = FreshLookUpNameAt(parentFd_, name_, path_);
-    const bool same = look.IsFolder() && look.Status().device == device_ && look.Status().inode == inode_;
-    return same ? Place::AtItsName : Place::MovedAway;
+    return IsAtItsName() ? Place::AtItsName : Place::MovedAway;
   } catch (const KvError&) {
     return Place::NotKnown;
   }
 }
 
-bool OpenedSystemFolder::RemoveIfEmptyAndInPlace() const {
+bool OpenedFolder::IsAtItsName() const {
+  if (fd_ < 0) return false;
+  const NameLook look = FreshLookUpNameAt(parentFd_, name_, path_);
+  return look.IsFolder() && look.Status().device == device_ && look.Status().inode == inode_;
+}
+
+bool OpenedFolder::RemoveIfEmptyAndInPlace() const {
   if (WhereItIs() != Place::AtItsName) return false;
   // One attempt: a folder that holds anything stays (ENOTEMPTY), and a link
   // put at the name since the look is no folder to remove (ENOTDIR).
@@ -95,7 +99,7 @@ bool OpenedSystemFolder::RemoveIfEmptyAndInPlace() const {
   }
 }
 
-std::string OpenedSystemFolder::CurrentPath() const {
+std::string OpenedFolder::CurrentPath() const {
   if (fd_ < 0) return path_;
   const std::string now = posix::CurrentPathOfDescriptor(fd_);
   return now.empty() ? path_ : now;

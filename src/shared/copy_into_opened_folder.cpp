@@ -1,0 +1,86 @@
+#include "shared/copy_into_opened_folder.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/posix_io.h"
+#include "shared/atomic_file_save.h"
+#include "shared/file_name_of_path.h"
+#include "shared/kv_error.h"
+#include "shared/scope_exit.h"
+
+namespace kv {
+namespace {
+
+constexpr std::size_t kCopyBuffer = 1 << 16;
+
+[[noreturn]] void Raise(const std::string& shown, int error) {
+  throw KvInOutError(shown + ": " + posix::ErrorText(error), error);
+}
+
+void StopUnlessInPlace(const OpenedFolder& folder) {
+  if (!folder.IsAtItsName())
+    throw KvError("The folder " + folder.Path() +
+                  " is no longer the one the copy opened: another user has moved it away or put "
+                  "something else at its name. Nothing was copied into it.");
+}
+
+// Every byte of in to out.
+void CopyBytes(int in, int out, const std::string& source, const std::string& staged) {
+  std::vector<char> buffer(kCopyBuffer);
+  for (;;) {
+    const posix::Result got = posix::Read(in, buffer.data(), buffer.size());
+    if (!got.Ok()) Raise(source, got.error);
+    if (got.value == 0) return;
+    for (std::size_t done = 0; done < static_cast<std::size_t>(got.value);) {
+      const posix::Result put =
+          posix::Write(out, buffer.data() + done, static_cast<std::size_t>(got.value) - done);
+      if (!put.Ok()) Raise(staged, put.error);
+      if (put.value == 0) Raise(staged, ENOSPC);
+      done += static_cast<std::size_t>(put.value);
+    }
+  }
+}
+
+}  // namespace
+
+void CopyFileIntoOpenedFolder(const std::string& source, const OpenedFolder& folder, const std::string& name,
+                              unsigned mode) {
+  if (!folder.Opened()) Raise(folder.Path(), folder.OpenFailedForMove() ? ENOENT : EIO);
+  StopUnlessInPlace(folder);
+  const posix::Result in = posix::Open(source, posix::kOpenRead | posix::kOpenNoFollow);
+  if (!in.Ok()) Raise(source, in.error);
+  const ScopeExit closeIn([&] { posix::Close(static_cast<int>(in.value)); });
+  posix::FileStatus status;
+  if (const posix::Result r = posix::StatusOfDescriptor(static_cast<int>(in.value), status); !r.Ok())
+    Raise(source, r.error);
+  // A link is refused by the open; anything else but a plain file is no
+  // program to copy.
+  if (status.type != posix::FileType::Regular)
+    throw KvInOutError(source + " is not a plain file, which is all that is copied.", ELOOP);
+
+  const std::string staged = FileNameOfPath(TemporaryFileNameFor(name));
+  const std::string shownStaged = folder.Path() + "/" + staged;
+  StopUnlessInPlace(folder);
+  const posix::Result out = posix::OpenAt(
+      folder.Descriptor(), staged,
+      posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive | posix::kOpenNoFollow, 0600);
+  if (!out.Ok()) Raise(shownStaged, out.error);
+  bool renamed = false;
+  const ScopeExit dropStaged([&] {
+    if (!renamed) posix::UnlinkAt(folder.Descriptor(), staged, false);
+  });
+  {
+    const int fd = static_cast<int>(out.value);
+    const ScopeExit closeOut([&] { posix::Close(fd); });
+    CopyBytes(static_cast<int>(in.value), fd, source, shownStaged);
+    if (const posix::Result r = posix::ChangeModeOfDescriptor(fd, mode); !r.Ok()) Raise(shownStaged, r.error);
+    if (const posix::Result r = posix::Sync(fd); !r.Ok()) Raise(shownStaged, r.error);
+  }
+  StopUnlessInPlace(folder);
+  if (const posix::Result r = posix::RenameReplacingAt(folder.Descriptor(), staged, name); !r.Ok())
+    Raise(folder.Path() + "/" + name, r.error);
+  renamed = true;
+}
+
+}  // namespace kv
