@@ -248,7 +248,7 @@ std::vector<FolderEntry> EntriesOfSystem(const OpenedFolder& system, TRemovalRep
 
 // The hold's files, once the hold is let go, as the folder now lists them
 // (a member's removal keeps the ones the installation keeps).
-bool RemoveHoldFiles(const OpenedSystemFolder& system, TRemover remover, TRemovalReport& report) {
+bool RemoveHoldFiles(const OpenedFolder& system, TRemover remover, TRemovalReport& report) {
   const std::set<std::string> held = LowerCaseSet(HoldFileNames());
   const std::set<std::string> kept =
       LowerCaseSet(remover == TRemover::Member ? InstallationRootFileNames() : std::vector<std::string>{});
