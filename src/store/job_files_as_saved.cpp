@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
+#include "platform/file_system_facts.h"
 #include "shared/call_failure.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
@@ -14,9 +16,11 @@ namespace kv {
 namespace {
 
 // One reading and its proof; the folder is opened for it when not held.
+// heldKernelOpens: whether the held folder lies where the kernel opens files
+// (job_reading.h), judged at its first reading.
 bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFolderFd,
-              const std::vector<std::string>& listed, std::vector<FileCopy>& copies, std::string& problem,
-              SpareBuffers* spare, StillFolder* still) {
+              std::optional<bool>& heldKernelOpens, const std::vector<std::string>& listed,
+              std::vector<FileCopy>& copies, std::string& problem, SpareBuffers* spare, StillFolder* still) {
   int folderFd = heldFolderFd;
   if (folderFd < 0) {
     const posix::Result opened = posix::Open(folder, posix::kOpenRead | posix::kOpenDirectory);
@@ -35,7 +39,14 @@ bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFold
       if (fd >= 0) posix::Close(fd);
     }
   } closer{heldFolderFd < 0 ? folderFd : -1};
-  JobReading reading(folder, names, folderFd, spare, still);
+  bool kernelOpens = false;
+  if (heldFolderFd < 0) {
+    kernelOpens = OpenItemStampsEveryChange(folderFd);
+  } else {
+    if (!heldKernelOpens) heldKernelOpens = OpenItemStampsEveryChange(heldFolderFd);
+    kernelOpens = *heldKernelOpens;
+  }
+  JobReading reading(folder, names, folderFd, kernelOpens, spare, still);
   if (!reading.Read(listed, problem) || !reading.Whole(problem)) return false;
   copies = reading.Take();
   return true;
@@ -60,7 +71,8 @@ std::vector<std::string> NamesToTryAgain(const JobSaveNames& names, std::vector<
 std::vector<FileCopy> ReadWithRetries(const std::string& folder, const JobSaveNames& names, int folderFd,
                                       const std::vector<std::string>& firstNames,
                                       const std::function<std::vector<std::string>()>& listJobFiles,
-                                      SpareBuffers* spare = nullptr, StillFolder* still = nullptr) {
+                                      std::optional<bool>& heldKernelOpens, SpareBuffers* spare = nullptr,
+                                      StillFolder* still = nullptr) {
   const RetryPolicy policy = CurrentRetryPolicy();
   const int attempts = policy.pollLimit > 0 ? policy.pollLimit : 1;
   std::string problem;
@@ -72,11 +84,13 @@ std::vector<FileCopy> ReadWithRetries(const std::string& folder, const JobSaveNa
     std::vector<FileCopy> copies;
     const std::vector<std::string> listed = i == 0 ? firstNames : NamesToTryAgain(names, listJobFiles());
     if (i == 0 && folderFd >= 0 && still != nullptr && still->Witnessing()) {
-      if (ReadOnce(folder, names, folderFd, listed, copies, problem, spare, still)) return copies;
+      if (ReadOnce(folder, names, folderFd, heldKernelOpens, listed, copies, problem, spare, still))
+        return copies;
       // A file that changed while it was read is read again after the pause.
       if (still->Witnessing()) continue;
     }
-    if (ReadOnce(folder, names, folderFd, listed, copies, problem, spare, nullptr)) return copies;
+    if (ReadOnce(folder, names, folderFd, heldKernelOpens, listed, copies, problem, spare, nullptr))
+      return copies;
   }
   throw KvInOutError(problem, EAGAIN);
 }
@@ -88,7 +102,8 @@ std::vector<FileCopy> ReadJobFilesAsSaved(const std::string& folderDirectory, in
                                           const std::function<bool(const std::string& name)>& leftOut,
                                           int folderFd) {
   const JobSaveNames names = SaveNamesOfJob(jobNumber, leftOut);
-  return ReadWithRetries(folderDirectory, names, folderFd, listJobFiles(), listJobFiles);
+  std::optional<bool> kernelOpens;
+  return ReadWithRetries(folderDirectory, names, folderFd, listJobFiles(), listJobFiles, kernelOpens);
 }
 
 bool ReadJobsFilesAsSaved(
@@ -98,10 +113,12 @@ bool ReadJobsFilesAsSaved(
     const std::function<bool(const JobFilesToRead& job, std::vector<FileCopy>& files)>& take,
     StillFolder* still) {
   SpareBuffers spare;
+  std::optional<bool> kernelOpens;
   for (const JobFilesToRead& job : jobs) {
     const JobSaveNames names = SaveNamesOfJob(job.JobNumber, leftOut);
     std::vector<FileCopy> copies = ReadWithRetries(
-        folderDirectory, names, folderFd, job.Names, [&] { return listJobFiles(job); }, &spare, still);
+        folderDirectory, names, folderFd, job.Names, [&] { return listJobFiles(job); }, kernelOpens, &spare,
+        still);
     if (!take(job, copies)) return false;
     spare.GiveBack(copies);
   }

@@ -171,10 +171,12 @@ int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string
   // show. A share's client that opens by path (smbnetfs, bindfs) tells of a
   // descriptor what its name names now, which a rename between its open and
   // that look may have changed; on a local place the second look is the
-  // opened file's own. In a still folder the name named the same file
-  // throughout, and the first look is the opened file's too.
+  // opened file's own. There, and in a still folder, where the name named
+  // the same file throughout, the first look is the opened file's status,
+  // taken through its descriptor just after the open.
+  const bool lookThroughDescriptor = still_ != nullptr || kernelOpens_;
   SeenName named;
-  if (still_ == nullptr) {
+  if (!lookThroughDescriptor) {
     if (!Look(name, named, problem)) return EAGAIN;
     // Removed since the folder was listed: a save that removes a file
     // replaces others, which the check sees.
@@ -203,7 +205,7 @@ int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string
               " could not be read: " + (denied ? SharingViolationText() : posix::ErrorText(error));
     return EAGAIN;
   }
-  if (still_ != nullptr) {
+  if (lookThroughDescriptor) {
     posix::FileStatus first;
     if (const int error = StatusOfOpenFile(fd, path, first, problem); error != 0) return error;
     named = {

@@ -14,6 +14,18 @@
 // and each name read is looked at before its open as well: a client that
 // opens by path tells of a descriptor what its name names now.
 //
+// Where the kernel opens the files itself (a local file system of this
+// computer: OpenItemStampsEveryChange), that look before the open is left
+// out and the opened file's own status, taken through its descriptor just
+// after the open, stands in for it. The kernel opens what the name names at
+// that moment, and a descriptor's status there is its file's whatever the
+// name names by then; so the look proves nothing the descriptor's status
+// does not. A save renaming a file over the name just before the open gives
+// the new file, read whole; just after it, the old one, which the check's
+// look at the name (or the journal's second look) finds replaced. The look
+// before the open matters only where a status through a descriptor is asked
+// by the path (smbnetfs, bindfs), and there it stays.
+//
 // Which names the copy needs, without a journal: the entry-order, type-
 // presence, piece-total, nesting-result and history files always; the item
 // file of each type its lines have (the types its entry-order and type-
@@ -98,9 +110,16 @@ class JobReading {
   // when given, the buffers to read into; still, when given and witnessing,
   // the folder's witness since before the listing that gave the names read
   // (the reading then looks at no name, above).
-  JobReading(const std::string& folder, const JobSaveNames& names, int folderFd,
+  // kernelOpens: the folder lies where the kernel opens files itself and a
+  // descriptor's status is its own file's (above).
+  JobReading(const std::string& folder, const JobSaveNames& names, int folderFd, bool kernelOpens,
              SpareBuffers* spare = nullptr, StillFolder* still = nullptr)
-      : folder_(folder), names_(names), folderFd_(folderFd), spare_(spare), still_(still) {}
+      : folder_(folder),
+        names_(names),
+        folderFd_(folderFd),
+        kernelOpens_(kernelOpens),
+        spare_(spare),
+        still_(still) {}
   ~JobReading();
   JobReading(const JobReading&) = delete;
   JobReading& operator=(const JobReading&) = delete;
@@ -143,6 +162,7 @@ class JobReading {
   const std::string& folder_;
   const JobSaveNames& names_;
   const int folderFd_;
+  const bool kernelOpens_;
   SpareBuffers* spare_;
   StillFolder* still_;  // null once the reading makes its looks
   std::vector<int> fds_;

@@ -1,8 +1,8 @@
 // Reading a job's files while its holder saves it: whatever moment of the
 // reading the save comes at, and wherever a save was cut short, the files
 // read load as one save left them, never as parts of two; so too for many
-// jobs of a folder read one after another, and where the names the reading
-// is given lack a file.
+// jobs of a folder read one after another, where the names the reading is
+// given lack a file, and through a client that opens by path.
 #include "store/job_files_as_saved.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@
 #include "store/job_files.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
 #include "support/still_folder_wait.h"
@@ -223,6 +224,62 @@ TEST_F(JobFilesAsSaved, AFileTheNamesLackIsReadAllTheSame) {
   }
 }
 
+// Through a client that opens by path and tells of a descriptor what its name
+// names now (bindfs), while this computer saves the job: a save that renames
+// files of the same sizes over every name, landing before any look of the
+// reading, never leaves the copy with files of both saves. A look through
+// the descriptor alone, just after the open, would there show the new file
+// beside the old one's bytes.
+TEST_F(JobFilesAsSaved, ASaveAtAnyLookThroughAClientThatOpensByPathGivesOneSaveOrTheOther) {
+  test::TempFolder mountPlace;
+  const test::BindfsMount view(root_.Path(), mountPlace / "View");
+  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
+  Save(1);
+  const std::vector<std::string> names = JobFiles();
+  ASSERT_GE(names.size(), 3u);
+  // Every file of save n is its size in bytes of n's mark.
+  const auto saveMarked = [&](char mark) {
+    TJobFilesChange change;
+    for (const std::string& name : names) {
+      const std::string path = Folder() + "/" + name;
+      change.Replaced.emplace_back(path, std::string(std::filesystem::file_size(path), mark));
+    }
+    ApplyJobFilesChange(root_.Path(), kFolder, kJob, change);
+  };
+  const std::string viewFolder = GetFolderDirectory(view.Path(), kFolder);
+  const auto read = [&] { return ReadJobFilesAsSaved(viewFolder, kJob, [&] { return names; }); };
+  // The mark all copies share, or '?' where they mix saves.
+  const auto markOf = [&](const std::vector<FileCopy>& copies) {
+    std::string marks;
+    for (const FileCopy& copy : copies) marks += copy.Bytes;
+    if (marks.empty() || marks.find_first_not_of(marks.front()) != std::string::npos) return '?';
+    return marks.front();
+  };
+  saveMarked('a');
+  int looks = 0;
+  {
+    posix::FaultInjector counter;
+    EXPECT_EQ(markOf(read()), 'a');
+    looks = counter.Calls(posix::Call::Status);
+  }
+  ASSERT_GT(looks, 0);
+  int later = 0;
+  for (int at = 0; at < looks; ++at) {
+    SCOPED_TRACE("a save before look " + std::to_string(at));
+    saveMarked('a');
+    char mark = 0;
+    {
+      posix::FaultInjector faults;
+      faults.Before(
+          posix::Call::Status, [&] { saveMarked('b'); }, at);
+      mark = markOf(read());
+    }
+    EXPECT_TRUE(mark == 'a' || mark == 'b') << "the copy holds files of both saves";
+    later += mark == 'b' ? 1 : 0;
+  }
+  EXPECT_GT(later, 0);
+}
+
 // A file written in place while it is read (not the way a save writes, but
 // another program may) is read again: the copy never stops at the size the
 // file had when it was opened.
@@ -397,19 +454,28 @@ TEST_F(JobFilesAsSaved, AFileReadStandsOnlyWhileItsNameStillGivesIt) {
       if (copy.Name == types) return copy.Bytes;
     return std::string("(not read)");
   };
-  EXPECT_EQ(typesRead(ReadTogether({kJob})[kJob]), under + "over");
+  // The check's look at the name is the last look at it by its name (a
+  // place that opens by path is looked at before the open as well).
+  int looks = 0;
+  {
+    posix::FaultInjector counter;
+    counter.Watch(posix::Call::Status, [&](const std::string& looked) {
+      looks += looked.find(types) != std::string::npos ? 1 : 0;
+    });
+    EXPECT_EQ(typesRead(ReadTogether({kJob})[kJob]), under + "over");
+  }
+  ASSERT_GT(looks, 0);
   EXPECT_EQ(sleeper_.Count(), 0);
   {
     // Detached at once, though the reading holds the file mounted there,
-    // just before the check looks at its name (the look before its open
-    // comes first).
+    // just before the check looks at its name.
     posix::FaultInjector faults;
     faults.Before(
         posix::Call::Status,
         [&] {
           mounted = !run("umount", {"-l", QString::fromStdString(path)});
         },
-        1, types);
+        looks - 1, types);
     EXPECT_EQ(typesRead(ReadTogether({kJob})[kJob]), under);
   }
   EXPECT_FALSE(mounted);
