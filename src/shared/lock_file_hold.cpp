@@ -245,6 +245,14 @@ int TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string& excl
 void ReleaseLockFile(FileVariable& lockFile) {
   if (!lockFile.IsOpen()) return;
   try {
+    // Where its name names another file now, or nothing (its folder moved
+    // away, a link put in its place), the file is only let go: nothing is
+    // deleted through a name that no longer leads to it, and a lock file
+    // left so is free to whoever probes it.
+    if (!HeldFileStillNamed(lockFile.Handle(), lockFile.Name())) {
+      CloseFileIgnoringErrors(lockFile);
+      return;
+    }
     EraseHeldFileAndClose(lockFile);
   } catch (const KvError&) {
     CloseFileIgnoringErrors(lockFile);
