@@ -84,6 +84,17 @@ int OpenSharedFile(const std::string& path, unsigned mode, bool& writable, int& 
   return OpenPlainFile(path, posix::kOpenRead, 0, error);
 }
 
+// Whether an open or an exclusive create of a lock file failed for another
+// open that is deleting it: an SMB server keeps a file deleted while an open
+// holds it ("delete pending") and refuses every open and create of its name
+// until that open ends, which smbnetfs tells as EIO, and a create at times
+// as ENOENT (in a folder that is there). That is a holder's state, which
+// passes once its open ends: held, never free.
+bool RefusedWhileBeingDeleted(const std::string& path, int error) {
+  if (error == ENOENT) return LookUpName(FolderOf(path), true).Present();
+  return error == EIO;
+}
+
 // The probe of a lock file where locks do not cross (see the header): its
 // file deleted when nobody holds it. A failure raises with its errno.
 Probe DeleteWhenFree(const std::string& path) {
@@ -95,7 +106,10 @@ Probe DeleteWhenFree(const std::string& path) {
     fd = OpenPlainFile(path, posix::kOpenRead, 0, error);
   }
   if (fd < 0) {
+    // A name missing here may be one being deleted: the take's exclusive
+    // create that follows is refused then, and tells it.
     if (LookTakesAsAbsent(ClassifyCallFailure(error))) return Probe::Free;
+    if (error == EIO) return Probe::Held;
     RaiseErrno(error);
   }
   bool open = true;
@@ -122,14 +136,15 @@ Probe DeleteWhenFree(const std::string& path) {
 }
 
 // Makes the lock file with an exclusive create into lockFile, held with
-// nobody else allowed; false when the name is there.
+// nobody else allowed; false when the name is there, or being deleted by
+// another open.
 bool MakeLockFile(const std::string& path, FileVariable& lockFile) {
   AssignFile(lockFile, path);
   try {
     CreateNewFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, 1);
     return true;
   } catch (const KvError& error) {
-    if (error.ErrorCode() != EEXIST) throw;
+    if (error.ErrorCode() != EEXIST && !RefusedWhileBeingDeleted(path, error.ErrorCode())) throw;
     return false;
   }
 }
