@@ -87,13 +87,12 @@ int OpenSharedFile(const std::string& path, unsigned mode, bool& writable, int& 
 // Whether an open or an exclusive create of a lock file failed for another
 // open that is deleting it: an SMB server keeps a file deleted while an open
 // holds it ("delete pending") and refuses every open and create of its name
-// until that open ends, which smbnetfs tells as EIO, and a create at times
-// as ENOENT (in a folder that is there). That is a holder's state, which
-// passes once its open ends: held, never free.
-bool RefusedWhileBeingDeleted(const std::string& path, int error) {
-  if (error == ENOENT) return LookUpName(FolderOf(path), true).Present();
-  return error == EIO;
-}
+// until that open ends, which smbnetfs tells as EIO. That is a holder's
+// state, which passes once its open ends: held, never free. (A create it
+// refuses at times with ENOENT, which the retry layer tries again as a name
+// that may be back; a folder the client's cache still shows cannot tell it
+// from a folder that is gone.)
+bool RefusedWhileBeingDeleted(int error) { return error == EIO; }
 
 // The probe of a lock file where locks do not cross (see the header): its
 // file deleted when nobody holds it. A failure raises with its errno.
@@ -109,7 +108,7 @@ Probe DeleteWhenFree(const std::string& path) {
     // A name missing here may be one being deleted: the take's exclusive
     // create that follows is refused then, and tells it.
     if (LookTakesAsAbsent(ClassifyCallFailure(error))) return Probe::Free;
-    if (error == EIO) return Probe::Held;
+    if (RefusedWhileBeingDeleted(error)) return Probe::Held;
     RaiseErrno(error);
   }
   bool open = true;
@@ -144,7 +143,7 @@ bool MakeLockFile(const std::string& path, FileVariable& lockFile) {
     CreateNewFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, 1);
     return true;
   } catch (const KvError& error) {
-    if (error.ErrorCode() != EEXIST && !RefusedWhileBeingDeleted(path, error.ErrorCode())) throw;
+    if (error.ErrorCode() != EEXIST && !RefusedWhileBeingDeleted(error.ErrorCode())) throw;
     return false;
   }
 }

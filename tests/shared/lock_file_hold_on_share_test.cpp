@@ -141,10 +141,10 @@ TEST_F(HoldOnAShopsShare, ASecondTakerBeforeEveryCallNeverMakesTwoHolders) {
 
 // While another open deletes a lock file, the server keeps it (delete
 // pending) and refuses every open and create of its name until that open
-// ends; smbnetfs tells that as EIO, and a create at times as ENOENT. It is a
-// holder's state: the probe and the take say held, for the one retry
-// routine to try again, never free and never a failure. A folder that is
-// missing and a refusal of rights are still told.
+// ends; smbnetfs tells that as EIO. It is a holder's state: the probe and
+// the take say held, for the one retry routine to try again, never free and
+// never a failure. A folder that is missing and a refusal of rights are
+// still told.
 TEST_F(HoldOnAShopsShare, ANameBeingDeletedIsHeldNeverFreeNorAFailure) {
   const std::string name = "Data_0001.Restoring.Lck";
   constexpr int kHeld = 0;
@@ -158,7 +158,6 @@ TEST_F(HoldOnAShopsShare, ANameBeingDeletedIsHeldNeverFreeNorAFailure) {
   const Case cases[] = {
       {"probe's open refused", true, EIO, "", kHeld},
       {"take's create refused", false, EIO, "", kHeld},
-      {"take's create finds no name", false, ENOENT, "", kHeld},
       {"folder missing", false, 0, "/Gone", ENOENT},
       {"rights refused", false, EACCES, "", EACCES},
   };
