@@ -88,10 +88,7 @@ int OpenSharedFile(const std::string& path, unsigned mode, bool& writable, int& 
 // open that is deleting it: an SMB server keeps a file deleted while an open
 // holds it ("delete pending") and refuses every open and create of its name
 // until that open ends, which smbnetfs tells as EIO. That is a holder's
-// state, which passes once its open ends: held, never free. (A create it
-// refuses at times with ENOENT, which the retry layer tries again as a name
-// that may be back; a folder the client's cache still shows cannot tell it
-// from a folder that is gone.)
+// state, which passes once its open ends: held, never free.
 bool RefusedWhileBeingDeleted(int error) { return error == EIO; }
 
 // The probe of a lock file where locks do not cross (see the header): its
@@ -136,15 +133,19 @@ Probe DeleteWhenFree(const std::string& path) {
 
 // Makes the lock file with an exclusive create into lockFile, held with
 // nobody else allowed; false when the name is there, or being deleted by
-// another open.
-bool MakeLockFile(const std::string& path, FileVariable& lockFile) {
+// another open. A share refuses a create of a name being deleted at times
+// with ENOENT too: where probeMissing is set and the folder shows, that is
+// left to the probe that follows, and a second create refused so raises.
+bool MakeLockFile(const std::string& path, FileVariable& lockFile, bool probeMissing = false) {
   AssignFile(lockFile, path);
   try {
     CreateNewFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, 1);
     return true;
   } catch (const KvError& error) {
-    if (error.ErrorCode() != EEXIST && !RefusedWhileBeingDeleted(error.ErrorCode())) throw;
-    return false;
+    const int code = error.ErrorCode();
+    if (code == EEXIST || RefusedWhileBeingDeleted(code)) return false;
+    if (code == ENOENT && probeMissing && LookUpName(FolderOf(path), true).Present()) return false;
+    throw;
   }
 }
 
@@ -163,7 +164,7 @@ void TakeByLocks(const std::string& path, FileVariable& lockFile) {
 
 // Where they do not: the protocol of the header.
 HoldReach TakeByOpenFile(const std::string& path, FileVariable& lockFile) {
-  if (!MakeLockFile(path, lockFile)) {
+  if (!MakeLockFile(path, lockFile, true)) {
     if (DeleteWhenFree(path) == Probe::Held || !MakeLockFile(path, lockFile)) RaiseHeld();
   }
   const int refusal = posix::Unlink(path).error;
