@@ -84,6 +84,13 @@ int OpenSharedFile(const std::string& path, unsigned mode, bool& writable, int& 
   return OpenPlainFile(path, posix::kOpenRead, 0, error);
 }
 
+// Whether an open or an exclusive create of a lock file failed for another
+// open that is deleting it: an SMB server keeps a file deleted while an open
+// holds it ("delete pending") and refuses every open and create of its name
+// until that open ends, which smbnetfs tells as EIO. That is a holder's
+// state, which passes once its open ends: held, never free.
+bool RefusedWhileBeingDeleted(int error) { return error == EIO; }
+
 // The probe of a lock file where locks do not cross (see the header): its
 // file deleted when nobody holds it. A failure raises with its errno.
 Probe DeleteWhenFree(const std::string& path) {
@@ -95,7 +102,10 @@ Probe DeleteWhenFree(const std::string& path) {
     fd = OpenPlainFile(path, posix::kOpenRead, 0, error);
   }
   if (fd < 0) {
+    // A name missing here may be one being deleted: the take's exclusive
+    // create that follows is refused then, and tells it.
     if (LookTakesAsAbsent(ClassifyCallFailure(error))) return Probe::Free;
+    if (RefusedWhileBeingDeleted(error)) return Probe::Held;
     RaiseErrno(error);
   }
   bool open = true;
@@ -122,15 +132,20 @@ Probe DeleteWhenFree(const std::string& path) {
 }
 
 // Makes the lock file with an exclusive create into lockFile, held with
-// nobody else allowed; false when the name is there.
-bool MakeLockFile(const std::string& path, FileVariable& lockFile) {
+// nobody else allowed; false when the name is there, or being deleted by
+// another open. A share refuses a create of a name being deleted at times
+// with ENOENT too: where probeMissing is set and the folder shows, that is
+// left to the probe that follows, and a second create refused so raises.
+bool MakeLockFile(const std::string& path, FileVariable& lockFile, bool probeMissing = false) {
   AssignFile(lockFile, path);
   try {
     CreateNewFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, 1);
     return true;
   } catch (const KvError& error) {
-    if (error.ErrorCode() != EEXIST) throw;
-    return false;
+    const int code = error.ErrorCode();
+    if (code == EEXIST || RefusedWhileBeingDeleted(code)) return false;
+    if (code == ENOENT && probeMissing && LookUpName(FolderOf(path), true).Present()) return false;
+    throw;
   }
 }
 
@@ -149,7 +164,7 @@ void TakeByLocks(const std::string& path, FileVariable& lockFile) {
 
 // Where they do not: the protocol of the header.
 HoldReach TakeByOpenFile(const std::string& path, FileVariable& lockFile) {
-  if (!MakeLockFile(path, lockFile)) {
+  if (!MakeLockFile(path, lockFile, true)) {
     if (DeleteWhenFree(path) == Probe::Held || !MakeLockFile(path, lockFile)) RaiseHeld();
   }
   const int refusal = posix::Unlink(path).error;

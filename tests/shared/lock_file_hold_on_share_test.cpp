@@ -139,6 +139,58 @@ TEST_F(HoldOnAShopsShare, ASecondTakerBeforeEveryCallNeverMakesTwoHolders) {
   }
 }
 
+// While another open deletes a lock file, the server keeps it (delete
+// pending) and refuses every open and create of its name until that open
+// ends; smbnetfs tells that as EIO. It is a holder's state: the probe and
+// the take say held, for the one retry routine to try again, never free and
+// never a failure. A folder that is missing and a refusal of rights are
+// still told.
+TEST_F(HoldOnAShopsShare, ANameBeingDeletedIsHeldNeverFreeNorAFailure) {
+  const std::string name = "Data_0001.Restoring.Lck";
+  constexpr int kHeld = 0;
+  struct Case {
+    const char* what;
+    bool probe;  // LockFileHolder of a file a killed holder left, else a take
+    int refusal;
+    std::string folder;
+    int outcome;  // kHeld, or the errno raised
+  };
+  const Case cases[] = {
+      {"probe's open refused", true, EIO, "", kHeld},
+      {"take's create refused", false, EIO, "", kHeld},
+      {"folder missing", false, 0, "/Gone", ENOENT},
+      {"rights refused", false, EACCES, "", EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Here() + c.folder + "/" + name;
+    if (c.probe) {
+      HoldTakerProcess killed("lock", path);
+      ASSERT_TRUE(killed.Holds());
+      killed.Kill();
+    }
+    int outcome = -1;
+    {
+      posix::FaultInjector injector;
+      if (c.refusal != 0) injector.Fail(posix::Call::Open, c.refusal, 1'000'000, 0, name);
+      try {
+        if (c.probe) {
+          outcome = LockFileHolder(path).Held() ? kHeld : -1;
+        } else {
+          FileVariable lockFile;
+          TakeLockFileOnce(path, lockFile);
+          ReleaseLockFile(lockFile);
+        }
+      } catch (const KvError& error) {
+        outcome = error.ErrorCode() == SharingViolationError() ? kHeld : error.ErrorCode();
+      }
+    }
+    EXPECT_EQ(outcome, c.outcome);
+    if (c.probe) EXPECT_TRUE(LockFileHolder(path).NotHeld()) << "once the delete ends the name is free";
+    EXPECT_FALSE(OnServerExists(name));
+  }
+}
+
 // A holder killed before any of its calls (the creates and opens, the
 // deletes of its probe and its release) leaves the lock free for the other
 // computer, which takes it and, once it lets go, leaves nothing behind.
