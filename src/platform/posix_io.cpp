@@ -442,6 +442,15 @@ Result SetModificationTime(const std::string& path, std::int64_t secondsSinceEpo
   return FromReturn(::utime(path.c_str(), &times));
 }
 
+Result SetModificationTimeOfDescriptor(int fd, std::int64_t secondsSinceEpoch, std::int32_t nanoseconds) {
+  if (auto d = Consult(Call::SetTimes); d.error) return Failure(d.error);
+  struct timespec times[2]{};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(secondsSinceEpoch);
+  times[1].tv_nsec = nanoseconds;
+  return FromReturn(::futimens(fd, times));
+}
+
 Result ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) {
   entries.clear();
   const auto d = Consult(Call::ListDirectory, path);

@@ -160,6 +160,9 @@ Result ChangeDirectory(const std::string& path);
 Result ChangeMode(const std::string& path, unsigned mode);
 Result ChangeModeOfDescriptor(int fd, unsigned mode);
 Result SetModificationTime(const std::string& path, std::int64_t secondsSinceEpoch);
+// The same through a descriptor, to the nanosecond; the last-access time is
+// kept as it is.
+Result SetModificationTimeOfDescriptor(int fd, std::int64_t secondsSinceEpoch, std::int32_t nanoseconds);
 
 // Entries other than "." and "..", in the order the system gives them.
 Result ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries);

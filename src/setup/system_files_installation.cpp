@@ -31,6 +31,9 @@ void DeleteWhenPresent(const std::string& path) {
   if (FileExists(path).Present()) DeleteFileVerified(path, true);
 }
 
+// Readable by every user, writable by whoever installed it only.
+constexpr unsigned kVersionFileMode = 0644;
+
 // A main program copied into its folder, which every member may write; it
 // must stay runnable.
 void CopyProgramFile(const std::string& sourceFolder, const std::string& destFolder,
@@ -281,9 +284,10 @@ void InstallAllSystemFiles(const TInstallationContext& context, int installedVer
   DeleteTempPrintFiles(target);
   gauges.UpdateOverallGauge(gauges.OverallGauge() + 1);
   gauges.Status("Copying version indicator file...");
-  // The old file is the last installer's alone: replaced, not written into.
-  DeleteWhenPresent(PathInFolder(target, kVersionFileName));
-  CopyNamedFileBetweenFoldersWithRetries(source, target, kVersionFileName, true);
+  // The old file is the last installer's alone: replaced by a rename in the
+  // system folder as it was opened, never written into, and never reached
+  // through a link a member puts at its name or at the folder's.
+  CopyNamedFileIntoFolderWithRetries(source, target, kVersionFileName, kVersionFileMode);
   gauges.UpdateOverallGauge(gauges.OverallGauge() + 1);
   if (FolderExists(target + "/OruUsers").Absent()) {
     gauges.Status("Creating folder for user settings...");

@@ -2,11 +2,13 @@
 
 #include <atomic>
 
-#include "platform/posix_io.h"
+#include "shared/copy_into_opened_folder.h"
 #include "shared/drives.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
+#include "shared/retry_loop.h"
 #include "shared/startup_checks.h"
 
 namespace kv {
@@ -18,31 +20,17 @@ thread_local bool onBackgroundCopyThread = false;
 // The copies are programs the launcher runs.
 constexpr unsigned kProgramCopyMode = 0755;
 
-void CopyOneProgramFile(const std::string& sourceFile, const std::string& destFolder,
-                        const std::string& name) {
-  const std::string target = destFolder + "/" + name;
-  const std::string partial = UniqueFilePath(destFolder, ".Tmp");
-  try {
-    CopyFileWithRetries(sourceFile, partial);
-    if (const posix::Result r = posix::ChangeMode(partial, kProgramCopyMode); !r.Ok())
-      throw KvInOutError("The copy of the following program could not be made runnable (mode 0755): \r\n" +
-                             target + "\r\n\r\n" + posix::ErrorText(r.error),
-                         r.error);
-    const std::int32_t age = FileAgeWithRetries(sourceFile);
-    if (age != -1) SetFileAgeWithRetries(partial, age);
-    if (const posix::Result r = posix::RenameReplacing(partial, target); !r.Ok())
-      throw KvInOutError("The file " + partial + " could not be renamed to " + target + ".", r.error);
-  } catch (...) {
-    DeleteFileIfPresent(partial, true);
-    throw;
-  }
-}
-
+// Through the folder as it was opened: the shadow folder lies in the system
+// folder, which every member may write, and a member who swaps a program
+// folder for a link of theirs must not have the copy land in what it leads to.
 void CopyListedFiles(const std::string& sourceFolder, const std::string& destFolder,
                      const std::vector<std::string>& names) {
+  const OpenedFolder folder(destFolder);
   for (const std::string& name : names) {
     const std::string sourceFile = sourceFolder + "/" + name;
-    if (FileExists(sourceFile).Present()) CopyOneProgramFile(sourceFile, destFolder, name);
+    if (FileExists(sourceFile).Absent()) continue;
+    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs,
+                             [&] { CopyFileIntoOpenedFolder(sourceFile, folder, name, kProgramCopyMode); });
   }
 }
 

@@ -75,6 +75,10 @@ void CopyFileIntoOpenedFolder(const std::string& source, const OpenedFolder& fol
     const ScopeExit closeOut([&] { posix::Close(fd); });
     CopyBytes(static_cast<int>(in.value), fd, source, shownStaged);
     if (const posix::Result r = posix::ChangeModeOfDescriptor(fd, mode); !r.Ok()) Raise(shownStaged, r.error);
+    if (const posix::Result r =
+            posix::SetModificationTimeOfDescriptor(fd, status.modifiedSeconds, status.modifiedNanoseconds);
+        !r.Ok())
+      Raise(shownStaged, r.error);
     if (const posix::Result r = posix::Sync(fd); !r.Ok()) Raise(shownStaged, r.error);
   }
   StopUnlessInPlace(folder);

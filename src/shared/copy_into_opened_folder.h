@@ -11,8 +11,9 @@ namespace kv {
 
 // Copies the plain file source to name in folder. The copy is written under
 // a new name of its own that the copy makes there (never a name that stands,
-// never through a link), given mode through its descriptor, flushed, and
-// renamed over name in that folder, which replaces a link or a file at name
+// never through a link), given mode and the source's modification time
+// through its descriptor (the launcher tells a copy that is current by its
+// time), flushed, and renamed over name in that folder, which replaces a link or a file at name
 // rather than writing into what it leads to. A failure raises KvInOutError
 // with the errno of the call, for the caller's retry rule, and leaves name as
 // it was. Once the folder no longer stands at its name, raises KvError

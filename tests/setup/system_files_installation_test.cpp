@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "maintenance/folder_archive.h"
@@ -254,60 +255,93 @@ TEST_F(SystemFilesInstallationTest, NothingIsWrittenThroughALinkInTheSystemFolde
   EXPECT_FALSE(Exists(elsewhere / "Oru.Exe"));
 }
 
-// Another member puts a link to a folder of theirs at the name of a program
-// the installation copies into a program folder, or renames the program
-// folder away and puts such a link at its name while the copy runs: the
-// copy lands in the system's own folder or nowhere, never in theirs, and
-// their file keeps its content and its rights.
-TEST_F(SystemFilesInstallationTest, AProgramCopyTurnsNothingOutwardThroughAMembersLink) {
-  const std::string folder32 = Target() + "/" + kProgramFolder32;
+// Another member puts a link to a file of theirs at the name of a file the
+// installation copies into a folder every member may write (a program
+// folder, the shadow copy's program folder, the system folder itself for the
+// version file), or renames that folder away and puts a link to a folder of
+// theirs at its name while the copy runs: the copy lands in the system's own
+// folder or nowhere, never in theirs, and their file keeps its content and
+// its rights.
+TEST_F(SystemFilesInstallationTest, ACopyTurnsNothingOutwardThroughAMembersLink) {
   const std::string program = ProgramFiles32().front();
   const struct Case {
     const char* name;
-    bool linkAtTheProgram;
-  } cases[] = {{"a link at the program's name", true}, {"the program folder swapped for a link", false}};
+    std::string folder;
+    std::string file;
+    // The copy's step, from which the copy's first open is watched.
+    const char* step;
+    unsigned mode;
+    bool linkAtTheFile;
+  } cases[] = {
+      {"a link at the program's name", Target() + "/" + kProgramFolder32, program,
+       "Copying 32-bit .Exe and .Dll files to subfolders...", 0755, true},
+      {"the program folder swapped for a link", Target() + "/" + kProgramFolder32, program,
+       "Copying 32-bit .Exe and .Dll files to subfolders...", 0755, false},
+      {"a link at the shadow program's name", Target() + "/" + kShadowFolderName + "/" + kProgramFolder32,
+       program, "Copying .Exe and .Dll files to shadow folder...", 0755, true},
+      {"the shadow program folder swapped for a link",
+       Target() + "/" + kShadowFolderName + "/" + kProgramFolder32, program,
+       "Copying .Exe and .Dll files to shadow folder...", 0755, false},
+      {"a link at the version file's name", Target(), kVersionFileName, "Copying version indicator file...",
+       0644, true},
+      {"the system folder swapped for a link", Target(), kVersionFileName,
+       "Copying version indicator file...", 0644, false},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(Target());
+    std::filesystem::remove_all(target / "moved");
     ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
     TempFolder elsewhere;
-    const std::string theirs = elsewhere / program;
+    const std::string theirs = elsewhere / c.file;
     WriteFileBytes(theirs, "theirs");
     ASSERT_EQ(::chmod(theirs.c_str(), 0600), 0);
     messages.Clear();
+    gauges.statuses.clear();
     posix::FaultInjector faults;
     bool swapped = false;
-    if (c.linkAtTheProgram) {
-      ASSERT_EQ(::mkdir(folder32.c_str(), 0755), 0);
-      ASSERT_EQ(::symlink(theirs.c_str(), (folder32 + "/" + program).c_str()), 0);
+    if (c.linkAtTheFile) {
+      std::filesystem::create_directories(c.folder);
+      ASSERT_EQ(::symlink(theirs.c_str(), (c.folder + "/" + c.file).c_str()), 0);
     } else {
-      // At the copy's first open, once the program folder stands.
       faults.Watch(posix::Call::Open, [&](const std::string& path) {
-        if (swapped || path.find(program) == std::string::npos || !Exists(folder32)) return;
+        if (swapped || gauges.statuses.empty() || gauges.statuses.back() != c.step ||
+            path.find(c.file) == std::string::npos || !Exists(c.folder))
+          return;
         swapped = true;
-        std::filesystem::rename(folder32, Target() + "/moved");
-        std::filesystem::create_directory_symlink(elsewhere.Path(), folder32);
+        std::filesystem::rename(c.folder, target / "moved");
+        std::filesystem::create_directory_symlink(elsewhere.Path(), c.folder);
       });
     }
-    InstallSystemFiles(context, 0, media.folder.Path(), Target());
+    std::vector<std::string> told;
+    try {
+      InstallSystemFiles(context, 0, media.folder.Path(), Target());
+    } catch (const KvError& e) {
+      // A copy that stops may end the installation, saying why.
+      told.push_back(e.what());
+    }
+    for (const std::string& text : messages.Texts()) told.push_back(text);
 
     EXPECT_EQ(ReadFileBytes(theirs), "theirs");
     struct stat st {};
     ASSERT_EQ(::lstat(theirs.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    if (c.linkAtTheProgram) {
-      ASSERT_EQ(::lstat((folder32 + "/" + program).c_str(), &st), 0);
+    if (c.linkAtTheFile) {
+      ASSERT_EQ(::lstat((c.folder + "/" + c.file).c_str(), &st), 0);
       EXPECT_TRUE(S_ISREG(st.st_mode));
-      EXPECT_TRUE(IsExecutable(folder32 + "/" + program));
+      EXPECT_EQ(st.st_mode & 07777, c.mode);
     } else {
       ASSERT_TRUE(swapped);
-      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.Path()),
-                              std::filesystem::directory_iterator()),
-                1);
-      bool told = false;
-      for (const std::string& text : messages.Texts())
-        told = told || text.find("is no longer the one the copy opened") != std::string::npos;
-      EXPECT_TRUE(told);
+      // Past a program folder nothing else of the installation reaches the
+      // link; the system folder's own steps after the version file are
+      // another matter.
+      if (c.folder != Target())
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.Path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+      EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const std::string& text) {
+        return text.find("is no longer the one the copy opened") != std::string::npos;
+      }));
     }
   }
 }
