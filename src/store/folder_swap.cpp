@@ -30,12 +30,12 @@ std::string NameOf(const std::string& path) { return path.substr(path.rfind('/')
 // tree's folder of folders, and so rename it away and put a link at its name
 // while a swap runs: the swap opens it once and reaches the names in it
 // through that descriptor. The recovery, which opens none, goes by path.
-class SwapNames {
+class SwapFolders {
  public:
-  SwapNames() = default;
+  SwapFolders() = default;
   // sourceFd: the folder, below the folder of folders, that the folder moved
   // comes from (a staging folder's); -1: the folder of folders itself.
-  explicit SwapNames(const OpenedFolder& folders, int sourceFd = -1)
+  explicit SwapFolders(const OpenedFolder& folders, int sourceFd = -1)
       : folders_(&folders), sourceFd_(sourceFd < 0 ? folders.Descriptor() : sourceFd) {}
 
   // The folder about to be moved.
@@ -77,7 +77,7 @@ class SwapNames {
 
 // A network drive may acknowledge a rename or an exchange it never carries
 // out: the step counts as done only when the name is seen to hold the folder.
-void ConfirmFolderAt(const SwapNames& names, const std::string& name, const posix::FileStatus& folder) {
+void ConfirmFolderAt(const SwapFolders& names, const std::string& name, const posix::FileStatus& folder) {
   if (!names.Holds(name, folder))
     throw KvInOutError("The folder was not moved, although the file system reported it done", EIO);
 }
@@ -146,7 +146,7 @@ namespace {
 
 // Tried again while a failure can pass; before each try, the swap stops once
 // the folder of folders is no longer the one it opened.
-void MoveIntoPlaceThrough(const SwapNames& names, const std::string& from, const std::string& live,
+void MoveIntoPlaceThrough(const SwapFolders& names, const std::string& from, const std::string& live,
                           const std::function<std::string()>& left) {
   names.StopUnlessInPlace(left);
   const posix::FileStatus moving = names.FolderStatus(from);
@@ -165,7 +165,7 @@ void MoveIntoPlaceThrough(const SwapNames& names, const std::string& from, const
       });
 }
 
-void RenameFolderConfirmedThrough(const SwapNames& names, const std::string& from, const std::string& to,
+void RenameFolderConfirmedThrough(const SwapFolders& names, const std::string& from, const std::string& to,
                                   const std::function<std::string()>& left) {
   names.StopUnlessInPlace(left);
   const posix::FileStatus moving = names.FolderStatus(from);
@@ -221,7 +221,7 @@ std::string FoldersFolder(const std::string& dataRoot) {
 }  // namespace
 
 void MoveIntoPlace(const std::string& from, const std::string& live) {
-  MoveIntoPlaceThrough(SwapNames(), from, live, NothingLeft);
+  MoveIntoPlaceThrough(SwapFolders(), from, live, NothingLeft);
 }
 
 posix::FileStatus FolderStatus(const std::string& folder) {
@@ -239,7 +239,7 @@ bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder) {
 }
 
 void RenameFolderConfirmed(const std::string& from, const std::string& to) {
-  RenameFolderConfirmedThrough(SwapNames(), from, to, NothingLeft);
+  RenameFolderConfirmedThrough(SwapFolders(), from, to, NothingLeft);
 }
 
 void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
@@ -253,7 +253,7 @@ void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
   if (source < 0)
     throw KvInOutError("The folder " + staged + " could not be reached. " + posix::ErrorText(error), error);
   const ScopeExit closeSource([source] { posix::Close(source); });
-  RenameFolderConfirmedThrough(SwapNames(folders, source), staged, upgraded, [&] {
+  RenameFolderConfirmedThrough(SwapFolders(folders, source), staged, upgraded, [&] {
     return "The copy stays in " + NameOf(stagingRoot) + ", in " + folders.CurrentPath() + ".";
   });
 }
@@ -268,7 +268,7 @@ std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, 
            folders.CurrentPath() + ".";
   };
   RaiseUnlessOpened(folders);
-  const SwapNames names(folders);
+  const SwapFolders names(folders);
   // The marks go in first: a record names only folders that hold them. A
   // swap tried again keeps the folder's mark, which the record of the first
   // try may name.
