@@ -8,7 +8,6 @@
 #include "setup/setup_file_routines.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/place_hold_reach.h"
 #include "shared/user_messages.h"
 
 namespace kv {
@@ -41,8 +40,7 @@ std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& moun
     const bool isRemote = IsNetworkFileSystemType(type);
     if (isRemote ? !remote : !local) return;
     if (std::none_of(places.begin(), places.end(), [&](const TInstallPlace& p) { return p.Path == path; }))
-      places.push_back(
-          {path, isRemote, IsFuseFileSystemType(type), type == "fuse.smbnetfs", IsFuseFileSystemType(type)});
+      places.push_back({path, isRemote, IsFuseFileSystemType(type), type == "fuse.smbnetfs"});
   };
   const auto typeOfHolder = [&](const std::string& path) {
     // The mount that holds the path: the longest mount point above it.
@@ -62,24 +60,14 @@ std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& moun
 }
 
 std::string InstallPlaceCaption(const TInstallPlace& place) {
-  return place.HoldsStayHere ? place.Path + "   (FUSE: job locks stay on this computer)" : place.Path;
-}
-
-bool HoldsStayOnThisComputer(const TInstallPlace& place) {
-  if (!place.FuseClient) return false;
-  try {
-    return !HoldsReachOtherComputers(place.Path);
-  } catch (const KvError&) {
-    return true;
-  }
+  return place.FuseClient ? place.Path + "   (FUSE: job locks stay on this computer)" : place.Path;
 }
 
 std::vector<TInstallPlace> SharePlacesBelow(const TInstallPlace& mount,
                                             const std::vector<std::string>& folders) {
   std::vector<TInstallPlace> places;
   for (const std::string& folder : folders)
-    if (IsBelow(folder, mount.Path))
-      places.push_back({folder, mount.Remote, mount.FuseClient, false, mount.HoldsStayHere});
+    if (IsBelow(folder, mount.Path)) places.push_back({folder, mount.Remote, mount.FuseClient, false});
   return places;
 }
 

@@ -25,10 +25,6 @@ struct TInstallPlace {
   // so it cannot hold a system; the share folders below it are the places
   // (system_version_probe.h lists them).
   bool SharesBelow = false;
-  // The holds taken there reach no other computer. Until the place itself
-  // is asked (HoldsStayOnThisComputer), every FUSE client's mount counts
-  // as one.
-  bool HoldsStayHere = false;
 };
 
 // The places of the share folders below an smbnetfs mount.
@@ -41,15 +37,9 @@ std::string NoShareFoldersText(const std::string& mount, int error = 0);
 // The same when the listing itself failed or did not answer in time.
 std::string ShareListingFailedText(const std::string& mount);
 
-// The place as the install dialog lists it: the path, and for a place whose
-// holds stay on this computer a word on its locks.
+// The place as the install dialog lists it: the path, and for a FUSE
+// client's mount a word on its locks.
 std::string InstallPlaceCaption(const TInstallPlace& place);
-
-// Whether the holds taken in the place reach no other computer, asked of
-// the place itself (shared/place_hold_reach.h) where it is a FUSE client's
-// mount: an smbnetfs share whose server carries the holds is no such place,
-// sshfs is. A place that cannot be asked counts as one whose holds stay.
-bool HoldsStayOnThisComputer(const TInstallPlace& place);
 
 // The places of the mount table and the home folder: local ones when local
 // is set, network ones when remote is set; each once, in the order home,

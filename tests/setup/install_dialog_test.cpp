@@ -166,14 +166,9 @@ TEST_F(InstallDialogTest, AFuseMountIsMarkedAndNamedBeforeTheInstallation) {
   BindfsMount view(folder.Path(), views / "fuse");
   if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
   const std::string fuse = view.Path();
-  TfrmInstallOru dialog(Environment({{local.Path(), false}}, {{fuse, true, true, false, true}}));
+  TfrmInstallOru dialog(Environment({{local.Path(), false}}, {{fuse, true, true}}));
   ASSERT_EQ(dialog.Drives()->count(), 2);
   EXPECT_EQ(dialog.Drives()->itemText(0).toStdString(), local.Path());
-  EXPECT_EQ(dialog.Drives()->itemText(1).toStdString(), fuse + "   (FUSE: job locks stay on this computer)");
-  // Asked once the window shows, the view answers that it carries nothing:
-  // the mark stays.
-  ShowAndProbe(dialog);
-  ASSERT_EQ(dialog.Drives()->count(), 2);
   EXPECT_EQ(dialog.Drives()->itemText(1).toStdString(), fuse + "   (FUSE: job locks stay on this computer)");
   dialog.Drives()->setCurrentIndex(1);
   messages.Answer(MessageButton::Yes);
@@ -254,10 +249,9 @@ TEST_F(InstallDialogTest, AnSmbnetfsMountOffersItsShareFoldersAndNeverItsRoot) {
   TfrmInstallOru dialog(Environment({}, {smbnetfs, empty}));
   EXPECT_EQ(dialog.Drives()->count(), 0);
   ShowAndProbe(dialog);
-  // Asked, the share (a local folder standing in for it) carries the holds
-  // between computers: it gets no mark.
   ASSERT_EQ(dialog.Drives()->count(), 1);
-  EXPECT_EQ(dialog.Drives()->itemText(0).toStdString(), computer + "/shop");
+  EXPECT_EQ(dialog.Drives()->itemText(0).toStdString(),
+            computer + "/shop   (FUSE: job locks stay on this computer)");
   EXPECT_EQ(dialog.HighestVersionFound(), 172);
   EXPECT_EQ(dialog.StatusLine()->text(), QString());
   EXPECT_TRUE(dialog.PlacesNotOffered()->isVisible());

@@ -15,7 +15,6 @@
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/scope_exit.h"
-#include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
@@ -85,36 +84,6 @@ TEST(InstallPlaces, FuseClientMountsAreMarked) {
             (std::vector<std::string>{"/home/ann" + mark + " [network]", "/srv", "/opt",
                                       "/mnt/shop [network]", "/mnt/smb" + mark + " [network] [shares below]",
                                       "/run/user/1000/gvfs" + mark + " [network]", "/media/ann/NTFS DISK"}));
-}
-
-// The mark follows what the place itself answers: a FUSE view that
-// carries nothing between computers keeps it, and so does a FUSE place that
-// cannot be asked; a place that is no FUSE mount is not asked at all, and
-// leaves nothing there. (An smbnetfs share, whose server carries the holds,
-// loses the mark: smb_share_test.)
-TEST(InstallPlaces, TheMarkFollowsWhatThePlaceAnswers) {
-  TempFolder local;
-  TempFolder views;
-  BindfsMount view(local.Path(), views / "view");
-  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
-  const std::string mark = "   (FUSE: job locks stay on this computer)";
-  struct Case {
-    TInstallPlace place;
-    bool staysHere;
-  };
-  const Case cases[] = {
-      {{view.Path(), true, true, false, true}, true},
-      {{view.Path() + "/missing", true, true, false, true}, true},
-      {{local.Path(), false, false, false, false}, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.place.Path);
-    TInstallPlace asked = c.place;
-    asked.HoldsStayHere = HoldsStayOnThisComputer(asked);
-    EXPECT_EQ(asked.HoldsStayHere, c.staysHere);
-    EXPECT_EQ(InstallPlaceCaption(asked), c.place.Path + (c.staysHere ? mark : ""));
-  }
-  EXPECT_TRUE(std::filesystem::is_empty(local.Path())) << "the question left a file behind";
 }
 
 TEST(InstallPlaces, SpaceAndAccessResults) {

@@ -47,8 +47,7 @@ std::map<std::string, std::function<std::unique_ptr<QWidget>()>> SetupForms() {
     // The longest caption a place gets: a desktop's SMB share, whose locks
     // stay on this computer.
     environment.ListPlaces = [](bool, bool) {
-      return std::vector<TInstallPlace>{
-          {"/run/user/1000/gvfs/smb-share:server=nas,share=shop", true, true, false, true}};
+      return std::vector<TInstallPlace>{{"/run/user/1000/gvfs/smb-share:server=nas,share=shop", true, true}};
     };
     return std::make_unique<TfrmInstallOru>(environment);
   };

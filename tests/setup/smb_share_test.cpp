@@ -179,12 +179,6 @@ TEST_F(OnAnSmbShare, SetupMarksTheMountAndNamesItFirst) {
   // nothing behind.
   EXPECT_TRUE(HoldsReachOtherComputers(root_));
   EXPECT_TRUE(fs::is_empty(root_));
-  // The list marks the share until it is asked, and then shows it plain.
-  std::vector<TInstallPlace> below = SharePlacesBelow(*mount, {share_->Path()});
-  ASSERT_EQ(below.size(), 1u);
-  EXPECT_NE(InstallPlaceCaption(below[0]), share_->Path());
-  below[0].HoldsStayHere = HoldsStayOnThisComputer(below[0]);
-  EXPECT_EQ(InstallPlaceCaption(below[0]), share_->Path());
 }
 
 // smbnetfs tells no size at all (0 blocks, 0 free): such a share is not

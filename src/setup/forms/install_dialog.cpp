@@ -217,13 +217,6 @@ std::vector<std::optional<TSystemProbe>> TfrmInstallOru::ProbePlaces() {
     Status("Looking for a Kelvatro system in " + places_[i].Path + " (place " + std::to_string(i + 1) +
            " of " + std::to_string(places_.size()) + ")...");
     probes.push_back(Probe(places_[i].Path));
-    // The mark follows what the place answers, as setup's question before
-    // it installs there does.
-    if (places_[i].FuseClient) {
-      const TInstallPlace asked = places_[i];
-      places_[i].HoldsStayHere =
-          RunOffGuiThread<bool>([asked] { return HoldsStayOnThisComputer(asked); }).Value.value_or(true);
-    }
   }
   probes.resize(places_.size());
   Status("");
