@@ -131,19 +131,27 @@ Probe DeleteWhenFree(const std::string& path) {
   return DeleteFileLetGo(path, failure) == LetGoDelete::KeptByHolder ? Probe::Held : Probe::Free;
 }
 
+// How a failed exclusive create is read: where locks cross, only EEXIST says
+// the name is there; where the hold is an open file, a name being deleted by
+// another open counts as there too, and a share refuses a create of such a
+// name at times with ENOENT: on the first create, while the folder shows,
+// that is left to the probe that follows, and a second create refused so
+// raises.
+enum class CreateRefusals { NameThere, BeingDeleted, BeingDeletedOrMissing };
+
 // Makes the lock file with an exclusive create into lockFile, held with
-// nobody else allowed; false when the name is there, or being deleted by
-// another open. A share refuses a create of a name being deleted at times
-// with ENOENT too: where probeMissing is set and the folder shows, that is
-// left to the probe that follows, and a second create refused so raises.
-bool MakeLockFile(const std::string& path, FileVariable& lockFile, bool probeMissing = false) {
+// nobody else allowed; false when the name is there (as refusals reads it).
+bool MakeLockFile(const std::string& path, FileVariable& lockFile,
+                  CreateRefusals refusals = CreateRefusals::NameThere) {
+  const bool beingDeleted = refusals != CreateRefusals::NameThere;
+  const bool probeMissing = refusals == CreateRefusals::BeingDeletedOrMissing;
   AssignFile(lockFile, path);
   try {
     CreateNewFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, 1);
     return true;
   } catch (const KvError& error) {
     const int code = error.ErrorCode();
-    if (code == EEXIST || RefusedWhileBeingDeleted(code)) return false;
+    if (code == EEXIST || (beingDeleted && RefusedWhileBeingDeleted(code))) return false;
     if (code == ENOENT && probeMissing && LookUpName(FolderOf(path), true).Present()) return false;
     throw;
   }
@@ -164,14 +172,15 @@ void TakeByLocks(const std::string& path, FileVariable& lockFile) {
 
 // Where they do not: the protocol of the header.
 HoldReach TakeByOpenFile(const std::string& path, FileVariable& lockFile) {
-  if (!MakeLockFile(path, lockFile, true)) {
-    if (DeleteWhenFree(path) == Probe::Held || !MakeLockFile(path, lockFile)) RaiseHeld();
+  if (!MakeLockFile(path, lockFile, CreateRefusals::BeingDeletedOrMissing)) {
+    if (DeleteWhenFree(path) == Probe::Held || !MakeLockFile(path, lockFile, CreateRefusals::BeingDeleted))
+      RaiseHeld();
   }
   const int refusal = posix::Unlink(path).error;
   if (refusal == EBUSY) return HoldReach::ServerKeepsOpenFiles;
   CloseFileIgnoringErrors(lockFile);
   if (refusal != 0 && refusal != ENOENT) RaiseErrno(refusal);
-  if (!MakeLockFile(path, lockFile)) RaiseHeld();
+  if (!MakeLockFile(path, lockFile, CreateRefusals::BeingDeleted)) RaiseHeld();
   return HoldReach::ThisComputerOnly;
 }
 
