@@ -31,6 +31,7 @@
 #include "support/fake_sleeper.h"
 #include "support/kill_at_call.h"
 #include "support/required_tools.h"
+#include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
 #include "support/smb_share.h"
 
@@ -187,6 +188,10 @@ TEST(FolderSwapOnAnSmbShare, TheOpenJobDialogOnAnotherComputerListsTheJobsOfARes
   const std::string elsewhere = share.SecondClientPath() + "/Shop";
   fs::create_directories(root);
   const RestorableFolder folder(root);
+  // The restore runs in a helper process of its own: a lock file the other
+  // client has just let go may still be being deleted on the server, which
+  // the restore waits out for real, as on two computers.
+  const ScopedEnvironment realPausesInTheHelper("KV_FORBID_REAL_SLEEP", std::nullopt);
 
   const auto counting = folder.RunKilled("step", -1);
   ASSERT_TRUE(counting.finished) << counting.output;
