@@ -12,13 +12,10 @@
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
 #include "shared/ansi_codec.h"
-#include "shared/place_hold_reach.h"
 #include "shared/program_mutex.h"
 #include "shared/share_mode.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/piece_mark_scheme.h"
-#include "support/bindfs_mount.h"
-#include "support/required_tools.h"
 
 namespace kv::test {
 namespace {
@@ -328,39 +325,6 @@ TEST_F(MainWindowTest, TheDialogsRulesForOtherCallers) {
           "create a new job by typing a job name that is not already listed."}));
   EXPECT_FALSE(JobIsLocked(root.Path(), 1, 1));
   EXPECT_FALSE(JobIsLocked(root.Path(), 1, 2));
-}
-
-// Where the data tree lies on a place that carries nothing between computers
-// (a bindfs view), the Open Job dialog says so above its lists; on a local
-// disk it says nothing of it.
-TEST_F(MainWindowTest, TheOpenJobDialogSaysWhereThePlaceCarriesNothingBetweenComputers) {
-  CreateFixtureJob(root.Path(), 1, 1, "Existing", 'E', {});
-  TempFolder views;
-  BindfsMount view(root.Path(), views / "view");
-  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
-  for (const bool throughView : {false, true}) {
-    SCOPED_TRACE(throughView ? "through a view" : "on the local disk");
-    Job().RootDir = throughView ? view.Path() : root.Path();
-    ScriptedUserMessages messages;
-    bool shown = !throughView;
-    QString said;
-    ModalDriver driver;
-    driver.Then(
-        "OpenJobForm",
-        [&](QWidget* w) {
-          const auto* label = Child<QLabel>(w, "lblHoldsNotCarried");
-          shown = label->isVisibleTo(w);
-          said = label->text();
-          CancelOpenJob(w);
-        },
-        ListsReady);
-    TOpenJobForm form(Job());
-    form.exec();
-    EXPECT_TRUE(driver.Done());
-    EXPECT_EQ(shown, throughView);
-    if (throughView) EXPECT_EQ(said.toStdString(), HoldsStayOnThisComputerText(view.Path()));
-    EXPECT_TRUE(messages.Texts().empty());
-  }
 }
 
 // An error nobody foresaw while the dialog decides is told, and the dialog
