@@ -17,6 +17,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/system_folder.h"
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"
@@ -194,7 +195,7 @@ TEST_F(SystemFilesInstallationTest, ReplaceAllAsksOnceForTheWholeArchive) {
   // Outside the reinstallation the old templates are deleted first, so the
   // question comes from a file the deletion does not cover.
   WriteFileBytes(Target() + "/Readme.Txt", "stale");
-  ExtractPrimaryArchive(context, media.folder.Path(), Target());
+  ExtractPrimaryArchive(context, media.folder.Path(), OpenedFolder(Target()));
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_EQ(ReadFileBytes(Target() + "/Plate.Tmp"), "plate values");
   EXPECT_EQ(ReadFileBytes(Target() + "/Length.Tmp"), "length values");
@@ -249,10 +250,14 @@ TEST_F(SystemFilesInstallationTest, NothingIsWrittenThroughALinkInTheSystemFolde
   EXPECT_EQ(messages.Texts()[0].rfind("An error occurred while extracting the contents of archive ", 0), 0u);
   EXPECT_EQ(gauges.overall, 88);
 
+  // A link at a file's name is replaced by the file, never written through.
   ASSERT_EQ(::symlink((elsewhere / "Oru.Exe").c_str(), (Target() + "/Oru.Exe").c_str()), 0);
   messages.Clear();
-  EXPECT_FALSE(DecompressZip(context, "One.Morvane", media.folder.Path(), Target(), true, false, 39));
+  EXPECT_TRUE(DecompressZip(context, "One.Morvane", media.folder.Path(), Target(), true, false, 39));
   EXPECT_FALSE(Exists(elsewhere / "Oru.Exe"));
+  struct stat st {};
+  ASSERT_EQ(::lstat((Target() + "/Oru.Exe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 // Another member puts a link to a file of theirs at the name of a file the
@@ -332,16 +337,17 @@ TEST_F(SystemFilesInstallationTest, ACopyTurnsNothingOutwardThroughAMembersLink)
       EXPECT_EQ(st.st_mode & 07777, c.mode);
     } else {
       ASSERT_TRUE(swapped);
-      // Past a program folder nothing else of the installation reaches the
-      // link; the system folder's own steps after the version file are
-      // another matter.
-      if (c.folder != Target())
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.Path()),
-                                std::filesystem::directory_iterator()),
-                  1);
-      EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const std::string& text) {
-        return text.find("is no longer the one the copy opened") != std::string::npos;
-      }));
+      // Nothing else of the installation reaches the link: the run stops.
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.Path()),
+                              std::filesystem::directory_iterator()),
+                1);
+      const std::string stopped = c.folder == Target()
+                                      ? "Kelvatro has not been installed: the system folder " + Target() +
+                                            " was moved or replaced while setup installed into it."
+                                      : "is no longer the one the copy opened";
+      EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const std::string& text) {
+        return text.find(stopped) != std::string::npos;
+      })) << ::testing::PrintToString(told);
     }
   }
 }
