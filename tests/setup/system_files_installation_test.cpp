@@ -352,5 +352,90 @@ TEST_F(SystemFilesInstallationTest, ACopyTurnsNothingOutwardThroughAMembersLink)
   }
 }
 
+// Another member renames the system folder away and puts a link to a
+// folder of theirs at its name at each step of a new installation, or amid
+// an archive's entries: no step after it writes, copies, deletes or grants
+// anything there, and the installation stops, saying the folder was moved
+// and where it lies now, with what was installed so far in it. (The data
+// tree's own routines, which still go by path, are asked for only before
+// and after they run: a swap amid them is not among these cases.)
+TEST_F(SystemFilesInstallationTest, AFolderSwappedForALinkAtAnyStepTurnsNothingOutward) {
+  const struct Case {
+    const char* label;
+    // The swap comes at the first open once this status is shown, or, when
+    // entry is given, at the open of that archive entry.
+    const char* status;
+    const char* entry;
+  } cases[] = {
+      {"removing old programs", "Removing old Oru systems, if any were detected...", nullptr},
+      {"amid the primary archive", nullptr, "Plate.Tmp"},
+      {"copying the nesting templates", "Copying Nesting Module files...", nullptr},
+      {"deleting temporary files", "Deleting temporary files...", nullptr},
+      {"copying the version file", "Copying version indicator file...", nullptr},
+      {"amid the secondary archive", nullptr, "Readme.Txt"},
+      {"amid the guide's archive", nullptr, "UserGuide.Pdf"},
+      {"amid the samples", nullptr, "Ww_0001"},
+      {"copying the 32-bit programs", "Copying 32-bit .Exe and .Dll files to subfolders...", nullptr},
+      {"copying the 64-bit programs", "Copying 64-bit .Exe and .Dll files to subfolders...", nullptr},
+      {"copying the shadow programs", "Copying .Exe and .Dll files to shadow folder...", nullptr},
+      {"deleting the temporary programs", "Deleting temporary .Exe files...", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(Target());
+    std::filesystem::remove_all(target / "moved");
+    ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
+    TempFolder elsewhere;
+    // Files of theirs named as the installation's are, which a step that
+    // went through the link would delete or replace.
+    for (const char* name : {"Oru.Exe", "Length.Tmp", "Temp1qqq.Prn", "Ver.Txt", "Installer.Txt"})
+      WriteFileBytes(elsewhere / name, "theirs");
+    const std::vector<std::string> theirs = {"/Installer.Txt", "/Length.Tmp", "/Oru.Exe", "/Temp1qqq.Prn",
+                                             "/Ver.Txt"};
+    messages.Clear();
+    gauges.statuses.clear();
+    posix::FaultInjector faults;
+    bool swapped = false;
+    const auto swap = [&](const std::string& path) {
+      if (swapped) return;
+      if (c.entry != nullptr ? path != c.entry
+                             : gauges.statuses.empty() || gauges.statuses.back() != c.status)
+        return;
+      swapped = true;
+      std::filesystem::rename(Target(), target / "moved");
+      std::filesystem::create_directory_symlink(elsewhere.Path(), Target());
+    };
+    // The first open or look of the step: some steps only look.
+    faults.Watch(posix::Call::Open, swap);
+    faults.Watch(posix::Call::Status, swap);
+    std::string told;
+    try {
+      InstallSystemFiles(context, 0, media.folder.Path(), Target());
+    } catch (const KvError& e) {
+      told = e.what();
+    }
+    faults.ClearRules();
+    ASSERT_TRUE(swapped);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(elsewhere.Path()))
+      left.push_back(entry.path().string().substr(elsewhere.Path().size()));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, theirs);
+    for (const std::string& name : theirs)
+      EXPECT_EQ(ReadFileBytes(elsewhere.Path() + name), "theirs") << name;
+    EXPECT_NE(
+        told.find("Kelvatro has not been installed: the system folder " + Target() +
+                  " was moved or replaced while setup installed into it.  Setup stopped there and wrote "
+                  "nothing outside the folder it had opened.  That folder now lies at " +
+                  (target / "moved") + ", with what setup had installed into it so far."),
+        std::string::npos)
+        << told;
+    // What it installed so far, and none of its temporaries.
+    EXPECT_TRUE(Exists(target / "moved"));
+    EXPECT_FALSE(Exists(target / "moved/Oru32.Exe"));
+    EXPECT_FALSE(Exists(target / "moved/Length.Tmp"));
+  }
+}
+
 }  // namespace
 }  // namespace kv::test
