@@ -75,8 +75,7 @@ TEST_F(ArchiveExtractionLinks, ALinkInTheFolderLeadsNoEntryOutside) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.label) + (walkOnly ? ", by the walk" : ""));
       std::filesystem::remove_all(Target());
-      std::filesystem::create_directories(
-          std::filesystem::path(Target() + "/" + c.link).parent_path());
+      std::filesystem::create_directories(std::filesystem::path(Target() + "/" + c.link).parent_path());
       std::filesystem::remove_all(theirs.Path());
       std::filesystem::create_directories(theirs.Path());
       test::WriteFileBytes(theirs / "Oru.Exe", "theirs");
@@ -88,8 +87,8 @@ TEST_F(ArchiveExtractionLinks, ALinkInTheFolderLeadsNoEntryOutside) {
           reader.ExtractInto(Target());
           ADD_FAILURE() << "the extraction went through the link";
         } catch (const ArchiveError& e) {
-          EXPECT_NE(std::string(e.what()).find("a link where the archive writes, which is not followed: " +
-                                               Target() + "/"),
+          EXPECT_NE(std::string(e.what()).find(
+                        "a link where the archive writes, which is not followed: " + Target() + "/"),
                     std::string::npos)
               << e.what();
         }

@@ -336,7 +336,9 @@ TEST_F(MemberInstallation, AMemberWhoSwapsTheFolderForALinkMidRunTurnsNoInstalla
   const std::string said = run.output;
   EXPECT_EQ(swap.Ended().exitCode, 0);
   EXPECT_EQ(StateOf(own), before);
-  ASSERT_TRUE(std::filesystem::is_symlink(system_)) << "the member's swap never came: " << said;
+  ASSERT_TRUE(std::filesystem::exists(system_ + " moved")) << "the member's swap never came: " << said;
+  // Nothing made a folder anew at the name, under the member's link.
+  EXPECT_TRUE(std::filesystem::is_symlink(system_));
   EXPECT_EQ(run.exitCode, 1) << said << run.errors;
   EXPECT_EQ(said.find("complete: Installation is complete!"), std::string::npos) << said;
   EXPECT_NE(said.find("raised: Kelvatro has not been installed: the system folder " + system_ +

@@ -398,7 +398,8 @@ TEST_F(SystemFilesInstallationTest, AFolderSwappedForALinkAtAnyStepTurnsNothingO
     bool swapped = false;
     const auto swap = [&](const std::string& path) {
       if (swapped) return;
-      if (c.entry != nullptr ? path != c.entry
+      // The entry's name as the extraction opens it, or its path.
+      if (c.entry != nullptr ? std::filesystem::path(path).filename() != c.entry
                              : gauges.statuses.empty() || gauges.statuses.back() != c.status)
         return;
       swapped = true;
@@ -406,8 +407,8 @@ TEST_F(SystemFilesInstallationTest, AFolderSwappedForALinkAtAnyStepTurnsNothingO
       std::filesystem::create_directory_symlink(elsewhere.Path(), Target());
     };
     // The first open or look of the step: some steps only look.
-    faults.Watch(posix::Call::Open, swap);
-    faults.Watch(posix::Call::Status, swap);
+    for (const posix::Call call : {posix::Call::Open, posix::Call::Status, posix::Call::ListDirectory})
+      faults.Watch(call, swap);
     std::string told;
     try {
       InstallSystemFiles(context, 0, media.folder.Path(), Target());
@@ -415,7 +416,8 @@ TEST_F(SystemFilesInstallationTest, AFolderSwappedForALinkAtAnyStepTurnsNothingO
       told = e.what();
     }
     faults.ClearRules();
-    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(swapped);
+    if (!swapped) continue;
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(elsewhere.Path()))
       left.push_back(entry.path().string().substr(elsewhere.Path().size()));

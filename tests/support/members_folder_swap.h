@@ -1,13 +1,13 @@
 #pragma once
 // Another member of the shop's group at work while a run of setup or the
 // removal goes on in the system folder they share.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "support/shop_users.h"
 
