@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
@@ -206,8 +207,13 @@ namespace {
   throw KvInOutError(shown + ": " + posix::ErrorText(error), error);
 }
 
-[[noreturn]] void RaiseNotFollowed(const std::string& shown) {
-  throw ArchiveError("The folder holds a link where the archive writes, which is not followed: " + shown);
+// What stands at a name where the archive needs a folder: a link (which an
+// open with no-follow answers like a file) is told as such.
+[[noreturn]] void RaiseNoFolderAt(int at, const std::string& part, const std::string& shown) {
+  const NameLook look = LookUpNameAt(at, part, shown);
+  if (look.Present() && look.Status().type == posix::FileType::Link)
+    throw ArchiveError("The folder holds a link where the archive writes, which is not followed: " + shown);
+  throw ArchiveError("The folder holds a file where the archive makes a folder: " + shown);
 }
 
 // The folders of one entry's path beneath the target, each reached from the
@@ -269,7 +275,7 @@ class FoldersBeneath {
         }
         // With no-follow a link at the name is no folder: it is refused,
         // and so is a file.
-        if (opened.error == ELOOP || opened.error == ENOTDIR) RaiseNotFollowed(shown);
+        if (opened.error == ELOOP || opened.error == ENOTDIR) RaiseNoFolderAt(at, part, shown);
         if (opened.error != ENOENT || made > 0) RaiseCall("Could not open directory " + shown, opened.error);
         const posix::Result r = posix::MakeDirectoryAt(at, part);
         if (!r.Ok() && r.error != EEXIST) RaiseCall("Could not create directory " + shown, r.error);

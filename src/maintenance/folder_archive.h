@@ -165,13 +165,14 @@ class FolderArchiveReader {
   // data tree), so everything is written through the folder as it was
   // opened: each folder on an entry's path is reached from the one before
   // with no link followed (a link or a file where a folder belongs is
-  // refused with ArchiveError), made where it is missing, and each file is
-  // written under a new name of its own made with an exclusive create and
-  // then renamed over its name, so that a link or a file another member
-  // puts at the name is replaced, never written through. Before each entry
-  // and before each rename it asks whether the folder still stands at its
-  // name; once it does not, it raises KvFolderMovedError and writes nothing
-  // more.
+  // refused with ArchiveError), made where it is missing. A file whose name
+  // is free is made with an exclusive create that follows no link; where
+  // anything stands at the name, the file is written under a new name of
+  // its own made the same way and then renamed over it, so that a link or
+  // a file another member puts there is replaced, never written through.
+  // Before each entry and before each rename it asks whether the folder
+  // still stands at its name; once it does not, it raises
+  // KvFolderMovedError and writes nothing more.
   bool ExtractInto(const std::string& targetFolder, const ArchiveControl& control = {});
   bool ExtractInto(const std::string& targetFolder, const ArchiveControl& control,
                    const ExtractOptions& options);

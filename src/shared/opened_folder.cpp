@@ -35,11 +35,15 @@ int OpenRetried(const std::string& shown, int& error, const std::function<posix:
 }  // namespace
 
 OpenedFolder::OpenedFolder(const std::string& path) : path_(path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   std::string parent;
   bool noParent = false;
-  SplitParentFolder(path, parent, noParent);
-  if (noParent) return;
-  name_ = path.substr(path.rfind('/') + 1);
+  SplitParentFolder(trimmed, parent, noParent);
+  name_ = trimmed.substr(trimmed.rfind('/') + 1);
+  if (name_.empty() || name_ == "." || name_ == "..") return;
+  // A bare name lies in the current folder.
+  if (noParent) parent = ".";
   int error = 0;
   // The folders above are the user's choice and nobody else's to change;
   // only the last part lies where other members may write. Removing a
