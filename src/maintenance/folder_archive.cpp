@@ -302,8 +302,9 @@ bool FolderArchiveReader::ExtractInto(const OpenedFolder& target, const ArchiveC
       continue;
     }
     // Each entry goes into the folder as it was opened; once another user
-    // has moved it away or put something else at its name, nothing more.
-    target.StopUnlessAtItsName();
+    // has moved it away or put something else at its name, nothing more. A
+    // look that failed in a way that can pass is tried again.
+    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, [&] { target.StopUnlessAtItsName(); });
     const std::string shown = target.Path() + "/" + entry.Path;
     if (entry.IsFolder) {
       folders.Reach(entry.Path);

@@ -85,7 +85,16 @@ void OpenedFolder::OpenLastPart(int error) {
     return;
   }
   posix::FileStatus status;
-  if (!posix::StatusOfDescriptor(fd_, status).Ok()) {
+  bool known = false;
+  try {
+    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, [&] {
+      if (const posix::Result r = posix::StatusOfDescriptor(fd_, status); !r.Ok())
+        throw KvInOutError("Could not look at " + path_ + ": " + posix::ErrorText(r.error), r.error);
+    });
+    known = true;
+  } catch (const KvError&) {
+  }
+  if (!known) {
     // Without its identity nothing can be shown to be this folder.
     posix::Close(fd_);
     fd_ = -1;

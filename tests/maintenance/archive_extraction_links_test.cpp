@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -156,8 +157,61 @@ TEST_F(ArchiveExtractionLinks, AMembersSwapLoopDuringTheExtractionTurnsNoEntryOu
     member.join();
     EXPECT_GT(swaps.load(), 0);
     EXPECT_EQ(EntriesBelow(theirs.Path()), std::vector<std::string>{"/Document"});
-    if (c.swapped == Target()) EXPECT_FALSE(stopped.empty()) << "the swaps never met the extraction";
+    if (c.swapped == Target()) {
+      EXPECT_FALSE(stopped.empty()) << "the swaps never met the extraction";
+    }
   }
+}
+
+// A call that fails at any step of the extraction into a folder that holds
+// a file of the archive already: a failure that cannot pass ends it with the
+// old file or the new one whole, never a mix, and no file of its own left
+// beside; one that can pass is tried again and the extraction completes.
+TEST_F(ArchiveExtractionLinks, AFailedCallAtAnyStepLeavesTheOldFileOrTheNewWhole) {
+  WriteArchive(Archive(), {"Oru.Exe", "Document/UserGuide.Htm"});
+  const posix::Call calls[] = {posix::Call::Open,          posix::Call::Status,   posix::Call::Write,
+                               posix::Call::ChangeMode,    posix::Call::SetTimes, posix::Call::Rename,
+                               posix::Call::MakeDirectory, posix::Call::Close};
+  int failures = 0;
+  for (const posix::Call call : calls) {
+    for (const int error : {EACCES, EIO}) {
+      for (int skip = 0;; ++skip) {
+        SCOPED_TRACE("call " + std::to_string(static_cast<int>(call)) + ", error " + std::to_string(error) +
+                     ", after " + std::to_string(skip));
+        std::filesystem::remove_all(Target());
+        std::filesystem::create_directories(Target());
+        test::WriteFileBytes(Target() + "/Oru.Exe", "old");
+        bool whole = false;
+        int failed = 0;
+        {
+          posix::FaultInjector faults;
+          faults.Fail(call, error, 1, skip);
+          try {
+            FolderArchiveReader reader(Archive());
+            ExtractOptions options;
+            options.keepExecuteBits = true;
+            whole = reader.ExtractInto(Target(), {}, options);
+          } catch (const KvError&) {
+          }
+          failed = faults.Failed();
+        }
+        const std::string program = test::ReadFileBytes(Target() + "/Oru.Exe");
+        EXPECT_TRUE(program == "old" || program == "Oru.Exe") << program;
+        for (const std::string& entry : EntriesBelow(Target()))
+          EXPECT_EQ(entry.find(".~"), std::string::npos) << entry;
+        if (error == EIO) {
+          EXPECT_TRUE(whole);
+        }
+        if (whole) {
+          EXPECT_EQ(program, "Oru.Exe");
+          EXPECT_EQ(test::ReadFileBytes(Target() + "/Document/UserGuide.Htm"), "Document/UserGuide.Htm");
+        }
+        failures += failed;
+        if (failed == 0) break;
+      }
+    }
+  }
+  EXPECT_GT(failures, 10);
 }
 
 // The folder the extraction opens beneath another is reached through no
