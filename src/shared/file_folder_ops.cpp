@@ -434,6 +434,18 @@ void DeleteFilesByMask(const std::string& folder, const std::string& mask) {
   }
 }
 
+void DeleteFileVerifiedAt(int folderFd, const std::string& name, const std::string& shownName) {
+  DeleteEntryVerifiedAt(folderFd, name, shownName);
+}
+
+void DeleteFilesByMaskAt(int folderFd, const std::string& shownFolder, const std::string& mask) {
+  for (const FolderEntry& entry : ListFolderEntriesAt(folderFd, shownFolder)) {
+    ProcessPendingMessages();
+    if (entry.isFolder || !MatchesFileMask(entry.name, mask)) continue;
+    DeleteEntryVerifiedAt(folderFd, entry.name, JoinName(shownFolder, entry.name));
+  }
+}
+
 void DeleteFolderTree(const std::string& folder) {
   const std::string path = DropTrailingSlash(folder);
   const std::size_t slash = path.rfind('/');

@@ -57,6 +57,11 @@ void DeleteFileIfPresent(const std::string& name, bool clearReadOnly);
 // ("*" and "?", case ignored; "*.*" matches every name). The folder may be
 // empty (the current folder) or end with "/".
 void DeleteFilesByMask(const std::string& folder, const std::string& mask);
+// The same in an open folder (shownName, shownFolder: the names errors
+// give): the name is deleted there, whatever stands at the folder's name
+// now; a link at the name goes itself, never what it leads to.
+void DeleteFileVerifiedAt(int folderFd, const std::string& name, const std::string& shownName);
+void DeleteFilesByMaskAt(int folderFd, const std::string& shownFolder, const std::string& mask);
 // Deletes the folder with everything in it. Links inside are removed, never
 // followed; a link given as the folder is removed itself. "/" and "" are refused.
 // The current folder of the process is never changed.
