@@ -4,11 +4,12 @@
 // is complete and on the disk.
 //
 // Each folder is looked at just before its first listing (a StillFolder).
-// While it stays still, its jobs are read without looks at their names, one
-// look at the folder proving each (store/job_reading.h); and where it is
-// still from that look until after the last of them, the listing was exact:
-// every file the folder had throughout is in it, and read, so the folder is
-// neither listed again nor any name looked for by itself. Where it changed,
+// Where it is still from that look until it is held, after the listing, the
+// listing was exact: every file the folder had throughout is in it, and
+// read, so the folder is neither listed again nor any name looked for by
+// itself, even where a save changes it later. While it stays still, its
+// jobs are read without looks at their names, one look at the folder
+// proving each (store/job_reading.h). Where it changed before it was held,
 // or its place does not stamp every change with this computer's clock (a
 // share's client), the second listing and the looks by name below find what
 // the first listing may have missed.
@@ -346,12 +347,12 @@ class FolderWriter {
     // Judged at once: where the place cannot witness, or the folder changed
     // before it was held, no job is read twice.
     StillFolder still = folder.still;
-    still.StillNow(held.fd);
+    // Still from before the listing until now: the listing was exact, and
+    // every file and job the folder has had throughout is read, whatever
+    // changes after.
+    const bool listedExactly = still.StillNow(held.fd);
     if (!Read(folder, top, held.fd, GroupedByJob(folder.files), taken, &still)) return false;
-    // Still from before the listing until after the last reading: the
-    // listing was exact, and every file and job the folder had throughout
-    // is read.
-    if (still.StillNow(held.fd)) return WriteSubfolders(folder, {});
+    if (listedExactly) return WriteSubfolders(folder, {});
     // The first listing's names, in name order.
     const auto listedFirst = [&](const std::string& name) {
       return std::binary_search(folder.files.begin(), folder.files.end(), name);
