@@ -11,8 +11,10 @@
 // jobs are read without looks at their names, one look at the folder
 // proving each (store/job_reading.h). Where it changed before it was held,
 // or its place does not stamp every change with this computer's clock (a
-// share's client), the second listing and the looks by name below find what
-// the first listing may have missed.
+// share's client), the second listing finds what the first may have missed,
+// and the looks by name below what both may have missed, unless the folder
+// was still across the second listing (the saves were over by then): that
+// listing was exact.
 #include <zlib.h>
 
 #include <algorithm>
@@ -365,7 +367,11 @@ class FolderWriter {
     std::vector<ListedFolder> laterFolders;
     std::vector<std::string> later;
     bool jobListListed = listedFirst(JobListName());
+    // Looked at before this listing too: where no save changes the folder
+    // any more, this listing is exact.
+    StillFolder stillAgain = StillFolder::LookBeforeListing(folder.path);
     const std::vector<std::string> listedSecond = lister_.Files(folder.path, top, &laterFolders);
+    const bool listedExactlyAgain = stillAgain.StillNow(held.fd);
     const auto listed = [&](const std::string& name) {
       return listedFirst(name) || std::binary_search(listedSecond.begin(), listedSecond.end(), name);
     };
@@ -382,6 +388,8 @@ class FolderWriter {
     // The job list, rewritten by a rename too, is looked for by its name.
     if (!jobListListed && lister_.Takes(JobListName(), top)) laterToRead.push_back({0, {JobListName()}});
     if (!Read(folder, top, held.fd, laterToRead, taken)) return false;
+    // A file the folder has had throughout is in the exact listing, and read.
+    if (listedExactlyAgain) return WriteSubfolders(folder, std::move(laterFolders));
     // What a save gives a name that neither listing showed is looked for by
     // its name: a file renamed over during both listings is in neither. A
     // job that the job list names and neither listing showed, by the names
