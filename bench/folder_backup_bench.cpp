@@ -233,7 +233,8 @@ const kvbench::RegisterFirstRun kSaveLoop("save-loop", [](const std::string& arg
 
 // A backup of a folder of jobs (the arguments: jobs, lines per job) while
 // another process saves one of its jobs with no pause, against the same
-// backup of the folder left alone, in alternated pairs.
+// backup of the folder left alone, in alternated pairs; the backup's
+// processor time in each too.
 void BM_BackUpFolderWhileSaving(benchmark::State& state) {
   const auto jobs = static_cast<int>(state.range(0));
   const auto linesPerJob = static_cast<int>(state.range(1));
@@ -242,13 +243,17 @@ void BM_BackUpFolderWhileSaving(benchmark::State& state) {
   const std::string stop = folder.Root() + "/saver-stop";
   double quietMs = 0;
   double savingMs = 0;
+  double quietCpuMs = 0;
+  double savingCpuMs = 0;
   double saves = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto start = std::chrono::steady_clock::now();
+    ThreadUse before = ThreadUseNow();
     if (kv::BackUpFolderToFile(folder.Destination(), kArchive, folder.Folder()).Result !=
         kv::BackupResult::Done)
       state.SkipWithError("the backup of the folder left alone failed");
+    quietCpuMs += ThreadUseNow().cpuMs - before.cpuMs;
     quietMs += kvbench::MillisecondsSince(start);
     std::filesystem::remove(started);
     std::filesystem::remove(stop);
@@ -262,7 +267,9 @@ void BM_BackUpFolderWhileSaving(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     state.ResumeTiming();
     start = std::chrono::steady_clock::now();
+    before = ThreadUseNow();
     const kv::BackupOutcome outcome = kv::BackUpFolderToFile(folder.Destination(), kArchive, folder.Folder());
+    savingCpuMs += ThreadUseNow().cpuMs - before.cpuMs;
     savingMs += kvbench::MillisecondsSince(start);
     state.PauseTiming();
     std::ofstream(stop).put('1');
@@ -278,6 +285,8 @@ void BM_BackUpFolderWhileSaving(benchmark::State& state) {
   state.counters["left alone ms"] = quietMs / runs;
   state.counters["while saving ms"] = savingMs / runs;
   state.counters["ratio"] = quietMs > 0 ? savingMs / quietMs : 0;
+  state.counters["left alone cpu ms"] = quietCpuMs / runs;
+  state.counters["while saving cpu ms"] = savingCpuMs / runs;
   state.counters["saves per pair"] = saves / runs;
   state.SetLabel("time = the backup while saving");
 }

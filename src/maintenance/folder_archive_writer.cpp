@@ -4,14 +4,17 @@
 // is complete and on the disk.
 //
 // Each folder is looked at just before its first listing (a StillFolder).
-// While it stays still, its jobs are read without looks at their names, one
-// look at the folder proving each (store/job_reading.h); and where it is
-// still from that look until after the last of them, the listing was exact:
-// every file the folder had throughout is in it, and read, so the folder is
-// neither listed again nor any name looked for by itself. Where it changed,
+// Where it is still from that look until it is held, after the listing, the
+// listing was exact: every file the folder had throughout is in it, and
+// read, so the folder is neither listed again nor any name looked for by
+// itself, even where a save changes it later. While it stays still, its
+// jobs are read without looks at their names, one look at the folder
+// proving each (store/job_reading.h). Where it changed before it was held,
 // or its place does not stamp every change with this computer's clock (a
-// share's client), the second listing and the looks by name below find what
-// the first listing may have missed.
+// share's client), the second listing finds what the first may have missed,
+// and the looks by name below what both may have missed, unless the folder
+// was still across the second listing (the saves were over by then): that
+// listing was exact.
 #include <zlib.h>
 
 #include <algorithm>
@@ -346,12 +349,12 @@ class FolderWriter {
     // Judged at once: where the place cannot witness, or the folder changed
     // before it was held, no job is read twice.
     StillFolder still = folder.still;
-    still.StillNow(held.fd);
+    // Still from before the listing until now: the listing was exact, and
+    // every file and job the folder has had throughout is read, whatever
+    // changes after.
+    const bool listedExactly = still.StillNow(held.fd);
     if (!Read(folder, top, held.fd, GroupedByJob(folder.files), taken, &still)) return false;
-    // Still from before the listing until after the last reading: the
-    // listing was exact, and every file and job the folder had throughout
-    // is read.
-    if (still.StillNow(held.fd)) return WriteSubfolders(folder, {});
+    if (listedExactly) return WriteSubfolders(folder, {});
     // The first listing's names, in name order.
     const auto listedFirst = [&](const std::string& name) {
       return std::binary_search(folder.files.begin(), folder.files.end(), name);
@@ -364,7 +367,11 @@ class FolderWriter {
     std::vector<ListedFolder> laterFolders;
     std::vector<std::string> later;
     bool jobListListed = listedFirst(JobListName());
+    // Looked at before this listing too: where no save changes the folder
+    // any more, this listing is exact.
+    StillFolder stillAgain = StillFolder::LookBeforeListing(folder.path);
     const std::vector<std::string> listedSecond = lister_.Files(folder.path, top, &laterFolders);
+    const bool listedExactlyAgain = stillAgain.StillNow(held.fd);
     const auto listed = [&](const std::string& name) {
       return listedFirst(name) || std::binary_search(listedSecond.begin(), listedSecond.end(), name);
     };
@@ -381,6 +388,8 @@ class FolderWriter {
     // The job list, rewritten by a rename too, is looked for by its name.
     if (!jobListListed && lister_.Takes(JobListName(), top)) laterToRead.push_back({0, {JobListName()}});
     if (!Read(folder, top, held.fd, laterToRead, taken)) return false;
+    // A file the folder has had throughout is in the exact listing, and read.
+    if (listedExactlyAgain) return WriteSubfolders(folder, std::move(laterFolders));
     // What a save gives a name that neither listing showed is looked for by
     // its name: a file renamed over during both listings is in neither. A
     // job that the job list names and neither listing showed, by the names

@@ -35,5 +35,11 @@ struct ChangeTime {
 // As above, with the change time too.
 Result FreshStatus(const std::string& path, bool followLinks, FileStatus& status, ChangeTime& changed);
 Result FreshStatusOfDescriptor(int fd, FileStatus& status, ChangeTime& changed);
+// As above, with what ties the item to the names it was opened by.
+struct ItemNaming {
+  std::uint64_t names = 0;  // its names; 0 once it was removed from the last
+  std::uint64_t mount = 0;  // the mount it was reached through; 0 where the system does not tell
+};
+Result FreshStatusOfDescriptor(int fd, FileStatus& status, ChangeTime& changed, ItemNaming& naming);
 
 }  // namespace kv::posix

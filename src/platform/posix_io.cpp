@@ -772,15 +772,18 @@ void FillStatusOfStatx(const struct statx& sx, FileStatus& status) {
 }
 
 // statx asking the place; plain when the system has no statx. The change
-// time goes to changed when given.
+// time goes to changed and the naming to naming when given.
 Result FreshStatusCall(int folderFd, const char* name, int flags, FileStatus& status,
-                       ChangeTime* changed = nullptr) {
+                       ChangeTime* changed = nullptr, ItemNaming* naming = nullptr) {
   status = FileStatus{};
   if (changed != nullptr) *changed = {};
+  if (naming != nullptr) *naming = {};
   struct statx sx {};
-  if (::statx(folderFd, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) == 0) {
+  const unsigned mask = STATX_BASIC_STATS | (naming != nullptr ? STATX_MNT_ID : 0U);
+  if (::statx(folderFd, name, flags | AT_STATX_FORCE_SYNC, mask, &sx) == 0) {
     FillStatusOfStatx(sx, status);
     if (changed != nullptr) *changed = {sx.stx_ctime.tv_sec, static_cast<std::int32_t>(sx.stx_ctime.tv_nsec)};
+    if (naming != nullptr) *naming = {sx.stx_nlink, (sx.stx_mask & STATX_MNT_ID) != 0 ? sx.stx_mnt_id : 0};
     return {};
   }
   const int error = errno;
@@ -789,6 +792,7 @@ Result FreshStatusCall(int folderFd, const char* name, int flags, FileStatus& st
   const Result r = StatusResult(::fstatat(folderFd, name, &st, flags), st, status);
   if (r.Ok() && changed != nullptr)
     *changed = {st.st_ctim.tv_sec, static_cast<std::int32_t>(st.st_ctim.tv_nsec)};
+  if (r.Ok() && naming != nullptr) *naming = {st.st_nlink, 0};
   return r;
 }
 
@@ -834,6 +838,16 @@ Result FreshStatusOfDescriptor(int fd, FileStatus& status, ChangeTime& changed) 
     return Failure(d.error);
   }
   return FreshStatusCall(fd, "", AT_EMPTY_PATH, status, &changed);
+}
+
+Result FreshStatusOfDescriptor(int fd, FileStatus& status, ChangeTime& changed, ItemNaming& naming) {
+  if (auto d = Consult(Call::Status); d.error) {
+    status = FileStatus{};
+    changed = {};
+    naming = {};
+    return Failure(d.error);
+  }
+  return FreshStatusCall(fd, "", AT_EMPTY_PATH, status, &changed, &naming);
 }
 
 }  // namespace kv::posix

@@ -23,17 +23,20 @@ bool SameFolderUnchanged(const posix::FileStatus& a, const posix::FileStatus& b)
 
 }  // namespace
 
+bool ChangedTwoClockStepsBefore(const posix::ChangeTime& changed, const posix::WallClockReading& reading) {
+  return changed.nanoseconds != 0 &&
+         Nanoseconds(changed.seconds, changed.nanoseconds) + 2 * posix::FileTimeClockStepNanoseconds() <
+             Nanoseconds(reading.seconds, reading.nanoseconds);
+}
+
 StillFolder StillFolder::LookBeforeListing(const std::string& path) {
   StillFolder folder;
   // The machine's own clock, not the one tests may put in place: the place
   // stamps its times by this one.
   const posix::WallClockReading now = posix::ReadWallClock();
   if (!posix::FreshStatus(path, true, folder.first_, folder.firstChanged_).Ok()) return folder;
-  if (folder.first_.type != posix::FileType::Directory || folder.firstChanged_.nanoseconds == 0)
-    return folder;
-  const std::int64_t changed = Nanoseconds(folder.firstChanged_.seconds, folder.firstChanged_.nanoseconds);
-  folder.witnessing_ =
-      changed + 2 * posix::FileTimeClockStepNanoseconds() < Nanoseconds(now.seconds, now.nanoseconds);
+  folder.witnessing_ = folder.first_.type == posix::FileType::Directory &&
+                       ChangedTwoClockStepsBefore(folder.firstChanged_, now);
   return folder;
 }
 

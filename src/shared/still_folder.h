@@ -33,8 +33,15 @@
 #include <string>
 
 #include "platform/fresh_status.h"
+#include "platform/posix_clock.h"
 
 namespace kv {
+
+// Whether a change time that a place stamping every change with this
+// computer's clock gave lies two steps of that clock before the clock
+// reading: any change after the reading then gets a later time (above). A
+// change time of whole seconds never does.
+bool ChangedTwoClockStepsBefore(const posix::ChangeTime& changed, const posix::WallClockReading& reading);
 
 class StillFolder {
  public:

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/file_system_facts.h"
 #include "shared/call_failure.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
@@ -16,10 +15,10 @@ namespace kv {
 namespace {
 
 // One reading and its proof; the folder is opened for it when not held.
-// heldKernelOpens: whether the held folder lies where the kernel opens files
-// (job_reading.h), judged at its first reading.
+// heldPlace: where the held folder lies (job_reading.h), judged at its first
+// reading.
 bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFolderFd,
-              std::optional<bool>& heldKernelOpens, const std::vector<std::string>& listed,
+              std::optional<FolderPlace>& heldPlace, const std::vector<std::string>& listed,
               std::vector<FileCopy>& copies, std::string& problem, SpareBuffers* spare, StillFolder* still) {
   int folderFd = heldFolderFd;
   if (folderFd < 0) {
@@ -39,14 +38,14 @@ bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFold
       if (fd >= 0) posix::Close(fd);
     }
   } closer{heldFolderFd < 0 ? folderFd : -1};
-  bool kernelOpens = false;
+  FolderPlace place;
   if (heldFolderFd < 0) {
-    kernelOpens = OpenItemStampsEveryChange(folderFd);
+    place = FolderPlace::Of(folderFd);
   } else {
-    if (!heldKernelOpens) heldKernelOpens = OpenItemStampsEveryChange(heldFolderFd);
-    kernelOpens = *heldKernelOpens;
+    if (!heldPlace) heldPlace = FolderPlace::Of(heldFolderFd);
+    place = *heldPlace;
   }
-  JobReading reading(folder, names, folderFd, kernelOpens, spare, still);
+  JobReading reading(folder, names, folderFd, place, spare, still);
   if (!reading.Read(listed, problem) || !reading.Whole(problem)) return false;
   copies = reading.Take();
   return true;
@@ -71,7 +70,7 @@ std::vector<std::string> NamesToTryAgain(const JobSaveNames& names, std::vector<
 std::vector<FileCopy> ReadWithRetries(const std::string& folder, const JobSaveNames& names, int folderFd,
                                       const std::vector<std::string>& firstNames,
                                       const std::function<std::vector<std::string>()>& listJobFiles,
-                                      std::optional<bool>& heldKernelOpens, SpareBuffers* spare = nullptr,
+                                      std::optional<FolderPlace>& heldPlace, SpareBuffers* spare = nullptr,
                                       StillFolder* still = nullptr) {
   const RetryPolicy policy = CurrentRetryPolicy();
   const int attempts = policy.pollLimit > 0 ? policy.pollLimit : 1;
@@ -84,13 +83,11 @@ std::vector<FileCopy> ReadWithRetries(const std::string& folder, const JobSaveNa
     std::vector<FileCopy> copies;
     const std::vector<std::string> listed = i == 0 ? firstNames : NamesToTryAgain(names, listJobFiles());
     if (i == 0 && folderFd >= 0 && still != nullptr && still->Witnessing()) {
-      if (ReadOnce(folder, names, folderFd, heldKernelOpens, listed, copies, problem, spare, still))
-        return copies;
+      if (ReadOnce(folder, names, folderFd, heldPlace, listed, copies, problem, spare, still)) return copies;
       // A file that changed while it was read is read again after the pause.
       if (still->Witnessing()) continue;
     }
-    if (ReadOnce(folder, names, folderFd, heldKernelOpens, listed, copies, problem, spare, nullptr))
-      return copies;
+    if (ReadOnce(folder, names, folderFd, heldPlace, listed, copies, problem, spare, nullptr)) return copies;
   }
   throw KvInOutError(problem, EAGAIN);
 }
@@ -102,8 +99,8 @@ std::vector<FileCopy> ReadJobFilesAsSaved(const std::string& folderDirectory, in
                                           const std::function<bool(const std::string& name)>& leftOut,
                                           int folderFd) {
   const JobSaveNames names = SaveNamesOfJob(jobNumber, leftOut);
-  std::optional<bool> kernelOpens;
-  return ReadWithRetries(folderDirectory, names, folderFd, listJobFiles(), listJobFiles, kernelOpens);
+  std::optional<FolderPlace> place;
+  return ReadWithRetries(folderDirectory, names, folderFd, listJobFiles(), listJobFiles, place);
 }
 
 bool ReadJobsFilesAsSaved(
@@ -113,12 +110,11 @@ bool ReadJobsFilesAsSaved(
     const std::function<bool(const JobFilesToRead& job, std::vector<FileCopy>& files)>& take,
     StillFolder* still) {
   SpareBuffers spare;
-  std::optional<bool> kernelOpens;
+  std::optional<FolderPlace> place;
   for (const JobFilesToRead& job : jobs) {
     const JobSaveNames names = SaveNamesOfJob(job.JobNumber, leftOut);
     std::vector<FileCopy> copies = ReadWithRetries(
-        folderDirectory, names, folderFd, job.Names, [&] { return listJobFiles(job); }, kernelOpens, &spare,
-        still);
+        folderDirectory, names, folderFd, job.Names, [&] { return listJobFiles(job); }, place, &spare, still);
     if (!take(job, copies)) return false;
     spare.GiveBack(copies);
   }

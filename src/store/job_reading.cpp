@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/file_system_facts.h"
 #include "platform/fresh_status.h"
 #include "shared/call_failure.h"
 #include "shared/file_name_of_path.h"
@@ -116,6 +117,17 @@ void SpareBuffers::GiveBack(std::vector<FileCopy>& copies) {
   copies.clear();
 }
 
+FolderPlace FolderPlace::Of(int folderFd) {
+  FolderPlace place;
+  place.kernelOpens = OpenItemStampsEveryChange(folderFd);
+  posix::FileStatus status;
+  posix::ChangeTime changed;
+  posix::ItemNaming naming;
+  if (place.kernelOpens && posix::FreshStatusOfDescriptor(folderFd, status, changed, naming).Ok())
+    place.mount = naming.mount;
+  return place;
+}
+
 JobReading::~JobReading() { CloseAll(); }
 
 void JobReading::CloseAll() {
@@ -148,8 +160,16 @@ bool JobReading::Look(const std::string& name, SeenName& look, std::string& prob
 }
 
 int JobReading::StatusOfOpenFile(int fd, const std::string& path, posix::FileStatus& status,
-                                 std::string& problem) {
-  if (posix::Result r = posix::FreshStatusOfDescriptor(fd, status); !r.Ok()) {
+                                 std::string& problem, posix::ChangeTime* changed,
+                                 posix::ItemNaming* naming) {
+  posix::Result r;
+  if (naming != nullptr)
+    r = posix::FreshStatusOfDescriptor(fd, status, *changed, *naming);
+  else if (changed != nullptr)
+    r = posix::FreshStatusOfDescriptor(fd, status, *changed);
+  else
+    r = posix::FreshStatusOfDescriptor(fd, status);
+  if (!r.Ok()) {
     const std::string text = "The file " + path + " could not be read: " + posix::ErrorText(r.error);
     if (ClassifyCallFailure(r.error) == CallFailure::Permanent) throw KvInOutError(text, r.error);
     // Gone from its name since it was opened (a share's client asks by the
@@ -175,6 +195,9 @@ int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string
   // the same file throughout, the first look is the opened file's status,
   // taken through its descriptor just after the open.
   const bool lookThroughDescriptor = still_ != nullptr || kernelOpens_;
+  // Where the check asks the descriptor (HeldUnchanged), the look after the
+  // read is that look's.
+  const bool checkedThroughDescriptor = still_ == nullptr && kernelOpens_;
   SeenName named;
   if (!lookThroughDescriptor) {
     if (!Look(name, named, problem)) return EAGAIN;
@@ -205,11 +228,16 @@ int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string
               " could not be read: " + (denied ? SharingViolationText() : posix::ErrorText(error));
     return EAGAIN;
   }
+  posix::FileStatus first;
   if (lookThroughDescriptor) {
-    posix::FileStatus first;
-    if (const int error = StatusOfOpenFile(fd, path, first, problem); error != 0) return error;
+    OpenedFile held{fd, {}, {}};
+    if (const int error = StatusOfOpenFile(fd, path, first, problem, &held.changed,
+                                           checkedThroughDescriptor ? &held.naming : nullptr);
+        error != 0)
+      return error;
     named = {
         true, true, first.device, first.inode, first.size, first.modifiedSeconds, first.modifiedNanoseconds};
+    if (checkedThroughDescriptor) opened_.push_back(held);
   }
   copy.Name = name;
   const auto size = static_cast<std::size_t>(named.size);
@@ -228,6 +256,12 @@ int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string
     done += static_cast<std::size_t>(got.value);
   }
   copy.Bytes.resize(done);
+  if (checkedThroughDescriptor) {
+    copy.Status = first;
+    if (done == size) return 0;
+    problem = "The file " + path + " changed while it was read.";
+    return EAGAIN;
+  }
   posix::FileStatus read;
   if (const int error = StatusOfOpenFile(fd, path, read, problem); error != 0) return error;
   copy.Status = read;
@@ -262,6 +296,10 @@ bool JobReading::Read(const std::vector<std::string>& names, std::string& proble
 
   read_.clear();
   read_.reserve(toRead.size());
+  opened_.clear();
+  // Before every open: a file whose change time lies two clock steps before
+  // this has not changed since (HeldUnchanged).
+  if (still_ == nullptr && kernelOpens_) beforeOpens_ = posix::ReadWallClock();
   for (const std::string& name : toRead) {
     read_.emplace_back();
     const int error = OpenAndRead(name, read_.back(), problem);
@@ -331,7 +369,13 @@ bool JobReading::Whole(std::string& problem) const {
       return false;
     }
   }
-  for (const FileCopy& copy : read_) {
+  for (std::size_t i = 0; i < read_.size(); ++i) {
+    const FileCopy& copy = read_[i];
+    if (opened_.size() == read_.size()) {
+      bool unchanged = false;
+      if (!HeldUnchanged(opened_[i], copy, unchanged, problem)) return false;
+      if (unchanged) continue;
+    }
     SeenName now;
     if (!Look(copy.Name, now, problem)) return false;
     if (!now.present || now.device != copy.Status.device || now.inode != copy.Status.inode) {
@@ -349,6 +393,31 @@ bool JobReading::Whole(std::string& problem) const {
       return false;
     }
   }
+  return true;
+}
+
+bool JobReading::HeldUnchanged(const OpenedFile& opened, const FileCopy& copy, bool& unchanged,
+                               std::string& problem) const {
+  unchanged = false;
+  const std::string path = PathIn(folder_, copy.Name);
+  posix::FileStatus now;
+  posix::ChangeTime changed;
+  posix::ItemNaming naming;
+  if (StatusOfOpenFile(opened.fd, path, now, problem, &changed, &naming) != 0) return false;
+  // Written since it was opened (not the way a save writes, but another
+  // program may): read it again. A file grown past the size read has
+  // another size now.
+  if (now.size != copy.Status.size || now.modifiedSeconds != copy.Status.modifiedSeconds ||
+      now.modifiedNanoseconds != copy.Status.modifiedNanoseconds) {
+    problem = "The file " + path + " changed while it was read.";
+    return false;
+  }
+  // Still named, and no name of it made, renamed or removed since before
+  // its open, in the folder's own mount (not one mounted over its name);
+  // otherwise its name says whether it still names it.
+  unchanged = naming.names > 0 && folderMount_ != 0 && naming.mount == folderMount_ &&
+              opened.naming.mount == folderMount_ && changed == opened.changed &&
+              ChangedTwoClockStepsBefore(changed, beforeOpens_);
   return true;
 }
 

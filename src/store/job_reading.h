@@ -26,6 +26,21 @@
 // before the open matters only where a status through a descriptor is asked
 // by the path (smbnetfs, bindfs), and there it stays.
 //
+// There too the check asks each file read through its descriptor before it
+// looks at its name, and that look stands for the one after the read. Every
+// name made for a file, renamed or removed sets the file's change time, as
+// it sets its folder's (shared/still_folder.h), and a file removed from its
+// last name counts no names. So a file that still counts a name and shows
+// the change time it showed just after its open, one older by two steps of
+// the clock than a reading of it taken before the open, had no name made,
+// renamed or removed since: its name still names it, as the look at the name
+// would show. Its size and modification time show that it was not written
+// since it was opened, through the read. Where the change time differs or is
+// too recent (a file just saved), or the file was reached through another
+// mount than its folder (one mounted over its name), the name is looked at
+// as above. A mount put over a name after the open changes no time, here as
+// for the still folder below.
+//
 // Which names the copy needs, without a journal: the entry-order, type-
 // presence, piece-total, nesting-result and history files always; the item
 // file of each type its lines have (the types its entry-order and type-
@@ -57,6 +72,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fresh_status.h"
+#include "platform/posix_clock.h"
 #include "store/job_files_as_saved.h"
 
 namespace kv {
@@ -104,20 +121,30 @@ struct JobSaveNames {
 // For jobNumber 0 no names.
 JobSaveNames SaveNamesOfJob(int jobNumber, const std::function<bool(const std::string& name)>& leftOut);
 
+// Where a folder lies, for its readings: whether the kernel opens files
+// there itself and stamps every change (above), and the mount it was
+// reached through (0 where unknown).
+struct FolderPlace {
+  bool kernelOpens = false;
+  std::uint64_t mount = 0;
+  // Judged through the folder's descriptor.
+  static FolderPlace Of(int folderFd);
+};
+
 class JobReading {
  public:
   // folderFd: the folder, open for the whole reading and its check; spare,
   // when given, the buffers to read into; still, when given and witnessing,
   // the folder's witness since before the listing that gave the names read
   // (the reading then looks at no name, above).
-  // kernelOpens: the folder lies where the kernel opens files itself and a
-  // descriptor's status is its own file's (above).
-  JobReading(const std::string& folder, const JobSaveNames& names, int folderFd, bool kernelOpens,
+  // place: where the folder lies (above).
+  JobReading(const std::string& folder, const JobSaveNames& names, int folderFd, const FolderPlace& place,
              SpareBuffers* spare = nullptr, StillFolder* still = nullptr)
       : folder_(folder),
         names_(names),
         folderFd_(folderFd),
-        kernelOpens_(kernelOpens),
+        kernelOpens_(place.kernelOpens),
+        folderMount_(place.mount),
         spare_(spare),
         still_(still) {}
   ~JobReading();
@@ -151,7 +178,21 @@ class JobReading {
   // The status of the file open as fd, asking the place: 0, or EAGAIN with
   // the reason in problem; raises for what cannot pass.
   static int StatusOfOpenFile(int fd, const std::string& path, posix::FileStatus& status,
-                              std::string& problem);
+                              std::string& problem, posix::ChangeTime* changed = nullptr,
+                              posix::ItemNaming* naming = nullptr);
+  // A file read, held open, and its change time when opened.
+  struct OpenedFile {
+    int fd = -1;
+    posix::ChangeTime changed;
+    posix::ItemNaming naming;
+  };
+  // Whether the file read is the one its name names and has been since
+  // before its open, by its status through its descriptor (above): false
+  // with the reason in problem when it was written meanwhile or could not be
+  // looked at; otherwise unchanged tells whether its status proves it, or
+  // its name must be looked at. Raises as StatusOfOpenFile.
+  bool HeldUnchanged(const OpenedFile& opened, const FileCopy& copy, bool& unchanged,
+                     std::string& problem) const;
   // 0 when opened and read; ENOENT when nothing has the name; otherwise
   // problem tells why the file could not be read whole.
   int OpenAndRead(const std::string& name, FileCopy& copy, std::string& problem);
@@ -163,11 +204,16 @@ class JobReading {
   const JobSaveNames& names_;
   const int folderFd_;
   const bool kernelOpens_;
+  const std::uint64_t folderMount_;
   SpareBuffers* spare_;
   StillFolder* still_;  // null once the reading makes its looks
   std::vector<int> fds_;
   SeenName journalBefore_;
   std::vector<FileCopy> read_;
+  // Where the check asks each file's descriptor: one for each copy, and the
+  // clock read before the first open.
+  std::vector<OpenedFile> opened_;
+  posix::WallClockReading beforeOpens_;
 };
 
 }  // namespace kv

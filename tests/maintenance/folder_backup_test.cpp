@@ -21,6 +21,7 @@
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "store/job_settings_files.h"
 #include "support/bindfs_mount.h"
 #include "support/busy_open_files.h"
 #include "support/descriptor_limit.h"
@@ -416,6 +417,73 @@ TEST_F(FolderBackup, AFolderLongUnchangedIsReadOnItsOwnWordAndAChangeAtAnyCallIs
           seen += changed;
         }
   EXPECT_GT(seen, 0);
+}
+
+// A save amid the folder's first listing and none after: the folder, still
+// across its second listing, was listed exactly then, and no settings name
+// is looked up by itself. A settings file renamed over amid both listings,
+// and so in neither, is found by its name all the same: the folder, still
+// before its second listing, changed amid it.
+TEST_F(FolderBackup, TheSecondListingStandsAloneOnlyWhereTheFolderStoodStillAcrossIt) {
+  const std::string grades = GetJobGradesPath(Root(), kFolder, kJob);
+  test::WriteFileBytes(grades, "the job's grades");
+  // The settings files' names; the history is the job reading's.
+  std::set<std::string> settingsNames;
+  for (const std::string& path : JobSettingsFilePaths(Root(), kFolder, kJob))
+    if (path != GetShippedHistoryPath(Root(), kFolder, kJob))
+      settingsNames.insert(std::filesystem::path(path).filename().string());
+  const std::string archive = Destination() + "/" + kArchive;
+  const std::string temporaries = Destination() + "/." + kArchive + ".~";
+  // The folder is listed once the archive's temporary file is there.
+  const auto listingTheFolder = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(Destination()))
+      if (entry.path().string().rfind(temporaries, 0) == 0) return true;
+    return false;
+  };
+  for (const bool amidBoth : {false, true}) {
+    SCOPED_TRACE(amidBoth ? "a settings file renamed over amid both listings"
+                          : "job 1 saved amid the first listing");
+    Save(1);
+    int listings = 0;
+    int settingsLooks = 0;
+    std::string lastGrades;
+    BackupOutcome outcome;
+    {
+      posix::FaultInjector faults;
+      faults.Pretend(posix::Call::Sync, 1 << 30);
+      for (int i = 0; i < 4; ++i)
+        faults.AmidListing([&] {
+          if (!listingTheFolder()) return;
+          ++listings;
+          if (amidBoth) {
+            lastGrades = "the job's grades, as at listing " + std::to_string(listings);
+            test::WriteFileBytes(grades + ".~save.tmp", lastGrades);
+            std::filesystem::rename(grades + ".~save.tmp", grades);
+          } else if (listings == 1) {
+            Save(2);
+          }
+        });
+      // Between the listings, left alone long enough to count as still.
+      faults.Before(
+          posix::Call::Read, [&] { EXPECT_TRUE(test::WaitUntilStill(Folder())); }, 0);
+      faults.Watch(posix::Call::Status,
+                   [&](const std::string& name) { settingsLooks += settingsNames.count(name) != 0 ? 1 : 0; });
+      outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+    }
+    ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+    EXPECT_EQ(listings, 2);
+    const int save = SaveInArchive(archive);
+    EXPECT_TRUE(save == 1 || save == 2) << "job " << kJob << " as save " << save;
+    test::TempFolder other;
+    FolderArchiveReader(archive).ExtractInto(other.Path());
+    EXPECT_EQ(test::ReadFileBytes(other / std::filesystem::path(grades).filename().string()),
+              test::ReadFileBytes(grades));
+    if (amidBoth) {
+      EXPECT_GT(settingsLooks, 0);
+    } else {
+      EXPECT_EQ(settingsLooks, 0);
+    }
+  }
 }
 
 // Two clients of one share, as bindfs shows one folder twice: one saves the

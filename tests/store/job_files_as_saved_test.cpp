@@ -301,6 +301,60 @@ TEST_F(JobFilesAsSaved, AFileGrownWhileItIsReadIsReadAgain) {
   EXPECT_EQ(sleeper_.Count(), 1);
 }
 
+// Where the kernel opens the files and a save changes the folder, the check
+// asks each file read through its descriptor: a file moved away from its
+// name after its open, and another put at the name, still has a name and was
+// not written, yet the file at the name is the one read, at whichever read
+// of the reading the move comes (before the check). The files were left
+// alone long enough for their change times to count.
+TEST_F(JobFilesAsSaved, AFileMovedFromItsNameAfterItsOpenIsReadAgain) {
+  const std::string types = "Types" + GetJobFileSuffix(kJob);
+  const std::string path = Folder() + "/" + types;
+  const std::string away = root_ / "Away";
+  const auto inodeRead = [&](const std::vector<FileCopy>& copies) -> std::uint64_t {
+    for (const FileCopy& copy : copies)
+      if (copy.Name == types) return copy.Status.inode;
+    return 0;
+  };
+  const auto inodeNamed = [&] {
+    posix::FileStatus status;
+    EXPECT_TRUE(posix::FreshStatus(path, false, status).Ok());
+    return status.inode;
+  };
+  Save(1);
+  int reads = 0;
+  {
+    ASSERT_TRUE(test::WaitUntilStill(Folder()));
+    posix::FaultInjector counter;
+    Read();
+    reads = counter.Calls(posix::Call::Read);
+  }
+  ASSERT_GT(reads, 1);
+  int moved = 0;
+  for (int at = 0; at < reads; ++at) {
+    SCOPED_TRACE("moved before read " + std::to_string(at));
+    Save(1);
+    ASSERT_TRUE(test::WaitUntilStill(Folder()));
+    std::vector<FileCopy> copies;
+    {
+      posix::FaultInjector faults;
+      faults.Before(
+          posix::Call::Read,
+          [&] {
+            // The same bytes: only the file's own number tells the two apart.
+            const std::string bytes = test::ReadFileBytes(path);
+            std::filesystem::rename(path, away);
+            test::WriteFileBytes(path, bytes);
+            ++moved;
+          },
+          at);
+      copies = Read();
+    }
+    EXPECT_EQ(inodeRead(copies), inodeNamed());
+  }
+  EXPECT_EQ(moved, reads);
+}
+
 // A file that cannot be read is tried again up to the poll limit, with the
 // poll pause between, then reported by name; one the reader may not read is
 // reported at once.
