@@ -14,7 +14,10 @@
 // share's client), the second listing finds what the first may have missed,
 // and the looks by name below what both may have missed, unless the folder
 // was still across the second listing (the saves were over by then): that
-// listing was exact.
+// listing was exact. On a local file system the kernel also tells every
+// name changed in the folder from before its first listing
+// (platform/folder_name_changes.h): of the names neither listing showed,
+// only those it names are looked for.
 #include <zlib.h>
 
 #include <algorithm>
@@ -25,6 +28,8 @@
 
 #include "maintenance/folder_archive.h"
 #include "maintenance/zip_stream_writer.h"
+#include "platform/file_system_facts.h"
+#include "platform/folder_name_changes.h"
 #include "platform/fresh_status.h"
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
@@ -218,11 +223,13 @@ struct ListedFolder {
   std::vector<std::string> files;
   std::vector<ListedFolder> folders;
   StillFolder still;  // looked at just before files were listed
+  int watch = -1;     // of its names' changes, set before it was listed
 };
 
 class FolderLister {
  public:
-  explicit FolderLister(const ArchiveWriteOptions& options) : options_(options) {}
+  FolderLister(const ArchiveWriteOptions& options, FolderNameChanges& changes)
+      : options_(options), changes_(changes) {}
 
   // The files of the folder that go into the archive, in name order, from
   // one listing. Subfolders go into folders when given.
@@ -239,7 +246,7 @@ class FolderLister {
         throw ArchiveError("The folder holds a link, which the backup does not follow: " + path());
       if (options_.LeaveOutPath && options_.LeaveOutPath(path())) continue;
       if (entry.isFolder) {
-        if (folders != nullptr) folders->push_back({path(), {}, 0, {}, {}, {}});
+        if (folders != nullptr) folders->push_back({path(), {}, 0, {}, {}, {}, -1});
         continue;
       }
       if (!Takes(entry.name, top)) continue;
@@ -258,6 +265,14 @@ class FolderLister {
     return !(options_.LeaveOut && options_.LeaveOut(name)) && !FinishedNameOfUnfinishedFile(name);
   }
 
+  // The names changed in the folder, held open as folderFd, since before its
+  // first listing, where this computer's kernel made every change to it and
+  // told each one; false when they are not known.
+  bool ChangedNames(const ListedFolder& folder, int folderFd, std::set<std::string>& names) const {
+    return OpenItemStampsEveryChange(folderFd) && changes_.Watches(folder.watch, folderFd) &&
+           changes_.ChangedNames(folder.watch, names);
+  }
+
   // The names a save gives in the folder besides its jobs' (NamesSavedIn).
   std::vector<std::string> NamesSavedIn(const std::string& folder) const {
     return options_.NamesSavedIn ? options_.NamesSavedIn(folder) : std::vector<std::string>();
@@ -265,6 +280,7 @@ class FolderLister {
 
   // Lists the subfolder's tree below it; adds the number of files listed to files.
   void List(ListedFolder& folder, bool top, std::int64_t& files) const {
+    folder.watch = changes_.Watch(folder.path);
     folder.still = StillFolder::LookBeforeListing(folder.path);
     folder.files = Files(folder.path, top, &folder.folders);
     files += static_cast<std::int64_t>(folder.files.size());
@@ -286,6 +302,7 @@ class FolderLister {
   }
 
   const ArchiveWriteOptions& options_;
+  FolderNameChanges& changes_;
 };
 
 // A folder open for looking up names in it; fd is -1 when it could not be opened.
@@ -398,10 +415,18 @@ class FolderWriter {
     // the job's lines changes are its reading's); the names the options
     // give for the folder.
     std::vector<JobFilesToRead> byName;
+    // A name that neither listing showed is hidden from both only by changes
+    // to it during each: where the kernel told every name changed since
+    // before the first listing, one that no change named, named nothing
+    // throughout, and needs no look.
+    std::set<std::string> changed;
+    const bool changesKnown = lister_.ChangedNames(folder, held.fd, changed);
     // Most such names name nothing: one look each, and only what it finds
     // (or could not look at) is read.
     const auto lookFor = [&](const std::string& name) {
-      if (listed(name) || !lister_.Takes(name, top) || NamesNothing(held.fd, name)) return;
+      if (listed(name) || !lister_.Takes(name, top) || (changesKnown && changed.count(name) == 0) ||
+          NamesNothing(held.fd, name))
+        return;
       byName.push_back({0, {name}});
     };
     if (taken.jobList) {
@@ -538,8 +563,9 @@ bool WriteFolderArchive(const std::string& folderDirectory, const std::string& a
   RemoveUnfinishedArchives(archivePath, options.EarlierArchiveName);
   TemporaryArchive temporary(archivePath);
   try {
-    const FolderLister lister(options);
-    ListedFolder top{folderDirectory, {}, 0, {}, {}, {}};
+    FolderNameChanges changes;
+    const FolderLister lister(options, changes);
+    ListedFolder top{folderDirectory, {}, 0, {}, {}, {}, -1};
     std::int64_t totalFiles = 0;
     lister.List(top, true, totalFiles);
     ZipStreamWriter zip(temporary.Descriptor(), archivePath, kCompressionLevel);

@@ -486,6 +486,50 @@ TEST_F(FolderBackup, TheSecondListingStandsAloneOnlyWhereTheFolderStoodStillAcro
   }
 }
 
+// A save of the job amid both listings, the folder never still: the names
+// the kernel told changed are the save's, and none of the job's settings
+// names (which no save changes, and which name nothing but the grades) is
+// looked for. The archive holds the grades and one save of the job.
+TEST_F(FolderBackup, WhileSavesChangeTheFolderOnlyTheNamesTheyChangedAreLookedFor) {
+  const std::string grades = GetJobGradesPath(Root(), kFolder, kJob);
+  test::WriteFileBytes(grades, "the job's grades");
+  std::set<std::string> settingsNames;
+  for (const std::string& path : JobSettingsFilePaths(Root(), kFolder, kJob))
+    if (path != GetShippedHistoryPath(Root(), kFolder, kJob))
+      settingsNames.insert(std::filesystem::path(path).filename().string());
+  const std::string archive = Destination() + "/" + kArchive;
+  const std::string temporaries = Destination() + "/." + kArchive + ".~";
+  const auto listingTheFolder = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(Destination()))
+      if (entry.path().string().rfind(temporaries, 0) == 0) return true;
+    return false;
+  };
+  Save(1);
+  int listings = 0;
+  int settingsLooks = 0;
+  BackupOutcome outcome;
+  {
+    posix::FaultInjector faults;
+    faults.Pretend(posix::Call::Sync, 1 << 30);
+    for (int i = 0; i < 4; ++i)
+      faults.AmidListing([&] {
+        if (listingTheFolder()) Save(++listings + 1);
+      });
+    faults.Watch(posix::Call::Status,
+                 [&](const std::string& name) { settingsLooks += settingsNames.count(name) != 0 ? 1 : 0; });
+    outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+  }
+  ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+  EXPECT_EQ(listings, 2);
+  EXPECT_EQ(settingsLooks, 0);
+  const int save = SaveInArchive(archive);
+  EXPECT_TRUE(save >= 1 && save <= 3) << "job " << kJob << " as save " << save;
+  test::TempFolder other;
+  FolderArchiveReader(archive).ExtractInto(other.Path());
+  EXPECT_EQ(test::ReadFileBytes(other / std::filesystem::path(grades).filename().string()),
+            "the job's grades");
+}
+
 // Two clients of one share, as bindfs shows one folder twice: one saves the
 // job while the other backs the folder up, and each client answers looks
 // from its own cache for a while after the other renamed a file over a
