@@ -81,7 +81,7 @@ void MoveJobsSetAside(const std::string& dataRoot, int folderNumber, const std::
         target = UnconvertedJobFolderPath(dataRoot, folderNumber, job.JobNumber, attempt);
         if (EntryNamePresent(target).Absent()) break;
       }
-      MoveJobSetAside(job, target, report.DataVersion, folderName, folderNumber);
+      MoveJobSetAside(dataRoot, job, target, report.DataVersion, folderName, folderNumber);
     }
     report.Messages.push_back(JobSetAsideText(job, folderName));
   }

@@ -67,6 +67,14 @@ std::string RemoveSpareFolderAfterSwap(const std::string& dataRoot, int folderNu
 void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
                                 const std::string& stagingRoot);
 
+// Moves the folder from to to, both below the data tree's folder of folders
+// (a job an upgrade set aside, from a restore's staging folder to beside the
+// folder), confirmed as RenameFolderConfirmed: every part below that folder
+// is opened without following a link, and the move stops, raising KvError
+// that says so and where the folder stays, once the folder of folders no
+// longer stands at its name.
+void MoveFolderWithinDataTree(const std::string& dataRoot, const std::string& from, const std::string& to);
+
 // The folder's status, its link not followed; a failure to look raises
 // KvInOutError.
 posix::FileStatus FolderStatus(const std::string& folder);

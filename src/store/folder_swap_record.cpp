@@ -1,15 +1,19 @@
 #include "store/folder_swap_record.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
+#include "shared/kv_error.h"
 #include "shared/random_mark.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_opened_folder.h"
 #include "shared/string_routines.h"
 #include "shared/whole_number_text.h"
 #include "store/job_paths.h"
@@ -87,6 +91,16 @@ bool ParseRecord(const std::string& text, FolderSwapRecord& record) {
   return true;
 }
 
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// The mark a file's text holds; empty when it holds none.
+std::string MarkOfText(const std::string& text) {
+  bool whole = false;
+  const std::vector<std::string_view> lines = LinesOf(text, whole);
+  return whole && lines.size() == 1 && IsRandomMark(lines[0]) ? std::string(lines[0]) : std::string();
+}
+
 }  // namespace
 
 bool FolderSwapRecord::MayHaveClaimedTheName() const {
@@ -105,6 +119,12 @@ std::string FolderSwapRecordText(const FolderSwapRecord& record) {
 
 void SaveFolderSwapRecord(const std::string& dataRoot, int folderNumber, const FolderSwapRecord& record) {
   SaveFileAtomically(FolderSwapRecordPath(dataRoot, folderNumber), FolderSwapRecordText(record));
+}
+
+void SaveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
+                            const FolderSwapRecord& record, const std::function<void()>& beforeEachStep) {
+  const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
+  SaveFileInFolderAt(foldersFd, FolderOf(path), NameOf(path), FolderSwapRecordText(record), beforeEachStep);
 }
 
 FolderSwapRecordState ReadFolderSwapRecord(const std::string& dataRoot, int folderNumber,
@@ -131,6 +151,11 @@ void RemoveFolderSwapRecord(const std::string& dataRoot, int folderNumber) {
   if (EntryNamePresent(path).Present()) DeleteFileVerified(path, true);
 }
 
+void RemoveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber) {
+  const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
+  DeleteFileInFolderAt(foldersFd, FolderOf(path), NameOf(path));
+}
+
 std::string FolderSwapMarkPath(const std::string& folder) { return folder + "/" + kMarkFileName; }
 
 bool IsFolderSwapMarkFileName(const std::string& name) {
@@ -148,9 +173,7 @@ std::string ReadFolderSwapMark(const std::string& folder) {
   if (EntryNamePresent(path).Absent()) return {};
   std::string text;
   if (!ReadFileStartWithRetries(path, -1, text, kLongestRecord)) return {};
-  bool whole = false;
-  const std::vector<std::string_view> lines = LinesOf(text, whole);
-  return whole && lines.size() == 1 && IsRandomMark(lines[0]) ? std::string(lines[0]) : std::string();
+  return MarkOfText(text);
 }
 
 void RemoveFolderSwapMark(const std::string& folder) {
@@ -158,6 +181,28 @@ void RemoveFolderSwapMark(const std::string& folder) {
   if (EntryNamePresent(path).Present()) DeleteFileVerified(path, true);
   RemoveAbandonedTemporaryFiles(folder,
                                 [](const std::string& savedName) { return savedName == kMarkFileName; });
+}
+
+void MarkFolderForSwapAt(int folderFd, const std::string& folder, const std::string& mark,
+                         const std::function<void()>& beforeEachStep) {
+  SaveFileInFolderAt(folderFd, folder, kMarkFileName, mark + LineBreak, beforeEachStep);
+}
+
+std::string ReadFolderSwapMarkAt(int folderFd, const std::string& folder) {
+  try {
+    const std::optional<std::string> text =
+        ReadFileStartInFolderAt(folderFd, folder, kMarkFileName, kLongestRecord);
+    return text ? MarkOfText(*text) : std::string();
+  } catch (const KvError& e) {
+    // A link or anything but a plain file at the name is no mark.
+    if (e.ErrorCode() == ELOOP) return {};
+    throw;
+  }
+}
+
+void RemoveFolderSwapMarkAt(int folderFd, const std::string& folder) {
+  DeleteFileInFolderAt(folderFd, folder, kMarkFileName);
+  RemoveAbandonedSavesInFolderAt(folderFd, folder, kMarkFileName);
 }
 
 }  // namespace kv

@@ -25,6 +25,7 @@
 // folder at Data_0007.Replaced. The two folders themselves hold their marks
 // while the swap runs, so neither is ever empty, and a spare copy being
 // deleted keeps its mark until nothing else is left in it.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,12 +58,21 @@ enum class FolderSwapRecordState { Missing, Read, Damaged };
 FolderSwapRecordState ReadFolderSwapRecord(const std::string& dataRoot, int folderNumber,
                                            FolderSwapRecord& record);
 
+// The same through the data tree's folder of folders as a swap opened it
+// (foldersFd), the record reached by its name there, never by a path; a save
+// first removes what saves of the record a crash left (nobody holds them).
+// beforeEachStep raises to stop the save.
+void SaveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
+                            const FolderSwapRecord& record, const std::function<void()>& beforeEachStep);
+
 // Removes what a save of the record that a crash cut short left beside it.
 void RemoveAbandonedFolderSwapRecordSaves(const std::string& dataRoot, int folderNumber);
 
 // Removes the record once the swap is settled; nothing when there is none.
 // Raises the file layer's failure.
 void RemoveFolderSwapRecord(const std::string& dataRoot, int folderNumber);
+// The same through the folder of folders as opened.
+void RemoveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber);
 
 // The file inside a folder that holds its mark: <folder>/Swap.Id.
 std::string FolderSwapMarkPath(const std::string& folder);
@@ -80,5 +90,13 @@ std::string ReadFolderSwapMark(const std::string& folder);
 // Removes the folder's mark, and what a save of it cut short left; nothing
 // when it has none. Raises the file layer's failure.
 void RemoveFolderSwapMark(const std::string& folder);
+
+// The same three through the folder as opened (folderFd, never through a
+// link; folder is its path for messages): the mark's file is reached by its
+// name in it, and a link at that name is never followed (read as no mark).
+void MarkFolderForSwapAt(int folderFd, const std::string& folder, const std::string& mark,
+                         const std::function<void()>& beforeEachStep);
+std::string ReadFolderSwapMarkAt(int folderFd, const std::string& folder);
+void RemoveFolderSwapMarkAt(int folderFd, const std::string& folder);
 
 }  // namespace kv
