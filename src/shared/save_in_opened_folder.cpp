@@ -46,10 +46,10 @@ int MakeHeldTemporary(int folderFd, const std::string& shownFolder, const std::s
                       std::string& staged) {
   for (int tries = 1;; ++tries) {
     staged = FileNameOfPath(TemporaryFileNameFor(name));
-    const posix::Result made = posix::OpenAt(
-        folderFd, staged,
-        posix::kOpenRead | posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive | posix::kOpenNoFollow,
-        mode);
+    const posix::Result made = posix::OpenAt(folderFd, staged,
+                                             posix::kOpenRead | posix::kOpenWrite | posix::kOpenCreate |
+                                                 posix::kOpenExclusive | posix::kOpenNoFollow,
+                                             mode);
     if (!made.Ok()) {
       if (made.error == EEXIST && tries < kTemporaryNameTries) continue;
       Raise(Shown(shownFolder, staged), made.error);
@@ -240,7 +240,8 @@ bool RemoveFileNobodyHoldsAt(int folderFd, const std::string& shownFolder, const
   return r.Ok() || r.error == ENOENT;
 }
 
-void RemoveAbandonedSavesInFolderAt(int folderFd, const std::string& shownFolder, const std::string& savedName) {
+void RemoveAbandonedSavesInFolderAt(int folderFd, const std::string& shownFolder,
+                                    const std::string& savedName) {
   std::vector<posix::DirectoryEntry> entries;
   if (!posix::ListDirectoryOfDescriptor(folderFd, entries).Ok()) return;
   for (const posix::DirectoryEntry& entry : entries) {
