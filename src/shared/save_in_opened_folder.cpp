@@ -73,8 +73,8 @@ int MakeHeldTemporary(int folderFd, const std::string& shownFolder, const std::s
       named = SameFile(LookUpNameOnceAt(folderFd, staged, Shown(shownFolder, staged)).Status(), own);
     } catch (const KvError&) {
       // Held by this save alone, it goes with the save.
-      posix::UnlinkAt(folderFd, staged, false);
       posix::Close(fd);
+      posix::UnlinkAt(folderFd, staged, false);
       throw;
     }
     if (named) return fd;
@@ -106,9 +106,11 @@ void ReplaceFileInFolderAt(int folderFd, const std::string& shownFolder, const s
   const std::string shownStaged = Shown(shownFolder, staged);
   const std::string shownName = Shown(shownFolder, name);
   bool renamed = false;
+  // Closed first: a share that refuses to delete an open file (a userspace
+  // SMB client) would keep it.
   const ScopeExit cleanUp([&] {
-    if (!renamed) posix::UnlinkAt(folderFd, staged, false);
     if (fd >= 0) posix::Close(fd);
+    if (!renamed) posix::UnlinkAt(folderFd, staged, false);
   });
   write(fd, shownStaged);
   if (const posix::Result r = posix::Sync(fd); !r.Ok()) Raise(shownStaged, r.error);
@@ -192,7 +194,8 @@ std::optional<std::string> ReadFileStartInFolderAt(int folderFd, const std::stri
   return text;
 }
 
-void DeleteFileInFolderAt(int folderFd, const std::string& shownFolder, const std::string& name) {
+void DeleteFileInFolderAt(int folderFd, const std::string& shownFolder, const std::string& name,
+                          const std::function<void()>& beforeDelete) {
   const std::string shown = Shown(shownFolder, name);
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs, [&] { return "The file " + shown + " could not be deleted."; },
@@ -200,6 +203,7 @@ void DeleteFileInFolderAt(int folderFd, const std::string& shownFolder, const st
         if (LookUpNameOnceAt(folderFd, name, shown).Absent()) return;
         if (HolderError(folderFd, name, shown) == SharingViolationError())
           throw KvInOutError(SharingViolationText(), SharingViolationError());
+        if (beforeDelete) beforeDelete();
         const posix::Result r = posix::UnlinkAt(folderFd, name, false);
         if (r.error == EBUSY) throw KvInOutError(SharingViolationText(), SharingViolationError());
         if (!r.Ok() && r.error != ENOENT) Raise(shown, r.error);

@@ -62,7 +62,10 @@ std::optional<std::string> ReadFileStartInFolderAt(int folderFd, const std::stri
 // Deletes the file name in the folder (a link there is deleted, never
 // followed), through the file layer's retry rule; nothing when the name is
 // not there. A file another open holds is waited for, then raised.
-void DeleteFileInFolderAt(int folderFd, const std::string& shownFolder, const std::string& name);
+// beforeDelete, called just before each delete, raises to stop it (the file
+// at the name is no longer the one meant).
+void DeleteFileInFolderAt(int folderFd, const std::string& shownFolder, const std::string& name,
+                          const std::function<void()>& beforeDelete = {});
 
 // Deletes the plain file name in the folder once no open holds it, taken
 // first with nobody else allowed; true when it is gone. One that is held, or

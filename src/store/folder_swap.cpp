@@ -1,7 +1,9 @@
 #include "store/folder_swap.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/posix_io.h"
@@ -23,6 +25,9 @@
 
 namespace kv {
 namespace {
+
+// More than any record of a swap holds.
+constexpr std::int64_t kLongestRecordText = 4096;
 
 // The last part of a path: a name in the folder that holds it.
 std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
@@ -72,7 +77,7 @@ class SwapFolders {
   // Stops the swap, before a step, once its name no longer names the folder
   // it opened; left says what the swap leaves, as it stands now.
   void StopUnlessInPlace(const std::function<std::string()>& left) const {
-    if (folders_ == nullptr || folders_->IsAtItsName()) return;
+    if (folders_ == nullptr || (folders_->IsAtItsName() && ShowsWhatTheSwapWrote())) return;
     throw KvError("The folder " + folders_->Path() +
                   " is no longer the one this swap began in: another user has moved it away or put "
                   "something else at its name. The swap stopped there and changed nothing outside it. " +
@@ -86,6 +91,20 @@ class SwapFolders {
     record.steps.push_back(step);
     SaveFolderSwapRecordAt(folders_->Descriptor(), dataRoot, folderNumber, record,
                            [&] { StopUnlessInPlace(left); });
+    savedRecord_ = FolderSwapRecordText(record);
+  }
+  // A client that follows names by path on the server and numbers what it
+  // shows its own way (smbnetfs) shows the same folder at the name whatever
+  // another computer renamed, and reaches every name through the descriptor
+  // by that path: there only what the swap wrote proves the name leads to
+  // its folder. Once the swap has saved its record, the name leads to that
+  // record as saved; before, to the copy at copy that holds copyMark.
+  void ProveByWhatTheSwapWrote(const std::string& dataRoot, int folderNumber, const std::string& copy,
+                               const std::string& copyMark, std::optional<std::string> savedRecord) {
+    record_ = FolderSwapRecordPath(dataRoot, folderNumber);
+    copy_ = copy;
+    copyMark_ = copyMark;
+    savedRecord_ = std::move(savedRecord);
   }
   // The folder at name in the folder of folders, opened without following a
   // link; -1 with the errno of the open when it cannot be.
@@ -100,9 +119,28 @@ class SwapFolders {
   int FoldersDescriptor() const { return folders_->Descriptor(); }
 
  private:
+  bool ShowsWhatTheSwapWrote() const {
+    if (record_.empty()) return true;
+    if (savedRecord_) {
+      const std::optional<std::string> text =
+          ReadFileStartInFolderAt(folders_->Descriptor(), folders_->Path(), NameOf(record_),
+                                  static_cast<std::int64_t>(savedRecord_->size()) + 1);
+      return text == savedRecord_;
+    }
+    int error = 0;
+    const int copy = OpenFolderAt(copy_, error);
+    if (copy < 0) return false;
+    const ScopeExit closeCopy([copy] { posix::Close(copy); });
+    return ReadFolderSwapMarkAt(copy, copy_) == copyMark_;
+  }
+
   const OpenedFolder* folders_ = nullptr;
   int sourceFd_ = -1;
   int targetFd_ = -1;
+  std::string record_;  // empty: the place shows by itself where the folder is
+  std::string copy_;
+  std::string copyMark_;
+  mutable std::optional<std::string> savedRecord_;
 };
 
 // A network drive may acknowledge a rename or an exchange it never carries
@@ -162,7 +200,8 @@ bool RemoveClaimOfTheName(const SwapFolders& names, const std::string& live) {
   // A lock file is deleted only once nobody holds it.
   for (const posix::DirectoryEntry& entry : entries)
     if (IsJobLockFileName(entry.name)) RemoveFileNobodyHoldsAt(claim, live, entry.name);
-  RemoveFolderSwapMarkAt(claim, live);
+  // Whatever it holds: a claim holds no mark of a folder of the tree.
+  RemoveFolderSwapMarkAt(claim, live, ReadFolderSwapMarkAt(claim, live));
   return removeEmpty();
 }
 
@@ -386,7 +425,8 @@ std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, 
            folders.CurrentPath() + ".";
   };
   RaiseUnlessOpened(folders);
-  const SwapFolders names(folders);
+  SwapFolders names(folders);
+  names.ProveByWhatTheSwapWrote(dataRoot, folderNumber, upgraded, copyMark, std::nullopt);
   // The marks go in first: a record names only folders that hold them. A
   // swap tried again keeps the folder's mark, which the record of the first
   // try may name.
@@ -452,7 +492,11 @@ void PutFolderBackAfterFailedSwap(const std::string& dataRoot, int folderNumber)
   const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
   const OpenedFolder folders(FoldersFolder(dataRoot));
   RaiseUnlessOpened(folders);
-  const SwapFolders names(folders);
+  SwapFolders names(folders);
+  names.ProveByWhatTheSwapWrote(
+      dataRoot, folderNumber, replaced, record.folderMark,
+      ReadFileStartInFolderAt(folders.Descriptor(), folders.Path(),
+                              NameOf(FolderSwapRecordPath(dataRoot, folderNumber)), kLongestRecordText));
   const auto setAside = [&] {
     return "The folder as it was is " + NameOf(replaced) + ", in " + folders.CurrentPath() + "; " +
            NameOf(live) + " is missing until the next opening of a job of it.";
@@ -472,16 +516,30 @@ void EndFolderSwap(const std::string& dataRoot, int folderNumber) {
     if (folders.OpenFailedForMove()) return;
     throw KvInOutError("The folder " + folders.Path() + " could not be opened.", EIO);
   }
+  // Only what is shown to be the swap's goes: a record that reads as one,
+  // and a mark it names (any mark where it names none). Where another
+  // computer put a folder of its own at the name, and the client reaches it
+  // by that path, its files are not taken for the swap's.
+  FolderSwapRecord record;
+  const FolderSwapRecordState state =
+      ReadFolderSwapRecordAt(folders.Descriptor(), dataRoot, folderNumber, record);
+  if (state == FolderSwapRecordState::Damaged)
+    throw KvError("The record of the swap of " + live +
+                  " does not read as one; it stays for the next opening.");
   const SwapFolders names(folders);
   int error = 0;
   const int liveFd = names.OpenFolderAt(live, error);
   if (liveFd >= 0) {
     const ScopeExit closeLive([liveFd] { posix::Close(liveFd); });
-    RemoveFolderSwapMarkAt(liveFd, live);
+    const std::string mark = ReadFolderSwapMarkAt(liveFd, live);
+    const bool named = !record.HasMarks() || mark == record.folderMark || mark == record.copyMark;
+    if (!mark.empty() && named) RemoveFolderSwapMarkAt(liveFd, live, mark);
+    RemoveAbandonedFolderSwapMarkSavesAt(liveFd, live);
   } else if (error != ENOENT && error != ENOTDIR && error != ELOOP) {
     throw KvInOutError("The folder " + live + " could not be opened. " + posix::ErrorText(error), error);
   }
-  RemoveFolderSwapRecordAt(folders.Descriptor(), dataRoot, folderNumber);
+  if (state == FolderSwapRecordState::Read)
+    RemoveFolderSwapRecordAt(folders.Descriptor(), dataRoot, folderNumber, record);
 }
 
 }  // namespace kv

@@ -44,6 +44,8 @@ bool ParseIdentity(std::string_view line, const std::string& label, std::string&
     return true;
   }
   mark.clear();
+  // What this release saves again of such a record as it settles it: no mark.
+  if (line.empty()) return true;
   const std::size_t blank = line.find(' ');
   return blank != std::string_view::npos && IsWholeNumber(line.substr(0, blank)) &&
          IsWholeNumber(line.substr(blank + 1));
@@ -136,6 +138,22 @@ FolderSwapRecordState ReadFolderSwapRecord(const std::string& dataRoot, int fold
   return ParseRecord(text, record) ? FolderSwapRecordState::Read : FolderSwapRecordState::Damaged;
 }
 
+FolderSwapRecordState ReadFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
+                                             FolderSwapRecord& record) {
+  const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
+  std::optional<std::string> text;
+  try {
+    text = ReadFileStartInFolderAt(foldersFd, FolderOf(path), NameOf(path), kLongestRecord + 1);
+  } catch (const KvError& e) {
+    if (e.ErrorCode() != ELOOP) throw;
+    return FolderSwapRecordState::Damaged;
+  }
+  if (!text) return FolderSwapRecordState::Missing;
+  return text->size() <= static_cast<std::size_t>(kLongestRecord) && ParseRecord(*text, record)
+             ? FolderSwapRecordState::Read
+             : FolderSwapRecordState::Damaged;
+}
+
 void RemoveAbandonedFolderSwapRecordSaves(const std::string& dataRoot, int folderNumber) {
   std::string dataFolder;
   bool noParent = false;
@@ -151,9 +169,15 @@ void RemoveFolderSwapRecord(const std::string& dataRoot, int folderNumber) {
   if (EntryNamePresent(path).Present()) DeleteFileVerified(path, true);
 }
 
-void RemoveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber) {
+void RemoveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
+                              const FolderSwapRecord& expected) {
   const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
-  DeleteFileInFolderAt(foldersFd, FolderOf(path), NameOf(path));
+  DeleteFileInFolderAt(foldersFd, FolderOf(path), NameOf(path), [&] {
+    FolderSwapRecord now;
+    if (ReadFolderSwapRecordAt(foldersFd, dataRoot, folderNumber, now) != FolderSwapRecordState::Read ||
+        FolderSwapRecordText(now) != FolderSwapRecordText(expected))
+      throw KvError("The record of the swap " + path + " is no longer the one read: it stays.");
+  });
 }
 
 std::string FolderSwapMarkPath(const std::string& folder) { return folder + "/" + kMarkFileName; }
@@ -200,8 +224,15 @@ std::string ReadFolderSwapMarkAt(int folderFd, const std::string& folder) {
   }
 }
 
-void RemoveFolderSwapMarkAt(int folderFd, const std::string& folder) {
-  DeleteFileInFolderAt(folderFd, folder, kMarkFileName);
+void RemoveFolderSwapMarkAt(int folderFd, const std::string& folder, const std::string& mark) {
+  DeleteFileInFolderAt(folderFd, folder, kMarkFileName, [&] {
+    if (ReadFolderSwapMarkAt(folderFd, folder) != mark)
+      throw KvError("The mark " + FolderSwapMarkPath(folder) + " is no longer the one read: it stays.");
+  });
+  RemoveAbandonedFolderSwapMarkSavesAt(folderFd, folder);
+}
+
+void RemoveAbandonedFolderSwapMarkSavesAt(int folderFd, const std::string& folder) {
   RemoveAbandonedSavesInFolderAt(folderFd, folder, kMarkFileName);
 }
 

@@ -2,6 +2,8 @@
 // -9 would) before each of its calls, leaves either the old program or the
 // new one whole, and whatever temporary file it left goes with the next copy
 // of that name; a temporary file that another copy still holds stays.
+#include "shared/save_in_opened_folder.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +19,6 @@
 #include "shared/copy_into_opened_folder.h"
 #include "shared/file_variable.h"
 #include "shared/opened_folder.h"
-#include "shared/save_in_opened_folder.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
 
@@ -67,8 +68,8 @@ TEST(ProgramCopy, ACopyKilledAtAnyCallLeavesAWholeProgramAndTheNextCopyLeavesNoT
   const std::string oldProgram(150000, 'o');
   test::WriteFileBytes(source, newProgram);
   int killed = 0;
-  for (const posix::Call call :
-       {posix::Call::Open, posix::Call::Write, posix::Call::Sync, posix::Call::Rename, posix::Call::SetTimes}) {
+  for (const posix::Call call : {posix::Call::Open, posix::Call::Write, posix::Call::Sync,
+                                 posix::Call::Rename, posix::Call::SetTimes}) {
     for (int killAt = 0;; ++killAt) {
       SCOPED_TRACE(std::to_string(static_cast<int>(call)) + " " + std::to_string(killAt));
       test::WriteFileBytes(folder + "/" + kProgram, oldProgram);
