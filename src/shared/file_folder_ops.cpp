@@ -104,11 +104,13 @@ NameLook EntryPresentAt(int folderFd, const std::string& name, const std::string
   return look.Present() && look.IsFolder() == folder ? look : NameLook::NotFound();
 }
 
-void DeleteEntryVerifiedAt(int folderFd, const std::string& name, const std::string& shownName) {
+void DeleteEntryVerifiedAt(int folderFd, const std::string& name, const std::string& shownName,
+                           const std::function<void()>& beforeDelete = {}) {
   Removal removal;
   removal.exists = [&] { return EntryPresentAt(folderFd, name, shownName, false).Present(); };
   removal.attempt = [&] {
     if (int error = HolderError(folderFd, name, shownName)) return error;
+    if (beforeDelete) beforeDelete();
     return posix::UnlinkAt(folderFd, name, false).error;
   };
   removal.stillThereText = DeleteStillThereText(shownName);
@@ -255,6 +257,11 @@ bool WildcardMatch(const char* name, const char* mask) {
 }
 
 }  // namespace
+
+void DeleteFileVerifiedAt(int folderFd, const std::string& name, const std::string& shownName,
+                          const std::function<void()>& beforeDelete) {
+  DeleteEntryVerifiedAt(folderFd, name, shownName, beforeDelete);
+}
 
 NameLook FileExists(const std::string& name) { return FileNamePresent(name); }
 
@@ -458,6 +465,10 @@ void DeleteFolderTree(const std::string& folder) {
         parentFd = static_cast<int>(opened.value);
       });
   const ScopeExit parentCloser([parentFd] { posix::Close(parentFd); });
+  DeleteFolderTreeAt(parentFd, last, path);
+}
+
+void DeleteFolderTreeAt(int parentFd, const std::string& last, const std::string& path) {
   int fd = -1;
   try {
     fd = OpenFolderNoFollow(parentFd, last, path);

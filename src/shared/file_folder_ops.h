@@ -51,6 +51,11 @@ void CopyRestOfFileLongs(FileVariable& source, FileVariable& destination);
 // last failed attempt, or at the first when the failure cannot pass (no
 // permission, a folder of that name).
 void DeleteFileVerified(const std::string& name, bool clearReadOnly);
+// The same for the entry name (not a folder; a link goes itself) of a folder
+// open at folderFd, shownName naming it; beforeDelete, called just before
+// each delete, raises to stop it.
+void DeleteFileVerifiedAt(int folderFd, const std::string& name, const std::string& shownName,
+                          const std::function<void()>& beforeDelete = {});
 // DeleteFileVerified when the file exists; every failure is swallowed.
 void DeleteFileIfPresent(const std::string& name, bool clearReadOnly);
 // Deletes every file (not folder) of the folder whose name matches the mask
@@ -61,6 +66,9 @@ void DeleteFilesByMask(const std::string& folder, const std::string& mask);
 // followed; a link given as the folder is removed itself. "/" and "" are refused.
 // The current folder of the process is never changed.
 void DeleteFolderTree(const std::string& folder);
+// The same for the entry name of a folder opened at parentFd (shownPath: its
+// path, for messages): a link there goes itself.
+void DeleteFolderTreeAt(int parentFd, const std::string& name, const std::string& shownPath);
 // Deletes everything in the folder but the entry named kept (none when
 // empty): the folder itself stays.
 void DeleteFolderContents(const std::string& folder, const std::string& kept = {});

@@ -5,6 +5,7 @@
 
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
+#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
@@ -197,19 +198,8 @@ std::optional<std::string> ReadFileStartInFolderAt(int folderFd, const std::stri
 void DeleteFileInFolderAt(int folderFd, const std::string& shownFolder, const std::string& name,
                           const std::function<void()>& beforeDelete) {
   const std::string shown = Shown(shownFolder, name);
-  RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs, [&] { return "The file " + shown + " could not be deleted."; },
-      [&] {
-        if (LookUpNameOnceAt(folderFd, name, shown).Absent()) return;
-        if (HolderError(folderFd, name, shown) == SharingViolationError())
-          throw KvInOutError(SharingViolationText(), SharingViolationError());
-        if (beforeDelete) beforeDelete();
-        const posix::Result r = posix::UnlinkAt(folderFd, name, false);
-        if (r.error == EBUSY) throw KvInOutError(SharingViolationText(), SharingViolationError());
-        if (!r.Ok() && r.error != ENOENT) Raise(shown, r.error);
-        if (LookUpNameOnceAt(folderFd, name, shown).Present())
-          throw KvInOutError(shown + ": the delete was acknowledged but not carried out", EIO);
-      });
+  if (LookUpNameAt(folderFd, name, shown).Absent()) return;
+  DeleteFileVerifiedAt(folderFd, name, shown, beforeDelete);
 }
 
 bool RemoveFileNobodyHoldsAt(int folderFd, const std::string& shownFolder, const std::string& name) {

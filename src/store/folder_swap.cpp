@@ -399,6 +399,25 @@ void RenameFolderWithinFolders(const std::string& dataRoot, const std::string& f
 
 }  // namespace
 
+void DeleteFolderBesideFolder(const std::string& dataRoot, const std::string& path) {
+  const OpenedFolder folders(FoldersFolder(dataRoot));
+  if (!folders.Opened()) {
+    if (folders.OpenFailedForMove())
+      throw KvError("The folder " + folders.Path() +
+                    " is no longer a folder: another user has moved it away or put something else at its "
+                    "name. Nothing was deleted in it.");
+    throw KvInOutError("The folder " + folders.Path() + " could not be opened. Nothing was deleted in it.",
+                       EIO);
+  }
+  const int holding = OpenHoldingFolder(folders, path);
+  const ScopeExit closeHolding([holding] {
+    if (holding >= 0) posix::Close(holding);
+  });
+  const int fd = holding >= 0 ? holding : folders.Descriptor();
+  if (LookUpNameAt(fd, NameOf(path), path).Absent()) return;
+  DeleteFolderTreeAt(fd, NameOf(path), path);
+}
+
 void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
                                 const std::string& stagingRoot) {
   RenameFolderWithinFolders(dataRoot, GetFolderDirectory(stagingRoot, folderNumber),
