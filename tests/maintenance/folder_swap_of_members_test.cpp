@@ -7,8 +7,8 @@
 // the restorer's folder behind the link. Skipped, with the
 // reason, without root, useradd or setpriv; with KV_REQUIRE_TEST_TOOLS=1
 // that fails instead.
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,8 +114,8 @@ TEST(FolderSwapOfMembers, AMembersLinkPutAtTheDataFolderDuringARestoreTurnsNothi
     QStringList arguments = {QString::fromStdString(folder.Archive()), QString::fromStdString(root),
                              QString::number(kFolder), "rename", "-1"};
     if (withoutFlags) arguments << "no-flags";
-    const ShopUsers::Run restore = ShopUsers::RunAs(users.First(), restorersHome,
-                                                    KV_TEST_HELPERS_DIR "/kv_restore_folder", arguments, 120000);
+    const ShopUsers::Run restore = ShopUsers::RunAs(
+        users.First(), restorersHome, KV_TEST_HELPERS_DIR "/kv_restore_folder", arguments, 120000);
     const ShopUsers::Run swapped = member.get();
     EXPECT_TRUE(restore.ended) << restore.errors;
     // The member's loop ends once its trigger appeared, or it gives up.

@@ -333,9 +333,13 @@ TEST(FolderSwapOnAnSmbShare, AFolderOfAMemberOnAnotherComputerPutAtTheNameGetsNo
               call,
               [&] {
                 if (swapped) return;
-                swapped = true;
-                fs::rename(elsewhere + "/Data", elsewhere + "/Data moved");
-                fs::rename(theirs + "/Data", elsewhere + "/Data");
+                // A rename the other client could not make (its connection
+                // dropped a moment) is no member's act: the case is left out.
+                std::error_code error;
+                fs::rename(elsewhere + "/Data", elsewhere + "/Data moved", error);
+                if (error) return;
+                fs::rename(theirs + "/Data", elsewhere + "/Data", error);
+                swapped = !error;
               },
               before);
         try {
