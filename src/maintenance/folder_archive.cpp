@@ -4,12 +4,16 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/posix_io.h"
+#include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
-#include "shared/file_variable.h"
-#include "shared/retrying_file_ops.h"
+#include "shared/retry_loop.h"
+#include "shared/retry_policy.h"
+#include "shared/scope_exit.h"
 
 namespace kv {
 namespace {
@@ -187,73 +191,200 @@ bool FolderArchiveReader::ExtractInto(const std::string& targetFolder, const Arc
   return ExtractInto(targetFolder, control, ExtractOptions{});
 }
 
+bool FolderArchiveReader::ExtractInto(const std::string& targetFolder, const ArchiveControl& control,
+                                      const ExtractOptions& options) {
+  const OpenedFolder target(targetFolder);
+  if (!target.Opened())
+    throw ArchiveError(
+        "The folder " + targetFolder +
+        " cannot be opened to extract into: it is missing, or is a link, which is not followed.");
+  return ExtractInto(target, control, options);
+}
+
 namespace {
 
-// Raises when any existing component of relativePath below folder is a link.
-void RefuseLinksOnPath(const std::string& folder, const std::string& relativePath) {
-  std::string path = folder;
-  std::size_t start = 0;
-  while (start < relativePath.size()) {
-    std::size_t end = relativePath.find('/', start);
-    if (end == std::string::npos) end = relativePath.size();
-    path += "/" + relativePath.substr(start, end - start);
-    start = end + 1;
-    const NameLook look = LookUpName(path, false);
-    if (look.Absent()) return;  // missing from here on
-    if (look.Status().type == posix::FileType::Link)
-      throw ArchiveError("The folder holds a link where the archive writes, which is not followed: " + path);
-  }
+[[noreturn]] void RaiseCall(const std::string& shown, int error) {
+  throw KvInOutError(shown + ": " + posix::ErrorText(error), error);
 }
+
+// What stands at a name where the archive needs a folder: a link (which an
+// open with no-follow answers like a file) is told as such.
+[[noreturn]] void RaiseNoFolderAt(int at, const std::string& part, const std::string& shown) {
+  const NameLook look = LookUpNameAt(at, part, shown);
+  if (look.Present() && look.Status().type == posix::FileType::Link)
+    throw ArchiveError("The folder holds a link where the archive writes, which is not followed: " + shown);
+  throw ArchiveError("The folder holds a file where the archive makes a folder: " + shown);
+}
+
+// The folders of one entry's path beneath the target, each reached from the
+// one before with no link followed and made where it is missing; the last
+// one reached stays open for the entries that follow in it.
+class FoldersBeneath {
+ public:
+  explicit FoldersBeneath(const OpenedFolder& target) : target_(target) {}
+  ~FoldersBeneath() { Forget(); }
+  FoldersBeneath(const FoldersBeneath&) = delete;
+  FoldersBeneath& operator=(const FoldersBeneath&) = delete;
+
+  // The folder at relativePath (empty: the target itself), made when
+  // missing, to reach names from. Raises for a link or a file on the way.
+  int Reach(const std::string& relativePath) {
+    if (relativePath.empty()) return target_.Descriptor();
+    if (fd_ >= 0 && relativePath == reached_) return fd_;
+    Forget();
+    int at = target_.Descriptor();
+    std::string shown = target_.Path();
+    std::size_t start = 0;
+    while (start < relativePath.size()) {
+      std::size_t end = relativePath.find('/', start);
+      if (end == std::string::npos) end = relativePath.size();
+      const std::string part = relativePath.substr(start, end - start);
+      start = end + 1;
+      shown += "/" + part;
+      int next = -1;
+      try {
+        next = OpenOrMake(at, part, shown);
+      } catch (...) {
+        if (at != target_.Descriptor()) posix::Close(at);
+        throw;
+      }
+      if (at != target_.Descriptor()) posix::Close(at);
+      at = next;
+    }
+    fd_ = at;
+    reached_ = relativePath;
+    return fd_;
+  }
+
+ private:
+  void Forget() {
+    if (fd_ >= 0) posix::Close(fd_);
+    fd_ = -1;
+    reached_.clear();
+  }
+
+  static int OpenOrMake(int at, const std::string& part, const std::string& shown) {
+    int fd = -1;
+    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, [&] {
+      for (int made = 0;; ++made) {
+        const posix::Result opened =
+            posix::OpenAt(at, part, posix::kOpenPathOnly | posix::kOpenDirectory | posix::kOpenNoFollow);
+        if (opened.Ok()) {
+          fd = static_cast<int>(opened.value);
+          return;
+        }
+        // With no-follow a link at the name is no folder: it is refused,
+        // and so is a file.
+        if (opened.error == ELOOP || opened.error == ENOTDIR) RaiseNoFolderAt(at, part, shown);
+        if (opened.error != ENOENT || made > 0) RaiseCall("Could not open directory " + shown, opened.error);
+        const posix::Result r = posix::MakeDirectoryAt(at, part);
+        if (!r.Ok() && r.error != EEXIST) RaiseCall("Could not create directory " + shown, r.error);
+      }
+    });
+    return fd;
+  }
+
+  const OpenedFolder& target_;
+  std::string reached_;
+  int fd_ = -1;
+};
 
 }  // namespace
 
-bool FolderArchiveReader::ExtractInto(const std::string& targetFolder, const ArchiveControl& control,
+bool FolderArchiveReader::ExtractInto(const OpenedFolder& target, const ArchiveControl& control,
                                       const ExtractOptions& options) {
   if (!checked_) CheckEntries();
+  FoldersBeneath folders(target);
   std::int64_t done = 0;
   for (const ArchiveEntry& entry : entries_) {
     if (options.include && !options.include(entry)) {
       done += entry.Size;
       continue;
     }
-    const std::string path = targetFolder + "/" + entry.Path;
-    if (options.refuseLinks) RefuseLinksOnPath(targetFolder, entry.Path);
+    // Each entry goes into the folder as it was opened; once another user
+    // has moved it away or put something else at its name, nothing more. A
+    // look that failed in a way that can pass is tried again.
+    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, [&] { target.StopUnlessAtItsName(); });
+    const std::string shown = target.Path() + "/" + entry.Path;
     if (entry.IsFolder) {
-      ForceDirectoriesWithRetries(path);
+      folders.Reach(entry.Path);
       continue;
     }
-    std::string parent;
-    bool noParent = false;
-    SplitParentFolder(path, parent, noParent);
-    if (!noParent && FolderExists(parent).Absent()) ForceDirectoriesWithRetries(parent);
-    if (options.replaceExisting && FileExists(path).Present() && !options.replaceExisting(entry, path)) {
-      done += entry.Size;
-      continue;
-    }
-    FileVariable file(FileKind::Untyped);
-    AssignFile(file, path);
-    RewriteWithRetries(file, 1);
-    bool cancelled = false;
-    try {
-      ReadEntry(
-          entry, [&](const char* bytes, std::size_t count) { BlockWriteWithRetries(file, bytes, count); },
-          control, done, cancelled);
-    } catch (...) {
-      CloseFileIgnoringErrors(file);
-      throw;
-    }
-    CloseFileWithRetries(file);
-    if (cancelled) return false;
-    if (entry.ModificationTime > 0) posix::SetModificationTime(path, entry.ModificationTime);
-    if (options.keepExecuteBits && (entry.UnixPermissions & 0111) != 0) {
-      // Execute only where reading is allowed: the new file's read bits
-      // already show what the umask lets others do.
-      if (const NameLook look = LookUpName(path, false); look.Present()) {
-        const unsigned mode = look.Status().mode;
-        posix::ChangeMode(path, (mode | ((mode & 0444) >> 2 & entry.UnixPermissions)) & 0777);
+    const std::size_t slash = entry.Path.rfind('/');
+    const std::string name = slash == std::string::npos ? entry.Path : entry.Path.substr(slash + 1);
+    const int folder =
+        folders.Reach(slash == std::string::npos ? std::string() : entry.Path.substr(0, slash));
+    if (options.replaceExisting) {
+      const NameLook look = LookUpNameAt(folder, name, shown);
+      if (look.Present() && !look.IsFolder() && !options.replaceExisting(entry, shown)) {
+        done += entry.Size;
+        continue;
       }
     }
+    bool cancelled = false;
+    const std::int64_t doneBefore = done;
+    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, [&] {
+      done = doneBefore;
+      cancelled = !PlaceEntry(entry, folder, name, shown, target, control, options, done);
+    });
+    if (cancelled) return false;
   }
+  return true;
+}
+
+bool FolderArchiveReader::PlaceEntry(const ArchiveEntry& entry, int folder, const std::string& name,
+                                     const std::string& shown, const OpenedFolder& target,
+                                     const ArchiveControl& control, const ExtractOptions& options,
+                                     std::int64_t& done) {
+  // A name nothing stands at is made with an exclusive create that follows
+  // no link. Where something stands, the entry is written under a new name
+  // of its own, made the same way, and renamed over the name once whole: a
+  // link or a file another member put there is replaced, never written
+  // through.
+  constexpr unsigned kNewFile =
+      posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive | posix::kOpenNoFollow;
+  std::string staged;
+  posix::Result out = LookUpNameAt(folder, name, shown).Absent() ? posix::OpenAt(folder, name, kNewFile, 0666)
+                                                                 : posix::Result{-1, EEXIST};
+  if (!out.Ok() && out.error == EEXIST) {
+    staged = FileNameOfPath(TemporaryFileNameFor(name));
+    out = posix::OpenAt(folder, staged, kNewFile, 0666);
+  }
+  const std::string shownWritten = shown.substr(0, shown.rfind('/') + 1) + (staged.empty() ? name : staged);
+  if (!out.Ok()) RaiseCall(shownWritten, out.error);
+  bool renamed = false;
+  const ScopeExit dropStaged([&] {
+    if (!staged.empty() && !renamed) posix::UnlinkAt(folder, staged, false);
+  });
+  const int fd = static_cast<int>(out.value);
+  const ScopeExit closeOut([&] { posix::Close(fd); });
+  bool cancelled = false;
+  ReadEntry(
+      entry,
+      [&](const char* bytes, std::size_t count) {
+        for (std::size_t written = 0; written < count;) {
+          const posix::Result put = posix::Write(fd, bytes + written, count - written);
+          if (!put.Ok()) RaiseCall(shownWritten, put.error);
+          if (put.value == 0) RaiseCall(shownWritten, ENOSPC);
+          written += static_cast<std::size_t>(put.value);
+        }
+      },
+      control, done, cancelled);
+  if (cancelled) return false;
+  if (options.keepExecuteBits && (entry.UnixPermissions & 0111) != 0) {
+    // Execute only where reading is allowed: the new file's read bits
+    // already show what the umask lets others do.
+    posix::FileStatus status;
+    if (posix::StatusOfDescriptor(fd, status).Ok())
+      posix::ChangeModeOfDescriptor(
+          fd, (status.mode | ((status.mode & 0444) >> 2 & entry.UnixPermissions)) & 0777);
+  }
+  if (entry.ModificationTime > 0) posix::SetModificationTimeOfDescriptor(fd, entry.ModificationTime, 0);
+  if (staged.empty()) return true;
+  target.StopUnlessAtItsName();
+  if (const posix::Result r = posix::RenameReplacingAt(folder, staged, name); !r.Ok())
+    RaiseCall(shown, r.error);
+  renamed = true;
   return true;
 }
 

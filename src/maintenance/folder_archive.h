@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 
 struct zip;
 
@@ -134,9 +135,6 @@ struct ExtractOptions {
   // Files get the execute bits their entry carries (programs); never more
   // than read, write and execute, and never more than the umask allows.
   bool keepExecuteBits = false;
-  // The target folder is not new: an existing link anywhere on an entry's
-  // path below it is refused (ArchiveError) instead of being followed.
-  bool refuseLinks = false;
   // When given, only the entries it accepts are written.
   std::function<bool(const ArchiveEntry& entry)> include;
 };
@@ -162,14 +160,34 @@ class FolderArchiveReader {
   // Writes every entry below targetFolder (which must exist), replacing
   // files of the same name. Returns false when cancelled; the caller then
   // throws away what was written.
+  //
+  // Other users may write the folder (the system folder, a folder of the
+  // data tree), so everything is written through the folder as it was
+  // opened: each folder on an entry's path is reached from the one before
+  // with no link followed (a link or a file where a folder belongs is
+  // refused with ArchiveError), made where it is missing. A file whose name
+  // is free is made with an exclusive create that follows no link; where
+  // anything stands at the name, the file is written under a new name of
+  // its own made the same way and then renamed over it, so that a link or
+  // a file another member puts there is replaced, never written through.
+  // Before each entry and before each rename it asks whether the folder
+  // still stands at its name; once it does not, it raises
+  // KvFolderMovedError and writes nothing more.
   bool ExtractInto(const std::string& targetFolder, const ArchiveControl& control = {});
   bool ExtractInto(const std::string& targetFolder, const ArchiveControl& control,
                    const ExtractOptions& options);
+  bool ExtractInto(const OpenedFolder& target, const ArchiveControl& control, const ExtractOptions& options);
 
  private:
   // Reads the entry's data in pieces, handing each to sink.
   void ReadEntry(const ArchiveEntry& entry, const std::function<void(const char*, std::size_t)>& sink,
                  const ArchiveControl& control, std::int64_t& bytesDone, bool& cancelled);
+
+  // One file entry written into folder (reached beneath target) under
+  // name; false when cancelled.
+  bool PlaceEntry(const ArchiveEntry& entry, int folder, const std::string& name, const std::string& shown,
+                  const OpenedFolder& target, const ArchiveControl& control, const ExtractOptions& options,
+                  std::int64_t& done);
 
   std::string path_;
   zip* archive_ = nullptr;

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utime.h>
@@ -243,6 +245,96 @@ Result OpenAt(int folderFd, const std::string& name, unsigned flags, unsigned mo
   }
 }
 
+namespace {
+
+std::atomic<bool> beneathByWalkOnly{false};
+
+// The components of a relative path, empty ones and "." dropped; false for
+// an absolute path or one with "..".
+bool ComponentsBeneath(const std::string& relativePath, std::vector<std::string>& parts) {
+  if (relativePath.empty() || relativePath.front() == '/') return false;
+  std::size_t start = 0;
+  while (start <= relativePath.size()) {
+    std::size_t end = relativePath.find('/', start);
+    if (end == std::string::npos) end = relativePath.size();
+    std::string part = relativePath.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return false;
+    parts.push_back(std::move(part));
+  }
+  return !parts.empty();
+}
+
+// -1 with errno ENOSYS where the kernel (or a filter in front of it) has no
+// openat2.
+int OpenWithKernelResolve(int folderFd, const std::string& relativePath, int native, unsigned mode) {
+#ifdef SYS_openat2
+  open_how how{};
+  how.flags = static_cast<unsigned long long>(native);
+  if (native & (O_CREAT | O_TMPFILE)) how.mode = mode;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+  for (;;) {
+    const long fd = ::syscall(SYS_openat2, folderFd, relativePath.c_str(), &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno != EINTR && errno != EAGAIN) break;
+  }
+  // A filter that refuses unknown calls answers EPERM; an old kernel ENOSYS.
+  if (errno == EPERM || errno == E2BIG) errno = ENOSYS;
+  return -1;
+#else
+  (void)folderFd, (void)relativePath, (void)native, (void)mode;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+// The folder that holds the last component, opened only to reach names
+// from; folderFd itself (not to be closed) when there is one component.
+Result OpenFolderOnTheWay(int folderFd, const std::vector<std::string>& parts,
+                          const std::string& relativePath) {
+  if (parts.size() == 1) return Result{folderFd, 0};
+  if (!beneathByWalkOnly.load()) {
+    const std::string parent = relativePath.substr(0, relativePath.find_last_not_of('/') + 1);
+    const int fd = OpenWithKernelResolve(folderFd, parent.substr(0, parent.rfind('/')),
+                                         O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd >= 0) return Result{fd, 0};
+    if (errno != ENOSYS) return Failure(errno == ENOTDIR ? ELOOP : errno);
+  }
+  // Each folder on the way opened on its own, never through a link.
+  int at = folderFd;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    int next = -1;
+    for (;;) {
+      next = ::openat(at, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next >= 0 || errno != EINTR) break;
+    }
+    const int error = errno;
+    if (at != folderFd) ::close(at);
+    // O_PATH with O_NOFOLLOW opens a link itself, which O_DIRECTORY then
+    // refuses as no folder.
+    if (next < 0) return Failure(error == ENOTDIR ? ELOOP : error);
+    at = next;
+  }
+  return Result{at, 0};
+}
+
+}  // namespace
+
+Result OpenBeneath(int folderFd, const std::string& relativePath, unsigned flags, unsigned mode) {
+  if (auto d = Consult(Call::Open, relativePath); d.error) return Failure(d.error);
+  std::vector<std::string> parts;
+  if (!ComponentsBeneath(relativePath, parts)) return Failure(EXDEV);
+  const Result parent = OpenFolderOnTheWay(folderFd, parts, relativePath);
+  if (!parent.Ok()) return parent;
+  const int at = static_cast<int>(parent.value);
+  const Result opened = OpenAt(at, parts.back(), flags | kOpenNoFollow, mode);
+  if (at != folderFd) ::close(at);
+  return opened;
+}
+
+void OpenBeneathByWalkOnly(bool walkOnly) { beneathByWalkOnly = walkOnly; }
+
 Result Read(int fd, void* buffer, std::size_t count) {
   auto d = Consult(Call::Read);
   if (d.error) return Failure(d.error);
@@ -404,6 +496,19 @@ Result MakeDirectory(const std::string& path, unsigned mode) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     ShareNewItemLikeItsFolder(fd, path);
+    ::close(fd);
+  }
+  return {};
+}
+
+Result MakeDirectoryAt(int folderFd, const std::string& name, unsigned mode) {
+  auto d = Consult(Call::MakeDirectory, name);
+  if (d.error) return Failure(d.error);
+  if (d.pretend) return {};
+  if (::mkdirat(folderFd, name.c_str(), static_cast<mode_t>(mode)) != 0) return Failure(errno);
+  const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    ShareNewItemLikeItsFolderAt(fd, folderFd, name);
     ::close(fd);
   }
   return {};

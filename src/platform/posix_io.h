@@ -94,6 +94,15 @@ struct DirectoryEntry {
 Result Open(const std::string& path, unsigned flags, unsigned mode = 0666);
 // Relative to an open folder; name is one component.
 Result OpenAt(int folderFd, const std::string& name, unsigned flags, unsigned mode = 0666);
+// Relative to an open folder, a path of several components ("a/b/c") that
+// must stay beneath it: no component may be a link (ELOOP), nor ".." or
+// absolute (EXDEV). Through openat2 with RESOLVE_BENEATH and
+// RESOLVE_NO_SYMLINKS where the kernel has it, else a walk that opens each
+// folder on the way with no link followed.
+Result OpenBeneath(int folderFd, const std::string& relativePath, unsigned flags, unsigned mode = 0666);
+// The walk alone, as where the kernel lacks openat2 (for the tests of that
+// way); false again restores the kernel's way.
+void OpenBeneathByWalkOnly(bool walkOnly);
 // One read call (interrupted calls are repeated); 0 bytes at the end of the file.
 Result Read(int fd, void* buffer, std::size_t count);
 // One write call (interrupted calls are repeated); may write fewer bytes.
@@ -154,6 +163,9 @@ Result RenameExchange(const std::string& first, const std::string& second);
 Result RenameExchangeAt(int folderFd, const std::string& first, const std::string& second);
 
 Result MakeDirectory(const std::string& path, unsigned mode = 0777);
+// Relative to an open folder; name is one component. A link at the name is
+// EEXIST, never followed.
+Result MakeDirectoryAt(int folderFd, const std::string& name, unsigned mode = 0777);
 Result RemoveDirectory(const std::string& path);
 Result ChangeDirectory(const std::string& path);
 

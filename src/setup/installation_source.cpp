@@ -63,7 +63,6 @@ std::optional<std::string> ExtractOneFile(const std::string& source, const std::
   }
   bool found = false;
   ExtractOptions options;
-  options.refuseLinks = true;
   options.include = [&](const ArchiveEntry& entry) {
     const bool wanted = !entry.IsFolder && entry.Path == fileName;
     found = found || wanted;

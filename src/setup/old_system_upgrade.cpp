@@ -1,5 +1,6 @@
 #include "setup/old_system_upgrade.h"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "maintenance/folder_upgrade.h"
@@ -204,8 +205,12 @@ void UpgradePriceUnitsFile(const std::string& root) {
 }
 
 void UpgradeOldSystemData(const TInstallationContext& context, int v, const std::string& source,
-                          const std::string& root) {
+                          const OpenedFolder& system) {
   TInstallationGauges& gauges = *context.Gauges;
+  // The upgrade's conversions go by path: the folder is asked for before
+  // them and before the archive.
+  system.StopUnlessAtItsName();
+  const std::string& root = system.Path();
   const bool reorganise = v >= kOldestUpgradableVersion && v <= kLastReorganisedVersion;
   if (reorganise) {
     gauges.Status("Reorganizing data into the new system's format...");
@@ -287,8 +292,19 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
     CreateDirectoryVerified(root + "/OruUsers");
   }
   gauges.UpdateOverallGauge(16);
-  ExtractPrimaryArchive(context, source, root);
+  ExtractPrimaryArchive(context, source, system);
+  system.StopUnlessAtItsName();
   if (v <= 91) CopyFileWithRetries(root + "/MkScheme.Tmp", GetDefaultPieceMarkSchemePath(root));
+}
+
+void UpgradeOldSystemData(const TInstallationContext& context, int v, const std::string& source,
+                          const std::string& root) {
+  const OpenedFolder system(root);
+  if (!system.Opened())
+    throw KvInOutError("Could not open the system folder " + root +
+                           ": it is missing, or is a link, which the installation does not follow.",
+                       system.OpenFailedForMove() ? ENOENT : EIO);
+  UpgradeOldSystemData(context, v, source, system);
 }
 
 }  // namespace kv

@@ -37,6 +37,9 @@ void UpgradeFolderListFile(const TInstallationContext& context, int dataVersion,
 void UpgradePriceUnitsFile(const std::string& root);
 
 void UpgradeOldSystemData(const TInstallationContext& context, int dataVersion, const std::string& source,
+                          const OpenedFolder& system);
+// The same for the system folder at root, opened here.
+void UpgradeOldSystemData(const TInstallationContext& context, int dataVersion, const std::string& source,
                           const std::string& root);
 
 }  // namespace kv

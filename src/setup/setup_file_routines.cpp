@@ -77,16 +77,32 @@ bool CopyNamedFileBetweenFoldersWithRetries(const std::string& sourceFolder, con
   return false;
 }
 
-bool CopyNamedFileIntoFolderWithRetries(const std::string& sourceFolder, const std::string& destFolder,
+bool CopyNamedFileIntoFolderWithRetries(const std::string& sourceFolder, const OpenedFolder& destFolder,
                                         const std::string& fileName, unsigned mode) {
-  const OpenedFolder folder(destFolder);
   try {
     RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, [&] {
-      CopyFileIntoOpenedFolder(PathInFolder(sourceFolder, fileName), folder, fileName, mode);
+      CopyFileIntoOpenedFolder(PathInFolder(sourceFolder, fileName), destFolder, fileName, mode);
     });
     return true;
+  } catch (const KvFolderMovedError&) {
+    throw;
   } catch (const KvError& e) {
-    ShowNotCopied(sourceFolder, destFolder, fileName, e);
+    ShowNotCopied(sourceFolder, destFolder.Path(), fileName, e);
+  }
+  return false;
+}
+
+bool CopyNamedFileIntoFolderWithRetries(const OpenedFolder& sourceFolder, const OpenedFolder& destFolder,
+                                        const std::string& fileName, unsigned mode) {
+  try {
+    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, [&] {
+      CopyFileBetweenOpenedFolders(sourceFolder, fileName, destFolder, fileName, mode);
+    });
+    return true;
+  } catch (const KvFolderMovedError&) {
+    throw;
+  } catch (const KvError& e) {
+    ShowNotCopied(sourceFolder.Path(), destFolder.Path(), fileName, e);
   }
   return false;
 }

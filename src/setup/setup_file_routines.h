@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/opened_folder.h"
+
 namespace kv {
 
 // folder + "/" + name; the bare name when the folder is empty.
@@ -27,10 +29,15 @@ bool CopyNamedFileBetweenFolders(const std::string& sourceFolder, const std::str
 // asked, only after the last try.
 bool CopyNamedFileBetweenFoldersWithRetries(const std::string& sourceFolder, const std::string& destFolder,
                                             const std::string& fileName, bool showMessage);
-// The same into a folder other users may write, through the folder as it is
-// opened now (shared/copy_into_opened_folder.h), the copy given mode; the
-// message always. A folder no longer at its name stops the copy at once.
-bool CopyNamedFileIntoFolderWithRetries(const std::string& sourceFolder, const std::string& destFolder,
+// The same into a folder other users may write, opened once by the caller,
+// through that folder as opened (shared/copy_into_opened_folder.h), the
+// copy given mode; the message always. From a folder of the media or from
+// another opened folder (the system folder's root). A folder no longer at
+// its name is not told here but raised (KvFolderMovedError) for the caller
+// to stop its run.
+bool CopyNamedFileIntoFolderWithRetries(const std::string& sourceFolder, const OpenedFolder& destFolder,
+                                        const std::string& fileName, unsigned mode);
+bool CopyNamedFileIntoFolderWithRetries(const OpenedFolder& sourceFolder, const OpenedFolder& destFolder,
                                         const std::string& fileName, unsigned mode);
 
 // Copies the files of sourceFolder matching mask into destFolder and, with

@@ -1,5 +1,6 @@
 #include "setup/system_files_installation.h"
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -13,8 +14,10 @@
 #include "shared/background_copy.h"
 #include "shared/blank_line.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/system_folder.h"
 #include "shared/user_messages.h"
 #include "store/data_tree.h"
@@ -23,23 +26,33 @@
 namespace kv {
 namespace {
 
-void CreateFolderWhenMissing(const std::string& folder) {
-  if (FolderExists(folder).Absent()) CreateDirectoryVerified(folder);
-}
-
-void DeleteWhenPresent(const std::string& path) {
-  if (FileExists(path).Present()) DeleteFileVerified(path, true);
+// A file of the opened folder (relativePath beneath it) deleted when it is
+// there; a link at its name goes itself.
+void DeleteWhenPresent(const OpenedFolder& system, const std::string& relativePath) {
+  const std::size_t slash = relativePath.rfind('/');
+  const OpenedFolder* folder = &system;
+  std::optional<OpenedFolder> below;
+  if (slash != std::string::npos) {
+    below.emplace(system, relativePath.substr(0, slash));
+    if (!below->Opened()) return;
+    folder = &*below;
+  }
+  const std::string name = relativePath.substr(slash + 1);
+  const std::string shown = system.Path() + "/" + relativePath;
+  folder->StopUnlessAtItsName();
+  if (const NameLook look = LookUpNameAt(folder->Descriptor(), name, shown);
+      look.Present() && !look.IsFolder())
+    DeleteFileVerifiedAt(folder->Descriptor(), name, shown);
 }
 
 // Readable by every user, writable by whoever installed it only.
 constexpr unsigned kVersionFileMode = 0644;
 
-// A main program copied into its folder, which every member may write; it
-// must stay runnable.
-void CopyProgramFile(const std::string& sourceFolder, const std::string& destFolder,
-                     const std::string& name) {
-  if (FileExists(PathInFolder(sourceFolder, name)).Absent()) return;
-  CopyNamedFileIntoFolderWithRetries(sourceFolder, destFolder, name, kProgramFileMode);
+// A main program copied from the system folder's root into its folder,
+// which every member may write; it must stay runnable.
+void CopyProgramFile(const OpenedFolder& system, const OpenedFolder& destFolder, const std::string& name) {
+  if (LookUpNameAt(system.Descriptor(), name, PathInFolder(system.Path(), name)).Absent()) return;
+  CopyNamedFileIntoFolderWithRetries(system, destFolder, name, kProgramFileMode);
 }
 
 struct OldProgramFiles {
@@ -89,6 +102,14 @@ std::vector<std::string> OldProgramFileMasks() {
 bool DecompressZip(const TInstallationContext& context, const std::string& archiveName,
                    const std::string& source, const std::string& destination, bool allowOverwrite,
                    bool deleteSourceArchive, int overallAtEnd) {
+  const OpenedFolder folder(destination);
+  return DecompressZip(context, archiveName, source, folder, allowOverwrite, deleteSourceArchive,
+                       overallAtEnd);
+}
+
+bool DecompressZip(const TInstallationContext& context, const std::string& archiveName,
+                   const std::string& source, const OpenedFolder& destination, bool allowOverwrite,
+                   bool deleteSourceArchive, int overallAtEnd) {
   TInstallationGauges& gauges = *context.Gauges;
   const std::string archivePath = PathInFolder(source, archiveName);
   gauges.Status("Decompressing " + archiveName + "...");
@@ -111,7 +132,6 @@ bool DecompressZip(const TInstallationContext& context, const std::string& archi
     std::optional<bool> replaceAll;
     ExtractOptions options;
     options.keepExecuteBits = true;
-    options.refuseLinks = true;
     if (!allowOverwrite) {
       options.replaceExisting = [&](const ArchiveEntry&, const std::string& path) {
         if (replaceAll) return *replaceAll;
@@ -138,11 +158,14 @@ bool DecompressZip(const TInstallationContext& context, const std::string& archi
       gauges.UpdateOverallGauge(static_cast<int>(task * overallRatio) + overallAtStart);
     };
     try {
-      if (LookUpName(destination, false).Status().type == posix::FileType::Link)
-        throw ArchiveError("The folder " + destination +
-                           " is a link, which the installation does not follow.");
-      ForceDirectoriesWithRetries(destination);
+      if (!destination.Opened())
+        throw ArchiveError("The folder " + destination.Path() +
+                           " is missing or is a link, which the installation does not follow.");
       extracted = reader->ExtractInto(destination, control, options);
+    } catch (const KvFolderMovedError&) {
+      // Not this archive's fault: the whole installation stops.
+      gauges.DeactivateTaskGauge();
+      throw;
     } catch (const KvError& e) {
       ShowErrorMessage("An error occurred while extracting the contents of archive " + archivePath + "." +
                        kBlankLine + e.what());
@@ -154,21 +177,25 @@ bool DecompressZip(const TInstallationContext& context, const std::string& archi
   return extracted;
 }
 
-void DeleteOldProgramFiles(const TInstallationContext& context, const std::string& target) {
+void DeleteOldProgramFiles(const TInstallationContext& context, const OpenedFolder& system) {
   for (const OldProgramFiles& group : kOldProgramFiles) {
-    for (const char* mask : group.masks) DeleteFilesByMask(target, mask);
+    for (const char* mask : group.masks) {
+      system.StopUnlessAtItsName();
+      DeleteFilesByMaskAt(system.Descriptor(), system.Path(), mask);
+    }
     context.Gauges->UpdateTaskGauge(group.taskGaugeAfter);
   }
 }
 
 void ExtractPrimaryArchive(const TInstallationContext& context, const std::string& source,
-                           const std::string& target) {
-  DecompressZip(context, kPrimaryArchiveName, source, target, false, false, 39);
+                           const OpenedFolder& system) {
+  DecompressZip(context, kPrimaryArchiveName, source, system, false, false, 39);
 }
 
 void CreateNewDataTree(const TInstallationContext& context, const std::string& source,
-                       const std::string& target) {
+                       const OpenedFolder& system) {
   TInstallationGauges& gauges = *context.Gauges;
+  const std::string& target = system.Path();
   // The layout every new system has; the templates below replace its
   // defaults with the media's.
   TNewDataTreeProgress progress;
@@ -179,26 +206,32 @@ void CreateNewDataTree(const TInstallationContext& context, const std::string& s
     else
       gauges.UpdateTaskGauge(percent);
   };
+  // The data tree's own routines go by path: the folder is asked for just
+  // before and after them.
+  system.StopUnlessAtItsName();
   kv::CreateNewDataTree(target, progress);
+  system.StopUnlessAtItsName();
   gauges.DeactivateTaskGauge();
   gauges.UpdateOverallGauge(6);
 
-  ExtractPrimaryArchive(context, source, target);
+  ExtractPrimaryArchive(context, source, system);
 
   gauges.Status("Copying Nesting Module files...");
+  system.StopUnlessAtItsName();
   CopyFileWithRetries(target + "/Length.Tmp", GetDefaultLengthNestingValuesPath(target));
   CopyFileWithRetries(target + "/Plate.Tmp", DefaultPlateStockFileName(target));
   gauges.UpdateOverallGauge(40);
   gauges.Status("Copying piece mark scheme file...");
   CopyFileWithRetries(target + "/MkScheme.Tmp", GetDefaultPieceMarkSchemePath(target));
-  DeleteFilesByMask(target, "*.Tmp");
+  system.StopUnlessAtItsName();
+  DeleteFilesByMaskAt(system.Descriptor(), target, "*.Tmp");
   gauges.UpdateOverallGauge(41);
 }
 
 void ExtractSecondaryArchives(const TInstallationContext& context, const std::string& source,
-                              const std::string& target, bool newInstallation) {
+                              const OpenedFolder& system, bool newInstallation) {
   TInstallationGauges& gauges = *context.Gauges;
-  DecompressZip(context, "Two.Morvane", source, target, false, false, 77);
+  DecompressZip(context, "Two.Morvane", source, system, false, false, 77);
   gauges.UpdateOverallGauge(79);
   struct Secondary {
     const char* folder;
@@ -212,26 +245,29 @@ void ExtractSecondaryArchives(const TInstallationContext& context, const std::st
                                    {"Styles", "Styles.Morvane", 89, 90, false},
                                    {"Fonts", "Fonts.Morvane", 92, 93, false}};
   for (const Secondary& secondary : secondaries) {
-    const std::string folder = PathInFolder(target, secondary.folder);
-    CreateFolderWhenMissing(folder);
+    system.MakeFolderIfMissing(secondary.folder);
+    const OpenedFolder folder(system, secondary.folder);
     gauges.UpdateOverallGauge(secondary.overallBefore);
     if (secondary.always || FileExists(PathInFolder(source, secondary.archive)).Present())
       DecompressZip(context, secondary.archive, source, folder, true, false, secondary.overallAfter);
   }
   if (newInstallation) {
     gauges.Status("Deleting temporary directory file in Inventory folder...");
-    DeleteWhenPresent(target + "/Data/Data_0009/Directry");
+    DeleteWhenPresent(system, "Data/Data_0009/Directry");
     gauges.UpdateOverallGauge(94);
-    DecompressZip(context, "Sample-I.Morvane", source, target + "/Data/Data_0009", false, false, 95);
+    DecompressZip(context, "Sample-I.Morvane", source, OpenedFolder(system, "Data/Data_0009"), false, false,
+                  95);
     gauges.Status("Deleting temporary directory file in Samples folder...");
-    DeleteWhenPresent(target + "/Data/Data_0019/Directry");
-    DecompressZip(context, "Sample-S.Morvane", source, target + "/Data/Data_0019", false, false, 96);
+    DeleteWhenPresent(system, "Data/Data_0019/Directry");
+    DecompressZip(context, "Sample-S.Morvane", source, OpenedFolder(system, "Data/Data_0019"), false, false,
+                  96);
   }
   gauges.UpdateOverallGauge(96);
 }
 
-void DeleteTempPrintFiles(const std::string& target) {
-  for (char digit = '1'; digit <= '9'; ++digit) DeleteWhenPresent(target + "/Temp" + digit + "qqq.Prn");
+void DeleteTempPrintFiles(const OpenedFolder& system) {
+  for (char digit = '1'; digit <= '9'; ++digit)
+    DeleteWhenPresent(system, std::string("Temp") + digit + "qqq.Prn");
 }
 
 namespace {
@@ -239,84 +275,101 @@ namespace {
 // What the installation puts at the system folder's root for a moment: the
 // main programs before they go into their folders, and the templates of the
 // data tree's defaults, which the primary archive carries.
-std::vector<std::string> InstallationTemporaries(const std::string& target) {
-  std::vector<std::string> paths;
-  for (const std::vector<std::string>* names : {&ProgramFiles32(), &ProgramFiles64()})
-    for (const std::string& name : *names) paths.push_back(PathInFolder(target, name));
-  for (const char* name : {"Length.Tmp", "Plate.Tmp", "MkScheme.Tmp"})
-    paths.push_back(PathInFolder(target, name));
-  return paths;
+std::vector<std::string> InstallationTemporaries() {
+  std::vector<std::string> names;
+  for (const std::vector<std::string>* programs : {&ProgramFiles32(), &ProgramFiles64()})
+    names.insert(names.end(), programs->begin(), programs->end());
+  for (const char* name : {"Length.Tmp", "Plate.Tmp", "MkScheme.Tmp"}) names.emplace_back(name);
+  return names;
 }
 
-// Deletes them as far as it can when an installation stops; returns those
-// that stay.
-std::vector<std::string> DeleteInstallationTemporariesWherePossible(const std::string& target) {
+// Deletes them as far as it can when an installation stops, in the folder
+// it opened wherever that lies now; returns the paths of those that stay.
+std::vector<std::string> DeleteInstallationTemporariesWherePossible(const OpenedFolder& system) {
   std::vector<std::string> left;
-  for (const std::string& path : InstallationTemporaries(target)) {
+  if (!system.Opened()) return left;
+  for (const std::string& name : InstallationTemporaries()) {
+    const std::string shown = PathInFolder(system.CurrentPath(), name);
     try {
-      DeleteWhenPresent(path);
+      if (const NameLook look = LookUpNameAt(system.Descriptor(), name, shown);
+          look.Present() && !look.IsFolder())
+        DeleteFileVerifiedAt(system.Descriptor(), name, shown);
     } catch (const KvError&) {
-      left.push_back(path);
+      left.push_back(shown);
     }
   }
   return left;
 }
 
+// A step's status line, once the system folder is shown to stand at its
+// name still.
+void BeginStep(TInstallationGauges& gauges, const OpenedFolder& system, const std::string& status) {
+  system.StopUnlessAtItsName();
+  gauges.Status(status);
+}
+
 void InstallAllSystemFiles(const TInstallationContext& context, int installedVersion,
-                           const std::string& source, const std::string& target) {
+                           const std::string& source, const OpenedFolder& system) {
   TInstallationGauges& gauges = *context.Gauges;
+  const std::string& target = system.Path();
   gauges.ActivateOverallGauge("Overall Progress:");
-  gauges.Status("Removing old Oru systems, if any were detected...");
+  BeginStep(gauges, system, "Removing old Oru systems, if any were detected...");
   gauges.ActivateTaskGauge("This Task:");
-  DeleteOldProgramFiles(context, target);
+  DeleteOldProgramFiles(context, system);
   gauges.DeactivateTaskGauge();
 
   const bool newInstallation = installedVersion < kOldestUpgradableVersion;
   if (installedVersion == kReinstallationVersion) {
-    ExtractPrimaryArchive(context, source, target);
+    ExtractPrimaryArchive(context, source, system);
   } else if (newInstallation) {
-    CreateNewDataTree(context, source, target);
+    CreateNewDataTree(context, source, system);
   } else {
-    UpgradeOldSystemData(context, installedVersion, source, target);
+    UpgradeOldSystemData(context, installedVersion, source, system);
   }
 
-  gauges.Status("Deleting temporary files...");
-  DeleteTempPrintFiles(target);
+  BeginStep(gauges, system, "Deleting temporary files...");
+  DeleteTempPrintFiles(system);
   gauges.UpdateOverallGauge(gauges.OverallGauge() + 1);
-  gauges.Status("Copying version indicator file...");
+  BeginStep(gauges, system, "Copying version indicator file...");
   // The old file is the last installer's alone: replaced by a rename in the
   // system folder as it was opened, never written into, and never reached
   // through a link a member puts at its name or at the folder's.
-  CopyNamedFileIntoFolderWithRetries(source, target, kVersionFileName, kVersionFileMode);
+  CopyNamedFileIntoFolderWithRetries(source, system, kVersionFileName, kVersionFileMode);
   gauges.UpdateOverallGauge(gauges.OverallGauge() + 1);
-  if (FolderExists(target + "/OruUsers").Absent()) {
-    gauges.Status("Creating folder for user settings...");
-    CreateDirectoryVerified(target + "/OruUsers");
+  if (LookUpNameAt(system.Descriptor(), "OruUsers", target + "/OruUsers").Absent()) {
+    BeginStep(gauges, system, "Creating folder for user settings...");
+    system.MakeFolderIfMissing("OruUsers");
     gauges.UpdateOverallGauge(gauges.OverallGauge() + 1);
   }
-  ExtractSecondaryArchives(context, source, target, newInstallation);
+  ExtractSecondaryArchives(context, source, system, newInstallation);
 
-  gauges.Status("Copying 32-bit .Exe and .Dll files to subfolders...");
-  CreateFolderWhenMissing(PathInFolder(target, kProgramFolder32));
-  for (const std::string& name : ProgramFiles32())
-    CopyProgramFile(target, PathInFolder(target, kProgramFolder32), name);
-  gauges.UpdateOverallGauge(97);
-  gauges.Status("Copying 64-bit .Exe and .Dll files to subfolders...");
-  CreateFolderWhenMissing(PathInFolder(target, kProgramFolder64));
-  for (const std::string& name : ProgramFiles64())
-    CopyProgramFile(target, PathInFolder(target, kProgramFolder64), name);
-  gauges.UpdateOverallGauge(98);
-  gauges.Status("Copying .Exe and .Dll files to shadow folder...");
-  CreateFolderWhenMissing(PathInFolder(target, kShadowFolderName));
-  CopyProgramFilesToFolder(target, PathInFolder(target, kShadowFolderName));
+  struct ProgramFolder {
+    const char* name;
+    const std::vector<std::string>& programs;
+    const char* status;
+    int overallAfter;
+  };
+  const ProgramFolder programFolders[] = {
+      {kProgramFolder32, ProgramFiles32(), "Copying 32-bit .Exe and .Dll files to subfolders...", 97},
+      {kProgramFolder64, ProgramFiles64(), "Copying 64-bit .Exe and .Dll files to subfolders...", 98}};
+  for (const ProgramFolder& folder : programFolders) {
+    BeginStep(gauges, system, folder.status);
+    system.MakeFolderIfMissing(folder.name);
+    const OpenedFolder programs(system, folder.name);
+    for (const std::string& name : folder.programs) CopyProgramFile(system, programs, name);
+    gauges.UpdateOverallGauge(folder.overallAfter);
+  }
+  BeginStep(gauges, system, "Copying .Exe and .Dll files to shadow folder...");
+  system.MakeFolderIfMissing(kShadowFolderName);
+  CopyProgramFilesBetweenOpenedFolders(system, OpenedFolder(system, kShadowFolderName));
   gauges.UpdateOverallGauge(99);
-  gauges.Status("Deleting temporary .Exe files...");
+  BeginStep(gauges, system, "Deleting temporary .Exe files...");
   // The templates too: a reinstallation or an upgrade extracts them and
   // has no use for them.
-  for (const std::string& path : InstallationTemporaries(target)) DeleteWhenPresent(path);
+  for (const std::string& name : InstallationTemporaries()) DeleteWhenPresent(system, name);
   // The data stays the group's; the programs users start become the
   // installer's alone, whether or not the permissions window ran.
-  if (const std::vector<TItemNotSet> notSet = KeepInstalledProgramsOwnerWritable(target); !notSet.empty())
+  if (const std::vector<TItemNotSet> notSet = KeepInstalledProgramsOwnerWritable(system); !notSet.empty())
     ShowErrorMessage(PermissionsNotSetText(target, notSet));
   // Who installed it, for the removal where the share shows no true owner;
   // last, so that a system that is not whole has no key made for it, and
@@ -324,7 +377,9 @@ void InstallAllSystemFiles(const TInstallationContext& context, int installedVer
   // nothing.
   if (context.RecordInstaller) {
     try {
-      RecordInstallerOfSystem(target);
+      RecordInstallerOfSystem(system);
+    } catch (const KvFolderMovedError&) {
+      throw;
     } catch (const KvError& e) {
       ShowWarningMessage(InstallerNotRecordedText(target, e.Message()));
     }
@@ -343,13 +398,41 @@ std::string InstallerNotRecordedText(const std::string& target, const std::strin
          "components once more (the jobs and the site information stay).";
 }
 
+std::string FolderMovedWhileInstallingText(const std::string& target, const std::string& folderNow) {
+  std::string text = "Kelvatro has not been installed: the system folder " + target +
+                     " was moved or replaced while setup installed into it.  Setup stopped there and wrote "
+                     "nothing outside the folder it had opened.";
+  if (!folderNow.empty() && folderNow != target)
+    text += "  That folder now lies at " + folderNow + ", with what setup had installed into it so far.";
+  return text;
+}
+
 void InstallSystemFiles(const TInstallationContext& context, int installedVersion, const std::string& source,
                         const std::string& target) {
+  // Opened once, now that the run has checked it: every step reaches it
+  // through this, and a member who renames it away and puts a link or
+  // another folder at its name turns no step outward.
+  const OpenedFolder system(target);
+  if (!system.Opened())
+    throw KvInOutError("Could not open the system folder " + target +
+                           ": it is missing, or is a link, which the installation does not follow.",
+                       system.OpenFailedForMove() ? ENOENT : EIO);
   try {
-    InstallAllSystemFiles(context, installedVersion, source, target);
+    InstallAllSystemFiles(context, installedVersion, source, system);
   } catch (...) {
     // An installation that stops leaves none of its temporaries behind.
-    const std::vector<std::string> left = DeleteInstallationTemporariesWherePossible(target);
+    const std::vector<std::string> left = DeleteInstallationTemporariesWherePossible(system);
+    try {
+      throw;
+    } catch (KvFolderMovedError& e) {
+      // The system folder itself, or a folder in it that a step opened.
+      if (system.WhereItIs() != OpenedFolder::Place::AtItsName)
+        e.SetMessage(FolderMovedWhileInstallingText(target, system.CurrentPath()));
+      else
+        e.SetMessage("Kelvatro has not been installed completely: " + e.Message() +
+                     "  Setup stopped there and wrote nothing outside the folders it had opened.");
+    } catch (...) {
+    }
     if (left.empty()) throw;
     try {
       throw;

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/opened_folder.h"
+
 namespace kv {
 
 // The status line and the two gauges of the install dialog, as the
@@ -66,28 +68,45 @@ inline constexpr int kOldestUpgradableVersion = 80;
 // ("An error occurred while opening the archive ..." or "... while
 // extracting the contents of archive ...") and returns false. The overall
 // gauge ends at overallAtEnd in any case.
+// Into the folder as the installation opened it; a folder no longer at its
+// name ends the installation (KvFolderMovedError), not just the archive.
+bool DecompressZip(const TInstallationContext& context, const std::string& archiveName,
+                   const std::string& source, const OpenedFolder& destination, bool allowOverwrite,
+                   bool deleteSourceArchive, int overallAtEnd);
 bool DecompressZip(const TInstallationContext& context, const std::string& archiveName,
                    const std::string& source, const std::string& destination, bool allowOverwrite,
                    bool deleteSourceArchive, int overallAtEnd);
 
-void DeleteOldProgramFiles(const TInstallationContext& context, const std::string& target);
+void DeleteOldProgramFiles(const TInstallationContext& context, const OpenedFolder& system);
 // The masks of the files DeleteOldProgramFiles deletes at the system
 // folder's root, in its order.
 std::vector<std::string> OldProgramFileMasks();
 void ExtractPrimaryArchive(const TInstallationContext& context, const std::string& source,
-                           const std::string& target);
+                           const OpenedFolder& system);
 void CreateNewDataTree(const TInstallationContext& context, const std::string& source,
-                       const std::string& target);
+                       const OpenedFolder& system);
 void ExtractSecondaryArchives(const TInstallationContext& context, const std::string& source,
-                              const std::string& target, bool newInstallation);
-void DeleteTempPrintFiles(const std::string& target);
+                              const OpenedFolder& system, bool newInstallation);
+void DeleteTempPrintFiles(const OpenedFolder& system);
 
 // What the installation tells when it could not record the installer (why):
 // the system is whole, and what the record is for.
 std::string InstallerNotRecordedText(const std::string& target, const std::string& why);
 
+// What the installation tells when another user moved the system folder
+// away, or put something else at its name, while it ran (folderNow: where
+// the folder it opened lies now, when that can be told).
+std::string FolderMovedWhileInstallingText(const std::string& target, const std::string& folderNow);
+
 // The whole installation for a system of installedVersion at the target
-// (0: none).
+// (0: none). The target is opened once, when the run begins, and every
+// step works in it as opened: the archives' entries, the copies, the
+// permissions and the record are written through it, never by a path made
+// from its name. Before each step, each entry and each copy it asks
+// whether the name still names that folder; once it does not, the run
+// stops, writes nothing more, and raises KvFolderMovedError with
+// FolderMovedWhileInstallingText. The data tree's creation and an old
+// system's upgrade still go by path, asked for just before and after.
 void InstallSystemFiles(const TInstallationContext& context, int installedVersion, const std::string& source,
                         const std::string& target);
 

@@ -79,6 +79,12 @@ std::vector<TItemNotSet> KeepInstalledProgramsOwnerWritable(const std::string& s
   return KeepProgramsOwnerWritable(fd, systemFolder);
 }
 
+std::vector<TItemNotSet> KeepInstalledProgramsOwnerWritable(const OpenedFolder& system) {
+  if (!system.Opened()) return {{system.Path(), system.OpenFailedForMove() ? ENOENT : EIO, {}}};
+  system.StopUnlessAtItsName();
+  return KeepProgramsOwnerWritable(system.Descriptor(), system.Path());
+}
+
 std::string PermissionsNotSetText(const std::string& systemFolder, const std::vector<TItemNotSet>& items) {
   std::string text = "Setup could not set the file permissions of these items in " + systemFolder + ":\r\n";
   for (std::size_t i = 0; i < items.size() && i < kItemsNamed; ++i) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shared/installer_record.h"
+#include "shared/opened_folder.h"
 
 namespace kv {
 
@@ -47,6 +48,8 @@ std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFol
 // there are passed over; it goes on past what it may not change and
 // returns that.
 std::vector<TItemNotSet> KeepInstalledProgramsOwnerWritable(const std::string& systemFolder);
+// The same through the system folder as an installation opened it.
+std::vector<TItemNotSet> KeepInstalledProgramsOwnerWritable(const OpenedFolder& system);
 
 // What setup tells when it could not set some rights: each item with its
 // owner and the reason, and who may set them.

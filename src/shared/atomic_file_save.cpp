@@ -285,16 +285,18 @@ bool RemoveFileNobodyHolds(const std::string& path) {
   }
 }
 
-void RemoveAbandonedTemporaryFiles(const std::string& folder,
+bool RemoveAbandonedTemporaryFiles(const std::string& folder,
                                    const std::function<bool(const std::string& savedName)>& belongs) {
   std::vector<posix::DirectoryEntry> entries;
-  if (!posix::ListDirectory(folder, entries).Ok()) return;
+  if (!posix::ListDirectory(folder, entries).Ok()) return false;
+  bool noneLeft = true;
   for (const posix::DirectoryEntry& entry : entries) {
     if (entry.type != posix::FileType::Regular) continue;
     const std::optional<std::string> savedName = SavedNameOfTemporaryFile(entry.name);
     if (!savedName || (belongs && !belongs(*savedName))) continue;
-    RemoveFileNobodyHolds((folder == "/" ? "" : folder) + "/" + entry.name);
+    if (!RemoveFileNobodyHolds((folder == "/" ? "" : folder) + "/" + entry.name)) noneLeft = false;
   }
+  return noneLeft;
 }
 
 }  // namespace kv

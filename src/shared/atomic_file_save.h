@@ -68,7 +68,9 @@ bool RemoveFileNobodyHolds(const std::string& path);
 // Removes from folder the temporary files of saves that no open holds: those
 // of every file, or with belongs only those whose saved file's name (in the
 // same folder) it accepts. A folder that cannot be listed is left as it is.
-void RemoveAbandonedTemporaryFiles(const std::string& folder,
+// True when none that belongs is left (false too where the folder could not
+// be listed).
+bool RemoveAbandonedTemporaryFiles(const std::string& folder,
                                    const std::function<bool(const std::string& savedName)>& belongs = {});
 
 // Whether name (not followed if a link) holds that very file: a regular file

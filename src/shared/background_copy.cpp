@@ -6,6 +6,7 @@
 #include "shared/drives.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/opened_folder.h"
 #include "shared/retry_loop.h"
@@ -53,6 +54,21 @@ void CopyProgramFilesToFolder(const std::string& source, const std::string& dest
   CopyListedFiles(source + "/" + kProgramFolder32, dest32, ProgramFiles32());
   if (FolderExists(dest64).Absent()) CreateDirectoryVerified(dest64);
   CopyListedFiles(source + "/" + kProgramFolder64, dest64, ProgramFiles64());
+}
+
+void CopyProgramFilesBetweenOpenedFolders(const OpenedFolder& source, const OpenedFolder& dest) {
+  for (const auto& [folderName, names] :
+       {std::pair{kProgramFolder32, &ProgramFiles32()}, std::pair{kProgramFolder64, &ProgramFiles64()}}) {
+    dest.MakeFolderIfMissing(folderName);
+    const OpenedFolder from(source, folderName);
+    const OpenedFolder to(dest, folderName);
+    for (const std::string& name : *names) {
+      if (!from.Opened() || LookUpNameAt(from.Descriptor(), name, from.Path() + "/" + name).Absent())
+        continue;
+      RetryWhileFailureCanPass(&RetryPolicy::longPauseMs,
+                               [&] { CopyFileBetweenOpenedFolders(from, name, to, name, kProgramCopyMode); });
+    }
+  }
 }
 
 void CopyProgramFilesToLocalTemp() {

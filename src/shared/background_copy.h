@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/opened_folder.h"
+
 namespace kv {
 
 inline constexpr const char* kShadowFolderName = "Shadow";
@@ -28,6 +30,11 @@ void CopyProgramFilesToLocalTemp();
 // copy leaves the old one. A missing source file is skipped. Raises the file
 // layer's errors.
 void CopyProgramFilesToFolder(const std::string& source, const std::string& dest);
+// The same between folders opened once (setup's copy into the shadow
+// folder, in the system folder every member may write): each folder below
+// them is reached with no link followed, and a folder no longer at its
+// name stops the copy (KvFolderMovedError).
+void CopyProgramFilesBetweenOpenedFolders(const OpenedFolder& source, const OpenedFolder& dest);
 
 // The pool task sees this set when the program ends, and its file
 // operations stop retrying, so that the end of the program never waits

@@ -19,9 +19,9 @@ constexpr std::size_t kCopyBuffer = 1 << 16;
 
 void StopUnlessInPlace(const OpenedFolder& folder) {
   if (!folder.IsAtItsName())
-    throw KvError("The folder " + folder.Path() +
-                  " is no longer the one the copy opened: another user has moved it away or put "
-                  "something else at its name. Nothing was copied into it.");
+    throw KvFolderMovedError("The folder " + folder.Path() +
+                             " is no longer the one the copy opened: another user has moved it away or put "
+                             "something else at its name. Nothing was copied into it.");
 }
 
 // Every byte of in to out.
@@ -43,35 +43,77 @@ void CopyBytes(int in, int out, const std::string& source, const std::string& st
 
 }  // namespace
 
-void CopyFileIntoOpenedFolder(const std::string& source, const OpenedFolder& folder, const std::string& name,
-                              unsigned mode) {
-  if (!folder.Opened()) Raise(folder.Path(), folder.OpenFailedForMove() ? ENOENT : EIO);
-  StopUnlessInPlace(folder);
-  const posix::Result in = posix::Open(source, posix::kOpenRead | posix::kOpenNoFollow);
+namespace {
+
+// The source, opened with no link followed; it must be a plain file.
+int OpenPlainSource(const posix::Result& in, const std::string& source, posix::FileStatus& status) {
   if (!in.Ok()) Raise(source, in.error);
-  const ScopeExit closeIn([&] { posix::Close(static_cast<int>(in.value)); });
-  posix::FileStatus status;
-  if (const posix::Result r = posix::StatusOfDescriptor(static_cast<int>(in.value), status); !r.Ok())
+  const int fd = static_cast<int>(in.value);
+  if (const posix::Result r = posix::StatusOfDescriptor(fd, status); !r.Ok()) {
+    posix::Close(fd);
     Raise(source, r.error);
+  }
   // A link is refused by the open; anything else but a plain file is no
   // program to copy.
-  if (status.type != posix::FileType::Regular)
+  if (status.type != posix::FileType::Regular) {
+    posix::Close(fd);
     throw KvInOutError(source + " is not a plain file, which is all that is copied.", ELOOP);
+  }
+  return fd;
+}
 
+void CopyOpenedSource(int in, const posix::FileStatus& status, const std::string& source,
+                      const OpenedFolder& folder, const std::string& name, unsigned mode) {
+  const ScopeExit closeIn([&] { posix::Close(in); });
+  PlaceFileInOpenedFolder(folder, name, mode, [&](int out, const std::string& staged) {
+    CopyBytes(in, out, source, staged);
+    if (const posix::Result r =
+            posix::SetModificationTimeOfDescriptor(out, status.modifiedSeconds, status.modifiedNanoseconds);
+        !r.Ok())
+      Raise(staged, r.error);
+  });
+}
+
+}  // namespace
+
+void PlaceFileInOpenedFolder(const OpenedFolder& folder, const std::string& name, unsigned mode,
+                             const std::function<void(int fd, const std::string& shownPath)>& fill,
+                             bool modeMayBeRefused) {
+  if (!folder.Opened()) Raise(folder.Path(), folder.OpenFailedForMove() ? ENOENT : EIO);
   // Made 0600 and given its mode once written: nobody runs a half copy.
   ReplacementRules rules;
   rules.beforeEachStep = [&] { StopUnlessInPlace(folder); };
   ReplaceFileInFolderAt(
       folder.Descriptor(), folder.Path(), name, 0600,
       [&](int fd, const std::string& staged) {
-        CopyBytes(static_cast<int>(in.value), fd, source, staged);
-        if (const posix::Result r = posix::ChangeModeOfDescriptor(fd, mode); !r.Ok()) Raise(staged, r.error);
-        if (const posix::Result r = posix::SetModificationTimeOfDescriptor(fd, status.modifiedSeconds,
-                                                                           status.modifiedNanoseconds);
-            !r.Ok())
+        fill(fd, staged);
+        if (const posix::Result r = posix::ChangeModeOfDescriptor(fd, mode); !r.Ok() && !modeMayBeRefused)
           Raise(staged, r.error);
       },
       rules);
+}
+
+void CopyFileIntoOpenedFolder(const std::string& source, const OpenedFolder& folder, const std::string& name,
+                              unsigned mode) {
+  if (!folder.Opened()) Raise(folder.Path(), folder.OpenFailedForMove() ? ENOENT : EIO);
+  StopUnlessInPlace(folder);
+  posix::FileStatus status;
+  const int in =
+      OpenPlainSource(posix::Open(source, posix::kOpenRead | posix::kOpenNoFollow), source, status);
+  CopyOpenedSource(in, status, source, folder, name, mode);
+}
+
+void CopyFileBetweenOpenedFolders(const OpenedFolder& from, const std::string& sourceName,
+                                  const OpenedFolder& folder, const std::string& name, unsigned mode) {
+  if (!folder.Opened()) Raise(folder.Path(), folder.OpenFailedForMove() ? ENOENT : EIO);
+  StopUnlessInPlace(folder);
+  const std::string source = from.Path() + "/" + sourceName;
+  if (!from.Opened()) Raise(from.Path(), from.OpenFailedForMove() ? ENOENT : EIO);
+  StopUnlessInPlace(from);
+  posix::FileStatus status;
+  const int in = OpenPlainSource(
+      posix::OpenAt(from.Descriptor(), sourceName, posix::kOpenRead | posix::kOpenNoFollow), source, status);
+  CopyOpenedSource(in, status, source, folder, name, mode);
 }
 
 }  // namespace kv

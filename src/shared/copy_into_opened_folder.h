@@ -3,6 +3,7 @@
 // its program folders), through the folder as it was opened: a link another
 // member puts at the file's name, or at the folder's, never turns the copy,
 // or the change of its rights, onto a file elsewhere.
+#include <functional>
 #include <string>
 
 #include "shared/opened_folder.h"
@@ -18,9 +19,22 @@ namespace kv {
 // with the errno of the call, for the caller's retry rule, and leaves name as
 // it was. The temporary file is held until it has its name: one a crash
 // left, which nobody holds, goes with the next copy of that name
-// (save_in_opened_folder.h). Once the folder no longer stands at its name, raises KvError
-// saying so, before anything is written or renamed.
+// (save_in_opened_folder.h). Once the folder no longer stands at its name,
+// raises KvFolderMovedError saying so, before anything is written or renamed.
 void CopyFileIntoOpenedFolder(const std::string& source, const OpenedFolder& folder, const std::string& name,
                               unsigned mode);
+// The same from a file in another opened folder (the system folder's root
+// to its program folders), opened there with no link followed; a source
+// folder no longer at its name stops it the same way.
+void CopyFileBetweenOpenedFolders(const OpenedFolder& from, const std::string& sourceName,
+                                  const OpenedFolder& folder, const std::string& name, unsigned mode);
+
+// The way each of them writes: fill writes the content into the new file's
+// descriptor (shownPath names it in errors), which is then given mode
+// (a refusal passed over with modeMayBeRefused, for a share's client that
+// makes modes up), flushed, and renamed over name.
+void PlaceFileInOpenedFolder(const OpenedFolder& folder, const std::string& name, unsigned mode,
+                             const std::function<void(int fd, const std::string& shownPath)>& fill,
+                             bool modeMayBeRefused = false);
 
 }  // namespace kv

@@ -258,11 +258,6 @@ bool WildcardMatch(const char* name, const char* mask) {
 
 }  // namespace
 
-void DeleteFileVerifiedAt(int folderFd, const std::string& name, const std::string& shownName,
-                          const std::function<void()>& beforeDelete) {
-  DeleteEntryVerifiedAt(folderFd, name, shownName, beforeDelete);
-}
-
 NameLook FileExists(const std::string& name) { return FileNamePresent(name); }
 
 std::int64_t FileSizeByName(const std::string& name) {
@@ -438,6 +433,19 @@ void DeleteFilesByMask(const std::string& folder, const std::string& mask) {
     ProcessPendingMessages();
     if (entry.type == posix::FileType::Directory || !MatchesFileMask(entry.name, mask)) continue;
     DeleteFileVerified(JoinName(folder, entry.name), true);
+  }
+}
+
+void DeleteFileVerifiedAt(int folderFd, const std::string& name, const std::string& shownName,
+                          const std::function<void()>& beforeDelete) {
+  DeleteEntryVerifiedAt(folderFd, name, shownName, beforeDelete);
+}
+
+void DeleteFilesByMaskAt(int folderFd, const std::string& shownFolder, const std::string& mask) {
+  for (const FolderEntry& entry : ListFolderEntriesAt(folderFd, shownFolder)) {
+    ProcessPendingMessages();
+    if (entry.isFolder || !MatchesFileMask(entry.name, mask)) continue;
+    DeleteEntryVerifiedAt(folderFd, entry.name, JoinName(shownFolder, entry.name));
   }
 }
 

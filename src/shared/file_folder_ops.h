@@ -51,17 +51,19 @@ void CopyRestOfFileLongs(FileVariable& source, FileVariable& destination);
 // last failed attempt, or at the first when the failure cannot pass (no
 // permission, a folder of that name).
 void DeleteFileVerified(const std::string& name, bool clearReadOnly);
-// The same for the entry name (not a folder; a link goes itself) of a folder
-// open at folderFd, shownName naming it; beforeDelete, called just before
-// each delete, raises to stop it.
-void DeleteFileVerifiedAt(int folderFd, const std::string& name, const std::string& shownName,
-                          const std::function<void()>& beforeDelete = {});
 // DeleteFileVerified when the file exists; every failure is swallowed.
 void DeleteFileIfPresent(const std::string& name, bool clearReadOnly);
 // Deletes every file (not folder) of the folder whose name matches the mask
 // ("*" and "?", case ignored; "*.*" matches every name). The folder may be
 // empty (the current folder) or end with "/".
 void DeleteFilesByMask(const std::string& folder, const std::string& mask);
+// The same in an open folder (shownName, shownFolder: the names errors
+// give): the name is deleted there, whatever stands at the folder's name
+// now; a link at the name goes itself, never what it leads to. beforeDelete,
+// called just before each delete, raises to stop it.
+void DeleteFileVerifiedAt(int folderFd, const std::string& name, const std::string& shownName,
+                          const std::function<void()>& beforeDelete = {});
+void DeleteFilesByMaskAt(int folderFd, const std::string& shownFolder, const std::string& mask);
 // Deletes the folder with everything in it. Links inside are removed, never
 // followed; a link given as the folder is removed itself. "/" and "" are refused.
 // The current folder of the process is never changed.

@@ -1,5 +1,6 @@
 #include "shared/installer_record.h"
 
+#include <cerrno>
 #include <string_view>
 
 #include "platform/file_system_facts.h"
@@ -9,6 +10,7 @@
 #include "platform/private_folder.h"
 #include "shared/app_state.h"
 #include "shared/atomic_file_save.h"
+#include "shared/copy_into_opened_folder.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
@@ -199,6 +201,38 @@ void RecordInstallerOfSystem(const std::string& systemFolder) {
     if (key.Key.empty() || key.Made) {
       try {
         if (EntryNamePresent(record).Present()) DeleteFileVerified(record, true);
+      } catch (const KvError& left) {
+        error.SetMessage(error.Message() + LineBreak + left.Message());
+      }
+    }
+    if (key.Made) ForgetInstallerKey(key.Key);
+    throw;
+  }
+}
+
+void RecordInstallerOfSystem(const OpenedFolder& system) {
+  TInstallerKey key;
+  try {
+    system.StopUnlessAtItsName();
+    key = KeepInstallerKeyFor(system.Path());
+    const std::string text = "User=" + EffectiveUserName() + LineBreak + "Key=" + key.Key + LineBreak;
+    // Readable by all, writable by the installer only, as the programs are;
+    // a share's client that makes the modes up leaves them to the share.
+    PlaceFileInOpenedFolder(
+        system, kInstallerRecordFileName, 0644,
+        [&](int fd, const std::string& shown) {
+          const posix::Result put = posix::Write(fd, text.data(), text.size());
+          if (!put.Ok() || static_cast<std::size_t>(put.value) != text.size()) {
+            const int error = put.Ok() ? ENOSPC : put.error;
+            throw KvInOutError(shown + ": " + posix::ErrorText(error), error);
+          }
+        },
+        !PathShowsTrueOwners(system.Path()));
+  } catch (KvError& error) {
+    if (dynamic_cast<const KvFolderMovedError*>(&error) == nullptr && (key.Key.empty() || key.Made)) {
+      try {
+        if (LookUpNameAt(system.Descriptor(), kInstallerRecordFileName, RecordPath(system.Path())).Present())
+          DeleteFileVerifiedAt(system.Descriptor(), kInstallerRecordFileName, RecordPath(system.Path()));
       } catch (const KvError& left) {
         error.SetMessage(error.Message() + LineBreak + left.Message());
       }

@@ -50,6 +50,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/opened_folder.h"
+
 namespace kv {
 
 inline constexpr const char* kInstallerRecordFileName = "Installer.Txt";
@@ -122,5 +124,11 @@ void ForgetInstallerKey(const std::string& key);
 // either, and KvError says why. Raises KvError too when the record cannot
 // be written or removed.
 void RecordInstallerOfSystem(const std::string& systemFolder);
+// The same into the system folder as an installation opened it: the record
+// is written there under a new name of its own and renamed over its name,
+// so a link a member puts at the name or in place of the folder turns no
+// write outward; a folder no longer at its name raises KvFolderMovedError
+// and nothing is written.
+void RecordInstallerOfSystem(const OpenedFolder& system);
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 
@@ -34,11 +35,15 @@ int OpenRetried(const std::string& shown, int& error, const std::function<posix:
 }  // namespace
 
 OpenedFolder::OpenedFolder(const std::string& path) : path_(path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   std::string parent;
   bool noParent = false;
-  SplitParentFolder(path, parent, noParent);
-  if (noParent) return;
-  name_ = path.substr(path.rfind('/') + 1);
+  SplitParentFolder(trimmed, parent, noParent);
+  name_ = trimmed.substr(trimmed.rfind('/') + 1);
+  if (name_.empty() || name_ == "." || name_ == "..") return;
+  // A bare name lies in the current folder.
+  if (noParent) parent = ".";
   int error = 0;
   // The folders above are the user's choice and nobody else's to change;
   // only the last part lies where other members may write. Removing a
@@ -49,7 +54,30 @@ OpenedFolder::OpenedFolder(const std::string& path) : path_(path) {
                        posix::kOpenPathOnly | posix::kOpenDirectory);
   });
   if (parentFd_ < 0) return;
-  fd_ = OpenRetried(path, error, [&] {
+  OpenLastPart(error);
+}
+
+OpenedFolder::OpenedFolder(const OpenedFolder& within, const std::string& relativePath)
+    : within_(&within), relativePath_(relativePath), path_(within.Path() + "/" + relativePath) {
+  if (!within.Opened()) return;
+  const std::size_t slash = relativePath.rfind('/');
+  name_ = slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
+  int error = 0;
+  parentFd_ = OpenRetried(path_, error, [&] {
+    return slash == std::string::npos
+               ? posix::OpenAt(within.Descriptor(), ".", posix::kOpenPathOnly | posix::kOpenDirectory)
+               : posix::OpenBeneath(within.Descriptor(), relativePath.substr(0, slash),
+                                    posix::kOpenPathOnly | posix::kOpenDirectory);
+  });
+  if (parentFd_ < 0) {
+    goneAtOpen_ = error == ENOENT || error == ENOTDIR || error == ELOOP;
+    return;
+  }
+  OpenLastPart(error);
+}
+
+void OpenedFolder::OpenLastPart(int error) {
+  fd_ = OpenRetried(path_, error, [&] {
     return posix::OpenAt(parentFd_, name_, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
   });
   if (fd_ < 0) {
@@ -57,7 +85,16 @@ OpenedFolder::OpenedFolder(const std::string& path) : path_(path) {
     return;
   }
   posix::FileStatus status;
-  if (!posix::StatusOfDescriptor(fd_, status).Ok()) {
+  bool known = false;
+  try {
+    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, [&] {
+      if (const posix::Result r = posix::StatusOfDescriptor(fd_, status); !r.Ok())
+        throw KvInOutError("Could not look at " + path_ + ": " + posix::ErrorText(r.error), r.error);
+    });
+    known = true;
+  } catch (const KvError&) {
+  }
+  if (!known) {
     // Without its identity nothing can be shown to be this folder.
     posix::Close(fd_);
     fd_ = -1;
@@ -83,8 +120,50 @@ OpenedFolder::Place OpenedFolder::WhereItIs() const {
 
 bool OpenedFolder::IsAtItsName() const {
   if (fd_ < 0) return false;
+  if (within_ != nullptr) {
+    if (!within_->IsAtItsName()) return false;
+    // Every part below the folder it lies in must still lead to it: a
+    // member may have swapped a folder on the way rather than the last.
+    const posix::Result now = posix::OpenBeneath(within_->Descriptor(), relativePath_,
+                                                 posix::kOpenPathOnly | posix::kOpenDirectory);
+    if (!now.Ok()) {
+      if (now.error == ENOENT || now.error == ENOTDIR || now.error == ELOOP) return false;
+      throw KvInOutError("Could not look at " + path_ + ": " + posix::ErrorText(now.error), now.error);
+    }
+    posix::FileStatus status;
+    const posix::Result looked = posix::StatusOfDescriptor(static_cast<int>(now.value), status);
+    posix::Close(static_cast<int>(now.value));
+    if (!looked.Ok())
+      throw KvInOutError("Could not look at " + path_ + ": " + posix::ErrorText(looked.error), looked.error);
+    if (status.device != device_ || status.inode != inode_) return false;
+  }
   const NameLook look = FreshLookUpNameAt(parentFd_, name_, path_);
   return look.IsFolder() && look.Status().device == device_ && look.Status().inode == inode_;
+}
+
+void OpenedFolder::StopUnlessAtItsName() const {
+  if (!IsAtItsName())
+    throw KvFolderMovedError("The folder " + path_ +
+                             " is no longer the one this run opened: another user has moved it away or put "
+                             "something else at its name.");
+}
+
+void OpenedFolder::MakeFolderIfMissing(const std::string& name) const {
+  const std::string shown = path_ + "/" + name;
+  if (fd_ < 0)
+    throw KvInOutError("Could not create directory " + shown + ": " + posix::ErrorText(ENOENT), ENOENT);
+  RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, [&] {
+    const posix::Result made = posix::MakeDirectoryAt(fd_, name);
+    if (made.Ok()) return;
+    if (made.error != EEXIST)
+      throw KvInOutError("Could not create directory " + shown + ": " + posix::ErrorText(made.error),
+                         made.error);
+    const NameLook look = LookUpNameAt(fd_, name, shown);
+    if (look.IsFolder()) return;
+    // A name taken meanwhile by something else than a folder stays as it is.
+    const int error = look.Present() && look.Status().type == posix::FileType::Link ? ELOOP : ENOTDIR;
+    throw KvInOutError("Could not create directory " + shown + ": " + posix::ErrorText(error), error);
+  });
 }
 
 bool OpenedFolder::RemoveIfEmptyAndInPlace() const {

@@ -11,13 +11,27 @@
 // it, by its name there, once the name is shown to be it.
 #include <string>
 
+#include "shared/kv_error.h"
+
 namespace kv {
+
+// A run stopped because a folder it works in no longer stands at its name:
+// nothing more is done in it, and nothing outside it was touched.
+class KvFolderMovedError : public KvError {
+ public:
+  using KvError::KvError;
+};
 
 class OpenedFolder {
  public:
   // Opens the folder at path; a passing failure is tried again. Raises
   // nothing: see Opened and MovedAway.
   explicit OpenedFolder(const std::string& path);
+  // Opens the folder at relativePath ("a/b/c") beneath an opened one,
+  // reaching it through no link at any part. It is at its name only while
+  // within is at its own and every part below leads to it again; within
+  // must outlive it.
+  OpenedFolder(const OpenedFolder& within, const std::string& relativePath);
   ~OpenedFolder();
   OpenedFolder(const OpenedFolder&) = delete;
   OpenedFolder& operator=(const OpenedFolder&) = delete;
@@ -38,6 +52,15 @@ class OpenedFolder {
   // that failed raises its error (the folder not opened: false).
   bool IsAtItsName() const;
 
+  // Raises KvFolderMovedError, naming the folder, unless it is at its name
+  // (a look that failed raises its error).
+  void StopUnlessAtItsName() const;
+
+  // Makes the folder name in it unless a folder stands there already; a
+  // link or a file at the name is refused (KvInOutError ELOOP or ENOTDIR),
+  // never followed. A failure raises KvInOutError with the call's errno.
+  void MakeFolderIfMissing(const std::string& name) const;
+
   // Removes the folder when it is empty and still at its name; true when the
   // name is shown gone afterwards.
   bool RemoveIfEmptyAndInPlace() const;
@@ -47,6 +70,10 @@ class OpenedFolder {
   std::string CurrentPath() const;
 
  private:
+  void OpenLastPart(int error);
+
+  const OpenedFolder* within_ = nullptr;
+  std::string relativePath_;
   std::string path_;
   std::string name_;
   int parentFd_ = -1;

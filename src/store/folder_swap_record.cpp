@@ -203,8 +203,12 @@ std::string ReadFolderSwapMark(const std::string& folder) {
 void RemoveFolderSwapMark(const std::string& folder) {
   const std::string path = FolderSwapMarkPath(folder);
   if (EntryNamePresent(path).Present()) DeleteFileVerified(path, true);
-  RemoveAbandonedTemporaryFiles(folder,
-                                [](const std::string& savedName) { return savedName == kMarkFileName; });
+  RemoveAbandonedFolderSwapMarkSaves(folder);
+}
+
+bool RemoveAbandonedFolderSwapMarkSaves(const std::string& folder) {
+  return RemoveAbandonedTemporaryFiles(
+      folder, [](const std::string& savedName) { return savedName == kMarkFileName; });
 }
 
 void MarkFolderForSwapAt(int folderFd, const std::string& folder, const std::string& mark,

@@ -98,6 +98,9 @@ std::string ReadFolderSwapMark(const std::string& folder);
 // Removes the folder's mark, and what a save of it cut short left; nothing
 // when it has none. Raises the file layer's failure.
 void RemoveFolderSwapMark(const std::string& folder);
+// Removes what saves of the folder's mark cut short left, unless an open
+// still holds it (a killed run's client may, a while); true when none is left.
+bool RemoveAbandonedFolderSwapMarkSaves(const std::string& folder);
 
 // The same three through the folder as opened (folderFd, never through a
 // link; folder is its path for messages): the mark's file is reached by its

@@ -241,6 +241,15 @@ std::string RecordLeftText(const SwapNames& names, const std::string& reason, Sw
          " is whole and in use; the record goes at a later opening of a job of the folder.";
 }
 
+// What stays while a save of the folder's mark that an earlier run left is
+// still open.
+std::string MarkSaveLeftText(const SwapNames& names) {
+  return "A save of the mark of the folder " + names.live + ", which an earlier restore or upgrade of it " +
+         "left there, is still open, perhaps for a computer that the restore or upgrade ran on." +
+         DoubleLineBreak + "It, and what that restore or upgrade left beside the folder, go at a later " +
+         "opening of a job of the folder.";
+}
+
 // Deletes a spare copy beside the folder in place. Its mark goes only once a
 // listing shows nothing else in it, so that a deletion cut short leaves a
 // spare still known by its mark; what an opener makes in it after that
@@ -315,6 +324,17 @@ std::string RemoveSpares(const std::string& dataRoot, int folderNumber, const Sw
                          SwapOf swap = SwapOf::EarlierRun) {
   std::optional<ScopedSingleTries> once;
   if (removal == SpareRemoval::TriedOnce) once.emplace();
+  // A save of the folder's mark that a killed run left in it, which the
+  // killed client may hold open on a share a while longer, goes first: while
+  // it stays, what lies beside the folder and the record stay too, so that a
+  // later opening, which looks no further where nothing lies beside the
+  // folder, tries it again.
+  try {
+    if (FolderNamePresent(names.live).Present() && !RemoveAbandonedFolderSwapMarkSaves(names.live))
+      return MarkSaveLeftText(names);
+  } catch (const std::exception& e) {
+    return RecordLeftText(names, e.what(), swap);
+  }
   for (const std::string& spare : spares) {
     try {
       DeleteSpare(spare);

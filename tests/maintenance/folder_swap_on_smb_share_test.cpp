@@ -45,8 +45,11 @@ namespace fs = std::filesystem;
 constexpr int kFolder = kRestoredFolder;
 
 // Openings one after another, each of which tries once what lies beside the
-// folder, before nothing of the swap may be left.
-constexpr int kMostOpenings = 50;
+// folder, until nothing of the swap is left: what the killed client held open
+// goes when the server lets its handles go, which a loaded machine delays, so
+// the openings are paced in real time and given up only after a while.
+constexpr auto kPauseBetweenOpenings = std::chrono::milliseconds(100);
+constexpr auto kLongestWaitForTheKilledHandles = std::chrono::seconds(30);
 
 // A save of the folder's mark that a kill cut short leaves its temporary
 // file in the folder, which the server may hold open for the killed client a
@@ -61,13 +64,16 @@ FolderTree WithoutSavesOfTheMark(FolderTree tree) {
   return tree;
 }
 
-// Nothing of a swap beside the folder or in it.
-bool NothingOfTheSwapLeft(const std::string& root) {
+// What of a swap is left beside the folder or in it: spare names, saves of
+// the mark, the record, the mark; empty when nothing is.
+std::vector<std::string> LeftOfTheSwap(const std::string& root) {
   const std::string folder = GetFolderDirectory(root, kFolder);
+  std::vector<std::string> left = SpareNamesBesideFolder(root);
   for (const auto& entry : fs::directory_iterator(folder))
-    if (IsSaveOfTheMark(entry.path().filename().string())) return false;
-  return SpareNamesBesideFolder(root).empty() && !fs::exists(FolderSwapRecordPath(root, kFolder)) &&
-         !fs::exists(FolderSwapMarkPath(folder));
+    if (IsSaveOfTheMark(entry.path().filename().string())) left.push_back(entry.path().string());
+  for (const std::string& path : {FolderSwapRecordPath(root, kFolder), FolderSwapMarkPath(folder)})
+    if (fs::exists(path)) left.push_back(path);
+  return left;
 }
 
 // The tree of a folder without the jobs' lock files, which another computer
@@ -103,7 +109,9 @@ std::string TreeDifference(const FolderTree& tree, const FolderTree& expected) {
 std::string OpenUntilNothingIsLeft(const std::string& root, const RestorableFolder& folder,
                                    OpeningTally& tally, int& openings) {
   std::string found = "neither";
-  for (openings = 1; openings <= kMostOpenings; ++openings) {
+  const auto giveUpAt = std::chrono::steady_clock::now() + kLongestWaitForTheKilledHandles;
+  for (openings = 1; openings == 1 || std::chrono::steady_clock::now() < giveUpAt; ++openings) {
+    if (openings > 1) std::this_thread::sleep_for(kPauseBetweenOpenings);
     OpenAndCloseJobOne(root);
     const FolderTree now = WithoutSavesOfTheMark(Unmarked(TreeOf(GetFolderDirectory(root, kFolder))));
     const std::string seen = now == folder.Old() ? "before" : now == folder.Restored() ? "after" : "neither";
@@ -116,10 +124,10 @@ std::string OpenUntilNothingIsLeft(const std::string& root, const RestorableFold
       tally.after += seen == "after";
     }
     EXPECT_EQ(seen, found);
-    if (NothingOfTheSwapLeft(root)) return found;
+    if (LeftOfTheSwap(root).empty()) return found;
   }
-  ADD_FAILURE() << "Beside the folder after " << kMostOpenings
-                << " openings: " << ::testing::PrintToString(SpareNamesBesideFolder(root));
+  ADD_FAILURE() << "Left of the swap after " << openings - 1
+                << " openings: " << ::testing::PrintToString(LeftOfTheSwap(root));
   return found;
 }
 
@@ -133,6 +141,10 @@ TEST(FolderSwapOnAnSmbShare, AnotherComputerSettlesARestoreKilledInItsSwapAndSoD
   const std::string copyElsewhere = share.SecondClientPath() + "/CopiedByHand";
   fs::create_directories(root);
   const RestorableFolder folder(root);
+  // The restore runs in a helper process of its own: a lock file the other
+  // client has just let go may still be being deleted on the server, which
+  // the restore waits out for real, as on two computers.
+  const ScopedEnvironment realPausesInTheHelper("KV_FORBID_REAL_SLEEP", std::nullopt);
 
   const auto counting = folder.RunKilled("rename", -1);
   ASSERT_TRUE(counting.finished) << counting.output;

@@ -21,6 +21,7 @@
 #include "shared/system_in_use.h"
 #include "support/bindfs_mount.h"
 #include "support/file_modes.h"
+#include "support/members_folder_swap.h"
 #include "support/required_tools.h"
 #include "support/shop_users.h"
 #include "support/temp_folder.h"
@@ -307,6 +308,45 @@ TEST_F(MemberInstallation, TheInstallersRecordIsTheInstallersAloneAndNoMembersSt
   EXPECT_NE(again.find("complete: Installation is complete!"), std::string::npos) << again;
   EXPECT_EQ(ReadFileBytes(record), installersRecord);
   EXPECT_EQ(ModeText(record), "0644");
+}
+
+// The installer installs again while another member, as soon as the
+// installation's first step has deleted the launcher, renames the system
+// folder away and puts at its name a link to a folder of the installer's
+// holding files and folders named like the system's: the installation
+// writes, deletes and grants nothing there, stops, and says where the
+// folder lies now; the member's loop is the removal's.
+TEST_F(MemberInstallation, AMemberWhoSwapsTheFolderForALinkMidRunTurnsNoInstallationOutward) {
+  const std::string own = place_ / (Installer() + " own");
+  for (const char* folder : {"", "/Document", "/Oru32", "/Shadow/Oru32", "/OruUsers", "/Data/Data_0009"})
+    std::filesystem::create_directories(own + folder);
+  for (const char* file : {"/Oru.Exe", "/Ver.Txt", "/Installer.Txt", "/Length.Tmp", "/Document/UserGuide.Htm",
+                           "/Oru32/Oru32.Exe", "/Shadow/Oru32/Oru32.Exe", "/Data/Data_0009/Directry"})
+    WriteFileBytes(own + file, "mine");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(own))
+    ASSERT_EQ(::lchown(entry.path().c_str(), ShopUsers::IdOf(Installer()), static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::chown(own.c_str(), ShopUsers::IdOf(Installer()), static_cast<gid_t>(-1)), 0);
+  const TreeState before = StateOf(own);
+  MembersSwapOfTheSystemFolder swap(Member(), place_ / (Member() + " home"), system_, own);
+  // The stop ends the install command, as it ends the setup window's run
+  // with its message.
+  const ShopUsers::Run run = ShopUsers::RunAs(
+      Installer(), place_ / (Installer() + " home"), KV_TEST_HELPERS_DIR "/kv_member_setup",
+      {"install", QString::fromStdString(media_.folder.Path()), QString::fromStdString(shopPlace_)}, 60000);
+  const std::string said = run.output;
+  EXPECT_EQ(swap.Ended().exitCode, 0);
+  EXPECT_EQ(StateOf(own), before);
+  ASSERT_TRUE(std::filesystem::exists(system_ + " moved")) << "the member's swap never came: " << said;
+  // Nothing made a folder anew at the name, under the member's link.
+  EXPECT_TRUE(std::filesystem::is_symlink(system_));
+  EXPECT_EQ(run.exitCode, 1) << said << run.errors;
+  EXPECT_EQ(said.find("complete: Installation is complete!"), std::string::npos) << said;
+  EXPECT_NE(said.find("raised: Kelvatro has not been installed: the system folder " + system_ +
+                      " was moved or replaced while setup installed into it.  Setup stopped there and wrote "
+                      "nothing outside the folder it had opened.  That folder now lies at " +
+                      system_ + " moved, with what setup had installed into it so far."),
+            std::string::npos)
+      << said;
 }
 
 // A system whose version file its installer cannot read (mode 000), or with

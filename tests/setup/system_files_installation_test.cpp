@@ -17,6 +17,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/system_folder.h"
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"
@@ -194,7 +195,7 @@ TEST_F(SystemFilesInstallationTest, ReplaceAllAsksOnceForTheWholeArchive) {
   // Outside the reinstallation the old templates are deleted first, so the
   // question comes from a file the deletion does not cover.
   WriteFileBytes(Target() + "/Readme.Txt", "stale");
-  ExtractPrimaryArchive(context, media.folder.Path(), Target());
+  ExtractPrimaryArchive(context, media.folder.Path(), OpenedFolder(Target()));
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_EQ(ReadFileBytes(Target() + "/Plate.Tmp"), "plate values");
   EXPECT_EQ(ReadFileBytes(Target() + "/Length.Tmp"), "length values");
@@ -249,10 +250,14 @@ TEST_F(SystemFilesInstallationTest, NothingIsWrittenThroughALinkInTheSystemFolde
   EXPECT_EQ(messages.Texts()[0].rfind("An error occurred while extracting the contents of archive ", 0), 0u);
   EXPECT_EQ(gauges.overall, 88);
 
+  // A link at a file's name is replaced by the file, never written through.
   ASSERT_EQ(::symlink((elsewhere / "Oru.Exe").c_str(), (Target() + "/Oru.Exe").c_str()), 0);
   messages.Clear();
-  EXPECT_FALSE(DecompressZip(context, "One.Morvane", media.folder.Path(), Target(), true, false, 39));
+  EXPECT_TRUE(DecompressZip(context, "One.Morvane", media.folder.Path(), Target(), true, false, 39));
   EXPECT_FALSE(Exists(elsewhere / "Oru.Exe"));
+  struct stat st {};
+  ASSERT_EQ(::lstat((Target() + "/Oru.Exe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 // Another member puts a link to a file of theirs at the name of a file the
@@ -332,17 +337,105 @@ TEST_F(SystemFilesInstallationTest, ACopyTurnsNothingOutwardThroughAMembersLink)
       EXPECT_EQ(st.st_mode & 07777, c.mode);
     } else {
       ASSERT_TRUE(swapped);
-      // Past a program folder nothing else of the installation reaches the
-      // link; the system folder's own steps after the version file are
-      // another matter.
-      if (c.folder != Target())
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.Path()),
-                                std::filesystem::directory_iterator()),
-                  1);
-      EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const std::string& text) {
-        return text.find("is no longer the one the copy opened") != std::string::npos;
-      }));
+      // Nothing else of the installation reaches the link: the run stops.
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.Path()),
+                              std::filesystem::directory_iterator()),
+                1);
+      const std::string stopped = c.folder == Target()
+                                      ? "Kelvatro has not been installed: the system folder " + Target() +
+                                            " was moved or replaced while setup installed into it."
+                                      : "is no longer the one the copy opened";
+      EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const std::string& text) {
+        return text.find(stopped) != std::string::npos;
+      })) << ::testing::PrintToString(told);
     }
+  }
+}
+
+// Another member renames the system folder away and puts a link to a
+// folder of theirs at its name at each step of a new installation, or amid
+// an archive's entries: no step after it writes, copies, deletes or grants
+// anything there, and the installation stops, saying the folder was moved
+// and where it lies now, with what was installed so far in it. (The data
+// tree's own routines, which still go by path, are asked for only before
+// and after they run: a swap amid them is not among these cases.)
+TEST_F(SystemFilesInstallationTest, AFolderSwappedForALinkAtAnyStepTurnsNothingOutward) {
+  const struct Case {
+    const char* label;
+    // The swap comes at the first open once this status is shown, or, when
+    // entry is given, at the open of that archive entry.
+    const char* status;
+    const char* entry;
+  } cases[] = {
+      {"removing old programs", "Removing old Oru systems, if any were detected...", nullptr},
+      {"amid the primary archive", nullptr, "Plate.Tmp"},
+      {"copying the nesting templates", "Copying Nesting Module files...", nullptr},
+      {"deleting temporary files", "Deleting temporary files...", nullptr},
+      {"copying the version file", "Copying version indicator file...", nullptr},
+      {"amid the secondary archive", nullptr, "Readme.Txt"},
+      {"amid the guide's archive", nullptr, "UserGuide.Pdf"},
+      {"amid the samples", nullptr, "Ww_0001"},
+      {"copying the 32-bit programs", "Copying 32-bit .Exe and .Dll files to subfolders...", nullptr},
+      {"copying the 64-bit programs", "Copying 64-bit .Exe and .Dll files to subfolders...", nullptr},
+      {"copying the shadow programs", "Copying .Exe and .Dll files to shadow folder...", nullptr},
+      {"deleting the temporary programs", "Deleting temporary .Exe files...", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(Target());
+    std::filesystem::remove_all(target / "moved");
+    ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
+    TempFolder elsewhere;
+    // Files of theirs named as the installation's are, which a step that
+    // went through the link would delete or replace.
+    for (const char* name : {"Oru.Exe", "Length.Tmp", "Temp1qqq.Prn", "Ver.Txt", "Installer.Txt"})
+      WriteFileBytes(elsewhere / name, "theirs");
+    const std::vector<std::string> theirs = {"/Installer.Txt", "/Length.Tmp", "/Oru.Exe", "/Temp1qqq.Prn",
+                                             "/Ver.Txt"};
+    messages.Clear();
+    gauges.statuses.clear();
+    posix::FaultInjector faults;
+    bool swapped = false;
+    const auto swap = [&](const std::string& path) {
+      if (swapped) return;
+      // The entry's name as the extraction opens it, or its path.
+      if (c.entry != nullptr ? std::filesystem::path(path).filename() != c.entry
+                             : gauges.statuses.empty() || gauges.statuses.back() != c.status)
+        return;
+      swapped = true;
+      std::filesystem::rename(Target(), target / "moved");
+      std::filesystem::create_directory_symlink(elsewhere.Path(), Target());
+    };
+    // The first open or look of the step: some steps only look.
+    for (const posix::Call call : {posix::Call::Open, posix::Call::Status, posix::Call::ListDirectory})
+      faults.Watch(call, swap);
+    std::string told;
+    try {
+      InstallSystemFiles(context, 0, media.folder.Path(), Target());
+    } catch (const KvError& e) {
+      told = e.what();
+    }
+    faults.ClearRules();
+    EXPECT_TRUE(swapped);
+    if (!swapped) continue;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(elsewhere.Path()))
+      left.push_back(entry.path().string().substr(elsewhere.Path().size()));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, theirs);
+    for (const std::string& name : theirs)
+      EXPECT_EQ(ReadFileBytes(elsewhere.Path() + name), "theirs") << name;
+    EXPECT_NE(
+        told.find("Kelvatro has not been installed: the system folder " + Target() +
+                  " was moved or replaced while setup installed into it.  Setup stopped there and wrote "
+                  "nothing outside the folder it had opened.  That folder now lies at " +
+                  (target / "moved") + ", with what setup had installed into it so far."),
+        std::string::npos)
+        << told;
+    // What it installed so far, and none of its temporaries.
+    EXPECT_TRUE(Exists(target / "moved"));
+    EXPECT_FALSE(Exists(target / "moved/Oru32.Exe"));
+    EXPECT_FALSE(Exists(target / "moved/Length.Tmp"));
   }
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/posix_io.h"
+#include "shared/atomic_file_save.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
@@ -532,6 +533,49 @@ TEST_F(InterruptedFolderSwap, ASpareCopyThatCannotBeDeletedKeepsNoJobFromOpening
     ASSERT_TRUE(OpenJob());
     EXPECT_EQ(Which(), "new");
     EXPECT_FALSE(fs::exists(Replaced()));
+    EXPECT_FALSE(fs::exists(FolderSwapRecordPath(Root(), kFolder)));
+    EXPECT_FALSE(fs::exists(FolderSwapMarkPath(Live())));
+  }
+}
+
+// A swap killed after it saved the folder's mark: the half-made save of the
+// mark lies in the folder, still held open for a while by the killed run's
+// client on a share. While it is held, the openings leave what lies beside
+// the folder (and the record), which is what makes a later opening look
+// again; once it is let go, the next opening removes it and all the rest.
+TEST_F(InterruptedFolderSwap, AHeldSaveOfTheFoldersMarkKeepsTheSwapsLeftoversUntilItCanGo) {
+  const struct {
+    const char* name;
+    bool recorded;
+  } kinds[] = {{"killed before its record", false}, {"killed after its record", true}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    fs::remove_all(Root() + "/Data");
+    if (kind.recorded) {
+      LeaveSwappedWithSpare();
+    } else {
+      Copy(Live(), "old");
+      Copy(Upgraded(), "new");
+      MarkFolderForSwap(Upgraded(), NewFolderSwapMark());
+      test::WriteFileBytes(LockPath(), "");  // left by the killed restore
+    }
+    const std::string halfMadeSave = TemporaryFileNameFor(FolderSwapMarkPath(Live()));
+    test::WriteFileBytes(halfMadeSave, "");
+    FileVariable killedClientsHold(FileKind::Untyped);
+    OpenLockFileOnce(halfMadeSave, killedClientsHold);
+    const std::string inPlace = Which();
+    const std::string beside = kind.recorded ? Replaced() : Upgraded();
+    for (int opening = 0; opening < 2; ++opening) {
+      ASSERT_TRUE(OpenJob());
+      EXPECT_TRUE(fs::exists(halfMadeSave));
+      EXPECT_TRUE(fs::exists(beside));
+      EXPECT_EQ(fs::exists(FolderSwapRecordPath(Root(), kFolder)), kind.recorded);
+    }
+    CloseFileIgnoringErrors(killedClientsHold);
+    ASSERT_TRUE(OpenJob());
+    EXPECT_EQ(Which(), inPlace);
+    EXPECT_FALSE(fs::exists(halfMadeSave));
+    EXPECT_FALSE(fs::exists(beside));
     EXPECT_FALSE(fs::exists(FolderSwapRecordPath(Root(), kFolder)));
     EXPECT_FALSE(fs::exists(FolderSwapMarkPath(Live())));
   }
