@@ -10,8 +10,8 @@ namespace kv {
 
 namespace {
 
-constexpr std::uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                       IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kNameChanges =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 }  // namespace
 
@@ -65,7 +65,8 @@ void FolderNameChanges::Drain() {
       inotify_event event;
       std::memcpy(&event, buffer + at, sizeof event);
       if ((event.mask & IN_Q_OVERFLOW) != 0) overflowed_ = true;
-      if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) != 0) ended_.insert(event.wd);
+      if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) != 0)
+        ended_.insert(event.wd);
       if (event.len > 0) names_[event.wd].insert(std::string(buffer + at + sizeof event));
       at += static_cast<ssize_t>(sizeof event + event.len);
     }
