@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -142,7 +143,12 @@ TEST_F(ArchiveExtractionLinks, AMembersSwapLoopDuringTheExtractionTurnsNoEntryOu
       }
     });
     std::string stopped;
-    for (int run = 0; run < 5 && stopped.empty(); ++run) {
+    // A swapped target: runs until one is stopped by the swap, as a loaded
+    // machine may take many before the member's rename falls inside a run.
+    const bool untilStopped = c.swapped == Target();
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int run = 0;
+         stopped.empty() && (untilStopped ? std::chrono::steady_clock::now() < giveUpAt : run < 5); ++run) {
       try {
         FolderArchiveReader reader(Archive());
         reader.ExtractInto(Target());
@@ -157,7 +163,7 @@ TEST_F(ArchiveExtractionLinks, AMembersSwapLoopDuringTheExtractionTurnsNoEntryOu
     member.join();
     EXPECT_GT(swaps.load(), 0);
     EXPECT_EQ(EntriesBelow(theirs.Path()), std::vector<std::string>{"/Document"});
-    if (c.swapped == Target()) {
+    if (untilStopped) {
       EXPECT_FALSE(stopped.empty()) << "the swaps never met the extraction";
     }
   }
