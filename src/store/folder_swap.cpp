@@ -8,7 +8,6 @@
 
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
-#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
@@ -31,6 +30,7 @@ namespace {
 constexpr std::int64_t kLongestRecordText = 4096;
 
 // The last part of a path: a name in the folder that holds it.
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // Where a swap's renames and looks go. Every member may write the data
 // tree's folder of folders, and so rename it away and put a link at its name
@@ -51,28 +51,28 @@ class SwapFolders {
   // The folder about to be moved.
   posix::FileStatus FolderStatus(const std::string& folder) const {
     if (folders_ == nullptr) return kv::FolderStatus(folder);
-    const NameLook look = LookUpNameAt(sourceFd_, FileNameOfPath(folder), folder);
+    const NameLook look = LookUpNameAt(sourceFd_, NameOf(folder), folder);
     if (look.Absent()) throw KvInOutError("The folder " + folder + " does not exist.", ENOENT);
     return look.Status();
   }
   bool Holds(const std::string& name, const posix::FileStatus& folder) const {
     if (folders_ == nullptr) return NameHoldsFolder(name, folder);
-    const NameLook look = LookUpNameOnceAt(targetFd_, FileNameOfPath(name), name);
+    const NameLook look = LookUpNameOnceAt(targetFd_, NameOf(name), name);
     const posix::FileStatus& there = look.Status();
     return there.type == posix::FileType::Directory && there.device == folder.device &&
            there.inode == folder.inode;
   }
   bool Present(const std::string& name) const {
     if (folders_ == nullptr) return EntryNamePresent(name).Present();
-    return LookUpNameOnceAt(targetFd_, FileNameOfPath(name), name).Present();
+    return LookUpNameOnceAt(targetFd_, NameOf(name), name).Present();
   }
   posix::Result RenameNoReplace(const std::string& from, const std::string& to) const {
     if (folders_ == nullptr) return posix::RenameNoReplace(from, to);
-    return posix::RenameNoReplaceAt(sourceFd_, FileNameOfPath(from), targetFd_, FileNameOfPath(to));
+    return posix::RenameNoReplaceAt(sourceFd_, NameOf(from), targetFd_, NameOf(to));
   }
   posix::Result RenameExchange(const std::string& first, const std::string& second) const {
     if (folders_ == nullptr) return posix::RenameExchange(first, second);
-    return posix::RenameExchangeAt(folders_->Descriptor(), FileNameOfPath(first), FileNameOfPath(second));
+    return posix::RenameExchangeAt(folders_->Descriptor(), NameOf(first), NameOf(second));
   }
   // Stops the swap, before a step, once its name no longer names the folder
   // it opened; left says what the swap leaves, as it stands now.
@@ -110,7 +110,7 @@ class SwapFolders {
   // link; -1 with the errno of the open when it cannot be.
   int OpenFolderAt(const std::string& name, int& error) const {
     const posix::Result opened =
-        posix::OpenAt(folders_->Descriptor(), FileNameOfPath(name),
+        posix::OpenAt(folders_->Descriptor(), NameOf(name),
                       posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
     error = opened.error;
     return opened.Ok() ? static_cast<int>(opened.value) : -1;
@@ -123,7 +123,7 @@ class SwapFolders {
     if (record_.empty()) return true;
     if (savedRecord_) {
       const std::optional<std::string> text =
-          ReadFileStartInFolderAt(folders_->Descriptor(), folders_->Path(), FileNameOfPath(record_),
+          ReadFileStartInFolderAt(folders_->Descriptor(), folders_->Path(), NameOf(record_),
                                   static_cast<std::int64_t>(savedRecord_->size()) + 1);
       return text == savedRecord_;
     }
@@ -174,7 +174,7 @@ bool RemoveClaimOfTheName(const std::string& live) {
 bool RemoveClaimOfTheName(const SwapFolders& names, const std::string& live) {
   if (!names.Opened()) return RemoveClaimOfTheName(live);
   const auto removeEmpty = [&] {
-    const posix::Result r = posix::UnlinkAt(names.FoldersDescriptor(), FileNameOfPath(live), true);
+    const posix::Result r = posix::UnlinkAt(names.FoldersDescriptor(), NameOf(live), true);
     if (r.error == ENOTEMPTY || r.error == EEXIST) return false;
     if (!r.Ok())
       throw KvInOutError("The empty folder " + live + " could not be removed. " + posix::ErrorText(r.error),
@@ -414,15 +414,15 @@ void DeleteFolderBesideFolder(const std::string& dataRoot, const std::string& pa
     if (holding >= 0) posix::Close(holding);
   });
   const int fd = holding >= 0 ? holding : folders.Descriptor();
-  if (LookUpNameAt(fd, FileNameOfPath(path), path).Absent()) return;
-  DeleteFolderTreeAt(fd, FileNameOfPath(path), path);
+  if (LookUpNameAt(fd, NameOf(path), path).Absent()) return;
+  DeleteFolderTreeAt(fd, NameOf(path), path);
 }
 
 void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
                                 const std::string& stagingRoot) {
   RenameFolderWithinFolders(dataRoot, GetFolderDirectory(stagingRoot, folderNumber),
                             UpgradedFolderPath(dataRoot, folderNumber), [&](const OpenedFolder& folders) {
-                              return "The copy stays in " + FileNameOfPath(stagingRoot) + ", in " +
+                              return "The copy stays in " + NameOf(stagingRoot) + ", in " +
                                      folders.CurrentPath() + ".";
                             });
 }
@@ -440,8 +440,8 @@ std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, 
   const OpenedFolder folders(FoldersFolder(dataRoot));
   // What the swap leaves where it stops, named where the folders lie now.
   const auto untouched = [&] {
-    return "The folder " + FileNameOfPath(live) + " and its new copy " + FileNameOfPath(upgraded) +
-           " are as they were, in " + folders.CurrentPath() + ".";
+    return "The folder " + NameOf(live) + " and its new copy " + NameOf(upgraded) + " are as they were, in " +
+           folders.CurrentPath() + ".";
   };
   RaiseUnlessOpened(folders);
   SwapFolders names(folders);
@@ -492,9 +492,8 @@ std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, 
   // finishes the swap from the complete copy.
   const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
   const auto setAside = [&] {
-    return "The folder as it was is " + FileNameOfPath(replaced) + " and its new copy " +
-           FileNameOfPath(upgraded) + ", in " + folders.CurrentPath() + "; " + FileNameOfPath(live) +
-           " is missing until the next opening of a job of it.";
+    return "The folder as it was is " + NameOf(replaced) + " and its new copy " + NameOf(upgraded) + ", in " +
+           folders.CurrentPath() + "; " + NameOf(live) + " is missing until the next opening of a job of it.";
   };
   names.BeginStep(dataRoot, folderNumber, record, FolderSwapStep::FolderAside, untouched);
   RenameFolderConfirmedThrough(names, live, replaced, untouched);
@@ -516,11 +515,10 @@ void PutFolderBackAfterFailedSwap(const std::string& dataRoot, int folderNumber)
   names.ProveByWhatTheSwapWrote(
       dataRoot, folderNumber, replaced, record.folderMark,
       ReadFileStartInFolderAt(folders.Descriptor(), folders.Path(),
-                              FileNameOfPath(FolderSwapRecordPath(dataRoot, folderNumber)),
-                              kLongestRecordText));
+                              NameOf(FolderSwapRecordPath(dataRoot, folderNumber)), kLongestRecordText));
   const auto setAside = [&] {
-    return "The folder as it was is " + FileNameOfPath(replaced) + ", in " + folders.CurrentPath() + "; " +
-           FileNameOfPath(live) + " is missing until the next opening of a job of it.";
+    return "The folder as it was is " + NameOf(replaced) + ", in " + folders.CurrentPath() + "; " +
+           NameOf(live) + " is missing until the next opening of a job of it.";
   };
   names.StopUnlessInPlace(setAside);
   if (names.Present(live) && !(record.MayHaveClaimedTheName() && RemoveClaimOfTheName(names, live)))

@@ -9,7 +9,6 @@
 
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
-#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/random_mark.h"
@@ -94,6 +93,7 @@ bool ParseRecord(const std::string& text, FolderSwapRecord& record) {
   return true;
 }
 
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 // The mark a file's text holds; empty when it holds none.
@@ -126,8 +126,7 @@ void SaveFolderSwapRecord(const std::string& dataRoot, int folderNumber, const F
 void SaveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
                             const FolderSwapRecord& record, const std::function<void()>& beforeEachStep) {
   const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
-  SaveFileInFolderAt(foldersFd, FolderOf(path), FileNameOfPath(path), FolderSwapRecordText(record),
-                     beforeEachStep);
+  SaveFileInFolderAt(foldersFd, FolderOf(path), NameOf(path), FolderSwapRecordText(record), beforeEachStep);
 }
 
 FolderSwapRecordState ReadFolderSwapRecord(const std::string& dataRoot, int folderNumber,
@@ -144,7 +143,7 @@ FolderSwapRecordState ReadFolderSwapRecordAt(int foldersFd, const std::string& d
   const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
   std::optional<std::string> text;
   try {
-    text = ReadFileStartInFolderAt(foldersFd, FolderOf(path), FileNameOfPath(path), kLongestRecord + 1);
+    text = ReadFileStartInFolderAt(foldersFd, FolderOf(path), NameOf(path), kLongestRecord + 1);
   } catch (const KvError& e) {
     if (e.ErrorCode() != ELOOP) throw;
     return FolderSwapRecordState::Damaged;
@@ -173,7 +172,7 @@ void RemoveFolderSwapRecord(const std::string& dataRoot, int folderNumber) {
 void RemoveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
                               const FolderSwapRecord& expected) {
   const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
-  DeleteFileInFolderAt(foldersFd, FolderOf(path), FileNameOfPath(path), [&] {
+  DeleteFileInFolderAt(foldersFd, FolderOf(path), NameOf(path), [&] {
     FolderSwapRecord now;
     if (ReadFolderSwapRecordAt(foldersFd, dataRoot, folderNumber, now) != FolderSwapRecordState::Read ||
         FolderSwapRecordText(now) != FolderSwapRecordText(expected))
