@@ -42,7 +42,7 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 // Removes what a restore or upgrade cut short left beside the folder.
 void ClearLeftovers(const std::string& dataRoot, int folderNumber) {
   RecoverInterruptedFolderUpgrade(dataRoot, folderNumber, FolderRun::Restore);
-  DeleteFolderBesideFolder(dataRoot, FolderRestoreStagingRoot(dataRoot, folderNumber));
+  DeleteFolderTreeIfPresent(FolderRestoreStagingRoot(dataRoot, folderNumber));
 }
 
 // The subfolders of the folder that the archive does not replace stay, as
@@ -81,7 +81,7 @@ void MoveJobsSetAside(const std::string& dataRoot, int folderNumber, const std::
         target = UnconvertedJobFolderPath(dataRoot, folderNumber, job.JobNumber, attempt);
         if (EntryNamePresent(target).Absent()) break;
       }
-      MoveJobSetAside(dataRoot, job, target, report.DataVersion, folderName, folderNumber);
+      MoveJobSetAside(job, target, report.DataVersion, folderName, folderNumber);
     }
     report.Messages.push_back(JobSetAsideText(job, folderName));
   }
@@ -94,9 +94,9 @@ bool IsCancelled(const RestoreControl& control) {
 // What the restore made beside a folder it did not replace.
 void RemoveUnswappedCopies(const std::string& dataRoot, int folderNumber) {
   try {
-    DeleteFolderBesideFolder(dataRoot, UpgradedFolderPath(dataRoot, folderNumber));
+    DeleteFolderTreeIfPresent(UpgradedFolderPath(dataRoot, folderNumber));
     EndFolderSwap(dataRoot, folderNumber);
-    DeleteFolderBesideFolder(dataRoot, FolderRestoreStagingRoot(dataRoot, folderNumber));
+    DeleteFolderTreeIfPresent(FolderRestoreStagingRoot(dataRoot, folderNumber));
   } catch (const std::exception&) {
     // The next restore or upgrade of the folder removes it first.
   }
@@ -270,7 +270,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       whole = !outcome.Upgrade.Cancelled;
     }
     if (!whole || IsCancelled(control)) {
-      DeleteFolderBesideFolder(dataRoot, stagingRoot);
+      DeleteFolderTree(stagingRoot);
       outcome.Result = RestoreResult::Cancelled;
       return outcome;
     }
@@ -288,8 +288,8 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     int used = 0;
     int free = 0;
     if (refuseForJobs(ReadJobDirectory(jobList, dataRoot, folderNumber, jobs, used, free, true))) {
-      DeleteFolderBesideFolder(dataRoot, complete);
-      DeleteFolderBesideFolder(dataRoot, stagingRoot);
+      DeleteFolderTreeIfPresent(complete);
+      DeleteFolderTree(stagingRoot);
       return outcome;
     }
     oldFolder = FolderStatus(live);
@@ -372,7 +372,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   // folder that is.
   outcome.Details = RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old);
   try {
-    if (jobsMoved) DeleteFolderBesideFolder(dataRoot, stagingRoot);
+    if (jobsMoved) DeleteFolderTree(stagingRoot);
   } catch (const std::exception&) {
   }
   outcome.Result = RestoreResult::Done;
