@@ -10,8 +10,8 @@ namespace kv {
 
 namespace {
 
-constexpr std::uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                       IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kNameChanges =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 }  // namespace
 
@@ -51,6 +51,14 @@ bool FolderNameChanges::ChangedNames(int watch, std::set<std::string>& names) {
   return true;
 }
 
+bool FolderNameChanges::NamedByNoChange(int watch, const std::string& name) {
+  if (fd_ < 0 || watch < 0) return false;
+  Drain();
+  if (overflowed_ || readFailed_ || ended_.count(watch) != 0) return false;
+  const auto names = names_.find(watch);
+  return names == names_.end() || names->second.count(name) == 0;
+}
+
 void FolderNameChanges::Drain() {
   alignas(inotify_event) char buffer[64 * 1024];
   for (;;) {
@@ -65,7 +73,8 @@ void FolderNameChanges::Drain() {
       inotify_event event;
       std::memcpy(&event, buffer + at, sizeof event);
       if ((event.mask & IN_Q_OVERFLOW) != 0) overflowed_ = true;
-      if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) != 0) ended_.insert(event.wd);
+      if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) != 0)
+        ended_.insert(event.wd);
       if (event.len > 0) names_[event.wd].insert(std::string(buffer + at + sizeof event));
       at += static_cast<ssize_t>(sizeof event + event.len);
     }

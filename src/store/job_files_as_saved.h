@@ -56,6 +56,13 @@ std::vector<FileCopy> ReadJobFilesAsSaved(const std::string& folderDirectory, in
                                           const std::function<bool(const std::string& name)>& leftOut = {},
                                           int folderFd = -1);
 
+// Tells without a look whether a name of the folder names nothing at the
+// moment it is asked, as a look at it then would find: true only where that
+// is known (a caller to whom this computer's kernel told every name changed
+// in the folder since before a listing that did not show the name); false
+// where it is not, and the name is then looked at.
+using NamesNothingNow = std::function<bool(const std::string& name)>;
+
 // One job of a folder to read, or one file of no job (JobNumber 0).
 struct JobFilesToRead {
   int JobNumber = 0;
@@ -73,12 +80,15 @@ struct JobFilesToRead {
 // the jobs' names (shared/still_folder.h): while it finds the folder still
 // after a job's first reading, that reading looked at no name
 // (job_reading.h); once it does not, the job is read again at once with the
-// looks, and so is every job after it. Raises as ReadJobFilesAsSaved.
+// looks, and so is every job after it. namesNothing, when given, spares the
+// readings with looks those at the names it tells name nothing: the
+// journal's and those of files the copy needs and lacks (job_reading.h).
+// Raises as ReadJobFilesAsSaved.
 bool ReadJobsFilesAsSaved(
     const std::string& folderDirectory, int folderFd, const std::vector<JobFilesToRead>& jobs,
     const std::function<std::vector<std::string>(const JobFilesToRead& job)>& listJobFiles,
     const std::function<bool(const std::string& name)>& leftOut,
     const std::function<bool(const JobFilesToRead& job, std::vector<FileCopy>& files)>& take,
-    StillFolder* still = nullptr);
+    StillFolder* still = nullptr, const NamesNothingNow& namesNothing = {});
 
 }  // namespace kv

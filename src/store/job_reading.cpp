@@ -159,6 +159,14 @@ bool JobReading::Look(const std::string& name, SeenName& look, std::string& prob
   return false;
 }
 
+bool JobReading::LookUnlessNothing(const std::string& name, SeenName& look, std::string& problem) const {
+  if (namesNothing_ != nullptr && (*namesNothing_)(name)) {
+    look = {};
+    return true;
+  }
+  return Look(name, look, problem);
+}
+
 int JobReading::StatusOfOpenFile(int fd, const std::string& path, posix::FileStatus& status,
                                  std::string& problem, posix::ChangeTime* changed,
                                  posix::ItemNaming* naming) {
@@ -285,7 +293,8 @@ bool JobReading::Read(const std::vector<std::string>& names, std::string& proble
       (!still_->Witnessing() ||
        (!journal.empty() && std::find(names.begin(), names.end(), journal) != names.end())))
     still_ = nullptr;
-  if (still_ == nullptr && !journal.empty() && !Look(journal, journalBefore_, problem)) return false;
+  if (still_ == nullptr && !journal.empty() && !LookUnlessNothing(journal, journalBefore_, problem))
+    return false;
   const bool journalThere = journalBefore_.present;
   // The files to read: the staged copies only with their journal, each name once.
   std::set<std::string> toRead;
@@ -312,7 +321,7 @@ bool JobReading::Read(const std::vector<std::string>& names, std::string& proble
 
   if (still_ == nullptr && !journal.empty()) {
     SeenName journalAfter;
-    if (!Look(journal, journalAfter, problem)) return false;
+    if (!LookUnlessNothing(journal, journalAfter, problem)) return false;
     if (!(journalAfter == journalBefore_)) {
       problem = "A save of the job changed its files while they were read: " + PathIn(folder_, journal);
       return false;
@@ -363,7 +372,7 @@ bool JobReading::Whole(std::string& problem) const {
   // save removes files only after it has put the new ones in place.
   for (const std::string& name : NeededNamesNotRead()) {
     SeenName now;
-    if (!Look(name, now, problem)) return false;
+    if (!LookUnlessNothing(name, now, problem)) return false;
     if (now.present) {
       problem = "A save of the job changed the file " + PathIn(folder_, name) + " while the job was read.";
       return false;

@@ -67,6 +67,15 @@
 // and the folder, looked at once more after the last read, that the names
 // stood still. Where it did not, or the listing showed the journal, the
 // job is read with the looks above.
+//
+// Of those looks, the journal's and those at the names the copy needs and
+// lacks find, most times, nothing. Where the caller knows that a name names
+// nothing at the moment its look would be made (NamesNothingNow: this
+// computer's kernel told it every name changed in the folder since before a
+// listing that did not show this one), that answer stands for the look: it
+// tells what the look would, at that moment. It is asked only where the
+// kernel opens the files itself; a share's client learns nothing of another
+// computer's changes. Any other answer leaves the look.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -137,16 +146,20 @@ class JobReading {
   // when given, the buffers to read into; still, when given and witnessing,
   // the folder's witness since before the listing that gave the names read
   // (the reading then looks at no name, above).
-  // place: where the folder lies (above).
+  // place: where the folder lies (above). namesNothing, when given, what
+  // stands for the looks at names that name nothing (above).
   JobReading(const std::string& folder, const JobSaveNames& names, int folderFd, const FolderPlace& place,
-             SpareBuffers* spare = nullptr, StillFolder* still = nullptr)
+             SpareBuffers* spare = nullptr, StillFolder* still = nullptr,
+             const NamesNothingNow* namesNothing = nullptr)
       : folder_(folder),
         names_(names),
         folderFd_(folderFd),
         kernelOpens_(place.kernelOpens),
         folderMount_(place.mount),
         spare_(spare),
-        still_(still) {}
+        still_(still),
+        namesNothing_(place.kernelOpens && namesNothing != nullptr && *namesNothing ? namesNothing
+                                                                                    : nullptr) {}
   ~JobReading();
   JobReading(const JobReading&) = delete;
   JobReading& operator=(const JobReading&) = delete;
@@ -175,6 +188,8 @@ class JobReading {
     bool operator==(const SeenName&) const = default;
   };
   bool Look(const std::string& name, SeenName& look, std::string& problem) const;
+  // Look, or, where the caller knows that the name names nothing now, that.
+  bool LookUnlessNothing(const std::string& name, SeenName& look, std::string& problem) const;
   // The status of the file open as fd, asking the place: 0, or EAGAIN with
   // the reason in problem; raises for what cannot pass.
   static int StatusOfOpenFile(int fd, const std::string& path, posix::FileStatus& status,
@@ -206,7 +221,8 @@ class JobReading {
   const bool kernelOpens_;
   const std::uint64_t folderMount_;
   SpareBuffers* spare_;
-  StillFolder* still_;  // null once the reading makes its looks
+  StillFolder* still_;                   // null once the reading makes its looks
+  const NamesNothingNow* namesNothing_;  // null where every look is made
   std::vector<int> fds_;
   SeenName journalBefore_;
   std::vector<FileCopy> read_;
