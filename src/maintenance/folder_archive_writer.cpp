@@ -280,10 +280,13 @@ class FolderLister {
     return changes_.ChangedNames(folder.watch, names);
   }
 
-  // Where it does (TellsChanges), whether the name, asked now, names
-  // nothing: the first listing did not show it, and no change named it
-  // since before that listing, so it named nothing throughout.
-  bool NamesNothingNow(const ListedFolder& folder, const std::string& name) const {
+  // Takes in every change the kernel told by now.
+  void CatchUp() const { changes_.CatchUp(); }
+
+  // Where it does (TellsChanges), whether the name named nothing until the
+  // last CatchUp: the first listing did not show it, and no change named it
+  // from before that listing until then.
+  bool NamedNothing(const ListedFolder& folder, const std::string& name) const {
     return !std::binary_search(folder.files.begin(), folder.files.end(), name) &&
            !std::binary_search(folder.othersShown.begin(), folder.othersShown.end(), name) &&
            changes_.NamedByNoChange(folder.watch, name);
@@ -366,6 +369,24 @@ std::vector<JobFilesToRead> GroupedByJob(const std::vector<std::string>& names) 
   return toRead;
 }
 
+// The names of a listed folder that named nothing, as the kernel told its
+// changes (FolderLister::TellsChanges): caught up with once its listing is
+// over, so that every answer holds from before that listing until a moment
+// after it.
+class ToldNamesThatNamedNothing final : public NamesThatNamedNothing {
+ public:
+  ToldNamesThatNamedNothing(const FolderLister& lister, const ListedFolder& folder)
+      : lister_(lister), folder_(folder) {
+    lister_.CatchUp();
+  }
+  void CatchUp() override { lister_.CatchUp(); }
+  bool NamedNothing(const std::string& name) const override { return lister_.NamedNothing(folder_, name); }
+
+ private:
+  const FolderLister& lister_;
+  const ListedFolder& folder_;
+};
+
 class FolderWriter {
  public:
   FolderWriter(ZipStreamWriter& zip, const FolderLister& lister, const ArchiveControl& control,
@@ -389,9 +410,8 @@ class FolderWriter {
     // Where the kernel tells the folder's changes, the readings of its jobs
     // do without the looks at names that it shows name nothing.
     const bool changesTold = lister_.TellsChanges(folder, held.fd);
-    const NamesNothingNow namesNothing = [&](const std::string& name) {
-      return changesTold && lister_.NamesNothingNow(folder, name);
-    };
+    ToldNamesThatNamedNothing told(lister_, folder);
+    NamesThatNamedNothing* namesNothing = changesTold ? &told : nullptr;
     if (!Read(folder, top, held.fd, GroupedByJob(folder.files), taken, namesNothing, &still)) return false;
     if (listedExactly) return WriteSubfolders(folder, {});
     // The first listing's names, in name order.
@@ -549,10 +569,10 @@ class FolderWriter {
   }
 
   // Reads the jobs and files and adds them to the archive; false when cancelled.
-  // namesNothing: what stands for the readings' looks at names that name
+  // namesNothing: what stands for the readings' looks at names that named
   // nothing; still: the folder's witness, for names of its first listing only.
   bool Read(const ListedFolder& folder, bool top, int folderFd, const std::vector<JobFilesToRead>& toRead,
-            FolderTaken& taken, const NamesNothingNow& namesNothing, StillFolder* still = nullptr) {
+            FolderTaken& taken, NamesThatNamedNothing* namesNothing, StillFolder* still = nullptr) {
     if (toRead.empty()) return true;
     const auto list = [](const JobFilesToRead& read) { return read.Names; };
     const auto leftOut = [&](const std::string& other) { return !lister_.Takes(other, top); };

@@ -20,7 +20,7 @@ namespace {
 bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFolderFd,
               std::optional<FolderPlace>& heldPlace, const std::vector<std::string>& listed,
               std::vector<FileCopy>& copies, std::string& problem, SpareBuffers* spare, StillFolder* still,
-              const NamesNothingNow* namesNothing) {
+              NamesThatNamedNothing* namesNothing) {
   int folderFd = heldFolderFd;
   if (folderFd < 0) {
     const posix::Result opened = posix::Open(folder, posix::kOpenRead | posix::kOpenDirectory);
@@ -73,7 +73,7 @@ std::vector<FileCopy> ReadWithRetries(const std::string& folder, const JobSaveNa
                                       const std::function<std::vector<std::string>()>& listJobFiles,
                                       std::optional<FolderPlace>& heldPlace, SpareBuffers* spare = nullptr,
                                       StillFolder* still = nullptr,
-                                      const NamesNothingNow* namesNothing = nullptr) {
+                                      NamesThatNamedNothing* namesNothing = nullptr) {
   const RetryPolicy policy = CurrentRetryPolicy();
   const int attempts = policy.pollLimit > 0 ? policy.pollLimit : 1;
   std::string problem;
@@ -112,14 +112,14 @@ bool ReadJobsFilesAsSaved(
     const std::function<std::vector<std::string>(const JobFilesToRead& job)>& listJobFiles,
     const std::function<bool(const std::string& name)>& leftOut,
     const std::function<bool(const JobFilesToRead& job, std::vector<FileCopy>& files)>& take,
-    StillFolder* still, const NamesNothingNow& namesNothing) {
+    StillFolder* still, NamesThatNamedNothing* namesNothing) {
   SpareBuffers spare;
   std::optional<FolderPlace> place;
   for (const JobFilesToRead& job : jobs) {
     const JobSaveNames names = SaveNamesOfJob(job.JobNumber, leftOut);
     std::vector<FileCopy> copies = ReadWithRetries(
         folderDirectory, names, folderFd, job.Names, [&] { return listJobFiles(job); }, place, &spare, still,
-        namesNothing ? &namesNothing : nullptr);
+        namesNothing);
     if (!take(job, copies)) return false;
     spare.GiveBack(copies);
   }

@@ -56,12 +56,20 @@ std::vector<FileCopy> ReadJobFilesAsSaved(const std::string& folderDirectory, in
                                           const std::function<bool(const std::string& name)>& leftOut = {},
                                           int folderFd = -1);
 
-// Tells without a look whether a name of the folder names nothing at the
-// moment it is asked, as a look at it then would find: true only where that
-// is known (a caller to whom this computer's kernel told every name changed
-// in the folder since before a listing that did not show the name); false
-// where it is not, and the name is then looked at.
-using NamesNothingNow = std::function<bool(const std::string& name)>;
+// What a caller knows, without a look, of names of the folder that named
+// nothing: one to whom this computer's kernel tells every name changed in
+// the folder since before a listing (job_reading.h).
+class NamesThatNamedNothing {
+ public:
+  virtual ~NamesThatNamedNothing() = default;
+  // Takes in every change made by now.
+  virtual void CatchUp() = 0;
+  // Whether the name named nothing from before the listing, which did not
+  // show it, until the last CatchUp (or one made after that listing): as a
+  // look at it then would find. False where that is not known, and the name
+  // is then looked at.
+  virtual bool NamedNothing(const std::string& name) const = 0;
+};
 
 // One job of a folder to read, or one file of no job (JobNumber 0).
 struct JobFilesToRead {
@@ -89,6 +97,6 @@ bool ReadJobsFilesAsSaved(
     const std::function<std::vector<std::string>(const JobFilesToRead& job)>& listJobFiles,
     const std::function<bool(const std::string& name)>& leftOut,
     const std::function<bool(const JobFilesToRead& job, std::vector<FileCopy>& files)>& take,
-    StillFolder* still = nullptr, const NamesNothingNow& namesNothing = {});
+    StillFolder* still = nullptr, NamesThatNamedNothing* namesNothing = nullptr);
 
 }  // namespace kv

@@ -159,8 +159,14 @@ bool JobReading::Look(const std::string& name, SeenName& look, std::string& prob
   return false;
 }
 
+void JobReading::CatchUpAfterReads() {
+  if (namesNothing_ == nullptr || caughtUpAfterReads_) return;
+  namesNothing_->CatchUp();
+  caughtUpAfterReads_ = true;
+}
+
 bool JobReading::LookUnlessNothing(const std::string& name, SeenName& look, std::string& problem) const {
-  if (namesNothing_ != nullptr && (*namesNothing_)(name)) {
+  if (namesNothing_ != nullptr && namesNothing_->NamedNothing(name)) {
     look = {};
     return true;
   }
@@ -320,6 +326,7 @@ bool JobReading::Read(const std::vector<std::string>& names, std::string& proble
   }
 
   if (still_ == nullptr && !journal.empty()) {
+    CatchUpAfterReads();
     SeenName journalAfter;
     if (!LookUnlessNothing(journal, journalAfter, problem)) return false;
     if (!(journalAfter == journalBefore_)) {
@@ -362,7 +369,7 @@ std::vector<std::string> JobReading::NeededNamesNotRead() const {
   return needed;
 }
 
-bool JobReading::Whole(std::string& problem) const {
+bool JobReading::Whole(std::string& problem) {
   if (still_ != nullptr) {
     if (still_->StillNow(folderFd_)) return true;
     problem = "The folder " + folder_ + " changed while the job was read.";
@@ -370,7 +377,9 @@ bool JobReading::Whole(std::string& problem) const {
   }
   // What the copy lacks and needs is looked at first, then what it holds: a
   // save removes files only after it has put the new ones in place.
-  for (const std::string& name : NeededNamesNotRead()) {
+  const std::vector<std::string> needed = NeededNamesNotRead();
+  if (!needed.empty()) CatchUpAfterReads();
+  for (const std::string& name : needed) {
     SeenName now;
     if (!LookUnlessNothing(name, now, problem)) return false;
     if (now.present) {

@@ -86,7 +86,7 @@ class JobFilesAsSaved : public ::testing::Test {
   // namesNothing, when given, as a backup of a local folder gives it.
   std::map<int, std::vector<FileCopy>> ReadTogether(const std::vector<int>& jobs,
                                                     StillFolder* still = nullptr,
-                                                    const NamesNothingNow& namesNothing = {}) {
+                                                    NamesThatNamedNothing* namesNothing = nullptr) {
     if (still != nullptr) *still = StillFolder::LookBeforeListing(Folder());
     std::vector<JobFilesToRead> toRead;
     for (int job : jobs) toRead.push_back({job, JobFiles(job)});
@@ -516,11 +516,20 @@ TEST_F(JobFilesAsSaved, JobsReadTogetherTakeTheKernelsWordOnlyForNamesNoChangeNa
     std::set<std::string> listed;
     for (const auto& entry : std::filesystem::directory_iterator(Folder()))
       listed.insert(entry.path().filename().string());
-    const NamesNothingNow namesNothing = [&](const std::string& name) {
-      return listed.count(name) == 0 && changes.NamedByNoChange(watch, name);
-    };
+    struct Told : NamesThatNamedNothing {
+      FolderNameChanges& changes;
+      const int watch;
+      const std::set<std::string>& listed;
+      Told(FolderNameChanges& c, int w, const std::set<std::string>& l) : changes(c), watch(w), listed(l) {
+        changes.CatchUp();
+      }
+      void CatchUp() override { changes.CatchUp(); }
+      bool NamedNothing(const std::string& name) const override {
+        return listed.count(name) == 0 && changes.NamedByNoChange(watch, name);
+      }
+    } told(changes, watch, listed);
     std::map<int, TMaterialList> loaded;
-    for (const auto& [job, copies] : ReadTogether({jobs, jobs + 3}, nullptr, namesNothing))
+    for (const auto& [job, copies] : ReadTogether({jobs, jobs + 3}, nullptr, &told))
       loaded[job] = Load(copies, job);
     return loaded;
   };
