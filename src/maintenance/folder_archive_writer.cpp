@@ -17,7 +17,8 @@
 // listing was exact. On a local file system the kernel also tells every
 // name changed in the folder from before its first listing
 // (platform/folder_name_changes.h): of the names neither listing showed,
-// only those it names are looked for.
+// only those it names are looked for, and the readings of the jobs look at
+// no name that the first listing did not show and it never named.
 #include <zlib.h>
 
 #include <algorithm>
@@ -222,8 +223,9 @@ struct ListedFolder {
   std::int64_t modificationTime = 0;
   std::vector<std::string> files;
   std::vector<ListedFolder> folders;
-  StillFolder still;  // looked at just before files were listed
-  int watch = -1;     // of its names' changes, set before it was listed
+  StillFolder still;                     // looked at just before files were listed
+  int watch = -1;                        // of its names' changes, set before it was listed
+  std::vector<std::string> othersShown;  // the listing's other names, in name order
 };
 
 class FolderLister {
@@ -233,8 +235,9 @@ class FolderLister {
 
   // The files of the folder that go into the archive, in name order, from
   // one listing. Subfolders go into folders when given.
-  std::vector<std::string> Files(const std::string& folder, bool top,
-                                 std::vector<ListedFolder>* folders) const {
+  // The listing's names that are no such file go into others when given.
+  std::vector<std::string> Files(const std::string& folder, bool top, std::vector<ListedFolder>* folders,
+                                 std::vector<std::string>* others = nullptr) const {
     std::vector<FolderEntry> entries = ListFolderEntries(folder);
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
@@ -244,13 +247,13 @@ class FolderLister {
       const auto path = [&] { return folder + "/" + entry.name; };
       if (entry.isLink)
         throw ArchiveError("The folder holds a link, which the backup does not follow: " + path());
-      if (options_.LeaveOutPath && options_.LeaveOutPath(path())) continue;
-      if (entry.isFolder) {
-        if (folders != nullptr) folders->push_back({path(), {}, 0, {}, {}, {}, -1});
-        continue;
-      }
-      if (!Takes(entry.name, top)) continue;
-      files.push_back(std::move(entry.name));
+      const bool leftOut = options_.LeaveOutPath && options_.LeaveOutPath(path());
+      if (!leftOut && entry.isFolder && folders != nullptr)
+        folders->push_back({path(), {}, 0, {}, {}, {}, -1, {}});
+      if (!leftOut && !entry.isFolder && Takes(entry.name, top))
+        files.push_back(std::move(entry.name));
+      else if (others != nullptr)
+        others->push_back(std::move(entry.name));
     }
     return files;
   }
@@ -265,12 +268,28 @@ class FolderLister {
     return !(options_.LeaveOut && options_.LeaveOut(name)) && !FinishedNameOfUnfinishedFile(name);
   }
 
-  // The names changed in the folder, held open as folderFd, since before its
-  // first listing, where this computer's kernel made every change to it and
-  // told each one; false when they are not known.
-  bool ChangedNames(const ListedFolder& folder, int folderFd, std::set<std::string>& names) const {
-    return OpenItemStampsEveryChange(folderFd) && changes_.Watches(folder.watch, folderFd) &&
-           changes_.ChangedNames(folder.watch, names);
+  // Whether this computer's kernel makes every change to the folder, held
+  // open as folderFd, and has told each one since before its first listing.
+  bool TellsChanges(const ListedFolder& folder, int folderFd) const {
+    return OpenItemStampsEveryChange(folderFd) && changes_.Watches(folder.watch, folderFd);
+  }
+
+  // Where it does (TellsChanges), the names changed in the folder since
+  // then; false when they are not known.
+  bool ChangedNames(const ListedFolder& folder, std::set<std::string>& names) const {
+    return changes_.ChangedNames(folder.watch, names);
+  }
+
+  // Takes in every change the kernel told by now.
+  void CatchUp() const { changes_.CatchUp(); }
+
+  // Where it does (TellsChanges), whether the name named nothing until the
+  // last CatchUp: the first listing did not show it, and no change named it
+  // from before that listing until then.
+  bool NamedNothing(const ListedFolder& folder, const std::string& name) const {
+    return !std::binary_search(folder.files.begin(), folder.files.end(), name) &&
+           !std::binary_search(folder.othersShown.begin(), folder.othersShown.end(), name) &&
+           changes_.NamedByNoChange(folder.watch, name);
   }
 
   // The names a save gives in the folder besides its jobs' (NamesSavedIn).
@@ -282,7 +301,7 @@ class FolderLister {
   void List(ListedFolder& folder, bool top, std::int64_t& files) const {
     folder.watch = changes_.Watch(folder.path);
     folder.still = StillFolder::LookBeforeListing(folder.path);
-    folder.files = Files(folder.path, top, &folder.folders);
+    folder.files = Files(folder.path, top, &folder.folders, &folder.othersShown);
     files += static_cast<std::int64_t>(folder.files.size());
     for (ListedFolder& sub : folder.folders) Describe(folder, sub, files);
   }
@@ -350,6 +369,24 @@ std::vector<JobFilesToRead> GroupedByJob(const std::vector<std::string>& names) 
   return toRead;
 }
 
+// The names of a listed folder that named nothing, as the kernel told its
+// changes (FolderLister::TellsChanges): caught up with once its listing is
+// over, so that every answer holds from before that listing until a moment
+// after it.
+class ToldNamesThatNamedNothing final : public NamesThatNamedNothing {
+ public:
+  ToldNamesThatNamedNothing(const FolderLister& lister, const ListedFolder& folder)
+      : lister_(lister), folder_(folder) {
+    lister_.CatchUp();
+  }
+  void CatchUp() override { lister_.CatchUp(); }
+  bool NamedNothing(const std::string& name) const override { return lister_.NamedNothing(folder_, name); }
+
+ private:
+  const FolderLister& lister_;
+  const ListedFolder& folder_;
+};
+
 class FolderWriter {
  public:
   FolderWriter(ZipStreamWriter& zip, const FolderLister& lister, const ArchiveControl& control,
@@ -370,7 +407,12 @@ class FolderWriter {
     // every file and job the folder has had throughout is read, whatever
     // changes after.
     const bool listedExactly = still.StillNow(held.fd);
-    if (!Read(folder, top, held.fd, GroupedByJob(folder.files), taken, &still)) return false;
+    // Where the kernel tells the folder's changes, the readings of its jobs
+    // do without the looks at names that it shows name nothing.
+    const bool changesTold = lister_.TellsChanges(folder, held.fd);
+    ToldNamesThatNamedNothing told(lister_, folder);
+    NamesThatNamedNothing* namesNothing = changesTold ? &told : nullptr;
+    if (!Read(folder, top, held.fd, GroupedByJob(folder.files), taken, namesNothing, &still)) return false;
     if (listedExactly) return WriteSubfolders(folder, {});
     // The first listing's names, in name order.
     const auto listedFirst = [&](const std::string& name) {
@@ -404,7 +446,7 @@ class FolderWriter {
       if (read.JobNumber > 0 && taken.jobs.count(read.JobNumber) != 0) read.JobNumber = 0;
     // The job list, rewritten by a rename too, is looked for by its name.
     if (!jobListListed && lister_.Takes(JobListName(), top)) laterToRead.push_back({0, {JobListName()}});
-    if (!Read(folder, top, held.fd, laterToRead, taken)) return false;
+    if (!Read(folder, top, held.fd, laterToRead, taken, namesNothing)) return false;
     // A file the folder has had throughout is in the exact listing, and read.
     if (listedExactlyAgain) return WriteSubfolders(folder, std::move(laterFolders));
     // What a save gives a name that neither listing showed is looked for by
@@ -420,7 +462,7 @@ class FolderWriter {
     // before the first listing, one that no change named, named nothing
     // throughout, and needs no look.
     std::set<std::string> changed;
-    const bool changesKnown = lister_.ChangedNames(folder, held.fd, changed);
+    const bool changesKnown = changesTold && lister_.ChangedNames(folder, changed);
     // Most such names name nothing: one look each, and only what it finds
     // (or could not look at) is read.
     const auto lookFor = [&](const std::string& name) {
@@ -449,7 +491,7 @@ class FolderWriter {
       }
     }
     for (const std::string& name : lister_.NamesSavedIn(folder.path)) lookFor(name);
-    if (!Read(folder, top, held.fd, byName, taken)) return false;
+    if (!Read(folder, top, held.fd, byName, taken, namesNothing)) return false;
     return WriteSubfolders(folder, std::move(laterFolders));
   }
 
@@ -527,9 +569,10 @@ class FolderWriter {
   }
 
   // Reads the jobs and files and adds them to the archive; false when cancelled.
-  // still: the folder's witness, for names of its first listing only.
+  // namesNothing: what stands for the readings' looks at names that named
+  // nothing; still: the folder's witness, for names of its first listing only.
   bool Read(const ListedFolder& folder, bool top, int folderFd, const std::vector<JobFilesToRead>& toRead,
-            FolderTaken& taken, StillFolder* still = nullptr) {
+            FolderTaken& taken, NamesThatNamedNothing* namesNothing, StillFolder* still = nullptr) {
     if (toRead.empty()) return true;
     const auto list = [](const JobFilesToRead& read) { return read.Names; };
     const auto leftOut = [&](const std::string& other) { return !lister_.Takes(other, top); };
@@ -545,7 +588,7 @@ class FolderWriter {
         control_.Progress(100.0 * static_cast<double>(std::min(doneFiles_, totalFiles_)) / totalFiles_);
       return !Cancelled();
     };
-    return ReadJobsFilesAsSaved(folder.path, folderFd, toRead, list, leftOut, take, still);
+    return ReadJobsFilesAsSaved(folder.path, folderFd, toRead, list, leftOut, take, still, namesNothing);
   }
 
   ZipStreamWriter& zip_;
@@ -565,7 +608,7 @@ bool WriteFolderArchive(const std::string& folderDirectory, const std::string& a
   try {
     FolderNameChanges changes;
     const FolderLister lister(options, changes);
-    ListedFolder top{folderDirectory, {}, 0, {}, {}, {}, -1};
+    ListedFolder top{folderDirectory, {}, 0, {}, {}, {}, -1, {}};
     std::int64_t totalFiles = 0;
     lister.List(top, true, totalFiles);
     ZipStreamWriter zip(temporary.Descriptor(), archivePath, kCompressionLevel);

@@ -51,6 +51,17 @@ bool FolderNameChanges::ChangedNames(int watch, std::set<std::string>& names) {
   return true;
 }
 
+void FolderNameChanges::CatchUp() {
+  if (fd_ >= 0) Drain();
+}
+
+bool FolderNameChanges::NamedByNoChange(int watch, const std::string& name) const {
+  if (fd_ < 0 || watch < 0) return false;
+  if (overflowed_ || readFailed_ || ended_.count(watch) != 0) return false;
+  const auto names = names_.find(watch);
+  return names == names_.end() || names->second.count(name) == 0;
+}
+
 void FolderNameChanges::Drain() {
   alignas(inotify_event) char buffer[64 * 1024];
   for (;;) {

@@ -19,7 +19,8 @@ namespace {
 // reading.
 bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFolderFd,
               std::optional<FolderPlace>& heldPlace, const std::vector<std::string>& listed,
-              std::vector<FileCopy>& copies, std::string& problem, SpareBuffers* spare, StillFolder* still) {
+              std::vector<FileCopy>& copies, std::string& problem, SpareBuffers* spare, StillFolder* still,
+              NamesThatNamedNothing* namesNothing) {
   int folderFd = heldFolderFd;
   if (folderFd < 0) {
     const posix::Result opened = posix::Open(folder, posix::kOpenRead | posix::kOpenDirectory);
@@ -45,7 +46,7 @@ bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFold
     if (!heldPlace) heldPlace = FolderPlace::Of(heldFolderFd);
     place = *heldPlace;
   }
-  JobReading reading(folder, names, folderFd, place, spare, still);
+  JobReading reading(folder, names, folderFd, place, spare, still, namesNothing);
   if (!reading.Read(listed, problem) || !reading.Whole(problem)) return false;
   copies = reading.Take();
   return true;
@@ -71,7 +72,8 @@ std::vector<FileCopy> ReadWithRetries(const std::string& folder, const JobSaveNa
                                       const std::vector<std::string>& firstNames,
                                       const std::function<std::vector<std::string>()>& listJobFiles,
                                       std::optional<FolderPlace>& heldPlace, SpareBuffers* spare = nullptr,
-                                      StillFolder* still = nullptr) {
+                                      StillFolder* still = nullptr,
+                                      NamesThatNamedNothing* namesNothing = nullptr) {
   const RetryPolicy policy = CurrentRetryPolicy();
   const int attempts = policy.pollLimit > 0 ? policy.pollLimit : 1;
   std::string problem;
@@ -83,11 +85,13 @@ std::vector<FileCopy> ReadWithRetries(const std::string& folder, const JobSaveNa
     std::vector<FileCopy> copies;
     const std::vector<std::string> listed = i == 0 ? firstNames : NamesToTryAgain(names, listJobFiles());
     if (i == 0 && folderFd >= 0 && still != nullptr && still->Witnessing()) {
-      if (ReadOnce(folder, names, folderFd, heldPlace, listed, copies, problem, spare, still)) return copies;
+      if (ReadOnce(folder, names, folderFd, heldPlace, listed, copies, problem, spare, still, nullptr))
+        return copies;
       // A file that changed while it was read is read again after the pause.
       if (still->Witnessing()) continue;
     }
-    if (ReadOnce(folder, names, folderFd, heldPlace, listed, copies, problem, spare, nullptr)) return copies;
+    if (ReadOnce(folder, names, folderFd, heldPlace, listed, copies, problem, spare, nullptr, namesNothing))
+      return copies;
   }
   throw KvInOutError(problem, EAGAIN);
 }
@@ -108,13 +112,14 @@ bool ReadJobsFilesAsSaved(
     const std::function<std::vector<std::string>(const JobFilesToRead& job)>& listJobFiles,
     const std::function<bool(const std::string& name)>& leftOut,
     const std::function<bool(const JobFilesToRead& job, std::vector<FileCopy>& files)>& take,
-    StillFolder* still) {
+    StillFolder* still, NamesThatNamedNothing* namesNothing) {
   SpareBuffers spare;
   std::optional<FolderPlace> place;
   for (const JobFilesToRead& job : jobs) {
     const JobSaveNames names = SaveNamesOfJob(job.JobNumber, leftOut);
     std::vector<FileCopy> copies = ReadWithRetries(
-        folderDirectory, names, folderFd, job.Names, [&] { return listJobFiles(job); }, place, &spare, still);
+        folderDirectory, names, folderFd, job.Names, [&] { return listJobFiles(job); }, place, &spare, still,
+        namesNothing);
     if (!take(job, copies)) return false;
     spare.GiveBack(copies);
   }

@@ -56,6 +56,21 @@ std::vector<FileCopy> ReadJobFilesAsSaved(const std::string& folderDirectory, in
                                           const std::function<bool(const std::string& name)>& leftOut = {},
                                           int folderFd = -1);
 
+// What a caller knows, without a look, of names of the folder that named
+// nothing: one to whom this computer's kernel tells every name changed in
+// the folder since before a listing (job_reading.h).
+class NamesThatNamedNothing {
+ public:
+  virtual ~NamesThatNamedNothing() = default;
+  // Takes in every change made by now.
+  virtual void CatchUp() = 0;
+  // Whether the name named nothing from before the listing, which did not
+  // show it, until the last CatchUp (or one made after that listing): as a
+  // look at it then would find. False where that is not known, and the name
+  // is then looked at.
+  virtual bool NamedNothing(const std::string& name) const = 0;
+};
+
 // One job of a folder to read, or one file of no job (JobNumber 0).
 struct JobFilesToRead {
   int JobNumber = 0;
@@ -73,12 +88,15 @@ struct JobFilesToRead {
 // the jobs' names (shared/still_folder.h): while it finds the folder still
 // after a job's first reading, that reading looked at no name
 // (job_reading.h); once it does not, the job is read again at once with the
-// looks, and so is every job after it. Raises as ReadJobFilesAsSaved.
+// looks, and so is every job after it. namesNothing, when given, spares the
+// readings with looks those at the names it tells name nothing: the
+// journal's and those of files the copy needs and lacks (job_reading.h).
+// Raises as ReadJobFilesAsSaved.
 bool ReadJobsFilesAsSaved(
     const std::string& folderDirectory, int folderFd, const std::vector<JobFilesToRead>& jobs,
     const std::function<std::vector<std::string>(const JobFilesToRead& job)>& listJobFiles,
     const std::function<bool(const std::string& name)>& leftOut,
     const std::function<bool(const JobFilesToRead& job, std::vector<FileCopy>& files)>& take,
-    StillFolder* still = nullptr);
+    StillFolder* still = nullptr, NamesThatNamedNothing* namesNothing = nullptr);
 
 }  // namespace kv

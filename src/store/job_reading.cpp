@@ -159,6 +159,20 @@ bool JobReading::Look(const std::string& name, SeenName& look, std::string& prob
   return false;
 }
 
+void JobReading::CatchUpAfterReads() {
+  if (namesNothing_ == nullptr || caughtUpAfterReads_) return;
+  namesNothing_->CatchUp();
+  caughtUpAfterReads_ = true;
+}
+
+bool JobReading::LookUnlessNothing(const std::string& name, SeenName& look, std::string& problem) const {
+  if (namesNothing_ != nullptr && namesNothing_->NamedNothing(name)) {
+    look = {};
+    return true;
+  }
+  return Look(name, look, problem);
+}
+
 int JobReading::StatusOfOpenFile(int fd, const std::string& path, posix::FileStatus& status,
                                  std::string& problem, posix::ChangeTime* changed,
                                  posix::ItemNaming* naming) {
@@ -285,7 +299,8 @@ bool JobReading::Read(const std::vector<std::string>& names, std::string& proble
       (!still_->Witnessing() ||
        (!journal.empty() && std::find(names.begin(), names.end(), journal) != names.end())))
     still_ = nullptr;
-  if (still_ == nullptr && !journal.empty() && !Look(journal, journalBefore_, problem)) return false;
+  if (still_ == nullptr && !journal.empty() && !LookUnlessNothing(journal, journalBefore_, problem))
+    return false;
   const bool journalThere = journalBefore_.present;
   // The files to read: the staged copies only with their journal, each name once.
   std::set<std::string> toRead;
@@ -311,8 +326,9 @@ bool JobReading::Read(const std::vector<std::string>& names, std::string& proble
   }
 
   if (still_ == nullptr && !journal.empty()) {
+    CatchUpAfterReads();
     SeenName journalAfter;
-    if (!Look(journal, journalAfter, problem)) return false;
+    if (!LookUnlessNothing(journal, journalAfter, problem)) return false;
     if (!(journalAfter == journalBefore_)) {
       problem = "A save of the job changed its files while they were read: " + PathIn(folder_, journal);
       return false;
@@ -353,7 +369,7 @@ std::vector<std::string> JobReading::NeededNamesNotRead() const {
   return needed;
 }
 
-bool JobReading::Whole(std::string& problem) const {
+bool JobReading::Whole(std::string& problem) {
   if (still_ != nullptr) {
     if (still_->StillNow(folderFd_)) return true;
     problem = "The folder " + folder_ + " changed while the job was read.";
@@ -361,9 +377,11 @@ bool JobReading::Whole(std::string& problem) const {
   }
   // What the copy lacks and needs is looked at first, then what it holds: a
   // save removes files only after it has put the new ones in place.
-  for (const std::string& name : NeededNamesNotRead()) {
+  const std::vector<std::string> needed = NeededNamesNotRead();
+  if (!needed.empty()) CatchUpAfterReads();
+  for (const std::string& name : needed) {
     SeenName now;
-    if (!Look(name, now, problem)) return false;
+    if (!LookUnlessNothing(name, now, problem)) return false;
     if (now.present) {
       problem = "A save of the job changed the file " + PathIn(folder_, name) + " while the job was read.";
       return false;

@@ -67,6 +67,19 @@
 // and the folder, looked at once more after the last read, that the names
 // stood still. Where it did not, or the listing showed the journal, the
 // job is read with the looks above.
+//
+// Of those looks, the journal's and those at the names the copy needs and
+// lacks find, most times, nothing. Where the caller knows that a name named
+// nothing from before a listing that did not show it until a moment
+// (NamesThatNamedNothing: this computer's kernel told it every name changed
+// in the folder), that answer stands for a look at that moment. The changes
+// are caught up with once after the last read, for the journal's second
+// look and the looks at the names the copy needs, which may be made at any
+// moment after the reads and before the looks at the names read; the
+// journal's first look may be made at any moment before the first open, and
+// takes the last catching up. It is asked only where the kernel opens the
+// files itself; a share's client learns nothing of another computer's
+// changes. Any other answer leaves the look.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -137,16 +150,19 @@ class JobReading {
   // when given, the buffers to read into; still, when given and witnessing,
   // the folder's witness since before the listing that gave the names read
   // (the reading then looks at no name, above).
-  // place: where the folder lies (above).
+  // place: where the folder lies (above). namesNothing, when given, what
+  // stands for the looks at names that named nothing (above).
   JobReading(const std::string& folder, const JobSaveNames& names, int folderFd, const FolderPlace& place,
-             SpareBuffers* spare = nullptr, StillFolder* still = nullptr)
+             SpareBuffers* spare = nullptr, StillFolder* still = nullptr,
+             NamesThatNamedNothing* namesNothing = nullptr)
       : folder_(folder),
         names_(names),
         folderFd_(folderFd),
         kernelOpens_(place.kernelOpens),
         folderMount_(place.mount),
         spare_(spare),
-        still_(still) {}
+        still_(still),
+        namesNothing_(place.kernelOpens ? namesNothing : nullptr) {}
   ~JobReading();
   JobReading(const JobReading&) = delete;
   JobReading& operator=(const JobReading&) = delete;
@@ -159,7 +175,7 @@ class JobReading {
   bool Read(const std::vector<std::string>& names, std::string& problem);
   // Whether the files read are the job as one save left it, by a look at
   // each name the copy needs (above). Raises as Read.
-  bool Whole(std::string& problem) const;
+  bool Whole(std::string& problem);
   // The copies, once Whole; the files are closed.
   std::vector<FileCopy> Take();
 
@@ -175,6 +191,11 @@ class JobReading {
     bool operator==(const SeenName&) const = default;
   };
   bool Look(const std::string& name, SeenName& look, std::string& problem) const;
+  // Look, or, where the caller knows that the name named nothing until its
+  // last catching up with the changes, that.
+  bool LookUnlessNothing(const std::string& name, SeenName& look, std::string& problem) const;
+  // Catches up with the changes once after the reads.
+  void CatchUpAfterReads();
   // The status of the file open as fd, asking the place: 0, or EAGAIN with
   // the reason in problem; raises for what cannot pass.
   static int StatusOfOpenFile(int fd, const std::string& path, posix::FileStatus& status,
@@ -206,7 +227,9 @@ class JobReading {
   const bool kernelOpens_;
   const std::uint64_t folderMount_;
   SpareBuffers* spare_;
-  StillFolder* still_;  // null once the reading makes its looks
+  StillFolder* still_;                   // null once the reading makes its looks
+  NamesThatNamedNothing* namesNothing_;  // null where every look is made
+  bool caughtUpAfterReads_ = false;
   std::vector<int> fds_;
   SeenName journalBefore_;
   std::vector<FileCopy> read_;

@@ -15,11 +15,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/folder_name_changes.h"
 #include "platform/posix_io.h"
+#include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "shared/scope_exit.h"
 #include "store/helpers/store_fixtures.h"
@@ -80,8 +83,10 @@ class JobFilesAsSaved : public ::testing::Test {
 
   // The jobs read together, as a backup of the folder reads them; with
   // still, as it reads a folder that it looked at before listing it.
+  // namesNothing, when given, as a backup of a local folder gives it.
   std::map<int, std::vector<FileCopy>> ReadTogether(const std::vector<int>& jobs,
-                                                    StillFolder* still = nullptr) {
+                                                    StillFolder* still = nullptr,
+                                                    NamesThatNamedNothing* namesNothing = nullptr) {
     if (still != nullptr) *still = StillFolder::LookBeforeListing(Folder());
     std::vector<JobFilesToRead> toRead;
     for (int job : jobs) toRead.push_back({job, JobFiles(job)});
@@ -96,7 +101,7 @@ class JobFilesAsSaved : public ::testing::Test {
           read[job.JobNumber] = copies;
           return true;
         },
-        still));
+        still, namesNothing));
     return read;
   }
 
@@ -477,6 +482,107 @@ TEST_F(JobFilesAsSaved, JobsReadTogetherInAStillFolderEachGiveOneSaveOrTheOther)
       EXPECT_EQ(loaded[2], first[2]);
       EXPECT_EQ(loaded[4], first[4]);
     }
+  EXPECT_GT(secondTaken, 0);
+}
+
+// Jobs read together where this computer's kernel told every name changed
+// in the folder since before its listing (a backup of a local folder), and
+// the reading takes its word for the names that listing did not show and no
+// change named: of those it looks at none (the other jobs' journals, the
+// files their lines do not call for), yet a save of the middle job at any
+// call of the reading, whole or cut short at any step, gives it as one save
+// or the other. The journal that save makes, and the files it adds, are the
+// names the kernel tells of, and are looked at.
+TEST_F(JobFilesAsSaved, JobsReadTogetherTakeTheKernelsWordOnlyForNamesNoChangeNamed) {
+  const int jobs[] = {2, kJob, 4};
+  std::vector<std::string> steps{""};
+  SetJobSaveStepHook([&](const std::string& step) { steps.push_back(step); });
+  Save(2);
+  SetJobSaveStepHook({});
+  ASSERT_GT(steps.size(), 5u);
+  std::map<int, TMaterialList> first;
+  std::set<std::string> unlisted;
+  for (int job : jobs) {
+    first[job] = Save(1, job);
+    const std::vector<std::string> listed = JobFiles(job);
+    for (const std::string& name : JobSaveFileNames(job))
+      if (std::find(listed.begin(), listed.end(), name) == listed.end()) unlisted.insert(name);
+  }
+  // The watch set, then the folder listed; the looks at names it did not show.
+  const auto readAll = [&] {
+    FolderNameChanges changes;
+    const int watch = changes.Watch(Folder());
+    EXPECT_GE(watch, 0);
+    std::set<std::string> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+      listed.insert(entry.path().filename().string());
+    struct Told : NamesThatNamedNothing {
+      FolderNameChanges& changes;
+      const int watch;
+      const std::set<std::string>& listed;
+      Told(FolderNameChanges& c, int w, const std::set<std::string>& l) : changes(c), watch(w), listed(l) {
+        changes.CatchUp();
+      }
+      void CatchUp() override { changes.CatchUp(); }
+      bool NamedNothing(const std::string& name) const override {
+        return listed.count(name) == 0 && changes.NamedByNoChange(watch, name);
+      }
+    } told(changes, watch, listed);
+    std::map<int, TMaterialList> loaded;
+    for (const auto& [job, copies] : ReadTogether({jobs, jobs + 3}, nullptr, &told))
+      loaded[job] = Load(copies, job);
+    return loaded;
+  };
+  std::map<posix::Call, int> calls;
+  {
+    int unlistedLooks = 0;
+    posix::FaultInjector counter;
+    counter.Watch(posix::Call::Status, [&](const std::string& name) {
+      // The reading's, not those of the loads from a root of their own.
+      const bool inFolder = name.find('/') == std::string::npos || name.rfind(Folder() + "/", 0) == 0;
+      unlistedLooks += inFolder && unlisted.count(FileNameOfPath(name)) != 0;
+    });
+    ASSERT_EQ(readAll(), first);
+    EXPECT_EQ(unlistedLooks, 0);
+    for (posix::Call kind : {posix::Call::Open, posix::Call::Status, posix::Call::Read})
+      calls[kind] = counter.Calls(kind);
+  }
+  int secondTaken = 0;
+  for (const std::string& stop : steps)
+    for (const auto& [kind, count] : calls)
+      for (int at = 0; at <= count; at += std::max(1, count / 6)) {
+        SCOPED_TRACE("save " + (stop.empty() ? "whole" : "cut short at " + stop) + " before call " +
+                     std::to_string(at) + " of kind " + std::to_string(static_cast<int>(kind)));
+        present_[kJob].fill(true);
+        Save(1);
+        TMaterialList second;
+        std::map<int, TMaterialList> loaded;
+        {
+          posix::FaultInjector faults;
+          // The saves' flushes would make each round long.
+          faults.Pretend(posix::Call::Sync, 1 << 30);
+          faults.Before(
+              kind,
+              [&] {
+                SetJobSaveStepHook([&](const std::string& step) {
+                  if (step == stop) throw KvError("cut short");
+                });
+                const ScopeExit unhook([] { SetJobSaveStepHook({}); });
+                try {
+                  second = Save(2);
+                } catch (const KvError&) {
+                  second = LinesOfSave(2);
+                }
+              },
+              at);
+          loaded = readAll();
+        }
+        EXPECT_TRUE(loaded[kJob] == first[kJob] || loaded[kJob] == second)
+            << "lines: " << loaded[kJob].size();
+        secondTaken += loaded[kJob] == second ? 1 : 0;
+        EXPECT_EQ(loaded[2], first[2]);
+        EXPECT_EQ(loaded[4], first[4]);
+      }
   EXPECT_GT(secondTaken, 0);
 }
 
