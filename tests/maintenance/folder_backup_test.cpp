@@ -55,6 +55,21 @@ class FolderBackup : public ::testing::Test {
   std::string Destination() const { return DefaultBackupDestination(Root(), "Shop"); }
 
   // Through root, when given: another view of the same folder.
+  // The job's settings files' names; the history is the job reading's.
+  std::set<std::string> SettingsNamesOfTheJob() const {
+    std::set<std::string> names;
+    for (const std::string& path : JobSettingsFilePaths(Root(), kFolder, kJob))
+      if (path != GetShippedHistoryPath(Root(), kFolder, kJob))
+        names.insert(std::filesystem::path(path).filename().string());
+    return names;
+  }
+  // Whether the backup lists the folder now: its archive's temporary file is there.
+  bool ListingTheFolder() const {
+    const std::string temporaries = Destination() + "/." + kArchive + ".~";
+    for (const auto& entry : std::filesystem::directory_iterator(Destination()))
+      if (entry.path().string().rfind(temporaries, 0) == 0) return true;
+    return false;
+  }
   void Save(int n, int job = kJob, const std::string& root = {}) {
     TMaterialList lines = test::LinesOfSave(n);
     TTypesPresent all;
@@ -427,19 +442,9 @@ TEST_F(FolderBackup, AFolderLongUnchangedIsReadOnItsOwnWordAndAChangeAtAnyCallIs
 TEST_F(FolderBackup, TheSecondListingStandsAloneOnlyWhereTheFolderStoodStillAcrossIt) {
   const std::string grades = GetJobGradesPath(Root(), kFolder, kJob);
   test::WriteFileBytes(grades, "the job's grades");
-  // The settings files' names; the history is the job reading's.
-  std::set<std::string> settingsNames;
-  for (const std::string& path : JobSettingsFilePaths(Root(), kFolder, kJob))
-    if (path != GetShippedHistoryPath(Root(), kFolder, kJob))
-      settingsNames.insert(std::filesystem::path(path).filename().string());
+  const std::set<std::string> settingsNames = SettingsNamesOfTheJob();
   const std::string archive = Destination() + "/" + kArchive;
-  const std::string temporaries = Destination() + "/." + kArchive + ".~";
-  // The folder is listed once the archive's temporary file is there.
-  const auto listingTheFolder = [&] {
-    for (const auto& entry : std::filesystem::directory_iterator(Destination()))
-      if (entry.path().string().rfind(temporaries, 0) == 0) return true;
-    return false;
-  };
+  const auto listingTheFolder = [&] { return ListingTheFolder(); };
   for (const bool amidBoth : {false, true}) {
     SCOPED_TRACE(amidBoth ? "a settings file renamed over amid both listings"
                           : "job 1 saved amid the first listing");
@@ -493,17 +498,9 @@ TEST_F(FolderBackup, TheSecondListingStandsAloneOnlyWhereTheFolderStoodStillAcro
 TEST_F(FolderBackup, WhileSavesChangeTheFolderOnlyTheNamesTheyChangedAreLookedFor) {
   const std::string grades = GetJobGradesPath(Root(), kFolder, kJob);
   test::WriteFileBytes(grades, "the job's grades");
-  std::set<std::string> settingsNames;
-  for (const std::string& path : JobSettingsFilePaths(Root(), kFolder, kJob))
-    if (path != GetShippedHistoryPath(Root(), kFolder, kJob))
-      settingsNames.insert(std::filesystem::path(path).filename().string());
+  const std::set<std::string> settingsNames = SettingsNamesOfTheJob();
   const std::string archive = Destination() + "/" + kArchive;
-  const std::string temporaries = Destination() + "/." + kArchive + ".~";
-  const auto listingTheFolder = [&] {
-    for (const auto& entry : std::filesystem::directory_iterator(Destination()))
-      if (entry.path().string().rfind(temporaries, 0) == 0) return true;
-    return false;
-  };
+  const auto listingTheFolder = [&] { return ListingTheFolder(); };
   Save(1);
   int listings = 0;
   int settingsLooks = 0;
