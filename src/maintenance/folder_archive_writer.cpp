@@ -274,12 +274,6 @@ class FolderLister {
     return OpenItemStampsEveryChange(folderFd) && changes_.Watches(folder.watch, folderFd);
   }
 
-  // Where it does (TellsChanges), the names changed in the folder since
-  // then; false when they are not known.
-  bool ChangedNames(const ListedFolder& folder, std::set<std::string>& names) const {
-    return changes_.ChangedNames(folder.watch, names);
-  }
-
   // Takes in every change the kernel told by now.
   void CatchUp() const { changes_.CatchUp(); }
 
@@ -461,12 +455,11 @@ class FolderWriter {
     // to it during each: where the kernel told every name changed since
     // before the first listing, one that no change named, named nothing
     // throughout, and needs no look.
-    std::set<std::string> changed;
-    const bool changesKnown = changesTold && lister_.ChangedNames(folder, changed);
+    told.CatchUp();
     // Most such names name nothing: one look each, and only what it finds
     // (or could not look at) is read.
     const auto lookFor = [&](const std::string& name) {
-      if (listed(name) || !lister_.Takes(name, top) || (changesKnown && changed.count(name) == 0) ||
+      if (listed(name) || !lister_.Takes(name, top) || (changesTold && told.NamedNothing(name)) ||
           NamesNothing(held.fd, name))
         return;
       byName.push_back({0, {name}});

@@ -43,14 +43,6 @@ bool FolderNameChanges::Watches(int watch, int folderFd) {
   return false;
 }
 
-bool FolderNameChanges::ChangedNames(int watch, std::set<std::string>& names) {
-  if (fd_ < 0 || watch < 0) return false;
-  Drain();
-  if (overflowed_ || readFailed_ || ended_.count(watch) != 0) return false;
-  names = names_[watch];
-  return true;
-}
-
 void FolderNameChanges::CatchUp() {
   if (fd_ >= 0) Drain();
 }

@@ -34,18 +34,14 @@ class FolderNameChanges {
   // folder, whatever its name names by then).
   bool Watches(int watch, int folderFd);
 
-  // The names changed in the watched folder since Watch, from every event
-  // the kernel has queued by now; false when they are not known (no watch,
-  // a queue that overflowed or could not be read, the folder itself gone).
-  bool ChangedNames(int watch, std::set<std::string>& names);
-
   // Takes in every event the kernel has queued by now (one read of the
   // queue when nothing new is there).
   void CatchUp();
 
   // Whether it is known that no change named the name in the watched folder
-  // from Watch until the last CatchUp (or ChangedNames): false when a change
-  // named it or the changes are not known (as ChangedNames).
+  // from Watch until the last CatchUp: false when a change named it or the
+  // changes are not known (no watch, a queue that overflowed or could not be
+  // read, the folder itself gone).
   bool NamedByNoChange(int watch, const std::string& name) const;
 
  private:
