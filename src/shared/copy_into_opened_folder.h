@@ -17,8 +17,10 @@ namespace kv {
 // time), flushed, and renamed over name in that folder, which replaces a link or a file at name
 // rather than writing into what it leads to. A failure raises KvInOutError
 // with the errno of the call, for the caller's retry rule, and leaves name as
-// it was. Once the folder no longer stands at its name, raises
-// KvFolderMovedError saying so, before anything is written or renamed.
+// it was. The temporary file is held until it has its name: one a crash
+// left, which nobody holds, goes with the next copy of that name
+// (save_in_opened_folder.h). Once the folder no longer stands at its name,
+// raises KvFolderMovedError saying so, before anything is written or renamed.
 void CopyFileIntoOpenedFolder(const std::string& source, const OpenedFolder& folder, const std::string& name,
                               unsigned mode);
 // The same from a file in another opened folder (the system folder's root
