@@ -14,6 +14,7 @@
 #include "shared/opened_folder.h"
 #include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/folder_swap.h"
@@ -107,6 +108,22 @@ bool CopyNamedFileIntoFolderWithRetries(const OpenedFolder& sourceFolder, const 
   return false;
 }
 
+void CopyFileBetweenOpenedFoldersWithRetries(const OpenedFolder& from, const std::string& sourceName,
+                                             const OpenedFolder& to, const std::string& destName,
+                                             unsigned mode) {
+  try {
+    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs,
+                             [&] { CopyFileBetweenOpenedFolders(from, sourceName, to, destName, mode); });
+  } catch (const KvFolderMovedError&) {
+    throw;
+  } catch (KvError& e) {
+    e.SetMessage(AppendExceptionDetails("An error occurred while attempting to copy " +
+                                        PathInFolder(from.Path(), sourceName) + " to " +
+                                        PathInFolder(to.Path(), destName) + "."));
+    throw;
+  }
+}
+
 namespace {
 
 // One file of a tree: what can pass is tried once more after the long
@@ -166,6 +183,57 @@ bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFold
       }
     }
     if (!CopyFolderTree(PathInFolder(sourceFolder, entry.name), target, mask, true)) ok = false;
+  }
+  return ok;
+}
+
+bool CopyFolderTreeBetweenOpenedFolders(const OpenedFolder& from, const OpenedFolder& to, unsigned mode) {
+  std::vector<FolderEntry> entries;
+  try {
+    from.StopUnlessAtItsName();
+    entries = ListFolderEntriesAt(from.Descriptor(), from.Path());
+  } catch (const KvFolderMovedError&) {
+    throw;
+  } catch (const KvError&) {
+    return false;
+  }
+  bool ok = true;
+  for (const FolderEntry& entry : entries) {
+    if (entry.isLink) {
+      ShowNotCopied(from.Path(), to.Path(), entry.name,
+                    KvInOutError(PathInFolder(from.Path(), entry.name) +
+                                     " is a link, which is not copied: what it points at may lie outside "
+                                     "the folder.",
+                                 ELOOP));
+      ok = false;
+      continue;
+    }
+    if (!entry.isFolder) {
+      try {
+        RetryWhileFailureCanPassAtMost(2, CurrentRetryPolicy().longPauseMs, [&] {
+          CopyFileBetweenOpenedFolders(from, entry.name, to, entry.name, mode);
+        });
+      } catch (const KvFolderMovedError&) {
+        throw;
+      } catch (const KvError& e) {
+        ShowNotCopied(from.Path(), to.Path(), entry.name, e);
+        ok = false;
+      }
+      continue;
+    }
+    try {
+      to.StopUnlessAtItsName();
+      to.MakeFolderIfMissing(entry.name);
+    } catch (const KvFolderMovedError&) {
+      throw;
+    } catch (const KvError&) {
+      ShowErrorMessage("Could not create directory " + entry.name + ".");
+      ok = false;
+      continue;
+    }
+    const OpenedFolder fromBelow(from, entry.name);
+    const OpenedFolder toBelow(to, entry.name);
+    if (!CopyFolderTreeBetweenOpenedFolders(fromBelow, toBelow, mode)) ok = false;
   }
   return ok;
 }

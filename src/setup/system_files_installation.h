@@ -83,6 +83,14 @@ void DeleteOldProgramFiles(const TInstallationContext& context, const OpenedFold
 std::vector<std::string> OldProgramFileMasks();
 void ExtractPrimaryArchive(const TInstallationContext& context, const std::string& source,
                            const OpenedFolder& system);
+// The mode a file of the shop's data is copied with: every member of the
+// group writes it.
+inline constexpr unsigned kSharedDataFileMode = 0664;
+// Copies a template of the data tree's defaults that the primary archive
+// put at the system folder's root (Length.Tmp, Plate.Tmp, MkScheme.Tmp) to
+// the data root's file at path, by its name, within the system folder as
+// opened; a failure raises (CopyFileBetweenOpenedFoldersWithRetries).
+void CopyTemplate(const OpenedFolder& system, const std::string& templateName, const std::string& path);
 void CreateNewDataTree(const TInstallationContext& context, const std::string& source,
                        const OpenedFolder& system);
 void ExtractSecondaryArchives(const TInstallationContext& context, const std::string& source,

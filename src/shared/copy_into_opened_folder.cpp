@@ -93,6 +93,12 @@ void PlaceFileInOpenedFolder(const OpenedFolder& folder, const std::string& name
       rules);
 }
 
+void SaveFileIntoOpenedFolder(const OpenedFolder& folder, const std::string& name, std::string_view bytes) {
+  const auto stopUnlessInPlace = [&folder] { folder.StopUnlessAtItsName(); };
+  stopUnlessInPlace();
+  SaveFileInFolderAt(folder.Descriptor(), folder.Path(), name, bytes, stopUnlessInPlace);
+}
+
 void CopyFileIntoOpenedFolder(const std::string& source, const OpenedFolder& folder, const std::string& name,
                               unsigned mode) {
   if (!folder.Opened()) Raise(folder.Path(), folder.OpenFailedForMove() ? ENOENT : EIO);
