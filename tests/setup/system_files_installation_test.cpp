@@ -438,10 +438,15 @@ TEST_F(SystemFilesInstallationTest, AFolderSwappedForALinkAtAnyStepTurnsNothingO
                                                "/Temp1qqq.Prn",
                                                "/Ver.Txt",
                                                "/folders.txt"};
-  // Price units of the old numbering, which an upgrade would widen.
+  // Each of its own content, and where an upgrade converts the file, of the
+  // old layout's size (price units of the old numbering, a folder list of
+  // 52 old names, length-nesting values of before 12.5): an upgrade that
+  // reached it would convert it.
   const auto theirContent = [](const std::string& name) {
+    if (name == "/folders.txt") return OldJobListBytes({{1, "Theirs"}});
     std::string content = "theirs" + name;
     if (name == "/Estimate.Def") content.resize(22, '!');
+    if (name == "/Nestvals.Len") content.resize(235, '\x01');
     return content;
   };
   std::vector<std::string> theirs;
@@ -497,8 +502,11 @@ TEST_F(SystemFilesInstallationTest, AFolderSwappedForALinkAtAnyStepTurnsNothingO
       left.push_back(entry.path().string().substr(elsewhere.Path().size()));
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, theirs);
-    for (const std::string& name : theirFiles)
-      EXPECT_EQ(ReadFileBytes(elsewhere.Path() + name), theirContent(name)) << name;
+    for (const std::string& name : theirFiles) {
+      const std::string path = elsewhere.Path() + name;
+      EXPECT_EQ(std::filesystem::is_regular_file(path) ? ReadFileBytes(path) : "(gone)", theirContent(name))
+          << name;
+    }
     if (c.swapped.empty()) {
       EXPECT_NE(
           told.find("Kelvatro has not been installed: the system folder " + Target() +
