@@ -23,8 +23,6 @@
 #include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
-#include "shared/retry_loop.h"
-#include "shared/retry_policy.h"
 #include "shared/save_in_opened_folder.h"
 #include "shared/share_mode.h"
 #include "shared/string_routines.h"
@@ -172,15 +170,7 @@ void MoveOldUserSettingsAside(const OpenedFolder& system) {
           .IsFolder() &&
       ListFolderEntriesAt(settings.Descriptor(), settings.Path()).empty())
     return;
-  RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, [&] {
-    system.StopUnlessAtItsName();
-    const posix::Result moved = posix::RenameNoReplaceAt(system.Descriptor(), kUserSettingsName,
-                                                         system.Descriptor(), kOldUserSettingsName);
-    if (!moved.Ok())
-      throw KvInOutError("Could not rename " + settings.Path() + " to " +
-                             PathInFolder(root, kOldUserSettingsName) + ": " + posix::ErrorText(moved.error),
-                         moved.error);
-  });
+  RenameFolderWithRetries(system, kUserSettingsName, kOldUserSettingsName);
   MakeFolderIn(system, kUserSettingsName);
 }
 

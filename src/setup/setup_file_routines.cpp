@@ -257,33 +257,58 @@ bool RenameFailureCanPass(int error) {
   }
 }
 
+// Whether the name in the folder is a folder with no rights at all: the
+// claim a folder rename without flags makes first (posix::IsFolderRenameClaim),
+// looked at in the folder as opened.
+bool IsFolderRenameClaimIn(const OpenedFolder& folder, const std::string& name) {
+  try {
+    const NameLook look = LookUpNameOnceAt(folder.Descriptor(), name, PathInFolder(folder.Path(), name));
+    return look.IsFolder() && look.Status().mode == 0;
+  } catch (const KvError&) {
+    // Not known to be one: the rename's own failure stands.
+    return false;
+  }
+}
+
 }  // namespace
 
-void RenameFolderWithRetries(const std::string& oldPath, const std::string& newPath) {
+void RenameFolderWithRetries(const OpenedFolder& folder, const std::string& oldName,
+                             const std::string& newName) {
+  const std::string oldPath = PathInFolder(folder.Path(), oldName);
+  const std::string newPath = PathInFolder(folder.Path(), newName);
   const std::string text = "Could not rename the directory " + oldPath + " to " + newPath;
   const RetryPolicy policy = CurrentRetryPolicy();
-  const NameLook look = LookUpName(oldPath, false);
+  folder.StopUnlessAtItsName();
+  const int fd = folder.Descriptor();
+  const NameLook look = LookUpNameAt(fd, oldName, oldPath);
   if (!look.IsFolder()) throw KvInOutError(text, ENOENT);
   const posix::FileStatus moving = look.Status();
+  // Looked at once: the loops below try again.
+  const auto moved = [&] {
+    const posix::FileStatus there = LookUpNameOnceAt(fd, newName, newPath).Status();
+    return there.type == posix::FileType::Directory && there.device == moving.device &&
+           there.inode == moving.inode;
+  };
   for (int attempt = 1;; ++attempt) {
-    // RenameNoReplace never lands on an existing name, an empty folder included.
-    const posix::Result r = posix::RenameNoReplace(oldPath, newPath);
+    folder.StopUnlessAtItsName();
+    // RenameNoReplaceAt never lands on an existing name, an empty folder included.
+    const posix::Result r = posix::RenameNoReplaceAt(fd, oldName, fd, newName);
     if (r.Ok()) break;
     // Setup alone renames here: an empty claim at the new name is what a
     // rename of an earlier run that was cut short left. It goes, and the
     // rename is tried again (a folder filled meanwhile is not removed).
-    if (r.error == EEXIST && attempt == 1 && posix::IsFolderRenameClaim(newPath) &&
-        posix::RemoveDirectory(newPath).Ok())
+    if (r.error == EEXIST && attempt == 1 && IsFolderRenameClaimIn(folder, newName) &&
+        posix::UnlinkAt(fd, newName, true).Ok())
       continue;
     // A try whose success was reported as a failure leaves the folder moved.
-    if (NameHoldsFolder(newPath, moving)) return;
+    if (moved()) return;
     if (!RenameFailureCanPass(r.error) || attempt >= policy.attempts || RetryStopRequested())
       throw KvInOutError(text, r.error);
     RetryPause(policy.shortPauseMs);
   }
   // A network drive may acknowledge a rename it never carries out.
   for (int poll = 1;; ++poll) {
-    if (NameHoldsFolder(newPath, moving)) return;
+    if (moved()) return;
     if (poll >= policy.pollLimit) throw KvInOutError(text, EIO);
     RetryPause(policy.pollPauseMs);
   }

@@ -67,7 +67,9 @@ bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFold
 // a folder no longer at its name raises KvFolderMovedError.
 bool CopyFolderTreeBetweenOpenedFolders(const OpenedFolder& from, const OpenedFolder& to, unsigned mode);
 
-// Renames a folder, never onto an existing name (an empty folder included).
+// Renames the folder oldName of an opened folder to newName there, never
+// onto an existing name (an empty folder included), by names in the folder
+// as opened; a folder no longer at its name raises KvFolderMovedError.
 // A failure that can pass is tried again as often as the file layer retries
 // a rename; one that cannot (the name is taken, the folder is missing, no
 // permission), or the last, raises KvInOutError "Could not rename the
@@ -75,7 +77,8 @@ bool CopyFolderTreeBetweenOpenedFolders(const OpenedFolder& from, const OpenedFo
 // counts as done. After the rename it looks, as long as the file layer waits
 // for a renamed name, until the new name holds the folder, and raises when
 // it never does.
-void RenameFolderWithRetries(const std::string& oldPath, const std::string& newPath);
+void RenameFolderWithRetries(const OpenedFolder& folder, const std::string& oldName,
+                             const std::string& newName);
 
 // The folder the main program of maker's appTitle last ran from (the value
 // Location its start-up records); empty when it never ran for this user.

@@ -235,13 +235,13 @@ TEST(SetupFileRoutines, RenameFolderNeverLandsOnAnExistingName) {
   FakeSleeper sleeper;
   ASSERT_EQ(::mkdir((root / "Old").c_str(), 0755), 0);
   WriteFileBytes(root / "Old/Ver.Txt", "172");
-  RenameFolderWithRetries(root / "Old", root / "New");
+  RenameFolderWithRetries(OpenedFolder(root.Path()), "Old", "New");
   EXPECT_EQ(ReadFileBytes(root / "New/Ver.Txt"), "172");
   EXPECT_EQ(sleeper.Count(), 0);
 
   ASSERT_EQ(::mkdir((root / "Old").c_str(), 0755), 0);
   try {
-    RenameFolderWithRetries(root / "Old", root / "New");
+    RenameFolderWithRetries(OpenedFolder(root.Path()), "Old", "New");
     ADD_FAILURE() << "renamed over an existing folder";
   } catch (const KvInOutError& e) {
     EXPECT_EQ(std::string(e.what()),
@@ -262,7 +262,7 @@ TEST(SetupFileRoutines, RenameFolderTrustsWhatItSeesAfterEachTry) {
     FakeSleeper sleeper;
     posix::FaultInjector faults;
     faults.Fail(posix::Call::Rename, EBUSY, 2);
-    RenameFolderWithRetries(root / "Old", root / "New");
+    RenameFolderWithRetries(OpenedFolder(root.Path()), "Old", "New");
     EXPECT_EQ(sleeper.Pauses(), std::vector<int>(2, 1000));
     EXPECT_EQ(ReadFileBytes(root / "New/Ver.Txt"), "172");
   }
@@ -271,7 +271,7 @@ TEST(SetupFileRoutines, RenameFolderTrustsWhatItSeesAfterEachTry) {
     posix::FaultInjector faults;
     // The drive carries the rename out, and its answer is lost.
     faults.Before(posix::Call::Rename, [&] { std::filesystem::rename(root / "New", root / "Moved"); });
-    RenameFolderWithRetries(root / "New", root / "Moved");
+    RenameFolderWithRetries(OpenedFolder(root.Path()), "New", "Moved");
     EXPECT_EQ(sleeper.Count(), 0);
     EXPECT_EQ(ReadFileBytes(root / "Moved/Ver.Txt"), "172");
   }
@@ -279,12 +279,12 @@ TEST(SetupFileRoutines, RenameFolderTrustsWhatItSeesAfterEachTry) {
     FakeSleeper sleeper;
     posix::FaultInjector faults;
     faults.Pretend(posix::Call::Rename);
-    EXPECT_THROW(RenameFolderWithRetries(root / "Moved", root / "Never"), KvInOutError);
+    EXPECT_THROW(RenameFolderWithRetries(OpenedFolder(root.Path()), "Moved", "Never"), KvInOutError);
     EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 100));
     EXPECT_EQ(ReadFileBytes(root / "Moved/Ver.Txt"), "172");
   }
   FakeSleeper sleeper;
-  EXPECT_THROW(RenameFolderWithRetries(root / "Missing", root / "Other"), KvInOutError);
+  EXPECT_THROW(RenameFolderWithRetries(OpenedFolder(root.Path()), "Missing", "Other"), KvInOutError);
   EXPECT_EQ(sleeper.Count(), 0);
 }
 
@@ -297,12 +297,12 @@ TEST(SetupFileRoutines, AFolderIsRenamedWithoutRenameFlagsAndNeverOverAnother) {
   WriteFileBytes(root / "OruUsers/Ann.Ini", "ann");
   posix::FaultInjector faults;
   faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30).Fail(posix::Call::Link, EPERM, 1 << 30);
-  RenameFolderWithRetries(root / "OruUsers", root / "OruUsersOld");
+  RenameFolderWithRetries(OpenedFolder(root.Path()), "OruUsers", "OruUsersOld");
   EXPECT_EQ(ReadFileBytes(root / "OruUsersOld/Ann.Ini"), "ann");
   EXPECT_EQ(sleeper.Count(), 0);
 
   ASSERT_EQ(::mkdir((root / "OruUsers").c_str(), 0755), 0);
-  EXPECT_THROW(RenameFolderWithRetries(root / "OruUsersOld", root / "OruUsers"), KvInOutError);
+  EXPECT_THROW(RenameFolderWithRetries(OpenedFolder(root.Path()), "OruUsersOld", "OruUsers"), KvInOutError);
   EXPECT_TRUE(std::filesystem::is_empty(root / "OruUsers"));
   EXPECT_EQ(ReadFileBytes(root / "OruUsersOld/Ann.Ini"), "ann");
 }
@@ -322,13 +322,13 @@ TEST(SetupFileRoutines, AClaimThatACrashLeftIsKnownAndTheRenameCompletes) {
       posix::FaultInjector faults;
       faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
       faults.Before(posix::Call::RenameStep, [] { throw Crash{}; });
-      EXPECT_THROW(RenameFolderWithRetries(root / "OruUsers", root / "OruUsersOld"), Crash);
+      EXPECT_THROW(RenameFolderWithRetries(OpenedFolder(root.Path()), "OruUsers", "OruUsersOld"), Crash);
     }
     ASSERT_TRUE(std::filesystem::is_empty(root / "OruUsersOld"));
     {
       posix::FaultInjector faults;
       if (!flagsLater) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
-      RenameFolderWithRetries(root / "OruUsers", root / "OruUsersOld");
+      RenameFolderWithRetries(OpenedFolder(root.Path()), "OruUsers", "OruUsersOld");
     }
     EXPECT_EQ(ReadFileBytes(root / "OruUsersOld/Ann.Ini"), "ann");
     EXPECT_FALSE(std::filesystem::exists(root / "OruUsers"));
@@ -339,7 +339,7 @@ TEST(SetupFileRoutines, AClaimThatACrashLeftIsKnownAndTheRenameCompletes) {
     WriteFileBytes(root / "Taken/Theirs.Txt", "theirs");
     posix::FaultInjector faults;
     if (!flagsLater) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
-    EXPECT_THROW(RenameFolderWithRetries(root / "Other", root / "Taken"), KvInOutError);
+    EXPECT_THROW(RenameFolderWithRetries(OpenedFolder(root.Path()), "Other", "Taken"), KvInOutError);
     EXPECT_EQ(ReadFileBytes(root / "Taken/Theirs.Txt"), "theirs");
     EXPECT_TRUE(std::filesystem::exists(root / "Other"));
   }
