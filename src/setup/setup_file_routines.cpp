@@ -141,6 +141,13 @@ bool CopyFileOfTree(const std::string& sourceFolder, const std::string& destFold
   return false;
 }
 
+// A link in a tree to copy: what it points at may lie anywhere, so it is
+// neither followed nor copied, and the copy is not whole.
+KvInOutError LinkNotCopied(const std::string& path) {
+  return KvInOutError(path + " is a link, which is not copied: what it points at may lie outside the folder.",
+                      ELOOP);
+}
+
 }  // namespace
 
 bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFolder, const std::string& mask,
@@ -159,10 +166,7 @@ bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFold
       // copied, and the copy is not whole.
       if (!recursive && !MatchesFileMask(entry.name, mask)) continue;
       ShowNotCopied(sourceFolder, destFolder, entry.name,
-                    KvInOutError(PathInFolder(sourceFolder, entry.name) +
-                                     " is a link, which is not copied: what it points at may lie outside "
-                                     "the folder.",
-                                 ELOOP));
+                    LinkNotCopied(PathInFolder(sourceFolder, entry.name)));
       ok = false;
       continue;
     }
@@ -200,11 +204,7 @@ bool CopyFolderTreeBetweenOpenedFolders(const OpenedFolder& from, const OpenedFo
   bool ok = true;
   for (const FolderEntry& entry : entries) {
     if (entry.isLink) {
-      ShowNotCopied(from.Path(), to.Path(), entry.name,
-                    KvInOutError(PathInFolder(from.Path(), entry.name) +
-                                     " is a link, which is not copied: what it points at may lie outside "
-                                     "the folder.",
-                                 ELOOP));
+      ShowNotCopied(from.Path(), to.Path(), entry.name, LinkNotCopied(PathInFolder(from.Path(), entry.name)));
       ok = false;
       continue;
     }
