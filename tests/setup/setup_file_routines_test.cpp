@@ -15,6 +15,7 @@
 #include "platform/posix_io.h"
 #include "shared/app_state.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
@@ -145,6 +146,48 @@ TEST_F(CopyFolderTreeTest, CopiesByMaskWithOrWithoutSubfolders) {
   EXPECT_EQ(ReadFileBytes(target / "Win64/Deep/Notes.Txt"), "deep");
   EXPECT_TRUE(messages.Shown().empty());
   EXPECT_TRUE(CopyFolderTree(source / "missing", target.Path(), "*.*", true));
+}
+
+// Through the folders a run opened (an upgrade's copy of an old data folder
+// in the system folder): the whole tree is copied, a link in it is told and
+// not followed, and a member who swaps a folder of the copy's destination
+// for a link to a folder of theirs mid-copy stops it, nothing copied there.
+TEST_F(CopyFolderTreeTest, ThroughOpenedFoldersALinkOrASwappedFolderLeadsNothingOutward) {
+  ASSERT_EQ(::symlink(outside.Path().c_str(), (source / "Win64/Outside").c_str()), 0);
+  {
+    const OpenedFolder from(source.Path());
+    const OpenedFolder to(target.Path());
+    EXPECT_FALSE(CopyFolderTreeBetweenOpenedFolders(from, to, 0664));
+  }
+  EXPECT_EQ(ReadFileBytes(target / "Readme.Txt"), "text");
+  EXPECT_EQ(ReadFileBytes(target / "Win64/Deep/Notes.Txt"), "deep");
+  EXPECT_FALSE(Exists(target / "Win64/Outside"));
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{"The file Outside could not be copied from " + source / "Win64" +
+                                     " to " + target / "Win64" + ".\r\n\r\n" + source / "Win64/Outside" +
+                                     " is a link, which is not copied: what it points at may lie outside the "
+                                     "folder."});
+
+  ASSERT_EQ(::unlink((source / "Win64/Outside").c_str()), 0);
+  std::filesystem::remove_all(target.Path());
+  std::filesystem::create_directory(target.Path());
+  TempFolder moved;
+  posix::FaultInjector faults;
+  bool swapped = false;
+  faults.Watch(posix::Call::Open, [&](const std::string& path) {
+    if (swapped || std::filesystem::path(path).filename() != "Lib.Dll") return;
+    swapped = true;
+    std::filesystem::rename(target / "Win64", moved / "Win64");
+    std::filesystem::create_directory_symlink(outside.Path(), target / "Win64");
+  });
+  const OpenedFolder from(source.Path());
+  const OpenedFolder to(target.Path());
+  EXPECT_THROW(CopyFolderTreeBetweenOpenedFolders(from, to, 0664), KvFolderMovedError);
+  EXPECT_TRUE(swapped);
+  std::vector<std::string> theirs;
+  for (const auto& entry : std::filesystem::directory_iterator(outside.Path()))
+    theirs.push_back(entry.path().filename().string());
+  EXPECT_EQ(theirs, std::vector<std::string>{"Secret.Txt"});
 }
 
 // Each failure of a file of the tree is told once, naming the file and the
