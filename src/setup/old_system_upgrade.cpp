@@ -355,9 +355,9 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
   TFolderList folders;
   int used = 0;
   int free = 0;
-  // Read by its path, once the folder is shown to stand at its name: a
-  // read writes nothing, and each folder's upgrade below opens what it
-  // changes on its own.
+  // Read by its path, once the folder is shown to stand at its name, as
+  // each folder's upgrade below reaches its folder by path (folder_upgrade.h)
+  // after the same question.
   system.StopUnlessAtItsName();
   const int listResult = ReadFolderList(listFile, root, folders, used, free, false);
   gauges.UpdateOverallGauge(5);
