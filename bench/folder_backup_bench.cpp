@@ -151,7 +151,8 @@ bool FlushFileAndFolder(const std::string& path) {
 // The backup of a folder of jobs (the arguments: jobs, lines per job)
 // against `zip -r` (its default level, -6) of the same folder plus the same
 // flushes, alternating in one run so that both meet the same cache and disk;
-// the backup's processor time and page faults too.
+// the backup's processor time, its waits for a processor, the time it was
+// blocked (on the disk, mostly its flushes) and its page faults too.
 void BM_BackUpFolderAgainstZip(benchmark::State& state) {
   const auto jobs = static_cast<int>(state.range(0));
   const auto linesPerJob = static_cast<int>(state.range(1));
@@ -164,6 +165,7 @@ void BM_BackUpFolderAgainstZip(benchmark::State& state) {
   const std::string zipArchive = folder.Destination() + "/reference.zip";
   double backupMs = 0;
   double backupCpuMs = 0;
+  double backupQueuedMs = 0;
   double backupFaults = 0;
   double zipMs = 0;
   for (auto _ : state) {
@@ -173,6 +175,7 @@ void BM_BackUpFolderAgainstZip(benchmark::State& state) {
     const ThreadUse after = ThreadUseNow();
     backupMs += kvbench::MillisecondsSince(start);
     backupCpuMs += after.cpuMs - before.cpuMs;
+    backupQueuedMs += after.queuedMs - before.queuedMs;
     backupFaults += after.pageFaults - before.pageFaults;
     if (outcome.Result != kv::BackupResult::Done) state.SkipWithError(outcome.Details.c_str());
     std::filesystem::remove(zipArchive);
@@ -188,6 +191,8 @@ void BM_BackUpFolderAgainstZip(benchmark::State& state) {
   const auto runs = static_cast<double>(state.iterations());
   state.counters["backup ms"] = backupMs / runs;
   state.counters["backup cpu ms"] = backupCpuMs / runs;
+  state.counters["backup queued ms"] = backupQueuedMs / runs;
+  state.counters["backup blocked ms"] = (backupMs - backupCpuMs - backupQueuedMs) / runs;
   state.counters["backup page faults"] = backupFaults / runs;
   state.counters["zip -r and flushes ms"] = zipMs / runs;
   state.counters["ratio"] = zipMs > 0 ? backupMs / zipMs : 0;
