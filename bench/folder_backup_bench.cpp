@@ -135,6 +135,50 @@ ThreadUse ThreadUseNow() {
           static_cast<double>(usage.ru_minflt), queuedNs / 1e6};
 }
 
+// Where the time of a benchmark's backups of the folder went: wall,
+// processor, waiting for a processor, blocked (the rest), the retry
+// routine's pauses among that, and the page faults.
+struct BackupSpans {
+  double wallMs = 0;
+  double cpuMs = 0;
+  double queuedMs = 0;
+  double pauses = 0;
+  double pausedMs = 0;
+  double pageFaults = 0;
+
+  // Backs up the folder, timed.
+  kv::BackupOutcome BackUp(const BigFolder& folder) {
+    // The real pauses, counted.
+    kv::RetryPolicy policy = kv::RetryPolicy::Defaults();
+    policy.sleep = [this](int milliseconds) {
+      ++pauses;
+      pausedMs += milliseconds;
+      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    };
+    const kv::ScopedRetryPolicy counted(policy);
+    const auto start = std::chrono::steady_clock::now();
+    const ThreadUse before = ThreadUseNow();
+    const kv::BackupOutcome outcome = kv::BackUpFolderToFile(folder.Destination(), kArchive, folder.Folder());
+    const ThreadUse after = ThreadUseNow();
+    wallMs += kvbench::MillisecondsSince(start);
+    cpuMs += after.cpuMs - before.cpuMs;
+    queuedMs += after.queuedMs - before.queuedMs;
+    pageFaults += after.pageFaults - before.pageFaults;
+    return outcome;
+  }
+
+  void Report(benchmark::State& state, const std::string& side) const {
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters[side + " ms"] = wallMs / runs;
+    state.counters[side + " cpu ms"] = cpuMs / runs;
+    state.counters[side + " queued ms"] = queuedMs / runs;
+    state.counters[side + " blocked ms"] = (wallMs - cpuMs - queuedMs) / runs;
+    state.counters[side + " pauses"] = pauses / runs;
+    state.counters[side + " paused ms"] = pausedMs / runs;
+    state.counters[side + " page faults"] = pageFaults / runs;
+  }
+};
+
 // Flushes the file and then its folder to the disk, as the backup does with
 // its archive; false when either cannot be flushed.
 bool FlushFileAndFolder(const std::string& path) {
@@ -163,23 +207,13 @@ void BM_BackUpFolderAgainstZip(benchmark::State& state) {
     return;
   }
   const std::string zipArchive = folder.Destination() + "/reference.zip";
-  double backupMs = 0;
-  double backupCpuMs = 0;
-  double backupQueuedMs = 0;
-  double backupFaults = 0;
+  BackupSpans backups;
   double zipMs = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    const ThreadUse before = ThreadUseNow();
-    const kv::BackupOutcome outcome = kv::BackUpFolderToFile(folder.Destination(), kArchive, folder.Folder());
-    const ThreadUse after = ThreadUseNow();
-    backupMs += kvbench::MillisecondsSince(start);
-    backupCpuMs += after.cpuMs - before.cpuMs;
-    backupQueuedMs += after.queuedMs - before.queuedMs;
-    backupFaults += after.pageFaults - before.pageFaults;
+    const kv::BackupOutcome outcome = backups.BackUp(folder);
     if (outcome.Result != kv::BackupResult::Done) state.SkipWithError(outcome.Details.c_str());
     std::filesystem::remove(zipArchive);
-    start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     std::string output;
     int exitCode = 0;
     if (kv::posix::RunAndCaptureOutput(zip, {"-r", "-q", zipArchive, folder.Folder()}, 600000, 4096, output,
@@ -189,13 +223,9 @@ void BM_BackUpFolderAgainstZip(benchmark::State& state) {
     zipMs += kvbench::MillisecondsSince(start);
   }
   const auto runs = static_cast<double>(state.iterations());
-  state.counters["backup ms"] = backupMs / runs;
-  state.counters["backup cpu ms"] = backupCpuMs / runs;
-  state.counters["backup queued ms"] = backupQueuedMs / runs;
-  state.counters["backup blocked ms"] = (backupMs - backupCpuMs - backupQueuedMs) / runs;
-  state.counters["backup page faults"] = backupFaults / runs;
+  backups.Report(state, "backup");
   state.counters["zip -r and flushes ms"] = zipMs / runs;
-  state.counters["ratio"] = zipMs > 0 ? backupMs / zipMs : 0;
+  state.counters["ratio"] = zipMs > 0 ? backups.wallMs / zipMs : 0;
   state.counters["archive bytes"] =
       static_cast<double>(std::filesystem::file_size(folder.Destination() + "/" + kArchive));
   state.counters["zip bytes"] = static_cast<double>(std::filesystem::file_size(zipArchive));
@@ -247,46 +277,6 @@ const kvbench::RegisterFirstRun kSaveLoop("save-loop", [](const std::string& arg
   return kvbench::Figures{{"saves", saves}};
 });
 
-// The time of the backups of one side of BM_BackUpFolderWhileSaving: wall,
-// processor, waiting for a processor, and the retry routine's pauses.
-struct BackupSpans {
-  double wallMs = 0;
-  double cpuMs = 0;
-  double queuedMs = 0;
-  double pauses = 0;
-  double pausedMs = 0;
-
-  // Backs up the folder, timed; false when the backup was not done.
-  bool BackUp(const BigFolder& folder) {
-    // The real pauses, counted.
-    kv::RetryPolicy policy = kv::RetryPolicy::Defaults();
-    policy.sleep = [this](int milliseconds) {
-      ++pauses;
-      pausedMs += milliseconds;
-      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    };
-    const kv::ScopedRetryPolicy counted(policy);
-    const auto start = std::chrono::steady_clock::now();
-    const ThreadUse before = ThreadUseNow();
-    const kv::BackupOutcome outcome = kv::BackUpFolderToFile(folder.Destination(), kArchive, folder.Folder());
-    const ThreadUse after = ThreadUseNow();
-    wallMs += kvbench::MillisecondsSince(start);
-    cpuMs += after.cpuMs - before.cpuMs;
-    queuedMs += after.queuedMs - before.queuedMs;
-    return outcome.Result == kv::BackupResult::Done;
-  }
-
-  void Report(benchmark::State& state, const std::string& side) const {
-    const auto runs = static_cast<double>(state.iterations());
-    state.counters[side + " ms"] = wallMs / runs;
-    state.counters[side + " cpu ms"] = cpuMs / runs;
-    state.counters[side + " queued ms"] = queuedMs / runs;
-    state.counters[side + " blocked ms"] = (wallMs - cpuMs - queuedMs) / runs;
-    state.counters[side + " pauses"] = pauses / runs;
-    state.counters[side + " paused ms"] = pausedMs / runs;
-  }
-};
-
 // A backup of a folder of jobs (the arguments: jobs, lines per job) while
 // another process saves one of its jobs with no pause, against the same
 // backup of the folder left alone, in alternated pairs; where the time of
@@ -303,7 +293,8 @@ void BM_BackUpFolderWhileSaving(benchmark::State& state) {
   double saves = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    if (!quiet.BackUp(folder)) state.SkipWithError("the backup of the folder left alone failed");
+    if (quiet.BackUp(folder).Result != kv::BackupResult::Done)
+      state.SkipWithError("the backup of the folder left alone failed");
     std::filesystem::remove(started);
     std::filesystem::remove(stop);
     kvbench::Figures saverFigures;
@@ -315,7 +306,7 @@ void BM_BackUpFolderWhileSaving(benchmark::State& state) {
     while (!std::filesystem::exists(started) && std::chrono::steady_clock::now() < waitUntil)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     state.ResumeTiming();
-    const bool done = saving.BackUp(folder);
+    const bool done = saving.BackUp(folder).Result == kv::BackupResult::Done;
     state.PauseTiming();
     std::ofstream(stop).put('1');
     saver.join();
