@@ -108,11 +108,12 @@ std::vector<FileCopy> ReadWithRetries(const std::string& folder, const JobSaveNa
           ReadOnce(folder, names, folderFd, heldPlace, listed, copies, problem, spare, nullptr, namesNothing);
       if (reading == Reading::Whole) return copies;
     }
+    if (RetryStopRequested()) break;
     if (reading == Reading::Changed && atOnce < kReadingsAgainAtOnce) {
       ++atOnce;
       continue;
     }
-    if (++pauses >= attempts || RetryStopRequested()) break;
+    if (++pauses >= attempts) break;
     RetryPause(policy.pollPauseMs);
     atOnce = 0;
   }

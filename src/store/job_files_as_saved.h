@@ -14,11 +14,11 @@
 // and every name a save of the job may have: at once where the reading saw
 // the files change (a save moves on by itself, and the next reading mostly
 // falls between two of its bursts of renames), a few times in a row, else
-// after the poll pause, up to the poll limit (retry_policy.h). No listing of the folder proves anything by
-// itself: one made while a save renames a file over a name can miss the file
-// under both its names. A folder still from before its listing until after
-// the reading (shared/still_folder.h) proves that listing exact, and the
-// names need no looks (job_reading.h).
+// after the poll pause, up to the poll limit (retry_policy.h). No listing of
+// the folder proves anything by itself: one made while a save renames a file
+// over a name can miss the file under both its names. A folder still from
+// before its listing until after the reading (shared/still_folder.h) proves
+// that listing exact, and the names need no looks (job_reading.h).
 //
 // A journal that stays through the reading (a save cut short) is read with
 // the staged copies it names: whoever next locks the job completes that save

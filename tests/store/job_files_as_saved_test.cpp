@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "platform/posix_io.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
+#include "shared/retry_policy.h"
 #include "shared/scope_exit.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_files.h"
@@ -391,7 +393,8 @@ TEST_F(JobFilesAsSaved, AFileThatCannotBeReadIsNamedAfterThePollLimit) {
 // A reading that saw the job's files change while it read them (a save that
 // moved on, a file written) is made again at once: the poll's pause is
 // waited out only after a call that failed, and after changes seen at
-// reading after reading, where the poll's limit and pauses still hold.
+// reading after reading, where the poll's limit and pauses still hold; a
+// caller that tries each call once gets one reading.
 TEST_F(JobFilesAsSaved, AReadingThatSawTheFilesChangeIsMadeAgainAtOnce) {
   const std::string types = "Types" + GetJobFileSuffix(kJob);
   const RetryPolicy policy = RetryPolicy::Defaults();
@@ -401,6 +404,7 @@ TEST_F(JobFilesAsSaved, AReadingThatSawTheFilesChangeIsMadeAgainAtOnce) {
     std::function<void(posix::FaultInjector& faults, TMaterialList& saved)> arrange;
     int pauses;
     bool whole;  // false: the reading gives up, naming the file
+    bool singleTries = false;
   };
   // Grown before every read of the job's files, its own included (after its
   // open): each reading finds it changed.
@@ -433,6 +437,8 @@ TEST_F(JobFilesAsSaved, AReadingThatSawTheFilesChangeIsMadeAgainAtOnce) {
       {"a file written in place at every read",
        [&](posix::FaultInjector& faults, TMaterialList&) { growAtEveryRead(faults); }, policy.pollLimit - 1,
        false},
+      {"a file written in place at every read, each call tried once",
+       [&](posix::FaultInjector& faults, TMaterialList&) { growAtEveryRead(faults); }, 0, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -442,6 +448,8 @@ TEST_F(JobFilesAsSaved, AReadingThatSawTheFilesChangeIsMadeAgainAtOnce) {
     std::vector<FileCopy> copies;
     bool raised = false;
     {
+      std::optional<ScopedSingleTries> once;
+      if (c.singleTries) once.emplace();
       posix::FaultInjector faults;
       faults.Watch(posix::Call::Open, [&](const std::string& opened) {
         readings += opened.find(types) != std::string::npos ? 1 : 0;
@@ -460,6 +468,8 @@ TEST_F(JobFilesAsSaved, AReadingThatSawTheFilesChangeIsMadeAgainAtOnce) {
       EXPECT_EQ(Load(copies), saved);
       for (const FileCopy& copy : copies)
         EXPECT_EQ(copy.Bytes, test::ReadFileBytes(Folder() + "/" + copy.Name)) << copy.Name;
+    } else if (c.singleTries) {
+      EXPECT_EQ(readings, 1);
     } else {
       // Read again at once after each pause too, yet only as many pauses.
       EXPECT_GT(readings, policy.pollLimit);
