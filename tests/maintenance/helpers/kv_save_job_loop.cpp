@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
   int saves = 0;
   int failed = 0;
   std::string firstFailure;
-  for (int n = 1; std::chrono::steady_clock::now() < end; ++n) {
+  // At least one save, however late a loaded machine lets this process
+  // reach its loop: a run that saved nothing would test no backup.
+  for (int n = 1; std::chrono::steady_clock::now() < end || saves + failed == 0; ++n) {
     kv::TMaterialList lines = kv::test::LinesOfSave(n);
     try {
       kv::SaveJobMaterialFiles(root, folder, job, 'E', lines, static_cast<int>(lines.size()), present, all);
