@@ -377,10 +377,11 @@ TEST(FolderSwapOnAnSmbShare, AFolderOfAMemberOnAnotherComputerPutAtTheNameGetsNo
       // Theirs, now at the name, as the member left it.
       FolderTree now = TreeOf(elsewhere);
       std::erase_if(now, [](const auto& entry) { return entry.first.rfind("Data moved", 0) == 0; });
-      if (call == posix::Call::Open)
+      if (call == posix::Call::Open) {
         EXPECT_TRUE(now == theirsBefore) << TreeDifference(now, theirsBefore) << "\n" << message;
-      else if (now != theirsBefore)
+      } else if (now != theirsBefore) {
         EXPECT_TRUE(told) << TreeDifference(now, theirsBefore) << "\n" << message;
+      }
     }
     EXPECT_GT(calls, 0);
     std::cout << "member's folder put at the name before each of " << calls << " calls of kind "
