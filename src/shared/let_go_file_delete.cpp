@@ -1,6 +1,7 @@
 #include "shared/let_go_file_delete.h"
 
 #include <cerrno>
+#include <functional>
 
 #include "platform/posix_io.h"
 #include "shared/file_polling.h"
@@ -9,15 +10,17 @@
 #include "shared/retrying_file_ops.h"
 
 namespace kv {
+namespace {
 
-LetGoDelete DeleteFileLetGo(const std::string& path, const std::string& failureText) {
+// unlink deletes the file and answers its errno.
+LetGoDelete DeleteLetGo(const std::function<int()>& unlink, const std::string& failureText) {
   LetGoDelete outcome = LetGoDelete::Deleted;
   RetryFileOperation(
       CurrentRetryPolicy().longPauseMs, [&] { return failureText; },
       [&] {
         int error = 0;
         PollUntil([&] {
-          error = posix::Unlink(path).error;
+          error = unlink();
           return error != EBUSY;
         });
         switch (error) {
@@ -35,6 +38,16 @@ LetGoDelete DeleteFileLetGo(const std::string& path, const std::string& failureT
         }
       });
   return outcome;
+}
+
+}  // namespace
+
+LetGoDelete DeleteFileLetGo(const std::string& path, const std::string& failureText) {
+  return DeleteLetGo([&] { return posix::Unlink(path).error; }, failureText);
+}
+
+LetGoDelete DeleteFileLetGoAt(int folderFd, const std::string& name, const std::string& failureText) {
+  return DeleteLetGo([&] { return posix::UnlinkAt(folderFd, name, false).error; }, failureText);
 }
 
 }  // namespace kv

@@ -21,4 +21,8 @@ enum class LetGoDelete {
 // then raises failureText with the reason.
 LetGoDelete DeleteFileLetGo(const std::string& path, const std::string& failureText);
 
+// The same for the file name in the folder open at folderFd, never through a
+// path rebuilt from the folder's name.
+LetGoDelete DeleteFileLetGoAt(int folderFd, const std::string& name, const std::string& failureText);
+
 }  // namespace kv

@@ -9,6 +9,8 @@
 #include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/let_go_file_delete.h"
+#include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
@@ -123,16 +125,23 @@ void ReplaceFileInFolderAt(int folderFd, const std::string& shownFolder, const s
   check();
   if (rules.waitForHolders && OtherOpensHoldFileAt(folderFd, name, shownName).Held())
     throw KvInOutError(SharingViolationText(), SharingViolationError());
-  posix::Result r = posix::RenameReplacingAt(folderFd, staged, name);
-  if (r.error == EBUSY) {
+  if (const posix::Result r = posix::RenameReplacingAt(folderFd, staged, name); r.error == EBUSY) {
     // A share that refuses to rename an open file (a userspace SMB client):
-    // closed, its data already on the disk, it is renamed. A clean-up that
-    // takes it meanwhile fails the save, name as it was.
+    // closed, its data already on the disk, it is renamed. Such a client
+    // renames over a name by deleting the name first, so the name may be
+    // gone already: this file is renamed again, by the file layer's retry
+    // rule, until our close, which may reach the server a moment after it
+    // returned, lets it; a new save would only find the name empty. A
+    // clean-up that takes it meanwhile fails the save.
     posix::Close(fd);
     fd = -1;
-    r = posix::RenameReplacingAt(folderFd, staged, name);
+    RetryWhileFailureCanPass(&RetryPolicy::shortPauseMs, [&] {
+      if (const posix::Result again = posix::RenameReplacingAt(folderFd, staged, name); !again.Ok())
+        Raise(shownName, again.error);
+    });
+  } else if (!r.Ok()) {
+    Raise(shownName, r.error);
   }
-  if (!r.Ok()) Raise(shownName, r.error);
   renamed = true;
   // A network drive may acknowledge a rename it never carries out.
   if (!NameHoldsWritten(folderFd, name, shownName, written))
@@ -222,16 +231,22 @@ bool RemoveFileNobodyHoldsAt(int folderFd, const std::string& shownFolder, const
   } catch (const KvError&) {
     return false;
   }
-  posix::Result r = posix::UnlinkAt(folderFd, name, false);
-  if (r.error == EBUSY) {
-    // A share that refuses to delete an open file refuses it for our own
-    // open too: let go, then delete once; the server itself refuses it
-    // while another client has the file open, and it then stays.
-    posix::Close(fd);
-    fd = -1;
-    r = posix::UnlinkAt(folderFd, name, false);
+  const posix::Result r = posix::UnlinkAt(folderFd, name, false);
+  if (r.error != EBUSY) return r.Ok() || r.error == ENOENT;
+  // A share that refuses to delete an open file refuses it for our own open
+  // too: let go, then delete it once our close has reached the server (a
+  // single delete at once may still meet our own open, and the file would
+  // stay for good: its opener, refused too, has let go of it). The server
+  // refuses it while another client has the file open, and it then stays.
+  posix::Close(fd);
+  fd = -1;
+  try {
+    return DeleteFileLetGoAt(folderFd, name,
+                             "Could not erase the following file: \r\n" + Shown(shownFolder, name)) !=
+           LetGoDelete::KeptByHolder;
+  } catch (const KvError&) {
+    return false;
   }
-  return r.Ok() || r.error == ENOENT;
 }
 
 void RemoveAbandonedSavesInFolderAt(int folderFd, const std::string& shownFolder,

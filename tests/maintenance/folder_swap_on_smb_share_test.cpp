@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -260,20 +261,41 @@ TEST(FolderSwapOnAnSmbShare, RestoresOnOneComputerWhileAnotherOpensAJobLeaveEach
       {folder.Archive(), &folder.Restored()},
       {asItIs + "/" + fs::path(folder.Archive()).filename().string(), &folder.Old()}};
 
-  OpenJobLoops opener(elsewhere, kFolder, 1, 1);
+  // The file layer's pauses last a hundredth of the program's on both
+  // computers: they wait for each other for real, on one clock. An opening
+  // that settles the swap while the restore still holds what it made there
+  // open on the server (until its next step finds the swap no longer its
+  // own) waits for the restore to let it go, as a user's opening waits for
+  // the program's; an opener whose pauses only yielded would run through
+  // all its tries within the restore's one step and give up.
+  constexpr int kPauseMicroseconds = 10;
+  OpenJobLoops opener(elsewhere, kFolder, 1, 1, kPauseMicroseconds);
   ASSERT_TRUE(opener.Started());
-  // The file layer's pauses last a hundredth of the program's: the two
-  // computers wait for each other for real.
   RetryPolicy shortened = RetryPolicy::Defaults();
   shortened.sleep = [](int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 10));
+    std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * kPauseMicroseconds));
   };
   const ScopedRetryPolicy scopedPolicy(shortened);
   ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
   int done = 0;
+  int doneAfterTheOpenings = 0;
   int refused = 0;
-  for (int restore = 0; opener.RunningAfterAnOpening(); ++restore) {
+  // A short run may fit one restore or two, and this client drops its whole
+  // connection to the server, the restore's lock with it, when an open meets
+  // a name the other computer is making or deleting: the other's opening then
+  // settles the swap, and the restore is refused. Restores go on after the
+  // openings until one is done, within a limit.
+  constexpr auto kLongestRestoringAfterTheOpenings = std::chrono::seconds(60);
+  std::optional<std::chrono::steady_clock::time_point> openingsEnded;
+  const auto goOn = [&] {
+    if (!openingsEnded) {
+      if (opener.RunningAfterAnOpening()) return true;
+      openingsEnded = std::chrono::steady_clock::now();
+    }
+    return done == 0 && std::chrono::steady_clock::now() < *openingsEnded + kLongestRestoringAfterTheOpenings;
+  };
+  for (int restore = 0; goOn(); ++restore) {
     const auto& [archive, holds] = archives[restore % 2];
     const RestoreOutcome outcome =
         RestoreFolderFromArchive(archive, kCurrentDataVersion, root, kFolder, "Shop");
@@ -284,6 +306,7 @@ TEST(FolderSwapOnAnSmbShare, RestoresOnOneComputerWhileAnotherOpensAJobLeaveEach
       continue;
     }
     ++done;
+    if (openingsEnded) ++doneAfterTheOpenings;
     const FolderTree now =
         WithoutSavesOfTheMark(Unmarked(TreeWithoutLockFiles(GetFolderDirectory(root, kFolder))));
     EXPECT_EQ(now, *holds) << "restore " << restore
@@ -291,7 +314,7 @@ TEST(FolderSwapOnAnSmbShare, RestoresOnOneComputerWhileAnotherOpensAJobLeaveEach
   }
   const OpenJobLoops::Tally tally = opener.Ended();
   std::cout << "openings " << tally.openings << " held " << tally.taken << ", restores done " << done
-            << ", refused " << refused << std::endl;
+            << " (after the openings " << doneAfterTheOpenings << "), refused " << refused << std::endl;
   EXPECT_GT(done, 0);
 }
 
@@ -377,10 +400,11 @@ TEST(FolderSwapOnAnSmbShare, AFolderOfAMemberOnAnotherComputerPutAtTheNameGetsNo
       // Theirs, now at the name, as the member left it.
       FolderTree now = TreeOf(elsewhere);
       std::erase_if(now, [](const auto& entry) { return entry.first.rfind("Data moved", 0) == 0; });
-      if (call == posix::Call::Open)
+      if (call == posix::Call::Open) {
         EXPECT_TRUE(now == theirsBefore) << TreeDifference(now, theirsBefore) << "\n" << message;
-      else if (now != theirsBefore)
+      } else if (now != theirsBefore) {
         EXPECT_TRUE(told) << TreeDifference(now, theirsBefore) << "\n" << message;
+      }
     }
     EXPECT_GT(calls, 0);
     std::cout << "member's folder put at the name before each of " << calls << " calls of kind "

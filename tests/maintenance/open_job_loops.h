@@ -2,7 +2,9 @@
 // Processes that open one job of a folder over and over (kv_open_job_loop)
 // while a test restores or upgrades the folder over and over, and their
 // tally once they have ended. They run for KV_SWAP_RACE_MS (3 s unless
-// asked for a longer soak).
+// asked for a longer soak). Their file layer's pauses only yield, so that
+// they come at the folder as often as they can, unless the test asks them to
+// last pauseMicroseconds for each millisecond of the program's.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,14 +27,16 @@ class OpenJobLoops {
     int lost = 0;
   };
 
-  OpenJobLoops(const std::string& root, int folder, int job, int count) {
+  OpenJobLoops(const std::string& root, int folder, int job, int count,
+               std::optional<int> pauseMicroseconds = std::nullopt) {
     const char* asked = std::getenv("KV_SWAP_RACE_MS");
     const int runMs = asked != nullptr ? std::atoi(asked) : 3000;
+    QStringList arguments{QString::fromStdString(root), QString::number(folder), QString::number(job),
+                          QString::number(runMs)};
+    if (pauseMicroseconds) arguments << QString::number(*pauseMicroseconds);
     for (int i = 0; i < count; ++i) {
       openers_.push_back(std::make_unique<QProcess>());
-      openers_.back()->start(QString(KV_TEST_HELPERS_DIR) + "/kv_open_job_loop",
-                             QStringList{QString::fromStdString(root), QString::number(folder),
-                                         QString::number(job), QString::number(runMs)});
+      openers_.back()->start(QString(KV_TEST_HELPERS_DIR) + "/kv_open_job_loop", arguments);
       started_ = openers_.back()->waitForStarted(30000) && started_;
     }
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/posix_io.h"
+#include "shared/opened_folder.h"
 #include "support/error_message_of.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
@@ -40,24 +41,34 @@ TEST(LetGoFileDelete, ARefusalIsLookedAtAgainAndAnyOtherFailureGoesByTheRetryRul
       {"a share that keeps failing", true, EIO, 1 << 20, LetGoDelete::Deleted, std::vector<int>(17, 2500),
        "Input/output error"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::TempFolder folder;
-    const std::string path = folder / "Job_0003.Lck";
-    if (c.fileThere) test::WriteFileBytes(path, "");
-    test::FakeSleeper sleeper;
-    posix::FaultInjector faults;
-    if (c.error != 0) faults.Fail(posix::Call::Unlink, c.error, c.times);
-    const std::string failure = "Could not delete the file " + path + ".";
-    if (c.reason[0] != '\0') {
-      const std::string message = test::MessageOf([&] { DeleteFileLetGo(path, failure); });
-      EXPECT_EQ(message.rfind(failure + "\r\n\r\nStandard exception message: " + c.reason, 0), 0u) << message;
-      EXPECT_TRUE(std::filesystem::exists(path));
-    } else {
-      EXPECT_EQ(DeleteFileLetGo(path, failure), c.outcome);
-      EXPECT_EQ(std::filesystem::exists(path), c.outcome == LetGoDelete::KeptByHolder);
+  // By its path, and by its name in the folder as opened.
+  for (const bool byName : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (byName ? ", by its name in the opened folder" : ", by its path"));
+      test::TempFolder folder;
+      const std::string path = folder / "Job_0003.Lck";
+      if (c.fileThere) test::WriteFileBytes(path, "");
+      const OpenedFolder opened(folder.Path());
+      ASSERT_TRUE(opened.Opened());
+      test::FakeSleeper sleeper;
+      posix::FaultInjector faults;
+      if (c.error != 0) faults.Fail(posix::Call::Unlink, c.error, c.times);
+      const std::string failure = "Could not delete the file " + path + ".";
+      const auto remove = [&] {
+        return byName ? DeleteFileLetGoAt(opened.Descriptor(), "Job_0003.Lck", failure)
+                      : DeleteFileLetGo(path, failure);
+      };
+      if (c.reason[0] != '\0') {
+        const std::string message = test::MessageOf([&] { remove(); });
+        EXPECT_EQ(message.rfind(failure + "\r\n\r\nStandard exception message: " + c.reason, 0), 0u)
+            << message;
+        EXPECT_TRUE(std::filesystem::exists(path));
+      } else {
+        EXPECT_EQ(remove(), c.outcome);
+        EXPECT_EQ(std::filesystem::exists(path), c.outcome == LetGoDelete::KeptByHolder);
+      }
+      EXPECT_EQ(sleeper.Pauses(), c.pauses);
     }
-    EXPECT_EQ(sleeper.Pauses(), c.pauses);
   }
 }
 

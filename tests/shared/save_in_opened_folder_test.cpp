@@ -18,6 +18,7 @@
 #include "shared/atomic_file_save.h"
 #include "shared/copy_into_opened_folder.h"
 #include "shared/file_variable.h"
+#include "shared/kv_error.h"
 #include "shared/opened_folder.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
@@ -118,6 +119,71 @@ TEST(ProgramCopy, ATemporaryFileAnotherCopyHoldsStaysUntilItIsLetGo) {
   }
   EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{otherName});
   EXPECT_EQ(test::ReadFileBytes(folder + "/" + kProgram), "new program");
+}
+
+// A share that refuses to delete or rename a file while any open holds it
+// refuses it for our own open too, and our own close reaches the server a
+// moment after it returned: refusals that outlast our open by a few looks
+// are our own, and the file is deleted or renamed all the same; one that
+// lasts is another open's, and the file stays.
+TEST(SaveInOpenedFolder, AFileOurOwnCloseStillHoldsOnAShareIsDeletedOnceLetGo) {
+  struct Case {
+    const char* name;
+    int refusals;  // deletes refused (EBUSY): the first while our open stands
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"a place that deletes open files", 0, true},
+      {"a share: refused while our open stands", 1, true},
+      {"a share that sees our close two looks late", 3, true},
+      {"another open holds it", 1 << 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder place;
+    test::FakeSleeper sleeper;
+    const std::string lockFile = place.Path() + "/Job_0001.Lck";
+    test::WriteFileBytes(lockFile, "");
+    const OpenedFolder folder(place.Path());
+    posix::FaultInjector faults;
+    if (c.refusals > 0) faults.Fail(posix::Call::Unlink, EBUSY, c.refusals);
+    EXPECT_EQ(RemoveFileNobodyHoldsAt(folder.Descriptor(), place.Path(), "Job_0001.Lck"), c.deleted);
+    EXPECT_EQ(fs::exists(lockFile), !c.deleted);
+  }
+}
+
+TEST(SaveInOpenedFolder, ACopyOurOwnCloseStillHoldsOnAShareTakesItsNameOnceLetGo) {
+  struct Case {
+    const char* name;
+    int refusals;  // renames refused (EBUSY): the first while the copy is open
+    bool copied;
+  };
+  const Case cases[] = {
+      {"a share: refused while the copy is open", 1, true},
+      {"a share that sees our close two looks late", 3, true},
+      {"another open holds it", 1 << 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder place;
+    test::FakeSleeper sleeper;
+    const std::string source = place.Path() + "/new";
+    test::WriteFileBytes(source, "new program");
+    const std::string folderPath = place.Path() + "/Oru32";
+    fs::create_directories(folderPath);
+    test::WriteFileBytes(folderPath + "/" + kProgram, "old program");
+    const OpenedFolder folder(folderPath);
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Rename, EBUSY, c.refusals);
+    if (c.copied) {
+      EXPECT_NO_THROW(CopyFileIntoOpenedFolder(source, folder, kProgram, 0755));
+    } else {
+      EXPECT_THROW(CopyFileIntoOpenedFolder(source, folder, kProgram, 0755), KvInOutError);
+    }
+    faults.ClearRules();
+    EXPECT_EQ(test::ReadFileBytes(folderPath + "/" + kProgram), c.copied ? "new program" : "old program");
+    EXPECT_EQ(TemporaryFiles(folderPath), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Opens one job over and over in a process of its own, as a user does while
 // another restores its folder:
-//   kv_open_job_loop ROOT FOLDER JOB RUNMS
+//   kv_open_job_loop ROOT FOLDER JOB RUNMS [PAUSEUS]
 // reads the folder's job list and closes it, as Open Job does before it
 // opens, locks the job, reads the list again while it holds the job, and
 // unlocks it, for RUNMS. After each lock taken, and again before it is let
@@ -11,7 +11,9 @@
 // lock held, or a restore or upgrade of the folder running), and the first
 // such message follows. A "." goes to standard error after each opening,
 // for a test that waits for openings between its steps. The pauses of the
-// file layer only yield: the processes contend for real.
+// file layer only yield, so that the processes contend for real as often as
+// they can; with PAUSEUS, each millisecond of them lasts that many
+// microseconds, for a test whose other side waits on that scale too.
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -70,7 +72,7 @@ void ReadList(const std::string& root, int folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) return 2;
+  if (argc != 5 && argc != 6) return 2;
   const std::string root = argv[1];
   const int folder = std::atoi(argv[2]);
   const int job = std::atoi(argv[3]);
@@ -78,7 +80,14 @@ int main(int argc, char** argv) {
   SilentMessages messages;
   kv::SetUserMessages(&messages);
   kv::RetryPolicy policy = kv::RetryPolicy::Defaults();
-  policy.sleep = [](int) { std::this_thread::yield(); };
+  if (argc == 6) {
+    const int pauseMicroseconds = std::atoi(argv[5]);
+    policy.sleep = [pauseMicroseconds](int milliseconds) {
+      std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * pauseMicroseconds));
+    };
+  } else {
+    policy.sleep = [](int) { std::this_thread::yield(); };
+  }
   kv::ScopedRetryPolicy scopedPolicy(policy);
   const std::string path = kv::JobLockFilePathUnder(root, folder, job);
   int openings = 0;
