@@ -10,14 +10,17 @@
 
 namespace kv {
 
-LetGoDelete DeleteFileLetGo(const std::string& path, const std::string& failureText) {
+namespace {
+
+// A negative folderFd takes name as a path.
+LetGoDelete DeleteLetGo(int folderFd, const std::string& name, const std::string& failureText) {
   LetGoDelete outcome = LetGoDelete::Deleted;
   RetryFileOperation(
       CurrentRetryPolicy().longPauseMs, [&] { return failureText; },
       [&] {
         int error = 0;
         PollUntil([&] {
-          error = posix::Unlink(path).error;
+          error = (folderFd < 0 ? posix::Unlink(name) : posix::UnlinkAt(folderFd, name, false)).error;
           return error != EBUSY;
         });
         switch (error) {
@@ -35,6 +38,16 @@ LetGoDelete DeleteFileLetGo(const std::string& path, const std::string& failureT
         }
       });
   return outcome;
+}
+
+}  // namespace
+
+LetGoDelete DeleteFileLetGo(const std::string& path, const std::string& failureText) {
+  return DeleteLetGo(-1, path, failureText);
+}
+
+LetGoDelete DeleteFileLetGoAt(int folderFd, const std::string& name, const std::string& failureText) {
+  return DeleteLetGo(folderFd, name, failureText);
 }
 
 }  // namespace kv
