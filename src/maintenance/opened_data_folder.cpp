@@ -21,15 +21,19 @@ OpenedDataFolder::OpenedDataFolder(const std::string& dataRoot, int folderNumber
 void OpenedDataFolder::RaiseUnlessOpened() const {
   if (folder_.Opened()) return;
   const OpenedFolder& notOpened = system_.Opened() ? folder_ : system_;
-  throw KvFolderMovedError("The folder " + notOpened.Path() +
-                           " could not be opened: it is missing, or a link or a file stands at its name or at a "
-                           "folder's on the way, which is not followed. Nothing has been changed.");
+  throw KvFolderMovedError(
+      "The folder " + notOpened.Path() +
+      " could not be opened: it is missing, or a link or a file stands at its name or at a "
+      "folder's on the way, which is not followed. Nothing has been changed.");
 }
 
-std::string OpenedDataFolder::PathThroughIt() const { return posix::PathThroughDescriptor(folder_.Descriptor()); }
+std::string OpenedDataFolder::PathThroughIt() const {
+  return posix::PathThroughDescriptor(folder_.Descriptor());
+}
 
 std::string OpenedDataFolder::StoppedText(const std::string& reason, const std::string& run) const {
-  return reason + " " + run + " stopped there and deleted nothing. The folder it opened now lies at " +
+  return reason + " " + run +
+         " stopped there and deleted nothing outside the folder it had opened, which now lies at " +
          folder_.CurrentPath() + ".";
 }
 

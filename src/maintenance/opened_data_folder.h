@@ -33,8 +33,8 @@ class OpenedDataFolder {
 
   // What a run tells, after the reason (a KvFolderMovedError's text), when it
   // stopped because the names no longer lead to what it opened: run ("This
-  // restore") stopped and deleted nothing, and where the folder it opened
-  // lies now.
+  // restore") stopped and deleted nothing outside the folder it had opened,
+  // and where that folder lies now.
   std::string StoppedText(const std::string& reason, const std::string& run) const;
 
  private:

@@ -8,37 +8,21 @@
 // restore makes fewer of that kind (KILLAT -1 only counts). With no-flags the
 // file system refuses every rename flag, as the NFS client does.
 //   kv_restore_folder ARCHIVE ROOT FOLDER wait NAME COUNT DIR
-// hands over to another user just before its open number COUNT (counted
-// from 1) of a path or name that ends in NAME, leaving aside those in the
-// staging folder: makes DIR/ready, waits up to a minute for DIR/go, then goes
-// on; prints "failed: " and the restore's message when it did not end done.
+// hands over to another user just before its open number COUNT of a path
+// or name that ends in NAME (hand_over_at_open.h); prints "failed: " and the
+// restore's message when it did not end done.
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "maintenance/folder_restore.h"
+#include "maintenance/helpers/hand_over_at_open.h"
 #include "platform/posix_io.h"
-
-namespace {
-
-// Another user's moment: the test acts as that user between ready and go.
-void HandOver(const std::string& dir) {
-  std::ofstream(dir + "/ready").put('\n');
-  // Real time: the other user's programs run in processes of their own.
-  for (int wait = 0; wait < 6000 && !std::filesystem::exists(dir + "/go"); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using kv::posix::Call;
@@ -47,13 +31,7 @@ int main(int argc, char** argv) {
     const std::string name = argv[5];
     const int at = std::atoi(argv[6]);
     const std::string dir = argv[7];
-    int seen = 0;
-    injector.Watch(Call::Open, [&](const std::string& path) {
-      if (path.size() < name.size() || path.compare(path.size() - name.size(), name.size(), name) != 0 ||
-          path.find(".Restoring") != std::string::npos)
-        return;
-      if (++seen == at) HandOver(dir);
-    });
+    kv::test::HandOverAtOpen(injector, name, at, dir);
     const kv::RestoreOutcome outcome =
         kv::RestoreFolderFromArchive(argv[1], kv::kCurrentDataVersion, argv[2], std::atoi(argv[3]), "Shop");
     std::cout << (outcome.Result == kv::RestoreResult::Done ? "done" : "failed: " + outcome.Details)
