@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "maintenance/folder_restore.h"
 #include "old_folder_fixture.h"
 #include "restorable_folder_fixture.h"
 #include "store/job_paths.h"
@@ -190,6 +191,40 @@ TEST(JobsLookOfMembers, AMembersLinkPutAtTheFolderAsARunLooksAtItsJobsTurnsNothi
               std::string::npos)
         << ran.output;
     std::cout << link.label << ": the run said: " << ran.output << std::flush;
+  }
+}
+
+// A link at the system folder's name, at Data's or at the folder's when the
+// restore begins (one a member put there, say) is never followed: the
+// restore refuses, naming it, and what the link leads to keeps everything.
+TEST(JobsLookOfMembers, ARestoreOfAFolderReachedThroughALinkIsRefused) {
+  const Swapped linked[] = {Swapped::SystemFolder, Swapped::DataFolder, Swapped::TheFolder};
+  for (const Swapped swapped : linked) {
+    SCOPED_TRACE(static_cast<int>(swapped));
+    TempFolder place;
+    const std::string root = place.Path() + "/Shop";
+    const std::string elsewhere = place.Path() + "/Elsewhere";
+    fs::create_directories(root);
+    const RestorableFolder folder(root);
+    // The tree the link leads to: the data tree as it was, with a free lock
+    // file, at the place the link stands for.
+    std::string name = GetFolderDirectory(root, kFolder);
+    if (swapped == Swapped::DataFolder) name = root + "/Data";
+    if (swapped == Swapped::SystemFolder) name = root;
+    fs::copy(root, elsewhere, fs::copy_options::recursive);
+    WriteFileBytes(GetFolderDirectory(elsewhere, kFolder) + "/Job_0001.Lck", "");
+    const std::string target = elsewhere + name.substr(root.size());
+    const std::string archive = place.Path() + "/Oru172.MORVANE";
+    fs::copy_file(folder.Archive(), archive);
+    fs::remove_all(name);
+    fs::create_directory_symlink(target, name);
+    const FolderTree before = TreeOf(elsewhere);
+
+    const RestoreOutcome outcome =
+        RestoreFolderFromArchive(archive, kCurrentDataVersion, root, kFolder, "Shop");
+    EXPECT_EQ(outcome.Result, RestoreResult::Failed) << outcome.Details;
+    EXPECT_NE(outcome.Details.find("could not be opened"), std::string::npos) << outcome.Details;
+    EXPECT_EQ(TreeOf(elsewhere), before);
   }
 }
 
