@@ -199,8 +199,9 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     return ReadJobDirectory(listFile, dataRoot, folderNumber, jobs, used, free, keepOpen,
                             opened->Opened() ? opened->PathThroughIt() : std::string());
   };
-  auto stoppedText = [&](const KvFolderMovedError& e) {
-    return opened && opened->Opened() ? opened->StoppedText(e.what(), "This restore") : std::string(e.what());
+  auto stoppedText = [&](const KvFolderMovedError& e, bool copyLeft) {
+    return opened && opened->Opened() ? opened->StoppedText(e.what(), "restore", copyLeft)
+                                      : std::string(e.what());
   };
   // A list that cannot be read says nothing of the jobs in the folder; any
   // lock file held, named in the list or not, is a job open elsewhere.
@@ -238,7 +239,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     if (refuseForJobs(readJobList(listFile, false))) return outcome;
   } catch (const KvFolderMovedError& e) {
     outcome.Result = RestoreResult::Failed;
-    outcome.Details = stoppedText(e);
+    outcome.Details = stoppedText(e, false);
     return outcome;
   } catch (const std::exception& e) {
     outcome.Result = RestoreResult::Failed;
@@ -313,7 +314,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       // What the restore made beside the folder stays, for the next restore
       // or opening to remove: its names may now lead elsewhere too.
       outcome.Result = RestoreResult::Failed;
-      outcome.Details = stoppedText(e);
+      outcome.Details = stoppedText(e, true);
       return outcome;
     }
     oldFolder = FolderStatus(live);

@@ -118,7 +118,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
     } catch (const KvFolderMovedError& e) {
       // What the upgrade made beside the folder stays, for the next upgrade
       // or opening to remove: its names may now lead elsewhere too.
-      throw KvFolderMovedError(opened.StoppedText(e.what(), "This upgrade"));
+      throw KvFolderMovedError(opened.StoppedText(e.what(), "upgrade", true));
     }
     oldFolder = FolderStatus(live);
     converted = FolderStatus(upgraded);

@@ -31,10 +31,16 @@ std::string OpenedDataFolder::PathThroughIt() const {
   return posix::PathThroughDescriptor(folder_.Descriptor());
 }
 
-std::string OpenedDataFolder::StoppedText(const std::string& reason, const std::string& run) const {
-  return reason + " " + run +
-         " stopped there and deleted nothing outside the folder it had opened, which now lies at " +
-         folder_.CurrentPath() + ".";
+std::string OpenedDataFolder::StoppedText(const std::string& reason, const std::string& run,
+                                          bool copyLeft) const {
+  std::string text =
+      reason + " This " + run +
+      " stopped there and deleted nothing outside the folder it had opened, which now lies at " +
+      folder_.CurrentPath() + ".";
+  if (copyLeft)
+    text += " The copy it had made beside the folder stays there until the next " + run +
+            " or opening of one of the folder's jobs removes it.";
+  return text;
 }
 
 }  // namespace kv

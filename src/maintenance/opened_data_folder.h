@@ -32,10 +32,11 @@ class OpenedDataFolder {
   std::string PathThroughIt() const;
 
   // What a run tells, after the reason (a KvFolderMovedError's text), when it
-  // stopped because the names no longer lead to what it opened: run ("This
-  // restore") stopped and deleted nothing outside the folder it had opened,
-  // and where that folder lies now.
-  std::string StoppedText(const std::string& reason, const std::string& run) const;
+  // stopped because the names no longer lead to what it opened: the run
+  // ("restore", "upgrade") stopped and deleted nothing outside the folder it
+  // had opened, and where that folder lies now; with copyLeft, that the copy
+  // it had made beside the folder stays for the next run or opening.
+  std::string StoppedText(const std::string& reason, const std::string& run, bool copyLeft) const;
 
  private:
   OpenedFolder system_;

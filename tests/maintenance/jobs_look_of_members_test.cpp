@@ -73,8 +73,9 @@ struct MembersLink {
   const char* label;
   Run run;
   Swapped swapped;
-  // The restore's open, counted from 1, of a name that ends so, just before
-  // which the member acts.
+  // The run's open, counted from 1, of a name that ends so, just before
+  // which the member acts (each reading of the job list opens it twice: a
+  // look for holders, then the open that reads it).
   const char* openedName;
   int openNumber;
 };
@@ -100,11 +101,11 @@ TEST(JobsLookOfMembers, AMembersLinkPutAtTheFolderAsARunLooksAtItsJobsTurnsNothi
       {"restore: the system folder, as the first free lock file is probed", Run::Restore,
        Swapped::SystemFolder, "Job_0001.Lck", 1},
       {"restore: the folder, as the job list is held before the swap", Run::Restore, Swapped::TheFolder,
-       "/Directry", 2},
+       "/Directry", 4},
       {"restore: Data, as the job list is held before the swap", Run::Restore, Swapped::DataFolder,
-       "/Directry", 2},
+       "/Directry", 4},
       {"restore: the system folder, as the job list is held before the swap", Run::Restore,
-       Swapped::SystemFolder, "/Directry", 2},
+       Swapped::SystemFolder, "/Directry", 4},
       {"upgrade: the folder, as its first free lock file is probed", Run::Upgrade, Swapped::TheFolder,
        "Job_0001.Lck", 1},
       {"upgrade: Data, as the first free lock file is probed", Run::Upgrade, Swapped::DataFolder,
@@ -187,6 +188,10 @@ TEST(JobsLookOfMembers, AMembersLinkPutAtTheFolderAsARunLooksAtItsJobsTurnsNothi
     EXPECT_EQ(ran.output.rfind("done", 0), std::string::npos) << ran.output;
     EXPECT_NE(ran.output.find("no longer the one this run opened"), std::string::npos)
         << ran.output << ran.errors;
+    // Once its copy stood beside the folder, the run says that it stays.
+    EXPECT_EQ(ran.output.find("The copy it had made beside the folder stays") != std::string::npos,
+              link.run == Run::Upgrade || link.openNumber > 2)
+        << ran.output;
     EXPECT_NE(ran.output.find("stopped there and deleted nothing outside the folder it had opened"),
               std::string::npos)
         << ran.output;
