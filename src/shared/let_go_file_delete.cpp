@@ -1,6 +1,7 @@
 #include "shared/let_go_file_delete.h"
 
 #include <cerrno>
+#include <functional>
 
 #include "platform/posix_io.h"
 #include "shared/file_polling.h"
@@ -9,18 +10,17 @@
 #include "shared/retrying_file_ops.h"
 
 namespace kv {
-
 namespace {
 
-// A negative folderFd takes name as a path.
-LetGoDelete DeleteLetGo(int folderFd, const std::string& name, const std::string& failureText) {
+// unlink deletes the file and answers its errno.
+LetGoDelete DeleteLetGo(const std::function<int()>& unlink, const std::string& failureText) {
   LetGoDelete outcome = LetGoDelete::Deleted;
   RetryFileOperation(
       CurrentRetryPolicy().longPauseMs, [&] { return failureText; },
       [&] {
         int error = 0;
         PollUntil([&] {
-          error = (folderFd < 0 ? posix::Unlink(name) : posix::UnlinkAt(folderFd, name, false)).error;
+          error = unlink();
           return error != EBUSY;
         });
         switch (error) {
@@ -43,11 +43,11 @@ LetGoDelete DeleteLetGo(int folderFd, const std::string& name, const std::string
 }  // namespace
 
 LetGoDelete DeleteFileLetGo(const std::string& path, const std::string& failureText) {
-  return DeleteLetGo(-1, path, failureText);
+  return DeleteLetGo([&] { return posix::Unlink(path).error; }, failureText);
 }
 
 LetGoDelete DeleteFileLetGoAt(int folderFd, const std::string& name, const std::string& failureText) {
-  return DeleteLetGo(folderFd, name, failureText);
+  return DeleteLetGo([&] { return posix::UnlinkAt(folderFd, name, false).error; }, failureText);
 }
 
 }  // namespace kv

@@ -20,8 +20,9 @@ enum class LetGoDelete {
 // (one that can pass is tried again, one that cannot is told at once) and
 // then raises failureText with the reason.
 LetGoDelete DeleteFileLetGo(const std::string& path, const std::string& failureText);
-// The same for the name in an open folder: deleted there, whatever stands at
-// the folder's name now.
+
+// The same for the file name in the folder open at folderFd, never through a
+// path rebuilt from the folder's name.
 LetGoDelete DeleteFileLetGoAt(int folderFd, const std::string& name, const std::string& failureText);
 
 }  // namespace kv
