@@ -166,7 +166,7 @@ TEST(JobsLookOfMembers, AMembersLinkPutAtTheFolderAsARunLooksAtItsJobsTurnsNothi
     auto running = std::async(std::launch::async, [&] {
       return ShopUsers::RunAs(users.First(), runnersHome, program, arguments, 120000);
     });
-    // Real time: the restore runs in a process of its own.
+    // Real time: the run goes on in a process of its own.
     for (int wait = 0; wait < 6000 && !fs::exists(handOver + "/ready"); ++wait) {
       if (running.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) break;
     }
