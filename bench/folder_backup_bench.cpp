@@ -30,6 +30,7 @@
 #include "maintenance/zip_stream_writer.h"
 #include "platform/posix_process.h"
 #include "shared/folder_flush.h"
+#include "shared/retry_policy.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
@@ -110,19 +111,73 @@ void BM_BackUpFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_BackUpFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Processor time (user and system) and minor page faults of this thread so far.
+// Processor time (user and system), minor page faults and the time spent
+// ready but waiting for a processor (the scheduler's account, where the
+// kernel keeps one) of this thread so far. A span's wall time less its
+// processor and waiting-for-a-processor times is the time it was blocked:
+// on the disk, a lock or a pause.
 struct ThreadUse {
   double cpuMs = 0;
   double pageFaults = 0;
+  double queuedMs = 0;
 };
 ThreadUse ThreadUseNow() {
   timespec cpu{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
+  double queuedNs = 0;
+  if (std::ifstream schedstat("/proc/thread-self/schedstat"); schedstat) {
+    double runNs = 0;
+    schedstat >> runNs >> queuedNs;
+  }
   return {static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6,
-          static_cast<double>(usage.ru_minflt)};
+          static_cast<double>(usage.ru_minflt), queuedNs / 1e6};
 }
+
+// Where the time of a benchmark's backups of the folder went: wall,
+// processor, waiting for a processor, blocked (the rest), the retry
+// routine's pauses among that, and the page faults.
+struct BackupSpans {
+  double wallMs = 0;
+  double cpuMs = 0;
+  double queuedMs = 0;
+  double pauses = 0;
+  double pausedMs = 0;
+  double pageFaults = 0;
+
+  // Backs up the folder, timed.
+  kv::BackupOutcome BackUp(const BigFolder& folder) {
+    // The real pauses, counted.
+    kv::RetryPolicy policy = kv::RetryPolicy::Defaults();
+    policy.sleep = [this](int milliseconds) {
+      ++pauses;
+      pausedMs += milliseconds;
+      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    };
+    const kv::ScopedRetryPolicy counted(policy);
+    const auto start = std::chrono::steady_clock::now();
+    const ThreadUse before = ThreadUseNow();
+    const kv::BackupOutcome outcome = kv::BackUpFolderToFile(folder.Destination(), kArchive, folder.Folder());
+    const ThreadUse after = ThreadUseNow();
+    wallMs += kvbench::MillisecondsSince(start);
+    cpuMs += after.cpuMs - before.cpuMs;
+    queuedMs += after.queuedMs - before.queuedMs;
+    pageFaults += after.pageFaults - before.pageFaults;
+    return outcome;
+  }
+
+  void Report(benchmark::State& state, const std::string& side) const {
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters[side + " ms"] = wallMs / runs;
+    state.counters[side + " cpu ms"] = cpuMs / runs;
+    state.counters[side + " queued ms"] = queuedMs / runs;
+    state.counters[side + " blocked ms"] = (wallMs - cpuMs - queuedMs) / runs;
+    state.counters[side + " pauses"] = pauses / runs;
+    state.counters[side + " paused ms"] = pausedMs / runs;
+    state.counters[side + " page faults"] = pageFaults / runs;
+  }
+};
 
 // Flushes the file and then its folder to the disk, as the backup does with
 // its archive; false when either cannot be flushed.
@@ -140,7 +195,8 @@ bool FlushFileAndFolder(const std::string& path) {
 // The backup of a folder of jobs (the arguments: jobs, lines per job)
 // against `zip -r` (its default level, -6) of the same folder plus the same
 // flushes, alternating in one run so that both meet the same cache and disk;
-// the backup's processor time and page faults too.
+// the backup's processor time, its waits for a processor, the time it was
+// blocked (on the disk, mostly its flushes) and its page faults too.
 void BM_BackUpFolderAgainstZip(benchmark::State& state) {
   const auto jobs = static_cast<int>(state.range(0));
   const auto linesPerJob = static_cast<int>(state.range(1));
@@ -151,21 +207,13 @@ void BM_BackUpFolderAgainstZip(benchmark::State& state) {
     return;
   }
   const std::string zipArchive = folder.Destination() + "/reference.zip";
-  double backupMs = 0;
-  double backupCpuMs = 0;
-  double backupFaults = 0;
+  BackupSpans backups;
   double zipMs = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    const ThreadUse before = ThreadUseNow();
-    const kv::BackupOutcome outcome = kv::BackUpFolderToFile(folder.Destination(), kArchive, folder.Folder());
-    const ThreadUse after = ThreadUseNow();
-    backupMs += kvbench::MillisecondsSince(start);
-    backupCpuMs += after.cpuMs - before.cpuMs;
-    backupFaults += after.pageFaults - before.pageFaults;
+    const kv::BackupOutcome outcome = backups.BackUp(folder);
     if (outcome.Result != kv::BackupResult::Done) state.SkipWithError(outcome.Details.c_str());
     std::filesystem::remove(zipArchive);
-    start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     std::string output;
     int exitCode = 0;
     if (kv::posix::RunAndCaptureOutput(zip, {"-r", "-q", zipArchive, folder.Folder()}, 600000, 4096, output,
@@ -175,11 +223,9 @@ void BM_BackUpFolderAgainstZip(benchmark::State& state) {
     zipMs += kvbench::MillisecondsSince(start);
   }
   const auto runs = static_cast<double>(state.iterations());
-  state.counters["backup ms"] = backupMs / runs;
-  state.counters["backup cpu ms"] = backupCpuMs / runs;
-  state.counters["backup page faults"] = backupFaults / runs;
+  backups.Report(state, "backup");
   state.counters["zip -r and flushes ms"] = zipMs / runs;
-  state.counters["ratio"] = zipMs > 0 ? backupMs / zipMs : 0;
+  state.counters["ratio"] = zipMs > 0 ? backups.wallMs / zipMs : 0;
   state.counters["archive bytes"] =
       static_cast<double>(std::filesystem::file_size(folder.Destination() + "/" + kArchive));
   state.counters["zip bytes"] = static_cast<double>(std::filesystem::file_size(zipArchive));
@@ -233,28 +279,22 @@ const kvbench::RegisterFirstRun kSaveLoop("save-loop", [](const std::string& arg
 
 // A backup of a folder of jobs (the arguments: jobs, lines per job) while
 // another process saves one of its jobs with no pause, against the same
-// backup of the folder left alone, in alternated pairs; the backup's
-// processor time in each too.
+// backup of the folder left alone, in alternated pairs; where the time of
+// each went too: processor, waiting for one, blocked, and the retry pauses
+// among what blocked it.
 void BM_BackUpFolderWhileSaving(benchmark::State& state) {
   const auto jobs = static_cast<int>(state.range(0));
   const auto linesPerJob = static_cast<int>(state.range(1));
   BigFolder folder(linesPerJob, jobs);
   const std::string started = folder.Root() + "/saver-started";
   const std::string stop = folder.Root() + "/saver-stop";
-  double quietMs = 0;
-  double savingMs = 0;
-  double quietCpuMs = 0;
-  double savingCpuMs = 0;
+  BackupSpans quiet;
+  BackupSpans saving;
   double saves = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto start = std::chrono::steady_clock::now();
-    ThreadUse before = ThreadUseNow();
-    if (kv::BackUpFolderToFile(folder.Destination(), kArchive, folder.Folder()).Result !=
-        kv::BackupResult::Done)
+    if (quiet.BackUp(folder).Result != kv::BackupResult::Done)
       state.SkipWithError("the backup of the folder left alone failed");
-    quietCpuMs += ThreadUseNow().cpuMs - before.cpuMs;
-    quietMs += kvbench::MillisecondsSince(start);
     std::filesystem::remove(started);
     std::filesystem::remove(stop);
     kvbench::Figures saverFigures;
@@ -266,28 +306,21 @@ void BM_BackUpFolderWhileSaving(benchmark::State& state) {
     while (!std::filesystem::exists(started) && std::chrono::steady_clock::now() < waitUntil)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     state.ResumeTiming();
-    start = std::chrono::steady_clock::now();
-    before = ThreadUseNow();
-    const kv::BackupOutcome outcome = kv::BackUpFolderToFile(folder.Destination(), kArchive, folder.Folder());
-    savingCpuMs += ThreadUseNow().cpuMs - before.cpuMs;
-    savingMs += kvbench::MillisecondsSince(start);
+    const bool done = saving.BackUp(folder).Result == kv::BackupResult::Done;
     state.PauseTiming();
     std::ofstream(stop).put('1');
     saver.join();
     // Left alone again before the next backup of the folder left alone.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    if (outcome.Result != kv::BackupResult::Done) state.SkipWithError(outcome.Details.c_str());
+    if (!done) state.SkipWithError("the backup while saving failed");
     if (saverFigures.empty()) state.SkipWithError("the saver failed");
     for (const auto& [name, value] : saverFigures) saves += name == "saves" ? value : 0;
     state.ResumeTiming();
   }
-  const auto runs = static_cast<double>(state.iterations());
-  state.counters["left alone ms"] = quietMs / runs;
-  state.counters["while saving ms"] = savingMs / runs;
-  state.counters["ratio"] = quietMs > 0 ? savingMs / quietMs : 0;
-  state.counters["left alone cpu ms"] = quietCpuMs / runs;
-  state.counters["while saving cpu ms"] = savingCpuMs / runs;
-  state.counters["saves per pair"] = saves / runs;
+  quiet.Report(state, "left alone");
+  saving.Report(state, "while saving");
+  state.counters["ratio"] = quiet.wallMs > 0 ? saving.wallMs / quiet.wallMs : 0;
+  state.counters["saves per pair"] = saves / static_cast<double>(state.iterations());
   state.SetLabel("time = the backup while saving");
 }
 BENCHMARK(BM_BackUpFolderWhileSaving)

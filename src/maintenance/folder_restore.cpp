@@ -43,7 +43,7 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 // Removes what a restore or upgrade cut short left beside the folder.
 void ClearLeftovers(const std::string& dataRoot, int folderNumber) {
   RecoverInterruptedFolderUpgrade(dataRoot, folderNumber, FolderRun::Restore);
-  DeleteFolderTreeIfPresent(FolderRestoreStagingRoot(dataRoot, folderNumber));
+  DeleteFolderBesideFolder(dataRoot, FolderRestoreStagingRoot(dataRoot, folderNumber));
 }
 
 // The subfolders of the folder that the archive does not replace stay, as
@@ -82,7 +82,7 @@ void MoveJobsSetAside(const std::string& dataRoot, int folderNumber, const std::
         target = UnconvertedJobFolderPath(dataRoot, folderNumber, job.JobNumber, attempt);
         if (EntryNamePresent(target).Absent()) break;
       }
-      MoveJobSetAside(job, target, report.DataVersion, folderName, folderNumber);
+      MoveJobSetAside(dataRoot, job, target, report.DataVersion, folderName, folderNumber);
     }
     report.Messages.push_back(JobSetAsideText(job, folderName));
   }
@@ -95,9 +95,9 @@ bool IsCancelled(const RestoreControl& control) {
 // What the restore made beside a folder it did not replace.
 void RemoveUnswappedCopies(const std::string& dataRoot, int folderNumber) {
   try {
-    DeleteFolderTreeIfPresent(UpgradedFolderPath(dataRoot, folderNumber));
+    DeleteFolderBesideFolder(dataRoot, UpgradedFolderPath(dataRoot, folderNumber));
     EndFolderSwap(dataRoot, folderNumber);
-    DeleteFolderTreeIfPresent(FolderRestoreStagingRoot(dataRoot, folderNumber));
+    DeleteFolderBesideFolder(dataRoot, FolderRestoreStagingRoot(dataRoot, folderNumber));
   } catch (const std::exception&) {
     // The next restore or upgrade of the folder removes it first.
   }
@@ -290,7 +290,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       whole = !outcome.Upgrade.Cancelled;
     }
     if (!whole || IsCancelled(control)) {
-      DeleteFolderTree(stagingRoot);
+      DeleteFolderBesideFolder(dataRoot, stagingRoot);
       outcome.Result = RestoreResult::Cancelled;
       return outcome;
     }
@@ -306,8 +306,8 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
 
     try {
       if (refuseForJobs(readJobList(jobList, true))) {
-        DeleteFolderTreeIfPresent(complete);
-        DeleteFolderTree(stagingRoot);
+        DeleteFolderBesideFolder(dataRoot, complete);
+        DeleteFolderBesideFolder(dataRoot, stagingRoot);
         return outcome;
       }
     } catch (const KvFolderMovedError& e) {
@@ -397,7 +397,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   // folder that is.
   outcome.Details = RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old);
   try {
-    if (jobsMoved) DeleteFolderTree(stagingRoot);
+    if (jobsMoved) DeleteFolderBesideFolder(dataRoot, stagingRoot);
   } catch (const std::exception&) {
   }
   outcome.Result = RestoreResult::Done;

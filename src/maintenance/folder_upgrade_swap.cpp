@@ -39,10 +39,6 @@ void CopyFolderTree(const std::string& from, const std::string& to, bool top) {
 
 }  // namespace
 
-void DeleteFolderTreeIfPresent(const std::string& folder) {
-  if (EntryNamePresent(folder).Present()) DeleteFolderTree(folder);
-}
-
 void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber, FolderRun run) {
   // A spare copy that stays takes the names a new swap needs: this run has
   // changed nothing yet, and does not begin.
@@ -59,7 +55,7 @@ void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumb
   // Jobs set aside by an upgrade whose copy never became the folder are
   // still in the folder.
   RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
-  DeleteFolderTreeIfPresent(FolderUpgradeStagingRoot(dataRoot, folderNumber));
+  DeleteFolderBesideFolder(dataRoot, FolderUpgradeStagingRoot(dataRoot, folderNumber));
 }
 
 FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, int folderNumber,
@@ -95,7 +91,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
     CopyFolderTree(live, GetFolderDirectory(stagingRoot, folderNumber), true);
     report = ConvertFolderInPlace(dataVersion, stagingRoot, folderNumber, folderName, control);
     if (report.Cancelled) {
-      DeleteFolderTree(stagingRoot);
+      DeleteFolderBesideFolder(dataRoot, stagingRoot);
       return report;
     }
     // The converted copy carries the mark by which its swap, and the record
@@ -136,8 +132,8 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
       try {
         // Before the staging root, which holds the record of them.
         RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
-        DeleteFolderTreeIfPresent(stagingRoot);
-        DeleteFolderTreeIfPresent(upgraded);
+        DeleteFolderBesideFolder(dataRoot, stagingRoot);
+        DeleteFolderBesideFolder(dataRoot, upgraded);
         EndFolderSwap(dataRoot, folderNumber);
       } catch (const std::exception&) {
         // RecoverInterruptedFolderUpgrade puts it right on the next attempt.
@@ -161,7 +157,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
   const std::string left = RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old);
   if (!left.empty()) report.Messages.push_back(left);
   try {
-    DeleteFolderTree(stagingRoot);
+    DeleteFolderBesideFolder(dataRoot, stagingRoot);
   } catch (const std::exception&) {
   }
   return report;

@@ -76,7 +76,4 @@ enum class FolderRun { Restore, Upgrade };
 void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber,
                                      FolderRun run = FolderRun::Upgrade);
 
-// Deletes the folder with all it holds when it is there.
-void DeleteFolderTreeIfPresent(const std::string& folder);
-
 }  // namespace kv

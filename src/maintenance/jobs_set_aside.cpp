@@ -109,9 +109,11 @@ void WriteJobSetAsideNote(const std::string& place, int dataVersion, const std::
                                              "\r\nReason: " + job.Reason + "\r\n");
 }
 
-void MoveJobSetAside(UnconvertedJob& job, const std::string& place, int dataVersion,
-                     const std::string& folderName, int folderNumber) {
-  RenameFolderConfirmed(job.KeptIn, place);
+void MoveJobSetAside(const std::string& dataRoot, UnconvertedJob& job, const std::string& place,
+                     int dataVersion, const std::string& folderName, int folderNumber) {
+  // Both places lie below the data tree's folder of folders, which every
+  // member may write: the move goes between the folders as opened from it.
+  MoveFolderWithinDataTree(dataRoot, job.KeptIn, place);
   const std::string from = job.KeptIn + "/";
   for (std::size_t at = job.Reason.find(from); at != std::string::npos; at = job.Reason.find(from, at)) {
     job.Reason.replace(at, from.size(), place + "/");

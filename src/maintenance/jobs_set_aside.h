@@ -49,8 +49,10 @@ void WriteJobSetAsideNote(const std::string& place, int dataVersion, const std::
                           int folderNumber, const UnconvertedJob& job);
 
 // Moves a job kept aside (job.KeptIn) to place, where it stays: its reason
-// and note then name its files there.
-void MoveJobSetAside(UnconvertedJob& job, const std::string& place, int dataVersion,
-                     const std::string& folderName, int folderNumber);
+// and note then name its files there. Both lie below dataRoot's folder of
+// folders, and the move never follows a link another member put at a name
+// on the way (store/folder_swap.h, MoveFolderWithinDataTree).
+void MoveJobSetAside(const std::string& dataRoot, UnconvertedJob& job, const std::string& place,
+                     int dataVersion, const std::string& folderName, int folderNumber);
 
 }  // namespace kv

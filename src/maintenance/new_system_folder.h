@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 
+#include "shared/opened_folder.h"
 #include "shared/system_folder.h"
 #include "store/price_units.h"
 
@@ -29,13 +30,17 @@ namespace kv {
 // The price unit of each material type in a new installation.
 TPriceUnitArray InitialPriceUnits();
 
-// Writes folders.txt of a new installation under root. Returns the open
-// code (0 when written) after reporting a failure with a beep.
-int CreateInitialFolderList(const std::string& root);
-// Replaces root/Estimate.Def with the initial price units.
-void CreateInitialPriceUnitsFile(const std::string& root);
-// Writes root/MkScheme.Def: the normal scheme.
-void CreateInitialPieceMarkSchemeFile(const std::string& root);
+// The files of a new installation's data root, written into the system
+// folder as opened (root), through its descriptor: a member who renames it
+// away and puts a link at its name turns no write outward, and the write
+// raises KvFolderMovedError instead.
+// folders.txt. Returns the open code (0 when written) after reporting a
+// failure with a beep.
+int CreateInitialFolderList(const OpenedFolder& root);
+// Replaces Estimate.Def with the initial price units.
+void CreateInitialPriceUnitsFile(const OpenedFolder& root);
+// MkScheme.Def: the normal scheme.
+void CreateInitialPieceMarkSchemeFile(const OpenedFolder& root);
 
 // What the installation shows while the data tree is built: a status line
 // before each step and the share of data folders made so far (0 before the
@@ -45,9 +50,12 @@ struct TNewDataTreeProgress {
   std::function<void(int percent)> DataFolders;
 };
 
-// The data folder root/Data, folders.txt, Estimate.Def, the data folders 1
-// to 52 with empty job lists, and MkScheme.Def.
-void CreateNewDataTree(const std::string& root, const TNewDataTreeProgress& progress = {});
+// The data folder Data, folders.txt, Estimate.Def, the data folders 1 to 52
+// with empty job lists, and MkScheme.Def, in the system folder as opened:
+// every folder is made and opened beneath it with no link followed, and
+// before each write the folder written into is asked whether it still
+// stands at its name (KvFolderMovedError when not).
+void CreateNewDataTree(const OpenedFolder& root, const TNewDataTreeProgress& progress = {});
 
 // A whole new system folder at folder (created when missing): the data tree,
 // OruUsers and Ver.Txt with version; the group of the folder gets read and

@@ -6,6 +6,8 @@
 
 #include "shared/ansi_codec.h"
 #include "shared/atomic_file_save.h"
+#include "shared/copy_into_opened_folder.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"
@@ -25,6 +27,15 @@ double LengthInFeet(int length, bool metric) {
   const double inches = std::nearbyint(length / 25.4 * 10000.0) / 10000.0;
   std::fesetround(previous);
   return inches / 12.0;
+}
+
+std::string PriceUnitsNotOpenedText(const std::string& path) {
+  return "Some problem occurred in opening the stream to write the following file: " + DoubleLineBreak + path;
+}
+
+std::string PriceUnitsNotWrittenText(const std::string& path) {
+  return "A stream was successfully opened for the " + path +
+         " file, but a problem was encounted while writing to it.";
 }
 
 }  // namespace
@@ -104,26 +115,41 @@ void ReadPriceUnitsFile(const std::string& dataRoot, TPriceUnitArray& priceUnits
   }
 }
 
+std::string PriceUnitsFileBytes(const TPriceUnitArray& priceUnits) {
+  std::string bytes(static_cast<std::size_t>(kPriceUnitFileSize), '\0');
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    bytes[static_cast<std::size_t>(type - 1)] = static_cast<char>(priceUnits[type]);
+  return bytes;
+}
+
 void WritePriceUnitsFile(const std::string& dataRoot, const TPriceUnitArray& priceUnits) {
   const std::string path = PriceUnitsFilePath(dataRoot);
-  unsigned char bytes[kPriceUnitFileSize];
-  for (int type = 1; type <= kMaterialTypeCount; ++type) bytes[type - 1] = priceUnits[type];
+  const std::string bytes = PriceUnitsFileBytes(priceUnits);
   std::unique_ptr<AtomicFileReplacement> replacement;
   try {
     replacement = std::make_unique<AtomicFileReplacement>(path, FileKind::Untyped, 1);
   } catch (const KvError&) {
-    ShowErrorMessage(
-        "Some problem occurred in opening the stream to write the following file: " + DoubleLineBreak + path);
+    ShowErrorMessage(PriceUnitsNotOpenedText(path));
     return;
   }
   try {
-    if (BlockWrite(replacement->File(), bytes, kPriceUnitFileSize) != kPriceUnitFileSize) {
+    if (BlockWrite(replacement->File(), bytes.data(), kPriceUnitFileSize) != kPriceUnitFileSize) {
       throw KvInOutError("Short write");
     }
     replacement->Commit();
   } catch (const KvError&) {
-    ShowErrorMessage("A stream was successfully opened for the " + path +
-                     " file, but a problem was encounted while writing to it.");
+    ShowErrorMessage(PriceUnitsNotWrittenText(path));
+  }
+}
+
+void WritePriceUnitsFileInto(const OpenedFolder& dataRoot, const TPriceUnitArray& priceUnits) {
+  const std::string name = FileNameOfPath(PriceUnitsFilePath(dataRoot.Path()));
+  try {
+    SaveFileIntoOpenedFolder(dataRoot, name, PriceUnitsFileBytes(priceUnits));
+  } catch (const KvFolderMovedError&) {
+    throw;
+  } catch (const KvError&) {
+    ShowErrorMessage(PriceUnitsNotWrittenText(PriceUnitsFilePath(dataRoot.Path())));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "shared/opened_folder.h"
 #include "store/job_paths.h"  // PriceUnitsFilePath: where Estimate.Def lies
 #include "store/price_units.h"
 
@@ -39,5 +40,12 @@ void ReadPriceUnitsFile(const std::string& dataRoot, TPriceUnitArray& priceUnits
 // Writes the 24 units as Estimate.Def, replacing the old file only once the
 // new one is whole. Failures are reported in an error dialog.
 void WritePriceUnitsFile(const std::string& dataRoot, const TPriceUnitArray& priceUnits);
+// The same into a data root opened once (setup's, while other members may
+// write the folder that holds it), through its descriptor. A root no longer
+// at its name raises KvFolderMovedError, nothing written; other failures are
+// reported as above.
+void WritePriceUnitsFileInto(const OpenedFolder& dataRoot, const TPriceUnitArray& priceUnits);
+// Estimate.Def's bytes: byte k the unit of material type k.
+std::string PriceUnitsFileBytes(const TPriceUnitArray& priceUnits);
 
 }  // namespace kv

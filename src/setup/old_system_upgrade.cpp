@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "maintenance/folder_upgrade.h"
 #include "maintenance/folder_upgrade_swap.h"
@@ -11,21 +13,27 @@
 #include "maintenance/upgrade_files.h"
 #include "nesting/length_nesting_values.h"
 #include "nesting/plate_nesting_values.h"
+#include "platform/posix_io.h"
 #include "setup/setup_file_routines.h"
 #include "shared/ansi_codec.h"
-#include "shared/atomic_file_save.h"
 #include "shared/blank_line.h"
+#include "shared/copy_into_opened_folder.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/save_in_opened_folder.h"
+#include "shared/share_mode.h"
 #include "shared/string_routines.h"
 #include "shared/system_folder.h"
 #include "shared/user_messages.h"
 #include "store/data_tree.h"
 #include "store/default_grades.h"
+#include "store/job_list_name.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
+#include "store/lists_in_opened_folder.h"
 
 namespace kv {
 namespace {
@@ -34,11 +42,50 @@ constexpr int kNewDataFolderCount = 52;
 constexpr int kLastReorganisedVersion = 141;
 constexpr int kOldNameBytes = 40;
 constexpr int kCurrentPriceUnitsBytes = 24;
+// The folder of the data folders, and that of the old ones kept, in the
+// system folder.
+constexpr char kDataFoldersName[] = "Data";
+constexpr char kBackupsName[] = "Backups";
+constexpr char kUserSettingsName[] = "OruUsers";
+constexpr char kOldUserSettingsName[] = "OruUsersOld";
 
-// An old file or folder in whatever letter case a Windows system left it.
-std::string OldName(const std::string& root, const std::string& name) {
-  const std::string found = FindInFolderIgnoringCase(root, name);
-  return found.empty() ? PathInFolder(root, name) : found;
+// Everything below reaches the system folder, and the folders in it, through
+// the folder setup opened and checked: another member may rename any of them
+// away and put a link at its name while the upgrade runs, and a path made
+// from the name would then lead the upgrade's writes there. Reads go the same
+// way, so that nothing of theirs is taken for the shop's data.
+
+// An old file or folder of the folder, in whatever letter case a Windows
+// system left it; the name itself when there is none.
+std::string OldNameIn(const OpenedFolder& folder, const std::string& name) {
+  folder.StopUnlessAtItsName();
+  std::string found;
+  for (const FolderEntry& entry : ListFolderEntriesAt(folder.Descriptor(), folder.Path())) {
+    if (entry.name == name) return name;
+    if (found.empty() && AsciiUpperCase(entry.name) == AsciiUpperCase(name)) found = entry.name;
+  }
+  return found.empty() ? name : found;
+}
+
+// The whole plain file name of the folder; nothing when it is not there. A
+// file longer than tooLong is not read: it raises KvError naming the file,
+// since no file of the old layouts is that long.
+std::optional<std::string> ReadWholeUpgradeFileIn(const OpenedFolder& folder, const std::string& name,
+                                                  std::int64_t tooLong) {
+  folder.StopUnlessAtItsName();
+  std::optional<std::string> bytes =
+      ReadFileStartInFolderAt(folder.Descriptor(), folder.Path(), name, tooLong + 1);
+  if (bytes && static_cast<std::int64_t>(bytes->size()) > tooLong)
+    throw KvError("The following file is longer than any file of its kind can be: " +
+                  PathInFolder(folder.Path(), name));
+  return bytes;
+}
+
+// The size of the plain file name in the folder; -1 when nothing is there.
+std::int64_t FileSizeIn(const OpenedFolder& folder, const std::string& name) {
+  folder.StopUnlessAtItsName();
+  const NameLook look = LookUpNameAt(folder.Descriptor(), name, PathInFolder(folder.Path(), name));
+  return look.Present() && !look.IsFolder() ? static_cast<std::int64_t>(look.Status().size) : -1;
 }
 
 // Whether a system-wide file is in the current layout already, converted by
@@ -48,29 +95,40 @@ std::string OldName(const std::string& root, const std::string& name) {
 // 235, the default grades 345 against at most 299, the price units 24
 // against 22; the plate-nesting values hold 22 words a plate against at most
 // 20 (with no plates the layouts do not differ).
-bool FileIsAtLeast(const std::string& path, std::int64_t bytes) { return FileSizeByName(path) >= bytes; }
-
-bool PlateValuesAreCurrent(const std::string& path) {
-  if (FileExists(path).Absent()) return false;
-  const std::string bytes = ReadWholeUpgradeFile(path, 1 << 20);
+bool PlateValuesAreCurrent(std::string_view bytes) {
   if (bytes.size() < 2) return false;
   const int plates = static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8;
   return plates > 0 && bytes.size() == 2 * (3 + static_cast<std::size_t>(plates) * kWordsPerStockPlate);
 }
 
-void UpgradeSystemWideDefaults(int dataVersion, const std::string& root) {
+void UpgradeSystemWideDefaults(int dataVersion, const OpenedFolder& system) {
+  const std::string& root = system.Path();
   const FolderUpgradeSteps steps = UpgradeStepsForVersion(dataVersion);
-  if (steps.LengthNestingValues &&
-      !FileIsAtLeast(GetDefaultLengthNestingValuesPath(root), kLengthNestingValuesFileBytes))
-    UpgradeLengthNestingValuesFile(GetDefaultLengthNestingValuesPath(root));
-  if (steps.PlateNestingValues && !PlateValuesAreCurrent(DefaultPlateStockFileName(root)))
-    UpgradePlateNestingValuesFile(steps.PlateValuesLayout, DefaultPlateStockFileName(root));
+  if (steps.LengthNestingValues) {
+    const std::string path = GetDefaultLengthNestingValuesPath(root);
+    const std::string name = FileNameOfPath(path);
+    if (FileSizeIn(system, name) < kLengthNestingValuesFileBytes)
+      if (const std::optional<std::string> old = ReadWholeUpgradeFileIn(system, name, 1 << 16))
+        SaveFileIntoOpenedFolder(system, name, ConvertOldLengthNestingValues(*old, path));
+  }
+  if (steps.PlateNestingValues) {
+    const std::string path = DefaultPlateStockFileName(root);
+    const std::string name = FileNameOfPath(path);
+    if (const std::optional<std::string> old = ReadWholeUpgradeFileIn(system, name, 1 << 20);
+        old && !PlateValuesAreCurrent(*old))
+      SaveFileIntoOpenedFolder(system, name,
+                               ConvertOldPlateNestingValues(*old, steps.PlateValuesLayout, path));
+  }
   if (steps.DefaultGrades) {
     const std::string path = GetDefaultGradesPath(root);
-    if (FileExists(path).Present() && !FileIsAtLeast(path, kDefaultGradesFileBytes)) {
-      const DefaultGradeTables tables =
-          DecodeOldDefaultGrades(ReadWholeUpgradeFile(path, 1 << 16), steps.GradesLayout, path);
-      WriteDefaultGrades(root, 0, 0, true, tables.Prefixes, tables.Grades, tables.Suffixes);
+    const std::string name = FileNameOfPath(path);
+    const std::int64_t size = FileSizeIn(system, name);
+    if (size >= 0 && size < kDefaultGradesFileBytes) {
+      if (const std::optional<std::string> old = ReadWholeUpgradeFileIn(system, name, 1 << 16)) {
+        const DefaultGradeTables tables = DecodeOldDefaultGrades(*old, steps.GradesLayout, path);
+        SaveFileIntoOpenedFolder(system, name,
+                                 EncodeDefaultGrades(tables.Prefixes, tables.Grades, tables.Suffixes));
+      }
     }
   }
 }
@@ -79,8 +137,41 @@ void UpgradeSystemWideDefaults(int dataVersion, const std::string& root) {
 // old list is at most 52 names of 40 bytes, the current one ends each of its
 // 9999 names with a byte of its own. So a run broken off after the list was
 // converted neither converts it again nor backs it up over the old one.
-bool FolderListIsCurrent(const std::string& root) {
-  return FileSizeByName(root + "/folders.txt") >= kListSlotCount;
+bool FolderListIsCurrent(const OpenedFolder& system) {
+  return FileSizeIn(system, FileNameOfPath(GetFolderListPath(system.Path()))) >= kListSlotCount;
+}
+
+// Whether the data folder's directory and its job list stand.
+bool DataFolderHasItsList(const OpenedFolder& dataFolders, const std::string& name) {
+  dataFolders.StopUnlessAtItsName();
+  const std::string shown = PathInFolder(dataFolders.Path(), name);
+  if (!LookUpNameAt(dataFolders.Descriptor(), name, shown).IsFolder()) return false;
+  const OpenedFolder folder(dataFolders, name);
+  folder.StopUnlessAtItsName();
+  return LookUpNameAt(folder.Descriptor(), kJobListName, PathInFolder(shown, kJobListName)).Present();
+}
+
+// A folder of the system folder opened beneath it, made first when missing.
+void MakeFolderIn(const OpenedFolder& folder, const std::string& name) {
+  folder.StopUnlessAtItsName();
+  folder.MakeFolderIfMissing(name);
+}
+
+// The old users' settings go to OruUsersOld, and OruUsers is made anew, by
+// names in the system folder as opened.
+void MoveOldUserSettingsAside(const OpenedFolder& system) {
+  const std::string& root = system.Path();
+  system.StopUnlessAtItsName();
+  if (!LookUpNameAt(system.Descriptor(), kUserSettingsName, PathInFolder(root, kUserSettingsName)).IsFolder())
+    return;
+  const OpenedFolder settings(system, kUserSettingsName);
+  settings.StopUnlessAtItsName();
+  if (LookUpNameAt(system.Descriptor(), kOldUserSettingsName, PathInFolder(root, kOldUserSettingsName))
+          .IsFolder() &&
+      ListFolderEntriesAt(settings.Descriptor(), settings.Path()).empty())
+    return;
+  RenameFolderWithRetries(system, kUserSettingsName, kOldUserSettingsName);
+  MakeFolderIn(system, kUserSettingsName);
 }
 
 }  // namespace
@@ -89,17 +180,17 @@ std::string OldSortDataFileName(const std::string& root, int folderNumber) {
   return root + "/SortDat" + JobNumberToFileCharacter(folderNumber);
 }
 
-void BackUpOldDataFolder(const TInstallationContext& context, int dataVersion, const std::string& root) {
-  if (FolderExists(root + "/Data").Absent()) CreateDirectoryVerified(root + "/Data");
-  const std::string backup = root + "/Backups/Data_Old_Version_" + std::to_string(dataVersion);
-  if (FolderExists(backup).Absent()) ForceDirectoriesWithRetries(backup);
-  if (!FolderListIsCurrent(root)) {
-    const std::string folderList = OldName(root, "Folders.Txt");
-    std::string listFolder;
-    bool noParent = false;
-    SplitParentFolder(folderList, listFolder, noParent);
-    CopyNamedFileBetweenFoldersWithRetries(listFolder, backup, FileNameOfPath(folderList), true);
-  }
+void BackUpOldDataFolder(const TInstallationContext& context, int dataVersion, const OpenedFolder& system) {
+  const std::string& root = system.Path();
+  MakeFolderIn(system, kDataFoldersName);
+  const OpenedFolder dataFolders(system, kDataFoldersName);
+  const std::string backupName = "Data_Old_Version_" + std::to_string(dataVersion);
+  MakeFolderIn(system, kBackupsName);
+  const OpenedFolder backups(system, kBackupsName);
+  MakeFolderIn(backups, backupName);
+  const OpenedFolder backup(backups, backupName);
+  if (!FolderListIsCurrent(system))
+    CopyNamedFileIntoFolderWithRetries(system, backup, OldNameIn(system, "Folders.Txt"), kSharedDataFileMode);
   const int oldFolders = JobSlotsOfDataVersion(dataVersion);
   for (int n = 1; n <= kNewDataFolderCount; ++n) {
     // A run broken off before may have moved the folder already (its old
@@ -107,17 +198,33 @@ void BackUpOldDataFolder(const TInstallationContext& context, int dataVersion, c
     // or moved and converted it: an old folder that stayed beside it is not
     // copied over it again.
     const std::string current = GetFolderDirectory(root, n);
+    const std::string currentName = FileNameOfPath(current);
+    system.StopUnlessAtItsName();
     if (FolderCarriesCurrentLayoutMark(root, n)) continue;
-    if (FolderExists(current).Absent() || FileExists(GetJobDirectoryPath(root, n)).Absent())
-      CreateFolderDirectory(root, n);
+    if (!DataFolderHasItsList(dataFolders, currentName)) CreateFolderDirectoryIn(dataFolders, n);
     if (n <= oldFolders) {
-      const std::string old = OldName(root, FileNameOfPath(OldSortDataFileName(root, n)));
-      if (CopyFolderTree(old, current, "*.*", true)) {
-        const std::string kept = backup + "/SortDat" + JobNumberToFileCharacter(n);
-        if (FolderExists(kept).Absent()) CreateDirectoryVerified(kept);
-        if (CopyFolderTree(old, kept, "*.*", true)) {
+      const std::string oldName = OldNameIn(system, FileNameOfPath(OldSortDataFileName(root, n)));
+      const std::string old = PathInFolder(root, oldName);
+      // No old folder: nothing to move. Anything else at its name (a link, a
+      // file) is not followed, and the copy tells it.
+      if (LookUpNameAt(system.Descriptor(), oldName, old).Absent()) {
+        context.Gauges->UpdateTaskGauge(n * 100 / kNewDataFolderCount);
+        continue;
+      }
+      const OpenedFolder oldFolder(system, oldName);
+      const OpenedFolder currentFolder(dataFolders, currentName);
+      const std::string keptName = "SortDat" + std::string(1, JobNumberToFileCharacter(n));
+      const std::string kept = PathInFolder(backup.Path(), keptName);
+      if (oldFolder.Opened() &&
+          CopyFolderTreeBetweenOpenedFolders(oldFolder, currentFolder, kSharedDataFileMode)) {
+        MakeFolderIn(backup, keptName);
+        const OpenedFolder keptFolder(backup, keptName);
+        if (CopyFolderTreeBetweenOpenedFolders(oldFolder, keptFolder, kSharedDataFileMode)) {
           try {
-            if (FolderExists(old).Present()) DeleteFolderTree(old);
+            system.StopUnlessAtItsName();
+            DeleteFolderTreeAt(system.Descriptor(), oldName, old);
+          } catch (const KvFolderMovedError&) {
+            throw;
           } catch (const KvError&) {
             // The old folder is kept in the backup; a leftover does no harm.
           }
@@ -132,21 +239,27 @@ void BackUpOldDataFolder(const TInstallationContext& context, int dataVersion, c
   }
 }
 
-void UpgradeFolderListFile(const TInstallationContext& context, int dataVersion, const std::string& root) {
-  if (FolderListIsCurrent(root)) {
+void UpgradeFolderListFile(const TInstallationContext& context, int dataVersion, const OpenedFolder& system) {
+  const std::string& root = system.Path();
+  const std::string listName = FileNameOfPath(GetFolderListPath(root));
+  const auto stopUnlessInPlace = [&system] { system.StopUnlessAtItsName(); };
+  if (FolderListIsCurrent(system)) {
     // Converted by a run broken off before it removed the old list, which the
     // backup holds.
-    for (const FolderEntry& entry : ListFolderEntries(root)) {
-      if (!entry.isFolder && entry.name != "folders.txt" && AsciiUpperCase(entry.name) == "FOLDERS.TXT")
-        DeleteFileVerified(root + "/" + entry.name, true);
+    for (const FolderEntry& entry : ListFolderEntriesAt(system.Descriptor(), root)) {
+      if (!entry.isFolder && entry.name != listName && AsciiUpperCase(entry.name) == AsciiUpperCase(listName))
+        DeleteFileInFolderAt(system.Descriptor(), root, entry.name, stopUnlessInPlace);
     }
     context.Gauges->UpdateTaskGauge(100);
     return;
   }
-  const std::string oldList = OldName(root, "Folders.Txt");
+  const std::string oldListName = OldNameIn(system, "Folders.Txt");
+  const std::string oldList = PathInFolder(root, oldListName);
   const int oldFolders = JobSlotsOfDataVersion(dataVersion);
-  const std::vector<std::string> names =
-      DecodeOldJobList(ReadWholeUpgradeFile(oldList, std::int64_t{kOldNameBytes} * 100), oldFolders);
+  const std::optional<std::string> oldBytes =
+      ReadWholeUpgradeFileIn(system, oldListName, std::int64_t{kOldNameBytes} * 100);
+  if (!oldBytes) throw KvInOutError(oldList + ": " + posix::ErrorText(ENOENT), ENOENT);
+  const std::vector<std::string> names = DecodeOldJobList(*oldBytes, oldFolders);
   context.Gauges->UpdateTaskGauge(40);
   TFolderList folders(kListSlotCount);
   for (int i = 1; i <= kListSlotCount; ++i) {
@@ -157,33 +270,45 @@ void UpgradeFolderListFile(const TInstallationContext& context, int dataVersion,
     folder.WorkingDirectory = GetFolderDirectory(root, i);
   }
   context.Gauges->UpdateTaskGauge(75);
-  FileVariable file(FileKind::Untyped);
-  const int result = WriteFolderList(file, folders, root, false, true);
+  bool written = false;
+  try {
+    SaveFolderListInto(system, folders);
+    written = true;
+  } catch (const KvFolderMovedError&) {
+    throw;
+  } catch (const KvError& e) {
+    ShowFileOpenError(PathInFolder(root, listName),
+                      e.ErrorCode() == SharingViolationError() ? kFileOpenInUse : kFileOpenError, true);
+  }
   context.Gauges->UpdateTaskGauge(95);
-  if (result != 0) {
-    ShowFileOpenError(root + "/folders.txt", result, true);
-  } else if (oldList != root + "/folders.txt" && FileExists(oldList).Present()) {
+  if (written && oldListName != listName) {
     // On Windows the new list replaced the old one of the same name; here
     // the names differ in case, and the old list is in the backup.
-    DeleteFileVerified(oldList, true);
+    DeleteFileInFolderAt(system.Descriptor(), root, oldListName, stopUnlessInPlace);
   }
   context.Gauges->UpdateTaskGauge(100);
 }
 
-void UpgradePriceUnitsFile(const std::string& root) {
-  const std::string name = root + "/Estimate.Def";
+void UpgradePriceUnitsFile(const OpenedFolder& system) {
+  const std::string name = FileNameOfPath(PriceUnitsFilePath(system.Path()));
+  const std::string path = PathInFolder(system.Path(), name);
   // Widened already by a run broken off before the system took its version.
-  if (FileIsAtLeast(name, kCurrentPriceUnitsBytes)) return;
-  std::string old;
+  if (FileSizeIn(system, name) >= kCurrentPriceUnitsBytes) return;
+  std::optional<std::string> read;
   try {
-    old = ReadWholeUpgradeFile(name, 1 << 10);
+    read = ReadWholeUpgradeFileIn(system, name, 1 << 10);
+  } catch (const KvFolderMovedError&) {
+    throw;
   } catch (const KvError&) {
+  }
+  if (!read) {
     ShowErrorMessage("Some problem occurred in opening the stream to read & write the following file: " +
-                     std::string(kBlankLine) + name);
+                     std::string(kBlankLine) + path);
     return;
   }
+  const std::string& old = *read;
   if (old.size() < 22) {
-    ShowErrorMessage("A stream was successfully opened for the " + name +
+    ShowErrorMessage("A stream was successfully opened for the " + path +
                      " file, but a problem was encounted while reading from it.");
     return;
   }
@@ -196,31 +321,32 @@ void UpgradePriceUnitsFile(const std::string& root) {
   units += at(15);
   for (int type = 17; type <= 22; ++type) units += at(type);
   try {
-    SaveFileAtomically(name, units);
+    SaveFileIntoOpenedFolder(system, name, units);
+  } catch (const KvFolderMovedError&) {
+    throw;
   } catch (const KvError&) {
     ShowErrorMessage(
-        "A stream was successfully opened for the " + name +
+        "A stream was successfully opened for the " + path +
         " file, and data was read from the file, but a problem was encounted while writing to it.");
   }
 }
 
+void UpgradePriceUnitsFile(const std::string& root) { UpgradePriceUnitsFile(OpenedFolder(root)); }
+
 void UpgradeOldSystemData(const TInstallationContext& context, int v, const std::string& source,
                           const OpenedFolder& system) {
   TInstallationGauges& gauges = *context.Gauges;
-  // The upgrade's conversions go by path: the folder is asked for before
-  // them and before the archive.
-  system.StopUnlessAtItsName();
   const std::string& root = system.Path();
   const bool reorganise = v >= kOldestUpgradableVersion && v <= kLastReorganisedVersion;
   if (reorganise) {
     gauges.Status("Reorganizing data into the new system's format...");
     gauges.ActivateTaskGauge("This Task:");
-    BackUpOldDataFolder(context, v, root);
+    BackUpOldDataFolder(context, v, system);
     gauges.DeactivateTaskGauge();
     gauges.UpdateOverallGauge(2);
     gauges.Status("Upgrading Folders.Txt to new file structure...");
     gauges.ActivateTaskGauge("This Task:");
-    UpgradeFolderListFile(context, v, root);
+    UpgradeFolderListFile(context, v, system);
     gauges.DeactivateTaskGauge();
     gauges.UpdateOverallGauge(3);
   }
@@ -229,6 +355,10 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
   TFolderList folders;
   int used = 0;
   int free = 0;
+  // Read by its path, once the folder is shown to stand at its name, as
+  // each folder's upgrade below reaches its folder by path (folder_upgrade.h)
+  // after the same question.
+  system.StopUnlessAtItsName();
   const int listResult = ReadFolderList(listFile, root, folders, used, free, false);
   gauges.UpdateOverallGauge(5);
   if (listResult != 0) {
@@ -254,6 +384,7 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
         const double share = total > 0 ? static_cast<double>(done) / total : 1.0;
         gauges.UpdateTaskGauge(static_cast<int>((i + share) * 100 / toConvert.size()));
       };
+      system.StopUnlessAtItsName();
       try {
         const FolderUpgradeReport report = UpgradeFolder(v, root, n, folderName, control);
         for (const std::string& message : report.Messages) ShowErrorMessage(message);
@@ -275,26 +406,21 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
     }
     gauges.DeactivateTaskGauge();
     gauges.Status("Updating system-wide nesting values and default grades...");
-    UpgradeSystemWideDefaults(v, root);
+    UpgradeSystemWideDefaults(v, system);
   }
   gauges.UpdateOverallGauge(13);
 
   if (v >= kOldestUpgradableVersion && v <= 124) {
     gauges.Status("Updating estimating price units file...");
-    UpgradePriceUnitsFile(root);
+    UpgradePriceUnitsFile(system);
   }
   gauges.UpdateOverallGauge(14);
   // A run broken off after it moved the settings aside left an empty
   // OruUsers beside OruUsersOld: there is nothing to move again.
-  if (v >= kOldestUpgradableVersion && v <= 123 && FolderExists(root + "/OruUsers").Present() &&
-      !(FolderExists(root + "/OruUsersOld").Present() && FolderIsEmpty(root + "/OruUsers"))) {
-    RenameFolderWithRetries(root + "/OruUsers", root + "/OruUsersOld");
-    CreateDirectoryVerified(root + "/OruUsers");
-  }
+  if (v >= kOldestUpgradableVersion && v <= 123) MoveOldUserSettingsAside(system);
   gauges.UpdateOverallGauge(16);
   ExtractPrimaryArchive(context, source, system);
-  system.StopUnlessAtItsName();
-  if (v <= 91) CopyFileWithRetries(root + "/MkScheme.Tmp", GetDefaultPieceMarkSchemePath(root));
+  if (v <= 91) CopyTemplate(system, "MkScheme.Tmp", GetDefaultPieceMarkSchemePath(root));
 }
 
 void UpgradeOldSystemData(const TInstallationContext& context, int v, const std::string& source,

@@ -31,9 +31,16 @@ namespace kv {
 // root + "/SortDat" + the file character of folder n.
 std::string OldSortDataFileName(const std::string& root, int folderNumber);
 
-void BackUpOldDataFolder(const TInstallationContext& context, int dataVersion, const std::string& root);
-void UpgradeFolderListFile(const TInstallationContext& context, int dataVersion, const std::string& root);
+// Each step works in the system folder as setup opened it, and in the
+// folders opened beneath it, never by a path made from its name: once one of
+// them no longer stands at its name (another member moved it away and put a
+// link or a folder of theirs there), the step raises KvFolderMovedError and
+// writes nothing more.
+void BackUpOldDataFolder(const TInstallationContext& context, int dataVersion, const OpenedFolder& system);
+void UpgradeFolderListFile(const TInstallationContext& context, int dataVersion, const OpenedFolder& system);
 // Estimate.Def of the 22-type numbering (22 bytes) as 24 price units.
+void UpgradePriceUnitsFile(const OpenedFolder& system);
+// The same for the system folder at root, opened here.
 void UpgradePriceUnitsFile(const std::string& root);
 
 void UpgradeOldSystemData(const TInstallationContext& context, int dataVersion, const std::string& source,

@@ -14,6 +14,7 @@
 #include "shared/opened_folder.h"
 #include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/folder_swap.h"
@@ -107,6 +108,22 @@ bool CopyNamedFileIntoFolderWithRetries(const OpenedFolder& sourceFolder, const 
   return false;
 }
 
+void CopyFileBetweenOpenedFoldersWithRetries(const OpenedFolder& from, const std::string& sourceName,
+                                             const OpenedFolder& to, const std::string& destName,
+                                             unsigned mode) {
+  try {
+    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs,
+                             [&] { CopyFileBetweenOpenedFolders(from, sourceName, to, destName, mode); });
+  } catch (const KvFolderMovedError&) {
+    throw;
+  } catch (KvError& e) {
+    e.SetMessage(AppendExceptionDetails("An error occurred while attempting to copy " +
+                                        PathInFolder(from.Path(), sourceName) + " to " +
+                                        PathInFolder(to.Path(), destName) + "."));
+    throw;
+  }
+}
+
 namespace {
 
 // One file of a tree: what can pass is tried once more after the long
@@ -122,6 +139,13 @@ bool CopyFileOfTree(const std::string& sourceFolder, const std::string& destFold
     ShowNotCopied(sourceFolder, destFolder, fileName, e);
   }
   return false;
+}
+
+// A link in a tree to copy: what it points at may lie anywhere, so it is
+// neither followed nor copied, and the copy is not whole.
+KvInOutError LinkNotCopied(const std::string& path) {
+  return KvInOutError(path + " is a link, which is not copied: what it points at may lie outside the folder.",
+                      ELOOP);
 }
 
 }  // namespace
@@ -142,10 +166,7 @@ bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFold
       // copied, and the copy is not whole.
       if (!recursive && !MatchesFileMask(entry.name, mask)) continue;
       ShowNotCopied(sourceFolder, destFolder, entry.name,
-                    KvInOutError(PathInFolder(sourceFolder, entry.name) +
-                                     " is a link, which is not copied: what it points at may lie outside "
-                                     "the folder.",
-                                 ELOOP));
+                    LinkNotCopied(PathInFolder(sourceFolder, entry.name)));
       ok = false;
       continue;
     }
@@ -170,6 +191,53 @@ bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFold
   return ok;
 }
 
+bool CopyFolderTreeBetweenOpenedFolders(const OpenedFolder& from, const OpenedFolder& to, unsigned mode) {
+  std::vector<FolderEntry> entries;
+  try {
+    from.StopUnlessAtItsName();
+    entries = ListFolderEntriesAt(from.Descriptor(), from.Path());
+  } catch (const KvFolderMovedError&) {
+    throw;
+  } catch (const KvError&) {
+    return false;
+  }
+  bool ok = true;
+  for (const FolderEntry& entry : entries) {
+    if (entry.isLink) {
+      ShowNotCopied(from.Path(), to.Path(), entry.name, LinkNotCopied(PathInFolder(from.Path(), entry.name)));
+      ok = false;
+      continue;
+    }
+    if (!entry.isFolder) {
+      try {
+        RetryWhileFailureCanPassAtMost(2, CurrentRetryPolicy().longPauseMs, [&] {
+          CopyFileBetweenOpenedFolders(from, entry.name, to, entry.name, mode);
+        });
+      } catch (const KvFolderMovedError&) {
+        throw;
+      } catch (const KvError& e) {
+        ShowNotCopied(from.Path(), to.Path(), entry.name, e);
+        ok = false;
+      }
+      continue;
+    }
+    try {
+      to.StopUnlessAtItsName();
+      to.MakeFolderIfMissing(entry.name);
+    } catch (const KvFolderMovedError&) {
+      throw;
+    } catch (const KvError&) {
+      ShowErrorMessage("Could not create directory " + entry.name + ".");
+      ok = false;
+      continue;
+    }
+    const OpenedFolder fromBelow(from, entry.name);
+    const OpenedFolder toBelow(to, entry.name);
+    if (!CopyFolderTreeBetweenOpenedFolders(fromBelow, toBelow, mode)) ok = false;
+  }
+  return ok;
+}
+
 namespace {
 
 // A folder rename's own answers that waiting cannot mend: the name is taken,
@@ -189,33 +257,58 @@ bool RenameFailureCanPass(int error) {
   }
 }
 
+// Whether the name in the folder is a folder with no rights at all: the
+// claim a folder rename without flags makes first (posix::IsFolderRenameClaim),
+// looked at in the folder as opened.
+bool IsFolderRenameClaimIn(const OpenedFolder& folder, const std::string& name) {
+  try {
+    const NameLook look = LookUpNameOnceAt(folder.Descriptor(), name, PathInFolder(folder.Path(), name));
+    return look.IsFolder() && look.Status().mode == 0;
+  } catch (const KvError&) {
+    // Not known to be one: the rename's own failure stands.
+    return false;
+  }
+}
+
 }  // namespace
 
-void RenameFolderWithRetries(const std::string& oldPath, const std::string& newPath) {
+void RenameFolderWithRetries(const OpenedFolder& folder, const std::string& oldName,
+                             const std::string& newName) {
+  const std::string oldPath = PathInFolder(folder.Path(), oldName);
+  const std::string newPath = PathInFolder(folder.Path(), newName);
   const std::string text = "Could not rename the directory " + oldPath + " to " + newPath;
   const RetryPolicy policy = CurrentRetryPolicy();
-  const NameLook look = LookUpName(oldPath, false);
+  folder.StopUnlessAtItsName();
+  const int fd = folder.Descriptor();
+  const NameLook look = LookUpNameAt(fd, oldName, oldPath);
   if (!look.IsFolder()) throw KvInOutError(text, ENOENT);
   const posix::FileStatus moving = look.Status();
+  // Looked at once: the loops below try again.
+  const auto moved = [&] {
+    const posix::FileStatus there = LookUpNameOnceAt(fd, newName, newPath).Status();
+    return there.type == posix::FileType::Directory && there.device == moving.device &&
+           there.inode == moving.inode;
+  };
   for (int attempt = 1;; ++attempt) {
-    // RenameNoReplace never lands on an existing name, an empty folder included.
-    const posix::Result r = posix::RenameNoReplace(oldPath, newPath);
+    folder.StopUnlessAtItsName();
+    // RenameNoReplaceAt never lands on an existing name, an empty folder included.
+    const posix::Result r = posix::RenameNoReplaceAt(fd, oldName, fd, newName);
     if (r.Ok()) break;
     // Setup alone renames here: an empty claim at the new name is what a
     // rename of an earlier run that was cut short left. It goes, and the
     // rename is tried again (a folder filled meanwhile is not removed).
-    if (r.error == EEXIST && attempt == 1 && posix::IsFolderRenameClaim(newPath) &&
-        posix::RemoveDirectory(newPath).Ok())
+    if (r.error == EEXIST && attempt == 1 && IsFolderRenameClaimIn(folder, newName) &&
+        posix::UnlinkAt(fd, newName, true).Ok())
       continue;
     // A try whose success was reported as a failure leaves the folder moved.
-    if (NameHoldsFolder(newPath, moving)) return;
+    if (moved()) return;
     if (!RenameFailureCanPass(r.error) || attempt >= policy.attempts || RetryStopRequested())
       throw KvInOutError(text, r.error);
     RetryPause(policy.shortPauseMs);
   }
   // A network drive may acknowledge a rename it never carries out.
   for (int poll = 1;; ++poll) {
-    if (NameHoldsFolder(newPath, moving)) return;
+    if (moved()) return;
     if (poll >= policy.pollLimit) throw KvInOutError(text, EIO);
     RetryPause(policy.pollPauseMs);
   }

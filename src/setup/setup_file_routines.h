@@ -40,6 +40,17 @@ bool CopyNamedFileIntoFolderWithRetries(const std::string& sourceFolder, const O
 bool CopyNamedFileIntoFolderWithRetries(const OpenedFolder& sourceFolder, const OpenedFolder& destFolder,
                                         const std::string& fileName, unsigned mode);
 
+// Copies the plain file sourceName of an opened folder (no link followed) to
+// destName in another, or the same (the templates of the data tree's
+// defaults, which the primary archive carries), given mode
+// (shared/copy_into_opened_folder.h), under the file layer's retry rule. A
+// failure that stays raises "An error occurred while attempting to copy
+// <source> to <dest>." and the reason, leaving destName as it was; a folder
+// no longer at its name raises KvFolderMovedError as it was.
+void CopyFileBetweenOpenedFoldersWithRetries(const OpenedFolder& from, const std::string& sourceName,
+                                             const OpenedFolder& to, const std::string& destName,
+                                             unsigned mode);
+
 // Copies the files of sourceFolder matching mask into destFolder and, with
 // recursive, every subfolder the same way (created in destFolder when
 // missing). A file whose copy failed in a way that can pass (a held file, a
@@ -50,8 +61,15 @@ bool CopyNamedFileIntoFolderWithRetries(const OpenedFolder& sourceFolder, const 
 // false at the end; an empty or missing source gives true.
 bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFolder, const std::string& mask,
                     bool recursive);
+// The same for every file and folder of a folder other users may write,
+// opened once by the caller, into another, each reached through the folder
+// it lies in as opened and copied with mode (CopyFileBetweenOpenedFolders);
+// a folder no longer at its name raises KvFolderMovedError.
+bool CopyFolderTreeBetweenOpenedFolders(const OpenedFolder& from, const OpenedFolder& to, unsigned mode);
 
-// Renames a folder, never onto an existing name (an empty folder included).
+// Renames the folder oldName of an opened folder to newName there, never
+// onto an existing name (an empty folder included), by names in the folder
+// as opened; a folder no longer at its name raises KvFolderMovedError.
 // A failure that can pass is tried again as often as the file layer retries
 // a rename; one that cannot (the name is taken, the folder is missing, no
 // permission), or the last, raises KvInOutError "Could not rename the
@@ -59,7 +77,8 @@ bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFold
 // counts as done. After the rename it looks, as long as the file layer waits
 // for a renamed name, until the new name holds the folder, and raises when
 // it never does.
-void RenameFolderWithRetries(const std::string& oldPath, const std::string& newPath);
+void RenameFolderWithRetries(const OpenedFolder& folder, const std::string& oldName,
+                             const std::string& newName);
 
 // The folder the main program of maker's appTitle last ran from (the value
 // Location its start-up records); empty when it never ran for this user.

@@ -14,6 +14,7 @@
 #include "shared/background_copy.h"
 #include "shared/blank_line.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
@@ -187,6 +188,11 @@ void DeleteOldProgramFiles(const TInstallationContext& context, const OpenedFold
   }
 }
 
+void CopyTemplate(const OpenedFolder& system, const std::string& templateName, const std::string& path) {
+  CopyFileBetweenOpenedFoldersWithRetries(system, templateName, system, FileNameOfPath(path),
+                                          kSharedDataFileMode);
+}
+
 void ExtractPrimaryArchive(const TInstallationContext& context, const std::string& source,
                            const OpenedFolder& system) {
   DecompressZip(context, kPrimaryArchiveName, source, system, false, false, 39);
@@ -206,23 +212,18 @@ void CreateNewDataTree(const TInstallationContext& context, const std::string& s
     else
       gauges.UpdateTaskGauge(percent);
   };
-  // The data tree's own routines go by path: the folder is asked for just
-  // before and after them.
-  system.StopUnlessAtItsName();
-  kv::CreateNewDataTree(target, progress);
-  system.StopUnlessAtItsName();
+  kv::CreateNewDataTree(system, progress);
   gauges.DeactivateTaskGauge();
   gauges.UpdateOverallGauge(6);
 
   ExtractPrimaryArchive(context, source, system);
 
   gauges.Status("Copying Nesting Module files...");
-  system.StopUnlessAtItsName();
-  CopyFileWithRetries(target + "/Length.Tmp", GetDefaultLengthNestingValuesPath(target));
-  CopyFileWithRetries(target + "/Plate.Tmp", DefaultPlateStockFileName(target));
+  CopyTemplate(system, "Length.Tmp", GetDefaultLengthNestingValuesPath(target));
+  CopyTemplate(system, "Plate.Tmp", DefaultPlateStockFileName(target));
   gauges.UpdateOverallGauge(40);
   gauges.Status("Copying piece mark scheme file...");
-  CopyFileWithRetries(target + "/MkScheme.Tmp", GetDefaultPieceMarkSchemePath(target));
+  CopyTemplate(system, "MkScheme.Tmp", GetDefaultPieceMarkSchemePath(target));
   system.StopUnlessAtItsName();
   DeleteFilesByMaskAt(system.Descriptor(), target, "*.Tmp");
   gauges.UpdateOverallGauge(41);

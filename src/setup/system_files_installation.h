@@ -83,6 +83,14 @@ void DeleteOldProgramFiles(const TInstallationContext& context, const OpenedFold
 std::vector<std::string> OldProgramFileMasks();
 void ExtractPrimaryArchive(const TInstallationContext& context, const std::string& source,
                            const OpenedFolder& system);
+// The mode a file of the shop's data is copied with: every member of the
+// group writes it.
+inline constexpr unsigned kSharedDataFileMode = 0664;
+// Copies a template of the data tree's defaults that the primary archive
+// put at the system folder's root (Length.Tmp, Plate.Tmp, MkScheme.Tmp) to
+// the data root's file at path, by its name, within the system folder as
+// opened; a failure raises (CopyFileBetweenOpenedFoldersWithRetries).
+void CopyTemplate(const OpenedFolder& system, const std::string& templateName, const std::string& path);
 void CreateNewDataTree(const TInstallationContext& context, const std::string& source,
                        const OpenedFolder& system);
 void ExtractSecondaryArchives(const TInstallationContext& context, const std::string& source,
@@ -100,13 +108,15 @@ std::string FolderMovedWhileInstallingText(const std::string& target, const std:
 
 // The whole installation for a system of installedVersion at the target
 // (0: none). The target is opened once, when the run begins, and every
-// step works in it as opened: the archives' entries, the copies, the
-// permissions and the record are written through it, never by a path made
-// from its name. Before each step, each entry and each copy it asks
+// step works in it as opened: the data tree, the archives' entries, the
+// copies, an old system's conversions, the permissions and the record are
+// written through it and the folders opened beneath it, never by a path
+// made from its name. Before each step, each entry and each write it asks
 // whether the name still names that folder; once it does not, the run
 // stops, writes nothing more, and raises KvFolderMovedError with
-// FolderMovedWhileInstallingText. The data tree's creation and an old
-// system's upgrade still go by path, asked for just before and after.
+// FolderMovedWhileInstallingText (a folder beneath it no longer at its name:
+// with what that folder's step said). Each old folder's own conversion
+// (folder_upgrade.h) opens the folders it changes itself.
 void InstallSystemFiles(const TInstallationContext& context, int installedVersion, const std::string& source,
                         const std::string& target);
 

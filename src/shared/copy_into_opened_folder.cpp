@@ -4,9 +4,8 @@
 #include <vector>
 
 #include "platform/posix_io.h"
-#include "shared/atomic_file_save.h"
-#include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
+#include "shared/save_in_opened_folder.h"
 #include "shared/scope_exit.h"
 
 namespace kv {
@@ -81,29 +80,23 @@ void PlaceFileInOpenedFolder(const OpenedFolder& folder, const std::string& name
                              const std::function<void(int fd, const std::string& shownPath)>& fill,
                              bool modeMayBeRefused) {
   if (!folder.Opened()) Raise(folder.Path(), folder.OpenFailedForMove() ? ENOENT : EIO);
-  const std::string staged = FileNameOfPath(TemporaryFileNameFor(name));
-  const std::string shownStaged = folder.Path() + "/" + staged;
-  StopUnlessInPlace(folder);
-  const posix::Result out = posix::OpenAt(
-      folder.Descriptor(), staged,
-      posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive | posix::kOpenNoFollow, 0600);
-  if (!out.Ok()) Raise(shownStaged, out.error);
-  bool renamed = false;
-  const ScopeExit dropStaged([&] {
-    if (!renamed) posix::UnlinkAt(folder.Descriptor(), staged, false);
-  });
-  {
-    const int fd = static_cast<int>(out.value);
-    const ScopeExit closeOut([&] { posix::Close(fd); });
-    fill(fd, shownStaged);
-    if (const posix::Result r = posix::ChangeModeOfDescriptor(fd, mode); !r.Ok() && !modeMayBeRefused)
-      Raise(shownStaged, r.error);
-    if (const posix::Result r = posix::Sync(fd); !r.Ok()) Raise(shownStaged, r.error);
-  }
-  StopUnlessInPlace(folder);
-  if (const posix::Result r = posix::RenameReplacingAt(folder.Descriptor(), staged, name); !r.Ok())
-    Raise(folder.Path() + "/" + name, r.error);
-  renamed = true;
+  // Made 0600 and given its mode once written: nobody runs a half copy.
+  ReplacementRules rules;
+  rules.beforeEachStep = [&] { StopUnlessInPlace(folder); };
+  ReplaceFileInFolderAt(
+      folder.Descriptor(), folder.Path(), name, 0600,
+      [&](int fd, const std::string& staged) {
+        fill(fd, staged);
+        if (const posix::Result r = posix::ChangeModeOfDescriptor(fd, mode); !r.Ok() && !modeMayBeRefused)
+          Raise(staged, r.error);
+      },
+      rules);
+}
+
+void SaveFileIntoOpenedFolder(const OpenedFolder& folder, const std::string& name, std::string_view bytes) {
+  const auto stopUnlessInPlace = [&folder] { folder.StopUnlessAtItsName(); };
+  stopUnlessInPlace();
+  SaveFileInFolderAt(folder.Descriptor(), folder.Path(), name, bytes, stopUnlessInPlace);
 }
 
 void CopyFileIntoOpenedFolder(const std::string& source, const OpenedFolder& folder, const std::string& name,

@@ -5,6 +5,7 @@
 // or the change of its rights, onto a file elsewhere.
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "shared/opened_folder.h"
 
@@ -17,8 +18,10 @@ namespace kv {
 // time), flushed, and renamed over name in that folder, which replaces a link or a file at name
 // rather than writing into what it leads to. A failure raises KvInOutError
 // with the errno of the call, for the caller's retry rule, and leaves name as
-// it was. Once the folder no longer stands at its name, raises
-// KvFolderMovedError saying so, before anything is written or renamed.
+// it was. The temporary file is held until it has its name: one a crash
+// left, which nobody holds, goes with the next copy of that name
+// (save_in_opened_folder.h). Once the folder no longer stands at its name,
+// raises KvFolderMovedError saying so, before anything is written or renamed.
 void CopyFileIntoOpenedFolder(const std::string& source, const OpenedFolder& folder, const std::string& name,
                               unsigned mode);
 // The same from a file in another opened folder (the system folder's root
@@ -26,6 +29,13 @@ void CopyFileIntoOpenedFolder(const std::string& source, const OpenedFolder& fol
 // folder no longer at its name stops it the same way.
 void CopyFileBetweenOpenedFolders(const OpenedFolder& from, const std::string& sourceName,
                                   const OpenedFolder& folder, const std::string& name, unsigned mode);
+
+// Saves bytes as the whole content of name in folder, as the system's own
+// files are saved (SaveFileInFolderAt: group rights where the folder passes
+// them on, a holder of the old file waited for), once the folder is shown
+// to stand at its name, and again before each step of the save: when it no
+// longer does, KvFolderMovedError, and nothing more is written.
+void SaveFileIntoOpenedFolder(const OpenedFolder& folder, const std::string& name, std::string_view bytes);
 
 // The way each of them writes: fill writes the content into the new file's
 // descriptor (shownPath names it in errors), which is then given mode

@@ -104,11 +104,13 @@ NameLook EntryPresentAt(int folderFd, const std::string& name, const std::string
   return look.Present() && look.IsFolder() == folder ? look : NameLook::NotFound();
 }
 
-void DeleteEntryVerifiedAt(int folderFd, const std::string& name, const std::string& shownName) {
+void DeleteEntryVerifiedAt(int folderFd, const std::string& name, const std::string& shownName,
+                           const std::function<void()>& beforeDelete = {}) {
   Removal removal;
   removal.exists = [&] { return EntryPresentAt(folderFd, name, shownName, false).Present(); };
   removal.attempt = [&] {
     if (int error = HolderError(folderFd, name, shownName)) return error;
+    if (beforeDelete) beforeDelete();
     return posix::UnlinkAt(folderFd, name, false).error;
   };
   removal.stillThereText = DeleteStillThereText(shownName);
@@ -434,8 +436,9 @@ void DeleteFilesByMask(const std::string& folder, const std::string& mask) {
   }
 }
 
-void DeleteFileVerifiedAt(int folderFd, const std::string& name, const std::string& shownName) {
-  DeleteEntryVerifiedAt(folderFd, name, shownName);
+void DeleteFileVerifiedAt(int folderFd, const std::string& name, const std::string& shownName,
+                          const std::function<void()>& beforeDelete) {
+  DeleteEntryVerifiedAt(folderFd, name, shownName, beforeDelete);
 }
 
 void DeleteFilesByMaskAt(int folderFd, const std::string& shownFolder, const std::string& mask) {
@@ -470,6 +473,10 @@ void DeleteFolderTree(const std::string& folder) {
         parentFd = static_cast<int>(opened.value);
       });
   const ScopeExit parentCloser([parentFd] { posix::Close(parentFd); });
+  DeleteFolderTreeAt(parentFd, last, path);
+}
+
+void DeleteFolderTreeAt(int parentFd, const std::string& last, const std::string& path) {
   int fd = -1;
   try {
     fd = OpenFolderNoFollow(parentFd, last, path);

@@ -59,13 +59,18 @@ void DeleteFileIfPresent(const std::string& name, bool clearReadOnly);
 void DeleteFilesByMask(const std::string& folder, const std::string& mask);
 // The same in an open folder (shownName, shownFolder: the names errors
 // give): the name is deleted there, whatever stands at the folder's name
-// now; a link at the name goes itself, never what it leads to.
-void DeleteFileVerifiedAt(int folderFd, const std::string& name, const std::string& shownName);
+// now; a link at the name goes itself, never what it leads to. beforeDelete,
+// called just before each delete, raises to stop it.
+void DeleteFileVerifiedAt(int folderFd, const std::string& name, const std::string& shownName,
+                          const std::function<void()>& beforeDelete = {});
 void DeleteFilesByMaskAt(int folderFd, const std::string& shownFolder, const std::string& mask);
 // Deletes the folder with everything in it. Links inside are removed, never
 // followed; a link given as the folder is removed itself. "/" and "" are refused.
 // The current folder of the process is never changed.
 void DeleteFolderTree(const std::string& folder);
+// The same for the entry name of a folder opened at parentFd (shownPath: its
+// path, for messages): a link there goes itself.
+void DeleteFolderTreeAt(int parentFd, const std::string& name, const std::string& shownPath);
 // Deletes everything in the folder but the entry named kept (none when
 // empty): the folder itself stays.
 void DeleteFolderContents(const std::string& folder, const std::string& kept = {});

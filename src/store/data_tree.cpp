@@ -8,6 +8,7 @@
 #include "shared/atomic_file_save.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
@@ -19,6 +20,7 @@
 #include "store/folder_restore_lock.h"
 #include "store/job_list_name.h"
 #include "store/job_paths.h"
+#include "store/lists_in_opened_folder.h"
 
 namespace kv {
 namespace {
@@ -30,6 +32,11 @@ TJobList EmptyJobList() {
     jobs[static_cast<std::size_t>(slot - 1)].FilenameSuffix = GetJobFileSuffix(slot);
   }
   return jobs;
+}
+
+std::string JobListNotCreatedText(const std::string& directory) {
+  return "The " + directory + " folder was successfully created, but " +
+         "an attempt to create the initial directory file within " + directory + " failed.";
 }
 
 }  // namespace
@@ -44,9 +51,7 @@ void CreateFolderDirectory(const std::string& dataRoot, int folderNumber) {
       throw;
     }
   }
-  const std::string listFailed = "The " + path + " folder was successfully created, but " +
-                                 "an attempt to create the initial directory file within " + path +
-                                 " failed.";
+  const std::string listFailed = JobListNotCreatedText(path);
   int code = kFileOpenDone;
   try {
     code = CreateEmptyJobDirectory(dataRoot, folderNumber);
@@ -57,6 +62,29 @@ void CreateFolderDirectory(const std::string& dataRoot, int folderNumber) {
   // The open failure has been shown already; the caller still must not take
   // a folder without a job list for a made one.
   if (code != kFileOpenDone) throw KvInOutError(listFailed);
+}
+
+void CreateFolderDirectoryIn(const OpenedFolder& dataFolders, int folderNumber) {
+  const std::string name = FileNameOfPath(GetFolderDirectory("", folderNumber));
+  const std::string path = dataFolders.Path() + "/" + name;
+  try {
+    dataFolders.StopUnlessAtItsName();
+    dataFolders.MakeFolderIfMissing(name);
+  } catch (const KvFolderMovedError&) {
+    throw;
+  } catch (const KvError&) {
+    ShowErrorMessage("Could not create directory " + path + ".");
+    throw;
+  }
+  const OpenedFolder directory(dataFolders, name);
+  try {
+    SaveJobListInto(directory, EmptyJobList());
+  } catch (const KvFolderMovedError&) {
+    throw;
+  } catch (const KvError&) {
+    ShowErrorMessage(JobListNotCreatedText(path));
+    throw;
+  }
 }
 
 int CreateEmptyJobDirectory(const std::string& dataRoot, int folderNumber) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/opened_folder.h"
 #include "store/job_lists.h"
 #include "store/store_types.h"
 
@@ -16,6 +17,13 @@ namespace kv {
 // <path>." and raises; a job list that cannot be written raises too, after
 // its own message.
 void CreateFolderDirectory(const std::string& dataRoot, int folderNumber);
+// The same in the folder of data folders (<root>/Data) as opened, for a run
+// that works in it while other members may write it (setup's new data
+// tree): the directory made where missing, never through a link at its
+// name, and its job list saved through the directory opened beneath.
+// Raises KvFolderMovedError, after no message, once either folder no longer
+// stands at its name.
+void CreateFolderDirectoryIn(const OpenedFolder& dataFolders, int folderNumber);
 
 // Writes a job list of 9999 free slots. An open that fails shows the file
 // layer's open-error message for "Directry" and returns the open code

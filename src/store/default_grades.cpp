@@ -47,9 +47,8 @@ BuiltInGrade BuiltInGradeOfType(int type) {
 
 }  // namespace
 
-void WriteDefaultGrades(const std::string& dataRoot, int folderNumber, int jobNumber, bool toDefaultFile,
-                        const TDefaultGradePrefixList& prefixes, const TDefaultGradeList& grades,
-                        const TDefaultGradeSuffixList& suffixes) {
+std::string EncodeDefaultGrades(const TDefaultGradePrefixList& prefixes, const TDefaultGradeList& grades,
+                                const TDefaultGradeSuffixList& suffixes) {
   std::string bytes;
   bytes.reserve(kDefaultGradesFileBytes);
   for (int type = 1; type <= kTypesWithDefaultGrade; ++type) {
@@ -64,7 +63,14 @@ void WriteDefaultGrades(const std::string& dataRoot, int folderNumber, int jobNu
     suffix.resize(kGradeSuffixWidth, ' ');
     bytes += suffix;
   }
-  SaveFileAtomically(GradesPath(dataRoot, folderNumber, jobNumber, toDefaultFile), bytes);
+  return bytes;
+}
+
+void WriteDefaultGrades(const std::string& dataRoot, int folderNumber, int jobNumber, bool toDefaultFile,
+                        const TDefaultGradePrefixList& prefixes, const TDefaultGradeList& grades,
+                        const TDefaultGradeSuffixList& suffixes) {
+  SaveFileAtomically(GradesPath(dataRoot, folderNumber, jobNumber, toDefaultFile),
+                     EncodeDefaultGrades(prefixes, grades, suffixes));
 }
 
 void ReadDefaultGradesFile(const std::string& dataRoot, int folderNumber, int jobNumber, bool fromDefaultFile,

@@ -22,6 +22,11 @@ void WriteDefaultGrades(const std::string& dataRoot, int folderNumber, int jobNu
                         const TDefaultGradePrefixList& prefixes, const TDefaultGradeList& grades,
                         const TDefaultGradeSuffixList& suffixes);
 
+// The 345 bytes of a grades file holding these tables; a grade outside
+// 0..65535 is refused (KvError).
+std::string EncodeDefaultGrades(const TDefaultGradePrefixList& prefixes, const TDefaultGradeList& grades,
+                                const TDefaultGradeSuffixList& suffixes);
+
 // found is false, and nothing read, when that file does not exist. A file
 // shorter than 345 bytes raises the file layer's failure at once; the
 // entries before the missing bytes are in the arrays.

@@ -1,17 +1,21 @@
 #include "store/folder_swap.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/opened_folder.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_opened_folder.h"
 #include "shared/scope_exit.h"
 #include "shared/share_mode.h"
 #include "shared/string_routines.h"
@@ -23,56 +27,120 @@
 namespace kv {
 namespace {
 
+// More than any record of a swap holds.
+constexpr std::int64_t kLongestRecordText = 4096;
+
 // The last part of a path: a name in the folder that holds it.
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // Where a swap's renames and looks go. Every member may write the data
 // tree's folder of folders, and so rename it away and put a link at its name
 // while a swap runs: the swap opens it once and reaches the names in it
-// through that descriptor. The recovery, which opens none, goes by path.
+// through that descriptor, its record, its marks and its claims included.
+// The recovery, which opens none, goes by path.
 class SwapFolders {
  public:
   SwapFolders() = default;
   // sourceFd: the folder, below the folder of folders, that the folder moved
-  // comes from (a staging folder's); -1: the folder of folders itself.
-  explicit SwapFolders(const OpenedFolder& folders, int sourceFd = -1)
-      : folders_(&folders), sourceFd_(sourceFd < 0 ? folders.Descriptor() : sourceFd) {}
+  // comes from (a staging folder's), targetFd the one it goes to; -1: the
+  // folder of folders itself.
+  explicit SwapFolders(const OpenedFolder& folders, int sourceFd = -1, int targetFd = -1)
+      : folders_(&folders),
+        sourceFd_(sourceFd < 0 ? folders.Descriptor() : sourceFd),
+        targetFd_(targetFd < 0 ? folders.Descriptor() : targetFd) {}
 
   // The folder about to be moved.
   posix::FileStatus FolderStatus(const std::string& folder) const {
     if (folders_ == nullptr) return kv::FolderStatus(folder);
-    const NameLook look = LookUpNameAt(sourceFd_, NameOf(folder), folder);
+    const NameLook look = LookUpNameAt(sourceFd_, FileNameOfPath(folder), folder);
     if (look.Absent()) throw KvInOutError("The folder " + folder + " does not exist.", ENOENT);
     return look.Status();
   }
   bool Holds(const std::string& name, const posix::FileStatus& folder) const {
     if (folders_ == nullptr) return NameHoldsFolder(name, folder);
-    const NameLook look = LookUpNameOnceAt(folders_->Descriptor(), NameOf(name), name);
+    const NameLook look = LookUpNameOnceAt(targetFd_, FileNameOfPath(name), name);
     const posix::FileStatus& there = look.Status();
     return there.type == posix::FileType::Directory && there.device == folder.device &&
            there.inode == folder.inode;
   }
+  bool Present(const std::string& name) const {
+    if (folders_ == nullptr) return EntryNamePresent(name).Present();
+    return LookUpNameOnceAt(targetFd_, FileNameOfPath(name), name).Present();
+  }
   posix::Result RenameNoReplace(const std::string& from, const std::string& to) const {
     if (folders_ == nullptr) return posix::RenameNoReplace(from, to);
-    return posix::RenameNoReplaceAt(sourceFd_, NameOf(from), folders_->Descriptor(), NameOf(to));
+    return posix::RenameNoReplaceAt(sourceFd_, FileNameOfPath(from), targetFd_, FileNameOfPath(to));
   }
   posix::Result RenameExchange(const std::string& first, const std::string& second) const {
     if (folders_ == nullptr) return posix::RenameExchange(first, second);
-    return posix::RenameExchangeAt(folders_->Descriptor(), NameOf(first), NameOf(second));
+    return posix::RenameExchangeAt(folders_->Descriptor(), FileNameOfPath(first), FileNameOfPath(second));
   }
   // Stops the swap, before a step, once its name no longer names the folder
   // it opened; left says what the swap leaves, as it stands now.
   void StopUnlessInPlace(const std::function<std::string()>& left) const {
-    if (folders_ == nullptr || folders_->IsAtItsName()) return;
+    if (folders_ == nullptr || (folders_->IsAtItsName() && ShowsWhatTheSwapWrote())) return;
     throw KvError("The folder " + folders_->Path() +
                   " is no longer the one this swap began in: another user has moved it away or put "
                   "something else at its name. The swap stopped there and changed nothing outside it. " +
                   left());
   }
+  // Begins a step: the record says it, saved into the folder of folders as
+  // opened, before anything of it is done.
+  void BeginStep(const std::string& dataRoot, int folderNumber, FolderSwapRecord& record, FolderSwapStep step,
+                 const std::function<std::string()>& left) const {
+    if (folders_ == nullptr) return kv::BeginStep(dataRoot, folderNumber, record, step);
+    record.steps.push_back(step);
+    SaveFolderSwapRecordAt(folders_->Descriptor(), dataRoot, folderNumber, record,
+                           [&] { StopUnlessInPlace(left); });
+    savedRecord_ = FolderSwapRecordText(record);
+  }
+  // A client that follows names by path on the server and numbers what it
+  // shows its own way (smbnetfs) shows the same folder at the name whatever
+  // another computer renamed, and reaches every name through the descriptor
+  // by that path: there only what the swap wrote proves the name leads to
+  // its folder. Once the swap has saved its record, the name leads to that
+  // record as saved; before, to the copy at copy that holds copyMark.
+  void ProveByWhatTheSwapWrote(const std::string& dataRoot, int folderNumber, const std::string& copy,
+                               const std::string& copyMark, std::optional<std::string> savedRecord) {
+    record_ = FolderSwapRecordPath(dataRoot, folderNumber);
+    copy_ = copy;
+    copyMark_ = copyMark;
+    savedRecord_ = std::move(savedRecord);
+  }
+  // The folder at name in the folder of folders, opened without following a
+  // link; -1 with the errno of the open when it cannot be.
+  int OpenFolderAt(const std::string& name, int& error) const {
+    const posix::Result opened =
+        posix::OpenAt(folders_->Descriptor(), FileNameOfPath(name),
+                      posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+    error = opened.error;
+    return opened.Ok() ? static_cast<int>(opened.value) : -1;
+  }
+  bool Opened() const { return folders_ != nullptr; }
+  int FoldersDescriptor() const { return folders_->Descriptor(); }
 
  private:
+  bool ShowsWhatTheSwapWrote() const {
+    if (record_.empty()) return true;
+    if (savedRecord_) {
+      const std::optional<std::string> text =
+          ReadFileStartInFolderAt(folders_->Descriptor(), folders_->Path(), FileNameOfPath(record_),
+                                  static_cast<std::int64_t>(savedRecord_->size()) + 1);
+      return text == savedRecord_;
+    }
+    int error = 0;
+    const int copy = OpenFolderAt(copy_, error);
+    if (copy < 0) return false;
+    const ScopeExit closeCopy([copy] { posix::Close(copy); });
+    return ReadFolderSwapMarkAt(copy, copy_) == copyMark_;
+  }
+
   const OpenedFolder* folders_ = nullptr;
   int sourceFd_ = -1;
+  int targetFd_ = -1;
+  std::string record_;  // empty: the place shows by itself where the folder is
+  std::string copy_;
+  std::string copyMark_;
+  mutable std::optional<std::string> savedRecord_;
 };
 
 // A network drive may acknowledge a rename or an exchange it never carries
@@ -98,6 +166,43 @@ bool RemoveClaimOfTheName(const std::string& live) {
   }
   RemoveFolderSwapMark(live);
   return RemoveClaim(live);
+}
+
+// The same in the folder of folders as opened: the claim is removed by its
+// name there and emptied through a descriptor of its own, opened without
+// following a link, so that nothing a member puts at either name is reached.
+bool RemoveClaimOfTheName(const SwapFolders& names, const std::string& live) {
+  if (!names.Opened()) return RemoveClaimOfTheName(live);
+  const auto removeEmpty = [&] {
+    const posix::Result r = posix::UnlinkAt(names.FoldersDescriptor(), FileNameOfPath(live), true);
+    if (r.error == ENOTEMPTY || r.error == EEXIST) return false;
+    if (!r.Ok())
+      throw KvInOutError("The empty folder " + live + " could not be removed. " + posix::ErrorText(r.error),
+                         r.error);
+    return true;
+  };
+  if (removeEmpty()) return true;
+  int error = 0;
+  const int claim = names.OpenFolderAt(live, error);
+  // A link or a file at the name is no claim of ours.
+  if (claim < 0) {
+    if (error == ELOOP || error == ENOTDIR || error == ENOENT) return false;
+    throw KvInOutError("The folder " + live + " could not be opened. " + posix::ErrorText(error), error);
+  }
+  const ScopeExit closeClaim([claim] { posix::Close(claim); });
+  std::vector<posix::DirectoryEntry> entries;
+  if (const posix::Result r = posix::ListDirectoryOfDescriptor(claim, entries); !r.Ok())
+    throw KvInOutError("The folder " + live + " could not be listed. " + posix::ErrorText(r.error), r.error);
+  for (const posix::DirectoryEntry& entry : entries) {
+    if (entry.type != posix::FileType::Regular) return false;
+    if (!IsJobLockFileName(entry.name) && !IsFolderSwapMarkFileName(entry.name)) return false;
+  }
+  // A lock file is deleted only once nobody holds it.
+  for (const posix::DirectoryEntry& entry : entries)
+    if (IsJobLockFileName(entry.name)) RemoveFileNobodyHoldsAt(claim, live, entry.name);
+  // Whatever it holds: a claim holds no mark of a folder of the tree.
+  RemoveFolderSwapMarkAt(claim, live, ReadFolderSwapMarkAt(claim, live));
+  return removeEmpty();
 }
 
 }  // namespace
@@ -156,7 +261,7 @@ void MoveIntoPlaceThrough(const SwapFolders& names, const std::string& from, con
       [&] {
         names.StopUnlessInPlace(left);
         if (names.Holds(live, moving)) return;  // an earlier try did it after all
-        if (EntryNamePresent(live).Present() && !RemoveClaimOfTheName(live))
+        if (names.Present(live) && !RemoveClaimOfTheName(names, live))
           throw KvInOutError(SharingViolationText(), SharingViolationError());
         if (posix::Result r = names.RenameNoReplace(from, live); !r.Ok())
           throw KvInOutError(posix::ErrorText(r.error),
@@ -242,19 +347,90 @@ void RenameFolderConfirmed(const std::string& from, const std::string& to) {
   RenameFolderConfirmedThrough(SwapFolders(), from, to, NothingLeft);
 }
 
-void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
-                                const std::string& stagingRoot) {
-  const std::string staged = GetFolderDirectory(stagingRoot, folderNumber);
-  const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
+namespace {
+
+// The parts of path below the folder of folders, which it must lie in.
+std::vector<std::string> PartsBelow(const std::string& folders, const std::string& path) {
+  if (path.compare(0, folders.size() + 1, folders + "/") != 0)
+    throw KvError("The folder " + path + " does not lie in " + folders + ".");
+  std::vector<std::string> parts;
+  std::string rest = path.substr(folders.size() + 1);
+  for (std::size_t slash = rest.find('/'); slash != std::string::npos; slash = rest.find('/')) {
+    if (slash > 0) parts.push_back(rest.substr(0, slash));
+    rest.erase(0, slash + 1);
+  }
+  parts.push_back(rest);
+  return parts;
+}
+
+// The folder that holds path, below the opened folder of folders, each part
+// opened without following a link; -1 for the folder of folders itself.
+// Raises when it cannot be reached.
+int OpenHoldingFolder(const OpenedFolder& folders, const std::string& path) {
+  std::vector<std::string> parts = PartsBelow(folders.Path(), path);
+  parts.pop_back();
+  if (parts.empty()) return -1;
+  int error = 0;
+  std::string holding;
+  bool noParent = false;
+  SplitParentFolder(path, holding, noParent);
+  const int fd = OpenFolderBelow(folders.Descriptor(), parts, error);
+  if (fd < 0)
+    throw KvInOutError("The folder " + holding + " could not be reached. " + posix::ErrorText(error), error);
+  return fd;
+}
+
+// Renames the folder from to to, both below the data tree's folder of
+// folders, between the folders that hold them as opened from it.
+void RenameFolderWithinFolders(const std::string& dataRoot, const std::string& from, const std::string& to,
+                               const std::function<std::string(const OpenedFolder&)>& left) {
   const OpenedFolder folders(FoldersFolder(dataRoot));
   RaiseUnlessOpened(folders);
-  int error = 0;
-  const int source = OpenFolderBelow(folders.Descriptor(), {NameOf(stagingRoot), "Data"}, error);
-  if (source < 0)
-    throw KvInOutError("The folder " + staged + " could not be reached. " + posix::ErrorText(error), error);
-  const ScopeExit closeSource([source] { posix::Close(source); });
-  RenameFolderConfirmedThrough(SwapFolders(folders, source), staged, upgraded, [&] {
-    return "The copy stays in " + NameOf(stagingRoot) + ", in " + folders.CurrentPath() + ".";
+  const int source = OpenHoldingFolder(folders, from);
+  const ScopeExit closeSource([source] {
+    if (source >= 0) posix::Close(source);
+  });
+  const int target = OpenHoldingFolder(folders, to);
+  const ScopeExit closeTarget([target] {
+    if (target >= 0) posix::Close(target);
+  });
+  RenameFolderConfirmedThrough(SwapFolders(folders, source, target), from, to, [&] { return left(folders); });
+}
+
+}  // namespace
+
+void DeleteFolderBesideFolder(const std::string& dataRoot, const std::string& path) {
+  const OpenedFolder folders(FoldersFolder(dataRoot));
+  if (!folders.Opened()) {
+    if (folders.OpenFailedForMove())
+      throw KvError("The folder " + folders.Path() +
+                    " is no longer a folder: another user has moved it away or put something else at its "
+                    "name. Nothing was deleted in it.");
+    throw KvInOutError("The folder " + folders.Path() + " could not be opened. Nothing was deleted in it.",
+                       EIO);
+  }
+  const int holding = OpenHoldingFolder(folders, path);
+  const ScopeExit closeHolding([holding] {
+    if (holding >= 0) posix::Close(holding);
+  });
+  const int fd = holding >= 0 ? holding : folders.Descriptor();
+  if (LookUpNameAt(fd, FileNameOfPath(path), path).Absent()) return;
+  DeleteFolderTreeAt(fd, FileNameOfPath(path), path);
+}
+
+void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
+                                const std::string& stagingRoot) {
+  RenameFolderWithinFolders(dataRoot, GetFolderDirectory(stagingRoot, folderNumber),
+                            UpgradedFolderPath(dataRoot, folderNumber), [&](const OpenedFolder& folders) {
+                              return "The copy stays in " + FileNameOfPath(stagingRoot) + ", in " +
+                                     folders.CurrentPath() + ".";
+                            });
+}
+
+void MoveFolderWithinDataTree(const std::string& dataRoot, const std::string& from, const std::string& to) {
+  RenameFolderWithinFolders(dataRoot, from, to, [&](const OpenedFolder& folders) {
+    return "The folder stays at " + from.substr(folders.Path().size() + 1) + ", in " + folders.CurrentPath() +
+           ".";
   });
 }
 
@@ -264,25 +440,36 @@ std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, 
   const OpenedFolder folders(FoldersFolder(dataRoot));
   // What the swap leaves where it stops, named where the folders lie now.
   const auto untouched = [&] {
-    return "The folder " + NameOf(live) + " and its new copy " + NameOf(upgraded) + " are as they were, in " +
-           folders.CurrentPath() + ".";
+    return "The folder " + FileNameOfPath(live) + " and its new copy " + FileNameOfPath(upgraded) +
+           " are as they were, in " + folders.CurrentPath() + ".";
   };
   RaiseUnlessOpened(folders);
-  const SwapFolders names(folders);
+  SwapFolders names(folders);
+  names.ProveByWhatTheSwapWrote(dataRoot, folderNumber, upgraded, copyMark, std::nullopt);
   // The marks go in first: a record names only folders that hold them. A
   // swap tried again keeps the folder's mark, which the record of the first
   // try may name.
   FolderSwapRecord record;
   names.StopUnlessInPlace(untouched);
-  record.folderMark = ReadFolderSwapMark(live);
-  record.copyMark = copyMark;
-  if (record.folderMark.empty() || record.folderMark == copyMark) {
-    record.folderMark = NewFolderSwapMark();
-    MarkFolderForSwap(live, record.folderMark);
+  {
+    // The mark is read and saved in the folder as opened by its name in the
+    // folder of folders, never through a link at either name.
+    int error = 0;
+    const int liveFd = names.OpenFolderAt(live, error);
+    if (liveFd < 0)
+      throw KvInOutError("The folder " + live + " could not be opened. " + posix::ErrorText(error) +
+                             " The swap did not begin.",
+                         error);
+    const ScopeExit closeLive([liveFd] { posix::Close(liveFd); });
+    record.folderMark = ReadFolderSwapMarkAt(liveFd, live);
+    record.copyMark = copyMark;
+    if (record.folderMark.empty() || record.folderMark == copyMark) {
+      record.folderMark = NewFolderSwapMark();
+      MarkFolderForSwapAt(liveFd, live, record.folderMark, [&] { names.StopUnlessInPlace(untouched); });
+    }
   }
   const posix::FileStatus copy = names.FolderStatus(upgraded);
-  names.StopUnlessInPlace(untouched);
-  BeginStep(dataRoot, folderNumber, record, FolderSwapStep::Exchange);
+  names.BeginStep(dataRoot, folderNumber, record, FolderSwapStep::Exchange, untouched);
   bool twoSteps = false;
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs,
@@ -305,14 +492,13 @@ std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, 
   // finishes the swap from the complete copy.
   const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
   const auto setAside = [&] {
-    return "The folder as it was is " + NameOf(replaced) + " and its new copy " + NameOf(upgraded) + ", in " +
-           folders.CurrentPath() + "; " + NameOf(live) + " is missing until the next opening of a job of it.";
+    return "The folder as it was is " + FileNameOfPath(replaced) + " and its new copy " +
+           FileNameOfPath(upgraded) + ", in " + folders.CurrentPath() + "; " + FileNameOfPath(live) +
+           " is missing until the next opening of a job of it.";
   };
-  names.StopUnlessInPlace(untouched);
-  BeginStep(dataRoot, folderNumber, record, FolderSwapStep::FolderAside);
+  names.BeginStep(dataRoot, folderNumber, record, FolderSwapStep::FolderAside, untouched);
   RenameFolderConfirmedThrough(names, live, replaced, untouched);
-  names.StopUnlessInPlace(setAside);
-  BeginStep(dataRoot, folderNumber, record, FolderSwapStep::CopyIntoPlace);
+  names.BeginStep(dataRoot, folderNumber, record, FolderSwapStep::CopyIntoPlace, setAside);
   MoveIntoPlaceThrough(names, upgraded, live, setAside);
   return replaced;
 }
@@ -323,16 +509,58 @@ void PutFolderBackAfterFailedSwap(const std::string& dataRoot, int folderNumber)
     throw KvError("The record of the swap of " + GetFolderDirectory(dataRoot, folderNumber) +
                   " cannot be read.");
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
-  if (EntryNamePresent(live).Present() && !(record.MayHaveClaimedTheName() && RemoveClaimOfTheName(live)))
+  const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
+  const OpenedFolder folders(FoldersFolder(dataRoot));
+  RaiseUnlessOpened(folders);
+  SwapFolders names(folders);
+  names.ProveByWhatTheSwapWrote(
+      dataRoot, folderNumber, replaced, record.folderMark,
+      ReadFileStartInFolderAt(folders.Descriptor(), folders.Path(),
+                              FileNameOfPath(FolderSwapRecordPath(dataRoot, folderNumber)),
+                              kLongestRecordText));
+  const auto setAside = [&] {
+    return "The folder as it was is " + FileNameOfPath(replaced) + ", in " + folders.CurrentPath() + "; " +
+           FileNameOfPath(live) + " is missing until the next opening of a job of it.";
+  };
+  names.StopUnlessInPlace(setAside);
+  if (names.Present(live) && !(record.MayHaveClaimedTheName() && RemoveClaimOfTheName(names, live)))
     throw KvError("The folder " + live + " is not empty.");
-  BeginStep(dataRoot, folderNumber, record, FolderSwapStep::FolderBack);
-  MoveIntoPlace(ReplacedFolderPath(dataRoot, folderNumber), live);
+  names.BeginStep(dataRoot, folderNumber, record, FolderSwapStep::FolderBack, setAside);
+  MoveIntoPlaceThrough(names, replaced, live, setAside);
 }
 
 void EndFolderSwap(const std::string& dataRoot, int folderNumber) {
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
-  if (FolderNamePresent(live).Present()) RemoveFolderSwapMark(live);
-  RemoveFolderSwapRecord(dataRoot, folderNumber);
+  const OpenedFolder folders(FoldersFolder(dataRoot));
+  if (!folders.Opened()) {
+    // Nothing of the data tree stands at its name: nothing to end there.
+    if (folders.OpenFailedForMove()) return;
+    throw KvInOutError("The folder " + folders.Path() + " could not be opened.", EIO);
+  }
+  // Only what is shown to be the swap's goes: a record that reads as one,
+  // and a mark it names (any mark where it names none). Where another
+  // computer put a folder of its own at the name, and the client reaches it
+  // by that path, its files are not taken for the swap's.
+  FolderSwapRecord record;
+  const FolderSwapRecordState state =
+      ReadFolderSwapRecordAt(folders.Descriptor(), dataRoot, folderNumber, record);
+  if (state == FolderSwapRecordState::Damaged)
+    throw KvError("The record of the swap of " + live +
+                  " does not read as one; it stays for the next opening.");
+  const SwapFolders names(folders);
+  int error = 0;
+  const int liveFd = names.OpenFolderAt(live, error);
+  if (liveFd >= 0) {
+    const ScopeExit closeLive([liveFd] { posix::Close(liveFd); });
+    const std::string mark = ReadFolderSwapMarkAt(liveFd, live);
+    const bool named = !record.HasMarks() || mark == record.folderMark || mark == record.copyMark;
+    if (!mark.empty() && named) RemoveFolderSwapMarkAt(liveFd, live, mark);
+    RemoveAbandonedFolderSwapMarkSavesAt(liveFd, live);
+  } else if (error != ENOENT && error != ENOTDIR && error != ELOOP) {
+    throw KvInOutError("The folder " + live + " could not be opened. " + posix::ErrorText(error), error);
+  }
+  if (state == FolderSwapRecordState::Read)
+    RemoveFolderSwapRecordAt(folders.Descriptor(), dataRoot, folderNumber, record);
 }
 
 }  // namespace kv

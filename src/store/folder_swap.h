@@ -67,6 +67,21 @@ std::string RemoveSpareFolderAfterSwap(const std::string& dataRoot, int folderNu
 void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
                                 const std::string& stagingRoot);
 
+// Moves the folder from to to, both below the data tree's folder of folders
+// (a job an upgrade set aside, from a restore's staging folder to beside the
+// folder), confirmed as RenameFolderConfirmed: every part below that folder
+// is opened without following a link, and the move stops, raising KvError
+// that says so and where the folder stays, once the folder of folders no
+// longer stands at its name.
+void MoveFolderWithinDataTree(const std::string& dataRoot, const std::string& from, const std::string& to);
+
+// Deletes the folder at path, below the data tree's folder of folders (a
+// staging folder, a copy beside the folder), with everything in it, when it
+// is there: reached from that folder opened without following a link at its
+// name, so that nothing is deleted where a link another member put there
+// leads. Raises KvError, deleting nothing, once that name holds no folder.
+void DeleteFolderBesideFolder(const std::string& dataRoot, const std::string& path);
+
 // The folder's status, its link not followed; a failure to look raises
 // KvInOutError.
 posix::FileStatus FolderStatus(const std::string& folder);

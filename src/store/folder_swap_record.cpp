@@ -1,15 +1,20 @@
 #include "store/folder_swap_record.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
+#include "shared/kv_error.h"
 #include "shared/random_mark.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_opened_folder.h"
 #include "shared/string_routines.h"
 #include "shared/whole_number_text.h"
 #include "store/job_paths.h"
@@ -40,6 +45,8 @@ bool ParseIdentity(std::string_view line, const std::string& label, std::string&
     return true;
   }
   mark.clear();
+  // What this release saves again of such a record as it settles it: no mark.
+  if (line.empty()) return true;
   const std::size_t blank = line.find(' ');
   return blank != std::string_view::npos && IsWholeNumber(line.substr(0, blank)) &&
          IsWholeNumber(line.substr(blank + 1));
@@ -87,6 +94,15 @@ bool ParseRecord(const std::string& text, FolderSwapRecord& record) {
   return true;
 }
 
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// The mark a file's text holds; empty when it holds none.
+std::string MarkOfText(const std::string& text) {
+  bool whole = false;
+  const std::vector<std::string_view> lines = LinesOf(text, whole);
+  return whole && lines.size() == 1 && IsRandomMark(lines[0]) ? std::string(lines[0]) : std::string();
+}
+
 }  // namespace
 
 bool FolderSwapRecord::MayHaveClaimedTheName() const {
@@ -107,6 +123,13 @@ void SaveFolderSwapRecord(const std::string& dataRoot, int folderNumber, const F
   SaveFileAtomically(FolderSwapRecordPath(dataRoot, folderNumber), FolderSwapRecordText(record));
 }
 
+void SaveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
+                            const FolderSwapRecord& record, const std::function<void()>& beforeEachStep) {
+  const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
+  SaveFileInFolderAt(foldersFd, FolderOf(path), FileNameOfPath(path), FolderSwapRecordText(record),
+                     beforeEachStep);
+}
+
 FolderSwapRecordState ReadFolderSwapRecord(const std::string& dataRoot, int folderNumber,
                                            FolderSwapRecord& record) {
   const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
@@ -114,6 +137,22 @@ FolderSwapRecordState ReadFolderSwapRecord(const std::string& dataRoot, int fold
   std::string text;
   if (!ReadFileStartWithRetries(path, -1, text, kLongestRecord)) return FolderSwapRecordState::Damaged;
   return ParseRecord(text, record) ? FolderSwapRecordState::Read : FolderSwapRecordState::Damaged;
+}
+
+FolderSwapRecordState ReadFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
+                                             FolderSwapRecord& record) {
+  const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
+  std::optional<std::string> text;
+  try {
+    text = ReadFileStartInFolderAt(foldersFd, FolderOf(path), FileNameOfPath(path), kLongestRecord + 1);
+  } catch (const KvError& e) {
+    if (e.ErrorCode() != ELOOP) throw;
+    return FolderSwapRecordState::Damaged;
+  }
+  if (!text) return FolderSwapRecordState::Missing;
+  return text->size() <= static_cast<std::size_t>(kLongestRecord) && ParseRecord(*text, record)
+             ? FolderSwapRecordState::Read
+             : FolderSwapRecordState::Damaged;
 }
 
 void RemoveAbandonedFolderSwapRecordSaves(const std::string& dataRoot, int folderNumber) {
@@ -129,6 +168,17 @@ void RemoveAbandonedFolderSwapRecordSaves(const std::string& dataRoot, int folde
 void RemoveFolderSwapRecord(const std::string& dataRoot, int folderNumber) {
   const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
   if (EntryNamePresent(path).Present()) DeleteFileVerified(path, true);
+}
+
+void RemoveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
+                              const FolderSwapRecord& expected) {
+  const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
+  DeleteFileInFolderAt(foldersFd, FolderOf(path), FileNameOfPath(path), [&] {
+    FolderSwapRecord now;
+    if (ReadFolderSwapRecordAt(foldersFd, dataRoot, folderNumber, now) != FolderSwapRecordState::Read ||
+        FolderSwapRecordText(now) != FolderSwapRecordText(expected))
+      throw KvError("The record of the swap " + path + " is no longer the one read: it stays.");
+  });
 }
 
 std::string FolderSwapMarkPath(const std::string& folder) { return folder + "/" + kMarkFileName; }
@@ -148,9 +198,7 @@ std::string ReadFolderSwapMark(const std::string& folder) {
   if (EntryNamePresent(path).Absent()) return {};
   std::string text;
   if (!ReadFileStartWithRetries(path, -1, text, kLongestRecord)) return {};
-  bool whole = false;
-  const std::vector<std::string_view> lines = LinesOf(text, whole);
-  return whole && lines.size() == 1 && IsRandomMark(lines[0]) ? std::string(lines[0]) : std::string();
+  return MarkOfText(text);
 }
 
 void RemoveFolderSwapMark(const std::string& folder) {
@@ -162,6 +210,35 @@ void RemoveFolderSwapMark(const std::string& folder) {
 bool RemoveAbandonedFolderSwapMarkSaves(const std::string& folder) {
   return RemoveAbandonedTemporaryFiles(
       folder, [](const std::string& savedName) { return savedName == kMarkFileName; });
+}
+
+void MarkFolderForSwapAt(int folderFd, const std::string& folder, const std::string& mark,
+                         const std::function<void()>& beforeEachStep) {
+  SaveFileInFolderAt(folderFd, folder, kMarkFileName, mark + LineBreak, beforeEachStep);
+}
+
+std::string ReadFolderSwapMarkAt(int folderFd, const std::string& folder) {
+  try {
+    const std::optional<std::string> text =
+        ReadFileStartInFolderAt(folderFd, folder, kMarkFileName, kLongestRecord);
+    return text ? MarkOfText(*text) : std::string();
+  } catch (const KvError& e) {
+    // A link or anything but a plain file at the name is no mark.
+    if (e.ErrorCode() == ELOOP) return {};
+    throw;
+  }
+}
+
+void RemoveFolderSwapMarkAt(int folderFd, const std::string& folder, const std::string& mark) {
+  DeleteFileInFolderAt(folderFd, folder, kMarkFileName, [&] {
+    if (ReadFolderSwapMarkAt(folderFd, folder) != mark)
+      throw KvError("The mark " + FolderSwapMarkPath(folder) + " is no longer the one read: it stays.");
+  });
+  RemoveAbandonedFolderSwapMarkSavesAt(folderFd, folder);
+}
+
+void RemoveAbandonedFolderSwapMarkSavesAt(int folderFd, const std::string& folder) {
+  RemoveAbandonedSavesInFolderAt(folderFd, folder, kMarkFileName);
 }
 
 }  // namespace kv

@@ -18,13 +18,15 @@
 // through every rename and every copy of the tree, and every client of a
 // share reads it the same, as device and inode numbers are not. A record of
 // an earlier release names the folders by device and inode instead; it is
-// read with no marks, and then only its steps and the names decide.
+// read with no marks, and then only its steps and the names decide (saved
+// again as it is settled, its labels are followed by nothing).
 // A rename without the file system's flags claims the new name by making an
 // empty folder there first: after "Copy into place" or "Folder back", an
 // empty folder at Data_0007 is that claim, and after "Folder aside" an empty
 // folder at Data_0007.Replaced. The two folders themselves hold their marks
 // while the swap runs, so neither is ever empty, and a spare copy being
 // deleted keeps its mark until nothing else is left in it.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,12 +59,28 @@ enum class FolderSwapRecordState { Missing, Read, Damaged };
 FolderSwapRecordState ReadFolderSwapRecord(const std::string& dataRoot, int folderNumber,
                                            FolderSwapRecord& record);
 
+// The same through the data tree's folder of folders as a swap opened it
+// (foldersFd), the record reached by its name there, never by a path; a save
+// first removes what saves of the record a crash left (nobody holds them).
+// beforeEachStep raises to stop the save.
+void SaveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
+                            const FolderSwapRecord& record, const std::function<void()>& beforeEachStep);
+
+// The same through the folder of folders as opened; a link at the record's
+// name is read as a damaged record.
+FolderSwapRecordState ReadFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
+                                             FolderSwapRecord& record);
+
 // Removes what a save of the record that a crash cut short left beside it.
 void RemoveAbandonedFolderSwapRecordSaves(const std::string& dataRoot, int folderNumber);
 
 // Removes the record once the swap is settled; nothing when there is none.
 // Raises the file layer's failure.
 void RemoveFolderSwapRecord(const std::string& dataRoot, int folderNumber);
+// The same through the folder of folders as opened, once the name is seen,
+// just before the delete, to hold the record expected; else raises KvError.
+void RemoveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
+                              const FolderSwapRecord& expected);
 
 // The file inside a folder that holds its mark: <folder>/Swap.Id.
 std::string FolderSwapMarkPath(const std::string& folder);
@@ -83,5 +101,18 @@ void RemoveFolderSwapMark(const std::string& folder);
 // Removes what saves of the folder's mark cut short left, unless an open
 // still holds it (a killed run's client may, a while); true when none is left.
 bool RemoveAbandonedFolderSwapMarkSaves(const std::string& folder);
+
+// The same three through the folder as opened (folderFd, never through a
+// link; folder is its path for messages): the mark's file is reached by its
+// name in it, and a link at that name is never followed (read as no mark).
+void MarkFolderForSwapAt(int folderFd, const std::string& folder, const std::string& mark,
+                         const std::function<void()>& beforeEachStep);
+std::string ReadFolderSwapMarkAt(int folderFd, const std::string& folder);
+// The mark goes once it is seen, just before the delete, to be mark; else
+// raises KvError.
+void RemoveFolderSwapMarkAt(int folderFd, const std::string& folder, const std::string& mark);
+// Removes what saves of the mark that a crash cut short left in the folder
+// (nobody holds them).
+void RemoveAbandonedFolderSwapMarkSavesAt(int folderFd, const std::string& folder);
 
 }  // namespace kv

@@ -4,10 +4,14 @@
 
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_opened_folder.h"
+#include "shared/scope_exit.h"
 #include "shared/string_routines.h"
 #include "store/folder_swap.h"
 #include "store/folder_swap_record.h"
@@ -253,28 +257,62 @@ std::string MarkSaveLeftText(const SwapNames& names) {
 // and goes in the next round. Each round leaves less, unless openers keep
 // coming: those rounds are counted.
 void DeleteSpare(const std::string& spare) {
-  const std::string mark = FolderSwapMarkPath(spare);
-  std::vector<std::string> ignored;
+  // Reached from the folder of folders opened without following a link at
+  // its name: a member who puts a link there turns no deletion onto what it
+  // leads to.
+  std::string parent;
+  bool noParent = false;
+  SplitParentFolder(spare, parent, noParent);
+  const OpenedFolder folders(parent);
+  if (!folders.Opened()) {
+    if (folders.OpenFailedForMove())
+      throw KvError("The folder " + parent +
+                    " is no longer a folder: another user has moved it away or put something else at its "
+                    "name. Nothing was deleted in it.");
+    throw KvInOutError("The folder " + parent + " could not be opened.", EIO);
+  }
+  const int foldersFd = folders.Descriptor();
+  const std::string name = spare.substr(parent.size() + 1);
   for (int round = 1;; ++round) {
-    if (EntryNamePresent(spare).Absent() || RemoveIfEmptyFolder(spare, ignored)) return;
-    if (!LookUpName(spare, false).IsFolder()) {
-      DeleteFileVerified(spare, false);
+    const NameLook look = LookUpNameAt(foldersFd, name, spare);
+    if (look.Absent()) return;
+    if (!look.IsFolder()) {
+      DeleteFileInFolderAt(foldersFd, parent, name);
       return;
+    }
+    if (const posix::Result r = posix::UnlinkAt(foldersFd, name, true); r.Ok()) {
+      return;
+    } else if (r.error != ENOTEMPTY && r.error != EEXIST) {
+      throw KvInOutError("The empty folder " + spare + " could not be removed. " + posix::ErrorText(r.error),
+                         r.error);
     }
     if (round > CurrentRetryPolicy().attempts)
       throw KvInOutError("The folder " + spare + " could not be emptied: it held something new each time.",
                          EBUSY);
+    const posix::Result opened =
+        posix::OpenAt(foldersFd, name, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+    if (!opened.Ok())
+      throw KvInOutError("The folder " + spare + " could not be opened. " + posix::ErrorText(opened.error),
+                         opened.error);
+    const int spareFd = static_cast<int>(opened.value);
+    const ScopeExit closeSpare([spareFd] { posix::Close(spareFd); });
+    std::vector<posix::DirectoryEntry> entries;
+    if (const posix::Result r = posix::ListDirectoryOfDescriptor(spareFd, entries); !r.Ok())
+      throw KvInOutError("The folder " + spare + " could not be listed. " + posix::ErrorText(r.error),
+                         r.error);
+    // The mark goes last: a spare whose deletion was cut short is still
+    // known as the copy it was.
+    const std::string markName = FileNameOfPath(FolderSwapMarkPath(spare));
     bool markAlone = true;
-    for (const FolderEntry& entry : ListFolderEntries(spare)) {
-      const std::string path = spare + "/" + entry.name;
-      if (path == mark) continue;
+    for (const posix::DirectoryEntry& entry : entries) {
+      if (entry.name == markName) continue;
       markAlone = false;
-      if (entry.isFolder && !entry.isLink)
-        DeleteFolderTree(path);
+      if (entry.type == posix::FileType::Directory)
+        DeleteFolderTreeAt(spareFd, entry.name, spare + "/" + entry.name);
       else
-        DeleteFileVerified(path, true);
+        DeleteFileInFolderAt(spareFd, spare, entry.name);
     }
-    if (markAlone) RemoveFolderSwapMark(spare);
+    if (markAlone) RemoveFolderSwapMarkAt(spareFd, spare, ReadFolderSwapMarkAt(spareFd, spare));
   }
 }
 

@@ -14,13 +14,17 @@
 namespace kv {
 namespace {
 
+// How one reading ended: with the job whole, with its files changed while
+// they were read (a save moved on), or with a call that failed and may pass.
+enum class Reading { Whole, Changed, Failed };
+
 // One reading and its proof; the folder is opened for it when not held.
 // heldPlace: where the held folder lies (job_reading.h), judged at its first
 // reading.
-bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFolderFd,
-              std::optional<FolderPlace>& heldPlace, const std::vector<std::string>& listed,
-              std::vector<FileCopy>& copies, std::string& problem, SpareBuffers* spare, StillFolder* still,
-              NamesThatNamedNothing* namesNothing) {
+Reading ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFolderFd,
+                 std::optional<FolderPlace>& heldPlace, const std::vector<std::string>& listed,
+                 std::vector<FileCopy>& copies, std::string& problem, SpareBuffers* spare, StillFolder* still,
+                 NamesThatNamedNothing* namesNothing) {
   int folderFd = heldFolderFd;
   if (folderFd < 0) {
     const posix::Result opened = posix::Open(folder, posix::kOpenRead | posix::kOpenDirectory);
@@ -29,7 +33,7 @@ bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFold
           "The folder " + folder + " could not be read: " + posix::ErrorText(opened.error);
       if (ClassifyCallFailure(opened.error) == CallFailure::Permanent) throw KvInOutError(text, opened.error);
       problem = text;
-      return false;
+      return Reading::Failed;
     }
     folderFd = static_cast<int>(opened.value);
   }
@@ -47,9 +51,10 @@ bool ReadOnce(const std::string& folder, const JobSaveNames& names, int heldFold
     place = *heldPlace;
   }
   JobReading reading(folder, names, folderFd, place, spare, still, namesNothing);
-  if (!reading.Read(listed, problem) || !reading.Whole(problem)) return false;
+  if (!reading.Read(listed, problem) || !reading.Whole(problem))
+    return reading.ChangeSeen() ? Reading::Changed : Reading::Failed;
   copies = reading.Take();
-  return true;
+  return Reading::Whole;
 }
 
 // The names an attempt after the first opens: those asked for anew and every
@@ -65,7 +70,16 @@ std::vector<std::string> NamesToTryAgain(const JobSaveNames& names, std::vector<
   return listed;
 }
 
-// The attempts up to the poll limit, the first made without a pause: in a
+// A reading that saw the job's files change while it read them is made
+// again at once, up to this many times in a row. A save changes the files
+// in a burst of creations and renames between flushes that take far longer
+// than a reading, so the next reading mostly falls between two bursts, and
+// the poll's pause would mostly be waited out for nothing. A reading whose
+// call failed, and one that saw changes each time, waits out the pause,
+// which gives this allowance again: the poll's limit and pauses stay.
+constexpr int kReadingsAgainAtOnce = 2;
+
+// The readings up to the poll limit, the first made without a pause: in a
 // still folder without looks at names, and where the folder changed during
 // it, at once again with them.
 std::vector<FileCopy> ReadWithRetries(const std::string& folder, const JobSaveNames& names, int folderFd,
@@ -77,21 +91,31 @@ std::vector<FileCopy> ReadWithRetries(const std::string& folder, const JobSaveNa
   const RetryPolicy policy = CurrentRetryPolicy();
   const int attempts = policy.pollLimit > 0 ? policy.pollLimit : 1;
   std::string problem;
-  for (int i = 0; i < attempts; ++i) {
-    if (i > 0) {
-      if (RetryStopRequested()) break;
-      RetryPause(policy.pollPauseMs);
-    }
+  int pauses = 0;
+  int atOnce = 0;
+  for (bool first = true;; first = false) {
     std::vector<FileCopy> copies;
-    const std::vector<std::string> listed = i == 0 ? firstNames : NamesToTryAgain(names, listJobFiles());
-    if (i == 0 && folderFd >= 0 && still != nullptr && still->Witnessing()) {
-      if (ReadOnce(folder, names, folderFd, heldPlace, listed, copies, problem, spare, still, nullptr))
-        return copies;
-      // A file that changed while it was read is read again after the pause.
-      if (still->Witnessing()) continue;
+    const std::vector<std::string> listed = first ? firstNames : NamesToTryAgain(names, listJobFiles());
+    Reading reading = Reading::Failed;
+    bool withLooks = true;
+    if (first && folderFd >= 0 && still != nullptr && still->Witnessing()) {
+      reading = ReadOnce(folder, names, folderFd, heldPlace, listed, copies, problem, spare, still, nullptr);
+      if (reading == Reading::Whole) return copies;
+      withLooks = !still->Witnessing();
     }
-    if (ReadOnce(folder, names, folderFd, heldPlace, listed, copies, problem, spare, nullptr, namesNothing))
-      return copies;
+    if (withLooks) {
+      reading =
+          ReadOnce(folder, names, folderFd, heldPlace, listed, copies, problem, spare, nullptr, namesNothing);
+      if (reading == Reading::Whole) return copies;
+    }
+    if (RetryStopRequested()) break;
+    if (reading == Reading::Changed && atOnce < kReadingsAgainAtOnce) {
+      ++atOnce;
+      continue;
+    }
+    if (++pauses >= attempts) break;
+    RetryPause(policy.pollPauseMs);
+    atOnce = 0;
   }
   throw KvInOutError(problem, EAGAIN);
 }

@@ -10,13 +10,15 @@
 // every name the copy needs but lacks must name nothing, and every name read
 // must still name the file that was opened (an open file keeps its inode, so
 // no new file can come by it). Then the open files are the job as one save
-// left it. Otherwise they are opened again after the poll pause, up to the
-// poll limit (retry_policy.h), from the names asked for anew and every name a
-// save of the job may have. No listing of the folder proves anything by
-// itself: one made while a save renames a file over a name can miss the file
-// under both its names. A folder still from before its listing until after
-// the reading (shared/still_folder.h) proves that listing exact, and the
-// names need no looks (job_reading.h).
+// left it. Otherwise they are opened again, from the names asked for anew
+// and every name a save of the job may have: at once where the reading saw
+// the files change (a save moves on by itself, and the next reading mostly
+// falls between two of its bursts of renames), a few times in a row, else
+// after the poll pause, up to the poll limit (retry_policy.h). No listing of
+// the folder proves anything by itself: one made while a save renames a file
+// over a name can miss the file under both its names. A folder still from
+// before its listing until after the reading (shared/still_folder.h) proves
+// that listing exact, and the names need no looks (job_reading.h).
 //
 // A journal that stays through the reading (a save cut short) is read with
 // the staged copies it names: whoever next locks the job completes that save

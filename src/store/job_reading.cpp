@@ -273,7 +273,7 @@ int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string
   if (checkedThroughDescriptor) {
     copy.Status = first;
     if (done == size) return 0;
-    problem = "The file " + path + " changed while it was read.";
+    problem = Changing("The file " + path + " changed while it was read.");
     return EAGAIN;
   }
   posix::FileStatus read;
@@ -286,7 +286,7 @@ int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string
   const SeenName after{
       true, true, read.device, read.inode, read.size, read.modifiedSeconds, read.modifiedNanoseconds};
   if (!(after == named) || done != size) {
-    problem = "The file " + path + " changed while it was read.";
+    problem = Changing("The file " + path + " changed while it was read.");
     return EAGAIN;
   }
   return 0;
@@ -330,7 +330,8 @@ bool JobReading::Read(const std::vector<std::string>& names, std::string& proble
     SeenName journalAfter;
     if (!LookUnlessNothing(journal, journalAfter, problem)) return false;
     if (!(journalAfter == journalBefore_)) {
-      problem = "A save of the job changed its files while they were read: " + PathIn(folder_, journal);
+      problem =
+          Changing("A save of the job changed its files while they were read: " + PathIn(folder_, journal));
       return false;
     }
   }
@@ -372,7 +373,7 @@ std::vector<std::string> JobReading::NeededNamesNotRead() const {
 bool JobReading::Whole(std::string& problem) {
   if (still_ != nullptr) {
     if (still_->StillNow(folderFd_)) return true;
-    problem = "The folder " + folder_ + " changed while the job was read.";
+    problem = Changing("The folder " + folder_ + " changed while the job was read.");
     return false;
   }
   // What the copy lacks and needs is looked at first, then what it holds: a
@@ -383,7 +384,8 @@ bool JobReading::Whole(std::string& problem) {
     SeenName now;
     if (!LookUnlessNothing(name, now, problem)) return false;
     if (now.present) {
-      problem = "A save of the job changed the file " + PathIn(folder_, name) + " while the job was read.";
+      problem = Changing("A save of the job changed the file " + PathIn(folder_, name) +
+                         " while the job was read.");
       return false;
     }
   }
@@ -397,8 +399,8 @@ bool JobReading::Whole(std::string& problem) {
     SeenName now;
     if (!Look(copy.Name, now, problem)) return false;
     if (!now.present || now.device != copy.Status.device || now.inode != copy.Status.inode) {
-      problem =
-          "A save of the job changed the file " + PathIn(folder_, copy.Name) + " while the job was read.";
+      problem = Changing("A save of the job changed the file " + PathIn(folder_, copy.Name) +
+                         " while the job was read.");
       return false;
     }
     // The same file, written in place since it was opened (not the way a
@@ -407,7 +409,7 @@ bool JobReading::Whole(std::string& problem) {
     // needed to find it.
     if (now.size != copy.Status.size || now.modifiedSeconds != copy.Status.modifiedSeconds ||
         now.modifiedNanoseconds != copy.Status.modifiedNanoseconds) {
-      problem = "The file " + PathIn(folder_, copy.Name) + " changed while it was read.";
+      problem = Changing("The file " + PathIn(folder_, copy.Name) + " changed while it was read.");
       return false;
     }
   }
@@ -415,7 +417,7 @@ bool JobReading::Whole(std::string& problem) {
 }
 
 bool JobReading::HeldUnchanged(const OpenedFile& opened, const FileCopy& copy, bool& unchanged,
-                               std::string& problem) const {
+                               std::string& problem) {
   unchanged = false;
   const std::string path = PathIn(folder_, copy.Name);
   posix::FileStatus now;
@@ -427,7 +429,7 @@ bool JobReading::HeldUnchanged(const OpenedFile& opened, const FileCopy& copy, b
   // another size now.
   if (now.size != copy.Status.size || now.modifiedSeconds != copy.Status.modifiedSeconds ||
       now.modifiedNanoseconds != copy.Status.modifiedNanoseconds) {
-    problem = "The file " + path + " changed while it was read.";
+    problem = Changing("The file " + path + " changed while it was read.");
     return false;
   }
   // Still named, and no name of it made, renamed or removed since before
@@ -437,6 +439,11 @@ bool JobReading::HeldUnchanged(const OpenedFile& opened, const FileCopy& copy, b
               opened.naming.mount == folderMount_ && changed == opened.changed &&
               ChangedTwoClockStepsBefore(changed, beforeOpens_);
   return true;
+}
+
+std::string JobReading::Changing(std::string problem) {
+  changeSeen_ = true;
+  return problem;
 }
 
 std::vector<FileCopy> JobReading::Take() {

@@ -178,6 +178,11 @@ class JobReading {
   bool Whole(std::string& problem);
   // The copies, once Whole; the files are closed.
   std::vector<FileCopy> Take();
+  // Whether Read or Whole answered false because the files changed while
+  // they were read (a save moved on, or a file was written): read again at
+  // once, it may well be whole. Any other false is a call that failed and
+  // may pass, which a pause serves.
+  bool ChangeSeen() const { return changeSeen_; }
 
  private:
   struct SeenName {
@@ -212,8 +217,9 @@ class JobReading {
   // with the reason in problem when it was written meanwhile or could not be
   // looked at; otherwise unchanged tells whether its status proves it, or
   // its name must be looked at. Raises as StatusOfOpenFile.
-  bool HeldUnchanged(const OpenedFile& opened, const FileCopy& copy, bool& unchanged,
-                     std::string& problem) const;
+  bool HeldUnchanged(const OpenedFile& opened, const FileCopy& copy, bool& unchanged, std::string& problem);
+  // The problem, marking the reading as one that saw its files change.
+  std::string Changing(std::string problem);
   // 0 when opened and read; ENOENT when nothing has the name; otherwise
   // problem tells why the file could not be read whole.
   int OpenAndRead(const std::string& name, FileCopy& copy, std::string& problem);
@@ -230,6 +236,7 @@ class JobReading {
   StillFolder* still_;                   // null once the reading makes its looks
   NamesThatNamedNothing* namesNothing_;  // null where every look is made
   bool caughtUpAfterReads_ = false;
+  bool changeSeen_ = false;
   std::vector<int> fds_;
   SeenName journalBefore_;
   std::vector<FileCopy> read_;

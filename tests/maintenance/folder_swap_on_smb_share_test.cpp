@@ -24,9 +24,12 @@
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
 #include "open_job_loops.h"
+#include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "shared/atomic_file_save.h"
+#include "shared/kv_error.h"
 #include "shared/retry_policy.h"
+#include "store/folder_swap.h"
 #include "store/folder_swap_record.h"
 #include "support/fake_sleeper.h"
 #include "support/kill_at_call.h"
@@ -290,6 +293,100 @@ TEST(FolderSwapOnAnSmbShare, RestoresOnOneComputerWhileAnotherOpensAJobLeaveEach
   std::cout << "openings " << tally.openings << " held " << tally.taken << ", restores done " << done
             << ", refused " << refused << std::endl;
   EXPECT_GT(done, 0);
+}
+
+// A member on another computer renames the data tree's folder of folders
+// away and puts a folder of theirs, with the same names in it, at its name,
+// just before each open and each rename of a swap and its end on the first
+// computer. This client follows names by path on the server and shows the
+// folder at the name with the number it had, so neither the descriptor nor
+// the folder's number tells the change: what the swap wrote does (the copy's
+// mark, then its record as saved), read before each step. Before an open
+// (the looks and saves of each step), the member's folder keeps its record,
+// its mark and its lock file. Before a rename itself, after the last look, a
+// path client renames what the name leads to then: there the swap stops at
+// its next step and says so, and never ends as if it had swapped.
+TEST(FolderSwapOnAnSmbShare, AFolderOfAMemberOnAnotherComputerPutAtTheNameGetsNothingOfTheSwap) {
+  SmbShare share;
+  if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
+  FakeSleeper sleeper;
+  const std::string root = share.Path() + "/Shop";
+  const std::string elsewhere = share.SecondClientPath() + "/Shop";
+  const std::string theirs = share.SecondClientPath() + "/Theirs";
+  const auto lay = [](const std::string& at, const std::string& which) {
+    const std::string live = GetFolderDirectory(at, kFolder);
+    fs::create_directories(live);
+    WriteFileBytes(live + "/Ww_0001", which + " old");
+    const std::string upgraded = UpgradedFolderPath(at, kFolder);
+    fs::create_directories(upgraded);
+    WriteFileBytes(upgraded + "/Ww_0001", which + " new");
+  };
+  for (const posix::Call call : {posix::Call::Open, posix::Call::Rename}) {
+    int calls = 0;
+    int stopped = 0;
+    for (int before = -1; before < calls; ++before) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(call)) + " " + std::to_string(before));
+      fs::remove_all(root);
+      fs::remove_all(share.Path() + "/Theirs");
+      lay(root, "ours");
+      const std::string copyMark = NewFolderSwapMark();
+      MarkFolderForSwap(UpgradedFolderPath(root, kFolder), copyMark);
+      lay(theirs, "theirs");
+      WriteFileBytes(GetFolderDirectory(theirs, kFolder) + "/Job_0002.Lck", "");
+      WriteFileBytes(GetFolderDirectory(theirs, kFolder) + "/Swap.Id", "theirs\r\n");
+      WriteFileBytes(FolderSwapRecordPath(theirs, kFolder), "theirs\r\n");
+      const FolderTree theirsBefore = TreeOf(theirs);
+      bool swapped = false;
+      std::string message;
+      {
+        posix::FaultInjector faults;
+        if (before >= 0)
+          faults.Before(
+              call,
+              [&] {
+                if (swapped) return;
+                // A rename the other client could not make (its connection
+                // dropped a moment) is no member's act: the case is left out.
+                std::error_code error;
+                fs::rename(elsewhere + "/Data", elsewhere + "/Data moved", error);
+                if (error) return;
+                fs::rename(theirs + "/Data", elsewhere + "/Data", error);
+                swapped = !error;
+              },
+              before);
+        try {
+          SwapInUpgradedFolder(root, kFolder, copyMark);
+        } catch (const KvError& e) {
+          message = e.what();
+        }
+        try {
+          EndFolderSwap(root, kFolder);
+        } catch (const KvError&) {
+          // Left for the next opening.
+        }
+        if (before < 0) {
+          ASSERT_EQ(message, "");
+          EXPECT_EQ(ReadFileBytes(GetFolderDirectory(root, kFolder) + "/Ww_0001"), "ours new");
+          calls = faults.Calls(call);
+          continue;
+        }
+      }
+      if (!swapped) continue;
+      const bool told = message.find("no longer the one this swap began in") != std::string::npos;
+      stopped += told;
+      // Theirs, now at the name, as the member left it.
+      FolderTree now = TreeOf(elsewhere);
+      std::erase_if(now, [](const auto& entry) { return entry.first.rfind("Data moved", 0) == 0; });
+      if (call == posix::Call::Open)
+        EXPECT_TRUE(now == theirsBefore) << TreeDifference(now, theirsBefore) << "\n" << message;
+      else if (now != theirsBefore)
+        EXPECT_TRUE(told) << TreeDifference(now, theirsBefore) << "\n" << message;
+    }
+    EXPECT_GT(calls, 0);
+    std::cout << "member's folder put at the name before each of " << calls << " calls of kind "
+              << static_cast<int>(call) << "; the swap stopped and said so " << stopped << " time(s)"
+              << std::endl;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/posix_io.h"
 #include "shared/app_state.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
@@ -147,6 +148,48 @@ TEST_F(CopyFolderTreeTest, CopiesByMaskWithOrWithoutSubfolders) {
   EXPECT_TRUE(CopyFolderTree(source / "missing", target.Path(), "*.*", true));
 }
 
+// Through the folders a run opened (an upgrade's copy of an old data folder
+// in the system folder): the whole tree is copied, a link in it is told and
+// not followed, and a member who swaps a folder of the copy's destination
+// for a link to a folder of theirs mid-copy stops it, nothing copied there.
+TEST_F(CopyFolderTreeTest, ThroughOpenedFoldersALinkOrASwappedFolderLeadsNothingOutward) {
+  ASSERT_EQ(::symlink(outside.Path().c_str(), (source / "Win64/Outside").c_str()), 0);
+  {
+    const OpenedFolder from(source.Path());
+    const OpenedFolder to(target.Path());
+    EXPECT_FALSE(CopyFolderTreeBetweenOpenedFolders(from, to, 0664));
+  }
+  EXPECT_EQ(ReadFileBytes(target / "Readme.Txt"), "text");
+  EXPECT_EQ(ReadFileBytes(target / "Win64/Deep/Notes.Txt"), "deep");
+  EXPECT_FALSE(Exists(target / "Win64/Outside"));
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{"The file Outside could not be copied from " + source / "Win64" +
+                                     " to " + target / "Win64" + ".\r\n\r\n" + source / "Win64/Outside" +
+                                     " is a link, which is not copied: what it points at may lie outside the "
+                                     "folder."});
+
+  ASSERT_EQ(::unlink((source / "Win64/Outside").c_str()), 0);
+  std::filesystem::remove_all(target.Path());
+  std::filesystem::create_directory(target.Path());
+  TempFolder moved;
+  posix::FaultInjector faults;
+  bool swapped = false;
+  faults.Watch(posix::Call::Open, [&](const std::string& path) {
+    if (swapped || std::filesystem::path(path).filename() != "Lib.Dll") return;
+    swapped = true;
+    std::filesystem::rename(target / "Win64", moved / "Win64");
+    std::filesystem::create_directory_symlink(outside.Path(), target / "Win64");
+  });
+  const OpenedFolder from(source.Path());
+  const OpenedFolder to(target.Path());
+  EXPECT_THROW(CopyFolderTreeBetweenOpenedFolders(from, to, 0664), KvFolderMovedError);
+  EXPECT_TRUE(swapped);
+  std::vector<std::string> theirs;
+  for (const auto& entry : std::filesystem::directory_iterator(outside.Path()))
+    theirs.push_back(entry.path().filename().string());
+  EXPECT_EQ(theirs, std::vector<std::string>{"Secret.Txt"});
+}
+
 // Each failure of a file of the tree is told once, naming the file and the
 // reason; only what can pass is tried again, once, after the long pause. A
 // link is neither followed nor copied, and is told by name. The copy goes on
@@ -235,13 +278,13 @@ TEST(SetupFileRoutines, RenameFolderNeverLandsOnAnExistingName) {
   FakeSleeper sleeper;
   ASSERT_EQ(::mkdir((root / "Old").c_str(), 0755), 0);
   WriteFileBytes(root / "Old/Ver.Txt", "172");
-  RenameFolderWithRetries(root / "Old", root / "New");
+  RenameFolderWithRetries(OpenedFolder(root.Path()), "Old", "New");
   EXPECT_EQ(ReadFileBytes(root / "New/Ver.Txt"), "172");
   EXPECT_EQ(sleeper.Count(), 0);
 
   ASSERT_EQ(::mkdir((root / "Old").c_str(), 0755), 0);
   try {
-    RenameFolderWithRetries(root / "Old", root / "New");
+    RenameFolderWithRetries(OpenedFolder(root.Path()), "Old", "New");
     ADD_FAILURE() << "renamed over an existing folder";
   } catch (const KvInOutError& e) {
     EXPECT_EQ(std::string(e.what()),
@@ -262,7 +305,7 @@ TEST(SetupFileRoutines, RenameFolderTrustsWhatItSeesAfterEachTry) {
     FakeSleeper sleeper;
     posix::FaultInjector faults;
     faults.Fail(posix::Call::Rename, EBUSY, 2);
-    RenameFolderWithRetries(root / "Old", root / "New");
+    RenameFolderWithRetries(OpenedFolder(root.Path()), "Old", "New");
     EXPECT_EQ(sleeper.Pauses(), std::vector<int>(2, 1000));
     EXPECT_EQ(ReadFileBytes(root / "New/Ver.Txt"), "172");
   }
@@ -271,7 +314,7 @@ TEST(SetupFileRoutines, RenameFolderTrustsWhatItSeesAfterEachTry) {
     posix::FaultInjector faults;
     // The drive carries the rename out, and its answer is lost.
     faults.Before(posix::Call::Rename, [&] { std::filesystem::rename(root / "New", root / "Moved"); });
-    RenameFolderWithRetries(root / "New", root / "Moved");
+    RenameFolderWithRetries(OpenedFolder(root.Path()), "New", "Moved");
     EXPECT_EQ(sleeper.Count(), 0);
     EXPECT_EQ(ReadFileBytes(root / "Moved/Ver.Txt"), "172");
   }
@@ -279,12 +322,12 @@ TEST(SetupFileRoutines, RenameFolderTrustsWhatItSeesAfterEachTry) {
     FakeSleeper sleeper;
     posix::FaultInjector faults;
     faults.Pretend(posix::Call::Rename);
-    EXPECT_THROW(RenameFolderWithRetries(root / "Moved", root / "Never"), KvInOutError);
+    EXPECT_THROW(RenameFolderWithRetries(OpenedFolder(root.Path()), "Moved", "Never"), KvInOutError);
     EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 100));
     EXPECT_EQ(ReadFileBytes(root / "Moved/Ver.Txt"), "172");
   }
   FakeSleeper sleeper;
-  EXPECT_THROW(RenameFolderWithRetries(root / "Missing", root / "Other"), KvInOutError);
+  EXPECT_THROW(RenameFolderWithRetries(OpenedFolder(root.Path()), "Missing", "Other"), KvInOutError);
   EXPECT_EQ(sleeper.Count(), 0);
 }
 
@@ -297,12 +340,12 @@ TEST(SetupFileRoutines, AFolderIsRenamedWithoutRenameFlagsAndNeverOverAnother) {
   WriteFileBytes(root / "OruUsers/Ann.Ini", "ann");
   posix::FaultInjector faults;
   faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30).Fail(posix::Call::Link, EPERM, 1 << 30);
-  RenameFolderWithRetries(root / "OruUsers", root / "OruUsersOld");
+  RenameFolderWithRetries(OpenedFolder(root.Path()), "OruUsers", "OruUsersOld");
   EXPECT_EQ(ReadFileBytes(root / "OruUsersOld/Ann.Ini"), "ann");
   EXPECT_EQ(sleeper.Count(), 0);
 
   ASSERT_EQ(::mkdir((root / "OruUsers").c_str(), 0755), 0);
-  EXPECT_THROW(RenameFolderWithRetries(root / "OruUsersOld", root / "OruUsers"), KvInOutError);
+  EXPECT_THROW(RenameFolderWithRetries(OpenedFolder(root.Path()), "OruUsersOld", "OruUsers"), KvInOutError);
   EXPECT_TRUE(std::filesystem::is_empty(root / "OruUsers"));
   EXPECT_EQ(ReadFileBytes(root / "OruUsersOld/Ann.Ini"), "ann");
 }
@@ -322,13 +365,13 @@ TEST(SetupFileRoutines, AClaimThatACrashLeftIsKnownAndTheRenameCompletes) {
       posix::FaultInjector faults;
       faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
       faults.Before(posix::Call::RenameStep, [] { throw Crash{}; });
-      EXPECT_THROW(RenameFolderWithRetries(root / "OruUsers", root / "OruUsersOld"), Crash);
+      EXPECT_THROW(RenameFolderWithRetries(OpenedFolder(root.Path()), "OruUsers", "OruUsersOld"), Crash);
     }
     ASSERT_TRUE(std::filesystem::is_empty(root / "OruUsersOld"));
     {
       posix::FaultInjector faults;
       if (!flagsLater) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
-      RenameFolderWithRetries(root / "OruUsers", root / "OruUsersOld");
+      RenameFolderWithRetries(OpenedFolder(root.Path()), "OruUsers", "OruUsersOld");
     }
     EXPECT_EQ(ReadFileBytes(root / "OruUsersOld/Ann.Ini"), "ann");
     EXPECT_FALSE(std::filesystem::exists(root / "OruUsers"));
@@ -339,7 +382,7 @@ TEST(SetupFileRoutines, AClaimThatACrashLeftIsKnownAndTheRenameCompletes) {
     WriteFileBytes(root / "Taken/Theirs.Txt", "theirs");
     posix::FaultInjector faults;
     if (!flagsLater) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
-    EXPECT_THROW(RenameFolderWithRetries(root / "Other", root / "Taken"), KvInOutError);
+    EXPECT_THROW(RenameFolderWithRetries(OpenedFolder(root.Path()), "Other", "Taken"), KvInOutError);
     EXPECT_EQ(ReadFileBytes(root / "Taken/Theirs.Txt"), "theirs");
     EXPECT_TRUE(std::filesystem::exists(root / "Other"));
   }

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "maintenance/folder_archive.h"
+#include "maintenance/old_folder_fixture.h"
 #include "platform/posix_io.h"
 #include "setup/installation_fixture.h"
 #include "shared/background_copy.h"
@@ -19,6 +20,7 @@
 #include "shared/kv_error.h"
 #include "shared/opened_folder.h"
 #include "shared/system_folder.h"
+#include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
@@ -28,6 +30,20 @@ namespace kv::test {
 namespace {
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// A release-12.0 system: the old folder list, folder 1 in SortDatA and the
+// inventory folder in SortDatI, price units of 22 types and a user's
+// settings.
+void LayOutVersion120System(const std::string& root) {
+  std::filesystem::create_directories(root + "/OruUsers/ann_0000ABCD");
+  WriteFileBytes(root + "/OruUsers/ann_0000ABCD/StateInfo.Ini", "Style=Cyan Dusk\r\n");
+  WriteFileBytes(root + "/Estimate.Def", std::string(22, '\x01'));
+  WriteFileBytes(root + "/FOLDERS.TXT", OldJobListBytes({{1, "Shop"}, {9, "INVENTORY / PRICES"}}));
+  WriteVersion120Folder(root, 1);
+  std::filesystem::rename(GetFolderDirectory(root, 1), root + "/SortDatA");
+  std::filesystem::create_directories(root + "/SortDatI");
+  WriteFileBytes(root + "/SortDatI/Directry", OldJobListBytes({}));
+}
 
 bool IsExecutable(const std::string& path) {
   struct stat st {};
@@ -352,90 +368,165 @@ TEST_F(SystemFilesInstallationTest, ACopyTurnsNothingOutwardThroughAMembersLink)
   }
 }
 
-// Another member renames the system folder away and puts a link to a
-// folder of theirs at its name at each step of a new installation, or amid
-// an archive's entries: no step after it writes, copies, deletes or grants
-// anything there, and the installation stops, saying the folder was moved
-// and where it lies now, with what was installed so far in it. (The data
-// tree's own routines, which still go by path, are asked for only before
-// and after they run: a swap amid them is not among these cases.)
+// Another member renames the system folder away, or its folder of data
+// folders, or one data folder, and puts a link to a folder of theirs at its
+// name at each step of a new installation or of an upgrade of a release-12.0
+// system, amid the data tree's making, an upgrade's conversions or an
+// archive's entries: no step after it writes, copies, deletes or grants
+// anything there, and the installation stops, saying which folder was moved
+// (the system folder: where it lies now, with what was installed so far in
+// it).
 TEST_F(SystemFilesInstallationTest, AFolderSwappedForALinkAtAnyStepTurnsNothingOutward) {
   const struct Case {
     const char* label;
     // The swap comes at the first open once this status is shown, or, when
-    // entry is given, at the open of that archive entry.
+    // entry is given, at the first open or look of that name (an archive's
+    // entry, a data folder).
     const char* status;
     const char* entry;
+    // The folder swapped, below the system folder; empty: the system folder.
+    std::string swapped;
+    // The data version of the system installed over: 0 none.
+    int version = 0;
   } cases[] = {
-      {"removing old programs", "Removing old Oru systems, if any were detected...", nullptr},
-      {"amid the primary archive", nullptr, "Plate.Tmp"},
-      {"copying the nesting templates", "Copying Nesting Module files...", nullptr},
-      {"deleting temporary files", "Deleting temporary files...", nullptr},
-      {"copying the version file", "Copying version indicator file...", nullptr},
-      {"amid the secondary archive", nullptr, "Readme.Txt"},
-      {"amid the guide's archive", nullptr, "UserGuide.Pdf"},
-      {"amid the samples", nullptr, "Ww_0001"},
-      {"copying the 32-bit programs", "Copying 32-bit .Exe and .Dll files to subfolders...", nullptr},
-      {"copying the 64-bit programs", "Copying 64-bit .Exe and .Dll files to subfolders...", nullptr},
-      {"copying the shadow programs", "Copying .Exe and .Dll files to shadow folder...", nullptr},
-      {"deleting the temporary programs", "Deleting temporary .Exe files...", nullptr},
+      {"removing old programs", "Removing old Oru systems, if any were detected...", nullptr, ""},
+      {"making the folder of data folders", "Creating outermost data folder...", nullptr, ""},
+      {"writing the folder list", "Creating initial folder directory file...", nullptr, ""},
+      {"writing the price units", "Creating initial estimating values file...", nullptr, ""},
+      {"amid the data folders", nullptr, "Data_0008", ""},
+      {"the folder of data folders amid the data folders", nullptr, "Data_0008", "Data"},
+      {"a data folder as it is made", nullptr, "Data_0008", "Data/Data_0008"},
+      {"amid the primary archive", nullptr, "Plate.Tmp", ""},
+      {"copying the nesting templates", "Copying Nesting Module files...", nullptr, ""},
+      {"amid the nesting templates", nullptr, "Nestvals.Len", ""},
+      {"copying the piece-mark scheme template", "Copying piece mark scheme file...", nullptr, ""},
+      {"deleting temporary files", "Deleting temporary files...", nullptr, ""},
+      {"copying the version file", "Copying version indicator file...", nullptr, ""},
+      {"amid the secondary archive", nullptr, "Readme.Txt", ""},
+      {"amid the guide's archive", nullptr, "UserGuide.Pdf", ""},
+      {"amid the samples", nullptr, "Ww_0001", ""},
+      {"copying the 32-bit programs", "Copying 32-bit .Exe and .Dll files to subfolders...", nullptr, ""},
+      {"copying the 64-bit programs", "Copying 64-bit .Exe and .Dll files to subfolders...", nullptr, ""},
+      {"copying the shadow programs", "Copying .Exe and .Dll files to shadow folder...", nullptr, ""},
+      {"deleting the temporary programs", "Deleting temporary .Exe files...", nullptr, ""},
+      {"reorganising an old system", "Reorganizing data into the new system's format...", nullptr, "", 120},
+      {"the folder of data folders amid the reorganisation", nullptr, "Data_0008", "Data", 120},
+      {"a data folder as the reorganisation makes it", nullptr, "Data_0009", "Data/Data_0009", 120},
+      {"upgrading the folder list", "Upgrading Folders.Txt to new file structure...", nullptr, "", 120},
+      {"upgrading the nesting values and grades", "Updating system-wide nesting values and default grades...",
+       nullptr, "", 120},
+      {"upgrading the price units", "Updating estimating price units file...", nullptr, "", 120},
+      {"moving the old users' settings aside", nullptr, "OruUsers", "", 120},
   };
+  // Files of theirs named as the installation's are, each with a content of
+  // its own, which a step that went through the link would delete, replace
+  // or copy over another; a folder of theirs wherever the installation makes
+  // or fills one.
+  const std::vector<std::string> theirFiles = {"/Data/Data_0008/Directry",
+                                               "/Data_0008/Directry",
+                                               "/Data_0009/Directry",
+                                               "/Data_0009/Ww_0001",
+                                               "/Directry",
+                                               "/Estimate.Def",
+                                               "/Installer.Txt",
+                                               "/Length.Tmp",
+                                               "/MkScheme.Def",
+                                               "/MkScheme.Tmp",
+                                               "/Nestvals.Len",
+                                               "/Oru.Exe",
+                                               "/OruUsers/Theirs.Ini",
+                                               "/Temp1qqq.Prn",
+                                               "/Ver.Txt",
+                                               "/folders.txt"};
+  // Each of its own content, and where an upgrade converts the file, of the
+  // old layout's size (price units of the old numbering, a folder list of
+  // 52 old names, length-nesting values of before 12.5): an upgrade that
+  // reached it would convert it.
+  const auto theirContent = [](const std::string& name) {
+    if (name == "/folders.txt") return OldJobListBytes({{1, "Theirs"}});
+    std::string content = "theirs" + name;
+    if (name == "/Estimate.Def") content.resize(22, '!');
+    if (name == "/Nestvals.Len") content.resize(235, '\x01');
+    return content;
+  };
+  std::vector<std::string> theirs;
+  for (const std::string& name : theirFiles)
+    for (std::size_t slash = name.find('/', 1);; slash = name.find('/', slash + 1)) {
+      theirs.push_back(name.substr(0, slash));
+      if (slash == std::string::npos) break;
+    }
+  std::sort(theirs.begin(), theirs.end());
+  theirs.erase(std::unique(theirs.begin(), theirs.end()), theirs.end());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     std::filesystem::remove_all(Target());
     std::filesystem::remove_all(target / "moved");
     ASSERT_EQ(::mkdir(Target().c_str(), 0755), 0);
+    const std::string swapped = c.swapped.empty() ? Target() : Target() + "/" + c.swapped;
     TempFolder elsewhere;
-    // Files of theirs named as the installation's are, which a step that
-    // went through the link would delete or replace.
-    for (const char* name : {"Oru.Exe", "Length.Tmp", "Temp1qqq.Prn", "Ver.Txt", "Installer.Txt"})
-      WriteFileBytes(elsewhere / name, "theirs");
-    const std::vector<std::string> theirs = {"/Installer.Txt", "/Length.Tmp", "/Oru.Exe", "/Temp1qqq.Prn",
-                                             "/Ver.Txt"};
+    for (const std::string& name : theirFiles) {
+      std::filesystem::create_directories(std::filesystem::path(elsewhere.Path() + name).parent_path());
+      WriteFileBytes(elsewhere.Path() + name, theirContent(name));
+    }
+    if (c.version == 120) LayOutVersion120System(Target());
     messages.Clear();
     gauges.statuses.clear();
     posix::FaultInjector faults;
-    bool swapped = false;
-    const auto swap = [&](const std::string& path) {
-      if (swapped) return;
+    bool swap = false;
+    const auto swapAtItsStep = [&](const std::string& path) {
+      if (swap) return;
       // The entry's name as the extraction opens it, or its path.
       if (c.entry != nullptr ? std::filesystem::path(path).filename() != c.entry
                              : gauges.statuses.empty() || gauges.statuses.back() != c.status)
         return;
-      swapped = true;
-      std::filesystem::rename(Target(), target / "moved");
-      std::filesystem::create_directory_symlink(elsewhere.Path(), Target());
+      struct stat st {};
+      if (::lstat(swapped.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+      swap = true;
+      std::filesystem::rename(swapped, target / "moved");
+      std::filesystem::create_directory_symlink(elsewhere.Path(), swapped);
     };
     // The first open or look of the step: some steps only look.
     for (const posix::Call call : {posix::Call::Open, posix::Call::Status, posix::Call::ListDirectory})
-      faults.Watch(call, swap);
+      faults.Watch(call, swapAtItsStep);
     std::string told;
     try {
-      InstallSystemFiles(context, 0, media.folder.Path(), Target());
+      InstallSystemFiles(context, c.version, media.folder.Path(), Target());
     } catch (const KvError& e) {
       told = e.what();
     }
     faults.ClearRules();
-    EXPECT_TRUE(swapped);
-    if (!swapped) continue;
+    EXPECT_TRUE(swap);
+    if (!swap) continue;
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(elsewhere.Path()))
       left.push_back(entry.path().string().substr(elsewhere.Path().size()));
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, theirs);
-    for (const std::string& name : theirs)
-      EXPECT_EQ(ReadFileBytes(elsewhere.Path() + name), "theirs") << name;
-    EXPECT_NE(
-        told.find("Kelvatro has not been installed: the system folder " + Target() +
-                  " was moved or replaced while setup installed into it.  Setup stopped there and wrote "
-                  "nothing outside the folder it had opened.  That folder now lies at " +
-                  (target / "moved") + ", with what setup had installed into it so far."),
-        std::string::npos)
-        << told;
-    // What it installed so far, and none of its temporaries.
+    for (const std::string& name : theirFiles) {
+      const std::string path = elsewhere.Path() + name;
+      EXPECT_EQ(std::filesystem::is_regular_file(path) ? ReadFileBytes(path) : "(gone)", theirContent(name))
+          << name;
+    }
+    if (c.swapped.empty()) {
+      EXPECT_NE(
+          told.find("Kelvatro has not been installed: the system folder " + Target() +
+                    " was moved or replaced while setup installed into it.  Setup stopped there and wrote "
+                    "nothing outside the folder it had opened.  That folder now lies at " +
+                    (target / "moved") + ", with what setup had installed into it so far."),
+          std::string::npos)
+          << told;
+      // What it installed so far, and none of its temporaries.
+      EXPECT_FALSE(Exists(target / "moved/Oru32.Exe"));
+      EXPECT_FALSE(Exists(target / "moved/Length.Tmp"));
+    } else {
+      EXPECT_EQ(told.rfind("Kelvatro has not been installed completely: ", 0), 0u) << told;
+      // The folder swapped, or one the run opened beneath it.
+      EXPECT_NE(told.find("The folder " + swapped), std::string::npos) << told;
+      EXPECT_NE(told.find(" is no longer the one "), std::string::npos) << told;
+      EXPECT_FALSE(Exists(Target() + "/Oru32.Exe"));
+      EXPECT_FALSE(Exists(Target() + "/Length.Tmp"));
+    }
     EXPECT_TRUE(Exists(target / "moved"));
-    EXPECT_FALSE(Exists(target / "moved/Oru32.Exe"));
-    EXPECT_FALSE(Exists(target / "moved/Length.Tmp"));
   }
 }
 

@@ -897,5 +897,172 @@ TEST(FolderSwap, AFolderOfFoldersSwappedForALinkBeforeTheStagedCopyMovesTurnsNot
   }
 }
 
+// The same member acts before any one call of a whole swap: before each open
+// (the saves of the record and of the folder's mark, the reads of the mark,
+// the removal of a claim), each rename, unlink, listing, claim made or
+// removed; in one step, in two, without rename flags, and when a failed swap
+// puts the folder back over a claim that holds an opener's lock file. The
+// swap, then its end (the mark and the record go), write, rename and delete
+// nothing where the link leads: their record, their mark and their lock file
+// stand as they were.
+TEST(FolderSwap, AFolderOfFoldersSwappedForALinkAtAnyCallWritesAndDeletesNothingOutward) {
+  enum class Run { Exchange, TwoRenames, WithoutRenameFlags, PutBackOverAClaim };
+  const std::vector<posix::Call> calls = {posix::Call::Open,           posix::Call::Rename,
+                                          posix::Call::Unlink,         posix::Call::RemoveDirectory,
+                                          posix::Call::MakeDirectory,  posix::Call::ListDirectory,
+                                          posix::Call::RenameWithFlags};
+  const auto copy = [](const std::string& path, const std::string& which) {
+    fs::create_directories(path);
+    test::WriteFileBytes(path + "/Ww_0001", which);
+  };
+  // Every name the swap works on, in the data tree, and theirs.
+  const auto lay = [&](const std::string& root, Run run, const std::string& which) {
+    const std::string live = GetFolderDirectory(root, kFolder);
+    if (run == Run::PutBackOverAClaim) {
+      // Cut short after the copy's move began: the folder aside, a claim
+      // at its name that an opener left a lock file in.
+      copy(ReplacedFolderPath(root, kFolder), which + " old");
+      copy(UpgradedFolderPath(root, kFolder), which + " new");
+      fs::create_directories(live);
+      test::WriteFileBytes(live + "/Job_0001.Lck", "");
+      FolderSwapRecord record;
+      record.folderMark = NewFolderSwapMark();
+      record.copyMark = NewFolderSwapMark();
+      record.steps = {FolderSwapStep::FolderAside, FolderSwapStep::CopyIntoPlace};
+      SaveFolderSwapRecord(root, kFolder, record);
+      MarkFolderForSwap(ReplacedFolderPath(root, kFolder), record.folderMark);
+      MarkFolderForSwap(UpgradedFolderPath(root, kFolder), record.copyMark);
+      return record.copyMark;
+    }
+    copy(live, which + " old");
+    copy(UpgradedFolderPath(root, kFolder), which + " new");
+    const std::string copyMark = NewFolderSwapMark();
+    MarkFolderForSwap(UpgradedFolderPath(root, kFolder), copyMark);
+    return copyMark;
+  };
+  for (const Run run : {Run::Exchange, Run::TwoRenames, Run::WithoutRenameFlags, Run::PutBackOverAClaim}) {
+    std::map<posix::Call, int> counts;
+    for (const posix::Call call : calls) {
+      // The first pass counts the calls; each later one is cut at one of them.
+      for (int before = -1; before < (before < 0 ? 0 : counts[call]); ++before) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(run)) + ", call " +
+                     std::to_string(static_cast<int>(call)) + ", before " + std::to_string(before));
+        test::TempFolder root;
+        test::TempFolder outside;
+        test::FakeSleeper sleeper;
+        const std::string data = root.Path() + "/Data";
+        const std::string moved = root.Path() + "/Data moved";
+        const std::string copyMark = lay(root.Path(), run, "ours");
+        // Theirs: the same names, with a record, a mark and a lock file of
+        // their own in the folder and in the claim.
+        lay(outside.Path(), run, "theirs");
+        const std::string theirLive = GetFolderDirectory(outside.Path(), kFolder);
+        test::WriteFileBytes(theirLive + "/Job_0002.Lck", "");
+        test::WriteFileBytes(FolderSwapRecordPath(outside.Path(), kFolder), "theirs\r\n");
+        test::WriteFileBytes(theirLive + "/Swap.Id", "theirs\r\n");
+        const auto theirs = TreeOf(outside.Path());
+        bool swapped = false;
+        {
+          posix::FaultInjector faults;
+          if (run == Run::TwoRenames) faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+          if (run == Run::WithoutRenameFlags || run == Run::PutBackOverAClaim)
+            faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
+          if (before >= 0)
+            faults.Before(
+                call,
+                [&] {
+                  if (swapped) return;
+                  swapped = true;
+                  fs::rename(data, moved);
+                  fs::create_directory_symlink(outside.Path() + "/Data", data);
+                },
+                before);
+          try {
+            if (run == Run::PutBackOverAClaim)
+              PutFolderBackAfterFailedSwap(root.Path(), kFolder);
+            else
+              SwapInUpgradedFolder(root.Path(), kFolder, copyMark);
+          } catch (const KvError&) {
+            // Stopped: what it left is for the next opening.
+          }
+          try {
+            EndFolderSwap(root.Path(), kFolder);
+          } catch (const KvError&) {
+            // As a restore does after a failure: left for the next opening.
+          }
+          if (before < 0) {
+            // Undisturbed, the run ends with its folder in place and no record.
+            EXPECT_EQ(test::ReadFileBytes(GetFolderDirectory(root.Path(), kFolder) + "/Ww_0001"),
+                      run == Run::PutBackOverAClaim ? "ours old" : "ours new");
+            EXPECT_FALSE(fs::exists(FolderSwapRecordPath(root.Path(), kFolder)));
+            for (const posix::Call counted : calls) counts[counted] = faults.Calls(counted);
+            continue;
+          }
+        }
+        if (!swapped) continue;
+        EXPECT_EQ(TreeOf(outside.Path()), theirs);
+      }
+    }
+    EXPECT_GT(counts[posix::Call::Open], 0);
+  }
+}
+
+// A job a restore's upgrade set aside moves from the staging folder to the
+// folder of kept jobs beside the folder; the member swaps the folder of
+// folders for a link before any open or rename of that move. The job then
+// moves within the folder that was moved, or stays where it was, and the
+// job of the same name where the link leads stays as it was.
+TEST(FolderSwap, AJobSetAsideMovesNothingThroughAMembersLink) {
+  for (const posix::Call call : {posix::Call::Open, posix::Call::Rename}) {
+    for (int before = 0; before < 6; ++before) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(call)) + " " + std::to_string(before));
+      test::TempFolder root;
+      test::TempFolder outside;
+      test::FakeSleeper sleeper;
+      const std::string data = root.Path() + "/Data";
+      const std::string moved = root.Path() + "/Data moved";
+      const auto lay = [](const std::string& at, const std::string& which) {
+        const std::string stagingRoot = FolderRestoreStagingRoot(at, kFolder);
+        const std::string kept = UnconvertedJobFolderPath(stagingRoot, kFolder, 3, 1);
+        fs::create_directories(kept);
+        test::WriteFileBytes(kept + "/Ww_0003", which);
+        fs::create_directories(UnconvertedJobsFolder(at, kFolder));
+        return kept;
+      };
+      const std::string kept = lay(root.Path(), "ours");
+      lay(outside.Path(), "theirs");
+      const auto theirs = TreeOf(outside.Path());
+      const std::string place = UnconvertedJobFolderPath(root.Path(), kFolder, 3, 1);
+      bool swapped = false;
+      std::string message;
+      {
+        posix::FaultInjector faults;
+        faults.Before(
+            call,
+            [&] {
+              if (swapped) return;
+              swapped = true;
+              fs::rename(data, moved);
+              fs::create_directory_symlink(outside.Path() + "/Data", data);
+            },
+            before);
+        try {
+          MoveFolderWithinDataTree(root.Path(), kept, place);
+        } catch (const KvError& e) {
+          message = e.what();
+        }
+      }
+      EXPECT_EQ(TreeOf(outside.Path()), theirs) << message;
+      if (!swapped) {
+        EXPECT_EQ(test::ReadFileBytes(place + "/Ww_0003"), "ours") << message;
+        continue;
+      }
+      const std::string stayed = moved + "/Data_0007.Restoring/Data/Data_0007.Unconverted/Job_0003/Ww_0003";
+      const std::string movedTo = moved + "/Data_0007.Unconverted/Job_0003/Ww_0003";
+      EXPECT_TRUE(fs::exists(stayed) != fs::exists(movedTo)) << message;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "platform/posix_io.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
+#include "shared/retry_policy.h"
 #include "shared/scope_exit.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_files.h"
@@ -303,7 +305,8 @@ TEST_F(JobFilesAsSaved, AFileGrownWhileItIsReadIsReadAgain) {
       EXPECT_EQ(copy.Bytes, test::ReadFileBytes(Folder() + "/" + copy.Name));
     }
   }
-  EXPECT_EQ(sleeper_.Count(), 1);
+  // At once: a file that changed while it was read needs no pause.
+  EXPECT_EQ(sleeper_.Count(), 0);
 }
 
 // Where the kernel opens the files and a save changes the folder, the check
@@ -385,6 +388,93 @@ TEST_F(JobFilesAsSaved, AFileThatCannotBeReadIsNamedAfterThePollLimit) {
     EXPECT_THROW(Read(), KvInOutError);
   }
   EXPECT_EQ(sleeper_.Count(), policy.pollLimit - 1);
+}
+
+// A reading that saw the job's files change while it read them (a save that
+// moved on, a file written) is made again at once: the poll's pause is
+// waited out only after a call that failed, and after changes seen at
+// reading after reading, where the poll's limit and pauses still hold; a
+// caller that tries each call once gets one reading.
+TEST_F(JobFilesAsSaved, AReadingThatSawTheFilesChangeIsMadeAgainAtOnce) {
+  const std::string types = "Types" + GetJobFileSuffix(kJob);
+  const RetryPolicy policy = RetryPolicy::Defaults();
+  struct Case {
+    const char* what;
+    // Arms the faults; the lines of the save it makes, if any.
+    std::function<void(posix::FaultInjector& faults, TMaterialList& saved)> arrange;
+    int pauses;
+    bool whole;  // false: the reading gives up, naming the file
+    bool singleTries = false;
+  };
+  // Grown before every read of the job's files, its own included (after its
+  // open): each reading finds it changed.
+  std::function<void(posix::FaultInjector&)> growAtEveryRead = [&](posix::FaultInjector& faults) {
+    faults.Before(posix::Call::Read, [&] {
+      const std::string path = Folder() + "/" + types;
+      test::WriteFileBytes(path, test::ReadFileBytes(path) + "grown");
+      growAtEveryRead(faults);
+    });
+  };
+  const Case cases[] = {
+      {"a save at the first read",
+       [&](posix::FaultInjector& faults, TMaterialList& saved) {
+         faults.Before(posix::Call::Read, [&] { saved = Save(2); });
+       },
+       0, true},
+      {"a file written in place at the first read",
+       [&](posix::FaultInjector& faults, TMaterialList&) {
+         faults.Before(posix::Call::Read, [&] {
+           const std::string path = Folder() + "/" + types;
+           test::WriteFileBytes(path, test::ReadFileBytes(path));
+         });
+       },
+       0, true},
+      {"an open that failed once",
+       [&](posix::FaultInjector& faults, TMaterialList&) {
+         faults.Fail(posix::Call::Open, EIO, 1, 0, types);
+       },
+       1, true},
+      {"a file written in place at every read",
+       [&](posix::FaultInjector& faults, TMaterialList&) { growAtEveryRead(faults); }, policy.pollLimit - 1,
+       false},
+      {"a file written in place at every read, each call tried once",
+       [&](posix::FaultInjector& faults, TMaterialList&) { growAtEveryRead(faults); }, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMaterialList saved = Save(1);
+    sleeper_.Clear();
+    int readings = 0;
+    std::vector<FileCopy> copies;
+    bool raised = false;
+    {
+      std::optional<ScopedSingleTries> once;
+      if (c.singleTries) once.emplace();
+      posix::FaultInjector faults;
+      faults.Watch(posix::Call::Open, [&](const std::string& opened) {
+        readings += opened.find(types) != std::string::npos ? 1 : 0;
+      });
+      c.arrange(faults, saved);
+      try {
+        copies = Read();
+      } catch (const KvInOutError& e) {
+        raised = true;
+        EXPECT_NE(e.Message().find(Folder() + "/" + types), std::string::npos) << e.Message();
+      }
+    }
+    EXPECT_EQ(sleeper_.Pauses(), std::vector<int>(static_cast<std::size_t>(c.pauses), policy.pollPauseMs));
+    EXPECT_EQ(raised, !c.whole);
+    if (c.whole) {
+      EXPECT_EQ(Load(copies), saved);
+      for (const FileCopy& copy : copies)
+        EXPECT_EQ(copy.Bytes, test::ReadFileBytes(Folder() + "/" + copy.Name)) << copy.Name;
+    } else if (c.singleTries) {
+      EXPECT_EQ(readings, 1);
+    } else {
+      // Read again at once after each pause too, yet only as many pauses.
+      EXPECT_GT(readings, policy.pollLimit);
+    }
+  }
 }
 
 // Jobs of one folder read one after another, the folder held open: a save of
@@ -639,7 +729,8 @@ TEST_F(JobFilesAsSaved, AFileReadStandsOnlyWhileItsNameStillGivesIt) {
     EXPECT_EQ(typesRead(ReadTogether({kJob})[kJob]), under);
   }
   EXPECT_FALSE(mounted);
-  EXPECT_EQ(sleeper_.Count(), 1);
+  // Read again at once, as after any change seen.
+  EXPECT_EQ(sleeper_.Count(), 0);
 }
 
 }  // namespace

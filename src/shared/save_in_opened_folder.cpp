@@ -1,0 +1,249 @@
+#include "shared/save_in_opened_folder.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/posix_io.h"
+#include "shared/atomic_file_save.h"
+#include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
+#include "shared/file_polling.h"
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
+#include "shared/share_mode.h"
+
+namespace kv {
+namespace {
+
+constexpr int kTemporaryNameTries = 100;
+
+std::string Shown(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+[[noreturn]] void Raise(const std::string& shown, int error) {
+  throw KvInOutError(shown + ": " + posix::ErrorText(error), error);
+}
+
+bool SameFile(const posix::FileStatus& a, const posix::FileStatus& b) {
+  return a.type == posix::FileType::Regular && b.type == posix::FileType::Regular && a.device == b.device &&
+         a.inode == b.inode;
+}
+
+// Whether name in the folder is, now, the very file written (its size too:
+// a rename that a share acknowledged but did not carry out leaves the old
+// file there).
+bool NameHoldsWritten(int folderFd, const std::string& name, const std::string& shown,
+                      const posix::FileStatus& written) {
+  const NameLook look = LookUpNameOnceAt(folderFd, name, shown);
+  return SameFile(look.Status(), written) && look.Status().size == written.size;
+}
+
+// A temporary file of our own, held from the moment it exists: made with an
+// exclusive create that follows no link, its share locks placed, and then
+// seen to be what its name names, since a clean-up may have taken and
+// deleted it between the create and the locks. Its name in staged.
+int MakeHeldTemporary(int folderFd, const std::string& shownFolder, const std::string& name, unsigned mode,
+                      std::string& staged) {
+  for (int tries = 1;; ++tries) {
+    staged = FileNameOfPath(TemporaryFileNameFor(name));
+    const posix::Result made = posix::OpenAt(folderFd, staged,
+                                             posix::kOpenRead | posix::kOpenWrite | posix::kOpenCreate |
+                                                 posix::kOpenExclusive | posix::kOpenNoFollow,
+                                             mode);
+    if (!made.Ok()) {
+      if (made.error == EEXIST && tries < kTemporaryNameTries) continue;
+      Raise(Shown(shownFolder, staged), made.error);
+    }
+    const int fd = static_cast<int>(made.value);
+    posix::FileStatus own;
+    if (const posix::Result r = posix::StatusOfDescriptor(fd, own); !r.Ok()) {
+      // Not known to be ours: left for the next save's clean-up.
+      posix::Close(fd);
+      Raise(Shown(shownFolder, staged), r.error);
+    }
+    const int locked = PlaceShareLocks(fd, FileAccess::ReadWrite, FileSharing::DenyBoth);
+    if (locked != 0) {
+      posix::Close(fd);
+      // A clean-up holds it and deletes it; the save takes another name.
+      if (locked == SharingViolationError() && tries < kTemporaryNameTries) continue;
+      Raise(Shown(shownFolder, staged), locked);
+    }
+    bool named = false;
+    try {
+      named = SameFile(LookUpNameOnceAt(folderFd, staged, Shown(shownFolder, staged)).Status(), own);
+    } catch (const KvError&) {
+      // Held by this save alone, it goes with the save.
+      posix::Close(fd);
+      posix::UnlinkAt(folderFd, staged, false);
+      throw;
+    }
+    if (named) return fd;
+    // Taken and deleted by a clean-up before the locks were placed.
+    posix::Close(fd);
+    if (tries >= kTemporaryNameTries) Raise(Shown(shownFolder, staged), SharingViolationError());
+  }
+}
+
+}  // namespace
+
+void FlushFolderAt(int folderFd) {
+  const posix::Result opened = posix::OpenAt(folderFd, ".", posix::kOpenRead | posix::kOpenDirectory);
+  if (!opened.Ok()) return;
+  posix::Sync(static_cast<int>(opened.value));
+  posix::Close(static_cast<int>(opened.value));
+}
+
+void ReplaceFileInFolderAt(int folderFd, const std::string& shownFolder, const std::string& name,
+                           unsigned mode, const ContentWriter& write, const ReplacementRules& rules) {
+  const auto check = [&] {
+    if (rules.beforeEachStep) rules.beforeEachStep();
+  };
+  check();
+  RemoveAbandonedSavesInFolderAt(folderFd, shownFolder, name);
+  check();
+  std::string staged;
+  int fd = MakeHeldTemporary(folderFd, shownFolder, name, mode, staged);
+  const std::string shownStaged = Shown(shownFolder, staged);
+  const std::string shownName = Shown(shownFolder, name);
+  bool renamed = false;
+  // Closed first: a share that refuses to delete an open file (a userspace
+  // SMB client) would keep it.
+  const ScopeExit cleanUp([&] {
+    if (fd >= 0) posix::Close(fd);
+    if (!renamed) posix::UnlinkAt(folderFd, staged, false);
+  });
+  write(fd, shownStaged);
+  if (const posix::Result r = posix::Sync(fd); !r.Ok()) Raise(shownStaged, r.error);
+  posix::FileStatus written;
+  if (const posix::Result r = posix::StatusOfDescriptor(fd, written); !r.Ok()) Raise(shownStaged, r.error);
+  // Written whole, it keeps no reader of the new name out, and still counts
+  // as held until it has its name.
+  KeepOnlyReadAccessLock(fd);
+  check();
+  if (rules.waitForHolders && OtherOpensHoldFileAt(folderFd, name, shownName).Held())
+    throw KvInOutError(SharingViolationText(), SharingViolationError());
+  posix::Result r = posix::RenameReplacingAt(folderFd, staged, name);
+  if (r.error == EBUSY) {
+    // A share that refuses to rename an open file (a userspace SMB client):
+    // closed, its data already on the disk, it is renamed. A clean-up that
+    // takes it meanwhile fails the save, name as it was.
+    posix::Close(fd);
+    fd = -1;
+    r = posix::RenameReplacingAt(folderFd, staged, name);
+  }
+  if (!r.Ok()) Raise(shownName, r.error);
+  renamed = true;
+  // A network drive may acknowledge a rename it never carries out.
+  if (!NameHoldsWritten(folderFd, name, shownName, written))
+    throw KvInOutError(shownName + ": the rename was acknowledged but not carried out", EIO);
+  if (rules.flushFolder) FlushFolderAt(folderFd);
+}
+
+void SaveFileInFolderAt(int folderFd, const std::string& shownFolder, const std::string& name,
+                        std::string_view bytes, const std::function<void()>& beforeEachStep) {
+  ReplacementRules rules;
+  rules.beforeEachStep = beforeEachStep;
+  rules.waitForHolders = true;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "The file " + Shown(shownFolder, name) + " could not be saved."; },
+      [&] {
+        ReplaceFileInFolderAt(
+            folderFd, shownFolder, name, 0666,
+            [&](int fd, const std::string& shown) {
+              for (std::size_t done = 0; done < bytes.size();) {
+                const posix::Result put = posix::Write(fd, bytes.data() + done, bytes.size() - done);
+                if (!put.Ok()) Raise(shown, put.error);
+                if (put.value == 0) Raise(shown, ENOSPC);
+                done += static_cast<std::size_t>(put.value);
+              }
+            },
+            rules);
+      });
+}
+
+std::optional<std::string> ReadFileStartInFolderAt(int folderFd, const std::string& shownFolder,
+                                                   const std::string& name, std::int64_t limit) {
+  const std::string shown = Shown(shownFolder, name);
+  std::optional<std::string> text;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs, [&] { return "The file " + shown + " could not be read."; },
+      [&] {
+        text.reset();
+        const posix::Result opened =
+            posix::OpenAt(folderFd, name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
+        if (opened.error == ENOENT) return;
+        if (!opened.Ok()) Raise(shown, opened.error);
+        const int fd = static_cast<int>(opened.value);
+        const ScopeExit close([fd] { posix::Close(fd); });
+        posix::FileStatus status;
+        if (const posix::Result r = posix::StatusOfDescriptor(fd, status); !r.Ok()) Raise(shown, r.error);
+        if (status.type != posix::FileType::Regular)
+          throw KvInOutError(shown + " is not a plain file.", ELOOP);
+        std::string read(static_cast<std::size_t>(limit), '\0');
+        std::size_t got = 0;
+        while (got < read.size()) {
+          const posix::Result r = posix::Read(fd, read.data() + got, read.size() - got);
+          if (!r.Ok()) Raise(shown, r.error);
+          if (r.value == 0) break;
+          got += static_cast<std::size_t>(r.value);
+        }
+        read.resize(got);
+        text = std::move(read);
+      });
+  return text;
+}
+
+void DeleteFileInFolderAt(int folderFd, const std::string& shownFolder, const std::string& name,
+                          const std::function<void()>& beforeDelete) {
+  const std::string shown = Shown(shownFolder, name);
+  if (LookUpNameAt(folderFd, name, shown).Absent()) return;
+  DeleteFileVerifiedAt(folderFd, name, shown, beforeDelete);
+}
+
+bool RemoveFileNobodyHoldsAt(int folderFd, const std::string& shownFolder, const std::string& name) {
+  const posix::Result opened =
+      posix::OpenAt(folderFd, name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
+  if (!opened.Ok()) return opened.error == ENOENT;
+  int fd = static_cast<int>(opened.value);
+  const ScopeExit close([&fd] {
+    if (fd >= 0) posix::Close(fd);
+  });
+  posix::FileStatus status;
+  // Taken with nobody else allowed: an open that holds it turns this one
+  // away, and a save that made it but has not placed its locks yet finds,
+  // once it has, that its name is gone and takes another.
+  if (!posix::StatusOfDescriptor(fd, status).Ok() || status.type != posix::FileType::Regular ||
+      PlaceShareLocks(fd, FileAccess::Read, FileSharing::DenyBoth) != 0)
+    return false;
+  try {
+    if (!SameFile(LookUpNameOnceAt(folderFd, name, Shown(shownFolder, name)).Status(), status)) return false;
+  } catch (const KvError&) {
+    return false;
+  }
+  posix::Result r = posix::UnlinkAt(folderFd, name, false);
+  if (r.error == EBUSY) {
+    // A share that refuses to delete an open file refuses it for our own
+    // open too: let go, then delete once; the server itself refuses it
+    // while another client has the file open, and it then stays.
+    posix::Close(fd);
+    fd = -1;
+    r = posix::UnlinkAt(folderFd, name, false);
+  }
+  return r.Ok() || r.error == ENOENT;
+}
+
+void RemoveAbandonedSavesInFolderAt(int folderFd, const std::string& shownFolder,
+                                    const std::string& savedName) {
+  std::vector<posix::DirectoryEntry> entries;
+  if (!posix::ListDirectoryOfDescriptor(folderFd, entries).Ok()) return;
+  for (const posix::DirectoryEntry& entry : entries) {
+    if (entry.type != posix::FileType::Regular) continue;
+    const std::optional<std::string> saved = SavedNameOfTemporaryFile(entry.name);
+    if (!saved || (!savedName.empty() && *saved != savedName)) continue;
+    RemoveFileNobodyHoldsAt(folderFd, shownFolder, entry.name);
+  }
+}
+
+}  // namespace kv

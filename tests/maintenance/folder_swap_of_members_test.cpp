@@ -1,0 +1,134 @@
+// Two real users of one shop's group on a local place, as README's shop steps
+// make them: one restores a folder of the data tree, with and without rename
+// flags, while the other, as soon as the restore's record of its swap
+// appears, renames the data tree's folder of folders away and puts at its
+// name a link to a folder of the restorer's own that holds the same names.
+// Whatever the restore then does, it writes, renames and deletes nothing in
+// the restorer's folder behind the link. Skipped, with the
+// reason, without root, useradd or setpriv; with KV_REQUIRE_TEST_TOOLS=1
+// that fails instead.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QStringList>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "restorable_folder_fixture.h"
+#include "store/folder_swap_record.h"
+#include "store/job_paths.h"
+#include "support/required_tools.h"
+#include "support/shop_users.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kFolder = kRestoredFolder;
+
+// Every item below path given to owner and group, folders passing the
+// group on, as a shop's data tree is.
+void GiveToShop(const std::string& path, uid_t owner, gid_t group) {
+  const auto give = [&](const fs::path& item) {
+    EXPECT_EQ(::lchown(item.c_str(), owner, group), 0) << item;
+    if (fs::is_directory(fs::symlink_status(item)))
+      EXPECT_EQ(::chmod(item.c_str(), 02775), 0) << item;
+    else if (fs::is_regular_file(fs::symlink_status(item)))
+      EXPECT_EQ(::chmod(item.c_str(), 0664), 0) << item;
+  };
+  give(path);
+  for (const auto& entry : fs::recursive_directory_iterator(path)) give(entry.path());
+}
+
+// The restorer's own folder, with the names a swap works on in it.
+void LayOwnFolder(const std::string& mine, uid_t owner) {
+  fs::remove_all(mine);
+  const std::string live = GetFolderDirectory(mine, kFolder);
+  fs::create_directories(live);
+  fs::create_directories(UpgradedFolderPath(mine, kFolder));
+  fs::create_directories(ReplacedFolderPath(mine, kFolder));
+  WriteFileBytes(live + "/Ww_0001", "mine");
+  WriteFileBytes(live + "/Job_0001.Lck", "");
+  WriteFileBytes(FolderSwapMarkPath(live), "mine\r\n");
+  WriteFileBytes(UpgradedFolderPath(mine, kFolder) + "/Ww_0001", "mine too");
+  WriteFileBytes(FolderSwapRecordPath(mine, kFolder), "mine\r\n");
+  for (const auto& entry : fs::recursive_directory_iterator(mine))
+    EXPECT_EQ(::lchown(entry.path().c_str(), owner, static_cast<gid_t>(-1)), 0);
+  EXPECT_EQ(::chown(mine.c_str(), owner, static_cast<gid_t>(-1)), 0);
+  EXPECT_EQ(::chmod(mine.c_str(), 0700), 0);
+}
+
+TEST(FolderSwapOfMembers, AMembersLinkPutAtTheDataFolderDuringARestoreTurnsNothingOntoTheRestorersFiles) {
+  if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  const group* shopGroup = ::getgrnam(users.Group().c_str());
+  ASSERT_NE(shopGroup, nullptr);
+  const gid_t shop = shopGroup->gr_gid;
+  const uid_t restorer = ShopUsers::IdOf(users.First());
+  TempFolder place;
+  ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
+  const std::string root = place.Path() + "/Shop";
+  fs::create_directories(root);
+  const RestorableFolder folder(root);
+  GiveToShop(root + "/Backups", 0, shop);
+  const std::string restorersHome = place.Path() + "/home-restorer";
+  const std::string membersHome = place.Path() + "/home-member";
+  const std::string mine = restorersHome + "/Mine";
+  // The member's loop, as fast as a process of theirs looks (the shell's
+  // mv and ln each take a program's start, longer than the whole swap):
+  // once the record appears, the folder of folders goes and a link to the
+  // restorer's folder takes its name.
+  const QString loop = QStringLiteral(
+      "my ($root, $mine, $trigger) = @ARGV; my $n = 0; "
+      "until (-e \"$root/Data/$trigger\") { exit 3 if ++$n > 50000000; } "
+      "rename(\"$root/Data\", \"$root/Data moved\") and symlink(\"$mine/Data\", \"$root/Data\") or exit 4;");
+  int landed = 0;
+  int told = 0;
+  for (int run = 0; run < 8; ++run) {
+    const bool withoutFlags = run % 2 == 1;
+    const std::string trigger = "Data_0007.Swap.Txt";
+    SCOPED_TRACE("run " + std::to_string(run) + (withoutFlags ? ", without rename flags" : ""));
+    fs::remove_all(root + "/Data moved");
+    folder.PutBack();
+    GiveToShop(root, 0, shop);
+    ::mkdir(restorersHome.c_str(), 0700);
+    ASSERT_EQ(::chown(restorersHome.c_str(), restorer, static_cast<gid_t>(-1)), 0);
+    LayOwnFolder(mine, restorer);
+    const FolderTree minesBefore = TreeOf(mine);
+    auto member = std::async(std::launch::async, [&] {
+      return ShopUsers::RunAs(users.Second(), membersHome, "/usr/bin/perl",
+                              {"-e", loop, QString::fromStdString(root), QString::fromStdString(mine),
+                               QString::fromStdString(trigger)},
+                              120000);
+    });
+    // Real time: the member's shell starts in a process of its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    QStringList arguments = {QString::fromStdString(folder.Archive()), QString::fromStdString(root),
+                             QString::number(kFolder), "rename", "-1"};
+    if (withoutFlags) arguments << "no-flags";
+    const ShopUsers::Run restore = ShopUsers::RunAs(
+        users.First(), restorersHome, KV_TEST_HELPERS_DIR "/kv_restore_folder", arguments, 120000);
+    const ShopUsers::Run swapped = member.get();
+    EXPECT_TRUE(restore.ended) << restore.errors;
+    // The member's loop ends once its trigger appeared, or it gives up.
+    const bool memberActed = swapped.exitCode == 0;
+    landed += memberActed && restore.output.rfind("done", 0) != 0;
+    told += restore.output.find("no longer the one") != std::string::npos;
+    EXPECT_EQ(TreeOf(mine), minesBefore) << restore.output << restore.errors;
+    std::cout << "run " << run << ": the member " << (memberActed ? "put the link" : "did not act")
+              << "; the restore said: " << restore.output.substr(0, 300) << std::endl;
+  }
+  std::cout << landed << " run(s) of 8 met the member's link before they ended; " << told
+            << " said the folder was no longer the one the swap began in" << std::endl;
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,124 @@
+// A copy of a program into a folder other users may write, killed (as kill
+// -9 would) before each of its calls, leaves either the old program or the
+// new one whole, and whatever temporary file it left goes with the next copy
+// of that name; a temporary file that another copy still holds stays.
+#include "shared/save_in_opened_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/posix_io.h"
+#include "shared/atomic_file_save.h"
+#include "shared/copy_into_opened_folder.h"
+#include "shared/file_variable.h"
+#include "shared/opened_folder.h"
+#include "support/fake_sleeper.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = "Oru32.Exe";
+
+// The temporary files of saves in folder.
+std::vector<std::string> TemporaryFiles(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (SavedNameOfTemporaryFile(entry.path().filename().string())) found.push_back(entry.path().string());
+  return found;
+}
+
+// Copies source into folder in a process of its own, killed before its call
+// number killAt of the kind; true when it was killed.
+bool CopyKilledBefore(const std::string& source, const std::string& folder, posix::Call call, int killAt) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    posix::FaultInjector faults;
+    faults.Before(
+        call, [] { ::kill(::getpid(), SIGKILL); }, killAt);
+    try {
+      const OpenedFolder opened(folder);
+      CopyFileIntoOpenedFolder(source, opened, kProgram, 0755);
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status);
+}
+
+TEST(ProgramCopy, ACopyKilledAtAnyCallLeavesAWholeProgramAndTheNextCopyLeavesNoTemporaryFile) {
+  test::TempFolder place;
+  test::FakeSleeper sleeper;
+  const std::string folder = place.Path() + "/Oru32";
+  fs::create_directories(folder);
+  const std::string source = place.Path() + "/new";
+  const std::string newProgram(200000, 'n');
+  const std::string oldProgram(150000, 'o');
+  test::WriteFileBytes(source, newProgram);
+  int killed = 0;
+  for (const posix::Call call : {posix::Call::Open, posix::Call::Write, posix::Call::Sync,
+                                 posix::Call::Rename, posix::Call::SetTimes}) {
+    for (int killAt = 0;; ++killAt) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(call)) + " " + std::to_string(killAt));
+      test::WriteFileBytes(folder + "/" + kProgram, oldProgram);
+      if (!CopyKilledBefore(source, folder, call, killAt)) break;
+      ++killed;
+      const std::string left = test::ReadFileBytes(folder + "/" + kProgram);
+      EXPECT_TRUE(left == oldProgram || left == newProgram) << left.size();
+      // The next copy of the name, by this or another run, clears what the
+      // killed one left.
+      const OpenedFolder opened(folder);
+      CopyFileIntoOpenedFolder(source, opened, kProgram, 0755);
+      EXPECT_EQ(test::ReadFileBytes(folder + "/" + kProgram), newProgram);
+      EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
+    }
+  }
+  EXPECT_GT(killed, 3);
+}
+
+// A copy of the same program under way in another run holds its temporary
+// file: a copy meanwhile leaves it, and the one after it ends removes it.
+TEST(ProgramCopy, ATemporaryFileAnotherCopyHoldsStaysUntilItIsLetGo) {
+  test::TempFolder place;
+  test::FakeSleeper sleeper;
+  const std::string folder = place.Path() + "/Oru32";
+  fs::create_directories(folder);
+  const std::string source = place.Path() + "/new";
+  test::WriteFileBytes(source, "new program");
+  const std::string underWay = folder + "/." + kProgram + ".~0123abcd.tmp";
+  test::WriteFileBytes(underWay, "half");
+  std::optional<FileVariable> held(FileKind::Untyped);
+  AssignFile(*held, underWay);
+  OpenFileWithSharing(*held, FileAccess::ReadWrite, FileSharing::DenyBoth, false, false, 1);
+  {
+    const OpenedFolder opened(folder);
+    CopyFileIntoOpenedFolder(source, opened, kProgram, 0755);
+  }
+  EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{underWay});
+  CloseFile(*held);
+  held.reset();
+  // Another name's temporary file is none of this copy's business.
+  const std::string otherName = folder + "/.Oru64.Exe.~0123abcd.tmp";
+  test::WriteFileBytes(otherName, "other");
+  {
+    const OpenedFolder opened(folder);
+    CopyFileIntoOpenedFolder(source, opened, kProgram, 0755);
+  }
+  EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{otherName});
+  EXPECT_EQ(test::ReadFileBytes(folder + "/" + kProgram), "new program");
+}
+
+}  // namespace
+}  // namespace kv
