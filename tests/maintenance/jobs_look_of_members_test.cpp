@@ -228,7 +228,11 @@ TEST(JobsLookOfMembers, ARestoreOfAFolderReachedThroughALinkIsRefused) {
     const RestoreOutcome outcome =
         RestoreFolderFromArchive(archive, kCurrentDataVersion, root, kFolder, "Shop");
     EXPECT_EQ(outcome.Result, RestoreResult::Failed) << outcome.Details;
-    EXPECT_NE(outcome.Details.find("could not be opened"), std::string::npos) << outcome.Details;
+    // Told by the look at the jobs, or by the clearing of what an earlier
+    // run left beside the folder, which comes first and meets a link at Data.
+    EXPECT_TRUE(outcome.Details.find("could not be opened") != std::string::npos ||
+                outcome.Details.find("is no longer a folder") != std::string::npos)
+        << outcome.Details;
     EXPECT_EQ(TreeOf(elsewhere), before);
   }
 }
