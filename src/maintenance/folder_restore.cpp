@@ -9,6 +9,7 @@
 #include "maintenance/folder_upgrade_swap.h"
 #include "maintenance/jobs_in_use.h"
 #include "maintenance/jobs_set_aside.h"
+#include "maintenance/opened_data_folder.h"
 #include "maintenance/upgrade_files.h"
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
@@ -185,11 +186,29 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   const std::string stagingRoot = FolderRestoreStagingRoot(dataRoot, folderNumber);
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string complete = UpgradedFolderPath(dataRoot, folderNumber);
+  // The folder whose jobs the restore looks at, and whose free lock files it
+  // deletes: opened once the leftovers of an earlier run are put right.
+  std::unique_ptr<OpenedDataFolder> opened;
+  // Its job list, read by its name, which writes nothing (a folder that is
+  // missing is told as its list's absence); what a held read deletes beside
+  // it is deleted in the folder as opened.
+  auto readJobList = [&](FileVariable& listFile, bool keepOpen) {
+    TJobList jobs;
+    int used = 0;
+    int free = 0;
+    return ReadJobDirectory(listFile, dataRoot, folderNumber, jobs, used, free, keepOpen,
+                            opened->Opened() ? opened->PathThroughIt() : std::string());
+  };
+  auto stoppedText = [&](const KvFolderMovedError& e, bool copyLeft) {
+    return opened && opened->Opened() ? opened->StoppedText(e.what(), "restore", copyLeft)
+                                      : std::string(e.what());
+  };
   // A list that cannot be read says nothing of the jobs in the folder; any
   // lock file held, named in the list or not, is a job open elsewhere.
   auto refuseForJobs = [&](int listCode) {
+    if (listCode == kFileOpenDone) opened->RaiseUnlessOpened();
     if (listCode == kFileOpenInUse ||
-        (listCode == kFileOpenDone && AnyJobHeldInFolderRemovingFreeLocks(dataRoot, folderNumber))) {
+        (listCode == kFileOpenDone && AnyJobHeldInFolderRemovingFreeLocks(opened->Folder()))) {
       outcome.Result = RestoreResult::JobsInUse;
       return true;
     }
@@ -215,12 +234,13 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       return outcome;
     }
     ClearLeftovers(dataRoot, folderNumber);
+    opened = std::make_unique<OpenedDataFolder>(dataRoot, folderNumber);
     FileVariable listFile(FileKind::Untyped);
-    TJobList jobs;
-    int used = 0;
-    int free = 0;
-    if (refuseForJobs(ReadJobDirectory(listFile, dataRoot, folderNumber, jobs, used, free, false)))
-      return outcome;
+    if (refuseForJobs(readJobList(listFile, false))) return outcome;
+  } catch (const KvFolderMovedError& e) {
+    outcome.Result = RestoreResult::Failed;
+    outcome.Details = stoppedText(e, false);
+    return outcome;
   } catch (const std::exception& e) {
     outcome.Result = RestoreResult::Failed;
     outcome.Details = e.what();
@@ -284,12 +304,17 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       FlushFolderTreeToDisk(UnconvertedJobsFolder(stagingRoot, folderNumber));
     MoveStagedCopyBesideFolder(dataRoot, folderNumber, stagingRoot);
 
-    TJobList jobs;
-    int used = 0;
-    int free = 0;
-    if (refuseForJobs(ReadJobDirectory(jobList, dataRoot, folderNumber, jobs, used, free, true))) {
-      DeleteFolderBesideFolder(dataRoot, complete);
-      DeleteFolderBesideFolder(dataRoot, stagingRoot);
+    try {
+      if (refuseForJobs(readJobList(jobList, true))) {
+        DeleteFolderBesideFolder(dataRoot, complete);
+        DeleteFolderBesideFolder(dataRoot, stagingRoot);
+        return outcome;
+      }
+    } catch (const KvFolderMovedError& e) {
+      // What the restore made beside the folder stays, for the next restore
+      // or opening to remove: its names may now lead elsewhere too.
+      outcome.Result = RestoreResult::Failed;
+      outcome.Details = stoppedText(e, true);
       return outcome;
     }
     oldFolder = FolderStatus(live);

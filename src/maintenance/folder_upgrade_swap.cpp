@@ -2,6 +2,7 @@
 
 #include "maintenance/jobs_in_use.h"
 #include "maintenance/jobs_set_aside.h"
+#include "maintenance/opened_data_folder.h"
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
@@ -74,6 +75,10 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
   // Converted by an earlier upgrade (one broken off, say): converted again,
   // its current files would be read as old ones.
   if (FolderIsInCurrentLayout(dataVersion, dataRoot, folderNumber)) return report;
+  // The folder whose free lock files the last probe deletes, reached from
+  // the system folder as opened now.
+  const OpenedDataFolder opened(dataRoot, folderNumber);
+  opened.RaiseUnlessOpened();
   const std::string stagingRoot = FolderUpgradeStagingRoot(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
   std::string old;
@@ -103,13 +108,20 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
     MoveStagedCopyBesideFolder(dataRoot, folderNumber, stagingRoot);
     // The last probe before the swap: a job opened from here on sees this
     // lock held and lets its own go (store/job_locks.h).
-    if (AnyJobHeldInFolderRemovingFreeLocks(dataRoot, folderNumber))
-      throw KvError("This Job could not be accessed.  It is probably being used by another network user.");
+    try {
+      if (AnyJobHeldInFolderRemovingFreeLocks(opened.Folder()))
+        throw KvError("This Job could not be accessed.  It is probably being used by another network user.");
+    } catch (const KvFolderMovedError& e) {
+      // What the upgrade made beside the folder stays, for the next upgrade
+      // or opening to remove: its names may now lead elsewhere too.
+      throw KvFolderMovedError(opened.StoppedText(e.what(), "upgrade", true));
+    }
     oldFolder = FolderStatus(live);
     converted = FolderStatus(upgraded);
     swapping = true;
     old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark);
   } catch (const std::exception& e) {
+    if (!swapping && dynamic_cast<const KvFolderMovedError*>(&e) != nullptr) throw;
     // The swap may have been made before a look at it failed: what the names
     // hold decides whether the upgrade is done.
     SwapLook look;

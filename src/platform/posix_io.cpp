@@ -593,8 +593,10 @@ Result ListDirectoryOfDescriptor(int folderFd, std::vector<DirectoryEntry>& entr
   return result;
 }
 
+std::string PathThroughDescriptor(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 std::string CurrentPathOfDescriptor(int fd) {
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const std::string link = PathThroughDescriptor(fd);
   std::string path(4096, '\0');
   const ssize_t length = ::readlink(link.c_str(), path.data(), path.size());
   if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};

@@ -185,6 +185,11 @@ Result ListDirectoryOfDescriptor(int folderFd, std::vector<DirectoryEntry>& entr
 // deleted, or lies outside this process's view of the file systems).
 std::string CurrentPathOfDescriptor(int fd);
 
+// A path that leads to the open folder itself, whatever its name is now or
+// stands at that name: a name appended to it is looked up in that folder
+// (for routines that take paths). Valid while fd stays open.
+std::string PathThroughDescriptor(int fd);
+
 // Open-file-description byte-range locks: they belong to the open file, not
 // to the process, so two opens in one process conflict like two programs.
 enum class LockType { Shared, Exclusive, Unlock };

@@ -40,29 +40,62 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Opens what is at path without following a link or waiting on a FIFO; a
-// name that is there but no plain file raises, naming it. -1 with error
-// when the open fails otherwise.
-int OpenPlainFile(const std::string& path, unsigned flags, unsigned mode, int& error) {
-  const posix::Result opened =
-      posix::Open(path, flags | posix::kOpenNoFollow | posix::kOpenNonBlocking, mode);
+// Where a lock file lies: a name in an open folder, or (folderFd negative)
+// a path; shown names it in messages.
+struct LockFilePlace {
+  int folderFd = -1;
+  std::string name;
+  std::string shown;
+
+  static LockFilePlace AtPath(const std::string& path) { return {-1, path, path}; }
+  posix::Result Open(unsigned flags, unsigned mode) const {
+    return folderFd < 0 ? posix::Open(name, flags, mode) : posix::OpenAt(folderFd, name, flags, mode);
+  }
+  int Unlink() const {
+    return (folderFd < 0 ? posix::Unlink(name) : posix::UnlinkAt(folderFd, name, false)).error;
+  }
+  // Whether the name still names the file open at fd: absent, another file,
+  // or that one.
+  enum class Named { Nothing, Another, It };
+  Named NamesFile(const posix::FileStatus& file) const {
+    posix::FileStatus there;
+    const posix::Result looked =
+        folderFd < 0 ? posix::Status(name, false, there) : posix::StatusAt(folderFd, name, false, there);
+    if (!looked.Ok()) {
+      if (LookTakesAsAbsent(ClassifyCallFailure(looked.error))) return Named::Nothing;
+      RaiseErrno(looked.error);
+    }
+    return there.device == file.device && there.inode == file.inode ? Named::It : Named::Another;
+  }
+};
+
+// Opens what is at the place without following a link or waiting on a FIFO;
+// a name that is there but no plain file raises, naming it. -1 with error
+// when the open fails otherwise; status: the file opened.
+int OpenPlainFile(const LockFilePlace& place, unsigned flags, unsigned mode, int& error,
+                  posix::FileStatus& status) {
+  const posix::Result opened = place.Open(flags | posix::kOpenNoFollow | posix::kOpenNonBlocking, mode);
   if (!opened.Ok()) {
     // A link at the name (O_NOFOLLOW), a folder opened for writing.
-    if (opened.error == ELOOP || opened.error == EISDIR) RaiseNotAPlainFile(path);
+    if (opened.error == ELOOP || opened.error == EISDIR) RaiseNotAPlainFile(place.shown);
     error = opened.error;
     return -1;
   }
   const int fd = static_cast<int>(opened.value);
-  posix::FileStatus status;
   if (const posix::Result looked = posix::StatusOfDescriptor(fd, status); !looked.Ok()) {
     posix::Close(fd);
     RaiseErrno(looked.error);
   }
   if (status.type != posix::FileType::Regular) {
     posix::Close(fd);
-    RaiseNotAPlainFile(path);
+    RaiseNotAPlainFile(place.shown);
   }
   return fd;
+}
+
+int OpenPlainFile(const std::string& path, unsigned flags, unsigned mode, int& error) {
+  posix::FileStatus status;
+  return OpenPlainFile(LockFilePlace::AtPath(path), flags, mode, error, status);
 }
 
 // Opens the shared file for reading and writing, making it with mode when
@@ -93,13 +126,14 @@ bool RefusedWhileBeingDeleted(int error) { return error == EIO; }
 
 // The probe of a lock file where locks do not cross (see the header): its
 // file deleted when nobody holds it. A failure raises with its errno.
-Probe DeleteWhenFree(const std::string& path) {
+Probe DeleteWhenFree(const LockFilePlace& place) {
   int error = 0;
   bool writable = true;
-  int fd = OpenPlainFile(path, posix::kOpenRead | posix::kOpenWrite, 0, error);
+  posix::FileStatus file;
+  int fd = OpenPlainFile(place, posix::kOpenRead | posix::kOpenWrite, 0, error, file);
   if (fd < 0 && NoWriteAccess(error)) {
     writable = false;
-    fd = OpenPlainFile(path, posix::kOpenRead, 0, error);
+    fd = OpenPlainFile(place, posix::kOpenRead, 0, error, file);
   }
   if (fd < 0) {
     // A name missing here may be one being deleted: the take's exclusive
@@ -119,7 +153,18 @@ Probe DeleteWhenFree(const std::string& path) {
                                         : posix::TestLock(fd, posix::LockType::Exclusive, 0, 0, conflict);
   if (!locked.Ok() && locked.error != EAGAIN) RaiseErrno(locked.error);
   if (!locked.Ok() || conflict) return Probe::Held;
-  const int refusal = posix::Unlink(path).error;
+  // Another probe may have deleted the file we opened before we locked it,
+  // and a taker made the name anew: that file is the taker's, never ours to
+  // delete.
+  switch (place.NamesFile(file)) {
+    case LockFilePlace::Named::Nothing:
+      return Probe::Free;
+    case LockFilePlace::Named::Another:
+      return Probe::Held;
+    case LockFilePlace::Named::It:
+      break;
+  }
+  const int refusal = place.Unlink();
   if (refusal == 0) return Probe::FreeHereOnly;
   open = false;
   posix::Close(fd);
@@ -127,8 +172,26 @@ Probe DeleteWhenFree(const std::string& path) {
   if (refusal != EBUSY) RaiseErrno(refusal);
   // Refused while our own open stood: let go of, it is deleted unless
   // another open, on whatever computer, holds it.
-  const std::string failure = "Could not erase the following file: \r\n" + path;
-  return DeleteFileLetGo(path, failure) == LetGoDelete::KeptByHolder ? Probe::Held : Probe::Free;
+  const std::string failure = "Could not erase the following file: \r\n" + place.shown;
+  const LetGoDelete deleted = place.folderFd < 0 ? DeleteFileLetGo(place.name, failure)
+                                                 : DeleteFileLetGoAt(place.folderFd, place.name, failure);
+  return deleted == LetGoDelete::KeptByHolder ? Probe::Held : Probe::Free;
+}
+
+Probe DeleteWhenFree(const std::string& path) { return DeleteWhenFree(LockFilePlace::AtPath(path)); }
+
+// The probe through the file layer's retry rule: a failure that does not
+// pass raises naming the file, never "nobody".
+HolderLook ProbeDeletingWhenFree(const LockFilePlace& place) {
+  Probe probe = Probe::Free;
+  try {
+    RetryFileOperation(
+        CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(place.shown); },
+        [&] { probe = DeleteWhenFree(place); });
+  } catch (const KvNotAPlainFileError&) {
+    throw KvNotAPlainFileError(NotAPlainFileText(place.shown), EINVAL);
+  }
+  return probe == Probe::Held ? HolderLook::Holder() : HolderLook::Nobody();
 }
 
 // How a failed exclusive create is read: where locks cross, only EEXIST says
@@ -200,15 +263,11 @@ HoldReach TakeLockFileOnce(const std::string& path, FileVariable& lockFile) {
 HolderLook LockFileHolder(const std::string& path) {
   if (HoldByLocks(FolderOf(path)))
     return FileIsLockedInShareExclusiveMode(path) ? HolderLook::Holder() : HolderLook::Nobody();
-  Probe probe = Probe::Free;
-  try {
-    RetryFileOperation(
-        CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(path); },
-        [&] { probe = DeleteWhenFree(path); });
-  } catch (const KvNotAPlainFileError&) {
-    throw KvNotAPlainFileError(NotAPlainFileText(path), EINVAL);
-  }
-  return probe == Probe::Held ? HolderLook::Holder() : HolderLook::Nobody();
+  return ProbeDeletingWhenFree(LockFilePlace::AtPath(path));
+}
+
+HolderLook DeleteLockFileUnlessHeldAt(int folderFd, const std::string& name, const std::string& shownPath) {
+  return ProbeDeletingWhenFree({folderFd, name, shownPath});
 }
 
 int TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclusivePath, unsigned mode) {

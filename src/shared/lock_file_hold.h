@@ -109,6 +109,14 @@ HoldReach TakeLockFileOnce(const std::string& path, FileVariable& lockFile);
 // then raises naming the file (HolderProbeFailedText); never "nobody".
 HolderLook LockFileHolder(const std::string& path);
 
+// The probe above, whatever the place, for the name of a lock file in an
+// open folder (shownPath: its path, for messages): opened, locked and
+// deleted relative to that folder, whatever stands at the folder's name now,
+// and deleted when nobody holds it, where locks cross too. A link, a FIFO or
+// a folder at the name raises KvNotAPlainFileError, naming it; a probe that
+// fails raises after the retry rule, never "nobody".
+HolderLook DeleteLockFileUnlessHeldAt(int folderFd, const std::string& name, const std::string& shownPath);
+
 // Lets go of a lock file taken by TakeLockFileOnce: deleted while it is
 // still ours, then closed (EraseHeldFileAndClose). One that cannot be
 // deleted is left closed, which frees it all the same.

@@ -22,15 +22,19 @@ constexpr std::int64_t kLargestReadableList = 64 * 1024 * 1024;
 // temporary files beside it. Whoever holds the list may clear them: no
 // writer of the list is at work meanwhile, and one that is (a writer that
 // never held the list holds its own temporary file) keeps its file.
-void RemoveAbandonedListTemporaries(const std::string& path) {
+// reachedThrough: a path that leads to the list's folder (empty: the
+// folder by the list's own path).
+void RemoveAbandonedListTemporaries(const std::string& path, const std::string& reachedThrough) {
   const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string folder = !reachedThrough.empty()      ? reachedThrough
+                             : slash == std::string::npos ? "."
+                                                          : path.substr(0, slash);
   const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
   RemoveAbandonedTemporaryFiles(folder, [&leaf](const std::string& savedName) { return savedName == leaf; });
 }
 
 int ReadListFile(FileVariable& file, const std::string& path, bool keepOpen, std::vector<std::string>& names,
-                 int& usedCount, int& freeCount) {
+                 int& usedCount, int& freeCount, const std::string& reachedThrough = {}) {
   const int code =
       keepOpen ? OpenFileExclusively(path, 1, false, false, file) : OpenFileForSharedReading(path, 1, file);
   if (code != kFileOpenDone) return code;
@@ -49,7 +53,7 @@ int ReadListFile(FileVariable& file, const std::string& path, bool keepOpen, std
     throw;
   }
   names = DecodeListSlotNames(bytes, usedCount, freeCount);
-  if (keepOpen) RemoveAbandonedListTemporaries(path);
+  if (keepOpen) RemoveAbandonedListTemporaries(path, reachedThrough);
   return kFileOpenDone;
 }
 
@@ -158,10 +162,10 @@ int ReadFolderList(FileVariable& file, const std::string& dataRoot, TFolderList&
 }
 
 int ReadJobDirectory(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
-                     int& usedCount, int& freeCount, bool keepOpen) {
+                     int& usedCount, int& freeCount, bool keepOpen, const std::string& folderReachedThrough) {
   std::vector<std::string> names;
-  const int code =
-      ReadListFile(file, GetJobDirectoryPath(dataRoot, folderNumber), keepOpen, names, usedCount, freeCount);
+  const int code = ReadListFile(file, GetJobDirectoryPath(dataRoot, folderNumber), keepOpen, names, usedCount,
+                                freeCount, folderReachedThrough);
   if (code != kFileOpenDone) return code;
   jobs.assign(kListSlotCount, TJob{});
   for (int slot = 1; slot <= kListSlotCount; ++slot) {

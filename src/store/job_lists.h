@@ -45,8 +45,13 @@ bool ListNameIsStorable(std::string_view name);
 // cut short left beside it (those nobody holds).
 int ReadFolderList(FileVariable& file, const std::string& dataRoot, TFolderList& folders, int& usedCount,
                    int& freeCount, bool keepOpen);
+// folderReachedThrough: where a keepOpen read removes the temporaries, a
+// path that leads to the folder itself (a run that opened the folder gives
+// the one through its descriptor, so that nothing is deleted where another
+// member's link at the folder's name leads); empty: the list's own folder.
 int ReadJobDirectory(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
-                     int& usedCount, int& freeCount, bool keepOpen);
+                     int& usedCount, int& freeCount, bool keepOpen,
+                     const std::string& folderReachedThrough = {});
 
 // The writers put all 9999 slots back in one write, crash-safe: a new file
 // takes the list's name whole, so a failure part way leaves the old list.

@@ -10,12 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/posix_io.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/share_mode.h"
 #include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
@@ -138,6 +141,102 @@ TEST(LockFileHold, ANameThatIsNoFileIsToldNamingIt) {
     EXPECT_FALSE(mine.IsOpen());
     EXPECT_TRUE(Exists(backing / name));
     EXPECT_EQ(ReadFileBytes(target), "kept");
+  }
+}
+
+// The probe in a folder a run opened (a restore's look at the jobs of the
+// folder it replaces), on a local folder and through a view: a free lock
+// file is deleted there, a held one stays, and once another member has
+// renamed the folder away and put a link at its name the probe still works
+// in the folder opened, never where the link leads.
+TEST(LockFileHold, AProbeInAnOpenedFolderDeletesThereAFreeFileAndKeepsAHeldOne) {
+  for (const bool throughView : {false, true}) {
+    SCOPED_TRACE(throughView ? "through a bindfs view" : "a local folder");
+    FakeSleeper sleeper;
+    TempFolder backing, mountPlace, elsewhere;
+    std::string place = backing.Path();
+    std::unique_ptr<BindfsMount> view;
+    if (throughView) {
+      view = std::make_unique<BindfsMount>(backing.Path(), mountPlace / "View");
+      if (!view->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view->SkipReason());
+      place = view->Path();
+    }
+    const std::string folderPath = place + "/Data_0007";
+    std::filesystem::create_directory(folderPath);
+    const OpenedFolder folder(folderPath);
+    ASSERT_TRUE(folder.Opened());
+    WriteFileBytes(folderPath + "/Job_0001.Lck", "");
+    WriteFileBytes(folderPath + "/Job_0002.Lck", "");
+    {
+      HoldTakerProcess other("lock", folderPath + "/Job_0002.Lck");
+      ASSERT_EQ(other.FirstLine().rfind("held", 0), 0u) << other.FirstLine();
+      EXPECT_TRUE(DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0002.Lck", "shown").Held());
+      EXPECT_TRUE(Exists(folderPath + "/Job_0002.Lck"));
+    }
+    // The member's swap: the folder renamed, a link to another folder that
+    // holds the same name at its name.
+    const std::string theirs = elsewhere / "Data_0007";
+    std::filesystem::create_directory(theirs);
+    WriteFileBytes(theirs + "/Job_0001.Lck", "theirs");
+    std::filesystem::rename(folderPath, folderPath + " moved");
+    std::filesystem::create_directory_symlink(theirs, folderPath);
+    EXPECT_TRUE(DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0001.Lck", "shown").NotHeld());
+    EXPECT_FALSE(Exists(folderPath + " moved/Job_0001.Lck"));
+    EXPECT_EQ(ReadFileBytes(theirs + "/Job_0001.Lck"), "theirs");
+    EXPECT_TRUE(DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0003.Lck", "shown").NotHeld())
+        << "a name where nothing is";
+  }
+}
+
+// Each call of the probe failing: one that can pass is tried again and the
+// free file goes; one that cannot raises naming the file and deletes
+// nothing, never "nobody".
+TEST(LockFileHold, AFailedCallOfTheProbeInAnOpenedFolderIsNeverNobody) {
+  using posix::Call;
+  const struct {
+    const char* label;
+    Call call;
+    int error;
+    int times;
+    bool passes;
+  } cases[] = {
+      // (EIO at the open is a share's delete pending, a holder's state.)
+      {"the open, once", Call::Open, ESTALE, 1, true},
+      {"the lock, once", Call::Lock, EIO, 1, true},
+      {"the look at the name, once", Call::Status, EIO, 1, true},
+      {"the delete, once", Call::Unlink, EIO, 1, true},
+      {"the open, refused", Call::Open, EACCES, 1 << 20, false},
+      {"the lock, refused", Call::Lock, ENOLCK, 1 << 20, false},
+      {"the look at the name, refused", Call::Status, EACCES, 1 << 20, false},
+      {"the delete, refused", Call::Unlink, EPERM, 1 << 20, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeSleeper sleeper;
+    TempFolder place;
+    const OpenedFolder folder(place.Path());
+    ASSERT_TRUE(folder.Opened());
+    const std::string lockFile = place / "Job_0001.Lck";
+    WriteFileBytes(lockFile, "");
+    bool held = true;
+    std::string failure;
+    {
+      posix::FaultInjector faults;
+      faults.Fail(c.call, c.error, c.times);
+      try {
+        held = DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0001.Lck", lockFile).Held();
+      } catch (const KvError& error) {
+        failure = error.what();
+      }
+    }
+    if (c.passes) {
+      EXPECT_EQ(failure, "");
+      EXPECT_FALSE(held);
+      EXPECT_FALSE(Exists(lockFile));
+    } else {
+      EXPECT_NE(failure.find(HolderProbeFailedText(lockFile)), std::string::npos) << failure;
+      EXPECT_TRUE(Exists(lockFile));
+    }
   }
 }
 

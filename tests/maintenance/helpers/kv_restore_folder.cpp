@@ -7,6 +7,10 @@
 // and its move); prints "done" followed by the number of calls of each kind when the
 // restore makes fewer of that kind (KILLAT -1 only counts). With no-flags the
 // file system refuses every rename flag, as the NFS client does.
+//   kv_restore_folder ARCHIVE ROOT FOLDER wait NAME COUNT DIR
+// hands over to another user just before its open number COUNT of a path
+// or name that ends in NAME (hand_over_at_open.h); prints "failed: " and the
+// restore's message when it did not end done.
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,10 +21,23 @@
 #include <string>
 
 #include "maintenance/folder_restore.h"
+#include "maintenance/helpers/hand_over_at_open.h"
 #include "platform/posix_io.h"
 
 int main(int argc, char** argv) {
   using kv::posix::Call;
+  if (argc == 8 && std::string(argv[4]) == "wait") {
+    kv::posix::FaultInjector injector;
+    const std::string name = argv[5];
+    const int at = std::atoi(argv[6]);
+    const std::string dir = argv[7];
+    kv::test::HandOverAtOpen(injector, name, at, dir);
+    const kv::RestoreOutcome outcome =
+        kv::RestoreFolderFromArchive(argv[1], kv::kCurrentDataVersion, argv[2], std::atoi(argv[3]), "Shop");
+    std::cout << (outcome.Result == kv::RestoreResult::Done ? "done" : "failed: " + outcome.Details)
+              << std::endl;
+    return outcome.Result == kv::RestoreResult::Done ? 0 : 1;
+  }
   if (argc != 6 && argc != 7) return 2;
   const std::map<std::string, Call> kinds = {
       {"rename", Call::Rename}, {"mkdir", Call::MakeDirectory}, {"rmdir", Call::RemoveDirectory},

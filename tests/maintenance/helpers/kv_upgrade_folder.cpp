@@ -7,6 +7,9 @@
 // claim of the new name and its move) count those calls. Prints "done" when the upgrade
 // has fewer such calls. With two-step the file system refuses every rename
 // flag, as the NFS client does, so the swap takes two renames.
+//   kv_upgrade_folder ROOT FOLDER VERSION wait NAME COUNT DIR
+// hands over to another user just before its open number COUNT of a path
+// or name that ends in NAME (hand_over_at_open.h).
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,15 +20,19 @@
 #include <string>
 
 #include "maintenance/folder_upgrade_swap.h"
+#include "maintenance/helpers/hand_over_at_open.h"
 #include "platform/posix_io.h"
 
 int main(int argc, char** argv) {
-  if (argc != 5 && argc != 6) return 2;
   using kv::posix::Call;
+  kv::posix::FaultInjector injector;
+  const bool handsOver = argc == 8 && std::string(argv[4]) == "wait";
+  if (handsOver) kv::test::HandOverAtOpen(injector, argv[5], std::atoi(argv[6]), argv[7]);
+  if (argc != 5 && argc != 6 && !handsOver) return 2;
   const std::map<std::string, Call> calls = {{"rename", Call::Rename}, {"write", Call::Write},
                                              {"open", Call::Open},     {"mkdir", Call::MakeDirectory},
                                              {"unlink", Call::Unlink}, {"step", Call::RenameStep}};
-  std::string killAt = argv[4];
+  std::string killAt = handsOver ? "-1" : argv[4];
   Call call = Call::Rename;
   if (const auto colon = killAt.find(':'); colon != std::string::npos) {
     const auto named = calls.find(killAt.substr(0, colon));
@@ -33,9 +40,9 @@ int main(int argc, char** argv) {
     call = named->second;
     killAt = killAt.substr(colon + 1);
   }
-  kv::posix::FaultInjector injector;
-  injector.Before(
-      call, [] { ::kill(::getpid(), SIGKILL); }, std::atoi(killAt.c_str()));
+  if (!handsOver)
+    injector.Before(
+        call, [] { ::kill(::getpid(), SIGKILL); }, std::atoi(killAt.c_str()));
   if (argc == 6 && std::string(argv[5]) == "two-step") injector.Fail(Call::RenameWithFlags, EINVAL, 1 << 30);
   try {
     kv::UpgradeFolder(std::atoi(argv[3]), argv[1], std::atoi(argv[2]), "Shop");

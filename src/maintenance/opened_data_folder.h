@@ -1,0 +1,46 @@
+#pragma once
+// The folder of the data tree that a restore or an upgrade replaces, reached
+// from the system folder opened once: the system folder never through a link
+// at its name, then Data and the folder beneath it with no link followed at
+// any part. Every member of the shop may write the system folder, Data and
+// the folder, and so rename any of them away while the run goes on and put a
+// link, or a folder of their choosing, at its name: what the run deletes or
+// holds among the folder's jobs it reaches through this descriptor, and it
+// stops once the names no longer lead to what it opened.
+#include <string>
+
+#include "shared/opened_folder.h"
+
+namespace kv {
+
+class OpenedDataFolder {
+ public:
+  // Opens the system folder dataRoot, then its folder folderNumber. Raises
+  // nothing: see Opened.
+  OpenedDataFolder(const std::string& dataRoot, int folderNumber);
+
+  // Whether the folder was opened; when not, RaiseUnlessOpened tells why.
+  bool Opened() const { return folder_.Opened(); }
+  // Raises KvFolderMovedError, naming what stands in the way, unless the
+  // folder was opened: a link or a file at the system folder's name, at
+  // Data's or at the folder's (a missing folder too).
+  void RaiseUnlessOpened() const;
+
+  const OpenedFolder& Folder() const { return folder_; }
+  // A path that leads to the opened folder itself, for routines that take
+  // paths (the reading of its job list).
+  std::string PathThroughIt() const;
+
+  // What a run tells, after the reason (a KvFolderMovedError's text), when it
+  // stopped because the names no longer lead to what it opened: the run
+  // ("restore", "upgrade") stopped and deleted nothing outside the folder it
+  // had opened, and where that folder lies now; with copyLeft, that the copy
+  // it had made beside the folder stays for the next run or opening.
+  std::string StoppedText(const std::string& reason, const std::string& run, bool copyLeft) const;
+
+ private:
+  OpenedFolder system_;
+  OpenedFolder folder_;
+};
+
+}  // namespace kv
