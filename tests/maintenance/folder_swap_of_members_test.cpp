@@ -33,20 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kFolder = kRestoredFolder;
 
-// Every item below path given to owner and group, folders passing the
-// group on, as a shop's data tree is.
-void GiveToShop(const std::string& path, uid_t owner, gid_t group) {
-  const auto give = [&](const fs::path& item) {
-    EXPECT_EQ(::lchown(item.c_str(), owner, group), 0) << item;
-    if (fs::is_directory(fs::symlink_status(item)))
-      EXPECT_EQ(::chmod(item.c_str(), 02775), 0) << item;
-    else if (fs::is_regular_file(fs::symlink_status(item)))
-      EXPECT_EQ(::chmod(item.c_str(), 0664), 0) << item;
-  };
-  give(path);
-  for (const auto& entry : fs::recursive_directory_iterator(path)) give(entry.path());
-}
-
 // The restorer's own folder, with the names a swap works on in it.
 void LayOwnFolder(const std::string& mine, uid_t owner) {
   fs::remove_all(mine);
@@ -78,7 +64,7 @@ TEST(FolderSwapOfMembers, AMembersLinkPutAtTheDataFolderDuringARestoreTurnsNothi
   const std::string root = place.Path() + "/Shop";
   fs::create_directories(root);
   const RestorableFolder folder(root);
-  GiveToShop(root + "/Backups", 0, shop);
+  GiveTreeToShop(root + "/Backups", 0, shop);
   const std::string restorersHome = place.Path() + "/home-restorer";
   const std::string membersHome = place.Path() + "/home-member";
   const std::string mine = restorersHome + "/Mine";
@@ -98,7 +84,7 @@ TEST(FolderSwapOfMembers, AMembersLinkPutAtTheDataFolderDuringARestoreTurnsNothi
     SCOPED_TRACE("run " + std::to_string(run) + (withoutFlags ? ", without rename flags" : ""));
     fs::remove_all(root + "/Data moved");
     folder.PutBack();
-    GiveToShop(root, 0, shop);
+    GiveTreeToShop(root, 0, shop);
     ::mkdir(restorersHome.c_str(), 0700);
     ASSERT_EQ(::chown(restorersHome.c_str(), restorer, static_cast<gid_t>(-1)), 0);
     LayOwnFolder(mine, restorer);

@@ -36,21 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kFolder = kRestoredFolder;
 
-// Every item below path, path too, given to owner and group, folders
-// passing the group on, as a shop's data tree is.
-void GiveToShop(const std::string& path, uid_t owner, gid_t group) {
-  const auto give = [&](const fs::path& item) {
-    EXPECT_EQ(::lchown(item.c_str(), owner, group), 0) << item;
-    if (fs::is_directory(fs::symlink_status(item))) {
-      EXPECT_EQ(::chmod(item.c_str(), 02775), 0) << item;
-    } else if (fs::is_regular_file(fs::symlink_status(item))) {
-      EXPECT_EQ(::chmod(item.c_str(), 0664), 0) << item;
-    }
-  };
-  give(path);
-  for (const auto& entry : fs::recursive_directory_iterator(path)) give(entry.path());
-}
-
 // The runner's own folder, with the names the restore's look at the jobs
 // works on: a job list, a job's file and two lock files nobody holds.
 void LayOwnFolder(const std::string& mine, const std::string& jobList, uid_t owner) {
@@ -130,7 +115,7 @@ TEST(JobsLookOfMembers, AMembersLinkPutAtTheFolderAsARunLooksAtItsJobsTurnsNothi
     const std::string live = GetFolderDirectory(root, kFolder);
     // A lock file that a user's job left when it ended: free.
     WriteFileBytes(live + "/Job_0001.Lck", "");
-    GiveToShop(shared, 0, shop);
+    GiveTreeToShop(shared, 0, shop);
 
     const std::string runnersHome = place.Path() + "/home-runner";
     const std::string membersHome = place.Path() + "/home-member";

@@ -13,6 +13,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -142,5 +143,21 @@ class ShopUsers {
   std::vector<std::string> further_;
   bool made_ = false;
 };
+
+// Every item of the tree at path, path itself too, given to owner and group,
+// folders passing the group on, as a shop's data tree is.
+inline void GiveTreeToShop(const std::string& path, uid_t owner, gid_t group) {
+  namespace fs = std::filesystem;
+  const auto give = [&](const fs::path& item) {
+    EXPECT_EQ(::lchown(item.c_str(), owner, group), 0) << item;
+    if (fs::is_directory(fs::symlink_status(item))) {
+      EXPECT_EQ(::chmod(item.c_str(), 02775), 0) << item;
+    } else if (fs::is_regular_file(fs::symlink_status(item))) {
+      EXPECT_EQ(::chmod(item.c_str(), 0664), 0) << item;
+    }
+  };
+  give(path);
+  for (const auto& entry : fs::recursive_directory_iterator(path)) give(entry.path());
+}
 
 }  // namespace kv::test
