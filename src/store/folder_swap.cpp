@@ -77,11 +77,21 @@ class SwapFolders {
   // Stops the swap, before a step, once its name no longer names the folder
   // it opened; left says what the swap leaves, as it stands now.
   void StopUnlessInPlace(const std::function<std::string()>& left) const {
-    if (folders_ == nullptr || (folders_->IsAtItsName() && ShowsWhatTheSwapWrote())) return;
-    throw KvError("The folder " + folders_->Path() +
-                  " is no longer the one this swap began in: another user has moved it away or put "
-                  "something else at its name. The swap stopped there and changed nothing outside it. " +
-                  left());
+    if (folders_ == nullptr) return;
+    const bool atItsName = folders_->IsAtItsName();
+    if (atItsName && ShowsWhatTheSwapWrote()) return;
+    // Where the name still shows the folder but not what the swap wrote in
+    // it, another computer may have settled the swap: a share's client can
+    // lose this computer's hold on the folder without a word (smbnetfs drops
+    // every file a client holds when one of its opens meets a name being
+    // deleted), and the opening there then finds the folder free.
+    const std::string why = atItsName
+                                ? "another user has moved it away or put something else at its name, or "
+                                  "another computer settled this swap once the share no longer kept this "
+                                  "computer's hold on the folder"
+                                : "another user has moved it away or put something else at its name";
+    throw KvError("The folder " + folders_->Path() + " is no longer the one this swap began in: " + why +
+                  ". The swap stopped there and changed nothing outside it. " + left());
   }
   // Begins a step: the record says it, saved into the folder of folders as
   // opened, before anything of it is done.

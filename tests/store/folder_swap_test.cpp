@@ -850,8 +850,47 @@ TEST(FolderSwap, AFolderOfFoldersSwappedForALinkMidSwapTurnsNothingOutward) {
       }
     }
     // Cut before a save, the swap meets the moved folder at its next step.
-    if (twoSteps) EXPECT_TRUE(toldStopped);
+    if (twoSteps) {
+      EXPECT_TRUE(toldStopped);
+    }
   }
+}
+
+// Another computer's opening settles the swap under it (a share's client
+// may lose this computer's hold without a word) and removes its record just
+// before a rename: the swap stops, keeps both copies, and says that another
+// computer may have settled it, not only that the folder was moved.
+TEST(FolderSwap, ASwapWhoseRecordIsGoneBeforeARenameStopsSayingAnotherComputerMayHaveSettledIt) {
+  test::TempFolder root;
+  test::FakeSleeper sleeper;
+  const auto copy = [](const std::string& path, const std::string& which) {
+    fs::create_directories(path);
+    test::WriteFileBytes(path + "/Ww_0001", which);
+  };
+  copy(GetFolderDirectory(root.Path(), kFolder), "old");
+  copy(UpgradedFolderPath(root.Path(), kFolder), "new");
+  const std::string copyMark = NewFolderSwapMark();
+  MarkFolderForSwap(UpgradedFolderPath(root.Path(), kFolder), copyMark);
+  std::string message;
+  {
+    posix::FaultInjector faults;
+    // Without rename flags the swap takes two renames, each its own step:
+    // the record goes while the first claims its new name.
+    faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
+    faults.Before(posix::Call::RenameStep, [&] { fs::remove(FolderSwapRecordPath(root.Path(), kFolder)); });
+    try {
+      SwapInUpgradedFolder(root.Path(), kFolder, copyMark);
+    } catch (const KvError& e) {
+      message = e.what();
+    }
+  }
+  EXPECT_NE(message.find("no longer the one this swap began in"), std::string::npos) << message;
+  EXPECT_NE(message.find("another computer settled this swap"), std::string::npos) << message;
+  std::vector<std::string> held;
+  for (const auto& entry : fs::recursive_directory_iterator(root.Path() + "/Data"))
+    if (entry.path().filename() == "Ww_0001") held.push_back(test::ReadFileBytes(entry.path().string()));
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(held, (std::vector<std::string>{"new", "old"}));
 }
 
 // The same member acts just before the staged copy of a restore or an
@@ -893,7 +932,9 @@ TEST(FolderSwap, AFolderOfFoldersSwappedForALinkBeforeTheStagedCopyMovesTurnsNot
     const std::string whereNow = moved + "/Data_0007.Upgrading/Data/Data_0007/Ww_0001";
     const std::string besideNow = moved + "/Data_0007.Upgraded/Ww_0001";
     EXPECT_TRUE(fs::exists(whereNow) != fs::exists(besideNow)) << message;
-    if (!message.empty()) EXPECT_NE(message.find("no longer"), std::string::npos) << message;
+    if (!message.empty()) {
+      EXPECT_NE(message.find("no longer"), std::string::npos) << message;
+    }
   }
 }
 
