@@ -59,7 +59,11 @@ OpenedFolder::OpenedFolder(const std::string& path) : path_(path) {
 
 OpenedFolder::OpenedFolder(const OpenedFolder& within, const std::string& relativePath)
     : within_(&within), relativePath_(relativePath), path_(within.Path() + "/" + relativePath) {
-  if (!within.Opened()) return;
+  // Beneath a folder gone from its name, this one is gone from its own.
+  if (!within.Opened()) {
+    goneAtOpen_ = within.OpenFailedForMove();
+    return;
+  }
   const std::size_t slash = relativePath.rfind('/');
   name_ = slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
   int error = 0;

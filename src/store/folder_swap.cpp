@@ -333,6 +333,17 @@ std::string FoldersFolder(const std::string& dataRoot) {
   return parent;
 }
 
+// That folder opened beneath the system folder, which is opened first and
+// never through a link at its name: a member who puts a link at the system
+// folder's name leads the swap nowhere, as one at the folder of folders'
+// does not.
+struct OpenedFoldersFolder {
+  explicit OpenedFoldersFolder(const std::string& dataRoot)
+      : system(dataRoot), folders(system, FileNameOfPath(FoldersFolder(dataRoot))) {}
+  const OpenedFolder system;
+  const OpenedFolder folders;
+};
+
 }  // namespace
 
 void MoveIntoPlace(const std::string& from, const std::string& live) {
@@ -394,7 +405,8 @@ int OpenHoldingFolder(const OpenedFolder& folders, const std::string& path) {
 // folders, between the folders that hold them as opened from it.
 void RenameFolderWithinFolders(const std::string& dataRoot, const std::string& from, const std::string& to,
                                const std::function<std::string(const OpenedFolder&)>& left) {
-  const OpenedFolder folders(FoldersFolder(dataRoot));
+  const OpenedFoldersFolder opened(dataRoot);
+  const OpenedFolder& folders = opened.folders;
   RaiseUnlessOpened(folders);
   const int source = OpenHoldingFolder(folders, from);
   const ScopeExit closeSource([source] {
@@ -410,7 +422,8 @@ void RenameFolderWithinFolders(const std::string& dataRoot, const std::string& f
 }  // namespace
 
 void DeleteFolderBesideFolder(const std::string& dataRoot, const std::string& path) {
-  const OpenedFolder folders(FoldersFolder(dataRoot));
+  const OpenedFoldersFolder opened(dataRoot);
+  const OpenedFolder& folders = opened.folders;
   if (!folders.Opened()) {
     if (folders.OpenFailedForMove())
       throw KvError("The folder " + folders.Path() +
@@ -447,7 +460,8 @@ void MoveFolderWithinDataTree(const std::string& dataRoot, const std::string& fr
 std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, const std::string& copyMark) {
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
-  const OpenedFolder folders(FoldersFolder(dataRoot));
+  const OpenedFoldersFolder opened(dataRoot);
+  const OpenedFolder& folders = opened.folders;
   // What the swap leaves where it stops, named where the folders lie now.
   const auto untouched = [&] {
     return "The folder " + FileNameOfPath(live) + " and its new copy " + FileNameOfPath(upgraded) +
@@ -520,7 +534,8 @@ void PutFolderBackAfterFailedSwap(const std::string& dataRoot, int folderNumber)
                   " cannot be read.");
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
-  const OpenedFolder folders(FoldersFolder(dataRoot));
+  const OpenedFoldersFolder opened(dataRoot);
+  const OpenedFolder& folders = opened.folders;
   RaiseUnlessOpened(folders);
   SwapFolders names(folders);
   names.ProveByWhatTheSwapWrote(
@@ -541,7 +556,8 @@ void PutFolderBackAfterFailedSwap(const std::string& dataRoot, int folderNumber)
 
 void EndFolderSwap(const std::string& dataRoot, int folderNumber) {
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
-  const OpenedFolder folders(FoldersFolder(dataRoot));
+  const OpenedFoldersFolder opened(dataRoot);
+  const OpenedFolder& folders = opened.folders;
   if (!folders.Opened()) {
     // Nothing of the data tree stands at its name: nothing to end there.
     if (folders.OpenFailedForMove()) return;

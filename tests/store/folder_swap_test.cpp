@@ -856,6 +856,56 @@ TEST(FolderSwap, AFolderOfFoldersSwappedForALinkMidSwapTurnsNothingOutward) {
   }
 }
 
+// A member renames the whole system folder away between two of a swap's
+// calls and puts a link to a system folder of theirs at its name, laid out
+// as the swap expects (a copy beside their folder holding the swap's own
+// mark, which any member may read and copy, and a spare beside it): the
+// next call refuses the link and touches nothing of theirs.
+TEST(FolderSwap, ASystemFolderSwappedForALinkBetweenTheSwapsCallsLeadsNoneOfThemOutward) {
+  const auto copy = [](const std::string& path, const std::string& which) {
+    fs::create_directories(path);
+    test::WriteFileBytes(path + "/Ww_0001", which);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& root, const std::string& mark)> call;
+  };
+  const Case cases[] = {
+      {"the deletion of a spare beside the folder",
+       [](const std::string& root, const std::string&) {
+         DeleteFolderBesideFolder(root, ReplacedFolderPath(root, kFolder));
+       }},
+      {"the swap of the copy into the folder's place",
+       [](const std::string& root, const std::string& mark) { SwapInUpgradedFolder(root, kFolder, mark); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder place;
+    test::TempFolder outside;
+    test::FakeSleeper sleeper;
+    const std::string root = place.Path() + "/Shop";
+    copy(GetFolderDirectory(root, kFolder), "old");
+    copy(UpgradedFolderPath(root, kFolder), "new");
+    const std::string mark = NewFolderSwapMark();
+    MarkFolderForSwap(UpgradedFolderPath(root, kFolder), mark);
+    copy(GetFolderDirectory(outside.Path(), kFolder), "theirs");
+    copy(UpgradedFolderPath(outside.Path(), kFolder), "theirs too");
+    MarkFolderForSwap(UpgradedFolderPath(outside.Path(), kFolder), mark);
+    copy(ReplacedFolderPath(outside.Path(), kFolder), "their spare");
+    const auto theirs = TreeOf(outside.Path());
+    fs::rename(root, place.Path() + "/Shop moved");
+    fs::create_directory_symlink(outside.Path(), root);
+    std::string message;
+    try {
+      c.call(root, mark);
+    } catch (const KvError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(TreeOf(outside.Path()), theirs);
+    EXPECT_NE(message.find("another user has moved it away"), std::string::npos) << message;
+  }
+}
+
 // Another computer's opening settles the swap under it (a share's client
 // may lose this computer's hold without a word) and removes its record just
 // before a rename: the swap stops, keeps both copies, and says that another
