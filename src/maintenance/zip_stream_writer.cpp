@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <tuple>
 
 #include "maintenance/folder_archive.h"
 #include "platform/posix_io.h"
@@ -28,8 +30,16 @@ constexpr std::uint16_t kStored = 0;
 constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
 constexpr std::uint16_t kMax16 = 0xFFFFu;
 constexpr std::uint32_t kMsDosFolder = 0x10;
-// Entries smaller than this are gathered before they are written.
-constexpr std::size_t kBufferBytes = std::size_t{1} << 18;
+// Entries smaller than this are gathered before they are written. Every
+// page of the buffer is fresh memory at its first use, which costs more than
+// a write of the same bytes: a folder of small files makes few writes even so.
+constexpr std::size_t kBufferBytes = std::size_t{1} << 15;
+// How far before the end of its window deflate keeps looking for a match:
+// a window of 2^bits bytes reaches back 2^bits less this, zlib's
+// MIN_LOOKAHEAD (the longest match, the shortest and one).
+constexpr std::size_t kWindowLookahead = 258 + 3 + 1;
+// zlib's memory level when none is asked for.
+constexpr int kDefaultMemoryLevel = 8;
 
 void Put16(std::string& out, std::uint32_t value) {
   out += static_cast<char>(value & 0xFF);
@@ -92,12 +102,14 @@ ZipStreamWriter::ZipStreamWriter(int fd, std::string archivePath, int level, std
   // The zone as it is now, once for the archive: the entries' local times
   // then need no look at the zone's files.
   posix::LoadLocalTimeZone();
+  buffer_.reserve(kBufferBytes);
 }
 
 ZipStreamWriter::~ZipStreamWriter() {
-  if (stream_ != nullptr) {
-    deflateEnd(stream_);
-    delete stream_;
+  for (z_stream* stream : compressors_) {
+    if (stream == nullptr) continue;
+    deflateEnd(stream);
+    delete stream;
   }
 }
 
@@ -154,19 +166,32 @@ void ZipStreamWriter::AddFolder(const std::string& name, std::int64_t modificati
   AddEntry(std::move(entry), {});
 }
 
-std::size_t ZipStreamWriter::Deflate(std::string_view bytes, std::uint32_t& crc) {
-  if (stream_ == nullptr) {
-    stream_ = new z_stream{};
-    if (deflateInit2(stream_, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-      delete stream_;
-      stream_ = nullptr;
+z_stream& ZipStreamWriter::CompressorFor(std::size_t size) {
+  static_assert(kSmallestWindowBits + std::tuple_size_v<decltype(compressors_)> - 1 == MAX_WBITS);
+  // The smallest window that reaches from the entry's end back to its start,
+  // so that every match the largest finds is within reach; a hash table of
+  // twice as many heads as the window has bytes, and room for as many
+  // symbols as the entry has bytes, so that the entry makes one block as
+  // with the largest (zlib's memory level sets both; the largest windows
+  // keep its default).
+  int bits = kSmallestWindowBits;
+  while (bits < MAX_WBITS && (std::size_t{1} << bits) < size + kWindowLookahead) ++bits;
+  const int memoryLevel = std::min(bits - 6, kDefaultMemoryLevel);
+  z_stream*& stream = compressors_[static_cast<std::size_t>(bits - kSmallestWindowBits)];
+  if (stream == nullptr) {
+    auto made = std::make_unique<z_stream>();
+    if (deflateInit2(made.get(), level_, Z_DEFLATED, -bits, memoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
       throw ArchiveError("The archive " + archivePath_ +
                          " could not be written: the compressor did not start.");
-    }
-  } else if (deflateReset(stream_) != Z_OK) {
+    stream = made.release();
+  } else if (deflateReset(stream) != Z_OK) {
     throw ArchiveError("The archive " + archivePath_ + " could not be written: the compressor failed.");
   }
-  z_stream& stream = *stream_;
+  return *stream;
+}
+
+std::size_t ZipStreamWriter::Deflate(std::string_view bytes, std::uint32_t& crc) {
+  z_stream& stream = CompressorFor(bytes.size());
   // Grown only, never shrunk: a growth is zero-filled, and the next larger
   // file would fill it again.
   const std::size_t bound =

@@ -10,9 +10,14 @@
 // UTF-8 only when it is UTF-8 and not plain ASCII (other bytes are kept as
 // they are). Failures raise ArchiveError naming the archive.
 //
-// One compressor serves the whole archive and small entries are gathered in
-// a buffer before they are written: a folder of many small files costs
-// neither an allocation of the compressor's state nor a write per file.
+// A compressor serves every entry of its size class, its window the smallest
+// that spans the whole entry: deflate clears its tables for each entry, and
+// a small file's window and tables cost a fraction of the largest's, in time
+// and in fresh memory, for the same matches. Small entries are gathered in a
+// buffer of a fixed size before they are written: a folder of many small
+// files costs neither an allocation of a compressor's state nor a write per
+// file.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,6 +66,9 @@ class ZipStreamWriter {
   };
 
   void CheckName(const std::string& name) const;
+  // The compressor for an entry of that size, made at its first use and
+  // reset for each entry after.
+  z_stream_s& CompressorFor(std::size_t size);
   std::size_t Deflate(std::string_view bytes, std::uint32_t& crc);
   void AddEntry(Entry entry, std::string_view data);
   // Appends to the buffer, written out once it is full.
@@ -74,8 +82,10 @@ class ZipStreamWriter {
   std::string archivePath_;
   int level_;
   std::uint64_t zip64Threshold_;
-  z_stream_s* stream_ = nullptr;  // made for the first file, reset for each
-  std::uint64_t written_ = 0;     // bytes of the archive so far, the buffer's too
+  // By the base-2 logarithm of its window, from the smallest zlib makes.
+  static constexpr int kSmallestWindowBits = 9;
+  std::array<z_stream_s*, 7> compressors_{};
+  std::uint64_t written_ = 0;  // bytes of the archive so far, the buffer's too
   std::vector<Entry> entries_;
   std::string compressed_;  // kept between files for its room
   std::string buffer_;

@@ -2,18 +2,23 @@
 // permission bits and names come back as written; an archive with more
 // entries than the plain end record can count, and (with the threshold
 // lowered) entries and offsets past the 32-bit fields, get their zip64
-// records; names longer than a zip holds are refused; entry times are local
-// times of the zone as it is when the archive starts.
+// records; entries of every size, each deflated with a window that spans it,
+// come back and pack as with the largest window; names longer than a zip
+// holds are refused; entry times are local times of the zone as it is when
+// the archive starts.
 #include "maintenance/zip_stream_writer.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "maintenance/folder_archive.h"
 #include "platform/posix_io.h"
@@ -206,6 +211,58 @@ TEST_F(ZipStreamWriterTest, SizesAndOffsetsPastTheZip64ThresholdComeBack) {
         static_cast<std::size_t>(std::max<zip_int64_t>(0, zip_fread(file, read.data(), read.size()))));
     zip_fclose(file);
     EXPECT_TRUE(read == contents[i]);
+  }
+  zip_discard(reader);
+  EXPECT_EQ(UnzipTestProblem(), "");
+}
+
+// Each entry is deflated with a window as small as spans it whole: entries
+// of sizes on both sides of each window's reach, interleaved so that each
+// compressor serves entries between those of others, come back byte for
+// byte. Each is some random bytes twice over, so it packs to about half its
+// size only where its second half finds its first, the whole of it back.
+TEST_F(ZipStreamWriterTest, EntriesOfEverySizeComeBackAndFindRepeatsAcrossTheirWholeLength) {
+  // The halves of the entries (a window of 2^b bytes reaches 2^b - 262
+  // back): around 250, 762, 1786, 3834, 7930, 16122 and 32506 bytes; then
+  // entries no window spans, which pack as well as zlib's largest allows.
+  const std::size_t halves[] = {0,    1,    60,   125,  126,  381,   382,   893,   894,   1917, 1918,
+                                3965, 3966, 8061, 8062, 9000, 16253, 16254, 20000, 70000, 3};
+  // The largest window's reach: a repeat further back than this is not found.
+  constexpr std::size_t kLargestReach = 32768 - 262;
+  const std::string random = RandomBytes(200000);
+  std::vector<std::string> contents;
+  for (std::size_t i = 0; i < std::size(halves); ++i) {
+    const std::string half = random.substr(i * 1000, halves[i]);
+    contents.push_back(half + half);
+  }
+  Write([&](ZipStreamWriter& writer) {
+    for (std::size_t i = 0; i < contents.size(); ++i)
+      writer.AddFile("F" + std::to_string(i), contents[i], 0, 0644);
+  });
+
+  int error = 0;
+  zip_t* reader = zip_open(Path().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  ASSERT_NE(reader, nullptr) << error;
+  ASSERT_EQ(zip_get_num_entries(reader, 0), static_cast<zip_int64_t>(contents.size()));
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    SCOPED_TRACE("an entry of " + std::to_string(contents[i].size()) + " bytes");
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t stat;
+    ASSERT_EQ(zip_stat_index(reader, index, 0, &stat), 0);
+    EXPECT_EQ(stat.size, contents[i].size());
+    std::string read(contents[i].size() + 1, '\0');
+    zip_file_t* file = zip_fopen_index(reader, index, 0);
+    ASSERT_NE(file, nullptr);
+    read.resize(
+        static_cast<std::size_t>(std::max<zip_int64_t>(0, zip_fread(file, read.data(), read.size()))));
+    zip_fclose(file);
+    EXPECT_TRUE(read == contents[i]);
+    // Random bytes take a byte each and a little for the block; the repeat
+    // takes a few bytes for each match of at most 258.
+    const std::size_t half = halves[i];
+    if (half >= 125 && half <= kLargestReach) {
+      EXPECT_LT(stat.comp_size, half + half / 20 + 80);
+    }
   }
   zip_discard(reader);
   EXPECT_EQ(UnzipTestProblem(), "");
