@@ -8,7 +8,6 @@
 // longer the one it opened, and never that it is done. Skipped, with the
 // reason, without root, useradd or setpriv; with KV_REQUIRE_TEST_TOOLS=1
 // that fails instead.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,9 +68,8 @@ TEST(JobsLookOfMembers, AMembersLinkPutAtTheFolderAsARunLooksAtItsJobsTurnsNothi
   if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
   ShopUsers users;
   ASSERT_TRUE(users.Made());
-  const group* shopGroup = ::getgrnam(users.Group().c_str());
-  ASSERT_NE(shopGroup, nullptr);
-  const gid_t shop = shopGroup->gr_gid;
+  const gid_t shop = users.GroupId();
+  ASSERT_NE(shop, static_cast<gid_t>(-1));
   const uid_t runner = ShopUsers::IdOf(users.First());
 
   const MembersLink cases[] = {

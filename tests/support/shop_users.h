@@ -4,6 +4,7 @@
 // own and a member of the shop's group. Programs run as either through
 // setpriv with the user's groups, so the kernel, not the program, decides
 // what each may do, and owners have names. Needs root, useradd and setpriv.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -66,6 +67,11 @@ class ShopUsers {
 
   bool Made() const { return made_; }
   const std::string& Group() const { return group_; }
+  // The shop group's number; -1 when the group cannot be found.
+  gid_t GroupId() const {
+    const group* entry = ::getgrnam(group_.c_str());
+    return entry ? entry->gr_gid : static_cast<gid_t>(-1);
+  }
   const std::string& First() const { return first_; }
   const std::string& Second() const { return second_; }
   static uid_t IdOf(const std::string& user) {
