@@ -60,7 +60,8 @@ std::string RemoveSpareFolderAfterSwap(const std::string& dataRoot, int folderNu
 
 // Moves the complete copy built in stagingRoot, a staging folder beside the
 // folder (Data_0007.Upgrading, Data_0007.Restoring), from its Data folder to
-// UpgradedFolderPath, confirmed as RenameFolderConfirmed. Every name is
+// UpgradedFolderPath, without replacing a name already taken, and seen done
+// as the swap's steps are. Every name is
 // reached from the data tree's folder of folders as opened, no link
 // followed, and the move stops, raising KvError that says so and where the
 // copy stays, once that folder no longer stands at its name.
@@ -69,11 +70,19 @@ void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
 
 // Moves the folder from to to, both below the data tree's folder of folders
 // (a job an upgrade set aside, from a restore's staging folder to beside the
-// folder), confirmed as RenameFolderConfirmed: every part below that folder
+// folder), seen done as the swap's steps are: every part below that folder
 // is opened without following a link, and the move stops, raising KvError
 // that says so and where the folder stays, once the folder of folders no
 // longer stands at its name.
 void MoveFolderWithinDataTree(const std::string& dataRoot, const std::string& from, const std::string& to);
+
+// Writes the mark (folder_swap_record.h) into the complete copy at staged,
+// below the data tree's folder of folders (Data_0007.Restoring/Data/Data_0007),
+// through that copy as opened from the folder of folders, no link followed
+// at any part: a member who swapped any of them, or the system folder, for a
+// link has nothing written where the link leads. Such a stop raises
+// KvFolderMovedError, naming the folder no longer at its name.
+void MarkStagedCopyForSwap(const std::string& dataRoot, const std::string& staged, const std::string& mark);
 
 // Deletes the folder at path, below the data tree's folder of folders (a
 // staging folder, a copy beside the folder), with everything in it, when it
@@ -90,11 +99,6 @@ posix::FileStatus FolderStatus(const std::string& folder);
 // and inode. A missing name gives false; a failure to look raises
 // KvInOutError.
 bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder);
-
-// Renames a folder without replacing a name already taken (and without the
-// file layer's holder probe, which is for files), confirmed as the swap's
-// steps are. Raises the file layer's error after its retries.
-void RenameFolderConfirmed(const std::string& from, const std::string& to);
 
 // How what lies beside the folder in place is deleted once the folder is
 // whole: with the file layer's waits (a restore or an upgrade, whose user
