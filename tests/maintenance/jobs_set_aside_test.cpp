@@ -67,8 +67,8 @@ TEST(JobsSetAside, ANoteIsWrittenNowhereAMembersLinkLeads) {
       EXPECT_EQ(message, "");
       EXPECT_EQ(test::ReadFileBytes(root + "/" + place + "/Ww_0003"), "ours");
       EXPECT_EQ(test::ReadFileBytes(root + "/" + place + "/Job.Txt"),
-                "Job: Bridge\r\nFolder: Shop (Data_0007)\r\nData version: 3\r\nReason: The file " + root + "/" +
-                    (c.moved ? place : staged) + "/Ww_0003 could not be read.\r\n");
+                "Job: Bridge\r\nFolder: Shop (Data_0007)\r\nData version: 3\r\nReason: The file " + root +
+                    "/" + (c.moved ? place : staged) + "/Ww_0003 could not be read.\r\n");
     };
     test::AtEveryCallPutAMembersLink(sweep);
   }
