@@ -246,6 +246,11 @@ TEST(FolderSwapOfMembers, AMembersLinkPutAsARestoreSettlesAnEarlierSwapTurnsNoth
     EXPECT_TRUE(ran.ended) << ran.errors;
     EXPECT_EQ(TreeOf(mine), minesBefore) << ran.output << ran.errors;
     EXPECT_EQ(ran.output.rfind("done", 0), std::string::npos) << ran.output;
+    // A link at the folder's own name is no folder of the swap's, and is
+    // told as such; one on the way to it stops the recovery.
+    if (c.swapped != Swapped::TheFolder) {
+      EXPECT_NE(ran.output.find("no longer the one this swap began in"), std::string::npos) << ran.output;
+    }
     std::cout << c.label << ": the restore said: " << ran.output.substr(0, 400) << std::endl;
   }
 }
