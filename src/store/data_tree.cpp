@@ -63,7 +63,7 @@ std::string PathBelow(const OpenedFolder& folders, const std::string& path) {
   return path.substr(prefix.size());
 }
 
-void RaiseUnlessOpened(const OpenedFolder& folder) {
+void RaiseUnlessOpenedBelowData(const OpenedFolder& folder) {
   if (folder.Opened()) return;
   // Raises KvFolderMovedError, naming it.
   if (folder.OpenFailedForMove()) folder.StopUnlessAtItsName();
@@ -74,8 +74,8 @@ void RaiseUnlessOpened(const OpenedFolder& folder) {
 
 OpenedFolderBelowData::OpenedFolderBelowData(const std::string& dataRoot, const std::string& path)
     : opened_(dataRoot), folder_(opened_.folders, PathBelow(opened_.folders, path)) {
-  RaiseUnlessOpened(opened_.folders);
-  RaiseUnlessOpened(folder_);
+  RaiseUnlessOpenedBelowData(opened_.folders);
+  RaiseUnlessOpenedBelowData(folder_);
 }
 
 void CreateFolderDirectory(const std::string& dataRoot, int folderNumber) {

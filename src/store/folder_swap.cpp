@@ -25,12 +25,6 @@
 #include "store/lock_file_try.h"
 
 namespace kv {
-namespace {
-
-// More than any record of a swap holds.
-constexpr std::int64_t kLongestRecordText = 4096;
-
-}  // namespace
 
 void RaiseUnlessOpened(const OpenedFolder& folders, const std::string& notDone) {
   if (folders.Opened()) return;
@@ -458,7 +452,7 @@ void PutFolderBackAfterFailedSwap(const std::string& dataRoot, int folderNumber)
       dataRoot, folderNumber, replaced, record.folderMark,
       ReadFileStartInFolderAt(folders.Descriptor(), folders.Path(),
                               FileNameOfPath(FolderSwapRecordPath(dataRoot, folderNumber)),
-                              kLongestRecordText));
+                              kLongestFolderSwapRecord));
   const auto setAside = [&] {
     return "The folder as it was is " + FileNameOfPath(replaced) + ", in " + folders.CurrentPath() + "; " +
            FileNameOfPath(live) + " is missing until the next opening of a job of it.";

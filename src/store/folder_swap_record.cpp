@@ -25,8 +25,8 @@ namespace {
 const std::string kFolderLabel = "Folder: ";
 const std::string kCopyLabel = "Copy: ";
 const std::string kMarkFileName = "Swap.Id";
-// A handful of lines; anything longer is not a record.
-constexpr std::int64_t kLongestRecord = 4096;
+// Anything longer is not a record.
+constexpr std::int64_t kLongestRecord = kLongestFolderSwapRecord;
 
 const std::array<std::pair<FolderSwapStep, std::string_view>, 4> kStepNames = {{
     {FolderSwapStep::Exchange, "Exchange"},

@@ -32,6 +32,9 @@
 
 namespace kv {
 
+// More than any record of a swap holds: a handful of lines.
+constexpr long long kLongestFolderSwapRecord = 4096;
+
 enum class FolderSwapStep { Exchange, FolderAside, CopyIntoPlace, FolderBack };
 
 struct FolderSwapRecord {

@@ -100,9 +100,6 @@
 namespace kv {
 namespace {
 
-// More than any record of a swap holds.
-constexpr std::int64_t kLongestRecordText = 4096;
-
 std::string LeftText(const SwapFolders& folders) { return LeftAsItIsText(folders.Folders()); }
 
 // What one of the swap's names holds, read from the marks a swap writes into
@@ -565,7 +562,7 @@ struct RecoveryFolders {
   }
   void ProveByRecord(const std::string& dataRoot, int folderNumber) {
     std::optional<std::string> text = ReadFileStartInFolderAt(
-        opened.folders.Descriptor(), opened.folders.Path(), FileNameOfPath(record), kLongestRecordText);
+        opened.folders.Descriptor(), opened.folders.Path(), FileNameOfPath(record), kLongestFolderSwapRecord);
     if (text) names.ProveByWhatTheSwapWrote(dataRoot, folderNumber, {}, {}, std::move(text));
   }
 
