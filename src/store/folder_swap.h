@@ -54,7 +54,9 @@ void EndFolderSwap(const std::string& dataRoot, int folderNumber);
 // nothing else is left in it, and ends the swap. What cannot be deleted
 // stays, and every later opening of a job of the folder, which the folder in
 // place serves meanwhile, tries again: the answer says what stays and why,
-// for the user of the restore or upgrade; empty when nothing stays.
+// for the user of the restore or upgrade; empty when nothing stays. It works
+// through the folder of folders as opened, as FinishInterruptedFolderSwap,
+// and a stop there is told as what stays.
 std::string RemoveSpareFolderAfterSwap(const std::string& dataRoot, int folderNumber,
                                        const std::string& spare);
 
@@ -131,12 +133,20 @@ enum class SpareRemoval { Waited, TriedOnce };
 // only a mark, or both, is never taken for the folder or its copy, whatever
 // the record says: at the folder's name it is a claim, beside it a spare.
 // Never deletes the folder in place, nor the one folder that holds the jobs.
+// Every look, move and deletion goes through the data tree's folder of
+// folders opened beneath the system folder, no link followed; once that
+// folder no longer stands at its name (or no longer holds the record as
+// read), it stops with the swap's refusal ("... is no longer the one this
+// swap began in ..."), having changed nothing outside what it opened. A
+// link or a file at either name when it begins is refused; nothing at all
+// there is nothing to settle.
 // Call it only while holding the restore lock.
 std::string FinishInterruptedFolderSwap(const std::string& dataRoot, int folderNumber, SpareRemoval removal);
 
 // Before a folder is deleted or a new one is made at its number: removes
 // whatever a swap of the folder that is gone left (the record, .Upgraded,
-// .Replaced), without a look at what they hold. Raises the file layer's
+// .Replaced), without a look at what they hold, through the folder of
+// folders as opened, as FinishInterruptedFolderSwap. Raises the file layer's
 // failure. Call it only while holding the restore lock.
 void ClearFolderSwapLeftovers(const std::string& dataRoot, int folderNumber);
 
