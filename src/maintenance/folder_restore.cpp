@@ -296,7 +296,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     }
     CarryOverSubfolders(live, staged, true);
     // The mark by which the swap knows the restored folder on every computer.
-    MarkFolderForSwap(staged, copyMark);
+    MarkStagedCopyForSwap(dataRoot, staged, copyMark);
     // The restored folder is on the disk before it takes the folder's place,
     // so that a power cut after the swap finds whole files.
     FlushFolderTreeToDisk(staged);

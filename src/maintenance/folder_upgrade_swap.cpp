@@ -97,7 +97,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
     // The converted copy carries the mark by which its swap, and the record
     // of the jobs set aside, know it on every computer.
     copyMark = NewFolderSwapMark();
-    MarkFolderForSwap(GetFolderDirectory(stagingRoot, folderNumber), copyMark);
+    MarkStagedCopyForSwap(dataRoot, GetFolderDirectory(stagingRoot, folderNumber), copyMark);
     if (!report.JobsSetAside.empty()) {
       JobsSetAsideRecord record(dataRoot, folderNumber, copyMark);
       for (UnconvertedJob& job : report.JobsSetAside) {

@@ -9,6 +9,8 @@
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_opened_folder.h"
+#include "store/data_tree.h"
 #include "store/folder_swap.h"
 #include "store/job_paths.h"
 
@@ -97,16 +99,18 @@ std::string JobsSetAsideRecord::KeepJobAside(int dataVersion, const std::string&
   job.Reason = ReasonNamingKeptFiles(
       job.Reason, GetFolderDirectory(FolderUpgradeStagingRoot(dataRoot_, folderNumber_), folderNumber_),
       aside, files);
-  WriteJobSetAsideNote(aside, dataVersion, folderName, folderNumber_, job);
+  WriteJobSetAsideNote(dataRoot_, aside, dataVersion, folderName, folderNumber_, job);
   return aside;
 }
 
-void WriteJobSetAsideNote(const std::string& place, int dataVersion, const std::string& folderName,
-                          int folderNumber, const UnconvertedJob& job) {
-  SaveFileAtomically(place + "/Job.Txt", "Job: " + job.JobName + "\r\nFolder: " + folderName + " (" +
-                                             FileNameOfPath(GetFolderDirectory("", folderNumber)) +
-                                             ")\r\nData version: " + std::to_string(dataVersion) +
-                                             "\r\nReason: " + job.Reason + "\r\n");
+void WriteJobSetAsideNote(const std::string& dataRoot, const std::string& place, int dataVersion,
+                          const std::string& folderName, int folderNumber, const UnconvertedJob& job) {
+  const OpenedFolderBelowData aside(dataRoot, place);
+  SaveFileInFolderAt(aside.Folder().Descriptor(), place, "Job.Txt",
+                     "Job: " + job.JobName + "\r\nFolder: " + folderName + " (" +
+                         FileNameOfPath(GetFolderDirectory("", folderNumber)) + ")\r\nData version: " +
+                         std::to_string(dataVersion) + "\r\nReason: " + job.Reason + "\r\n",
+                     [&] { aside.Folder().StopUnlessAtItsName(); });
 }
 
 void MoveJobSetAside(const std::string& dataRoot, UnconvertedJob& job, const std::string& place,
@@ -120,7 +124,7 @@ void MoveJobSetAside(const std::string& dataRoot, UnconvertedJob& job, const std
     at += place.size() + 1;
   }
   job.KeptIn = place;
-  WriteJobSetAsideNote(place, dataVersion, folderName, folderNumber, job);
+  WriteJobSetAsideNote(dataRoot, place, dataVersion, folderName, folderNumber, job);
 }
 
 }  // namespace kv

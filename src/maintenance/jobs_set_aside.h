@@ -44,9 +44,12 @@ class JobsSetAsideRecord {
 };
 
 // The note kept with a job set aside, Job.Txt in its place: the job's name,
-// the folder's name and file name, the data version and the reason.
-void WriteJobSetAsideNote(const std::string& place, int dataVersion, const std::string& folderName,
-                          int folderNumber, const UnconvertedJob& job);
+// the folder's name and file name, the data version and the reason. The
+// place lies below dataRoot's folder of folders, and is reached from it as
+// opened, no link followed on the way (store/data_tree.h,
+// OpenedFolderBelowData); a stop raises KvFolderMovedError.
+void WriteJobSetAsideNote(const std::string& dataRoot, const std::string& place, int dataVersion,
+                          const std::string& folderName, int folderNumber, const UnconvertedJob& job);
 
 // Moves a job kept aside (job.KeptIn) to place, where it stays: its reason
 // and note then name its files there. Both lie below dataRoot's folder of

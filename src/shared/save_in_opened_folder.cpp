@@ -249,16 +249,18 @@ bool RemoveFileNobodyHoldsAt(int folderFd, const std::string& shownFolder, const
   }
 }
 
-void RemoveAbandonedSavesInFolderAt(int folderFd, const std::string& shownFolder,
+bool RemoveAbandonedSavesInFolderAt(int folderFd, const std::string& shownFolder,
                                     const std::string& savedName) {
   std::vector<posix::DirectoryEntry> entries;
-  if (!posix::ListDirectoryOfDescriptor(folderFd, entries).Ok()) return;
+  if (!posix::ListDirectoryOfDescriptor(folderFd, entries).Ok()) return false;
+  bool noneLeft = true;
   for (const posix::DirectoryEntry& entry : entries) {
     if (entry.type != posix::FileType::Regular) continue;
     const std::optional<std::string> saved = SavedNameOfTemporaryFile(entry.name);
     if (!saved || (!savedName.empty() && *saved != savedName)) continue;
-    RemoveFileNobodyHoldsAt(folderFd, shownFolder, entry.name);
+    if (!RemoveFileNobodyHoldsAt(folderFd, shownFolder, entry.name)) noneLeft = false;
   }
+  return noneLeft;
 }
 
 }  // namespace kv

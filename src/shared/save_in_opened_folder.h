@@ -74,8 +74,8 @@ bool RemoveFileNobodyHoldsAt(int folderFd, const std::string& shownFolder, const
 
 // Removes from the folder the temporary files of saves of savedName (every
 // save when savedName is empty) that no open holds: what a crash left. A
-// folder that cannot be listed is left as it is.
-void RemoveAbandonedSavesInFolderAt(int folderFd, const std::string& shownFolder,
+// folder that cannot be listed is left as it is. True when none is left.
+bool RemoveAbandonedSavesInFolderAt(int folderFd, const std::string& shownFolder,
                                     const std::string& savedName);
 
 // Flushes the folder's entries to the disk; a folder that cannot be

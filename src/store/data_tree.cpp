@@ -39,7 +39,44 @@ std::string JobListNotCreatedText(const std::string& directory) {
          "an attempt to create the initial directory file within " + directory + " failed.";
 }
 
+// The folder that holds the data tree's folders.
+std::string FoldersFolderName(const std::string& dataRoot) {
+  const std::string first = GetFolderDirectory(dataRoot, 1);
+  std::string parent;
+  bool noParent = false;
+  SplitParentFolder(first, parent, noParent);
+  return FileNameOfPath(parent);
+}
+
 }  // namespace
+
+OpenedFoldersFolder::OpenedFoldersFolder(const std::string& dataRoot)
+    : system(dataRoot), folders(system, FoldersFolderName(dataRoot)) {}
+
+namespace {
+
+// The path below the folder of folders, which it must lie in.
+std::string PathBelow(const OpenedFolder& folders, const std::string& path) {
+  const std::string prefix = folders.Path() + "/";
+  if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size())
+    throw KvError("The folder " + path + " does not lie in " + folders.Path() + ".");
+  return path.substr(prefix.size());
+}
+
+void RaiseUnlessOpenedBelowData(const OpenedFolder& folder) {
+  if (folder.Opened()) return;
+  // Raises KvFolderMovedError, naming it.
+  if (folder.OpenFailedForMove()) folder.StopUnlessAtItsName();
+  throw KvInOutError("The folder " + folder.Path() + " could not be opened.", EIO);
+}
+
+}  // namespace
+
+OpenedFolderBelowData::OpenedFolderBelowData(const std::string& dataRoot, const std::string& path)
+    : opened_(dataRoot), folder_(opened_.folders, PathBelow(opened_.folders, path)) {
+  RaiseUnlessOpenedBelowData(opened_.folders);
+  RaiseUnlessOpenedBelowData(folder_);
+}
 
 void CreateFolderDirectory(const std::string& dataRoot, int folderNumber) {
   const std::string path = GetFolderDirectory(dataRoot, folderNumber);

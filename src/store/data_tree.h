@@ -25,6 +25,32 @@ void CreateFolderDirectory(const std::string& dataRoot, int folderNumber);
 // stands at its name.
 void CreateFolderDirectoryIn(const OpenedFolder& dataFolders, int folderNumber);
 
+// The data tree's folder that holds its folders (<root>/Data) and what a
+// restore or an upgrade sets beside them, opened beneath the system folder,
+// which is opened first and never through a link at its name: a member who
+// puts a link at either name leads a run that works in it nowhere.
+struct OpenedFoldersFolder {
+  explicit OpenedFoldersFolder(const std::string& dataRoot);
+  const OpenedFolder system;
+  const OpenedFolder folders;
+};
+
+// A folder below that one (path: <root>/Data/Data_0007.Restoring/Data/Data_0007,
+// say), opened from it with no link followed at any part, for a run that
+// writes in it while other members may rename any folder on the way and put
+// a link at its name. Raises KvFolderMovedError, naming the folder, when
+// nothing or no folder stands at a name on the way (a link, a file), and
+// KvInOutError when it cannot be opened.
+class OpenedFolderBelowData {
+ public:
+  OpenedFolderBelowData(const std::string& dataRoot, const std::string& path);
+  const OpenedFolder& Folder() const { return folder_; }
+
+ private:
+  const OpenedFoldersFolder opened_;
+  const OpenedFolder folder_;
+};
+
 // Writes a job list of 9999 free slots. An open that fails shows the file
 // layer's open-error message for "Directry" and returns the open code
 // (0 when written); a failure of the write itself is raised.

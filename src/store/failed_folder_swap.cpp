@@ -1,9 +1,12 @@
 #include "store/failed_folder_swap.h"
 
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "store/folder_swap.h"
+#include "store/folder_swap_steps.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -16,20 +19,31 @@ SwapLook LookAfterFailedSwap(const std::string& dataRoot, int folderNumber,
   const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
   SwapLook look;
   try {
-    if (NameHoldsFolder(live, copy)) {
+    // The names are looked at in the folder of folders as opened, once it is
+    // seen still at its name: what a link another member put there leads to
+    // is never taken for the swap's.
+    const OpenedFoldersFolder opened(dataRoot);
+    RaiseUnlessOpened(opened.folders, "Nothing was moved or deleted in it.");
+    const SwapFolders names(opened.folders);
+    names.StopUnlessInPlace([&] { return LeftAsItIsText(opened.folders); });
+    if (names.Holds(live, copy)) {
       look.State = SwapState::Made;
       for (const std::string& place : {complete, replaced})
-        if (NameHoldsFolder(place, oldFolder)) look.OldCopy = place;
+        if (names.Holds(place, oldFolder)) look.OldCopy = place;
       return look;
     }
-    if (NameHoldsFolder(live, oldFolder)) {
+    if (names.Holds(live, oldFolder)) {
       look.State = SwapState::NotMade;
       return look;
     }
     // Missing, or only the claim of the failed rename in its place.
-    const NameLook there = LookUpName(live, false);
-    if ((there.Absent() || (there.IsFolder() && ListFolderEntries(live).empty())) &&
-        NameHoldsFolder(replaced, oldFolder)) {
+    const NameLook there = names.Look(live);
+    bool emptyThere = false;
+    if (there.IsFolder()) {
+      const OpenedFolder claim(opened.folders, FileNameOfPath(live));
+      emptyThere = claim.Opened() && ListFolderEntriesAt(claim.Descriptor(), live).empty();
+    }
+    if ((there.Absent() || emptyThere) && names.Holds(replaced, oldFolder)) {
       try {
         PutFolderBackAfterFailedSwap(dataRoot, folderNumber);
         look.State = SwapState::NotMade;

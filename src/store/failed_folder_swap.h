@@ -26,8 +26,11 @@ struct SwapLook {
 // Where the swap left the folder and the copy. oldFolder and copy are their
 // statuses from before the swap; copyAdjective names the copy in the problem
 // text ("restored", "converted"). Stopped between the two renames of the
-// two-step swap, the folder as it was is put back (not made). Raises nothing:
-// a look that fails gives Unknown.
+// two-step swap, the folder as it was is put back (not made). The names are
+// looked at through the data tree's folder of folders opened beneath the
+// system folder, no link followed; once that folder no longer stands at its
+// name, the answer is Unknown, saying so. Raises nothing: a look that fails
+// gives Unknown.
 SwapLook LookAfterFailedSwap(const std::string& dataRoot, int folderNumber,
                              const posix::FileStatus& oldFolder, const posix::FileStatus& copy,
                              const std::string& copyAdjective);

@@ -88,7 +88,7 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
     // A look that fails raises: nothing is decided from it.
     if (FolderNamePresent(staging).Present() &&
         EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber)).Absent())
-      DeleteFolderTree(staging);
+      DeleteFolderBesideFolder(dataRoot, staging);
   } catch (const KvError&) {
   }
   // The upgrade's staging root holds the record of the jobs it set aside,
@@ -98,7 +98,7 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   // (the next upgrade starts afresh).
   try {
     RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
-    if (EntryNamePresent(upgradeStaging).Present()) DeleteFolderTree(upgradeStaging);
+    DeleteFolderBesideFolder(dataRoot, upgradeStaging);
   } catch (const KvError&) {
   }
 }
@@ -107,7 +107,7 @@ void ClearLeftoversOfFolderRestores(const std::string& dataRoot, int folderNumbe
   ClearFolderSwapLeftovers(dataRoot, folderNumber);
   for (const std::string& staging :
        {FolderRestoreStagingRoot(dataRoot, folderNumber), FolderUpgradeStagingRoot(dataRoot, folderNumber)}) {
-    if (EntryNamePresent(staging).Present()) DeleteFolderTree(staging);
+    DeleteFolderBesideFolder(dataRoot, staging);
   }
 }
 

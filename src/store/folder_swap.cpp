@@ -25,133 +25,120 @@
 #include "store/lock_file_try.h"
 
 namespace kv {
+
+void RaiseUnlessOpened(const OpenedFolder& folders, const std::string& notDone) {
+  if (folders.Opened()) return;
+  if (folders.OpenFailedForMove())
+    throw KvError("The folder " + folders.Path() +
+                  " is no longer a folder: another user has moved it away or put something else at "
+                  "its name. " +
+                  notDone);
+  throw KvInOutError("The folder " + folders.Path() + " could not be opened. " + notDone, EIO);
+}
+
+SwapFolders::SwapFolders(const OpenedFolder& folders, int sourceFd, int targetFd)
+    : folders_(&folders),
+      sourceFd_(sourceFd < 0 ? folders.Descriptor() : sourceFd),
+      targetFd_(targetFd < 0 ? folders.Descriptor() : targetFd) {}
+
+posix::FileStatus SwapFolders::FolderStatus(const std::string& folder) const {
+  const NameLook look = LookUpNameAt(sourceFd_, FileNameOfPath(folder), folder);
+  if (look.Absent()) throw KvInOutError("The folder " + folder + " does not exist.", ENOENT);
+  return look.Status();
+}
+
+bool SwapFolders::Holds(const std::string& name, const posix::FileStatus& folder) const {
+  const NameLook look = LookUpNameOnceAt(targetFd_, FileNameOfPath(name), name);
+  const posix::FileStatus& there = look.Status();
+  return there.type == posix::FileType::Directory && there.device == folder.device &&
+         there.inode == folder.inode;
+}
+
+bool SwapFolders::Present(const std::string& name) const {
+  return LookUpNameOnceAt(targetFd_, FileNameOfPath(name), name).Present();
+}
+
+NameLook SwapFolders::Look(const std::string& name) const {
+  return LookUpNameAt(targetFd_, FileNameOfPath(name), name);
+}
+
+posix::Result SwapFolders::RenameNoReplace(const std::string& from, const std::string& to) const {
+  return posix::RenameNoReplaceAt(sourceFd_, FileNameOfPath(from), targetFd_, FileNameOfPath(to));
+}
+
+posix::Result SwapFolders::RenameExchange(const std::string& first, const std::string& second) const {
+  return posix::RenameExchangeAt(folders_->Descriptor(), FileNameOfPath(first), FileNameOfPath(second));
+}
+
+bool SwapFolders::RemoveIfEmpty(const std::string& name) const {
+  const posix::Result r = posix::UnlinkAt(targetFd_, FileNameOfPath(name), true);
+  if (r.error == ENOTEMPTY || r.error == EEXIST) return false;
+  if (!r.Ok())
+    throw KvInOutError("The empty folder " + name + " could not be removed. " + posix::ErrorText(r.error),
+                       r.error);
+  return true;
+}
+
+void SwapFolders::StopUnlessInPlace(const std::function<std::string()>& left) const {
+  const bool atItsName = folders_->IsAtItsName();
+  if (atItsName && ShowsWhatTheSwapWrote()) return;
+  // Where the name still shows the folder but not what the swap wrote in
+  // it, another computer may have settled the swap: a share's client can
+  // lose this computer's hold on the folder without a word (smbnetfs drops
+  // every file a client holds when one of its opens meets a name being
+  // deleted), and the opening there then finds the folder free.
+  const std::string why = atItsName ? "another user has moved it away or put something else at its name, or "
+                                      "another computer settled this swap once the share no longer kept this "
+                                      "computer's hold on the folder"
+                                    : "another user has moved it away or put something else at its name";
+  throw KvError("The folder " + folders_->Path() + " is no longer the one this swap began in: " + why +
+                ". The swap stopped there and changed nothing outside it. " + left());
+}
+
+void SwapFolders::BeginStep(const std::string& dataRoot, int folderNumber, FolderSwapRecord& record,
+                            FolderSwapStep step, const std::function<std::string()>& left) const {
+  record.steps.push_back(step);
+  SaveFolderSwapRecordAt(folders_->Descriptor(), dataRoot, folderNumber, record,
+                         [&] { StopUnlessInPlace(left); });
+  savedRecord_ = FolderSwapRecordText(record);
+}
+
+void SwapFolders::ProveByWhatTheSwapWrote(const std::string& dataRoot, int folderNumber,
+                                          const std::string& copy, const std::string& copyMark,
+                                          std::optional<std::string> savedRecord) {
+  record_ = FolderSwapRecordPath(dataRoot, folderNumber);
+  copy_ = copy;
+  copyMark_ = copyMark;
+  savedRecord_ = std::move(savedRecord);
+}
+
+int SwapFolders::OpenFolderAt(const std::string& name, int& error) const {
+  const posix::Result opened = posix::OpenAt(folders_->Descriptor(), FileNameOfPath(name),
+                                             posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+  error = opened.error;
+  return opened.Ok() ? static_cast<int>(opened.value) : -1;
+}
+
+bool SwapFolders::ShowsWhatTheSwapWrote() const {
+  if (record_.empty()) return true;
+  if (savedRecord_) {
+    const std::optional<std::string> text =
+        ReadFileStartInFolderAt(folders_->Descriptor(), folders_->Path(), FileNameOfPath(record_),
+                                static_cast<std::int64_t>(savedRecord_->size()) + 1);
+    return text == savedRecord_;
+  }
+  int error = 0;
+  const int copy = OpenFolderAt(copy_, error);
+  if (copy < 0) return false;
+  const ScopeExit closeCopy([copy] { posix::Close(copy); });
+  return ReadFolderSwapMarkAt(copy, copy_) == copyMark_;
+}
+
+std::string LeftAsItIsText(const OpenedFolder& folders) {
+  return "What the swap left stays as it is, in " + folders.CurrentPath() + ".";
+}
+
 namespace {
-
-// More than any record of a swap holds.
-constexpr std::int64_t kLongestRecordText = 4096;
-
-// The last part of a path: a name in the folder that holds it.
-
-// Where a swap's renames and looks go. Every member may write the data
-// tree's folder of folders, and so rename it away and put a link at its name
-// while a swap runs: the swap opens it once and reaches the names in it
-// through that descriptor, its record, its marks and its claims included.
-// The recovery, which opens none, goes by path.
-class SwapFolders {
- public:
-  SwapFolders() = default;
-  // sourceFd: the folder, below the folder of folders, that the folder moved
-  // comes from (a staging folder's), targetFd the one it goes to; -1: the
-  // folder of folders itself.
-  explicit SwapFolders(const OpenedFolder& folders, int sourceFd = -1, int targetFd = -1)
-      : folders_(&folders),
-        sourceFd_(sourceFd < 0 ? folders.Descriptor() : sourceFd),
-        targetFd_(targetFd < 0 ? folders.Descriptor() : targetFd) {}
-
-  // The folder about to be moved.
-  posix::FileStatus FolderStatus(const std::string& folder) const {
-    if (folders_ == nullptr) return kv::FolderStatus(folder);
-    const NameLook look = LookUpNameAt(sourceFd_, FileNameOfPath(folder), folder);
-    if (look.Absent()) throw KvInOutError("The folder " + folder + " does not exist.", ENOENT);
-    return look.Status();
-  }
-  bool Holds(const std::string& name, const posix::FileStatus& folder) const {
-    if (folders_ == nullptr) return NameHoldsFolder(name, folder);
-    const NameLook look = LookUpNameOnceAt(targetFd_, FileNameOfPath(name), name);
-    const posix::FileStatus& there = look.Status();
-    return there.type == posix::FileType::Directory && there.device == folder.device &&
-           there.inode == folder.inode;
-  }
-  bool Present(const std::string& name) const {
-    if (folders_ == nullptr) return EntryNamePresent(name).Present();
-    return LookUpNameOnceAt(targetFd_, FileNameOfPath(name), name).Present();
-  }
-  posix::Result RenameNoReplace(const std::string& from, const std::string& to) const {
-    if (folders_ == nullptr) return posix::RenameNoReplace(from, to);
-    return posix::RenameNoReplaceAt(sourceFd_, FileNameOfPath(from), targetFd_, FileNameOfPath(to));
-  }
-  posix::Result RenameExchange(const std::string& first, const std::string& second) const {
-    if (folders_ == nullptr) return posix::RenameExchange(first, second);
-    return posix::RenameExchangeAt(folders_->Descriptor(), FileNameOfPath(first), FileNameOfPath(second));
-  }
-  // Stops the swap, before a step, once its name no longer names the folder
-  // it opened; left says what the swap leaves, as it stands now.
-  void StopUnlessInPlace(const std::function<std::string()>& left) const {
-    if (folders_ == nullptr) return;
-    const bool atItsName = folders_->IsAtItsName();
-    if (atItsName && ShowsWhatTheSwapWrote()) return;
-    // Where the name still shows the folder but not what the swap wrote in
-    // it, another computer may have settled the swap: a share's client can
-    // lose this computer's hold on the folder without a word (smbnetfs drops
-    // every file a client holds when one of its opens meets a name being
-    // deleted), and the opening there then finds the folder free.
-    const std::string why = atItsName
-                                ? "another user has moved it away or put something else at its name, or "
-                                  "another computer settled this swap once the share no longer kept this "
-                                  "computer's hold on the folder"
-                                : "another user has moved it away or put something else at its name";
-    throw KvError("The folder " + folders_->Path() + " is no longer the one this swap began in: " + why +
-                  ". The swap stopped there and changed nothing outside it. " + left());
-  }
-  // Begins a step: the record says it, saved into the folder of folders as
-  // opened, before anything of it is done.
-  void BeginStep(const std::string& dataRoot, int folderNumber, FolderSwapRecord& record, FolderSwapStep step,
-                 const std::function<std::string()>& left) const {
-    if (folders_ == nullptr) return kv::BeginStep(dataRoot, folderNumber, record, step);
-    record.steps.push_back(step);
-    SaveFolderSwapRecordAt(folders_->Descriptor(), dataRoot, folderNumber, record,
-                           [&] { StopUnlessInPlace(left); });
-    savedRecord_ = FolderSwapRecordText(record);
-  }
-  // A client that follows names by path on the server and numbers what it
-  // shows its own way (smbnetfs) shows the same folder at the name whatever
-  // another computer renamed, and reaches every name through the descriptor
-  // by that path: there only what the swap wrote proves the name leads to
-  // its folder. Once the swap has saved its record, the name leads to that
-  // record as saved; before, to the copy at copy that holds copyMark.
-  void ProveByWhatTheSwapWrote(const std::string& dataRoot, int folderNumber, const std::string& copy,
-                               const std::string& copyMark, std::optional<std::string> savedRecord) {
-    record_ = FolderSwapRecordPath(dataRoot, folderNumber);
-    copy_ = copy;
-    copyMark_ = copyMark;
-    savedRecord_ = std::move(savedRecord);
-  }
-  // The folder at name in the folder of folders, opened without following a
-  // link; -1 with the errno of the open when it cannot be.
-  int OpenFolderAt(const std::string& name, int& error) const {
-    const posix::Result opened =
-        posix::OpenAt(folders_->Descriptor(), FileNameOfPath(name),
-                      posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
-    error = opened.error;
-    return opened.Ok() ? static_cast<int>(opened.value) : -1;
-  }
-  bool Opened() const { return folders_ != nullptr; }
-  int FoldersDescriptor() const { return folders_->Descriptor(); }
-
- private:
-  bool ShowsWhatTheSwapWrote() const {
-    if (record_.empty()) return true;
-    if (savedRecord_) {
-      const std::optional<std::string> text =
-          ReadFileStartInFolderAt(folders_->Descriptor(), folders_->Path(), FileNameOfPath(record_),
-                                  static_cast<std::int64_t>(savedRecord_->size()) + 1);
-      return text == savedRecord_;
-    }
-    int error = 0;
-    const int copy = OpenFolderAt(copy_, error);
-    if (copy < 0) return false;
-    const ScopeExit closeCopy([copy] { posix::Close(copy); });
-    return ReadFolderSwapMarkAt(copy, copy_) == copyMark_;
-  }
-
-  const OpenedFolder* folders_ = nullptr;
-  int sourceFd_ = -1;
-  int targetFd_ = -1;
-  std::string record_;  // empty: the place shows by itself where the folder is
-  std::string copy_;
-  std::string copyMark_;
-  mutable std::optional<std::string> savedRecord_;
-};
 
 // A network drive may acknowledge a rename or an exchange it never carries
 // out: the step counts as done only when the name is seen to hold the folder.
@@ -162,35 +149,15 @@ void ConfirmFolderAt(const SwapFolders& names, const std::string& name, const po
 
 // Removes the claim of the folder's name: an empty folder, or one that holds
 // nothing of a folder (the lock files of openers, a mark copied into it).
-// Each lock file that nobody holds is taken and deleted while held, as only
-// a lock file's holder may delete it (its opener was killed before it let
-// go); one that an opener holds stays, and the claim with it: false, for the
-// caller to wait as for a held file.
-bool RemoveClaimOfTheName(const std::string& live) {
-  if (RemoveClaim(live)) return true;
-  if (!LookUpName(live, false).IsFolder() || !HoldsNothingOfAFolder(live)) return false;
-  for (const FolderEntry& entry : ListFolderEntries(live)) {
-    if (!IsJobLockFileName(entry.name)) continue;
-    FileVariable lockFile(FileKind::Untyped);
-    if (TryLockFile(live + "/" + entry.name, lockFile)) EraseHeldFileAndClose(lockFile);
-  }
-  RemoveFolderSwapMark(live);
-  return RemoveClaim(live);
-}
-
-// The same in the folder of folders as opened: the claim is removed by its
-// name there and emptied through a descriptor of its own, opened without
-// following a link, so that nothing a member puts at either name is reached.
+// Each lock file that nobody holds is deleted, as only a lock file's holder
+// may delete it (its opener was killed before it let go); one that an
+// opener holds stays, and the claim with it: false, for the caller to wait
+// as for a held file. The claim is removed by its name in the folder of
+// folders as opened and emptied through a descriptor of its own, opened
+// without following a link, so that nothing a member puts at either name is
+// reached.
 bool RemoveClaimOfTheName(const SwapFolders& names, const std::string& live) {
-  if (!names.Opened()) return RemoveClaimOfTheName(live);
-  const auto removeEmpty = [&] {
-    const posix::Result r = posix::UnlinkAt(names.FoldersDescriptor(), FileNameOfPath(live), true);
-    if (r.error == ENOTEMPTY || r.error == EEXIST) return false;
-    if (!r.Ok())
-      throw KvInOutError("The empty folder " + live + " could not be removed. " + posix::ErrorText(r.error),
-                         r.error);
-    return true;
-  };
+  const auto removeEmpty = [&] { return names.RemoveIfEmpty(live); };
   if (removeEmpty()) return true;
   int error = 0;
   const int claim = names.OpenFolderAt(live, error);
@@ -217,25 +184,6 @@ bool RemoveClaimOfTheName(const SwapFolders& names, const std::string& live) {
 
 }  // namespace
 
-void BeginStep(const std::string& dataRoot, int folderNumber, FolderSwapRecord& record, FolderSwapStep step) {
-  record.steps.push_back(step);
-  SaveFolderSwapRecord(dataRoot, folderNumber, record);
-}
-
-bool IsEmptyFolder(const std::string& name) {
-  const NameLook look = LookUpName(name, false);
-  return look.IsFolder() && ListFolderEntries(name).empty();
-}
-
-bool RemoveClaim(const std::string& name) {
-  const posix::Result r = posix::RemoveDirectory(name);
-  if (r.error == ENOTEMPTY || r.error == EEXIST) return false;
-  if (!r.Ok())
-    throw KvInOutError("The empty folder " + name + " could not be removed. " + posix::ErrorText(r.error),
-                       r.error);
-  return true;
-}
-
 // An opener whose look at the folder's name came just before a step of the
 // swap makes its lock file in the folder that has since gone beside, and
 // may do so after the last listing of a deletion of the spare; and one may
@@ -244,25 +192,19 @@ bool RemoveClaim(const std::string& name) {
 // restore lock held and lets go), so such a folder holds nothing of any
 // job, whichever folder it once was; nor does one that holds a mark and no
 // more (a spare whose deletion was cut short, a mark copied by hand).
-bool HoldsNothingOfAFolder(const std::string& folder) {
-  for (const FolderEntry& entry : ListFolderEntries(folder)) {
+bool HoldsNothingOfAFolder(const std::vector<FolderEntry>& entries) {
+  for (const FolderEntry& entry : entries) {
     if (entry.isFolder || entry.isLink) return false;
     if (!IsJobLockFileName(entry.name) && !IsFolderSwapMarkFileName(entry.name)) return false;
   }
   return true;
 }
 
-// Moves a folder into the folder's place, which the swap's record says is
-// ours to fill (the restore lock is held): missing, or our own claim. An
-// opening of a job may make its lock file in the claim for a moment (it
+// An opening of a job may make its lock file in the claim for a moment (it
 // then finds the restore lock held and lets it go): that is waited for as
 // for a held file, and the claim is made again.
-namespace {
-
-// Tried again while a failure can pass; before each try, the swap stops once
-// the folder of folders is no longer the one it opened.
-void MoveIntoPlaceThrough(const SwapFolders& names, const std::string& from, const std::string& live,
-                          const std::function<std::string()>& left) {
+void MoveIntoPlace(const SwapFolders& names, const std::string& from, const std::string& live,
+                   const std::function<std::string()>& left) {
   names.StopUnlessInPlace(left);
   const posix::FileStatus moving = names.FolderStatus(from);
   RetryFileOperation(
@@ -280,6 +222,8 @@ void MoveIntoPlaceThrough(const SwapFolders& names, const std::string& from, con
       });
 }
 
+namespace {
+
 void RenameFolderConfirmedThrough(const SwapFolders& names, const std::string& from, const std::string& to,
                                   const std::function<std::string()>& left) {
   names.StopUnlessInPlace(left);
@@ -294,17 +238,6 @@ void RenameFolderConfirmedThrough(const SwapFolders& names, const std::string& f
           throw KvInOutError(posix::ErrorText(r.error), r.error);
         ConfirmFolderAt(names, to, moving);
       });
-}
-
-std::string NothingLeft() { return {}; }
-
-void RaiseUnlessOpened(const OpenedFolder& folders) {
-  if (folders.Opened()) return;
-  if (folders.OpenFailedForMove())
-    throw KvError("The folder " + folders.Path() +
-                  " is no longer a folder: another user has moved it away or put something else at "
-                  "its name. The swap did not begin.");
-  throw KvInOutError("The folder " + folders.Path() + " could not be opened. The swap did not begin.", EIO);
 }
 
 // A folder below an open one, each part opened without following a link; -1
@@ -324,31 +257,7 @@ int OpenFolderBelow(int folderFd, const std::vector<std::string>& parts, int& er
   return fd;
 }
 
-// The data tree's folder that holds its folders and what a swap sets beside
-// them.
-std::string FoldersFolder(const std::string& dataRoot) {
-  std::string parent;
-  bool noParent = false;
-  SplitParentFolder(GetFolderDirectory(dataRoot, 1), parent, noParent);
-  return parent;
-}
-
-// That folder opened beneath the system folder, which is opened first and
-// never through a link at its name: a member who puts a link at the system
-// folder's name leads the swap nowhere, as one at the folder of folders'
-// does not.
-struct OpenedFoldersFolder {
-  explicit OpenedFoldersFolder(const std::string& dataRoot)
-      : system(dataRoot), folders(system, FileNameOfPath(FoldersFolder(dataRoot))) {}
-  const OpenedFolder system;
-  const OpenedFolder folders;
-};
-
 }  // namespace
-
-void MoveIntoPlace(const std::string& from, const std::string& live) {
-  MoveIntoPlaceThrough(SwapFolders(), from, live, NothingLeft);
-}
 
 posix::FileStatus FolderStatus(const std::string& folder) {
   const NameLook look = LookUpName(folder, false);
@@ -362,10 +271,6 @@ bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder) {
   const posix::FileStatus& there = look.Status();
   return there.type == posix::FileType::Directory && there.device == folder.device &&
          there.inode == folder.inode;
-}
-
-void RenameFolderConfirmed(const std::string& from, const std::string& to) {
-  RenameFolderConfirmedThrough(SwapFolders(), from, to, NothingLeft);
 }
 
 namespace {
@@ -407,7 +312,7 @@ void RenameFolderWithinFolders(const std::string& dataRoot, const std::string& f
                                const std::function<std::string(const OpenedFolder&)>& left) {
   const OpenedFoldersFolder opened(dataRoot);
   const OpenedFolder& folders = opened.folders;
-  RaiseUnlessOpened(folders);
+  RaiseUnlessOpened(folders, "The swap did not begin.");
   const int source = OpenHoldingFolder(folders, from);
   const ScopeExit closeSource([source] {
     if (source >= 0) posix::Close(source);
@@ -441,6 +346,11 @@ void DeleteFolderBesideFolder(const std::string& dataRoot, const std::string& pa
   DeleteFolderTreeAt(fd, FileNameOfPath(path), path);
 }
 
+void MarkStagedCopyForSwap(const std::string& dataRoot, const std::string& staged, const std::string& mark) {
+  const OpenedFolderBelowData copy(dataRoot, staged);
+  MarkFolderForSwapAt(copy.Folder().Descriptor(), staged, mark, [&] { copy.Folder().StopUnlessAtItsName(); });
+}
+
 void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
                                 const std::string& stagingRoot) {
   RenameFolderWithinFolders(dataRoot, GetFolderDirectory(stagingRoot, folderNumber),
@@ -467,7 +377,7 @@ std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, 
     return "The folder " + FileNameOfPath(live) + " and its new copy " + FileNameOfPath(upgraded) +
            " are as they were, in " + folders.CurrentPath() + ".";
   };
-  RaiseUnlessOpened(folders);
+  RaiseUnlessOpened(folders, "The swap did not begin.");
   SwapFolders names(folders);
   names.ProveByWhatTheSwapWrote(dataRoot, folderNumber, upgraded, copyMark, std::nullopt);
   // The marks go in first: a record names only folders that hold them. A
@@ -523,26 +433,26 @@ std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, 
   names.BeginStep(dataRoot, folderNumber, record, FolderSwapStep::FolderAside, untouched);
   RenameFolderConfirmedThrough(names, live, replaced, untouched);
   names.BeginStep(dataRoot, folderNumber, record, FolderSwapStep::CopyIntoPlace, setAside);
-  MoveIntoPlaceThrough(names, upgraded, live, setAside);
+  MoveIntoPlace(names, upgraded, live, setAside);
   return replaced;
 }
 
 void PutFolderBackAfterFailedSwap(const std::string& dataRoot, int folderNumber) {
-  FolderSwapRecord record;
-  if (ReadFolderSwapRecord(dataRoot, folderNumber, record) != FolderSwapRecordState::Read)
-    throw KvError("The record of the swap of " + GetFolderDirectory(dataRoot, folderNumber) +
-                  " cannot be read.");
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string replaced = ReplacedFolderPath(dataRoot, folderNumber);
   const OpenedFoldersFolder opened(dataRoot);
   const OpenedFolder& folders = opened.folders;
-  RaiseUnlessOpened(folders);
+  RaiseUnlessOpened(folders, "The swap did not begin.");
+  FolderSwapRecord record;
+  if (ReadFolderSwapRecordAt(folders.Descriptor(), dataRoot, folderNumber, record) !=
+      FolderSwapRecordState::Read)
+    throw KvError("The record of the swap of " + live + " cannot be read.");
   SwapFolders names(folders);
   names.ProveByWhatTheSwapWrote(
       dataRoot, folderNumber, replaced, record.folderMark,
       ReadFileStartInFolderAt(folders.Descriptor(), folders.Path(),
                               FileNameOfPath(FolderSwapRecordPath(dataRoot, folderNumber)),
-                              kLongestRecordText));
+                              kLongestFolderSwapRecord));
   const auto setAside = [&] {
     return "The folder as it was is " + FileNameOfPath(replaced) + ", in " + folders.CurrentPath() + "; " +
            FileNameOfPath(live) + " is missing until the next opening of a job of it.";
@@ -551,11 +461,10 @@ void PutFolderBackAfterFailedSwap(const std::string& dataRoot, int folderNumber)
   if (names.Present(live) && !(record.MayHaveClaimedTheName() && RemoveClaimOfTheName(names, live)))
     throw KvError("The folder " + live + " is not empty.");
   names.BeginStep(dataRoot, folderNumber, record, FolderSwapStep::FolderBack, setAside);
-  MoveIntoPlaceThrough(names, replaced, live, setAside);
+  MoveIntoPlace(names, replaced, live, setAside);
 }
 
 void EndFolderSwap(const std::string& dataRoot, int folderNumber) {
-  const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const OpenedFoldersFolder opened(dataRoot);
   const OpenedFolder& folders = opened.folders;
   if (!folders.Opened()) {
@@ -563,6 +472,11 @@ void EndFolderSwap(const std::string& dataRoot, int folderNumber) {
     if (folders.OpenFailedForMove()) return;
     throw KvInOutError("The folder " + folders.Path() + " could not be opened.", EIO);
   }
+  EndFolderSwapIn(folders, dataRoot, folderNumber);
+}
+
+void EndFolderSwapIn(const OpenedFolder& folders, const std::string& dataRoot, int folderNumber) {
+  const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   // Only what is shown to be the swap's goes: a record that reads as one,
   // and a mark it names (any mark where it names none). Where another
   // computer put a folder of its own at the name, and the client reaches it

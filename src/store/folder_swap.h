@@ -54,13 +54,16 @@ void EndFolderSwap(const std::string& dataRoot, int folderNumber);
 // nothing else is left in it, and ends the swap. What cannot be deleted
 // stays, and every later opening of a job of the folder, which the folder in
 // place serves meanwhile, tries again: the answer says what stays and why,
-// for the user of the restore or upgrade; empty when nothing stays.
+// for the user of the restore or upgrade; empty when nothing stays. It works
+// through the folder of folders as opened, as FinishInterruptedFolderSwap,
+// and a stop there is told as what stays.
 std::string RemoveSpareFolderAfterSwap(const std::string& dataRoot, int folderNumber,
                                        const std::string& spare);
 
 // Moves the complete copy built in stagingRoot, a staging folder beside the
 // folder (Data_0007.Upgrading, Data_0007.Restoring), from its Data folder to
-// UpgradedFolderPath, confirmed as RenameFolderConfirmed. Every name is
+// UpgradedFolderPath, without replacing a name already taken, and seen done
+// as the swap's steps are. Every name is
 // reached from the data tree's folder of folders as opened, no link
 // followed, and the move stops, raising KvError that says so and where the
 // copy stays, once that folder no longer stands at its name.
@@ -69,11 +72,19 @@ void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
 
 // Moves the folder from to to, both below the data tree's folder of folders
 // (a job an upgrade set aside, from a restore's staging folder to beside the
-// folder), confirmed as RenameFolderConfirmed: every part below that folder
+// folder), seen done as the swap's steps are: every part below that folder
 // is opened without following a link, and the move stops, raising KvError
 // that says so and where the folder stays, once the folder of folders no
 // longer stands at its name.
 void MoveFolderWithinDataTree(const std::string& dataRoot, const std::string& from, const std::string& to);
+
+// Writes the mark (folder_swap_record.h) into the complete copy at staged,
+// below the data tree's folder of folders (Data_0007.Restoring/Data/Data_0007),
+// through that copy as opened from the folder of folders, no link followed
+// at any part: a member who swapped any of them, or the system folder, for a
+// link has nothing written where the link leads. Such a stop raises
+// KvFolderMovedError, naming the folder no longer at its name.
+void MarkStagedCopyForSwap(const std::string& dataRoot, const std::string& staged, const std::string& mark);
 
 // Deletes the folder at path, below the data tree's folder of folders (a
 // staging folder, a copy beside the folder), with everything in it, when it
@@ -90,11 +101,6 @@ posix::FileStatus FolderStatus(const std::string& folder);
 // and inode. A missing name gives false; a failure to look raises
 // KvInOutError.
 bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder);
-
-// Renames a folder without replacing a name already taken (and without the
-// file layer's holder probe, which is for files), confirmed as the swap's
-// steps are. Raises the file layer's error after its retries.
-void RenameFolderConfirmed(const std::string& from, const std::string& to);
 
 // How what lies beside the folder in place is deleted once the folder is
 // whole: with the file layer's waits (a restore or an upgrade, whose user
@@ -127,12 +133,20 @@ enum class SpareRemoval { Waited, TriedOnce };
 // only a mark, or both, is never taken for the folder or its copy, whatever
 // the record says: at the folder's name it is a claim, beside it a spare.
 // Never deletes the folder in place, nor the one folder that holds the jobs.
+// Every look, move and deletion goes through the data tree's folder of
+// folders opened beneath the system folder, no link followed; once that
+// folder no longer stands at its name (or no longer holds the record as
+// read), it stops with the swap's refusal ("... is no longer the one this
+// swap began in ..."), having changed nothing outside what it opened. A
+// link or a file at either name when it begins is refused; nothing at all
+// there is nothing to settle.
 // Call it only while holding the restore lock.
 std::string FinishInterruptedFolderSwap(const std::string& dataRoot, int folderNumber, SpareRemoval removal);
 
 // Before a folder is deleted or a new one is made at its number: removes
 // whatever a swap of the folder that is gone left (the record, .Upgraded,
-// .Replaced), without a look at what they hold. Raises the file layer's
+// .Replaced), without a look at what they hold, through the folder of
+// folders as opened, as FinishInterruptedFolderSwap. Raises the file layer's
 // failure. Call it only while holding the restore lock.
 void ClearFolderSwapLeftovers(const std::string& dataRoot, int folderNumber);
 

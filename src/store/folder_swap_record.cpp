@@ -25,8 +25,8 @@ namespace {
 const std::string kFolderLabel = "Folder: ";
 const std::string kCopyLabel = "Copy: ";
 const std::string kMarkFileName = "Swap.Id";
-// A handful of lines; anything longer is not a record.
-constexpr std::int64_t kLongestRecord = 4096;
+// Anything longer is not a record.
+constexpr std::int64_t kLongestRecord = kLongestFolderSwapRecord;
 
 const std::array<std::pair<FolderSwapStep, std::string_view>, 4> kStepNames = {{
     {FolderSwapStep::Exchange, "Exchange"},
@@ -130,15 +130,6 @@ void SaveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int fold
                      beforeEachStep);
 }
 
-FolderSwapRecordState ReadFolderSwapRecord(const std::string& dataRoot, int folderNumber,
-                                           FolderSwapRecord& record) {
-  const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
-  if (EntryNamePresent(path).Absent()) return FolderSwapRecordState::Missing;
-  std::string text;
-  if (!ReadFileStartWithRetries(path, -1, text, kLongestRecord)) return FolderSwapRecordState::Damaged;
-  return ParseRecord(text, record) ? FolderSwapRecordState::Read : FolderSwapRecordState::Damaged;
-}
-
 FolderSwapRecordState ReadFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
                                              FolderSwapRecord& record) {
   const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
@@ -153,21 +144,6 @@ FolderSwapRecordState ReadFolderSwapRecordAt(int foldersFd, const std::string& d
   return text->size() <= static_cast<std::size_t>(kLongestRecord) && ParseRecord(*text, record)
              ? FolderSwapRecordState::Read
              : FolderSwapRecordState::Damaged;
-}
-
-void RemoveAbandonedFolderSwapRecordSaves(const std::string& dataRoot, int folderNumber) {
-  std::string dataFolder;
-  bool noParent = false;
-  const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
-  SplitParentFolder(path, dataFolder, noParent);
-  const std::string name = path.substr(dataFolder.size() + 1);
-  RemoveAbandonedTemporaryFiles(dataFolder,
-                                [&name](const std::string& savedName) { return savedName == name; });
-}
-
-void RemoveFolderSwapRecord(const std::string& dataRoot, int folderNumber) {
-  const std::string path = FolderSwapRecordPath(dataRoot, folderNumber);
-  if (EntryNamePresent(path).Present()) DeleteFileVerified(path, true);
 }
 
 void RemoveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
@@ -201,17 +177,6 @@ std::string ReadFolderSwapMark(const std::string& folder) {
   return MarkOfText(text);
 }
 
-void RemoveFolderSwapMark(const std::string& folder) {
-  const std::string path = FolderSwapMarkPath(folder);
-  if (EntryNamePresent(path).Present()) DeleteFileVerified(path, true);
-  RemoveAbandonedFolderSwapMarkSaves(folder);
-}
-
-bool RemoveAbandonedFolderSwapMarkSaves(const std::string& folder) {
-  return RemoveAbandonedTemporaryFiles(
-      folder, [](const std::string& savedName) { return savedName == kMarkFileName; });
-}
-
 void MarkFolderForSwapAt(int folderFd, const std::string& folder, const std::string& mark,
                          const std::function<void()>& beforeEachStep) {
   SaveFileInFolderAt(folderFd, folder, kMarkFileName, mark + LineBreak, beforeEachStep);
@@ -237,8 +202,8 @@ void RemoveFolderSwapMarkAt(int folderFd, const std::string& folder, const std::
   RemoveAbandonedFolderSwapMarkSavesAt(folderFd, folder);
 }
 
-void RemoveAbandonedFolderSwapMarkSavesAt(int folderFd, const std::string& folder) {
-  RemoveAbandonedSavesInFolderAt(folderFd, folder, kMarkFileName);
+bool RemoveAbandonedFolderSwapMarkSavesAt(int folderFd, const std::string& folder) {
+  return RemoveAbandonedSavesInFolderAt(folderFd, folder, kMarkFileName);
 }
 
 }  // namespace kv

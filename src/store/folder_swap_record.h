@@ -32,6 +32,9 @@
 
 namespace kv {
 
+// More than any record of a swap holds: a handful of lines.
+constexpr long long kLongestFolderSwapRecord = 4096;
+
 enum class FolderSwapStep { Exchange, FolderAside, CopyIntoPlace, FolderBack };
 
 struct FolderSwapRecord {
@@ -47,38 +50,31 @@ struct FolderSwapRecord {
 // The record's bytes.
 std::string FolderSwapRecordText(const FolderSwapRecord& record);
 
-// Saves the record, crash-safe, flushed to the disk with its name. Raises
-// the file layer's failure.
+// Saves the record by its path, crash-safe, flushed to the disk with its
+// name, for laying out a tree (a test's): a run goes through the folder as
+// opened (SaveFolderSwapRecordAt). Raises the file layer's failure.
 void SaveFolderSwapRecord(const std::string& dataRoot, int folderNumber, const FolderSwapRecord& record);
 
 enum class FolderSwapRecordState { Missing, Read, Damaged };
 
-// The record as saved; Missing when there is none, Damaged when it does not
-// read as one (nothing is then known of the swap). A look or read that fails
-// raises the file layer's failure.
-FolderSwapRecordState ReadFolderSwapRecord(const std::string& dataRoot, int folderNumber,
-                                           FolderSwapRecord& record);
-
-// The same through the data tree's folder of folders as a swap opened it
-// (foldersFd), the record reached by its name there, never by a path; a save
+// The record saved through the data tree's folder of folders as a swap or
+// its recovery opened it (foldersFd), reached by its name there, never by a
+// path (the path form above is for laying out a tree); a save
 // first removes what saves of the record a crash left (nobody holds them).
 // beforeEachStep raises to stop the save.
 void SaveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
                             const FolderSwapRecord& record, const std::function<void()>& beforeEachStep);
 
-// The same through the folder of folders as opened; a link at the record's
-// name is read as a damaged record.
+// The record as saved, read through the folder of folders as opened;
+// Missing when there is none, Damaged when it does not read as one (nothing
+// is then known of the swap), as a link at the record's name is. A read
+// that fails raises the file layer's failure.
 FolderSwapRecordState ReadFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
                                              FolderSwapRecord& record);
 
-// Removes what a save of the record that a crash cut short left beside it.
-void RemoveAbandonedFolderSwapRecordSaves(const std::string& dataRoot, int folderNumber);
-
-// Removes the record once the swap is settled; nothing when there is none.
-// Raises the file layer's failure.
-void RemoveFolderSwapRecord(const std::string& dataRoot, int folderNumber);
-// The same through the folder of folders as opened, once the name is seen,
-// just before the delete, to hold the record expected; else raises KvError.
+// Removes the record once the swap is settled, through the folder of
+// folders as opened, once the name is seen, just before the delete, to hold
+// the record expected; else raises KvError.
 void RemoveFolderSwapRecordAt(int foldersFd, const std::string& dataRoot, int folderNumber,
                               const FolderSwapRecord& expected);
 
@@ -90,17 +86,13 @@ bool IsFolderSwapMarkFileName(const std::string& name);
 // A new mark, unlike any other: 32 hexadecimal digits from the system's
 // random source.
 std::string NewFolderSwapMark();
-// Writes the mark into the folder, crash-safe. Raises the file layer's failure.
+// Writes the mark into the folder by its path, crash-safe, for laying out a
+// tree (a test's): a run writes it through the folder as opened
+// (MarkFolderForSwapAt). Raises the file layer's failure.
 void MarkFolderForSwap(const std::string& folder, const std::string& mark);
 // The folder's mark; empty when it has none or the file does not read as
 // one. A look or read that fails raises the file layer's failure.
 std::string ReadFolderSwapMark(const std::string& folder);
-// Removes the folder's mark, and what a save of it cut short left; nothing
-// when it has none. Raises the file layer's failure.
-void RemoveFolderSwapMark(const std::string& folder);
-// Removes what saves of the folder's mark cut short left, unless an open
-// still holds it (a killed run's client may, a while); true when none is left.
-bool RemoveAbandonedFolderSwapMarkSaves(const std::string& folder);
 
 // The same three through the folder as opened (folderFd, never through a
 // link; folder is its path for messages): the mark's file is reached by its
@@ -112,7 +104,7 @@ std::string ReadFolderSwapMarkAt(int folderFd, const std::string& folder);
 // raises KvError.
 void RemoveFolderSwapMarkAt(int folderFd, const std::string& folder, const std::string& mark);
 // Removes what saves of the mark that a crash cut short left in the folder
-// (nobody holds them).
-void RemoveAbandonedFolderSwapMarkSavesAt(int folderFd, const std::string& folder);
+// (nobody holds them); true when none is left.
+bool RemoveAbandonedFolderSwapMarkSavesAt(int folderFd, const std::string& folder);
 
 }  // namespace kv

@@ -1,5 +1,8 @@
 #include <cerrno>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/posix_io.h"
@@ -97,6 +100,8 @@
 namespace kv {
 namespace {
 
+std::string LeftText(const SwapFolders& folders) { return LeftAsItIsText(folders.Folders()); }
+
 // What one of the swap's names holds, read from the marks a swap writes into
 // its two folders.
 enum class Holds {
@@ -116,20 +121,46 @@ struct Found {
 // last step of the swap may have claimed.
 enum class Place { Beside, InPlace, InPlaceMayBeClaimed };
 
+// The recovery's looks go through the folder of folders as it opened it:
+// what stands at a name in it, and, for a folder, its entries and its mark,
+// read through the folder itself as opened there without following a link.
+struct FolderSeen {
+  bool present = false;
+  bool folder = false;  // a link is never one
+  std::vector<FolderEntry> entries;
+  std::string mark;
+};
+
+FolderSeen LookAt(const SwapFolders& names, const std::string& name) {
+  FolderSeen seen;
+  // Looked at first: an open would take a missing name for one that may
+  // come back, and wait for it.
+  const NameLook look = names.Look(name);
+  seen.present = look.Present();
+  if (!look.IsFolder()) return seen;
+  const OpenedFolder folder(names.Folders(), FileNameOfPath(name));
+  if (!folder.Opened()) throw KvInOutError("The folder " + name + " could not be opened.", EIO);
+  seen.present = seen.folder = true;
+  seen.entries = ListFolderEntriesAt(folder.Descriptor(), name);
+  seen.mark = ReadFolderSwapMarkAt(folder.Descriptor(), name);
+  return seen;
+}
+
 // What the name holds. A folder that holds nothing of a folder (lock files
 // of jobs, a mark, or both) is never taken for either of the two, whatever
 // mark it holds: at the folder's own name it is the claim of a rename where
 // the last step may have left one, beside the folder it goes as a spare.
-Found WhatIsAt(const std::string& name, const FolderSwapRecord& record, Place place) {
-  const NameLook look = LookUpName(name, false);
-  if (look.Absent()) return {Holds::Nothing, "nothing is at " + name};
-  if (!look.IsFolder()) return {Holds::Unproven, name + " is not a folder"};
-  if (!IsEmptyFolder(name) && HoldsNothingOfAFolder(name)) {
+Found WhatIsAt(const SwapFolders& names, const std::string& name, const FolderSwapRecord& record,
+               Place place) {
+  const FolderSeen seen = LookAt(names, name);
+  if (!seen.present) return {Holds::Nothing, "nothing is at " + name};
+  if (!seen.folder) return {Holds::Unproven, name + " is not a folder"};
+  if (!seen.entries.empty() && HoldsNothingOfAFolder(seen.entries)) {
     const std::string what = name + " holds only lock files of jobs or a mark of a swap, nothing of a folder";
     if (place == Place::InPlaceMayBeClaimed) return {Holds::Nothing, what + ": the claim of a rename"};
     return {Holds::OnlyLockFiles, what};
   }
-  const std::string mark = ReadFolderSwapMark(name);
+  const std::string& mark = seen.mark;
   if (record.HasMarks() && mark == record.folderMark)
     return {Holds::Folder, name + " holds the mark the record gives the folder as it was before the swap"};
   if (record.HasMarks() && mark == record.copyMark)
@@ -203,8 +234,11 @@ std::string BesideWholeFolderText(const SwapNames& names, const std::vector<std:
 // Removes name when it is an empty folder: the claim of a rename that was
 // cut short, or a folder beside the folder that holds nothing of it. An
 // empty folder holds nothing to lose. True when it went.
-bool RemoveIfEmptyFolder(const std::string& name, std::vector<std::string>& done) {
-  if (!LookUpName(name, false).IsFolder() || !RemoveClaim(name)) return false;
+bool RemoveIfEmptyFolder(const SwapFolders& names, const std::string& name, std::vector<std::string>& done,
+                         const std::function<std::string()>& left) {
+  if (!names.Look(name).IsFolder()) return false;
+  names.StopUnlessInPlace(left);
+  if (!names.RemoveIfEmpty(name)) return false;
   done.push_back("the empty folder " + name + " was removed");
   return true;
 }
@@ -256,26 +290,17 @@ std::string MarkSaveLeftText(const SwapNames& names) {
 // listing is its lock file, which HoldsNothingOfAFolder knows for what it is,
 // and goes in the next round. Each round leaves less, unless openers keep
 // coming: those rounds are counted.
-void DeleteSpare(const std::string& spare) {
-  // Reached from the folder of folders opened without following a link at
-  // its name: a member who puts a link there turns no deletion onto what it
-  // leads to.
-  std::string parent;
-  bool noParent = false;
-  SplitParentFolder(spare, parent, noParent);
-  const OpenedFolder folders(parent);
-  if (!folders.Opened()) {
-    if (folders.OpenFailedForMove())
-      throw KvError("The folder " + parent +
-                    " is no longer a folder: another user has moved it away or put something else at its "
-                    "name. Nothing was deleted in it.");
-    throw KvInOutError("The folder " + parent + " could not be opened.", EIO);
-  }
-  const int foldersFd = folders.Descriptor();
-  const std::string name = spare.substr(parent.size() + 1);
+void DeleteSpare(const SwapFolders& names, const std::string& spare,
+                 const std::function<std::string()>& left) {
+  // Reached from the folder of folders as opened, never by its name: a
+  // member who puts a link there turns no deletion onto what it leads to.
+  const int foldersFd = names.FoldersDescriptor();
+  const std::string& parent = names.Folders().Path();
+  const std::string name = FileNameOfPath(spare);
   for (int round = 1;; ++round) {
     const NameLook look = LookUpNameAt(foldersFd, name, spare);
     if (look.Absent()) return;
+    names.StopUnlessInPlace(left);
     if (!look.IsFolder()) {
       DeleteFileInFolderAt(foldersFd, parent, name);
       return;
@@ -319,9 +344,10 @@ void DeleteSpare(const std::string& spare) {
 // Deletes what lies beside the folder in place, then ends the swap; a spare
 // that cannot be deleted stays with the record, and is told. An opening
 // tries each call once: what stays is tried again at the next one.
-std::string RemoveSpares(const std::string& dataRoot, int folderNumber, const SwapNames& names,
-                         const std::vector<std::string>& spares, SpareRemoval removal,
+std::string RemoveSpares(const SwapFolders& folders, const std::string& dataRoot, int folderNumber,
+                         const SwapNames& names, const std::vector<std::string>& spares, SpareRemoval removal,
                          SwapOf swap = SwapOf::EarlierRun) {
+  const auto left = [&] { return LeftText(folders); };
   std::optional<ScopedSingleTries> once;
   if (removal == SpareRemoval::TriedOnce) once.emplace();
   // A save of the folder's mark that a killed run left in it, which the
@@ -330,14 +356,18 @@ std::string RemoveSpares(const std::string& dataRoot, int folderNumber, const Sw
   // later opening, which looks no further where nothing lies beside the
   // folder, tries it again.
   try {
-    if (FolderNamePresent(names.live).Present() && !RemoveAbandonedFolderSwapMarkSaves(names.live))
-      return MarkSaveLeftText(names);
+    folders.StopUnlessInPlace(left);
+    if (folders.Look(names.live).IsFolder()) {
+      const OpenedFolder live(folders.Folders(), FileNameOfPath(names.live));
+      if (live.Opened() && !RemoveAbandonedFolderSwapMarkSavesAt(live.Descriptor(), names.live))
+        return MarkSaveLeftText(names);
+    }
   } catch (const std::exception& e) {
     return RecordLeftText(names, e.what(), swap);
   }
   for (const std::string& spare : spares) {
     try {
-      DeleteSpare(spare);
+      DeleteSpare(folders, spare, left);
     } catch (const std::exception& e) {
       return SpareLeftText(names, spare, e.what(), swap);
     }
@@ -345,8 +375,10 @@ std::string RemoveSpares(const std::string& dataRoot, int folderNumber, const Sw
   // The jobs an upgrade set aside are judged by the mark of the folder in
   // place, which goes next.
   try {
-    RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
-    EndFolderSwap(dataRoot, folderNumber);
+    RemoveJobsSetAsideByUnfinishedUpgrade(folders.Folders(), dataRoot, folderNumber,
+                                          [&] { folders.StopUnlessInPlace(left); });
+    folders.StopUnlessInPlace(left);
+    EndFolderSwapIn(folders.Folders(), dataRoot, folderNumber);
   } catch (const std::exception& e) {
     return RecordLeftText(names, e.what(), swap);
   }
@@ -357,20 +389,23 @@ std::string RemoveSpares(const std::string& dataRoot, int folderNumber, const Sw
 // folder as it was and the copy are; where no name holds either mark, the
 // record's steps and the names decide. Everything is decided before anything
 // is moved or deleted.
-std::string FinishRecordedSwap(const std::string& dataRoot, int folderNumber, FolderSwapRecord& record,
-                               SpareRemoval removal) {
+std::string FinishRecordedSwap(const SwapFolders& folders, const std::string& dataRoot, int folderNumber,
+                               FolderSwapRecord& record, SpareRemoval removal) {
   const SwapNames names(dataRoot, folderNumber);
+  const auto left = [&] { return LeftText(folders); };
   std::vector<std::string> done;
+  folders.StopUnlessInPlace(left);
   // Claims hold nothing: at the folder's own name only where the last step
   // may have left one (an empty folder there may be the folder itself), beside
   // it any empty folder.
-  if (record.MayHaveClaimedTheName()) RemoveIfEmptyFolder(names.live, done);
-  RemoveIfEmptyFolder(names.upgraded, done);
-  RemoveIfEmptyFolder(names.replaced, done);
-  const Found inPlace = WhatIsAt(
-      names.live, record, record.MayHaveClaimedTheName() ? Place::InPlaceMayBeClaimed : Place::InPlace);
-  const Found atUpgraded = WhatIsAt(names.upgraded, record, Place::Beside);
-  const Found atReplaced = WhatIsAt(names.replaced, record, Place::Beside);
+  if (record.MayHaveClaimedTheName()) RemoveIfEmptyFolder(folders, names.live, done, left);
+  RemoveIfEmptyFolder(folders, names.upgraded, done, left);
+  RemoveIfEmptyFolder(folders, names.replaced, done, left);
+  const Found inPlace =
+      WhatIsAt(folders, names.live, record,
+               record.MayHaveClaimedTheName() ? Place::InPlaceMayBeClaimed : Place::InPlace);
+  const Found atUpgraded = WhatIsAt(folders, names.upgraded, record, Place::Beside);
+  const Found atReplaced = WhatIsAt(folders, names.replaced, record, Place::Beside);
   const std::string found =
       " What was found: " + inPlace.text + "; " + atUpgraded.text + "; " + atReplaced.text + ".";
   auto refuse = [&](const std::string& why) { throw KvError(why + found + ByHandText(names, done, true)); };
@@ -428,11 +463,11 @@ std::string FinishRecordedSwap(const std::string& dataRoot, int folderNumber, Fo
            ".");
 
   if (!fill.empty()) {
-    BeginStep(dataRoot, folderNumber, record, fillStep);
-    MoveIntoPlace(fill, names.live);
+    folders.BeginStep(dataRoot, folderNumber, record, fillStep, left);
+    MoveIntoPlace(folders, fill, names.live, left);
   }
   spares.insert(spares.end(), lockFilesOnly.begin(), lockFilesOnly.end());
-  return RemoveSpares(dataRoot, folderNumber, names, spares, removal);
+  return RemoveSpares(folders, dataRoot, folderNumber, names, spares, removal);
 }
 
 // What a name holds where no record tells the swap's folders apart.
@@ -443,12 +478,12 @@ enum class Content {
   Folder,            // anything else: the folder or its copy, whole
 };
 
-Content ContentAt(const std::string& name) {
-  const NameLook look = LookUpName(name, false);
-  if (look.Absent()) return Content::Absent;
-  if (!look.IsFolder()) return Content::Folder;
-  if (IsEmptyFolder(name)) return Content::Empty;
-  return HoldsNothingOfAFolder(name) ? Content::NothingOfAFolder : Content::Folder;
+Content ContentAt(const SwapFolders& folders, const std::string& name) {
+  const FolderSeen seen = LookAt(folders, name);
+  if (!seen.present) return Content::Absent;
+  if (!seen.folder) return Content::Folder;
+  if (seen.entries.empty()) return Content::Empty;
+  return HoldsNothingOfAFolder(seen.entries) ? Content::NothingOfAFolder : Content::Folder;
 }
 
 // After a swap of an earlier release, which kept no record: it renamed a
@@ -458,13 +493,15 @@ Content ContentAt(const std::string& name) {
 // else is kept and told. A folder that holds nothing of a folder (an
 // opener's lock files made in a claim, a mark) is a claim at the folder's
 // name and a spare beside it, never the folder.
-std::string FinishSwapWithoutRecord(const std::string& dataRoot, int folderNumber, SpareRemoval removal) {
+std::string FinishSwapWithoutRecord(const SwapFolders& folders, const std::string& dataRoot, int folderNumber,
+                                    SpareRemoval removal) {
   const SwapNames names(dataRoot, folderNumber);
-  const Content atUpgraded = ContentAt(names.upgraded);
-  const Content atReplaced = ContentAt(names.replaced);
+  const Content atUpgraded = ContentAt(folders, names.upgraded);
+  const Content atReplaced = ContentAt(folders, names.replaced);
   if (atUpgraded == Content::Absent && atReplaced == Content::Absent) return {};
+  folders.StopUnlessInPlace([&] { return LeftText(folders); });
   const std::vector<std::string> nothingDone;
-  const Content inPlace = ContentAt(names.live);
+  const Content inPlace = ContentAt(folders, names.live);
   const bool copyWhole = atUpgraded == Content::Folder;
   const bool oldWhole = atReplaced == Content::Folder;
   // What lies beside and holds nothing of a folder goes, once the folder is in place.
@@ -481,7 +518,7 @@ std::string FinishSwapWithoutRecord(const std::string& dataRoot, int folderNumbe
                     names.live + "." + ByHandText(names, nothingDone, false));
     if (copyWhole) spares.push_back(names.upgraded);
     if (oldWhole) spares.push_back(names.replaced);
-    return RemoveSpares(dataRoot, folderNumber, names, spares, removal);
+    return RemoveSpares(folders, dataRoot, folderNumber, names, spares, removal);
   }
   if (inPlace != Content::Absent && !oldWhole) {
     // A claim in the folder's place is made only once the folder is set aside.
@@ -495,28 +532,72 @@ std::string FinishSwapWithoutRecord(const std::string& dataRoot, int folderNumbe
                   ByHandText(names, nothingDone, false));
   // The claim, if any, goes as the folder moves in: lock files that openers
   // left in it are taken and deleted while held.
-  MoveIntoPlace(copyWhole ? names.upgraded : names.replaced, names.live);
+  MoveIntoPlace(folders, copyWhole ? names.upgraded : names.replaced, names.live,
+                [&] { return LeftText(folders); });
   if (copyWhole && oldWhole) spares.push_back(names.replaced);
-  return RemoveSpares(dataRoot, folderNumber, names, spares, removal);
+  return RemoveSpares(folders, dataRoot, folderNumber, names, spares, removal);
 }
+
+// The folder of folders opened for the recovery, and the swap's names in
+// it. Where the swap kept a record, the name is shown to lead to the folder
+// opened by the record as read there, as the swap's own steps show it.
+struct RecoveryFolders {
+  RecoveryFolders(const std::string& dataRoot, int folderNumber)
+      : opened(dataRoot), names(opened.folders), record(FolderSwapRecordPath(dataRoot, folderNumber)) {}
+
+  // Nothing, or no folder, at the folder of folders' name (or the system
+  // folder's) when it was opened: nothing of a swap lies there to settle. A
+  // link or a file there is refused, as a swap refuses it.
+  bool NothingThere() const {
+    const OpenedFolder& system = opened.system;
+    const OpenedFolder& folders = opened.folders;
+    if (folders.Opened()) return false;
+    const bool absent =
+        system.Opened()
+            ? LookUpNameAt(system.Descriptor(), FileNameOfPath(folders.Path()), folders.Path()).Absent()
+            : system.OpenFailedForMove() && LookUpName(system.Path(), false).Absent();
+    if (absent) return true;
+    RaiseUnlessOpened(opened.folders, "Nothing was moved or deleted in it.");
+    return false;
+  }
+  void ProveByRecord(const std::string& dataRoot, int folderNumber) {
+    std::optional<std::string> text = ReadFileStartInFolderAt(
+        opened.folders.Descriptor(), opened.folders.Path(), FileNameOfPath(record), kLongestFolderSwapRecord);
+    if (text) names.ProveByWhatTheSwapWrote(dataRoot, folderNumber, {}, {}, std::move(text));
+  }
+
+  const OpenedFoldersFolder opened;
+  SwapFolders names;
+  const std::string record;
+};
 
 }  // namespace
 
 std::string RemoveSpareFolderAfterSwap(const std::string& dataRoot, int folderNumber,
                                        const std::string& spare) {
   const SwapNames names(dataRoot, folderNumber);
-  return RemoveSpares(dataRoot, folderNumber, names,
+  RecoveryFolders folders(dataRoot, folderNumber);
+  try {
+    if (folders.NothingThere()) return {};
+    folders.ProveByRecord(dataRoot, folderNumber);
+  } catch (const std::exception& e) {
+    return RecordLeftText(names, e.what(), SwapOf::ThisRun);
+  }
+  return RemoveSpares(folders.names, dataRoot, folderNumber, names,
                       spare.empty() ? std::vector<std::string>{} : std::vector<std::string>{spare},
                       SpareRemoval::Waited, SwapOf::ThisRun);
 }
 
 std::string FinishInterruptedFolderSwap(const std::string& dataRoot, int folderNumber, SpareRemoval removal) {
-  RemoveAbandonedFolderSwapRecordSaves(dataRoot, folderNumber);
+  RecoveryFolders folders(dataRoot, folderNumber);
+  if (folders.NothingThere()) return {};
+  const OpenedFolder& opened = folders.opened.folders;
+  RemoveAbandonedSavesInFolderAt(opened.Descriptor(), opened.Path(), FileNameOfPath(folders.record));
   const SwapNames names(dataRoot, folderNumber);
   FolderSwapRecord record;
-  switch (ReadFolderSwapRecord(dataRoot, folderNumber, record)) {
+  switch (ReadFolderSwapRecordAt(opened.Descriptor(), dataRoot, folderNumber, record)) {
     case FolderSwapRecordState::Missing:
-      return FinishSwapWithoutRecord(dataRoot, folderNumber, removal);
+      return FinishSwapWithoutRecord(folders.names, dataRoot, folderNumber, removal);
     case FolderSwapRecordState::Damaged:
       throw KvError("The record " + names.record + " of a swap of the folder " + names.live +
                     " cannot be read." + ByHandText(names, {}, true));
@@ -524,7 +605,8 @@ std::string FinishInterruptedFolderSwap(const std::string& dataRoot, int folderN
       break;
   }
   try {
-    return FinishRecordedSwap(dataRoot, folderNumber, record, removal);
+    folders.ProveByRecord(dataRoot, folderNumber);
+    return FinishRecordedSwap(folders.names, dataRoot, folderNumber, record, removal);
   } catch (const KvInOutError& e) {
     throw KvInOutError(std::string(e.what()) + DoubleLineBreak + "The record of the swap of the folder, " +
                            names.record + ", is kept: the next opening of a job of the folder tries again.",
@@ -533,13 +615,21 @@ std::string FinishInterruptedFolderSwap(const std::string& dataRoot, int folderN
 }
 
 void ClearFolderSwapLeftovers(const std::string& dataRoot, int folderNumber) {
+  RecoveryFolders folders(dataRoot, folderNumber);
+  if (folders.NothingThere()) return;
+  const OpenedFolder& opened = folders.opened.folders;
   const SwapNames names(dataRoot, folderNumber);
-  RemoveAbandonedFolderSwapRecordSaves(dataRoot, folderNumber);
+  const auto left = [&] { return LeftText(folders.names); };
+  RemoveAbandonedSavesInFolderAt(opened.Descriptor(), opened.Path(), FileNameOfPath(folders.record));
   std::vector<std::string> ignored;
   for (const std::string& place : {names.upgraded, names.replaced}) {
-    if (!RemoveIfEmptyFolder(place, ignored) && EntryNamePresent(place).Present()) DeleteFolderTree(place);
+    if (RemoveIfEmptyFolder(folders.names, place, ignored, left) || folders.names.Look(place).Absent())
+      continue;
+    folders.names.StopUnlessInPlace(left);
+    DeleteFolderTreeAt(opened.Descriptor(), FileNameOfPath(place), place);
   }
-  EndFolderSwap(dataRoot, folderNumber);
+  folders.names.StopUnlessInPlace(left);
+  EndFolderSwapIn(opened, dataRoot, folderNumber);
 }
 
 }  // namespace kv

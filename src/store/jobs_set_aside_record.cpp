@@ -5,10 +5,15 @@
 #include <string_view>
 
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_opened_folder.h"
 #include "shared/string_routines.h"
 #include "shared/whole_number_text.h"
+#include "store/data_tree.h"
 #include "store/folder_swap_record.h"
 #include "store/job_paths.h"
 
@@ -41,11 +46,18 @@ struct RecordRead {
 };
 
 // The record as written; nothing when it is missing or does not read as one
-// (then nothing is known about the places, and nothing is removed).
-std::optional<RecordRead> ReadRecord(const std::string& path) {
-  if (FileExists(path).Absent()) return std::nullopt;
-  std::string text;
-  if (!ReadFileStartWithRetries(path, -1, text, kLongestSetAsideRecord)) return std::nullopt;
+// (then nothing is known about the places, and nothing is removed). A link,
+// or anything but a file, at its name is no record.
+std::optional<RecordRead> ReadRecord(const OpenedFolder& staging, const std::string& path) {
+  std::optional<std::string> read;
+  try {
+    read = ReadFileStartInFolderAt(staging.Descriptor(), staging.Path(), FileNameOfPath(path),
+                                   kLongestSetAsideRecord + 1);
+  } catch (const KvError& e) {
+    if (e.ErrorCode() != ELOOP) throw;
+  }
+  if (!read || read->size() > static_cast<std::size_t>(kLongestSetAsideRecord)) return std::nullopt;
+  const std::string& text = *read;
   RecordRead record;
   std::size_t at = 0;
   bool first = true;
@@ -71,6 +83,23 @@ std::optional<RecordRead> ReadRecord(const std::string& path) {
   return record;
 }
 
+// Removes each place in the folder of kept jobs (keptPath, a folder below
+// folders), and that folder once nothing else is left in it.
+void RemovePlaces(const OpenedFolder& folders, const std::string& keptPath,
+                  const std::vector<std::string>& places, const std::function<void()>& beforeEachDelete) {
+  const OpenedFolder kept(folders, FileNameOfPath(keptPath));
+  if (!kept.Opened()) throw KvInOutError("The folder " + keptPath + " could not be opened.", EIO);
+  for (const std::string& place : places) {
+    if (LookUpNameAt(kept.Descriptor(), place, keptPath + "/" + place).Absent()) continue;
+    beforeEachDelete();
+    DeleteFolderTreeAt(kept.Descriptor(), place, keptPath + "/" + place);
+  }
+  if (ListFolderEntriesAt(kept.Descriptor(), keptPath).empty()) {
+    beforeEachDelete();
+    kept.RemoveIfEmptyAndInPlace();
+  }
+}
+
 }  // namespace
 
 std::string JobsSetAsideRecordText(const std::string& convertedMark, const std::vector<std::string>& places) {
@@ -80,20 +109,43 @@ std::string JobsSetAsideRecordText(const std::string& convertedMark, const std::
 }
 
 void RemoveJobsSetAsideByUnfinishedUpgrade(const std::string& dataRoot, int folderNumber) {
+  const OpenedFoldersFolder opened(dataRoot);
+  const OpenedFolder& folders = opened.folders;
+  if (!folders.Opened()) {
+    // Nothing of the data tree stands at its name: nothing is known there.
+    if (folders.OpenFailedForMove()) return;
+    throw KvInOutError("The folder " + folders.Path() + " could not be opened.", EIO);
+  }
+  RemoveJobsSetAsideByUnfinishedUpgrade(folders, dataRoot, folderNumber,
+                                        [&] { folders.StopUnlessAtItsName(); });
+}
+
+void RemoveJobsSetAsideByUnfinishedUpgrade(const OpenedFolder& folders, const std::string& dataRoot,
+                                           int folderNumber, const std::function<void()>& beforeEachDelete) {
   const std::string path = FolderUpgradeSetAsideRecordPath(dataRoot, folderNumber);
-  const std::optional<RecordRead> record = ReadRecord(path);
+  const std::string stagingRoot = FolderUpgradeStagingRoot(dataRoot, folderNumber);
+  // Each folder is looked at before it is opened: an open would take a
+  // missing name for one that may come back, and wait for it.
+  const auto folderAt = [&](const std::string& shown) {
+    return LookUpNameAt(folders.Descriptor(), FileNameOfPath(shown), shown).IsFolder();
+  };
+  if (!folderAt(stagingRoot)) return;
+  const OpenedFolder staging(folders, FileNameOfPath(stagingRoot));
+  if (!staging.Opened()) throw KvInOutError("The folder " + stagingRoot + " could not be opened.", EIO);
+  const std::optional<RecordRead> record = ReadRecord(staging, path);
   if (!record) return;
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
-  if (FolderExists(live).Absent()) return;
+  if (!folderAt(live)) return;
+  const OpenedFolder folder(folders, FileNameOfPath(live));
+  if (!folder.Opened()) throw KvInOutError("The folder " + live + " could not be opened.", EIO);
   // Only a folder proven not to be the converted copy still holds the jobs.
-  if (!record->convertedMark.empty() && ReadFolderSwapMark(live) != record->convertedMark) {
-    const std::string kept = UnconvertedJobsFolder(dataRoot, folderNumber);
-    for (const std::string& place : record->places) {
-      if (FolderExists(kept + "/" + place).Present()) DeleteFolderTree(kept + "/" + place);
-    }
-    if (FolderExists(kept).Present() && FolderIsEmpty(kept)) RemoveDirectoryVerified(kept);
+  if (!record->convertedMark.empty() &&
+      ReadFolderSwapMarkAt(folder.Descriptor(), live) != record->convertedMark) {
+    const std::string keptPath = UnconvertedJobsFolder(dataRoot, folderNumber);
+    if (folderAt(keptPath)) RemovePlaces(folders, keptPath, record->places, beforeEachDelete);
   }
-  DeleteFileVerified(path, true);
+  beforeEachDelete();
+  DeleteFileInFolderAt(staging.Descriptor(), stagingRoot, FileNameOfPath(path));
 }
 
 }  // namespace kv

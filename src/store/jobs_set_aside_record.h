@@ -8,10 +8,13 @@
 // release names the copy by device and inode, which prove nothing on another
 // computer or mount: its jobs are kept. It lives here, below the upgrade, because an opening of a job,
 // which settles a swap cut short, must then act on it as the upgrade would.
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace kv {
+
+class OpenedFolder;
 
 // The record's bytes.
 std::string JobsSetAsideRecordText(const std::string& convertedMark, const std::vector<std::string>& places);
@@ -24,6 +27,13 @@ std::string JobsSetAsideRecordText(const std::string& convertedMark, const std::
 // without a record, or with one that does not read as one, or while the
 // folder is missing (the swap is not settled yet). Raises the file layer's
 // failure.
+// Every name is reached from the data tree's folder of folders as opened
+// beneath the system folder, no link followed on the way, and the run stops,
+// deleting nothing more, once it is no longer at its name.
 void RemoveJobsSetAsideByUnfinishedUpgrade(const std::string& dataRoot, int folderNumber);
+// The same in that folder as the caller opened it (folders);
+// beforeEachDelete raises to stop before each place, and the record, goes.
+void RemoveJobsSetAsideByUnfinishedUpgrade(const OpenedFolder& folders, const std::string& dataRoot,
+                                           int folderNumber, const std::function<void()>& beforeEachDelete);
 
 }  // namespace kv

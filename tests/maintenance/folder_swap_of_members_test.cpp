@@ -2,9 +2,12 @@
 // make them: one restores a folder of the data tree, with and without rename
 // flags, while the other, as soon as the restore's record of its swap
 // appears, renames the data tree's folder of folders away and puts at its
-// name a link to a folder of the restorer's own that holds the same names.
-// Whatever the restore then does, it writes, renames and deletes nothing in
-// the restorer's folder behind the link. Skipped, with the
+// name a link to a folder of the restorer's own that holds the same names;
+// or, as the restore reads the record of an earlier swap it is to settle
+// first, renames the system folder, the folder of folders or the folder
+// away and puts such a link there. Whatever the restore then does, it
+// writes, renames and deletes nothing in the restorer's folder behind the
+// link. Skipped, with the
 // reason, without root, useradd or setpriv; with KV_REQUIRE_TEST_TOOLS=1
 // that fails instead.
 #include <gtest/gtest.h>
@@ -112,6 +115,144 @@ TEST(FolderSwapOfMembers, AMembersLinkPutAtTheDataFolderDuringARestoreTurnsNothi
   }
   std::cout << landed << " run(s) of 8 met the member's link before they ended; " << told
             << " said the folder was no longer the one the swap began in" << std::endl;
+}
+
+// What an earlier restore or upgrade of the folder, cut short, left for the
+// next one to settle first, laid out from the folder as it stands.
+enum class LeftByACrash { SpareToDelete, CopyToMoveIn, ClaimToRemove };
+
+void LaySwapCutShort(const std::string& root, LeftByACrash left, const FolderSwapRecord& marks) {
+  const std::string live = GetFolderDirectory(root, kFolder);
+  const std::string upgraded = UpgradedFolderPath(root, kFolder);
+  const std::string replaced = ReplacedFolderPath(root, kFolder);
+  FolderSwapRecord record = marks;
+  if (left == LeftByACrash::SpareToDelete) {
+    fs::copy(live, upgraded, fs::copy_options::recursive);
+    WriteFileBytes(upgraded + "/Ww_0001", "the folder as it was");
+    MarkFolderForSwap(live, marks.copyMark);
+    MarkFolderForSwap(upgraded, marks.folderMark);
+    record.steps = {FolderSwapStep::Exchange};
+  } else {
+    fs::rename(live, upgraded);
+    fs::copy(upgraded, replaced, fs::copy_options::recursive);
+    WriteFileBytes(replaced + "/Ww_0001", "the folder as it was");
+    MarkFolderForSwap(upgraded, marks.copyMark);
+    MarkFolderForSwap(replaced, marks.folderMark);
+    record.steps = {FolderSwapStep::Exchange, FolderSwapStep::FolderAside};
+    if (left == LeftByACrash::ClaimToRemove) {
+      record.steps.push_back(FolderSwapStep::CopyIntoPlace);
+      fs::create_directories(live);
+      WriteFileBytes(live + "/Job_0001.Lck", "");
+    }
+  }
+  SaveFolderSwapRecord(root, kFolder, record);
+}
+
+TEST(FolderSwapOfMembers, AMembersLinkPutAsARestoreSettlesAnEarlierSwapTurnsNothingOntoTheRestorersFiles) {
+  if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  const gid_t shop = users.GroupId();
+  ASSERT_NE(shop, static_cast<gid_t>(-1));
+  const uid_t restorer = ShopUsers::IdOf(users.First());
+  enum class Swapped { SystemFolder, DataFolder, TheFolder };
+  struct Case {
+    const char* label;
+    LeftByACrash left;
+    Swapped swapped;
+  };
+  const Case cases[] = {
+      {"a spare to delete; the system folder", LeftByACrash::SpareToDelete, Swapped::SystemFolder},
+      {"a spare to delete; Data", LeftByACrash::SpareToDelete, Swapped::DataFolder},
+      {"a spare to delete; the folder", LeftByACrash::SpareToDelete, Swapped::TheFolder},
+      {"a copy to move in; the system folder", LeftByACrash::CopyToMoveIn, Swapped::SystemFolder},
+      {"a copy to move in; Data", LeftByACrash::CopyToMoveIn, Swapped::DataFolder},
+      {"a copy to move in; the folder's name", LeftByACrash::CopyToMoveIn, Swapped::TheFolder},
+      {"a claim to remove; the system folder", LeftByACrash::ClaimToRemove, Swapped::SystemFolder},
+      {"a claim to remove; Data", LeftByACrash::ClaimToRemove, Swapped::DataFolder},
+      {"a claim to remove; the claim", LeftByACrash::ClaimToRemove, Swapped::TheFolder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder place;
+    ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
+    const std::string shared = place.Path() + "/Shared";
+    const std::string root = shared + "/Shop";
+    fs::create_directories(root);
+    const RestorableFolder folder(root);
+    FolderSwapRecord marks;
+    marks.folderMark = NewFolderSwapMark();
+    marks.copyMark = NewFolderSwapMark();
+    LaySwapCutShort(root, c.left, marks);
+    GiveTreeToShop(shared, 0, shop);
+    // The restorer's own tree: the same names, marks and record (any member
+    // may read and copy them).
+    const std::string restorersHome = place.Path() + "/home-restorer";
+    const std::string membersHome = place.Path() + "/home-member";
+    ASSERT_EQ(::mkdir(restorersHome.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(restorersHome.c_str(), restorer, static_cast<gid_t>(-1)), 0);
+    const std::string mine = restorersHome + "/Mine";
+    fs::create_directories(mine);
+    fs::copy(root + "/Data", mine + "/Data", fs::copy_options::recursive);
+    for (const auto& entry : fs::recursive_directory_iterator(mine))
+      EXPECT_EQ(::lchown(entry.path().c_str(), restorer, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chown(mine.c_str(), restorer, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
+    const FolderTree minesBefore = TreeOf(mine);
+    const std::string handOver = place.Path() + "/handover";
+    ASSERT_EQ(::mkdir(handOver.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(handOver.c_str(), 0777), 0);
+
+    std::string name = GetFolderDirectory(root, kFolder);
+    std::string target = GetFolderDirectory(mine, kFolder);
+    if (c.swapped == Swapped::DataFolder) {
+      name = root + "/Data";
+      target = mine + "/Data";
+    } else if (c.swapped == Swapped::SystemFolder) {
+      name = root;
+      target = mine;
+    }
+    // The restore settles the earlier swap first: the member acts as it
+    // reads that swap's record.
+    const QStringList arguments = {QString::fromStdString(folder.Archive()),
+                                   QString::fromStdString(root),
+                                   QString::number(kFolder),
+                                   "wait",
+                                   "Data_0007.Swap.Txt",
+                                   "1",
+                                   QString::fromStdString(handOver)};
+    auto running = std::async(std::launch::async, [&] {
+      return ShopUsers::RunAs(users.First(), restorersHome, KV_TEST_HELPERS_DIR "/kv_restore_folder",
+                              arguments, 120000);
+    });
+    // Real time: the run goes on in a process of its own.
+    for (int wait = 0; wait < 6000 && !fs::exists(handOver + "/ready"); ++wait) {
+      if (running.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) break;
+    }
+    const bool reached = fs::exists(handOver + "/ready");
+    EXPECT_TRUE(reached) << "the run never read the record";
+    if (reached) {
+      // Where the folder's name holds nothing (the copy was to move in),
+      // the link alone is put there.
+      const ShopUsers::Run member =
+          ShopUsers::RunAs(users.Second(), membersHome, "/bin/sh",
+                           {"-c", "{ [ ! -e \"$1\" ] || mv \"$1\" \"$1 moved\"; } && ln -s \"$2\" \"$1\"",
+                            "sh", QString::fromStdString(name), QString::fromStdString(target)},
+                           60000);
+      EXPECT_EQ(member.exitCode, 0) << member.errors;
+    }
+    WriteFileBytes(handOver + "/go", "");
+    const ShopUsers::Run ran = running.get();
+    EXPECT_TRUE(ran.ended) << ran.errors;
+    EXPECT_EQ(TreeOf(mine), minesBefore) << ran.output << ran.errors;
+    EXPECT_EQ(ran.output.rfind("done", 0), std::string::npos) << ran.output;
+    // A link at the folder's own name is no folder of the swap's, and is
+    // told as such; one on the way to it stops the recovery.
+    if (c.swapped != Swapped::TheFolder) {
+      EXPECT_NE(ran.output.find("no longer the one this swap began in"), std::string::npos) << ran.output;
+    }
+    std::cout << c.label << ": the restore said: " << ran.output.substr(0, 400) << std::endl;
+  }
 }
 
 }  // namespace

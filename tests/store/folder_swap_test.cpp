@@ -36,6 +36,7 @@
 #include "store/jobs_set_aside_record.h"
 #include "store/lock_file_try.h"
 #include "support/fake_sleeper.h"
+#include "support/members_link_at_every_call.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -605,9 +606,10 @@ TEST_F(InterruptedFolderSwap, TwoUsersOpeningBesideASpareThatCannotBeDeletedWait
   {
     posix::FaultInjector faults;
     faults.Fail(posix::Call::Unlink, EBUSY, 1 << 30, 0, "Ww_0001");
-    // The second user comes as the first begins on the spare.
+    // The second user comes as the first, holding the restore lock, opens
+    // the spare to look into it.
     faults.Before(
-        posix::Call::ListDirectory,
+        posix::Call::Open,
         [&] {
           second = std::thread([&] {
             FileVariable lock;
@@ -1095,6 +1097,134 @@ TEST(FolderSwap, AFolderOfFoldersSwappedForALinkAtAnyCallWritesAndDeletesNothing
       }
     }
     EXPECT_GT(counts[posix::Call::Open], 0);
+  }
+}
+
+// The contents of every Ww_0001 below folder, sorted.
+std::vector<std::string> CopiesBelow(const std::string& folder) {
+  std::vector<std::string> held;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.path().filename() == "Ww_0001") held.push_back(test::ReadFileBytes(entry.path().string()));
+  std::sort(held.begin(), held.end());
+  return held;
+}
+
+// The recovery of a swap cut short, in each of its main states (a spare
+// beside the folder to delete, the copy to move into its place, the claim
+// of its name to remove first) and the clearing of a swap's leftovers
+// before a folder is deleted. Another member, just before any one call of
+// it, swaps the system folder, the folder of folders or the folder for a
+// link to a tree of theirs laid out the same, with copies of the swap's
+// record and marks (any member may read them). The recovery then deletes,
+// moves and writes nothing where the link leads, and the copy that was to
+// become the folder is never deleted.
+TEST(FolderSwap, ARecoveryMeetingAMembersLinkAtAnyCallTurnsNothingOutward) {
+  enum class State { SpareToDelete, CopyToMoveIn, ClaimToRemove, LeftoversToClear };
+  const auto copy = [](const std::string& path, const std::string& which, const std::string& mark) {
+    fs::create_directories(path);
+    test::WriteFileBytes(path + "/Ww_0001", which);
+    MarkFolderForSwap(path, mark);
+  };
+  struct Case {
+    const char* what;
+    State state;
+  };
+  const Case cases[] = {
+      {"a spare to delete", State::SpareToDelete},
+      {"a copy to move in", State::CopyToMoveIn},
+      {"a claim to remove", State::ClaimToRemove},
+      {"leftovers to clear", State::LeftoversToClear},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& linkAt : {std::string(), std::string("Data"), std::string("Data/Data_0007")}) {
+      SCOPED_TRACE(std::string(c.what) + ", a link at Shop/" + linkAt);
+      FolderSwapRecord record;
+      record.folderMark = NewFolderSwapMark();
+      record.copyMark = NewFolderSwapMark();
+      const auto lay = [&](const std::string& root, const std::string& which) {
+        const std::string live = GetFolderDirectory(root, kFolder);
+        FolderSwapRecord saved = record;
+        switch (c.state) {
+          case State::SpareToDelete:
+          case State::LeftoversToClear:
+            copy(live, which + " new", record.copyMark);
+            copy(UpgradedFolderPath(root, kFolder), which + " old", record.folderMark);
+            saved.steps = {FolderSwapStep::Exchange};
+            break;
+          case State::CopyToMoveIn:
+          case State::ClaimToRemove:
+            copy(UpgradedFolderPath(root, kFolder), which + " new", record.copyMark);
+            copy(ReplacedFolderPath(root, kFolder), which + " old", record.folderMark);
+            saved.steps = {FolderSwapStep::Exchange, FolderSwapStep::FolderAside};
+            if (c.state == State::ClaimToRemove) {
+              saved.steps.push_back(FolderSwapStep::CopyIntoPlace);
+              fs::create_directories(live);
+              test::WriteFileBytes(live + "/Job_0001.Lck", "");
+            }
+            break;
+        }
+        SaveFolderSwapRecord(root, kFolder, saved);
+      };
+      test::MembersLinkSweep sweep;
+      sweep.lay = [&](const std::string& root, const std::string& theirs) {
+        lay(root, "ours");
+        lay(theirs, "theirs");
+      };
+      sweep.linkAt = linkAt;
+      sweep.run = [&](const std::string& root) {
+        if (c.state == State::LeftoversToClear)
+          ClearFolderSwapLeftovers(root, kFolder);
+        else
+          (void)FinishInterruptedFolderSwap(root, kFolder, SpareRemoval::Waited);
+      };
+      sweep.undisturbed = [](const std::string& root, const std::string& message) {
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(TreeOf(root + "/Data"), (std::map<std::string, std::string>{
+                                              {"Data_0007", "/"}, {"Data_0007/Ww_0001", "ours new"}}));
+      };
+      sweep.check = [](const std::string& place, const std::string& message) {
+        const std::vector<std::string> ours = CopiesBelow(place);
+        EXPECT_NE(std::find(ours.begin(), ours.end(), "ours new"), ours.end()) << message;
+      };
+      test::AtEveryCallPutAMembersLink(sweep);
+    }
+  }
+}
+
+// The mark of a restore's or an upgrade's complete copy is written into it
+// in its staging folder; the member swaps the system folder, the folder of
+// folders, the staging folder or the copy itself for a link to a tree of
+// theirs laid out the same, just before any one call of the writing. Their
+// tree then keeps every byte: no mark, and no temporary file of one, is
+// written there, and a stop says that the folder is no longer the one opened.
+TEST(FolderSwap, TheStagedCopysMarkIsWrittenNowhereAMembersLinkLeads) {
+  const std::string staging = "Data/Data_0007.Restoring";
+  for (const std::string& linkAt :
+       {std::string(), std::string("Data"), staging, staging + "/Data/Data_0007"}) {
+    SCOPED_TRACE("a link at Shop/" + linkAt);
+    const std::string mark = NewFolderSwapMark();
+    test::MembersLinkSweep sweep;
+    sweep.lay = [&](const std::string& root, const std::string& theirs) {
+      for (const std::string& at : {root, theirs}) {
+        fs::create_directories(at + "/" + staging + "/Data/Data_0007");
+        test::WriteFileBytes(at + "/" + staging + "/Data/Data_0007/Ww_0001", "restored");
+        fs::create_directories(GetFolderDirectory(at, kFolder));
+      }
+    };
+    sweep.linkAt = linkAt;
+    sweep.run = [&](const std::string& root) {
+      MarkStagedCopyForSwap(root, root + "/" + staging + "/Data/Data_0007", mark);
+    };
+    sweep.undisturbed = [&](const std::string& root, const std::string& message) {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(ReadFolderSwapMark(root + "/" + staging + "/Data/Data_0007"), mark);
+    };
+    sweep.check = [](const std::string&, const std::string& message) {
+      if (!message.empty()) {
+        EXPECT_NE(message.find("no longer the one this run opened"), std::string::npos) << message;
+      }
+    };
+    test::AtEveryCallPutAMembersLink(sweep);
   }
 }
 

@@ -1,0 +1,115 @@
+#pragma once
+// Another member of the shop's group, just before any one system call of a
+// run in a folder every member may write, renames a folder on the run's way
+// (the system folder, the data tree's folder of folders, the folder) away
+// and puts at its name a link to the same name in a tree of theirs, laid out
+// as the run expects. The run's calls of each kind are counted in a run
+// undisturbed, then the run is made again, cut before each of them in turn.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/posix_io.h"
+#include "shared/kv_error.h"
+#include "support/fake_sleeper.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+
+// Every name below folder with its bytes ("/" for a folder; a link is not
+// followed, and shows where it leads).
+inline std::map<std::string, std::string> EveryNameBelow(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    if (entry.is_symlink())
+      tree[name] = "-> " + fs::read_symlink(entry.path()).string();
+    else
+      tree[name] = entry.is_directory() ? "/" : ReadFileBytes(entry.path().string());
+  }
+  return tree;
+}
+
+// Moves the name (below root) away, when anything stands there, and puts a
+// link to the same name below theirs at it.
+inline void PutMembersLink(const std::string& root, const std::string& below, const std::string& theirs) {
+  namespace fs = std::filesystem;
+  const std::string name = below.empty() ? root : root + "/" + below;
+  std::error_code ignored;
+  if (fs::exists(fs::symlink_status(name))) fs::rename(name, name + " moved", ignored);
+  fs::create_directory_symlink(below.empty() ? theirs : theirs + "/" + below, name);
+}
+
+struct MembersLinkSweep {
+  // Lays the run's tree at root, and the member's the same at theirs.
+  std::function<void(const std::string& root, const std::string& theirs)> lay;
+  // The name, below root ("" for root itself), that the member swaps.
+  std::string linkAt;
+  // The run; a KvError it raises is its message.
+  std::function<void(const std::string& root)> run;
+  // What the run undisturbed leaves, and says.
+  std::function<void(const std::string& root, const std::string& message)> undisturbed;
+  // What the run leaves once the member acted: theirs must keep every byte,
+  // and place (which holds root, wherever it went) what the caller checks.
+  std::function<void(const std::string& place, const std::string& message)> check = {};
+};
+
+inline void AtEveryCallPutAMembersLink(const MembersLinkSweep& sweep) {
+  namespace fs = std::filesystem;
+  const std::vector<posix::Call> moments = {
+      posix::Call::Open,          posix::Call::Status,          posix::Call::Rename,
+      posix::Call::Unlink,        posix::Call::RemoveDirectory, posix::Call::ListDirectory,
+      posix::Call::MakeDirectory, posix::Call::RenameWithFlags};
+  std::map<posix::Call, int> counts;
+  for (const posix::Call call : moments) {
+    for (int before = -1; before < (before < 0 ? 0 : counts[call]); ++before) {
+      SCOPED_TRACE("call kind " + std::to_string(static_cast<int>(call)) + ", before " +
+                   std::to_string(before));
+      TempFolder place;
+      TempFolder outside;
+      FakeSleeper sleeper;
+      const std::string root = place.Path() + "/Shop";
+      const std::string theirs = outside.Path() + "/Shop";
+      fs::create_directories(root);
+      fs::create_directories(theirs);
+      sweep.lay(root, theirs);
+      const auto theirsBefore = EveryNameBelow(outside.Path());
+      bool linked = false;
+      std::string message;
+      {
+        posix::FaultInjector faults;
+        if (before >= 0)
+          faults.Before(
+              call,
+              [&] {
+                if (linked) return;
+                linked = true;
+                PutMembersLink(root, sweep.linkAt, theirs);
+              },
+              before);
+        try {
+          sweep.run(root);
+        } catch (const KvError& e) {
+          message = e.what();
+        }
+        if (before < 0) {
+          sweep.undisturbed(root, message);
+          for (const posix::Call counted : moments) counts[counted] = faults.Calls(counted);
+          continue;
+        }
+      }
+      if (!linked) continue;
+      EXPECT_EQ(EveryNameBelow(outside.Path()), theirsBefore) << message;
+      if (sweep.check) sweep.check(place.Path(), message);
+    }
+  }
+  EXPECT_GT(counts[posix::Call::Open], 0);
+}
+
+}  // namespace kv::test
