@@ -368,22 +368,30 @@ void ReleaseLockFile(FileVariable& lockFile) {
   }
 }
 
-HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile, HoldReach reach) {
-  if (reach != HoldReach::ServerKeepsOpenFiles) return {};
+HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile) {
+  if (HoldByLocks(FolderOf(lockFile.Name()))) return {};
   posix::FileStatus status;
-  if (const posix::Result looked = posix::FreshStatus(lockFile.Name(), false, status); !looked.Ok())
-    RaiseErrno(looked.error);
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(lockFile.Name()); },
+      [&] {
+        if (const posix::Result looked = posix::FreshStatus(lockFile.Name(), false, status); !looked.Ok())
+          RaiseErrno(looked.error);
+      });
   return {true, status.modifiedSeconds, status.modifiedNanoseconds};
 }
 
 bool HeldLockFileStands(FileVariable& lockFile, const HeldLockFileMark& mark) {
   if (!lockFile.IsOpen()) return false;
-  if (!mark.serverKeepsOpenFiles) return true;
+  if (!mark.known) return true;
+  // Setting the length changes the file's time on a disk of this computer
+  // (through a view), never on an SMB server when the length stays.
+  const bool throughSmbnetfs = PathIsOnSmbnetfs(FolderOf(lockFile.Name()));
   bool stands = false;
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(lockFile.Name()); },
       [&] {
-        const posix::Result truncated = posix::Truncate(lockFile.Handle(), 0);
+        const posix::Result truncated =
+            throughSmbnetfs ? posix::Truncate(lockFile.Handle(), 0) : posix::Result{};
         posix::FileStatus there;
         const posix::Result looked =
             truncated.Ok() ? posix::FreshStatus(lockFile.Name(), false, there) : truncated;

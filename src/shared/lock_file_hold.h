@@ -150,17 +150,18 @@ int TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string& excl
 // raises.
 bool HeldFileStillNamed(int fd, const std::string& path);
 
-// What a hold whose reach is ServerKeepsOpenFiles is known by: the time the
-// server gives its lock file's last change, to the 100 nanoseconds. The file
-// stays empty and nothing changes it while it is held, and a file made anew
-// at its name never has it.
+// What a hold taken where locks do not cross is known by: the time the place
+// gives its lock file's last change (to the 100 nanoseconds on an SMB
+// server). The file stays empty and nothing changes it while it is held, and
+// a file made anew at its name never has it.
 struct HeldLockFileMark {
-  bool serverKeepsOpenFiles = false;
+  bool known = false;  // false where locks cross: the lock is the hold
   std::int64_t seconds = 0;
   std::int32_t nanoseconds = 0;
 };
-// Taken right after TakeLockFileOnce said reach; a look that fails raises.
-HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile, HoldReach reach);
+// Taken right after the take (TakeLockFileOnce); a look that fails raises
+// after the file layer's retry rule, naming the file.
+HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile);
 
 // Whether the hold of lockFile stands, asked before a step that cannot be
 // undone. smbnetfs lets go of every file a computer holds on the server
@@ -171,10 +172,10 @@ HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile, HoldReach reac
 // of the file (setting its length to 0, which it has) opens it anew by its
 // name where that open is gone; the hold stands when the file there is
 // still the one marked, and is then held again. Otherwise another computer
-// found it free meanwhile: the descriptor is closed, nothing deleted, and
-// the answer is false. Where locks cross or nothing crosses there is
-// nothing to ask: true while lockFile is open. A call that fails otherwise
-// raises, naming the file.
+// found it free meanwhile (or, where nothing crosses, deleted it through a
+// view of its own): the descriptor is closed, nothing deleted, and the
+// answer is false. Where locks cross, the lock is the hold: true while
+// lockFile is open. A call that fails otherwise raises, naming the file.
 bool HeldLockFileStands(FileVariable& lockFile, const HeldLockFileMark& mark);
 
 // The text of a name that is there but is no plain file (a link, a FIFO, a

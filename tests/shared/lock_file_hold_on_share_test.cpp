@@ -143,7 +143,7 @@ TEST_F(HoldOnAShopsShare, AHoldTheClientLetGoIsTakenAgainOrToldLost) {
     HoldReach reach = HoldReach::LocksCross;
     ASSERT_TRUE(TakesLockFile(Here() + "/" + name, mine, &reach));
     ASSERT_EQ(reach, HoldReach::ServerKeepsOpenFiles);
-    const HeldLockFileMark mark = MarkOfHeldLockFile(mine, reach);
+    const HeldLockFileMark mark = MarkOfHeldLockFile(mine);
     ASSERT_TRUE(ServerHasOpen(within));
     ASSERT_GT(share_->EndFirstClientsConnections(), 0);
     bool letGo = false;
@@ -177,15 +177,20 @@ TEST_F(HoldOnAShopsShare, AHoldTheClientLetGoIsTakenAgainOrToldLost) {
 // way, asked at the end it says what the server keeps: standing only while
 // the server holds this computer's file open.
 TEST_F(HoldOnAShopsShare, AHoldAskedAfterTheOtherComputersTakesSaysWhatTheServerKeeps) {
+  // smbnetfs waits 2 s before each new connection it tries, so a run of
+  // ended connections makes the probes slow: they stop at whichever limit
+  // comes first.
   constexpr int kProbes = 1500;
+  constexpr auto kProbing = std::chrono::seconds(20);
   const std::string mine = folder_ + "/Job_0001.Lck";
   FileVariable lockFile;
-  HoldReach reach = HoldReach::LocksCross;
-  ASSERT_TRUE(TakesLockFile(share_->Path() + "/" + mine, lockFile, &reach));
-  const HeldLockFileMark mark = MarkOfHeldLockFile(lockFile, reach);
+  ASSERT_TRUE(TakesLockFile(share_->Path() + "/" + mine, lockFile));
+  const HeldLockFileMark mark = MarkOfHeldLockFile(lockFile);
   HoldTakerProcess other = HoldTakerProcess::Churning(There() + "/Job_0002.Lck", There() + "/Job_0001.Lck");
   ASSERT_EQ(other.FirstLine(), "churning");
-  for (int probe = 0; probe < kProbes; ++probe) (void)LockFileHolder(Here() + "/Job_0002.Lck");
+  const auto end = std::chrono::steady_clock::now() + kProbing;
+  for (int probe = 0; probe < kProbes && std::chrono::steady_clock::now() < end; ++probe)
+    (void)LockFileHolder(Here() + "/Job_0002.Lck");
   const std::string takes = other.Stop();
   ASSERT_EQ(takes.rfind("takes ", 0), 0U) << takes;
   EXPECT_GT(std::stol(takes.substr(6)), 0) << "the other computer never took it";
