@@ -146,26 +146,12 @@ class SmbShare {
     const std::string point = Base("mnt");
     std::vector<long> clients;
     std::vector<long> parents;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream commandLine(entry.path() / "cmdline");
-      std::stringstream text;
-      text << commandLine.rdbuf();
-      std::vector<std::string> arguments;
-      for (std::string argument; std::getline(text, argument, '\0');) arguments.push_back(argument);
+    for (const RunningProcess& process : RunningProcesses()) {
+      const std::vector<std::string>& arguments = process.arguments;
       if (arguments.size() < 2 || arguments[0].find("smbnetfs") == std::string::npos || arguments[1] != point)
         continue;
-      std::ifstream stat(entry.path() / "stat");
-      std::string statText((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-      // pid (comm) state ppid ...: the command may hold blanks and brackets.
-      std::istringstream afterCommand(statText.substr(statText.rfind(')') + 1));
-      std::string state;
-      long parent = 0;
-      afterCommand >> state >> parent;
-      clients.push_back(std::stol(name));
-      parents.push_back(parent);
+      clients.push_back(process.id);
+      parents.push_back(process.parent);
     }
     int ended = 0;
     for (std::size_t i = 0; i < clients.size(); ++i) {
@@ -385,18 +371,42 @@ class SmbShare {
   // is ended, found by its command line.
   static void EndServersHelpers() {
     const std::string configuration = "--configfile=" + Base("state/smb.conf");
+    for (const RunningProcess& process : RunningProcesses())
+      for (const std::string& argument : process.arguments)
+        if (argument.size() >= configuration.size() &&
+            argument.compare(argument.size() - configuration.size(), configuration.size(), configuration) ==
+                0) {
+          ::kill(static_cast<pid_t>(process.id), SIGTERM);
+          break;
+        }
+  }
+
+  struct RunningProcess {
+    long id = 0;
+    long parent = 0;
+    std::vector<std::string> arguments;
+  };
+  // Every process of the system, with its parent and its command line.
+  static std::vector<RunningProcess> RunningProcesses() {
+    std::vector<RunningProcess> processes;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      RunningProcess process;
+      process.id = std::stol(name);
       std::ifstream commandLine(entry.path() / "cmdline");
-      std::stringstream text;
-      text << commandLine.rdbuf();
-      std::string arguments = text.str();
-      std::replace(arguments.begin(), arguments.end(), '\0', ' ');
-      if ((arguments + " ").find(configuration + " ") != std::string::npos)
-        ::kill(static_cast<pid_t>(std::stol(name)), SIGTERM);
+      for (std::string argument; std::getline(commandLine, argument, '\0');)
+        process.arguments.push_back(argument);
+      std::ifstream stat(entry.path() / "stat");
+      const std::string statText{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+      // pid (comm) state ppid ...: the command may hold blanks and brackets.
+      std::istringstream afterCommand(statText.substr(statText.rfind(')') + 1));
+      std::string state;
+      afterCommand >> state >> process.parent;
+      processes.push_back(std::move(process));
     }
+    return processes;
   }
 
   // Only a server started with this configuration, found by its pid file.
