@@ -368,37 +368,43 @@ void ReleaseLockFile(FileVariable& lockFile) {
   }
 }
 
-HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile) {
-  if (HoldByLocks(FolderOf(lockFile.Name()))) return {};
+HeldLockFileMark MarkOfHeldFile(const std::string& path) {
+  if (HoldByLocks(FolderOf(path))) return {};
   posix::FileStatus status;
   RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(lockFile.Name()); },
+      CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(path); },
       [&] {
-        if (const posix::Result looked = posix::FreshStatus(lockFile.Name(), false, status); !looked.Ok())
+        if (const posix::Result looked = posix::FreshStatus(path, false, status); !looked.Ok())
           RaiseErrno(looked.error);
       });
   return {true, status.modifiedSeconds, status.modifiedNanoseconds};
 }
 
-bool HeldLockFileStands(FileVariable& lockFile, const HeldLockFileMark& mark) {
-  if (!lockFile.IsOpen()) return false;
+HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile) { return MarkOfHeldFile(lockFile.Name()); }
+
+bool HeldFileStands(int fd, const std::string& path, const HeldLockFileMark& mark) {
+  if (fd < 0) return false;
   if (!mark.known) return true;
   // Setting the length changes the file's time on a disk of this computer
   // (through a view), never on an SMB server when the length stays.
-  const bool throughSmbnetfs = PathIsOnSmbnetfs(FolderOf(lockFile.Name()));
+  const bool throughSmbnetfs = PathIsOnSmbnetfs(FolderOf(path));
   bool stands = false;
   RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(lockFile.Name()); },
+      CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(path); },
       [&] {
-        const posix::Result truncated =
-            throughSmbnetfs ? posix::Truncate(lockFile.Handle(), 0) : posix::Result{};
+        const posix::Result truncated = throughSmbnetfs ? posix::Truncate(fd, 0) : posix::Result{};
         posix::FileStatus there;
-        const posix::Result looked =
-            truncated.Ok() ? posix::FreshStatus(lockFile.Name(), false, there) : truncated;
+        const posix::Result looked = truncated.Ok() ? posix::FreshStatus(path, false, there) : truncated;
         if (!looked.Ok() && !LookTakesAsAbsent(ClassifyCallFailure(looked.error))) RaiseErrno(looked.error);
         stands = looked.Ok() && there.modifiedSeconds == mark.seconds &&
                  there.modifiedNanoseconds == mark.nanoseconds;
       });
+  return stands;
+}
+
+bool HeldLockFileStands(FileVariable& lockFile, const HeldLockFileMark& mark) {
+  if (!lockFile.IsOpen()) return false;
+  const bool stands = HeldFileStands(lockFile.Handle(), lockFile.Name(), mark);
   // What the name leads to now is not ours: let go of, never deleted.
   if (!stands) CloseFileIgnoringErrors(lockFile);
   return stands;

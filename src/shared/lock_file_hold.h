@@ -162,6 +162,9 @@ struct HeldLockFileMark {
 // Taken right after the take (TakeLockFileOnce); a look that fails raises
 // after the file layer's retry rule, naming the file.
 HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile);
+// The same for a file held on a descriptor of its own (the shared side of a
+// shared and exclusive pair), named by path.
+HeldLockFileMark MarkOfHeldFile(const std::string& path);
 
 // Whether the hold of lockFile stands, asked before a step that cannot be
 // undone. smbnetfs lets go of every file a computer holds on the server
@@ -177,6 +180,9 @@ HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile);
 // answer is false. Where locks cross, the lock is the hold: true while
 // lockFile is open. A call that fails otherwise raises, naming the file.
 bool HeldLockFileStands(FileVariable& lockFile, const HeldLockFileMark& mark);
+// The same for a file held on a descriptor of its own, named by path; the
+// descriptor is left open either way, for the holder to let go.
+bool HeldFileStands(int fd, const std::string& path, const HeldLockFileMark& mark);
 
 // The text of a name that is there but is no plain file (a link, a FIFO, a
 // folder): "The following is not a file: " and the path.

@@ -68,6 +68,15 @@ class HoldOnAShopsShare : public testing::Test {
     if (!open) ADD_FAILURE() << why;
     return open.value_or(false);
   }
+  // Ends the first client's connections to the server, as smbnetfs does
+  // when one of its calls meets another client's delete; true once the
+  // server let go of the file (a path within the share) it kept open.
+  bool FirstClientLetGo(const std::string& within) const {
+    if (share_->EndFirstClientsConnections() == 0) return false;
+    for (int look = 0; look < 500; ++look)
+      if (!ServerHasOpen(within)) return true;
+    return false;
+  }
   // Whether a look at the path is answered with EIO, as smbnetfs answers
   // for a while after a call that failed.
   static bool IsOnlyTheClientsEcho(const std::string& path) {
@@ -145,10 +154,7 @@ TEST_F(HoldOnAShopsShare, AHoldTheClientLetGoIsTakenAgainOrToldLost) {
     ASSERT_EQ(reach, HoldReach::ServerKeepsOpenFiles);
     const HeldLockFileMark mark = MarkOfHeldLockFile(mine);
     ASSERT_TRUE(ServerHasOpen(within));
-    ASSERT_GT(share_->EndFirstClientsConnections(), 0);
-    bool letGo = false;
-    for (int look = 0; look < 500 && !letGo; ++look) letGo = !ServerHasOpen(within);
-    ASSERT_TRUE(letGo) << "the server kept the open of an ended connection";
+    ASSERT_TRUE(FirstClientLetGo(within));
     ASSERT_TRUE(mine.IsOpen());
     if (c.otherDeletes) {
       EXPECT_TRUE(LockFileHolder(There() + "/" + name).NotHeld());
@@ -166,6 +172,29 @@ TEST_F(HoldOnAShopsShare, AHoldTheClientLetGoIsTakenAgainOrToldLost) {
     ReleaseLockFile(mine);
     ReleaseLockFile(theirs);
     EXPECT_FALSE(OnServerExists(name));
+  }
+}
+
+// A running program's hold of the system that the client let go is taken
+// again at the program's next look (a timer's), so that setup and the
+// removal on the other computer see the system in use; when setup's test
+// took the system meanwhile, the look says so.
+TEST_F(HoldOnAShopsShare, ARunningProgramsHoldTheClientLetGoIsTakenAgainAtItsNextLook) {
+  const std::string within = folder_ + "/" + kSystemInUseFileName;
+  for (const bool testCameMeanwhile : {false, true}) {
+    SCOPED_TRACE(testCameMeanwhile ? "setup's test came meanwhile" : "nobody came meanwhile");
+    SystemInUseLock program, test;
+    ASSERT_EQ(program.HoldSharedForProgram(Here()), TProgramHold::Held);
+    ASSERT_TRUE(ServerHasOpen(within));
+    ASSERT_TRUE(FirstClientLetGo(within));
+    if (testCameMeanwhile) {
+      ASSERT_TRUE(test.HoldExclusive(There()));
+    }
+    EXPECT_EQ(program.RenewIfLost(), !testCameMeanwhile);
+    EXPECT_EQ(ServerHasOpen(within), !testCameMeanwhile);
+    test.Release();
+    EXPECT_EQ(FindSystemUse(There()), testCameMeanwhile ? TSystemUse::NotInUse : TSystemUse::InUse);
+    program.Release();
   }
 }
 
