@@ -1,13 +1,16 @@
 #include "platform/file_system_facts.h"
 
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <fstream>
 #include <iterator>
 
 #include "platform/fuse_file_system_type.h"
+#include "platform/mount_table.h"
 
 namespace kv {
 namespace {
@@ -55,6 +58,14 @@ std::string ReadSmallTextFile(const char* name) {
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   return text;
+}
+
+// Whether the mount of the device (an item's st_dev) is an smbnetfs client.
+bool DeviceIsSmbnetfsMount(dev_t device) {
+  const std::string numbers = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  for (const MountEntry& mount : ReadMountTable())
+    if (mount.Device == numbers) return mount.Type == "fuse.smbnetfs";
+  return false;
 }
 
 }  // namespace
@@ -122,6 +133,16 @@ bool OpenItemStampsEveryChange(int descriptor) {
 bool PathCarriesLocksToOtherComputers(const std::string& path) {
   std::uint32_t type = 0;
   return FileSystemTypeOfPath(path, type) && type != kFuseFileSystemType;
+}
+
+bool OpenItemIsOnSmbnetfs(int descriptor) {
+  struct stat item {};
+  return descriptor >= 0 && fstat(descriptor, &item) == 0 && DeviceIsSmbnetfsMount(item.st_dev);
+}
+
+bool PathIsOnSmbnetfs(const std::string& path) {
+  struct stat item {};
+  return !path.empty() && stat(path.c_str(), &item) == 0 && DeviceIsSmbnetfsMount(item.st_dev);
 }
 
 }  // namespace kv

@@ -60,4 +60,11 @@ bool OpenItemStampsEveryChange(int descriptor);
 // it on its own computer, and when it cannot be examined.
 bool PathCarriesLocksToOtherComputers(const std::string& path);
 
+// True when the open item lies on an smbnetfs client: the mount table's
+// entry for its device is of type fuse.smbnetfs. False on any other file
+// system and when it cannot be examined.
+bool OpenItemIsOnSmbnetfs(int descriptor);
+// The same for the item at a path (links followed).
+bool PathIsOnSmbnetfs(const std::string& path);
+
 }  // namespace kv

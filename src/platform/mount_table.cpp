@@ -44,7 +44,7 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
     if (words.size() < 7 || separator == 0 || separator + 1 >= words.size()) continue;
     entries.push_back(
         {DecodeOctalEscapes(words[4]), words[separator + 1],
-         separator + 2 < words.size() ? DecodeOctalEscapes(words[separator + 2]) : std::string()});
+         separator + 2 < words.size() ? DecodeOctalEscapes(words[separator + 2]) : std::string(), words[2]});
   }
   return entries;
 }

@@ -12,6 +12,7 @@ struct MountEntry {
   std::string MountPoint;   // octal escapes ("\040" for a blank) decoded
   std::string Type;         // "ext4", "nfs4", "fuse.sshfs", ...
   std::string Source = {};  // "/dev/sda1", "//server/share", "smbnetfs", ... (decoded too)
+  std::string Device = {};  // "major:minor": the st_dev of every item on it
 };
 
 // The entries of a mountinfo text; lines that are not entries are skipped.

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/file_system_facts.h"
+#include "platform/fresh_status.h"
 #include "platform/posix_io.h"
 #include "shared/call_failure.h"
 #include "shared/errno_error.h"
@@ -53,6 +54,13 @@ struct LockFilePlace {
   }
   int Unlink() const {
     return (folderFd < 0 ? posix::Unlink(name) : posix::UnlinkAt(folderFd, name, false)).error;
+  }
+  LetGoDelete DeleteLetGo() const {
+    const std::string failure = "Could not erase the following file: \r\n" + shown;
+    return folderFd < 0 ? DeleteFileLetGo(name, failure) : DeleteFileLetGoAt(folderFd, name, failure);
+  }
+  bool ThroughSmbnetfs() const {
+    return folderFd < 0 ? PathIsOnSmbnetfs(FolderOf(name)) : OpenItemIsOnSmbnetfs(folderFd);
   }
   // Whether the name still names the file open at fd: absent, another file,
   // or that one.
@@ -117,16 +125,37 @@ int OpenSharedFile(const std::string& path, unsigned mode, bool& writable, int& 
   return OpenPlainFile(path, posix::kOpenRead, 0, error);
 }
 
-// Whether an open or an exclusive create of a lock file failed for another
-// open that is deleting it: an SMB server keeps a file deleted while an open
-// holds it ("delete pending") and refuses every open and create of its name
-// until that open ends, which smbnetfs tells as EIO. That is a holder's
-// state, which passes once its open ends: held, never free.
+// Whether a call on a lock file failed for another open that is deleting
+// it: an SMB server refuses an open of a name whose delete another client
+// has under way (a sharing violation) or pending, and smbnetfs, whose
+// connection to the server ends on such a refusal, tells EIO once its tries
+// on new connections were refused too. That is a holder's state, which
+// passes once the delete ends: held, never free.
 bool RefusedWhileBeingDeleted(int error) { return error == EIO; }
+
+// The probe through smbnetfs, which never opens the file. There every open
+// is one of the server's, and the server refuses to delete a file that any
+// open holds, on any computer, this program's own included: the delete
+// alone answers. An open would put every hold of this computer at stake:
+// when smbnetfs's open meets another client's delete of the same name (a
+// sharing violation), smbnetfs ends its whole connection to the server, and
+// every file this computer holds open there (a job's lock file, a
+// restore's) is let go with it, their programs told nothing. A failure
+// raises with its errno.
+Probe DeleteUnopenedWhenFree(const LockFilePlace& place) {
+  const int refusal = place.Unlink();
+  if (refusal == 0 || refusal == ENOENT) return Probe::Free;
+  if (RefusedWhileBeingDeleted(refusal)) return Probe::Held;
+  if (refusal == EISDIR) RaiseNotAPlainFile(place.shown);
+  if (refusal != EBUSY) RaiseErrno(refusal);
+  // An open holds it, or our own close of it has not reached the server yet.
+  return place.DeleteLetGo() == LetGoDelete::KeptByHolder ? Probe::Held : Probe::Free;
+}
 
 // The probe of a lock file where locks do not cross (see the header): its
 // file deleted when nobody holds it. A failure raises with its errno.
 Probe DeleteWhenFree(const LockFilePlace& place) {
+  if (place.ThroughSmbnetfs()) return DeleteUnopenedWhenFree(place);
   int error = 0;
   bool writable = true;
   posix::FileStatus file;
@@ -172,10 +201,7 @@ Probe DeleteWhenFree(const LockFilePlace& place) {
   if (refusal != EBUSY) RaiseErrno(refusal);
   // Refused while our own open stood: let go of, it is deleted unless
   // another open, on whatever computer, holds it.
-  const std::string failure = "Could not erase the following file: \r\n" + place.shown;
-  const LetGoDelete deleted = place.folderFd < 0 ? DeleteFileLetGo(place.name, failure)
-                                                 : DeleteFileLetGoAt(place.folderFd, place.name, failure);
-  return deleted == LetGoDelete::KeptByHolder ? Probe::Held : Probe::Free;
+  return place.DeleteLetGo() == LetGoDelete::KeptByHolder ? Probe::Held : Probe::Free;
 }
 
 Probe DeleteWhenFree(const std::string& path) { return DeleteWhenFree(LockFilePlace::AtPath(path)); }
@@ -340,6 +366,48 @@ void ReleaseLockFile(FileVariable& lockFile) {
   } catch (const KvError&) {
     CloseFileIgnoringErrors(lockFile);
   }
+}
+
+HeldLockFileMark MarkOfHeldFile(const std::string& path) {
+  if (HoldByLocks(FolderOf(path))) return {};
+  posix::FileStatus status;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(path); },
+      [&] {
+        if (const posix::Result looked = posix::FreshStatus(path, false, status); !looked.Ok())
+          RaiseErrno(looked.error);
+      });
+  return {true, status.modifiedSeconds, status.modifiedNanoseconds};
+}
+
+HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile) { return MarkOfHeldFile(lockFile.Name()); }
+
+bool HeldFileStands(int fd, const std::string& path, const HeldLockFileMark& mark) {
+  if (fd < 0) return false;
+  if (!mark.known) return true;
+  // Setting the length changes the file's time on a disk of this computer
+  // (through a view), never on an SMB server when the length stays.
+  const bool throughSmbnetfs = PathIsOnSmbnetfs(FolderOf(path));
+  bool stands = false;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(path); },
+      [&] {
+        const posix::Result truncated = throughSmbnetfs ? posix::Truncate(fd, 0) : posix::Result{};
+        posix::FileStatus there;
+        const posix::Result looked = truncated.Ok() ? posix::FreshStatus(path, false, there) : truncated;
+        if (!looked.Ok() && !LookTakesAsAbsent(ClassifyCallFailure(looked.error))) RaiseErrno(looked.error);
+        stands = looked.Ok() && there.modifiedSeconds == mark.seconds &&
+                 there.modifiedNanoseconds == mark.nanoseconds;
+      });
+  return stands;
+}
+
+bool HeldLockFileStands(FileVariable& lockFile, const HeldLockFileMark& mark) {
+  if (!lockFile.IsOpen()) return false;
+  const bool stands = HeldFileStands(lockFile.Handle(), lockFile.Name(), mark);
+  // What the name leads to now is not ours: let go of, never deleted.
+  if (!stands) CloseFileIgnoringErrors(lockFile);
+  return stands;
 }
 
 bool HeldFileStillNamed(int fd, const std::string& path) {

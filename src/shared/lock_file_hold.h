@@ -39,6 +39,11 @@
 //            some computer, and the file is held. Deleted: it was free. A
 //            delete that succeeds while our own open stands is a place that
 //            deletes open files: free here, others not seen.
+//            Through smbnetfs the probe is the delete alone, the file never
+//            opened: every open there is the server's, so the refusal tells
+//            of every holder, and smbnetfs ends its whole connection to the
+//            server when an open meets another client's delete of the same
+//            name, letting go of every file this computer holds there.
 //   Release: delete the file while it is still ours, then close it
 //            (EraseHeldFileAndClose: where the delete is refused while open,
 //            close and delete it again, unless another open took it since).
@@ -70,6 +75,7 @@
 // Whichever probes last sees the other's: they cannot both hold. Where locks
 // cross, one byte-range lock on the shared file (shared or exclusive) does
 // the whole of it.
+#include <cstdint>
 #include <string>
 
 #include "shared/file_variable.h"
@@ -143,6 +149,40 @@ int TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string& excl
 // files) holds nothing until it takes its hold again. A look that fails
 // raises.
 bool HeldFileStillNamed(int fd, const std::string& path);
+
+// What a hold taken where locks do not cross is known by: the time the place
+// gives its lock file's last change (to the 100 nanoseconds on an SMB
+// server). The file stays empty and nothing changes it while it is held, and
+// a file made anew at its name never has it.
+struct HeldLockFileMark {
+  bool known = false;  // false where locks cross: the lock is the hold
+  std::int64_t seconds = 0;
+  std::int32_t nanoseconds = 0;
+};
+// Taken right after the take (TakeLockFileOnce); a look that fails raises
+// after the file layer's retry rule, naming the file.
+HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile);
+// The same for a file held on a descriptor of its own (the shared side of a
+// shared and exclusive pair), named by path.
+HeldLockFileMark MarkOfHeldFile(const std::string& path);
+
+// Whether the hold of lockFile stands, asked before a step that cannot be
+// undone. smbnetfs lets go of every file a computer holds on the server
+// when one of its calls meets another client's delete of a name (it ends
+// its whole connection), and the program is told nothing: its descriptor
+// stays open, and reads and status answer from this computer's cache. A
+// call through the descriptor that smbnetfs serves with the server's open
+// of the file (setting its length to 0, which it has) opens it anew by its
+// name where that open is gone; the hold stands when the file there is
+// still the one marked, and is then held again. Otherwise another computer
+// found it free meanwhile (or, where nothing crosses, deleted it through a
+// view of its own): the descriptor is closed, nothing deleted, and the
+// answer is false. Where locks cross, the lock is the hold: true while
+// lockFile is open. A call that fails otherwise raises, naming the file.
+bool HeldLockFileStands(FileVariable& lockFile, const HeldLockFileMark& mark);
+// The same for a file held on a descriptor of its own, named by path; the
+// descriptor is left open either way, for the holder to let go.
+bool HeldFileStands(int fd, const std::string& path, const HeldLockFileMark& mark);
 
 // The text of a name that is there but is no plain file (a link, a FIFO, a
 // folder): "The following is not a file: " and the path.

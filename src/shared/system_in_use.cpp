@@ -66,6 +66,12 @@ void SystemInUseLock::TakeShared(const std::string& systemFolder) {
   fd_ = TakeSharedHoldOnce(SystemInUseFilePath(systemFolder), TestFilePath(systemFolder), kLockFileMode);
   folder_ = systemFolder;
   shared_ = true;
+  try {
+    sharedMark_ = MarkOfHeldFile(SystemInUseFilePath(systemFolder));
+  } catch (const KvError&) {
+    Release();
+    throw;
+  }
 }
 
 bool SystemInUseLock::HoldShared(const std::string& systemFolder) {
@@ -93,7 +99,10 @@ TProgramHold SystemInUseLock::HoldSharedForProgram(const std::string& systemFold
 bool SystemInUseLock::RenewIfLost() {
   if (!shared_) return Held();
   try {
-    if (fd_ >= 0 && HeldFileStillNamed(fd_, SystemInUseFilePath(folder_))) return true;
+    // smbnetfs lets go of the file unseen when its connection to the server
+    // ends; asked, it holds it again while the file is still there.
+    const std::string path = SystemInUseFilePath(folder_);
+    if (fd_ >= 0 && HeldFileStillNamed(fd_, path) && HeldFileStands(fd_, path, sharedMark_)) return true;
   } catch (const KvError&) {
     return Held();
   }
@@ -127,6 +136,7 @@ void SystemInUseLock::Release() {
   fd_ = -1;
   ReleaseLockFile(testLock_);
   shared_ = false;
+  sharedMark_ = {};
 }
 
 TSystemUse FindSystemUse(const std::string& systemFolder) {

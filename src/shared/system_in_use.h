@@ -94,6 +94,7 @@ class SystemInUseLock {
   std::string folder_;
   bool shared_ = false;
   HoldReach reach_ = HoldReach::LocksCross;
+  HeldLockFileMark sharedMark_;  // of the shared file, while held
 };
 
 // What a program tells when a setup's test or a removal held the system

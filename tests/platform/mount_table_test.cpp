@@ -23,6 +23,8 @@ TEST(MountTable, EntriesWithOptionalFieldsAndEscapedBlanks) {
   EXPECT_EQ(entries[3].Type, "fuse.sshfs");
   EXPECT_EQ(entries[2].Source, "//nas/backup");
   EXPECT_EQ(entries[3].Source, "ann@host:");
+  EXPECT_EQ(entries[0].Device, "8:1");
+  EXPECT_EQ(entries[1].Device, "0:31");
 }
 
 // A user of another computer finds a folder on an SMB share by the server,

@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
@@ -56,6 +60,29 @@ class HoldOnAShopsShare : public testing::Test {
   std::string OnServer(const std::string& name) const {
     return std::string(SmbShare::kBase) + "/share/" + folder_ + "/" + name;
   }
+  // Whether the server keeps the file (a path within the share) open: the
+  // server's own answer, which no client makes up.
+  bool ServerHasOpen(const std::string& within) const {
+    std::string why;
+    const std::optional<bool> open = share_->ServerHasOpen(within, why);
+    if (!open) ADD_FAILURE() << why;
+    return open.value_or(false);
+  }
+  // Ends the first client's connections to the server, as smbnetfs does
+  // when one of its calls meets another client's delete; true once the
+  // server let go of the file (a path within the share) it kept open.
+  bool FirstClientLetGo(const std::string& within) const {
+    if (share_->EndFirstClientsConnections() == 0) return false;
+    for (int look = 0; look < 500; ++look)
+      if (!ServerHasOpen(within)) return true;
+    return false;
+  }
+  // Whether a look at the path is answered with EIO, as smbnetfs answers
+  // for a while after a call that failed.
+  static bool IsOnlyTheClientsEcho(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 && errno == EIO;
+  }
   bool OnServerExists(const std::string& name) const {
     struct stat st {};
     return ::lstat(OnServer(name).c_str(), &st) == 0;
@@ -95,6 +122,119 @@ TEST_F(HoldOnAShopsShare, ALockFileHasOneHolderAcrossComputersAndPrograms) {
   ReleaseLockFile(there);
   EXPECT_FALSE(OnServerExists(name));
   EXPECT_TRUE(LockFileHolder(Here() + "/" + name).NotHeld());
+}
+
+// smbnetfs ends a client's whole connection to the server when one of its
+// calls meets another client's delete of a name, and the server lets go of
+// every file the client held open; the program holding one keeps its
+// descriptor and is told nothing. Asked before a step that cannot be
+// undone, the hold stands when the file at its name is still the one it
+// took, which is then held again, and is told lost when the other computer
+// found it free meanwhile, deleted it or took it anew; the other computer's
+// hold is never touched.
+TEST_F(HoldOnAShopsShare, AHoldTheClientLetGoIsTakenAgainOrToldLost) {
+  const std::string name = "Data_0001.Restoring.Lck";
+  const std::string within = folder_ + "/" + name;
+  struct Case {
+    const char* what;
+    bool otherDeletes;  // the other computer's probe finds it free
+    bool otherTakes;    // and its take makes it anew
+    bool stands;
+  };
+  const Case cases[] = {
+      {"nobody came meanwhile", false, false, true},
+      {"the other computer's probe deleted it", true, false, false},
+      {"the other computer took it", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileVariable mine, theirs;
+    HoldReach reach = HoldReach::LocksCross;
+    ASSERT_TRUE(TakesLockFile(Here() + "/" + name, mine, &reach));
+    ASSERT_EQ(reach, HoldReach::ServerKeepsOpenFiles);
+    const HeldLockFileMark mark = MarkOfHeldLockFile(mine);
+    ASSERT_TRUE(ServerHasOpen(within));
+    ASSERT_TRUE(FirstClientLetGo(within));
+    ASSERT_TRUE(mine.IsOpen());
+    if (c.otherDeletes) {
+      EXPECT_TRUE(LockFileHolder(There() + "/" + name).NotHeld());
+    }
+    if (c.otherTakes) {
+      ASSERT_TRUE(TakesLockFile(There() + "/" + name, theirs));
+    }
+    EXPECT_EQ(HeldLockFileStands(mine, mark), c.stands);
+    EXPECT_EQ(mine.IsOpen(), c.stands);
+    EXPECT_EQ(ServerHasOpen(within), c.stands || c.otherTakes);
+    if (c.stands || c.otherTakes) {
+      EXPECT_TRUE(LockFileHolder(There() + "/" + name).Held()) << "a hold the other computer cannot see";
+    }
+    EXPECT_EQ(theirs.IsOpen(), c.otherTakes);
+    ReleaseLockFile(mine);
+    ReleaseLockFile(theirs);
+    EXPECT_FALSE(OnServerExists(name));
+  }
+}
+
+// A running program's hold of the system that the client let go is taken
+// again at the program's next look (a timer's), so that setup and the
+// removal on the other computer see the system in use; when setup's test
+// took the system meanwhile, the look says so.
+TEST_F(HoldOnAShopsShare, ARunningProgramsHoldTheClientLetGoIsTakenAgainAtItsNextLook) {
+  const std::string within = folder_ + "/" + kSystemInUseFileName;
+  for (const bool testCameMeanwhile : {false, true}) {
+    SCOPED_TRACE(testCameMeanwhile ? "setup's test came meanwhile" : "nobody came meanwhile");
+    SystemInUseLock program, test;
+    ASSERT_EQ(program.HoldSharedForProgram(Here()), TProgramHold::Held);
+    ASSERT_TRUE(ServerHasOpen(within));
+    ASSERT_TRUE(FirstClientLetGo(within));
+    if (testCameMeanwhile) {
+      ASSERT_TRUE(test.HoldExclusive(There()));
+    }
+    EXPECT_EQ(program.RenewIfLost(), !testCameMeanwhile);
+    EXPECT_EQ(ServerHasOpen(within), !testCameMeanwhile);
+    test.Release();
+    EXPECT_EQ(FindSystemUse(There()), testCameMeanwhile ? TSystemUse::NotInUse : TSystemUse::InUse);
+    program.Release();
+  }
+}
+
+// The same under the real trigger: the other computer takes and lets go of
+// a lock file again and again, as a user opening and closing a job, and
+// probes this computer's (as its Open Job dialog does), while this
+// computer, which holds that lock file, probes the other one (as the Open
+// Job dialog and a restore do). Whether or not the hold was let go on the
+// way, asked at the end it says what the server keeps: standing only while
+// the server holds this computer's file open.
+TEST_F(HoldOnAShopsShare, AHoldAskedAfterTheOtherComputersTakesSaysWhatTheServerKeeps) {
+  // smbnetfs waits 2 s before each new connection it tries, so a run of
+  // ended connections makes the probes slow: they stop at whichever limit
+  // comes first.
+  constexpr int kProbes = 1500;
+  constexpr auto kProbing = std::chrono::seconds(20);
+  const std::string mine = folder_ + "/Job_0001.Lck";
+  FileVariable lockFile;
+  ASSERT_TRUE(TakesLockFile(share_->Path() + "/" + mine, lockFile));
+  const HeldLockFileMark mark = MarkOfHeldLockFile(lockFile);
+  HoldTakerProcess other = HoldTakerProcess::Churning(There() + "/Job_0002.Lck", There() + "/Job_0001.Lck");
+  ASSERT_EQ(other.FirstLine(), "churning");
+  const auto end = std::chrono::steady_clock::now() + kProbing;
+  for (int probe = 0; probe < kProbes && std::chrono::steady_clock::now() < end; ++probe)
+    (void)LockFileHolder(Here() + "/Job_0002.Lck");
+  const std::string takes = other.Stop();
+  ASSERT_EQ(takes.rfind("takes ", 0), 0U) << takes;
+  EXPECT_GT(std::stol(takes.substr(6)), 0) << "the other computer never took it";
+  // After a call that failed on every try, smbnetfs answers each call
+  // naming the server with that failure for 3 s (its negative cache); the
+  // file layer's real pauses outlast that, this test's recorded ones do not.
+  for (int look = 0; look < 100 && IsOnlyTheClientsEcho(Here()); ++look)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const bool stands = HeldLockFileStands(lockFile, mark);
+  EXPECT_EQ(ServerHasOpen(mine), stands);
+  if (stands) {
+    EXPECT_TRUE(LockFileHolder(There() + "/Job_0001.Lck").Held());
+  }
+  ReleaseLockFile(lockFile);
+  EXPECT_FALSE(OnServerExists("Job_0001.Lck"));
 }
 
 // A second taker on the other computer tries just before each call of a
@@ -139,27 +279,28 @@ TEST_F(HoldOnAShopsShare, ASecondTakerBeforeEveryCallNeverMakesTwoHolders) {
   }
 }
 
-// While another open deletes a lock file, the server keeps it (delete
-// pending) and refuses every open and create of its name until that open
-// ends; smbnetfs tells that as EIO. It is a holder's state: the probe and
-// the take say held, for the one retry routine to try again, never free and
-// never a failure. A folder that is missing and a refusal of rights are
-// still told.
+// While another client deletes a lock file, the server refuses the opens
+// and looks of its name (a sharing violation, a delete pending); smbnetfs's
+// connection ends on them, and once its tries on new connections met them
+// too, it tells EIO. It is a holder's state: the probe and the take say
+// held, for the one retry routine to try again, never free and never a
+// failure. A folder that is missing and a refusal of rights are still told.
 TEST_F(HoldOnAShopsShare, ANameBeingDeletedIsHeldNeverFreeNorAFailure) {
   const std::string name = "Data_0001.Restoring.Lck";
   constexpr int kHeld = 0;
   struct Case {
     const char* what;
     bool probe;  // LockFileHolder of a file a killed holder left, else a take
+    posix::Call refused;
     int refusal;
     std::string folder;
     int outcome;  // kHeld, or the errno raised
   };
   const Case cases[] = {
-      {"probe's open refused", true, EIO, "", kHeld},
-      {"take's create refused", false, EIO, "", kHeld},
-      {"folder missing", false, 0, "/Gone", ENOENT},
-      {"rights refused", false, EACCES, "", EACCES},
+      {"probe's delete refused", true, posix::Call::Unlink, EIO, "", kHeld},
+      {"take's create refused", false, posix::Call::Open, EIO, "", kHeld},
+      {"folder missing", false, posix::Call::Open, 0, "/Gone", ENOENT},
+      {"rights refused", false, posix::Call::Open, EACCES, "", EACCES},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,7 +313,7 @@ TEST_F(HoldOnAShopsShare, ANameBeingDeletedIsHeldNeverFreeNorAFailure) {
     int outcome = -1;
     {
       posix::FaultInjector injector;
-      if (c.refusal != 0) injector.Fail(posix::Call::Open, c.refusal, 1'000'000, 0, name);
+      if (c.refusal != 0) injector.Fail(c.refused, c.refusal, 1'000'000, 0, name);
       try {
         if (c.probe) {
           outcome = LockFileHolder(path).Held() ? kHeld : -1;
@@ -186,7 +327,9 @@ TEST_F(HoldOnAShopsShare, ANameBeingDeletedIsHeldNeverFreeNorAFailure) {
       }
     }
     EXPECT_EQ(outcome, c.outcome);
-    if (c.probe) EXPECT_TRUE(LockFileHolder(path).NotHeld()) << "once the delete ends the name is free";
+    if (c.probe) {
+      EXPECT_TRUE(LockFileHolder(path).NotHeld()) << "once the delete ends the name is free";
+    }
     EXPECT_FALSE(OnServerExists(name));
   }
 }

@@ -101,6 +101,56 @@ TEST(LockFileHold, ThroughAViewAHolderOfTheLocalPathIsNotSeenAndTheTakeSaysSo) {
   ReleaseLockFile(mine);
 }
 
+// A hold asked whether it stands, before a step that cannot be undone.
+// Where locks cross the lock is the hold. Through a view, whose place
+// deletes open files, a lock file that a program reaching the folder the
+// local way deleted, or deleted and made anew, is told lost: its descriptor
+// is let go and nothing is deleted.
+TEST(LockFileHold, AHoldAskedWhetherItStandsIsLostOnceItsFileIsNoLongerAtItsName) {
+  enum class Meanwhile { Nothing, Deleted, MadeAnew };
+  struct Case {
+    const char* what;
+    bool view;
+    Meanwhile meanwhile;
+    bool stands;
+  };
+  const Case cases[] = {
+      {"a local folder", false, Meanwhile::Nothing, true},
+      {"a view", true, Meanwhile::Nothing, true},
+      {"a view, the file deleted", true, Meanwhile::Deleted, false},
+      {"a view, the file made anew", true, Meanwhile::MadeAnew, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSleeper sleeper;
+    TempFolder backing, mountPlace;
+    std::string folder = backing.Path();
+    std::unique_ptr<BindfsMount> view;
+    if (c.view) {
+      view = std::make_unique<BindfsMount>(backing.Path(), mountPlace / "View");
+      if (!view->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view->SkipReason());
+      folder = view->Path();
+    }
+    FileVariable mine;
+    ASSERT_TRUE(TakesLockFile(folder + "/Job_0001.Lck", mine));
+    const HeldLockFileMark mark = MarkOfHeldLockFile(mine);
+    EXPECT_EQ(mark.known, c.view);
+    const std::string local = backing / "Job_0001.Lck";
+    if (c.meanwhile != Meanwhile::Nothing) {
+      ASSERT_EQ(::unlink(local.c_str()), 0);
+    }
+    FileVariable theirs;
+    if (c.meanwhile == Meanwhile::MadeAnew) {
+      ASSERT_TRUE(TakesLockFile(local, theirs));
+    }
+    EXPECT_EQ(HeldLockFileStands(mine, mark), c.stands);
+    EXPECT_EQ(mine.IsOpen(), c.stands);
+    EXPECT_EQ(Exists(local), c.meanwhile != Meanwhile::Deleted) << "a file not ours was deleted";
+    ReleaseLockFile(mine);
+    ReleaseLockFile(theirs);
+  }
+}
+
 // What a member may put at a lock file's name where the probe deletes: a
 // link, a FIFO, a folder. Each is told naming it; nothing is followed,
 // opened for good or deleted, and nothing waits on the FIFO.

@@ -35,9 +35,18 @@ class HoldTakerProcess {
  public:
   // kind: "lock", "program" or "test" (see the helper).
   HoldTakerProcess(const std::string& kind, const std::string& path, const std::string& call = {},
-                   int killAt = -1) {
-    QStringList arguments{QString::fromStdString(kind), QString::fromStdString(path)};
-    if (!call.empty()) arguments << QString::fromStdString(call) << QString::number(killAt);
+                   int killAt = -1)
+      : HoldTakerProcess(call.empty()
+                             ? QStringList{QString::fromStdString(kind), QString::fromStdString(path)}
+                             : QStringList{QString::fromStdString(kind), QString::fromStdString(path),
+                                           QString::fromStdString(call), QString::number(killAt)}) {}
+  // A user opening and closing a job again and again: takes and lets go of
+  // the lock file takenPath, probing probedPath after each take.
+  static HoldTakerProcess Churning(const std::string& takenPath, const std::string& probedPath) {
+    return HoldTakerProcess(QStringList{QStringLiteral("churn"), QString::fromStdString(takenPath),
+                                        QString::fromStdString(probedPath)});
+  }
+  explicit HoldTakerProcess(const QStringList& arguments) {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A program of its own, it waits as the system's programs do: a refusal
     // is looked at again for as long as a server may take to see a close.

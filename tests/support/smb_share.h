@@ -43,11 +43,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace kv::test {
 
@@ -104,6 +106,60 @@ class SmbShare {
   const std::string& Path() const { return path_; }
   // The same folder as a second client (another computer) sees it.
   const std::string& SecondClientPath() const { return secondPath_; }
+
+  // Whether the server keeps the file (its path within the share) open for
+  // some client, as its own table of open files says (smbstatus): what no
+  // client can make up. nullopt, and why in reason, when the table cannot be
+  // read.
+  std::optional<bool> ServerHasOpen(const std::string& within, std::string& reason) const {
+    const QString smbstatus = Find("smbstatus");
+    if (smbstatus.isEmpty()) {
+      reason = "smbstatus is not installed (scripts/deps installs samba)";
+      return std::nullopt;
+    }
+    QProcess table;
+    table.start(smbstatus, {"-L", "-s", QString::fromStdString(Base("state/smb.conf"))});
+    if (!table.waitForFinished(kStartMs) || table.exitCode() != 0) {
+      reason = "smbstatus failed: " + table.readAllStandardError().trimmed().toStdString();
+      return std::nullopt;
+    }
+    // Pid User DenyMode Access R/W Oplock SharePath Name Time
+    std::istringstream lines(table.readAllStandardOutput().toStdString());
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string word, before;
+      while (words >> word) {
+        if (before == Base("share") && word == within) return true;
+        before = word;
+      }
+    }
+    return false;
+  }
+
+  // Ends the first client's connections to the server, as smbnetfs ends one
+  // when a call of it meets a refusal it does not expect (another client's
+  // delete of the name): the server lets go of every file the client held
+  // open, and the client makes a new connection at its next call. smbnetfs
+  // runs each connection in a process of its own, forked from the one that
+  // serves the mount. The number ended.
+  int EndFirstClientsConnections() const {
+    const std::string point = Base("mnt");
+    std::vector<long> clients;
+    std::vector<long> parents;
+    for (const RunningProcess& process : RunningProcesses()) {
+      const std::vector<std::string>& arguments = process.arguments;
+      if (arguments.size() < 2 || arguments[0].find("smbnetfs") == std::string::npos || arguments[1] != point)
+        continue;
+      clients.push_back(process.id);
+      parents.push_back(process.parent);
+    }
+    int ended = 0;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      if (std::find(clients.begin(), clients.end(), parents[i]) == clients.end()) continue;
+      if (::kill(static_cast<pid_t>(clients[i]), SIGKILL) == 0) ++ended;
+    }
+    return ended;
+  }
 
  private:
   static std::string Base(const std::string& sub) { return std::string(kBase) + "/" + sub; }
@@ -315,18 +371,42 @@ class SmbShare {
   // is ended, found by its command line.
   static void EndServersHelpers() {
     const std::string configuration = "--configfile=" + Base("state/smb.conf");
+    for (const RunningProcess& process : RunningProcesses())
+      for (const std::string& argument : process.arguments)
+        if (argument.size() >= configuration.size() &&
+            argument.compare(argument.size() - configuration.size(), configuration.size(), configuration) ==
+                0) {
+          ::kill(static_cast<pid_t>(process.id), SIGTERM);
+          break;
+        }
+  }
+
+  struct RunningProcess {
+    long id = 0;
+    long parent = 0;
+    std::vector<std::string> arguments;
+  };
+  // Every process of the system, with its parent and its command line.
+  static std::vector<RunningProcess> RunningProcesses() {
+    std::vector<RunningProcess> processes;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      RunningProcess process;
+      process.id = std::stol(name);
       std::ifstream commandLine(entry.path() / "cmdline");
-      std::stringstream text;
-      text << commandLine.rdbuf();
-      std::string arguments = text.str();
-      std::replace(arguments.begin(), arguments.end(), '\0', ' ');
-      if ((arguments + " ").find(configuration + " ") != std::string::npos)
-        ::kill(static_cast<pid_t>(std::stol(name)), SIGTERM);
+      for (std::string argument; std::getline(commandLine, argument, '\0');)
+        process.arguments.push_back(argument);
+      std::ifstream stat(entry.path() / "stat");
+      const std::string statText{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+      // pid (comm) state ppid ...: the command may hold blanks and brackets.
+      std::istringstream afterCommand(statText.substr(statText.rfind(')') + 1));
+      std::string state;
+      afterCommand >> state >> process.parent;
+      processes.push_back(std::move(process));
     }
+    return processes;
   }
 
   // Only a server started with this configuration, found by its pid file.

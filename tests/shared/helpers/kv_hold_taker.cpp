@@ -8,8 +8,16 @@
 // lets it go. With CALL and KILLAT it ends itself before call KILLAT of that
 // kind (tests/support/kill_at_call.h); KILLAT -1 runs to the end and prints
 // the counts of the calls it made.
+//
+// kv_hold_taker churn PATH PROBED takes the lock file PATH and lets it go
+// again and again, as a user opening and closing one job, probing the lock
+// file PROBED after each take (as the Open Job dialog asks whether another
+// job is in use), from "churning" until standard input ends or reads
+// "stop"; then it prints "takes N", how many it took.
+#include <atomic>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "platform/posix_io.h"
 #include "shared/file_variable.h"
@@ -39,11 +47,42 @@ void WaitForStop() {
   }
 }
 
+// Takes and lets go of the lock file until stopped, probing the other; the
+// number of takes.
+long Churn(const std::string& path, const std::string& probed) {
+  std::atomic<bool> stop = false;
+  std::thread watcher([&] {
+    WaitForStop();
+    stop = true;
+  });
+  std::cout << "churning" << std::endl;
+  long takes = 0;
+  while (!stop) {
+    kv::FileVariable lockFile;
+    try {
+      kv::TakeLockFileOnce(path, lockFile);
+      ++takes;
+      (void)kv::LockFileHolder(probed);
+    } catch (const kv::KvError&) {
+      // Held by the other side for the moment, or a failure that can pass:
+      // the next round tries again.
+    }
+    kv::ReleaseLockFile(lockFile);
+  }
+  watcher.join();
+  return takes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "churn") {
+    const long takes = Churn(argv[2], argv[3]);
+    std::cout << "takes " << takes << std::endl;
+    return 0;
+  }
   if (argc != 3 && argc != 5) {
-    std::cerr << "usage: kv_hold_taker lock|program|test PATH [CALL KILLAT]\n";
+    std::cerr << "usage: kv_hold_taker lock|program|test PATH [CALL KILLAT], or churn PATH PROBED\n";
     return 64;
   }
   const std::string kind = argv[1];
