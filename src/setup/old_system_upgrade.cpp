@@ -355,11 +355,13 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
   TFolderList folders;
   int used = 0;
   int free = 0;
-  // Read by its path, once the folder is shown to stand at its name, as
-  // each folder's upgrade below reaches its folder by path (folder_upgrade.h)
-  // after the same question.
+  // The list is read, and each folder upgraded, through the system folder as
+  // setup opened it: a member who renames it away and puts a link at its
+  // name leads neither elsewhere, and the question before each folder stops
+  // the run.
+  const std::string through = system.PathThroughIt();
   system.StopUnlessAtItsName();
-  const int listResult = ReadFolderList(listFile, root, folders, used, free, false);
+  const int listResult = ReadFolderList(listFile, through, folders, used, free, false);
   gauges.UpdateOverallGauge(5);
   if (listResult != 0) {
     ShowFileOpenError("folders.txt", listResult, true);
@@ -386,21 +388,21 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
       };
       system.StopUnlessAtItsName();
       try {
-        const FolderUpgradeReport report = UpgradeFolder(v, root, n, folderName, control);
-        for (const std::string& message : report.Messages) ShowErrorMessage(message);
+        const FolderUpgradeReport report = UpgradeFolder(v, through, n, folderName, control);
+        for (const std::string& message : report.Messages) ShowErrorMessage(system.NamedByPath(message));
       } catch (const FolderUpgradeUnsettled& e) {
         // The jobs set aside before the swap are where these messages say.
-        for (const std::string& message : e.Report().Messages) ShowErrorMessage(message);
+        for (const std::string& message : e.Report().Messages) ShowErrorMessage(system.NamedByPath(message));
         ShowErrorMessage(
             "The jobs of folder " + folderName +
             " could not be upgraded, and it cannot be seen whether the folder holds them as they "
             "were or upgraded; the next opening of one of its jobs settles it." +
-            kBlankLine + e.what());
+            kBlankLine + system.NamedByPath(e.what()));
       } catch (const KvError& e) {
         ShowErrorMessage("The jobs of folder " + folderName +
                          " could not be upgraded; the folder was left as it "
                          "was." +
-                         kBlankLine + e.what());
+                         kBlankLine + system.NamedByPath(e.what()));
       }
       gauges.UpdateOverallGauge(5 + static_cast<int>((i + 1) * 8 / toConvert.size()));
     }

@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "platform/posix_io.h"
+#include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/retry_loop.h"
+#include "shared/retry_policy.h"
 #include "shared/save_in_opened_folder.h"
 #include "shared/scope_exit.h"
 
@@ -120,6 +124,72 @@ void CopyFileBetweenOpenedFolders(const OpenedFolder& from, const std::string& s
   const int in = OpenPlainSource(
       posix::OpenAt(from.Descriptor(), sourceName, posix::kOpenRead | posix::kOpenNoFollow), source, status);
   CopyOpenedSource(in, status, source, folder, name, mode);
+}
+
+namespace {
+
+bool CopyTreeBelow(const OpenedFolder& from, const OpenedFolder& to, const FolderTreeCopy& how, bool top) {
+  using What = FolderTreeCopy::What;
+  std::vector<FolderEntry> entries;
+  try {
+    from.StopUnlessAtItsName();
+    entries = ListFolderEntriesAt(from.Descriptor(), from.Path());
+  } catch (const KvFolderMovedError&) {
+    throw;
+  } catch (const KvError& e) {
+    how.NotCopied(What::Listing, from.Path(), to.Path(), {}, &e);
+    return false;
+  }
+  bool whole = true;
+  for (const FolderEntry& entry : entries) {
+    if (entry.isLink) {
+      whole = false;
+      how.NotCopied(What::Link, from.Path(), to.Path(), entry.name, nullptr);
+      continue;
+    }
+    if (!entry.isFolder) {
+      if (how.Copies && !how.Copies(entry.name, top)) continue;
+      const auto copy = [&] {
+        if (how.KeepsWhatStands &&
+            LookUpNameAt(to.Descriptor(), entry.name, to.Path() + "/" + entry.name).Present())
+          return;
+        CopyFileBetweenOpenedFolders(from, entry.name, to, entry.name, how.Mode);
+      };
+      try {
+        if (how.Attempts > 0)
+          RetryWhileFailureCanPassAtMost(how.Attempts, CurrentRetryPolicy().longPauseMs, copy);
+        else
+          RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, copy);
+      } catch (const KvFolderMovedError&) {
+        throw;
+      } catch (const KvError& e) {
+        whole = false;
+        how.NotCopied(What::File, from.Path(), to.Path(), entry.name, &e);
+      }
+      continue;
+    }
+    try {
+      to.StopUnlessAtItsName();
+      to.MakeFolderIfMissing(entry.name);
+    } catch (const KvFolderMovedError&) {
+      throw;
+    } catch (const KvError& e) {
+      whole = false;
+      how.NotCopied(What::Folder, from.Path(), to.Path(), entry.name, &e);
+      continue;
+    }
+    const OpenedFolder fromBelow(from, entry.name);
+    const OpenedFolder toBelow(to, entry.name);
+    if (!CopyTreeBelow(fromBelow, toBelow, how, false)) whole = false;
+  }
+  return whole;
+}
+
+}  // namespace
+
+bool CopyFolderTreeBetweenOpenedFolders(const OpenedFolder& from, const OpenedFolder& to,
+                                        const FolderTreeCopy& how) {
+  return CopyTreeBelow(from, to, how, true);
 }
 
 }  // namespace kv

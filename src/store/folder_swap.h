@@ -26,6 +26,7 @@
 #include <string>
 
 #include "platform/posix_io.h"
+#include "shared/opened_folder.h"
 
 namespace kv {
 
@@ -59,13 +60,14 @@ std::string RemoveSpareFolderAfterSwap(const std::string& dataRoot, int folderNu
                                        const std::string& spare);
 
 // Moves the complete copy built in stagingRoot, a staging folder beside the
-// folder (Data_0007.Upgrading, Data_0007.Restoring), from its Data folder to
-// UpgradedFolderPath, confirmed as RenameFolderConfirmed. Every name is
-// reached from the data tree's folder of folders as opened, no link
-// followed, and the move stops, raising KvError that says so and where the
-// copy stays, once that folder no longer stands at its name.
+// folder (Data_0007.Upgrading, Data_0007.Restoring) that the run opened, from
+// its Data folder to UpgradedFolderPath, confirmed as RenameFolderConfirmed.
+// The copy is reached through the staging root as opened, the new name from
+// the data tree's folder of folders as opened, no link followed, and the
+// move stops, raising KvError that says so and where the copy stays, once
+// that folder no longer stands at its name.
 void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
-                                const std::string& stagingRoot);
+                                const OpenedFolder& stagingRoot);
 
 // Moves the folder from to to, both below the data tree's folder of folders
 // (a job an upgrade set aside, from a restore's staging folder to beside the

@@ -967,13 +967,15 @@ TEST(FolderSwap, AFolderOfFoldersSwappedForALinkBeforeTheStagedCopyMovesTurnsNot
     const auto theirs = TreeOf(outside.Path());
     std::string message;
     {
+      // As the run that made it opened it.
+      const OpenedFolder staging(stagingRoot);
       posix::FaultInjector faults;
       faults.Before(call, [&] {
         fs::rename(data, moved);
         fs::create_directory_symlink(outside.Path() + "/Data", data);
       });
       try {
-        MoveStagedCopyBesideFolder(root.Path(), kFolder, stagingRoot);
+        MoveStagedCopyBesideFolder(root.Path(), kFolder, staging);
       } catch (const KvError& e) {
         message = e.what();
       }
