@@ -66,8 +66,16 @@ void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumb
   DeleteFolderBesideFolder(dataRoot, FolderUpgradeStagingRoot(dataRoot, folderNumber));
 }
 
-FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, int folderNumber,
-                                  const std::string& folderName, const FolderUpgradeControl& control) {
+namespace {
+
+// The upgrade, with the system folder at dataRoot, or, when system is given,
+// reached through the system folder as its caller opened it (dataRoot is
+// then the path through it): the texts that stay (the notes of the jobs set
+// aside) name it by its path, and the jobs are set aside by their names in it.
+FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRoot,
+                                      const OpenedFolder* system, int folderNumber,
+                                      const std::string& folderName, const FolderUpgradeControl& control) {
+  const auto named = [system](const std::string& text) { return system ? system->NamedByPath(text) : text; };
   // An opening of a job finishes or undoes a swap it finds cut short, and
   // removes a spare copy beside the folder, unless this lock is held.
   FileVariable swapLock(FileKind::Untyped);
@@ -113,11 +121,11 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
     } catch (KvError& e) {
       // What the copy and the conversion reached through the staging root,
       // the user is told by its name.
-      if (staging) e.SetMessage(staging->Named(e.Message()));
+      if (staging) e.SetMessage(named(staging->Named(e.Message())));
       throw;
     }
-    for (std::string& message : report.Messages) message = staging->Named(message);
-    for (UnconvertedJob& job : report.JobsSetAside) job.Reason = staging->Named(job.Reason);
+    for (std::string& message : report.Messages) message = named(staging->Named(message));
+    for (UnconvertedJob& job : report.JobsSetAside) job.Reason = named(staging->Named(job.Reason));
     if (report.Cancelled) {
       DeleteFolderBesideFolder(dataRoot, stagingRoot);
       return report;
@@ -128,7 +136,7 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
     const OpenedFolder& copy = staging->Copy();
     MarkFolderForSwapAt(copy.Descriptor(), copy.Path(), copyMark, [&] { copy.StopUnlessAtItsName(); });
     if (!report.JobsSetAside.empty()) {
-      JobsSetAsideRecord record(dataRoot, folderNumber, copyMark);
+      JobsSetAsideRecord record(system ? system->Path() : dataRoot, folderNumber, copyMark);
       for (UnconvertedJob& job : report.JobsSetAside) {
         job.KeptIn = record.KeepJobAside(dataVersion, folderName, job);
         report.Messages.push_back(JobSetAsideText(job, folderName));
@@ -190,6 +198,36 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
   } catch (const std::exception&) {
   }
   return report;
+}
+
+}  // namespace
+
+FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, int folderNumber,
+                                  const std::string& folderName, const FolderUpgradeControl& control) {
+  return UpgradeFolderFrom(dataVersion, dataRoot, nullptr, folderNumber, folderName, control);
+}
+
+FolderUpgradeReport UpgradeFolder(int dataVersion, const OpenedFolder& system, int folderNumber,
+                                  const std::string& folderName, const FolderUpgradeControl& control) {
+  // What the run reached through the system folder, the user is told by its
+  // name.
+  const auto named = [&system](FolderUpgradeReport report) {
+    for (std::string& message : report.Messages) message = system.NamedByPath(message);
+    for (UnconvertedJob& job : report.JobsSetAside) {
+      job.KeptIn = system.NamedByPath(job.KeptIn);
+      job.Reason = system.NamedByPath(job.Reason);
+    }
+    return report;
+  };
+  try {
+    return named(
+        UpgradeFolderFrom(dataVersion, system.PathThroughIt(), &system, folderNumber, folderName, control));
+  } catch (const FolderUpgradeUnsettled& e) {
+    throw FolderUpgradeUnsettled(system.NamedByPath(e.Message()), named(e.Report()));
+  } catch (KvError& e) {
+    e.SetMessage(system.NamedByPath(e.Message()));
+    throw;
+  }
 }
 
 }  // namespace kv

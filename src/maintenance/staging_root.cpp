@@ -99,7 +99,9 @@ void StagingRoot::OpenCopyAgain() {
 
 std::string StagingRoot::PathThroughIt() const { return root_.PathThroughIt(); }
 
-std::string StagingRoot::CopyPathThroughIt() const { return GetFolderDirectory(PathThroughIt(), folderNumber_); }
+std::string StagingRoot::CopyPathThroughIt() const {
+  return GetFolderDirectory(PathThroughIt(), folderNumber_);
+}
 
 std::string StagingRoot::Named(const std::string& text) const { return root_.NamedByPath(text); }
 

@@ -359,9 +359,8 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
   // setup opened it: a member who renames it away and puts a link at its
   // name leads neither elsewhere, and the question before each folder stops
   // the run.
-  const std::string through = system.PathThroughIt();
   system.StopUnlessAtItsName();
-  const int listResult = ReadFolderList(listFile, through, folders, used, free, false);
+  const int listResult = ReadFolderList(listFile, system.PathThroughIt(), folders, used, free, false);
   gauges.UpdateOverallGauge(5);
   if (listResult != 0) {
     ShowFileOpenError("folders.txt", listResult, true);
@@ -388,21 +387,21 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
       };
       system.StopUnlessAtItsName();
       try {
-        const FolderUpgradeReport report = UpgradeFolder(v, through, n, folderName, control);
-        for (const std::string& message : report.Messages) ShowErrorMessage(system.NamedByPath(message));
+        const FolderUpgradeReport report = UpgradeFolder(v, system, n, folderName, control);
+        for (const std::string& message : report.Messages) ShowErrorMessage(message);
       } catch (const FolderUpgradeUnsettled& e) {
         // The jobs set aside before the swap are where these messages say.
-        for (const std::string& message : e.Report().Messages) ShowErrorMessage(system.NamedByPath(message));
+        for (const std::string& message : e.Report().Messages) ShowErrorMessage(message);
         ShowErrorMessage(
             "The jobs of folder " + folderName +
             " could not be upgraded, and it cannot be seen whether the folder holds them as they "
             "were or upgraded; the next opening of one of its jobs settles it." +
-            kBlankLine + system.NamedByPath(e.what()));
+            kBlankLine + e.what());
       } catch (const KvError& e) {
         ShowErrorMessage("The jobs of folder " + folderName +
                          " could not be upgraded; the folder was left as it "
                          "was." +
-                         kBlankLine + system.NamedByPath(e.what()));
+                         kBlankLine + e.what());
       }
       gauges.UpdateOverallGauge(5 + static_cast<int>((i + 1) * 8 / toConvert.size()));
     }

@@ -1,6 +1,7 @@
 #include "shared/copy_into_opened_folder.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include "platform/posix_io.h"
@@ -28,13 +29,20 @@ void StopUnlessInPlace(const OpenedFolder& folder) {
                              "something else at its name. Nothing was copied into it.");
 }
 
-// Every byte of in to out.
-void CopyBytes(int in, int out, const std::string& source, const std::string& staged) {
+// Every byte of in to out. A file that ends before the size it had when it
+// was opened was cut short in the reading (or by a writer meanwhile): that
+// can pass, and the copy is made again.
+void CopyBytes(int in, std::int64_t size, int out, const std::string& source, const std::string& staged) {
   std::vector<char> buffer(kCopyBuffer);
-  for (;;) {
+  for (std::int64_t copied = 0;;) {
     const posix::Result got = posix::Read(in, buffer.data(), buffer.size());
     if (!got.Ok()) Raise(source, got.error);
-    if (got.value == 0) return;
+    if (got.value == 0) {
+      if (copied < size)
+        throw KvInOutError(source + " ended before all of it was read: read beyond end of file.", EIO);
+      return;
+    }
+    copied += got.value;
     for (std::size_t done = 0; done < static_cast<std::size_t>(got.value);) {
       const posix::Result put =
           posix::Write(out, buffer.data() + done, static_cast<std::size_t>(got.value) - done);
@@ -70,7 +78,7 @@ void CopyOpenedSource(int in, const posix::FileStatus& status, const std::string
                       const OpenedFolder& folder, const std::string& name, unsigned mode) {
   const ScopeExit closeIn([&] { posix::Close(in); });
   PlaceFileInOpenedFolder(folder, name, mode, [&](int out, const std::string& staged) {
-    CopyBytes(in, out, source, staged);
+    CopyBytes(in, status.size, out, source, staged);
     if (const posix::Result r =
             posix::SetModificationTimeOfDescriptor(out, status.modifiedSeconds, status.modifiedNanoseconds);
         !r.Ok())

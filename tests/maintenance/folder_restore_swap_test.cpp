@@ -191,7 +191,7 @@ TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
        [](posix::FaultInjector& f) { f.Fail(posix::Call::Sync, EIO, 1, 2); }, RestoreResult::Failed, unharmed,
        Holds::Old},
       {"the restored copy cannot be moved beside the folder", false,
-       [](posix::FaultInjector& f) { f.Fail(posix::Call::Rename, EIO, 100000, 0, ".Restoring"); },
+       [](posix::FaultInjector& f) { f.Fail(posix::Call::Rename, EIO, 100000, 0, "Data_0007"); },
        RestoreResult::Failed, unharmed, Holds::Old},
       {"the exchange is refused", false,
        [](posix::FaultInjector& f) { f.Fail(posix::Call::Rename, EIO, 100000, 0, ".Upgraded"); },
