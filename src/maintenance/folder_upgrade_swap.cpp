@@ -71,7 +71,7 @@ namespace {
 // The upgrade, with the system folder at dataRoot, or, when system is given,
 // reached through the system folder as its caller opened it (dataRoot is
 // then the path through it): the texts that stay (the notes of the jobs set
-// aside) name it by its path, and the jobs are set aside by their names in it.
+// aside) name it by its path.
 FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRoot,
                                       const OpenedFolder* system, int folderNumber,
                                       const std::string& folderName, const FolderUpgradeControl& control) {
@@ -125,7 +125,9 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
       throw;
     }
     for (std::string& message : report.Messages) message = named(staging->Named(message));
-    for (UnconvertedJob& job : report.JobsSetAside) job.Reason = named(staging->Named(job.Reason));
+    // Named as the system folder is reached here: setting a job aside names
+    // its kept files in place of the copy's.
+    for (UnconvertedJob& job : report.JobsSetAside) job.Reason = staging->Named(job.Reason);
     if (report.Cancelled) {
       DeleteFolderBesideFolder(dataRoot, stagingRoot);
       return report;
@@ -136,9 +138,15 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
     const OpenedFolder& copy = staging->Copy();
     MarkFolderForSwapAt(copy.Descriptor(), copy.Path(), copyMark, [&] { copy.StopUnlessAtItsName(); });
     if (!report.JobsSetAside.empty()) {
-      JobsSetAsideRecord record(system ? system->Path() : dataRoot, folderNumber, copyMark);
+      JobsSetAsideRecord record(dataRoot, folderNumber, copyMark);
       for (UnconvertedJob& job : report.JobsSetAside) {
         job.KeptIn = record.KeepJobAside(dataVersion, folderName, job);
+        if (system) {
+          // The note kept with the job names its files by their paths, not
+          // through this run's descriptors.
+          job.Reason = named(job.Reason);
+          WriteJobSetAsideNote(job.KeptIn, dataVersion, folderName, folderNumber, job);
+        }
         report.Messages.push_back(JobSetAsideText(job, folderName));
       }
     }
