@@ -289,7 +289,10 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     return text;
   };
   try {
-    staging = std::make_unique<StagingRoot>(opened->Folders(), FileNameOfPath(stagingRoot), folderNumber);
+    // An archive of an older version is converted in it, by paths.
+    staging = std::make_unique<StagingRoot>(
+        opened->Folders(), FileNameOfPath(stagingRoot), folderNumber,
+        dataVersion == kCurrentDataVersion ? StagingRoot::Access::Group : StagingRoot::Access::MakerOnly);
     bool whole = reader->ExtractInto(staging->Copy(), archiveControl, ExtractOptions{});
     reader.reset();
     if (whole && dataVersion != kCurrentDataVersion) {
@@ -319,7 +322,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     MarkFolderForSwapAt(staged.Descriptor(), staged.Path(), copyMark, [&] { staged.StopUnlessAtItsName(); });
     // The restored folder is on the disk before it takes the folder's place,
     // so that a power cut after the swap finds whole files.
-    FlushFolderTreeToDisk(staging->CopyPathThroughIt());
+    FlushFolderTreeToDisk(staged.PathThroughIt());
     if (!outcome.Upgrade.JobsSetAside.empty())
       FlushFolderTreeToDisk(UnconvertedJobsFolder(staging->PathThroughIt(), folderNumber));
     MoveStagedCopyBesideFolder(dataRoot, folderNumber, staging->Root());

@@ -106,7 +106,8 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   std::unique_ptr<StagingRoot> staging;
   try {
     try {
-      staging = std::make_unique<StagingRoot>(opened.Folders(), FileNameOfPath(stagingRoot), folderNumber);
+      staging = std::make_unique<StagingRoot>(opened.Folders(), FileNameOfPath(stagingRoot), folderNumber,
+                                              StagingRoot::Access::MakerOnly);
       CopyFolderTree(opened.Folder(), staging->Copy());
       report = ConvertFolderInPlace(dataVersion, staging->PathThroughIt(), folderNumber, folderName, control);
       // The conversion went by paths through the staging root, which no

@@ -41,12 +41,14 @@ void GiveMode(const OpenedFolder& folder, unsigned mode, bool placeKeepsModes) {
   });
 }
 
-// Makes name in folders, where nothing may stand yet; returns name.
-std::string MadeIn(const OpenedFolder& folders, const std::string& name) {
+// Makes name in folders, where nothing may stand yet, with mode (less the
+// umask, more the group's rights where folders passes them on); returns
+// name.
+std::string MadeIn(const OpenedFolder& folders, const std::string& name, unsigned mode) {
   folders.StopUnlessAtItsName();
   const std::string shown = folders.Path() + "/" + name;
   RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, [&] {
-    const posix::Result made = posix::MakeDirectoryAt(folders.Descriptor(), name, 0700);
+    const posix::Result made = posix::MakeDirectoryAt(folders.Descriptor(), name, mode);
     if (made.error == EEXIST)
       throw KvFolderMovedError("The folder " + shown +
                                " could not be made: something stands at its name, which another user put "
@@ -60,21 +62,25 @@ std::string MadeIn(const OpenedFolder& folders, const std::string& name) {
 
 }  // namespace
 
-StagingRoot::StagingRoot(const OpenedFolder& folders, const std::string& name, int folderNumber)
-    : root_(folders, MadeIn(folders, name)), folderNumber_(folderNumber) {
+StagingRoot::StagingRoot(const OpenedFolder& folders, const std::string& name, int folderNumber,
+                         Access access)
+    : root_(folders, MadeIn(folders, name, access == Access::MakerOnly ? 0700 : 0777)),
+      folderNumber_(folderNumber) {
   if (!root_.Opened()) RaiseNotTheOneMade(root_.Path());
   const posix::FileStatus made = StatusOf(root_);
   const posix::FileStatus ofFolders = StatusOf(folders);
   const bool keepsModes = OpenItemShowsTrueOwners(root_.Descriptor());
-  // Made in a folder that passes the group's rights on, it got them: only
-  // its maker may write in it, and it passes its group on to what it holds.
-  GiveMode(root_, 0700 | (made.mode & 02000), keepsModes);
+  // Made in a folder that passes the group's rights on, it got them. For
+  // its maker alone, it keeps its group, which it passes on to what it holds.
+  if (access == Access::MakerOnly) GiveMode(root_, 0700 | (made.mode & 02000), keepsModes);
   if (keepsModes) {
-    // Before its rights were taken, a member may have renamed it away and
-    // put a folder of theirs at its name, or made a name in it.
+    // Between its making and its opening, a member may have renamed it away
+    // and put a folder of theirs at its name; before its rights were taken,
+    // made a name in it.
     const posix::FileStatus now = StatusOf(root_);
-    if (now.owner != posix::EffectiveUserId() || (now.mode & 077) != 0 ||
-        !ListFolderEntriesAt(root_.Descriptor(), root_.Path()).empty())
+    if (now.owner != posix::EffectiveUserId() ||
+        (access == Access::MakerOnly &&
+         ((now.mode & 077) != 0 || !ListFolderEntriesAt(root_.Descriptor(), root_.Path()).empty())))
       RaiseNotTheOneMade(root_.Path());
   }
   // Data and Data_0007, as in the data tree.
@@ -98,10 +104,6 @@ void StagingRoot::OpenCopyAgain() {
 }
 
 std::string StagingRoot::PathThroughIt() const { return root_.PathThroughIt(); }
-
-std::string StagingRoot::CopyPathThroughIt() const {
-  return GetFolderDirectory(PathThroughIt(), folderNumber_);
-}
 
 std::string StagingRoot::Named(const std::string& text) const { return root_.NamedByPath(text); }
 

@@ -3,16 +3,21 @@
 // upgrade builds the folder's new copy (Data_0007.Restoring,
 // Data_0007.Upgrading): a data tree of its own, with the copy at
 // Data/Data_0007 inside. It lies in the folder of folders, which every member
-// of the shop may write, yet the copy is reached by many routines that take
-// paths (the extraction's, the conversion's). So this run makes the staging
-// root itself and opens it once, never through a link; where the place keeps
-// owners and modes, only its maker may write in it, and it must be the empty
-// folder of this run's user. Everything below it is then reached through
-// its descriptor (PathThroughIt): nobody else can rename or replace a name
-// inside it, and a member who renames the staging root itself away leaves
-// the run working in the folder it made. Its Data folder gets the rights of
-// the data tree's own, so that the copy and what is made in it have the
-// group's rights once the copy becomes the folder.
+// of the shop may write. So this run makes the staging root itself and opens
+// it once, never through a link, and it must be this run's user's (where the
+// place shows true owners); the copy is then reached through the staging
+// root as opened, whatever a member renames or puts at its name.
+//
+// What is written into the copy through descriptors (an extraction, a copy
+// between opened folders, a mark) never follows a link a member puts inside
+// it. A conversion, though, reaches the copy's files by paths: for it the
+// staging root is its maker's alone (MakerOnly), empty when made, and reached
+// through its descriptor (PathThroughIt), so that nobody else can rename or
+// replace a name inside it. Such a root that a killed run left only its maker
+// can remove (its next run or opening of a job of the folder does); one the
+// group may write, any member's. Its Data folder gets the rights of the data
+// tree's own, so that the copy has the group's rights once it becomes the
+// folder.
 #include <memory>
 #include <string>
 
@@ -26,8 +31,10 @@ class StagingRoot {
   // folders as opened), which must not stand there, then Data and the empty
   // copy Data/Data_NNNN in it. Raises KvFolderMovedError when something
   // stands at the name already, or when the folder opened at it is not the
-  // empty, private one this run made; the file layer's failure otherwise.
-  StagingRoot(const OpenedFolder& folders, const std::string& name, int folderNumber);
+  // one this run made (for MakerOnly: empty and private); the file layer's
+  // failure otherwise.
+  enum class Access { Group, MakerOnly };
+  StagingRoot(const OpenedFolder& folders, const std::string& name, int folderNumber, Access access);
 
   const OpenedFolder& Root() const { return root_; }
   // The copy, Data/Data_NNNN, opened beneath the staging root.
@@ -39,8 +46,6 @@ class StagingRoot {
   // The staging root as a system folder's path for routines that take one:
   // what they reach below it, they reach in the folder this run made.
   std::string PathThroughIt() const;
-  // The copy's path through the staging root.
-  std::string CopyPathThroughIt() const;
   // text with each path through the staging root named again by the staging
   // root's own path, for the user and for routines that go by names in the
   // data tree.
