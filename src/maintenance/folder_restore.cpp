@@ -10,12 +10,16 @@
 #include "maintenance/jobs_in_use.h"
 #include "maintenance/jobs_set_aside.h"
 #include "maintenance/opened_data_folder.h"
+#include "maintenance/staging_root.h"
 #include "maintenance/upgrade_files.h"
+#include "platform/group_access.h"
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
 #include "shared/blank_line.h"
+#include "shared/copy_into_opened_folder.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/file_variable.h"
 #include "shared/folder_flush.h"
@@ -49,20 +53,19 @@ void ClearLeftovers(const std::string& dataRoot, int folderNumber) {
 // The subfolders of the folder that the archive does not replace stay, as
 // they would if the archive were unpacked over the folder; only the files
 // directly in the folder go. Files of a subfolder that the archive also has
-// are kept unless the archive holds the same name.
-void CarryOverSubfolders(const std::string& from, const std::string& to, bool topLevel) {
-  if (FolderExists(from).Absent()) return;
-  for (const FolderEntry& entry : ListFolderEntries(from)) {
-    const std::string source = from + "/" + entry.name;
-    const std::string target = to + "/" + entry.name;
-    if (entry.isLink) continue;  // never followed, never copied
-    if (entry.isFolder) {
-      if (FolderExists(target).Absent()) CreateDirectoryVerified(target);
-      CarryOverSubfolders(source, target, false);
-    } else if (!topLevel && EntryNamePresent(target).Absent()) {
-      CopyFileWithRetries(source, target);
-    }
-  }
+// are kept unless the archive holds the same name. Read from the folder as
+// opened and written into the copy as made: a link in either is neither
+// followed nor copied.
+void CarryOverSubfolders(const OpenedFolder& from, const OpenedFolder& to) {
+  FolderTreeCopy how;
+  how.Mode = GroupSharedMode(0644, false);
+  how.Copies = [](const std::string&, bool top) { return !top; };
+  how.KeepsWhatStands = true;
+  how.NotCopied = [](FolderTreeCopy::What what, const std::string&, const std::string&, const std::string&,
+                     const KvError*) {
+    if (what != FolderTreeCopy::What::Link) throw;
+  };
+  CopyFolderTreeBetweenOpenedFolders(from, to, how);
 }
 
 // Jobs the upgrade could not convert were kept, inside the staging root,
@@ -277,32 +280,52 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   posix::FileStatus oldFolder;
   posix::FileStatus restored;
   const std::string copyMark = NewFolderSwapMark();
+  // Made by this run, and reached through its descriptor: see staging_root.h.
+  std::unique_ptr<StagingRoot> staging;
+  // What a stop for a moved folder tells once the staging root was made.
+  auto stoppedStaging = [&](const KvFolderMovedError& e) {
+    std::string text = stoppedText(e, false);
+    if (staging) text += " What it had made so far stays in " + staging->Root().CurrentPath() + ".";
+    return text;
+  };
   try {
-    const std::string staged = GetFolderDirectory(stagingRoot, folderNumber);
-    ForceDirectoriesWithRetries(stagingRoot + "/Data");
-    CreateDirectoryVerified(staged);
-    bool whole = reader->ExtractInto(staged, archiveControl);
+    // An archive of an older version is converted in it, by paths.
+    staging = std::make_unique<StagingRoot>(
+        opened->Folders(), FileNameOfPath(stagingRoot), folderNumber,
+        dataVersion == kCurrentDataVersion ? StagingRoot::Access::Group : StagingRoot::Access::MakerOnly);
+    bool whole = reader->ExtractInto(staging->Copy(), archiveControl, ExtractOptions{});
     reader.reset();
     if (whole && dataVersion != kCurrentDataVersion) {
       FolderUpgradeControl upgradeControl;
       upgradeControl.Cancel = control.Cancel;
-      outcome.Upgrade = UpgradeFolder(dataVersion, stagingRoot, folderNumber, folderName, upgradeControl);
+      outcome.Upgrade =
+          UpgradeFolder(dataVersion, staging->PathThroughIt(), folderNumber, folderName, upgradeControl);
       whole = !outcome.Upgrade.Cancelled;
+      // The converted copy took the copy's name in the staging root.
+      staging->OpenCopyAgain();
+      // The jobs it set aside are named, for the user and for their move,
+      // by their names in the data tree.
+      for (UnconvertedJob& job : outcome.Upgrade.JobsSetAside) {
+        job.KeptIn = staging->Named(job.KeptIn);
+        job.Reason = staging->Named(job.Reason);
+      }
+      for (std::string& message : outcome.Upgrade.Messages) message = staging->Named(message);
     }
     if (!whole || IsCancelled(control)) {
       DeleteFolderBesideFolder(dataRoot, stagingRoot);
       outcome.Result = RestoreResult::Cancelled;
       return outcome;
     }
-    CarryOverSubfolders(live, staged, true);
+    const OpenedFolder& staged = staging->Copy();
+    CarryOverSubfolders(opened->Folder(), staged);
     // The mark by which the swap knows the restored folder on every computer.
-    MarkStagedCopyForSwap(dataRoot, staged, copyMark);
+    MarkStagedCopyForSwap(staged, copyMark);
     // The restored folder is on the disk before it takes the folder's place,
     // so that a power cut after the swap finds whole files.
-    FlushFolderTreeToDisk(staged);
+    FlushFolderTreeToDisk(staged.PathThroughIt());
     if (!outcome.Upgrade.JobsSetAside.empty())
-      FlushFolderTreeToDisk(UnconvertedJobsFolder(stagingRoot, folderNumber));
-    MoveStagedCopyBesideFolder(dataRoot, folderNumber, stagingRoot);
+      FlushFolderTreeToDisk(UnconvertedJobsFolder(staging->PathThroughIt(), folderNumber));
+    MoveStagedCopyBesideFolder(dataRoot, folderNumber, staging->Root());
 
     try {
       if (refuseForJobs(readJobList(jobList, true))) {
@@ -319,10 +342,16 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
     }
     oldFolder = FolderStatus(live);
     restored = FolderStatus(complete);
+  } catch (const KvFolderMovedError& e) {
+    // Nothing is deleted by names that may now lead elsewhere.
+    outcome.Result = RestoreResult::Failed;
+    outcome.Details = stoppedStaging(e);
+    return outcome;
   } catch (const std::exception& e) {
     RemoveUnswappedCopies(dataRoot, folderNumber);
     outcome.Result = RestoreResult::Failed;
-    outcome.Details = e.what();
+    // What the restore reached through the staging root, named.
+    outcome.Details = staging ? staging->Named(e.what()) : std::string(e.what());
     return outcome;
   }
 

@@ -1,10 +1,16 @@
 #include "maintenance/folder_upgrade_swap.h"
 
+#include <memory>
+
 #include "maintenance/jobs_in_use.h"
 #include "maintenance/jobs_set_aside.h"
 #include "maintenance/opened_data_folder.h"
+#include "maintenance/staging_root.h"
+#include "platform/group_access.h"
 #include "platform/posix_io.h"
+#include "shared/copy_into_opened_folder.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
@@ -20,21 +26,23 @@
 namespace kv {
 namespace {
 
-// Files and subfolders; a link is refused rather than followed or copied as
-// a link that the converted folder would then share. The jobs' lock files
-// hold no data, and an open job's own is held with nobody else allowed to
-// read it: they stay behind, and a job still open at the last probe before
-// the swap refuses the upgrade with the in-use message.
-void CopyFolderTree(const std::string& from, const std::string& to, bool top) {
-  CreateDirectoryVerified(to);
-  for (const FolderEntry& entry : ListFolderEntries(from)) {
-    const std::string source = from + "/" + entry.name;
-    if (entry.isLink) throw KvError("The folder holds a link, which the upgrade does not follow: " + source);
-    if (entry.isFolder)
-      CopyFolderTree(source, to + "/" + entry.name, false);
-    else if (!(top && IsJobLockFileName(entry.name)))
-      CopyFileWithRetries(source, to + "/" + entry.name);
-  }
+// Files and subfolders of the folder as opened into the copy as made; a link
+// is refused rather than followed or copied as a link that the converted
+// folder would then share. The jobs' lock files hold no data, and an open
+// job's own is held with nobody else allowed to read it: they stay behind,
+// and a job still open at the last probe before the swap refuses the upgrade
+// with the in-use message.
+void CopyFolderTree(const OpenedFolder& from, const OpenedFolder& to) {
+  FolderTreeCopy how;
+  how.Mode = GroupSharedMode(0644, false);
+  how.Copies = [](const std::string& name, bool top) { return !(top && IsJobLockFileName(name)); };
+  how.NotCopied = [](FolderTreeCopy::What what, const std::string& fromFolder, const std::string&,
+                     const std::string& name, const KvError*) {
+    if (what == FolderTreeCopy::What::Link)
+      throw KvError("The folder holds a link, which the upgrade does not follow: " + fromFolder + "/" + name);
+    throw;
+  };
+  CopyFolderTreeBetweenOpenedFolders(from, to, how);
 }
 
 }  // namespace
@@ -58,8 +66,16 @@ void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumb
   DeleteFolderBesideFolder(dataRoot, FolderUpgradeStagingRoot(dataRoot, folderNumber));
 }
 
-FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, int folderNumber,
-                                  const std::string& folderName, const FolderUpgradeControl& control) {
+namespace {
+
+// The upgrade, with the system folder at dataRoot, or, when system is given,
+// reached through the system folder as its caller opened it (dataRoot is
+// then the path through it): the texts that stay (the notes of the jobs set
+// aside) name it by its path.
+FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRoot,
+                                      const OpenedFolder* system, int folderNumber,
+                                      const std::string& folderName, const FolderUpgradeControl& control) {
+  const auto named = [system](const std::string& text) { return system ? system->NamedByPath(text) : text; };
   // An opening of a job finishes or undoes a swap it finds cut short, and
   // removes a spare copy beside the folder, unless this lock is held.
   FileVariable swapLock(FileKind::Untyped);
@@ -86,10 +102,33 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
   posix::FileStatus oldFolder;
   posix::FileStatus converted;
   bool swapping = false;
+  // Made by this run, and reached through its descriptor: see staging_root.h.
+  std::unique_ptr<StagingRoot> staging;
   try {
-    ForceDirectoriesWithRetries(stagingRoot + "/Data");
-    CopyFolderTree(live, GetFolderDirectory(stagingRoot, folderNumber), true);
-    report = ConvertFolderInPlace(dataVersion, stagingRoot, folderNumber, folderName, control);
+    try {
+      staging = std::make_unique<StagingRoot>(opened.Folders(), FileNameOfPath(stagingRoot), folderNumber,
+                                              StagingRoot::Access::MakerOnly);
+      CopyFolderTree(opened.Folder(), staging->Copy());
+      report = ConvertFolderInPlace(dataVersion, staging->PathThroughIt(), folderNumber, folderName, control);
+      // The conversion went by paths through the staging root, which no
+      // name leads astray: whether the names still lead to what the run
+      // opened is asked once it is done.
+      staging->Copy().StopUnlessAtItsName();
+    } catch (const KvFolderMovedError& e) {
+      // Nothing is deleted by names that may now lead elsewhere.
+      std::string text = opened.StoppedText(e.what(), "upgrade", false);
+      if (staging) text += " What it had made so far stays in " + staging->Root().CurrentPath() + ".";
+      throw KvFolderMovedError(text);
+    } catch (KvError& e) {
+      // What the copy and the conversion reached through the staging root,
+      // the user is told by its name.
+      if (staging) e.SetMessage(named(staging->Named(e.Message())));
+      throw;
+    }
+    for (std::string& message : report.Messages) message = named(staging->Named(message));
+    // Named as the system folder is reached here: setting a job aside names
+    // its kept files in place of the copy's.
+    for (UnconvertedJob& job : report.JobsSetAside) job.Reason = staging->Named(job.Reason);
     if (report.Cancelled) {
       DeleteFolderBesideFolder(dataRoot, stagingRoot);
       return report;
@@ -97,15 +136,21 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
     // The converted copy carries the mark by which its swap, and the record
     // of the jobs set aside, know it on every computer.
     copyMark = NewFolderSwapMark();
-    MarkStagedCopyForSwap(dataRoot, GetFolderDirectory(stagingRoot, folderNumber), copyMark);
+    MarkStagedCopyForSwap(staging->Copy(), copyMark);
     if (!report.JobsSetAside.empty()) {
       JobsSetAsideRecord record(dataRoot, folderNumber, copyMark);
       for (UnconvertedJob& job : report.JobsSetAside) {
         job.KeptIn = record.KeepJobAside(dataVersion, folderName, job);
+        if (system) {
+          // The note kept with the job names its files by their paths, not
+          // through this run's descriptors.
+          job.Reason = named(job.Reason);
+          WriteJobSetAsideNote(dataRoot, job.KeptIn, dataVersion, folderName, folderNumber, job);
+        }
         report.Messages.push_back(JobSetAsideText(job, folderName));
       }
     }
-    MoveStagedCopyBesideFolder(dataRoot, folderNumber, stagingRoot);
+    MoveStagedCopyBesideFolder(dataRoot, folderNumber, staging->Root());
     // The last probe before the swap: a job opened from here on sees this
     // lock held and lets its own go (store/job_locks.h).
     try {
@@ -161,6 +206,36 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, 
   } catch (const std::exception&) {
   }
   return report;
+}
+
+}  // namespace
+
+FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, int folderNumber,
+                                  const std::string& folderName, const FolderUpgradeControl& control) {
+  return UpgradeFolderFrom(dataVersion, dataRoot, nullptr, folderNumber, folderName, control);
+}
+
+FolderUpgradeReport UpgradeFolder(int dataVersion, const OpenedFolder& system, int folderNumber,
+                                  const std::string& folderName, const FolderUpgradeControl& control) {
+  // What the run reached through the system folder, the user is told by its
+  // name.
+  const auto named = [&system](FolderUpgradeReport report) {
+    for (std::string& message : report.Messages) message = system.NamedByPath(message);
+    for (UnconvertedJob& job : report.JobsSetAside) {
+      job.KeptIn = system.NamedByPath(job.KeptIn);
+      job.Reason = system.NamedByPath(job.Reason);
+    }
+    return report;
+  };
+  try {
+    return named(
+        UpgradeFolderFrom(dataVersion, system.PathThroughIt(), &system, folderNumber, folderName, control));
+  } catch (const FolderUpgradeUnsettled& e) {
+    throw FolderUpgradeUnsettled(system.NamedByPath(e.Message()), named(e.Report()));
+  } catch (KvError& e) {
+    e.SetMessage(system.NamedByPath(e.Message()));
+    throw;
+  }
 }
 
 }  // namespace kv

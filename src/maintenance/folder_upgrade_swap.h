@@ -25,6 +25,7 @@
 
 #include "maintenance/folder_upgrade.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "store/folder_swap.h"
 
 namespace kv {
@@ -59,6 +60,13 @@ class FolderUpgradeUnsettled : public KvError {
 // Once made, an old folder that cannot be deleted stays, and the report's
 // last message says what stays and what the user can do.
 FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, int folderNumber,
+                                  const std::string& folderName, const FolderUpgradeControl& control = {});
+
+// The same in the system folder as its caller opened it (setup's upgrade of
+// an old system): every folder is reached through it, whatever a member puts
+// at its name meanwhile, and what the report and a failure tell names it by
+// its path.
+FolderUpgradeReport UpgradeFolder(int dataVersion, const OpenedFolder& system, int folderNumber,
                                   const std::string& folderName, const FolderUpgradeControl& control = {});
 
 // Which run is about to begin on the folder, for its refusal.

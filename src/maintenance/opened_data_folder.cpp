@@ -1,35 +1,35 @@
 #include "maintenance/opened_data_folder.h"
 
-#include "platform/posix_io.h"
+#include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "store/job_paths.h"
 
 namespace kv {
 namespace {
 
-// Data/Data_0007: the folder's path below the system folder.
-std::string FolderBelowSystem(const std::string& dataRoot, int folderNumber) {
+// Data, of Data/Data_0007: the folder of folders below the system folder.
+std::string FoldersName(const std::string& dataRoot, int folderNumber) {
   const std::string folder = GetFolderDirectory(dataRoot, folderNumber);
-  return folder.substr(folder.rfind("/Data/") + 1);
+  return FileNameOfPath(folder.substr(0, folder.rfind('/')));
 }
 
 }  // namespace
 
 OpenedDataFolder::OpenedDataFolder(const std::string& dataRoot, int folderNumber)
-    : system_(dataRoot), folder_(system_, FolderBelowSystem(dataRoot, folderNumber)) {}
+    : system_(dataRoot),
+      folders_(system_, FoldersName(dataRoot, folderNumber)),
+      folder_(folders_, FileNameOfPath(GetFolderDirectory(dataRoot, folderNumber))) {}
 
 void OpenedDataFolder::RaiseUnlessOpened() const {
   if (folder_.Opened()) return;
-  const OpenedFolder& notOpened = system_.Opened() ? folder_ : system_;
+  const OpenedFolder& notOpened = !system_.Opened() ? system_ : !folders_.Opened() ? folders_ : folder_;
   throw KvFolderMovedError(
       "The folder " + notOpened.Path() +
       " could not be opened: it is missing, or a link or a file stands at its name or at a "
       "folder's on the way, which is not followed. Nothing has been changed.");
 }
 
-std::string OpenedDataFolder::PathThroughIt() const {
-  return posix::PathThroughDescriptor(folder_.Descriptor());
-}
+std::string OpenedDataFolder::PathThroughIt() const { return folder_.PathThroughIt(); }
 
 std::string OpenedDataFolder::StoppedText(const std::string& reason, const std::string& run,
                                           bool copyLeft) const {

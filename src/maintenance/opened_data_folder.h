@@ -27,6 +27,8 @@ class OpenedDataFolder {
   void RaiseUnlessOpened() const;
 
   const OpenedFolder& Folder() const { return folder_; }
+  // The data tree's folder of folders, Data, that holds it.
+  const OpenedFolder& Folders() const { return folders_; }
   // A path that leads to the opened folder itself, for routines that take
   // paths (the reading of its job list).
   std::string PathThroughIt() const;
@@ -40,6 +42,7 @@ class OpenedDataFolder {
 
  private:
   OpenedFolder system_;
+  OpenedFolder folders_;
   OpenedFolder folder_;
 };
 

@@ -9,12 +9,14 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "platform/fresh_status.h"
 #include "platform/group_access.h"
@@ -456,9 +458,12 @@ Result RenameNoReplaceAt(int fromFd, const std::string& from, int toFd, const st
                                  : RenameFileByLink(fromFd, from, toFd, to, others);
 }
 
-bool IsFolderRenameClaim(const std::string& path) {
+bool IsFolderRenameClaim(const std::string& path) { return IsFolderRenameClaimAt(AT_FDCWD, path); }
+
+bool IsFolderRenameClaimAt(int folderFd, const std::string& name) {
   struct stat there {};
-  return ::lstat(path.c_str(), &there) == 0 && S_ISDIR(there.st_mode) && (there.st_mode & 07777) == 0;
+  return ::fstatat(folderFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode) &&
+         (there.st_mode & 07777) == 0;
 }
 
 Result RenameReplacing(const std::string& from, const std::string& to) {
@@ -593,7 +598,17 @@ Result ListDirectoryOfDescriptor(int folderFd, std::vector<DirectoryEntry>& entr
   return result;
 }
 
-std::string PathThroughDescriptor(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+namespace {
+constexpr std::string_view kDescriptorsFolder = "/proc/self/fd/";
+}  // namespace
+
+std::string PathThroughDescriptor(int fd) { return std::string(kDescriptorsFolder) + std::to_string(fd); }
+
+bool IsPathThroughDescriptor(const std::string& path) {
+  if (!path.starts_with(kDescriptorsFolder) || path.size() == kDescriptorsFolder.size()) return false;
+  return std::all_of(path.begin() + static_cast<std::ptrdiff_t>(kDescriptorsFolder.size()), path.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
 
 std::string CurrentPathOfDescriptor(int fd) {
   const std::string link = PathThroughDescriptor(fd);

@@ -151,6 +151,8 @@ Result RenameNoReplaceAt(int fromFd, const std::string& from, int toFd, const st
 // nobody else renames to that name may take it for one left behind; where
 // the file system keeps no rights (some shares) a claim is not known again.
 bool IsFolderRenameClaim(const std::string& path);
+// The same for a name in an open folder (one component, a link not followed).
+bool IsFolderRenameClaimAt(int folderFd, const std::string& name);
 // Replaces the target atomically.
 Result RenameReplacing(const std::string& from, const std::string& to);
 // The same for two names in one open folder: a link at to is replaced, not
@@ -189,6 +191,9 @@ std::string CurrentPathOfDescriptor(int fd);
 // stands at that name: a name appended to it is looked up in that folder
 // (for routines that take paths). Valid while fd stays open.
 std::string PathThroughDescriptor(int fd);
+// Whether path is one that PathThroughDescriptor gives: the open folder
+// itself, with nothing below it.
+bool IsPathThroughDescriptor(const std::string& path);
 
 // Open-file-description byte-range locks: they belong to the open file, not
 // to the process, so two opens in one process conflict like two programs.

@@ -355,11 +355,12 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
   TFolderList folders;
   int used = 0;
   int free = 0;
-  // Read by its path, once the folder is shown to stand at its name, as
-  // each folder's upgrade below reaches its folder by path (folder_upgrade.h)
-  // after the same question.
+  // The list is read, and each folder upgraded, through the system folder as
+  // setup opened it: a member who renames it away and puts a link at its
+  // name leads neither elsewhere, and the question before each folder stops
+  // the run.
   system.StopUnlessAtItsName();
-  const int listResult = ReadFolderList(listFile, root, folders, used, free, false);
+  const int listResult = ReadFolderList(listFile, system.PathThroughIt(), folders, used, free, false);
   gauges.UpdateOverallGauge(5);
   if (listResult != 0) {
     ShowFileOpenError("folders.txt", listResult, true);
@@ -386,7 +387,7 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
       };
       system.StopUnlessAtItsName();
       try {
-        const FolderUpgradeReport report = UpgradeFolder(v, root, n, folderName, control);
+        const FolderUpgradeReport report = UpgradeFolder(v, system, n, folderName, control);
         for (const std::string& message : report.Messages) ShowErrorMessage(message);
       } catch (const FolderUpgradeUnsettled& e) {
         // The jobs set aside before the swap are where these messages say.

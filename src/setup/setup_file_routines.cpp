@@ -192,50 +192,26 @@ bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFold
 }
 
 bool CopyFolderTreeBetweenOpenedFolders(const OpenedFolder& from, const OpenedFolder& to, unsigned mode) {
-  std::vector<FolderEntry> entries;
-  try {
-    from.StopUnlessAtItsName();
-    entries = ListFolderEntriesAt(from.Descriptor(), from.Path());
-  } catch (const KvFolderMovedError&) {
-    throw;
-  } catch (const KvError&) {
-    return false;
-  }
-  bool ok = true;
-  for (const FolderEntry& entry : entries) {
-    if (entry.isLink) {
-      ShowNotCopied(from.Path(), to.Path(), entry.name, LinkNotCopied(PathInFolder(from.Path(), entry.name)));
-      ok = false;
-      continue;
+  FolderTreeCopy how;
+  how.Mode = mode;
+  how.Attempts = 2;
+  how.NotCopied = [](FolderTreeCopy::What what, const std::string& fromFolder, const std::string& toFolder,
+                     const std::string& name, const KvError* failure) {
+    switch (what) {
+      case FolderTreeCopy::What::Listing:
+        return;
+      case FolderTreeCopy::What::Link:
+        ShowNotCopied(fromFolder, toFolder, name, LinkNotCopied(PathInFolder(fromFolder, name)));
+        return;
+      case FolderTreeCopy::What::File:
+        ShowNotCopied(fromFolder, toFolder, name, *failure);
+        return;
+      case FolderTreeCopy::What::Folder:
+        ShowErrorMessage("Could not create directory " + name + ".");
+        return;
     }
-    if (!entry.isFolder) {
-      try {
-        RetryWhileFailureCanPassAtMost(2, CurrentRetryPolicy().longPauseMs, [&] {
-          CopyFileBetweenOpenedFolders(from, entry.name, to, entry.name, mode);
-        });
-      } catch (const KvFolderMovedError&) {
-        throw;
-      } catch (const KvError& e) {
-        ShowNotCopied(from.Path(), to.Path(), entry.name, e);
-        ok = false;
-      }
-      continue;
-    }
-    try {
-      to.StopUnlessAtItsName();
-      to.MakeFolderIfMissing(entry.name);
-    } catch (const KvFolderMovedError&) {
-      throw;
-    } catch (const KvError&) {
-      ShowErrorMessage("Could not create directory " + entry.name + ".");
-      ok = false;
-      continue;
-    }
-    const OpenedFolder fromBelow(from, entry.name);
-    const OpenedFolder toBelow(to, entry.name);
-    if (!CopyFolderTreeBetweenOpenedFolders(fromBelow, toBelow, mode)) ok = false;
-  }
-  return ok;
+  };
+  return CopyFolderTreeBetweenOpenedFolders(from, to, how);
 }
 
 namespace {
@@ -254,19 +230,6 @@ bool RenameFailureCanPass(int error) {
       return false;
     default:
       return ClassifyCallFailure(error) == CallFailure::Passing;
-  }
-}
-
-// Whether the name in the folder is a folder with no rights at all: the
-// claim a folder rename without flags makes first (posix::IsFolderRenameClaim),
-// looked at in the folder as opened.
-bool IsFolderRenameClaimIn(const OpenedFolder& folder, const std::string& name) {
-  try {
-    const NameLook look = LookUpNameOnceAt(folder.Descriptor(), name, PathInFolder(folder.Path(), name));
-    return look.IsFolder() && look.Status().mode == 0;
-  } catch (const KvError&) {
-    // Not known to be one: the rename's own failure stands.
-    return false;
   }
 }
 
@@ -297,7 +260,7 @@ void RenameFolderWithRetries(const OpenedFolder& folder, const std::string& oldN
     // Setup alone renames here: an empty claim at the new name is what a
     // rename of an earlier run that was cut short left. It goes, and the
     // rename is tried again (a folder filled meanwhile is not removed).
-    if (r.error == EEXIST && attempt == 1 && IsFolderRenameClaimIn(folder, newName) &&
+    if (r.error == EEXIST && attempt == 1 && posix::IsFolderRenameClaimAt(fd, newName) &&
         posix::UnlinkAt(fd, newName, true).Ok())
       continue;
     // A try whose success was reported as a failure leaves the folder moved.

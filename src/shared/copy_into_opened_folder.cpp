@@ -1,10 +1,15 @@
 #include "shared/copy_into_opened_folder.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include "platform/posix_io.h"
+#include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/retry_loop.h"
+#include "shared/retry_policy.h"
 #include "shared/save_in_opened_folder.h"
 #include "shared/scope_exit.h"
 
@@ -24,13 +29,20 @@ void StopUnlessInPlace(const OpenedFolder& folder) {
                              "something else at its name. Nothing was copied into it.");
 }
 
-// Every byte of in to out.
-void CopyBytes(int in, int out, const std::string& source, const std::string& staged) {
+// Every byte of in to out. A file that ends before the size it had when it
+// was opened was cut short in the reading (or by a writer meanwhile): that
+// can pass, and the copy is made again.
+void CopyBytes(int in, std::int64_t size, int out, const std::string& source, const std::string& staged) {
   std::vector<char> buffer(kCopyBuffer);
-  for (;;) {
+  for (std::int64_t copied = 0;;) {
     const posix::Result got = posix::Read(in, buffer.data(), buffer.size());
     if (!got.Ok()) Raise(source, got.error);
-    if (got.value == 0) return;
+    if (got.value == 0) {
+      if (copied < size)
+        throw KvInOutError(source + " ended before all of it was read: read beyond end of file.", EIO);
+      return;
+    }
+    copied += got.value;
     for (std::size_t done = 0; done < static_cast<std::size_t>(got.value);) {
       const posix::Result put =
           posix::Write(out, buffer.data() + done, static_cast<std::size_t>(got.value) - done);
@@ -66,7 +78,7 @@ void CopyOpenedSource(int in, const posix::FileStatus& status, const std::string
                       const OpenedFolder& folder, const std::string& name, unsigned mode) {
   const ScopeExit closeIn([&] { posix::Close(in); });
   PlaceFileInOpenedFolder(folder, name, mode, [&](int out, const std::string& staged) {
-    CopyBytes(in, out, source, staged);
+    CopyBytes(in, status.size, out, source, staged);
     if (const posix::Result r =
             posix::SetModificationTimeOfDescriptor(out, status.modifiedSeconds, status.modifiedNanoseconds);
         !r.Ok())
@@ -120,6 +132,72 @@ void CopyFileBetweenOpenedFolders(const OpenedFolder& from, const std::string& s
   const int in = OpenPlainSource(
       posix::OpenAt(from.Descriptor(), sourceName, posix::kOpenRead | posix::kOpenNoFollow), source, status);
   CopyOpenedSource(in, status, source, folder, name, mode);
+}
+
+namespace {
+
+bool CopyTreeBelow(const OpenedFolder& from, const OpenedFolder& to, const FolderTreeCopy& how, bool top) {
+  using What = FolderTreeCopy::What;
+  std::vector<FolderEntry> entries;
+  try {
+    from.StopUnlessAtItsName();
+    entries = ListFolderEntriesAt(from.Descriptor(), from.Path());
+  } catch (const KvFolderMovedError&) {
+    throw;
+  } catch (const KvError& e) {
+    how.NotCopied(What::Listing, from.Path(), to.Path(), {}, &e);
+    return false;
+  }
+  bool whole = true;
+  for (const FolderEntry& entry : entries) {
+    if (entry.isLink) {
+      whole = false;
+      how.NotCopied(What::Link, from.Path(), to.Path(), entry.name, nullptr);
+      continue;
+    }
+    if (!entry.isFolder) {
+      if (how.Copies && !how.Copies(entry.name, top)) continue;
+      const auto copy = [&] {
+        if (how.KeepsWhatStands &&
+            LookUpNameAt(to.Descriptor(), entry.name, to.Path() + "/" + entry.name).Present())
+          return;
+        CopyFileBetweenOpenedFolders(from, entry.name, to, entry.name, how.Mode);
+      };
+      try {
+        if (how.Attempts > 0)
+          RetryWhileFailureCanPassAtMost(how.Attempts, CurrentRetryPolicy().longPauseMs, copy);
+        else
+          RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, copy);
+      } catch (const KvFolderMovedError&) {
+        throw;
+      } catch (const KvError& e) {
+        whole = false;
+        how.NotCopied(What::File, from.Path(), to.Path(), entry.name, &e);
+      }
+      continue;
+    }
+    try {
+      to.StopUnlessAtItsName();
+      to.MakeFolderIfMissing(entry.name);
+    } catch (const KvFolderMovedError&) {
+      throw;
+    } catch (const KvError& e) {
+      whole = false;
+      how.NotCopied(What::Folder, from.Path(), to.Path(), entry.name, &e);
+      continue;
+    }
+    const OpenedFolder fromBelow(from, entry.name);
+    const OpenedFolder toBelow(to, entry.name);
+    if (!CopyTreeBelow(fromBelow, toBelow, how, false)) whole = false;
+  }
+  return whole;
+}
+
+}  // namespace
+
+bool CopyFolderTreeBetweenOpenedFolders(const OpenedFolder& from, const OpenedFolder& to,
+                                        const FolderTreeCopy& how) {
+  return CopyTreeBelow(from, to, how, true);
 }
 
 }  // namespace kv

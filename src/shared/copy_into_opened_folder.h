@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "shared/kv_error.h"
 #include "shared/opened_folder.h"
 
 namespace kv {
@@ -29,6 +30,37 @@ void CopyFileIntoOpenedFolder(const std::string& source, const OpenedFolder& fol
 // folder no longer at its name stops it the same way.
 void CopyFileBetweenOpenedFolders(const OpenedFolder& from, const std::string& sourceName,
                                   const OpenedFolder& folder, const std::string& name, unsigned mode);
+
+// What a copy of a whole tree between opened folders does with what it meets.
+struct FolderTreeCopy {
+  // The mode each file's copy is given.
+  unsigned Mode = 0664;
+  // Whether a file is copied, by its name and whether it lies in the folder
+  // copied from itself rather than below it; empty: every file.
+  std::function<bool(const std::string& name, bool top)> Copies;
+  // Whether a file that stands at its name in the copy already stays.
+  bool KeepsWhatStands = false;
+  // How often a file's copy is tried while its failure can pass; 0: as
+  // often as the file layer tries.
+  int Attempts = 0;
+  enum class What { Listing, Link, File, Folder };
+  // Told of each entry not copied: a link (never followed nor copied;
+  // failure is null), a folder that could not be listed (name empty), a
+  // file or a folder that could not be copied or made. Called within the
+  // catch of that failure, so that "throw;" raises it as it was and stops
+  // the copy; returning goes on, with the copy not whole.
+  std::function<void(What what, const std::string& fromFolder, const std::string& toFolder,
+                     const std::string& name, const KvError* failure)>
+      NotCopied;
+};
+
+// Copies every file and folder of from, a folder other users may write, into
+// to, each reached through the folder it lies in as opened, with no link
+// followed, and copied as CopyFileBetweenOpenedFolders does; a folder no
+// longer at its name raises KvFolderMovedError. Returns whether every entry
+// was copied.
+bool CopyFolderTreeBetweenOpenedFolders(const OpenedFolder& from, const OpenedFolder& to,
+                                        const FolderTreeCopy& how);
 
 // Saves bytes as the whole content of name in folder, as the system's own
 // files are saved (SaveFileInFolderAt: group rights where the folder passes

@@ -9,6 +9,7 @@
 #include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/string_routines.h"
 
 namespace kv {
 namespace {
@@ -35,6 +36,16 @@ int OpenRetried(const std::string& shown, int& error, const std::function<posix:
 }  // namespace
 
 OpenedFolder::OpenedFolder(const std::string& path) : path_(path) {
+  int error = 0;
+  if (posix::IsPathThroughDescriptor(path)) {
+    // A folder this process holds open already, whatever its name now: it
+    // is opened again as "." within itself, and so stays at its name.
+    name_ = ".";
+    parentFd_ = OpenRetried(path, error,
+                            [&] { return posix::Open(path, posix::kOpenPathOnly | posix::kOpenDirectory); });
+    if (parentFd_ >= 0) OpenLastPart(error);
+    return;
+  }
   std::string trimmed = path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   std::string parent;
@@ -44,7 +55,6 @@ OpenedFolder::OpenedFolder(const std::string& path) : path_(path) {
   if (name_.empty() || name_ == "." || name_ == "..") return;
   // A bare name lies in the current folder.
   if (noParent) parent = ".";
-  int error = 0;
   // The folders above are the user's choice and nobody else's to change;
   // only the last part lies where other members may write. Removing a
   // folder takes only the right to write and pass through the one that
@@ -180,6 +190,13 @@ bool OpenedFolder::RemoveIfEmptyAndInPlace() const {
   } catch (const KvError&) {
     return false;
   }
+}
+
+std::string OpenedFolder::PathThroughIt() const { return posix::PathThroughDescriptor(fd_); }
+
+std::string OpenedFolder::NamedByPath(const std::string& text) const {
+  if (fd_ < 0) return text;
+  return ReplaceUntilStable(text, PathThroughIt() + "/", path_ + "/", kReplaceAll);
 }
 
 std::string OpenedFolder::CurrentPath() const {

@@ -25,7 +25,9 @@ class KvFolderMovedError : public KvError {
 class OpenedFolder {
  public:
   // Opens the folder at path; a passing failure is tried again. Raises
-  // nothing: see Opened and MovedAway.
+  // nothing: see Opened and MovedAway. A path through a descriptor
+  // (posix::PathThroughDescriptor) opens the folder held open there, which
+  // then stays at its name whatever others rename.
   explicit OpenedFolder(const std::string& path);
   // Opens the folder at relativePath ("a/b/c") beneath an opened one,
   // reaching it through no link at any part. It is at its name only while
@@ -64,6 +66,14 @@ class OpenedFolder {
   // Removes the folder when it is empty and still at its name; true when the
   // name is shown gone afterwards.
   bool RemoveIfEmptyAndInPlace() const;
+
+  // A path that leads to the opened folder itself whatever stands at its
+  // name (posix::PathThroughDescriptor), for routines that take paths: what
+  // they reach below it, they reach in this folder.
+  std::string PathThroughIt() const;
+  // text with each path through the folder (PathThroughIt) named by the
+  // folder's path instead, for the user.
+  std::string NamedByPath(const std::string& text) const;
 
   // The path by which the opened folder is reached now: its new name after a
   // move (where the system can tell it), else the name it was opened by.

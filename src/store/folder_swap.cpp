@@ -346,18 +346,29 @@ void DeleteFolderBesideFolder(const std::string& dataRoot, const std::string& pa
   DeleteFolderTreeAt(fd, FileNameOfPath(path), path);
 }
 
-void MarkStagedCopyForSwap(const std::string& dataRoot, const std::string& staged, const std::string& mark) {
-  const OpenedFolderBelowData copy(dataRoot, staged);
-  MarkFolderForSwapAt(copy.Folder().Descriptor(), staged, mark, [&] { copy.Folder().StopUnlessAtItsName(); });
+void MarkStagedCopyForSwap(const OpenedFolder& staged, const std::string& mark) {
+  MarkFolderForSwapAt(staged.Descriptor(), staged.Path(), mark, [&] { staged.StopUnlessAtItsName(); });
 }
 
 void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
-                                const std::string& stagingRoot) {
-  RenameFolderWithinFolders(dataRoot, GetFolderDirectory(stagingRoot, folderNumber),
-                            UpgradedFolderPath(dataRoot, folderNumber), [&](const OpenedFolder& folders) {
-                              return "The copy stays in " + FileNameOfPath(stagingRoot) + ", in " +
-                                     folders.CurrentPath() + ".";
-                            });
+                                const OpenedFolder& stagingRoot) {
+  const OpenedFoldersFolder opened(dataRoot);
+  const OpenedFolder& folders = opened.folders;
+  RaiseUnlessOpened(folders, "The swap did not begin.");
+  const std::string from = GetFolderDirectory(stagingRoot.Path(), folderNumber);
+  std::string holding;
+  bool noParent = false;
+  SplitParentFolder(from, holding, noParent);
+  // Out of the staging root as the run opened it, whatever stands at its
+  // name by now.
+  const OpenedFolder staged(stagingRoot, FileNameOfPath(holding));
+  if (!staged.Opened())
+    throw KvInOutError("The folder " + holding + " could not be opened. The copy was not moved.", ENOENT);
+  RenameFolderConfirmedThrough(SwapFolders(folders, staged.Descriptor()), from,
+                               UpgradedFolderPath(dataRoot, folderNumber), [&] {
+                                 return "The copy stays in " + FileNameOfPath(stagingRoot.Path()) + ", in " +
+                                        folders.CurrentPath() + ".";
+                               });
 }
 
 void MoveFolderWithinDataTree(const std::string& dataRoot, const std::string& from, const std::string& to) {

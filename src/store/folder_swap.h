@@ -26,6 +26,7 @@
 #include <string>
 
 #include "platform/posix_io.h"
+#include "shared/opened_folder.h"
 
 namespace kv {
 
@@ -61,14 +62,14 @@ std::string RemoveSpareFolderAfterSwap(const std::string& dataRoot, int folderNu
                                        const std::string& spare);
 
 // Moves the complete copy built in stagingRoot, a staging folder beside the
-// folder (Data_0007.Upgrading, Data_0007.Restoring), from its Data folder to
-// UpgradedFolderPath, without replacing a name already taken, and seen done
-// as the swap's steps are. Every name is
-// reached from the data tree's folder of folders as opened, no link
-// followed, and the move stops, raising KvError that says so and where the
-// copy stays, once that folder no longer stands at its name.
+// folder (Data_0007.Upgrading, Data_0007.Restoring) that the run opened, from
+// its Data folder to UpgradedFolderPath, confirmed as RenameFolderConfirmed.
+// The copy is reached through the staging root as opened, the new name from
+// the data tree's folder of folders as opened, no link followed, and the
+// move stops, raising KvError that says so and where the copy stays, once
+// that folder no longer stands at its name.
 void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
-                                const std::string& stagingRoot);
+                                const OpenedFolder& stagingRoot);
 
 // Moves the folder from to to, both below the data tree's folder of folders
 // (a job an upgrade set aside, from a restore's staging folder to beside the
@@ -78,13 +79,12 @@ void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
 // longer stands at its name.
 void MoveFolderWithinDataTree(const std::string& dataRoot, const std::string& from, const std::string& to);
 
-// Writes the mark (folder_swap_record.h) into the complete copy at staged,
-// below the data tree's folder of folders (Data_0007.Restoring/Data/Data_0007),
-// through that copy as opened from the folder of folders, no link followed
-// at any part: a member who swapped any of them, or the system folder, for a
-// link has nothing written where the link leads. Such a stop raises
-// KvFolderMovedError, naming the folder no longer at its name.
-void MarkStagedCopyForSwap(const std::string& dataRoot, const std::string& staged, const std::string& mark);
+// Writes the mark (folder_swap_record.h) into the complete copy a restore
+// or an upgrade built, through the copy as the run opened it: a member who
+// swapped the copy, its staging folder, the folder of folders or the system
+// folder for a link has nothing written where the link leads. Such a stop
+// raises KvFolderMovedError, naming the folder no longer at its name.
+void MarkStagedCopyForSwap(const OpenedFolder& staged, const std::string& mark);
 
 // Deletes the folder at path, below the data tree's folder of folders (a
 // staging folder, a copy beside the folder), with everything in it, when it

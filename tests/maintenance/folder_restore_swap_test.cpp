@@ -192,8 +192,8 @@ TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
        Holds::Old},
       // Every rename after the save of the copy's mark, which names no path.
       {"the restored copy cannot be moved beside the folder", false,
-       [](posix::FaultInjector& f) { f.Fail(posix::Call::Rename, EIO, 100000, 1); }, RestoreResult::Failed,
-       unharmed, Holds::Old},
+       [](posix::FaultInjector& f) { f.Fail(posix::Call::Rename, EIO, 100000, 0, "Data_0007"); },
+       RestoreResult::Failed, unharmed, Holds::Old},
       {"the exchange is refused", false,
        [](posix::FaultInjector& f) { f.Fail(posix::Call::Rename, EIO, 100000, 0, ".Upgraded"); },
        RestoreResult::Failed, unharmed, Holds::Old},

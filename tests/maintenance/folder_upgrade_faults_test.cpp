@@ -269,7 +269,7 @@ TEST_F(FolderUpgradeFaults, CallsAcknowledgedButNotMadeAndReadsCutShortNeverPass
 TEST_F(FolderUpgradeFaults, AFileThatCannotBeReadFailsTheUpgradeInsteadOfSettingTheJobAside) {
   Reset();
   posix::FaultInjector faults;
-  faults.Fail(Call::Open, EIO, 1 << 30, 0, "Data_0007.Upgrading/Data/Data_0007/Ww_0001");
+  faults.Fail(Call::Open, EIO, 1 << 30, 0, "/Data/Data_0007/Ww_0001");
   try {
     UpgradeFolder(kVersion, Root(), kFolder, "Shop");
     ADD_FAILURE() << "the upgrade reported success";

@@ -1,9 +1,11 @@
 // The upgrade of a whole folder: version bands, jobs set aside, the staging
 // copy and the swap, and a process killed at every step of it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QProcess>
 #include <cerrno>
+#include <filesystem>
 #include <iostream>
 
 #include "maintenance/folder_upgrade_swap.h"
@@ -130,6 +132,45 @@ TEST_F(FolderUpgrade, DamagedJobIsSetAsideWithItsFilesAndTheOthersConvert) {
   names[0] = "Good";
   names[41] = "Answer";
   EXPECT_EQ(test::ReadFileBytes(File("Directry")), EncodeListSlotNames(names));
+  ExpectNoLeftovers();
+}
+
+// The conversion reaches the copy's files by paths: while it runs, only the
+// upgrade's user may write in the staging folder, so that no member can put
+// a link at a name in it. The converted folder then takes the folder's place
+// with the group's rights, as the data tree passes them on, whatever the
+// umask.
+TEST_F(FolderUpgrade, TheCopyIsConvertedWhereOnlyItsMakerWritesAndBecomesTheFolderWithTheGroupsRights) {
+  for (const std::string& folder : {Root() + "/Data", Folder()}) ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+    ASSERT_EQ(::chmod(entry.path().c_str(), 0664), 0);
+  const mode_t umaskBefore = ::umask(022);
+  std::vector<unsigned> whileConverting;
+  {
+    posix::FaultInjector faults;
+    faults.Watch(posix::Call::Open, [&](const std::string& path) {
+      const bool inTheCopy =
+          path.starts_with("/proc/self/fd/") || path.find(".Upgrading/") != std::string::npos;
+      if (!inTheCopy || !path.ends_with("/Directry")) return;
+      struct stat staging {};
+      if (::stat(FolderUpgradeStagingRoot(Root(), kFolder).c_str(), &staging) == 0)
+        whileConverting.push_back(staging.st_mode & 07777);
+    });
+    UpgradeFolder(120, Root(), kFolder, "Shop");
+  }
+  ::umask(umaskBefore);
+  ASSERT_FALSE(whileConverting.empty());
+  for (const unsigned mode : whileConverting) EXPECT_EQ(mode & 077, 0u) << std::oct << mode;
+  struct stat folder {};
+  ASSERT_EQ(::stat(Folder().c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 07777, 02775u) << std::oct << folder.st_mode;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder())) {
+    struct stat item {};
+    ASSERT_EQ(::lstat(entry.path().c_str(), &item), 0);
+    const mode_t want = S_ISDIR(item.st_mode) ? (S_ISGID | S_IRWXG) : (S_IRGRP | S_IWGRP);
+    EXPECT_EQ(item.st_mode & want, want) << entry.path();
+    EXPECT_EQ(item.st_mode & S_IWOTH, 0u) << entry.path();
+  }
   ExpectNoLeftovers();
 }
 

@@ -36,14 +36,23 @@ namespace fs = std::filesystem;
 constexpr int kFolder = kRestoredFolder;
 
 // The runner's own folder, with the names the restore's look at the jobs
-// works on: a job list, a job's file and two lock files nobody holds.
+// works on: a job list, a job's file and two lock files nobody holds; a
+// file of a subfolder and one of an old layout, which a carry-over or an
+// upgrade's copy reads; and the staging folders' copies, with the same names
+// and an old folder to convert, where those write.
 void LayOwnFolder(const std::string& mine, const std::string& jobList, uid_t owner) {
   const std::string folder = GetFolderDirectory(mine, kFolder);
-  fs::create_directories(folder);
+  fs::create_directories(folder + "/Notes");
   fs::copy_file(jobList, GetJobDirectoryPath(mine, kFolder));
   WriteFileBytes(folder + "/Ww_0001", "mine");
   WriteFileBytes(folder + "/Job_0001.Lck", "");
   WriteFileBytes(folder + "/Job_0002.Lck", "");
+  WriteFileBytes(folder + "/Notes/Later.Txt", "mine");
+  WriteFileBytes(folder + "/TypesA", "mine");
+  const std::string restoring = GetFolderDirectory(FolderRestoreStagingRoot(mine, kFolder), kFolder);
+  fs::create_directories(restoring + "/Notes");
+  WriteFileBytes(restoring + "/Ww_0001", "mine");
+  WriteVersion120Folder(FolderUpgradeStagingRoot(mine, kFolder), kFolder);
   for (const auto& entry : fs::recursive_directory_iterator(mine))
     EXPECT_EQ(::lchown(entry.path().c_str(), owner, static_cast<gid_t>(-1)), 0);
   EXPECT_EQ(::chown(mine.c_str(), owner, static_cast<gid_t>(-1)), 0);
@@ -52,16 +61,19 @@ void LayOwnFolder(const std::string& mine, const std::string& jobList, uid_t own
 
 // Which run, which name the member swaps for a link, and when.
 enum class Run { Restore, Upgrade };
-enum class Swapped { SystemFolder, DataFolder, TheFolder };
+enum class Swapped { SystemFolder, DataFolder, TheFolder, StagingRoot };
 struct MembersLink {
   const char* label;
   Run run;
   Swapped swapped;
   // The run's open, counted from 1, of a name that ends so, just before
   // which the member acts (each reading of the job list opens it twice: a
-  // look for holders, then the open that reads it).
+  // look for holders, then the open that reads it); "staged:" counts the
+  // opens in the staging folder's copy only (hand_over_at_open.h).
   const char* openedName;
   int openNumber;
+  // Whether the run's copy stood beside the folder when the run stopped.
+  bool copyBeside;
 };
 
 TEST(JobsLookOfMembers, AMembersLinkPutAtTheFolderAsARunLooksAtItsJobsTurnsNothingOntoTheRunnersFiles) {
@@ -73,28 +85,41 @@ TEST(JobsLookOfMembers, AMembersLinkPutAtTheFolderAsARunLooksAtItsJobsTurnsNothi
   const uid_t runner = ShopUsers::IdOf(users.First());
 
   const MembersLink cases[] = {
-      {"restore: the folder, as its job list is read", Run::Restore, Swapped::TheFolder, "/Directry", 1},
-      {"restore: Data, as the job list is read", Run::Restore, Swapped::DataFolder, "/Directry", 1},
+      {"restore: the folder, as its job list is read", Run::Restore, Swapped::TheFolder, "/Directry", 1,
+       false},
+      {"restore: Data, as the job list is read", Run::Restore, Swapped::DataFolder, "/Directry", 1, false},
       {"restore: the system folder, as the job list is read", Run::Restore, Swapped::SystemFolder,
-       "/Directry", 1},
+       "/Directry", 1, false},
       {"restore: the folder, as its first free lock file is probed", Run::Restore, Swapped::TheFolder,
-       "Job_0001.Lck", 1},
+       "Job_0001.Lck", 1, false},
       {"restore: Data, as the first free lock file is probed", Run::Restore, Swapped::DataFolder,
-       "Job_0001.Lck", 1},
+       "Job_0001.Lck", 1, false},
       {"restore: the system folder, as the first free lock file is probed", Run::Restore,
-       Swapped::SystemFolder, "Job_0001.Lck", 1},
+       Swapped::SystemFolder, "Job_0001.Lck", 1, false},
       {"restore: the folder, as the job list is held before the swap", Run::Restore, Swapped::TheFolder,
-       "/Directry", 4},
+       "/Directry", 4, true},
       {"restore: Data, as the job list is held before the swap", Run::Restore, Swapped::DataFolder,
-       "/Directry", 4},
+       "/Directry", 4, true},
       {"restore: the system folder, as the job list is held before the swap", Run::Restore,
-       Swapped::SystemFolder, "/Directry", 4},
+       Swapped::SystemFolder, "/Directry", 4, true},
       {"upgrade: the folder, as its first free lock file is probed", Run::Upgrade, Swapped::TheFolder,
-       "Job_0001.Lck", 1},
+       "Job_0001.Lck", 1, true},
       {"upgrade: Data, as the first free lock file is probed", Run::Upgrade, Swapped::DataFolder,
-       "Job_0001.Lck", 1},
+       "Job_0001.Lck", 1, true},
       {"upgrade: the system folder, as the first free lock file is probed", Run::Upgrade,
-       Swapped::SystemFolder, "Job_0001.Lck", 1},
+       Swapped::SystemFolder, "Job_0001.Lck", 1, true},
+      {"restore: the system folder, as the archive's first file is extracted", Run::Restore,
+       Swapped::SystemFolder, "Types_0001", 1, false},
+      {"restore: the staging folder, as the archive's first file is extracted", Run::Restore,
+       Swapped::StagingRoot, "Types_0001", 1, false},
+      {"restore: the system folder, as a subfolder's file is carried over", Run::Restore,
+       Swapped::SystemFolder, "Later.Txt", 1, false},
+      {"upgrade: the system folder, as the folder is copied", Run::Upgrade, Swapped::SystemFolder, "TypesA",
+       1, false},
+      {"upgrade: the system folder, as the copy is converted", Run::Upgrade, Swapped::SystemFolder,
+       "staged:/Directry", 1, false},
+      {"upgrade: the staging folder, as the copy is converted", Run::Upgrade, Swapped::StagingRoot,
+       "staged:/Directry", 1, false},
   };
   for (const MembersLink& link : cases) {
     SCOPED_TRACE(link.label);
@@ -113,6 +138,8 @@ TEST(JobsLookOfMembers, AMembersLinkPutAtTheFolderAsARunLooksAtItsJobsTurnsNothi
     const std::string live = GetFolderDirectory(root, kFolder);
     // A lock file that a user's job left when it ended: free.
     WriteFileBytes(live + "/Job_0001.Lck", "");
+    // Written since the backup, in a subfolder: the restore carries it over.
+    if (link.run == Run::Restore) WriteFileBytes(live + "/Notes/Later.Txt", "since the backup");
     GiveTreeToShop(shared, 0, shop);
 
     const std::string runnersHome = place.Path() + "/home-runner";
@@ -134,6 +161,10 @@ TEST(JobsLookOfMembers, AMembersLinkPutAtTheFolderAsARunLooksAtItsJobsTurnsNothi
     } else if (link.swapped == Swapped::SystemFolder) {
       name = root;
       target = mine;
+    } else if (link.swapped == Swapped::StagingRoot) {
+      const auto staging = link.run == Run::Restore ? FolderRestoreStagingRoot : FolderUpgradeStagingRoot;
+      name = staging(root, kFolder);
+      target = staging(mine, kFolder);
     }
 
     const QStringList handOverAt = {"wait", link.openedName, QString::number(link.openNumber),
@@ -169,11 +200,12 @@ TEST(JobsLookOfMembers, AMembersLinkPutAtTheFolderAsARunLooksAtItsJobsTurnsNothi
 
     EXPECT_EQ(TreeOf(mine), minesBefore) << ran.output << ran.errors;
     EXPECT_EQ(ran.output.rfind("done", 0), std::string::npos) << ran.output;
-    EXPECT_NE(ran.output.find("no longer the one this run opened"), std::string::npos)
-        << ran.output << ran.errors;
+    // "... the one this run opened", or the copy's "... the one the copy
+    // opened".
+    EXPECT_NE(ran.output.find(" is no longer the one "), std::string::npos) << ran.output << ran.errors;
     // Once its copy stood beside the folder, the run says that it stays.
     EXPECT_EQ(ran.output.find("The copy it had made beside the folder stays") != std::string::npos,
-              link.run == Run::Upgrade || link.openNumber > 2)
+              link.copyBeside)
         << ran.output;
     EXPECT_NE(ran.output.find("stopped there and deleted nothing outside the folder it had opened"),
               std::string::npos)

@@ -118,10 +118,19 @@ TEST_F(OldSystemUpgradeTest, AVersion120SystemIsReorganisedConvertedAndKept) {
   EXPECT_FALSE(Exists(root / "SortDatA"));
   EXPECT_FALSE(Exists(root / "SortDatI"));
 
-  // The damaged job is set aside with its files, and said so.
-  EXPECT_TRUE(Exists(UnconvertedJobFolderPath(root.Path(), 1, 2, 1) + "/WwB"));
+  // The damaged job is set aside with its files, and said so; the message
+  // and the note kept with them name them where they lie, by the system
+  // folder's path (the upgrade reaches it through its descriptor).
+  const std::string kept = UnconvertedJobFolderPath(root.Path(), 1, 2, 1);
+  EXPECT_TRUE(Exists(kept + "/WwB"));
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_NE(messages.Texts()[0].find("Job Damaged in folder Shop could not be converted"), std::string::npos);
+  const std::string told = messages.Texts()[0];
+  EXPECT_NE(told.find("Job Damaged in folder Shop could not be converted"), std::string::npos);
+  const std::string note = ReadFileBytes(kept + "/Job.Txt");
+  for (const std::string& text : {told, note}) {
+    EXPECT_NE(text.find(kept + "/WwB"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/proc/"), std::string::npos) << text;
+  }
 
   // Price units widened, users' settings moved aside, programs extracted.
   EXPECT_EQ(ReadFileBytes(root / "Estimate.Def"),

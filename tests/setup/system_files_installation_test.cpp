@@ -413,6 +413,7 @@ TEST_F(SystemFilesInstallationTest, AFolderSwappedForALinkAtAnyStepTurnsNothingO
       {"the folder of data folders amid the reorganisation", nullptr, "Data_0008", "Data", 120},
       {"a data folder as the reorganisation makes it", nullptr, "Data_0009", "Data/Data_0009", 120},
       {"upgrading the folder list", "Upgrading Folders.Txt to new file structure...", nullptr, "", 120},
+      {"amid an old data folder's conversion", nullptr, "Types_0001", "", 120},
       {"upgrading the nesting values and grades", "Updating system-wide nesting values and default grades...",
        nullptr, "", 120},
       {"upgrading the price units", "Updating estimating price units file...", nullptr, "", 120},
@@ -421,8 +422,9 @@ TEST_F(SystemFilesInstallationTest, AFolderSwappedForALinkAtAnyStepTurnsNothingO
   // Files of theirs named as the installation's are, each with a content of
   // its own, which a step that went through the link would delete, replace
   // or copy over another; a folder of theirs wherever the installation makes
-  // or fills one.
+  // or fills one (an upgrade's staging copy of an old folder included).
   const std::vector<std::string> theirFiles = {"/Data/Data_0008/Directry",
+                                               "/Data/Data_0001.Upgrading/Data/Data_0001/TypesA",
                                                "/Data_0008/Directry",
                                                "/Data_0009/Directry",
                                                "/Data_0009/Ww_0001",

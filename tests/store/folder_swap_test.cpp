@@ -26,6 +26,7 @@
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "store/data_tree.h"
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap_record.h"
 #include "store/job_list_name.h"
@@ -969,13 +970,15 @@ TEST(FolderSwap, AFolderOfFoldersSwappedForALinkBeforeTheStagedCopyMovesTurnsNot
     const auto theirs = TreeOf(outside.Path());
     std::string message;
     {
+      // As the run that made it opened it.
+      const OpenedFolder staging(stagingRoot);
       posix::FaultInjector faults;
       faults.Before(call, [&] {
         fs::rename(data, moved);
         fs::create_directory_symlink(outside.Path() + "/Data", data);
       });
       try {
-        MoveStagedCopyBesideFolder(root.Path(), kFolder, stagingRoot);
+        MoveStagedCopyBesideFolder(root.Path(), kFolder, staging);
       } catch (const KvError& e) {
         message = e.what();
       }
@@ -1213,7 +1216,9 @@ TEST(FolderSwap, TheStagedCopysMarkIsWrittenNowhereAMembersLinkLeads) {
     };
     sweep.linkAt = linkAt;
     sweep.run = [&](const std::string& root) {
-      MarkStagedCopyForSwap(root, root + "/" + staging + "/Data/Data_0007", mark);
+      // Opened as the run opens the copy it built, before the member's move.
+      const OpenedFolderBelowData copy(root, root + "/" + staging + "/Data/Data_0007");
+      MarkStagedCopyForSwap(copy.Folder(), mark);
     };
     sweep.undisturbed = [&](const std::string& root, const std::string& message) {
       EXPECT_EQ(message, "");
