@@ -214,8 +214,8 @@ TEST_P(GroupMembersShare, TheSecondMemberChangesWhatTheFirstMade) {
 
 // The first member's upgrade is killed while it converts the folder's copy
 // in a staging folder that only that member may enter. The second member's
-// upgrade or restore is done all the same, moving that folder aside, and
-// tells where it lies; the second member's next run passes it by, and the
+// upgrade, restore or opening of a job is done all the same, moving that
+// folder aside, and a run tells where it lies; the second member's next run passes it by, and the
 // first member's next upgrade removes it.
 TEST_P(GroupMembersShare, AStagingFolderOnlyItsKilledMakerMayRemoveIsMovedAsideAndRemovedByItsMaker) {
   // Written where the members reach it: a FUSE mount would not see a
@@ -245,10 +245,13 @@ TEST_P(GroupMembersShare, AStagingFolderOnlyItsKilledMakerMayRemoveIsMovedAsideA
   writeOldFolder();
   ASSERT_EQ(Done(kSecondMember, "back-up", "Shop"), "done");
 
+  // An opening of a job clears what it finds as a run does, and tells
+  // nobody.
   const struct {
     const char* action;
     std::string arg;
-  } secondMembersRuns[] = {{"upgrade", "120"}, {"restore", Archive()}};
+    bool tells;
+  } secondMembersRuns[] = {{"upgrade", "120", true}, {"restore", Archive(), true}, {"open-job", "1", false}};
   for (const auto& run : secondMembersRuns) {
     SCOPED_TRACE(run.action);
     writeOldFolder();
@@ -264,7 +267,7 @@ TEST_P(GroupMembersShare, AStagingFolderOnlyItsKilledMakerMayRemoveIsMovedAsideA
     const std::vector<std::string> aside = setAside();
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(OwnerOf(aside[0]), kFirstMember);
-    EXPECT_NE(said.find("moved aside to " + aside[0]), std::string::npos) << said;
+    if (run.tells) EXPECT_NE(said.find("moved aside to " + aside[0]), std::string::npos) << said;
 
     EXPECT_EQ(Done(kSecondMember, "upgrade", "120").rfind("done", 0), 0u);
     EXPECT_TRUE(std::filesystem::exists(FolderLayoutMarkPath(Root(), kFolder)));
