@@ -33,6 +33,7 @@
 #include "store/folder_swap_record.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
+#include "store/staging_folder_clearing.h"
 
 namespace kv {
 namespace {
@@ -44,10 +45,15 @@ constexpr std::array<int, 34> kRestorableVersions = {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
-// Removes what a restore or upgrade cut short left beside the folder.
-void ClearLeftovers(const std::string& dataRoot, int folderNumber) {
-  RecoverInterruptedFolderUpgrade(dataRoot, folderNumber, FolderRun::Restore);
-  DeleteFolderBesideFolder(dataRoot, FolderRestoreStagingRoot(dataRoot, folderNumber));
+// Removes what a restore or upgrade cut short left beside the folder; the
+// answer tells where staging folders of other users that this user may not
+// delete were moved aside (empty when none were).
+std::string ClearLeftovers(const std::string& dataRoot, int folderNumber) {
+  std::string setAside = RecoverInterruptedFolderUpgrade(dataRoot, folderNumber, FolderRun::Restore);
+  const std::string restoring =
+      ClearStagingFolder(dataRoot, FolderRestoreStagingRoot(dataRoot, folderNumber));
+  if (!setAside.empty() && !restoring.empty()) setAside += kBlankLine;
+  return setAside + restoring;
 }
 
 // The subfolders of the folder that the archive does not replace stay, as
@@ -229,6 +235,9 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   // Held for the whole restore: an opening of a job removes a staging folder
   // only while nobody holds it.
   FileVariable restoreLock(FileKind::Untyped);
+  // Where staging folders of other users were moved aside, for the user once
+  // the restore is done.
+  std::string setAside;
   const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
   try {
     if (!LockFolderRestore(dataRoot, folderNumber, restoreLock)) {
@@ -236,7 +245,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       outcome.Details = FolderRestoreLockHeldText();
       return outcome;
     }
-    ClearLeftovers(dataRoot, folderNumber);
+    setAside = ClearLeftovers(dataRoot, folderNumber);
     opened = std::make_unique<OpenedDataFolder>(dataRoot, folderNumber);
     FileVariable listFile(FileKind::Untyped);
     if (refuseForJobs(readJobList(listFile, false))) return outcome;
@@ -424,7 +433,9 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   // opening or restore removes, and the user of this restore is told. The
   // swap's record goes only after the old folder: it tells them which
   // folder that is.
-  outcome.Details = RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old);
+  outcome.Details = setAside;
+  if (const std::string spare = RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old); !spare.empty())
+    outcome.Details += (setAside.empty() ? "" : kBlankLine) + spare;
   try {
     if (jobsMoved) DeleteFolderBesideFolder(dataRoot, stagingRoot);
   } catch (const std::exception&) {

@@ -22,6 +22,7 @@
 #include "store/folder_swap.h"
 #include "store/folder_swap_record.h"
 #include "store/job_paths.h"
+#include "store/staging_folder_clearing.h"
 
 namespace kv {
 namespace {
@@ -47,7 +48,7 @@ void CopyFolderTree(const OpenedFolder& from, const OpenedFolder& to) {
 
 }  // namespace
 
-void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber, FolderRun run) {
+std::string RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber, FolderRun run) {
   // A spare copy that stays takes the names a new swap needs: this run has
   // changed nothing yet, and does not begin.
   if (const std::string left = FinishInterruptedFolderSwap(dataRoot, folderNumber, SpareRemoval::Waited);
@@ -62,8 +63,8 @@ void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumb
   }
   // Jobs set aside by an upgrade whose copy never became the folder are
   // still in the folder.
-  RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
-  DeleteFolderBesideFolder(dataRoot, FolderUpgradeStagingRoot(dataRoot, folderNumber));
+  RemoveJobsSetAsideUnlessStagingKept(dataRoot, folderNumber);
+  return ClearStagingFolder(dataRoot, FolderUpgradeStagingRoot(dataRoot, folderNumber));
 }
 
 namespace {
@@ -81,9 +82,10 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   FileVariable swapLock(FileKind::Untyped);
   const ScopeExit unlockSwap([&swapLock] { UnlockFolderRestore(swapLock); });
   if (!LockFolderRestore(dataRoot, folderNumber, swapLock)) throw KvError(FolderRestoreLockHeldText());
-  RecoverInterruptedFolderUpgrade(dataRoot, folderNumber);
+  const std::string setAside = RecoverInterruptedFolderUpgrade(dataRoot, folderNumber);
   FolderUpgradeReport report;
   report.DataVersion = dataVersion;
+  if (!setAside.empty()) report.Messages.push_back(named(setAside));
   if (dataVersion >= kCurrentDataVersion) return report;
 
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
@@ -126,6 +128,8 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
       throw;
     }
     for (std::string& message : report.Messages) message = named(staging->Named(message));
+    // The conversion's report took the place of the one begun above.
+    if (!setAside.empty()) report.Messages.insert(report.Messages.begin(), named(setAside));
     // Named as the system folder is reached here: setting a job aside names
     // its kept files in place of the copy's.
     for (UnconvertedJob& job : report.JobsSetAside) job.Reason = staging->Named(job.Reason);

@@ -80,8 +80,11 @@ enum class FolderRun { Restore, Upgrade };
 // crash can call it too. Raises the file layer's error when a rename fails,
 // and KvError when a spare copy beside the folder cannot be deleted (it
 // takes the names a new swap needs): the run did nothing, the folder is as it
-// was, and the message says so, what stays and why.
-void RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber,
-                                     FolderRun run = FolderRun::Upgrade);
+// was, and the message says so, what stays and why. A staging folder of
+// another user's upgrade, which this user may not delete, is moved aside
+// (store/staging_folder_clearing.h): the answer tells where it lies, for the
+// user of the run (empty when nothing was moved).
+std::string RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber,
+                                            FolderRun run = FolderRun::Upgrade);
 
 }  // namespace kv

@@ -14,8 +14,9 @@
 // staging root is its maker's alone (MakerOnly), empty when made, and reached
 // through its descriptor (PathThroughIt), so that nobody else can rename or
 // replace a name inside it. Such a root that a killed run left only its maker
-// can remove (its next run or opening of a job of the folder does); one the
-// group may write, any member's. Its Data folder gets the rights of the data
+// can remove (its next run or opening of a job of the folder does); anyone
+// else's moves it aside (store/staging_folder_clearing.h). One the group may
+// write, any member's run removes. Its Data folder gets the rights of the data
 // tree's own, so that the copy has the group's rights once it becomes the
 // folder.
 #include <memory>

@@ -12,6 +12,7 @@
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap_record.h"
 #include "store/job_paths.h"
+#include "store/staging_folder_clearing.h"
 
 namespace kv {
 namespace {
@@ -48,8 +49,10 @@ int FolderOfLeftover(const std::string& dataRoot, const std::string& name) {
     if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
     number = number * 10 + (name[i] - '0');
   }
+  // A staging folder another user's run set aside is such a leftover too.
   for (const std::string& leftover : SwapAndRestoreLeftovers(dataRoot, number))
-    if (FileNameOfPath(leftover) == name) return number;
+    if (FileNameOfPath(leftover) == name || IsStagingFolderSetAside(FileNameOfPath(leftover), name))
+      return number;
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "store/job_paths.h"
 #include "store/jobs_set_aside_record.h"
 #include "store/lock_file_try.h"
+#include "store/staging_folder_clearing.h"
 
 namespace kv {
 namespace {
@@ -85,10 +86,17 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   (void)FinishInterruptedFolderSwap(dataRoot, folderNumber, SpareRemoval::TriedOnce);
   const ScopedSingleTries once;
   try {
-    // A look that fails raises: nothing is decided from it.
-    if (FolderNamePresent(staging).Present() &&
-        EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber)).Absent())
-      DeleteFolderBesideFolder(dataRoot, staging);
+    // A look that fails raises: nothing is decided from it. One kept from
+    // this user is another user's, made to convert an old archive: it
+    // keeps nothing this user was sent to fetch, and it goes aside.
+    bool keepsJobs = false;
+    try {
+      keepsJobs = FolderNamePresent(staging).Present() &&
+                  EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber)).Present();
+    } catch (const KvError& e) {
+      if (!RefusedForRights(e)) throw;
+    }
+    if (!keepsJobs) (void)ClearStagingFolder(dataRoot, staging);
   } catch (const KvError&) {
   }
   // The upgrade's staging root holds the record of the jobs it set aside,
@@ -97,8 +105,8 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   // still holds, which go. After that it goes, with any copy half converted
   // (the next upgrade starts afresh).
   try {
-    RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
-    DeleteFolderBesideFolder(dataRoot, upgradeStaging);
+    RemoveJobsSetAsideUnlessStagingKept(dataRoot, folderNumber);
+    (void)ClearStagingFolder(dataRoot, upgradeStaging);
   } catch (const KvError&) {
   }
 }
@@ -106,9 +114,8 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
 void ClearLeftoversOfFolderRestores(const std::string& dataRoot, int folderNumber) {
   ClearFolderSwapLeftovers(dataRoot, folderNumber);
   for (const std::string& staging :
-       {FolderRestoreStagingRoot(dataRoot, folderNumber), FolderUpgradeStagingRoot(dataRoot, folderNumber)}) {
-    DeleteFolderBesideFolder(dataRoot, staging);
-  }
+       {FolderRestoreStagingRoot(dataRoot, folderNumber), FolderUpgradeStagingRoot(dataRoot, folderNumber)})
+    (void)ClearStagingFolder(dataRoot, staging);
 }
 
 }  // namespace kv

@@ -52,14 +52,17 @@ void UnlockFolderRestore(FileVariable& lockFile);
 // what is left stays for the next time. Once the folder is whole, what lies
 // beside it is tried once, each call without the file layer's waits, and
 // what cannot be removed so (a spare copy beside a folder that is whole
-// included) stays for the next time without a word.
+// included) stays for the next time without a word. A staging folder of
+// another user's that this user may not delete goes aside, as a restore's
+// or an upgrade's clearing sets it (staging_folder_clearing.h).
 void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber);
 
 // Before a folder is deleted or a new folder made at its number, with the
 // folder's restore lock held: removes whatever a restore or upgrade of the
 // folder left beside it (the swap's record and spare copies, the staging
 // folders), so that nothing of the folder that is gone stands in the way of
-// the next one. Raises the file layer's failure.
+// the next one; a staging folder this user may not delete goes aside
+// (staging_folder_clearing.h). Raises the file layer's failure.
 void ClearLeftoversOfFolderRestores(const std::string& dataRoot, int folderNumber);
 
 }  // namespace kv

@@ -14,10 +14,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_upgrade.h"
 #include "maintenance/new_system_folder.h"
+#include "old_folder_fixture.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_variable.h"
 #include "store/folder_restore_lock.h"
 #include "store/job_lists.h"
@@ -207,6 +210,73 @@ TEST_P(GroupMembersShare, TheSecondMemberChangesWhatTheFirstMade) {
   ASSERT_EQ(ReadJobDirectory(list, Root(), kFolder, jobs, used, free, false), kFileOpenDone);
   EXPECT_EQ(used, 0);
   EXPECT_FALSE(std::filesystem::exists(GetJobTypesPath(Root(), kFolder, job)));
+}
+
+// The first member's upgrade is killed while it converts the folder's copy
+// in a staging folder that only that member may enter. The second member's
+// upgrade, restore or opening of a job is done all the same, moving that
+// folder aside, and a run tells where it lies; the second member's next run passes it by, and the
+// first member's next upgrade removes it.
+TEST_P(GroupMembersShare, AStagingFolderOnlyItsKilledMakerMayRemoveIsMovedAsideAndRemovedByItsMaker) {
+  // Written where the members reach it: a FUSE mount would not see a
+  // folder replaced behind it at once.
+  const std::string folder = GetFolderDirectory(Root(), kFolder);
+  const auto writeOldFolder = [&] {
+    std::filesystem::remove_all(folder);
+    test::WriteVersion120Folder(Root(), kFolder);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      ASSERT_EQ(::chown(entry.path().c_str(), 0, kShopGroup), 0);
+      ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() ? 02775 : 0664), 0);
+    }
+    ASSERT_EQ(::chown(folder.c_str(), 0, kShopGroup), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+  };
+  const std::string staging = FolderUpgradeStagingRoot(Root(), kFolder);
+  // The names beside the folder that run on from the staging folder's: the
+  // staging folders set aside.
+  const auto setAside = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Root() + "/Data")) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(FileNameOfPath(staging) + ".")) names.push_back(entry.path().string());
+    }
+    return names;
+  };
+  writeOldFolder();
+  ASSERT_EQ(Done(kSecondMember, "back-up", "Shop"), "done");
+
+  // An opening of a job clears what it finds as a run does, and tells
+  // nobody.
+  const struct {
+    const char* action;
+    std::string arg;
+    bool tells;
+  } secondMembersRuns[] = {{"upgrade", "120", true}, {"restore", Archive(), true}, {"open-job", "1", false}};
+  for (const auto& run : secondMembersRuns) {
+    SCOPED_TRACE(run.action);
+    writeOldFolder();
+    const Outcome killed = Run(kFirstMember, "kill-upgrade", "120");
+    ASSERT_FALSE(killed.exited) << killed.said;
+    ASSERT_TRUE(std::filesystem::is_directory(staging));
+    ASSERT_EQ(OwnerOf(staging), kFirstMember);
+    ASSERT_EQ(std::stoi(test::ModeText(staging), nullptr, 8) & 077, 0) << test::ModeText(staging);
+
+    const std::string said = Done(kSecondMember, run.action, run.arg);
+    ASSERT_EQ(said.rfind("done", 0), 0u) << said;
+    EXPECT_FALSE(std::filesystem::exists(staging));
+    const std::vector<std::string> aside = setAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(OwnerOf(aside[0]), kFirstMember);
+    if (run.tells) EXPECT_NE(said.find("moved aside to " + aside[0]), std::string::npos) << said;
+
+    EXPECT_EQ(Done(kSecondMember, "upgrade", "120").rfind("done", 0), 0u);
+    EXPECT_TRUE(std::filesystem::exists(FolderLayoutMarkPath(Root(), kFolder)));
+    EXPECT_EQ(setAside(), aside);
+
+    EXPECT_EQ(Done(kFirstMember, "upgrade", "120"), "done");
+    EXPECT_TRUE(setAside().empty());
+    EXPECT_FALSE(std::filesystem::exists(staging));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shares, GroupMembersShare,

@@ -290,15 +290,24 @@ TEST_F(WholeSystemBackupTest, WhatARestoreOrUpgradeLeftBesideAFolderStaysOut) {
   makeFolder(GetFolderDirectory(root, 5), "folder 5 job");
   const std::string setAside = UnconvertedJobFolderPath(FolderRestoreStagingRoot(root, 5), 5, 1, 1);
   makeFolder(setAside, "set aside");
+  // Folder 4: another user's upgrade staging folder, which a clearing moved
+  // aside; it is kept from this user, and stays.
+  makeFolder(GetFolderDirectory(root, 4), "folder 4 job");
+  const std::string othersMark = NewFolderSwapMark();
+  const std::string othersAside = FolderUpgradeStagingRoot(root, 4) + "." + othersMark;
+  makeFolder(GetFolderDirectory(othersAside, 4), "another user's copy");
+  posix::FaultInjector faults;
+  faults.Fail(posix::Call::Open, EACCES, 1 << 30, 0, othersMark);
 
   const std::string name = "Oru172Backup.Zip";
   const WholeSystemBackupOutcome outcome = WriteWholeSystemArchive(root, documents.Path(), name);
   ASSERT_EQ(outcome.Result, WholeSystemBackupResult::Done) << outcome.Details;
   const std::string setAsideInArchive = setAside.substr(root.size() + 1) + "/Ww_0001";
-  EXPECT_EQ(
-      ArchivedFiles(documents / name),
-      (std::set<std::string>{"Ver.Txt", "Oru64/Oru64.Exe", "Data/Data_0001/Ww_0001", "Data/Data_0002/Ww_0001",
-                             "Data/Data_0003/Ww_0001", "Data/Data_0005/Ww_0001", setAsideInArchive}));
+  EXPECT_EQ(ArchivedFiles(documents / name),
+            (std::set<std::string>{"Ver.Txt", "Oru64/Oru64.Exe", "Data/Data_0001/Ww_0001",
+                                   "Data/Data_0002/Ww_0001", "Data/Data_0003/Ww_0001",
+                                   "Data/Data_0004/Ww_0001", "Data/Data_0005/Ww_0001", setAsideInArchive}));
+  EXPECT_TRUE(std::filesystem::exists(othersAside));
   // The killed restore's leftovers went; the running one's are untouched.
   for (const std::string& gone :
        {UpgradedFolderPath(root, 2), FolderRestoreStagingRoot(root, 2), FolderRestoreLockPath(root, 2)})

@@ -10,6 +10,13 @@
 //   kill-restore ARCHIVE  restores the folder from ARCHIVE and ends the process
 //                         at once, as a kill would, once it has written half
 //                         the folder into its staging folder
+//   kill-upgrade VERSION  upgrades the folder, written by VERSION, and ends
+//                         the process at once, as a kill would, once the
+//                         conversion of its copy has begun
+//   upgrade VERSION       upgrades the folder, written by VERSION; prints
+//                         "done", then each message of the upgrade on a line
+//   restore ARCHIVE       restores the folder from ARCHIVE, of this version;
+//                         prints "done", then what the restore tells
 //   open-job JOB          opens the job and closes it again; prints "done"
 //   save-job JOB          saves other lines over the job; prints "done"
 //   delete-job JOB        deletes the job, answering its question with Yes;
@@ -30,7 +37,9 @@
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
 #include "maintenance/folder_upgrade.h"
+#include "maintenance/folder_upgrade_swap.h"
 #include "maintenance/job_maintenance.h"
+#include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
@@ -108,6 +117,33 @@ std::string KillRestore(const std::string& root, int folder, const std::string& 
   throw kv::KvError("the restore ended before it was killed: " + outcome.Details);
 }
 
+std::string KillUpgrade(const std::string& root, int folder, int version) {
+  kv::posix::FaultInjector faults;
+  // The conversion reads the copy's job list by a path through its staging
+  // folder; the copy into it went through descriptors.
+  faults.Watch(kv::posix::Call::Open, [](const std::string& path) {
+    if (path.ends_with("/Directry") &&
+        (path.starts_with("/proc/self/fd/") || path.find(".Upgrading/") != std::string::npos))
+      ::kill(::getpid(), SIGKILL);
+  });
+  kv::UpgradeFolder(version, root, folder, "Shop");
+  throw kv::KvError("the upgrade ended before it was killed");
+}
+
+std::string Upgrade(const std::string& root, int folder, int version) {
+  std::string said = "done";
+  for (const std::string& message : kv::UpgradeFolder(version, root, folder, "Shop").Messages)
+    said += "\n" + message;
+  return said;
+}
+
+std::string Restore(const std::string& root, int folder, const std::string& archive) {
+  const kv::RestoreOutcome outcome =
+      kv::RestoreFolderFromArchive(archive, kv::kCurrentDataVersion, root, folder, "Shop");
+  if (outcome.Result != kv::RestoreResult::Done) throw kv::KvError("the restore failed: " + outcome.Details);
+  return outcome.Details.empty() ? "done" : "done\n" + outcome.Details;
+}
+
 std::string OpenJob(const std::string& root, int folder, int job) {
   kv::FileVariable lock;
   if (!kv::LockJob(root, folder, job, lock)) throw kv::KvError("the job cannot be locked");
@@ -158,6 +194,9 @@ std::string Act(const std::string& action, const std::string& root, int folder, 
   if (action == "create-job") return CreateJob(root, folder, arg);
   if (action == "back-up") return BackUp(root, folder, arg);
   if (action == "kill-restore") return KillRestore(root, folder, arg);
+  if (action == "kill-upgrade") return KillUpgrade(root, folder, std::atoi(arg.c_str()));
+  if (action == "restore") return Restore(root, folder, arg);
+  if (action == "upgrade") return Upgrade(root, folder, std::atoi(arg.c_str()));
   if (action == "open-job") return OpenJob(root, folder, std::atoi(arg.c_str()));
   if (action == "save-job") return SaveJob(root, folder, std::atoi(arg.c_str()));
   if (action == "delete-job") return DeleteJob(root, folder, std::atoi(arg.c_str()));
