@@ -63,7 +63,10 @@ OpenedFolder::OpenedFolder(const std::string& path) : path_(path) {
     return posix::Open(parent.empty() ? std::string("/") : parent,
                        posix::kOpenPathOnly | posix::kOpenDirectory);
   });
-  if (parentFd_ < 0) return;
+  if (parentFd_ < 0) {
+    openError_ = error != 0 ? error : EIO;
+    return;
+  }
   OpenLastPart(error);
 }
 
@@ -72,6 +75,7 @@ OpenedFolder::OpenedFolder(const OpenedFolder& within, const std::string& relati
   // Beneath a folder gone from its name, this one is gone from its own.
   if (!within.Opened()) {
     goneAtOpen_ = within.OpenFailedForMove();
+    openError_ = within.OpenError();
     return;
   }
   const std::size_t slash = relativePath.rfind('/');
@@ -85,6 +89,7 @@ OpenedFolder::OpenedFolder(const OpenedFolder& within, const std::string& relati
   });
   if (parentFd_ < 0) {
     goneAtOpen_ = error == ENOENT || error == ENOTDIR || error == ELOOP;
+    openError_ = error != 0 ? error : EIO;
     return;
   }
   OpenLastPart(error);
@@ -96,6 +101,7 @@ void OpenedFolder::OpenLastPart(int error) {
   });
   if (fd_ < 0) {
     goneAtOpen_ = error == ENOENT || error == ENOTDIR || error == ELOOP;
+    openError_ = error != 0 ? error : EIO;
     return;
   }
   posix::FileStatus status;
@@ -112,6 +118,7 @@ void OpenedFolder::OpenLastPart(int error) {
     // Without its identity nothing can be shown to be this folder.
     posix::Close(fd_);
     fd_ = -1;
+    openError_ = EIO;
     return;
   }
   device_ = status.device;

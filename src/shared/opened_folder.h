@@ -42,6 +42,10 @@ class OpenedFolder {
   // The folder was not opened because nothing, or no folder, stands at the
   // name any more (a link or a file in its place).
   bool OpenFailedForMove() const { return goneAtOpen_; }
+  // The errno of the open that failed (EIO where none was told), for the
+  // caller to raise with it: a folder kept from this user (EACCES) is told
+  // as that, never as an input/output error.
+  int OpenError() const { return openError_; }
   int Descriptor() const { return fd_; }
   const std::string& Path() const { return path_; }
 
@@ -89,6 +93,7 @@ class OpenedFolder {
   int parentFd_ = -1;
   int fd_ = -1;
   bool goneAtOpen_ = false;
+  int openError_ = 0;
   unsigned long long device_ = 0;
   unsigned long long inode_ = 0;
 };

@@ -67,7 +67,7 @@ void RaiseUnlessOpenedBelowData(const OpenedFolder& folder) {
   if (folder.Opened()) return;
   // Raises KvFolderMovedError, naming it.
   if (folder.OpenFailedForMove()) folder.StopUnlessAtItsName();
-  throw KvInOutError("The folder " + folder.Path() + " could not be opened.", EIO);
+  throw KvInOutError("The folder " + folder.Path() + " could not be opened.", folder.OpenError());
 }
 
 }  // namespace

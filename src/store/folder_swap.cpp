@@ -33,7 +33,8 @@ void RaiseUnlessOpened(const OpenedFolder& folders, const std::string& notDone) 
                   " is no longer a folder: another user has moved it away or put something else at "
                   "its name. " +
                   notDone);
-  throw KvInOutError("The folder " + folders.Path() + " could not be opened. " + notDone, EIO);
+  throw KvInOutError("The folder " + folders.Path() + " could not be opened. " + notDone,
+                     folders.OpenError());
 }
 
 SwapFolders::SwapFolders(const OpenedFolder& folders, int sourceFd, int targetFd)
@@ -335,7 +336,7 @@ void DeleteFolderBesideFolder(const std::string& dataRoot, const std::string& pa
                     " is no longer a folder: another user has moved it away or put something else at its "
                     "name. Nothing was deleted in it.");
     throw KvInOutError("The folder " + folders.Path() + " could not be opened. Nothing was deleted in it.",
-                       EIO);
+                       folders.OpenError());
   }
   const int holding = OpenHoldingFolder(folders, path);
   const ScopeExit closeHolding([holding] {
@@ -481,7 +482,7 @@ void EndFolderSwap(const std::string& dataRoot, int folderNumber) {
   if (!folders.Opened()) {
     // Nothing of the data tree stands at its name: nothing to end there.
     if (folders.OpenFailedForMove()) return;
-    throw KvInOutError("The folder " + folders.Path() + " could not be opened.", EIO);
+    throw KvInOutError("The folder " + folders.Path() + " could not be opened.", folders.OpenError());
   }
   EndFolderSwapIn(folders, dataRoot, folderNumber);
 }

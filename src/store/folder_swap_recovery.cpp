@@ -139,7 +139,8 @@ FolderSeen LookAt(const SwapFolders& names, const std::string& name) {
   seen.present = look.Present();
   if (!look.IsFolder()) return seen;
   const OpenedFolder folder(names.Folders(), FileNameOfPath(name));
-  if (!folder.Opened()) throw KvInOutError("The folder " + name + " could not be opened.", EIO);
+  if (!folder.Opened())
+    throw KvInOutError("The folder " + name + " could not be opened.", folder.OpenError());
   seen.present = seen.folder = true;
   seen.entries = ListFolderEntriesAt(folder.Descriptor(), name);
   seen.mark = ReadFolderSwapMarkAt(folder.Descriptor(), name);

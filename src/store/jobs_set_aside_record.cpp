@@ -88,7 +88,8 @@ std::optional<RecordRead> ReadRecord(const OpenedFolder& staging, const std::str
 void RemovePlaces(const OpenedFolder& folders, const std::string& keptPath,
                   const std::vector<std::string>& places, const std::function<void()>& beforeEachDelete) {
   const OpenedFolder kept(folders, FileNameOfPath(keptPath));
-  if (!kept.Opened()) throw KvInOutError("The folder " + keptPath + " could not be opened.", EIO);
+  if (!kept.Opened())
+    throw KvInOutError("The folder " + keptPath + " could not be opened.", kept.OpenError());
   for (const std::string& place : places) {
     if (LookUpNameAt(kept.Descriptor(), place, keptPath + "/" + place).Absent()) continue;
     beforeEachDelete();
@@ -114,7 +115,7 @@ void RemoveJobsSetAsideByUnfinishedUpgrade(const std::string& dataRoot, int fold
   if (!folders.Opened()) {
     // Nothing of the data tree stands at its name: nothing is known there.
     if (folders.OpenFailedForMove()) return;
-    throw KvInOutError("The folder " + folders.Path() + " could not be opened.", EIO);
+    throw KvInOutError("The folder " + folders.Path() + " could not be opened.", folders.OpenError());
   }
   RemoveJobsSetAsideByUnfinishedUpgrade(folders, dataRoot, folderNumber,
                                         [&] { folders.StopUnlessAtItsName(); });
@@ -131,13 +132,15 @@ void RemoveJobsSetAsideByUnfinishedUpgrade(const OpenedFolder& folders, const st
   };
   if (!folderAt(stagingRoot)) return;
   const OpenedFolder staging(folders, FileNameOfPath(stagingRoot));
-  if (!staging.Opened()) throw KvInOutError("The folder " + stagingRoot + " could not be opened.", EIO);
+  if (!staging.Opened())
+    throw KvInOutError("The folder " + stagingRoot + " could not be opened.", staging.OpenError());
   const std::optional<RecordRead> record = ReadRecord(staging, path);
   if (!record) return;
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   if (!folderAt(live)) return;
   const OpenedFolder folder(folders, FileNameOfPath(live));
-  if (!folder.Opened()) throw KvInOutError("The folder " + live + " could not be opened.", EIO);
+  if (!folder.Opened())
+    throw KvInOutError("The folder " + live + " could not be opened.", folder.OpenError());
   // Only a folder proven not to be the converted copy still holds the jobs.
   if (!record->convertedMark.empty() &&
       ReadFolderSwapMarkAt(folder.Descriptor(), live) != record->convertedMark) {
