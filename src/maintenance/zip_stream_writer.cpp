@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <system_error>
 #include <tuple>
 
 #include "maintenance/folder_archive.h"
@@ -111,7 +112,12 @@ ZipStreamWriter::ZipStreamWriter(int fd, std::string archivePath, int level, std
   // then need no look at the zone's files.
   posix::LoadLocalTimeZone();
   buffer_.reserve(kBufferBytes);
-  thread_ = std::thread([this] { WriteHandedOver(); });
+  try {
+    thread_ = std::thread([this] { WriteHandedOver(); });
+  } catch (const std::system_error& e) {
+    throw ArchiveError("The archive " + archivePath_ +
+                       " could not be written: no thread could be started for it (" + e.what() + ").");
+  }
 }
 
 ZipStreamWriter::~ZipStreamWriter() {
