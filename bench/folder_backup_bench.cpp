@@ -113,17 +113,25 @@ BENCHMARK(BM_BackUpFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Processor time (user and system), minor page faults and the time spent
 // ready but waiting for a processor (the scheduler's account, where the
-// kernel keeps one) of this thread so far. A span's wall time less its
-// processor and waiting-for-a-processor times is the time it was blocked:
-// on the disk, a lock or a pause.
+// kernel keeps one) of this thread so far, and the processor time of the
+// whole process (the archive's writer compresses on a thread of its own). A
+// span's wall time less this thread's processor and waiting-for-a-processor
+// times is the time it was blocked: on the disk, a lock, a pause or the
+// writer's thread.
 struct ThreadUse {
   double cpuMs = 0;
   double pageFaults = 0;
   double queuedMs = 0;
+  double processCpuMs = 0;
 };
+double MillisecondsOf(const timespec& time) {
+  return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
+}
 ThreadUse ThreadUseNow() {
   timespec cpu{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+  timespec processCpu{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &processCpu);
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
   double queuedNs = 0;
@@ -131,16 +139,18 @@ ThreadUse ThreadUseNow() {
     double runNs = 0;
     schedstat >> runNs >> queuedNs;
   }
-  return {static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6,
-          static_cast<double>(usage.ru_minflt), queuedNs / 1e6};
+  return {MillisecondsOf(cpu), static_cast<double>(usage.ru_minflt), queuedNs / 1e6,
+          MillisecondsOf(processCpu)};
 }
 
 // Where the time of a benchmark's backups of the folder went: wall,
-// processor, waiting for a processor, blocked (the rest), the retry
-// routine's pauses among that, and the page faults.
+// processor (the backup's thread's, and every thread's), waiting for a
+// processor, blocked (the rest), the retry routine's pauses among that, and
+// the page faults.
 struct BackupSpans {
   double wallMs = 0;
   double cpuMs = 0;
+  double allThreadsCpuMs = 0;
   double queuedMs = 0;
   double pauses = 0;
   double pausedMs = 0;
@@ -162,6 +172,7 @@ struct BackupSpans {
     const ThreadUse after = ThreadUseNow();
     wallMs += kvbench::MillisecondsSince(start);
     cpuMs += after.cpuMs - before.cpuMs;
+    allThreadsCpuMs += after.processCpuMs - before.processCpuMs;
     queuedMs += after.queuedMs - before.queuedMs;
     pageFaults += after.pageFaults - before.pageFaults;
     return outcome;
@@ -171,6 +182,7 @@ struct BackupSpans {
     const auto runs = static_cast<double>(state.iterations());
     state.counters[side + " ms"] = wallMs / runs;
     state.counters[side + " cpu ms"] = cpuMs / runs;
+    state.counters[side + " all threads cpu ms"] = allThreadsCpuMs / runs;
     state.counters[side + " queued ms"] = queuedMs / runs;
     state.counters[side + " blocked ms"] = (wallMs - cpuMs - queuedMs) / runs;
     state.counters[side + " pauses"] = pauses / runs;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <system_error>
 #include <tuple>
 
 #include "maintenance/folder_archive.h"
@@ -40,6 +41,14 @@ constexpr std::size_t kBufferBytes = std::size_t{1} << 15;
 constexpr std::size_t kWindowLookahead = 258 + 3 + 1;
 // zlib's memory level when none is asked for.
 constexpr int kDefaultMemoryLevel = 8;
+// A batch goes to the writer's thread once it holds this many bytes or
+// entries: each hand-over may wake the thread, and what the last batch holds
+// is compressed after the caller has read everything.
+constexpr std::size_t kBatchBytes = std::size_t{1} << 14;
+constexpr std::size_t kBatchEntries = 32;
+// Batches handed over and not yet written, at most: the caller, reading
+// faster than the thread compresses, waits rather than holds more.
+constexpr std::size_t kBatchesAhead = 4;
 
 void Put16(std::string& out, std::uint32_t value) {
   out += static_cast<char>(value & 0xFF);
@@ -103,9 +112,22 @@ ZipStreamWriter::ZipStreamWriter(int fd, std::string archivePath, int level, std
   // then need no look at the zone's files.
   posix::LoadLocalTimeZone();
   buffer_.reserve(kBufferBytes);
+  try {
+    thread_ = std::thread([this] { WriteHandedOver(); });
+  } catch (const std::system_error& e) {
+    throw ArchiveError("The archive " + archivePath_ +
+                       " could not be written: no thread could be started for it (" + e.what() + ").");
+  }
 }
 
 ZipStreamWriter::~ZipStreamWriter() {
+  {
+    const std::lock_guard lock(mutex_);
+    ending_ = true;
+    handedOver_.clear();
+  }
+  changed_.notify_all();
+  thread_.join();
   for (z_stream* stream : compressors_) {
     if (stream == nullptr) continue;
     deflateEnd(stream);
@@ -163,7 +185,68 @@ void ZipStreamWriter::AddFolder(const std::string& name, std::int64_t modificati
   entry.folder = true;
   DosTime(modificationTime, entry.dosTime, entry.dosDate);
   entry.externalAttributes = (static_cast<std::uint32_t>(S_IFDIR | 0755) << 16) | kMsDosFolder;
-  AddEntry(std::move(entry), {});
+  Queue(std::move(entry), {});
+}
+
+void ZipStreamWriter::Queue(Entry entry, std::string_view bytes) {
+  filling_.entries.emplace_back(std::move(entry), filling_.bytes.size());
+  filling_.bytes += bytes;
+  if (filling_.bytes.size() >= kBatchBytes || filling_.entries.size() >= kBatchEntries) HandOver();
+}
+
+void ZipStreamWriter::HandOver() {
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return failure_ || handedOver_.size() < kBatchesAhead; });
+    if (failure_) std::rethrow_exception(failure_);
+    handedOver_.push_back(std::move(filling_));
+    filling_ = Batch();
+    if (!emptied_.empty()) {
+      filling_ = std::move(emptied_.back());
+      emptied_.pop_back();
+    }
+  }
+  changed_.notify_all();
+}
+
+void ZipStreamWriter::WriteHandedOver() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    changed_.wait(lock, [&] { return ending_ || !handedOver_.empty(); });
+    if (ending_) return;
+    Batch batch = std::move(handedOver_.front());
+    handedOver_.pop_front();
+    // After a failure the archive is not written on; the caller is told.
+    if (!failure_) {
+      writing_ = true;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        WriteBatch(batch);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      writing_ = false;
+      failure_ = failure;
+    }
+    batch.entries.clear();
+    batch.bytes.clear();
+    emptied_.push_back(std::move(batch));
+    changed_.notify_all();
+  }
+}
+
+void ZipStreamWriter::WriteBatch(Batch& batch) {
+  for (auto& [entry, at] : batch.entries) {
+    const std::string_view bytes = std::string_view(batch.bytes).substr(at, entry.size);
+    if (entry.folder) {
+      AddEntry(std::move(entry), {});
+      continue;
+    }
+    const std::size_t compressedSize = Deflate(bytes, entry.crc);
+    AddEntry(std::move(entry), std::string_view(compressed_.data(), compressedSize));
+  }
 }
 
 z_stream& ZipStreamWriter::CompressorFor(std::size_t size) {
@@ -229,8 +312,7 @@ void ZipStreamWriter::AddFile(const std::string& name, std::string_view bytes, s
   DosTime(modificationTime, entry.dosTime, entry.dosDate);
   entry.externalAttributes = static_cast<std::uint32_t>(S_IFREG | (permissions & 0777)) << 16;
   entry.size = bytes.size();
-  const std::size_t compressedSize = Deflate(bytes, entry.crc);
-  AddEntry(std::move(entry), std::string_view(compressed_.data(), compressedSize));
+  Queue(std::move(entry), bytes);
 }
 
 void ZipStreamWriter::AddEntry(Entry entry, std::string_view data) {
@@ -262,6 +344,13 @@ void ZipStreamWriter::AddEntry(Entry entry, std::string_view data) {
 }
 
 std::int64_t ZipStreamWriter::Finish() {
+  if (!filling_.entries.empty()) HandOver();
+  {
+    // Once the thread has written every entry, the rest is the caller's.
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return failure_ || (handedOver_.empty() && !writing_); });
+    if (failure_) std::rethrow_exception(failure_);
+  }
   const std::uint64_t directoryOffset = written_;
   for (const Entry& entry : entries_) {
     std::string extra;

@@ -17,10 +17,21 @@
 // buffer of a fixed size before they are written: a folder of many small
 // files costs neither an allocation of a compressor's state nor a write per
 // file.
+//
+// The entries are compressed and written on a thread of the writer's own,
+// in the order they were added, while the caller reads the next files: the
+// caller's part of an entry is a copy of its bytes into a batch, handed over
+// a few files at a time. A failure of that thread is raised by the next
+// AddFile, AddFolder or Finish, and nothing is written after it.
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct z_stream_s;
@@ -39,12 +50,14 @@ class ZipStreamWriter {
   // lowered only by tests, so that small entries and archives take the
   // zip64 fields that otherwise only gigabytes need.
   ZipStreamWriter(int fd, std::string archivePath, int level, std::uint64_t zip64Threshold = kZip64Threshold);
+  // Without Finish (a backup cancelled or failed), what was not written yet
+  // is dropped; the writer's thread has ended once it returns.
   ~ZipStreamWriter();
   ZipStreamWriter(const ZipStreamWriter&) = delete;
   ZipStreamWriter& operator=(const ZipStreamWriter&) = delete;
 
   // A name longer than kZipNameLimit is refused with ArchiveError naming
-  // it; nothing of that entry is written.
+  // it at once; nothing of that entry is written.
   void AddFolder(const std::string& name, std::int64_t modificationTime);
   void AddFile(const std::string& name, std::string_view bytes, std::int64_t modificationTime,
                unsigned permissions);
@@ -65,7 +78,21 @@ class ZipStreamWriter {
     std::uint32_t externalAttributes = 0;
   };
 
+  // Entries and their bytes (each entry's at its offset) for the thread.
+  struct Batch {
+    std::vector<std::pair<Entry, std::size_t>> entries;
+    std::string bytes;
+  };
+
   void CheckName(const std::string& name) const;
+  // The caller's side: adds the entry to the batch being filled, and hands
+  // that over once it is full.
+  void Queue(Entry entry, std::string_view bytes);
+  // Waits while the thread has enough ahead of it; raises its failure.
+  void HandOver();
+  // The thread's side: writes each batch handed over until the writer ends.
+  void WriteHandedOver();
+  void WriteBatch(Batch& batch);
   // The compressor for an entry of that size, made at its first use and
   // reset for each entry after.
   z_stream_s& CompressorFor(std::size_t size);
@@ -89,6 +116,18 @@ class ZipStreamWriter {
   std::vector<Entry> entries_;
   std::string compressed_;  // kept between files for its room
   std::string buffer_;
+
+  Batch filling_;  // the caller's
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  // Under mutex_: the batches to write, in order, and those written, kept
+  // for their room; whether the thread is writing one, is to end, or failed.
+  std::deque<Batch> handedOver_;
+  std::vector<Batch> emptied_;
+  bool writing_ = false;
+  bool ending_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;  // last: it starts once everything else is there
 };
 
 }  // namespace kv

@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
@@ -222,11 +223,24 @@ TEST_F(FolderBackupRestore, AnExistingArchiveIsReplacedOnlyWhenTheUserSaysYes) {
 TEST_F(FolderBackupRestore, AFailedOrCancelledBackupKeepsTheArchiveFromBefore) {
   std::filesystem::create_directories(Destination());
   test::WriteFileBytes(ArchivePath(), "the archive from last week");
-  std::atomic<bool> cancel{true};
-  ArchiveControl control;
-  control.Cancel = &cancel;
-  EXPECT_EQ(BackUpFolderToFile(Destination(), kArchive, Folder(), control).Result, BackupResult::Cancelled);
-  EXPECT_EQ(test::ReadFileBytes(ArchivePath()), "the archive from last week");
+  // Cancelled before it starts, and once the first files read are given to
+  // the archive's writer, which writes them on a thread of its own.
+  for (const bool partWay : {false, true}) {
+    SCOPED_TRACE(partWay ? "cancelled part way" : "cancelled at the start");
+    std::atomic<bool> cancel{!partWay};
+    std::vector<double> progress;
+    ArchiveControl control;
+    control.Cancel = &cancel;
+    control.Progress = [&](double percent) {
+      progress.push_back(percent);
+      cancel = true;
+    };
+    EXPECT_EQ(BackUpFolderToFile(Destination(), kArchive, Folder(), control).Result, BackupResult::Cancelled);
+    EXPECT_EQ(progress.size(), partWay ? 1u : 0u);
+    for (const double percent : progress) EXPECT_LT(percent, 100.0);
+    EXPECT_EQ(test::ReadFileBytes(ArchivePath()), "the archive from last week");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Destination()), {}), 1);
+  }
   {
     // One job file cannot be opened: the backup fails as a whole.
     posix::FaultInjector faults;

@@ -5,7 +5,7 @@
 // records; entries of every size, each deflated with a window that spans it,
 // come back and pack as with the largest window; names longer than a zip
 // holds are refused; entry times are local times of the zone as it is when
-// the archive starts.
+// the archive starts; a write that fails on the writer's thread is raised.
 #include "maintenance/zip_stream_writer.h"
 
 #include <gtest/gtest.h>
@@ -338,6 +338,38 @@ TEST_F(ZipStreamWriterTest, AFailedWriteNamesTheArchive) {
     ADD_FAILURE() << "no error";
   } catch (const ArchiveError& e) {
     EXPECT_NE(std::string(e.what()).find(Path()), std::string::npos) << e.what();
+  }
+}
+
+// The entries are written on the writer's own thread while more are added: a
+// write of it that fails, first, part way or last (the end records'), is
+// raised by a later AddFile or by Finish, naming the archive, and nothing is
+// written after it.
+TEST_F(ZipStreamWriterTest, AWriteThatFailsOnTheWritersThreadIsRaisedAndEndsTheArchive) {
+  const std::string random = RandomBytes(200000);
+  const auto fill = [&](ZipStreamWriter& writer) {
+    for (std::size_t i = 0; i < 600; ++i)
+      writer.AddFile("Ww_" + std::to_string(i), random.substr(i * 300, 1 + i * 7 % 3000), 0, 0644);
+  };
+  int writes = 0;
+  {
+    posix::FaultInjector counter;
+    Write(fill);
+    writes = counter.Calls(posix::Call::Write);
+  }
+  ASSERT_GT(writes, 10);
+  for (const int failing : {0, writes / 2, writes - 1}) {
+    SCOPED_TRACE("write " + std::to_string(failing) + " of " + std::to_string(writes) + " fails");
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Write, ENOSPC, 1, failing);
+    try {
+      Write(fill);
+      ADD_FAILURE() << "no error";
+    } catch (const ArchiveError& e) {
+      EXPECT_NE(std::string(e.what()).find(Path()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(posix::ErrorText(ENOSPC)), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(faults.Calls(posix::Call::Write), failing + 1);
   }
 }
 
