@@ -26,6 +26,7 @@
 #include "store/folder_swap_record.h"
 #include "store/job_paths.h"
 #include "support/required_tools.h"
+#include "support/run_held_at_hand_over.h"
 #include "support/shop_users.h"
 #include "support/temp_folder.h"
 
@@ -221,28 +222,18 @@ TEST(FolderSwapOfMembers, AMembersLinkPutAsARestoreSettlesAnEarlierSwapTurnsNoth
                                    "Data_0007.Swap.Txt",
                                    "1",
                                    QString::fromStdString(handOver)};
-    auto running = std::async(std::launch::async, [&] {
-      return ShopUsers::RunAs(users.First(), restorersHome, KV_TEST_HELPERS_DIR "/kv_restore_folder",
-                              arguments, 120000);
-    });
-    // Real time: the run goes on in a process of its own.
-    for (int wait = 0; wait < 6000 && !fs::exists(handOver + "/ready"); ++wait) {
-      if (running.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) break;
-    }
-    const bool reached = fs::exists(handOver + "/ready");
-    EXPECT_TRUE(reached) << "the run never read the record";
-    if (reached) {
-      // Where the folder's name holds nothing (the copy was to move in),
-      // the link alone is put there.
-      const ShopUsers::Run member =
-          ShopUsers::RunAs(users.Second(), membersHome, "/bin/sh",
-                           {"-c", "{ [ ! -e \"$1\" ] || mv \"$1\" \"$1 moved\"; } && ln -s \"$2\" \"$1\"",
-                            "sh", QString::fromStdString(name), QString::fromStdString(target)},
-                           60000);
-      EXPECT_EQ(member.exitCode, 0) << member.errors;
-    }
-    WriteFileBytes(handOver + "/go", "");
-    const ShopUsers::Run ran = running.get();
+    const ShopUsers::Run ran = RunWithMembersActAtHandOver(
+        users.First(), restorersHome, KV_TEST_HELPERS_DIR "/kv_restore_folder", arguments, handOver,
+        "read the record", [&] {
+          // Where the folder's name holds nothing (the copy was to move in),
+          // the link alone is put there.
+          const ShopUsers::Run member =
+              ShopUsers::RunAs(users.Second(), membersHome, "/bin/sh",
+                               {"-c", "{ [ ! -e \"$1\" ] || mv \"$1\" \"$1 moved\"; } && ln -s \"$2\" \"$1\"",
+                                "sh", QString::fromStdString(name), QString::fromStdString(target)},
+                               60000);
+          EXPECT_EQ(member.exitCode, 0) << member.errors;
+        });
     EXPECT_TRUE(ran.ended) << ran.errors;
     EXPECT_EQ(TreeOf(mine), minesBefore) << ran.output << ran.errors;
     EXPECT_EQ(ran.output.rfind("done", 0), std::string::npos) << ran.output;

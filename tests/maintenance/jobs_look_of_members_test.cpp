@@ -26,6 +26,7 @@
 #include "restorable_folder_fixture.h"
 #include "store/job_paths.h"
 #include "support/required_tools.h"
+#include "support/run_held_at_hand_over.h"
 #include "support/shop_users.h"
 #include "support/temp_folder.h"
 
@@ -177,25 +178,15 @@ TEST(JobsLookOfMembers, AMembersLinkPutAtTheFolderAsARunLooksAtItsJobsTurnsNothi
             : QStringList{QString::fromStdString(root), QString::number(kFolder), "120"} + handOverAt;
     const QString program = QString(KV_TEST_HELPERS_DIR) +
                             (link.run == Run::Restore ? "/kv_restore_folder" : "/kv_upgrade_folder");
-    auto running = std::async(std::launch::async, [&] {
-      return ShopUsers::RunAs(users.First(), runnersHome, program, arguments, 120000);
-    });
-    // Real time: the run goes on in a process of its own.
-    for (int wait = 0; wait < 6000 && !fs::exists(handOver + "/ready"); ++wait) {
-      if (running.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) break;
-    }
-    const bool reached = fs::exists(handOver + "/ready");
-    EXPECT_TRUE(reached) << "the run never came to that open";
-    if (reached) {
-      const ShopUsers::Run member =
-          ShopUsers::RunAs(users.Second(), membersHome, "/bin/sh",
-                           {"-c", "mv \"$1\" \"$1 moved\" && ln -s \"$2\" \"$1\"", "sh",
-                            QString::fromStdString(name), QString::fromStdString(target)},
-                           60000);
-      EXPECT_EQ(member.exitCode, 0) << member.errors;
-    }
-    WriteFileBytes(handOver + "/go", "");
-    const ShopUsers::Run ran = running.get();
+    const ShopUsers::Run ran = RunWithMembersActAtHandOver(
+        users.First(), runnersHome, program, arguments, handOver, "came to that open", [&] {
+          const ShopUsers::Run member =
+              ShopUsers::RunAs(users.Second(), membersHome, "/bin/sh",
+                               {"-c", "mv \"$1\" \"$1 moved\" && ln -s \"$2\" \"$1\"", "sh",
+                                QString::fromStdString(name), QString::fromStdString(target)},
+                               60000);
+          EXPECT_EQ(member.exitCode, 0) << member.errors;
+        });
     EXPECT_TRUE(ran.ended) << ran.errors;
 
     EXPECT_EQ(TreeOf(mine), minesBefore) << ran.output << ran.errors;
