@@ -169,7 +169,13 @@ TEST(FolderSwapOnAnSmbShare, AnotherComputerSettlesARestoreKilledInItsSwapAndSoD
   for (const auto& [kind, killAt] : kills) {
     SCOPED_TRACE(kind + " " + std::to_string(killAt));
     const auto killed = folder.RunKilled(kind, killAt);
-    EXPECT_FALSE(killed.finished) << killed.output;
+    if (killed.finished) {
+      // The server let a move pass at once that it refused in the counting
+      // run: this run made fewer calls and ended whole before the kill point,
+      // which is no kill to settle. Any other ending is a fault.
+      EXPECT_LE(CallCountsOf(killed.output).at(kind), killAt) << killed.output;
+      continue;
+    }
     leftBeside += !SpareNamesBesideFolder(root).empty();
     // Copied by hand, as it is, before anybody opens a job of it.
     fs::remove_all(copyRoot);
