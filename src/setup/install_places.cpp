@@ -6,6 +6,7 @@
 #include "platform/file_system_facts.h"
 #include "platform/posix_io.h"
 #include "setup/setup_file_routines.h"
+#include "shared/call_failure.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/user_messages.h"
@@ -72,7 +73,7 @@ std::vector<TInstallPlace> SharePlacesBelow(const TInstallPlace& mount,
 }
 
 std::string NoShareFoldersText(const std::string& mount, int error) {
-  if (error == EACCES || error == EPERM)
+  if (RefusedForRights(error))
     return mount + " is not offered: this user may not enter it (" + posix::ErrorText(error) +
            ").  A FUSE mount such as smbnetfs is open only to the user who mounted it: a system goes into a "
            "share that a mount of this user's own reaches.";

@@ -4,6 +4,8 @@
 
 namespace kv {
 
+bool RefusedForRights(int error) { return error == EACCES || error == EPERM; }
+
 CallFailure ClassifyCallFailure(int error) {
   switch (error) {
     case ENOENT:

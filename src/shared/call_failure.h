@@ -15,6 +15,11 @@ enum class CallFailure {
 
 CallFailure ClassifyCallFailure(int error);
 
+// Whether the error is the place's refusal of this user's rights (EACCES,
+// EPERM): one kind of Permanent that callers tell apart, such as another
+// user's folder kept from this one.
+bool RefusedForRights(int error);
+
 // A look: a missing name and one that cannot exist are both absent.
 bool LookTakesAsAbsent(CallFailure failure);
 // A look tries a passing error again before raising it.

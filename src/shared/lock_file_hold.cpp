@@ -33,7 +33,7 @@ enum class Probe {
   throw KvNotAPlainFileError(NotAPlainFileText(path), EINVAL);
 }
 
-bool NoWriteAccess(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+bool NoWriteAccess(int error) { return RefusedForRights(error) || error == EROFS; }
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');

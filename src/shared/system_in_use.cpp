@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/posix_io.h"
+#include "shared/call_failure.h"
 #include "shared/errno_error.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
@@ -17,7 +18,7 @@ namespace {
 // Group members run the same system and must be able to test the lock.
 constexpr unsigned kLockFileMode = 0664;
 
-bool NoWriteAccess(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+bool NoWriteAccess(int error) { return RefusedForRights(error) || error == EROFS; }
 
 std::string SystemFile(const std::string& systemFolder, const char* name) {
   std::string folder = systemFolder;

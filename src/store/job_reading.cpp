@@ -228,7 +228,7 @@ int JobReading::OpenAndRead(const std::string& name, FileCopy& copy, std::string
   if (!opened.Ok()) {
     if (opened.error == ENOENT) return ENOENT;
     // No permission does not pass by waiting.
-    if (opened.error == EACCES || opened.error == EPERM)
+    if (RefusedForRights(opened.error))
       throw KvInOutError("The file " + path + " could not be read: " + posix::ErrorText(opened.error),
                          opened.error);
     problem = "The file " + path + " could not be read: " + posix::ErrorText(opened.error);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "shared/call_failure.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
@@ -12,7 +13,7 @@
 
 namespace kv {
 
-bool RefusedForRights(const KvError& e) { return e.ErrorCode() == EACCES || e.ErrorCode() == EPERM; }
+bool RefusedForRights(const KvError& e) { return RefusedForRights(e.ErrorCode()); }
 
 namespace {
 
