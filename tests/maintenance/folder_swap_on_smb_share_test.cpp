@@ -52,6 +52,11 @@ constexpr int kFolder = kRestoredFolder;
 constexpr auto kPauseBetweenOpenings = std::chrono::milliseconds(100);
 constexpr auto kLongestWaitForTheKilledHandles = std::chrono::seconds(30);
 
+// smbnetfs answers every call EIO for a few seconds after its connection to
+// the server ended; a client that ends takes a moment to be gone.
+constexpr int kLooksThroughAClientThatFails = 5;
+constexpr auto kPauseForAClientThatFails = std::chrono::seconds(2);
+
 // A save of the folder's mark that a kill cut short leaves its temporary
 // file in the folder, which the server may hold open for the killed client a
 // while longer; an opening leaves a temporary that is held, as it may be a
@@ -102,6 +107,20 @@ std::string TreeDifference(const FolderTree& tree, const FolderTree& expected) {
   for (const auto& entry : expected)
     if (!tree.count(entry.first)) text += " -" + entry.first;
   return text;
+}
+
+// Removes a tree in which the server may still be deleting what a client
+// that ended held open (a file opened to go on its close goes with the
+// client's handles): an entry gone between the listing and its removal is
+// no failure, and the removal is tried again.
+void RemoveAllAsTheServerLetsGo(const std::string& tree) {
+  std::error_code error;
+  for (int attempt = 1; attempt < 10; ++attempt) {
+    fs::remove_all(tree, error);
+    if (!error) return;
+    std::this_thread::sleep_for(kPauseBetweenOpenings);
+  }
+  fs::remove_all(tree);
 }
 
 // Opens job 1 as users do one after another, until nothing of the swap is
@@ -168,6 +187,7 @@ TEST(FolderSwapOnAnSmbShare, AnotherComputerSettlesARestoreKilledInItsSwapAndSoD
   int leftBeside = 0;
   for (const auto& [kind, killAt] : kills) {
     SCOPED_TRACE(kind + " " + std::to_string(killAt));
+    std::cout << share.MountAgainWhereEnded() << std::flush;
     const auto killed = folder.RunKilled(kind, killAt);
     if (killed.finished) {
       // The server let a move pass at once that it refused in the counting
@@ -341,6 +361,9 @@ TEST(FolderSwapOnAnSmbShare, AFolderOfAMemberOnAnotherComputerPutAtTheNameGetsNo
   FakeSleeper sleeper;
   const std::string root = share.Path() + "/Shop";
   const std::string elsewhere = share.SecondClientPath() + "/Shop";
+  // Laid out through the first client: the second one serves only the
+  // member's acts and the look at what the member then has.
+  const std::string theirsLaid = share.Path() + "/Theirs";
   const std::string theirs = share.SecondClientPath() + "/Theirs";
   const auto lay = [](const std::string& at, const std::string& which) {
     const std::string live = GetFolderDirectory(at, kFolder);
@@ -350,21 +373,37 @@ TEST(FolderSwapOnAnSmbShare, AFolderOfAMemberOnAnotherComputerPutAtTheNameGetsNo
     fs::create_directories(upgraded);
     WriteFileBytes(upgraded + "/Ww_0001", which + " new");
   };
+  // What the member has at the name, looked at through their own client. A
+  // look that client failed (its connection to the server ending a moment,
+  // or the client itself ending, when it is mounted again) is taken again.
+  const auto MembersTree = [&] {
+    for (int look = 1;; ++look) {
+      try {
+        return TreeOf(elsewhere);
+      } catch (const std::exception& e) {
+        if (look == kLooksThroughAClientThatFails) throw;
+        std::cout << "the member's look failed (" << e.what() << "); looked again\n"
+                  << share.MountAgainWhereEnded() << std::flush;
+        std::this_thread::sleep_for(kPauseForAClientThatFails);
+      }
+    }
+  };
   for (const posix::Call call : {posix::Call::Open, posix::Call::Rename}) {
     int calls = 0;
     int stopped = 0;
     for (int before = -1; before < calls; ++before) {
       SCOPED_TRACE(std::to_string(static_cast<int>(call)) + " " + std::to_string(before));
-      fs::remove_all(root);
-      fs::remove_all(share.Path() + "/Theirs");
+      std::cout << share.MountAgainWhereEnded() << std::flush;
+      RemoveAllAsTheServerLetsGo(root);
+      RemoveAllAsTheServerLetsGo(theirsLaid);
       lay(root, "ours");
       const std::string copyMark = NewFolderSwapMark();
       MarkFolderForSwap(UpgradedFolderPath(root, kFolder), copyMark);
-      lay(theirs, "theirs");
-      WriteFileBytes(GetFolderDirectory(theirs, kFolder) + "/Job_0002.Lck", "");
-      WriteFileBytes(GetFolderDirectory(theirs, kFolder) + "/Swap.Id", "theirs\r\n");
-      WriteFileBytes(FolderSwapRecordPath(theirs, kFolder), "theirs\r\n");
-      const FolderTree theirsBefore = TreeOf(theirs);
+      lay(theirsLaid, "theirs");
+      WriteFileBytes(GetFolderDirectory(theirsLaid, kFolder) + "/Job_0002.Lck", "");
+      WriteFileBytes(GetFolderDirectory(theirsLaid, kFolder) + "/Swap.Id", "theirs\r\n");
+      WriteFileBytes(FolderSwapRecordPath(theirsLaid, kFolder), "theirs\r\n");
+      const FolderTree theirsBefore = TreeOf(theirsLaid);
       bool swapped = false;
       std::string message;
       {
@@ -404,7 +443,7 @@ TEST(FolderSwapOnAnSmbShare, AFolderOfAMemberOnAnotherComputerPutAtTheNameGetsNo
       const bool told = message.find("no longer the one this swap began in") != std::string::npos;
       stopped += told;
       // Theirs, now at the name, as the member left it.
-      FolderTree now = TreeOf(elsewhere);
+      FolderTree now = MembersTree();
       std::erase_if(now, [](const auto& entry) { return entry.first.rfind("Data moved", 0) == 0; });
       if (call == posix::Call::Open) {
         EXPECT_TRUE(now == theirsBefore) << TreeDifference(now, theirsBefore) << "\n" << message;

@@ -8,7 +8,11 @@
 // (never 445, never another address); the client runs with a private HOME.
 // Everything is stopped and removed when the object goes; a run that was
 // killed is cleaned up by the next one, which finds its server by the pid
-// file and its mount by the mount table. Needs root, /dev/fuse, smbd,
+// file and its mount by the mount table. Each client runs in the
+// foreground as this process's child, its messages kept in a file, so that
+// a client that ends (smbnetfs's own fault, not the program's: no call of
+// one computer reaches another's client) is known, told with what it said,
+// and mounted again, as a user would start it again. Needs root, /dev/fuse, smbd,
 // smbpasswd, smbnetfs and fusermount; where one is missing, Ready() is false
 // and Reason() says why.
 //
@@ -38,12 +42,14 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -82,18 +88,13 @@ class SmbShare {
     const std::string second = shop_ ? shop_->SecondUser : "root";
     WriteClientConfiguration("home", first, port);
     WriteClientConfiguration("home2", second, port);
-    if (!AddUser(first) || (second != first && !AddUser(second)) || !StartServer(port) ||
-        !Mount("mnt", "home", first) || !Mount("mnt2", "home2", second))
-      return;
+    first_ = {"mnt", "home", first, {}};
+    second_ = {"mnt2", "home2", second, {}};
     path_ = Base("mnt") + "/127.0.0.1:" + std::to_string(port) + "/share";
     secondPath_ = Base("mnt2") + "/127.0.0.1:" + std::to_string(port) + "/share";
-    for (const std::string& path : {path_, secondPath_}) {
-      std::error_code error;
-      if (!fs::is_directory(path, error)) {
-        reason_ = "the share cannot be reached through smbnetfs at " + path;
-        return;
-      }
-    }
+    if (!AddUser(first) || (second != first && !AddUser(second)) || !StartServer(port) || !Mount(first_) ||
+        !Mount(second_) || !Reachable(path_) || !Reachable(secondPath_))
+      return;
     ready_ = true;
   }
   ~SmbShare() { CleanUpEarlierRun(); }
@@ -106,6 +107,24 @@ class SmbShare {
   const std::string& Path() const { return path_; }
   // The same folder as a second client (another computer) sees it.
   const std::string& SecondClientPath() const { return secondPath_; }
+
+  // Where a client has ended (its process gone, its mount answering that
+  // it is not connected), mounts it again; what it said before it ended,
+  // for the test's output, or empty when both clients run.
+  std::string MountAgainWhereEnded() {
+    std::string told;
+    for (Client* client : {&first_, &second_}) {
+      if (!client->process || (client->process->state() != QProcess::NotRunning && !Disconnected(*client)))
+        continue;
+      const std::string said = Said(*client);
+      Unmount(*client);
+      const bool again = Mount(*client) && Reachable(client == &first_ ? path_ : secondPath_);
+      told += "the smbnetfs client at " + Base(client->point) + " had ended" +
+              (said.empty() ? std::string() : ", saying: " + said) +
+              (again ? "; mounted again" : "; it could not be mounted again: " + reason_) + "\n";
+    }
+    return told;
+  }
 
   // Whether the server keeps the file (its path within the share) open for
   // some client, as its own table of open files says (smbstatus): what no
@@ -310,29 +329,88 @@ class SmbShare {
     return connected;
   }
 
+  // One computer's client of the share: its mount point and home under
+  // kBase, the user it signs in as, and its process while it runs.
+  struct Client {
+    std::string point;
+    std::string home;
+    std::string user;
+    std::unique_ptr<QProcess> process;
+  };
+
   // A shop's client is open to its user, to whom it shows every file as
-  // that user's own.
-  bool Mount(const std::string& point, const std::string& home, const std::string& user) {
-    QProcess smbnetfs;
-    smbnetfs.setProcessChannelMode(QProcess::MergedChannels);
+  // that user's own. It runs in the foreground (-f), this process's child,
+  // its messages kept in <state>/<point>.log; mounted once the mount table
+  // shows it.
+  bool Mount(Client& client) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", QString::fromStdString(Base(home)));
-    smbnetfs.setProcessEnvironment(environment);
-    std::string options = "config=" + Base(home + "/.smb/smbnetfs.conf");
+    environment.insert("HOME", QString::fromStdString(Base(client.home)));
+    std::string options = "config=" + Base(client.home + "/.smb/smbnetfs.conf");
     if (shop_) {
-      const passwd* account = ::getpwnam(user.c_str());
+      const passwd* account = ::getpwnam(client.user.c_str());
       if (!account) {
-        reason_ = "there is no user " + user;
+        reason_ = "there is no user " + client.user;
         return false;
       }
       options +=
           ",allow_other,uid=" + std::to_string(account->pw_uid) + ",gid=" + std::to_string(account->pw_gid);
     }
-    smbnetfs.start(Find("smbnetfs"),
-                   {QString::fromStdString(Base(point)), "-o", QString::fromStdString(options)});
-    if (smbnetfs.waitForFinished(kStartMs) && smbnetfs.exitCode() == 0 && Mounted(point)) return true;
-    reason_ = "smbnetfs could not mount: " + smbnetfs.readAll().trimmed().toStdString();
+    client.process = std::make_unique<QProcess>();
+    client.process->setProcessEnvironment(environment);
+    client.process->setStandardOutputFile(QString::fromStdString(LogOf(client)), QIODevice::Append);
+    client.process->setStandardErrorFile(QString::fromStdString(LogOf(client)), QIODevice::Append);
+    client.process->start(Find("smbnetfs"), {QString::fromStdString(Base(client.point)), "-f", "-o",
+                                             QString::fromStdString(options)});
+    if (client.process->waitForStarted(kStartMs))
+      for (int waited = 0; waited < kStartMs; waited += kPollMs) {
+        if (Mounted(client.point)) return true;
+        if (client.process->state() == QProcess::NotRunning) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+      }
+    reason_ = "smbnetfs could not mount at " + Base(client.point) + ": " + Said(client);
     return false;
+  }
+
+  bool Reachable(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return true;
+    reason_ = "the share cannot be reached through smbnetfs at " + path;
+    return false;
+  }
+
+  static std::string LogOf(const Client& client) { return Base("state/" + client.point + ".log"); }
+
+  // The last of what the client wrote, on one line.
+  static std::string Said(const Client& client) {
+    std::ifstream log(LogOf(client));
+    std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    if (text.size() > 600) text = text.substr(text.size() - 600);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+
+  // A mount whose client is gone answers ENOTCONN, or ECONNABORTED while
+  // the client is ending.
+  static bool Disconnected(const Client& client) {
+    struct stat status {};
+    return ::stat(Base(client.point).c_str(), &status) != 0 && (errno == ENOTCONN || errno == ECONNABORTED);
+  }
+
+  // Unmounts the client (lazily: a call may still be in it) and waits for
+  // its process to end.
+  void Unmount(Client& client) {
+    if (Mounted(client.point)) {
+      QProcess unmount;
+      unmount.start(Find("fusermount"), {"-u", "-z", QString::fromStdString(Base(client.point))});
+      unmount.waitForFinished(kStartMs);
+    }
+    if (!client.process) return;
+    if (client.process->state() != QProcess::NotRunning && !client.process->waitForFinished(kStartMs)) {
+      client.process->kill();
+      client.process->waitForFinished(kStartMs);
+    }
+    client.process.reset();
   }
 
   static bool Mounted(const std::string& point) {
@@ -347,11 +425,9 @@ class SmbShare {
   // Unmounts the clients and ends the server of this run or of one that was
   // killed, then removes their files.
   void CleanUpEarlierRun() {
-    for (const char* point : {"mnt", "mnt2"}) {
-      if (!Mounted(point)) continue;
-      QProcess unmount;
-      unmount.start(Find("fusermount"), {"-u", "-z", QString::fromStdString(Base(point))});
-      unmount.waitForFinished(kStartMs);
+    for (Client* client : {&first_, &second_}) {
+      if (client->point.empty()) client->point = client == &first_ ? "mnt" : "mnt2";
+      Unmount(*client);
     }
     if (server_.state() != QProcess::NotRunning) {
       server_.terminate();
@@ -386,6 +462,16 @@ class SmbShare {
     long parent = 0;
     std::vector<std::string> arguments;
   };
+  // What a file of /proc says; empty, or cut short, when its process ended
+  // meanwhile (the read then fails, which a stream buffer's iterator would
+  // throw out of the caller).
+  static std::string ProcFileText(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+
   // Every process of the system, with its parent and its command line.
   static std::vector<RunningProcess> RunningProcesses() {
     std::vector<RunningProcess> processes;
@@ -398,8 +484,7 @@ class SmbShare {
       std::ifstream commandLine(entry.path() / "cmdline");
       for (std::string argument; std::getline(commandLine, argument, '\0');)
         process.arguments.push_back(argument);
-      std::ifstream stat(entry.path() / "stat");
-      const std::string statText{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+      const std::string statText = ProcFileText(entry.path() / "stat");
       // pid (comm) state ppid ...: the command may hold blanks and brackets.
       std::istringstream afterCommand(statText.substr(statText.rfind(')') + 1));
       std::string state;
@@ -414,15 +499,16 @@ class SmbShare {
     std::ifstream pidFile(Base("state/smbd.pid"));
     long pid = 0;
     if (!(pidFile >> pid) || pid <= 1) return;
-    std::ifstream commandLine("/proc/" + std::to_string(pid) + "/cmdline");
-    std::stringstream text;
-    text << commandLine.rdbuf();
-    if (text.str().find(Base("state/smb.conf")) == std::string::npos) return;
+    if (ProcFileText("/proc/" + std::to_string(pid) + "/cmdline").find(Base("state/smb.conf")) ==
+        std::string::npos)
+      return;
     ::kill(static_cast<pid_t>(pid), SIGTERM);
   }
 
   static constexpr const char* kPassword = "kv-loopback-only";
   std::optional<ShopSettings> shop_;
+  Client first_;
+  Client second_;
   QProcess server_;
   std::string path_;
   std::string secondPath_;
