@@ -52,6 +52,8 @@ constexpr int kFolder = kRestoredFolder;
 constexpr auto kPauseBetweenOpenings = std::chrono::milliseconds(100);
 constexpr auto kLongestWaitForTheKilledHandles = std::chrono::seconds(30);
 
+constexpr int kSeriesOfKillsAtTheClaims = 3;
+
 // smbnetfs answers every call EIO for a few seconds after its connection to
 // the server ended; a client that ends takes a moment to be gone.
 constexpr int kLooksThroughAClientThatFails = 5;
@@ -240,28 +242,40 @@ TEST(FolderSwapOnAnSmbShare, TheOpenJobDialogOnAnotherComputerListsTheJobsOfARes
   const int steps = CallCountsOf(counting.output).at("step");
   ASSERT_GE(steps, 3) << counting.output;
   int withoutList = 0;
-  for (int step = 0; step < steps; ++step) {
-    SCOPED_TRACE("restore killed at claim " + std::to_string(step));
-    const auto killed = folder.RunKilled("step", step);
-    EXPECT_FALSE(killed.finished) << killed.output;
-    std::error_code error;
-    withoutList += !fs::exists(GetJobDirectoryPath(root, kFolder), error);
+  // A move the server refused once (the other computer's job list not yet
+  // let go) is claimed again: in a run where it does, or did in the counting
+  // run, each claim falls at another count, and the series may miss the
+  // claim that leaves the name without its list. It is run again, a few
+  // times at most, until one kill did.
+  for (int series = 1; series <= kSeriesOfKillsAtTheClaims && withoutList == 0; ++series)
+    for (int step = 0; step < steps; ++step) {
+      SCOPED_TRACE("restore killed at claim " + std::to_string(step) + " in series " +
+                   std::to_string(series));
+      std::cout << share.MountAgainWhereEnded() << std::flush;
+      const auto killed = folder.RunKilled("step", step);
+      if (killed.finished) {
+        // No kill to settle: this run made fewer claims than the counting run.
+        EXPECT_LE(CallCountsOf(killed.output).at("step"), step) << killed.output;
+        continue;
+      }
+      std::error_code error;
+      withoutList += !fs::exists(GetJobDirectoryPath(root, kFolder), error);
 
-    DialogOpening opening;
-    EXPECT_TRUE(opening.ReadList(elsewhere, kFolder)) << ::testing::PrintToString(opening.TextsTold());
-    FileVariable lock;
-    opening.Open(elsewhere, kFolder, 1, lock);
-    EXPECT_TRUE(opening.Opened());
-    EXPECT_EQ(opening.TextsTold(), std::vector<std::string>{});
-    TFolderAndJobCombo record;
-    record.Folder.Index = kFolder;
-    record.Job.Index = 1;
-    UnlockJob(record, lock);
-    const FolderTree now = WithoutSavesOfTheMark(Unmarked(TreeOf(GetFolderDirectory(root, kFolder))));
-    EXPECT_TRUE(now == folder.Old() || now == folder.Restored())
-        << "against the folder before the restore: " << TreeDifference(now, folder.Old())
-        << "; after it: " << TreeDifference(now, folder.Restored());
-  }
+      DialogOpening opening;
+      EXPECT_TRUE(opening.ReadList(elsewhere, kFolder)) << ::testing::PrintToString(opening.TextsTold());
+      FileVariable lock;
+      opening.Open(elsewhere, kFolder, 1, lock);
+      EXPECT_TRUE(opening.Opened());
+      EXPECT_EQ(opening.TextsTold(), std::vector<std::string>{});
+      TFolderAndJobCombo record;
+      record.Folder.Index = kFolder;
+      record.Job.Index = 1;
+      UnlockJob(record, lock);
+      const FolderTree now = WithoutSavesOfTheMark(Unmarked(TreeOf(GetFolderDirectory(root, kFolder))));
+      EXPECT_TRUE(now == folder.Old() || now == folder.Restored())
+          << "against the folder before the restore: " << TreeDifference(now, folder.Old())
+          << "; after it: " << TreeDifference(now, folder.Restored());
+    }
   EXPECT_GT(withoutList, 0) << "no kill left the folder's name without its job list";
 }
 
