@@ -1,8 +1,11 @@
 #include "store/folder_restore_lock.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/lock_file_hold.h"
@@ -11,6 +14,7 @@
 #include "shared/scope_exit.h"
 #include "shared/share_locks.h"
 #include "shared/share_mode.h"
+#include "store/data_tree.h"
 #include "store/folder_swap.h"
 #include "store/job_paths.h"
 #include "store/jobs_set_aside_record.h"
@@ -20,11 +24,30 @@
 namespace kv {
 namespace {
 
-// Whether the path names anything; a look that fails counts as there, so
-// that the lock is taken and nothing is decided from that look.
-bool MayBeThere(const std::string& path) {
+// Whether anything a restore or an upgrade of the folder leaves may lie
+// beside it, the staging folders set aside under a random mark
+// (staging_folder_clearing.h) among them: one listing of the folder of
+// folders as opened, which finds those as no look at a name can. A listing
+// that fails counts as something there, so that the lock is taken and
+// nothing is decided from it; no folder of folders leaves nothing to remove.
+bool AnythingMayLieBeside(const std::string& dataRoot, int folderNumber) {
+  const std::string staging = FileNameOfPath(FolderRestoreStagingRoot(dataRoot, folderNumber));
+  const std::string upgradeStaging = FileNameOfPath(FolderUpgradeStagingRoot(dataRoot, folderNumber));
+  const std::string left[] = {staging,
+                              FileNameOfPath(FolderRestoreLockPath(dataRoot, folderNumber)),
+                              upgradeStaging,
+                              FileNameOfPath(UpgradedFolderPath(dataRoot, folderNumber)),
+                              FileNameOfPath(ReplacedFolderPath(dataRoot, folderNumber)),
+                              FileNameOfPath(FolderSwapRecordPath(dataRoot, folderNumber))};
   try {
-    return EntryNamePresent(path).Present();
+    const OpenedFoldersFolder opened(dataRoot);
+    const OpenedFolder& folders = opened.folders;
+    if (!folders.Opened()) return !folders.OpenFailedForMove();
+    for (const FolderEntry& entry : ListFolderEntriesAt(folders.Descriptor(), folders.Path()))
+      if (std::find(std::begin(left), std::end(left), entry.name) != std::end(left) ||
+          IsStagingFolderSetAside(staging, entry.name) || IsStagingFolderSetAside(upgradeStaging, entry.name))
+        return true;
+    return false;
   } catch (const KvError&) {
     return true;
   }
@@ -68,12 +91,8 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   const std::string staging = FolderRestoreStagingRoot(dataRoot, folderNumber);
   const std::string lockPath = FolderRestoreLockPath(dataRoot, folderNumber);
   const std::string upgradeStaging = FolderUpgradeStagingRoot(dataRoot, folderNumber);
-  // Most openings find none of these and leave the lock file unmade.
-  if (!MayBeThere(staging) && !MayBeThere(lockPath) && !MayBeThere(upgradeStaging) &&
-      !MayBeThere(UpgradedFolderPath(dataRoot, folderNumber)) &&
-      !MayBeThere(ReplacedFolderPath(dataRoot, folderNumber)) &&
-      !MayBeThere(FolderSwapRecordPath(dataRoot, folderNumber)))
-    return;
+  // Most openings find nothing and leave the lock file unmade.
+  if (!AnythingMayLieBeside(dataRoot, folderNumber)) return;
   FileVariable lockFile(FileKind::Untyped);
   // A restore or upgrade that runs holds the lock: these are its work.
   if (!TryLockFile(lockPath, lockFile)) return;
@@ -96,7 +115,10 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
     } catch (const KvError& e) {
       if (!RefusedForRights(e)) throw;
     }
-    if (!keepsJobs) (void)ClearStagingFolder(dataRoot, staging);
+    if (!keepsJobs)
+      (void)ClearStagingFolder(dataRoot, staging);
+    else
+      RemoveStagingFoldersSetAside(dataRoot, staging);
   } catch (const KvError&) {
   }
   // The upgrade's staging root holds the record of the jobs it set aside,
