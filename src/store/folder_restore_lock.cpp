@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <iterator>
 
+#include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
@@ -14,7 +15,6 @@
 #include "shared/scope_exit.h"
 #include "shared/share_locks.h"
 #include "shared/share_mode.h"
-#include "store/data_tree.h"
 #include "store/folder_swap.h"
 #include "store/job_paths.h"
 #include "store/jobs_set_aside_record.h"
@@ -27,25 +27,45 @@ namespace {
 // Whether anything a restore or an upgrade of the folder leaves may lie
 // beside it, the staging folders set aside under a random mark
 // (staging_folder_clearing.h) among them: one listing of the folder of
-// folders as opened, which finds those as no look at a name can. A listing
-// that fails counts as something there, so that the lock is taken and
-// nothing is decided from it; no folder of folders leaves nothing to remove.
+// folders, which finds those as no look at a name can. It is on the way of
+// every opening of a job, so it opens no more than it lists, reached with
+// no link followed at the system folder's name or at its own: the work
+// behind the lock opens them again as it needs them. A call that fails
+// counts as something there, so that the lock is taken and nothing is
+// decided from it; where no folder of folders stands, nothing lies in it.
 bool AnythingMayLieBeside(const std::string& dataRoot, int folderNumber) {
-  const std::string staging = FileNameOfPath(FolderRestoreStagingRoot(dataRoot, folderNumber));
+  const std::string staging = FolderRestoreStagingRoot(dataRoot, folderNumber);
+  const std::string stagingName = FileNameOfPath(staging);
   const std::string upgradeStaging = FileNameOfPath(FolderUpgradeStagingRoot(dataRoot, folderNumber));
-  const std::string left[] = {staging,
+  const std::string left[] = {stagingName,
                               FileNameOfPath(FolderRestoreLockPath(dataRoot, folderNumber)),
                               upgradeStaging,
                               FileNameOfPath(UpgradedFolderPath(dataRoot, folderNumber)),
                               FileNameOfPath(ReplacedFolderPath(dataRoot, folderNumber)),
                               FileNameOfPath(FolderSwapRecordPath(dataRoot, folderNumber))};
+  std::string foldersPath;
+  bool noParent = false;
+  SplitParentFolder(staging, foldersPath, noParent);
+  const auto noFolderThere = [](int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; };
+  // A path through a descriptor leads to the folder this process holds open,
+  // whatever its name now.
+  std::string systemPath = dataRoot;
+  while (systemPath.size() > 1 && systemPath.back() == '/') systemPath.pop_back();
+  const posix::Result system =
+      posix::Open(systemPath, posix::kOpenPathOnly | posix::kOpenDirectory |
+                                  (posix::IsPathThroughDescriptor(systemPath) ? 0u : posix::kOpenNoFollow));
+  if (!system.Ok()) return !noFolderThere(system.error);
+  const ScopeExit closeSystem([&system] { posix::Close(static_cast<int>(system.value)); });
+  const posix::Result folders =
+      posix::OpenAt(static_cast<int>(system.value), FileNameOfPath(foldersPath),
+                    posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+  if (!folders.Ok()) return !noFolderThere(folders.error);
+  const ScopeExit closeFolders([&folders] { posix::Close(static_cast<int>(folders.value)); });
   try {
-    const OpenedFoldersFolder opened(dataRoot);
-    const OpenedFolder& folders = opened.folders;
-    if (!folders.Opened()) return !folders.OpenFailedForMove();
-    for (const FolderEntry& entry : ListFolderEntriesAt(folders.Descriptor(), folders.Path()))
+    for (const FolderEntry& entry : ListFolderEntriesAt(static_cast<int>(folders.value), foldersPath))
       if (std::find(std::begin(left), std::end(left), entry.name) != std::end(left) ||
-          IsStagingFolderSetAside(staging, entry.name) || IsStagingFolderSetAside(upgradeStaging, entry.name))
+          IsStagingFolderSetAside(stagingName, entry.name) ||
+          IsStagingFolderSetAside(upgradeStaging, entry.name))
         return true;
     return false;
   } catch (const KvError&) {
