@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <iterator>
 
+#include "platform/file_system_facts.h"
+#include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
@@ -60,12 +62,23 @@ bool AnythingMayLieBeside(const std::string& dataRoot, int folderNumber) {
       posix::OpenAt(static_cast<int>(system.value), FileNameOfPath(foldersPath),
                     posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
   if (!folders.Ok()) return !noFolderThere(folders.error);
-  const ScopeExit closeFolders([&folders] { posix::Close(static_cast<int>(folders.value)); });
+  const int foldersFd = static_cast<int>(folders.value);
+  const ScopeExit closeFolders([foldersFd] { posix::Close(foldersFd); });
+  // One set aside that another user owns, where the place shows the owners
+  // its files have, is that user's to delete: this opening leaves it. Where
+  // owners are made up (a share's client), or the look fails, it may be
+  // this user's, and the lock is taken to try.
+  const auto mayBeThisUsers = [foldersFd](const std::string& name) {
+    posix::FileStatus status;
+    return !OpenItemShowsTrueOwners(foldersFd) || !posix::StatusAt(foldersFd, name, false, status).Ok() ||
+           status.owner == posix::EffectiveUserId();
+  };
   try {
-    for (const FolderEntry& entry : ListFolderEntriesAt(static_cast<int>(folders.value), foldersPath))
+    for (const FolderEntry& entry : ListFolderEntriesAt(foldersFd, foldersPath))
       if (std::find(std::begin(left), std::end(left), entry.name) != std::end(left) ||
-          IsStagingFolderSetAside(stagingName, entry.name) ||
-          IsStagingFolderSetAside(upgradeStaging, entry.name))
+          ((IsStagingFolderSetAside(stagingName, entry.name) ||
+            IsStagingFolderSetAside(upgradeStaging, entry.name)) &&
+           mayBeThisUsers(entry.name)))
         return true;
     return false;
   } catch (const KvError&) {
