@@ -7,6 +7,7 @@
 #include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
+#include "shared/call_failure.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
@@ -48,7 +49,7 @@ bool AnythingMayLieBeside(const std::string& dataRoot, int folderNumber) {
   std::string foldersPath;
   bool noParent = false;
   SplitParentFolder(staging, foldersPath, noParent);
-  const auto noFolderThere = [](int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; };
+  const auto noFolderThere = [](int error) { return LookTakesAsAbsent(ClassifyCallFailure(error)); };
   // A path through a descriptor leads to the folder this process holds open,
   // whatever its name now.
   std::string systemPath = dataRoot;
