@@ -14,12 +14,15 @@
 
 #include <QProcess>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "maintenance/folder_backup.h"
@@ -37,6 +40,8 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kFolder = 7;
+constexpr auto kPauseBetweenOpenings = std::chrono::milliseconds(200);
+constexpr auto kLongestWait = std::chrono::seconds(30);
 
 struct Said {
   int code = -1;  // -1: killed, or never ended
@@ -61,6 +66,24 @@ Said Member(const ShopUsers& users, const std::string& user, const std::string& 
   if (helper.exitStatus() == QProcess::NormalExit) said.code = helper.exitCode();
   said.text = helper.readAllStandardOutput().trimmed().toStdString();
   return said;
+}
+
+// Openings of a job by user until done() holds: what the server still holds
+// open for a killed run goes when it lets the handles go, which a loaded
+// machine delays, so they are paced in real time and given up only after a
+// while. Each must say "done": what an opening said otherwise, empty when
+// none did.
+std::string PacedUntil(const std::string& user, const std::function<bool()>& done,
+                       const std::function<std::string()>& open) {
+  int openings = 0;
+  const auto giveUpAt = std::chrono::steady_clock::now() + kLongestWait;
+  std::string failed;
+  while (!done() && std::chrono::steady_clock::now() < giveUpAt) {
+    if (openings++ > 0) std::this_thread::sleep_for(kPauseBetweenOpenings);
+    if (const std::string said = open(); said != "done") failed += said + "\n";
+  }
+  std::cout << "openings by " << user << " until it was gone: " << openings << "\n";
+  return failed;
 }
 
 std::string ModeOf(const std::string& path) {
@@ -156,6 +179,15 @@ TEST(StagingFolderOnAnSmbShare, AnotherMembersKilledConversionNeverBlocksARun) {
       const Said said = Member(users, users.Second(), run.action, second, run.arg);
       EXPECT_EQ(said.code, 0) << said.text;
       EXPECT_EQ(said.text.rfind("done", 0), 0u) << said.text;
+      // An opening tries once, with no waits: what the server still holds
+      // open for the killed run (its client lets go of a killed program's
+      // files a moment later) stays for a later opening.
+      if (run.action == std::string("open-job")) {
+        EXPECT_EQ(PacedUntil(
+                      users.Second(), [&] { return !fs::exists(stagingOnServer); },
+                      [&] { return Member(users, users.Second(), "open-job", second, "1").text; }),
+                  "");
+      }
       EXPECT_FALSE(fs::exists(stagingOnServer));
       const std::vector<std::string> left = leftOnServer();
       if (!keptPrivate) {
@@ -170,8 +202,12 @@ TEST(StagingFolderOnAnSmbShare, AnotherMembersKilledConversionNeverBlocksARun) {
         EXPECT_NE(said.text.find("moved aside to " + second + "/Data/" + left[0] + ","), std::string::npos)
             << said.text;
       }
-      // Its maker's next opening of a job deletes it.
-      EXPECT_EQ(Member(users, users.First(), "open-job", first, "1").text, "done");
+      // Its maker's openings of a job delete it; each tries once, and what
+      // stays goes at a later one.
+      EXPECT_EQ(PacedUntil(
+                    users.First(), [&] { return leftOnServer().empty(); },
+                    [&] { return Member(users, users.First(), "open-job", first, "1").text; }),
+                "");
       EXPECT_TRUE(leftOnServer().empty()) << ::testing::PrintToString(leftOnServer());
     }
   }
