@@ -45,15 +45,16 @@ constexpr std::array<int, 34> kRestorableVersions = {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
-// Removes what a restore or upgrade cut short left beside the folder; the
-// answer tells where staging folders of other users that this user may not
-// delete were moved aside (empty when none were).
-std::string ClearLeftovers(const std::string& dataRoot, int folderNumber) {
-  std::string setAside = RecoverInterruptedFolderUpgrade(dataRoot, folderNumber, FolderRun::Restore);
+// Removes what a restore or upgrade cut short left beside the folder;
+// setAside tells where staging folders of other users that this user may not
+// delete were moved aside (empty when none were), as soon as each was, so
+// that a failure after a move still tells it.
+void ClearLeftovers(const std::string& dataRoot, int folderNumber, std::string& setAside) {
+  setAside = RecoverInterruptedFolderUpgrade(dataRoot, folderNumber, FolderRun::Restore);
   const std::string restoring =
       ClearStagingFolder(dataRoot, FolderRestoreStagingRoot(dataRoot, folderNumber));
   if (!setAside.empty() && !restoring.empty()) setAside += kBlankLine;
-  return setAside + restoring;
+  setAside += restoring;
 }
 
 // The subfolders of the folder that the archive does not replace stay, as
@@ -187,10 +188,14 @@ std::string ReplaceJobsQuestion(int jobCount, const std::string& folderName) {
          folder + tail;
 }
 
-RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int dataVersion,
-                                        const std::string& dataRoot, int folderNumber,
-                                        const std::string& folderName, const RestoreControl& control,
-                                        const ArchiveLimits& limits) {
+namespace {
+
+// The restore; setAside gets where staging folders of other users were moved
+// aside, for the user however the restore ends.
+RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersion,
+                                  const std::string& dataRoot, int folderNumber,
+                                  const std::string& folderName, const RestoreControl& control,
+                                  const ArchiveLimits& limits, std::string& setAside) {
   RestoreOutcome outcome;
   const std::string stagingRoot = FolderRestoreStagingRoot(dataRoot, folderNumber);
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
@@ -235,9 +240,6 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   // Held for the whole restore: an opening of a job removes a staging folder
   // only while nobody holds it.
   FileVariable restoreLock(FileKind::Untyped);
-  // Where staging folders of other users were moved aside, for the user once
-  // the restore is done.
-  std::string setAside;
   const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
   try {
     if (!LockFolderRestore(dataRoot, folderNumber, restoreLock)) {
@@ -245,7 +247,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       outcome.Details = FolderRestoreLockHeldText();
       return outcome;
     }
-    setAside = ClearLeftovers(dataRoot, folderNumber);
+    ClearLeftovers(dataRoot, folderNumber, setAside);
     opened = std::make_unique<OpenedDataFolder>(dataRoot, folderNumber);
     FileVariable listFile(FileKind::Untyped);
     if (refuseForJobs(readJobList(listFile, false))) return outcome;
@@ -433,14 +435,25 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
   // opening or restore removes, and the user of this restore is told. The
   // swap's record goes only after the old folder: it tells them which
   // folder that is.
-  outcome.Details = setAside;
-  if (const std::string spare = RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old); !spare.empty())
-    outcome.Details += (setAside.empty() ? "" : kBlankLine) + spare;
+  outcome.Details = RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old);
   try {
     if (jobsMoved) DeleteFolderBesideFolder(dataRoot, stagingRoot);
   } catch (const std::exception&) {
   }
   outcome.Result = RestoreResult::Done;
+  return outcome;
+}
+
+}  // namespace
+
+RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int dataVersion,
+                                        const std::string& dataRoot, int folderNumber,
+                                        const std::string& folderName, const RestoreControl& control,
+                                        const ArchiveLimits& limits) {
+  std::string setAside;
+  RestoreOutcome outcome = RestoreFromArchive(archivePath, dataVersion, dataRoot, folderNumber, folderName,
+                                              control, limits, setAside);
+  if (!setAside.empty()) outcome.Details += (outcome.Details.empty() ? "" : kBlankLine) + setAside;
   return outcome;
 }
 

@@ -66,7 +66,10 @@ enum class RestoreResult { Done, Cancelled, JobsInUse, OpenFailed, TestFailed, F
 
 struct RestoreOutcome {
   RestoreResult Result = RestoreResult::Failed;
-  std::string Details;          // what failed, for the message; when Done, what stays beside the folder
+  // What failed, for the message; when Done, what stays beside the folder.
+  // After either, however the restore ended, where it moved aside staging
+  // folders of other users' runs that this user may not delete.
+  std::string Details;
   FolderUpgradeReport Upgrade;  // of an older archive
 };
 

@@ -72,17 +72,19 @@ namespace {
 // The upgrade, with the system folder at dataRoot, or, when system is given,
 // reached through the system folder as its caller opened it (dataRoot is
 // then the path through it): the texts that stay (the notes of the jobs set
-// aside) name it by its path.
+// aside) name it by its path. setAside gets where staging folders of other
+// users were moved aside; the report's messages tell it too.
 FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRoot,
                                       const OpenedFolder* system, int folderNumber,
-                                      const std::string& folderName, const FolderUpgradeControl& control) {
+                                      const std::string& folderName, const FolderUpgradeControl& control,
+                                      std::string& setAside) {
   const auto named = [system](const std::string& text) { return system ? system->NamedByPath(text) : text; };
   // An opening of a job finishes or undoes a swap it finds cut short, and
   // removes a spare copy beside the folder, unless this lock is held.
   FileVariable swapLock(FileKind::Untyped);
   const ScopeExit unlockSwap([&swapLock] { UnlockFolderRestore(swapLock); });
   if (!LockFolderRestore(dataRoot, folderNumber, swapLock)) throw KvError(FolderRestoreLockHeldText());
-  const std::string setAside = RecoverInterruptedFolderUpgrade(dataRoot, folderNumber);
+  setAside = RecoverInterruptedFolderUpgrade(dataRoot, folderNumber);
   FolderUpgradeReport report;
   report.DataVersion = dataVersion;
   if (!setAside.empty()) report.Messages.push_back(named(setAside));
@@ -212,11 +214,30 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   return report;
 }
 
+// The same, telling where staging folders of other users were moved aside
+// however the upgrade ends: first among the report's messages when it
+// returns or leaves the swap unsettled, after the failure's own text when
+// it raises.
+FolderUpgradeReport UpgradeTellingWhatWasSetAside(int dataVersion, const std::string& dataRoot,
+                                                  const OpenedFolder* system, int folderNumber,
+                                                  const std::string& folderName,
+                                                  const FolderUpgradeControl& control) {
+  std::string setAside;
+  try {
+    return UpgradeFolderFrom(dataVersion, dataRoot, system, folderNumber, folderName, control, setAside);
+  } catch (const FolderUpgradeUnsettled&) {
+    throw;
+  } catch (KvError& e) {
+    if (!setAside.empty()) e.SetMessage(e.Message() + DoubleLineBreak + setAside);
+    throw;
+  }
+}
+
 }  // namespace
 
 FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, int folderNumber,
                                   const std::string& folderName, const FolderUpgradeControl& control) {
-  return UpgradeFolderFrom(dataVersion, dataRoot, nullptr, folderNumber, folderName, control);
+  return UpgradeTellingWhatWasSetAside(dataVersion, dataRoot, nullptr, folderNumber, folderName, control);
 }
 
 FolderUpgradeReport UpgradeFolder(int dataVersion, const OpenedFolder& system, int folderNumber,
@@ -232,8 +253,8 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const OpenedFolder& system, i
     return report;
   };
   try {
-    return named(
-        UpgradeFolderFrom(dataVersion, system.PathThroughIt(), &system, folderNumber, folderName, control));
+    return named(UpgradeTellingWhatWasSetAside(dataVersion, system.PathThroughIt(), &system, folderNumber,
+                                               folderName, control));
   } catch (const FolderUpgradeUnsettled& e) {
     throw FolderUpgradeUnsettled(system.NamedByPath(e.Message()), named(e.Report()));
   } catch (KvError& e) {

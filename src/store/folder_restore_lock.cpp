@@ -1,8 +1,15 @@
 #include "store/folder_restore_lock.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
+#include "platform/file_system_facts.h"
+#include "platform/posix_environment.h"
+#include "platform/posix_io.h"
+#include "shared/call_failure.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/lock_file_hold.h"
@@ -20,11 +27,61 @@
 namespace kv {
 namespace {
 
-// Whether the path names anything; a look that fails counts as there, so
-// that the lock is taken and nothing is decided from that look.
-bool MayBeThere(const std::string& path) {
+// Whether anything a restore or an upgrade of the folder leaves may lie
+// beside it, the staging folders set aside under a random mark
+// (staging_folder_clearing.h) among them: one listing of the folder of
+// folders, which finds those as no look at a name can. It is on the way of
+// every opening of a job, so it opens no more than it lists, reached with
+// no link followed at the system folder's name or at its own: the work
+// behind the lock opens them again as it needs them. A call that fails
+// counts as something there, so that the lock is taken and nothing is
+// decided from it; where no folder of folders stands, nothing lies in it.
+bool AnythingMayLieBeside(const std::string& dataRoot, int folderNumber) {
+  const std::string staging = FolderRestoreStagingRoot(dataRoot, folderNumber);
+  const std::string stagingName = FileNameOfPath(staging);
+  const std::string upgradeStaging = FileNameOfPath(FolderUpgradeStagingRoot(dataRoot, folderNumber));
+  const std::string left[] = {stagingName,
+                              FileNameOfPath(FolderRestoreLockPath(dataRoot, folderNumber)),
+                              upgradeStaging,
+                              FileNameOfPath(UpgradedFolderPath(dataRoot, folderNumber)),
+                              FileNameOfPath(ReplacedFolderPath(dataRoot, folderNumber)),
+                              FileNameOfPath(FolderSwapRecordPath(dataRoot, folderNumber))};
+  std::string foldersPath;
+  bool noParent = false;
+  SplitParentFolder(staging, foldersPath, noParent);
+  const auto noFolderThere = [](int error) { return LookTakesAsAbsent(ClassifyCallFailure(error)); };
+  // A path through a descriptor leads to the folder this process holds open,
+  // whatever its name now.
+  std::string systemPath = dataRoot;
+  while (systemPath.size() > 1 && systemPath.back() == '/') systemPath.pop_back();
+  const posix::Result system =
+      posix::Open(systemPath, posix::kOpenPathOnly | posix::kOpenDirectory |
+                                  (posix::IsPathThroughDescriptor(systemPath) ? 0u : posix::kOpenNoFollow));
+  if (!system.Ok()) return !noFolderThere(system.error);
+  const ScopeExit closeSystem([&system] { posix::Close(static_cast<int>(system.value)); });
+  const posix::Result folders =
+      posix::OpenAt(static_cast<int>(system.value), FileNameOfPath(foldersPath),
+                    posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+  if (!folders.Ok()) return !noFolderThere(folders.error);
+  const int foldersFd = static_cast<int>(folders.value);
+  const ScopeExit closeFolders([foldersFd] { posix::Close(foldersFd); });
+  // One set aside that another user owns, where the place shows the owners
+  // its files have, is that user's to delete: this opening leaves it. Where
+  // owners are made up (a share's client), or the look fails, it may be
+  // this user's, and the lock is taken to try.
+  const auto mayBeThisUsers = [foldersFd](const std::string& name) {
+    posix::FileStatus status;
+    return !OpenItemShowsTrueOwners(foldersFd) || !posix::StatusAt(foldersFd, name, false, status).Ok() ||
+           status.owner == posix::EffectiveUserId();
+  };
   try {
-    return EntryNamePresent(path).Present();
+    for (const FolderEntry& entry : ListFolderEntriesAt(foldersFd, foldersPath))
+      if (std::find(std::begin(left), std::end(left), entry.name) != std::end(left) ||
+          ((IsStagingFolderSetAside(stagingName, entry.name) ||
+            IsStagingFolderSetAside(upgradeStaging, entry.name)) &&
+           mayBeThisUsers(entry.name)))
+        return true;
+    return false;
   } catch (const KvError&) {
     return true;
   }
@@ -68,12 +125,8 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   const std::string staging = FolderRestoreStagingRoot(dataRoot, folderNumber);
   const std::string lockPath = FolderRestoreLockPath(dataRoot, folderNumber);
   const std::string upgradeStaging = FolderUpgradeStagingRoot(dataRoot, folderNumber);
-  // Most openings find none of these and leave the lock file unmade.
-  if (!MayBeThere(staging) && !MayBeThere(lockPath) && !MayBeThere(upgradeStaging) &&
-      !MayBeThere(UpgradedFolderPath(dataRoot, folderNumber)) &&
-      !MayBeThere(ReplacedFolderPath(dataRoot, folderNumber)) &&
-      !MayBeThere(FolderSwapRecordPath(dataRoot, folderNumber)))
-    return;
+  // Most openings find nothing and leave the lock file unmade.
+  if (!AnythingMayLieBeside(dataRoot, folderNumber)) return;
   FileVariable lockFile(FileKind::Untyped);
   // A restore or upgrade that runs holds the lock: these are its work.
   if (!TryLockFile(lockPath, lockFile)) return;
@@ -96,7 +149,10 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
     } catch (const KvError& e) {
       if (!RefusedForRights(e)) throw;
     }
-    if (!keepsJobs) (void)ClearStagingFolder(dataRoot, staging);
+    if (!keepsJobs)
+      (void)ClearStagingFolder(dataRoot, staging);
+    else
+      RemoveStagingFoldersSetAside(dataRoot, staging);
   } catch (const KvError&) {
   }
   // The upgrade's staging root holds the record of the jobs it set aside,

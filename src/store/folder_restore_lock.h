@@ -54,7 +54,9 @@ void UnlockFolderRestore(FileVariable& lockFile);
 // what cannot be removed so (a spare copy beside a folder that is whole
 // included) stays for the next time without a word. A staging folder of
 // another user's that this user may not delete goes aside, as a restore's
-// or an upgrade's clearing sets it (staging_folder_clearing.h).
+// or an upgrade's clearing sets it (staging_folder_clearing.h), and what
+// was set aside of this user's goes, found by the one listing of the folder
+// of folders with which each call begins.
 void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber);
 
 // Before a folder is deleted or a new folder made at its number, with the

@@ -46,7 +46,7 @@ bool IsStagingFolderSetAside(std::string_view stagingName, std::string_view name
          IsRandomMark(name.substr(stagingName.size() + 1));
 }
 
-std::string ClearStagingFolder(const std::string& dataRoot, const std::string& path) {
+void RemoveStagingFoldersSetAside(const std::string& dataRoot, const std::string& path) {
   std::string foldersPath;
   bool noParent = false;
   SplitParentFolder(path, foldersPath, noParent);
@@ -55,11 +55,14 @@ std::string ClearStagingFolder(const std::string& dataRoot, const std::string& p
   // it again. Other users' stay where they were set aside.
   const OpenedFolder system(dataRoot);
   const OpenedFolder folders(system, FileNameOfPath(foldersPath));
-  if (folders.Opened()) {
-    for (const FolderEntry& entry : ListFolderEntriesAt(folders.Descriptor(), folders.Path()))
-      if (IsStagingFolderSetAside(name, entry.name))
-        (void)DeletedUnlessRefused(dataRoot, foldersPath + "/" + entry.name);
-  }
+  if (!folders.Opened()) return;
+  for (const FolderEntry& entry : ListFolderEntriesAt(folders.Descriptor(), folders.Path()))
+    if (IsStagingFolderSetAside(name, entry.name))
+      (void)DeletedUnlessRefused(dataRoot, foldersPath + "/" + entry.name);
+}
+
+std::string ClearStagingFolder(const std::string& dataRoot, const std::string& path) {
+  RemoveStagingFoldersSetAside(dataRoot, path);
   if (DeletedUnlessRefused(dataRoot, path)) return {};
   const std::string aside = path + "." + NewRandomMark();
   MoveFolderWithinDataTree(dataRoot, path, aside);

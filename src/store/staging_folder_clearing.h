@@ -30,6 +30,11 @@ bool RefusedForRights(const KvError& e);
 // Any other failure is the file layer's, raised naming the folder.
 std::string ClearStagingFolder(const std::string& dataRoot, const std::string& path);
 
+// Deletes what this user's clearings set aside of the staging folder at
+// path, as ClearStagingFolder does first; other users' stay. A failure
+// other than a refusal for rights raises, naming the folder.
+void RemoveStagingFoldersSetAside(const std::string& dataRoot, const std::string& path);
+
 // RemoveJobsSetAsideByUnfinishedUpgrade, unless the upgrade's staging
 // folder, which holds its record, is another user's kept from this user:
 // whether the jobs it set aside are copies or the only ones, this user

@@ -862,6 +862,63 @@ TEST_F(FolderBackupRestore, AFolderWithAJobInUseIsNotRestored) {
   ExpectNoLeftovers();
 }
 
+// A staging folder that another user's killed upgrade left, and that this
+// user may not delete (its opening refused for rights), is moved aside by
+// the restore's clearing; the user is told where however the restore ends.
+TEST_F(FolderBackupRestore, WhereAnotherUsersStagingFolderWasMovedIsToldHoweverTheRestoreEnds) {
+  BackUp();
+  const std::string staging = FolderUpgradeStagingRoot(Root(), kFolder);
+  const std::string stagingName = std::filesystem::path(staging).filename().string();
+  const std::string damaged = Root() + "/Damaged/" + kArchive;
+  std::filesystem::create_directories(Root() + "/Damaged");
+  test::WriteFileBytes(damaged, "this is no zip archive at all");
+  std::atomic<bool> cancel{false};
+  FileVariable jobHeld;
+  const struct Case {
+    const char* end;
+    RestoreResult result;
+    std::string archive;
+  } cases[] = {{"done", RestoreResult::Done, ArchivePath()},
+               {"cancelled", RestoreResult::Cancelled, ArchivePath()},
+               {"a job in use", RestoreResult::JobsInUse, ArchivePath()},
+               {"an archive that cannot be opened", RestoreResult::OpenFailed, damaged}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    cancel = c.result == RestoreResult::Cancelled;
+    if (c.result == RestoreResult::JobsInUse) {
+      ASSERT_TRUE(LockJob(Root(), kFolder, 2, jobHeld));
+    }
+    std::filesystem::create_directories(GetFolderDirectory(staging, kFolder));
+    test::WriteFileBytes(GetFolderDirectory(staging, kFolder) + "/Directry", "half converted");
+    test::ScriptedUserMessages messages;
+    messages.AnswerAllWithDefault();
+    {
+      posix::FaultInjector othersFolder;
+      othersFolder.Fail(posix::Call::Open, EACCES, 1 << 30, 0, stagingName);
+      RestoreControl control;
+      control.Cancel = &cancel;
+      EXPECT_EQ(RestoreFolder(c.archive, Root(), kFolder, "Shop", 172, "1.72a", control), c.result);
+    }
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(Root() + "/Data"))
+      if (entry.path().filename().string().starts_with(stagingName + "."))
+        aside.push_back(entry.path().string());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_FALSE(Exists(staging));
+    const std::vector<std::string> texts = messages.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_TRUE(Contains(texts.back(), "moved aside to " + aside[0] + ",")) << texts.back();
+    // As its maker's next clearing does.
+    std::filesystem::remove_all(aside[0]);
+    if (jobHeld.IsOpen()) {
+      TFolderAndJobCombo record;
+      record.Folder.Index = kFolder;
+      record.Job.Index = 2;
+      UnlockJob(record, jobHeld);
+    }
+  }
+}
+
 // Another program holds job 1 open, from before the restore or from while it
 // extracts. Whatever the folder's list says of that job, or when the list
 // cannot be read, the folder is not replaced: the holder's lock file stays in

@@ -170,6 +170,43 @@ class GroupMembersShare : public ::testing::TestWithParam<Share> {
     }
   }
 
+  // A folder of release 12.0, the group's, written where the members reach
+  // it: a FUSE mount would not see a folder replaced behind it at once.
+  void WriteOldFolder() {
+    const std::string folder = GetFolderDirectory(Root(), kFolder);
+    std::filesystem::remove_all(folder);
+    test::WriteVersion120Folder(Root(), kFolder);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      ASSERT_EQ(::chown(entry.path().c_str(), 0, kShopGroup), 0);
+      ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() ? 02775 : 0664), 0);
+    }
+    ASSERT_EQ(::chown(folder.c_str(), 0, kShopGroup), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+  }
+
+  // The names beside the folder that run on from the upgrade's staging
+  // folder's: the staging folders set aside.
+  std::vector<std::string> SetAside() const {
+    const std::string staging = FileNameOfPath(FolderUpgradeStagingRoot(Root(), kFolder));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Root() + "/Data")) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(staging + ".")) names.push_back(entry.path().string());
+    }
+    return names;
+  }
+
+  // The first member's upgrade killed during its conversion leaves its
+  // staging folder, which only that member may enter.
+  void KillTheFirstMembersUpgrade() {
+    const std::string staging = FolderUpgradeStagingRoot(Root(), kFolder);
+    const Outcome killed = Run(kFirstMember, "kill-upgrade", "120");
+    ASSERT_FALSE(killed.exited) << killed.said;
+    ASSERT_TRUE(std::filesystem::is_directory(staging));
+    ASSERT_EQ(OwnerOf(staging), kFirstMember);
+    ASSERT_EQ(std::stoi(test::ModeText(staging), nullptr, 8) & 077, 0) << test::ModeText(staging);
+  }
+
   test::TempFolder backing_;
   test::FakeSleeper sleeper_;
   std::unique_ptr<test::BindfsMount> mount_;
@@ -218,30 +255,9 @@ TEST_P(GroupMembersShare, TheSecondMemberChangesWhatTheFirstMade) {
 // folder aside, and a run tells where it lies; the second member's next run passes it by, and the
 // first member's next upgrade removes it.
 TEST_P(GroupMembersShare, AStagingFolderOnlyItsKilledMakerMayRemoveIsMovedAsideAndRemovedByItsMaker) {
-  // Written where the members reach it: a FUSE mount would not see a
-  // folder replaced behind it at once.
-  const std::string folder = GetFolderDirectory(Root(), kFolder);
-  const auto writeOldFolder = [&] {
-    std::filesystem::remove_all(folder);
-    test::WriteVersion120Folder(Root(), kFolder);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-      ASSERT_EQ(::chown(entry.path().c_str(), 0, kShopGroup), 0);
-      ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() ? 02775 : 0664), 0);
-    }
-    ASSERT_EQ(::chown(folder.c_str(), 0, kShopGroup), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
-  };
   const std::string staging = FolderUpgradeStagingRoot(Root(), kFolder);
-  // The names beside the folder that run on from the staging folder's: the
-  // staging folders set aside.
-  const auto setAside = [&] {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Root() + "/Data")) {
-      const std::string name = entry.path().filename().string();
-      if (name.starts_with(FileNameOfPath(staging) + ".")) names.push_back(entry.path().string());
-    }
-    return names;
-  };
+  const auto writeOldFolder = [&] { WriteOldFolder(); };
+  const auto setAside = [&] { return SetAside(); };
   writeOldFolder();
   ASSERT_EQ(Done(kSecondMember, "back-up", "Shop"), "done");
 
@@ -276,6 +292,60 @@ TEST_P(GroupMembersShare, AStagingFolderOnlyItsKilledMakerMayRemoveIsMovedAsideA
     EXPECT_EQ(Done(kFirstMember, "upgrade", "120"), "done");
     EXPECT_TRUE(setAside().empty());
     EXPECT_FALSE(std::filesystem::exists(staging));
+  }
+}
+
+// A member whose killed upgrade left a staging folder that another member's
+// opening of a job moved aside, and who then only opens jobs: their first
+// opening removes it (a whole copy of the folder), though nothing else of
+// a restore or an upgrade lies beside the folder. The other member's
+// openings pass it by.
+TEST_P(GroupMembersShare, AMakerWhoOnlyOpensJobsRemovesTheirStagingFolderSetAside) {
+  WriteOldFolder();
+  KillTheFirstMembersUpgrade();
+  EXPECT_EQ(Done(kSecondMember, "open-job", "1"), "done");
+  const std::vector<std::string> aside = SetAside();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(OwnerOf(aside[0]), kFirstMember);
+  EXPECT_EQ(Done(kSecondMember, "open-job", "1"), "done");
+  EXPECT_EQ(SetAside(), aside);
+
+  EXPECT_EQ(Done(kFirstMember, "open-job", "1"), "done");
+  EXPECT_TRUE(SetAside().empty());
+  EXPECT_FALSE(std::filesystem::exists(FolderRestoreLockPath(Root(), kFolder)));
+}
+
+// The second member's restore or upgrade that moved the first member's
+// staging folder aside and then ended otherwise than done (cancelled, its
+// archive gone, refused for a link in the folder) tells where it lies.
+TEST_P(GroupMembersShare, WhereAnotherMembersStagingFolderWentIsToldHoweverARunEnds) {
+  WriteOldFolder();
+  ASSERT_EQ(Done(kSecondMember, "back-up", "Shop"), "done");
+  const std::string link = GetFolderDirectory(Root(), kFolder) + "/Elsewhere";
+  const struct {
+    const char* end;
+    const char* action;
+    std::string arg;
+    const char* said;  // how the run's output begins
+  } runs[] = {
+      {"a restore cancelled", "cancel-restore", Archive(), "cancelled"},
+      {"a restore whose archive is gone", "restore-ending", Destination() + "/Gone.Morvane", "open failed"},
+      {"an upgrade refused for a link in the folder", "upgrade", "120", "failed: "},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.end);
+    WriteOldFolder();
+    KillTheFirstMembersUpgrade();
+    if (run.action == std::string("upgrade")) {
+      ASSERT_EQ(::symlink("/etc", link.c_str()), 0);
+    }
+    const std::string said = Run(kSecondMember, run.action, run.arg).said;
+    EXPECT_EQ(said.rfind(run.said, 0), 0u) << said;
+    const std::vector<std::string> aside = SetAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(OwnerOf(aside[0]), kFirstMember);
+    EXPECT_NE(said.find("moved aside to " + aside[0] + ","), std::string::npos) << said;
+    std::filesystem::remove_all(System() + "/Data/" + FileNameOfPath(aside[0]));
   }
 }
 

@@ -1,7 +1,7 @@
 // The clearing of a restore's or an upgrade's staging folder beside a folder:
 // one this user may not delete goes aside under a name no run needs, any
 // other failure is the file layer's, and this user's own set aside earlier
-// go while other users' stay.
+// go while other users' stay, by a clearing and by an opening of a job.
 #include "store/staging_folder_clearing.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
 #include "shared/random_mark.h"
+#include "store/folder_restore_lock.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
@@ -109,6 +110,44 @@ TEST_F(StagingFolderClearing, ThisUsersFoldersSetAsideGoAndOtherUsersStay) {
   }
   EXPECT_FALSE(fs::exists(mine));
   for (const std::string& path : {others, restoring, notAMark}) EXPECT_TRUE(fs::exists(path)) << path;
+}
+
+// What an opening of a job puts right: this user's staging folders set
+// aside go though nothing else of a restore or an upgrade lies beside the
+// folder, whatever its first look at the folder of folders answers once;
+// a look that keeps failing decides nothing and raises nothing. Other
+// users' stay, and no lock file is left.
+TEST_F(StagingFolderClearing, AnOpeningRemovesThisUsersFoldersSetAsideWhateverItsFirstLookAnswers) {
+  const struct Case {
+    const char* what;
+    posix::Call call;
+    int times;
+    std::string pathPart;
+    bool removed;
+  } cases[] = {
+      {"the look answered", posix::Call::Open, 0, {}, true},
+      {"the folder of folders' open failing once", posix::Call::Open, 1, "Data", true},
+      {"its listing failing once", posix::Call::ListDirectory, 1, {}, true},
+      {"its listing failing for good", posix::Call::ListDirectory, 1 << 30, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Root() + "/Data");
+    fs::create_directories(GetFolderDirectory(Root(), kFolder));
+    const std::string mine = Staging() + "." + NewRandomMark();
+    const std::string othersMark = NewRandomMark();
+    const std::string others = FolderRestoreStagingRoot(Root(), kFolder) + "." + othersMark;
+    for (const std::string& path : {mine, others}) MakeStagingFolder(path);
+    {
+      posix::FaultInjector faults;
+      faults.Fail(posix::Call::Open, EACCES, 1 << 30, 0, othersMark);
+      if (c.times > 0) faults.Fail(c.call, EIO, c.times, 0, c.pathPart);
+      EXPECT_NO_THROW(RemoveAbandonedFolderRestore(Root(), kFolder));
+    }
+    EXPECT_EQ(fs::exists(mine), !c.removed);
+    EXPECT_TRUE(fs::exists(others));
+    EXPECT_FALSE(fs::exists(FolderRestoreLockPath(Root(), kFolder)));
+  }
 }
 
 }  // namespace

@@ -59,15 +59,15 @@ void ShowFolderRestoreOutcome(const RestoreOutcome& outcome, const std::string& 
           withDetails("Folder " + Quoted(folderName) + " has been successfully restored."));
       break;
     case RestoreResult::Cancelled:
-      ShowInformationMessage("The restore was cancelled.  The contents of folder " + Quoted(folderName) +
-                             " have not been changed.");
+      ShowInformationMessage(withDetails("The restore was cancelled.  The contents of folder " +
+                                         Quoted(folderName) + " have not been changed."));
       break;
     case RestoreResult::JobsInUse:
-      ShowErrorMessage(
+      ShowErrorMessage(withDetails(
           "Folder " + Quoted(folderName) +
           " cannot be restored because one or more of the jobs located within it are locked in use.  "
           "In a network environment, this almost certainly means that other users are accessing the "
-          "job(s).  The contents of the folder have not been changed.");
+          "job(s).  The contents of the folder have not been changed."));
       break;
     case RestoreResult::OpenFailed:
       ShowErrorMessage(withDetails("An error occurred while opening the archive " + archivePath + "." +

@@ -17,6 +17,11 @@
 //                         "done", then each message of the upgrade on a line
 //   restore ARCHIVE       restores the folder from ARCHIVE, of this version;
 //                         prints "done", then what the restore tells
+//   restore-ending ARCHIVE  restores the folder from ARCHIVE, of this version,
+//                         and prints how the restore ended ("done",
+//                         "cancelled", "failed" and so on), then what it
+//                         tells, however it ended
+//   cancel-restore ARCHIVE  the same, cancelled by its user as it begins
 //   open-job JOB          opens the job and closes it again; prints "done"
 //   save-job JOB          saves other lines over the job; prints "done"
 //   delete-job JOB        deletes the job, answering its question with Yes;
@@ -28,6 +33,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -144,6 +150,18 @@ std::string Restore(const std::string& root, int folder, const std::string& arch
   return outcome.Details.empty() ? "done" : "done\n" + outcome.Details;
 }
 
+// However the restore ends.
+std::string RestoreEnding(const std::string& root, int folder, const std::string& archive, bool cancelled) {
+  std::atomic<bool> cancel{cancelled};
+  kv::RestoreControl control;
+  control.Cancel = &cancel;
+  const kv::RestoreOutcome outcome =
+      kv::RestoreFolderFromArchive(archive, kv::kCurrentDataVersion, root, folder, "Shop", control);
+  const char* const ends[] = {"done",        "cancelled", "jobs in use",       "open failed",
+                              "test failed", "failed",    "possibly corrupted"};
+  return std::string(ends[static_cast<int>(outcome.Result)]) + "\n" + outcome.Details;
+}
+
 std::string OpenJob(const std::string& root, int folder, int job) {
   kv::FileVariable lock;
   if (!kv::LockJob(root, folder, job, lock)) throw kv::KvError("the job cannot be locked");
@@ -197,6 +215,8 @@ std::string Act(const std::string& action, const std::string& root, int folder, 
   if (action == "kill-upgrade") return KillUpgrade(root, folder, std::atoi(arg.c_str()));
   if (action == "restore") return Restore(root, folder, arg);
   if (action == "upgrade") return Upgrade(root, folder, std::atoi(arg.c_str()));
+  if (action == "restore-ending") return RestoreEnding(root, folder, arg, false);
+  if (action == "cancel-restore") return RestoreEnding(root, folder, arg, true);
   if (action == "open-job") return OpenJob(root, folder, std::atoi(arg.c_str()));
   if (action == "save-job") return SaveJob(root, folder, std::atoi(arg.c_str()));
   if (action == "delete-job") return DeleteJob(root, folder, std::atoi(arg.c_str()));
