@@ -93,6 +93,12 @@ class TfrmMain final : public QMainWindow {
   // when it has unsaved changes, nothing when it has none. A failed write
   // raises, which ends the command before it reads anything.
   void WriteJobFirstIfUnsaved();
+  // What closing the open job, replacing it or ending the program does
+  // first: the same, unless a save already found the job's hold lost and
+  // told the user so (OpenJob::HoldLost). Its lines are then let go
+  // unwritten, as that message said: writing them could overwrite another
+  // user's save, and refusing would keep the user from ever leaving the job.
+  void WriteJobUnlessHoldLost();
   void LoadListViewWithEntireJob();
   // Writes the job when the auto-save rule says so; the insert and edit
   // commands call it after each line entered through the visible form.

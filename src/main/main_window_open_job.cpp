@@ -47,7 +47,7 @@ JobFilesProgress TfrmMain::GaugeProgress(const QString& captionAfterCount) {
 
 void TfrmMain::OpenJobClick() {
   EnterEditMaterialItemFormCreated_ = false;
-  WriteJobFirstIfUnsaved();
+  WriteJobUnlessHoldLost();
   OpenAJob();
 }
 
@@ -203,26 +203,18 @@ void TfrmMain::WriteJob(TTypesToWrite typesToWrite) {
     ApplyEnablingRules();
   });
 
-  const TFolderAndJobCombo& job = openJob_.FolderAndJobSlots[kOpenJobSlot];
-  TTypesPresent typesToRewrite{};
-  for (int type = 1; type <= kMaterialTypeCount; ++type)
-    typesToRewrite[type] = TypeIsWritten(typesToWrite, type);
-  const int lineCount = static_cast<int>(openJob_.MaterialList().size());
-  ProgressBar1_->setRange(0, std::max(lineCount, 1));
+  ProgressBar1_->setRange(0, std::max(static_cast<int>(openJob_.MaterialList().size()), 1));
   ProgressBar1_->setValue(0);
-  // The save pads each line's sequence in place, which changes nothing the
-  // list shows: no change of the lines.
-  openJob_.ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount&) {
-    SaveJobMaterialFiles(openJob_.RootDir, job.Folder.Index, job.Job.Index, openJob_.Settings.dimensionSystem,
-                         lines, lineCount, openJob_.Settings.typesPresentAtLastWrite, typesToRewrite,
-                         GaugeProgress(QStringLiteral(" items are being written to file.  Progress:")));
-    return 0;
-  });
-  openJob_.MarkJobSaved();
+  openJob_.SaveLines(typesToWrite,
+                     GaugeProgress(QStringLiteral(" items are being written to file.  Progress:")));
 }
 
 void TfrmMain::WriteJobFirstIfUnsaved() {
   if (openJob_.UnsavedChangeCount() > 0) WriteJob(TTypesToWrite::AllTypes);
+}
+
+void TfrmMain::WriteJobUnlessHoldLost() {
+  if (!openJob_.HoldLost()) WriteJobFirstIfUnsaved();
 }
 
 void TfrmMain::AutoSaveIfDue() {
@@ -231,7 +223,7 @@ void TfrmMain::AutoSaveIfDue() {
 
 void TfrmMain::CloseCurrentJobClick() {
   EnterEditMaterialItemFormCreated_ = false;
-  WriteJobFirstIfUnsaved();
+  WriteJobUnlessHoldLost();
   {
     WaitCursor cursor(WaitCursor::Reach::Screen);
     openJob_.ClearLines();

@@ -289,9 +289,10 @@ bool TfrmMain::FormCloseQuery() {
     } while (answer != MessageButton::Yes && answer != MessageButton::No);
     if (answer == MessageButton::No) return false;
   }
-  // 4. A job that cannot be written keeps the window open, so nothing is lost.
+  // 4. A job that cannot be written keeps the window open, so nothing is
+  // lost, unless the user was told that it can be written no more.
   try {
-    WriteJobFirstIfUnsaved();
+    WriteJobUnlessHoldLost();
   } catch (const KvError& e) {
     ShowErrorMessage(e.Message());
     return false;

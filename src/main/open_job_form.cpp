@@ -337,11 +337,12 @@ bool TOpenJobForm::ChooseJob() {
   rules.MustSelectMetricJob = specs.MustSelectMetricJob;
   // The new job's lock is taken before anybody else can see the job.
   FileVariable lock(FileKind::Untyped);
+  HeldLockFileMark mark;
   int jobIndex = 0;
   if (found > 0) {
     // 6.
     held.Close();
-    if (!ShowRefusal(OpenExistingJob(openJob_, folder, found, rules, lock))) return false;
+    if (!ShowRefusal(OpenExistingJob(openJob_, folder, found, rules, lock, mark))) return false;
     jobIndex = found;
   } else {
     // 7.
@@ -371,7 +372,7 @@ bool TOpenJobForm::ChooseJob() {
       return form.ReturnValue;
     };
     const TJobRefusal refusal =
-        EnterNewJob(openJob_.RootDir, held, jobs_, folder, name, chooseDimensionSystem, lock, jobIndex);
+        EnterNewJob(openJob_.RootDir, held, jobs_, folder, name, chooseDimensionSystem, lock, mark, jobIndex);
     if (refusal.Kind == TJobRefusalKind::NoFreeSlot) held.Close();
     if (!ShowRefusal(refusal)) return false;
   }
@@ -382,7 +383,7 @@ bool TOpenJobForm::ChooseJob() {
                                      ? folders_[static_cast<std::size_t>(folder - 1)].Name
                                      : QStringToAnsi(cbFolders_->currentText());
   FillJobSlot(openJob_, specs.JobLevel, folderName, folder,
-              jobs_[static_cast<std::size_t>(jobIndex - 1)].Name, jobIndex, std::move(lock));
+              jobs_[static_cast<std::size_t>(jobIndex - 1)].Name, jobIndex, std::move(lock), mark);
   try {
     LoadPieceMarkScheme(openJob_);
   } catch (const KvError& e) {

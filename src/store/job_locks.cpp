@@ -51,7 +51,7 @@ bool LockFileStillNamed(const FileVariable& lockFile) {
 // we hold: a restore that deleted the lock file as free between our open and
 // our locks, or carried it away in its swap, has let go of the folder by then.
 LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const std::string& path,
-                         FileVariable& lockFile, std::string& failure) {
+                         FileVariable& lockFile, HeldLockFileMark& mark, std::string& failure) {
   const RetryPolicy policy = CurrentRetryPolicy();
   for (int held = 0;;) {
     bool taken = false;
@@ -87,7 +87,12 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const st
         // still delete or carry away the lock file we took: one that
         // deleted it while we opened it has let the folder go since. A lock
         // on a file that the name no longer leads to keeps nobody out.
-        if (!folderInUse && LockFileStillNamed(lockFile)) return LockOutcome::Taken;
+        // The mark is read while the name is known to lead to our file:
+        // what a save asks later (HeldLockFileStands).
+        if (!folderInUse && LockFileStillNamed(lockFile)) {
+          mark = MarkOfHeldLockFile(lockFile);
+          return LockOutcome::Taken;
+        }
       } catch (KvError& error) {
         // A failed probe names the restore lock file; a failed look at our
         // own lock file is told here, naming it, with the reason.
@@ -115,7 +120,14 @@ bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber) {
 }
 
 bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileVariable& lockFile) {
+  HeldLockFileMark unasked;
+  return LockJob(dataRoot, folderNumber, jobNumber, lockFile, unasked);
+}
+
+bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileVariable& lockFile,
+             HeldLockFileMark& mark) {
   if (lockFile.IsOpen()) CloseFileIgnoringErrors(lockFile);
+  mark = {};
   // First: a swap of the folder cut short between its renames left no
   // folder to hold the job's lock file. One that cannot be settled leaves
   // nothing fit to open.
@@ -128,7 +140,7 @@ bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileV
   }
   std::string failure;
   switch (TakeLockFile(dataRoot, folderNumber, JobLockFilePathUnder(dataRoot, folderNumber, jobNumber),
-                       lockFile, failure)) {
+                       lockFile, mark, failure)) {
     case LockOutcome::Taken:
       break;
     case LockOutcome::Held:

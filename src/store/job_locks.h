@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shared/file_variable.h"
+#include "shared/lock_file_hold.h"
 #include "store/store_types.h"
 
 namespace kv {
@@ -45,6 +46,14 @@ bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber);
 // its swap is finished or undone from its record, its spare copies and its
 // lock file go (folder_restore_lock.h); a swap that cannot be settled
 // returns false after "Job could not be locked." and the reason, with a beep.
+// mark receives what the hold is known by (lock_file_hold.h), read at the
+// take while the name still leads to the file held: the open job's save
+// asks with it whether the hold still stands (OpenJob::SaveLines). A look
+// for it that fails is told as a failed look at the lock file.
+bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileVariable& lockFile,
+             HeldLockFileMark& mark);
+// The same, the mark not kept: for a holder that never asks whether its
+// hold stands.
 bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileVariable& lockFile);
 
 // Releases the lock held for the record: when its folder and job numbers are

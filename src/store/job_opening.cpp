@@ -45,7 +45,7 @@ void HeldJobList::Close() {
 }
 
 TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNumber,
-                            const TJobChoiceRules& rules, FileVariable& lock) {
+                            const TJobChoiceRules& rules, FileVariable& lock, HeldLockFileMark& mark) {
   if (SameJob(openJob.Slot(kOpenJobSlot), folderNumber, jobNumber))
     return Refusal(TJobRefusalKind::Message, "This is already open as the main job.");
   if (SameJob(openJob.Slot(kSecondJobSlot), folderNumber, jobNumber))
@@ -59,7 +59,8 @@ TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNum
                    "can create a new job by typing a job name that is not already listed.");
   if (JobIsLockedUnlessSwapped(openJob.RootDir, folderNumber, jobNumber))
     return Refusal(TJobRefusalKind::InUse);
-  if (!LockJob(openJob.RootDir, folderNumber, jobNumber, lock)) return Refusal(TJobRefusalKind::NotLocked);
+  if (!LockJob(openJob.RootDir, folderNumber, jobNumber, lock, mark))
+    return Refusal(TJobRefusalKind::NotLocked);
   // Held, the job's files stay where they are: no swap of the folder begins.
   TFolderAndJobCombo held;
   held.Folder.Index = folderNumber;
@@ -123,14 +124,14 @@ int ReadJobListForOpening(FileVariable& file, const std::string& dataRoot, int f
 TJobRefusal EnterNewJob(const std::string& dataRoot, HeldJobList& heldJobList, TJobList& jobs,
                         int folderNumber, const std::string& name,
                         const std::function<char()>& chooseDimensionSystem, FileVariable& lock,
-                        int& jobNumber) {
+                        HeldLockFileMark& mark, int& jobNumber) {
   jobNumber = 0;
   int freeSlot = 0;
   for (int slot = 1; slot <= kListSlotCount && freeSlot == 0; ++slot) {
     if (jobs[static_cast<std::size_t>(slot - 1)].Name.empty()) freeSlot = slot;
   }
   if (freeSlot == 0) return Refusal(TJobRefusalKind::NoFreeSlot);
-  if (!LockJob(dataRoot, folderNumber, freeSlot, lock)) return Refusal(TJobRefusalKind::NotLocked);
+  if (!LockJob(dataRoot, folderNumber, freeSlot, lock, mark)) return Refusal(TJobRefusalKind::NotLocked);
   // The files first, the name last: a job listed before its files exist
   // could be neither opened nor deleted after a crash in between.
   PrepareNewJobFiles(dataRoot, folderNumber, freeSlot, chooseDimensionSystem());
@@ -158,7 +159,7 @@ char JobDimensionSystemOf(const OpenJob& openJob, int slot) {
 
 const TFolderAndJobCombo& FillJobSlot(OpenJob& openJob, int slot, const std::string& folderName,
                                       int folderNumber, const std::string& jobName, int jobNumber,
-                                      FileVariable&& lock) {
+                                      FileVariable&& lock, const HeldLockFileMark& mark) {
   const auto index = static_cast<std::size_t>(slot);
   TFolderAndJobCombo& record = openJob.FolderAndJobSlots[index];
   UnlockJob(record, openJob.JobLockFiles[index]);
@@ -169,6 +170,7 @@ const TFolderAndJobCombo& FillJobSlot(OpenJob& openJob, int slot, const std::str
   record.Job.Index = jobNumber;
   record.Job.FilenameSuffix = GetJobFileSuffix(jobNumber);
   openJob.JobLockFiles[index] = std::move(lock);
+  openJob.JobLockMarks[index] = mark;
   if (slot == kOpenJobSlot) EnterFolderDirectory(record.Folder);
   return record;
 }

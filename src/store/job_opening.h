@@ -12,6 +12,7 @@
 #include <string>
 
 #include "shared/file_variable.h"
+#include "shared/lock_file_hold.h"
 #include "store/job_lists.h"
 #include "store/open_job.h"
 
@@ -73,9 +74,10 @@ int ReadJobListForOpening(FileVariable& file, const std::string& dataRoot, int f
 // job's files are read only once its lock is held, which keeps out every
 // restore and upgrade of the folder: one that swaps the folder meanwhile
 // makes LockJob answer with the in-use message (NotLocked), on every file
-// system. A refusal after the lock lets it go.
+// system. A refusal after the lock lets it go. mark receives what the hold
+// is known by (LockJob), for the slot the job goes into (FillJobSlot).
 TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNumber,
-                            const TJobChoiceRules& rules, FileVariable& lock);
+                            const TJobChoiceRules& rules, FileVariable& lock, HeldLockFileMark& mark);
 
 // Creates a new job named name in the first free slot of the folder's job
 // list (read into jobs and held in heldJobList). The slot's lock is taken
@@ -85,12 +87,13 @@ TJobRefusal OpenExistingJob(const OpenJob& openJob, int folderNumber, int jobNum
 // an earlier job left and given the new job's files, and only then is the
 // name entered in the list, written back still held. A run that ends
 // anywhere before that write leaves the name out of the list, so no listed
-// job ever lacks its files. jobNumber is the new job's slot. Refused, with
-// nothing written, when the list is full or the lock cannot be had.
+// job ever lacks its files. jobNumber is the new job's slot, mark what its
+// hold is known by (LockJob). Refused, with nothing written, when the list
+// is full or the lock cannot be had.
 TJobRefusal EnterNewJob(const std::string& dataRoot, HeldJobList& heldJobList, TJobList& jobs,
                         int folderNumber, const std::string& name,
                         const std::function<char()>& chooseDimensionSystem, FileVariable& lock,
-                        int& jobNumber);
+                        HeldLockFileMark& mark, int& jobNumber);
 
 // Deletes whatever an earlier job of the slot left behind (items, sorted
 // files, nesting results, settings, history) and writes the new job's empty
@@ -101,11 +104,12 @@ void PrepareNewJobFiles(const std::string& dataRoot, int folderNumber, int jobNu
 char JobDimensionSystemOf(const OpenJob& openJob, int slot);
 
 // Puts the job into the slot (kOpenJobSlot..kSupplierStockSlot) of openJob,
-// releasing the job the slot held, and hands it lock. For the open job's
-// slot the folder becomes the current directory. Returns the filled slot.
+// releasing the job the slot held, and hands it lock with the mark its
+// taker read (LockJob). For the open job's slot the folder becomes the
+// current directory. Returns the filled slot.
 const TFolderAndJobCombo& FillJobSlot(OpenJob& openJob, int slot, const std::string& folderName,
                                       int folderNumber, const std::string& jobName, int jobNumber,
-                                      FileVariable&& lock);
+                                      FileVariable&& lock, const HeldLockFileMark& mark);
 
 // Reads the piece-mark scheme of slot 1 into openJob.Shipping. A KvError
 // leaves the scheme in effect as it was.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "store/item_record_codec.h"
+#include "store/job_hold_lost.h"
 #include "store/material_types.h"
 
 namespace kv {
@@ -50,6 +51,8 @@ bool OpenJob::IsOpen() const {
   const TFolderAndJobCombo& open = Slot(kOpenJobSlot);
   return open.Folder.Index != 0 || open.Job.Index != 0;
 }
+
+bool OpenJob::HoldLost() const { return IsOpen() && !JobLockFiles[kOpenJobSlot].IsOpen(); }
 
 void OpenJob::MarkJobSaved() {
   unsavedChangeCount_ = 0;
@@ -141,6 +144,24 @@ void OpenJob::LoadLines(const JobFilesProgress& progress) {
     throw;
   }
   LinesChanged();
+}
+
+void OpenJob::SaveLines(TTypesToWrite typesToWrite, const JobFilesProgress& progress) {
+  const TFolderAndJobCombo& open = Slot(kOpenJobSlot);
+  if (!HeldLockFileStands(JobLockFiles[kOpenJobSlot], JobLockMarks[kOpenJobSlot]))
+    throw KvJobHoldLostError(JobHoldLostText(open.Job.Name));
+  TTypesPresent typesToRewrite{};
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    typesToRewrite[type] = TypeIsWritten(typesToWrite, type);
+  const int lineCount = static_cast<int>(materialList_.size());
+  // The save pads each line's sequence in place, which changes nothing the
+  // list shows: no change of the lines.
+  ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount&) {
+    SaveJobMaterialFiles(RootDir, open.Folder.Index, open.Job.Index, Settings.dimensionSystem, lines,
+                         lineCount, Settings.typesPresentAtLastWrite, typesToRewrite, progress);
+    return 0;
+  });
+  MarkJobSaved();
 }
 
 void OpenJob::ReplaceAllLines(TMaterialList lines, const TMaterialLineCount& counts) {

@@ -21,6 +21,7 @@
 
 #include "shared/date_time.h"
 #include "shared/file_variable.h"
+#include "shared/lock_file_hold.h"
 #include "store/function_key_texts.h"
 #include "store/job_save.h"
 #include "store/price_units.h"
@@ -89,6 +90,10 @@ class OpenJob {
   std::array<TFolderAndJobCombo, kJobSlotCount + 1> FolderAndJobSlots{};
   // The open lock file of each job slot; LockJob and UnlockJob keep them.
   std::array<FileVariable, kJobSlotCount + 1> JobLockFiles;
+  // What each slot's hold is known by, read as LockJob took it; it goes
+  // wherever the slot's lock file goes. A save asks with it whether the
+  // hold still stands (SaveLines).
+  std::array<HeldLockFileMark, kJobSlotCount + 1> JobLockMarks{};
 
   OpenJobSettings Settings;
 
@@ -112,6 +117,10 @@ class OpenJob {
   const TFolderAndJobCombo& Slot(int slot) const { return FolderAndJobSlots[static_cast<std::size_t>(slot)]; }
   // A job is open in slot 1 (opening sets both numbers, closing clears both).
   bool IsOpen() const;
+  // A save found this program's hold on the open job lost (SaveLines): the
+  // job is open while its lock file is no longer ours. Nothing of it may be
+  // written any more; closing it lets go of nothing but the lines.
+  bool HoldLost() const;
 
   // The lines in entry order; the size is the line count. They change only
   // through the routines below, so the views and the counts follow.
@@ -155,6 +164,16 @@ class OpenJob {
   // leaves no lines, or those held when it failed before reading any), and
   // the error goes on to the caller.
   void LoadLines(const JobFilesProgress& progress = {});
+  // Writes the lines as the files of the job in slot 1 (the item files of
+  // the types typesToWrite selects; job_save.h) and marks the job saved.
+  // First it asks whether this program's hold on the job still stands
+  // (HeldLockFileStands, which holds it again where smbnetfs let go of it
+  // unseen). Where it was lost, another computer may have opened the job
+  // and saved it since: nothing is written, the lock file is let go (never
+  // deleted), and KvJobHoldLostError is raised, telling the user
+  // (JobHoldLostText). A failed look raises as the file layer's looks do.
+  // Either way the lines and the unsaved changes stay as they were.
+  void SaveLines(TTypesToWrite typesToWrite, const JobFilesProgress& progress = {});
   // All lines and their counts at once (lines put back).
   void ReplaceAllLines(TMaterialList lines, const TMaterialLineCount& counts);
   void ClearLines();

@@ -64,8 +64,8 @@ bool OpenTargetJob(OpenJob& openJob, const std::function<void(const std::string&
   // A target whose lock was never had is locked first; when that fails
   // (after LockJob's message) the open job stays open and locked.
   if (!openJob.JobLockFiles[kSecondJobSlot].IsOpen() &&
-      !LockJob(openJob.RootDir, target.Folder.Index, target.Job.Index,
-               openJob.JobLockFiles[kSecondJobSlot])) {
+      !LockJob(openJob.RootDir, target.Folder.Index, target.Job.Index, openJob.JobLockFiles[kSecondJobSlot],
+               openJob.JobLockMarks[kSecondJobSlot])) {
     target.Folder.Index = 0;
     target.Job.Index = 0;
     return false;
@@ -73,6 +73,7 @@ bool OpenTargetJob(OpenJob& openJob, const std::function<void(const std::string&
   UnlockJob(open, openJob.JobLockFiles[kOpenJobSlot]);
   open = target;
   openJob.JobLockFiles[kOpenJobSlot] = std::move(openJob.JobLockFiles[kSecondJobSlot]);
+  openJob.JobLockMarks[kOpenJobSlot] = openJob.JobLockMarks[kSecondJobSlot];
   target.Folder.Index = 0;
   target.Job.Index = 0;
   EnterFolderDirectory(open.Folder);

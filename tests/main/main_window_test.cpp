@@ -13,8 +13,10 @@
 #include "main/material_list_model.h"
 #include "shared/ansi_codec.h"
 #include "shared/program_mutex.h"
+#include "shared/retrying_file_ops.h"
 #include "shared/share_mode.h"
 #include "store/helpers/store_fixtures.h"
+#include "store/job_hold_lost.h"
 #include "store/piece_mark_scheme.h"
 
 namespace kv::test {
@@ -215,6 +217,52 @@ TEST_F(MainWindowTest, ClosingWritesUnsavedChangesAndReleasesTheJob) {
   EXPECT_EQ(ReadFileBytes(JobFile(1, "Unsort_0002")), std::string("\x01\x0A\x01\x0A", 4));
   EXPECT_EQ(LockSeenByAnotherProcess(1, 2), "locked");
   EXPECT_TRUE(std::filesystem::exists(SettingsFolderFor(root.Path()) + "/StateInfo.Ini"));
+}
+
+// Once a save found the job's hold lost (its lock file let go, as the check
+// leaves it), the job is written no more: a save is refused with the window
+// usable again and the changes kept, and closing the job or the program,
+// which the refusal's message offers, lets the lines go unwritten rather
+// than keep the user in the job for good. Another user may hold the job
+// meanwhile; its files stay as they were.
+TEST_F(MainWindowTest, AJobWhoseHoldWasLostIsNotWrittenAndStillCloses) {
+  for (const bool endingTheProgram : {false, true}) {
+    SCOPED_TRACE(endingTheProgram ? "ending the program" : "closing the job");
+    CreateFixtureJob(root.Path(), 1, 2, "Mezzanine", 'E', SampleJobLines());
+    const std::string unsortBefore = ReadFileBytes(JobFile(1, "Unsort_0002"));
+    SeedQuietSettings();
+    ScriptedUserMessages messages;
+    ModalDriver driver;
+    driver.Then("TitleScreen", CloseTitleScreen)
+        .Then(
+            "OpenJobForm", [](QWidget* w) { TypeJobAndOpen(w, QStringLiteral("Mezzanine")); }, ListsReady);
+    Start(driver, LauncherEnvironment());
+    Job().DeleteLines({3});
+    CloseFileIgnoringErrors(Job().JobLockFiles[kOpenJobSlot]);
+    ASSERT_TRUE(Job().HoldLost());
+    EXPECT_EQ(LockSeenByAnotherProcess(1, 2), "locked");
+
+    EXPECT_THROW(window->WriteJob(TTypesToWrite::AllTypes), KvJobHoldLostError);
+    EXPECT_FALSE(Job().WriteInProgress);
+    EXPECT_TRUE(ActionEnabled("CloseCurrentJob"));
+    EXPECT_EQ(Job().UnsavedChangeCount(), 1);
+    EXPECT_EQ(window->ListModel()->rowCount(), 4);
+
+    if (endingTheProgram) {
+      window->close();
+      EXPECT_FALSE(window->isVisible());
+    } else {
+      window->findChild<QAction*>(QStringLiteral("CloseCurrentJob"))->trigger();
+      EXPECT_FALSE(Job().IsOpen());
+      EXPECT_EQ(window->ListModel()->rowCount(), 0);
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_EQ(ReadFileBytes(JobFile(1, "Unsort_0002")), unsortBefore);
+    EXPECT_TRUE(std::filesystem::exists(JobFile(1, "Bb_0002")));
+    EXPECT_EQ(LockSeenByAnotherProcess(1, 2), "locked");
+    window->close();
+    window.reset();
+  }
 }
 
 // Refusals leave the dialog open with nothing changed; a job held by

@@ -46,7 +46,8 @@ class DialogOpening {
     opened_ = Told([&] {
       OpenJob openJob;
       openJob.RootDir = root;
-      const TJobRefusal refusal = OpenExistingJob(openJob, folderNumber, jobNumber, {}, lock);
+      HeldLockFileMark mark;
+      const TJobRefusal refusal = OpenExistingJob(openJob, folderNumber, jobNumber, {}, lock, mark);
       if (refusal.Kind == TJobRefusalKind::InUse) ShowJobInUseMessage();
       if (refusal.Kind == TJobRefusalKind::Message) ShowErrorMessage(refusal.Message);
       return !refusal.Refused();

@@ -439,9 +439,10 @@ TEST_F(FolderSlotReuse, JobDeletionThatFailsLeavesNothingForTheNextJobInTheSlot)
     TJobList list;
     ASSERT_EQ(ReadJobDirectory(held.File(), Root(), 12, list, used, free, true), kFileOpenDone);
     FileVariable lock;
+    HeldLockFileMark mark;
     int jobNumber = 0;
     ASSERT_FALSE(EnterNewJob(
-                     Root(), held, list, 12, "Gamma", [] { return 'E'; }, lock, jobNumber)
+                     Root(), held, list, 12, "Gamma", [] { return 'E'; }, lock, mark, jobNumber)
                      .Refused());
     ASSERT_EQ(jobNumber, 1);
     TFolderAndJobCombo record;

@@ -52,8 +52,9 @@ TEST(JobLocksOnAShopsShare, AJobOpenOnOneComputerIsInUseOnTheOther) {
   WriteEmptyJobTypes(here.RootDir, 7, 1, 'E');
 
   FileVariable heldHere, heldThere;
-  ASSERT_FALSE(OpenExistingJob(here, 7, 1, {}, heldHere).Refused());
-  EXPECT_EQ(OpenExistingJob(there, 7, 1, {}, heldThere).Kind, TJobRefusalKind::InUse);
+  HeldLockFileMark markHere, markThere;
+  ASSERT_FALSE(OpenExistingJob(here, 7, 1, {}, heldHere, markHere).Refused());
+  EXPECT_EQ(OpenExistingJob(there, 7, 1, {}, heldThere, markThere).Kind, TJobRefusalKind::InUse);
   EXPECT_TRUE(JobIsLocked(there.RootDir, 7, 1));
   {
     ScriptedUserMessages messages;
@@ -66,8 +67,8 @@ TEST(JobLocksOnAShopsShare, AJobOpenOnOneComputerIsInUseOnTheOther) {
 
   TFolderAndJobCombo record = Record(7, 1);
   UnlockJob(record, heldHere);
-  ASSERT_FALSE(OpenExistingJob(there, 7, 1, {}, heldThere).Refused());
-  EXPECT_EQ(OpenExistingJob(here, 7, 1, {}, heldHere).Kind, TJobRefusalKind::InUse);
+  ASSERT_FALSE(OpenExistingJob(there, 7, 1, {}, heldThere, markThere).Refused());
+  EXPECT_EQ(OpenExistingJob(here, 7, 1, {}, heldHere, markHere).Kind, TJobRefusalKind::InUse);
   record = Record(7, 1);
   UnlockJob(record, heldThere);
   EXPECT_FALSE(JobIsLocked(here.RootDir, 7, 1));

@@ -83,7 +83,8 @@ TEST_F(JobOpeningTest, AnExistingJobIsRefusedForEachRuleAndLockedOtherwise) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FileVariable lock(FileKind::Untyped);
-    const TJobRefusal refusal = OpenExistingJob(openJob_, 7, c.job, c.rules, lock);
+    HeldLockFileMark mark;
+    const TJobRefusal refusal = OpenExistingJob(openJob_, 7, c.job, c.rules, lock, mark);
     EXPECT_EQ(refusal.Kind, c.kind);
     EXPECT_EQ(refusal.Message.rfind(c.messageStart, 0), 0u) << refusal.Message;
     EXPECT_EQ(lock.IsOpen(), c.kind == TJobRefusalKind::None) << "a lock only for a job accepted";
@@ -113,6 +114,7 @@ TEST_F(JobOpeningTest, ANewJobTakesTheFirstFreeSlotLockedBeforeTheListIsWritten)
   int free = 0;
   ASSERT_EQ(ReadJobDirectory(held.File(), root_.Path(), 7, jobs, used, free, true), kFileOpenDone);
   FileVariable lock(FileKind::Untyped);
+  HeldLockFileMark mark;
   int jobNumber = -1;
   // When the dimension system is asked, the slot is locked and the list on
   // disk does not name the job yet.
@@ -123,7 +125,7 @@ TEST_F(JobOpeningTest, ANewJobTakesTheFirstFreeSlotLockedBeforeTheListIsWritten)
     lockedWhenAsked = JobIsLocked(root_.Path(), 7, 2);
     return 'I';
   };
-  EXPECT_FALSE(EnterNewJob(root_.Path(), held, jobs, 7, "Second", ask, lock, jobNumber).Refused());
+  EXPECT_FALSE(EnterNewJob(root_.Path(), held, jobs, 7, "Second", ask, lock, mark, jobNumber).Refused());
   EXPECT_EQ(jobNumber, 2);
   EXPECT_TRUE(lockedWhenAsked);
   EXPECT_EQ(listWhenAsked.find("Second"), std::string::npos);
@@ -140,7 +142,7 @@ TEST_F(JobOpeningTest, ANewJobTakesTheFirstFreeSlotLockedBeforeTheListIsWritten)
   Name(kSecondJobSlot, 7, 1);
   openJob_.JobLockFiles[kSecondJobSlot] = std::move(oldLock);
   const TFolderAndJobCombo& filled =
-      FillJobSlot(openJob_, kSecondJobSlot, "Shop", 7, "Second", 2, std::move(lock));
+      FillJobSlot(openJob_, kSecondJobSlot, "Shop", 7, "Second", 2, std::move(lock), mark);
   EXPECT_EQ(filled.Folder.Name, "Shop");
   EXPECT_EQ(filled.Folder.WorkingDirectory, GetFolderDirectory(root_.Path(), 7));
   EXPECT_EQ(filled.Job.Name, "Second");
@@ -158,13 +160,14 @@ TEST_F(JobOpeningTest, AFullListEntersNothingAndTakesNoLock) {
   ASSERT_EQ(ReadJobDirectory(held.File(), root_.Path(), 7, jobs, used, free, true), kFileOpenDone);
   for (TJob& job : jobs) job.Name = "Taken";
   FileVariable lock(FileKind::Untyped);
+  HeldLockFileMark mark;
   int jobNumber = -1;
   bool asked = false;
   const auto ask = [&] {
     asked = true;
     return 'E';
   };
-  EXPECT_EQ(EnterNewJob(root_.Path(), held, jobs, 7, "One Too Many", ask, lock, jobNumber).Kind,
+  EXPECT_EQ(EnterNewJob(root_.Path(), held, jobs, 7, "One Too Many", ask, lock, mark, jobNumber).Kind,
             TJobRefusalKind::NoFreeSlot);
   EXPECT_FALSE(asked);
   EXPECT_EQ(jobNumber, 0);
@@ -200,9 +203,10 @@ TEST_F(JobOpeningTest, CreationKilledAtTheDimensionQuestionListsNoJob) {
   int free = 0;
   ASSERT_EQ(ReadJobDirectory(held.File(), root_.Path(), 7, jobs, used, free, true), kFileOpenDone);
   FileVariable lock(FileKind::Untyped);
+  HeldLockFileMark mark;
   int jobNumber = 0;
   ASSERT_FALSE(EnterNewJob(
-                   root_.Path(), held, jobs, 7, "Interrupted", [] { return 'I'; }, lock, jobNumber)
+                   root_.Path(), held, jobs, 7, "Interrupted", [] { return 'I'; }, lock, mark, jobNumber)
                    .Refused());
   EXPECT_EQ(jobNumber, 1);
   TFolderAndJobCombo record;
@@ -210,7 +214,7 @@ TEST_F(JobOpeningTest, CreationKilledAtTheDimensionQuestionListsNoJob) {
   record.Job.Index = jobNumber;
   UnlockJob(record, lock);
   FileVariable reopened(FileKind::Untyped);
-  EXPECT_FALSE(OpenExistingJob(openJob_, 7, jobNumber, {}, reopened).Refused());
+  EXPECT_FALSE(OpenExistingJob(openJob_, 7, jobNumber, {}, reopened, mark).Refused());
   EXPECT_EQ(ReadJobDimensionSystem(root_.Path(), 7, jobNumber), 'I');
   record.Job.Index = jobNumber;
   UnlockJob(record, reopened);

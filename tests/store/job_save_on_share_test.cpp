@@ -2,24 +2,37 @@
 // through smbnetfs) while a second client of the share, another computer,
 // holds the job's files open, as its backup of the folder reads them: the
 // server refuses to replace a file another client holds open, and smbnetfs
-// tells that refusal as EEXIST. Skipped, with the reason, where samba,
+// tells that refusal as EEXIST; and a save on one computer after smbnetfs
+// let go of its hold on the job. Skipped, with the reason, where samba,
 // smbnetfs, root or /dev/fuse is missing; with KV_REQUIRE_TEST_TOOLS=1 that
 // fails instead.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
+#include "shared/scope_exit.h"
 #include "store/data_tree.h"
 #include "store/helpers/store_fixtures.h"
+#include "store/job_files.h"
+#include "store/job_hold_lost.h"
+#include "store/job_locks.h"
+#include "store/job_opening.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "store/open_job.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
+#include "support/shop_users.h"
 #include "support/smb_share.h"
+#include "support/temp_folder.h"
 
 namespace kv::test {
 namespace {
@@ -74,6 +87,152 @@ TEST(JobSaveOnAnSmbShare, ASaveFinishesWhileAnotherComputerHoldsItsFilesOpen) {
     TMaterialLineCount counts{};
     LoadJobMaterialFiles(root, 7, 12, loaded, count, counts);
     EXPECT_EQ(loaded, lines);
+  }
+}
+
+// Every file of the folder as the server keeps it, by name: what no client's
+// cache makes up.
+std::map<std::string, std::string> FilesOnServer(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+  return files;
+}
+
+// smbnetfs lets go of every file a computer holds on the server when one of
+// its calls meets another client's delete of a name, and tells the program
+// nothing (here the first client's connections are ended, which is that
+// loss). The open job's save asks first whether its hold still stands: when
+// nobody came meanwhile it is held again and the save goes through; when the
+// other computer opened the job meanwhile and saved it, our save is refused
+// before it writes anything, the lines and the unsaved changes stay, and the
+// other computer's files and hold stay as they were. A look at the lock file
+// that fails is no answer either way: raised, nothing written or let go.
+TEST(JobSaveOnAShopsShare, ASaveAfterTheClientLetGoOfTheJobsHoldGoesThroughOnlyWhileTheHoldStands) {
+  if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  SmbShare share(SmbShare::ShopSettings{users.Group(), users.First(), users.Second()});
+  if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
+  // Opening the job makes its folder the current directory, which would
+  // keep the share from being unmounted.
+  const ScopeExit leaveShare([] { std::filesystem::current_path("/"); });
+  FakeSleeper sleeper;
+  const std::string root = share.Path() + "/Shop";
+  const std::string rootThere = share.SecondClientPath() + "/Shop";
+  ForceDirectoriesWithRetries(root + "/Data");
+  CreateFolderDirectory(root, 7);
+  const std::string folderWithin = GetFolderDirectory(root, 7).substr(share.Path().size() + 1);
+  const std::string folderOnServer = std::string(SmbShare::kBase) + "/share/" + folderWithin;
+  const auto serverHasOpen = [&](int job) {
+    std::string why;
+    const std::optional<bool> open =
+        share.ServerHasOpen(JobLockFilePathUnder(root, 7, job).substr(share.Path().size() + 1), why);
+    if (!open) ADD_FAILURE() << why;
+    return open.value_or(false);
+  };
+
+  enum class Meanwhile { Nobody, OtherComputerOpens, LookFails };
+  struct Case {
+    const char* what;
+    int job;
+    Meanwhile meanwhile;
+  };
+  const Case cases[] = {{"nobody came meanwhile", 1, Meanwhile::Nobody},
+                        {"the other computer opened the job", 2, Meanwhile::OtherComputerOpens},
+                        {"the look at the lock file fails", 3, Meanwhile::LookFails}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteEmptyJobTypes(root, 7, c.job, 'E');
+    TTypesPresent present{};
+    TMaterialList saved = SampleJobLines();
+    SaveJobMaterialFiles(root, 7, c.job, 'E', saved, static_cast<int>(saved.size()), present, AllTypes());
+
+    OpenJob here;
+    here.RootDir = root;
+    FileVariable lock;
+    HeldLockFileMark mark;
+    ASSERT_FALSE(OpenExistingJob(here, 7, c.job, {}, lock, mark).Refused());
+    FillJobSlot(here, kOpenJobSlot, "Shop", 7, "Beams", c.job, std::move(lock), mark);
+    ReadJobTypes(root, 7, c.job, here.Settings.dimensionSystem, here.Settings.typesPresentAtLastWrite);
+    here.LoadLines();
+    here.EnterLines(static_cast<int>(here.MaterialList().size()),
+                    {StoreLine(kTypeAngle, "L1", 4, 720, "ours")});
+    const TMaterialList ours = here.MaterialList();
+    ASSERT_EQ(here.UnsavedChangeCount(), 1);
+    ASSERT_TRUE(serverHasOpen(c.job));
+
+    ASSERT_GT(share.EndFirstClientsConnections(), 0);
+    bool letGo = false;
+    for (int look = 0; look < 500 && !letGo; ++look) letGo = !serverHasOpen(c.job);
+    ASSERT_TRUE(letGo) << "the server kept the first computer's lock file open";
+
+    OpenJob there;
+    there.RootDir = rootThere;
+    FileVariable lockThere;
+    HeldLockFileMark markThere;
+    if (c.meanwhile == Meanwhile::OtherComputerOpens) {
+      ASSERT_FALSE(OpenExistingJob(there, 7, c.job, {}, lockThere, markThere).Refused());
+      TMaterialList theirLines = {StoreLine(kTypeBar, "b9", 12, 96, "theirs")};
+      TTypesPresent theirPresent{};
+      SaveJobMaterialFiles(rootThere, 7, c.job, 'E', theirLines, static_cast<int>(theirLines.size()),
+                           theirPresent, AllTypes());
+    }
+    const std::map<std::string, std::string> before = FilesOnServer(folderOnServer);
+
+    if (c.meanwhile == Meanwhile::OtherComputerOpens) {
+      try {
+        here.SaveLines(TTypesToWrite::AllTypes);
+        ADD_FAILURE() << "the save went through";
+      } catch (const KvJobHoldLostError& error) {
+        EXPECT_EQ(error.Message(), JobHoldLostText("Beams"));
+      }
+      EXPECT_EQ(FilesOnServer(folderOnServer), before) << "the other computer's files were changed";
+      EXPECT_TRUE(here.HoldLost());
+      EXPECT_EQ(here.UnsavedChangeCount(), 1);
+      EXPECT_EQ(here.MaterialList(), ours);
+      EXPECT_TRUE(serverHasOpen(c.job)) << "the other computer's hold";
+      EXPECT_TRUE(lockThere.IsOpen());
+      EXPECT_TRUE(JobIsLocked(root, 7, c.job));
+    } else {
+      if (c.meanwhile == Meanwhile::LookFails) {
+        // A look that fails for good is no answer: raised after the file
+        // layer's retries, naming the lock file, with nothing written and
+        // nothing let go; asked again once it passes, the hold stands.
+        posix::FaultInjector calls;
+        calls.Fail(posix::Call::Status, EIO, 1000, 0, "Job" + GetJobFileSuffix(c.job) + ".Lck");
+        try {
+          here.SaveLines(TTypesToWrite::AllTypes);
+          ADD_FAILURE() << "the save went through";
+        } catch (const KvJobHoldLostError&) {
+          ADD_FAILURE() << "a failed look was taken for a lost hold";
+        } catch (const KvError& error) {
+          EXPECT_NE(error.Message().find(JobLockFilePathUnder(root, 7, c.job)), std::string::npos)
+              << error.Message();
+        }
+        EXPECT_GT(calls.Failed(), 0);
+        EXPECT_EQ(FilesOnServer(folderOnServer), before);
+        EXPECT_FALSE(here.HoldLost());
+        EXPECT_EQ(here.UnsavedChangeCount(), 1);
+        EXPECT_EQ(here.MaterialList(), ours);
+      }
+      EXPECT_NO_THROW(here.SaveLines(TTypesToWrite::AllTypes));
+      EXPECT_FALSE(here.HoldLost());
+      EXPECT_EQ(here.UnsavedChangeCount(), 0);
+      EXPECT_TRUE(serverHasOpen(c.job)) << "the hold was not taken again";
+      EXPECT_EQ(OpenExistingJob(there, 7, c.job, {}, lockThere, markThere).Kind, TJobRefusalKind::InUse);
+      TMaterialList loaded;
+      int count = -1;
+      TMaterialLineCount counts{};
+      LoadJobMaterialFiles(rootThere, 7, c.job, loaded, count, counts);
+      EXPECT_EQ(loaded, here.MaterialList());
+    }
+    UnlockJob(here.FolderAndJobSlots[kOpenJobSlot], here.JobLockFiles[kOpenJobSlot]);
+    TFolderAndJobCombo heldThere;
+    heldThere.Folder.Index = 7;
+    heldThere.Job.Index = c.job;
+    UnlockJob(heldThere, lockThere);
+    EXPECT_FALSE(serverHasOpen(c.job));
   }
 }
 

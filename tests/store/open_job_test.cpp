@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,10 +15,17 @@
 #include "shared/clock.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
 #include "store/data_tree.h"
 #include "store/helpers/store_fixtures.h"
+#include "store/job_files.h"
+#include "store/job_hold_lost.h"
+#include "store/job_locks.h"
+#include "store/job_opening.h"
 #include "store/job_paths.h"
 #include "store/material_types.h"
+#include "support/fake_sleeper.h"
 #include "support/material_lines.h"
 #include "support/temp_folder.h"
 
@@ -369,6 +378,78 @@ TEST(OpenJobLines, ALoadReplacesTheLinesAndTellsTheViewsEvenWhenItFails) {
   EXPECT_TRUE(job.MaterialList().empty());
   EXPECT_EQ(job.MaterialLines()[kTypeW], 0);
   EXPECT_EQ(heard.words, (std::vector<std::string>{"reset", "reset"}));
+}
+
+// The open job's save on a local disk, where the job's lock is its hold:
+// held, the save writes the lines with no pause of the file layer's, the
+// check costing nothing; once a save found the hold lost (its lock file let
+// go), every later save is refused before it writes, keeping the lines and
+// the unsaved changes.
+TEST(OpenJobSave, ASaveWritesWhileTheJobIsHeldAndNothingOnceItsHoldWasLost) {
+  test::TempFolder root;
+  const std::filesystem::path before = std::filesystem::current_path();
+  const ScopeExit back([&] { std::filesystem::current_path(before); });
+  ForceDirectoriesWithRetries(root.Path() + "/Data");
+  CreateFolderDirectory(root.Path(), 7);
+  for (const bool holdLost : {false, true}) {
+    SCOPED_TRACE(holdLost ? "the hold was found lost" : "the hold stands");
+    WriteEmptyJobTypes(root.Path(), 7, 12, 'E');
+    TMaterialList saved = test::SampleJobLines();
+    TTypesPresent present{};
+    TTypesPresent all{};
+    all.fill(true);
+    SaveJobMaterialFiles(root.Path(), 7, 12, 'E', saved, static_cast<int>(saved.size()), present, all);
+
+    OpenJob job;
+    job.RootDir = root.Path();
+    FileVariable lock;
+    HeldLockFileMark mark;
+    ASSERT_FALSE(OpenExistingJob(job, 7, 12, {}, lock, mark).Refused());
+    EXPECT_FALSE(mark.known) << "where locks cross the lock is the hold";
+    FillJobSlot(job, kOpenJobSlot, "Shop", 7, "Beams", 12, std::move(lock), mark);
+    ReadJobTypes(root.Path(), 7, 12, job.Settings.dimensionSystem, job.Settings.typesPresentAtLastWrite);
+    job.LoadLines();
+    job.EnterLines(0, {test::StoreLine(kTypeAngle, "L1", 4, 720, "ours")});
+    const TMaterialList ours = job.MaterialList();
+    if (holdLost) CloseFileIgnoringErrors(job.JobLockFiles[kOpenJobSlot]);
+    EXPECT_EQ(job.HoldLost(), holdLost);
+
+    const std::string folder = GetFolderDirectory(root.Path(), 7);
+    std::map<std::string, std::string> filesBefore;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      filesBefore[entry.path().filename().string()] = test::ReadFileBytes(entry.path().string());
+    test::FakeSleeper sleeper;
+    if (holdLost) {
+      try {
+        job.SaveLines(TTypesToWrite::AllTypes);
+        ADD_FAILURE() << "the save went through";
+      } catch (const KvJobHoldLostError& error) {
+        EXPECT_EQ(error.Message(), JobHoldLostText("Beams"));
+      }
+      std::map<std::string, std::string> filesAfter;
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        filesAfter[entry.path().filename().string()] = test::ReadFileBytes(entry.path().string());
+      EXPECT_EQ(filesAfter, filesBefore);
+      EXPECT_EQ(job.UnsavedChangeCount(), 1);
+    } else {
+      job.SaveLines(TTypesToWrite::AllTypes);
+      EXPECT_EQ(job.UnsavedChangeCount(), 0);
+      EXPECT_TRUE(JobIsLocked(root.Path(), 7, 12));
+    }
+    EXPECT_EQ(sleeper.Count(), 0) << "the save waited";
+    TMaterialList loaded;
+    int count = -1;
+    TMaterialLineCount counts{};
+    LoadJobMaterialFiles(root.Path(), 7, 12, loaded, count, counts);
+    if (holdLost) {
+      EXPECT_EQ(job.MaterialList(), ours);
+      EXPECT_EQ(loaded, saved);
+    } else {
+      EXPECT_EQ(loaded, job.MaterialList());
+      EXPECT_EQ(loaded.size(), ours.size());
+    }
+    UnlockJob(job.FolderAndJobSlots[kOpenJobSlot], job.JobLockFiles[kOpenJobSlot]);
+  }
 }
 
 // A view that follows only wholesale changes hears every change as one, so

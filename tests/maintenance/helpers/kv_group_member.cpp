@@ -89,9 +89,10 @@ std::string CreateJob(const std::string& root, int folder, const std::string& na
   if (kv::ReadJobDirectory(held.File(), root, folder, jobs, used, free, true) != kv::kFileOpenDone)
     throw kv::KvError("the job list cannot be read");
   kv::FileVariable lock;
+  kv::HeldLockFileMark mark;
   int job = 0;
   if (kv::EnterNewJob(
-          root, held, jobs, folder, name, [] { return 'E'; }, lock, job)
+          root, held, jobs, folder, name, [] { return 'E'; }, lock, mark, job)
           .Refused())
     throw kv::KvError("the job was refused");
   SaveLines(root, folder, job, kv::test::SampleJobLines());

@@ -221,6 +221,7 @@ int CreateJob(int folder, const std::string& name) {
     return 1;
   }
   kv::FileVariable lock;
+  kv::HeldLockFileMark mark;
   int jobNumber = 0;
   const auto ask = [] {
     Say("asked");
@@ -228,7 +229,7 @@ int CreateJob(int folder, const std::string& name) {
     std::getline(std::cin, ignored);
     return 'M';
   };
-  if (kv::EnterNewJob(dataRoot, held, jobs, folder, name, ask, lock, jobNumber).Refused()) {
+  if (kv::EnterNewJob(dataRoot, held, jobs, folder, name, ask, lock, mark, jobNumber).Refused()) {
     Say("failed");
     return 1;
   }
