@@ -87,12 +87,12 @@ class HoldLostBeforeTheSwap : public testing::Test {
   }
 
   // Runs run with the other computer's act put where the run stands with its
-  // copy moved beside the folder, at its next listing (its look for jobs
-  // held, the last step before its swap; the move itself lists nothing): the first
-  // client's connections are ended there, and once the server let go of the
-  // restore lock, the other computer does what the row says. stagingName is
-  // the run's staging folder, which the other computer's own run of the
-  // same kind makes anew; that run's hold is kept in theirLock.
+  // copy moved beside the folder, at its next listing: its look for jobs
+  // held, the last step before its swap. The first client's connections are
+  // ended there, and once the server let go of the restore lock, the other
+  // computer does what the row says. stagingName is the run's staging
+  // folder, which the other computer's own run of the same kind makes anew;
+  // that run's hold is kept in theirLock.
   static void RunWithHoldLostBeforeTheSwap(const std::string& tree, Meanwhile meanwhile,
                                            const std::string& stagingName, const std::function<void()>& run,
                                            FileVariable& theirLock) {
@@ -100,9 +100,9 @@ class HoldLostBeforeTheSwap : public testing::Test {
         tree + "/Data/" + fs::path(FolderRestoreLockPath("", kFolder)).filename().string();
     bool handedOver = false;
     const auto act = [&](const std::string&) {
-      // The other computer's calls pass here too.
-      // Where the place takes no rename flags, the move claims the name
-      // first: the copy has moved once it is no longer in the staging folder.
+      // The other computer's calls pass here too. The move claims the name
+      // first (a share takes no rename flags): the copy has moved once it is
+      // no longer in the staging folder.
       if (handedOver || !fs::exists(UpgradedFolderPath(OnServer(tree), kFolder)) ||
           fs::exists(OnServer(tree) + "/Data/" + stagingName + "/Data/Data_0007"))
         return;
@@ -135,8 +135,9 @@ class HoldLostBeforeTheSwap : public testing::Test {
     const std::string lockWithin =
         tree + "/Data/" + fs::path(FolderRestoreLockPath("", kFolder)).filename().string();
     if (meanwhile == Meanwhile::BeginsItsOwnRun) {
-      EXPECT_EQ(ReadFileBytes(OnServer(tree) + "/Data/" + stagingName + "/Data/Data_0007/Theirs.Txt"),
-                "theirs\r\n");
+      const std::string theirs = OnServer(tree) + "/Data/" + stagingName + "/Data/Data_0007/Theirs.Txt";
+      EXPECT_TRUE(fs::exists(theirs) && ReadFileBytes(theirs) == "theirs\r\n")
+          << "the other computer's staging folder was deleted or changed";
       EXPECT_TRUE(theirLock.IsOpen());
       EXPECT_TRUE(ServerHasOpen(lockWithin)) << "the other computer's hold was let go";
       UnlockFolderRestore(theirLock);
