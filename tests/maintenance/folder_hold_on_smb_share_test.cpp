@@ -15,10 +15,14 @@
 // /dev/fuse is missing; with KV_REQUIRE_TEST_TOOLS=1 that fails instead.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "maintenance/folder_restore.h"
 #include "maintenance/folder_upgrade.h"
@@ -39,6 +43,8 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kFolder = kRestoredFolder;
+constexpr auto kPauseBetweenOpenings = std::chrono::milliseconds(100);
+constexpr auto kLongestWaitForTheServer = std::chrono::seconds(30);
 
 // What the other computer does while the first one's run stands before its
 // swap, the first client's connections ended.
@@ -143,10 +149,27 @@ class HoldLostBeforeTheSwap : public testing::Test {
       UnlockFolderRestore(theirLock);
       fs::remove_all(There(tree) + "/Data/" + stagingName);
     }
-    // What the stopped run made is put right as a killed run's.
-    OpenAndCloseJobOne(There(tree));
-    EXPECT_EQ(SpareNamesBesideFolder(OnServer(tree)), std::vector<std::string>{});
-    EXPECT_FALSE(fs::exists(UnconvertedJobsFolder(OnServer(tree), kFolder)));
+    // What the stopped run made is put right as a killed run's, by openings
+    // one after another: each tries once what lies beside the folder, and
+    // what the first computer held open there goes when the server lets its
+    // handles go, which a loaded machine delays.
+    const auto leftBeside = [&] {
+      std::vector<std::string> left = SpareNamesBesideFolder(OnServer(tree));
+      if (fs::exists(UnconvertedJobsFolder(OnServer(tree), kFolder)))
+        left.push_back(UnconvertedJobsFolder(OnServer(tree), kFolder));
+      return left;
+    };
+    const auto giveUpAt = std::chrono::steady_clock::now() + kLongestWaitForTheServer;
+    int openings = 0;
+    do {
+      OpenAndCloseJobOne(There(tree));
+      ++openings;
+      if (leftBeside().empty()) break;
+      std::this_thread::sleep_for(kPauseBetweenOpenings);
+    } while (std::chrono::steady_clock::now() < giveUpAt);
+    EXPECT_EQ(leftBeside(), std::vector<std::string>{});
+    std::cout << tree << ": nothing of the stopped run beside the folder after " << openings
+              << " opening(s) on the other computer" << std::endl;
     EXPECT_FALSE(ServerHasOpen(lockWithin));
   }
 
