@@ -72,10 +72,10 @@ std::string FolderHoldLostText(FolderRun run, const std::string& folder) {
   const bool restore = run == FolderRun::Restore;
   const std::string what = restore ? "restore" : "upgrade";
   return "This " + what + " stopped before it changed the folder " + folder +
-         ": its hold of the folder was " +
-         "lost on the network share, and another computer may have put right what the " + what +
-         " had made beside the folder. Nothing was changed in the folder." + DoubleLineBreak + "The " + what +
-         " can be run again.";
+         ": its hold of the folder was lost on the network share, and another computer may have put right "
+         "what the " +
+         what + " had made beside the folder. Nothing was changed in the folder." + DoubleLineBreak + "The " +
+         what + " can be run again.";
 }
 
 namespace {
