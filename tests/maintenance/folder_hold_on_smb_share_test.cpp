@@ -36,7 +36,7 @@
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
-#include "support/shop_users.h"
+#include "support/shop_share_suite.h"
 #include "support/smb_share.h"
 
 namespace kv::test {
@@ -66,28 +66,9 @@ constexpr Row kRows[] = {
     {"the other computer began its own run", Meanwhile::BeginsItsOwnRun},
 };
 
-// One share for every row, set up for a shop's group as README step 2 does:
-// each set-up costs seconds.
-class HoldLostBeforeTheSwap : public testing::Test {
+// One share for every row: each set-up costs seconds.
+class HoldLostBeforeTheSwap : public ShopShareSuite {
  protected:
-  static void SetUpTestSuite() {
-    if (!ShopUsers::Unavailable().empty()) return;
-    users_ = new ShopUsers();
-    if (users_->Made())
-      share_ = new SmbShare(SmbShare::ShopSettings{users_->Group(), users_->First(), users_->Second()});
-  }
-  static void TearDownTestSuite() {
-    delete share_;
-    share_ = nullptr;
-    delete users_;
-    users_ = nullptr;
-  }
-  void SetUp() override {
-    if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
-    ASSERT_TRUE(users_ && users_->Made());
-    if (!share_->Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share_->Reason());
-  }
-
   // A data tree of the row's own, as the first computer, the second one and
   // the server see it.
   static std::string Here(const std::string& tree) { return share_->Path() + "/" + tree; }
@@ -184,13 +165,8 @@ class HoldLostBeforeTheSwap : public testing::Test {
     EXPECT_FALSE(ServerHasOpen(lockWithin));
   }
 
-  static ShopUsers* users_;
-  static SmbShare* share_;
   FakeSleeper sleeper_;
 };
-
-ShopUsers* HoldLostBeforeTheSwap::users_ = nullptr;
-SmbShare* HoldLostBeforeTheSwap::share_ = nullptr;
 
 TEST_F(HoldLostBeforeTheSwap, ARestoreFinishesWhenItsHoldIsTakenAgainAndStopsWhenAnotherComputerFoundItFree) {
   int rows = 0;
