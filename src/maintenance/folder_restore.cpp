@@ -24,6 +24,7 @@
 #include "shared/file_variable.h"
 #include "shared/folder_flush.h"
 #include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
 #include "shared/string_routines.h"
@@ -102,9 +103,12 @@ bool IsCancelled(const RestoreControl& control) {
   return control.Cancel != nullptr && control.Cancel->load();
 }
 
-// What the restore made beside a folder it did not replace.
-void RemoveUnswappedCopies(const std::string& dataRoot, int folderNumber) {
+// What the restore made beside a folder it did not replace, while its hold
+// of the folder stands: lost, it may be another run's by now.
+void RemoveUnswappedCopies(const std::string& dataRoot, int folderNumber, FileVariable& restoreLock,
+                           const HeldLockFileMark& mark) {
   try {
+    if (!HeldLockFileStands(restoreLock, mark)) return;
     DeleteFolderBesideFolder(dataRoot, UpgradedFolderPath(dataRoot, folderNumber));
     EndFolderSwap(dataRoot, folderNumber);
     DeleteFolderBesideFolder(dataRoot, FolderRestoreStagingRoot(dataRoot, folderNumber));
@@ -240,6 +244,12 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
   // Held for the whole restore: an opening of a job removes a staging folder
   // only while nobody holds it.
   FileVariable restoreLock(FileKind::Untyped);
+  // Asked before each step after which another computer's opening could
+  // settle the folder under this restore: a share's client may let go of the
+  // lock without a word (shared/lock_file_hold.h). Once lost, the lock file
+  // is let go of, and nothing beside the folder is deleted.
+  HeldLockFileMark restoreMark;
+  const auto holdStands = [&] { return HeldLockFileStands(restoreLock, restoreMark); };
   const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
   try {
     if (!LockFolderRestore(dataRoot, folderNumber, restoreLock)) {
@@ -247,6 +257,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
       outcome.Details = FolderRestoreLockHeldText();
       return outcome;
     }
+    restoreMark = MarkOfHeldLockFile(restoreLock);
     ClearLeftovers(dataRoot, folderNumber, setAside);
     opened = std::make_unique<OpenedDataFolder>(dataRoot, folderNumber);
     FileVariable listFile(FileKind::Untyped);
@@ -323,7 +334,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
       for (std::string& message : outcome.Upgrade.Messages) message = staging->Named(message);
     }
     if (!whole || IsCancelled(control)) {
-      DeleteFolderBesideFolder(dataRoot, stagingRoot);
+      if (holdStands()) DeleteFolderBesideFolder(dataRoot, stagingRoot);
       outcome.Result = RestoreResult::Cancelled;
       return outcome;
     }
@@ -340,8 +351,10 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
 
     try {
       if (refuseForJobs(readJobList(jobList, true))) {
-        DeleteFolderBesideFolder(dataRoot, complete);
-        DeleteFolderBesideFolder(dataRoot, stagingRoot);
+        if (holdStands()) {
+          DeleteFolderBesideFolder(dataRoot, complete);
+          DeleteFolderBesideFolder(dataRoot, stagingRoot);
+        }
         return outcome;
       }
     } catch (const KvFolderMovedError& e) {
@@ -349,6 +362,14 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
       // or opening to remove: its names may now lead elsewhere too.
       outcome.Result = RestoreResult::Failed;
       outcome.Details = stoppedText(e, true);
+      return outcome;
+    }
+    // The last look before the swap: a hold lost by now stops the restore
+    // with the folder as it was, and what it made beside the folder is left
+    // as a killed restore's, for whoever opens a job of the folder next.
+    if (!holdStands()) {
+      outcome.Result = RestoreResult::Failed;
+      outcome.Details = FolderHoldLostText(FolderRun::Restore, live);
       return outcome;
     }
     oldFolder = FolderStatus(live);
@@ -359,7 +380,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
     outcome.Details = stoppedStaging(e);
     return outcome;
   } catch (const std::exception& e) {
-    RemoveUnswappedCopies(dataRoot, folderNumber);
+    RemoveUnswappedCopies(dataRoot, folderNumber, restoreLock, restoreMark);
     outcome.Result = RestoreResult::Failed;
     // What the restore reached through the staging root, named.
     outcome.Details = staging ? staging->Named(e.what()) : std::string(e.what());
@@ -391,7 +412,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
     // names hold decides what the user is told.
     const SwapLook look = LookAfterFailedSwap(dataRoot, folderNumber, oldFolder, restored, "restored");
     if (look.State == SwapState::NotMade) {
-      RemoveUnswappedCopies(dataRoot, folderNumber);
+      RemoveUnswappedCopies(dataRoot, folderNumber, restoreLock, restoreMark);
       outcome.Result = RestoreResult::Failed;
       outcome.Details = e.what();
       return outcome;
@@ -407,15 +428,24 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
   }
   CloseFileIgnoringErrors(jobList);
 
-  bool jobsMoved = true;
+  // The folder is restored. What lies beside it is moved or removed only
+  // while the hold stands: lost, it stays as after a restore killed here,
+  // for the next opening of a job of the folder to put right.
+  bool held = false;
   try {
-    MoveJobsSetAside(dataRoot, folderNumber, folderName, outcome.Upgrade);
+    held = holdStands();
   } catch (const std::exception&) {
-    // They stay in the staging root, and the messages say where.
+  }
+  bool jobsMoved = held;
+  try {
+    if (held) MoveJobsSetAside(dataRoot, folderNumber, folderName, outcome.Upgrade);
+  } catch (const std::exception&) {
     jobsMoved = false;
+  }
+  // They stay in the staging root, and the messages say where.
+  if (!jobsMoved && !outcome.Upgrade.JobsSetAside.empty())
     outcome.Upgrade.Messages.push_back("The jobs that could not be converted are kept in " + stagingRoot +
                                        ".");
-  }
   // The old folder goes only once the swap is on the disk: a power cut
   // before that may give the folder its old content back.
   try {
@@ -435,7 +465,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
   // opening or restore removes, and the user of this restore is told. The
   // swap's record goes only after the old folder: it tells them which
   // folder that is.
-  outcome.Details = RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old);
+  outcome.Details = held ? RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old) : std::string();
   try {
     if (jobsMoved) DeleteFolderBesideFolder(dataRoot, stagingRoot);
   } catch (const std::exception&) {

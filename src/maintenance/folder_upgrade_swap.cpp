@@ -13,6 +13,7 @@
 #include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
@@ -67,6 +68,16 @@ std::string RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int fol
   return ClearStagingFolder(dataRoot, FolderUpgradeStagingRoot(dataRoot, folderNumber));
 }
 
+std::string FolderHoldLostText(FolderRun run, const std::string& folder) {
+  const bool restore = run == FolderRun::Restore;
+  const std::string what = restore ? "restore" : "upgrade";
+  return "This " + what + " stopped before it changed the folder " + folder +
+         ": its hold of the folder was lost on the network share, and another computer may have put right "
+         "what the " +
+         what + " had made beside the folder. Nothing was changed in the folder." + DoubleLineBreak + "The " +
+         what + " can be run again.";
+}
+
 namespace {
 
 // The upgrade, with the system folder at dataRoot, or, when system is given,
@@ -84,6 +95,12 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   FileVariable swapLock(FileKind::Untyped);
   const ScopeExit unlockSwap([&swapLock] { UnlockFolderRestore(swapLock); });
   if (!LockFolderRestore(dataRoot, folderNumber, swapLock)) throw KvError(FolderRestoreLockHeldText());
+  // Asked before each step after which another computer's opening could
+  // settle the folder under this upgrade: a share's client may let go of the
+  // lock without a word (shared/lock_file_hold.h). Once lost, the lock file
+  // is let go of, and nothing beside the folder is deleted.
+  const HeldLockFileMark swapMark = MarkOfHeldLockFile(swapLock);
+  const auto holdStands = [&] { return HeldLockFileStands(swapLock, swapMark); };
   setAside = RecoverInterruptedFolderUpgrade(dataRoot, folderNumber);
   FolderUpgradeReport report;
   report.DataVersion = dataVersion;
@@ -136,7 +153,7 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
     // its kept files in place of the copy's.
     for (UnconvertedJob& job : report.JobsSetAside) job.Reason = staging->Named(job.Reason);
     if (report.Cancelled) {
-      DeleteFolderBesideFolder(dataRoot, stagingRoot);
+      if (holdStands()) DeleteFolderBesideFolder(dataRoot, stagingRoot);
       return report;
     }
     // The converted copy carries the mark by which its swap, and the record
@@ -167,6 +184,10 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
       // or opening to remove: its names may now lead elsewhere too.
       throw KvFolderMovedError(opened.StoppedText(e.what(), "upgrade", true));
     }
+    // The last look before the swap: a hold lost by now stops the upgrade
+    // with the folder as it was, and what it made beside the folder is left
+    // as a killed upgrade's, for whoever opens a job of the folder next.
+    if (!holdStands()) throw KvError(FolderHoldLostText(FolderRun::Upgrade, live));
     oldFolder = FolderStatus(live);
     converted = FolderStatus(upgraded);
     swapping = true;
@@ -179,13 +200,16 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
     look.State = SwapState::NotMade;
     if (swapping) look = LookAfterFailedSwap(dataRoot, folderNumber, oldFolder, converted, "converted");
     if (look.State == SwapState::NotMade) {
-      // The folder as it was, and nothing of this attempt beside it.
+      // The folder as it was, and nothing of this attempt beside it, while
+      // the hold stands: lost, what lies there may be another run's by now.
       try {
-        // Before the staging root, which holds the record of them.
-        RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
-        DeleteFolderBesideFolder(dataRoot, stagingRoot);
-        DeleteFolderBesideFolder(dataRoot, upgraded);
-        EndFolderSwap(dataRoot, folderNumber);
+        if (holdStands()) {
+          // Before the staging root, which holds the record of them.
+          RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
+          DeleteFolderBesideFolder(dataRoot, stagingRoot);
+          DeleteFolderBesideFolder(dataRoot, upgraded);
+          EndFolderSwap(dataRoot, folderNumber);
+        }
       } catch (const std::exception&) {
         // RecoverInterruptedFolderUpgrade puts it right on the next attempt.
       }
@@ -196,10 +220,11 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
     old = look.OldCopy;
   }
   // The converted folder is in place; what cannot be removed now, the next
-  // opening or upgrade removes. The record of the jobs set aside goes first:
-  // once the folder's mark is gone, nothing would show them to be the only
-  // copy.
+  // opening or upgrade removes, and so it does all of it when the hold was
+  // lost meanwhile. The record of the jobs set aside goes first: once the
+  // folder's mark is gone, nothing would show them to be the only copy.
   try {
+    if (!holdStands()) return report;
     const std::string setAside = FolderUpgradeSetAsideRecordPath(dataRoot, folderNumber);
     if (EntryNamePresent(setAside).Present()) DeleteFileVerified(setAside, true);
   } catch (const std::exception&) {

@@ -87,4 +87,12 @@ enum class FolderRun { Restore, Upgrade };
 std::string RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int folderNumber,
                                             FolderRun run = FolderRun::Upgrade);
 
+// What a restore or an upgrade of folder tells when it stopped before its
+// swap because its hold of the folder (the folder's restore lock) was lost:
+// an SMB client (smbnetfs) lets go of every file a computer holds on the
+// server when one of its calls meets another client's delete, and tells the
+// program nothing (shared/lock_file_hold.h). Another computer's opening may
+// then have put right what the run had made beside the folder.
+std::string FolderHoldLostText(FolderRun run, const std::string& folder);
+
 }  // namespace kv

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "maintenance/folder_restore.h"
 #include "maintenance/folder_upgrade_swap.h"
@@ -15,7 +18,9 @@
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "restore_race_steps.h"
+#include "shared/kv_error.h"
 #include "staged_dialog_openings.h"
+#include "store/folder_restore_lock.h"
 #include "store/job_paths.h"
 #include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
@@ -27,6 +32,19 @@ namespace kv {
 namespace {
 
 constexpr int kFolder = test::kRestoredFolder;
+
+// A folder as the disk under the view holds it, without what the view keeps
+// of a file replaced or deleted while open (.fuse_hidden...), which goes once
+// the view's client lets it go.
+test::FolderTree TreeOnDisk(const std::string& folder) {
+  test::FolderTree tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(".fuse_hidden")) continue;
+    const std::string name = std::filesystem::relative(entry.path(), folder).string();
+    tree[name] = entry.is_directory() ? "/" : test::ReadFileBytes(entry.path().string());
+  }
+  return tree;
+}
 
 class FolderSwapOnFuse : public ::testing::Test {
  protected:
@@ -124,6 +142,82 @@ TEST_F(FolderSwapOnFuse, AKilledRestoreIsPutRightByAnOpening) {
   }
   EXPECT_GT(tally.before, 0);
   EXPECT_GT(tally.after, 0);
+}
+
+// Through a view, whose place deletes open files, the restore's and the
+// upgrade's hold of the folder is its lock file as marked at the take. With
+// the copy moved beside the folder, the lock file is deleted the local way
+// (a program reaching the folder otherwise, as another computer may), or
+// every look at it fails from then on: the run stops before its swap with
+// the folder as it was and its copy left beside, as a killed run's, which
+// the next opening removes. A lost hold is told in the run's own message; a
+// look that fails is told naming the lock file.
+TEST_F(FolderSwapOnFuse, ARunWhoseHoldIsLostOrCannotBeAskedStopsBeforeItsSwap) {
+  enum class Meanwhile { LockFileDeleted, LooksFail };
+  const std::string local = GetFolderDirectory(backing_.Path(), kFolder);
+  const std::string lockPath = FolderRestoreLockPath(Root(), kFolder);
+  for (const Meanwhile meanwhile : {Meanwhile::LockFileDeleted, Meanwhile::LooksFail}) {
+    for (const FolderRun run : {FolderRun::Restore, FolderRun::Upgrade}) {
+      const bool restore = run == FolderRun::Restore;
+      SCOPED_TRACE(std::string(restore ? "restore, " : "upgrade, ") + (meanwhile == Meanwhile::LooksFail
+                                                                           ? "its looks at the lock file fail"
+                                                                           : "its lock file deleted"));
+      for (const auto& entry : std::filesystem::directory_iterator(Root()))
+        std::filesystem::remove_all(entry.path());
+      std::optional<test::RestorableFolder> folder;
+      if (restore)
+        folder.emplace(Root());
+      else
+        test::WriteVersion120Folder(Root(), kFolder);
+      const test::FolderTree before = TreeOnDisk(local);
+      const std::string staged = (restore ? FolderRestoreStagingRoot(backing_.Path(), kFolder)
+                                          : FolderUpgradeStagingRoot(backing_.Path(), kFolder)) +
+                                 "/Data/Data_0007";
+      std::string told;
+      bool done = false;
+      {
+        posix::FaultInjector calls;
+        bool handedOver = false;
+        // The look for jobs held, the last step before the swap, lists the
+        // folder once the copy has moved beside it.
+        calls.Watch(posix::Call::ListDirectory, [&](const std::string&) {
+          if (handedOver || !std::filesystem::exists(UpgradedFolderPath(backing_.Path(), kFolder)) ||
+              std::filesystem::exists(staged))
+            return;
+          handedOver = true;
+          if (meanwhile == Meanwhile::LockFileDeleted)
+            ASSERT_EQ(::unlink(FolderRestoreLockPath(backing_.Path(), kFolder).c_str()), 0);
+          else
+            calls.Fail(posix::Call::Status, EIO, 1 << 30, 0, lockPath);
+        });
+        if (restore) {
+          const RestoreOutcome outcome =
+              RestoreFolderFromArchive(folder->Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
+          done = outcome.Result == RestoreResult::Done;
+          told = outcome.Details;
+        } else {
+          try {
+            (void)UpgradeFolder(120, Root(), kFolder, "Shop");
+            done = true;
+          } catch (const KvError& e) {
+            told = e.what();
+          }
+        }
+        EXPECT_TRUE(handedOver) << "the run never stood with its copy beside the folder";
+      }
+      EXPECT_FALSE(done) << "the run swapped without its hold";
+      if (meanwhile == Meanwhile::LockFileDeleted)
+        EXPECT_EQ(told, FolderHoldLostText(run, Folder()));
+      else
+        EXPECT_NE(told.find(lockPath), std::string::npos) << told;
+      EXPECT_EQ(TreeOnDisk(local), before);
+      EXPECT_TRUE(std::filesystem::exists(UpgradedFolderPath(backing_.Path(), kFolder)))
+          << "the run deleted its copy without its hold";
+      test::OpenAndCloseJobOne(Root());
+      EXPECT_EQ(test::SpareNamesBesideFolder(backing_.Path()), std::vector<std::string>{});
+      EXPECT_EQ(TreeOnDisk(local), before);
+    }
+  }
 }
 
 }  // namespace

@@ -25,30 +25,18 @@
 #include "support/hold_taker_process.h"
 #include "support/kill_at_call.h"
 #include "support/required_tools.h"
+#include "support/shop_share_suite.h"
 #include "support/shop_users.h"
 #include "support/smb_share.h"
 
 namespace kv::test {
 namespace {
 
-class HoldOnAShopsShare : public testing::Test {
+class HoldOnAShopsShare : public ShopShareSuite {
  protected:
-  static void SetUpTestSuite() {
-    if (!ShopUsers::Unavailable().empty()) return;
-    users_ = new ShopUsers();
-    if (users_->Made())
-      share_ = new SmbShare(SmbShare::ShopSettings{users_->Group(), users_->First(), users_->Second()});
-  }
-  static void TearDownTestSuite() {
-    delete share_;
-    share_ = nullptr;
-    delete users_;
-    users_ = nullptr;
-  }
   void SetUp() override {
-    if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
-    ASSERT_TRUE(users_ && users_->Made());
-    if (!share_->Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share_->Reason());
+    ShopShareSuite::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // A folder of the case's own, as both computers see it and as the
     // server keeps it.
     folder_ = "Case" + std::to_string(++cases_);
@@ -88,15 +76,11 @@ class HoldOnAShopsShare : public testing::Test {
     return ::lstat(OnServer(name).c_str(), &st) == 0;
   }
 
-  static ShopUsers* users_;
-  static SmbShare* share_;
   static int cases_;
   std::string folder_;
   FakeSleeper sleeper_;
 };
 
-ShopUsers* HoldOnAShopsShare::users_ = nullptr;
-SmbShare* HoldOnAShopsShare::share_ = nullptr;
 int HoldOnAShopsShare::cases_ = 0;
 
 // A lock file one computer holds is held for the other computer and for

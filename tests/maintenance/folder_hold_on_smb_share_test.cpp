@@ -1,0 +1,242 @@
+// A restore and an upgrade of a folder on one computer of an SMB share
+// (README step 2's: two smbnetfs clients of one Samba share) whose client
+// lets go of the folder's restore lock while the run stands just before its
+// swap, its copy beside the folder: smbnetfs ends its connection to the
+// server when one of its calls meets another client's delete, the server
+// lets go of every file that computer held open, and the program is told
+// nothing. Here the test ends the client's real connection processes at that
+// point, as that refusal does, and the other computer then does nothing,
+// opens a job of the folder (its opening finds the lock free and puts right
+// what the run had made beside the folder), or after that opening begins its
+// own run of the same kind (it holds the lock, its staging folder made). The
+// run asks its hold before the swap: taken again, it finishes whole; lost, it
+// stops with its own message, the folder as it was, and the other computer's
+// work untouched. Skipped, with the reason, where samba, smbnetfs, root or
+// /dev/fuse is missing; with KV_REQUIRE_TEST_TOOLS=1 that fails instead.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "maintenance/folder_restore.h"
+#include "maintenance/folder_upgrade.h"
+#include "maintenance/folder_upgrade_swap.h"
+#include "old_folder_fixture.h"
+#include "platform/posix_io.h"
+#include "restorable_folder_fixture.h"
+#include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
+#include "store/folder_restore_lock.h"
+#include "store/job_paths.h"
+#include "support/fake_sleeper.h"
+#include "support/required_tools.h"
+#include "support/shop_share_suite.h"
+#include "support/smb_share.h"
+
+namespace kv::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kFolder = kRestoredFolder;
+constexpr auto kPauseBetweenOpenings = std::chrono::milliseconds(100);
+constexpr auto kLongestWaitForTheServer = std::chrono::seconds(30);
+
+// What the other computer does while the first one's run stands before its
+// swap, the first client's connections ended.
+enum class Meanwhile {
+  Nothing,
+  OpensAJob,        // its opening finds the restore lock free and puts right what it finds
+  BeginsItsOwnRun,  // after that opening, a run of the same kind: the lock held, its staging folder made
+};
+
+struct Row {
+  const char* what;
+  Meanwhile meanwhile;
+};
+
+constexpr Row kRows[] = {
+    {"nobody came", Meanwhile::Nothing},
+    {"the other computer opened a job", Meanwhile::OpensAJob},
+    {"the other computer began its own run", Meanwhile::BeginsItsOwnRun},
+};
+
+// One share for every row: each set-up costs seconds.
+class HoldLostBeforeTheSwap : public ShopShareSuite {
+ protected:
+  // A data tree of the row's own, as the first computer, the second one and
+  // the server see it.
+  static std::string Here(const std::string& tree) { return share_->Path() + "/" + tree; }
+  static std::string There(const std::string& tree) { return share_->SecondClientPath() + "/" + tree; }
+  static std::string OnServer(const std::string& tree) {
+    return std::string(SmbShare::kBase) + "/share/" + tree;
+  }
+
+  static bool ServerHasOpen(const std::string& within) {
+    std::string why;
+    const std::optional<bool> open = share_->ServerHasOpen(within, why);
+    if (!open) ADD_FAILURE() << why;
+    return open.value_or(false);
+  }
+
+  // Runs run with the other computer's act put where the run stands with its
+  // copy moved beside the folder, at its next listing: its look for jobs
+  // held, the last step before its swap. The first client's connections are
+  // ended there, and once the server let go of the restore lock, the other
+  // computer does what the row says. stagingName is the run's staging
+  // folder, which the other computer's own run of the same kind makes anew;
+  // that run's hold is kept in theirLock.
+  static void RunWithHoldLostBeforeTheSwap(const std::string& tree, Meanwhile meanwhile,
+                                           const std::string& stagingName, const std::function<void()>& run,
+                                           FileVariable& theirLock) {
+    const std::string lockWithin =
+        tree + "/Data/" + fs::path(FolderRestoreLockPath("", kFolder)).filename().string();
+    bool handedOver = false;
+    const auto act = [&](const std::string&) {
+      // The other computer's calls pass here too. The move claims the name
+      // first (a share takes no rename flags): the copy has moved once it is
+      // no longer in the staging folder.
+      if (handedOver || !fs::exists(UpgradedFolderPath(OnServer(tree), kFolder)) ||
+          fs::exists(OnServer(tree) + "/Data/" + stagingName + "/Data/Data_0007"))
+        return;
+      handedOver = true;
+      ASSERT_TRUE(ServerHasOpen(lockWithin));
+      ASSERT_GT(share_->EndFirstClientsConnections(), 0);
+      bool letGo = false;
+      for (int look = 0; look < 500 && !letGo; ++look) letGo = !ServerHasOpen(lockWithin);
+      ASSERT_TRUE(letGo) << "the server kept the restore lock open";
+      if (meanwhile == Meanwhile::Nothing) return;
+      OpenAndCloseJobOne(There(tree));
+      if (meanwhile == Meanwhile::OpensAJob) return;
+      ASSERT_TRUE(LockFolderRestore(There(tree), kFolder, theirLock));
+      fs::create_directories(There(tree) + "/Data/" + stagingName + "/Data/Data_0007");
+      WriteFileBytes(There(tree) + "/Data/" + stagingName + "/Data/Data_0007/Theirs.Txt", "theirs\r\n");
+    };
+    {
+      posix::FaultInjector calls;
+      calls.Watch(posix::Call::ListDirectory, act);
+      run();
+    }
+    EXPECT_TRUE(handedOver) << "the run never stood with its copy beside the folder";
+  }
+
+  // What a lost row leaves: the other computer's run untouched and holding
+  // the lock, or, once the other computer opened a job again, nothing beside
+  // the folder.
+  static void ExpectTheOtherComputersWorkKept(const std::string& tree, Meanwhile meanwhile,
+                                              const std::string& stagingName, FileVariable& theirLock) {
+    const std::string lockWithin =
+        tree + "/Data/" + fs::path(FolderRestoreLockPath("", kFolder)).filename().string();
+    if (meanwhile == Meanwhile::BeginsItsOwnRun) {
+      const std::string theirs = OnServer(tree) + "/Data/" + stagingName + "/Data/Data_0007/Theirs.Txt";
+      EXPECT_TRUE(fs::exists(theirs) && ReadFileBytes(theirs) == "theirs\r\n")
+          << "the other computer's staging folder was deleted or changed";
+      EXPECT_TRUE(theirLock.IsOpen());
+      EXPECT_TRUE(ServerHasOpen(lockWithin)) << "the other computer's hold was let go";
+      UnlockFolderRestore(theirLock);
+      fs::remove_all(There(tree) + "/Data/" + stagingName);
+    }
+    // What the stopped run made is put right as a killed run's, by openings
+    // one after another: each tries once what lies beside the folder, and
+    // what the first computer held open there goes when the server lets its
+    // handles go, which a loaded machine delays.
+    const auto leftBeside = [&] {
+      std::vector<std::string> left = SpareNamesBesideFolder(OnServer(tree));
+      if (fs::exists(UnconvertedJobsFolder(OnServer(tree), kFolder)))
+        left.push_back(UnconvertedJobsFolder(OnServer(tree), kFolder));
+      return left;
+    };
+    const auto giveUpAt = std::chrono::steady_clock::now() + kLongestWaitForTheServer;
+    int openings = 0;
+    do {
+      OpenAndCloseJobOne(There(tree));
+      ++openings;
+      if (leftBeside().empty()) break;
+      std::this_thread::sleep_for(kPauseBetweenOpenings);
+    } while (std::chrono::steady_clock::now() < giveUpAt);
+    EXPECT_EQ(leftBeside(), std::vector<std::string>{});
+    std::cout << tree << ": nothing of the stopped run beside the folder after " << openings
+              << " opening(s) on the other computer" << std::endl;
+    EXPECT_FALSE(ServerHasOpen(lockWithin));
+  }
+
+  FakeSleeper sleeper_;
+};
+
+TEST_F(HoldLostBeforeTheSwap, ARestoreFinishesWhenItsHoldIsTakenAgainAndStopsWhenAnotherComputerFoundItFree) {
+  int rows = 0;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    const std::string tree = "Restore" + std::to_string(++rows);
+    const RestorableFolder folder(Here(tree));
+    const std::string stagingName = fs::path(FolderRestoreStagingRoot("", kFolder)).filename().string();
+    FileVariable theirLock;
+    RestoreOutcome outcome;
+    RunWithHoldLostBeforeTheSwap(
+        tree, row.meanwhile, stagingName,
+        [&] {
+          outcome =
+              RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Here(tree), kFolder, "Shop");
+        },
+        theirLock);
+    const FolderTree now = Unmarked(TreeOf(GetFolderDirectory(OnServer(tree), kFolder)));
+    if (row.meanwhile == Meanwhile::Nothing) {
+      EXPECT_EQ(outcome.Result, RestoreResult::Done) << outcome.Details;
+      EXPECT_EQ(now, folder.Restored());
+      EXPECT_EQ(SpareNamesBesideFolder(OnServer(tree)), std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(outcome.Result, RestoreResult::Failed);
+    EXPECT_EQ(outcome.Details,
+              FolderHoldLostText(FolderRun::Restore, GetFolderDirectory(Here(tree), kFolder)));
+    EXPECT_EQ(now, folder.Old());
+    ExpectTheOtherComputersWorkKept(tree, row.meanwhile, stagingName, theirLock);
+    EXPECT_EQ(Unmarked(TreeOf(GetFolderDirectory(OnServer(tree), kFolder))), folder.Old());
+  }
+}
+
+TEST_F(HoldLostBeforeTheSwap,
+       AnUpgradeFinishesWhenItsHoldIsTakenAgainAndStopsWhenAnotherComputerFoundItFree) {
+  int rows = 0;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    const std::string tree = "Upgrade" + std::to_string(++rows);
+    WriteVersion120Folder(Here(tree), kFolder);
+    const auto before = FolderSnapshot(GetFolderDirectory(OnServer(tree), kFolder));
+    const std::string stagingName = fs::path(FolderUpgradeStagingRoot("", kFolder)).filename().string();
+    FileVariable theirLock;
+    std::optional<FolderUpgradeReport> report;
+    std::string failure;
+    RunWithHoldLostBeforeTheSwap(
+        tree, row.meanwhile, stagingName,
+        [&] {
+          try {
+            report = UpgradeFolder(120, Here(tree), kFolder, "Shop");
+          } catch (const KvError& e) {
+            failure = e.what();
+          }
+        },
+        theirLock);
+    if (row.meanwhile == Meanwhile::Nothing) {
+      ASSERT_TRUE(report) << failure;
+      EXPECT_EQ(report->ConvertedJobs, 2);
+      EXPECT_EQ(report->JobsSetAside.size(), 1U);
+      EXPECT_TRUE(FolderCarriesCurrentLayoutMark(OnServer(tree), kFolder));
+      EXPECT_EQ(SpareNamesBesideFolder(OnServer(tree)), std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_FALSE(report) << "the upgrade said done";
+    EXPECT_EQ(failure, FolderHoldLostText(FolderRun::Upgrade, GetFolderDirectory(Here(tree), kFolder)));
+    EXPECT_EQ(FolderSnapshot(GetFolderDirectory(OnServer(tree), kFolder)), before);
+    ExpectTheOtherComputersWorkKept(tree, row.meanwhile, stagingName, theirLock);
+    EXPECT_EQ(FolderSnapshot(GetFolderDirectory(OnServer(tree), kFolder)), before);
+  }
+}
+
+}  // namespace
+}  // namespace kv::test
