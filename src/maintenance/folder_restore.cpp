@@ -234,7 +234,7 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
 
   // Held for the whole restore: an opening of a job removes a staging folder
   // only while nobody holds it.
-  FileVariable restoreLock(FileKind::Untyped);
+  FolderRestoreLock restoreLock;
   // Where staging folders of other users were moved aside, for the user once
   // the restore is done.
   std::string setAside;
@@ -349,8 +349,8 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       outcome.Details = stoppedText(e, true);
       return outcome;
     }
-    oldFolder = FolderStatus(live);
-    restored = FolderStatus(complete);
+    oldFolder = FolderStatus(dataRoot, live);
+    restored = FolderStatus(dataRoot, complete);
   } catch (const KvFolderMovedError& e) {
     // Nothing is deleted by names that may now lead elsewhere.
     outcome.Result = RestoreResult::Failed;
@@ -378,8 +378,8 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       // another computer. A restore there can damage a job that another
       // computer has open.
       const bool refusedForAnOpenFile = e.ErrorCode() == EACCES || e.ErrorCode() == EBUSY;
-      if (!refusedForAnOpenFile || !jobList.IsOpen() || !NameHoldsFolder(live, oldFolder) ||
-          !NameHoldsFolder(complete, restored))
+      if (!refusedForAnOpenFile || !jobList.IsOpen() || !NameHoldsFolder(dataRoot, live, oldFolder) ||
+          !NameHoldsFolder(dataRoot, complete, restored))
         throw;
       CloseFileIgnoringErrors(jobList);
       old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark);

@@ -79,7 +79,7 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   const auto named = [system](const std::string& text) { return system ? system->NamedByPath(text) : text; };
   // An opening of a job finishes or undoes a swap it finds cut short, and
   // removes a spare copy beside the folder, unless this lock is held.
-  FileVariable swapLock(FileKind::Untyped);
+  FolderRestoreLock swapLock;
   const ScopeExit unlockSwap([&swapLock] { UnlockFolderRestore(swapLock); });
   if (!LockFolderRestore(dataRoot, folderNumber, swapLock)) throw KvError(FolderRestoreLockHeldText());
   const std::string setAside = RecoverInterruptedFolderUpgrade(dataRoot, folderNumber);
@@ -165,8 +165,8 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
       // or opening to remove: its names may now lead elsewhere too.
       throw KvFolderMovedError(opened.StoppedText(e.what(), "upgrade", true));
     }
-    oldFolder = FolderStatus(live);
-    converted = FolderStatus(upgraded);
+    oldFolder = FolderStatus(dataRoot, live);
+    converted = FolderStatus(dataRoot, upgraded);
     swapping = true;
     old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark);
   } catch (const std::exception& e) {

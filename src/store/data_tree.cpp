@@ -136,7 +136,7 @@ void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
   // What a restore or an upgrade of an earlier folder of the slot left beside
   // it goes first, under the folder's restore lock: it would keep every job
   // of the new folder from opening.
-  FileVariable restoreLock(FileKind::Untyped);
+  FolderRestoreLock restoreLock;
   const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
   bool present = false;
   try {

@@ -2,7 +2,11 @@
 
 #include <cerrno>
 
+#include "platform/posix_io.h"
+#include "shared/blank_line.h"
+#include "shared/call_failure.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/lock_file_hold.h"
@@ -12,6 +16,7 @@
 #include "shared/share_locks.h"
 #include "shared/share_mode.h"
 #include "store/folder_swap.h"
+#include "store/folder_swap_steps.h"
 #include "store/job_paths.h"
 #include "store/jobs_set_aside_record.h"
 #include "store/lock_file_try.h"
@@ -20,14 +25,53 @@
 namespace kv {
 namespace {
 
-// Whether the path names anything; a look that fails counts as there, so
-// that the lock is taken and nothing is decided from that look.
-bool MayBeThere(const std::string& path) {
+// The path below the opened folder of folders, which it must lie in.
+std::string RelativeBelow(const OpenedFolder& folders, const std::string& path) {
+  const std::string prefix = folders.Path() + "/";
+  if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size())
+    throw KvError("The folder " + path + " does not lie in " + folders.Path() + ".");
+  return path.substr(prefix.size());
+}
+
+// What stands at path, below the opened folder of folders, reached with no
+// link followed at any part: a part on the way that is missing or no folder
+// (a link, a file) leaves nothing there. A look that fails otherwise raises.
+NameLook LookBelow(const OpenedFolder& folders, const std::string& path) {
+  const std::string relative = RelativeBelow(folders, path);
+  const std::size_t slash = relative.rfind('/');
+  if (slash == std::string::npos) return LookUpNameAt(folders.Descriptor(), relative, path);
+  const posix::Result holder = posix::OpenBeneath(folders.Descriptor(), relative.substr(0, slash),
+                                                  posix::kOpenPathOnly | posix::kOpenDirectory);
+  if (!holder.Ok()) {
+    if (LookTakesAsAbsent(ClassifyCallFailure(holder.error))) return NameLook::NotFound();
+    throw KvInOutError(FileLookFailedText(path) + "\r\n" + posix::ErrorText(holder.error), holder.error);
+  }
+  const int fd = static_cast<int>(holder.value);
+  const ScopeExit closer([fd] { posix::Close(fd); });
+  return LookUpNameAt(fd, relative.substr(slash + 1), path);
+}
+
+// Whether the name in the opened folder of folders names anything; a look
+// that fails counts as there, so that the lock is taken and nothing is
+// decided from that look.
+bool MayBeThere(const OpenedFolder& folders, const std::string& path) {
   try {
-    return EntryNamePresent(path).Present();
+    return LookBelow(folders, path).Present();
   } catch (const KvError&) {
     return true;
   }
+}
+
+// Whether nothing at all stands at the name of the data tree's folder of
+// folders (or of the system folder above it): no restore of the folder has
+// left anything there, nor holds a lock in it. Looked at first, so that an
+// opening of a missing folder never waits as for a failure that may pass;
+// a link there is something, which the opening then refuses.
+bool NoFoldersFolder(const std::string& dataRoot, int folderNumber) {
+  std::string folders;
+  bool noParent = false;
+  SplitParentFolder(FolderRestoreStagingRoot(dataRoot, folderNumber), folders, noParent);
+  return LookUpName(folders, false).Absent();
 }
 
 }  // namespace
@@ -41,43 +85,91 @@ std::string FolderRestoreLockHeldText() {
          "earlier restore or upgrade left is being put right. Please try again later.";
 }
 
-bool FolderRestoreLockHeld(const std::string& dataRoot, int folderNumber) {
-  // Through the hold's own probe: a restore on another computer of a share
-  // whose client keeps byte-range locks to itself holds it all the same.
-  return LockFileHolder(FolderRestoreLockPath(dataRoot, folderNumber)).Held();
-}
+FolderRestoreLock::~FolderRestoreLock() { Release(); }
 
-bool LockFolderRestore(const std::string& dataRoot, int folderNumber, FileVariable& lockFile) {
-  const std::string path = FolderRestoreLockPath(dataRoot, folderNumber);
+bool FolderRestoreLock::Take(std::shared_ptr<const OpenedFoldersFolder> folders, const std::string& dataRoot,
+                             int folderNumber, bool waitWhileHeld) {
+  Release();
+  const OpenedFolder& data = folders->folders;
+  RaiseUnlessOpened(data, "Nothing was changed.");
+  const std::string shown = FolderRestoreLockPath(dataRoot, folderNumber);
+  name_ = FileNameOfPath(shown);
   const RetryPolicy policy = CurrentRetryPolicy();
-  for (int attempt = 1; attempt <= policy.probes; ++attempt) {
-    if (TryLockFile(path, lockFile)) return true;
-    if (attempt < policy.probes) {
+  const int attempts = waitWhileHeld ? policy.probes : 1;
+  bool taken = false;
+  for (int attempt = 1; attempt <= attempts && !taken; ++attempt) {
+    taken = TryLockFileAt(data.Descriptor(), name_, shown, file_);
+    if (!taken && attempt < attempts) {
       RetryPause(policy.probePauseMs);
       if (RetryStopRequested()) break;
     }
   }
-  return false;
+  if (!taken) return false;
+  folders_ = std::move(folders);
+  // Taken in the folder as opened: once another member has moved it from
+  // its name, the run would go on in whatever stands there now.
+  try {
+    data.StopUnlessAtItsName();
+  } catch (const KvFolderMovedError& e) {
+    Release();
+    throw KvFolderMovedError(std::string(e.what()) + " Nothing was changed.");
+  } catch (const KvError&) {
+    Release();
+    throw;
+  }
+  return true;
 }
 
-void UnlockFolderRestore(FileVariable& lockFile) {
-  if (lockFile.IsOpen()) ReleaseLockFile(lockFile);
+void FolderRestoreLock::Release() {
+  if (folders_ && file_.IsOpen()) ReleaseLockFileAt(folders_->folders.Descriptor(), name_, file_);
+  CloseFileIgnoringErrors(file_);
+  folders_.reset();
 }
+
+bool LockFolderRestore(const std::string& dataRoot, int folderNumber, FolderRestoreLock& lock) {
+  return lock.Take(std::make_shared<const OpenedFoldersFolder>(dataRoot), dataRoot, folderNumber, true);
+}
+
+bool FolderRestoreLockHeld(const std::string& dataRoot, int folderNumber) {
+  const std::string shown = FolderRestoreLockPath(dataRoot, folderNumber);
+  if (NoFoldersFolder(dataRoot, folderNumber)) return false;
+  const OpenedFoldersFolder opened(dataRoot);
+  if (!opened.folders.Opened()) {
+    try {
+      RaiseUnlessOpened(opened.folders, "");
+    } catch (const KvError& e) {
+      throw KvInOutError(HolderProbeFailedText(shown) + kBlankLine + e.what(), opened.folders.OpenError());
+    }
+  }
+  // Through the hold's own probe: a restore on another computer of a share
+  // whose client keeps byte-range locks to itself holds it all the same.
+  return LockFileHolderAt(opened.folders.Descriptor(), FileNameOfPath(shown), shown).Held();
+}
+
+void UnlockFolderRestore(FolderRestoreLock& lock) { lock.Release(); }
 
 void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber) {
+  if (NoFoldersFolder(dataRoot, folderNumber)) return;
+  const auto opened = std::make_shared<const OpenedFoldersFolder>(dataRoot);
+  const OpenedFolder& folders = opened->folders;
+  // Nothing at all, or no folder (a link a member put there), at the name
+  // of the system folder or of the folder of folders: nothing of a restore
+  // lies in it that this opening may reach.
+  if (!folders.Opened() && folders.OpenFailedForMove()) return;
+  RaiseUnlessOpened(folders, "Nothing was changed.");
   const std::string staging = FolderRestoreStagingRoot(dataRoot, folderNumber);
-  const std::string lockPath = FolderRestoreLockPath(dataRoot, folderNumber);
   const std::string upgradeStaging = FolderUpgradeStagingRoot(dataRoot, folderNumber);
   // Most openings find none of these and leave the lock file unmade.
-  if (!MayBeThere(staging) && !MayBeThere(lockPath) && !MayBeThere(upgradeStaging) &&
-      !MayBeThere(UpgradedFolderPath(dataRoot, folderNumber)) &&
-      !MayBeThere(ReplacedFolderPath(dataRoot, folderNumber)) &&
-      !MayBeThere(FolderSwapRecordPath(dataRoot, folderNumber)))
-    return;
-  FileVariable lockFile(FileKind::Untyped);
+  bool anything = false;
+  for (const std::string& path :
+       {staging, FolderRestoreLockPath(dataRoot, folderNumber), upgradeStaging,
+        UpgradedFolderPath(dataRoot, folderNumber), ReplacedFolderPath(dataRoot, folderNumber),
+        FolderSwapRecordPath(dataRoot, folderNumber)})
+    anything = anything || MayBeThere(folders, path);
+  if (!anything) return;
+  FolderRestoreLock lock;
   // A restore or upgrade that runs holds the lock: these are its work.
-  if (!TryLockFile(lockPath, lockFile)) return;
-  const ScopeExit unlock([&lockFile] { UnlockFolderRestore(lockFile); });
+  if (!lock.Take(opened, dataRoot, folderNumber, false)) return;
   // A swap that cannot be settled leaves the folder unfit to open: raised.
   // A spare copy that stays does not: the folder in place serves, and the
   // next opening tries again. Once the folder is whole, what lies beside it
@@ -91,11 +183,14 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
     // keeps nothing this user was sent to fetch, and it goes aside.
     bool keepsJobs = false;
     try {
-      keepsJobs = FolderNamePresent(staging).Present() &&
-                  EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber)).Present();
+      keepsJobs = LookBelow(folders, staging).IsFolder() &&
+                  LookBelow(folders, UnconvertedJobsFolder(staging, folderNumber)).Present();
     } catch (const KvError& e) {
       if (!RefusedForRights(e)) throw;
     }
+    // Decided from the folder as opened: cleared only while it stands at
+    // its name.
+    folders.StopUnlessAtItsName();
     if (!keepsJobs) (void)ClearStagingFolder(dataRoot, staging);
   } catch (const KvError&) {
   }
@@ -105,6 +200,7 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   // still holds, which go. After that it goes, with any copy half converted
   // (the next upgrade starts afresh).
   try {
+    folders.StopUnlessAtItsName();
     RemoveJobsSetAsideUnlessStagingKept(dataRoot, folderNumber);
     (void)ClearStagingFolder(dataRoot, upgradeStaging);
   } catch (const KvError&) {
