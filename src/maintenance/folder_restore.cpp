@@ -349,8 +349,8 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       outcome.Details = stoppedText(e, true);
       return outcome;
     }
-    oldFolder = FolderStatus(dataRoot, live);
-    restored = FolderStatus(dataRoot, complete);
+    oldFolder = FolderStatus(opened->Folders(), live);
+    restored = FolderStatus(opened->Folders(), complete);
   } catch (const KvFolderMovedError& e) {
     // Nothing is deleted by names that may now lead elsewhere.
     outcome.Result = RestoreResult::Failed;
@@ -378,8 +378,9 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
       // another computer. A restore there can damage a job that another
       // computer has open.
       const bool refusedForAnOpenFile = e.ErrorCode() == EACCES || e.ErrorCode() == EBUSY;
-      if (!refusedForAnOpenFile || !jobList.IsOpen() || !NameHoldsFolder(dataRoot, live, oldFolder) ||
-          !NameHoldsFolder(dataRoot, complete, restored))
+      if (!refusedForAnOpenFile || !jobList.IsOpen() ||
+          !NameHoldsFolder(opened->Folders(), live, oldFolder) ||
+          !NameHoldsFolder(opened->Folders(), complete, restored))
         throw;
       CloseFileIgnoringErrors(jobList);
       old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark);

@@ -165,8 +165,8 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
       // or opening to remove: its names may now lead elsewhere too.
       throw KvFolderMovedError(opened.StoppedText(e.what(), "upgrade", true));
     }
-    oldFolder = FolderStatus(dataRoot, live);
-    converted = FolderStatus(dataRoot, upgraded);
+    oldFolder = FolderStatus(opened.Folders(), live);
+    converted = FolderStatus(opened.Folders(), upgraded);
     swapping = true;
     old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark);
   } catch (const std::exception& e) {

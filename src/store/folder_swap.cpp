@@ -260,22 +260,20 @@ int OpenFolderBelow(int folderFd, const std::vector<std::string>& parts, int& er
 
 }  // namespace
 
-posix::FileStatus FolderStatus(const std::string& dataRoot, const std::string& folder) {
-  const OpenedFoldersFolder opened(dataRoot);
-  if (!opened.folders.Opened() && opened.folders.OpenFailedForMove()) opened.folders.StopUnlessAtItsName();
-  RaiseUnlessOpened(opened.folders, "The swap was not begun.");
-  const posix::FileStatus status = SwapFolders(opened.folders).FolderStatus(folder);
+posix::FileStatus FolderStatus(const OpenedFolder& folders, const std::string& folder) {
+  if (!folders.Opened() && folders.OpenFailedForMove()) folders.StopUnlessAtItsName();
+  RaiseUnlessOpened(folders, "The swap was not begun.");
+  const posix::FileStatus status = SwapFolders(folders).FolderStatus(folder);
   // What was looked at is what the swap goes on from only while the folder
   // of folders stands at its name.
-  opened.folders.StopUnlessAtItsName();
+  folders.StopUnlessAtItsName();
   return status;
 }
 
-bool NameHoldsFolder(const std::string& dataRoot, const std::string& name, const posix::FileStatus& folder) {
-  const OpenedFoldersFolder opened(dataRoot);
-  if (!opened.folders.Opened()) return false;
+bool NameHoldsFolder(const OpenedFolder& folders, const std::string& name, const posix::FileStatus& folder) {
+  if (!folders.Opened()) return false;
   // Looked at once: the callers' retries try again.
-  return SwapFolders(opened.folders).Holds(name, folder) && opened.folders.IsAtItsName();
+  return SwapFolders(folders).Holds(name, folder) && folders.IsAtItsName();
 }
 
 namespace {

@@ -1396,20 +1396,22 @@ TEST(FolderSwap, TheSwapsFirstLookIsTakenNowhereAMembersLinkLeads) {
     const std::string theirs = outside.Path() + "/Shop";
     for (const std::string& at : {root, theirs}) fs::create_directories(GetFolderDirectory(at, kFolder));
     const std::string live = GetFolderDirectory(root, kFolder);
-    const posix::FileStatus ours = FolderStatus(root, live);
+    // Opened as the restore or the upgrade opens it, before the member's move.
+    const OpenedFoldersFolder opened(root);
+    const posix::FileStatus ours = FolderStatus(opened.folders, live);
     posix::FileStatus theirsStatus;
     ASSERT_TRUE(posix::Status(GetFolderDirectory(theirs, kFolder), false, theirsStatus).Ok());
-    EXPECT_TRUE(NameHoldsFolder(root, live, ours));
+    EXPECT_TRUE(NameHoldsFolder(opened.folders, live, ours));
     test::PutMembersLink(root, linkAt, theirs);
     try {
-      (void)FolderStatus(root, live);
+      (void)FolderStatus(opened.folders, live);
       ADD_FAILURE() << "looked where the link leads";
     } catch (const KvFolderMovedError& e) {
       EXPECT_NE(std::string(e.what()).find("no longer the one this run opened"), std::string::npos)
           << e.what();
     }
-    EXPECT_FALSE(NameHoldsFolder(root, live, theirsStatus));
-    EXPECT_FALSE(NameHoldsFolder(root, live, ours));
+    EXPECT_FALSE(NameHoldsFolder(opened.folders, live, theirsStatus));
+    EXPECT_FALSE(NameHoldsFolder(opened.folders, live, ours));
   }
 }
 
