@@ -25,19 +25,11 @@
 namespace kv {
 namespace {
 
-// The path below the opened folder of folders, which it must lie in.
-std::string RelativeBelow(const OpenedFolder& folders, const std::string& path) {
-  const std::string prefix = folders.Path() + "/";
-  if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size())
-    throw KvError("The folder " + path + " does not lie in " + folders.Path() + ".");
-  return path.substr(prefix.size());
-}
-
 // What stands at path, below the opened folder of folders, reached with no
 // link followed at any part: a part on the way that is missing or no folder
 // (a link, a file) leaves nothing there. A look that fails otherwise raises.
 NameLook LookBelow(const OpenedFolder& folders, const std::string& path) {
-  const std::string relative = RelativeBelow(folders, path);
+  const std::string relative = PathBelowFolders(folders, path);
   const std::size_t slash = relative.rfind('/');
   if (slash == std::string::npos) return LookUpNameAt(folders.Descriptor(), relative, path);
   const posix::Result holder = posix::OpenBeneath(folders.Descriptor(), relative.substr(0, slash),
