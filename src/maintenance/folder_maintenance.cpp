@@ -132,7 +132,7 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
   // No restore or upgrade of the folder may run meanwhile, and what one cut
   // short is settled first: the folder deleted is the one in place, and
   // nothing of it stays beside to stand in the way of a new folder.
-  FileVariable restoreLock(FileKind::Untyped);
+  FolderRestoreLock restoreLock;
   const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
   try {
     if (!LockFolderRestore(dataRoot, folderNumber, restoreLock)) {

@@ -243,13 +243,13 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
 
   // Held for the whole restore: an opening of a job removes a staging folder
   // only while nobody holds it.
-  FileVariable restoreLock(FileKind::Untyped);
+  FolderRestoreLock restoreLock;
   // Asked before each step after which another computer's opening could
   // settle the folder under this restore: a share's client may let go of the
   // lock without a word (shared/lock_file_hold.h). Once lost, the lock file
   // is let go of, and nothing beside the folder is deleted.
   HeldLockFileMark restoreMark;
-  const auto holdStands = [&] { return HeldLockFileStands(restoreLock, restoreMark); };
+  const auto holdStands = [&] { return HeldLockFileStands(restoreLock.File(), restoreMark); };
   const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
   try {
     if (!LockFolderRestore(dataRoot, folderNumber, restoreLock)) {
@@ -257,7 +257,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
       outcome.Details = FolderRestoreLockHeldText();
       return outcome;
     }
-    restoreMark = MarkOfHeldLockFile(restoreLock);
+    restoreMark = MarkOfHeldLockFile(restoreLock.File());
     ClearLeftovers(dataRoot, folderNumber, setAside);
     opened = std::make_unique<OpenedDataFolder>(dataRoot, folderNumber);
     FileVariable listFile(FileKind::Untyped);
@@ -372,15 +372,15 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
       outcome.Details = FolderHoldLostText(FolderRun::Restore, live);
       return outcome;
     }
-    oldFolder = FolderStatus(live);
-    restored = FolderStatus(complete);
+    oldFolder = FolderStatus(opened->Folders(), live);
+    restored = FolderStatus(opened->Folders(), complete);
   } catch (const KvFolderMovedError& e) {
     // Nothing is deleted by names that may now lead elsewhere.
     outcome.Result = RestoreResult::Failed;
     outcome.Details = stoppedStaging(e);
     return outcome;
   } catch (const std::exception& e) {
-    RemoveUnswappedCopies(dataRoot, folderNumber, restoreLock, restoreMark);
+    RemoveUnswappedCopies(dataRoot, folderNumber, restoreLock.File(), restoreMark);
     outcome.Result = RestoreResult::Failed;
     // What the restore reached through the staging root, named.
     outcome.Details = staging ? staging->Named(e.what()) : std::string(e.what());
@@ -401,8 +401,9 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
       // another computer. A restore there can damage a job that another
       // computer has open.
       const bool refusedForAnOpenFile = e.ErrorCode() == EACCES || e.ErrorCode() == EBUSY;
-      if (!refusedForAnOpenFile || !jobList.IsOpen() || !NameHoldsFolder(live, oldFolder) ||
-          !NameHoldsFolder(complete, restored))
+      if (!refusedForAnOpenFile || !jobList.IsOpen() ||
+          !NameHoldsFolder(opened->Folders(), live, oldFolder) ||
+          !NameHoldsFolder(opened->Folders(), complete, restored))
         throw;
       CloseFileIgnoringErrors(jobList);
       old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark);
@@ -412,7 +413,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
     // names hold decides what the user is told.
     const SwapLook look = LookAfterFailedSwap(dataRoot, folderNumber, oldFolder, restored, "restored");
     if (look.State == SwapState::NotMade) {
-      RemoveUnswappedCopies(dataRoot, folderNumber, restoreLock, restoreMark);
+      RemoveUnswappedCopies(dataRoot, folderNumber, restoreLock.File(), restoreMark);
       outcome.Result = RestoreResult::Failed;
       outcome.Details = e.what();
       return outcome;

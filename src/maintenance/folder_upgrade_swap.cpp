@@ -92,15 +92,15 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   const auto named = [system](const std::string& text) { return system ? system->NamedByPath(text) : text; };
   // An opening of a job finishes or undoes a swap it finds cut short, and
   // removes a spare copy beside the folder, unless this lock is held.
-  FileVariable swapLock(FileKind::Untyped);
+  FolderRestoreLock swapLock;
   const ScopeExit unlockSwap([&swapLock] { UnlockFolderRestore(swapLock); });
   if (!LockFolderRestore(dataRoot, folderNumber, swapLock)) throw KvError(FolderRestoreLockHeldText());
   // Asked before each step after which another computer's opening could
   // settle the folder under this upgrade: a share's client may let go of the
   // lock without a word (shared/lock_file_hold.h). Once lost, the lock file
   // is let go of, and nothing beside the folder is deleted.
-  const HeldLockFileMark swapMark = MarkOfHeldLockFile(swapLock);
-  const auto holdStands = [&] { return HeldLockFileStands(swapLock, swapMark); };
+  const HeldLockFileMark swapMark = MarkOfHeldLockFile(swapLock.File());
+  const auto holdStands = [&] { return HeldLockFileStands(swapLock.File(), swapMark); };
   setAside = RecoverInterruptedFolderUpgrade(dataRoot, folderNumber);
   FolderUpgradeReport report;
   report.DataVersion = dataVersion;
@@ -188,8 +188,8 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
     // with the folder as it was, and what it made beside the folder is left
     // as a killed upgrade's, for whoever opens a job of the folder next.
     if (!holdStands()) throw KvError(FolderHoldLostText(FolderRun::Upgrade, live));
-    oldFolder = FolderStatus(live);
-    converted = FolderStatus(upgraded);
+    oldFolder = FolderStatus(opened.Folders(), live);
+    converted = FolderStatus(opened.Folders(), upgraded);
     swapping = true;
     old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark);
   } catch (const std::exception& e) {

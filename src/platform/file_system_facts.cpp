@@ -135,6 +135,12 @@ bool PathCarriesLocksToOtherComputers(const std::string& path) {
   return FileSystemTypeOfPath(path, type) && type != kFuseFileSystemType;
 }
 
+bool OpenItemCarriesLocksToOtherComputers(int descriptor) {
+  struct statfs info {};
+  return descriptor >= 0 && fstatfs(descriptor, &info) == 0 &&
+         static_cast<std::uint32_t>(info.f_type) != kFuseFileSystemType;
+}
+
 bool OpenItemIsOnSmbnetfs(int descriptor) {
   struct stat item {};
   return descriptor >= 0 && fstat(descriptor, &item) == 0 && DeviceIsSmbnetfsMount(item.st_dev);

@@ -59,6 +59,9 @@ bool OpenItemStampsEveryChange(int descriptor);
 // (smbnetfs, sshfs, the desktop's gvfs), which keeps the locks taken through
 // it on its own computer, and when it cannot be examined.
 bool PathCarriesLocksToOtherComputers(const std::string& path);
+// The same for the item open at descriptor (a folder opened by a run that
+// works in it).
+bool OpenItemCarriesLocksToOtherComputers(int descriptor);
 
 // True when the open item lies on an smbnetfs client: the mount table's
 // entry for its device is of type fuse.smbnetfs. False on any other file

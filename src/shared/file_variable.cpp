@@ -8,6 +8,7 @@
 #include "platform/fresh_status.h"
 #include "platform/posix_io.h"
 #include "shared/call_failure.h"
+#include "shared/file_in_opened_folder.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/replacing_rename.h"
@@ -48,12 +49,42 @@ bool NameNamesDescriptor(const std::string& name, int fd) {
   return NameNamesFile(name, opened);
 }
 
+// Where an open goes: the variable's name as a path, or (folderFd not
+// negative) name in the folder open at folderFd, whose link at that name is
+// never followed; the variable's name is then only what messages show.
+struct OpenPlace {
+  int folderFd = -1;
+  std::string name;
+
+  posix::Result Open(const std::string& path, unsigned flags) const {
+    return folderFd < 0 ? posix::Open(path, flags)
+                        : posix::OpenAt(folderFd, name, flags | posix::kOpenNoFollow);
+  }
+  bool NamesDescriptor(const std::string& path, int fd) const {
+    if (folderFd < 0) return NameNamesDescriptor(path, fd);
+    posix::FileStatus opened;
+    posix::FileStatus named;
+    if (!posix::StatusOfDescriptor(fd, opened).Ok()) return false;
+    if (!posix::FreshStatusAt(folderFd, name, false, named).Ok()) return false;
+    return opened.device == named.device && opened.inode == named.inode;
+  }
+  void Unlink(const std::string& path) const {
+    if (folderFd < 0)
+      posix::Unlink(path);
+    else
+      posix::UnlinkAt(folderFd, name, false);
+  }
+  NameLook LookOnce(const std::string& path) const {
+    return folderFd < 0 ? LookUpNameOnce(path, true) : LookUpNameOnceAt(folderFd, name, path);
+  }
+};
+
 }  // namespace
 
 // The plain operations reach into the variable through this one door.
 struct FileVariableAccess {
   static void Open(FileVariable& f, FileAccess access, FileSharing sharing, bool create, bool mustBeNew,
-                   bool truncate, std::uint32_t recordSize, FileState state);
+                   bool truncate, std::uint32_t recordSize, FileState state, const OpenPlace& place = {});
   static void RequireOpen(const FileVariable& f) {
     if (f.state_ == FileState::Closed) RaiseText("File not open", EBADF);
   }
@@ -167,7 +198,8 @@ FileVariable& FileVariable::operator=(FileVariable&& other) noexcept {
 }
 
 void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sharing, bool create,
-                              bool mustBeNew, bool truncate, std::uint32_t recordSize, FileState state) {
+                              bool mustBeNew, bool truncate, std::uint32_t recordSize, FileState state,
+                              const OpenPlace& place) {
   if (recordSize < 1 || recordSize > 65535)
     throw std::logic_error("Record size " + std::to_string(recordSize) +
                            " is outside 1 to 65535: " + f.name_);
@@ -182,7 +214,7 @@ void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sh
   if (access != FileAccess::Read) flags |= posix::kOpenWrite;
   if (create) flags |= posix::kOpenCreate;
   if (mustBeNew) flags |= posix::kOpenExclusive;
-  posix::Result opened = posix::Open(f.name_, flags);
+  posix::Result opened = place.Open(f.name_, flags);
   if (!opened.Ok()) RaiseError(opened.error);
   const int fd = static_cast<int>(opened.value);
   // A file this open created and then gave up on goes again, so a retried
@@ -191,11 +223,11 @@ void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sh
   // may have got hold of the new file before our share locks were placed (a
   // job lock it now holds), and a placing or a test of the locks that failed
   // says nothing of that: the file is then kept, as for a conflict.
-  auto letGo = [&f, fd, mustBeNew] {
+  auto letGo = [&f, &place, fd, mustBeNew] {
     try {
       if (mustBeNew && PlaceShareLocks(fd, FileAccess::Read, FileSharing::DenyBoth) == 0 &&
-          NameNamesDescriptor(f.name_, fd))
-        posix::Unlink(f.name_);
+          place.NamesDescriptor(f.name_, fd))
+        place.Unlink(f.name_);
     } catch (const KvError&) {
       // Not seen to be ours: left, and the open's own failure raised.
     }
@@ -219,7 +251,7 @@ void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sh
   // A look that fails is the open's own failure, told with its reason.
   NameLook named = NameLook::NotFound();
   try {
-    named = LookUpNameOnce(f.name_, true);
+    named = place.LookOnce(f.name_);
   } catch (const KvError& e) {
     fail(e.ErrorCode());
   }
@@ -329,6 +361,16 @@ void OpenFileWithSharing(FileVariable& file, FileAccess access, FileSharing shar
                           : access == FileAccess::Write ? FileState::Output
                                                         : FileState::InOut;
   FileVariableAccess::Open(file, access, sharing, create, false, truncate, recordSize, state);
+}
+
+void OpenFileWithSharingAt(FileVariable& file, int folderFd, const std::string& name, FileAccess access,
+                           FileSharing sharing, bool mustBeNew, std::uint32_t recordSize) {
+  FileVariableAccess::RequireRecords(file);
+  const FileState state = access == FileAccess::Read    ? FileState::Input
+                          : access == FileAccess::Write ? FileState::Output
+                                                        : FileState::InOut;
+  FileVariableAccess::Open(file, access, sharing, mustBeNew, mustBeNew, false, recordSize, state,
+                           OpenPlace{folderFd, name});
 }
 
 void CreateNewFileWithSharing(FileVariable& file, FileAccess access, FileSharing sharing,

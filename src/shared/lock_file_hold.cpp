@@ -7,6 +7,7 @@
 #include "platform/posix_io.h"
 #include "shared/call_failure.h"
 #include "shared/errno_error.h"
+#include "shared/file_in_opened_folder.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/let_go_file_delete.h"
@@ -61,6 +62,30 @@ struct LockFilePlace {
   }
   bool ThroughSmbnetfs() const {
     return folderFd < 0 ? PathIsOnSmbnetfs(FolderOf(name)) : OpenItemIsOnSmbnetfs(folderFd);
+  }
+  // Whether the hold here is its byte-range lock (HoldByLocks).
+  bool ByLocks() const {
+    return folderFd < 0 ? HoldByLocks(FolderOf(name)) : OpenItemCarriesLocksToOtherComputers(folderFd);
+  }
+  // Whether the folder that holds the name is there to look at.
+  bool FolderShows() const {
+    posix::FileStatus folder;
+    return folderFd < 0 ? LookUpName(FolderOf(name), true).Present()
+                        : posix::StatusOfDescriptor(folderFd, folder).Ok();
+  }
+  // Opens the lock file into lockFile, held with nobody else allowed: made
+  // anew (EEXIST when the name is there), or the one there. In a folder
+  // open at folderFd a link at the name is never followed.
+  void OpenInto(FileVariable& lockFile, bool makeNew) const {
+    AssignFile(lockFile, shown);
+    if (folderFd >= 0) {
+      OpenFileWithSharingAt(lockFile, folderFd, name, FileAccess::ReadWrite, FileSharing::DenyBoth, makeNew,
+                            1);
+    } else if (makeNew) {
+      CreateNewFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, 1);
+    } else {
+      OpenFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, false, false, 1);
+    }
   }
   // Whether the name still names the file open at fd: absent, another file,
   // or that one.
@@ -230,47 +255,107 @@ enum class CreateRefusals { NameThere, BeingDeleted, BeingDeletedOrMissing };
 
 // Makes the lock file with an exclusive create into lockFile, held with
 // nobody else allowed; false when the name is there (as refusals reads it).
-bool MakeLockFile(const std::string& path, FileVariable& lockFile,
+bool MakeLockFile(const LockFilePlace& place, FileVariable& lockFile,
                   CreateRefusals refusals = CreateRefusals::NameThere) {
   const bool beingDeleted = refusals != CreateRefusals::NameThere;
   const bool probeMissing = refusals == CreateRefusals::BeingDeletedOrMissing;
-  AssignFile(lockFile, path);
   try {
-    CreateNewFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, 1);
+    place.OpenInto(lockFile, true);
     return true;
   } catch (const KvError& error) {
     const int code = error.ErrorCode();
     if (code == EEXIST || (beingDeleted && RefusedWhileBeingDeleted(code))) return false;
-    if (code == ENOENT && probeMissing && LookUpName(FolderOf(path), true).Present()) return false;
+    if (code == ENOENT && probeMissing && place.FolderShows()) return false;
     throw;
   }
+}
+
+// A lock file opened by its name in an opened folder, where a member may
+// have put something else: anything but a plain file there (a FIFO) is
+// told naming it, and let go; a link the open refused. (A path names a
+// folder the user chose, and what a link there leads to is taken as it
+// was.)
+void RequirePlainLockFile(const LockFilePlace& place, FileVariable& lockFile) {
+  if (place.folderFd < 0) return;
+  posix::FileStatus status;
+  if (const posix::Result looked = posix::StatusOfDescriptor(lockFile.Handle(), status); !looked.Ok()) {
+    CloseFileIgnoringErrors(lockFile);
+    RaiseErrno(looked.error);
+  }
+  if (status.type == posix::FileType::Regular) return;
+  CloseFileIgnoringErrors(lockFile);
+  RaiseNotAPlainFile(place.shown);
 }
 
 // Where locks cross: a lock file that is there is free when nobody holds
 // it. It is locked, never replaced; a name gone between the two steps was a
 // holder letting go, and counts as held this time.
-void TakeByLocks(const std::string& path, FileVariable& lockFile) {
-  if (MakeLockFile(path, lockFile)) return;
+void TakeByLocks(const LockFilePlace& place, FileVariable& lockFile) {
+  if (MakeLockFile(place, lockFile)) return;
   try {
-    OpenFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, false, false, 1);
+    place.OpenInto(lockFile, false);
   } catch (const KvError& error) {
+    if (place.folderFd >= 0 && (error.ErrorCode() == ELOOP || error.ErrorCode() == EISDIR))
+      RaiseNotAPlainFile(place.shown);
     if (error.ErrorCode() != ENOENT) throw;
     RaiseHeld();
   }
+  RequirePlainLockFile(place, lockFile);
 }
 
 // Where they do not: the protocol of the header.
-HoldReach TakeByOpenFile(const std::string& path, FileVariable& lockFile) {
-  if (!MakeLockFile(path, lockFile, CreateRefusals::BeingDeletedOrMissing)) {
-    if (DeleteWhenFree(path) == Probe::Held || !MakeLockFile(path, lockFile, CreateRefusals::BeingDeleted))
+HoldReach TakeByOpenFile(const LockFilePlace& place, FileVariable& lockFile) {
+  if (!MakeLockFile(place, lockFile, CreateRefusals::BeingDeletedOrMissing)) {
+    if (DeleteWhenFree(place) == Probe::Held || !MakeLockFile(place, lockFile, CreateRefusals::BeingDeleted))
       RaiseHeld();
   }
-  const int refusal = posix::Unlink(path).error;
+  const int refusal = place.Unlink();
   if (refusal == EBUSY) return HoldReach::ServerKeepsOpenFiles;
   CloseFileIgnoringErrors(lockFile);
   if (refusal != 0 && refusal != ENOENT) RaiseErrno(refusal);
-  if (!MakeLockFile(path, lockFile, CreateRefusals::BeingDeleted)) RaiseHeld();
+  if (!MakeLockFile(place, lockFile, CreateRefusals::BeingDeleted)) RaiseHeld();
   return HoldReach::ThisComputerOnly;
+}
+
+HoldReach TakeLockFileOnceIn(const LockFilePlace& place, FileVariable& lockFile) {
+  if (lockFile.IsOpen()) CloseFileIgnoringErrors(lockFile);
+  if (!place.ByLocks()) return TakeByOpenFile(place, lockFile);
+  TakeByLocks(place, lockFile);
+  return HoldReach::LocksCross;
+}
+
+// Where locks cross: whether an open denies reading the lock file in the
+// folder, as a holder does (FileIsLockedInShareExclusiveMode), found without
+// placing a lock, so that the probe never keeps a taker out. A link or
+// anything but a plain file at the name is told naming it; nothing at all
+// there is nobody's.
+HolderLook ExclusiveHolderAt(const LockFilePlace& place) {
+  bool held = false;
+  try {
+    RetryFileOperation(
+        CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(place.shown); },
+        [&] {
+          held = false;
+          const posix::Result opened =
+              place.Open(posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking, 0);
+          if (!opened.Ok()) {
+            if (opened.error == ELOOP) RaiseNotAPlainFile(place.shown);
+            if (LookTakesAsAbsent(ClassifyCallFailure(opened.error))) return;
+            RaiseErrno(opened.error);
+          }
+          const int fd = static_cast<int>(opened.value);
+          const ScopeExit closer([fd] { posix::Close(fd); });
+          posix::FileStatus status;
+          if (const posix::Result looked = posix::StatusOfDescriptor(fd, status); !looked.Ok())
+            RaiseErrno(looked.error);
+          if (status.type != posix::FileType::Regular) RaiseNotAPlainFile(place.shown);
+          if (const int error = OtherOpensDenyAccess(fd, FileAccess::Read, held); error != 0)
+            RaiseErrno(error);
+        });
+  } catch (const KvNotAPlainFileError&) {
+    throw KvNotAPlainFileError(NotAPlainFileText(place.shown), EINVAL);
+  }
+  return held ? HolderLook::Holder() : HolderLook::Nobody();
 }
 
 }  // namespace
@@ -280,10 +365,12 @@ std::string NotAPlainFileText(const std::string& path) { return "The following i
 bool HoldByLocks(const std::string& folder) { return PathCarriesLocksToOtherComputers(folder); }
 
 HoldReach TakeLockFileOnce(const std::string& path, FileVariable& lockFile) {
-  if (lockFile.IsOpen()) CloseFileIgnoringErrors(lockFile);
-  if (!HoldByLocks(FolderOf(path))) return TakeByOpenFile(path, lockFile);
-  TakeByLocks(path, lockFile);
-  return HoldReach::LocksCross;
+  return TakeLockFileOnceIn(LockFilePlace::AtPath(path), lockFile);
+}
+
+HoldReach TakeLockFileOnceAt(int folderFd, const std::string& name, const std::string& shownPath,
+                             FileVariable& lockFile) {
+  return TakeLockFileOnceIn({folderFd, name, shownPath}, lockFile);
 }
 
 HolderLook LockFileHolder(const std::string& path) {
@@ -294,6 +381,11 @@ HolderLook LockFileHolder(const std::string& path) {
 
 HolderLook DeleteLockFileUnlessHeldAt(int folderFd, const std::string& name, const std::string& shownPath) {
   return ProbeDeletingWhenFree({folderFd, name, shownPath});
+}
+
+HolderLook LockFileHolderAt(int folderFd, const std::string& name, const std::string& shownPath) {
+  const LockFilePlace place{folderFd, name, shownPath};
+  return place.ByLocks() ? ExclusiveHolderAt(place) : ProbeDeletingWhenFree(place);
 }
 
 int TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclusivePath, unsigned mode) {
@@ -349,6 +441,16 @@ int TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string& excl
   }
   if (probe == Probe::FreeHereOnly) reach = HoldReach::ThisComputerOnly;
   return -1;
+}
+
+void ReleaseLockFileAt(int folderFd, const std::string& name, FileVariable& lockFile) {
+  if (!lockFile.IsOpen()) return;
+  try {
+    // Deleted only where the name in the folder still names it.
+    EraseHeldFileAndCloseAt(lockFile, folderFd, name);
+  } catch (const KvError&) {
+    CloseFileIgnoringErrors(lockFile);
+  }
 }
 
 void ReleaseLockFile(FileVariable& lockFile) {

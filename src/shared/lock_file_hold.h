@@ -109,11 +109,27 @@ bool HoldByLocks(const std::string& folder);
 // name that is no plain file raises KvNotAPlainFileError, naming it.
 HoldReach TakeLockFileOnce(const std::string& path, FileVariable& lockFile);
 
+// The same for the lock file name in the folder open at folderFd (shownPath:
+// its path, for messages), for a hold in a folder other users may write: the
+// file is made, opened and deleted relative to that folder, whatever stands
+// at the folder's name now, and a link at name is never followed. A link, a
+// FIFO or a folder at name raises KvNotAPlainFileError, naming it, wherever
+// the hold is the lock.
+HoldReach TakeLockFileOnceAt(int folderFd, const std::string& name, const std::string& shownPath,
+                             FileVariable& lockFile);
+
 // Whether anybody (this program included) holds the lock file. Where locks
 // do not cross, a free lock file is deleted by the probe. A missing file is
 // nobody's. A probe that fails goes through the file layer's retry rule and
 // then raises naming the file (HolderProbeFailedText); never "nobody".
 HolderLook LockFileHolder(const std::string& path);
+
+// LockFileHolder for the lock file name in the folder open at folderFd, as
+// TakeLockFileOnceAt takes it: where locks cross, whether an open holds it
+// denying reading, found without placing a lock; elsewhere the probe that
+// deletes it when free. A link, a FIFO or a folder at the name raises
+// KvNotAPlainFileError, naming it.
+HolderLook LockFileHolderAt(int folderFd, const std::string& name, const std::string& shownPath);
 
 // The probe above, whatever the place, for the name of a lock file in an
 // open folder (shownPath: its path, for messages): opened, locked and
@@ -127,6 +143,10 @@ HolderLook DeleteLockFileUnlessHeldAt(int folderFd, const std::string& name, con
 // still ours, then closed (EraseHeldFileAndClose). One that cannot be
 // deleted is left closed, which frees it all the same.
 void ReleaseLockFile(FileVariable& lockFile);
+
+// The same for a lock file taken by TakeLockFileOnceAt: deleted through the
+// folder open at folderFd, only while name there still names it.
+void ReleaseLockFileAt(int folderFd, const std::string& name, FileVariable& lockFile);
 
 // The shared side of a shared and exclusive pair, on a descriptor of its
 // own. Opens (making it with mode when missing) the shared file, places a

@@ -7,6 +7,7 @@
 #include "platform/posix_io.h"
 #include "shared/blank_line.h"
 #include "shared/call_failure.h"
+#include "shared/file_in_opened_folder.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/let_go_file_delete.h"
@@ -275,7 +276,11 @@ bool ReadWholeFileInto(const std::string& name, WholeFileBuffer& buffer, std::in
   });
 }
 
-void EraseHeldFileAndClose(FileVariable& file) {
+namespace {
+
+// EraseHeldFileAndClose at the variable's name as a path, or (folderFd not
+// negative) at name in the folder open at folderFd.
+void EraseHeldFileAndCloseIn(FileVariable& file, int folderFd, const std::string& nameInFolder) {
   const std::string name = file.Name();
   const std::string text = NamedText("Could not erase the following file: ", file);
   if (!file.IsOpen()) throw KvInOutError("File not open", EBADF);
@@ -288,11 +293,12 @@ void EraseHeldFileAndClose(FileVariable& file) {
         posix::FileStatus mine;
         if (posix::Result r = posix::StatusOfDescriptor(file.Handle(), mine); !r.Ok())
           throw KvInOutError(posix::ErrorText(r.error), r.error);
-        const NameLook there = LookUpNameOnce(name, false);
+        const NameLook there =
+            folderFd < 0 ? LookUpNameOnce(name, false) : LookUpNameOnceAt(folderFd, nameInFolder, name);
         if (there.Absent()) return;
         // The name names another file now: it is not ours to delete.
         if (there.Status().device != mine.device || there.Status().inode != mine.inode) return;
-        posix::Result r = posix::Unlink(name);
+        posix::Result r = folderFd < 0 ? posix::Unlink(name) : posix::UnlinkAt(folderFd, nameInFolder, false);
         // Some shares refuse to delete a file that is open (a userspace SMB
         // client): there it is closed first.
         refusedWhileOpen = r.error == EBUSY;
@@ -303,7 +309,18 @@ void EraseHeldFileAndClose(FileVariable& file) {
   // refuses the delete to us as well when somebody takes the lock file
   // between our close and the delete: it is then theirs and stays.
   CloseFileIgnoringErrors(file);
-  DeleteFileLetGo(name, text);
+  if (folderFd < 0)
+    DeleteFileLetGo(name, text);
+  else
+    DeleteFileLetGoAt(folderFd, nameInFolder, text);
+}
+
+}  // namespace
+
+void EraseHeldFileAndClose(FileVariable& file) { EraseHeldFileAndCloseIn(file, -1, {}); }
+
+void EraseHeldFileAndCloseAt(FileVariable& file, int folderFd, const std::string& name) {
+  EraseHeldFileAndCloseIn(file, folderFd, name);
 }
 
 }  // namespace kv

@@ -53,15 +53,14 @@ std::string FoldersFolderName(const std::string& dataRoot) {
 OpenedFoldersFolder::OpenedFoldersFolder(const std::string& dataRoot)
     : system(dataRoot), folders(system, FoldersFolderName(dataRoot)) {}
 
-namespace {
-
-// The path below the folder of folders, which it must lie in.
-std::string PathBelow(const OpenedFolder& folders, const std::string& path) {
+std::string PathBelowFolders(const OpenedFolder& folders, const std::string& path) {
   const std::string prefix = folders.Path() + "/";
   if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size())
     throw KvError("The folder " + path + " does not lie in " + folders.Path() + ".");
   return path.substr(prefix.size());
 }
+
+namespace {
 
 void RaiseUnlessOpenedBelowData(const OpenedFolder& folder) {
   if (folder.Opened()) return;
@@ -73,7 +72,7 @@ void RaiseUnlessOpenedBelowData(const OpenedFolder& folder) {
 }  // namespace
 
 OpenedFolderBelowData::OpenedFolderBelowData(const std::string& dataRoot, const std::string& path)
-    : opened_(dataRoot), folder_(opened_.folders, PathBelow(opened_.folders, path)) {
+    : opened_(dataRoot), folder_(opened_.folders, PathBelowFolders(opened_.folders, path)) {
   RaiseUnlessOpenedBelowData(opened_.folders);
   RaiseUnlessOpenedBelowData(folder_);
 }
@@ -136,7 +135,7 @@ void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
   // What a restore or an upgrade of an earlier folder of the slot left beside
   // it goes first, under the folder's restore lock: it would keep every job
   // of the new folder from opening.
-  FileVariable restoreLock(FileKind::Untyped);
+  FolderRestoreLock restoreLock;
   const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
   bool present = false;
   try {

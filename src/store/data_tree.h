@@ -35,6 +35,11 @@ struct OpenedFoldersFolder {
   const OpenedFolder folders;
 };
 
+// The part of path below the folder of folders as opened (folders), which
+// it must lie in ("Data_0007.Restoring/Data/Data_0007"); raises KvError
+// otherwise.
+std::string PathBelowFolders(const OpenedFolder& folders, const std::string& path);
+
 // A folder below that one (path: <root>/Data/Data_0007.Restoring/Data/Data_0007,
 // say), opened from it with no link followed at any part, for a run that
 // writes in it while other members may rename any folder on the way and put

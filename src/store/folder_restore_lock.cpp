@@ -7,6 +7,7 @@
 #include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
+#include "shared/blank_line.h"
 #include "shared/call_failure.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
@@ -19,6 +20,7 @@
 #include "shared/share_locks.h"
 #include "shared/share_mode.h"
 #include "store/folder_swap.h"
+#include "store/folder_swap_steps.h"
 #include "store/job_paths.h"
 #include "store/jobs_set_aside_record.h"
 #include "store/lock_file_try.h"
@@ -27,16 +29,32 @@
 namespace kv {
 namespace {
 
+// What stands at path, below the opened folder of folders, reached with no
+// link followed at any part: a part on the way that is missing or no folder
+// (a link, a file) leaves nothing there. A look that fails otherwise raises.
+NameLook LookBelow(const OpenedFolder& folders, const std::string& path) {
+  const std::string relative = PathBelowFolders(folders, path);
+  const std::size_t slash = relative.rfind('/');
+  if (slash == std::string::npos) return LookUpNameAt(folders.Descriptor(), relative, path);
+  const posix::Result holder = posix::OpenBeneath(folders.Descriptor(), relative.substr(0, slash),
+                                                  posix::kOpenPathOnly | posix::kOpenDirectory);
+  if (!holder.Ok()) {
+    if (LookTakesAsAbsent(ClassifyCallFailure(holder.error))) return NameLook::NotFound();
+    throw KvInOutError(FileLookFailedText(path) + "\r\n" + posix::ErrorText(holder.error), holder.error);
+  }
+  const int fd = static_cast<int>(holder.value);
+  const ScopeExit closer([fd] { posix::Close(fd); });
+  return LookUpNameAt(fd, relative.substr(slash + 1), path);
+}
+
 // Whether anything a restore or an upgrade of the folder leaves may lie
 // beside it, the staging folders set aside under a random mark
 // (staging_folder_clearing.h) among them: one listing of the folder of
-// folders, which finds those as no look at a name can. It is on the way of
-// every opening of a job, so it opens no more than it lists, reached with
-// no link followed at the system folder's name or at its own: the work
-// behind the lock opens them again as it needs them. A call that fails
-// counts as something there, so that the lock is taken and nothing is
-// decided from it; where no folder of folders stands, nothing lies in it.
-bool AnythingMayLieBeside(const std::string& dataRoot, int folderNumber) {
+// folders as opened, which finds those as no look at a name can. It is on
+// the way of every opening of a job. A listing that fails counts as
+// something there, so that the lock is taken and nothing is decided from
+// it.
+bool AnythingMayLieBeside(const OpenedFolder& folders, const std::string& dataRoot, int folderNumber) {
   const std::string staging = FolderRestoreStagingRoot(dataRoot, folderNumber);
   const std::string stagingName = FileNameOfPath(staging);
   const std::string upgradeStaging = FileNameOfPath(FolderUpgradeStagingRoot(dataRoot, folderNumber));
@@ -49,22 +67,7 @@ bool AnythingMayLieBeside(const std::string& dataRoot, int folderNumber) {
   std::string foldersPath;
   bool noParent = false;
   SplitParentFolder(staging, foldersPath, noParent);
-  const auto noFolderThere = [](int error) { return LookTakesAsAbsent(ClassifyCallFailure(error)); };
-  // A path through a descriptor leads to the folder this process holds open,
-  // whatever its name now.
-  std::string systemPath = dataRoot;
-  while (systemPath.size() > 1 && systemPath.back() == '/') systemPath.pop_back();
-  const posix::Result system =
-      posix::Open(systemPath, posix::kOpenPathOnly | posix::kOpenDirectory |
-                                  (posix::IsPathThroughDescriptor(systemPath) ? 0u : posix::kOpenNoFollow));
-  if (!system.Ok()) return !noFolderThere(system.error);
-  const ScopeExit closeSystem([&system] { posix::Close(static_cast<int>(system.value)); });
-  const posix::Result folders =
-      posix::OpenAt(static_cast<int>(system.value), FileNameOfPath(foldersPath),
-                    posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
-  if (!folders.Ok()) return !noFolderThere(folders.error);
-  const int foldersFd = static_cast<int>(folders.value);
-  const ScopeExit closeFolders([foldersFd] { posix::Close(foldersFd); });
+  const int foldersFd = folders.Descriptor();
   // One set aside that another user owns, where the place shows the owners
   // its files have, is that user's to delete: this opening leaves it. Where
   // owners are made up (a share's client), or the look fails, it may be
@@ -87,6 +90,18 @@ bool AnythingMayLieBeside(const std::string& dataRoot, int folderNumber) {
   }
 }
 
+// Whether nothing at all stands at the name of the data tree's folder of
+// folders (or of the system folder above it): no restore of the folder has
+// left anything there, nor holds a lock in it. Looked at first, so that an
+// opening of a missing folder never waits as for a failure that may pass;
+// a link there is something, which the opening then refuses.
+bool NoFoldersFolder(const std::string& dataRoot, int folderNumber) {
+  std::string folders;
+  bool noParent = false;
+  SplitParentFolder(FolderRestoreStagingRoot(dataRoot, folderNumber), folders, noParent);
+  return LookUpName(folders, false).Absent();
+}
+
 }  // namespace
 
 std::string FolderRestoreLockPath(const std::string& dataRoot, int folderNumber) {
@@ -98,39 +113,85 @@ std::string FolderRestoreLockHeldText() {
          "earlier restore or upgrade left is being put right. Please try again later.";
 }
 
-bool FolderRestoreLockHeld(const std::string& dataRoot, int folderNumber) {
-  // Through the hold's own probe: a restore on another computer of a share
-  // whose client keeps byte-range locks to itself holds it all the same.
-  return LockFileHolder(FolderRestoreLockPath(dataRoot, folderNumber)).Held();
-}
+FolderRestoreLock::~FolderRestoreLock() { Release(); }
 
-bool LockFolderRestore(const std::string& dataRoot, int folderNumber, FileVariable& lockFile) {
-  const std::string path = FolderRestoreLockPath(dataRoot, folderNumber);
+bool FolderRestoreLock::Take(std::shared_ptr<const OpenedFoldersFolder> folders, const std::string& dataRoot,
+                             int folderNumber, bool waitWhileHeld) {
+  Release();
+  const OpenedFolder& data = folders->folders;
+  RaiseUnlessOpened(data, "Nothing was changed.");
+  const std::string shown = FolderRestoreLockPath(dataRoot, folderNumber);
+  name_ = FileNameOfPath(shown);
   const RetryPolicy policy = CurrentRetryPolicy();
-  for (int attempt = 1; attempt <= policy.probes; ++attempt) {
-    if (TryLockFile(path, lockFile)) return true;
-    if (attempt < policy.probes) {
+  const int attempts = waitWhileHeld ? policy.probes : 1;
+  bool taken = false;
+  for (int attempt = 1; attempt <= attempts && !taken; ++attempt) {
+    taken = TryLockFileAt(data.Descriptor(), name_, shown, file_);
+    if (!taken && attempt < attempts) {
       RetryPause(policy.probePauseMs);
       if (RetryStopRequested()) break;
     }
   }
-  return false;
+  if (!taken) return false;
+  folders_ = std::move(folders);
+  // Taken in the folder as opened: once another member has moved it from
+  // its name, the run would go on in whatever stands there now.
+  try {
+    data.StopUnlessAtItsName();
+  } catch (const KvFolderMovedError& e) {
+    Release();
+    throw KvFolderMovedError(std::string(e.what()) + " Nothing was changed.");
+  } catch (const KvError&) {
+    Release();
+    throw;
+  }
+  return true;
 }
 
-void UnlockFolderRestore(FileVariable& lockFile) {
-  if (lockFile.IsOpen()) ReleaseLockFile(lockFile);
+void FolderRestoreLock::Release() {
+  if (folders_ && file_.IsOpen()) ReleaseLockFileAt(folders_->folders.Descriptor(), name_, file_);
+  CloseFileIgnoringErrors(file_);
+  folders_.reset();
 }
+
+bool LockFolderRestore(const std::string& dataRoot, int folderNumber, FolderRestoreLock& lock) {
+  return lock.Take(std::make_shared<const OpenedFoldersFolder>(dataRoot), dataRoot, folderNumber, true);
+}
+
+bool FolderRestoreLockHeld(const std::string& dataRoot, int folderNumber) {
+  const std::string shown = FolderRestoreLockPath(dataRoot, folderNumber);
+  if (NoFoldersFolder(dataRoot, folderNumber)) return false;
+  const OpenedFoldersFolder opened(dataRoot);
+  if (!opened.folders.Opened()) {
+    try {
+      RaiseUnlessOpened(opened.folders, "");
+    } catch (const KvError& e) {
+      throw KvInOutError(HolderProbeFailedText(shown) + kBlankLine + e.what(), opened.folders.OpenError());
+    }
+  }
+  // Through the hold's own probe: a restore on another computer of a share
+  // whose client keeps byte-range locks to itself holds it all the same.
+  return LockFileHolderAt(opened.folders.Descriptor(), FileNameOfPath(shown), shown).Held();
+}
+
+void UnlockFolderRestore(FolderRestoreLock& lock) { lock.Release(); }
 
 void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber) {
+  if (NoFoldersFolder(dataRoot, folderNumber)) return;
+  const auto opened = std::make_shared<const OpenedFoldersFolder>(dataRoot);
+  const OpenedFolder& folders = opened->folders;
+  // Nothing at all, or no folder (a link a member put there), at the name
+  // of the system folder or of the folder of folders: nothing of a restore
+  // lies in it that this opening may reach.
+  if (!folders.Opened() && folders.OpenFailedForMove()) return;
+  RaiseUnlessOpened(folders, "Nothing was changed.");
   const std::string staging = FolderRestoreStagingRoot(dataRoot, folderNumber);
-  const std::string lockPath = FolderRestoreLockPath(dataRoot, folderNumber);
   const std::string upgradeStaging = FolderUpgradeStagingRoot(dataRoot, folderNumber);
   // Most openings find nothing and leave the lock file unmade.
-  if (!AnythingMayLieBeside(dataRoot, folderNumber)) return;
-  FileVariable lockFile(FileKind::Untyped);
+  if (!AnythingMayLieBeside(folders, dataRoot, folderNumber)) return;
+  FolderRestoreLock lock;
   // A restore or upgrade that runs holds the lock: these are its work.
-  if (!TryLockFile(lockPath, lockFile)) return;
-  const ScopeExit unlock([&lockFile] { UnlockFolderRestore(lockFile); });
+  if (!lock.Take(opened, dataRoot, folderNumber, false)) return;
   // A swap that cannot be settled leaves the folder unfit to open: raised.
   // A spare copy that stays does not: the folder in place serves, and the
   // next opening tries again. Once the folder is whole, what lies beside it
@@ -144,11 +205,14 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
     // keeps nothing this user was sent to fetch, and it goes aside.
     bool keepsJobs = false;
     try {
-      keepsJobs = FolderNamePresent(staging).Present() &&
-                  EntryNamePresent(UnconvertedJobsFolder(staging, folderNumber)).Present();
+      keepsJobs = LookBelow(folders, staging).IsFolder() &&
+                  LookBelow(folders, UnconvertedJobsFolder(staging, folderNumber)).Present();
     } catch (const KvError& e) {
       if (!RefusedForRights(e)) throw;
     }
+    // Decided from the folder as opened: cleared only while it stands at
+    // its name.
+    folders.StopUnlessAtItsName();
     if (!keepsJobs)
       (void)ClearStagingFolder(dataRoot, staging);
     else
@@ -161,6 +225,7 @@ void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber)
   // still holds, which go. After that it goes, with any copy half converted
   // (the next upgrade starts afresh).
   try {
+    folders.StopUnlessAtItsName();
     RemoveJobsSetAsideUnlessStagingKept(dataRoot, folderNumber);
     (void)ClearStagingFolder(dataRoot, upgradeStaging);
   } catch (const KvError&) {

@@ -12,29 +12,70 @@
 // finds it removes it (opening a job does, as it removes what a killed save
 // left). The system lets the lock go with the process, so a killed restore
 // never keeps it.
+#include <memory>
 #include <string>
 
 #include "shared/file_variable.h"
+#include "store/data_tree.h"
 
 namespace kv {
 
 // <root>/Data/Data_0007.Restoring.Lck.
 std::string FolderRestoreLockPath(const std::string& dataRoot, int folderNumber);
 
-// Takes the folder's restore lock into lockFile and keeps it open, waiting
+// The folder's restore lock as a run holds it: the lock file in the data
+// tree's folder of folders as the run opened it (beneath the system folder,
+// no link followed at either name). Every member may write that folder, and
+// so rename it away and put a link at its name: the lock file is made,
+// probed and deleted through that descriptor only, never where a link leads.
+class FolderRestoreLock {
+ public:
+  FolderRestoreLock() = default;
+  // Lets the lock go, as Release.
+  ~FolderRestoreLock();
+  FolderRestoreLock(const FolderRestoreLock&) = delete;
+  FolderRestoreLock& operator=(const FolderRestoreLock&) = delete;
+
+  // LockFolderRestore in the folder of folders opened (folders.folders);
+  // without waitWhileHeld one try (with the file layer's retry rule), for
+  // an opening that leaves a running restore's work alone.
+  bool Take(std::shared_ptr<const OpenedFoldersFolder> folders, const std::string& dataRoot, int folderNumber,
+            bool waitWhileHeld);
+  // Removes the lock file through the folder it was made in, while it is
+  // still held and its name there still names it, then lets it go.
+  void Release();
+  bool IsOpen() const { return file_.IsOpen(); }
+  // The lock file as held, for the hold's check before a step that cannot
+  // be undone (MarkOfHeldLockFile, HeldLockFileStands): one it finds lost
+  // it closes, and Release then deletes nothing.
+  FileVariable& File() { return file_; }
+  const FileVariable& File() const { return file_; }
+
+ private:
+  std::shared_ptr<const OpenedFoldersFolder> folders_;
+  std::string name_;
+  FileVariable file_{FileKind::Untyped};
+};
+
+// Takes the folder's restore lock into lock and keeps it open, waiting
 // within the file layer's limits while another holds it. False when it stays
 // held: by another restore or upgrade of the folder, or for a moment by an
 // opening of one of its jobs that puts right what one of them left. A lock
 // file that cannot be made or opened raises the file layer's failure naming
-// it.
-bool LockFolderRestore(const std::string& dataRoot, int folderNumber, FileVariable& lockFile);
+// it; a link, a FIFO or a folder at its name raises KvNotAPlainFileError
+// naming it. A folder of folders that cannot be opened raises, and one no
+// longer at its name once the lock is taken raises KvFolderMovedError,
+// having let the lock go: nothing is made where a member's link leads.
+bool LockFolderRestore(const std::string& dataRoot, int folderNumber, FolderRestoreLock& lock);
 // What a restore or upgrade tells when LockFolderRestore stays false.
 std::string FolderRestoreLockHeldText();
 // Whether some open holds the folder's restore lock, this program's own
-// included. A probe that fails raises, naming the lock file.
+// included, probed in the folder of folders as opened. No folder of folders
+// at all holds none. A probe that fails raises, naming the lock file, as
+// does one that cannot reach the lock file without following a link.
 bool FolderRestoreLockHeld(const std::string& dataRoot, int folderNumber);
 // Removes the lock file while it is still held, then lets it go.
-void UnlockFolderRestore(FileVariable& lockFile);
+void UnlockFolderRestore(FolderRestoreLock& lock);
 
 // Puts right what a killed restore or upgrade of the folder left, when no
 // restore or upgrade holds the folder's lock: a swap cut short is finished or
@@ -52,7 +93,11 @@ void UnlockFolderRestore(FileVariable& lockFile);
 // what is left stays for the next time. Once the folder is whole, what lies
 // beside it is tried once, each call without the file layer's waits, and
 // what cannot be removed so (a spare copy beside a folder that is whole
-// included) stays for the next time without a word. A staging folder of
+// included) stays for the next time without a word. What is there, and
+// whether a restore's staging folder keeps jobs, is looked at in the folder
+// of folders as opened (in which the lock is taken too), and nothing is
+// cleared once it no longer stands at its name; a folder of folders that
+// is gone, or not a folder (a member's link), holds nothing to remove. A staging folder of
 // another user's that this user may not delete goes aside, as a restore's
 // or an upgrade's clearing sets it (staging_folder_clearing.h), and what
 // was set aside of this user's goes, found by the one listing of the folder

@@ -260,18 +260,20 @@ int OpenFolderBelow(int folderFd, const std::vector<std::string>& parts, int& er
 
 }  // namespace
 
-posix::FileStatus FolderStatus(const std::string& folder) {
-  const NameLook look = LookUpName(folder, false);
-  if (look.Absent()) throw KvInOutError("The folder " + folder + " does not exist.", ENOENT);
-  return look.Status();
+posix::FileStatus FolderStatus(const OpenedFolder& folders, const std::string& folder) {
+  if (!folders.Opened() && folders.OpenFailedForMove()) folders.StopUnlessAtItsName();
+  RaiseUnlessOpened(folders, "The swap was not begun.");
+  const posix::FileStatus status = SwapFolders(folders).FolderStatus(folder);
+  // What was looked at is what the swap goes on from only while the folder
+  // of folders stands at its name.
+  folders.StopUnlessAtItsName();
+  return status;
 }
 
-bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder) {
+bool NameHoldsFolder(const OpenedFolder& folders, const std::string& name, const posix::FileStatus& folder) {
+  if (!folders.Opened()) return false;
   // Looked at once: the callers' retries try again.
-  const NameLook look = LookUpNameOnce(name, false);
-  const posix::FileStatus& there = look.Status();
-  return there.type == posix::FileType::Directory && there.device == folder.device &&
-         there.inode == folder.inode;
+  return SwapFolders(folders).Holds(name, folder) && folders.IsAtItsName();
 }
 
 namespace {

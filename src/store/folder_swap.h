@@ -93,14 +93,19 @@ void MarkStagedCopyForSwap(const OpenedFolder& staged, const std::string& mark);
 // leads. Raises KvError, deleting nothing, once that name holds no folder.
 void DeleteFolderBesideFolder(const std::string& dataRoot, const std::string& path);
 
-// The folder's status, its link not followed; a failure to look raises
-// KvInOutError.
-posix::FileStatus FolderStatus(const std::string& folder);
+// The swap's first look: the status of the folder at path, a name in the
+// data tree's folder of folders, looked at through that folder as the run
+// opened it (folders; no link followed at path's own name either). Once
+// the folder of folders no longer stands at its name it stops
+// (KvFolderMovedError, naming it), having changed nothing; one that was not
+// opened, and a failure to look, raise.
+posix::FileStatus FolderStatus(const OpenedFolder& folders, const std::string& folder);
 
-// Whether name (not followed if a link) is that very folder: same device
-// and inode. A missing name gives false; a failure to look raises
-// KvInOutError.
-bool NameHoldsFolder(const std::string& name, const posix::FileStatus& folder);
+// Whether name, in the folder of folders as the run opened it, is that very
+// folder (same device and inode; a link at name is not followed) while the
+// folder of folders stands at its name. A missing name gives false; a
+// failure to look raises KvInOutError.
+bool NameHoldsFolder(const OpenedFolder& folders, const std::string& name, const posix::FileStatus& folder);
 
 // How what lies beside the folder in place is deleted once the folder is
 // whole: with the file layer's waits (a restore or an upgrade, whose user

@@ -16,5 +16,10 @@ void OpenLockFileOnce(const std::string& path, FileVariable& lockFile);
 // the file. A failure that does not pass raises naming the lock file: it says
 // nothing of who holds it.
 bool TryLockFile(const std::string& path, FileVariable& lockFile);
+// The same for the lock file name in the folder open at folderFd
+// (TakeLockFileOnceAt; shownPath names it). A link, a FIFO or a folder at
+// the name raises KvNotAPlainFileError naming it.
+bool TryLockFileAt(int folderFd, const std::string& name, const std::string& shownPath,
+                   FileVariable& lockFile);
 
 }  // namespace kv

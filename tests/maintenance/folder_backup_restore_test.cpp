@@ -353,7 +353,7 @@ TEST_F(FolderBackupRestore, OpeningAJobRemovesAStagingFolderOnlyWhenNoRestoreRun
   std::filesystem::create_directories(GetFolderDirectory(staging, kFolder));
   test::WriteFileBytes(GetFolderDirectory(staging, kFolder) + "/Ww_0001", "a copy being extracted");
   {
-    FileVariable running(FileKind::Untyped);
+    FolderRestoreLock running;
     ASSERT_TRUE(LockFolderRestore(Root(), kFolder, running));
     {
       test::ScriptedUserMessages messages;

@@ -93,7 +93,7 @@ class HoldLostBeforeTheSwap : public ShopShareSuite {
   // that run's hold is kept in theirLock.
   static void RunWithHoldLostBeforeTheSwap(const std::string& tree, Meanwhile meanwhile,
                                            const std::string& stagingName, const std::function<void()>& run,
-                                           FileVariable& theirLock) {
+                                           FolderRestoreLock& theirLock) {
     const std::string lockWithin =
         tree + "/Data/" + fs::path(FolderRestoreLockPath("", kFolder)).filename().string();
     bool handedOver = false;
@@ -129,7 +129,7 @@ class HoldLostBeforeTheSwap : public ShopShareSuite {
   // the lock, or, once the other computer opened a job again, nothing beside
   // the folder.
   static void ExpectTheOtherComputersWorkKept(const std::string& tree, Meanwhile meanwhile,
-                                              const std::string& stagingName, FileVariable& theirLock) {
+                                              const std::string& stagingName, FolderRestoreLock& theirLock) {
     const std::string lockWithin =
         tree + "/Data/" + fs::path(FolderRestoreLockPath("", kFolder)).filename().string();
     if (meanwhile == Meanwhile::BeginsItsOwnRun) {
@@ -175,7 +175,7 @@ TEST_F(HoldLostBeforeTheSwap, ARestoreFinishesWhenItsHoldIsTakenAgainAndStopsWhe
     const std::string tree = "Restore" + std::to_string(++rows);
     const RestorableFolder folder(Here(tree));
     const std::string stagingName = fs::path(FolderRestoreStagingRoot("", kFolder)).filename().string();
-    FileVariable theirLock;
+    FolderRestoreLock theirLock;
     RestoreOutcome outcome;
     RunWithHoldLostBeforeTheSwap(
         tree, row.meanwhile, stagingName,
@@ -209,7 +209,7 @@ TEST_F(HoldLostBeforeTheSwap,
     WriteVersion120Folder(Here(tree), kFolder);
     const auto before = FolderSnapshot(GetFolderDirectory(OnServer(tree), kFolder));
     const std::string stagingName = fs::path(FolderUpgradeStagingRoot("", kFolder)).filename().string();
-    FileVariable theirLock;
+    FolderRestoreLock theirLock;
     std::optional<FolderUpgradeReport> report;
     std::string failure;
     RunWithHoldLostBeforeTheSwap(

@@ -76,7 +76,7 @@ class OpenerAtACall {
       : root_(std::move(root)),
         job_(job),
         jobLockPath_(JobLockFilePathUnder(root_, kFolder, job)),
-        restoreLockPath_(FolderRestoreLockPath(root_, kFolder)),
+        restoreLockName_(std::filesystem::path(FolderRestoreLockPath(root_, kFolder)).filename()),
         testMessages_(testMessages) {}
   ~OpenerAtACall() { Opened(); }
 
@@ -97,10 +97,11 @@ class OpenerAtACall {
   bool Started() const { return started_; }
 
   // In the opener's thread, before each open and each look at a name. The
-  // probe of the restore lock looks at its name first.
+  // probe of the restore lock opens it first, by its name in the folder of
+  // folders as opened.
   void Calling(posix::Call call, const std::string& path) {
     if (call == posix::Call::Open && path == jobLockPath_) lockFileOpened_ = true;
-    if (path != restoreLockPath_ || !lockFileOpened_) return;
+    if (path != restoreLockName_ || !lockFileOpened_) return;
     std::unique_lock guard(mutex_);
     if (atProbe_) return;
     atProbe_ = true;
@@ -128,7 +129,7 @@ class OpenerAtACall {
   std::string root_;
   int job_;
   std::string jobLockPath_;
-  std::string restoreLockPath_;
+  std::string restoreLockName_;
   UserMessages& testMessages_;
   OpenerMessages messages_;
   FileVariable lock_;

@@ -48,7 +48,7 @@ class KilledFolderSwap : public ::testing::TestWithParam<bool> {
 
   // The upgrade's recovery, under the lock the upgrade holds for it.
   void RecoverAsTheUpgradeDoes() {
-    FileVariable lock(FileKind::Untyped);
+    FolderRestoreLock lock;
     ASSERT_TRUE(LockFolderRestore(Root(), kFolder, lock));
     RecoverInterruptedFolderUpgrade(Root(), kFolder);
     UnlockFolderRestore(lock);

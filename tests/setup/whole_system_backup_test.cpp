@@ -283,7 +283,7 @@ TEST_F(WholeSystemBackupTest, WhatARestoreOrUpgradeLeftBesideAFolderStaysOut) {
   // lock files.
   MarkFolderForSwap(GetFolderDirectory(root, 3), NewFolderSwapMark());
   WriteFileBytes(FolderSwapRecordPath(root, 3), "record of a swap that runs");
-  FileVariable restoreLock(FileKind::Untyped);
+  FolderRestoreLock restoreLock;
   ASSERT_TRUE(LockFolderRestore(root, 3, restoreLock));
   // Folder 5: a killed restore kept the jobs an old archive's upgrade set
   // aside in its staging folder, and said so: they stay and go along.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +26,8 @@
 #include "shared/atomic_file_save.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
+#include "shared/opened_folder.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "store/data_tree.h"
@@ -36,8 +40,10 @@
 #include "store/job_paths.h"
 #include "store/jobs_set_aside_record.h"
 #include "store/lock_file_try.h"
+#include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
 #include "support/members_link_at_every_call.h"
+#include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -742,7 +748,7 @@ TEST_F(InterruptedFolderSwap, TheOpenJobDialogsListSettlesASwapThatLeftNoFolderI
   fs::remove_all(Root() + "/Data");
   withList(Upgraded(), "new");
   withList(Replaced(), "old");
-  FileVariable running(FileKind::Untyped);
+  FolderRestoreLock running;
   ASSERT_TRUE(LockFolderRestore(Root(), kFolder, running));
   TJobList jobs;
   EXPECT_EQ(readList(false, jobs), kFileOpenInUse);
@@ -756,7 +762,7 @@ TEST_F(InterruptedFolderSwap, NothingIsTouchedWhileTheLockIsHeldAndNoLockFileIsM
   Copy(Upgraded(), "new");
   Copy(Replaced(), "old");
   {
-    FileVariable running(FileKind::Untyped);
+    FolderRestoreLock running;
     ASSERT_TRUE(LockFolderRestore(Root(), kFolder, running));
     // A restore between its two renames: the folder is missing for the moment.
     test::ScriptedUserMessages messages;
@@ -1230,6 +1236,182 @@ TEST(FolderSwap, TheStagedCopysMarkIsWrittenNowhereAMembersLinkLeads) {
       }
     };
     test::AtEveryCallPutAMembersLink(sweep);
+  }
+}
+
+// Every name below folder that is the folder's restore lock file (links
+// not followed).
+std::vector<std::string> RestoreLockFilesBelow(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.path().filename() == fs::path(FolderRestoreLockPath("", kFolder)).filename())
+      found.push_back(entry.path().string());
+  return found;
+}
+
+// The folder's restore lock as a restore or an upgrade takes it, probes it
+// and lets it go, and the removal of what a killed restore left as an
+// opening of a job makes it. Another member, just before any one call,
+// swaps the system folder or the folder of folders (or, for the removal,
+// the staging folder) for a link to a tree of theirs laid out the same:
+// with the same staging folder, and for the removal a lock file of their
+// own at the lock's name. Their tree keeps every byte; while our lock is
+// held no lock file of ours stands in it; no lock file of ours is left
+// anywhere, and our folder is never deleted.
+TEST(FolderSwap, TheRestoreLockAndAnAbandonedRestoresRemovalTurnNothingOutward) {
+  enum class Run { Lock, RemoveAbandoned };
+  const std::string staging = "Data/Data_0007.Restoring";
+  struct Case {
+    const char* what;
+    Run run;
+    std::string linkAt;
+  };
+  const Case cases[] = {
+      {"the restore's lock", Run::Lock, ""},
+      {"the restore's lock", Run::Lock, "Data"},
+      {"an abandoned restore's removal", Run::RemoveAbandoned, ""},
+      {"an abandoned restore's removal", Run::RemoveAbandoned, "Data"},
+      {"an abandoned restore's removal", Run::RemoveAbandoned, staging},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", a link at Shop/" + c.linkAt);
+    std::string theirsRoot;
+    bool heldSeen = false;
+    test::MembersLinkSweep sweep;
+    sweep.lay = [&](const std::string& root, const std::string& theirs) {
+      theirsRoot = theirs;
+      for (const std::string& at : {root, theirs}) {
+        const std::string which = at == root ? "ours" : "theirs";
+        fs::create_directories(GetFolderDirectory(at, kFolder));
+        test::WriteFileBytes(GetFolderDirectory(at, kFolder) + "/Ww_0001", which);
+        if (c.run == Run::RemoveAbandoned) {
+          fs::create_directories(at + "/" + staging + "/Data/Data_0007");
+          test::WriteFileBytes(at + "/" + staging + "/Data/Data_0007/Ww_0001", which + " restored");
+        }
+      }
+      if (c.run == Run::RemoveAbandoned)
+        test::WriteFileBytes(FolderRestoreLockPath(theirs, kFolder), "theirs");
+    };
+    sweep.linkAt = c.linkAt;
+    sweep.run = [&](const std::string& root) {
+      if (c.run == Run::RemoveAbandoned) {
+        RemoveAbandonedFolderRestore(root, kFolder);
+        return;
+      }
+      FolderRestoreLock lock;
+      heldSeen = false;
+      if (!LockFolderRestore(root, kFolder, lock)) return;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(FolderRestoreLockPath(theirsRoot, kFolder))));
+      heldSeen = FolderRestoreLockHeld(root, kFolder);
+      UnlockFolderRestore(lock);
+    };
+    sweep.undisturbed = [&](const std::string& root, const std::string& message) {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(RestoreLockFilesBelow(root), std::vector<std::string>{});
+      if (c.run == Run::Lock) {
+        EXPECT_TRUE(heldSeen);
+      } else {
+        EXPECT_EQ(TreeOf(root + "/Data"),
+                  (std::map<std::string, std::string>{{"Data_0007", "/"}, {"Data_0007/Ww_0001", "ours"}}));
+      }
+    };
+    sweep.check = [](const std::string& place, const std::string& message) {
+      EXPECT_EQ(RestoreLockFilesBelow(place), std::vector<std::string>{}) << message;
+      const std::vector<std::string> ours = CopiesBelow(place);
+      EXPECT_NE(std::find(ours.begin(), ours.end(), "ours"), ours.end()) << message;
+    };
+    test::AtEveryCallPutAMembersLink(sweep);
+  }
+}
+
+// What a member may put at the restore lock's name in the folder of
+// folders: a link to a file of theirs, a FIFO, a folder; on a local folder,
+// where the lock is the hold, and through a bindfs view, where the hold is
+// the open file. Taking the lock, probing it and an opening's removal of
+// what a restore left each tell it naming the lock file; nothing is
+// followed, waited on or deleted.
+TEST(FolderSwap, ANameAtTheRestoreLockThatIsNoFileIsToldNamingIt) {
+  struct Planted {
+    const char* what;
+    std::function<int(const std::string& at, const std::string& target)> make;
+  };
+  const Planted planted[] = {
+      {"a link", [](const std::string& at,
+                    const std::string& target) { return ::symlink(target.c_str(), at.c_str()); }},
+      {"a FIFO", [](const std::string& at, const std::string&) { return ::mkfifo(at.c_str(), 0666); }},
+      {"a folder", [](const std::string& at, const std::string&) { return ::mkdir(at.c_str(), 0777); }},
+  };
+  for (const bool throughView : {false, true}) {
+    SCOPED_TRACE(throughView ? "through a bindfs view" : "a local folder");
+    test::TempFolder backing;
+    test::TempFolder mountPlace;
+    test::TempFolder elsewhere;
+    std::unique_ptr<test::BindfsMount> view;
+    std::string root = backing.Path();
+    if (throughView) {
+      view = std::make_unique<test::BindfsMount>(backing.Path(), mountPlace.Path() + "/View");
+      if (!view->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view->SkipReason());
+      root = view->Path();
+    }
+    for (const Planted& item : planted) {
+      SCOPED_TRACE(item.what);
+      test::FakeSleeper sleeper;
+      fs::create_directories(GetFolderDirectory(root, kFolder));
+      const std::string target = elsewhere.Path() + "/Kept.Txt";
+      test::WriteFileBytes(target, "kept");
+      const std::string lockPath = FolderRestoreLockPath(root, kFolder);
+      ASSERT_EQ(item.make(lockPath, target), 0);
+      const auto toldNamingIt = [&](const std::function<void()>& run) {
+        try {
+          run();
+          ADD_FAILURE() << "not told";
+        } catch (const KvNotAPlainFileError& e) {
+          EXPECT_EQ(std::string(e.what()), NotAPlainFileText(lockPath));
+        }
+      };
+      FolderRestoreLock lock;
+      toldNamingIt([&] { (void)LockFolderRestore(root, kFolder, lock); });
+      EXPECT_FALSE(lock.IsOpen());
+      toldNamingIt([&] { (void)FolderRestoreLockHeld(root, kFolder); });
+      toldNamingIt([&] { RemoveAbandonedFolderRestore(root, kFolder); });
+      EXPECT_TRUE(fs::exists(fs::symlink_status(lockPath)));
+      EXPECT_EQ(test::ReadFileBytes(target), "kept");
+      fs::remove(lockPath);
+    }
+  }
+}
+
+// The swap's first look at the folder and at the complete copy beside it
+// goes through the folder of folders as opened: once a member has put a
+// link at the system folder's or the folder of folders' name, the look
+// stops rather than answer for the folder where the link leads, and no
+// name there is taken for the folder.
+TEST(FolderSwap, TheSwapsFirstLookIsTakenNowhereAMembersLinkLeads) {
+  for (const std::string& linkAt : {std::string(), std::string("Data")}) {
+    SCOPED_TRACE("a link at Shop/" + linkAt);
+    test::FakeSleeper sleeper;
+    test::TempFolder place;
+    test::TempFolder outside;
+    const std::string root = place.Path() + "/Shop";
+    const std::string theirs = outside.Path() + "/Shop";
+    for (const std::string& at : {root, theirs}) fs::create_directories(GetFolderDirectory(at, kFolder));
+    const std::string live = GetFolderDirectory(root, kFolder);
+    // Opened as the restore or the upgrade opens it, before the member's move.
+    const OpenedFoldersFolder opened(root);
+    const posix::FileStatus ours = FolderStatus(opened.folders, live);
+    posix::FileStatus theirsStatus;
+    ASSERT_TRUE(posix::Status(GetFolderDirectory(theirs, kFolder), false, theirsStatus).Ok());
+    EXPECT_TRUE(NameHoldsFolder(opened.folders, live, ours));
+    test::PutMembersLink(root, linkAt, theirs);
+    try {
+      (void)FolderStatus(opened.folders, live);
+      ADD_FAILURE() << "looked where the link leads";
+    } catch (const KvFolderMovedError& e) {
+      EXPECT_NE(std::string(e.what()).find("no longer the one this run opened"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_FALSE(NameHoldsFolder(opened.folders, live, theirsStatus));
+    EXPECT_FALSE(NameHoldsFolder(opened.folders, live, ours));
   }
 }
 

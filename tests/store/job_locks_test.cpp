@@ -178,7 +178,7 @@ TEST_F(JobLocksTest, WhileTheFolderIsSwappedAnOpeningLetsItsLockGoAndSaysTheJobI
     SCOPED_TRACE(folderMissing ? "folder missing" : "folder in place");
     sleeper_.Clear();
     if (folderMissing) std::filesystem::rename(folder, folder + ".Replaced");
-    FileVariable restoreLock(FileKind::Untyped);
+    FolderRestoreLock restoreLock;
     ASSERT_TRUE(LockFolderRestore(root_.Path(), 7, restoreLock));
     test::ScriptedUserMessages messages;
     messages.AnswerAllWithDefault();
@@ -214,7 +214,8 @@ TEST_F(JobLocksTest, WhileTheFolderIsSwappedAnOpeningLetsItsLockGoAndSaysTheJobI
 // the opening says so.
 TEST_F(JobLocksTest, ALockFileDeletedWhileItWasTakenIsNoLock) {
   const std::string lockPath = JobLockFilePathUnder(root_.Path(), 7, 1);
-  const std::string restoreLockPath = FolderRestoreLockPath(root_.Path(), 7);
+  const std::string restoreLockName =
+      std::filesystem::path(FolderRestoreLockPath(root_.Path(), 7)).filename();
   for (const bool anotherTakesIt : {false, true}) {
     SCOPED_TRACE(anotherTakesIt ? "another user locks the job meanwhile" : "nobody else");
     sleeper_.Clear();
@@ -228,10 +229,11 @@ TEST_F(JobLocksTest, ALockFileDeletedWhileItWasTakenIsNoLock) {
       posix::FaultInjector faults;
       bool lockFileOpened = false;
       bool acted = false;
-      faults.Watch(posix::Call::Open, [&](const std::string& path) { lockFileOpened |= path == lockPath; });
-      // The probe of the restore lock looks at its name first.
-      faults.Watch(posix::Call::Status, [&](const std::string& path) {
-        if (path != restoreLockPath || !lockFileOpened || std::exchange(acted, true)) return;
+      // The probe of the restore lock opens it by its name in the folder of
+      // folders as opened.
+      faults.Watch(posix::Call::Open, [&](const std::string& path) {
+        lockFileOpened |= path == lockPath;
+        if (path != restoreLockName || !lockFileOpened || std::exchange(acted, true)) return;
         std::filesystem::remove(lockPath);
         if (anotherTakesIt) {
           EXPECT_TRUE(LockJob(root_.Path(), 7, 1, theirs));
@@ -260,9 +262,11 @@ TEST_F(JobLocksTest, ALockFileDeletedWhileItWasTakenIsNoLock) {
 }
 
 // A look that fails once while the lock is being taken: at the status of
-// the opened lock file (look 0) or at its name (1), at the folder's restore
-// lock (2), or, once both are had, at the lock file and its name again
-// (3 and 4: does the name still lead to the file held?). A failure that may
+// the opened lock file (look 0) or at its name (1), at the folder of
+// folders where the probe of the folder's restore lock opens it (2; the
+// system folder and it as opened are looked at next, 3 and 4), or, once
+// both are had, at the lock file and its name again (5 and 6: does the name
+// still lead to the file held?). A failure that may
 // pass is tried again and the lock is had; any other ends it at once, naming
 // the file looked at and the reason. A lock file made by this try does not
 // stay behind, and one left by someone else stays unless this try held it.
@@ -273,7 +277,7 @@ TEST_F(JobLocksTest, AFailedLookAtTheLockFileIsTriedAgainOnlyWhenItMayPass) {
       "Job could not be locked.\r\n\r\nJob could not be locked while the folder's restore lock could not be "
       "probed.\r\n\r\nStandard exception message: It could not be found out whether the following file "
       "exists: \r\n" +
-      FolderRestoreLockPath(root_.Path(), 7) + "\r\n\r\nStandard exception message: ";
+      root_.Path() + "/Data\r\n\r\nStandard exception message: ";
   const std::string lookingAgain =
       "Job could not be locked.\r\n\r\nJob could not be locked while its lock file could not be looked "
       "at.\r\n" +
@@ -287,19 +291,19 @@ TEST_F(JobLocksTest, AFailedLookAtTheLockFileIsTriedAgainOnlyWhenItMayPass) {
       {0, EIO, ""},
       {1, EIO, ""},
       {2, EIO, ""},
-      {3, EIO, ""},
-      {4, EIO, ""},
+      {5, EIO, ""},
+      {6, EIO, ""},
       {0, ESTALE, ""},
       {1, ESTALE, ""},
-      {3, ESTALE, ""},
-      {4, ESTALE, ""},
+      {5, ESTALE, ""},
+      {6, ESTALE, ""},
       {0, EACCES, "Permission denied"},
       {1, EACCES, "Permission denied"},
       {1, EPERM, "Operation not permitted"},
       {2, EACCES, "Permission denied"},
-      {3, EACCES, "Permission denied"},
-      {4, EACCES, "Permission denied"},
-      {4, EPERM, "Operation not permitted"},
+      {5, EACCES, "Permission denied"},
+      {6, EACCES, "Permission denied"},
+      {6, EPERM, "Operation not permitted"},
   };
   for (const Case& c : cases) {
     for (const bool leftover : {false, true}) {
@@ -356,7 +360,7 @@ TEST_F(JobLocksTest, ALookThatNeverPassesIsToldAfterTheRetries) {
   };
   const Case cases[] = {
       {0, LockFailureText(path)},
-      {3,
+      {5,
        "Job could not be locked.\r\n\r\nJob could not be locked while its lock file could not be looked "
        "at.\r\n" +
            path + "\r\n\r\nStandard exception message: "},
