@@ -15,9 +15,13 @@
 #include <filesystem>
 #include <string>
 
+#include "maintenance/folder_upgrade_swap.h"
+#include "old_folder_fixture.h"
+#include "platform/posix_io.h"
 #include "shared/opened_folder.h"
 #include "store/data_tree.h"
 #include "store/job_paths.h"
+#include "support/fake_sleeper.h"
 #include "support/members_link_at_every_call.h"
 #include "support/temp_folder.h"
 
@@ -194,6 +198,69 @@ TEST(JobsSetAside, KeptJobsTheirRecordAndTheirMoveReachNothingAMembersLinkLeadsT
     };
     test::AtEveryCallPutAMembersLink(sweep);
   }
+}
+
+// An upgrade that set a job aside, its converted folder in place, is about
+// to delete its record of the job when a member swaps its staging folder
+// for a link to theirs: the member's record stays, and so do ours, in the
+// staging folder where the member moved it, and the folder as it was; the
+// upgrade says so. The next upgrade's recovery settles the swap and keeps
+// the job, and the member's tree keeps every byte.
+TEST(JobsSetAside, AnUpgradeStoppedAtItsRecordsDeletionDeletesNothingOfTheMembersAndSaysWhatStays) {
+  test::FakeSleeper sleeper;
+  const auto mentions = [](const std::string& name) {
+    return name.find("JobsSetAside.Txt") != std::string::npos;
+  };
+  // The looks at the record before its deletion's own, in a run undisturbed.
+  int looksBefore = -1;
+  {
+    test::TempFolder trial;
+    test::WriteVersion120Folder(trial.Path(), kFolder);
+    posix::FaultInjector faults;
+    int looks = 0;
+    faults.Watch(posix::Call::Status, [&](const std::string& name) { looks += mentions(name) ? 1 : 0; });
+    faults.Watch(posix::Call::Unlink, [&](const std::string& name) {
+      if (looksBefore < 0 && mentions(name)) looksBefore = looks - 1;
+    });
+    ASSERT_EQ(UpgradeFolder(120, trial.Path(), kFolder, "Shop").JobsSetAside.size(), 1u);
+  }
+  ASSERT_GE(looksBefore, 0);
+
+  test::TempFolder place;
+  test::TempFolder outside;
+  const std::string root = place.Path() + "/Shop";
+  const std::string theirs = outside.Path() + "/Shop";
+  test::WriteVersion120Folder(root, kFolder);
+  fs::create_directories(theirs + "/" + kUpgrading);
+  test::WriteFileBytes(theirs + "/" + kRecord, "their record");
+  const auto theirsBefore = test::EveryNameBelow(outside.Path());
+  FolderUpgradeReport report;
+  {
+    posix::FaultInjector faults;
+    faults.Before(
+        posix::Call::Status, [&] { test::PutMembersLink(root, kUpgrading, theirs); }, looksBefore,
+        "JobsSetAside.Txt");
+    report = UpgradeFolder(120, root, kFolder, "Shop");
+  }
+  EXPECT_EQ(test::EveryNameBelow(outside.Path()), theirsBefore);
+  const std::string moved = root + "/" + kUpgrading + " moved";
+  EXPECT_TRUE(fs::exists(moved + "/JobsSetAside.Txt"));
+  ASSERT_FALSE(report.Messages.empty());
+  const std::string& said = report.Messages.back();
+  EXPECT_NE(said.find("The folder " + root + "/" + kUpgrading + " is no longer the one this run opened"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("and the record of the jobs set aside in " + moved + "."), std::string::npos) << said;
+  const std::string spare =
+      said.substr(said.find("stays at ") + 9, said.find(", and the record") - said.find("stays at ") - 9);
+  EXPECT_TRUE(fs::is_directory(spare)) << said;
+
+  RecoverInterruptedFolderUpgrade(root, kFolder);
+  EXPECT_EQ(test::EveryNameBelow(outside.Path()), theirsBefore);
+  EXPECT_FALSE(fs::exists(spare));
+  // The fixture's damaged job, kept; the converted folder in place.
+  EXPECT_TRUE(fs::exists(root + "/" + kKept + "/Job_0002/WwB"));
+  EXPECT_TRUE(fs::exists(root + "/" + kFolderPath + "/Layout.Ver"));
 }
 
 }  // namespace
