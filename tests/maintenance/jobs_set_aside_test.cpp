@@ -124,6 +124,7 @@ TEST(JobsSetAside, KeptJobsTheirRecordAndTheirMoveReachNothingAMembersLinkLeadsT
     const char* what;
     Run run;
     std::string linkAt;
+    bool earlier = true;  // the folder of kept jobs holds an earlier copy of the job
   };
   const Case cases[] = {
       {"keeping, a link at the system folder", Run::Keep, ""},
@@ -138,6 +139,7 @@ TEST(JobsSetAside, KeptJobsTheirRecordAndTheirMoveReachNothingAMembersLinkLeadsT
       {"the move, a link at Data", Run::Move, "Data"},
       {"the move, a link at the staging folder", Run::Move, kRestoring},
       {"the move, a link at the folder of kept jobs", Run::Move, kKept},
+      {"the move, a link at Data, no folder of kept jobs yet", Run::Move, "Data", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,8 +148,10 @@ TEST(JobsSetAside, KeptJobsTheirRecordAndTheirMoveReachNothingAMembersLinkLeadsT
       for (const std::string& at : {root, theirs}) {
         const std::string bytes = at == root ? "ours" : "theirs";
         // An earlier copy of the job, kept by an earlier run.
-        fs::create_directories(at + "/" + kPlace);
-        test::WriteFileBytes(at + "/" + kPlace + "/Ww_0003", bytes + " earlier");
+        if (c.earlier) {
+          fs::create_directories(at + "/" + kPlace);
+          test::WriteFileBytes(at + "/" + kPlace + "/Ww_0003", bytes + " earlier");
+        }
         fs::create_directories(at + "/" + kUpgrading);
         if (c.run == Run::Keep) {
           fs::create_directories(at + "/" + kFolderPath);
@@ -175,8 +179,8 @@ TEST(JobsSetAside, KeptJobsTheirRecordAndTheirMoveReachNothingAMembersLinkLeadsT
     };
     sweep.undisturbed = [&](const std::string& root, const std::string& message) {
       EXPECT_EQ(message, "");
-      EXPECT_EQ(test::ReadFileBytes(root + "/" + kPlace + "/Ww_0003"), "ours earlier");
-      const std::string kept = root + "/" + kPlace + ".2";
+      if (c.earlier) EXPECT_EQ(test::ReadFileBytes(root + "/" + kPlace + "/Ww_0003"), "ours earlier");
+      const std::string kept = root + "/" + kPlace + (c.earlier ? ".2" : "");
       if (c.run == Run::DeleteRecord) {
         EXPECT_FALSE(fs::exists(root + "/" + kRecord));
         return;
