@@ -267,5 +267,44 @@ TEST(JobsSetAside, AnUpgradeStoppedAtItsRecordsDeletionDeletesNothingOfTheMember
   EXPECT_TRUE(fs::exists(root + "/" + kFolderPath + "/Layout.Ver"));
 }
 
+// An upgrade is keeping a job aside when a member swaps the folder of kept
+// jobs for a link to theirs: nothing of theirs changes, the upgrade stops
+// with the folder as it was, and says where what it made stays.
+TEST(JobsSetAside, AnUpgradeStoppedAsItKeepsAJobSaysWhereItsCopiesStay) {
+  test::FakeSleeper sleeper;
+  test::TempFolder place;
+  test::TempFolder outside;
+  const std::string root = place.Path() + "/Shop";
+  const std::string theirs = outside.Path() + "/Shop";
+  test::WriteVersion120Folder(root, kFolder);
+  fs::create_directories(theirs + "/" + kKept + "/Job_0002");
+  test::WriteFileBytes(theirs + "/" + kKept + "/Job_0002/Job.Txt", "their note");
+  const auto theirsBefore = test::EveryNameBelow(outside.Path());
+  std::string said;
+  {
+    posix::FaultInjector faults;
+    // As the job's note is saved, its files copied already.
+    faults.Before(
+        posix::Call::Open, [&] { test::PutMembersLink(root, kKept, theirs); }, 0, ".Job.Txt.~");
+    EXPECT_THROW(
+        try { UpgradeFolder(120, root, kFolder, "Shop"); } catch (const KvFolderMovedError& e) {
+          said = e.what();
+          throw;
+        },
+        KvFolderMovedError);
+  }
+  EXPECT_EQ(test::EveryNameBelow(outside.Path()), theirsBefore);
+  EXPECT_NE(said.find("This upgrade stopped there"), std::string::npos) << said;
+  EXPECT_NE(said.find("What it had made so far stays in " + root + "/" + kUpgrading + "."), std::string::npos)
+      << said;
+  const std::string moved = root + "/" + kKept + " moved";
+  EXPECT_NE(said.find("The copies of the jobs it had begun to set aside stay in " + moved + "."),
+            std::string::npos)
+      << said;
+  EXPECT_TRUE(fs::exists(moved + "/Job_0002/WwB"));
+  // The folder as it was.
+  EXPECT_TRUE(fs::exists(root + "/" + kFolderPath + "/WwB"));
+}
+
 }  // namespace
 }  // namespace kv
