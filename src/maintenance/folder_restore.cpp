@@ -76,29 +76,6 @@ void CarryOverSubfolders(const OpenedFolder& from, const OpenedFolder& to) {
   CopyFolderTreeBetweenOpenedFolders(from, to, how);
 }
 
-// Jobs the upgrade could not convert were kept, inside the staging root,
-// beside the staged folder; they move beside the real folder.
-void MoveJobsSetAside(const std::string& dataRoot, int folderNumber, const std::string& folderName,
-                      FolderUpgradeReport& report) {
-  if (report.JobsSetAside.empty()) return;
-  // The last messages are those about the jobs set aside, naming where the
-  // staging root kept them; they are made again with the new place.
-  const std::size_t kept = std::min(report.Messages.size(), report.JobsSetAside.size());
-  report.Messages.resize(report.Messages.size() - kept);
-  ForceDirectoriesWithRetries(UnconvertedJobsFolder(dataRoot, folderNumber));
-  for (UnconvertedJob& job : report.JobsSetAside) {
-    if (!job.KeptIn.empty() && EntryNamePresent(job.KeptIn).Present()) {
-      std::string target;
-      for (int attempt = 1;; ++attempt) {
-        target = UnconvertedJobFolderPath(dataRoot, folderNumber, job.JobNumber, attempt);
-        if (EntryNamePresent(target).Absent()) break;
-      }
-      MoveJobSetAside(dataRoot, job, target, report.DataVersion, folderName, folderNumber);
-    }
-    report.Messages.push_back(JobSetAsideText(job, folderName));
-  }
-}
-
 bool IsCancelled(const RestoreControl& control) {
   return control.Cancel != nullptr && control.Cancel->load();
 }
@@ -439,14 +416,24 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
   }
   bool jobsMoved = held;
   try {
-    if (held) MoveJobsSetAside(dataRoot, folderNumber, folderName, outcome.Upgrade);
-  } catch (const std::exception&) {
+    // Jobs the upgrade could not convert were kept, inside the staging root,
+    // beside the staged folder; they move beside the real folder.
+    if (held)
+      MoveJobsSetAsideBesideFolder(opened->Folders(), staging->Root(), folderNumber, folderName,
+                                   outcome.Upgrade);
+  } catch (const std::exception& e) {
+    // They stay in the staging root, and the messages say where, and why
+    // when a folder was no longer the one the restore opened.
     jobsMoved = false;
+    const bool stopped = dynamic_cast<const KvFolderMovedError*>(&e) != nullptr;
+    outcome.Upgrade.Messages.push_back((stopped ? std::string(e.what()) + " " : std::string()) +
+                                       "The jobs that could not be converted are kept in " +
+                                       staging->Root().CurrentPath() + ".");
   }
-  // They stay in the staging root, and the messages say where.
-  if (!jobsMoved && !outcome.Upgrade.JobsSetAside.empty())
-    outcome.Upgrade.Messages.push_back("The jobs that could not be converted are kept in " + stagingRoot +
-                                       ".");
+  // A hold lost leaves them in the staging root too.
+  if (!held && !outcome.Upgrade.JobsSetAside.empty())
+    outcome.Upgrade.Messages.push_back("The jobs that could not be converted are kept in " +
+                                       staging->Root().CurrentPath() + ".");
   // The old folder goes only once the swap is on the disk: a power cut
   // before that may give the folder its old content back.
   try {

@@ -125,6 +125,13 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   bool swapping = false;
   // Made by this run, and reached through its descriptor: see staging_root.h.
   std::unique_ptr<StagingRoot> staging;
+  // A stop for a moved folder: nothing is deleted by names that may now lead
+  // elsewhere, and the user is told what stays.
+  const auto stopped = [&](const KvFolderMovedError& e, const std::string& alsoLeft) {
+    std::string text = opened.StoppedText(e.what(), "upgrade", false);
+    if (staging) text += " What it had made so far stays in " + staging->Root().CurrentPath() + ".";
+    return KvFolderMovedError(text + alsoLeft);
+  };
   try {
     try {
       staging = std::make_unique<StagingRoot>(opened.Folders(), FileNameOfPath(stagingRoot), folderNumber,
@@ -136,10 +143,7 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
       // opened is asked once it is done.
       staging->Copy().StopUnlessAtItsName();
     } catch (const KvFolderMovedError& e) {
-      // Nothing is deleted by names that may now lead elsewhere.
-      std::string text = opened.StoppedText(e.what(), "upgrade", false);
-      if (staging) text += " What it had made so far stays in " + staging->Root().CurrentPath() + ".";
-      throw KvFolderMovedError(text);
+      throw stopped(e, "");
     } catch (KvError& e) {
       // What the copy and the conversion reached through the staging root,
       // the user is told by its name.
@@ -159,9 +163,11 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
     // The converted copy carries the mark by which its swap, and the record
     // of the jobs set aside, know it on every computer.
     copyMark = NewFolderSwapMark();
-    MarkStagedCopyForSwap(staging->Copy(), copyMark);
-    if (!report.JobsSetAside.empty()) {
-      JobsSetAsideRecord record(dataRoot, folderNumber, copyMark);
+    // The jobs set aside are kept beside the folder, through the folders as
+    // this run opened them.
+    JobsSetAsideRecord record(opened.Folders(), opened.Folder(), staging->Root(), folderNumber, copyMark);
+    try {
+      MarkStagedCopyForSwap(staging->Copy(), copyMark);
       for (UnconvertedJob& job : report.JobsSetAside) {
         job.KeptIn = record.KeepJobAside(dataVersion, folderName, job);
         if (system) {
@@ -172,6 +178,8 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
         }
         report.Messages.push_back(JobSetAsideText(job, folderName));
       }
+    } catch (const KvFolderMovedError& e) {
+      throw stopped(e, named(record.LeftText()));
     }
     MoveStagedCopyBesideFolder(dataRoot, folderNumber, staging->Root());
     // The last probe before the swap: a job opened from here on sees this
@@ -225,8 +233,17 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   // folder's mark is gone, nothing would show them to be the only copy.
   try {
     if (!holdStands()) return report;
-    const std::string setAside = FolderUpgradeSetAsideRecordPath(dataRoot, folderNumber);
-    if (EntryNamePresent(setAside).Present()) DeleteFileVerified(setAside, true);
+    DeleteJobsSetAsideRecord(staging->Root(), folderNumber);
+  } catch (const KvFolderMovedError& e) {
+    // Nothing more is done, as when the record cannot be deleted: the
+    // folder in place keeps the mark by which the record's jobs are known
+    // for the only copies.
+    report.Messages.push_back(
+        named(std::string(e.what()) +
+              " This upgrade stopped there and deleted nothing more: the folder as it was "
+              "stays at " +
+              old + ", and the record of the jobs set aside in " + staging->Root().CurrentPath() + "."));
+    return report;
   } catch (const std::exception&) {
     return report;
   }

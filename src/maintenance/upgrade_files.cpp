@@ -18,8 +18,11 @@ std::string ReadWholeUpgradeFile(const std::string& name, std::int64_t tooLong) 
   return bytes;
 }
 
-FolderFileNames::FolderFileNames(std::string folder) : folder_(std::move(folder)) {
-  for (const FolderEntry& entry : ListFolderEntries(folder_)) {
+FolderFileNames::FolderFileNames(std::string folder) : FolderFileNames(folder, ListFolderEntries(folder)) {}
+
+FolderFileNames::FolderFileNames(std::string folder, const std::vector<FolderEntry>& entries)
+    : folder_(std::move(folder)) {
+  for (const FolderEntry& entry : entries) {
     if (entry.isFolder) continue;
     byExactName_.emplace(entry.name, entry.name);
     byFoldedName_.emplace(AsciiUpperCase(entry.name), entry.name);

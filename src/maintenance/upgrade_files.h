@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/file_folder_ops.h"
+
 namespace kv {
 
 // The whole file. A file longer than tooLong bytes is not read: it raises
@@ -21,6 +23,9 @@ class FolderFileNames {
  public:
   // Raises KvInOutError when the folder cannot be listed.
   explicit FolderFileNames(std::string folder);
+  // The folder's entries as listed already (through the folder as opened,
+  // say); Rename goes by the folder's path.
+  FolderFileNames(std::string folder, const std::vector<FolderEntry>& entries);
 
   const std::string& Folder() const { return folder_; }
   // The name as it is on disk, or empty when no file matches. Two names that

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -107,15 +108,31 @@ NameLook EntryPresentAt(int folderFd, const std::string& name, const std::string
 void DeleteEntryVerifiedAt(int folderFd, const std::string& name, const std::string& shownName,
                            const std::function<void()>& beforeDelete = {}) {
   Removal removal;
+  // A stop that beforeDelete raised (the file at the name is no longer the
+  // one meant) is no failure of the deletion: it reaches the caller as raised.
+  std::exception_ptr stopped;
   removal.exists = [&] { return EntryPresentAt(folderFd, name, shownName, false).Present(); };
   removal.attempt = [&] {
+    stopped = nullptr;
     if (int error = HolderError(folderFd, name, shownName)) return error;
-    if (beforeDelete) beforeDelete();
+    if (beforeDelete) {
+      try {
+        beforeDelete();
+      } catch (...) {
+        stopped = std::current_exception();
+        throw;
+      }
+    }
     return posix::UnlinkAt(folderFd, name, false).error;
   };
   removal.stillThereText = DeleteStillThereText(shownName);
   removal.missingText = DeleteMissingText(shownName);
-  RemoveVerified(removal);
+  try {
+    RemoveVerified(removal);
+  } catch (const KvError&) {
+    if (stopped) std::rethrow_exception(stopped);
+    throw;
+  }
 }
 
 void RemoveDirectoryVerifiedAt(int folderFd, const std::string& name, const std::string& shownName) {

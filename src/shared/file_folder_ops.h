@@ -60,7 +60,8 @@ void DeleteFilesByMask(const std::string& folder, const std::string& mask);
 // The same in an open folder (shownName, shownFolder: the names errors
 // give): the name is deleted there, whatever stands at the folder's name
 // now; a link at the name goes itself, never what it leads to. beforeDelete,
-// called just before each delete, raises to stop it.
+// called just before each delete, raises to stop it: what it raised reaches
+// the caller as it was, never as a failed deletion.
 void DeleteFileVerifiedAt(int folderFd, const std::string& name, const std::string& shownName,
                           const std::function<void()>& beforeDelete = {});
 void DeleteFilesByMaskAt(int folderFd, const std::string& shownFolder, const std::string& mask);

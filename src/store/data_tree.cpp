@@ -60,16 +60,12 @@ std::string PathBelowFolders(const OpenedFolder& folders, const std::string& pat
   return path.substr(prefix.size());
 }
 
-namespace {
-
 void RaiseUnlessOpenedBelowData(const OpenedFolder& folder) {
   if (folder.Opened()) return;
   // Raises KvFolderMovedError, naming it.
   if (folder.OpenFailedForMove()) folder.StopUnlessAtItsName();
   throw KvInOutError("The folder " + folder.Path() + " could not be opened.", folder.OpenError());
 }
-
-}  // namespace
 
 OpenedFolderBelowData::OpenedFolderBelowData(const std::string& dataRoot, const std::string& path)
     : opened_(dataRoot), folder_(opened_.folders, PathBelowFolders(opened_.folders, path)) {

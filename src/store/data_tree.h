@@ -56,6 +56,11 @@ class OpenedFolderBelowData {
   const OpenedFolder folder_;
 };
 
+// Raises unless the folder, opened below the folder of folders, was opened:
+// KvFolderMovedError, naming it, when nothing or no folder stood at a name
+// on the way, KvInOutError with the open's error otherwise.
+void RaiseUnlessOpenedBelowData(const OpenedFolder& folder);
+
 // Writes a job list of 9999 free slots. An open that fails shows the file
 // layer's open-error message for "Directry" and returns the open code
 // (0 when written); a failure of the write itself is raised.

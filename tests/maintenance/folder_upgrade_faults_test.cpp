@@ -353,13 +353,16 @@ TEST_F(FolderUpgradeFaults, AReadFailingInThePrintoutOrHistoryConversionFailsThe
   }
 }
 
-// Copying a job aside fails part way: neither the failed upgrade nor the
-// next one leaves a part of it.
+// Copying a job aside fails part way (its files are copied into its place,
+// each made there under a name of its own, but its note cannot be): neither
+// the failed upgrade nor the next one leaves a part of it.
+constexpr const char* kKeptNoteSaved = ".Job.Txt.~";
+
 TEST_F(FolderUpgradeFaults, AJobSetAsideInPartIsRemoved) {
   Reset();
   {
     posix::FaultInjector faults;
-    faults.Fail(Call::Open, EIO, 1 << 30, 1, "Unconverted/Job_0002/");
+    faults.Fail(Call::Open, EIO, 1 << 30, 0, kKeptNoteSaved);
     EXPECT_THROW(UpgradeFolder(kVersion, Root(), kFolder, "Shop"), KvError);
   }
   EXPECT_EQ(TreeOf(Root()), before_) << Differences(before_, TreeOf(Root()));
@@ -369,7 +372,7 @@ TEST_F(FolderUpgradeFaults, AJobSetAsideInPartIsRemoved) {
   Reset();
   {
     posix::FaultInjector faults;
-    faults.Fail(Call::Open, EIO, 1 << 30, 1, "Unconverted/Job_0002/");
+    faults.Fail(Call::Open, EIO, 1 << 30, 0, kKeptNoteSaved);
     faults.Fail(Call::RemoveDirectory, EIO, 1 << 30, 0, "Job_0002");
     EXPECT_THROW(UpgradeFolder(kVersion, Root(), kFolder, "Shop"), KvError);
   }
@@ -387,7 +390,7 @@ TEST_F(FolderUpgradeFaults, JobsKeptByAnEarlierUpgradeStay) {
   const Tree withEarlier = TreeOf(Root());
   {
     posix::FaultInjector faults;
-    faults.Fail(Call::Open, EIO, 1 << 30, 1, "Unconverted/Job_0002.2/");
+    faults.Fail(Call::Open, EIO, 1 << 30, 0, kKeptNoteSaved);
     faults.Fail(Call::RemoveDirectory, EIO, 1 << 30, 0, "Job_0002.2");
     EXPECT_THROW(UpgradeFolder(kVersion, Root(), kFolder, "Shop"), KvError);
   }
