@@ -453,7 +453,8 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
   // opening or restore removes, and the user of this restore is told. The
   // swap's record goes only after the old folder: it tells them which
   // folder that is.
-  outcome.Details = held ? RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old) : std::string();
+  outcome.Details = held ? RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old)
+                         : HoldLostAfterSwapText(FolderRun::Restore, old);
   try {
     if (jobsMoved) DeleteFolderBesideFolder(dataRoot, stagingRoot);
   } catch (const std::exception&) {

@@ -78,6 +78,13 @@ std::string FolderHoldLostText(FolderRun run, const std::string& folder) {
          what + " can be run again.";
 }
 
+std::string HoldLostAfterSwapText(FolderRun run, const std::string& oldCopy) {
+  const std::string what = run == FolderRun::Restore ? "restore" : "upgrade";
+  return "The folder as it was stays at " + oldCopy + ": once the " + what +
+         " had changed the folder, its hold of the folder was lost on the network share, or could not be "
+         "asked, so it deleted nothing more. The next opening of one of the folder's jobs removes it.";
+}
+
 namespace {
 
 // The upgrade, with the system folder at dataRoot, or, when system is given,
@@ -232,7 +239,10 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   // lost meanwhile. The record of the jobs set aside goes first: once the
   // folder's mark is gone, nothing would show them to be the only copy.
   try {
-    if (!holdStands()) return report;
+    if (!holdStands()) {
+      report.Messages.push_back(HoldLostAfterSwapText(FolderRun::Upgrade, old));
+      return report;
+    }
     DeleteJobsSetAsideRecord(staging->Root(), folderNumber);
   } catch (const KvFolderMovedError& e) {
     // Nothing more is done, as when the record cannot be deleted: the
@@ -245,6 +255,7 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
               old + ", and the record of the jobs set aside in " + staging->Root().CurrentPath() + "."));
     return report;
   } catch (const std::exception&) {
+    report.Messages.push_back(HoldLostAfterSwapText(FolderRun::Upgrade, old));
     return report;
   }
   const std::string left = RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old);

@@ -95,4 +95,11 @@ std::string RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int fol
 // then have put right what the run had made beside the folder.
 std::string FolderHoldLostText(FolderRun run, const std::string& folder);
 
+// What the user of a run is told when its hold of the folder was lost, or
+// could not be asked, once the swap was made: the folder is restored or
+// upgraded, and the folder as it was stays at oldCopy (nothing more was
+// deleted, as another computer may be putting it right) until the next
+// opening of one of its jobs, restore or upgrade removes it.
+std::string HoldLostAfterSwapText(FolderRun run, const std::string& oldCopy);
+
 }  // namespace kv

@@ -4,6 +4,7 @@
 // swap leaves, once a job is opened, the old folder or the restored one and
 // nothing beside it. Skipped, with the reason, where no mount can be made.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -216,6 +217,83 @@ TEST_F(FolderSwapOnFuse, ARunWhoseHoldIsLostOrCannotBeAskedStopsBeforeItsSwap) {
       test::OpenAndCloseJobOne(Root());
       EXPECT_EQ(test::SpareNamesBesideFolder(backing_.Path()), std::vector<std::string>{});
       EXPECT_EQ(TreeOnDisk(local), before);
+    }
+  }
+}
+
+// The same hold lost, or its looks failing, once the swap has made the copy
+// the folder: the run is done, deletes nothing more (another computer may be
+// putting the folder right by now) and says where the folder as it was
+// stays; the next opening removes it and keeps the new folder.
+TEST_F(FolderSwapOnFuse, ARunWhoseHoldIsLostOnceItsSwapIsMadeSaysWhereTheOldFolderStays) {
+  enum class Meanwhile { LockFileDeleted, LooksFail };
+  const std::string local = GetFolderDirectory(backing_.Path(), kFolder);
+  const std::string lockPath = FolderRestoreLockPath(Root(), kFolder);
+  // Both folders carry the swap's mark until the swap is settled.
+  const auto unmarked = [](test::FolderTree tree) {
+    tree.erase("Swap.Id");
+    return tree;
+  };
+  const auto inodeOf = [](const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_ino : ino_t{0};
+  };
+  for (const Meanwhile meanwhile : {Meanwhile::LockFileDeleted, Meanwhile::LooksFail}) {
+    for (const FolderRun run : {FolderRun::Restore, FolderRun::Upgrade}) {
+      const bool restore = run == FolderRun::Restore;
+      SCOPED_TRACE(std::string(restore ? "restore, " : "upgrade, ") + (meanwhile == Meanwhile::LooksFail
+                                                                           ? "its looks at the lock file fail"
+                                                                           : "its lock file deleted"));
+      for (const auto& entry : std::filesystem::directory_iterator(Root()))
+        std::filesystem::remove_all(entry.path());
+      std::optional<test::RestorableFolder> folder;
+      if (restore)
+        folder.emplace(Root());
+      else
+        test::WriteVersion120Folder(Root(), kFolder);
+      const test::FolderTree before = TreeOnDisk(local);
+      const ino_t oldInode = inodeOf(local);
+      std::string told;
+      bool done = false;
+      {
+        posix::FaultInjector calls;
+        bool lost = false;
+        // The first look at the lock file once another folder stands at the
+        // folder's name.
+        calls.Watch(posix::Call::Status, [&](const std::string& path) {
+          const ino_t now = inodeOf(local);
+          if (lost || path.find(lockPath) == std::string::npos || now == 0 || now == oldInode) return;
+          lost = true;
+          if (meanwhile == Meanwhile::LockFileDeleted)
+            ASSERT_EQ(::unlink(FolderRestoreLockPath(backing_.Path(), kFolder).c_str()), 0);
+          else
+            calls.Fail(posix::Call::Status, EIO, 1 << 30, 0, lockPath);
+        });
+        if (restore) {
+          const RestoreOutcome outcome =
+              RestoreFolderFromArchive(folder->Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
+          done = outcome.Result == RestoreResult::Done;
+          told = outcome.Details;
+        } else {
+          // The last message: the jobs the upgrade set aside are told first.
+          const FolderUpgradeReport report = UpgradeFolder(120, Root(), kFolder, "Shop");
+          done = true;
+          if (!report.Messages.empty()) told = report.Messages.back();
+        }
+        EXPECT_TRUE(lost) << "the run never asked about its hold once swapped";
+      }
+      EXPECT_TRUE(done) << told;
+      const test::FolderTree after = unmarked(TreeOnDisk(local));
+      EXPECT_NE(after, before);
+      // The message names the folder as it was, which stays whole.
+      const std::size_t at = told.find("stays at ");
+      ASSERT_NE(at, std::string::npos) << told;
+      const std::string old = told.substr(at + 9, told.find(": ", at) - at - 9);
+      EXPECT_EQ(told, HoldLostAfterSwapText(run, old));
+      EXPECT_EQ(unmarked(TreeOnDisk(old)), before);
+      test::OpenAndCloseJobOne(Root());
+      EXPECT_EQ(test::SpareNamesBesideFolder(backing_.Path()), std::vector<std::string>{});
+      EXPECT_EQ(unmarked(TreeOnDisk(local)), after);
     }
   }
 }
