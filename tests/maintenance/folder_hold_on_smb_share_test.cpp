@@ -73,9 +73,7 @@ class HoldLostBeforeTheSwap : public ShopShareSuite {
   // the server see it.
   static std::string Here(const std::string& tree) { return share_->Path() + "/" + tree; }
   static std::string There(const std::string& tree) { return share_->SecondClientPath() + "/" + tree; }
-  static std::string OnServer(const std::string& tree) {
-    return std::string(SmbShare::kBase) + "/share/" + tree;
-  }
+  static std::string OnServer(const std::string& tree) { return SmbShare::BaseFolder() + "/share/" + tree; }
 
   static bool ServerHasOpen(const std::string& within) {
     std::string why;

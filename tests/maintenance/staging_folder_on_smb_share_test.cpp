@@ -133,7 +133,7 @@ TEST(StagingFolderOnAnSmbShare, AnotherMembersKilledConversionNeverBlocksARun) {
   // folder, which no client makes up.
   const std::string first = share.Path() + "/Shop";
   const std::string second = share.SecondClientPath() + "/Shop";
-  const std::string server = std::string(SmbShare::kBase) + "/share/Shop";
+  const std::string server = SmbShare::BaseFolder() + "/share/Shop";
   fs::create_directories(first);
   LayOutNewSystemFolder(first, ThisBuildsSystemVersion());
   const std::string stagingName = FileNameOfPath(FolderUpgradeStagingRoot(first, kFolder));

@@ -161,7 +161,7 @@ TEST_F(OnAnSmbShare, SetupMarksTheMountAndNamesItFirst) {
   const std::vector<TInstallPlace> places =
       ListInstallPlaces(ReadMountTable(), "", false, true, [](const std::string&) { return false; });
   const auto mount = std::find_if(places.begin(), places.end(), [](const TInstallPlace& place) {
-    return place.Path == std::string(SmbShare::kBase) + "/mnt";
+    return place.Path == SmbShare::BaseFolder() + "/mnt";
   });
   ASSERT_NE(mount, places.end());
   EXPECT_TRUE(mount->FuseClient);
@@ -245,7 +245,7 @@ TEST_F(OnAnSmbShare, AnotherUsersMountIsLeftOutForTheRealReason) {
                      KV_TEST_HELPERS_DIR + "/kv_probe_system_version \"$@\"\n");
   ASSERT_EQ(::chmod(asNobody.c_str(), 0755), 0);
   ASSERT_EQ(::chmod(programs.Path().c_str(), 0755), 0);
-  const std::string mount = std::string(SmbShare::kBase) + "/mnt";
+  const std::string mount = SmbShare::BaseFolder() + "/mnt";
   const std::optional<TShareFolderListing> listing = ListShareFolders(asNobody, mount, 10000);
   ASSERT_TRUE(listing.has_value());
   EXPECT_EQ(listing->Error, EACCES);
@@ -425,7 +425,7 @@ TEST(SetupOnAShopsShare, TheFullInstallationSaysWhatItCanKnowOfTheProgramsModes)
   for (const char* judged : {"has the mode", "only its owner", "install again", "must"})
     EXPECT_EQ(text.find(judged), std::string::npos) << judged << " in " << text;
   // What the text says of the share's settings is what the server keeps.
-  const std::string onServer = std::string(SmbShare::kBase) + "/share/Morvane/";
+  const std::string onServer = SmbShare::BaseFolder() + "/share/Morvane/";
   for (const char* file : {"Oru64/Oru64.Exe", "Ver.Txt"}) {
     struct stat st {};
     ASSERT_EQ(::stat((onServer + file).c_str(), &st), 0) << file;

@@ -46,7 +46,7 @@ class HoldOnAShopsShare : public ShopShareSuite {
   std::string Here() const { return share_->Path() + "/" + folder_; }
   std::string There() const { return share_->SecondClientPath() + "/" + folder_; }
   std::string OnServer(const std::string& name) const {
-    return std::string(SmbShare::kBase) + "/share/" + folder_ + "/" + name;
+    return SmbShare::BaseFolder() + "/share/" + folder_ + "/" + name;
   }
   // Whether the server keeps the file (a path within the share) open: the
   // server's own answer, which no client makes up.

@@ -123,7 +123,7 @@ TEST(JobSaveOnAShopsShare, ASaveAfterTheClientLetGoOfTheJobsHoldGoesThroughOnlyW
   ForceDirectoriesWithRetries(root + "/Data");
   CreateFolderDirectory(root, 7);
   const std::string folderWithin = GetFolderDirectory(root, 7).substr(share.Path().size() + 1);
-  const std::string folderOnServer = std::string(SmbShare::kBase) + "/share/" + folderWithin;
+  const std::string folderOnServer = SmbShare::BaseFolder() + "/share/" + folderWithin;
   const auto serverHasOpen = [&](int job) {
     std::string why;
     const std::optional<bool> open =

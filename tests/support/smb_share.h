@@ -4,11 +4,13 @@
 // folder on an SMB share from a desktop; a second smbnetfs client of the same
 // share is a second computer (no lock of one client reaches the other: only
 // the server's refusals for open files do). The server runs with a private
-// configuration, state and password file under kBase, on a port of its own
-// (never 445, never another address); the client runs with a private HOME.
-// Everything is stopped and removed when the object goes; a run that was
-// killed is cleaned up by the next one, which finds its server by the pid
-// file and its mount by the mount table. Each client runs in the
+// configuration, state and password file under the test program's own base
+// folder, on a port of its own (never 445, never another address); the
+// client runs with a private HOME. Programs serving a share so run side by
+// side. Everything is stopped and removed when the object goes; what a
+// killed program left is cleaned up by the next one, which finds its base
+// folder by the program's ended process, its server by the pid file and its
+// mounts by the mount table. Each client runs in the
 // foreground as this process's child, its messages kept in a file, so that
 // a client that ends (smbnetfs's own fault, not the program's: no call of
 // one computer reaches another's client) is known, told with what it said,
@@ -61,7 +63,8 @@ namespace kv::test {
 
 class SmbShare {
  public:
-  static constexpr const char* kBase = "/tmp/kv-smb-share-test";
+  // The base folder of this test program's share, named by its process.
+  static std::string BaseFolder() { return kBasePrefix + std::to_string(::getpid()); }
   static constexpr int kStartMs = 10000;  // each start-up step; the whole set-up stays well under 30 s
   static constexpr int kPollMs = 20;      // between looks whether the server listens
 
@@ -72,6 +75,7 @@ class SmbShare {
   };
 
   explicit SmbShare(std::optional<ShopSettings> shop = std::nullopt) : shop_(std::move(shop)) {
+    CleanUpKilledPrograms();
     CleanUpEarlierRun();
     if (!ToolsPresent()) return;
     namespace fs = std::filesystem;
@@ -181,7 +185,8 @@ class SmbShare {
   }
 
  private:
-  static std::string Base(const std::string& sub) { return std::string(kBase) + "/" + sub; }
+  static constexpr const char* kBasePrefix = "/tmp/kv-smb-share-test-";
+  static std::string Base(const std::string& sub) { return BaseFolder() + "/" + sub; }
 
   bool GiveShareToGroup() {
     const group* shop = ::getgrnam(shop_->Group.c_str());
@@ -330,7 +335,7 @@ class SmbShare {
   }
 
   // One computer's client of the share: its mount point and home under
-  // kBase, the user it signs in as, and its process while it runs.
+  // its base folder, the user it signs in as, and its process while it runs.
   struct Client {
     std::string point;
     std::string home;
@@ -434,19 +439,57 @@ class SmbShare {
       if (!server_.waitForFinished(kStartMs)) server_.kill();
       server_.waitForFinished(kStartMs);
     } else {
-      EndServerOfKilledRun();
+      EndServerOfKilledRun(BaseFolder());
     }
-    EndServersHelpers();
+    EndServersHelpers(BaseFolder());
     std::error_code error;
-    std::filesystem::remove_all(kBase, error);
+    std::filesystem::remove_all(BaseFolder(), error);
+  }
+
+  // What a test program that was killed left: its clients' mounts, its
+  // server and the server's helpers, and its base folder. A base folder
+  // whose program still runs is another program's share, left alone.
+  static void CleanUpKilledPrograms() {
+    namespace fs = std::filesystem;
+    const std::string prefix = fs::path(kBasePrefix).filename().string();
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::path(kBasePrefix).parent_path(), error)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with(prefix)) continue;
+      const std::string number = name.substr(prefix.size());
+      if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
+      const long pid = std::stol(number);
+      if (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+      const std::string base = entry.path().string();
+      for (const std::string& point : MountPointsBelow(base)) {
+        QProcess unmount;
+        unmount.start(Find("fusermount"), {"-u", "-z", QString::fromStdString(point)});
+        unmount.waitForFinished(kStartMs);
+      }
+      EndServerOfKilledRun(base);
+      EndServersHelpers(base);
+      fs::remove_all(base, error);
+    }
+  }
+
+  // The mount points of the mount table below folder.
+  static std::vector<std::string> MountPointsBelow(const std::string& folder) {
+    std::vector<std::string> points;
+    std::ifstream mounts("/proc/self/mounts");
+    for (std::string line; std::getline(mounts, line);) {
+      std::istringstream fields(line);
+      std::string source, point;
+      if (fields >> source >> point && point.starts_with(folder + "/")) points.push_back(point);
+    }
+    return points;
   }
 
   // The listing of a computer's shares is a call that smbd hands to
   // samba-dcerpcd and its workers, which it starts on demand with its own
   // configuration and which outlive it: each process started with this one
   // is ended, found by its command line.
-  static void EndServersHelpers() {
-    const std::string configuration = "--configfile=" + Base("state/smb.conf");
+  static void EndServersHelpers(const std::string& base) {
+    const std::string configuration = "--configfile=" + base + "/state/smb.conf";
     for (const RunningProcess& process : RunningProcesses())
       for (const std::string& argument : process.arguments)
         if (argument.size() >= configuration.size() &&
@@ -495,11 +538,11 @@ class SmbShare {
   }
 
   // Only a server started with this configuration, found by its pid file.
-  static void EndServerOfKilledRun() {
-    std::ifstream pidFile(Base("state/smbd.pid"));
+  static void EndServerOfKilledRun(const std::string& base) {
+    std::ifstream pidFile(base + "/state/smbd.pid");
     long pid = 0;
     if (!(pidFile >> pid) || pid <= 1) return;
-    if (ProcFileText("/proc/" + std::to_string(pid) + "/cmdline").find(Base("state/smb.conf")) ==
+    if (ProcFileText("/proc/" + std::to_string(pid) + "/cmdline").find(base + "/state/smb.conf") ==
         std::string::npos)
       return;
     ::kill(static_cast<pid_t>(pid), SIGTERM);

@@ -206,11 +206,11 @@ class RemovalOnAShopsShare : public testing::Test {
     return (user == Installer() ? share_->Path() : share_->SecondClientPath()) + "/Morvane";
   }
   // The system as the server keeps it.
-  static std::string SystemOnServer() { return std::string(SmbShare::kBase) + "/share/Morvane"; }
+  static std::string SystemOnServer() { return SmbShare::BaseFolder() + "/share/Morvane"; }
   // The system as the network names it, which every member's own mount of
   // the share reaches: //<server>/<share>/Morvane.
   std::string SystemOnTheNetwork() const {
-    const std::string mounted = std::string(SmbShare::kBase) + "/mnt/";
+    const std::string mounted = SmbShare::BaseFolder() + "/mnt/";
     return "//" + share_->Path().substr(mounted.size()) + "/Morvane";
   }
   // What the first stage's "Remove System" tells the user, every question
