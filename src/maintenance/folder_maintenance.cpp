@@ -7,6 +7,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
 #include "shared/share_locks.h"
@@ -204,13 +205,21 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
     const ScopeExit closeFolderList([&folderListFile] { CloseFileIgnoringErrors(folderListFile); });
     CloseFileIgnoringErrors(jobListFile);
     try {
-      DeleteFolderTree(directory);
+      // From the folder of folders as opened beneath the system folder,
+      // never through a link another member put at either name: the
+      // directory goes from there, and nothing behind such a link.
+      const OpenedFoldersFolder opened(dataRoot);
+      RaiseUnlessOpenedBelowData(opened.folders);
+      DeleteFolderTreeAt(opened.folders.Descriptor(), PathBelowFolders(opened.folders, directory), directory);
     } catch (const std::exception& e) {
       // What could not be deleted stays, and goes when a new folder takes
       // the number. A directory left without its job list gets an empty one.
       // A job list that cannot be looked at may be there: it is not replaced.
+      // Where a folder on the way was moved, its names may lead elsewhere:
+      // nothing is written by them.
+      const bool moved = dynamic_cast<const KvFolderMovedError*>(&e) != nullptr;
       try {
-        if (FolderExists(directory).Present() &&
+        if (!moved && FolderExists(directory).Present() &&
             FileExists(GetJobDirectoryPath(dataRoot, folderNumber)).Absent())
           CreateEmptyJobDirectory(dataRoot, folderNumber);
       } catch (const std::exception&) {

@@ -13,12 +13,15 @@
 #include "maintenance/forms/job_maintenance_forms.h"
 #include "maintenance/job_maintenance.h"
 #include "old_folder_fixture.h"
+#include "platform/posix_io.h"
 #include "shared/file_variable.h"
+#include "shared/kv_error.h"
 #include "store/job_lists.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/lock_holder_process.h"
+#include "support/members_link_at_every_call.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -333,6 +336,49 @@ TEST_F(FolderJobMaintenance, RenameJobSelectsTheOldNameWhenTheBoxTakesTheFocus) 
   EXPECT_EQ(newName->selectedText(), QStringLiteral("Canopy"));
   QTest::keyClicks(newName, "Roof");
   EXPECT_EQ(newName->text(), QStringLiteral("Roof"));
+}
+
+// Another member of the group who, once the folder has left the list,
+// renames the folder of folders away and puts a link to a tree of theirs
+// at its name: the deletion of the folder's directory reaches nothing
+// behind the link, writes nothing there, and stops, telling the user; the
+// directory stays where the folder of folders went.
+TEST_F(FolderJobMaintenance, ADeletionMetByAMembersLinkAtTheFolderOfFoldersTouchesNothingBehindIt) {
+  namespace fs = std::filesystem;
+  const std::string directory = GetFolderDirectory(Root(), 60);
+  const std::string data = fs::path(directory).parent_path().string();
+  const std::string name = fs::path(directory).filename().string();
+  test::TempFolder outside;
+  const std::string theirs = outside.Path() + "/Data";
+  fs::copy(data, theirs, fs::copy_options::recursive);
+  // Without its job list, which a failed deletion would otherwise make.
+  fs::remove(theirs + "/" + name + "/" + fs::path(GetJobDirectoryPath(Root(), 60)).filename().string());
+  const auto theirsBefore = test::EveryNameBelow(outside.Path());
+  bool linked = false;
+  std::string told;
+  {
+    posix::FaultInjector calls;
+    calls.Watch(posix::Call::Open, [&](const std::string&) {
+      if (linked || FolderNames()[59] != "") return;
+      linked = true;
+      fs::rename(data, data + " moved");
+      fs::create_directory_symlink(theirs, data);
+    });
+    test::ScriptedUserMessages messages;
+    messages.Answer(MessageButton::Yes).Answer(MessageButton::Yes);
+    try {
+      DeleteFolderOfDataTree(Root(), 60, "Delta", noJob_);
+    } catch (const KvError& e) {
+      told = e.what();
+    }
+  }
+  ASSERT_TRUE(linked) << "the folder never left the list";
+  EXPECT_EQ(test::EveryNameBelow(outside.Path()), theirsBefore) << told;
+  EXPECT_EQ(
+      told.rfind("The folder has left the folder list, but the following directory could not be deleted", 0),
+      0u)
+      << told;
+  EXPECT_TRUE(fs::exists(data + " moved/" + name)) << "the directory went without its folder of folders";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -62,12 +63,69 @@ class FolderSwapOnFuse : public ::testing::Test {
   }
   const std::string& Root() const { return mount_.Path(); }
   std::string Folder() const { return GetFolderDirectory(Root(), kFolder); }
+  std::string LocalFolder() const { return GetFolderDirectory(backing_.Path(), kFolder); }
+
+  // How a run's hold of the folder goes: its lock file deleted the local
+  // way (a program reaching the folder otherwise, as another computer may),
+  // or every look at it failing from then on.
+  enum class Meanwhile { LockFileDeleted, LooksFail };
+  static std::string Named(FolderRun run, Meanwhile meanwhile) {
+    return std::string(run == FolderRun::Restore ? "restore, " : "upgrade, ") +
+           (meanwhile == Meanwhile::LooksFail ? "its looks at the lock file fail" : "its lock file deleted");
+  }
+  // Each run with each loss, on the view cleared and laid out for the run: a
+  // folder and its archive for a restore, a release-12.0 folder for an upgrade.
+  void ForEachRunAndLoss(const std::function<void(FolderRun, Meanwhile)>& body) {
+    for (const Meanwhile meanwhile : {Meanwhile::LockFileDeleted, Meanwhile::LooksFail}) {
+      for (const FolderRun run : {FolderRun::Restore, FolderRun::Upgrade}) {
+        SCOPED_TRACE(Named(run, meanwhile));
+        for (const auto& entry : std::filesystem::directory_iterator(Root()))
+          std::filesystem::remove_all(entry.path());
+        restorable_.reset();
+        if (run == FolderRun::Restore)
+          restorable_.emplace(Root());
+        else
+          test::WriteVersion120Folder(Root(), kFolder);
+        body(run, meanwhile);
+      }
+    }
+  }
+  void LoseHold(posix::FaultInjector& calls, Meanwhile meanwhile) const {
+    if (meanwhile == Meanwhile::LockFileDeleted)
+      ASSERT_EQ(::unlink(FolderRestoreLockPath(backing_.Path(), kFolder).c_str()), 0);
+    else
+      calls.Fail(posix::Call::Status, EIO, 1 << 30, 0, FolderRestoreLockPath(Root(), kFolder));
+  }
+  struct RunEnd {
+    bool done = false;
+    std::string told;  // the restore's details, the upgrade's error or its last message
+  };
+  RunEnd Run(FolderRun run) const {
+    RunEnd end;
+    if (run == FolderRun::Restore) {
+      const RestoreOutcome outcome =
+          RestoreFolderFromArchive(restorable_->Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
+      end.done = outcome.Result == RestoreResult::Done;
+      end.told = outcome.Details;
+      return end;
+    }
+    try {
+      // The jobs the upgrade set aside are told first.
+      const FolderUpgradeReport report = UpgradeFolder(120, Root(), kFolder, "Shop");
+      end.done = true;
+      if (!report.Messages.empty()) end.told = report.Messages.back();
+    } catch (const KvError& e) {
+      end.told = e.what();
+    }
+    return end;
+  }
 
   test::TempFolder backing_;
   test::TempFolder mountPlace_;
   test::BindfsMount mount_{backing_.Path(), mountPlace_ / "Share"};
   test::FakeSleeper sleeper_;
   bool flagsRefused_ = false;
+  std::optional<test::RestorableFolder> restorable_;
 };
 
 TEST_F(FolderSwapOnFuse, ARestoreAndAnUpgradeEndAsOnALocalDisk) {
@@ -154,71 +212,40 @@ TEST_F(FolderSwapOnFuse, AKilledRestoreIsPutRightByAnOpening) {
 // the next opening removes. A lost hold is told in the run's own message; a
 // look that fails is told naming the lock file.
 TEST_F(FolderSwapOnFuse, ARunWhoseHoldIsLostOrCannotBeAskedStopsBeforeItsSwap) {
-  enum class Meanwhile { LockFileDeleted, LooksFail };
-  const std::string local = GetFolderDirectory(backing_.Path(), kFolder);
-  const std::string lockPath = FolderRestoreLockPath(Root(), kFolder);
-  for (const Meanwhile meanwhile : {Meanwhile::LockFileDeleted, Meanwhile::LooksFail}) {
-    for (const FolderRun run : {FolderRun::Restore, FolderRun::Upgrade}) {
-      const bool restore = run == FolderRun::Restore;
-      SCOPED_TRACE(std::string(restore ? "restore, " : "upgrade, ") + (meanwhile == Meanwhile::LooksFail
-                                                                           ? "its looks at the lock file fail"
-                                                                           : "its lock file deleted"));
-      for (const auto& entry : std::filesystem::directory_iterator(Root()))
-        std::filesystem::remove_all(entry.path());
-      std::optional<test::RestorableFolder> folder;
-      if (restore)
-        folder.emplace(Root());
-      else
-        test::WriteVersion120Folder(Root(), kFolder);
-      const test::FolderTree before = TreeOnDisk(local);
-      const std::string staged = (restore ? FolderRestoreStagingRoot(backing_.Path(), kFolder)
-                                          : FolderUpgradeStagingRoot(backing_.Path(), kFolder)) +
-                                 "/Data/Data_0007";
-      std::string told;
-      bool done = false;
-      {
-        posix::FaultInjector calls;
-        bool handedOver = false;
-        // The look for jobs held, the last step before the swap, lists the
-        // folder once the copy has moved beside it.
-        calls.Watch(posix::Call::ListDirectory, [&](const std::string&) {
-          if (handedOver || !std::filesystem::exists(UpgradedFolderPath(backing_.Path(), kFolder)) ||
-              std::filesystem::exists(staged))
-            return;
-          handedOver = true;
-          if (meanwhile == Meanwhile::LockFileDeleted)
-            ASSERT_EQ(::unlink(FolderRestoreLockPath(backing_.Path(), kFolder).c_str()), 0);
-          else
-            calls.Fail(posix::Call::Status, EIO, 1 << 30, 0, lockPath);
-        });
-        if (restore) {
-          const RestoreOutcome outcome =
-              RestoreFolderFromArchive(folder->Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
-          done = outcome.Result == RestoreResult::Done;
-          told = outcome.Details;
-        } else {
-          try {
-            (void)UpgradeFolder(120, Root(), kFolder, "Shop");
-            done = true;
-          } catch (const KvError& e) {
-            told = e.what();
-          }
-        }
-        EXPECT_TRUE(handedOver) << "the run never stood with its copy beside the folder";
-      }
-      EXPECT_FALSE(done) << "the run swapped without its hold";
-      if (meanwhile == Meanwhile::LockFileDeleted)
-        EXPECT_EQ(told, FolderHoldLostText(run, Folder()));
-      else
-        EXPECT_NE(told.find(lockPath), std::string::npos) << told;
-      EXPECT_EQ(TreeOnDisk(local), before);
-      EXPECT_TRUE(std::filesystem::exists(UpgradedFolderPath(backing_.Path(), kFolder)))
-          << "the run deleted its copy without its hold";
-      test::OpenAndCloseJobOne(Root());
-      EXPECT_EQ(test::SpareNamesBesideFolder(backing_.Path()), std::vector<std::string>{});
-      EXPECT_EQ(TreeOnDisk(local), before);
+  ForEachRunAndLoss([&](FolderRun run, Meanwhile meanwhile) {
+    const test::FolderTree before = TreeOnDisk(LocalFolder());
+    const std::string staged =
+        (run == FolderRun::Restore ? FolderRestoreStagingRoot(backing_.Path(), kFolder)
+                                   : FolderUpgradeStagingRoot(backing_.Path(), kFolder)) +
+        "/Data/Data_0007";
+    RunEnd end;
+    {
+      posix::FaultInjector calls;
+      bool handedOver = false;
+      // The look for jobs held, the last step before the swap, lists the
+      // folder once the copy has moved beside it.
+      calls.Watch(posix::Call::ListDirectory, [&](const std::string&) {
+        if (handedOver || !std::filesystem::exists(UpgradedFolderPath(backing_.Path(), kFolder)) ||
+            std::filesystem::exists(staged))
+          return;
+        handedOver = true;
+        LoseHold(calls, meanwhile);
+      });
+      end = Run(run);
+      EXPECT_TRUE(handedOver) << "the run never stood with its copy beside the folder";
     }
-  }
+    EXPECT_FALSE(end.done) << "the run swapped without its hold";
+    if (meanwhile == Meanwhile::LockFileDeleted)
+      EXPECT_EQ(end.told, FolderHoldLostText(run, Folder()));
+    else
+      EXPECT_NE(end.told.find(FolderRestoreLockPath(Root(), kFolder)), std::string::npos) << end.told;
+    EXPECT_EQ(TreeOnDisk(LocalFolder()), before);
+    EXPECT_TRUE(std::filesystem::exists(UpgradedFolderPath(backing_.Path(), kFolder)))
+        << "the run deleted its copy without its hold";
+    test::OpenAndCloseJobOne(Root());
+    EXPECT_EQ(test::SpareNamesBesideFolder(backing_.Path()), std::vector<std::string>{});
+    EXPECT_EQ(TreeOnDisk(LocalFolder()), before);
+  });
 }
 
 // The same hold lost, or its looks failing, once the swap has made the copy
@@ -226,9 +253,6 @@ TEST_F(FolderSwapOnFuse, ARunWhoseHoldIsLostOrCannotBeAskedStopsBeforeItsSwap) {
 // putting the folder right by now) and says where the folder as it was
 // stays; the next opening removes it and keeps the new folder.
 TEST_F(FolderSwapOnFuse, ARunWhoseHoldIsLostOnceItsSwapIsMadeSaysWhereTheOldFolderStays) {
-  enum class Meanwhile { LockFileDeleted, LooksFail };
-  const std::string local = GetFolderDirectory(backing_.Path(), kFolder);
-  const std::string lockPath = FolderRestoreLockPath(Root(), kFolder);
   // Both folders carry the swap's mark until the swap is settled.
   const auto unmarked = [](test::FolderTree tree) {
     tree.erase("Swap.Id");
@@ -238,64 +262,39 @@ TEST_F(FolderSwapOnFuse, ARunWhoseHoldIsLostOnceItsSwapIsMadeSaysWhereTheOldFold
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 ? status.st_ino : ino_t{0};
   };
-  for (const Meanwhile meanwhile : {Meanwhile::LockFileDeleted, Meanwhile::LooksFail}) {
-    for (const FolderRun run : {FolderRun::Restore, FolderRun::Upgrade}) {
-      const bool restore = run == FolderRun::Restore;
-      SCOPED_TRACE(std::string(restore ? "restore, " : "upgrade, ") + (meanwhile == Meanwhile::LooksFail
-                                                                           ? "its looks at the lock file fail"
-                                                                           : "its lock file deleted"));
-      for (const auto& entry : std::filesystem::directory_iterator(Root()))
-        std::filesystem::remove_all(entry.path());
-      std::optional<test::RestorableFolder> folder;
-      if (restore)
-        folder.emplace(Root());
-      else
-        test::WriteVersion120Folder(Root(), kFolder);
-      const test::FolderTree before = TreeOnDisk(local);
-      const ino_t oldInode = inodeOf(local);
-      std::string told;
-      bool done = false;
-      {
-        posix::FaultInjector calls;
-        bool lost = false;
-        // The first look at the lock file once another folder stands at the
-        // folder's name.
-        calls.Watch(posix::Call::Status, [&](const std::string& path) {
-          const ino_t now = inodeOf(local);
-          if (lost || path.find(lockPath) == std::string::npos || now == 0 || now == oldInode) return;
-          lost = true;
-          if (meanwhile == Meanwhile::LockFileDeleted)
-            ASSERT_EQ(::unlink(FolderRestoreLockPath(backing_.Path(), kFolder).c_str()), 0);
-          else
-            calls.Fail(posix::Call::Status, EIO, 1 << 30, 0, lockPath);
-        });
-        if (restore) {
-          const RestoreOutcome outcome =
-              RestoreFolderFromArchive(folder->Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
-          done = outcome.Result == RestoreResult::Done;
-          told = outcome.Details;
-        } else {
-          // The last message: the jobs the upgrade set aside are told first.
-          const FolderUpgradeReport report = UpgradeFolder(120, Root(), kFolder, "Shop");
-          done = true;
-          if (!report.Messages.empty()) told = report.Messages.back();
-        }
-        EXPECT_TRUE(lost) << "the run never asked about its hold once swapped";
-      }
-      EXPECT_TRUE(done) << told;
-      const test::FolderTree after = unmarked(TreeOnDisk(local));
-      EXPECT_NE(after, before);
-      // The message names the folder as it was, which stays whole.
-      const std::size_t at = told.find("stays at ");
-      ASSERT_NE(at, std::string::npos) << told;
-      const std::string old = told.substr(at + 9, told.find(": ", at) - at - 9);
-      EXPECT_EQ(told, HoldLostAfterSwapText(run, old));
-      EXPECT_EQ(unmarked(TreeOnDisk(old)), before);
-      test::OpenAndCloseJobOne(Root());
-      EXPECT_EQ(test::SpareNamesBesideFolder(backing_.Path()), std::vector<std::string>{});
-      EXPECT_EQ(unmarked(TreeOnDisk(local)), after);
+  ForEachRunAndLoss([&](FolderRun run, Meanwhile meanwhile) {
+    const test::FolderTree before = TreeOnDisk(LocalFolder());
+    const ino_t oldInode = inodeOf(LocalFolder());
+    RunEnd end;
+    {
+      posix::FaultInjector calls;
+      bool lost = false;
+      // The first look at the lock file once another folder stands at the
+      // folder's name.
+      calls.Watch(posix::Call::Status, [&](const std::string& path) {
+        const ino_t now = inodeOf(LocalFolder());
+        if (lost || path.find(FolderRestoreLockPath(Root(), kFolder)) == std::string::npos || now == 0 ||
+            now == oldInode)
+          return;
+        lost = true;
+        LoseHold(calls, meanwhile);
+      });
+      end = Run(run);
+      EXPECT_TRUE(lost) << "the run never asked about its hold once swapped";
     }
-  }
+    EXPECT_TRUE(end.done) << end.told;
+    const test::FolderTree after = unmarked(TreeOnDisk(LocalFolder()));
+    EXPECT_NE(after, before);
+    // The message names the folder as it was, which stays whole.
+    const std::size_t at = end.told.find("stays at ");
+    ASSERT_NE(at, std::string::npos) << end.told;
+    const std::string old = end.told.substr(at + 9, end.told.find(": ", at) - at - 9);
+    EXPECT_EQ(end.told, HoldLostAfterSwapText(run, old));
+    EXPECT_EQ(unmarked(TreeOnDisk(old)), before);
+    test::OpenAndCloseJobOne(Root());
+    EXPECT_EQ(test::SpareNamesBesideFolder(backing_.Path()), std::vector<std::string>{});
+    EXPECT_EQ(unmarked(TreeOnDisk(LocalFolder())), after);
+  });
 }
 
 }  // namespace
