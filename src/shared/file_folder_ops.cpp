@@ -158,10 +158,11 @@ int OpenFolderNoFollow(int parentFd, const std::string& name, const std::string&
   return fd;
 }
 
-// Empties an open folder: its files first, then each subfolder in depth.
-// Everything is reached through the folder's descriptor, so a link is only
-// ever removed, never followed, and nothing outside the folder is touched.
-void EmptyFolderAt(int folderFd, const std::string& shownFolder) {
+// Empties an open folder but for the entry named kept (none when empty): its
+// files first, then each subfolder in depth. Everything is reached through
+// the folder's descriptor, so a link is only ever removed, never followed,
+// and nothing outside the folder is touched.
+void EmptyFolderAt(int folderFd, const std::string& shownFolder, const std::string& kept = {}) {
   std::vector<posix::DirectoryEntry> entries;
   RetryFileOperation(
       CurrentRetryPolicy().longPauseMs,
@@ -172,12 +173,12 @@ void EmptyFolderAt(int folderFd, const std::string& shownFolder) {
       });
   for (const auto& entry : entries) {
     ProcessPendingMessages();
-    if (entry.type == posix::FileType::Directory) continue;
+    if (entry.type == posix::FileType::Directory || (!kept.empty() && entry.name == kept)) continue;
     DeleteEntryVerifiedAt(folderFd, entry.name, JoinName(shownFolder, entry.name));
   }
   for (const auto& entry : entries) {
     ProcessPendingMessages();
-    if (entry.type != posix::FileType::Directory) continue;
+    if (entry.type != posix::FileType::Directory || (!kept.empty() && entry.name == kept)) continue;
     const std::string shown = JoinName(shownFolder, entry.name);
     {
       const int childFd = OpenFolderNoFollow(folderFd, entry.name, shown);
@@ -509,6 +510,10 @@ void DeleteFolderTreeAt(int parentFd, const std::string& last, const std::string
     EmptyFolderAt(fd, path);
   }
   RemoveDirectoryVerifiedAt(parentFd, last, path);
+}
+
+void DeleteFolderContentsAt(int folderFd, const std::string& shownFolder, const std::string& kept) {
+  EmptyFolderAt(folderFd, shownFolder, kept);
 }
 
 void DeleteFolderContents(const std::string& folder, const std::string& kept) {

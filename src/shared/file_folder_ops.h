@@ -75,6 +75,9 @@ void DeleteFolderTreeAt(int parentFd, const std::string& name, const std::string
 // Deletes everything in the folder but the entry named kept (none when
 // empty): the folder itself stays.
 void DeleteFolderContents(const std::string& folder, const std::string& kept = {});
+// The same in a folder as opened (shownFolder names it in messages), every
+// entry reached through its descriptor: a link in it goes itself.
+void DeleteFolderContentsAt(int folderFd, const std::string& shownFolder, const std::string& kept = {});
 
 // Renames a file; an existing target is never replaced: with
 // deleteExistingTarget it is deleted first, otherwise the rename fails at once.

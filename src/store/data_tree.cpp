@@ -160,7 +160,10 @@ void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
     throw KvInOutError("The job list " + listPath + " cannot be opened.");
   }
   try {
-    DeleteFolderContents(directory, kJobListName);
+    // Through the directory as opened beneath the folder of folders, never
+    // through a link another member put at a name on the way.
+    const OpenedFolderBelowData opened(dataRoot, directory);
+    DeleteFolderContentsAt(opened.Folder().Descriptor(), directory, kJobListName);
   } catch (const KvError& e) {
     ShowErrorMessage("The folder cannot be created in " + directory +
                      ", because files of an earlier folder there could not be deleted:" + LineBreak +

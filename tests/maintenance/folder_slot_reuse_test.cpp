@@ -457,5 +457,42 @@ TEST_F(FolderSlotReuse, JobDeletionThatFailsLeavesNothingForTheNextJobInTheSlot)
   EXPECT_GT(figures.reportedFailures, 0);
 }
 
+// Another member of the group who, as the slot's job list is taken, renames
+// the folder of folders away and puts a link to a tree of theirs at its
+// name: what an earlier folder left in the slot is cleared from the slot as
+// opened, never behind the link. The creation stops, telling the user; the
+// member's tree keeps every byte, and the slot where the folder of folders
+// went keeps what it held.
+TEST_F(FolderSlotReuse, AMembersLinkAtTheFolderOfFoldersLeadsTheSlotsClearingNowhere) {
+  const std::string data = fs::path(Directory(60)).parent_path().string();
+  const std::string listPath = GetJobDirectoryPath(Root(), 60);
+  test::TempFolder outside;
+  const std::string theirs = outside.Path() + "/Data";
+  fs::copy(data, theirs, fs::copy_options::recursive);
+  const auto theirsBefore = test::ReadFileTree(outside.Path());
+  bool linked = false;
+  bool created = true;
+  std::vector<std::string> told;
+  {
+    posix::FaultInjector calls;
+    calls.Watch(posix::Call::Open, [&](const std::string& path) {
+      if (linked || path != listPath) return;
+      linked = true;
+      fs::rename(data, data + " moved");
+      fs::create_directory_symlink(theirs, data);
+    });
+    test::ScriptedUserMessages messages;
+    created = CreateFolder(60, "Epsilon");
+    told = messages.Texts();
+  }
+  ASSERT_TRUE(linked) << "the slot's job list was never taken";
+  EXPECT_FALSE(created);
+  EXPECT_EQ(test::ReadFileTree(outside.Path()), theirsBefore);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind("The folder cannot be created in " + Directory(60), 0), 0u) << told[0];
+  const std::string moved = data + " moved/" + fs::path(Directory(60)).filename().string();
+  EXPECT_TRUE(fs::exists(moved + "/" + fs::path(GetMaterialFilePath(1, Root(), 60, 1)).filename().string()));
+}
+
 }  // namespace
 }  // namespace kv
