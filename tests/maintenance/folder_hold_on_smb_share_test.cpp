@@ -109,8 +109,17 @@ class HoldLostBeforeTheSwap : public ShopShareSuite {
       for (int look = 0; look < 500 && !letGo; ++look) letGo = !ServerHasOpen(lockWithin);
       ASSERT_TRUE(letGo) << "the server kept the restore lock open";
       if (meanwhile == Meanwhile::Nothing) return;
-      OpenAndCloseJobOne(There(tree));
-      if (meanwhile == Meanwhile::OpensAJob) return;
+      if (meanwhile == Meanwhile::OpensAJob) {
+        OpenAndCloseJobOne(There(tree));
+        return;
+      }
+      // Its own run begins once its openings have put right what the
+      // stopped run made, as that run would: what an opening cannot remove
+      // at its one try, while the server still keeps the first computer's
+      // handles, stays beside the folder, with the record of the jobs set
+      // aside that its own staging folder then takes the place of.
+      const int openings = OpenUntilNothingOfTheStoppedRunIsLeft(tree);
+      ASSERT_EQ(LeftBeside(tree), std::vector<std::string>{}) << "after " << openings << " opening(s)";
       ASSERT_TRUE(LockFolderRestore(There(tree), kFolder, theirLock));
       fs::create_directories(There(tree) + "/Data/" + stagingName + "/Data/Data_0007");
       WriteFileBytes(There(tree) + "/Data/" + stagingName + "/Data/Data_0007/Theirs.Txt", "theirs\r\n");
@@ -121,6 +130,31 @@ class HoldLostBeforeTheSwap : public ShopShareSuite {
       run();
     }
     EXPECT_TRUE(handedOver) << "the run never stood with its copy beside the folder";
+  }
+
+  // What a stopped run made beside the folder, as the server holds it.
+  static std::vector<std::string> LeftBeside(const std::string& tree) {
+    std::vector<std::string> left = SpareNamesBesideFolder(OnServer(tree));
+    if (fs::exists(UnconvertedJobsFolder(OnServer(tree), kFolder)))
+      left.push_back(UnconvertedJobsFolder(OnServer(tree), kFolder));
+    return left;
+  }
+
+  // What the stopped run made is put right as a killed run's, by openings on
+  // the other computer one after another: each tries once what lies beside
+  // the folder, and what the first computer held open there goes when the
+  // server lets its handles go, which a loaded machine delays. The openings
+  // made.
+  static int OpenUntilNothingOfTheStoppedRunIsLeft(const std::string& tree) {
+    const auto giveUpAt = std::chrono::steady_clock::now() + kLongestWaitForTheServer;
+    int openings = 0;
+    do {
+      OpenAndCloseJobOne(There(tree));
+      ++openings;
+      if (LeftBeside(tree).empty()) break;
+      std::this_thread::sleep_for(kPauseBetweenOpenings);
+    } while (std::chrono::steady_clock::now() < giveUpAt);
+    return openings;
   }
 
   // What a lost row leaves: the other computer's run untouched and holding
@@ -139,25 +173,8 @@ class HoldLostBeforeTheSwap : public ShopShareSuite {
       UnlockFolderRestore(theirLock);
       fs::remove_all(There(tree) + "/Data/" + stagingName);
     }
-    // What the stopped run made is put right as a killed run's, by openings
-    // one after another: each tries once what lies beside the folder, and
-    // what the first computer held open there goes when the server lets its
-    // handles go, which a loaded machine delays.
-    const auto leftBeside = [&] {
-      std::vector<std::string> left = SpareNamesBesideFolder(OnServer(tree));
-      if (fs::exists(UnconvertedJobsFolder(OnServer(tree), kFolder)))
-        left.push_back(UnconvertedJobsFolder(OnServer(tree), kFolder));
-      return left;
-    };
-    const auto giveUpAt = std::chrono::steady_clock::now() + kLongestWaitForTheServer;
-    int openings = 0;
-    do {
-      OpenAndCloseJobOne(There(tree));
-      ++openings;
-      if (leftBeside().empty()) break;
-      std::this_thread::sleep_for(kPauseBetweenOpenings);
-    } while (std::chrono::steady_clock::now() < giveUpAt);
-    EXPECT_EQ(leftBeside(), std::vector<std::string>{});
+    const int openings = OpenUntilNothingOfTheStoppedRunIsLeft(tree);
+    EXPECT_EQ(LeftBeside(tree), std::vector<std::string>{});
     std::cout << tree << ": nothing of the stopped run beside the folder after " << openings
               << " opening(s) on the other computer" << std::endl;
     EXPECT_FALSE(ServerHasOpen(lockWithin));
