@@ -238,11 +238,16 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   // opening or upgrade removes, and so it does all of it when the hold was
   // lost meanwhile. The record of the jobs set aside goes first: once the
   // folder's mark is gone, nothing would show them to be the only copy.
+  bool held = false;
   try {
-    if (!holdStands()) {
-      report.Messages.push_back(HoldLostAfterSwapText(FolderRun::Upgrade, old));
-      return report;
-    }
+    held = holdStands();
+  } catch (const std::exception&) {
+  }
+  if (!held) {
+    report.Messages.push_back(HoldLostAfterSwapText(FolderRun::Upgrade, old));
+    return report;
+  }
+  try {
     DeleteJobsSetAsideRecord(staging->Root(), folderNumber);
   } catch (const KvFolderMovedError& e) {
     // Nothing more is done, as when the record cannot be deleted: the
@@ -255,7 +260,6 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
               old + ", and the record of the jobs set aside in " + staging->Root().CurrentPath() + "."));
     return report;
   } catch (const std::exception&) {
-    report.Messages.push_back(HoldLostAfterSwapText(FolderRun::Upgrade, old));
     return report;
   }
   const std::string left = RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old);

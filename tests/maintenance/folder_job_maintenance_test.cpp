@@ -361,8 +361,7 @@ TEST_F(FolderJobMaintenance, ADeletionMetByAMembersLinkAtTheFolderOfFoldersTouch
     calls.Watch(posix::Call::Open, [&](const std::string&) {
       if (linked || FolderNames()[59] != "") return;
       linked = true;
-      fs::rename(data, data + " moved");
-      fs::create_directory_symlink(theirs, data);
+      test::PutMembersLink(Root(), fs::relative(data, Root()).string(), outside.Path());
     });
     test::ScriptedUserMessages messages;
     messages.Answer(MessageButton::Yes).Answer(MessageButton::Yes);

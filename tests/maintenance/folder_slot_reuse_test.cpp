@@ -29,6 +29,7 @@
 #include "store/job_paths.h"
 #include "support/call_fault_sweep.h"
 #include "support/fake_sleeper.h"
+#include "support/members_link_at_every_call.h"
 #include "support/scripted_user_messages.h"
 #include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
@@ -478,8 +479,7 @@ TEST_F(FolderSlotReuse, AMembersLinkAtTheFolderOfFoldersLeadsTheSlotsClearingNow
     calls.Watch(posix::Call::Open, [&](const std::string& path) {
       if (linked || path != listPath) return;
       linked = true;
-      fs::rename(data, data + " moved");
-      fs::create_directory_symlink(theirs, data);
+      test::PutMembersLink(Root(), fs::relative(data, Root()).string(), outside.Path());
     });
     test::ScriptedUserMessages messages;
     created = CreateFolder(60, "Epsilon");

@@ -405,11 +405,7 @@ class SmbShare {
   // Unmounts the client (lazily: a call may still be in it) and waits for
   // its process to end.
   void Unmount(Client& client) {
-    if (Mounted(client.point)) {
-      QProcess unmount;
-      unmount.start(Find("fusermount"), {"-u", "-z", QString::fromStdString(Base(client.point))});
-      unmount.waitForFinished(kStartMs);
-    }
+    if (Mounted(client.point)) UnmountLazily(Base(client.point));
     if (!client.process) return;
     if (client.process->state() != QProcess::NotRunning && !client.process->waitForFinished(kStartMs)) {
       client.process->kill();
@@ -418,13 +414,27 @@ class SmbShare {
     client.process.reset();
   }
 
-  static bool Mounted(const std::string& point) {
+  static void UnmountLazily(const std::string& path) {
+    QProcess unmount;
+    unmount.start(Find("fusermount"), {"-u", "-z", QString::fromStdString(path)});
+    unmount.waitForFinished(kStartMs);
+  }
+
+  // Every mount point of the mount table.
+  static std::vector<std::string> MountPoints() {
+    std::vector<std::string> points;
     std::ifstream mounts("/proc/mounts");
-    std::string line;
-    const std::string wanted = " " + Base(point) + " ";
-    while (std::getline(mounts, line))
-      if (line.find(wanted) != std::string::npos) return true;
-    return false;
+    for (std::string line; std::getline(mounts, line);) {
+      std::istringstream fields(line);
+      std::string source, point;
+      if (fields >> source >> point) points.push_back(point);
+    }
+    return points;
+  }
+
+  static bool Mounted(const std::string& point) {
+    const std::vector<std::string> points = MountPoints();
+    return std::find(points.begin(), points.end(), Base(point)) != points.end();
   }
 
   // Unmounts the clients and ends the server of this run or of one that was
@@ -446,9 +456,11 @@ class SmbShare {
     std::filesystem::remove_all(BaseFolder(), error);
   }
 
-  // What a test program that was killed left: its clients' mounts, its
-  // server and the server's helpers, and its base folder. A base folder
-  // whose program still runs is another program's share, left alone.
+  // What a test program that was killed left: every process that names its
+  // base folder (its server and the server's helpers, its clients, a helper
+  // of its own still in a call on a mount), its clients' mounts and its base
+  // folder. A base folder whose program still runs is another program's
+  // share, left alone.
   static void CleanUpKilledPrograms() {
     namespace fs = std::filesystem;
     const std::string prefix = fs::path(kBasePrefix).filename().string();
@@ -460,28 +472,16 @@ class SmbShare {
       if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
       const long pid = std::stol(number);
       if (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
-      const std::string base = entry.path().string();
-      for (const std::string& point : MountPointsBelow(base)) {
-        QProcess unmount;
-        unmount.start(Find("fusermount"), {"-u", "-z", QString::fromStdString(point)});
-        unmount.waitForFinished(kStartMs);
-      }
-      EndServerOfKilledRun(base);
-      EndServersHelpers(base);
-      fs::remove_all(base, error);
+      const std::string below = entry.path().string() + "/";
+      for (const RunningProcess& process : RunningProcesses())
+        if (std::any_of(process.arguments.begin(), process.arguments.end(), [&](const std::string& argument) {
+              return argument.find(below) != std::string::npos;
+            }))
+          ::kill(static_cast<pid_t>(process.id), SIGKILL);
+      for (const std::string& point : MountPoints())
+        if (point.starts_with(below)) UnmountLazily(point);
+      fs::remove_all(entry.path(), error);
     }
-  }
-
-  // The mount points of the mount table below folder.
-  static std::vector<std::string> MountPointsBelow(const std::string& folder) {
-    std::vector<std::string> points;
-    std::ifstream mounts("/proc/self/mounts");
-    for (std::string line; std::getline(mounts, line);) {
-      std::istringstream fields(line);
-      std::string source, point;
-      if (fields >> source >> point && point.starts_with(folder + "/")) points.push_back(point);
-    }
-    return points;
   }
 
   // The listing of a computer's shares is a call that smbd hands to
