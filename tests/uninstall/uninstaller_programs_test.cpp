@@ -762,8 +762,11 @@ TEST_F(RemovalThroughAViewOfItsOwn, AMemberWhoSwapsTheFolderForALinkMidRunTurnsN
                    {QString::fromStdString("--force-user=" + Installer())});
   ASSERT_TRUE(view.Mounted()) << view.SkipReason();
   const std::string seen = view.Path() + "/Morvane";
+  // The removal through the view meets the member's renames at every step:
+  // on a machine loaded by the whole suite it took over two minutes once.
   const ShopUsers::Run removal = ShopUsers::RunAs(Installer(), HomeOf(Installer()), KV_DRAVIK_PATH,
-                                                  {QString::fromStdString(seen)}, 120000);
+                                                  {QString::fromStdString(seen)}, 300000);
+  EXPECT_TRUE(removal.ended) << "the removal did not end within five minutes";
   EXPECT_EQ(swap.Ended().exitCode, 0);
   ExpectNothingOutsideTouched(system, seen, removal, files);
 }
