@@ -1,12 +1,16 @@
 #include "maintenance/folder_maintenance.h"
 
+#include <memory>
+
 #include "maintenance/jobs_in_use.h"
 #include "shared/ansi_codec.h"
 #include "shared/blank_line.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
 #include "shared/opened_folder.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
@@ -20,6 +24,7 @@
 #include "store/job_list_name.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
+#include "store/lists_in_opened_folder.h"
 
 namespace kv {
 namespace {
@@ -132,19 +137,31 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
 
   // No restore or upgrade of the folder may run meanwhile, and what one cut
   // short is settled first: the folder deleted is the one in place, and
-  // nothing of it stays beside to stand in the way of a new folder.
+  // nothing of it stays beside to stand in the way of a new folder. A share's
+  // client may let go of the lock without a word: it is asked again before
+  // anything is deleted.
   FolderRestoreLock restoreLock;
+  HeldLockFileMark restoreMark;
   const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
+  const std::string directory = GetFolderDirectory(dataRoot, folderNumber);
+  // The data root, the folder of folders and the folder, opened once and
+  // never through a link: the lists are held, and the jobs and the directory
+  // deleted, in the folder checked, whatever another member puts at a name
+  // on the way meanwhile.
+  std::unique_ptr<const OpenedFolderBelowData> opened;
   try {
     if (!LockFolderRestore(dataRoot, folderNumber, restoreLock)) {
       ShowErrorMessage(FolderRestoreLockHeldText());
       return false;
     }
+    restoreMark = MarkOfHeldLockFile(restoreLock.File());
     (void)FinishInterruptedFolderSwap(dataRoot, folderNumber, SpareRemoval::Waited);
+    opened = std::make_unique<const OpenedFolderBelowData>(dataRoot, directory);
   } catch (const KvError& e) {
     ShowErrorMessage("This folder cannot be deleted now." + kBlankLine + e.what());
     return false;
   }
+  const OpenedFolder& folder = opened->Folder();
   // What cannot go now goes when a new folder takes the number.
   auto clearLeftovers = [&] {
     try {
@@ -157,14 +174,12 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
   TJobList jobs;
   int jobCount = 0;
   int freeJobs = 0;
-  if (ReportListOpenFailure(
-          ReadJobDirectory(jobListFile, dataRoot, folderNumber, jobs, jobCount, freeJobs, true),
-          kJobListName))
+  if (ReportListOpenFailure(ReadJobListIn(jobListFile, folder, jobs, jobCount, freeJobs, true), kJobListName))
     return false;
   const ScopeExit closeJobList([&jobListFile] { CloseFileIgnoringErrors(jobListFile); });
 
   if (jobCount > 0) {
-    if (FirstLockedJob(dataRoot, folderNumber, jobs) != 0) {
+    if (AnyJobHeldInFolderRemovingFreeLocks(folder)) {
       CloseFileWithRetries(jobListFile);
       ShowErrorMessage(
           "This folder cannot be deleted because one or more of the jobs located within it are locked in "
@@ -185,43 +200,57 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
   TFolderList folders;
   int used = 0;
   int free = 0;
-  if (ReportListOpenFailure(ReadFolderList(folderListFile, dataRoot, folders, used, free, true),
-                            kFolderListName))
+  if (ReportListOpenFailure(
+          ReadFolderListIn(folderListFile, opened->Above().system, folders, used, free, true),
+          kFolderListName))
     return false;
+  // The last look before the folder leaves the list: a folder moved away, or
+  // a hold lost, stops the deletion with nothing changed.
+  try {
+    folder.StopUnlessAtItsName();
+    if (!HeldLockFileStands(restoreLock.File(), restoreMark)) {
+      CloseFileWithRetries(folderListFile);
+      ShowErrorMessage(FolderDeletionHoldLostText(directory));
+      return false;
+    }
+  } catch (const KvError& e) {
+    CloseFileIgnoringErrors(folderListFile);
+    ShowErrorMessage("This folder cannot be deleted now." + kBlankLine + e.what());
+    return false;
+  }
   folders[static_cast<std::size_t>(folderNumber - 1)].Name.clear();
   // A folder whose directory goes keeps the folder list held until the
   // directory is gone: a new folder given the number meanwhile would lose
   // its files to this deletion.
   const bool directoryGoes = folderNumber > kFoldersOfNewDataTree;
   try {
-    WriteFolderList(folderListFile, folders, dataRoot, true, !directoryGoes);
+    WriteFolderListIn(folderListFile, folders, opened->Above().system, true, !directoryGoes);
   } catch (...) {
     CloseFileIgnoringErrors(folderListFile);
     throw;
   }
 
-  const std::string directory = GetFolderDirectory(dataRoot, folderNumber);
   if (directoryGoes) {
     const ScopeExit closeFolderList([&folderListFile] { CloseFileIgnoringErrors(folderListFile); });
     CloseFileIgnoringErrors(jobListFile);
     try {
-      // From the folder of folders as opened beneath the system folder,
-      // never through a link another member put at either name: the
-      // directory goes from there, and nothing behind such a link.
-      const OpenedFoldersFolder opened(dataRoot);
-      RaiseUnlessOpenedBelowData(opened.folders);
-      DeleteFolderTreeAt(opened.folders.Descriptor(), PathBelowFolders(opened.folders, directory), directory);
+      // From the folder of folders as opened, by the directory's name there
+      // once that name is shown to still be the folder checked.
+      const OpenedFolder& foldersFolder = opened->Above().folders;
+      folder.StopUnlessAtItsName();
+      DeleteFolderTreeAt(foldersFolder.Descriptor(), PathBelowFolders(foldersFolder, directory), directory);
     } catch (const std::exception& e) {
       // What could not be deleted stays, and goes when a new folder takes
       // the number. A directory left without its job list gets an empty one.
       // A job list that cannot be looked at may be there: it is not replaced.
-      // Where a folder on the way was moved, its names may lead elsewhere:
-      // nothing is written by them.
+      // Where a folder on the way was moved, nothing more is written.
       const bool moved = dynamic_cast<const KvFolderMovedError*>(&e) != nullptr;
       try {
-        if (!moved && FolderExists(directory).Present() &&
-            FileExists(GetJobDirectoryPath(dataRoot, folderNumber)).Absent())
-          CreateEmptyJobDirectory(dataRoot, folderNumber);
+        if (!moved && folder.IsAtItsName() &&
+            LookUpNameAt(folder.Descriptor(), kJobListName, directory + "/" + kJobListName).Absent()) {
+          FileVariable emptyList(FileKind::Untyped);
+          WriteJobListIn(emptyList, TJobList(kListSlotCount), folder, false, true);
+        }
       } catch (const std::exception&) {
       }
       throw KvError(
@@ -233,14 +262,34 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
     return true;
   }
   if (jobCount > 0) {
-    for (int jobNumber = 1; jobNumber <= kListSlotCount; ++jobNumber) {
-      if (jobs[static_cast<std::size_t>(jobNumber - 1)].Name.empty()) continue;
-      DeleteJob(dataRoot, jobListFile, folderNumber, jobs, jobNumber, true, false);
+    try {
+      for (int jobNumber = 1; jobNumber <= kListSlotCount; ++jobNumber) {
+        TJob& job = jobs[static_cast<std::size_t>(jobNumber - 1)];
+        if (job.Name.empty()) continue;
+        // The job leaves the list first; the list stays held until its files
+        // are gone, so nobody makes a job in the slot meanwhile.
+        folder.StopUnlessAtItsName();
+        job.Name.clear();
+        WriteJobListIn(jobListFile, jobs, folder, true, false);
+        DeleteJobFilesIn(folder, jobNumber);
+      }
+    } catch (const KvError& e) {
+      throw KvError(
+          "The folder has left the folder list, but not every job in the following directory could be "
+          "deleted; what stays there goes when a new folder takes the number:" +
+          LineBreak + directory + LineBreak + e.what());
     }
     CloseFileWithRetries(jobListFile);
   }
   clearLeftovers();
   return true;
+}
+
+std::string FolderDeletionHoldLostText(const std::string& directory) {
+  return "This folder was not deleted: its hold of the folder " + directory +
+         " was lost on the network share, and another computer may be restoring or upgrading it. Nothing "
+         "was changed." +
+         DoubleLineBreak + "The folder can be deleted again.";
 }
 
 }  // namespace kv

@@ -30,8 +30,18 @@ bool RenameFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
 // job list. True when the folder left the folder list. A deletion that
 // fails part way raises, the folder already gone from the list; what is left
 // of it goes when a new folder takes the number (PrepareNewFolderDirectory).
+// The lists are held, and the jobs and the directory deleted, through the
+// data root, the folder of folders and the folder as opened, never through
+// a link another member put at a name on the way; once the folder no longer
+// stands at its name the deletion stops, deleting nothing more. The folder's
+// restore lock is held throughout and asked again, before the folder leaves
+// the list, whether it still stands: a share's client may let go of it.
 bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const std::string& shownName,
                             const TFolderAndJobCombo& openJob);
+
+// What the user is told when the deletion's hold of the folder was lost
+// before anything was changed.
+std::string FolderDeletionHoldLostText(const std::string& directory);
 
 // The first question before a folder of jobCount jobs is deleted, and the second.
 std::string DeleteFolderFirstQuestion(int jobCount);

@@ -50,6 +50,8 @@ class OpenedFolderBelowData {
  public:
   OpenedFolderBelowData(const std::string& dataRoot, const std::string& path);
   const OpenedFolder& Folder() const { return folder_; }
+  // The data root and the folder of folders it was opened beneath.
+  const OpenedFoldersFolder& Above() const { return opened_; }
 
  private:
   const OpenedFoldersFolder opened_;

@@ -1,9 +1,12 @@
 #include "store/job_files.h"
 
+#include <set>
+
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_opened_folder.h"
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
@@ -36,6 +39,30 @@ void CopySettingsFiles(const std::string& root, int sf, int sj, int tf, int tj) 
       PlateStockFileName,
   };
   for (Namer name : kInCopyOrder) CopyWherePresent(name(root, sf, sj), name(root, tf, tj));
+}
+
+// The files each of the deletions below goes through, named under dataRoot.
+std::vector<std::string> JobMaterialFilePaths(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  std::vector<std::string> paths;
+  for (int type = 1; type <= kMaterialTypeCount; ++type)
+    paths.push_back(GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber));
+  paths.push_back(GetJobTypesPath(dataRoot, folderNumber, jobNumber));
+  paths.push_back(GetUnsortPath(dataRoot, folderNumber, jobNumber));
+  return paths;
+}
+
+std::vector<std::string> JobSortedFilePaths(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  std::vector<std::string> paths;
+  for (int type = 1; type <= kTypesWithPieceTotals; ++type)
+    paths.push_back(GetSortedMaterialFilePath(type, dataRoot, folderNumber, jobNumber));
+  paths.push_back(
+      GetItemQuantitiesPath(GetFolderDirectory(dataRoot, folderNumber), GetJobFileSuffix(jobNumber)));
+  return paths;
+}
+
+std::vector<std::string> JobNestingResultPaths(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return {LengthNestingResultFileName(dataRoot, folderNumber, jobNumber),
+          PlateNestingResultFileName(dataRoot, folderNumber, jobNumber)};
 }
 
 }  // namespace
@@ -189,27 +216,50 @@ void CopyJobSettingsFiles(const std::string& dataRoot, int sourceFolder, int sou
 
 void DeleteJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
   DiscardJobSaveLeftovers(dataRoot, folderNumber, jobNumber);
-  for (int type = 1; type <= kMaterialTypeCount; ++type)
-    DeleteWherePresent(GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber));
-  DeleteWherePresent(GetJobTypesPath(dataRoot, folderNumber, jobNumber));
-  DeleteWherePresent(GetUnsortPath(dataRoot, folderNumber, jobNumber));
+  for (const std::string& path : JobMaterialFilePaths(dataRoot, folderNumber, jobNumber))
+    DeleteWherePresent(path);
 }
 
 void DeleteJobSortedFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  for (int type = 1; type <= kTypesWithPieceTotals; ++type)
-    DeleteWherePresent(GetSortedMaterialFilePath(type, dataRoot, folderNumber, jobNumber));
-  DeleteWherePresent(
-      GetItemQuantitiesPath(GetFolderDirectory(dataRoot, folderNumber), GetJobFileSuffix(jobNumber)));
+  for (const std::string& path : JobSortedFilePaths(dataRoot, folderNumber, jobNumber))
+    DeleteWherePresent(path);
 }
 
 void DeleteJobNestingResults(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  DeleteWherePresent(LengthNestingResultFileName(dataRoot, folderNumber, jobNumber));
-  DeleteWherePresent(PlateNestingResultFileName(dataRoot, folderNumber, jobNumber));
+  for (const std::string& path : JobNestingResultPaths(dataRoot, folderNumber, jobNumber))
+    DeleteWherePresent(path);
 }
 
 void DeleteJobSettingsFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
   for (const std::string& path : JobSettingsFilePaths(dataRoot, folderNumber, jobNumber))
     DeleteWherePresent(path);
+}
+
+void DeleteJobFilesIn(const OpenedFolder& folder, int jobNumber) {
+  DiscardJobSaveLeftoversIn(folder, jobNumber);
+  // The names are the same in every folder; only the folder's own part of
+  // each path is taken, and nothing is reached by a path.
+  const std::string anyFolder = GetFolderDirectory({}, 0);
+  std::vector<std::string> paths = JobMaterialFilePaths({}, 0, jobNumber);
+  for (const auto& more : {JobSortedFilePaths({}, 0, jobNumber), JobNestingResultPaths({}, 0, jobNumber),
+                           JobSettingsFilePaths({}, 0, jobNumber)})
+    paths.insert(paths.end(), more.begin(), more.end());
+  std::set<std::string> names;
+  for (const std::string& path : paths) {
+    if (path.rfind(anyFolder + "/", 0) != 0 || path.find('/', anyFolder.size() + 1) != std::string::npos)
+      throw KvError("The job file " + path + " does not lie in its folder.");
+    names.insert(path.substr(anyFolder.size() + 1));
+  }
+  // One listing finds which of them are there: nobody can make one of them
+  // meanwhile, as the caller holds the folder's job list and no program has
+  // the job open.
+  for (const FolderEntry& entry : ListFolderEntriesAt(folder.Descriptor(), folder.Path())) {
+    if (entry.isFolder || names.count(entry.name) == 0) continue;
+    DeleteFileInFolderAt(folder.Descriptor(), folder.Path(), entry.name,
+                         [&folder] { folder.StopUnlessAtItsName(); });
+  }
+  // A listing of a folder moved away says nothing of the job at its name.
+  folder.StopUnlessAtItsName();
 }
 
 int DeleteJob(const std::string& dataRoot, FileVariable& jobListFile, int folderNumber, TJobList& jobs,

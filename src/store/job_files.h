@@ -19,6 +19,7 @@
 #include <string>
 
 #include "shared/file_variable.h"
+#include "shared/opened_folder.h"
 #include "store/job_lists.h"
 #include "store/store_types.h"
 
@@ -93,6 +94,16 @@ void DeleteJobSortedFiles(const std::string& dataRoot, int folderNumber, int job
 void DeleteJobNestingResults(const std::string& dataRoot, int folderNumber, int jobNumber);
 // The settings files and the production-control history.
 void DeleteJobSettingsFiles(const std::string& dataRoot, int folderNumber, int jobNumber);
+
+// Deletes every file of the job that the four above delete, and what saves
+// of it cut short left, in its folder as opened: each by its name relative
+// to the folder's descriptor, a link at a name deleted, never followed.
+// Before each delete the folder is asked whether its name still names it:
+// when not, KvFolderMovedError, and nothing more is deleted. A file another
+// open holds is waited for, then raised. The caller holds the folder's job
+// list, and no program has the job open: one listing of the folder then
+// shows which of its files are there.
+void DeleteJobFilesIn(const OpenedFolder& folder, int jobNumber);
 
 // Removes the job from its folder's list through the caller's list file
 // (held open by the caller when alreadyOpen), then deletes all its files

@@ -163,9 +163,14 @@ int ReadFolderList(FileVariable& file, const std::string& dataRoot, TFolderList&
 
 int ReadJobDirectory(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
                      int& usedCount, int& freeCount, bool keepOpen, const std::string& folderReachedThrough) {
+  return ReadJobListAt(file, GetJobDirectoryPath(dataRoot, folderNumber), jobs, usedCount, freeCount,
+                       keepOpen, folderReachedThrough);
+}
+
+int ReadJobListAt(FileVariable& file, const std::string& listPath, TJobList& jobs, int& usedCount,
+                  int& freeCount, bool keepOpen, const std::string& folderReachedThrough) {
   std::vector<std::string> names;
-  const int code = ReadListFile(file, GetJobDirectoryPath(dataRoot, folderNumber), keepOpen, names, usedCount,
-                                freeCount, folderReachedThrough);
+  const int code = ReadListFile(file, listPath, keepOpen, names, usedCount, freeCount, folderReachedThrough);
   if (code != kFileOpenDone) return code;
   jobs.assign(kListSlotCount, TJob{});
   for (int slot = 1; slot <= kListSlotCount; ++slot) {
@@ -187,10 +192,15 @@ int WriteFolderList(FileVariable& file, const TFolderList& folders, const std::s
 
 int WriteJobDirectory(FileVariable& file, const TJobList& jobs, const std::string& dataRoot, int folderNumber,
                       bool alreadyOpen, bool closeAfter) {
+  return WriteJobListAt(file, jobs, GetJobDirectoryPath(dataRoot, folderNumber), alreadyOpen, closeAfter);
+}
+
+int WriteJobListAt(FileVariable& file, const TJobList& jobs, const std::string& listPath, bool alreadyOpen,
+                   bool closeAfter) {
   std::vector<std::string> names;
   names.reserve(jobs.size());
   for (const TJob& job : jobs) names.push_back(job.Name);
-  return WriteListFile(file, GetJobDirectoryPath(dataRoot, folderNumber), names, alreadyOpen, closeAfter);
+  return WriteListFile(file, listPath, names, alreadyOpen, closeAfter);
 }
 
 void SortFoldersByName(TFolderList& folders) { SortByName(folders); }

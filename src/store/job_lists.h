@@ -52,6 +52,10 @@ int ReadFolderList(FileVariable& file, const std::string& dataRoot, TFolderList&
 int ReadJobDirectory(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
                      int& usedCount, int& freeCount, bool keepOpen,
                      const std::string& folderReachedThrough = {});
+// The same for the job list at listPath, wherever it lies (a path through
+// an opened folder's descriptor, say).
+int ReadJobListAt(FileVariable& file, const std::string& listPath, TJobList& jobs, int& usedCount,
+                  int& freeCount, bool keepOpen, const std::string& folderReachedThrough = {});
 
 // The writers put all 9999 slots back in one write, crash-safe: a new file
 // takes the list's name whole, so a failure part way leaves the old list.
@@ -64,6 +68,8 @@ int WriteFolderList(FileVariable& file, const TFolderList& folders, const std::s
                     bool alreadyOpen, bool closeAfter);
 int WriteJobDirectory(FileVariable& file, const TJobList& jobs, const std::string& dataRoot, int folderNumber,
                       bool alreadyOpen, bool closeAfter);
+int WriteJobListAt(FileVariable& file, const TJobList& jobs, const std::string& listPath, bool alreadyOpen,
+                   bool closeAfter);
 
 // Natural order of the names, case ignored; free slots gather at the front.
 // Whole records move, so element i no longer stands for slot i afterwards.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "shared/replacing_rename.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_opened_folder.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "shared/whole_file_buffer.h"
@@ -157,19 +159,25 @@ void CarryOut(const std::vector<JournalEntry>& entries, const std::string& journ
 // names only what its own save staged, and staging replaces an old staged
 // copy), so one that cannot be removed now is left for the next time,
 // without a wait or an error that would keep the job from opening.
-void RemoveSaveLeftovers(const std::string& root, int folder, int job) {
+// Whether a name in the job's folder is one of those: a staged copy, or the
+// temporary file of a save of one of the job's files.
+std::function<bool(const std::string& name)> SaveLeftoverOfJob(int job) {
   std::set<std::string> staged;
-  for (const std::string& path : SaveableFilePaths(root, folder, job))
+  for (const std::string& path : SaveableFilePaths({}, 0, job))
     staged.insert(FileNameOfPath(JobSaveStagingPath(path)));
-  const std::string suffix = GetJobFileSuffix(job);
+  return [staged = std::move(staged), suffix = GetJobFileSuffix(job)](const std::string& name) {
+    const std::optional<std::string> savedName = SavedNameOfTemporaryFile(name);
+    return staged.count(name) > 0 || (savedName && IsFileNameOfJob(*savedName, suffix));
+  };
+}
 
+void RemoveSaveLeftovers(const std::string& root, int folder, int job) {
+  const auto leftover = SaveLeftoverOfJob(job);
   const std::string folderDirectory = GetFolderDirectory(root, folder);
   std::vector<posix::DirectoryEntry> entries;
   if (!posix::ListDirectory(folderDirectory, entries).Ok()) return;
   for (const posix::DirectoryEntry& entry : entries) {
-    if (entry.type != posix::FileType::Regular) continue;
-    const std::optional<std::string> savedName = SavedNameOfTemporaryFile(entry.name);
-    if (staged.count(entry.name) == 0 && !(savedName && IsFileNameOfJob(*savedName, suffix))) continue;
+    if (entry.type != posix::FileType::Regular || !leftover(entry.name)) continue;
     RemoveFileNobodyHolds(folderDirectory + "/" + entry.name);
   }
 }
@@ -347,6 +355,25 @@ void RemoveAbandonedJobSaveFiles(const std::string& dataRoot, int folderNumber, 
 void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int jobNumber) {
   RemoveWherePresent(JobSaveJournalPath(dataRoot, folderNumber, jobNumber));
   RemoveSaveLeftovers(dataRoot, folderNumber, jobNumber);
+}
+
+void DiscardJobSaveLeftoversIn(const OpenedFolder& folder, int jobNumber) {
+  const auto inPlace = [&folder] { folder.StopUnlessAtItsName(); };
+  DeleteFileInFolderAt(folder.Descriptor(), folder.Path(),
+                       FileNameOfPath(JobSaveJournalPath({}, 0, jobNumber)), inPlace);
+  // As by path: what cannot be listed or removed now is litter for later.
+  std::vector<FolderEntry> entries;
+  try {
+    entries = ListFolderEntriesAt(folder.Descriptor(), folder.Path());
+  } catch (const KvInOutError&) {
+    return;
+  }
+  const auto leftover = SaveLeftoverOfJob(jobNumber);
+  for (const FolderEntry& entry : entries) {
+    if (entry.isFolder || entry.isLink || !leftover(entry.name)) continue;
+    inPlace();
+    RemoveFileNobodyHoldsAt(folder.Descriptor(), folder.Path(), entry.name);
+  }
 }
 
 void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,

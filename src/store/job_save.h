@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "shared/opened_folder.h"
 #include "store/store_types.h"
 
 namespace kv {
@@ -102,6 +103,10 @@ void RemoveAbandonedJobSaveFiles(const std::string& dataRoot, int folderNumber, 
 // Removes the journal, staged copies and their temporary files without
 // carrying anything out (the job's files are being deleted).
 void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int jobNumber);
+// The same in the job's folder as opened, each file by its name relative
+// to the folder's descriptor; before each delete the folder is asked
+// whether its name still names it (KvFolderMovedError when not).
+void DiscardJobSaveLeftoversIn(const OpenedFolder& folder, int jobNumber);
 
 // The names, in the job's folder, of every file a save of the job may put in
 // place, remove or stage, and of its journal (the last of them). A save

@@ -19,4 +19,20 @@ void SaveFolderListInto(const OpenedFolder& dataRoot, const TFolderList& folders
 // The same for a data folder's job list (Directry).
 void SaveJobListInto(const OpenedFolder& dataFolder, const TJobList& jobs);
 
+// The folder list of the data root as opened and a data folder's job list,
+// read and written as job_lists.h's readers and writers do, with the same
+// holds and return codes, but reached through the folder's descriptor: a
+// run that holds a list while it deletes what the list names (a folder's
+// deletion) holds the list of the folder it deletes in, whatever another
+// member has put at the folder's name since. Failures raised name the list
+// by its folder's path.
+int ReadFolderListIn(FileVariable& file, const OpenedFolder& dataRoot, TFolderList& folders, int& usedCount,
+                     int& freeCount, bool keepOpen);
+int WriteFolderListIn(FileVariable& file, const TFolderList& folders, const OpenedFolder& dataRoot,
+                      bool alreadyOpen, bool closeAfter);
+int ReadJobListIn(FileVariable& file, const OpenedFolder& dataFolder, TJobList& jobs, int& usedCount,
+                  int& freeCount, bool keepOpen);
+int WriteJobListIn(FileVariable& file, const TJobList& jobs, const OpenedFolder& dataFolder, bool alreadyOpen,
+                   bool closeAfter);
+
 }  // namespace kv

@@ -1,0 +1,72 @@
+// A folder's deletion while another member of the group renames a folder on
+// its way and puts a link to a tree of theirs at its name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "maintenance/folder_maintenance.h"
+#include "store/job_lists.h"
+#include "store/job_paths.h"
+#include "support/members_link_at_every_call.h"
+#include "support/scripted_user_messages.h"
+
+namespace kv {
+namespace {
+
+// Another member, just before any one call of a folder's deletion, renames
+// the folder of folders or the folder itself away and puts a link to the
+// same name in a tree of theirs: the deletion holds no list, deletes no job
+// and writes nothing there, whether the folder keeps its directory (up to
+// 52) or loses it.
+TEST(FolderDeletionOfMembers, NothingAMembersLinkLeadsToIsDeletedOrWritten) {
+  namespace fs = std::filesystem;
+  struct Case {
+    int folder;
+    const char* linkAt;
+  };
+  const Case cases[] = {{12, "Data"}, {12, "Data/Data_0012"}, {60, "Data"}, {60, "Data/Data_0060"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("folder " + std::to_string(c.folder) + ", a link at " + c.linkAt);
+    test::MembersLinkSweep sweep;
+    sweep.lay = [&](const std::string& root, const std::string& theirs) {
+      for (const std::string& at : {root, theirs}) {
+        std::vector<std::string> folders(kListSlotCount);
+        folders[static_cast<std::size_t>(c.folder - 1)] = "Gamma";
+        test::WriteFileBytes(GetFolderListPath(at), EncodeListSlotNames(folders));
+        fs::create_directories(GetFolderDirectory(at, c.folder));
+        std::vector<std::string> jobs(kListSlotCount);
+        jobs[1] = "Two";
+        test::WriteFileBytes(GetJobDirectoryPath(at, c.folder), EncodeListSlotNames(jobs));
+        test::WriteFileBytes(GetMaterialFilePath(1, at, c.folder, 2), at == root ? "ours" : "theirs");
+        test::WriteFileBytes(GetJobTypesPath(at, c.folder, 2), "E100000000000000000000000");
+      }
+    };
+    sweep.linkAt = c.linkAt;
+    sweep.run = [&](const std::string& root) {
+      test::ScriptedUserMessages messages;
+      messages.AnswerAllWithDefault();
+      DeleteFolderOfDataTree(root, c.folder, "Gamma", TFolderAndJobCombo{});
+    };
+    sweep.undisturbed = [&](const std::string& root, const std::string& message) {
+      EXPECT_EQ(message, "");
+      int used = 0, free = 0;
+      EXPECT_EQ(DecodeListSlotNames(test::ReadFileBytes(GetFolderListPath(root)), used,
+                                    free)[static_cast<std::size_t>(c.folder - 1)],
+                "");
+      EXPECT_FALSE(fs::exists(GetMaterialFilePath(1, root, c.folder, 2)));
+      EXPECT_FALSE(fs::exists(GetJobTypesPath(root, c.folder, 2)));
+      if (c.folder > 52) {
+        EXPECT_FALSE(fs::exists(GetFolderDirectory(root, c.folder)));
+      } else {
+        EXPECT_EQ(
+            DecodeListSlotNames(test::ReadFileBytes(GetJobDirectoryPath(root, c.folder)), used, free)[1], "");
+      }
+    };
+    test::AtEveryCallPutAMembersLink(sweep);
+  }
+}
+
+}  // namespace
+}  // namespace kv
