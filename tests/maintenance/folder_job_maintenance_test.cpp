@@ -19,9 +19,11 @@
 #include "store/job_lists.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
+#include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
 #include "support/lock_holder_process.h"
 #include "support/members_link_at_every_call.h"
+#include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -221,6 +223,50 @@ TEST_F(FolderJobMaintenance, DeletingFoldersAsksTwiceAndKeepsTheDirectoriesOfThe
   EXPECT_EQ(names[8], "Inventory / Prices");
   EXPECT_EQ(DeleteFolderFirstQuestion(5).substr(0, 81),
             "This folder contains 5 jobs.  If you delete the folder, all of those jobs will be");
+}
+
+// The folder's restore lock, which a share's client may let go of unseen,
+// is lost once the deletion has asked its questions (its lock file deleted
+// the way another computer may, or every look at it failing): the folder
+// stays listed with every job and file, and the user is told. Through a
+// FUSE view, where locks do not reach the file itself, as on a share.
+TEST_F(FolderJobMaintenance, ADeletionWhoseHoldOfTheFolderWasLostChangesNothing) {
+  test::TempFolder mountPlace;
+  test::BindfsMount view(Root(), mountPlace.Path() + "/View");
+  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
+  for (const bool looksFail : {false, true}) {
+    for (const int folder : {12, 60}) {
+      SCOPED_TRACE(std::string(looksFail ? "the looks fail" : "the lock file deleted") + ", folder " +
+                   std::to_string(folder));
+      const std::string lockName = FolderRestoreStagingRoot("", folder).substr(1) + ".Lck";
+      const auto before = test::EveryNameBelow(Root());
+      bool lost = false;
+      test::ScriptedUserMessages messages;
+      messages.Answer(MessageButton::Yes).Answer(MessageButton::Yes);
+      {
+        posix::FaultInjector calls;
+        calls.Watch(posix::Call::Open, [&](const std::string& path) {
+          if (lost || !path.ends_with("folders.txt") || !Exists(Root() + "/" + lockName)) return;
+          lost = true;
+          if (looksFail)
+            calls.Fail(posix::Call::Status, EIO, 1 << 30, 0, lockName);
+          else
+            std::filesystem::remove(Root() + "/" + lockName);
+        });
+        EXPECT_FALSE(DeleteFolderOfDataTree(view.Path(), folder, folder == 12 ? "Gamma" : "Delta", noJob_));
+      }
+      ASSERT_TRUE(lost);
+      if (looksFail)
+        EXPECT_NE(messages.Texts().back().find(view.Path() + "/" + lockName), std::string::npos)
+            << messages.Texts().back();
+      else
+        EXPECT_EQ(messages.Texts().back(),
+                  FolderDeletionHoldLostText(GetFolderDirectory(view.Path(), folder)));
+      std::error_code ignored;
+      std::filesystem::remove(Root() + "/" + lockName, ignored);
+      EXPECT_TRUE(test::EveryNameBelow(Root()) == before) << "the deletion changed the data tree";
+    }
+  }
 }
 
 TEST_F(FolderJobMaintenance, JobRenames) {
