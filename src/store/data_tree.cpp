@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <set>
 
 #include "platform/posix_io.h"
@@ -11,6 +12,7 @@
 #include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
@@ -130,27 +132,60 @@ void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
   const std::string directory = GetFolderDirectory(dataRoot, folderNumber);
   // What a restore or an upgrade of an earlier folder of the slot left beside
   // it goes first, under the folder's restore lock: it would keep every job
-  // of the new folder from opening.
+  // of the new folder from opening. A share's client may let go of the lock
+  // without a word: it is asked again before anything of the slot is deleted.
   FolderRestoreLock restoreLock;
+  HeldLockFileMark restoreMark;
   const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
   bool present = false;
   try {
     if (!LockFolderRestore(dataRoot, folderNumber, restoreLock)) throw KvError(FolderRestoreLockHeldText());
+    restoreMark = MarkOfHeldLockFile(restoreLock.File());
     ClearLeftoversOfFolderRestores(dataRoot, folderNumber);
     present = FolderNamePresent(directory).Present();
   } catch (const KvError& e) {
     ShowErrorMessage(e.what());
     throw;
   }
+  // The directory is made, cleared and given its job list in the folder of
+  // folders as opened beneath the system folder, never through a link
+  // another member put at a name on the way.
   if (!present) {
-    CreateFolderDirectory(dataRoot, folderNumber);
+    const std::string notCreated = "Could not create directory " + directory + "." + LineBreak;
+    std::unique_ptr<const OpenedFoldersFolder> opened;
+    try {
+      opened = std::make_unique<const OpenedFoldersFolder>(dataRoot);
+      RaiseUnlessOpenedBelowData(opened->folders);
+    } catch (const KvError& e) {
+      ShowErrorMessage(notCreated + e.what());
+      throw;
+    }
+    try {
+      CreateFolderDirectoryIn(opened->folders, folderNumber);
+    } catch (const KvFolderMovedError& e) {
+      // The other failures it has told.
+      ShowErrorMessage(notCreated + e.what());
+      throw;
+    }
     return;
   }
+  const std::string clearingFailed = "The folder cannot be created in " + directory +
+                                     ", because files of an earlier folder there could not " +
+                                     "be deleted:" + LineBreak;
+  std::unique_ptr<const OpenedFolderBelowData> opened;
+  try {
+    opened = std::make_unique<const OpenedFolderBelowData>(dataRoot, directory);
+  } catch (const KvError& e) {
+    ShowErrorMessage(clearingFailed + e.what());
+    throw;
+  }
+  const OpenedFolder& slot = opened->Folder();
   // The job list is held while the directory is cleared, so a deletion of
   // the earlier folder that still holds it ends first.
+  const std::string listThrough = slot.PathThroughIt() + "/" + kJobListName;
   const std::string listPath = GetJobDirectoryPath(dataRoot, folderNumber);
   FileVariable list(FileKind::Untyped);
-  const int code = OpenFileExclusively(listPath, 1, false, false, list);
+  const int code = OpenFileExclusively(listThrough, 1, false, false, list);
   if (code == kFileOpenInUse) {
     ShowFileInUseMessage(kJobListName);
     throw KvInOutError("The job list " + listPath + " is in use.");
@@ -159,28 +194,48 @@ void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
     ShowFileOpenError(kJobListName, code);
     throw KvInOutError("The job list " + listPath + " cannot be opened.");
   }
+  bool held = false;
   try {
-    // Through the directory as opened beneath the folder of folders, never
-    // through a link another member put at a name on the way.
-    const OpenedFolderBelowData opened(dataRoot, directory);
-    DeleteFolderContentsAt(opened.Folder().Descriptor(), directory, kJobListName);
+    held = HeldLockFileStands(restoreLock.File(), restoreMark);
   } catch (const KvError& e) {
-    ShowErrorMessage("The folder cannot be created in " + directory +
-                     ", because files of an earlier folder there could not be deleted:" + LineBreak +
-                     e.what());
+    ShowErrorMessage(clearingFailed + e.what());
+    throw;
+  }
+  if (!held) {
+    ShowErrorMessage(NewFolderHoldLostText(directory));
+    throw KvError(NewFolderHoldLostText(directory));
+  }
+  try {
+    slot.StopUnlessAtItsName();
+    DeleteFolderContentsAt(slot.Descriptor(), directory, kJobListName);
+    slot.StopUnlessAtItsName();
+  } catch (const KvError& e) {
+    ShowErrorMessage(clearingFailed + slot.NamedByPath(e.what()));
     throw;
   }
   if (!list.IsOpen()) {
-    CreateFolderDirectory(dataRoot, folderNumber);
+    try {
+      SaveJobListInto(slot, EmptyJobList());
+    } catch (const KvError&) {
+      ShowErrorMessage(JobListNotCreatedText(directory));
+      throw;
+    }
     return;
   }
   try {
-    WriteJobDirectory(list, EmptyJobList(), dataRoot, folderNumber, true, true);
+    WriteJobListAt(list, EmptyJobList(), listThrough, true, true);
   } catch (const KvError& e) {
     ShowErrorMessage("The job list " + listPath + " of the new folder could not be written:" + LineBreak +
-                     e.what());
+                     slot.NamedByPath(e.what()));
     throw;
   }
+}
+
+std::string NewFolderHoldLostText(const std::string& directory) {
+  return "The folder cannot be created in " + directory +
+         " now: its hold of the folder's place was lost on the network share, and another computer may be "
+         "restoring or upgrading a folder there. Nothing was changed." +
+         DoubleLineBreak + "The folder can be created again.";
 }
 
 void RemoveAbandonedDataRootTemporaries(const std::string& dataRoot) {

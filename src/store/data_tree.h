@@ -76,7 +76,14 @@ int CreateEmptyJobDirectory(const std::string& dataRoot, int folderNumber);
 // restore lock (a restore or upgrade that runs makes this fail). The caller
 // holds folders.txt, so nobody else takes the slot meanwhile. A failure is shown
 // (the file and the reason) and raised; the caller then registers nothing.
+// The directory is made, cleared and given its list through the folder of
+// folders as opened, never through a link another member put at a name on
+// the way; once the directory no longer stands at its name, nothing more of
+// it is deleted. Where the restore lock was lost on a share before the
+// clearing (NewFolderHoldLostText), nothing is changed.
 void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber);
+// What the user is told then.
+std::string NewFolderHoldLostText(const std::string& directory);
 
 // Removes the temporary files that saves of the data root's own files
 // (DataRootFilePaths) left behind when no open holds them; for the start of

@@ -466,7 +466,6 @@ TEST_F(FolderSlotReuse, JobDeletionThatFailsLeavesNothingForTheNextJobInTheSlot)
 // went keeps what it held.
 TEST_F(FolderSlotReuse, AMembersLinkAtTheFolderOfFoldersLeadsTheSlotsClearingNowhere) {
   const std::string data = fs::path(Directory(60)).parent_path().string();
-  const std::string listPath = GetJobDirectoryPath(Root(), 60);
   test::TempFolder outside;
   const std::string theirs = outside.Path() + "/Data";
   fs::copy(data, theirs, fs::copy_options::recursive);
@@ -477,7 +476,8 @@ TEST_F(FolderSlotReuse, AMembersLinkAtTheFolderOfFoldersLeadsTheSlotsClearingNow
   {
     posix::FaultInjector calls;
     calls.Watch(posix::Call::Open, [&](const std::string& path) {
-      if (linked || path != listPath) return;
+      // The list is taken through the slot as opened.
+      if (linked || !path.starts_with("/proc/self/fd/") || !path.ends_with("/Directry")) return;
       linked = true;
       test::PutMembersLink(Root(), fs::relative(data, Root()).string(), outside.Path());
     });
