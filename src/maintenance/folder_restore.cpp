@@ -321,9 +321,15 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
     MarkStagedCopyForSwap(staged, copyMark);
     // The restored folder is on the disk before it takes the folder's place,
     // so that a power cut after the swap finds whole files.
-    FlushFolderTreeToDisk(staged.PathThroughIt());
-    if (!outcome.Upgrade.JobsSetAside.empty())
-      FlushFolderTreeToDisk(UnconvertedJobsFolder(staging->PathThroughIt(), folderNumber));
+    try {
+      FlushFolderTreeToDisk(staged.PathThroughIt());
+      if (!outcome.Upgrade.JobsSetAside.empty())
+        FlushFolderTreeToDisk(UnconvertedJobsFolder(staging->PathThroughIt(), folderNumber));
+    } catch (KvError& e) {
+      // Each file named as the user knows it, not by the run's descriptor.
+      e.SetMessage(staging->Named(staged.NamedByPath(e.Message())));
+      throw;
+    }
     MoveStagedCopyBesideFolder(dataRoot, folderNumber, staging->Root());
 
     try {
@@ -436,16 +442,19 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
                                        staging->Root().CurrentPath() + ".");
   // The old folder goes only once the swap is on the disk: a power cut
   // before that may give the folder its old content back.
+  // Both through the folder of folders as opened, whatever a member has put
+  // at its name since.
+  const OpenedFolder& folders = opened->Folders();
   try {
     if (jobsMoved && !outcome.Upgrade.JobsSetAside.empty())
-      FlushFolderToDisk(UnconvertedJobsFolder(dataRoot, folderNumber));
-    std::string dataFolder;
-    bool noParent = false;
-    SplitParentFolder(live, dataFolder, noParent);
-    FlushFolderToDisk(dataFolder);
+      FlushFolderToDisk(folders.PathThroughIt() + "/" +
+                        FileNameOfPath(UnconvertedJobsFolder(dataRoot, folderNumber)));
+    FlushFolderToDisk(folders.PathThroughIt());
   } catch (const std::exception& e) {
     outcome.Result = RestoreResult::PossiblyCorrupted;
-    outcome.Details = e.what();
+    // The folder of folders itself is named as the user knows it too.
+    outcome.Details = ReplaceUntilStable(folders.NamedByPath(e.what()), folders.PathThroughIt() + " ",
+                                         folders.Path() + " ", kReplaceAll);
     if (!old.empty()) outcome.Details += kBlankLine + "The folder as it was is kept in " + old + ".";
     return outcome;
   }

@@ -248,6 +248,8 @@ TEST_F(RestoreSwap, TheMessageAfterAFailureSaysWhatTheFolderHolds) {
     ASSERT_FALSE(texts.empty());
     const std::string& shown = texts.back();
     EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+    // Every folder is named as the user knows it, not by the run's descriptor of it.
+    EXPECT_EQ(shown.find("/proc/self/fd/"), std::string::npos) << shown;
     // The old folder kept aside: where the swap put it.
     const std::string oldCopy = c.twoSteps ? Replaced() : Upgraded();
     switch (c.holds) {
