@@ -1,9 +1,15 @@
 #include "maintenance/job_maintenance.h"
 
+#include <memory>
+
 #include "shared/ansi_codec.h"
 #include "shared/blank_line.h"
 #include "shared/file_error_messages.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_variable.h"
+#include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
+#include "shared/opened_folder.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
 #include "shared/share_locks.h"
@@ -14,6 +20,8 @@
 #include "store/job_list_name.h"
 #include "store/job_lists.h"
 #include "store/job_locks.h"
+#include "store/job_paths.h"
+#include "store/lists_in_opened_folder.h"
 
 namespace kv {
 namespace {
@@ -22,18 +30,38 @@ bool IsOpenJob(const TFolderAndJobCombo& openJob, int folderNumber, int jobNumbe
   return openJob.Folder.Index == folderNumber && openJob.Job.Index == jobNumber;
 }
 
+// The folder, opened beneath the data root's folder of folders with no link
+// followed: the job list is held, and a job's files deleted, in the folder
+// checked, never where a link another member put at a name on the way
+// leads. Null after the error dialog when it cannot be opened.
+std::unique_ptr<const OpenedFolderBelowData> OpenFolderOfJobs(const std::string& dataRoot, int folderNumber) {
+  try {
+    return std::make_unique<const OpenedFolderBelowData>(dataRoot,
+                                                         GetFolderDirectory(dataRoot, folderNumber));
+  } catch (const KvError& e) {
+    ShowErrorMessage(e.what());
+    return nullptr;
+  }
+}
+
 // Reads the folder's job list and holds it; false after the file layer's
 // dialog when it cannot be had.
-bool HoldJobList(const std::string& dataRoot, int folderNumber, FileVariable& file, TJobList& jobs) {
+bool HoldJobList(const OpenedFolder& folder, FileVariable& file, TJobList& jobs) {
   int used = 0;
   int free = 0;
-  const int code = ReadJobDirectory(file, dataRoot, folderNumber, jobs, used, free, true);
+  const int code = ReadJobListIn(file, folder, jobs, used, free, true);
   if (code == kFileOpenDone) return true;
   if (code == kFileOpenInUse)
     ShowFileInUseMessage(kJobListName);
   else
     ShowFileOpenError(kJobListName, code);
   return false;
+}
+
+// Whether a program holds the job, probed in the folder as opened.
+bool JobIsHeldIn(const OpenedFolder& folder, int jobNumber) {
+  const std::string name = FileNameOfPath(JobLockFilePathUnder({}, 0, jobNumber));
+  return LockFileHolderAt(folder.Descriptor(), name, folder.Path() + "/" + name).Held();
 }
 
 }  // namespace
@@ -64,12 +92,15 @@ bool RenameJobOfFolder(const std::string& dataRoot, int folderNumber, const std:
   }
   if (SelectedJobNoLongerExists(dataRoot, folderNumber, shownJobName, jobNumber)) return false;
 
+  const auto opened = OpenFolderOfJobs(dataRoot, folderNumber);
+  if (!opened) return false;
+  const OpenedFolder& folder = opened->Folder();
   FileVariable file(FileKind::Untyped);
   TJobList jobs;
-  if (!HoldJobList(dataRoot, folderNumber, file, jobs)) return false;
+  if (!HoldJobList(folder, file, jobs)) return false;
   // The held list is closed at the end unless a writer already did.
   const ScopeExit closeAtEnd([&file] { CloseFileIgnoringErrors(file); });
-  if (!IsOpenJob(openJob, folderNumber, jobNumber) && JobIsLocked(dataRoot, folderNumber, jobNumber)) {
+  if (!IsOpenJob(openJob, folderNumber, jobNumber) && JobIsHeldIn(folder, jobNumber)) {
     ShowJobInUseMessage();
     return false;
   }
@@ -84,7 +115,8 @@ bool RenameJobOfFolder(const std::string& dataRoot, int folderNumber, const std:
   TJob& job = jobs[static_cast<std::size_t>(jobNumber - 1)];
   if (job.Name == name) return false;
   job.Name = name;
-  WriteJobDirectory(file, jobs, dataRoot, folderNumber, true, true);
+  folder.StopUnlessAtItsName();
+  WriteJobListIn(file, jobs, folder, true, true);
   if (IsOpenJob(openJob, folderNumber, jobNumber)) openJob.Job.Name = name;
   return true;
 }
@@ -98,16 +130,19 @@ bool DeleteJobOfFolder(const std::string& dataRoot, int folderNumber, const std:
   }
   if (SelectedJobNoLongerExists(dataRoot, folderNumber, shownJobName, jobNumber)) return false;
 
+  const auto opened = OpenFolderOfJobs(dataRoot, folderNumber);
+  if (!opened) return false;
+  const OpenedFolder& folder = opened->Folder();
   FileVariable file(FileKind::Untyped);
   TJobList jobs;
-  if (!HoldJobList(dataRoot, folderNumber, file, jobs)) return false;
+  if (!HoldJobList(folder, file, jobs)) return false;
   // The held list is closed at the end unless a writer already did.
   const ScopeExit closeAtEnd([&file] { CloseFileIgnoringErrors(file); });
   if (IsOpenJob(openJob, folderNumber, jobNumber)) {
     ShowErrorMessage("You cannot delete the currently-open job.");
     return false;
   }
-  if (JobIsLocked(dataRoot, folderNumber, jobNumber)) {
+  if (JobIsHeldIn(folder, jobNumber)) {
     ShowJobInUseMessage();
     return false;
   }
@@ -116,7 +151,14 @@ bool DeleteJobOfFolder(const std::string& dataRoot, int folderNumber, const std:
                     "Are you sure you want to delete it?",
                 MessageButton::No))
     return false;
-  return DeleteJob(dataRoot, file, folderNumber, jobs, jobNumber, true, true) == kFileOpenDone;
+  // The job leaves the list first; the list stays held until its files are
+  // gone, so nobody makes a job in the slot meanwhile.
+  folder.StopUnlessAtItsName();
+  jobs[static_cast<std::size_t>(jobNumber - 1)].Name.clear();
+  WriteJobListIn(file, jobs, folder, true, false);
+  DeleteJobFilesIn(folder, jobNumber);
+  CloseFileWithRetries(file);
+  return true;
 }
 
 }  // namespace kv

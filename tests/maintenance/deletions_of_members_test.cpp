@@ -1,5 +1,6 @@
-// A folder's deletion while another member of the group renames a folder on
-// its way and puts a link to a tree of theirs at its name.
+// A folder's deletion, a job's deletion and a job's rename while another
+// member of the group renames a folder on their way and puts a link to a
+// tree of theirs at its name.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "maintenance/folder_maintenance.h"
+#include "maintenance/job_maintenance.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "support/members_link_at_every_call.h"
@@ -63,6 +65,53 @@ TEST(FolderDeletionOfMembers, NothingAMembersLinkLeadsToIsDeletedOrWritten) {
         EXPECT_EQ(
             DecodeListSlotNames(test::ReadFileBytes(GetJobDirectoryPath(root, c.folder)), used, free)[1], "");
       }
+    };
+    test::AtEveryCallPutAMembersLink(sweep);
+  }
+}
+
+// The same for a job's deletion and a job's rename, with the link put at
+// the folder of folders or at the job's folder.
+TEST(JobChangesOfMembers, NothingAMembersLinkLeadsToIsDeletedOrWritten) {
+  namespace fs = std::filesystem;
+  struct Case {
+    bool rename;
+    const char* linkAt;
+  };
+  const Case cases[] = {{false, "Data"}, {false, "Data/Data_0012"}, {true, "Data"}, {true, "Data/Data_0012"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rename ? "a rename" : "a deletion") + ", a link at " + c.linkAt);
+    test::MembersLinkSweep sweep;
+    sweep.lay = [&](const std::string& root, const std::string& theirs) {
+      for (const std::string& at : {root, theirs}) {
+        std::vector<std::string> folders(kListSlotCount);
+        folders[11] = "Gamma";
+        test::WriteFileBytes(GetFolderListPath(at), EncodeListSlotNames(folders));
+        fs::create_directories(GetFolderDirectory(at, 12));
+        std::vector<std::string> jobs(kListSlotCount);
+        jobs[1] = "Two";
+        test::WriteFileBytes(GetJobDirectoryPath(at, 12), EncodeListSlotNames(jobs));
+        test::WriteFileBytes(GetMaterialFilePath(1, at, 12, 2), at == root ? "ours" : "theirs");
+      }
+    };
+    sweep.linkAt = c.linkAt;
+    sweep.run = [&](const std::string& root) {
+      test::ScriptedUserMessages messages;
+      // The deletion's one question is asked with No as its default.
+      if (!c.rename) messages.Answer(MessageButton::Yes);
+      messages.AnswerAllWithDefault();
+      TFolderAndJobCombo noJob;
+      if (c.rename)
+        RenameJobOfFolder(root, 12, "Gamma", 2, "Two", "Deux", noJob);
+      else
+        DeleteJobOfFolder(root, 12, "Gamma", 2, "Two", noJob);
+    };
+    sweep.undisturbed = [&](const std::string& root, const std::string& message) {
+      EXPECT_EQ(message, "");
+      int used = 0, free = 0;
+      EXPECT_EQ(DecodeListSlotNames(test::ReadFileBytes(GetJobDirectoryPath(root, 12)), used, free)[1],
+                c.rename ? "Deux" : "");
+      EXPECT_EQ(fs::exists(GetMaterialFilePath(1, root, 12, 2)), c.rename);
     };
     test::AtEveryCallPutAMembersLink(sweep);
   }
