@@ -1,11 +1,12 @@
 // The writers of the open job's files beside its save, each as the Nest
 // Material dialog runs it on a job held by this program: the sort's results
 // (a job not yet sorted is sorted before it is nested), a nesting result
-// (its engine on a thread of its own) and a settings file (the
-// plate-nesting values loaded from the defaults). While the job is held each writes; once
-// the hold was lost (its lock file let go, as a look that found it lost
-// leaves it) each writes nothing, keeping every byte of the job's folder,
-// and the user is told why.
+// (its engine on a thread of its own, the hold lost before the run or while
+// the engine works) and a settings file (the plate-nesting values loaded
+// from the defaults). While the job is held each writes; once the hold was
+// lost (its lock file let go, as a look that found it lost leaves it) each
+// writes nothing, keeping every byte of the job's folder, and the user is
+// told why, once.
 #include <gtest/gtest.h>
 
 #include <QObject>
