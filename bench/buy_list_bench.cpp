@@ -87,7 +87,7 @@ void BM_BuildAndWriteBuyList(benchmark::State& state) {
   for (auto _ : state) {
     const kv::TBuyList list = kv::GenerateBuyList(job, options);
     const kv::TSortingResult sorted =
-        kv::WriteSortedBuyListFiles(kv::TJobToSort{tree.Root(), 1, kBuyListJob, true}, list, true);
+        kv::WriteSortedBuyListFiles(kv::TJobToSort{tree.Root(), 1, kBuyListJob, true, {}}, list, true);
     if (sorted.Outcome != kv::TSortingOutcome::Sorted) {
       state.SkipWithError("the buy list was not sorted");
       break;

@@ -246,7 +246,7 @@ void BM_LoadAfterLockSaveAndMerge(benchmark::State& state) {
     kv::TMaterialList toSave = lines;
     kv::SaveJobMaterialFiles(root, kFolder, 1, 'E', toSave, kLines, present, all);
     kv::TMergeConflicts conflicts;
-    if (kv::MergeJobFiles(root, open, other, {}, conflicts) != kv::kMergeDone)
+    if (kv::MergeJobFiles(root, open, other, {}, conflicts, {}) != kv::kMergeDone)
       state.SkipWithError("the merge was refused");
     for (int pass = 0; pass < 2; ++pass) {
       const auto start = std::chrono::steady_clock::now();

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <string>
 
+#include "store/job_hold_lost.h"
 #include "store/store_types.h"
 
 class QPushButton;
@@ -27,6 +28,10 @@ class TfrmSetDefaultGrades final : public QDialog {
   TDefaultGradePrefixList default_grade_prefix{};
   TDefaultGradeList default_grade{};
   TDefaultGradeSuffixList default_grade_suffix{};
+  // The open job's ask of its hold (OpenJob::HoldCheck), made right before
+  // the grades are written: where the hold was lost nothing is written,
+  // the user is told and the form stays up with what was typed.
+  JobHoldCheck AskHold;
 
   // A row's text differs (case and blanks count) from the stored grade.
   bool GradesWereChanged() const;

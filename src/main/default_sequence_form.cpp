@@ -122,6 +122,7 @@ void TfrmSetDefaultSequence::btnOkClick() {
   const std::string typed = TrimSpaces(AsciiUpperCase(QStringToAnsi(edtDefaultSequence_->text())));
   const sequence_type chosen = ToFixedChars<kSequenceWidth>(typed);
   try {
+    AskJobHold(AskHold);
     if (rbPersistentSequence_->isChecked()) {
       WriteDefaultSequence(dataRoot_, folderNumber_, jobNumber_, chosen);
     } else {

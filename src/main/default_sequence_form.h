@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <string>
 
+#include "store/job_hold_lost.h"
 #include "store/store_types.h"
 
 class QLabel;
@@ -24,6 +25,10 @@ class TfrmSetDefaultSequence final : public QDialog {
   // Set by the caller before showing; Ok leaves the new default here,
   // Cancel the one it came with.
   sequence_type default_sequence = ToFixedChars<kSequenceWidth>("");
+  // The open job's ask of its hold (OpenJob::HoldCheck), made right before
+  // the job's file is written: where the hold was lost nothing is written,
+  // the user is told and the form stays up with what was typed.
+  JobHoldCheck AskHold;
 
  protected:
   void showEvent(QShowEvent* event) override;

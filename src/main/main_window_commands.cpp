@@ -287,6 +287,7 @@ void TfrmMain::SetUpExtendedEstimatingValuesClick() {
   const TFolderAndJobCombo& job = openJob_.Slot(1);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TfrmEstimatingValues dialog(openJob_.RootDir, job.Folder.Index, job.Job.Index, this);
+  dialog.AskHold = openJob_.HoldCheck();
   QApplication::restoreOverrideCursor();
   dialog.exec();
 }
@@ -307,9 +308,10 @@ void TfrmMain::SortMaterialClick() {
   DisableFormForBusyState(this, false, ListView1_, Qt::WaitCursor);
   {
     const TFolderAndJobCombo& job = openJob_.Slot(kOpenJobSlot);
-    TfrmSortingOptions dialog(TJobToSort{openJob_.RootDir, job.Folder.Index, job.Job.Index,
-                                         openJob_.Shipping.JobUsesNormalPieceMarkScheme},
-                              this);
+    TfrmSortingOptions dialog(
+        TJobToSort{openJob_.RootDir, job.Folder.Index, job.Job.Index,
+                   openJob_.Shipping.JobUsesNormalPieceMarkScheme, openJob_.HoldCheck()},
+        this);
     dialog.exec();
   }
   // Sorted or not, the list is read again from the files and the window

@@ -41,6 +41,7 @@ void TfrmMain::btnDefineGradesClick() {
   const TFolderAndJobCombo& job = openJob_.Slot(kOpenJobSlot);
   OpenJobSettings& settings = openJob_.Settings;
   TfrmSetDefaultGrades dialog(openJob_.RootDir, job.Folder.Index, job.Job.Index, this);
+  dialog.AskHold = openJob_.HoldCheck();
   dialog.default_grade_prefix = settings.defaultGradePrefixes;
   dialog.default_grade = settings.defaultGrades;
   dialog.default_grade_suffix = settings.defaultGradeSuffixes;
@@ -55,6 +56,7 @@ void TfrmMain::btnSetSequenceClick() {
   WriteJobFirstIfUnsaved();
   const TFolderAndJobCombo& job = openJob_.Slot(kOpenJobSlot);
   TfrmSetDefaultSequence dialog(openJob_.RootDir, job.Folder.Index, job.Job.Index, this);
+  dialog.AskHold = openJob_.HoldCheck();
   dialog.default_sequence = openJob_.Settings.defaultSequence;
   dialog.exec();
   openJob_.Settings.defaultSequence = dialog.default_sequence;

@@ -217,7 +217,7 @@ void TfrmMain::MergeJobs() {
   int result = kMergeDone;
   {
     WaitCursor cursor;
-    result = MergeJobFiles(root, open, other, choice, conflicts);
+    result = MergeJobFiles(root, open, other, choice, conflicts, openJob_.HoldCheck());
   }
   if (result == kMergeShippedMarkConflicts) {
     TDuplicatePieceMarksForm list(this);

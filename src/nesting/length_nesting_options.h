@@ -33,12 +33,16 @@ struct TLengthNestingProgress {
   std::uint64_t PassesAllTypes = 0;
 };
 
-// How a run is watched and stopped. Both callbacks are called on the
+// How a run is watched and stopped. The callbacks are called on the
 // engine's own thread; they may be empty.
 struct TLengthNestingRunControl {
   TNestWorkLimits Limits;
   std::function<bool()> AbortRequested;
   std::function<void(const TLengthNestingProgress&)> Progress;
+  // Right before the job's result is written: it may wait (for the open
+  // job's hold to be asked on the GUI thread) and raises where nothing may
+  // be written. An abort requested meanwhile still stops the write.
+  std::function<void()> BeforeWritingResult;
 };
 
 }  // namespace kv

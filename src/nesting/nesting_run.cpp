@@ -81,6 +81,13 @@ TLengthNestingRunResult LengthNestingOfJob(const TLengthNestingRunInput& input,
                                    : (clock.SteadyMilliseconds() - startMs) / 1000;
   result.Seconds = std::max<std::int64_t>(1, seconds);
   if (result.Outcome.Aborted) return result;
+  if (control.BeforeWritingResult) {
+    control.BeforeWritingResult();
+    if (control.AbortRequested && control.AbortRequested()) {
+      result.Outcome.Aborted = true;
+      return result;
+    }
+  }
   WriteLengthNestResultFile(LengthNestingResultFileName(jobs.DataRoot, jobs.FolderNumber, jobs.JobNumber),
                             result.Outcome.Result);
   if (!result.Outcome.Stocks.empty()) WriteStocksFile(input.StocksFileName, result.Outcome.Stocks);

@@ -51,6 +51,11 @@ struct NestingRunControl {
   Clock* TimeSource = nullptr;
   // Search steps per second of budget; 0 measures budgets in real time.
   std::int64_t WorkStepsPerSecond = 0;
+  // Called from the engine's own thread right before it deletes or writes
+  // the job's result; may be empty. It may wait (for the open job's hold to
+  // be asked on the GUI thread) and raises where nothing may be written. An
+  // abort set meanwhile still stops the write.
+  std::function<void()> BeforeWritingResult;
 
   bool Aborted() const { return Abort != nullptr && Abort->load(std::memory_order_relaxed); }
 };

@@ -63,12 +63,19 @@ class PlateNestingEngine {
         DeleteFileIfPresent(*name, true);
     });
 
-    if (FileExists(files_.Result).Present()) DeleteFileVerified(files_.Result, true);
+    if (FileExists(files_.Result).Present()) {
+      AskBeforeWritingResult();
+      DeleteFileVerified(files_.Result, true);
+    }
     PlateWordWriter result(files_.Result);
     for (bool present : job_.TypesPresent) result.Put(present ? 1 : 0, "type present");
     for (int t = 0; t < kPlateTypeCount && !aborted_; ++t) {
       if (job_.TypesPresent[t]) NestType(kFirstPlateType + t, job_.Lines[t], result);
       if (!aborted_) result.Put(kEndOfPlateType, "end of type");
+    }
+    if (!aborted_) {
+      AskBeforeWritingResult();
+      aborted_ = control_.Aborted();
     }
     outcome.Aborted = aborted_;
     outcome.SearchSteps = steps_;
@@ -78,6 +85,10 @@ class PlateNestingEngine {
   }
 
  private:
+  void AskBeforeWritingResult() const {
+    if (control_.BeforeWritingResult) control_.BeforeWritingResult();
+  }
+
   // --- Types and groups ---
 
   void NestType(int type, const std::vector<TMaterialItem>& lines, PlateWordWriter& result) {

@@ -26,8 +26,12 @@ void PriceAndFollowUp(OpenJob& openJob, const TPricingRunOptions& options, TAppl
   const bool automatic = options.AppyingPricesFromMasterPriceList;
   const TFolderAndJobCombo& job = openJob.Slot(kOpenJobSlot);
   const TFolderAndJobCombo& priceList = openJob.Slot(kSecondJobSlot);
-  const TPricingJobs jobs{openJob.RootDir, job.Folder.Index, job.Job.Index,
-                          automatic ? priceList.Folder.Index : 0, automatic ? priceList.Job.Index : 0};
+  const TPricingJobs jobs{openJob.RootDir,
+                          job.Folder.Index,
+                          job.Job.Index,
+                          automatic ? priceList.Folder.Index : 0,
+                          automatic ? priceList.Job.Index : 0,
+                          openJob.HoldCheck()};
   const TPricingOutcome outcome = steps.RunPricing(jobs, options);
 
   // A run stopped by a file failure says so instead.
@@ -42,9 +46,9 @@ void PriceAndFollowUp(OpenJob& openJob, const TPricingRunOptions& options, TAppl
   if (outcome.JobWasChanged &&
       GetJobProcessingState(openJob.RootDir, job.Folder.Index, job.Job.Index) != kJobNested)
     steps.SortJobForReports(TJobToSort{openJob.RootDir, job.Folder.Index, job.Job.Index,
-                                       openJob.Shipping.JobUsesNormalPieceMarkScheme});
+                                       openJob.Shipping.JobUsesNormalPieceMarkScheme, openJob.HoldCheck()});
   if (outcome.PriceListWasChanged)
-    steps.SortPriceList(TJobToSort{openJob.RootDir, priceList.Folder.Index, priceList.Job.Index, true});
+    steps.SortPriceList(TJobToSort{openJob.RootDir, priceList.Folder.Index, priceList.Job.Index, true, {}});
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "processing/pricing_texts.h"
+#include "store/job_hold_lost.h"
 #include "store/material_item.h"
 #include "store/price_units.h"
 #include "store/store_types.h"
@@ -45,6 +46,10 @@ struct TPricingJobs {
   int JobNumber = 0;
   int PriceListFolder = 0;  // the automatic run only
   int PriceListJob = 0;
+  // The open job's ask of its hold (OpenJob::HoldCheck), made right before
+  // each type's prices go back into the job's files: where the hold was
+  // lost it raises KvJobHoldLostError and that type writes nothing.
+  JobHoldCheck AskHold;
 };
 
 struct TPricePrompt {

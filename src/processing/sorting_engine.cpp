@@ -185,6 +185,9 @@ class JobSorter {
 
   TSortingResult Run() {
     if (!Continue()) return Cancelled();
+    // Finishing a save a crash cut short writes the job too; the sort may
+    // take long, so the hold is asked again before its own change.
+    AskJobHold(job_.AskHold);
     CompleteInterruptedJobSave(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
     ReadTypes();
     const bool byMark = method_ == TSortingMethod::PhysicallyByMajorMarkOnly ||
@@ -197,6 +200,7 @@ class JobSorter {
     if (!SortBySize()) return result_;
 
     if (written_ != nullptr) change_ = WithSortChange(*written_, std::move(change_));
+    AskJobHold(job_.AskHold);
     ApplyJobFilesChange(job_.DataRoot, job_.FolderNumber, job_.JobNumber, std::move(change_));
     result_.Outcome = TSortingOutcome::Sorted;
     if (!result_.MajorMarkRefusal) result_.CompletionMessage = CompletionMessageFor(method_);

@@ -16,11 +16,13 @@
 //
 // The caller holds the job's lock and has written any unsaved change; the
 // run does not lock, open or reload the job, touches no process-wide state
-// and asks the user nothing, so it may run on any thread.
+// and asks the user nothing, so it may run on any thread; a run of the open
+// job, which asks its hold (TJobToSort::AskHold), runs on the GUI thread.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "store/job_hold_lost.h"
 #include "store/job_save.h"
 
 namespace kv {
@@ -41,6 +43,11 @@ struct TJobToSort {
   int JobNumber = 0;
   // The job's piece-mark scheme (store/piece_mark_scheme.h), for the major-mark sort.
   bool NormalPieceMarkScheme = true;
+  // The open job's ask of its hold (OpenJob::HoldCheck), made after the
+  // sort and right before the job's files change: where the hold was lost
+  // it raises KvJobHoldLostError and nothing is written. None for the other
+  // jobs a run may sort.
+  JobHoldCheck AskHold;
 };
 
 enum class TSortingOutcome {

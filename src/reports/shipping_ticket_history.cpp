@@ -50,9 +50,10 @@ void ChooseToStoreTicketOnPrint(ShippingWorkspace& s) {
   s.StoreTicketInHistoryOnPrint = true;
 }
 
-void StoreTicketOnPrint(const OpenJob& openJob, ShippingWorkspace& s, const TPrintoutInfo& info) {
+void StoreTicketOnPrint(OpenJob& openJob, ShippingWorkspace& s, const TPrintoutInfo& info) {
   s.CurrentTicketInfo = static_cast<const TTicketSpecificInformation&>(info);
   if (!s.StoreTicketInHistoryOnPrint) return;
+  openJob.RaiseUnlessHoldStands();
   WriteShippingTicket(openJob, s.num_marks_to_print, s.shipping_ticket_info, s.TicketMarkIndexes,
                       s.TicketQuantities, s.ShippingHistoryExists, s.ExistingTicketReloaded,
                       s.ReloadedTicketNumber, s.ShipmentDateText, s.CurrentTicketInfo);

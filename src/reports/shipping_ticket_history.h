@@ -39,6 +39,6 @@ bool IsToday(TDateTime t);
 // Print was pressed: the header fields in info become the ticket's header
 // and, while an update is pending, the ticket is stored in the open job's
 // history. After a successful write nothing is pending any more.
-void StoreTicketOnPrint(const OpenJob& openJob, ShippingWorkspace& shipping, const TPrintoutInfo& info);
+void StoreTicketOnPrint(OpenJob& openJob, ShippingWorkspace& shipping, const TPrintoutInfo& info);
 
 }  // namespace kv

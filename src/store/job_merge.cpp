@@ -254,13 +254,14 @@ int FindShippedMarkConflicts(const std::string& dataRoot, const TFolderAndJobCom
 
 int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
                   const TFolderAndJobCombo& otherJob, const TJobMergeChoice& choice,
-                  TMergeConflicts& conflicts) {
+                  TMergeConflicts& conflicts, const JobHoldCheck& askOpenJobHold) {
   if (choice.Times < 1 || choice.Times > kMaxTimesToMerge)
     throw KvError("A job can be merged 1 to 99 times, not " + std::to_string(choice.Times) + " times.");
   conflicts = {};
   // Both jobs are held; a save of either that was cut short is completed
   // before their files are read.
   CompleteInterruptedJobSave(dataRoot, otherJob.Folder.Index, otherJob.Job.Index);
+  AskJobHold(askOpenJobHold);
   CompleteInterruptedJobSave(dataRoot, openJob.Folder.Index, openJob.Job.Index);
 
   char openDimension = 'E';
@@ -282,6 +283,8 @@ int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob
   // The lines taken can outnumber the counts at the head of the item files.
   result = CheckMergeLimits(choice.Times, openCounts, other.Counts);
   if (result != kMergeDone) return result;
+  // Reading the other job may have taken long.
+  AskJobHold(askOpenJobHold);
   ApplyJobFilesChange(dataRoot, openJob.Folder.Index, openJob.Job.Index,
                       MergeChange(dataRoot, openJob, otherJob, choice, openDimension, typesOfOpenJob, other));
   return kMergeDone;

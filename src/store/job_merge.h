@@ -23,6 +23,7 @@
 // other job is only read.
 #include <string>
 
+#include "store/job_hold_lost.h"
 #include "store/material_item.h"
 #include "store/shipping_workspace.h"
 #include "store/store_types.h"
@@ -89,9 +90,12 @@ struct TJobMergeChoice {
 // does not read, a record it names that is missing or cannot be read),
 // naming the file, and the file layer's failures; the open job's files stay as they were unless
 // the change's journal was written (the next holder then completes it).
+// askOpenJobHold (OpenJob::HoldCheck) is asked before anything of the open
+// job is written: where the hold was lost it raises KvJobHoldLostError and
+// the open job's files keep every byte.
 int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
                   const TFolderAndJobCombo& otherJob, const TJobMergeChoice& choice,
-                  TMergeConflicts& conflicts);
+                  TMergeConflicts& conflicts, const JobHoldCheck& askOpenJobHold);
 
 // "once", "twice", "3 times".
 std::string MergeTimesText(int times);

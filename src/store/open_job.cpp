@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "store/item_record_codec.h"
-#include "store/job_hold_lost.h"
 #include "store/material_types.h"
 
 namespace kv {
@@ -53,6 +52,15 @@ bool OpenJob::IsOpen() const {
 }
 
 bool OpenJob::HoldLost() const { return IsOpen() && !JobLockFiles[kOpenJobSlot].IsOpen(); }
+
+void OpenJob::RaiseUnlessHoldStands() {
+  if (!HeldLockFileStands(JobLockFiles[kOpenJobSlot], JobLockMarks[kOpenJobSlot]))
+    throw KvJobHoldLostError(JobHoldLostText(Slot(kOpenJobSlot).Job.Name));
+}
+
+JobHoldCheck OpenJob::HoldCheck() {
+  return [this] { RaiseUnlessHoldStands(); };
+}
 
 void OpenJob::MarkJobSaved() {
   unsavedChangeCount_ = 0;
@@ -147,9 +155,8 @@ void OpenJob::LoadLines(const JobFilesProgress& progress) {
 }
 
 void OpenJob::SaveLines(TTypesToWrite typesToWrite, const JobFilesProgress& progress) {
+  RaiseUnlessHoldStands();
   const TFolderAndJobCombo& open = Slot(kOpenJobSlot);
-  if (!HeldLockFileStands(JobLockFiles[kOpenJobSlot], JobLockMarks[kOpenJobSlot]))
-    throw KvJobHoldLostError(JobHoldLostText(open.Job.Name));
   TTypesPresent typesToRewrite{};
   for (int type = 1; type <= kMaterialTypeCount; ++type)
     typesToRewrite[type] = TypeIsWritten(typesToWrite, type);

@@ -23,6 +23,7 @@
 #include "shared/file_variable.h"
 #include "shared/lock_file_hold.h"
 #include "store/function_key_texts.h"
+#include "store/job_hold_lost.h"
 #include "store/job_save.h"
 #include "store/price_units.h"
 #include "store/printout_info_record.h"
@@ -91,8 +92,8 @@ class OpenJob {
   // The open lock file of each job slot; LockJob and UnlockJob keep them.
   std::array<FileVariable, kJobSlotCount + 1> JobLockFiles;
   // What each slot's hold is known by, read as LockJob took it; it goes
-  // wherever the slot's lock file goes. A save asks with it whether the
-  // hold still stands (SaveLines).
+  // wherever the slot's lock file goes. Every writer of the open job's files
+  // asks with it whether the hold still stands (RaiseUnlessHoldStands).
   std::array<HeldLockFileMark, kJobSlotCount + 1> JobLockMarks{};
 
   OpenJobSettings Settings;
@@ -117,10 +118,22 @@ class OpenJob {
   const TFolderAndJobCombo& Slot(int slot) const { return FolderAndJobSlots[static_cast<std::size_t>(slot)]; }
   // A job is open in slot 1 (opening sets both numbers, closing clears both).
   bool IsOpen() const;
-  // A save found this program's hold on the open job lost (SaveLines): the
+  // A writer found this program's hold on the open job lost: the
   // job is open while its lock file is no longer ours. Nothing of it may be
   // written any more; closing it lets go of nothing but the lines.
   bool HoldLost() const;
+  // Asked right before anything writes or deletes a file of the open job:
+  // whether this program's hold on it still stands (HeldLockFileStands,
+  // which holds it again where smbnetfs let go of it unseen). Where it was
+  // lost, another computer may have opened the job and written it since:
+  // the lock file is let go (never deleted) and KvJobHoldLostError is
+  // raised, telling the user (JobHoldLostText), so the writer writes
+  // nothing. A failed look raises as the file layer's looks do. It touches
+  // the slot's lock file: only the GUI thread asks.
+  void RaiseUnlessHoldStands();
+  // The same ask for a writer handed the job's numbers (job_hold_lost.h);
+  // it refers to this job, which must outlive it.
+  JobHoldCheck HoldCheck();
 
   // The lines in entry order; the size is the line count. They change only
   // through the routines below, so the views and the counts follow.
@@ -166,13 +179,8 @@ class OpenJob {
   void LoadLines(const JobFilesProgress& progress = {});
   // Writes the lines as the files of the job in slot 1 (the item files of
   // the types typesToWrite selects; job_save.h) and marks the job saved.
-  // First it asks whether this program's hold on the job still stands
-  // (HeldLockFileStands, which holds it again where smbnetfs let go of it
-  // unseen). Where it was lost, another computer may have opened the job
-  // and saved it since: nothing is written, the lock file is let go (never
-  // deleted), and KvJobHoldLostError is raised, telling the user
-  // (JobHoldLostText). A failed look raises as the file layer's looks do.
-  // Either way the lines and the unsaved changes stay as they were.
+  // It asks first (RaiseUnlessHoldStands): where the hold was lost nothing
+  // is written, and the lines and the unsaved changes stay as they were.
   void SaveLines(TTypesToWrite typesToWrite, const JobFilesProgress& progress = {});
   // All lines and their counts at once (lines put back).
   void ReplaceAllLines(TMaterialList lines, const TMaterialLineCount& counts);

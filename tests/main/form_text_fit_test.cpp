@@ -201,7 +201,7 @@ class FormTextFitTest : public MainWindowTest {
       return std::make_unique<TfrmEstimatingValues>(root.Path(), 1, 6);
     };
     forms["TfrmSortingOptions"] = [this] {
-      return std::make_unique<TfrmSortingOptions>(TJobToSort{root.Path(), 1, 6, true});
+      return std::make_unique<TfrmSortingOptions>(TJobToSort{root.Path(), 1, 6, true, {}});
     };
     forms["TfrmFontSelection"] = [] { return std::make_unique<TfrmFontSelection>(); };
     forms["TRoundingOptions"] = [] { return std::make_unique<TRoundingOptions>(2, false); };

@@ -11,6 +11,7 @@
 #include "shared/file_folder_ops.h"
 #include "store/data_tree.h"
 #include "store/job_files.h"
+#include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "store/open_job.h"
@@ -37,6 +38,9 @@ class BuyListFormTest : public ::testing::Test {
     job_.RootDir = root_.Path();
     job_.FolderAndJobSlots[kOpenJobSlot].Folder.Index = kFolder;
     job_.FolderAndJobSlots[kOpenJobSlot].Job.Index = kJob;
+    // Held as the program holds the job it opened: the options' write asks.
+    ASSERT_TRUE(LockJob(root_.Path(), kFolder, kJob, job_.JobLockFiles[kOpenJobSlot],
+                        job_.JobLockMarks[kOpenJobSlot]));
     job_.FolderAndJobSlots[kSecondJobSlot].Folder.Index = kFolder;
     job_.FolderAndJobSlots[kSecondJobSlot].Job.Index = kBuyListJob;
     job_.InsertLines(0, {Beam("B1", 2), Beam("B2", 3)});
@@ -53,6 +57,10 @@ class BuyListFormTest : public ::testing::Test {
     result.Types.push_back(type);
     test::WriteFileBytes(LengthNestingResultFileName(root_.Path(), kFolder, kJob),
                          EncodeLengthNestResult(result));
+  }
+
+  void TearDown() override {
+    UnlockJob(job_.FolderAndJobSlots[kOpenJobSlot], job_.JobLockFiles[kOpenJobSlot]);
   }
 
   void WriteJob(int job, TMaterialList lines) {

@@ -68,12 +68,18 @@ class NestMaterialFormTest : public ::testing::Test {
     TFolderAndJobCombo& open = openJob.FolderAndJobSlots[kOpenJobSlot];
     open.Folder.Index = kNestFolder;
     open.Job.Index = kNestJob;
+    // Held as the program holds the job it opened: the nest asks.
+    ASSERT_TRUE(LockJob(openJob.RootDir, kNestFolder, kNestJob, openJob.JobLockFiles[kOpenJobSlot],
+                        openJob.JobLockMarks[kOpenJobSlot]));
     services.processorCount = 4;
     services.startTag = "4711";
     services.engines = DefaultNestingEngines();
     services.engines.WorkStepsPerSecond = 1000;
   }
-  void TearDown() override { ReleaseStockListSlotsOf(openJob); }
+  void TearDown() override {
+    ReleaseStockListSlotsOf(openJob);
+    UnlockJob(openJob.FolderAndJobSlots[kOpenJobSlot], openJob.JobLockFiles[kOpenJobSlot]);
+  }
   static void ReleaseStockListSlotsOf(OpenJob& j) {
     for (int slot : {kSecondJobSlot, kSupplierStockSlot})
       UnlockJob(j.FolderAndJobSlots[static_cast<std::size_t>(slot)],

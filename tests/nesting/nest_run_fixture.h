@@ -68,7 +68,7 @@ class NestJobOnDisk {
   }
   void Sort() {
     ASSERT_EQ(
-        SortJob(TJobToSort{root.Path(), kNestFolder, kNestJob, true}, TSortingMethod::NonPhysicallyBySize)
+        SortJob(TJobToSort{root.Path(), kNestFolder, kNestJob, true, {}}, TSortingMethod::NonPhysicallyBySize)
             .Outcome,
         TSortingOutcome::Sorted);
   }

@@ -19,6 +19,7 @@
 #include "shared/kv_error.h"
 #include "store/item_record_codec.h"
 #include "store/job_files.h"
+#include "store/job_hold_lost.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
@@ -452,6 +453,41 @@ TEST_F(SortingEngineTest, CancellingLeavesTheJobAsItWas) {
       EXPECT_EQ(FolderContent(dir_), before);
     }
   }
+}
+
+// A sort of the open job asks its hold before anything of the job is
+// written (finishing a save a crash cut short included) and again once the
+// sort is worked out, right before the job's files change: a hold found lost
+// at either ask leaves every file as it was, and the sort raises what the
+// ask raised.
+TEST_F(SortingEngineTest, AnOpenJobsSortAsksItsHoldBeforeItsFilesChange) {
+  Write({SortLine(kTypePlate, "p1", 1, 240), SortLine(kTypePlate, "p2", 1, 480), MainMember("A1")});
+  const auto before = FolderContent(dir_);
+  for (const TSortingMethod method : {TSortingMethod::NonPhysicallyBySize, TSortingMethod::PhysicallyBySize,
+                                      TSortingMethod::PhysicallyByAnyPieceMark}) {
+    for (const int lostAtAsk : {1, 2}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(method)) + ", lost at ask " + std::to_string(lostAtAsk));
+      int asks = 0;
+      const auto askHold = [&] {
+        if (++asks == lostAtAsk) throw KvJobHoldLostError(JobHoldLostText("Beams"));
+      };
+      EXPECT_THROW(SortJob({root_.Path(), kFolder, kJob, true, askHold}, method), KvJobHoldLostError);
+      EXPECT_EQ(FolderContent(dir_), before);
+    }
+  }
+  // Held, the last ask comes after every pass of the sort.
+  int passes = 0;
+  int passesAtLastAsk = -1;
+  const TSortingResult sorted =
+      SortJob({root_.Path(), kFolder, kJob, true, [&] { passesAtLastAsk = passes; }},
+              TSortingMethod::PhysicallyBySize, [&] {
+                ++passes;
+                return true;
+              });
+  EXPECT_EQ(sorted.Outcome, TSortingOutcome::Sorted);
+  EXPECT_GT(passes, 1);
+  EXPECT_EQ(passesAtLastAsk, passes);
+  EXPECT_NE(FolderContent(dir_), before);
 }
 
 // A sort's change is as durable as crash safety needs and no more: each new

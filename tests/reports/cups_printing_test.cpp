@@ -135,7 +135,7 @@ class CupsPrintingTest : public ::testing::Test {
   int Print(bool labels, const std::function<void()>& write) {
     TPrintJob job(printer, spooler, RendererForms(nullptr));
     job.SetUpPrinterPage(info, labels);
-    job.Begin(info, false, labels, "");
+    job.Begin(info, false, labels, "", {});
     write();
     return job.End(kPrintStatusDone, labels, info, printFile);
   }

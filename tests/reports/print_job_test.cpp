@@ -121,7 +121,7 @@ class PrintJobTest : public ::testing::Test {
   int Run(int status, bool collate, bool labels = false) {
     TPrintJob job(printer, spooler, renderers.Make());
     job.SetUpPrinterPage(info, labels);
-    job.Begin(info, collate, labels, "");
+    job.Begin(info, collate, labels, "", {});
     if (status == kPrintStatusDone) WriteReport();
     copiesToLoop = job.CopiesToLoop();
     return job.End(status, labels, info, printFile);
@@ -192,7 +192,7 @@ TEST_F(PrintJobTest, EachDestinationGetsTheFileAndThePreviewCanSendItOn) {
   info.ReportPDFFileName = folder / "Oru.Pdf";
   TPrintJob job(printer, spooler, renderers.Make());
   job.SetUpPdfPage(info);
-  job.Begin(info, false, false, "");
+  job.Begin(info, false, false, "", {});
   EXPECT_EQ(info.LinesPerPage, 63);  // 2083 pixels of page at 33 a line
   EXPECT_EQ(info.DoubleWidthCharsPerLine, 70);
   WriteReport();

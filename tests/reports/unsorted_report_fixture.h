@@ -14,6 +14,7 @@
 #include "reports/unsorted_report.h"
 #include "shared/file_folder_ops.h"
 #include "store/data_tree.h"
+#include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
@@ -74,6 +75,9 @@ class EntryOrderReportTest : public ::testing::Test {
     job.OruSystemInfo.CompanyName = "ACME STEEL";
     ForceDirectoriesWithRetries(root.Path() + "/Data");
     CreateFolderDirectory(root.Path(), kFolder);
+    // Held as the program holds the job it opened: its writers ask.
+    EXPECT_TRUE(
+        LockJob(root.Path(), kFolder, kJob, job.JobLockFiles[kOpenJobSlot], job.JobLockMarks[kOpenJobSlot]));
     TPriceUnitArray units{};
     units.fill(puEach);
     units[kTypeW] = puFt;
@@ -88,6 +92,10 @@ class EntryOrderReportTest : public ::testing::Test {
     info.Date = "12/13/2026";
     info.Contract = "C-100";
     info.Project = "NORTH WING";
+  }
+
+  ~EntryOrderReportTest() override {
+    UnlockJob(job.FolderAndJobSlots[kOpenJobSlot], job.JobLockFiles[kOpenJobSlot]);
   }
 
   void SaveJob(std::vector<TMaterialItem> lines, char dimensionSystem = 'E') {

@@ -101,7 +101,7 @@ class JobMergeTest : public ::testing::Test {
   }
 
   int Merge(int times, bool keep, bool inherit, TMergeConflicts& conflicts) {
-    return MergeJobFiles(Root(), open_, other_, {times, keep, inherit}, conflicts);
+    return MergeJobFiles(Root(), open_, other_, {times, keep, inherit}, conflicts, {});
   }
 
   test::TempFolder root_;

@@ -370,6 +370,7 @@ void TfrmBuyListGenerator::Generate() {
   TransferGUIStatusToBuyListIndicators(options);
   if (options != loadedOptions_) {
     const bool makeDefault = AskYesNo(ChangedOptionsQuestion(), MessageButton::No);
+    openJob_.RaiseUnlessHoldStands();
     WriteBuyListIndicators(root, job.Folder.Index, job.Job.Index, options, makeDefault);
     loadedOptions_ = options;
   }
@@ -398,8 +399,11 @@ void TfrmBuyListGenerator::Generate() {
   };
   // Written and sorted by size as one change: a crash never leaves it unsorted.
   const TSortingResult sorted =
-      WriteSortedBuyListFiles(TJobToSort{root, buyListJob.Folder.Index, buyListJob.Job.Index,
-                                         openJob_.Shipping.JobUsesNormalPieceMarkScheme},
+      WriteSortedBuyListFiles(TJobToSort{root,
+                                         buyListJob.Folder.Index,
+                                         buyListJob.Job.Index,
+                                         openJob_.Shipping.JobUsesNormalPieceMarkScheme,
+                                         {}},
                               buyList, CreateBuyListAnew, progress, [] {
                                 ProcessPendingMessages();
                                 return true;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "nesting/length_nesting_values.h"
+#include "store/job_hold_lost.h"
 
 class QCheckBox;
 class QComboBox;
@@ -81,6 +82,12 @@ class TfrmLengthNestingValuesMainScreen final : public QDialog {
 
   const TLengthNestingValues& Values() const { return values_; }
   bool ChangesMade() const { return changes_; }
+
+  // The open job's ask of its hold (OpenJob::HoldCheck), made right before
+  // the job's values file is written, or set aside to load the defaults:
+  // where the hold was lost nothing is written, the user is told and the
+  // form stays up with the values shown.
+  JobHoldCheck AskHold;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -178,14 +178,20 @@ TNestMaterialForm::TNestMaterialForm(OpenJob& openJob, TNestMaterialServices ser
   const auto root = [this] { return openJob_.RootDir; };
   const auto job = [this] { return openJob_.Slot(kOpenJobSlot); };
   connect(btnLength, &QPushButton::clicked, this, [this, root, job] {
-    TfrmLengthNestingValuesMainScreen(root(), job().Folder.Index, job().Job.Index, this).exec();
+    TfrmLengthNestingValuesMainScreen values(root(), job().Folder.Index, job().Job.Index, this);
+    values.AskHold = openJob_.HoldCheck();
+    values.exec();
   });
   connect(btnPlate, &QPushButton::clicked, this, [this, root, job] {
-    TfrmPlateNestingValues(root(), job().Folder.Index, job().Job.Index, this, services_.listColorStyle)
-        .exec();
+    TfrmPlateNestingValues values(root(), job().Folder.Index, job().Job.Index, this,
+                                  services_.listColorStyle);
+    values.AskHold = openJob_.HoldCheck();
+    values.exec();
   });
   connect(btnShearing, &QPushButton::clicked, this, [this, root, job] {
-    TfrmPlateShearingThresholds(root(), job().Folder.Index, job().Job.Index, this).exec();
+    TfrmPlateShearingThresholds thresholds(root(), job().Folder.Index, job().Job.Index, this);
+    thresholds.AskHold = openJob_.HoldCheck();
+    thresholds.exec();
   });
   connect(btnInventorySettings_, &QPushButton::clicked, this, [this] { LaunchInventorySettingsForm(); });
   connect(btnBeginNest_, &QPushButton::clicked, this, [this] { btnBeginNestClick(); });
@@ -344,6 +350,7 @@ void TNestMaterialForm::btnBeginNestClick() {
     TfrmNestingEngine run(jobs, engines, services_.startTag.empty() ? StartTag : services_.startTag,
                           normalScheme, this);
     run.Options = options;
+    run.AskHold = openJob_.HoldCheck();
     run.exec();
     sortTheMainJob = run.SortTheMainJob;
     updateInventory = run.UpdateInventory;
@@ -355,7 +362,7 @@ void TNestMaterialForm::btnBeginNestClick() {
         options.InventoryDriveAndPath, options.InHouseInventoryJobFilenameSuffix, stocksFileName, this);
     if (status == 1) {
       SortInHouseInventoryBySize(
-          TJobToSort{openJob_.RootDir, jobs.InHouseFolderNumber, jobs.InHouseJobNumber, true}, this);
+          TJobToSort{openJob_.RootDir, jobs.InHouseFolderNumber, jobs.InHouseJobNumber, true, {}}, this);
     } else {
       ShowErrorMessage("The Inventory update operation has terminated with an error status.");
     }
@@ -365,8 +372,9 @@ void TNestMaterialForm::btnBeginNestClick() {
   if (!stocksFileName.empty()) DeleteFileIfPresent(stocksFileName, true);
   if (source != TInventorySource::StandardStocks) ReleaseStockListSlots(openJob_);
   if (sortTheMainJob)
-    SortJobBySizeForReports(TJobToSort{openJob_.RootDir, jobs.FolderNumber, jobs.JobNumber, normalScheme},
-                            this);
+    SortJobBySizeForReports(
+        TJobToSort{openJob_.RootDir, jobs.FolderNumber, jobs.JobNumber, normalScheme, openJob_.HoldCheck()},
+        this);
   unsetCursor();
   QDialog::accept();
 }

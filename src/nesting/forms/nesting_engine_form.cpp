@@ -10,6 +10,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
+#include <exception>
+#include <future>
+#include <memory>
 
 #include "nesting/length_nest_files.h"
 #include "processing/forms/sorting_engine_form.h"
@@ -176,10 +180,13 @@ void TfrmNestingEngine::NestMaterial() {
   SortTheMainJob = false;
 
   try {
+    // A job whose hold was lost is neither sorted nor nested here.
+    AskJobHold(AskHold);
     const int state = GetJobProcessingState(jobs_.DataRoot, jobs_.FolderNumber, jobs_.JobNumber);
     if (state != kJobSorted && state != kJobNested &&
         !SortJobBySizeForReports(
-            TJobToSort{jobs_.DataRoot, jobs_.FolderNumber, jobs_.JobNumber, normalPieceMarkScheme_}, this)) {
+            TJobToSort{jobs_.DataRoot, jobs_.FolderNumber, jobs_.JobNumber, normalPieceMarkScheme_, AskHold},
+            this)) {
       // The sort has said why; a job without its sort index cannot be nested.
       abortedNest_.store(true);
       FinishRun();
@@ -189,7 +196,12 @@ void TfrmNestingEngine::NestMaterial() {
     workFolder_ = ChooseNestingWorkFolder(jobFolder);
     StocksFileName = BuildStocksFileName(workFolder_, startTag_, GetJobFileSuffix(jobs_.JobNumber));
     UpdateInventory = false;
+    AskJobHold(AskHold);
     DeleteJobNestingResults(jobs_.DataRoot, jobs_.FolderNumber, jobs_.JobNumber);
+  } catch (const KvJobHoldLostError& lost) {
+    HoldWasLost(lost.Message());
+    FinishRun();
+    return;
   } catch (const std::exception& e) {
     ReportRunError(e.what());
     FinishRun();
@@ -238,6 +250,7 @@ void TfrmNestingEngine::RunLengthEngine() {
   TLengthNestingRunControl control;
   control.Limits.StepsPerSecond = engines_.WorkStepsPerSecond;
   control.AbortRequested = [this] { return abortedNest_.load(std::memory_order_relaxed); };
+  control.BeforeWritingResult = [this] { AskHoldFromEngineThread(); };
   control.Progress = [&board](const TLengthNestingProgress& p) {
     using E = TLengthNestingProgress::Event;
     switch (p.What) {
@@ -273,6 +286,10 @@ void TfrmNestingEngine::RunLengthEngine() {
                      update = result.Outcome.UpdateInventory] {
       EngineFinished(kLength, seconds, passes, update);
     });
+  } catch (const KvJobHoldLostError& lost) {
+    board.SetRunning(false);
+    abortedNest_.store(true);
+    QueueCall(this, [this, message = lost.Message()] { HoldWasLost(message); });
   } catch (const std::exception& e) {
     board.SetRunning(false);
     abortedNest_.store(true);
@@ -290,6 +307,7 @@ void TfrmNestingEngine::RunPlateEngine() {
   NestingRunControl control;
   control.Abort = &abortedNest_;
   control.WorkStepsPerSecond = engines_.WorkStepsPerSecond;
+  control.BeforeWritingResult = [this] { AskHoldFromEngineThread(); };
   // The plate engine reports its type, pieces and the group's size now and
   // then; a new group shows as a change of either count. While a group is
   // searched the gauge moves on by the share of its budget spent.
@@ -333,6 +351,10 @@ void TfrmNestingEngine::RunPlateEngine() {
     QueueCall(this, [this, seconds = outcome.Seconds, passes = outcome.SearchSteps] {
       EngineFinished(kPlate, seconds, static_cast<std::uint64_t>(passes), false);
     });
+  } catch (const KvJobHoldLostError& lost) {
+    board.SetRunning(false);
+    abortedNest_.store(true);
+    QueueCall(this, [this, message = lost.Message()] { HoldWasLost(message); });
   } catch (const std::exception& e) {
     board.SetRunning(false);
     abortedNest_.store(true);
@@ -340,7 +362,35 @@ void TfrmNestingEngine::RunPlateEngine() {
   }
 }
 
+void TfrmNestingEngine::AskHoldFromEngineThread() {
+  if (!AskHold) return;
+  // The answer outlives the window: a window gone before it asked drops the
+  // call, and the wait ends on the abort its destructor sets.
+  auto answer = std::make_shared<std::promise<std::exception_ptr>>();
+  std::future<std::exception_ptr> told = answer->get_future();
+  QueueCall(this, [this, answer] {
+    try {
+      AskHold();
+      answer->set_value(nullptr);
+    } catch (...) {
+      answer->set_value(std::current_exception());
+    }
+  });
+  constexpr auto kAbortLook = std::chrono::milliseconds(20);
+  while (told.wait_for(kAbortLook) != std::future_status::ready) {
+    if (abortedNest_.load()) return;
+  }
+  if (const std::exception_ptr failure = told.get()) std::rethrow_exception(failure);
+}
+
 // --- On the GUI thread. ---
+
+void TfrmNestingEngine::HoldWasLost(const std::string& message) {
+  abortedNest_.store(true);
+  if (holdLostTold_) return;
+  holdLostTold_ = true;
+  WhileAMessageIsUp([&] { ShowErrorMessage(message); });
+}
 
 void TfrmNestingEngine::EngineFinished(Engine engine, std::int64_t seconds, std::uint64_t passes,
                                        bool updateInventory) {
@@ -402,7 +452,11 @@ void TfrmNestingEngine::FinishRun() {
   if (abortedNest_.load()) {
     UpdateInventory = false;
     try {
+      AskJobHold(AskHold);
       RemoveAbortedNestFiles(jobs_.DataRoot, jobs_.FolderNumber, jobs_.JobNumber, StocksFileName);
+    } catch (const KvJobHoldLostError& lost) {
+      if (!holdLostTold_) ShowErrorMessage(lost.Message());
+      holdLostTold_ = true;
     } catch (const std::exception& e) {
       ShowErrorMessage(e.what());
     }

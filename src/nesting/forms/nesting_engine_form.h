@@ -18,6 +18,12 @@
 // the job's nesting results and the Stocks file and closes the window by
 // itself; the job's own files are not touched. A finished run shows its
 // summary and waits for Ok.
+//
+// The open job's hold (AskHold) is asked on the GUI thread before the run
+// deletes the old results and before an abort removes the new ones; an
+// engine asks it through the GUI thread right before it writes its result
+// and waits for the answer. Where the hold was lost the user is told, the
+// run aborts, and nothing more of the job is written or removed.
 #include <QDialog>
 #include <QPointer>
 #include <atomic>
@@ -30,6 +36,7 @@
 
 #include "nesting/nesting_progress_board.h"
 #include "nesting/nesting_run.h"
+#include "store/job_hold_lost.h"
 
 class QGroupBox;
 class QLabel;
@@ -52,6 +59,9 @@ class TfrmNestingEngine final : public QDialog {
   // In: the run's options. Out: SortTheMainJob, UpdateInventory and the
   // Stocks file the inventory update reads.
   TNestingRunOptions Options;
+  // The open job's ask of its hold (OpenJob::HoldCheck); it touches the
+  // job's lock file, so only the GUI thread calls it.
+  JobHoldCheck AskHold;
   bool SortTheMainJob = false;
   bool UpdateInventory = false;
   std::string StocksFileName;
@@ -116,6 +126,11 @@ class TfrmNestingEngine final : public QDialog {
   void EngineFinished(Engine engine, std::int64_t seconds, std::uint64_t passes, bool updateInventory);
   void EngineStoppedAtLimit(const std::string& message);
   void EngineFailed(const std::string& message);
+  // On an engine thread: asks AskHold on the GUI thread and waits for the
+  // answer, raising what it raised; an abort meanwhile ends the wait.
+  void AskHoldFromEngineThread();
+  // The hold was found lost: the run aborts and the user is told, once.
+  void HoldWasLost(const std::string& message);
   void WorkerEnded();
   void ReportRunError(const std::string& message);
   void WhileAMessageIsUp(const std::function<void()>& show);
@@ -136,6 +151,7 @@ class TfrmNestingEngine final : public QDialog {
   int messagesUp_ = 0;
   bool finishPending_ = false;
   bool runEnded_ = false;
+  bool holdLostTold_ = false;
   std::vector<QPointer<QWidget>> minimized_;
 
   std::int64_t totalLengthSeconds_ = 0;

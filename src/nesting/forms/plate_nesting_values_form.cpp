@@ -553,6 +553,7 @@ bool TfrmPlateNestingValues::WritePlateNestingValuesToFile(bool MakeDefault) {
   bool written = false;
   std::string failure;
   try {
+    AskJobHold(AskHold);
     PrepareTaskLabelAndGauge(QStringLiteral("Writing Plate-Nesting Parameters.  Progress:"));
     WritePlateNestingValues(dataRoot_, folderNumber_, jobNumber_, editing_.Values, MakeDefault,
                             TaskProgress());
@@ -586,6 +587,7 @@ void TfrmPlateNestingValues::btnLoadDefaultsClick() {
   PlateValuesOperation operation(this);
   EnterBusyState();
   try {
+    AskJobHold(AskHold);
     LoadPlateNestingDefaultsIntoJob(dataRoot_, folderNumber_, jobNumber_);
   } catch (const std::exception& e) {
     EnableMainFormGUI();

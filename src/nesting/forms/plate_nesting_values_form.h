@@ -18,6 +18,7 @@
 #include "shared/date_time.h"
 #include "shared/forms/form_state.h"
 #include "store/function_key_texts.h"
+#include "store/job_hold_lost.h"
 
 class QAction;
 class QLabel;
@@ -44,6 +45,12 @@ class TfrmPlateNestingValues final : public QDialog {
   TfrmPlateNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
                          QWidget* parent = nullptr, TListColorStyleCheck listColorStyle = {});
   ~TfrmPlateNestingValues() override;
+
+  // The open job's ask of its hold (OpenJob::HoldCheck), made right before
+  // the job's stock plates are written (the automatic writes too): where the
+  // hold was lost nothing is written, the user is told and the form stays
+  // up with the plates shown.
+  JobHoldCheck AskHold;
 
   // The start-up load (run by a timer once the form shows).
   void tmrLoadPlateNestingValuesAtFormStartupTimer();

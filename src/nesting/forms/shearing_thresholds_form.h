@@ -9,6 +9,7 @@
 #include <string>
 
 #include "nesting/shearing_thresholds.h"
+#include "store/job_hold_lost.h"
 
 class QLabel;
 class QLineEdit;
@@ -32,6 +33,11 @@ class TfrmPlateShearingThresholds final : public QDialog {
   void btbtnCancelClick();
   void reject() override { btbtnCancelClick(); }
   void LoadGUIWithShearingThresholds(const TShearingThresholds& thresholds);
+
+  // The open job's ask of its hold (OpenJob::HoldCheck), made right before
+  // the thresholds are written: where the hold was lost nothing is written,
+  // the user is told and the form stays up with what was typed.
+  JobHoldCheck AskHold;
 
  protected:
   void showEvent(QShowEvent* event) override;

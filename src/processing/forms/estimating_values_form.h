@@ -10,6 +10,7 @@
 
 #include "processing/estimating_values_entry.h"
 #include "processing/extended_estimating_values.h"
+#include "store/job_hold_lost.h"
 
 class QLineEdit;
 class QPushButton;
@@ -27,6 +28,11 @@ class TfrmEstimatingValues final : public QDialog {
                        QWidget* parent = nullptr);
   // Escape and the window's close button act as Cancel.
   void reject() override;
+
+  // The open job's ask of its hold (OpenJob::HoldCheck), made right before
+  // the values are written: where the hold was lost nothing is written,
+  // the user is told and the form stays up with what was typed.
+  JobHoldCheck AskHold;
 
   // Reads the job's values and shows them, once: 300 ms after the first
   // showing. Ok stays disabled until then, so that nothing is saved from

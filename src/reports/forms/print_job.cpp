@@ -74,7 +74,7 @@ void TPrintJob::SetUpPrinterPage(TPrintoutInfo& info, bool labelsMode) {
 }
 
 void TPrintJob::Begin(TPrintoutInfo& info, bool collate, bool labelsMode,
-                      const std::string& printoutInfoFileName) {
+                      const std::string& printoutInfoFileName, const JobHoldCheck& askHold) {
   const bool pdf = DestinationOf(info, labelsMode) == TPrintDestination::Pdf;
   info.DoubleWidthCharsPerLine =
       static_cast<std::uint16_t>(DoubleWidthCharsPerLineOf(info.NormalWidthCharsPerLine));
@@ -113,6 +113,7 @@ void TPrintJob::Begin(TPrintoutInfo& info, bool collate, bool labelsMode,
     TPrintoutInfo kept = info;
     kept.ShipmentTrackingNum.clear();
     kept.CompleteShipment = false;
+    AskJobHold(askHold);
     WritePrintoutInfoFile(kept, printoutInfoFileName);
   }
 }

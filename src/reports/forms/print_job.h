@@ -27,6 +27,7 @@
 #include "reports/page_metrics.h"
 #include "reports/printout_info.h"
 #include "reports/raw_label_output.h"
+#include "store/job_hold_lost.h"
 
 class QWidget;
 
@@ -74,8 +75,10 @@ class TPrintJob {
   void SetUpPrinterPage(TPrintoutInfo& info, bool labelsMode);
 
   // printoutInfoFileName: the open job's printout options, written with the
-  // tracking number and the complete-shipment flag cleared ("" writes none).
-  void Begin(TPrintoutInfo& info, bool collate, bool labelsMode, const std::string& printoutInfoFileName);
+  // tracking number and the complete-shipment flag cleared ("" writes none),
+  // once askHold has found the job's hold standing.
+  void Begin(TPrintoutInfo& info, bool collate, bool labelsMode, const std::string& printoutInfoFileName,
+             const JobHoldCheck& askHold);
   // 0 when the status was 9 or 10, -1 otherwise (after the error dialog).
   int End(int status, bool labelsMode, const TPrintoutInfo& info, const std::string& printFileName);
 

@@ -47,7 +47,7 @@ constexpr const char* kNoLabelPrinterText =
 
 }  // namespace
 
-TReportRunContext OpenJobReportContext(const OpenJob& openJob) {
+TReportRunContext OpenJobReportContext(OpenJob& openJob) {
   const TFolderAndJobCombo& slot = openJob.Slot(kOpenJobSlot);
   return {UserSettingsFolder,
           openJob.RootDir,
@@ -55,7 +55,8 @@ TReportRunContext OpenJobReportContext(const OpenJob& openJob) {
           PrintFileName(PrintFileFolder(), StartTag, slot),
           ProgramFolder,
           std::string(),
-          slot.Job.Name};
+          slot.Job.Name,
+          openJob.HoldCheck()};
 }
 
 TReportDialog::TReportDialog(TReportDialogSettings settings, TReportRunContext context,
@@ -447,7 +448,7 @@ int TReportDialog::Print() {
         PrinterSettingsFilePath(context_.UserSettingsFolder,
                                 labels ? kDefaultLabelSettingsFile : kDefaultReportSettingsFile));
     if (AfterSettingsSaved) AfterSettingsSaved();
-    job.Begin(info_, collate, labels, context_.PrintoutInfoFileName);
+    job.Begin(info_, collate, labels, context_.PrintoutInfoFileName, context_.AskHold);
     printingInProgress_ = true;
     QApplication::processEvents();
     int status = generator_(file, context_.PrintFileName, info_);

@@ -63,11 +63,13 @@ struct TReportRunContext {
   std::string ProgramFolder;         // no report file is offered inside it either
   std::string DocumentsFolder;       // where report files are offered (empty: the user's documents folder)
   std::string JobName;               // names the offered files
+  // Asked right before the printout options are written (OpenJob::HoldCheck).
+  JobHoldCheck AskHold;
 };
 
 // The context of a report on the open job: this user's settings, the job's
 // printout options and a print file named for this run and the job.
-TReportRunContext OpenJobReportContext(const OpenJob& openJob);
+TReportRunContext OpenJobReportContext(OpenJob& openJob);
 
 // Writes the print file (opening it with OpenPrintFile) and returns the
 // generator status (9 cancelled, 10 done, 11 done with the plate report to

@@ -23,6 +23,7 @@ TShowEstimatingValues EstimatingValuesEditorOf(OpenJob& openJob) {
   return [job](QWidget* owner) {
     const TFolderAndJobCombo& slot = job->Slot(kOpenJobSlot);
     TfrmEstimatingValues editor(job->RootDir, slot.Folder.Index, slot.Job.Index, owner);
+    editor.AskHold = job->HoldCheck();
     editor.exec();
   };
 }

@@ -160,16 +160,18 @@ std::unique_ptr<TReportDialog> CreateSortedReportDialog(TSortedReportKind kind,
 
   const TSortedReportJob& j = command.Job;
   if (!steps.EditEstimatingValues) {
-    steps.EditEstimatingValues = [d, root = j.DataRoot, folder = j.FolderNumber, number = j.JobNumber] {
+    steps.EditEstimatingValues = [d, root = j.DataRoot, folder = j.FolderNumber, number = j.JobNumber,
+                                  askHold = command.Context.AskHold] {
       TfrmEstimatingValues editor(root, folder, number, d);
+      editor.AskHold = askHold;
       editor.exec();
     };
   }
   if (!steps.SortJob) {
-    steps.SortJob =
-        [d, toSort = TJobToSort{j.DataRoot, j.FolderNumber, j.JobNumber, command.NormalPieceMarkScheme}] {
-          SortJobBySizeForReports(toSort, d);
-        };
+    steps.SortJob = [d, toSort = TJobToSort{j.DataRoot, j.FolderNumber, j.JobNumber,
+                                            command.NormalPieceMarkScheme, command.Context.AskHold}] {
+      SortJobBySizeForReports(toSort, d);
+    };
   }
   d->PrepareRun = [=](TPrintoutInfo& run) {
     if (extendedSummary && extendedSummary->isChecked()) steps.EditEstimatingValues();

@@ -46,7 +46,7 @@ bool ChangeLockedJobUntilKilled(const std::string& root, int folder, int job, in
 int WriteBuyListUntilKilled(const std::string& root, int folder, int job, bool anew, int n) {
   kv::TSortingResult sorted;
   if (!ChangeLockedJobUntilKilled(root, folder, job, n, [&] {
-        sorted = kv::WriteSortedBuyListFiles(kv::TJobToSort{root, folder, job, true},
+        sorted = kv::WriteSortedBuyListFiles(kv::TJobToSort{root, folder, job, true, {}},
                                              kv::test::SampleBuyList(), anew);
       })) {
     std::cout << "failed" << std::endl;
