@@ -3,9 +3,12 @@
 // into a temporary file of its own, which takes the archive's name when it
 // is complete and on the disk.
 //
-// Each folder is looked at just before its first listing (a StillFolder).
-// Where it is still from that look until it is held, after the listing, the
-// listing was exact: every file the folder had throughout is in it, and
+// Each folder is opened once, a subfolder in the folder that holds it with
+// no link followed, and looked at, listed and read through that descriptor:
+// the proof below is of the folder listed, whatever others rename at its
+// name or above it meanwhile. It is looked at just before its first listing
+// (a StillFolder). Where it is still from that look until its files are
+// read, the listing was exact: every file the folder had throughout is in it, and
 // read, so the folder is neither listed again nor any name looked for by
 // itself, even where a save changes it later. While it stays still, its
 // jobs are read without looks at their names, one look at the folder
@@ -26,6 +29,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "maintenance/folder_archive.h"
 #include "maintenance/zip_stream_writer.h"
@@ -35,12 +39,15 @@
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
 #include "shared/call_failure.h"
+#include "shared/errno_error.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/folder_flush.h"
+#include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
 #include "shared/share_mode.h"
 #include "shared/still_folder.h"
 #include "store/folder_swap_record.h"
@@ -216,13 +223,76 @@ class TemporaryArchive {
   bool placed_ = false;
 };
 
+// Folders held open at once from their listing until they are written. A
+// tree of more folders lists those beyond again when it reaches them, from
+// the folder that holds them: a shop's machine may allow a process few
+// descriptors, and the reading of a job needs its own.
+constexpr int kFoldersHeldAhead = 32;
+
+// A folder of the tree held open from the look before its listing until its
+// files are read.
+class FolderHold {
+ public:
+  FolderHold() = default;
+  // The top folder by its path, as the caller gives it (parentFd -1); a
+  // subfolder by its name in the folder that holds it, held as parentFd,
+  // with no link followed. A failure that can pass is tried again; one that
+  // cannot raises, naming the folder.
+  FolderHold(int parentFd, const std::string& name, const std::string& path) {
+    try {
+      RetryWhileFailureCanPass(
+          &RetryPolicy::shortPauseMs,
+          [&] {
+            const posix::Result opened =
+                parentFd < 0 ? posix::Open(path, posix::kOpenRead | posix::kOpenDirectory)
+                             : posix::OpenAt(parentFd, name,
+                                             posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+            if (!opened.Ok()) RaiseErrno(opened.error);
+            fd_ = static_cast<int>(opened.value);
+          },
+          [](const KvError& e) { return ClassifyCallFailure(e.ErrorCode()) == CallFailure::Passing; });
+    } catch (const KvError& e) {
+      // Listed as a folder, a link stands at its name now.
+      if (parentFd >= 0 && e.ErrorCode() == ELOOP)
+        throw ArchiveError("The folder holds a link, which the backup does not follow: " + path);
+      throw KvInOutError("The folder " + path + " could not be read: " + posix::ErrorText(e.ErrorCode()),
+                         e.ErrorCode());
+    }
+  }
+  FolderHold(FolderHold&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FolderHold& operator=(FolderHold&& other) noexcept {
+    if (this != &other) {
+      Release();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~FolderHold() { Release(); }
+  FolderHold(const FolderHold&) = delete;
+  FolderHold& operator=(const FolderHold&) = delete;
+
+  bool Held() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  void Release() {
+    if (fd_ >= 0) posix::Close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 // One folder of the tree to archive: its files and subfolders, as listed.
 struct ListedFolder {
   std::string path;
+  std::string name;    // in the folder that holds it; empty at the top
   std::string prefix;  // of its entries' names in the archive
   std::int64_t modificationTime = 0;
   std::vector<std::string> files;
   std::vector<ListedFolder> folders;
+  // From the look before the listing until its files are read; none where
+  // the folder is listed again when it is written (kFoldersHeldAhead).
+  FolderHold hold;
   StillFolder still;                     // looked at just before files were listed
   int watch = -1;                        // of its names' changes, set before it was listed
   std::vector<std::string> othersShown;  // the listing's other names, in name order
@@ -233,12 +303,14 @@ class FolderLister {
   FolderLister(const ArchiveWriteOptions& options, FolderNameChanges& changes)
       : options_(options), changes_(changes) {}
 
-  // The files of the folder that go into the archive, in name order, from
-  // one listing. Subfolders go into folders when given.
-  // The listing's names that are no such file go into others when given.
-  std::vector<std::string> Files(const std::string& folder, bool top, std::vector<ListedFolder>* folders,
+  // The files of the folder, held open as folderFd, that go into the
+  // archive, in name order, from one listing. Subfolders go into folders
+  // when given. The listing's names that are no such file go into others
+  // when given.
+  std::vector<std::string> Files(int folderFd, const std::string& folder, bool top,
+                                 std::vector<ListedFolder>* folders,
                                  std::vector<std::string>* others = nullptr) const {
-    std::vector<FolderEntry> entries = ListFolderEntries(folder);
+    std::vector<FolderEntry> entries = ListFolderEntriesAt(folderFd, folder);
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     std::vector<std::string> files;
@@ -248,8 +320,11 @@ class FolderLister {
       if (entry.isLink)
         throw ArchiveError("The folder holds a link, which the backup does not follow: " + path());
       const bool leftOut = options_.LeaveOutPath && options_.LeaveOutPath(path());
-      if (!leftOut && entry.isFolder && folders != nullptr)
-        folders->push_back({path(), {}, 0, {}, {}, {}, -1, {}});
+      if (!leftOut && entry.isFolder && folders != nullptr) {
+        ListedFolder& sub = folders->emplace_back();
+        sub.path = path();
+        sub.name = entry.name;
+      }
       if (!leftOut && !entry.isFolder && Takes(entry.name, top))
         files.push_back(std::move(entry.name));
       else if (others != nullptr)
@@ -291,21 +366,30 @@ class FolderLister {
     return options_.NamesSavedIn ? options_.NamesSavedIn(folder) : std::vector<std::string>();
   }
 
-  // Lists the subfolder's tree below it; adds the number of files listed to files.
-  void List(ListedFolder& folder, bool top, std::int64_t& files) const {
-    folder.watch = changes_.Watch(folder.path);
-    folder.still = StillFolder::LookBeforeListing(folder.path);
-    folder.files = Files(folder.path, top, &folder.folders, &folder.othersShown);
+  // Opens the folder (the top by its path, a subfolder in the folder held
+  // as parentFd), watches, looks at and lists it through that one
+  // descriptor, and keeps it held until it is written: in the listing of the
+  // whole tree (deep) while fewer than kFoldersHeldAhead are, when it is
+  // written always. deep lists its subfolders' trees too, each through its
+  // own descriptor opened in this one; otherwise each is listed when it is
+  // written. Adds the number of files listed to files.
+  void List(ListedFolder& folder, int parentFd, bool top, bool deep, std::int64_t& files) {
+    FolderHold hold(parentFd, folder.name, folder.path);
+    const int fd = hold.Descriptor();
+    if (!top) folder.modificationTime = ModifiedSeconds(fd, folder.path);
+    folder.watch = changes_.WatchHeld(fd);
+    folder.still = StillFolder::LookBeforeListingOf(fd);
+    folder.folders.clear();
+    folder.othersShown.clear();
+    folder.files = Files(fd, folder.path, top, &folder.folders, &folder.othersShown);
     files += static_cast<std::int64_t>(folder.files.size());
-    for (ListedFolder& sub : folder.folders) Describe(folder, sub, files);
-  }
-
-  // Names the subfolder in the archive and lists its tree.
-  void Describe(const ListedFolder& parent, ListedFolder& sub, std::int64_t& files) const {
-    sub.prefix = parent.prefix + FileNameOfPath(sub.path) + "/";
-    if (const NameLook look = LookUpName(sub.path, false); look.Present())
-      sub.modificationTime = look.Status().modifiedSeconds;
-    List(sub, false, files);
+    const bool kept = !deep || heldAhead_ < kFoldersHeldAhead;
+    if (kept && deep) ++heldAhead_;
+    for (ListedFolder& sub : folder.folders) {
+      sub.prefix = folder.prefix + sub.name + "/";
+      if (deep) List(sub, fd, false, true, files);
+    }
+    if (kept) folder.hold = std::move(hold);
   }
 
  private:
@@ -314,22 +398,19 @@ class FolderLister {
     return name;
   }
 
+  // The folder's modification time, for its entry in the archive.
+  static std::int64_t ModifiedSeconds(int folderFd, const std::string& path) {
+    posix::FileStatus status;
+    RetryWhileFailureCanPass(&RetryPolicy::shortPauseMs, [&] {
+      if (const posix::Result r = posix::StatusOfDescriptor(folderFd, status); !r.Ok())
+        throw KvInOutError("Could not look at " + path + ": " + posix::ErrorText(r.error), r.error);
+    });
+    return status.modifiedSeconds;
+  }
+
   const ArchiveWriteOptions& options_;
   FolderNameChanges& changes_;
-};
-
-// A folder open for looking up names in it; fd is -1 when it could not be opened.
-struct HeldFolder {
-  explicit HeldFolder(const std::string& path) {
-    const posix::Result opened = posix::Open(path, posix::kOpenRead | posix::kOpenDirectory);
-    if (opened.Ok()) fd = static_cast<int>(opened.value);
-  }
-  ~HeldFolder() {
-    if (fd >= 0) posix::Close(fd);
-  }
-  HeldFolder(const HeldFolder&) = delete;
-  HeldFolder& operator=(const HeldFolder&) = delete;
-  int fd = -1;
+  int heldAhead_ = 0;  // folders kept held by the listing of the whole tree
 };
 
 // The name of a folder's job list, which a folder of jobs holds.
@@ -383,16 +464,16 @@ class ToldNamesThatNamedNothing final : public NamesThatNamedNothing {
 
 class FolderWriter {
  public:
-  FolderWriter(ZipStreamWriter& zip, const FolderLister& lister, const ArchiveControl& control,
+  FolderWriter(ZipStreamWriter& zip, FolderLister& lister, const ArchiveControl& control,
                std::int64_t totalFiles)
       : zip_(zip), lister_(lister), control_(control), totalFiles_(totalFiles) {}
 
-  // False when cancelled.
-  bool Write(const ListedFolder& folder, bool top) {
+  // False when cancelled. The folder is held (FolderLister::List); it is
+  // let go once it and its subfolders are written.
+  bool Write(ListedFolder& folder, bool top) {
+    const ScopeExit release([&] { folder.hold.Release(); });
     if (Cancelled()) return false;
-    // Held for the reads of its jobs; when it cannot be opened here, each
-    // read opens it and reports why not.
-    const HeldFolder held(folder.path);
+    const int fd = folder.hold.Descriptor();
     FolderTaken taken;
     // Judged at once: where the place cannot witness, or the folder changed
     // before it was held, no job is read twice.
@@ -400,13 +481,13 @@ class FolderWriter {
     // Still from before the listing until now: the listing was exact, and
     // every file and job the folder has had throughout is read, whatever
     // changes after.
-    const bool listedExactly = still.StillNow(held.fd);
+    const bool listedExactly = still.StillNow(fd);
     // Where the kernel tells the folder's changes, the readings of its jobs
     // do without the looks at names that it shows name nothing.
-    const bool changesTold = lister_.TellsChanges(folder, held.fd);
+    const bool changesTold = lister_.TellsChanges(folder, fd);
     ToldNamesThatNamedNothing told(lister_, folder);
     NamesThatNamedNothing* namesNothing = changesTold ? &told : nullptr;
-    if (!Read(folder, top, held.fd, GroupedByJob(folder.files), taken, namesNothing, &still)) return false;
+    if (!Read(folder, top, fd, GroupedByJob(folder.files), taken, namesNothing, &still)) return false;
     if (listedExactly) return WriteSubfolders(folder, {});
     // The first listing's names, in name order.
     const auto listedFirst = [&](const std::string& name) {
@@ -422,9 +503,9 @@ class FolderWriter {
     bool jobListListed = listedFirst(JobListName());
     // Looked at before this listing too: where no save changes the folder
     // any more, this listing is exact.
-    StillFolder stillAgain = StillFolder::LookBeforeListing(folder.path);
-    const std::vector<std::string> listedSecond = lister_.Files(folder.path, top, &laterFolders);
-    const bool listedExactlyAgain = stillAgain.StillNow(held.fd);
+    StillFolder stillAgain = StillFolder::LookBeforeListingOf(fd);
+    const std::vector<std::string> listedSecond = lister_.Files(fd, folder.path, top, &laterFolders);
+    const bool listedExactlyAgain = stillAgain.StillNow(fd);
     const auto listed = [&](const std::string& name) {
       return listedFirst(name) || std::binary_search(listedSecond.begin(), listedSecond.end(), name);
     };
@@ -440,7 +521,7 @@ class FolderWriter {
       if (read.JobNumber > 0 && taken.jobs.count(read.JobNumber) != 0) read.JobNumber = 0;
     // The job list, rewritten by a rename too, is looked for by its name.
     if (!jobListListed && lister_.Takes(JobListName(), top)) laterToRead.push_back({0, {JobListName()}});
-    if (!Read(folder, top, held.fd, laterToRead, taken, namesNothing)) return false;
+    if (!Read(folder, top, fd, laterToRead, taken, namesNothing)) return false;
     // A file the folder has had throughout is in the exact listing, and read.
     if (listedExactlyAgain) return WriteSubfolders(folder, std::move(laterFolders));
     // What a save gives a name that neither listing showed is looked for by
@@ -460,7 +541,7 @@ class FolderWriter {
     // (or could not look at) is read.
     const auto lookFor = [&](const std::string& name) {
       if (listed(name) || !lister_.Takes(name, top) || (changesTold && told.NamedNothing(name)) ||
-          NamesNothing(held.fd, name))
+          NamesNothing(fd, name))
         return;
       byName.push_back({0, {name}});
     };
@@ -471,7 +552,7 @@ class FolderWriter {
       for (std::size_t slot = 0; slot < slots.size(); ++slot) {
         const int job = static_cast<int>(slot) + 1;
         if (slots[slot].empty()) continue;
-        if (taken.jobs.count(job) == 0 && HasSavedFiles(folder.path, held.fd, job)) {
+        if (taken.jobs.count(job) == 0 && HasSavedFiles(folder.path, fd, job)) {
           JobFilesToRead read{job, JobSaveFileNames(job)};
           std::erase_if(read.Names, [&](const std::string& name) { return !lister_.Takes(name, top); });
           byName.push_back(std::move(read));
@@ -484,30 +565,36 @@ class FolderWriter {
       }
     }
     for (const std::string& name : lister_.NamesSavedIn(folder.path)) lookFor(name);
-    if (!Read(folder, top, held.fd, byName, taken, namesNothing)) return false;
+    if (!Read(folder, top, fd, byName, taken, namesNothing)) return false;
     return WriteSubfolders(folder, std::move(laterFolders));
   }
 
  private:
   // The subfolders of the first listing, then those only the second showed.
-  bool WriteSubfolders(const ListedFolder& folder, std::vector<ListedFolder> laterFolders) {
-    for (const ListedFolder& sub : folder.folders)
-      if (!WriteSubfolder(sub)) return false;
+  bool WriteSubfolders(ListedFolder& folder, std::vector<ListedFolder> laterFolders) {
+    for (ListedFolder& sub : folder.folders)
+      if (!WriteSubfolder(folder, sub)) return false;
     for (ListedFolder& sub : laterFolders) {
       if (std::any_of(folder.folders.begin(), folder.folders.end(),
-                      [&](const ListedFolder& listed) { return listed.path == sub.path; }))
+                      [&](const ListedFolder& listed) { return listed.name == sub.name; }))
         continue;
-      std::int64_t files = 0;
-      lister_.Describe(folder, sub, files);
-      if (!WriteSubfolder(sub)) return false;
+      sub.prefix = folder.prefix + sub.name + "/";
+      if (!WriteSubfolder(folder, sub)) return false;
     }
     return true;
   }
 
   bool Cancelled() const { return control_.Cancel != nullptr && control_.Cancel->load(); }
 
-  bool WriteSubfolder(const ListedFolder& sub) {
+  bool WriteSubfolder(const ListedFolder& parent, ListedFolder& sub) {
     if (Cancelled()) return false;
+    // Not held since the listing of the tree (or shown only by the second
+    // listing of its parent): listed now, in the folder that holds it as
+    // written, and held from there on.
+    if (!sub.hold.Held()) {
+      std::int64_t files = 0;
+      lister_.List(sub, parent.hold.Descriptor(), false, false, files);
+    }
     zip_.AddFolder(sub.prefix, sub.modificationTime);
     return Write(sub, false);
   }
@@ -585,7 +672,7 @@ class FolderWriter {
   }
 
   ZipStreamWriter& zip_;
-  const FolderLister& lister_;
+  FolderLister& lister_;
   const ArchiveControl& control_;
   std::int64_t totalFiles_ = 0;
   std::int64_t doneFiles_ = 0;
@@ -600,10 +687,11 @@ bool WriteFolderArchive(const std::string& folderDirectory, const std::string& a
   TemporaryArchive temporary(archivePath);
   try {
     FolderNameChanges changes;
-    const FolderLister lister(options, changes);
-    ListedFolder top{folderDirectory, {}, 0, {}, {}, {}, -1, {}};
+    FolderLister lister(options, changes);
+    ListedFolder top;
+    top.path = folderDirectory;
     std::int64_t totalFiles = 0;
-    lister.List(top, true, totalFiles);
+    lister.List(top, -1, true, true, totalFiles);
     ZipStreamWriter zip(temporary.Descriptor(), archivePath, kCompressionLevel);
     FolderWriter writer(zip, lister, control, totalFiles);
     if (!writer.Write(top, true)) return false;

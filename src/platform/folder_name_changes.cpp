@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix_io.h"
+
 namespace kv {
 
 namespace {
@@ -30,6 +32,11 @@ int FolderNameChanges::Watch(const std::string& path) {
   names_[watch].clear();
   ended_.erase(watch);
   return watch;
+}
+
+int FolderNameChanges::WatchHeld(int folderFd) {
+  if (folderFd < 0) return -1;
+  return Watch(posix::PathThroughDescriptor(folderFd));
 }
 
 bool FolderNameChanges::Watches(int watch, int folderFd) {

@@ -29,6 +29,8 @@ class FolderNameChanges {
   // Starts watching the folder at path (links followed, as a listing follows
   // them); the watch's number, or -1 when it could not be set.
   int Watch(const std::string& path);
+  // The same for the folder held open as folderFd, whatever its name names.
+  int WatchHeld(int folderFd);
 
   // Whether the watch is on the folder held open as folderFd (the same
   // folder, whatever its name names by then).

@@ -40,6 +40,16 @@ StillFolder StillFolder::LookBeforeListing(const std::string& path) {
   return folder;
 }
 
+StillFolder StillFolder::LookBeforeListingOf(int folderFd) {
+  StillFolder folder;
+  const posix::WallClockReading now = posix::ReadWallClock();
+  if (folderFd < 0 || !posix::FreshStatusOfDescriptor(folderFd, folder.first_, folder.firstChanged_).Ok())
+    return folder;
+  folder.witnessing_ = folder.first_.type == posix::FileType::Directory &&
+                       ChangedTwoClockStepsBefore(folder.firstChanged_, now);
+  return folder;
+}
+
 bool StillFolder::StillNow(int folderFd) {
   if (!witnessing_ || folderFd < 0) return witnessing_ = false;
   if (!placeJudged_) {

@@ -51,6 +51,10 @@ class StillFolder {
   // The look before the folder's first listing, by the path the listing
   // takes (links followed, as a listing follows them).
   static StillFolder LookBeforeListing(const std::string& path);
+  // The same look at the folder held open as folderFd, which the listing
+  // then reads and StillNow is asked with: the look, the listing and the
+  // hold are of one folder, whatever others rename at its name or above it.
+  static StillFolder LookBeforeListingOf(int folderFd);
 
   // Whether the folder, held open as folderFd, is the one looked at and has
   // had no name made, renamed or removed since that look: one look that asks

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -569,6 +570,113 @@ TEST_F(FolderBackup, ASaveThroughAnotherClientBeforeAnyLookOfABackupLeavesTheJob
   }
   EXPECT_GT(later, 0);
   std::cout << "backups " << calls << ", the later save in " << later << ", mixed " << mixed << std::endl;
+}
+
+// A folder above one that stood still is swapped with another of the same
+// shape just before that one is listed, and swapped back before its files
+// are read (a member's rename away and back, a swap that rolls back): the
+// folder at S/U never changed, and a backup that says done holds its files.
+// A look at one folder and a listing of another would prove that listing
+// exact and leave S/U empty.
+TEST_F(FolderBackup, AFolderSwappedAboveWhileItIsListedIsHeldAsListed) {
+  const std::string s = Folder() + "/S";
+  const std::string other = Folder() + "/S2";
+  const std::string aside = Folder() + "/S3";
+  const std::string archive = Destination() + "/" + kArchive;
+  std::filesystem::create_directories(s + "/U");
+  std::filesystem::create_directories(other + "/U");
+  for (const char* name : {"a", "b", "c"})
+    test::WriteFileBytes(s + "/U/" + name, std::string("file ") + name);
+  test::WriteFileBytes(other + "/U/x", "file x");
+  ASSERT_TRUE(test::WaitUntilStill(s + "/U"));
+  ASSERT_TRUE(test::WaitUntilStill(other + "/U"));
+  const auto swap = [&] {
+    std::filesystem::rename(s, aside);
+    std::filesystem::rename(other, s);
+    std::filesystem::rename(aside, other);
+  };
+  // The listings: the destination's (for what killed backups left), the
+  // folder's, S's, then S/U's; S2's after.
+  constexpr int kListingOfU = 3;
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "swapped while S/U is listed" : "left alone");
+    int listings = 0;
+    bool swappedBack = false;
+    BackupOutcome outcome;
+    {
+      posix::FaultInjector faults;
+      faults.Pretend(posix::Call::Sync, 1 << 30);
+      faults.Watch(posix::Call::ListDirectory, [&](const std::string& path) {
+        const int listing = listings++;
+        if (!swapped) return;
+        if (listing == kListingOfU) {
+          // A listing by a path names it; one through a descriptor does not.
+          EXPECT_TRUE(path.empty() || path == s + "/U") << path;
+          swap();
+        } else if (listing == kListingOfU + 1) {
+          swap();
+          swappedBack = true;
+        }
+      });
+      outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+    }
+    if (swapped) {
+      ASSERT_TRUE(swappedBack);
+      // Refused is sound too; done, it holds what S/U held throughout.
+      if (outcome.Result != BackupResult::Done) continue;
+    } else {
+      ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+    }
+    std::set<std::string> inS;
+    std::set<std::string> inOther;
+    FolderArchiveReader reader(archive);
+    reader.CheckEntries();
+    for (const ArchiveEntry& entry : reader.Entries()) {
+      if (entry.Path.starts_with("S/U/")) inS.insert(entry.Path.substr(4));
+      if (entry.Path.starts_with("S2/U/")) inOther.insert(entry.Path.substr(5));
+    }
+    EXPECT_EQ(inS, (std::set<std::string>{"a", "b", "c"}));
+    // S2 was opened before it was swapped back: what stood at its name then.
+    if (!swapped) {
+      EXPECT_EQ(inOther, std::set<std::string>{"x"});
+    }
+  }
+}
+
+// A tree of many folders, each held from its listing until it is written,
+// holds only a few dozen open at a time: those beyond are listed again when
+// they are reached. The archive holds every folder and file.
+TEST_F(FolderBackup, ATreeOfManyFoldersHoldsFewOpenAtATime) {
+  constexpr int kFolders = 120;
+  std::set<std::string> expected;
+  for (int n = 0; n < kFolders; ++n) {
+    const std::string name = "Sub" + std::to_string(1000 + n);
+    std::filesystem::create_directories(Folder() + "/" + name + "/Inner");
+    test::WriteFileBytes(Folder() + "/" + name + "/Inner/f", name);
+    for (const std::string& entry : {name + "/", name + "/Inner/", name + "/Inner/f"}) expected.insert(entry);
+  }
+  const std::size_t before = test::OpenDescriptors().size();
+  std::size_t most = before;
+  BackupOutcome outcome;
+  {
+    posix::FaultInjector faults;
+    faults.Pretend(posix::Call::Sync, 1 << 30);
+    faults.Watch(posix::Call::ListDirectory,
+                 [&](const std::string&) { most = std::max(most, test::OpenDescriptors().size()); });
+    outcome = BackUpFolderToFile(Destination(), kArchive, Folder());
+  }
+  ASSERT_EQ(outcome.Result, BackupResult::Done) << outcome.Details;
+  EXPECT_LT(most - before, std::size_t{kFolders / 2});
+  EXPECT_EQ(test::OpenDescriptors().size(), before);
+  FolderArchiveReader reader(Destination() + "/" + kArchive);
+  reader.CheckEntries();
+  std::set<std::string> inArchive;
+  for (const ArchiveEntry& entry : reader.Entries())
+    if (entry.Path.starts_with("Sub")) inArchive.insert(entry.Path + (entry.IsFolder ? "/" : ""));
+  EXPECT_EQ(inArchive, expected);
+  test::TempFolder other;
+  reader.ExtractInto(other.Path());
+  EXPECT_EQ(test::ReadFileBytes(other.Path() + "/Sub1077/Inner/f"), "Sub1077");
 }
 
 // A folder whose job list names many jobs of which one has files (jobs
