@@ -46,9 +46,30 @@ constexpr int kDefaultMemoryLevel = 8;
 // is compressed after the caller has read everything.
 constexpr std::size_t kBatchBytes = std::size_t{1} << 14;
 constexpr std::size_t kBatchEntries = 32;
-// Batches handed over and not yet written, at most: the caller, reading
-// faster than the thread compresses, waits rather than holds more.
+// A file larger than a batch goes over in pieces of this size, each a batch
+// of its own.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
+// The budget of the bytes handed over and not yet written: the caller,
+// reading faster than the thread compresses, waits rather than holds more,
+// though a batch goes over alone whatever its size. Two pieces keep the
+// thread busy while the caller copies the next.
+constexpr std::size_t kBytesAhead = 2 * kPieceBytes;
+// Batches handed over and not yet written, at most, however few their bytes
+// (a run of folders).
 constexpr std::size_t kBatchesAhead = 4;
+// An emptied batch is kept for the next where its room is a small batch's
+// (gathered files, each smaller than a batch, fill at most twice
+// kBatchBytes): a piece's room is given back once it is written.
+constexpr std::size_t kBatchRoomKept = 4 * kBatchBytes;
+// The room of the deflated bytes kept between entries: beyond it, given back
+// after the entry.
+constexpr std::size_t kCompressedRoomKept = 4 * kPieceBytes;
+// The batches' room at most: each holds a piece at most, or small files of
+// no more room, and there are never more than those ahead, the one being
+// written and the one filling (an emptied one is taken before another is
+// made).
+static_assert(kBatchRoomKept <= kPieceBytes && kBytesAhead >= kPieceBytes);
+static_assert((kBatchesAhead + 2) * kPieceBytes <= kZipBytesHeldAtMost);
 
 void Put16(std::string& out, std::uint32_t value) {
   out += static_cast<char>(value & 0xFF);
@@ -189,22 +210,51 @@ void ZipStreamWriter::AddFolder(const std::string& name, std::int64_t modificati
 }
 
 void ZipStreamWriter::Queue(Entry entry, std::string_view bytes) {
-  filling_.entries.emplace_back(std::move(entry), filling_.bytes.size());
-  filling_.bytes += bytes;
-  if (filling_.bytes.size() >= kBatchBytes || filling_.entries.size() >= kBatchEntries) HandOver();
+  if (bytes.size() <= kBatchBytes) {
+    const std::size_t size = bytes.size();
+    filling_.pieces.push_back({std::move(entry), filling_.bytes.size(), size, true, true});
+    filling_.bytes += bytes;
+    if (filling_.bytes.size() >= kBatchBytes || filling_.pieces.size() >= kBatchEntries) HandOver();
+    return;
+  }
+  if (!filling_.pieces.empty()) HandOver();
+  for (std::size_t at = 0; at < bytes.size(); at += kPieceBytes) {
+    const std::size_t size = std::min(kPieceBytes, bytes.size() - at);
+    filling_.pieces.push_back({entry, 0, size, at == 0, at + size == bytes.size()});
+    filling_.bytes.assign(bytes.substr(at, size));
+    HandOver();
+  }
+}
+
+std::size_t ZipStreamWriter::MostBytesHeld() const {
+  const std::lock_guard lock(mutex_);
+  return mostBytesHeld_;
+}
+
+void ZipStreamWriter::NoteBytesHeld() {
+  std::size_t held = filling_.bytes.capacity() + writingRoom_;
+  for (const Batch& batch : handedOver_) held += batch.bytes.capacity();
+  for (const Batch& batch : emptied_) held += batch.bytes.capacity();
+  mostBytesHeld_ = std::max(mostBytesHeld_, held);
 }
 
 void ZipStreamWriter::HandOver() {
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return failure_ || handedOver_.size() < kBatchesAhead; });
+    NoteBytesHeld();
+    changed_.wait(lock, [&] {
+      return failure_ || (handedOver_.size() < kBatchesAhead &&
+                          (bytesAhead_ == 0 || bytesAhead_ + filling_.bytes.size() <= kBytesAhead));
+    });
     if (failure_) std::rethrow_exception(failure_);
+    bytesAhead_ += filling_.bytes.size();
     handedOver_.push_back(std::move(filling_));
     filling_ = Batch();
     if (!emptied_.empty()) {
       filling_ = std::move(emptied_.back());
       emptied_.pop_back();
     }
+    NoteBytesHeld();
   }
   changed_.notify_all();
 }
@@ -219,6 +269,7 @@ void ZipStreamWriter::WriteHandedOver() {
     // After a failure the archive is not written on; the caller is told.
     if (!failure_) {
       writing_ = true;
+      writingRoom_ = batch.bytes.capacity();
       lock.unlock();
       std::exception_ptr failure;
       try {
@@ -228,24 +279,33 @@ void ZipStreamWriter::WriteHandedOver() {
       }
       lock.lock();
       writing_ = false;
+      writingRoom_ = 0;
       failure_ = failure;
     }
-    batch.entries.clear();
-    batch.bytes.clear();
-    emptied_.push_back(std::move(batch));
+    bytesAhead_ -= batch.bytes.size();
+    batch.pieces.clear();
+    if (batch.bytes.capacity() <= kBatchRoomKept) {
+      batch.bytes.clear();
+      emptied_.push_back(std::move(batch));
+    }
     changed_.notify_all();
   }
 }
 
 void ZipStreamWriter::WriteBatch(Batch& batch) {
-  for (auto& [entry, at] : batch.entries) {
-    const std::string_view bytes = std::string_view(batch.bytes).substr(at, entry.size);
-    if (entry.folder) {
-      AddEntry(std::move(entry), {});
+  for (Piece& piece : batch.pieces) {
+    if (piece.entry.folder) {
+      AddEntry(std::move(piece.entry), {});
       continue;
     }
-    const std::size_t compressedSize = Deflate(bytes, entry.crc);
-    AddEntry(std::move(entry), std::string_view(compressed_.data(), compressedSize));
+    Deflate(piece, std::string_view(batch.bytes).substr(piece.at, piece.size));
+    if (!piece.last) continue;
+    piece.entry.crc = crc_;
+    AddEntry(std::move(piece.entry),
+             std::string_view(compressed_.data(), static_cast<std::size_t>(deflating_->total_out)));
+    deflating_ = nullptr;
+    // After a large entry that packed badly, the room goes back.
+    if (compressed_.size() > kCompressedRoomKept) std::string().swap(compressed_);
   }
 }
 
@@ -273,35 +333,34 @@ z_stream& ZipStreamWriter::CompressorFor(std::size_t size) {
   return *stream;
 }
 
-std::size_t ZipStreamWriter::Deflate(std::string_view bytes, std::uint32_t& crc) {
-  z_stream& stream = CompressorFor(bytes.size());
-  // Grown only, never shrunk: a growth is zero-filled, and the next larger
-  // file would fill it again.
-  const std::size_t bound =
-      deflateBound(&stream, static_cast<uLong>(std::min<std::size_t>(bytes.size(), kMax32))) +
-      bytes.size() / 1000 + 64;
-  if (compressed_.size() < bound) compressed_.resize(bound);
-  crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
-  std::size_t in = 0;
-  int status = Z_OK;
-  constexpr std::size_t kPiece = std::size_t{1} << 30;
-  while (status != Z_STREAM_END) {
-    if (stream.avail_in == 0 && in < bytes.size()) {
-      const std::size_t piece = std::min(kPiece, bytes.size() - in);
-      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + in));
-      stream.avail_in = static_cast<uInt>(piece);
-      crc = static_cast<std::uint32_t>(crc32(crc, stream.next_in, stream.avail_in));
-      in += piece;
-    }
+void ZipStreamWriter::Deflate(const Piece& piece, std::string_view bytes) {
+  if (piece.first) {
+    deflating_ = &CompressorFor(piece.entry.size);
+    crc_ = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+    // Room for what the entry's first pieces deflate to, grown as it fills
+    // (a growth is zero-filled, so the room is kept for the next entry).
+    const std::size_t first = std::min<std::size_t>(piece.entry.size, kPieceBytes);
+    const std::size_t bound = deflateBound(deflating_, static_cast<uLong>(first)) + first / 1000 + 64;
+    if (compressed_.size() < bound) compressed_.resize(bound);
+  }
+  z_stream& stream = *deflating_;
+  // A piece is never larger than zlib's counts hold.
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  crc_ = static_cast<std::uint32_t>(crc32(crc_, stream.next_in, stream.avail_in));
+  constexpr std::size_t kMostOut = std::size_t{1} << 30;
+  while (true) {
     if (stream.total_out + 64 > compressed_.size()) compressed_.resize(compressed_.size() * 2);
     stream.next_out = reinterpret_cast<Bytef*>(compressed_.data() + stream.total_out);
     stream.avail_out =
-        static_cast<uInt>(std::min<std::size_t>(compressed_.size() - stream.total_out, kPiece));
-    status = deflate(&stream, in == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
+        static_cast<uInt>(std::min<std::size_t>(compressed_.size() - stream.total_out, kMostOut));
+    const int status = deflate(&stream, piece.last ? Z_FINISH : Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
       throw ArchiveError("The archive " + archivePath_ + " could not be written: the compressor failed.");
+    // Until the entry's end, a piece is done once deflate took all of it
+    // with room to spare: nothing of it is left to put out.
+    if (piece.last ? status == Z_STREAM_END : stream.avail_in == 0 && stream.avail_out != 0) return;
   }
-  return static_cast<std::size_t>(stream.total_out);
 }
 
 void ZipStreamWriter::AddFile(const std::string& name, std::string_view bytes, std::int64_t modificationTime,
@@ -344,7 +403,7 @@ void ZipStreamWriter::AddEntry(Entry entry, std::string_view data) {
 }
 
 std::int64_t ZipStreamWriter::Finish() {
-  if (!filling_.entries.empty()) HandOver();
+  if (!filling_.pieces.empty()) HandOver();
   {
     // Once the thread has written every entry, the rest is the caller's.
     std::unique_lock lock(mutex_);

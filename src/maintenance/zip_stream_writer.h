@@ -21,8 +21,12 @@
 // The entries are compressed and written on a thread of the writer's own,
 // in the order they were added, while the caller reads the next files: the
 // caller's part of an entry is a copy of its bytes into a batch, handed over
-// a few files at a time. A failure of that thread is raised by the next
-// AddFile, AddFolder or Finish, and nothing is written after it.
+// a few files at a time. A file larger than a batch goes over in pieces,
+// each deflated as it comes into the one stream of the entry, so the
+// writer's memory does not grow with the files' sizes nor their number:
+// the caller waits while the bytes handed over and not yet written fill
+// their budget. A failure of that thread is raised by the next AddFile,
+// AddFolder or Finish, and nothing is written after it.
 #include <array>
 #include <condition_variable>
 #include <cstdint>
@@ -42,6 +46,11 @@ namespace kv {
 inline constexpr std::size_t kZipNameLimit = 0xFFFF;
 // Sizes and offsets from this value on are kept in zip64 fields.
 inline constexpr std::uint64_t kZip64Threshold = 0xFFFFFFFFu;
+// The most room the entries' batches between the caller and the writer's
+// thread take at once (MostBytesHeld), however many and however large the
+// files: a file larger than a batch goes over in pieces, and the caller
+// waits while the bytes handed over and not yet written fill their budget.
+inline constexpr std::size_t kZipBytesHeldAtMost = std::size_t{3} << 19;
 
 class ZipStreamWriter {
  public:
@@ -65,6 +74,12 @@ class ZipStreamWriter {
   // size in bytes.
   std::int64_t Finish();
 
+  // The most bytes the entries' batches between the caller and the thread
+  // held at once so far, by their buffers' room: the filling one, those
+  // handed over, the one being written and those emptied for reuse. For the
+  // tests of the writer's bound.
+  std::size_t MostBytesHeld() const;
+
  private:
   struct Entry {
     std::string name;
@@ -78,25 +93,38 @@ class ZipStreamWriter {
     std::uint32_t externalAttributes = 0;
   };
 
-  // Entries and their bytes (each entry's at its offset) for the thread.
+  // A whole entry, or one piece of a file larger than a batch (the entry
+  // with each), and where its bytes lie in the batch's.
+  struct Piece {
+    Entry entry;
+    std::size_t at = 0;
+    std::size_t size = 0;
+    bool first = true;
+    bool last = true;
+  };
+  // Pieces and their bytes for the thread.
   struct Batch {
-    std::vector<std::pair<Entry, std::size_t>> entries;
+    std::vector<Piece> pieces;
     std::string bytes;
   };
 
   void CheckName(const std::string& name) const;
   // The caller's side: adds the entry to the batch being filled, and hands
-  // that over once it is full.
+  // that over once it is full; a file larger than a batch, piece by piece.
   void Queue(Entry entry, std::string_view bytes);
   // Waits while the thread has enough ahead of it; raises its failure.
   void HandOver();
+  // Under mutex_: notes the room the batches take now (MostBytesHeld).
+  void NoteBytesHeld();
   // The thread's side: writes each batch handed over until the writer ends.
   void WriteHandedOver();
   void WriteBatch(Batch& batch);
   // The compressor for an entry of that size, made at its first use and
   // reset for each entry after.
   z_stream_s& CompressorFor(std::size_t size);
-  std::size_t Deflate(std::string_view bytes, std::uint32_t& crc);
+  // Deflates the piece into the entry's stream (begun with its first piece,
+  // ended with its last) in compressed_, and adds it to the entry's crc.
+  void Deflate(const Piece& piece, std::string_view bytes);
   void AddEntry(Entry entry, std::string_view data);
   // Appends to the buffer, written out once it is full.
   void Put(std::string_view bytes);
@@ -114,17 +142,24 @@ class ZipStreamWriter {
   std::array<z_stream_s*, 7> compressors_{};
   std::uint64_t written_ = 0;  // bytes of the archive so far, the buffer's too
   std::vector<Entry> entries_;
-  std::string compressed_;  // kept between files for its room
+  std::string compressed_;           // the entry's deflated bytes; its room kept between files up to a bound
+  z_stream_s* deflating_ = nullptr;  // the compressor of the entry in pieces
+  std::uint32_t crc_ = 0;            // of its bytes so far
   std::string buffer_;
 
   Batch filling_;  // the caller's
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
   // Under mutex_: the batches to write, in order, and those written, kept
-  // for their room; whether the thread is writing one, is to end, or failed.
+  // for their room where it is a small batch's; the bytes of the batches
+  // handed over and not yet written; whether the thread is writing one, is
+  // to end, or failed.
   std::deque<Batch> handedOver_;
   std::vector<Batch> emptied_;
+  std::size_t bytesAhead_ = 0;
   bool writing_ = false;
+  std::size_t writingRoom_ = 0;  // of the batch being written
+  std::size_t mostBytesHeld_ = 0;
   bool ending_ = false;
   std::exception_ptr failure_;
   std::thread thread_;  // last: it starts once everything else is there

@@ -330,6 +330,64 @@ TEST_F(ZipStreamWriterTest, EntryTimesAreLocalTimesOfTheZoneAtTheArchivesStart) 
   EXPECT_EQ(Le16(archive, starts[1] + 12), date);
 }
 
+// The batches between the caller and the writer's thread hold no more room
+// for six large files than for one, and less than one of them: each goes
+// over in pieces, the caller waiting while its budget is full. The entries
+// come back whole, each one deflate stream of the whole file, as one call
+// over all of it makes.
+TEST_F(ZipStreamWriterTest, LargeFilesGoOverInPiecesWithinTheWritersBudget) {
+  constexpr std::size_t kFileBytes = std::size_t{4} << 20;
+  // Packs well, as job files do, with repeats far apart.
+  std::string file = RandomBytes(kFileBytes / 8);
+  while (file.size() < kFileBytes) file += file.substr(0, std::min(file.size(), kFileBytes - file.size()));
+  std::vector<std::string> files;
+  for (char c = 'a'; c < 'a' + 6; ++c) files.push_back(std::string(1, c) + file.substr(1));
+  for (const std::size_t count : {std::size_t{1}, files.size()}) {
+    SCOPED_TRACE(std::to_string(count) + " files");
+    const posix::Result opened =
+        posix::Open(Path(), posix::kOpenWrite | posix::kOpenCreate | posix::kOpenTruncate);
+    ASSERT_TRUE(opened.Ok());
+    std::size_t held = 0;
+    {
+      ZipStreamWriter writer(static_cast<int>(opened.value), Path(), 1);
+      for (std::size_t i = 0; i < count; ++i) writer.AddFile("Big" + std::to_string(i), files[i], 0, 0644);
+      writer.AddFile("Small", "a small file after them", 0, 0644);
+      writer.Finish();
+      held = writer.MostBytesHeld();
+    }
+    posix::Close(static_cast<int>(opened.value));
+    EXPECT_LE(held, kZipBytesHeldAtMost);
+    EXPECT_LT(held, kFileBytes);
+    EXPECT_EQ(UnzipTestProblem(), "");
+    int error = 0;
+    zip_t* archive = zip_open(Path().c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    for (std::size_t i = 0; i < count; ++i) {
+      zip_stat_t stat;
+      ASSERT_EQ(zip_stat_index(archive, i, 0, &stat), 0);
+      // The entry's deflated bytes, as stored, against one deflate of the whole file.
+      zip_file_t* raw = zip_fopen_index(archive, i, ZIP_FL_COMPRESSED);
+      ASSERT_NE(raw, nullptr);
+      std::string stored(stat.comp_size, '\0');
+      EXPECT_EQ(zip_fread(raw, stored.data(), stored.size()), static_cast<zip_int64_t>(stored.size()));
+      zip_fclose(raw);
+      z_stream stream{};
+      ASSERT_EQ(deflateInit2(&stream, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+      std::string whole(deflateBound(&stream, files[i].size()), '\0');
+      stream.next_in = reinterpret_cast<Bytef*>(files[i].data());
+      stream.avail_in = static_cast<uInt>(files[i].size());
+      stream.next_out = reinterpret_cast<Bytef*>(whole.data());
+      stream.avail_out = static_cast<uInt>(whole.size());
+      ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+      whole.resize(stream.total_out);
+      deflateEnd(&stream);
+      EXPECT_TRUE(stored == whole) << "entry " << i << ": " << stored.size()
+                                   << " bytes stored, one deflate makes " << whole.size();
+    }
+    zip_close(archive);
+  }
+}
+
 TEST_F(ZipStreamWriterTest, AFailedWriteNamesTheArchive) {
   posix::FaultInjector faults;
   faults.Fail(posix::Call::Write, ENOSPC);
