@@ -8,12 +8,12 @@
 // the proof below is of the folder listed, whatever others rename at its
 // name or above it meanwhile. It is looked at just before its first listing
 // (a StillFolder). Where it is still from that look until its files are
-// read, the listing was exact: every file the folder had throughout is in it, and
-// read, so the folder is neither listed again nor any name looked for by
-// itself, even where a save changes it later. While it stays still, its
-// jobs are read without looks at their names, one look at the folder
-// proving each (store/job_reading.h). Where it changed before it was held,
-// or its place does not stamp every change with this computer's clock (a
+// read, the listing was exact: every file the folder had throughout is in
+// it, and read, so the folder is neither listed again nor any name looked
+// for by itself, even where a save changes it later. While it stays still,
+// its jobs are read without looks at their names, one look at the folder
+// proving each (store/job_reading.h). Where it changed before its files
+// were read, or its place does not stamp every change with this computer's clock (a
 // share's client), the second listing finds what the first may have missed,
 // and the looks by name below what both may have missed, unless the folder
 // was still across the second listing (the saves were over by then): that
@@ -252,9 +252,8 @@ class FolderHold {
           },
           [](const KvError& e) { return ClassifyCallFailure(e.ErrorCode()) == CallFailure::Passing; });
     } catch (const KvError& e) {
-      // Listed as a folder, a link stands at its name now.
-      if (parentFd >= 0 && e.ErrorCode() == ELOOP)
-        throw ArchiveError("The folder holds a link, which the backup does not follow: " + path);
+      // A link or a file put at a subfolder's name since it was listed
+      // fails as no folder (ENOTDIR), and is never followed.
       throw KvInOutError("The folder " + path + " could not be read: " + posix::ErrorText(e.ErrorCode()),
                          e.ErrorCode());
     }
