@@ -9,7 +9,8 @@
 // compressed into an archive in memory. Beside them, the floor: a plain
 // read() of every file the backup archives. And a backup while another
 // process saves a job of the folder with no pause, beside the backup of the
-// same folder left alone.
+// same folder left alone. And the backup of one and of six large files in a
+// fresh process, with its peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -354,6 +355,57 @@ void BM_BackUpFolderInAFreshProcess(benchmark::State& state) {
   state.SetLabel("time = the first backup of the process");
 }
 BENCHMARK(BM_BackUpFolderInAFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// A folder of a few large files (drawings, exports a shop keeps beside its
+// jobs), backed up in a fresh process: the time, and the process's peak
+// memory against its memory before the backup, which grows with the largest
+// file (the reading holds it whole) but not with their number.
+constexpr const char* kLargeFilesRun = "large files backup";
+
+const kvbench::RegisterFirstRun kLargeFilesBackup(kLargeFilesRun, [](const std::string& root) {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  const double before = static_cast<double>(use.ru_maxrss) / 1024.0;
+  const auto start = std::chrono::steady_clock::now();
+  const kv::BackupOutcome outcome = kv::BackUpFolderToFile(DestinationOf(root), kArchive, FolderOf(root));
+  if (outcome.Result != kv::BackupResult::Done) return kvbench::Figures{};
+  const double ms = kvbench::MillisecondsSince(start);
+  getrusage(RUSAGE_SELF, &use);
+  return kvbench::Figures{{"backup ms", ms},
+                          {"peak MiB", static_cast<double>(use.ru_maxrss) / 1024.0},
+                          {"peak MiB before", before}};
+});
+
+void BM_BackUpLargeFilesInAFreshProcess(benchmark::State& state) {
+  const auto files = static_cast<int>(state.range(0));
+  const auto bytes = static_cast<std::size_t>(state.range(1)) << 20;
+  const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                     ("kv_large_files_bench_" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(FolderOf(root.string()));
+  std::filesystem::create_directories(DestinationOf(root.string()));
+  // Text of figures and blanks, which packs to about half, as exports do.
+  std::mt19937 random(7);
+  const std::string alphabet = "0123456789 .,;ABCDEFGHIJ\n      ";
+  std::string content(bytes, ' ');
+  for (char& c : content) c = alphabet[random() % alphabet.size()];
+  for (int n = 0; n < files; ++n) {
+    content[0] = static_cast<char>('a' + n);
+    FILE* file =
+        std::fopen((FolderOf(root.string()) + "/Drawing" + std::to_string(n) + ".dxf").c_str(), "wb");
+    std::fwrite(content.data(), 1, content.size(), file);
+    std::fclose(file);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  kvbench::MeasureFirstRuns(state, kLargeFilesRun, root.string());
+  std::filesystem::remove_all(root);
+  state.SetLabel("time = the backup of files x MiB in a fresh process");
+}
+BENCHMARK(BM_BackUpLargeFilesInAFreshProcess)
+    ->Args({1, 48})
+    ->Args({6, 48})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // The archive's own work: the folder's files, read before, deflated as the
 // backup does (the fastest level) into an archive written to /dev/null.
