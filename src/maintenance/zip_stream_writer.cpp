@@ -61,9 +61,6 @@ constexpr std::size_t kBatchesAhead = 4;
 // (gathered files, each smaller than a batch, fill at most twice
 // kBatchBytes): a piece's room is given back once it is written.
 constexpr std::size_t kBatchRoomKept = 4 * kBatchBytes;
-// The room of the deflated bytes kept between entries: beyond it, given back
-// after the entry.
-constexpr std::size_t kCompressedRoomKept = 4 * kPieceBytes;
 // The batches' room at most: each holds a piece at most, or small files of
 // no more room, and there are never more than those ahead, the one being
 // written and the one filling (an emptied one is taken before another is
@@ -304,8 +301,6 @@ void ZipStreamWriter::WriteBatch(Batch& batch) {
     AddEntry(std::move(piece.entry),
              std::string_view(compressed_.data(), static_cast<std::size_t>(deflating_->total_out)));
     deflating_ = nullptr;
-    // After a large entry that packed badly, the room goes back.
-    if (compressed_.size() > kCompressedRoomKept) std::string().swap(compressed_);
   }
 }
 
@@ -338,7 +333,9 @@ void ZipStreamWriter::Deflate(const Piece& piece, std::string_view bytes) {
     deflating_ = &CompressorFor(piece.entry.size);
     crc_ = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
     // Room for what the entry's first pieces deflate to, grown as it fills
-    // (a growth is zero-filled, so the room is kept for the next entry).
+    // and never shrunk: a growth is zero-filled, and the next large file
+    // would fill it again. It holds the entry's deflated bytes whole, as
+    // its local header, written first, gives their size and checksum.
     const std::size_t first = std::min<std::size_t>(piece.entry.size, kPieceBytes);
     const std::size_t bound = deflateBound(deflating_, static_cast<uLong>(first)) + first / 1000 + 64;
     if (compressed_.size() < bound) compressed_.resize(bound);

@@ -142,7 +142,7 @@ class ZipStreamWriter {
   std::array<z_stream_s*, 7> compressors_{};
   std::uint64_t written_ = 0;  // bytes of the archive so far, the buffer's too
   std::vector<Entry> entries_;
-  std::string compressed_;           // the entry's deflated bytes; its room kept between files up to a bound
+  std::string compressed_;           // the entry's deflated bytes, kept between files for its room
   z_stream_s* deflating_ = nullptr;  // the compressor of the entry in pieces
   std::uint32_t crc_ = 0;            // of its bytes so far
   std::string buffer_;
