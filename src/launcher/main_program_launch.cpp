@@ -1,15 +1,36 @@
 #include "launcher/main_program_launch.h"
 
+#include <cerrno>
 #include <system_error>
 
 #include "shared/clock.h"
+#include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/program_mutex.h"
+#include "shared/program_to_start.h"
 
 namespace kv {
 
 bool TMainProgramLaunch::Start(const TLaunchPlan& plan) {
   plan_ = plan;
-  startError_ = child_.Start(plan.ProgramPath(), plan.Arguments(), plan.SystemFolder);
+  refusal_.clear();
+  try {
+    // The system folder is the group's (its members replace the shared
+    // files at its root by renaming), so what counts is what is opened
+    // beneath it; a local copy lies in the user's own private folder.
+    const OpenedFolder base(plan.BaseFolder);
+    const TProgramOwners owners =
+        plan.BaseFolder == plan.SystemFolder ? SystemProgramOwners(base) : OwnProgramOwners();
+    const TProgramToStart program = OpenProgramToStart(base, plan.Program, owners, false);
+    refusal_ = program.Refusal();
+    startError_ = program.Safe() ? child_.StartOpenedProgram(program.Descriptor(), plan.ProgramPath(),
+                                                             plan.Arguments(), plan.SystemFolder)
+                                 : program.Error();
+  } catch (const KvError& e) {
+    // A look that failed: nothing is started, and the user is told why.
+    refusal_ = e.what();
+    startError_ = e.ErrorCode() != 0 ? e.ErrorCode() : EIO;
+  }
   if (startError_ != 0) {
     state_ = TLaunchState::NotStarted;
     return false;
