@@ -66,7 +66,8 @@ std::string Objection(int fd, const std::string& shown, bool folder, const TProg
   if ((status.mode & kOthersWrite) != 0 && !(folder && (status.mode & kSticky) != 0)) {
     error = EPERM;
     return "The program " + program + " is not started: " + which + " (" + owner + "'s, mode " +
-           ModeText(status.mode) + ") may be changed by other users than its owner, who could put a program " +
+           ModeText(status.mode) +
+           ") may be changed by other users than its owner, who could put a program " +
            "of their own in its place.";
   }
   return {};
@@ -124,7 +125,10 @@ TProgramToStart::~TProgramToStart() {
 }
 
 TProgramToStart::TProgramToStart(TProgramToStart&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), refusal_(std::move(other.refusal_)), error_(other.error_) {
+    : fd_(other.fd_),
+      path_(std::move(other.path_)),
+      refusal_(std::move(other.refusal_)),
+      error_(other.error_) {
   other.fd_ = -1;
 }
 
@@ -164,8 +168,9 @@ TProgramToStart OpenProgramToStart(const OpenedFolder& base, const std::string& 
     shown += "/" + parts[i];
     // A place only, which opens a link itself rather than failing: the look
     // at what was opened tells it.
-    const unsigned flags = last && forReading ? posix::kOpenRead | posix::kOpenNonBlocking | posix::kOpenNoFollow
-                                              : posix::kOpenPathOnly | posix::kOpenNoFollow;
+    const unsigned flags = last && forReading
+                               ? posix::kOpenRead | posix::kOpenNonBlocking | posix::kOpenNoFollow
+                               : posix::kOpenPathOnly | posix::kOpenNoFollow;
     const posix::Result opened = posix::OpenAt(at, parts[i], flags);
     if (!opened.Ok()) {
       if (opened.error == ELOOP) {

@@ -84,8 +84,9 @@ class MembersProgram : public testing::Test {
   bool MemberPutsTheirFolder() {
     const ShopUsers::Run run = ShopUsers::RunAs(
         users_->Second(), place / "member home", "/bin/sh",
-        {"-c", QString::fromStdString("mv " + Quoted(system + "/Oru64") + " " + Quoted(system + "/Oru64 moved") +
-                                      " && mv " + Quoted(theirs + "/Oru64") + " " + Quoted(system + "/Oru64"))},
+        {"-c",
+         QString::fromStdString("mv " + Quoted(system + "/Oru64") + " " + Quoted(system + "/Oru64 moved") +
+                                " && mv " + Quoted(theirs + "/Oru64") + " " + Quoted(system + "/Oru64"))},
         30000);
     return run.ended && run.exitCode == 0;
   }
@@ -162,17 +163,19 @@ TEST_F(MembersProgram, AProgramOfAMemberOrOneOthersMayChangeIsRefused) {
       {"a program the group may change",
        [&] { ASSERT_EQ(::chmod((system + "/Oru64/Oru64.Exe").c_str(), 0775), 0); },
        "it (" + users_->First() +
-           "'s, mode 0775) may be changed by other users than its owner, who could put a program of their own in "
+           "'s, mode 0775) may be changed by other users than its owner, who could put a program of their "
+           "own in "
            "its place."},
-      {"a folder the group may change",
-       [&] { ASSERT_EQ(::chmod((system + "/Oru64").c_str(), 02775), 0); },
+      {"a folder the group may change", [&] { ASSERT_EQ(::chmod((system + "/Oru64").c_str(), 02775), 0); },
        "the folder " + system + "/Oru64 on its way (" + users_->First() +
-           "'s, mode 2775) may be changed by other users than its owner, who could put a program of their own in "
+           "'s, mode 2775) may be changed by other users than its owner, who could put a program of their "
+           "own in "
            "its place."},
       {"a link at the program's name",
        [&] {
          ASSERT_EQ(::unlink((system + "/Oru64/Oru64.Exe").c_str()), 0);
-         ASSERT_EQ(::symlink((theirs + "/Oru64/Oru64.Exe").c_str(), (system + "/Oru64/Oru64.Exe").c_str()), 0);
+         ASSERT_EQ(::symlink((theirs + "/Oru64/Oru64.Exe").c_str(), (system + "/Oru64/Oru64.Exe").c_str()),
+                   0);
        },
        "it is a link or no plain file, which is never followed."},
   };
@@ -209,7 +212,9 @@ TEST_F(MembersProgram, AMembersFolderPutAtTheNameBeforeAnyCallOfTheLaunchNeverRu
       bool acted = false;
       {
         posix::FaultInjector faults;
-        if (before >= 0) faults.Before(call, [&] { acted = MemberPutsTheirFolder(); }, before);
+        if (before >= 0)
+          faults.Before(
+              call, [&] { acted = MemberPutsTheirFolder(); }, before);
         started = launch.Start(plan);
         if (before < 0) calls = faults.Calls(call);
       }
