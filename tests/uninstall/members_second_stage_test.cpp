@@ -108,9 +108,9 @@ class MembersSecondStage : public testing::Test {
       if (!copy.empty()) started = StartSecondStage(copy, system, child);
     }
     if (copy.empty()) {
-      EXPECT_EQ(messages.Texts(), std::vector<std::string>{"The file Dravik.Exe could not be copied from " +
-                                                           system + " to " + cache + "/kelvatro/temp." +
-                                                           kBlankLine + Refusal()});
+      EXPECT_EQ(messages.Texts(),
+                std::vector<std::string>{"The file Dravik.Exe could not be copied from " + system + " to " +
+                                         cache + "/kelvatro/temp." + kBlankLine + Refusal()});
       EXPECT_FALSE(standIn.Recorded());
       EXPECT_FALSE(fs::exists(self));
       return;
@@ -158,7 +158,9 @@ TEST_F(MembersSecondStage, AMembersProgramPutAtTheNameBeforeAnyCallNeverRuns) {
       std::optional<posix::FaultInjector> faults;
       CopyAndStartExpectingNoMembersProgram([&] {
         faults.emplace();
-        if (before >= 0) faults->Before(call, [&] { acted = acted || MemberPutsTheirProgram(); }, before);
+        if (before >= 0)
+          faults->Before(
+              call, [&] { acted = acted || MemberPutsTheirProgram(); }, before);
       });
       if (before < 0) calls = faults->Calls(call);
       faults.reset();
