@@ -264,13 +264,20 @@ bool RemoveFileNobodyHoldsAt(int folderFd, const std::string& shownFolder, const
 
 bool RemoveAbandonedSavesInFolderAt(int folderFd, const std::string& shownFolder,
                                     const std::string& savedName) {
+  return RemoveAbandonedSavesInFolderAt(folderFd, shownFolder, [&savedName](const std::string& saved) {
+    return savedName.empty() || saved == savedName;
+  });
+}
+
+bool RemoveAbandonedSavesInFolderAt(int folderFd, const std::string& shownFolder,
+                                    const std::function<bool(const std::string& savedName)>& belongs) {
   std::vector<posix::DirectoryEntry> entries;
   if (!posix::ListDirectoryOfDescriptor(folderFd, entries).Ok()) return false;
   bool noneLeft = true;
   for (const posix::DirectoryEntry& entry : entries) {
     if (entry.type != posix::FileType::Regular) continue;
     const std::optional<std::string> saved = SavedNameOfTemporaryFile(entry.name);
-    if (!saved || (!savedName.empty() && *saved != savedName)) continue;
+    if (!saved || !belongs(*saved)) continue;
     if (!RemoveFileNobodyHoldsAt(folderFd, shownFolder, entry.name)) noneLeft = false;
   }
   return noneLeft;
