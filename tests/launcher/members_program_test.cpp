@@ -14,6 +14,7 @@
 
 #include "launcher/main_program_launch.h"
 #include "platform/posix_io.h"
+#include "support/bindfs_mount.h"
 #include "support/event_loop_wait.h"
 #include "support/required_tools.h"
 #include "support/scoped_environment.h"
@@ -225,6 +226,25 @@ TEST_F(MembersProgram, AMembersFolderPutAtTheNameBeforeAnyCallOfTheLaunchNeverRu
     }
     EXPECT_GT(calls, 0);
   }
+}
+
+// Through a share's client that makes owners and modes up (here a FUSE view
+// that shows every file as the member's and writable by all), nothing can be
+// judged: the programs there are as writable as the share's settings make
+// them, and the launcher starts the program it opened all the same.
+TEST_F(MembersProgram, OnAClientThatMakesOwnersUpTheProgramOpenedStarts) {
+  const std::string view = place / "view";
+  BindfsMount mount(system, view,
+                    {QString::fromStdString("--force-user=" + users_->Second()), "--perms=0777"});
+  if (!mount.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(mount.SkipReason());
+  plan.SystemFolder = view;
+  plan.BaseFolder = view;
+  StandInScript standIn(place, "record");
+  TMainProgramLaunch launch;
+  ASSERT_TRUE(launch.Start(plan)) << launch.Refusal();
+  ASSERT_TRUE(standIn.WaitForRecord());
+  ASSERT_TRUE(WaitUntil([&] { return WhatRan() != Ran::Nothing; }));
+  EXPECT_EQ(WhatRan(), Ran::Installers);
 }
 
 }  // namespace

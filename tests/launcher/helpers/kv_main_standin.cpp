@@ -65,10 +65,13 @@ int main(int argc, char** argv) {
   if (const std::string self = Environment("KV_STANDIN_SELF"); !self.empty()) {
     struct stat running {};
     if (stat("/proc/self/exe", &running) != 0) return 4;
-    std::FILE* out = std::fopen(self.c_str(), "wb");
+    // Whole under another name first, as the record.
+    const std::string partial = self + ".partial";
+    std::FILE* out = std::fopen(partial.c_str(), "wb");
     if (!out) return 4;
     std::fprintf(out, "%lld", static_cast<long long>(running.st_size));
     std::fclose(out);
+    if (std::rename(partial.c_str(), self.c_str()) != 0) return 4;
   }
   if (mode.rfind("exit:", 0) == 0) return std::atoi(mode.c_str() + 5);
   const std::string release = Environment("KV_STANDIN_RELEASE");
