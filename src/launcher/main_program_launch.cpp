@@ -14,6 +14,7 @@ namespace kv {
 bool TMainProgramLaunch::Start(const TLaunchPlan& plan) {
   plan_ = plan;
   refusal_.clear();
+  startError_ = 0;
   try {
     // The system folder is the group's (its members replace the shared
     // files at its root by renaming), so what counts is what is opened
@@ -21,11 +22,19 @@ bool TMainProgramLaunch::Start(const TLaunchPlan& plan) {
     const OpenedFolder base(plan.BaseFolder);
     const TProgramOwners owners =
         plan.BaseFolder == plan.SystemFolder ? SystemProgramOwners(base) : OwnProgramOwners();
-    const TProgramToStart program = OpenProgramToStart(base, plan.Program, owners, false);
+    TProgramToStart program;
+    try {
+      program = OpenProgramToStartWithRetries(base, plan.Program, owners, false);
+    } catch (const KvInOutError& e) {
+      // A program that could not be opened: told as every failed start is.
+      startError_ = e.ErrorCode() != 0 ? e.ErrorCode() : EIO;
+    }
     refusal_ = program.Refusal();
-    startError_ = program.Safe() ? child_.StartOpenedProgram(program.Descriptor(), plan.ProgramPath(),
-                                                             plan.Arguments(), plan.SystemFolder)
-                                 : program.Error();
+    if (program.Safe())
+      startError_ = child_.StartOpenedProgram(program.Descriptor(), plan.ProgramPath(), plan.Arguments(),
+                                              plan.SystemFolder);
+    else if (!refusal_.empty())
+      startError_ = program.Error();
   } catch (const KvError& e) {
     // A look that failed: nothing is started, and the user is told why.
     refusal_ = e.what();

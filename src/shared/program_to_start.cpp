@@ -8,9 +8,12 @@
 #include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
+#include "shared/call_failure.h"
 #include "shared/file_polling.h"
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
 #include "shared/system_folder.h"
 
@@ -63,7 +66,8 @@ std::string Objection(int fd, const std::string& shown, bool folder, const TProg
            "'s, and only programs of " + owners.Named +
            " are started from there, so that no other user's program runs as you.";
   }
-  if ((status.mode & kOthersWrite) != 0 && !(folder && (status.mode & kSticky) != 0)) {
+  if (owners.OthersMayReach && (status.mode & kOthersWrite) != 0 &&
+      !(folder && (status.mode & kSticky) != 0)) {
     error = EPERM;
     return "The program " + program + " is not started: " + which + " (" + owner + "'s, mode " +
            ModeText(status.mode) +
@@ -91,7 +95,7 @@ bool TProgramOwners::Allows(unsigned user) const {
 }
 
 TProgramOwners SystemProgramOwners(const OpenedFolder& system) {
-  TProgramOwners owners{{kRoot}, "root"};
+  TProgramOwners owners{{kRoot}, "root", true};
   const std::optional<TInstallerRecord> record = ReadInstallerRecordIn(system);
   std::optional<unsigned> installer;
   if (record && !record->User.empty()) {
@@ -116,8 +120,8 @@ TProgramOwners SystemProgramOwners(const OpenedFolder& system) {
 
 TProgramOwners OwnProgramOwners() {
   const unsigned self = posix::EffectiveUserId();
-  if (self == kRoot) return {{kRoot}, "root"};
-  return {{kRoot, self}, "root or you"};
+  if (self == kRoot) return {{kRoot}, "root", false};
+  return {{kRoot, self}, "root or you", false};
 }
 
 TProgramToStart::~TProgramToStart() {
@@ -204,6 +208,24 @@ TProgramToStart OpenProgramToStart(const OpenedFolder& base, const std::string& 
       at = fd;
     }
   }
+  return program;
+}
+
+TProgramToStart OpenProgramToStartWithRetries(const OpenedFolder& base, const std::string& relativePath,
+                                              const TProgramOwners& owners, bool forReading) {
+  TProgramToStart program;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "The program " + base.Path() + "/" + relativePath + " could not be opened."; },
+      [&] {
+        program = OpenProgramToStart(base, relativePath, owners, forReading);
+        if (!program.Safe() && program.Refusal().empty() &&
+            ClassifyCallFailure(program.Error()) == CallFailure::Passing)
+          throw KvInOutError(program.Path() + ": " + posix::ErrorText(program.Error()), program.Error());
+      });
+  // A program that is not there, or kept from this user, is told at once.
+  if (!program.Safe() && program.Refusal().empty())
+    throw KvInOutError(program.Path() + ": " + posix::ErrorText(program.Error()), program.Error());
   return program;
 }
 

@@ -28,6 +28,11 @@ struct TProgramOwners {
   std::vector<unsigned> Users;  // root among them
   // Who they are, for the user: "root or alice, who installed the system".
   std::string Named;
+  // Whether other users may reach what lies below the folder at all: not in
+  // the user's own private folder, which no other user may pass through,
+  // where a folder or a program the group may write (a umask of 002) is out
+  // of their reach all the same.
+  bool OthersMayReach = true;
   bool Allows(unsigned user) const;
 };
 
@@ -39,7 +44,7 @@ struct TProgramOwners {
 TProgramOwners SystemProgramOwners(const OpenedFolder& system);
 
 // Of the user's own private folder (the local copies of the main programs):
-// root and the user.
+// root and the user; no other user reaches them there.
 TProgramOwners OwnProgramOwners();
 
 // A program opened and judged; closed when it goes.
@@ -85,5 +90,12 @@ class TProgramToStart {
 // as a place (which an exec needs, and which needs no right to read).
 TProgramToStart OpenProgramToStart(const OpenedFolder& base, const std::string& relativePath,
                                    const TProgramOwners& owners, bool forReading);
+// The same through the file layer's retry rule: an open or a look that
+// failed and can pass is tried again; one that cannot (a program that is
+// not there, say), or that lasts, raises KvInOutError with its errno,
+// naming the program. A program judged safe or
+// refused is returned.
+TProgramToStart OpenProgramToStartWithRetries(const OpenedFolder& base, const std::string& relativePath,
+                                              const TProgramOwners& owners, bool forReading);
 
 }  // namespace kv

@@ -168,13 +168,8 @@ std::string CopySecondStageToTemporaryFolder(const std::string& location) {
     const OpenedFolder system(location);
     RaiseUnlessOpened(system);
     const TProgramToStart source =
-        OpenProgramToStart(system, kSecondStageProgramName, SystemProgramOwners(system), true);
-    if (!source.Safe()) {
-      if (!source.Refusal().empty()) return failed(source.Refusal());
-      throw KvInOutError(
-          "The file " + source.Path() + " could not be opened: " + posix::ErrorText(source.Error()),
-          source.Error());
-    }
+        OpenProgramToStartWithRetries(system, kSecondStageProgramName, SystemProgramOwners(system), true);
+    if (!source.Safe()) return failed(source.Refusal());
     // This user's own folder, which no other user may change.
     const OpenedFolder into(temporary);
     RaiseUnlessOpened(into);

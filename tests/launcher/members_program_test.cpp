@@ -247,5 +247,23 @@ TEST_F(MembersProgram, OnAClientThatMakesOwnersUpTheProgramOpenedStarts) {
   EXPECT_EQ(WhatRan(), Ran::Installers);
 }
 
+// The user's local copy lies in the user's private folder, which no other
+// user may pass through: a folder or a program of it that the group may
+// write (a umask of 002) is out of any other user's reach, and it starts.
+TEST_F(MembersProgram, TheLocalCopyInTheUsersPrivateFolderStartsWhateverTheGroupMayWriteThere) {
+  const std::string local = place / "private";
+  ASSERT_EQ(::mkdir(local.c_str(), 0700), 0);
+  PlaceProgram(local + "/Oru64", ::geteuid(), "");
+  ASSERT_EQ(::chmod((local + "/Oru64").c_str(), 0775), 0);
+  ASSERT_EQ(::chmod((local + "/Oru64/Oru64.Exe").c_str(), 0775), 0);
+  plan.BaseFolder = local;
+  StandInScript standIn(place, "record");
+  TMainProgramLaunch launch;
+  ASSERT_TRUE(launch.Start(plan)) << launch.Refusal();
+  ASSERT_TRUE(standIn.WaitForRecord());
+  ASSERT_TRUE(WaitUntil([&] { return WhatRan() != Ran::Nothing; }));
+  EXPECT_EQ(WhatRan(), Ran::Installers);
+}
+
 }  // namespace
 }  // namespace kv::test
