@@ -146,6 +146,29 @@ TEST_F(MembersProgram, AMembersFolderAtTheProgramFoldersNameIsRefusedNamingTheMe
   ExpectNoMembersProgramRuns(launch, started);
 }
 
+// The shipped launcher, started by the installer as the installer: the
+// member's program is not started, and the launcher says whose it is.
+TEST_F(MembersProgram, TheInstallersLauncherStartsNoMembersProgramAndNamesTheMember) {
+  const std::string marks = place / "marks";
+  ASSERT_EQ(::mkdir(marks.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(marks.c_str(), 0777), 0);
+  ScopedEnvironment told;
+  told.Set("KV_STANDIN_SELF", marks + "/ran").Set("KV_STANDIN_RECORD", marks + "/record");
+  fs::copy_file(KV_ORU_PATH, system + "/Oru.Exe");
+  Give(system + "/Oru.Exe", Installer(), 0755);
+  ASSERT_TRUE(MemberPutsTheirFolder());
+  const ShopUsers::Run run = ShopUsers::RunAs(users_->First(), place / "installer home",
+                                              QString::fromStdString(system + "/Oru.Exe"), {}, 60000);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_NE(run.errors.find("The program " + system + "/Oru64/Oru64.Exe is not started: the folder " +
+                            system + "/Oru64 on its way is " + users_->Second() + "'s"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_FALSE(fs::exists(marks + "/ran"));
+  EXPECT_FALSE(fs::exists(marks + "/record"));
+}
+
 // A member's program in the installer's folder, and the installer's folder
 // or program that others may change, are refused the same way.
 TEST_F(MembersProgram, AProgramOfAMemberOrOneOthersMayChangeIsRefused) {
