@@ -1,7 +1,10 @@
 #include "shared/opened_folder.h"
 
 #include <cerrno>
+#include <vector>
 
+#include "platform/file_system_facts.h"
+#include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
@@ -34,6 +37,14 @@ int OpenRetried(const std::string& shown, int& error, const std::function<posix:
 }
 
 }  // namespace
+
+bool IsFolderAsJustMade(int fd) {
+  posix::FileStatus status;
+  std::vector<posix::DirectoryEntry> entries;
+  if (!posix::StatusOfDescriptor(fd, status).Ok() || status.type != posix::FileType::Directory) return false;
+  if (OpenItemShowsTrueOwners(fd) && status.owner != posix::EffectiveUserId()) return false;
+  return posix::ListDirectoryOfDescriptor(fd, entries).Ok() && entries.empty();
+}
 
 OpenedFolder::OpenedFolder(const std::string& path) : path_(path) {
   int error = 0;
