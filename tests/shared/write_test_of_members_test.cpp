@@ -83,9 +83,8 @@ TEST(WriteTestOfMembers, AMembersLinkAtANameTheTestMadeLeadsItNowhere) {
       if (entry.path().filename() != "Data.Txt") fs::remove_all(entry.path());
   };
 
-  const ShopUsers::Run counted =
-      ShopUsers::RunAs(users.First(), installersHome, QString::fromStdString(helper),
-                       {QString::fromStdString(system)}, 60000);
+  const ShopUsers::Run counted = ShopUsers::RunAs(
+      users.First(), installersHome, QString::fromStdString(helper), {QString::fromStdString(system)}, 60000);
   ASSERT_NE(counted.output.find("true\ncalls "), std::string::npos) << counted.output << counted.errors;
   const int calls = CallsOf(counted.output);
   ASSERT_GT(calls, 10) << counted.output;
@@ -100,11 +99,11 @@ TEST(WriteTestOfMembers, AMembersLinkAtANameTheTestMadeLeadsItNowhere) {
         users.First(), installersHome, QString::fromStdString(helper),
         {QString::fromStdString(system), QString::number(at), QString::fromStdString(handOver)}, handOver,
         "came to call " + std::to_string(at), [&] {
-          const ShopUsers::Run member = ShopUsers::RunAs(
-              users.Second(), membersHome, "/bin/sh",
-              {"-c", kMembersLinks, "sh", QString::fromStdString(system), QString::fromStdString(secret),
-               QString::fromStdString(privateFolder)},
-              60000);
+          const ShopUsers::Run member =
+              ShopUsers::RunAs(users.Second(), membersHome, "/bin/sh",
+                               {"-c", kMembersLinks, "sh", QString::fromStdString(system),
+                                QString::fromStdString(secret), QString::fromStdString(privateFolder)},
+                               60000);
           EXPECT_EQ(member.exitCode, 0) << member.errors;
         });
     EXPECT_TRUE(ran.ended) << ran.errors;
