@@ -40,10 +40,11 @@ std::string FolderLeftItsNameText(const std::string& path, const std::string& no
   return "The folder " + path + " was moved away or replaced while setup " +
          (whileRemoving ? "removed what it had installed into it" : "worked in it") +
          ": another user has moved it away or put something else at its name.  " +
-         (whileRemoving ? "Setup removed what it had installed only within the folder it had opened, and wrote "
-                          "nothing outside it"
-                        : "Setup removed nothing of what it had installed, and wrote nothing outside the folder "
-                          "it had opened") +
+         (whileRemoving
+              ? "Setup removed what it had installed only within the folder it had opened, and wrote "
+                "nothing outside it"
+              : "Setup removed nothing of what it had installed, and wrote nothing outside the folder "
+                "it had opened") +
          "; that folder now lies at " + now + ".";
 }
 
@@ -59,13 +60,15 @@ void NewSystemStaging::Take() {
   const posix::Result made = posix::MakeDirectory(path_, 0700);
   if (made.error == EEXIST) throw KvError(InTheWayText());
   if (!made.Ok())
-    throw KvInOutError("Could not create directory " + path_ + ": " + posix::ErrorText(made.error), made.error);
+    throw KvInOutError("Could not create directory " + path_ + ": " + posix::ErrorText(made.error),
+                       made.error);
   opened_ = std::make_unique<OpenedFolder>(path_);
   if (!opened_->IsAsJustMade())
-    throw KvFolderMovedError("the folder " + path_ +
-                             " that setup had just made was moved away or replaced before setup opened it: "
-                             "another user has put something else at its name.  Nothing was built, and nothing "
-                             "there was changed.");
+    throw KvFolderMovedError(
+        "the folder " + path_ +
+        " that setup had just made was moved away or replaced before setup opened it: "
+        "another user has put something else at its name.  Nothing was built, and nothing "
+        "there was changed.");
   made_ = true;
   if (!TryLockFileAt(opened_->Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName, mark_))
     throw KvError(AnotherRunInstallsText(path_));
@@ -99,10 +102,11 @@ void NewSystemStaging::Finish() {
   if (posix::StatusOfDescriptor(opened_->Descriptor(), built).Ok() && there.IsFolder() &&
       there.Status().device == built.device && there.Status().inode == built.inode)
     return;
-  throw KvFolderMovedError("the system was built in " + path_ +
-                           ", but as it took its name another user put something else in its place: " +
-                           folder_ + " is not the system setup built, which now lies at " +
-                           opened_->CurrentPath() + ".  Setup wrote nothing outside the folder it had opened.");
+  throw KvFolderMovedError(
+      "the system was built in " + path_ +
+      ", but as it took its name another user put something else in its place: " + folder_ +
+      " is not the system setup built, which now lies at " + opened_->CurrentPath() +
+      ".  Setup wrote nothing outside the folder it had opened.");
 }
 
 void NewSystemStaging::RemoveAfterFailure() {
@@ -150,9 +154,14 @@ std::string NewSystemStaging::InTheWayText() const {
            "Move it away or install to another folder.";
   const OpenedFolder there(path_);
   if (!there.Opened()) return head + owner + "Move it away or install to another folder.";
+  // Only asked, never taken: a free mark is not this run's to delete. A
+  // client whose locks stay on its computer (smbnetfs) shows another
+  // computer's run only by refusing a delete, so there a mark is told as
+  // what it may be.
+  bool marked = false;
   try {
-    const NameLook mark = LookUpNameAt(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName);
-    if (mark.Present() &&
+    marked = LookUpNameAt(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName).Present();
+    if (marked &&
         OtherOpensHoldFileAt(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName).Held())
       return AnotherRunInstallsText(path_);
   } catch (const KvError&) {
@@ -185,13 +194,16 @@ std::string NewSystemStaging::InTheWayText() const {
            "It is empty: a run broken off right after it made the folder leaves it so.  Unless "
            "another installation into " +
            folder_ + " is starting, delete it (rmdir \"" + path_ + "\") and run again.";
-  if (entries.size() == 1 && entries.front().name == kNewSystemMarkName)
-    return head + "It holds only the mark of an installation that is not at work: a run broken off "
-                  "before it installed anything leaves it so.  Delete it (rm -r \"" + path_ +
-           "\") and run again.";
-  return head + "A run broken off part-way leaves such a folder, with what it had installed: delete it (rm -r \"" +
-         path_ + "\") and run again, unless it holds anything of yours; then move it away or install to "
-                 "another folder.";
+  if (marked)
+    return head +
+           "It holds the mark of an installation of the system: another installation of the system "
+           "into it may be running, or a run broken off left it.  Unless another installation into " +
+           folder_ + " is running, delete it (rm -r \"" + path_ + "\") and run again.";
+  return head +
+         "A run broken off part-way leaves such a folder, with what it had installed: delete it (rm -r \"" +
+         path_ +
+         "\") and run again, unless it holds anything of yours; then move it away or install to "
+         "another folder.";
 }
 
 }  // namespace kv

@@ -63,9 +63,9 @@ class MembersAroundANewSystem {
   }
 
   ShopUsers::Run Install(const QStringList& more = {}) const {
-    return ShopUsers::RunAs(users_.First(), InstallersHome(), KV_TEST_HELPERS_DIR "/kv_new_system",
-                            QStringList{QString::fromStdString(Media()), QString::fromStdString(System())} + more,
-                            120000);
+    return ShopUsers::RunAs(
+        users_.First(), InstallersHome(), KV_TEST_HELPERS_DIR "/kv_new_system",
+        QStringList{QString::fromStdString(Media()), QString::fromStdString(System())} + more, 120000);
   }
 
  private:
@@ -84,12 +84,13 @@ TEST(NewSystemOfMembers, AFolderAMemberMadeInTheBuildsPlaceIsRefusedNamingThem) 
   ASSERT_TRUE(users.Made());
   const MembersAroundANewSystem shop(users);
   const std::string partial = shop.System() + ".partial";
-  const ShopUsers::Run made = ShopUsers::RunAs(
-      users.Second(), shop.MembersHome(), "/bin/sh",
-      {"-c", "mkdir \"$1\" && chmod 2777 \"$1\" && : > \"$1/Quillet-New-System.Lck\" && "
-             "chmod 666 \"$1/Quillet-New-System.Lck\"",
-       "sh", QString::fromStdString(partial)},
-      60000);
+  const ShopUsers::Run made =
+      ShopUsers::RunAs(users.Second(), shop.MembersHome(), "/bin/sh",
+                       {"-c",
+                        "mkdir \"$1\" && chmod 2777 \"$1\" && : > \"$1/Quillet-New-System.Lck\" && "
+                        "chmod 666 \"$1/Quillet-New-System.Lck\"",
+                        "sh", QString::fromStdString(partial)},
+                       60000);
   ASSERT_EQ(made.exitCode, 0) << made.errors;
   const auto membersBefore = EveryNameBelow(partial);
 
@@ -129,13 +130,19 @@ TEST(NewSystemOfMembers, AMembersLinkAtTheFolderItBuildsInLeadsNeitherTheBuildNo
     if (prepared) shop.PrepareTheEmptyFolder();
     const ShopUsers::Run counted = shop.Install({"unlink", "-1"});
     ASSERT_EQ(counted.exitCode, 1) << counted.errors;
-    const std::map<std::string, int> calls = CallCountsOf(counted.output.substr(counted.output.rfind("done")));
+    const std::map<std::string, int> calls =
+        CallCountsOf(counted.output.substr(counted.output.rfind("done")));
     const int removals = calls.at("rmdir");
     ASSERT_GT(removals, 2) << counted.output;
-    const std::vector<std::pair<std::string, int>> holds = {
-        {"open", 0},          {"open", 1},          {"open", 2},
-        {"open", 3},          {"mkdir", 1},         {"rmdir", 0},
-        {"rmdir", removals / 2}, {"rmdir", removals - 1}, {"unlink", calls.at("unlink") - 1}};
+    const std::vector<std::pair<std::string, int>> holds = {{"open", 0},
+                                                            {"open", 1},
+                                                            {"open", 2},
+                                                            {"open", 3},
+                                                            {"mkdir", 1},
+                                                            {"rmdir", 0},
+                                                            {"rmdir", removals / 2},
+                                                            {"rmdir", removals - 1},
+                                                            {"unlink", calls.at("unlink") - 1}};
     for (const auto& [kind, at] : holds) {
       SCOPED_TRACE("held before " + kind + " " + std::to_string(at));
       shop.Clear();
