@@ -174,10 +174,19 @@ bool OpenedFolder::IsAtItsName() const {
 }
 
 void OpenedFolder::StopUnlessAtItsName() const {
-  if (!IsAtItsName())
-    throw KvFolderMovedError("The folder " + path_ +
-                             " is no longer the one this run opened: another user has moved it away or put "
-                             "something else at its name.");
+  if (IsAtItsName()) return;
+  std::string text = "The folder " + path_ +
+                     " is no longer the one this run opened: another user has moved it away or put something "
+                     "else at its name.";
+  // Where it went, as far as this computer can tell: a folder gone from
+  // this process's view of the file systems (deleted, or moved off the
+  // mount) has no path to tell.
+  const std::string now = fd_ >= 0 ? posix::CurrentPathOfDescriptor(fd_) : std::string();
+  if (now.empty())
+    text += "  Where it lies now cannot be told here.";
+  else if (now != path_)
+    text += "  It now lies at " + now + ".";
+  throw KvFolderMovedError(text);
 }
 
 void OpenedFolder::MakeFolderIfMissing(const std::string& name) const {

@@ -68,8 +68,9 @@ class OpenedFolder {
   // IsFolderAsJustMade for this folder (false when it is not open).
   bool IsAsJustMade() const { return fd_ >= 0 && IsFolderAsJustMade(fd_); }
 
-  // Raises KvFolderMovedError, naming the folder, unless it is at its name
-  // (a look that failed raises its error).
+  // Raises KvFolderMovedError, naming the folder and where it lies now
+  // (where that can be told), unless it is at its name (a look that failed
+  // raises its error).
   void StopUnlessAtItsName() const;
 
   // Makes the folder name in it unless a folder stands there already; a
