@@ -202,6 +202,12 @@ std::string ShortcutNameProblem(const std::string& name) {
   return {};
 }
 
+std::unique_ptr<SystemInstallationHold> HoldSystemForInstallation(const std::string& target) {
+  auto hold = std::make_unique<SystemInstallationHold>();
+  if (hold->TakeFor(target) != SystemWorkHold::Take::Held) return nullptr;
+  return hold;
+}
+
 TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstallSteps& steps) {
   const bool full = request.InstallationType == TInstallationTypes::Full;
   const auto status = [&](const std::string& text) {
@@ -241,9 +247,15 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
       return {};
     }
   }
-  if (full && targetExists && steps.SystemInUse && steps.SystemInUse(target)) {
-    ShowErrorMessage(InUseText());
-    return {};
+  // Held from here to the end: a program started meanwhile would run on
+  // files being replaced.
+  std::unique_ptr<SystemInstallationHold> held;
+  if (full && targetExists && steps.HoldSystem) {
+    held = steps.HoldSystem(target);
+    if (!held) {
+      ShowErrorMessage(InUseText());
+      return {};
+    }
   }
   // So is one whose files this user may not replace, before its permissions
   // are set: they are another user's, which no permissions step changes.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "shared/file_variable.h"
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
+#include "shared/opened_folder.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
 #include "shared/system_folder.h"
@@ -162,6 +165,30 @@ std::optional<int> RecordSystemLeftByABrokenRun(const std::string& folder) {
 // lock file in it that the run holds while it works there.
 constexpr char kNewSystemMarkName[] = "Quillet-New-System.Lck";
 
+// The folder opened once, never through a link, for the mark to be taken,
+// looked at and let go of in it: a link another member puts at the mark's
+// name, or at the folder's, leads it nowhere. Raises naming the folder when
+// it cannot be opened.
+std::unique_ptr<OpenedFolder> OpenFolderOfMark(const std::string& folder) {
+  auto opened = std::make_unique<OpenedFolder>(folder);
+  if (!opened->Opened())
+    throw KvInOutError(
+        "The folder " + folder + " could not be opened. " + posix::ErrorText(opened->OpenError()),
+        opened->OpenError());
+  return opened;
+}
+
+// Takes the mark in the folder as opened; false while another run holds it.
+bool TakeMarkIn(const OpenedFolder& folder, FileVariable& mark) {
+  return TryLockFileAt(folder.Descriptor(), kNewSystemMarkName, folder.Path() + "/" + kNewSystemMarkName,
+                       mark);
+}
+
+// Lets go of the mark taken by TakeMarkIn, its file deleted while still ours.
+void LetGoOfMarkIn(const OpenedFolder& folder, FileVariable& mark) {
+  if (mark.IsOpen()) ReleaseLockFileAt(folder.Descriptor(), kNewSystemMarkName, mark);
+}
+
 // What a run tells when another run holds the folder's mark.
 std::string AnotherRunInstallsText(const std::string& folder) {
   return "another installation of the system into it is running, in " + folder +
@@ -177,17 +204,19 @@ std::string AnotherRunInstallsText(const std::string& folder) {
 // of the first's.
 int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) {
   FileVariable mark(FileKind::Untyped);
-  const auto letGo = [&mark] {
+  std::unique_ptr<OpenedFolder> opened;
+  const auto letGo = [&mark, &opened] {
     if (!mark.IsOpen()) return;
     try {
-      EraseHeldFileAndClose(mark);
+      LetGoOfMarkIn(*opened, mark);
     } catch (const KvError&) {
       CloseFileIgnoringErrors(mark);
     }
   };
   const ScopeExit atEnd(letGo);
   try {
-    if (!TryLockFile(folder + "/" + kNewSystemMarkName, mark)) {
+    opened = OpenFolderOfMark(folder);
+    if (!TakeMarkIn(*opened, mark)) {
       TellNotInstalled(folder, AnotherRunInstallsText(folder).c_str());
       return 1;
     }
@@ -254,14 +283,16 @@ class NewSystemStaging {
     if (FolderExists(path_).Absent()) {
       CreateDirectoryVerified(path_);
       made_ = true;
-      if (!TryLockFile(MarkPath(), mark_)) {
+      folder_ = OpenFolderOfMark(path_);
+      if (!TakeMarkIn(*folder_, mark_)) {
         made_ = false;
         throw KvError(AnotherRunInstallsText(path_));
       }
       return;
     }
     if (FileExists(MarkPath()).Absent()) throw KvError(InTheWayText(folder));
-    if (!TryLockFile(MarkPath(), mark_)) throw KvError(AnotherRunInstallsText(path_));
+    folder_ = OpenFolderOfMark(path_);
+    if (!TakeMarkIn(*folder_, mark_)) throw KvError(AnotherRunInstallsText(path_));
     // Left by a run that was broken off: all in it was made by that run.
     made_ = true;
     DeleteFolderContents(path_, kNewSystemMarkName);
@@ -273,7 +304,9 @@ class NewSystemStaging {
   // without the mark, which the next run refuses, naming it, as it refuses
   // any folder it cannot prove its own.
   void Finish(const std::string& folder) {
-    EraseHeldFileAndClose(mark_);
+    LetGoOfMarkIn(*folder_, mark_);
+    // Nor while the folder itself is open.
+    folder_.reset();
     RenameFileWithRetries(path_, folder, false);
     made_ = false;
   }
@@ -283,7 +316,8 @@ class NewSystemStaging {
     if (!made_) return;
     try {
       DeleteFolderContents(path_, kNewSystemMarkName);
-      if (mark_.IsOpen()) EraseHeldFileAndClose(mark_);
+      if (mark_.IsOpen()) LetGoOfMarkIn(*folder_, mark_);
+      folder_.reset();
       DeleteFolderTree(path_);
     } catch (const KvError& left) {
       // What stays holds the mark, or nothing of the user's: the next run
@@ -323,6 +357,7 @@ class NewSystemStaging {
   std::string MarkPath() const { return path_ + "/" + kNewSystemMarkName; }
 
   std::string path_;
+  std::unique_ptr<OpenedFolder> folder_;  // while the mark is held
   FileVariable mark_{FileKind::Untyped};
   bool made_ = false;
 };
