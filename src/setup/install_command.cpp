@@ -247,15 +247,9 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
       return {};
     }
   }
-  // Held from here to the end: a program started meanwhile would run on
-  // files being replaced.
-  std::unique_ptr<SystemInstallationHold> held;
-  if (full && targetExists && steps.HoldSystem) {
-    held = steps.HoldSystem(target);
-    if (!held) {
-      ShowErrorMessage(InUseText());
-      return {};
-    }
+  if (full && targetExists && steps.SystemInUse && steps.SystemInUse(target)) {
+    ShowErrorMessage(InUseText());
+    return {};
   }
   // So is one whose files this user may not replace, before its permissions
   // are set: they are another user's, which no permissions step changes.
@@ -263,6 +257,16 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
     if (const std::vector<TItemNotReplaceable> kept = ItemsSetupMayNotReplace(request.SourceFolder, target);
         !kept.empty()) {
       ShowErrorMessage(NotReplaceableText(target, kept));
+      return {};
+    }
+  }
+  // Held from its last in-use test to the end, before anything of it
+  // changes: a program started meanwhile would run on files being replaced.
+  std::unique_ptr<SystemInstallationHold> held;
+  if (full && targetExists && steps.HoldSystem) {
+    held = steps.HoldSystem(target);
+    if (!held) {
+      ShowErrorMessage(InUseText());
       return {};
     }
   }

@@ -47,8 +47,9 @@ struct TInstallRequest {
 struct TInstallSteps {
   // The permissions window on the target; the items it could not set.
   std::function<std::vector<TItemNotSet>(const std::string& target)> SetPermissions;
-  // Someone runs the system at the target (asked before a network client's
-  // permissions step).
+  // Someone runs the system at the target: asked of a full installation
+  // first, before the files it would replace are looked at, and before a
+  // network client's permissions step.
   std::function<bool(const std::string& target)> SystemInUse;
   // Setup's hold of the system a full installation goes over
   // (shared/system_removal_hold.h): taken at its in-use test and kept to the

@@ -45,10 +45,10 @@ std::string SystemHoldNotHadText(const std::string& systemFolder) {
   } catch (const KvError& error) {
     what = "not known: " + error.Message();
   }
-  const std::string cause =
-      what == "nothing" ? "Kelvatro cannot make the file " + path + " that marks its system in use."
-                        : "Kelvatro cannot mark its system in use: where its file " + path + " belongs stands " +
-                              what + ".";
+  const std::string cause = what == "nothing"
+                                ? "Kelvatro cannot make the file " + path + " that marks its system in use."
+                                : "Kelvatro cannot mark its system in use: where its file " + path +
+                                      " belongs stands " + what + ".";
   return cause +
          "  While it runs without that mark, the setup program and the uninstaller cannot see that it "
          "runs, and may change or remove the system under it." +

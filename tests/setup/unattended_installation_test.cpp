@@ -388,9 +388,10 @@ TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystemWithItsR
     EXPECT_EQ(ReadFileBytes(key), system + "\r\n");
   }
   // Between taking the mark away and the rename into place; between making
-  // the folder and marking it.
+  // the folder and marking it (the folder made, then the two opens that
+  // reach it with no link followed, before the mark is made in it).
   EXPECT_EQ(leftWhole, 1);
-  EXPECT_EQ(leftEmpty, 1);
+  EXPECT_EQ(leftEmpty, 3);
   EXPECT_TRUE(messages.Shown().empty());
 }
 

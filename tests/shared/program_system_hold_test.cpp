@@ -60,9 +60,9 @@ class ProgramSystemHoldOfAMember : public testing::Test {
 
   // The start as the first member: the lines it printed.
   std::vector<std::string> Start() {
-    const ShopUsers::Run run =
-        ShopUsers::RunAs(users_->First(), root_ / "home of the member", KV_TEST_HELPERS_DIR "/kv_program_system_hold",
-                         {QString::fromStdString(System())}, 30000);
+    const ShopUsers::Run run = ShopUsers::RunAs(users_->First(), root_ / "home of the member",
+                                                KV_TEST_HELPERS_DIR "/kv_program_system_hold",
+                                                {QString::fromStdString(System())}, 30000);
     EXPECT_TRUE(run.ended) << "the start hung";
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     std::vector<std::string> lines;
@@ -98,7 +98,8 @@ TEST_F(ProgramSystemHoldOfAMember, WhatStandsAtTheInUseFileIsToldWithItsOwnerAnd
     ASSERT_EQ(told.size(), 2u) << testing::PrintToString(told);
     EXPECT_EQ(told[0], SystemHoldNotHadText(System()));
     EXPECT_EQ(told[0].rfind("Kelvatro cannot mark its system in use: where its file " + InUse() +
-                                " belongs stands " + what + ".  While it runs without that mark, the setup "
+                                " belongs stands " + what +
+                                ".  While it runs without that mark, the setup "
                                 "program and the uninstaller cannot see that it runs",
                             0),
               0u)

@@ -3,8 +3,6 @@
 // system folder as opened. A link another member put at a mark's name is
 // never followed: nothing is made or held where it leads, and the take is
 // refused naming the name.
-#include "shared/system_removal_hold.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 
 #include "shared/kv_error.h"
 #include "shared/lock_file_hold.h"
+#include "shared/system_removal_hold.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/posix_io.h"
+#include "shared/environment.h"
 #include "shared/startup_checks.h"
 #include "shared/system_in_use.h"
 #include "shared/system_removal_hold.h"
@@ -25,6 +26,8 @@ namespace kv::test {
 inline TRemovalReport RemoveWithProgramsStarting(const std::string& system, const std::string& seenFrom,
                                                  const TRemovalTargets& targets, int& starts) {
   starts = 0;
+  // The main program knows its operating system before its checks.
+  InitializeOperatingSystemValues();
   posix::FaultInjector faults;
   bool inStart = false;
   faults.Watch(posix::Call::Unlink, [&](const std::string& path) {
