@@ -12,6 +12,7 @@
 #include "shared/file_polling.h"
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_mode.h"
 #include "shared/system_folder.h"
@@ -91,7 +92,7 @@ void NewSystemStaging::Finish() {
   };
   stopUnlessAtItsName();
   // A share refuses to rename a folder while a file in it is open.
-  EraseHeldFileAndCloseAt(mark_, opened_->Descriptor(), kNewSystemMarkName);
+  ReleaseLockFileAt(opened_->Descriptor(), kNewSystemMarkName, mark_);
   stopUnlessAtItsName();
   RenameFileWithRetries(path_, folder_, false);
   made_ = false;
@@ -117,7 +118,7 @@ void NewSystemStaging::RemoveAfterFailure() {
   }
   try {
     DeleteFolderContentsAt(opened_->Descriptor(), path_, kNewSystemMarkName);
-    if (mark_.IsOpen()) EraseHeldFileAndCloseAt(mark_, opened_->Descriptor(), kNewSystemMarkName);
+    if (mark_.IsOpen()) ReleaseLockFileAt(opened_->Descriptor(), kNewSystemMarkName, mark_);
     if (!opened_->RemoveIfEmptyAndInPlace()) {
       if (opened_->WhereItIs() != OpenedFolder::Place::AtItsName)
         std::fprintf(stderr, "%s\n", FolderLeftItsNameText(path_, opened_->CurrentPath(), true).c_str());
@@ -154,15 +155,13 @@ std::string NewSystemStaging::InTheWayText() const {
            "Move it away or install to another folder.";
   const OpenedFolder there(path_);
   if (!there.Opened()) return head + owner + "Move it away or install to another folder.";
-  // Only asked, never taken: a free mark is not this run's to delete. A
-  // client whose locks stay on its computer (smbnetfs) shows another
-  // computer's run only by refusing a delete, so there a mark is told as
-  // what it may be.
+  // Only asked, never taken: a live mark is another run's, on this
+  // computer or any other.
   bool marked = false;
   try {
     marked = LookUpNameAt(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName).Present();
     if (marked &&
-        OtherOpensHoldFileAt(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName).Held())
+        LockFileHolderAt(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName).Held())
       return AnotherRunInstallsText(path_);
   } catch (const KvError&) {
     // Told as a folder whose state is not known.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "shared/file_variable.h"
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
 #include "shared/opened_folder.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
@@ -194,7 +196,7 @@ int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) 
   const auto letGo = [&] {
     if (!mark.IsOpen()) return;
     try {
-      EraseHeldFileAndCloseAt(mark, opened.Descriptor(), kNewSystemMarkName);
+      ReleaseLockFileAt(opened.Descriptor(), kNewSystemMarkName, mark);
     } catch (const KvError&) {
       CloseFileIgnoringErrors(mark);
     }
